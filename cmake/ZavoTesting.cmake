@@ -1,0 +1,24 @@
+# One GoogleTest executable per library, registered with CTest test by test,
+# plus a second run of the whole suite under a decimal-comma locale.
+include(GoogleTest)
+
+if(NOT TARGET zavo_test_main)
+  find_package(GTest REQUIRED)
+  add_library(zavo_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/test_main.cpp)
+  target_link_libraries(zavo_test_main PUBLIC GTest::gtest GTest::gmock)
+endif()
+
+# zavo_add_test_suite(<name> LIBRARIES <libs...> SOURCES <files...> [LABELS <labels...>])
+function(zavo_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "LIBRARIES;SOURCES;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zavo_test_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${ARG_LABELS}")
+  add_test(NAME ${name}.de_DE COMMAND ${name})
+  set_tests_properties(${name}.de_DE PROPERTIES
+    ENVIRONMENT "LC_ALL=de_DE.UTF-8;ZAVO_TEST_LOCALE=de_DE.UTF-8"
+    LABELS "locale;${ARG_LABELS}")
+endfunction()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test suite through CTest.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps
+scripts/build
+
+# Tests see a stable, private environment: C numbers, UTC, a fresh home and runtime folder.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -m 0700 "$scratch/home" "$scratch/runtime"
+export LANG=C.UTF-8 TZ=UTC HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime"
+export LIBGL_ALWAYS_SOFTWARE=1
+unset LC_ALL
+ctest --test-dir build --output-on-failure --parallel "${ZAVO_JOBS:-$(nproc)}" "$@"
