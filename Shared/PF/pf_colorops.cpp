@@ -94,7 +94,7 @@ using C = PF_ColorOps;
 // Entries are applied in this order, and a colour named by SameAs always comes
 // earlier, so it already holds its new value when it is copied.
 // ButtonDownBackground and Shadow1 mix two new colours and follow the table.
-const LightnessEntry kLightnessTable[] = {
+constexpr LightnessEntry kLightnessTable[] = {
     {&C::WindowBackground, Ramp(33, 129), Ramp(139, 255)},
     {&C::Text, Ramp(185, 218), Ramp(0, 14)},
     {&C::DisabledText, Ramp(110, 160), Ramp(96, 137)},
