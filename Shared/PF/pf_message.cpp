@@ -1,0 +1,353 @@
+#include "pf_message.h"
+
+#include "pf_numbertext.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr int kInitialCapacity = 2;
+
+bool IsTrueText(const PF_String& text)
+{
+    PF_String lower(text);
+    lower.ToLower();
+    return lower == "true" || lower == "1";
+}
+
+} // namespace
+
+PF_Message::PF_Message() : PF_Message(0) {}
+
+PF_Message::PF_Message(int what)
+    : fWhat(what),
+      fCount(0),
+      fCapacity(kInitialCapacity),
+      fKeys(new PF_String[kInitialCapacity]),
+      fValues(new PF_MessageValue[kInitialCapacity])
+{
+}
+
+PF_Message::PF_Message(const PF_Message& other) : PF_Object(other), fWhat(other.fWhat), fCount(0), fCapacity(0)
+{
+    CopyEntriesFrom(other);
+}
+
+PF_Message::~PF_Message()
+{
+    DeleteEntries();
+}
+
+PF_Message& PF_Message::operator=(const PF_Message& other)
+{
+    if (this == &other)
+        return *this;
+    PF_Object::operator=(other);
+    // Build the copy before dropping our own entries: `other` may be one of our sub-messages.
+    PF_Message copy(other);
+    DeleteEntries();
+    fWhat = copy.fWhat;
+    fCount = copy.fCount;
+    fCapacity = copy.fCapacity;
+    fKeys = std::move(copy.fKeys);
+    fValues = std::move(copy.fValues);
+    copy.fCount = 0;
+    copy.fCapacity = 0;
+    return *this;
+}
+
+void PF_Message::CopyEntriesFrom(const PF_Message& other)
+{
+    fCapacity = other.fCapacity;
+    fKeys.reset(new PF_String[static_cast<size_t>(fCapacity)]);
+    fValues.reset(new PF_MessageValue[static_cast<size_t>(fCapacity)]);
+    for (int i = 0; i < other.fCount; ++i) {
+        fKeys[i] = other.fKeys[i];
+        fValues[i].fText = other.fValues[i].fText;
+        if (other.fValues[i].fSub)
+            fValues[i].fSub = new PF_Message(*other.fValues[i].fSub);
+        fCount = i + 1;
+    }
+}
+
+void PF_Message::DeleteEntries()
+{
+    for (int i = 0; i < fCapacity; ++i) {
+        delete fValues[i].fSub;
+        fValues[i].fSub = nullptr;
+    }
+    fCount = 0;
+}
+
+const char* PF_Message::ClassName() const
+{
+    return "PF_Message";
+}
+
+bool PF_Message::IsSubClassOf(const char* name) const
+{
+    return name && (std::strcmp(name, "PF_Message") == 0 || PF_Object::IsSubClassOf(name));
+}
+
+int PF_Message::IndexOf(const char* key) const
+{
+    if (!key)
+        return -1;
+    for (int i = 0; i < fCount; ++i)
+        if (fKeys[i] == key)
+            return i;
+    return -1;
+}
+
+void PF_Message::ExpandList()
+{
+    if (fCapacity > INT_MAX / 2)
+        return;
+    const int capacity = fCapacity * 2;
+    std::unique_ptr<PF_String[]> keys(new PF_String[static_cast<size_t>(capacity)]);
+    std::unique_ptr<PF_MessageValue[]> values(new PF_MessageValue[static_cast<size_t>(capacity)]);
+    for (int i = 0; i < fCount; ++i) {
+        keys[i] = fKeys[i];
+        values[i].fText = fValues[i].fText;
+        values[i].fSub = fValues[i].fSub;
+        fValues[i].fSub = nullptr;
+    }
+    fKeys = std::move(keys);
+    fValues = std::move(values);
+    fCapacity = capacity;
+}
+
+int PF_Message::EntryFor(const char* key)
+{
+    if (!key)
+        return -1;
+    // The room grows before the lookup, so a full message grows even for an existing key.
+    if (fCount == fCapacity) {
+        const PF_String keyCopy(key);  // the key may be one of ours, which ExpandList moves
+        ExpandList();
+        return FindOrAppend(keyCopy.Buffer());
+    }
+    return FindOrAppend(key);
+}
+
+int PF_Message::FindOrAppend(const char* key)
+{
+    const int index = IndexOf(key);
+    if (index >= 0)
+        return index;
+    if (fCount == fCapacity)
+        return -1;
+    fKeys[fCount] = key;
+    return fCount++;
+}
+
+void PF_Message::SetText(const char* key, const char* text)
+{
+    const int index = EntryFor(key);
+    if (index >= 0)
+        fValues[index].fText = text ? text : "";
+}
+
+void PF_Message::Set(const char* key, const char* text)
+{
+    // The text may live in this message (a value copied under another key): keep a copy.
+    const PF_String copy(text);
+    SetText(key, copy.Buffer());
+}
+
+void PF_Message::Set(const char* key, int value)
+{
+    char text[16];
+    PF_NumberText::Format(text, sizeof text, "%d", value);
+    SetText(key, text);
+}
+
+void PF_Message::Set(const char* key, long long value)
+{
+    char text[32];
+    PF_NumberText::Format(text, sizeof text, "%lld", value);
+    SetText(key, text);
+}
+
+void PF_Message::Set(const char* key, float value)
+{
+    // "%f" of the largest float needs 47 characters.
+    char text[64];
+    PF_NumberText::Format(text, sizeof text, "%f", static_cast<double>(value));
+    SetText(key, text);
+}
+
+void PF_Message::Set(const char* key, bool value)
+{
+    SetText(key, value ? "TRUE" : "FALSE");
+}
+
+void PF_Message::Set(const char* key, PF_Message* sub)
+{
+    std::unique_ptr<PF_Message> adopted(sub);
+    const int index = EntryFor(key);
+    if (index < 0)
+        return;
+    PF_MessageValue& value = fValues[index];
+    value.fText = "msg";
+    if (value.fSub != sub)
+        delete value.fSub;
+    value.fSub = adopted.release();
+}
+
+void PF_Message::SetPtr(const char* key, void* pointer)
+{
+    Set(key, static_cast<long long>(reinterpret_cast<intptr_t>(pointer)));
+}
+
+const char* PF_Message::FindText(const char* key) const
+{
+    const int index = IndexOf(key);
+    return index >= 0 ? fValues[index].fText.Buffer() : nullptr;
+}
+
+bool PF_Message::Get(const char* key, bool* value) const
+{
+    const int index = IndexOf(key);
+    if (index < 0)
+        return false;
+    *value = IsTrueText(fValues[index].fText);
+    return true;
+}
+
+bool PF_Message::Get(const char* key, int* value) const
+{
+    const char* text = FindText(key);
+    if (!text)
+        return false;
+    const char* end = nullptr;
+    const int parsed = PF_NumberText::ParseInt(text, &end);
+    if (end != text)
+        *value = parsed;
+    return true;
+}
+
+bool PF_Message::Get(const char* key, long long* value) const
+{
+    const char* text = FindText(key);
+    if (!text)
+        return false;
+    const char* end = nullptr;
+    const long long parsed = PF_NumberText::ParseLongLong(text, &end);
+    if (end != text)
+        *value = parsed;
+    return true;
+}
+
+bool PF_Message::Get(const char* key, float* value) const
+{
+    const char* text = FindText(key);
+    if (!text)
+        return false;
+    const char* end = nullptr;
+    const float parsed = PF_NumberText::ParseFloat(text, &end);
+    if (end != text)
+        *value = parsed;
+    return true;
+}
+
+bool PF_Message::Get(const char* key, PF_String* value) const
+{
+    const int index = IndexOf(key);
+    if (index < 0)
+        return false;
+    *value = fValues[index].fText;
+    return true;
+}
+
+PF_String PF_Message::GetString(const char* key) const
+{
+    PF_String text;
+    Get(key, &text);
+    return text;
+}
+
+bool PF_Message::GetBool(const char* key) const
+{
+    bool value = false;
+    Get(key, &value);
+    return value;
+}
+
+int PF_Message::GetInt(const char* key) const
+{
+    int value = 0;
+    Get(key, &value);
+    return value;
+}
+
+long long PF_Message::GetLongLong(const char* key) const
+{
+    long long value = 0;
+    Get(key, &value);
+    return value;
+}
+
+float PF_Message::GetFloat(const char* key) const
+{
+    float value = 0;
+    Get(key, &value);
+    return value;
+}
+
+void* PF_Message::GetPtr(const char* key) const
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(GetLongLong(key)));
+}
+
+PF_Message* PF_Message::GetMessage(const char* key) const
+{
+    const int index = IndexOf(key);
+    return index >= 0 ? fValues[index].fSub : nullptr;
+}
+
+const char* PF_Message::GetKeyName(int index) const
+{
+    return (index >= 0 && index < fCount) ? fKeys[index].Buffer() : "";
+}
+
+bool PF_Message::HasKey(const char* key) const
+{
+    return IndexOf(key) >= 0;
+}
+
+bool PF_Message::RenameKey(const char* key, const char* newKey)
+{
+    const int index = IndexOf(key);
+    if (index < 0 || !newKey)
+        return false;
+    const int existing = IndexOf(newKey);
+    if (existing >= 0 && existing != index)
+        return false;
+    fKeys[index] = newKey;
+    return true;
+}
+
+void PF_Message::Remove(const char* key)
+{
+    const int index = IndexOf(key);
+    if (index < 0)
+        return;
+    delete fValues[index].fSub;
+    for (int i = index; i + 1 < fCount; ++i) {
+        fKeys[i] = fKeys[i + 1];
+        fValues[i].fText = fValues[i + 1].fText;
+        fValues[i].fSub = fValues[i + 1].fSub;
+    }
+    --fCount;
+    fKeys[fCount] = "";
+    fValues[fCount].fText = "";
+    fValues[fCount].fSub = nullptr;
+}
+
+void PF_Message::ClearKeys()
+{
+    DeleteEntries();
+}

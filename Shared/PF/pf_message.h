@@ -1,0 +1,85 @@
+#pragma once
+#include "pf_object.h"
+#include "pf_string.h"
+
+#include <memory>
+
+class PF_Message;
+
+// The value of one message entry: its text and, optionally, a sub-message.
+struct PF_MessageValue {
+    PF_String fText;
+    PF_Message* fSub = nullptr;  // owned by the message that holds this record
+};
+
+// A typed message: a what code plus named values, each stored as text, some of
+// them holding sub-messages. Entries keep the order in which their keys were
+// first set; keys are unique and compared byte for byte.
+class PF_Message : public PF_Object {
+public:
+    PF_Message();
+    explicit PF_Message(int what);
+    PF_Message(const PF_Message& other);  // deep copy
+    ~PF_Message() override;
+    PF_Message& operator=(const PF_Message& other);  // deep copy
+
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+
+    // Setters replace the text of an existing key in place, else append an entry.
+    // A plain setter keeps a sub-message the entry already holds.
+    void Set(const char* key, const char* text);  // null stores the empty text
+    void Set(const char* key, int value);         // "%d"
+    void Set(const char* key, long long value);   // "%lld"
+    void Set(const char* key, float value);       // "%f"
+    void Set(const char* key, bool value);        // "TRUE" / "FALSE"
+    // Takes ownership of `sub` (no copy) and stores the text "msg"; a different
+    // sub-message held under the key before is deleted.
+    void Set(const char* key, PF_Message* sub);
+    void SetPtr(const char* key, void* pointer);  // "%lld" of the address
+
+    // True exactly when the key exists; the text is then parsed into *value.
+    // Text that does not parse leaves *value (or the unread parts) unchanged.
+    bool Get(const char* key, bool* value) const;  // "true" (any case) or "1"
+    bool Get(const char* key, int* value) const;
+    bool Get(const char* key, long long* value) const;
+    bool Get(const char* key, float* value) const;
+    bool Get(const char* key, PF_String* value) const;
+
+    PF_String GetString(const char* key) const;  // empty when missing
+    bool GetBool(const char* key) const;
+    int GetInt(const char* key) const;
+    long long GetLongLong(const char* key) const;
+    float GetFloat(const char* key) const;
+    void* GetPtr(const char* key) const;
+    // The sub-message stored under the key (still owned by this message), or null.
+    PF_Message* GetMessage(const char* key) const;
+
+    int CountKeys() const { return fCount; }
+    const char* GetKeyName(int index) const;  // empty text outside 0..CountKeys()-1
+    bool HasKey(const char* key) const;
+    // The text under the key, or null when the key is missing.
+    const char* FindText(const char* key) const;
+    // Renames an entry in place; false when `key` is missing or `newKey` is
+    // already used by another entry.
+    bool RenameKey(const char* key, const char* newKey);
+    void Remove(const char* key);
+    void ClearKeys();
+    void ExpandList();
+
+    int fWhat;
+
+private:
+    int IndexOf(const char* key) const;
+    // The entry for `key`, appended when missing (after growing when full), or -1.
+    int EntryFor(const char* key);
+    int FindOrAppend(const char* key);
+    void SetText(const char* key, const char* text);
+    void DeleteEntries();
+    void CopyEntriesFrom(const PF_Message& other);
+
+    int fCount;
+    int fCapacity;
+    std::unique_ptr<PF_String[]> fKeys;
+    std::unique_ptr<PF_MessageValue[]> fValues;
+};

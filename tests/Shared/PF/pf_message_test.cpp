@@ -1,0 +1,223 @@
+#include "pf_message.h"
+
+#include <climits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+TEST(PF_Message, NewMessagesAreEmpty)
+{
+    PF_Message message;
+    EXPECT_EQ(message.fWhat, 0);
+    EXPECT_EQ(message.CountKeys(), 0);
+    EXPECT_EQ(message.GetString("anything"), "");
+    EXPECT_EQ(PF_Message(42).fWhat, 42);
+    EXPECT_STREQ(message.ClassName(), "PF_Message");
+    EXPECT_TRUE(message.IsSubClassOf("PF_Message"));
+    EXPECT_TRUE(message.IsSubClassOf("PF_Object"));
+    EXPECT_FALSE(message.IsSubClassOf("PF_Handler"));
+}
+
+TEST(PF_Message, EntriesKeepTheOrderOfTheirFirstSetting)
+{
+    PF_Message message;
+    message.Set("one", 1);
+    message.Set("two", 2);
+    message.Set("one", 11);
+    message.Set("three", 3);
+    EXPECT_EQ(message.CountKeys(), 3);
+    EXPECT_STREQ(message.GetKeyName(0), "one");
+    EXPECT_STREQ(message.GetKeyName(2), "three");
+    EXPECT_STREQ(message.GetKeyName(3), "");
+    EXPECT_STREQ(message.GetKeyName(-1), "");
+    EXPECT_EQ(message.GetInt("one"), 11);
+    EXPECT_TRUE(message.HasKey("two"));
+    EXPECT_FALSE(message.HasKey("Two"));
+}
+
+TEST(PF_Message, GrowsByDoublingEvenWhenTheKeyExists)
+{
+    PF_Message message;
+    for (int i = 0; i < 17; ++i)
+        message.Set(std::to_string(i).c_str(), i);
+    EXPECT_EQ(message.CountKeys(), 17);
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(message.GetInt(std::to_string(i).c_str()), i);
+    // Setting a key that is one of the message's own keys while the message is full.
+    PF_Message full;
+    full.Set("a", 1);
+    full.Set("b", 2);
+    full.Set(full.GetKeyName(0), 5);
+    EXPECT_EQ(full.GetInt("a"), 5);
+    EXPECT_EQ(full.CountKeys(), 2);
+}
+
+TEST(PF_Message, StoresValuesAsCLocaleText)
+{
+    PF_Message message;
+    message.Set("int", -12);
+    message.Set("long", 9000000000LL);
+    message.Set("float", 0.5f);
+    message.Set("true", true);
+    message.Set("false", false);
+    message.Set("text", "hello");
+    message.Set("null", static_cast<const char*>(nullptr));
+    message.SetPtr("ptr", reinterpret_cast<void*>(4096));
+    EXPECT_EQ(message.GetString("int"), "-12");
+    EXPECT_EQ(message.GetString("long"), "9000000000");
+    EXPECT_EQ(message.GetString("float"), "0.500000");
+    EXPECT_EQ(message.GetString("true"), "TRUE");
+    EXPECT_EQ(message.GetString("false"), "FALSE");
+    EXPECT_EQ(message.GetString("text"), "hello");
+    EXPECT_TRUE(message.HasKey("null"));
+    EXPECT_EQ(message.GetString("null"), "");
+    EXPECT_EQ(message.GetString("ptr"), "4096");
+    EXPECT_EQ(message.GetPtr("ptr"), reinterpret_cast<void*>(4096));
+    EXPECT_EQ(message.GetLongLong("long"), 9000000000LL);
+    EXPECT_FLOAT_EQ(message.GetFloat("float"), 0.5f);
+}
+
+TEST(PF_Message, BoolGetterAcceptsTrueInAnyCaseAndOne)
+{
+    PF_Message message;
+    for (const char* text : {"True", "TRUE", "true", "1"}) {
+        SCOPED_TRACE(text);
+        message.Set("b", text);
+        EXPECT_TRUE(message.GetBool("b"));
+    }
+    for (const char* text : {"yes", "2", "0", "FALSE", ""}) {
+        SCOPED_TRACE(text);
+        message.Set("b", text);
+        bool value = true;
+        EXPECT_TRUE(message.Get("b", &value));
+        EXPECT_FALSE(value);
+    }
+    bool untouched = true;
+    EXPECT_FALSE(message.Get("missing", &untouched));
+    EXPECT_TRUE(untouched);
+}
+
+TEST(PF_Message, UnparsableTextLeavesTheValueButFindsTheKey)
+{
+    PF_Message message;
+    message.Set("word", "abc");
+    int i = 7;
+    float f = 1.5f;
+    long long l = 3;
+    EXPECT_TRUE(message.Get("word", &i));
+    EXPECT_TRUE(message.Get("word", &f));
+    EXPECT_TRUE(message.Get("word", &l));
+    EXPECT_EQ(i, 7);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(l, 3);
+    EXPECT_FALSE(message.Get("missing", &i));
+    PF_String text("kept");
+    EXPECT_FALSE(message.Get("missing", &text));
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(message.GetInt("missing"), 0);
+    EXPECT_EQ(message.GetPtr("missing"), nullptr);
+}
+
+TEST(PF_Message, IntegersFromOutsideSaturate)
+{
+    PF_Message message;
+    message.Set("big", "9999999999");
+    message.Set("small", "-9999999999");
+    EXPECT_EQ(message.GetInt("big"), INT_MAX);
+    EXPECT_EQ(message.GetInt("small"), INT_MIN);
+    message.Set("decimal", "1,5");
+    EXPECT_FLOAT_EQ(message.GetFloat("decimal"), 1.0f);
+}
+
+TEST(PF_Message, SubMessagesAreOwnedAndSurvivePlainSets)
+{
+    PF_Message message;
+    auto* sub = new PF_Message(5);
+    sub->Set("inner", 1);
+    message.Set("child", sub);
+    EXPECT_EQ(message.GetString("child"), "msg");
+    EXPECT_EQ(message.GetMessage("child"), sub);
+    message.Set("child", sub);  // the same message again is kept, not deleted
+    EXPECT_EQ(message.GetMessage("child")->GetInt("inner"), 1);
+    message.Set("child", "plain");
+    EXPECT_EQ(message.GetString("child"), "plain");
+    EXPECT_EQ(message.GetMessage("child"), sub);
+    message.Set("child", new PF_Message(6));  // the first one is deleted (checked under the sanitizers)
+    EXPECT_EQ(message.GetMessage("child")->fWhat, 6);
+    EXPECT_EQ(message.GetMessage("missing"), nullptr);
+    message.Set("plain", 1);
+    EXPECT_EQ(message.GetMessage("plain"), nullptr);
+}
+
+TEST(PF_Message, RemoveClosesTheGap)
+{
+    PF_Message message;
+    message.Set("a", 1);
+    message.Set("b", new PF_Message);
+    message.Set("c", 3);
+    message.Remove("b");
+    EXPECT_EQ(message.CountKeys(), 2);
+    EXPECT_STREQ(message.GetKeyName(0), "a");
+    EXPECT_STREQ(message.GetKeyName(1), "c");
+    message.Remove("zzz");
+    EXPECT_EQ(message.CountKeys(), 2);
+    message.Set("d", 4);
+    EXPECT_EQ(message.GetMessage("d"), nullptr);
+}
+
+TEST(PF_Message, ClearKeysDropsEntriesAndSubMessages)
+{
+    PF_Message message;
+    message.Set("a", new PF_Message);
+    message.Set("b", 2);
+    message.Set("c", 3);
+    message.ClearKeys();
+    EXPECT_EQ(message.CountKeys(), 0);
+    message.Set("x", 1);
+    EXPECT_EQ(message.GetMessage("x"), nullptr);
+    EXPECT_EQ(message.GetString("b"), "");
+}
+
+TEST(PF_Message, AssignmentMakesAnIndependentDeepCopy)
+{
+    PF_Message source(9);
+    auto* sub = new PF_Message;
+    sub->Set("depth", 1);
+    source.Set("sub", sub);
+    source.Set("k", "v");
+    PF_Message copy;
+    copy.Set("old", 1);
+    copy = source;
+    EXPECT_EQ(copy.fWhat, 9);
+    EXPECT_EQ(copy.CountKeys(), 2);
+    EXPECT_FALSE(copy.HasKey("old"));
+    ASSERT_NE(copy.GetMessage("sub"), nullptr);
+    EXPECT_NE(copy.GetMessage("sub"), sub);
+    copy.GetMessage("sub")->Set("depth", 2);
+    EXPECT_EQ(sub->GetInt("depth"), 1);
+
+    // Assigning from one's own sub-message.
+    PF_Message outer;
+    auto* inner = new PF_Message(3);
+    inner->Set("x", 1);
+    outer.Set("inner", inner);
+    outer = *outer.GetMessage("inner");
+    EXPECT_EQ(outer.fWhat, 3);
+    EXPECT_EQ(outer.GetInt("x"), 1);
+    EXPECT_FALSE(outer.HasKey("inner"));
+}
+
+TEST(PF_Message, RenameKeyKeepsKeysUnique)
+{
+    PF_Message message;
+    message.Set("a", 1);
+    message.Set("b", 2);
+    EXPECT_TRUE(message.RenameKey("a", "c"));
+    EXPECT_STREQ(message.GetKeyName(0), "c");
+    EXPECT_EQ(message.GetInt("c"), 1);
+    EXPECT_FALSE(message.RenameKey("c", "b"));
+    EXPECT_FALSE(message.RenameKey("zz", "y"));
+    EXPECT_TRUE(message.RenameKey("b", "b"));
+    EXPECT_EQ(message.FindText("c"), std::string("1"));
+    EXPECT_EQ(message.FindText("a"), nullptr);
+}
