@@ -3,6 +3,7 @@
 #include "pf_filestream.h"
 #include "pf_memstream.h"
 #include "pf_numbertext.h"
+#include "pf_rgbcolor.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,6 +32,26 @@ bool IsTrueText(const PF_String& text)
     PF_String lower(text);
     lower.ToLower();
     return lower == "true" || lower == "1";
+}
+
+// Reads up to `count` integers as sscanf with "%d %d ..." does; returns how many
+// were read. The values not read are left alone.
+int ParseInts(const char* text, int* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const char* end = nullptr;
+        const int value = PF_NumberText::ParseInt(text, &end);
+        if (end == text)
+            return i;
+        values[i] = value;
+        text = end;
+    }
+    return count;
+}
+
+uint8_t ColorComponent(int value)
+{
+    return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
 }
 
 } // namespace
@@ -200,6 +221,13 @@ void PF_Message::Set(const char* key, bool value)
     SetText(key, value ? "TRUE" : "FALSE");
 }
 
+void PF_Message::Set(const char* key, rgb_color color)
+{
+    char text[32];
+    PF_NumberText::Format(text, sizeof text, "%d %d %d %d", color.r, color.g, color.b, color.a);
+    SetText(key, text);
+}
+
 void PF_Message::Set(const char* key, PF_Message* sub)
 {
     std::unique_ptr<PF_Message> adopted(sub);
@@ -278,6 +306,18 @@ bool PF_Message::Get(const char* key, PF_String* value) const
     return true;
 }
 
+bool PF_Message::Get(const char* key, rgb_color* color) const
+{
+    const char* text = FindText(key);
+    if (!text)
+        return false;
+    int components[4] = {color->r, color->g, color->b, color->a};
+    ParseInts(text, components, 4);
+    *color = rgb_color{ColorComponent(components[0]), ColorComponent(components[1]), ColorComponent(components[2]),
+                       ColorComponent(components[3])};
+    return true;
+}
+
 PF_String PF_Message::GetString(const char* key) const
 {
     PF_String text;
@@ -311,6 +351,13 @@ float PF_Message::GetFloat(const char* key) const
     float value = 0;
     Get(key, &value);
     return value;
+}
+
+rgb_color PF_Message::GetColor(const char* key) const
+{
+    rgb_color color{0, 0, 0, 255};
+    Get(key, &color);
+    return color;
 }
 
 void* PF_Message::GetPtr(const char* key) const

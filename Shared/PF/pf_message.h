@@ -6,6 +6,7 @@
 
 class PF_Message;
 class PF_IoStream;
+struct rgb_color;
 
 // The value of one message entry: its text and, optionally, a sub-message.
 struct PF_MessageValue {
@@ -34,6 +35,7 @@ public:
     void Set(const char* key, long long value);   // "%lld"
     void Set(const char* key, float value);       // "%f"
     void Set(const char* key, bool value);        // "TRUE" / "FALSE"
+    void Set(const char* key, rgb_color color);   // "%d %d %d %d": r, g, b, a
     // Takes ownership of `sub` (no copy) and stores the text "msg"; a different
     // sub-message held under the key before is deleted.
     void Set(const char* key, PF_Message* sub);
@@ -46,12 +48,14 @@ public:
     bool Get(const char* key, long long* value) const;
     bool Get(const char* key, float* value) const;
     bool Get(const char* key, PF_String* value) const;
+    bool Get(const char* key, rgb_color* color) const;  // each component limited to 0..255
 
     PF_String GetString(const char* key) const;  // empty when missing
     bool GetBool(const char* key) const;
     int GetInt(const char* key) const;
     long long GetLongLong(const char* key) const;
     float GetFloat(const char* key) const;
+    rgb_color GetColor(const char* key) const;  // opaque black when missing
     void* GetPtr(const char* key) const;
     // The sub-message stored under the key (still owned by this message), or null.
     PF_Message* GetMessage(const char* key) const;
