@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdlib>  // random_r: the lattice draws from a generator state of its own
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -57,9 +56,8 @@ const float kLatticeOffset[3] = {0.001209f, 0.001306f, 0.001413f};
 constexpr float kWholeNumbersFrom = 8388608.0f;
 
 float gLattice[kLatticeSize][kLatticeSize][kLatticeSize];
-std::once_flag gLatticeFilled;
 
-void FillLattice()
+bool FillLattice()
 {
     random_data state{};
     char stateBuffer[kRandomStateBytes] = {};
@@ -73,6 +71,14 @@ void FillLattice()
             }
         }
     }
+    return true;
+}
+
+// Fills the lattice exactly once, whichever threads get here first: the initialisation
+// of a local static is thread-safe, and afterwards costs one check per call.
+void EnsureLatticeFilled()
+{
+    [[maybe_unused]] static const bool filled = FillLattice();
 }
 
 struct LatticeSpan {
@@ -254,7 +260,7 @@ float PF_Math::Noise(PF_Vector3 p, float amplitude, float frequency)
 {
     if (amplitude < kSmallest)
         return 0.0f;
-    std::call_once(gLatticeFilled, FillLattice);
+    EnsureLatticeFilled();
     return LatticeValue(p.x * frequency + kLatticeOffset[0], p.y * frequency + kLatticeOffset[1],
                         p.z * frequency + kLatticeOffset[2])
          * amplitude;
