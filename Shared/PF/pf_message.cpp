@@ -395,13 +395,6 @@ int PF_Message::GetInt(const char* key) const
     return value;
 }
 
-long long PF_Message::GetLongLong(const char* key) const
-{
-    long long value = 0;
-    Get(key, &value);
-    return value;
-}
-
 float PF_Message::GetFloat(const char* key) const
 {
     float value = 0;
@@ -432,7 +425,9 @@ PF_Vector3 PF_Message::GetVector3(const char* key) const
 
 void* PF_Message::GetPtr(const char* key) const
 {
-    return reinterpret_cast<void*>(static_cast<intptr_t>(GetLongLong(key)));
+    long long address = 0;
+    Get(key, &address);
+    return reinterpret_cast<void*>(static_cast<intptr_t>(address));
 }
 
 PF_Message* PF_Message::GetMessage(const char* key) const

@@ -59,7 +59,6 @@ public:
     PF_String GetString(const char* key) const;  // empty when missing
     bool GetBool(const char* key) const;
     int GetInt(const char* key) const;
-    long long GetLongLong(const char* key) const;
     float GetFloat(const char* key) const;
     rgb_color GetColor(const char* key) const;  // opaque black when missing
     PF_Vector2 GetVector2(const char* key) const;

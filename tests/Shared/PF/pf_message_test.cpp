@@ -77,7 +77,9 @@ TEST(PF_Message, StoresValuesAsCLocaleText)
     EXPECT_EQ(message.GetString("null"), "");
     EXPECT_EQ(message.GetString("ptr"), "4096");
     EXPECT_EQ(message.GetPtr("ptr"), reinterpret_cast<void*>(4096));
-    EXPECT_EQ(message.GetLongLong("long"), 9000000000LL);
+    long long big = 0;
+    EXPECT_TRUE(message.Get("long", &big));
+    EXPECT_EQ(big, 9000000000LL);
     EXPECT_FLOAT_EQ(message.GetFloat("float"), 0.5f);
 }
 
