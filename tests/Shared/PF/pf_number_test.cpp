@@ -93,6 +93,8 @@ TEST(PF_Number, BoolValueOfEachKind)
         {"text 12", PF_Number("12"), true},
         {"text 0", PF_Number(" 0"), false},
         {"text 0.9", PF_Number("0.9"), false},
+        // Read as a saturated int, not wrapped to 32 bits (which would give 0).
+        {"text 2^32", PF_Number("4294967296"), true},
         {"text word", PF_Number("yes"), false},
         {"no text", PF_Number(static_cast<const char*>(nullptr)), false},
     };
