@@ -2,6 +2,9 @@
 #include "pf_object.h"
 
 #include <cstddef>
+#include <memory>
+
+class PF_StringList;  // split results
 
 // The text type of the system: a run of bytes (UTF-8 by convention) always
 // followed by a zero byte. Lengths, indices and counts are byte counts. Growth is
@@ -78,6 +81,12 @@ public:
     PF_String Slice(int first, int last) const;
     // Field n of a text whose fields are separated by `separator`.
     PF_String Substring(int n, char separator) const;
+    // The pieces between the occurrences of `separator`, empty pieces included; the
+    // whole string as one piece when the separator is null or empty. Never empty.
+    std::unique_ptr<PF_StringList> ComponentsSeparatedByString(const char* separator) const;
+    // The strings of `list` in order with `separator` (none when null) between
+    // neighbours; null when the result would exceed the longest string.
+    static std::unique_ptr<PF_String> JoinComponentsWithString(const PF_StringList& list, const char* separator);
 
     void InsertAt(int i, char c);
     void InsertStrAt(int i, const char* text);
