@@ -1,5 +1,6 @@
 #include "pf_locker.h"
 
+#include <cerrno>
 #include <ctime>
 #include <new>
 
@@ -42,17 +43,42 @@ void PF_Locker::Unlock()
 
 namespace {
 
-timespec MonotonicDeadline(int timeoutMs)
+// The longest single sleep: the kernel's time-out clock is the wall clock, so a
+// change of the system time can stretch or cut one slice, never the whole wait.
+constexpr long long kSliceNanoseconds = 100000000LL;
+
+long long Nanoseconds(clockid_t clock)
 {
+    timespec now {};
+    clock_gettime(clock, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+timespec WallClockAfter(long long nanoseconds)
+{
+    const long long at = Nanoseconds(CLOCK_REALTIME) + nanoseconds;
     timespec deadline {};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += timeoutMs / 1000;
-    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
+    deadline.tv_sec = static_cast<time_t>(at / 1000000000LL);
+    deadline.tv_nsec = static_cast<long>(at % 1000000000LL);
     return deadline;
+}
+
+// Sleeps in the kernel until the mutex is free or the time is up, instead of
+// retrying without pause. The limit is measured on the steady clock.
+bool LockWithin(pthread_mutex_t* mutex, int timeoutMs)
+{
+    const long long end = Nanoseconds(CLOCK_MONOTONIC) + static_cast<long long>(timeoutMs) * 1000000LL;
+    for (;;) {
+        const long long left = end - Nanoseconds(CLOCK_MONOTONIC);
+        if (left <= 0)
+            return false;
+        const timespec deadline = WallClockAfter(left < kSliceNanoseconds ? left : kSliceNanoseconds);
+        const int result = pthread_mutex_timedlock(mutex, &deadline);
+        if (result == 0)
+            return true;
+        if (result != ETIMEDOUT)
+            return false;
+    }
 }
 
 } // namespace
@@ -66,9 +92,7 @@ bool PF_LockMutex(void* mutex, int timeoutMs)
         return pthread_mutex_lock(m) == 0;
     if (timeoutMs == 0)
         return pthread_mutex_trylock(m) == 0;
-    // Sleep in the kernel until the mutex is free or the steady-clock deadline
-    // passes, instead of retrying without pause. This handles every mutex type:
-    // a recursive mutex held by this thread is taken again at once.
-    const timespec deadline = MonotonicDeadline(timeoutMs);
-    return pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline) == 0;
+    // Every mutex type is handled: a recursive mutex held by this thread is
+    // taken again at once.
+    return LockWithin(m, timeoutMs);
 }
