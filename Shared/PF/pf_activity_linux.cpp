@@ -1,5 +1,7 @@
 #include "pf_activity_linux.h"
 
+#include "pf_string.h"
+
 #include <map>
 #include <mutex>
 

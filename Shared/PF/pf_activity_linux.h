@@ -1,5 +1,4 @@
 #pragma once
-#include "pf_string.h"  // held by value
 
 // The power-management layer behind PF::PF_Activity on Linux. The system has no
 // per-process activities; the layer hands out tokens and keeps the activities
