@@ -56,6 +56,34 @@ public:
     PF_String Type() const;
     PF_String Supertype() const;
 
+    // File-system operations. Existence follows symbolic links.
+
+    // True for an existing item that is not a folder.
+    bool FileExists() const;
+    // Polls once a second, at most ten times, while the file was modified within the
+    // last 4 seconds (another program may still be writing it). Returns its
+    // modification time in whole seconds, or 0 for a missing file or a folder.
+    int WaitForFileWritingToFinish(int unused) const;
+    // Whether a file can be created or written at this absolute path (probes it).
+    bool IsWritablePath() const;
+    // True when a folder exists at the path afterwards. Open folders get mode 1777:
+    // everyone may add items, nobody may remove another user's.
+    bool CreateDir(bool openToAll, bool withIntermediates) const;
+    // Without `unlinkOnly` removes the folder and everything in it (a link to a
+    // folder is removed itself); with it only unlinks a non-folder entry.
+    bool RemoveDir(bool unlinkOnly) const;
+    // Removes a file or a symbolic link (never its target); folders give false.
+    bool DeleteFile() const;
+    // Copies the file, replacing an item at `destination`; the destination's old
+    // content stays whole until the copy is complete. A symbolic link is copied as a link.
+    bool CopyFile(const char* destination);
+    // Gives the item a new name in its folder without replacing an existing item;
+    // on success the path becomes the new path.
+    bool RenameFile(const char* newName);
+    // Adds read and write for group and others to the item and everything below it
+    // (symbolic links below are not followed); prints one line when any change failed.
+    void SetGloballyReadWritable() const;
+
 private:
     bool ItemExists() const;      // anything at the path, symbolic links followed
     bool IsSymbolicLink() const;  // the last component itself is a symbolic link
