@@ -1,0 +1,48 @@
+#pragma once
+
+#include "pf_vector2.h"
+#include "pf_vector3.h"
+
+#include <cstdint>
+
+// Arc-length table of one cubic Bezier, made by PF_Math::ComputeCurveSpacing and read by
+// PF_Math::BezierDistanceToTVal. Owned by the caller, who deletes both arrays (delete[])
+// and then the record.
+struct PF_CurveSpacing {
+    int32_t fCount;    // sampled intervals n
+    float fTotal;      // length of the whole curve
+    float* fTValues;   // n + 1 curve parameters, entry i is i / n
+    float* fLengths;   // n + 1 cumulative chord lengths, entry 0 is 0
+};
+
+// Numeric routines shared by the animation channels, the drawing interface and the
+// effects, all in single precision. Callable from any thread.
+class PF_Math {
+public:
+    PF_Math() = delete;
+
+    // The value at time x of the cubic Bezier with control points p0 to p3 in the
+    // (time, value) plane.
+    static float SplineInterp(float x, const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
+                              const PF_Vector2& p3);
+    // The value at time x between the keys p1 and p2, shaped by their neighbours p0 and
+    // p3; it never leaves the range between p1.y and p2.y.
+    static float SplineInterp4(float x, const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
+                               const PF_Vector2& p3);
+
+    // Value noise in [-amplitude, amplitude] over a lattice that repeats every 32 units
+    // of p * frequency. The lattice is filled once, on the first call with an audible
+    // amplitude, from a fixed seed of its own.
+    static float Noise(PF_Vector3 p, float amplitude, float frequency);
+    // Per component, the sum of absolute noise over octaves.
+    static PF_Vector3 TurbulenceVector(PF_Vector3 p, float amplitude, float frequency);
+    // Sums of absolute noise over octaves, centred on zero, in a slice chosen by seed.
+    static PF_Vector2 TurbulenceVector2D(const PF_Vector2& p, float amplitude, float frequency, int seed);
+
+    // Arc-length table of the cubic Bezier points[0] to points[3] sampled at count
+    // intervals; a count below 1 gives a table without intervals. Owned by the caller.
+    static PF_CurveSpacing* ComputeCurveSpacing(int count, const PF_Vector2* points);
+    // The curve parameter at distance along the curve of table (a PF_CurveSpacing);
+    // points is not read. Beyond the table: 0 for a distance below 0.000001, else 1.
+    static float BezierDistanceToTVal(float distance, const PF_Vector2* points, const void* table);
+};
