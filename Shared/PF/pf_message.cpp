@@ -1,20 +1,57 @@
 #include "pf_message.h"
 
+#include "pf_filestream.h"
+#include "pf_memstream.h"
 #include "pf_numbertext.h"
+#include "pf_rgbcolor.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kInitialCapacity = 2;
+constexpr const char* kWhatKey = "what";
+constexpr const char* kSubMessageKey = "PF_Message_submessage";
+constexpr const char* kEndKey = "PF_Message_end";
+// Damaged or hostile text could nest sub-messages until the stack runs out;
+// real messages nest a few levels.
+constexpr int kMaxLoadDepth = 200;
 
 bool IsTrueText(const PF_String& text)
 {
     PF_String lower(text);
     lower.ToLower();
     return lower == "true" || lower == "1";
+}
+
+// Reads up to `count` integers as sscanf with "%d %d ..." does; returns how many
+// were read. The values not read are left alone.
+int ParseInts(const char* text, int* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const char* end = nullptr;
+        const int value = PF_NumberText::ParseInt(text, &end);
+        if (end == text)
+            return i;
+        values[i] = value;
+        text = end;
+    }
+    return count;
+}
+
+uint8_t ColorComponent(int value)
+{
+    return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
 }
 
 } // namespace
@@ -184,6 +221,13 @@ void PF_Message::Set(const char* key, bool value)
     SetText(key, value ? "TRUE" : "FALSE");
 }
 
+void PF_Message::Set(const char* key, rgb_color color)
+{
+    char text[32];
+    PF_NumberText::Format(text, sizeof text, "%d %d %d %d", color.r, color.g, color.b, color.a);
+    SetText(key, text);
+}
+
 void PF_Message::Set(const char* key, PF_Message* sub)
 {
     std::unique_ptr<PF_Message> adopted(sub);
@@ -262,6 +306,18 @@ bool PF_Message::Get(const char* key, PF_String* value) const
     return true;
 }
 
+bool PF_Message::Get(const char* key, rgb_color* color) const
+{
+    const char* text = FindText(key);
+    if (!text)
+        return false;
+    int components[4] = {color->r, color->g, color->b, color->a};
+    ParseInts(text, components, 4);
+    *color = rgb_color{ColorComponent(components[0]), ColorComponent(components[1]), ColorComponent(components[2]),
+                       ColorComponent(components[3])};
+    return true;
+}
+
 PF_String PF_Message::GetString(const char* key) const
 {
     PF_String text;
@@ -295,6 +351,13 @@ float PF_Message::GetFloat(const char* key) const
     float value = 0;
     Get(key, &value);
     return value;
+}
+
+rgb_color PF_Message::GetColor(const char* key) const
+{
+    rgb_color color{0, 0, 0, 255};
+    Get(key, &color);
+    return color;
 }
 
 void* PF_Message::GetPtr(const char* key) const
@@ -350,4 +413,174 @@ void PF_Message::Remove(const char* key)
 void PF_Message::ClearKeys()
 {
     DeleteEntries();
+}
+
+namespace {
+
+void WriteText(PF_IoStream* stream, const char* text)
+{
+    stream->WriteBytes(text, static_cast<int>(std::strlen(text)));
+}
+
+void WriteIndent(PF_IoStream* stream)
+{
+    for (int i = 0; i < stream->fIndent; ++i)
+        WriteText(stream, "\t");
+}
+
+// A quoted token. Without escapes a double quote cannot be written inside a
+// token, so it is left out of the output (the message keeps it).
+void WriteToken(PF_IoStream* stream, const char* text)
+{
+    if (stream->fEscapes || !std::strchr(text, '"')) {
+        stream->WriteQuoteString(text);
+        return;
+    }
+    PF_String unquoted(text);
+    unquoted.Trim('"');
+    stream->WriteQuoteString(unquoted.Buffer());
+}
+
+// Removes a temporary file unless it was handed over.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : fPath(std::move(path)) {}
+    ~TemporaryFile()
+    {
+        if (!fPath.empty())
+            unlink(fPath.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const char* Path() const { return fPath.c_str(); }
+    void Release() { fPath.clear(); }
+
+private:
+    std::string fPath;
+};
+
+} // namespace
+
+void PF_Message::WriteEntry(PF_IoStream* stream, int index, bool withWhat) const
+{
+    WriteIndent(stream);
+    const PF_MessageValue& value = fValues[index];
+    if (value.fSub) {
+        WriteToken(stream, kSubMessageKey);
+        WriteText(stream, "\t");
+        WriteToken(stream, fKeys[index].Buffer());
+        WriteText(stream, "\n");
+        value.fSub->Save(stream, withWhat);
+        return;
+    }
+    WriteToken(stream, fKeys[index].Buffer());
+    WriteText(stream, "\t");
+    WriteToken(stream, value.fText.Buffer());
+    WriteText(stream, "\n");
+}
+
+void PF_Message::Save(PF_IoStream* stream, bool withWhat) const
+{
+    if (!stream)
+        return;
+    if (withWhat) {
+        char what[16];
+        PF_NumberText::Format(what, sizeof what, "%d", fWhat);
+        WriteToken(stream, kWhatKey);
+        WriteIndent(stream);
+        WriteToken(stream, what);
+        WriteText(stream, "\n");
+    }
+    std::vector<int> order(static_cast<size_t>(fCount));
+    for (int i = 0; i < fCount; ++i)
+        order[static_cast<size_t>(i)] = i;
+    std::sort(order.begin(), order.end(), [this](int a, int b) { return fKeys[a] < fKeys[b]; });
+    for (int index : order)
+        WriteEntry(stream, index, withWhat);
+    WriteIndent(stream);
+    WriteToken(stream, kEndKey);
+    WriteText(stream, "\t");
+    WriteToken(stream, "TRUE");
+    WriteText(stream, "\n");
+}
+
+bool PF_Message::Save(const char* path) const
+{
+    if (!path || !*path)
+        return false;
+    std::string pattern = std::string(path) + ".XXXXXX";
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0)
+        return false;
+    TemporaryFile temporary(pattern);
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat existing;
+    fchmod(descriptor, stat(path, &existing) == 0 ? (existing.st_mode & 07777) : 0644);
+    close(descriptor);
+
+    PF_FileStream stream;
+    if (stream.Open(temporary.Path(), "w+") != 0)
+        return false;
+    if (fCount > 0)
+        Save(&stream, false);
+    stream.Close();
+    if (stream.WriteFailed() || std::rename(temporary.Path(), path) != 0)
+        return false;
+    temporary.Release();
+    return true;
+}
+
+// True when the message's end line was read; false when reading stopped early,
+// which ends the reading of every enclosing message too.
+bool PF_Message::LoadEntries(PF_IoStream* stream, int depth)
+{
+    PF_String key;
+    PF_String value;
+    while (stream->ReadQuoteString(&key) && stream->ReadQuoteString(&value)) {
+        if (key == kWhatKey) {
+            const char* end = nullptr;
+            const int what = PF_NumberText::ParseInt(value.Buffer(), &end);
+            if (end != value.Buffer())
+                fWhat = what;
+        } else if (key == kEndKey) {
+            return true;
+        } else if (key == kSubMessageKey) {
+            if (depth >= kMaxLoadDepth)
+                return false;
+            auto* sub = new PF_Message;
+            Set(value.Buffer(), sub);
+            if (!sub->LoadEntries(stream, depth + 1))
+                return false;
+        } else {
+            Set(key.Buffer(), value.Buffer());
+        }
+    }
+    return false;
+}
+
+void PF_Message::Load(PF_IoStream* stream)
+{
+    ClearKeys();
+    if (stream)
+        LoadEntries(stream, 0);
+}
+
+bool PF_Message::Load(const char* path)
+{
+    PF_FileStream stream;
+    if (stream.Open(path, "rb") != 0)
+        return false;
+    Load(&stream);
+    return true;
+}
+
+void PF_Message::Copy(PF_Message* source)
+{
+    if (!source)
+        return;
+    PF_MemStream stream;
+    stream.OpenWrite(128);
+    source->Save(&stream, true);
+    stream.Rewind();
+    Load(&stream);
 }

@@ -5,6 +5,8 @@
 #include <memory>
 
 class PF_Message;
+class PF_IoStream;
+struct rgb_color;
 
 // The value of one message entry: its text and, optionally, a sub-message.
 struct PF_MessageValue {
@@ -33,6 +35,7 @@ public:
     void Set(const char* key, long long value);   // "%lld"
     void Set(const char* key, float value);       // "%f"
     void Set(const char* key, bool value);        // "TRUE" / "FALSE"
+    void Set(const char* key, rgb_color color);   // "%d %d %d %d": r, g, b, a
     // Takes ownership of `sub` (no copy) and stores the text "msg"; a different
     // sub-message held under the key before is deleted.
     void Set(const char* key, PF_Message* sub);
@@ -45,12 +48,14 @@ public:
     bool Get(const char* key, long long* value) const;
     bool Get(const char* key, float* value) const;
     bool Get(const char* key, PF_String* value) const;
+    bool Get(const char* key, rgb_color* color) const;  // each component limited to 0..255
 
     PF_String GetString(const char* key) const;  // empty when missing
     bool GetBool(const char* key) const;
     int GetInt(const char* key) const;
     long long GetLongLong(const char* key) const;
     float GetFloat(const char* key) const;
+    rgb_color GetColor(const char* key) const;  // opaque black when missing
     void* GetPtr(const char* key) const;
     // The sub-message stored under the key (still owned by this message), or null.
     PF_Message* GetMessage(const char* key) const;
@@ -67,6 +72,23 @@ public:
     void ClearKeys();
     void ExpandList();
 
+    // The message text form: quoted key and value pairs, one a line, in byte order
+    // of the keys, sub-messages inline, each message closed by an end line.
+    // Quotes and backslashes are escaped (when the stream escapes), so Load reads
+    // back exactly what Save wrote; the message itself is never changed.
+    void Save(PF_IoStream* stream, bool withWhat) const;
+    // Writes without the what code through a temporary file renamed over `path`; a
+    // message without entries leaves an empty file. False when the file could not
+    // be written (the old file then stays as it was).
+    bool Save(const char* path) const;
+    // Replaces the entries by those read; reading stops at the end line, at the
+    // end of the input or at the first damaged token, keeping what was read.
+    void Load(PF_IoStream* stream);
+    // False, and the message unchanged, when the file cannot be opened.
+    bool Load(const char* path);
+    // Makes this message a copy of `source` (what code included) through the text form.
+    void Copy(PF_Message* source);
+
     int fWhat;
 
 private:
@@ -77,6 +99,8 @@ private:
     void SetText(const char* key, const char* text);
     void DeleteEntries();
     void CopyEntriesFrom(const PF_Message& other);
+    bool LoadEntries(PF_IoStream* stream, int depth);
+    void WriteEntry(PF_IoStream* stream, int index, bool withWhat) const;
 
     int fCount;
     int fCapacity;

@@ -1,5 +1,7 @@
 #include "pf_message.h"
 
+#include "pf_rgbcolor.h"
+
 #include <climits>
 #include <string>
 
@@ -220,4 +222,19 @@ TEST(PF_Message, RenameKeyKeepsKeysUnique)
     EXPECT_TRUE(message.RenameKey("b", "b"));
     EXPECT_EQ(message.FindText("c"), std::string("1"));
     EXPECT_EQ(message.FindText("a"), nullptr);
+}
+
+TEST(PF_Message, ColoursAreFourIntegersLimitedToBytes)
+{
+    PF_Message message;
+    message.Set("c", rgb_color{10, 20, 30, 255});
+    EXPECT_EQ(message.GetString("c"), "10 20 30 255");
+    EXPECT_EQ(message.GetColor("c"), (rgb_color{10, 20, 30, 255}));
+    message.Set("c", "300 -5 128 255");
+    EXPECT_EQ(message.GetColor("c"), (rgb_color{255, 0, 128, 255}));
+    message.Set("c", "99999999999 7");  // saturates, then limited; the rest stays
+    rgb_color partial{1, 2, 3, 4};
+    EXPECT_TRUE(message.Get("c", &partial));
+    EXPECT_EQ(partial, (rgb_color{255, 7, 3, 4}));
+    EXPECT_EQ(message.GetColor("missing"), (rgb_color{0, 0, 0, 255}));
 }
