@@ -88,6 +88,24 @@ public:
     // 0 for an image without pixels.
     static uint32_t SampleImage(const PF_image* img, float x, float y, bool wrap);
 
+    // --- Blend modes ---
+    // Composite src over dst with the mode's colour M(s, d) in place of the source
+    // colour: where dst is transparent M is the source colour, where it is partly
+    // transparent M fades towards it. Equal depths other than 32 copy.
+    static void BlitMultiply(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+    static void BlitScreen(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+    // Decided by the destination: multiply below 128, screen above.
+    static void BlitOverlay(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+    static void BlitAdd(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+    static void BlitDifference(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+    // The component modes recombine hue, chroma and luma of the two colours.
+    static void BlitHue(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+    static void BlitSaturation(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+    static void BlitColor(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+    static void BlitLuminosity(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+    static void BlitSoftLight(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+    static void BlitColorDodge(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+
     // --- Dithering of 32-bit images to fewer bits ---
     static void Dither32To16(const PF_image* src, const PF_image* dst, bool unused = true);
     // 5-5-5 with the top bit set where the source alpha is 128 or more.
