@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -19,16 +20,6 @@ using CDT::V2d;
 using namespace zavo_test;
 
 namespace {
-
-std::string FailureMessage(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 std::vector<Edge> LoopEdges(Index first, Index count)
 {
@@ -100,6 +91,18 @@ std::int64_t DoubledPolygonArea(const std::vector<IntPoint>& polygon)
         area += a.x * b.y - b.x * a.y;
     }
     return area;
+}
+
+Index TriangleWithCorners(const Triangulation& tr, std::array<Index, 3> corners)
+{
+    std::sort(corners.begin(), corners.end());
+    for (Index t = 0; t < tr.triangles.size(); ++t) {
+        std::array<Index, 3> c = tr.triangles[t].vertexIndices;
+        std::sort(c.begin(), c.end());
+        if (c == corners)
+            return t;
+    }
+    throw std::logic_error("fixture triangle missing");
 }
 
 } // namespace
@@ -341,6 +344,24 @@ TEST(ConstraintTest, BrokenLinksAreReported)
                     ++foreign;
                 auto& incident = tr.vertices[3].incidentTriangles;
                 incident.insert(incident.begin(), foreign);
+                tr.insertEdge(Edge(3, 4));
+            }},
+        {"Could not find opposed vertex index",
+            [](Triangulation& tr) {
+                // The triangle beyond the blocking side no longer lists the start triangle.
+                const Index start = TriangleWithCorners(tr, {3, 5, 6});
+                const Index beyond = TriangleWithCorners(tr, {4, 5, 6});
+                std::replace(tr.triangles[beyond].neighbourIndices.begin(), tr.triangles[beyond].neighbourIndices.end(),
+                    start, noNeighbour);
+                tr.insertEdge(Edge(3, 4));
+            }},
+        {"Could not find opposed triangle index",
+            [](Triangulation& tr) {
+                // The walk along the edge finds no triangle beyond the blocking side.
+                const Index start = TriangleWithCorners(tr, {3, 5, 6});
+                const Index beyond = TriangleWithCorners(tr, {4, 5, 6});
+                std::replace(tr.triangles[start].neighbourIndices.begin(), tr.triangles[start].neighbourIndices.end(),
+                    beyond, noNeighbour);
                 tr.insertEdge(Edge(3, 4));
             }},
         {"Could not find neighbor triangle index",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -236,6 +237,16 @@ std::mt19937 SeededGenerator(unsigned seed)
 {
     std::printf("random seed %u\n", seed);
     return std::mt19937(seed);
+}
+
+std::string FailureMessage(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no failure)";
 }
 
 } // namespace zavo_test

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,5 +47,8 @@ std::int64_t DoubledHullArea(const std::vector<IntPoint>& points);
 int NestingDepth(const std::vector<std::vector<IntPoint>>& loops, std::int64_t x3, std::int64_t y3);
 
 std::mt19937 SeededGenerator(unsigned seed);
+
+// The text of the exception the action throws, or "(no failure)".
+std::string FailureMessage(const std::function<void()>& action);
 
 } // namespace zavo_test

@@ -20,16 +20,6 @@ using namespace zavo_test;
 
 namespace {
 
-std::string FailureMessage(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
-
 // The Delaunay property over every pair of triangle and point, exactly.
 std::string GlobalDelaunayProblem(const Triangulation& tr, const std::vector<IntPoint>& points)
 {
