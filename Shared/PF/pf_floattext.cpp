@@ -1,9 +1,9 @@
 #include "pf_floattext.h"
 
-#include "pf_numbertext.h"
-
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -19,6 +19,15 @@ float Storable(float value)
     return value;
 }
 
+// Doubles beyond the float range become infinities, as the conversion would on
+// this hardware, without the undefined behaviour of converting them.
+float ToFloat(double value)
+{
+    if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
 // Rounds half away from zero. Held in a double so every float magnitude is exact;
 // adding 0.0 turns a negative zero into zero.
 double Rounded(float value)
@@ -31,6 +40,14 @@ double Rounded(float value)
 bool IsNearlyWhole(float value, double rounded)
 {
     return std::fabs(value - static_cast<float>(rounded)) < kWholeTolerance;
+}
+
+// to_chars writes as printf does in the C locale, whatever the process locale.
+void FormatFixed(double value, int places, char (&text)[PF_FloatText::kMaxLength])
+{
+    const std::to_chars_result result = std::to_chars(text, text + PF_FloatText::kMaxLength - 1, value,
+                                                      std::chars_format::fixed, places);
+    *(result.ec == std::errc() ? result.ptr : text) = 0;
 }
 
 void StripTrailingZeros(char* text)
@@ -49,10 +66,10 @@ void PF_FloatText::FormatLegacy(float value, char (&text)[kMaxLength])
     const float x = Storable(value);
     const double n = Rounded(x);
     if (IsNearlyWhole(x, n)) {
-        PF_NumberText::Format(text, kMaxLength, "%.0f", n);
+        FormatFixed(n, 0, text);
         return;
     }
-    PF_NumberText::Format(text, kMaxLength, "%f", static_cast<double>(x));
+    FormatFixed(x, 6, text);
     StripTrailingZeros(text);
     const size_t length = std::strlen(text);
     if (length > 0 && text[length - 1] == '.')
@@ -61,13 +78,14 @@ void PF_FloatText::FormatLegacy(float value, char (&text)[kMaxLength])
 
 void PF_FloatText::FormatJSON(double value, int places, char (&text)[kMaxLength])
 {
-    const float x = Storable(static_cast<float>(value));
+    const float x = Storable(ToFloat(value));
     const double n = Rounded(x);
     if (IsNearlyWhole(x, n)) {
-        PF_NumberText::Format(text, kMaxLength, "%.0f.0", n);
+        FormatFixed(n, 0, text);
+        std::strcat(text, ".0");
         return;
     }
-    PF_NumberText::Format(text, kMaxLength, "%.*f", places < 0 ? 0 : (places > 17 ? 17 : places), static_cast<double>(x));
+    FormatFixed(x, places < 0 ? 0 : (places > 17 ? 17 : places), text);
     StripTrailingZeros(text);
     const size_t length = std::strlen(text);
     if (length > 0 && text[length - 1] == '.' && length + 1 < kMaxLength) {
