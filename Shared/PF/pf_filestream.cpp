@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +48,16 @@ std::string StreamMode(const char* mode)
             result += *p;
     }
     return result;
+}
+
+// What opening the target itself for writing would allow: a new file, or an
+// existing file that is not a folder and that we may write (and may replace).
+bool MayWriteTarget(const std::string& target, bool mayReplace)
+{
+    struct stat existing;
+    if (stat(target.c_str(), &existing) != 0)
+        return errno == ENOENT;
+    return mayReplace && !S_ISDIR(existing.st_mode) && access(target.c_str(), W_OK) == 0;
 }
 
 void ShowSaveErrorAlert()
@@ -94,9 +105,8 @@ int PF_FileStream::Open(const char* path, const char* mode)
         fFile = std::fopen(path, mode);
     } else {
         fMayReplace = !std::strchr(mode, 'x');
-        struct stat existing;
-        if (fMayReplace || stat(path, &existing) != 0) {
-            fTarget = PFi_SiblingTemporaryFile::ResolvedTarget(path);
+        fTarget = PFi_SiblingTemporaryFile::ResolvedTarget(path);
+        if (MayWriteTarget(fTarget, fMayReplace)) {
             fReplacement = std::make_unique<PFi_SiblingTemporaryFile>(fTarget);
             fFile = fReplacement->OpenStream(StreamMode(mode).c_str());
         }

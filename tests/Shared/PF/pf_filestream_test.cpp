@@ -344,3 +344,15 @@ TEST_F(PF_FileStreamTest, PathsAreReadAgainstTheStreamsFolder)
         EXPECT_EQ(read, path.c_str());
     }
 }
+
+TEST_F(PF_FileStreamTest, AReplacingWriteNeedsAWritableFile)
+{
+    PF_FileStream stream;
+    EXPECT_EQ(stream.Open(fFolder.c_str(), "w"), -6);  // a folder is never replaced
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    const std::string path = WriteFile("locked", "keep");
+    chmod(path.c_str(), 0444);
+    EXPECT_EQ(stream.Open(path.c_str(), "w+"), -6);
+    EXPECT_EQ(ReadFile(path), "keep");
+}
