@@ -106,6 +106,37 @@ public:
     static void BlitSoftLight(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
     static void BlitColorDodge(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
 
+    // --- Filters and blurs of 32-bit images ---
+    // Operations with a separate dst read only src and write only dst, which must
+    // be another image at least as large.
+    // Convolves src into dst: all channels, colour only or alpha only (the other
+    // channels are copied). Near the borders the weights of taps outside the image
+    // leave the divisor.
+    static void FilterImage(const PF_image* src, const PF_image* dst, PF_filterKernel* kernel, bool color, bool alpha);
+    // Adds the convolved colour of src (negative sums count as 0) to dst's colour.
+    static void FilterAddImage(const PF_image* src, const PF_image* dst, PF_filterKernel* kernel);
+    // dst alpha = minimum (maximum) of src alpha over a disc of the radius; dst colour kept.
+    static void AlphaMinFilter(const PF_image* src, const PF_image* dst, int radius);
+    static void AlphaMaxFilter(const PF_image* src, const PF_image* dst, int radius);
+    // Smooth separable blur of alpha, in place; radius at least 1.
+    static void AlphaBlur(const PF_image* img, int radius);
+    // Two box passes per direction (about a tent), in place; all channels or alpha only.
+    static void BlurQuick(const PF_image* img, int radius);
+    static void AlphaBlurQuick(const PF_image* img, int radius);
+    // Gaussian blur of standard deviation sigma pixels, in place; all channels or alpha only.
+    static void BlurFloat(const PF_image* img, float sigma);
+    static void AlphaBlurFloat(const PF_image* img, float sigma);
+    // Per-channel median of colour over a (2 radius + 1) square window; src alpha kept.
+    static void MedianFilter(const PF_image* src, const PF_image* dst, int radius);
+    // Tone curve on r, g, b: amount 1 keeps the mid tones, more brightens, less darkens.
+    static void Brighten(const PF_image* img, float amount);
+    // The same random offset in -amount/2 .. amount/2 added to r, g and b of each
+    // pixel; from rng when given, else from the standard generator.
+    static void AddNoise(const PF_image* img, int amount, bool unused, PF_RandomNumberGenerator* rng);
+    // Displaces pixels by turbulence; each call uses the next seed.
+    static void Turbulate(const PF_image* img, float amount, float scale, float unused1 = 0, float unused2 = 0,
+                          float unused3 = 0, float unused4 = 0);
+
     // --- Dithering of 32-bit images to fewer bits ---
     static void Dither32To16(const PF_image* src, const PF_image* dst, bool unused = true);
     // 5-5-5 with the top bit set where the source alpha is 128 or more.
