@@ -4,6 +4,8 @@
 #include "pf_memstream.h"
 #include "pf_numbertext.h"
 #include "pf_rgbcolor.h"
+#include "pf_vector2.h"
+#include "pf_vector3.h"
 
 #include <algorithm>
 #include <climits>
@@ -41,6 +43,20 @@ int ParseInts(const char* text, int* values, int count)
     for (int i = 0; i < count; ++i) {
         const char* end = nullptr;
         const int value = PF_NumberText::ParseInt(text, &end);
+        if (end == text)
+            return i;
+        values[i] = value;
+        text = end;
+    }
+    return count;
+}
+
+// The same for floats, as sscanf with "%f %f ...".
+int ParseFloats(const char* text, float* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const char* end = nullptr;
+        const float value = PF_NumberText::ParseFloat(text, &end);
         if (end == text)
             return i;
         values[i] = value;
@@ -228,6 +244,21 @@ void PF_Message::Set(const char* key, rgb_color color)
     SetText(key, text);
 }
 
+void PF_Message::Set(const char* key, PF_Vector2 vector)
+{
+    char text[128];
+    PF_NumberText::Format(text, sizeof text, "%f %f", static_cast<double>(vector.x), static_cast<double>(vector.y));
+    SetText(key, text);
+}
+
+void PF_Message::Set(const char* key, PF_Vector3 vector)
+{
+    char text[192];
+    PF_NumberText::Format(text, sizeof text, "%f %f %f", static_cast<double>(vector.x), static_cast<double>(vector.y),
+                          static_cast<double>(vector.z));
+    SetText(key, text);
+}
+
 void PF_Message::Set(const char* key, PF_Message* sub)
 {
     std::unique_ptr<PF_Message> adopted(sub);
@@ -318,6 +349,31 @@ bool PF_Message::Get(const char* key, rgb_color* color) const
     return true;
 }
 
+bool PF_Message::Get(const char* key, PF_Vector2* vector) const
+{
+    const char* text = FindText(key);
+    if (!text)
+        return false;
+    float values[2] = {vector->x, vector->y};
+    ParseFloats(text, values, 2);
+    vector->x = values[0];
+    vector->y = values[1];
+    return true;
+}
+
+bool PF_Message::Get(const char* key, PF_Vector3* vector) const
+{
+    const char* text = FindText(key);
+    if (!text)
+        return false;
+    float values[3] = {vector->x, vector->y, vector->z};
+    ParseFloats(text, values, 3);
+    vector->x = values[0];
+    vector->y = values[1];
+    vector->z = values[2];
+    return true;
+}
+
 PF_String PF_Message::GetString(const char* key) const
 {
     PF_String text;
@@ -339,13 +395,6 @@ int PF_Message::GetInt(const char* key) const
     return value;
 }
 
-long long PF_Message::GetLongLong(const char* key) const
-{
-    long long value = 0;
-    Get(key, &value);
-    return value;
-}
-
 float PF_Message::GetFloat(const char* key) const
 {
     float value = 0;
@@ -360,9 +409,25 @@ rgb_color PF_Message::GetColor(const char* key) const
     return color;
 }
 
+PF_Vector2 PF_Message::GetVector2(const char* key) const
+{
+    PF_Vector2 vector(0, 0);
+    Get(key, &vector);
+    return vector;
+}
+
+PF_Vector3 PF_Message::GetVector3(const char* key) const
+{
+    PF_Vector3 vector(0, 0, 0);
+    Get(key, &vector);
+    return vector;
+}
+
 void* PF_Message::GetPtr(const char* key) const
 {
-    return reinterpret_cast<void*>(static_cast<intptr_t>(GetLongLong(key)));
+    long long address = 0;
+    Get(key, &address);
+    return reinterpret_cast<void*>(static_cast<intptr_t>(address));
 }
 
 PF_Message* PF_Message::GetMessage(const char* key) const

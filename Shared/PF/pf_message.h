@@ -7,6 +7,8 @@
 class PF_Message;
 class PF_IoStream;
 struct rgb_color;
+class PF_Vector2;
+class PF_Vector3;
 
 // The value of one message entry: its text and, optionally, a sub-message.
 struct PF_MessageValue {
@@ -36,6 +38,8 @@ public:
     void Set(const char* key, float value);       // "%f"
     void Set(const char* key, bool value);        // "TRUE" / "FALSE"
     void Set(const char* key, rgb_color color);   // "%d %d %d %d": r, g, b, a
+    void Set(const char* key, PF_Vector2 vector); // "%f %f"
+    void Set(const char* key, PF_Vector3 vector); // "%f %f %f"
     // Takes ownership of `sub` (no copy) and stores the text "msg"; a different
     // sub-message held under the key before is deleted.
     void Set(const char* key, PF_Message* sub);
@@ -49,13 +53,16 @@ public:
     bool Get(const char* key, float* value) const;
     bool Get(const char* key, PF_String* value) const;
     bool Get(const char* key, rgb_color* color) const;  // each component limited to 0..255
+    bool Get(const char* key, PF_Vector2* vector) const;
+    bool Get(const char* key, PF_Vector3* vector) const;
 
     PF_String GetString(const char* key) const;  // empty when missing
     bool GetBool(const char* key) const;
     int GetInt(const char* key) const;
-    long long GetLongLong(const char* key) const;
     float GetFloat(const char* key) const;
     rgb_color GetColor(const char* key) const;  // opaque black when missing
+    PF_Vector2 GetVector2(const char* key) const;
+    PF_Vector3 GetVector3(const char* key) const;
     void* GetPtr(const char* key) const;
     // The sub-message stored under the key (still owned by this message), or null.
     PF_Message* GetMessage(const char* key) const;

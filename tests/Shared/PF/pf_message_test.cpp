@@ -1,6 +1,8 @@
 #include "pf_message.h"
 
 #include "pf_rgbcolor.h"
+#include "pf_vector2.h"
+#include "pf_vector3.h"
 
 #include <climits>
 #include <string>
@@ -75,7 +77,9 @@ TEST(PF_Message, StoresValuesAsCLocaleText)
     EXPECT_EQ(message.GetString("null"), "");
     EXPECT_EQ(message.GetString("ptr"), "4096");
     EXPECT_EQ(message.GetPtr("ptr"), reinterpret_cast<void*>(4096));
-    EXPECT_EQ(message.GetLongLong("long"), 9000000000LL);
+    long long big = 0;
+    EXPECT_TRUE(message.Get("long", &big));
+    EXPECT_EQ(big, 9000000000LL);
     EXPECT_FLOAT_EQ(message.GetFloat("float"), 0.5f);
 }
 
@@ -237,4 +241,28 @@ TEST(PF_Message, ColoursAreFourIntegersLimitedToBytes)
     EXPECT_TRUE(message.Get("c", &partial));
     EXPECT_EQ(partial, (rgb_color{255, 7, 3, 4}));
     EXPECT_EQ(message.GetColor("missing"), (rgb_color{0, 0, 0, 255}));
+}
+
+TEST(PF_Message, VectorsAreSixDecimalFloatsWithAPoint)
+{
+    PF_Message message;
+    message.Set("v2", PF_Vector2(1.5f, -2.0f));
+    message.Set("v3", PF_Vector3(0.25f, 0.0f, 3.0f));
+    EXPECT_EQ(message.GetString("v2"), "1.500000 -2.000000");
+    EXPECT_EQ(message.GetString("v3"), "0.250000 0.000000 3.000000");
+    const PF_Vector2 v2 = message.GetVector2("v2");
+    EXPECT_EQ(v2.x, 1.5f);
+    EXPECT_EQ(v2.y, -2.0f);
+    const PF_Vector3 v3 = message.GetVector3("v3");
+    EXPECT_EQ(v3.x, 0.25f);
+    EXPECT_EQ(v3.z, 3.0f);
+
+    message.Set("short", "7 x 9");
+    PF_Vector3 partial(1, 2, 3);
+    EXPECT_TRUE(message.Get("short", &partial));
+    EXPECT_EQ(partial.x, 7.0f);
+    EXPECT_EQ(partial.y, 2.0f);
+    EXPECT_EQ(partial.z, 3.0f);
+    EXPECT_EQ(message.GetVector2("missing").x, 0.0f);
+    EXPECT_FALSE(message.Get("missing", &partial));
 }
