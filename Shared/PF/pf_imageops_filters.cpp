@@ -503,6 +503,31 @@ void PF_ImageOps::AddNoise(const PF_image* img, int amount, bool, PF_RandomNumbe
     }
 }
 
+PF_Rect PF_ImageOps::FindNonTransparentBounds(const PF_image* img, int)
+{
+    constexpr int kMargin = 8;
+    const int w = img ? img->fWidth : 0;
+    const int h = img ? img->fHeight : 0;
+    const PF_Rect whole(0, 0, w - 1, h - 1);
+    if (!Is32(img))
+        return whole;
+    int left = w, top = h, right = -1, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = Row(img, y);
+        for (int x = 0; x < w; ++x, p += 4)
+            if (p[kAlpha] != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < 0)
+        return whole;
+    return PF_Rect(std::max(0, left - kMargin), std::max(0, top - kMargin), std::min(w - 1, right + kMargin),
+                   std::min(h - 1, bottom + kMargin));
+}
+
 void PF_ImageOps::Turbulate(const PF_image* img, float amount, float scale, float, float, float, float)
 {
     if (!Is32(img))

@@ -347,3 +347,20 @@ TEST_F(Filters, TurbulenceOnlyMovesExistingPixels)
         }
     EXPECT_GT(moved, 0);
 }
+
+TEST_F(Filters, NonTransparentBoundsAreWidenedAndLimited)
+{
+    PF_BaseImage image;
+    Make(image, 100, 100);
+    auto same = [](const PF_Rect& r, int l, int t, int rt, int b) {
+        return r.left == l && r.top == t && r.right == rt && r.bottom == b;
+    };
+    EXPECT_TRUE(same(PF_ImageOps::FindNonTransparentBounds(&image), 0, 0, 99, 99));
+    Put(image, 50, 50, {0, 0, 0, 1});
+    EXPECT_TRUE(same(PF_ImageOps::FindNonTransparentBounds(&image), 42, 42, 58, 58));
+    Put(image, 95, 3, {0, 0, 0, 1});
+    EXPECT_TRUE(same(PF_ImageOps::FindNonTransparentBounds(&image), 42, 0, 99, 58));
+    PF_BaseImage rgb;
+    Make(rgb, 5, 7, 24);
+    EXPECT_TRUE(same(PF_ImageOps::FindNonTransparentBounds(&rgb), 0, 0, 4, 6));
+}
