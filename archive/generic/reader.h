@@ -42,8 +42,11 @@ protected:
     generic::fork _fork;
     generic::passphrase _passphrase_request;
 
-private:
+    // Every format calls this in its own destructor: the worker runs the
+    // format's code, which must not be torn down under it.
     void stop();
+
+private:
 
     sys::thread _thread;
     sys::event _acquire_event;

@@ -9,6 +9,7 @@ namespace zip {
 class reader : public generic::reader {
 public:
     reader(nio::input& in, bool sequential, bool second_flag) : generic::reader(in, sequential, second_flag) {}
+    ~reader() override { stop(); }
 
 protected:
     void _run() override;

@@ -48,6 +48,7 @@ struct item_header {
     std::uint32_t encryption_kind = no_encryption;
     std::uint32_t aes_vendor_version = 0;
     std::uint64_t aes_key_length = 0;
+    bool reserve_zip64 = false;  // writer: the local header keeps room for 64-bit sizes
 };
 
 struct data_descriptor {
