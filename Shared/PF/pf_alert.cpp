@@ -1,9 +1,9 @@
 #include "pf_alert.h"
 
+#include "pf_mainthreadhandoff.h"
+
 #include <atomic>
 #include <cstdio>
-
-#include <unistd.h>
 
 namespace {
 
@@ -18,11 +18,17 @@ int WriteToStandardError(const PF_AlertInfo& info)
 
 std::atomic<PF_AlertHook> gAlertHook{WriteToStandardError};
 
-// The process's first thread carries the process id as its thread id.
-bool IsMainThread()
-{
-    return gettid() == getpid();
-}
+// An alert raised on another thread, shown by the main thread.
+class AlertTask : public PF_MainThreadTask {
+public:
+    explicit AlertTask(const PF_AlertInfo& info) : fInfo(info) {}
+    void Run() override { fButton = gAlertHook.load()(fInfo); }
+    int Button() const { return fButton; }
+
+private:
+    const PF_AlertInfo& fInfo;
+    int fButton = -1;
+};
 
 } // namespace
 
@@ -33,9 +39,13 @@ PF_AlertHook PF_SetAlertHook(PF_AlertHook hook)
 
 int PF_DoAlert(PF_Wnd*, PF_AlertInfo& info)
 {
-    if (!IsMainThread())
+    if (PF_MainThreadHandoff::IsMainThread())
+        return gAlertHook.load()(info);
+    PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed();
+    AlertTask task(info);
+    if (!handoff || !handoff->RunAndWait(task))
         return -1;
-    return gAlertHook.load()(info);
+    return task.Button();
 }
 
 int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const char* explanation, const char* detail,
