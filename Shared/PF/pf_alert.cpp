@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +18,14 @@ int WriteToStandardError(const PF_AlertInfo& info)
 }
 
 std::atomic<PF_AlertHook> gAlertHook{WriteToStandardError};
+
+const char* DefaultText(const char* keyAndDefault)
+{
+    const char* separator = keyAndDefault ? std::strchr(keyAndDefault, '=') : nullptr;
+    return separator ? separator + 1 : "";
+}
+
+std::atomic<PF_AlertStringLookup> gStringLookup{DefaultText};
 
 // An alert raised on another thread, shown by the main thread.
 class AlertTask : public PF_MainThreadTask {
@@ -61,4 +70,15 @@ int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const cha
     info.fButton3 = button3;
     info.fButtonCount = button3 ? 3 : (button2 ? 2 : 1);
     return PF_DoAlert(parent, info);
+}
+
+PF_AlertStringLookup PF_SetAlertStringLookup(PF_AlertStringLookup lookup)
+{
+    return gStringLookup.exchange(lookup ? lookup : DefaultText);
+}
+
+const char* PF_AlertString(const char* keyAndDefault)
+{
+    const char* text = gStringLookup.load()(keyAndDefault);
+    return text ? text : DefaultText(keyAndDefault);
 }

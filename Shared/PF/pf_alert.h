@@ -34,3 +34,11 @@ int PF_DoAlert(PF_Wnd* parent, PF_AlertInfo& info);
 // `button3`, else 2 with `button2`, else 1.
 int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const char* explanation, const char* detail,
                const char* button1, const char* button2, const char* button3);
+
+// Localised texts of the framework's own alerts. The argument is a key path and
+// the English default joined by the first "=" ("/Strings/OK=OK"). Until the
+// application installs its string tables (PF_SetAlertStringLookup), the default
+// is returned. The result stays valid until the lookup's own next calls.
+using PF_AlertStringLookup = const char* (*)(const char* keyAndDefault);
+PF_AlertStringLookup PF_SetAlertStringLookup(PF_AlertStringLookup lookup);  // null restores the default
+const char* PF_AlertString(const char* keyAndDefault);

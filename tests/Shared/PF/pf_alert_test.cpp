@@ -4,6 +4,7 @@
 #include "pf_mainthreadqueue.h"
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -85,4 +86,18 @@ TEST(PF_Alert, TheDefaultWritesToStandardErrorAndAnswersTheDefaultButton)
     EXPECT_EQ(PF_DoAlert(nullptr, info), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error saving file!\n");
     PF_SetAlertHook(previous);
+}
+
+TEST(PF_Alert, TextsComeFromTheInstalledLookupOrTheirDefault)
+{
+    EXPECT_STREQ(PF_AlertString("/Strings/OK=OK"), "OK");
+    EXPECT_STREQ(PF_AlertString("/Strings/Odd=a=b"), "a=b");  // only the first "=" separates
+    EXPECT_STREQ(PF_AlertString("/Strings/NoDefault"), "");
+    PF_SetAlertStringLookup([](const char* keyAndDefault) {
+        return std::strncmp(keyAndDefault, "/Strings/OK=", 12) == 0 ? "Gut" : nullptr;
+    });
+    EXPECT_STREQ(PF_AlertString("/Strings/OK=OK"), "Gut");
+    EXPECT_STREQ(PF_AlertString("/Strings/Other=Other"), "Other");  // a lookup without the key
+    PF_SetAlertStringLookup(nullptr);
+    EXPECT_STREQ(PF_AlertString("/Strings/OK=OK"), "OK");
 }
