@@ -185,7 +185,22 @@ struct ChannelOps {
         if (C* active = Active(ch)) {
             active->SetCurFrame(frame, muted);
             ch.value = active->value;
-        } else if (const int dims = ch.SplitCount()) {
+        } else if (SplitCurFrame(ch, frame, muted)) {
+        } else {
+            const int at = (muted == kMuteHonoured && ch.fMuted) ? 0 : frame;
+            ch.value = C::CacheOf(ch.GetValue(at));
+        }
+        ch.fCurFrame = frame;
+    }
+
+    // A split channel takes its value from its dimension channels.
+    template <class C>
+    static bool SplitCurFrame(C& ch, int frame, handleMuted muted)
+    {
+        if constexpr (C::kSplittable) {
+            const int dims = ch.SplitCount();
+            if (dims == 0)
+                return false;
             typename C::ValueType v = C::NewSlotValue();
             for (int d = 0; d < dims; ++d) {
                 AnimVal* dim = ch.OwnDimension(d);
@@ -193,11 +208,9 @@ struct ChannelOps {
                 C::SetComponent(v, d, dim->value);
             }
             ch.value = C::CacheOf(v);
-        } else {
-            const int at = (muted == kMuteHonoured && ch.fMuted) ? 0 : frame;
-            ch.value = C::CacheOf(ch.GetValue(at));
+            return true;
         }
-        ch.fCurFrame = frame;
+        return false;
     }
 
     template <class C>
@@ -619,5 +632,224 @@ struct ChannelOps {
             }
         }
         ch.fActiveAction = saved;
+    }
+};
+
+// --- Split dimensions of the vector channels ---
+
+struct SplitOps {
+    template <class C>
+    static typename C::ValueType GetValue(C& ch, int frame)
+    {
+        if (ch.fActiveAction)
+            return static_cast<C*>(ch.fActiveAction)->GetValue(frame);
+        if (const int dims = ch.SplitCount()) {
+            typename C::ValueType v;
+            for (int d = 0; d < dims; ++d)
+                C::SetComponent(v, d, ch.OwnDimension(d)->GetValue(frame));
+            return v;
+        }
+        return ChannelOps::EvaluateKeys(ch, frame);
+    }
+
+    template <class C>
+    static void SetValue(C& ch, int frame, const typename C::ValueType& v)
+    {
+        if (!ChannelOps::SetValueLead(ch, frame, v))
+            return;
+        ch.fRefClean = false;
+        if (const int dims = ch.SplitCount()) {
+            // A component within 0.001 of what its dimension shows is not keyed.
+            for (int d = 0; d < dims; ++d) {
+                AnimVal* dim = ch.OwnDimension(d);
+                const float component = C::Component(v, d);
+                if (std::fabs(component - dim->value) >= 0.001f)
+                    dim->SetValue(frame, component);
+            }
+            if (frame != 0)
+                return;
+        }
+        ChannelOps::StoreKeyValue(ch, frame, v);
+    }
+
+    template <class C>
+    static int Duration(C& ch)
+    {
+        if (ch.fActiveAction)
+            return ch.fActiveAction->Duration();
+        if (const int dims = ch.SplitCount()) {
+            int longest = ch.OwnDimension(0)->Duration();
+            for (int d = 1; d < dims; ++d)
+                longest = std::max(longest, ch.OwnDimension(d)->Duration());
+            return longest;
+        }
+        return ch.AnimChannel::Duration();
+    }
+
+    // Slot `to` of `target`'s handles from slot `from` of `source`, limited.
+    static void CopyHandles(InterpSetting& target, int to, const InterpSetting& source, int from)
+    {
+        target.bezierOutAngle[to] = InterpSetting::LimitAngle(source.BezierOutAngle(from));
+        target.bezierInAngle[to] = InterpSetting::LimitAngle(source.BezierInAngle(from));
+        target.bezierOutPercentage[to] = InterpSetting::LimitPercentage(source.BezierOutPercentage(from));
+        target.bezierInPercentage[to] = InterpSetting::LimitPercentage(source.BezierInPercentage(from));
+    }
+
+    template <class C>
+    static void Split(C& ch, bool split)
+    {
+        if (ch.fActiveAction) {
+            static_cast<C*>(ch.fActiveAction)->SplitDimensions(split);
+            return;
+        }
+        if (ch.fSplit == split)
+            return;
+        if (!split)
+            ch.SyncSplitDimensionsBack();
+        ch.fSplit = split;
+        for (int d = 0; d < C::kComponents; ++d) {
+            AnimVal*& dim = ch.DimSlot(d);
+            if (split && !dim) {
+                dim = new AnimVal();
+            } else if (!split && dim) {
+                delete dim;
+                dim = nullptr;
+            }
+        }
+        if (!split)
+            return;
+        const int n = ch.fNumKeys;
+        for (int d = 0; d < C::kComponents; ++d) {
+            ch.DimSlot(d)->Mute(ch.fMuted);
+            ch.DimSlot(d)->SetRefClean(ch.fRefClean);
+        }
+        for (int i = 0; i < n; ++i) {
+            const int w = ch.GetKeyWhen(i);
+            const typename C::ValueType v = ch.GetValueByID(i);
+            InterpSetting s;
+            ch.GetKeyInterpByID(i, s);
+            for (int d = 0; d < C::kComponents; ++d)
+                ch.DimSlot(d)->SetValue(w, C::Component(v, d));
+            for (int d = 0; d < C::kComponents; ++d) {
+                InterpSetting t = s;
+                if (t.interpMode == INTERP_BEZIER)
+                    CopyHandles(t, 0, s, d);
+                ch.DimSlot(d)->SetKeyInterp(w, t);
+            }
+        }
+    }
+
+    // Rebuilds the channel's own keys from its dimension channels: the union of
+    // their key frames (and frame 0), each component from its own dimension.
+    template <class C>
+    static void SyncBack(C& ch)
+    {
+        if (ch.fActiveAction) {
+            ch.fActiveAction->SyncSplitDimensionsBack();
+            return;
+        }
+        if (!ch.fSplit)
+            return;
+        ch.fSplit = false;
+        ch.Clear(0);
+        bool firstPass = true;
+        for (int d = C::kComponents - 1; d >= 0; --d) {
+            AnimVal* dim = ch.DimSlot(d);
+            if (!dim)
+                continue;
+            const int count = dim->CountKeys();
+            for (int k = 0; k < count; ++k) {
+                const int w = dim->GetKeyWhen(k);
+                typename C::ValueType v = ch.GetValue(w);
+                for (int e = 0; e < C::kComponents; ++e) {
+                    if (AnimVal* other = ch.DimSlot(e))
+                        C::SetComponent(v, e, e == d ? dim->GetValueByID(k) : other->GetValue(w));
+                }
+                const bool prior = !firstPass && ch.HasKey(w) && ch.IsKeySelected(w);
+                InterpSetting s;
+                dim->GetKeyInterpByID(k, s);
+                ch.SetValue(w, v);
+                if (s.interpMode == INTERP_BEZIER) {
+                    InterpSetting written;
+                    ch.GetKeyInterp(w, written);
+                    const InterpSetting own = s;
+                    CopyHandles(s, d, own, 0);
+                    for (int j = d + 1; j < C::kComponents; ++j)
+                        CopyHandles(s, j, written, j);
+                }
+                ch.SetKeyInterp(w, s);
+                if (prior)
+                    ch.SetKeySelected(w, true);
+            }
+            firstPass = false;
+        }
+        bool muted = true;
+        bool clean = true;
+        for (int d = 0; d < C::kComponents; ++d) {
+            if (AnimVal* dim = ch.DimSlot(d)) {
+                muted = muted && dim->fMuted;
+                clean = clean && dim->fRefClean;
+            }
+        }
+        ch.Mute(muted);
+        ch.SetRefClean(clean);
+        ch.fSplit = true;
+    }
+
+    template <class C>
+    static AnimVal* DimensionChannel(C& ch, int d)
+    {
+        C* e = static_cast<C*>(ch.EditedChannel());
+        if (!e->fSplit || d < 0 || d >= C::kComponents)
+            return nullptr;
+        return e->DimSlot(d);
+    }
+
+    // Keys at frame - 1 and frame, so that the pose starts from the motion as it
+    // is; setting each value one up and back makes split dimensions key it too.
+    template <class C>
+    static void LeadIntoPose(C& ch, const char* name, int frame)
+    {
+        AnimChannel* source = (name && *name) ? nullptr : &ch;
+        if (name && *name) {
+            const int index = ch.FindAction(name);
+            source = index >= 0 ? ch.ActionAt(index) : nullptr;
+        }
+        if (!source || source->Duration() <= 0)
+            return;
+        source->SyncSplitDimensionsBack();
+        const int before = ChannelOps::Saturate(static_cast<long long>(frame) - 1);
+        const typename C::ValueType b = ch.GetValue(before);
+        const typename C::ValueType c = ch.GetValue(frame);
+        if (frame >= 2) {
+            ch.SetValue(before, Raised<C>(b));
+            ch.SetValue(before, b);
+        }
+        ch.SetValue(frame, Raised<C>(c));
+        ch.SetValue(frame, c);
+    }
+
+    template <class C>
+    static typename C::ValueType Raised(typename C::ValueType v)
+    {
+        for (int d = 0; d < C::kComponents; ++d)
+            C::SetComponent(v, d, C::Component(v, d) + 1.0f);
+        return v;
+    }
+
+    template <class C>
+    static void CopySplit(C& dst, const C& src)
+    {
+        for (int d = 0; d < C::kComponents; ++d) {
+            delete dst.DimSlot(d);
+            dst.DimSlot(d) = nullptr;
+        }
+        dst.fSplit = src.fSplit;
+        if (!src.fSplit)
+            return;
+        for (int d = 0; d < C::kComponents; ++d) {
+            AnimVal* dim = const_cast<C&>(src).DimSlot(d);
+            dst.DimSlot(d) = dim ? static_cast<AnimVal*>(dim->Clone()) : nullptr;
+        }
     }
 };
