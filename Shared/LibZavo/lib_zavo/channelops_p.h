@@ -255,7 +255,8 @@ struct ChannelOps {
     static Value<C> PoseValue(C& ch, int j, int a)
     {
         const int p = InterpSetting::Nearest(ch.fInterp[j].val1);
-        if (!ValidAction(ch, p))
+        const ChannelEvalDepth depth;
+        if (!ValidAction(ch, p) || depth.TooDeep())
             return ch.fVals[j];
         C* action = Action(ch, p);
         action->fVals[0] = ch.fVals[j];
@@ -268,7 +269,10 @@ struct ChannelOps {
     template <class C>
     static Value<C> KeyValueAt(C& ch, int j, int frame)
     {
-        return ch.fInterp[j].interpMode == INTERP_POSE ? ch.GetValue(frame) : ch.fVals[j];
+        if (ch.fInterp[j].interpMode != INTERP_POSE)
+            return ch.fVals[j];
+        const ChannelEvalDepth depth;
+        return depth.TooDeep() ? ch.fVals[j] : ch.GetValue(frame);
     }
 
     // m repetitions completed: the integer part of q, one less for negative q.
@@ -285,13 +289,14 @@ struct ChannelOps {
     }
 
     template <class C>
-    static Value<C> CycleValue(C& ch, int frame, int t, int k, long long countFrom)
+    [[gnu::noinline]] static Value<C> CycleValue(C& ch, int frame, int t, int k, long long countFrom)
     {
         const InterpSetting& s = ch.fInterp[k];
         const int keyFrame = ch.fWhen[k];
         const int c = s.CycleStart(keyFrame);
         const int vt = ch.VirtualTime(t, keyFrame, c);
-        if (vt >= frame)  // only keys out of order map forward
+        const ChannelEvalDepth depth;
+        if (vt >= frame || depth.TooDeep())  // only keys out of order map forward
             return ch.fVals[k];
         Value<C> r = ch.GetValue(vt);
         if (C::kAdditiveCycles && s.IsAdditiveCycle()) {
@@ -353,7 +358,7 @@ struct ChannelOps {
     }
 
     template <class C>
-    static Value<C> Bezier(const InterpSetting& s, float x0, float x1, const Value<C>& y0, const Value<C>& y1,
+    [[gnu::noinline]] static Value<C> Bezier(const InterpSetting& s, float x0, float x1, const Value<C>& y0, const Value<C>& y1,
                            float t)
     {
         const float dx = x1 - x0;
@@ -374,7 +379,7 @@ struct ChannelOps {
     }
 
     template <class C>
-    static Value<C> PoseBetween(C& ch, int k, int t, long long x0, const Value<C>& y1, float u)
+    [[gnu::noinline]] static Value<C> PoseBetween(C& ch, int k, int t, long long x0, const Value<C>& y1, float u)
     {
         const int p = InterpSetting::Nearest(ch.fInterp[k].val1);
         if (!ValidAction(ch, p))
@@ -385,12 +390,57 @@ struct ChannelOps {
         // The action has ended: lead it into the next key through a temporary key.
         const int m = Saturate(static_cast<long long>(ch.fWhen[k + 1]) - x0 + 1);
         const int at = Saturate(static_cast<long long>(t) - x0 + 1);
+        const ChannelEvalDepth depth;
+        if (depth.TooDeep())
+            return ch.fVals[k];
         if (action->EditedChannel()->HasKey(m))
             return action->GetValue(at);
         action->SetValue(m, y1);
         const Value<C> r = action->GetValue(at);
         action->DeleteKey(m);
         return r;
+    }
+
+    // The modes built on the smooth spline through the neighbouring keys. Kept out
+    // of line so that the common modes evaluate with little stack.
+    template <class C>
+    [[gnu::noinline]] static Value<C> SmoothFamily(C& ch, int k, float tf, float u, const Value<C>& y1)
+    {
+        const InterpSetting& s = ch.fInterp[k];
+        const int h = s.hold;
+        const int keyFrame = ch.fWhen[k];
+        const int nextFrame = ch.fWhen[k + 1];
+        const Value<C>& y0 = ch.fVals[k];
+        const long long x0 = static_cast<long long>(keyFrame) + h;
+        Neighbours x;
+        Value<C> prev = ch.fVals[0];
+        x.xPrev = static_cast<float>(h);
+        if (k > 0) {
+            const long long xp = static_cast<long long>(ch.fWhen[k - 1]) + h;
+            x.xPrev = static_cast<float>(xp);
+            prev = KeyValueAt(ch, k - 1, Saturate(xp));
+        }
+        x.x0 = static_cast<float>(x0);
+        x.x1 = static_cast<float>(nextFrame);
+        Value<C> next = y1;
+        if (k + 2 < ch.fNumKeys) {
+            x.xNext = static_cast<float>(ch.fWhen[k + 2]);
+            next = KeyValueAt(ch, k + 2, ch.fWhen[k + 2]);
+        } else {
+            const long long mirror = 2LL * nextFrame - keyFrame;
+            x.xNext = static_cast<float>(mirror);
+            next = ch.fInterp[k + 1].interpMode == INTERP_POSE ? KeyValueAt(ch, k + 1, Saturate(mirror)) : y1;
+        }
+        const Value<C> smooth = Spline<C>(x, prev, y0, y1, next, tf);
+        if (s.interpMode == INTERP_SMOOTH)
+            return smooth;
+        if (s.interpMode == INTERP_NOISY)
+            return ch.AddNoiseBetween(smooth, tf, s);
+        const Value<C> eased = Blend<C>(y0, y1, InterpSetting::Ease(u));
+        const float w = InterpSetting::Smoothstep(u);
+        if (s.interpMode == INTERP_EASE_IN)
+            return Blend<C>(eased, smooth, w);
+        return Blend<C>(smooth, eased, w);
     }
 
     template <class C>
@@ -403,7 +453,7 @@ struct ChannelOps {
         long long start = keyFrame;
         int t = 0;
         if (h <= 0 || s.interpMode == INTERP_CYCLE) {
-            t = ch.IntervalTime(frame, keyFrame, s);
+            t = s.interval <= 1 && !s.stagger ? frame : ch.IntervalTime(frame, keyFrame, s);
         } else {
             start = static_cast<long long>(keyFrame) + h;
             if (start >= frame || start >= nextFrame)
@@ -423,37 +473,8 @@ struct ChannelOps {
         case INTERP_SMOOTH:
         case INTERP_NOISY:
         case INTERP_EASE_IN:
-        case INTERP_EASE_OUT: {
-            Neighbours x;
-            Value<C> prev = ch.fVals[0];
-            x.xPrev = static_cast<float>(h);
-            if (k > 0) {
-                const long long xp = static_cast<long long>(ch.fWhen[k - 1]) + h;
-                x.xPrev = static_cast<float>(xp);
-                prev = KeyValueAt(ch, k - 1, Saturate(xp));
-            }
-            x.x0 = static_cast<float>(x0);
-            x.x1 = static_cast<float>(nextFrame);
-            Value<C> next = y1;
-            if (k + 2 < ch.fNumKeys) {
-                x.xNext = static_cast<float>(ch.fWhen[k + 2]);
-                next = KeyValueAt(ch, k + 2, ch.fWhen[k + 2]);
-            } else {
-                const long long mirror = 2LL * nextFrame - keyFrame;
-                x.xNext = static_cast<float>(mirror);
-                next = ch.fInterp[k + 1].interpMode == INTERP_POSE ? ch.GetValue(Saturate(mirror)) : y1;
-            }
-            const Value<C> smooth = Spline<C>(x, prev, y0, y1, next, tf);
-            if (s.interpMode == INTERP_SMOOTH)
-                return smooth;
-            if (s.interpMode == INTERP_NOISY)
-                return ch.AddNoiseBetween(smooth, tf, s);
-            const Value<C> eased = Blend<C>(y0, y1, InterpSetting::Ease(u));
-            const float w = InterpSetting::Smoothstep(u);
-            if (s.interpMode == INTERP_EASE_IN)
-                return Blend<C>(eased, smooth, w);
-            return Blend<C>(smooth, eased, w);
-        }
+        case INTERP_EASE_OUT:
+            return SmoothFamily(ch, k, tf, u, y1);
         case INTERP_EASE:
             return Blend<C>(y0, y1, InterpSetting::Ease(u));
         case INTERP_STEP:
@@ -482,9 +503,6 @@ struct ChannelOps {
             return C::EmptyValue();
         if (frame <= ch.fWhen[0])
             return ch.fVals[0];
-        const ChannelEvalDepth depth;
-        if (depth.TooDeep())
-            return ch.fVals[ch.FindKey(frame)];
         if (frame > ch.fWhen[n - 1])
             return AfterLastKey(ch, frame);
         const int k = ch.FindKey(frame);
