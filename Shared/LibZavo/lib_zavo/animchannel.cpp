@@ -266,9 +266,11 @@ void AnimChannel::GrowKeyArrays()
     ResizeValueSlots(fMaxKeys);
 }
 
+// The value slots grow with the frames and settings: a value array smaller than
+// fMaxKeys would let the next insertion write past it.
 void AnimChannel::ExpandGenericsList()
 {
-    EditedChannel()->GrowGenericArrays();
+    EditedChannel()->GrowKeyArrays();
 }
 
 void AnimChannel::RemoveKeySlot(int id)

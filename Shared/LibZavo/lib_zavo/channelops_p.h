@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 // Recursion through cycle and pose keys is bounded by the data of a consistent
 // channel; this bounds it for keys left out of order as well.
@@ -587,6 +589,16 @@ struct ChannelOps {
         return index >= 0 ? Action(ch, index) : nullptr;
     }
 
+    // Frames and settings of the source's keys after its frame-0 key.
+    static std::vector<std::pair<int, InterpSetting>> SourceKeys(AnimChannel* source)
+    {
+        const AnimChannel* keys = source->EditedChannel();
+        std::vector<std::pair<int, InterpSetting>> list;
+        for (int j = 1; j < keys->fNumKeys; ++j)
+            list.emplace_back(keys->fWhen[j], keys->fInterp[j]);
+        return list;
+    }
+
     template <class C>
     static void InsertPose(C& ch, const char* name, int frame)
     {
@@ -611,11 +623,10 @@ struct ChannelOps {
         }
         if (frame >= 2 && d >= 2)
             target->AddKey(frame - 1);
-        C* keys = static_cast<C*>(source->EditedChannel());
-        for (int j = 1; j < keys->fNumKeys; ++j) {
-            const int w = keys->fWhen[j];
+        // The keys are taken first: the source may be the target itself.
+        const std::vector<std::pair<int, InterpSetting>> keys = SourceKeys(source);
+        for (const auto& [w, setting] : keys) {
             const int at = Saturate(static_cast<long long>(frame) + w - 1);
-            const InterpSetting setting = keys->fInterp[j];
             const Value<C> v = source->GetValue(w);
             target->SetValue(at, v);
             target->SetKeyInterp(at, setting);
@@ -641,9 +652,8 @@ struct ChannelOps {
             const Value<C> add = ch.GetValue(0);
             target->SetValue(frame, combine(target->GetValue(frame), add));
         } else {
-            C* keys = static_cast<C*>(source->EditedChannel());
-            for (int j = 1; j < keys->fNumKeys; ++j) {
-                const int w = keys->fWhen[j];
+            for (const auto& key : SourceKeys(source)) {
+                const int w = key.first;
                 const int at = Saturate(static_cast<long long>(frame) + w - 1);
                 const Value<C> add = source->GetValue(w);
                 target->SetValue(at, combine(target->GetValue(at), add));

@@ -399,6 +399,26 @@ TEST(AnimVal, InsertPoseAtFrameOneAndOfAnEmptyAction)
     EXPECT_TRUE(empty.fRefClean);
 }
 
+TEST(AnimVal, InsertingTheChannelIntoItselfEnds)
+{
+    AnimVal ch;
+    for (int f = 0; f <= 20; f += 5)
+        Key(ch, f, static_cast<float>(f));
+    ch.InsertPose("", 10);
+    EXPECT_LE(ch.CountKeys(), 10);
+    ch.AddPose(nullptr, 3, 1.0f);
+    EXPECT_LE(ch.CountKeys(), 11);
+}
+
+TEST(AnimVal, GrowingOnlyTheGenericArraysKeepsValuesInStep)
+{
+    AnimVal ch;
+    ch.ExpandGenericsList();
+    for (int f = 1; f < 40; ++f)
+        ch.SetValue(f, static_cast<float>(f));
+    EXPECT_EQ(ch.GetValue(39), 39.0f);
+}
+
 TEST(AnimVal, AddPoseAddsWeightedValues)
 {
     AnimVal ch = WithAction();
