@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -490,6 +491,62 @@ TEST(ChannelLegacyText, DamagedBlocksFailCleanly)
         EXPECT_LE(ch.fMaxKeys, 1000);
         ch.GetValue(3);
     }
+}
+
+// Every prefix of a valid block, and blocks with bytes changed at random, either
+// load or fail with a message; the channel stays usable either way.
+template <class C>
+void ExpectDamageIsHandled(C& source, std::mt19937& random)
+{
+    const std::string text = SaveToMemory(source, kCurrentVersion);
+    for (size_t cut = 0; cut < text.size(); ++cut) {
+        C ch;
+        PF_String error;
+        const bool ok = LoadFromMemory(ch, text.substr(0, cut), kCurrentVersion, &error);
+        EXPECT_TRUE(ok || !error.IsEmpty()) << cut;
+        EXPECT_GE(ch.fNumKeys, 0);
+        ch.SetCurFrame(7, kMuteHonoured);
+    }
+    const char noise[] = "0123456789-. e[]\"\\x\n";
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string damaged = text;
+        for (int n = 0; n < 3; ++n)
+            damaged[random() % damaged.size()] = noise[random() % (sizeof noise - 1)];
+        C ch;
+        PF_String error;
+        const bool ok = LoadFromMemory(ch, damaged, kCurrentVersion, &error);
+        EXPECT_TRUE(ok || !error.IsEmpty()) << damaged;
+        for (int f = -3; f < 40; f += 4)
+            ch.SetCurFrame(f, kMuteHonoured);
+        SaveToMemory(ch, kCurrentVersion);
+    }
+}
+
+TEST(ChannelLegacyText, TruncatedAndDamagedBlocks)
+{
+    const unsigned seed = std::random_device{}();
+    std::printf("Damaged block seed %u\n", seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+
+    AnimVal val;
+    val.SetValue(5, 2.0f);
+    val.SetKeyInterp(5, INTERP_CYCLE, 1.0f, 0.0f);
+    val.SetActivePose("a");
+    val.SetValue(3, 1.0f);
+    val.SetActivePose(nullptr);
+    val.SetValue(9, 1.0f);
+    val.SetKeyInterp(9, INTERP_POSE, 0.0f, -1.0f);
+    ExpectDamageIsHandled(val, random);
+
+    AnimVec3 vec;
+    vec.SetValue(4, PF_Vector3(1.0f, 2.0f, 3.0f));
+    vec.SetKeyInterp(0, INTERP_BEZIER, 0.1f, 0.5f);
+    ExpectDamageIsHandled(vec, random);
+
+    AnimString text;
+    text.SetValue(4, "a \"b\" c");
+    ExpectDamageIsHandled(text, random);
 }
 
 TEST(ChannelLegacyText, DeeplyNestedActionsAreRefused)
