@@ -1,6 +1,7 @@
 #include "pf_string.h"
 
 #include "pf_numbertext.h"
+#include "pf_stringlist.h"
 
 #include <climits>
 #include <cstdarg>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -779,3 +781,40 @@ bool operator<(const char* a, const PF_String& b) { return CompareTexts(a, b.Buf
 bool operator<=(const char* a, const PF_String& b) { return CompareTexts(a, b.Buffer()) <= 0; }
 bool operator>(const char* a, const PF_String& b) { return CompareTexts(a, b.Buffer()) > 0; }
 bool operator>=(const char* a, const PF_String& b) { return CompareTexts(a, b.Buffer()) >= 0; }
+
+std::unique_ptr<PF_StringList> PF_String::ComponentsSeparatedByString(const char* separator) const
+{
+    auto list = std::make_unique<PF_StringList>();
+    const std::string_view text(Buffer(), static_cast<size_t>(fLength));
+    const std::string_view cut(OrEmpty(separator));
+    if (cut.empty() || text.size() < cut.size()) {
+        list->AddBytes(text.data(), text.size());
+        return list;
+    }
+    size_t start = 0;
+    for (size_t at = text.find(cut); at != std::string_view::npos; at = text.find(cut, start)) {
+        list->AddBytes(text.data() + start, at - start);
+        start = at + cut.size();
+    }
+    list->AddBytes(text.data() + start, text.size() - start);
+    return list;
+}
+
+std::unique_ptr<PF_String> PF_String::JoinComponentsWithString(const PF_StringList& list, const char* separator)
+{
+    const size_t separatorLength = std::strlen(OrEmpty(separator));
+    uint64_t total = 0;
+    for (int i = 0; i < list.Count(); ++i)
+        total += std::strlen(list[i]) + (i > 0 ? separatorLength : 0);
+    if (total > static_cast<uint64_t>(kMaxLength))
+        return nullptr;
+    auto joined = std::make_unique<PF_String>();
+    if (!joined->Realloc(static_cast<int>(total)))
+        return nullptr;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (i > 0)
+            joined->Append(separator, separatorLength);
+        *joined += list[i];
+    }
+    return joined;
+}

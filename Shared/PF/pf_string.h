@@ -2,6 +2,17 @@
 #include "pf_object.h"
 
 #include <cstddef>
+#include <memory>
+
+class PF_StringList;  // split results
+
+// Where TruncateVisibleCharsToLength makes its cut.
+enum PFTextTruncation {
+    PFTextTruncationNone = 0,    // nothing is cut
+    PFTextTruncationStart = 1,   // after the first character
+    PFTextTruncationMiddle = 2,  // around the middle
+    PFTextTruncationEnd = 3,     // at the end
+};
 
 // The text type of the system: a run of bytes (UTF-8 by convention) always
 // followed by a zero byte. Lengths, indices and counts are byte counts. Growth is
@@ -78,6 +89,12 @@ public:
     PF_String Slice(int first, int last) const;
     // Field n of a text whose fields are separated by `separator`.
     PF_String Substring(int n, char separator) const;
+    // The pieces between the occurrences of `separator`, empty pieces included; the
+    // whole string as one piece when the separator is null or empty. Never empty.
+    std::unique_ptr<PF_StringList> ComponentsSeparatedByString(const char* separator) const;
+    // The strings of `list` in order with `separator` (none when null) between
+    // neighbours; null when the result would exceed the longest string.
+    static std::unique_ptr<PF_String> JoinComponentsWithString(const PF_StringList& list, const char* separator);
 
     void InsertAt(int i, char c);
     void InsertStrAt(int i, const char* text);
@@ -107,6 +124,53 @@ public:
     // Grow keeping the text. False (and no change) when n cannot be held.
     bool Realloc(int n);
     void Free();
+
+    // ---- Encodings, escapes, whole-file text and UTF-8 characters ----------
+    // (implemented in pf_string_encodings.cpp)
+
+    // Each escape returns a new string and leaves this one as it is.
+    PF_String URLEncode() const;
+    PF_String URLDecode() const;
+    PF_String EscapeXML() const;
+    PF_String EscapeJSON() const;
+    PF_String UnescapeJSON() const;
+    // Standard Base64 (RFC 4648) in one line; empty for null data or length <= 0.
+    static PF_String Base64EncodedStringFromData(const void* data, int length);
+    // Decodes Base64 text, skipping white space and "=". On success *outData gets
+    // a malloc block the caller releases with free, and *outLength its length; on
+    // failure they get null and 0. Does nothing when either out-parameter is null.
+    static void DataFromBase64EncodedString(const PF_String& text, void** outData, int* outLength);
+
+    // Reads the whole file. False, with the string unchanged, when the file cannot
+    // be opened; false with an empty string when it is empty, cannot be read whole
+    // or is too large for a string (2 GiB or more).
+    bool ReadFromFile(const char* path);
+    // Writes the text through a temporary file in the target's folder that then
+    // replaces the target, so a failure leaves an existing file as it was. False
+    // for a null path, for an existing file when overwrite is false, for an empty
+    // text (the file is then made empty) and for every failed write.
+    [[nodiscard]] bool WriteToFile(const char* path, bool overwrite) const;
+
+    // UTF-8 stepping by first byte only; the following bytes are not examined.
+    static int AdvanceOneUTF8Character(const unsigned char* text, int pos);
+    // The nearest index before `end` that can start a character, 0 when none.
+    static int BackupOneUTF8Character(const unsigned char* text, int end);
+    int VisibleCharLength() const;
+    // Shortens the text in place to at most maxChars characters, an ellipsis
+    // (U+2026) counted, never splitting a character.
+    void TruncateVisibleCharsToLength(int maxChars, bool addEllipsis, PFTextTruncation mode);
+    void TruncateVisibleChars(int maxChars, bool addEllipsis, bool middle);
+
+    // Containment after canonical decomposition, so precomposed and decomposed
+    // accents match; optionally ignoring case.
+    bool Contains_Unicode(const char* text, bool caseInsensitive) const;
+    // In place: the ten characters < > : " / \ | ? * ^ become "_" (or are dropped).
+    void SanitizeFileName(bool remove = false);
+    // In place: an identifier of ASCII letters, digits and "_", never starting with a digit.
+    void SanitizeVariableName(bool remove);
+    void MakeASCIISafe();  // bytes of 128 and above become "?"
+    // True: CR LF and lone CR become LF. False: a LF without CR becomes CR LF.
+    void ConvertLineEndings(bool toLineFeed);
 
 private:
     void AssignBytes(const char* source, size_t n);

@@ -1,6 +1,11 @@
 #include "pf_message.h"
 
+#include "pf_path.h"
+#include "pf_point.h"
+#include "pf_rect.h"
 #include "pf_rgbcolor.h"
+#include "pf_vector2.h"
+#include "pf_vector3.h"
 
 #include <climits>
 #include <string>
@@ -75,7 +80,9 @@ TEST(PF_Message, StoresValuesAsCLocaleText)
     EXPECT_EQ(message.GetString("null"), "");
     EXPECT_EQ(message.GetString("ptr"), "4096");
     EXPECT_EQ(message.GetPtr("ptr"), reinterpret_cast<void*>(4096));
-    EXPECT_EQ(message.GetLongLong("long"), 9000000000LL);
+    long long big = 0;
+    EXPECT_TRUE(message.Get("long", &big));
+    EXPECT_EQ(big, 9000000000LL);
     EXPECT_FLOAT_EQ(message.GetFloat("float"), 0.5f);
 }
 
@@ -237,4 +244,74 @@ TEST(PF_Message, ColoursAreFourIntegersLimitedToBytes)
     EXPECT_TRUE(message.Get("c", &partial));
     EXPECT_EQ(partial, (rgb_color{255, 7, 3, 4}));
     EXPECT_EQ(message.GetColor("missing"), (rgb_color{0, 0, 0, 255}));
+}
+
+TEST(PF_Message, VectorsAreSixDecimalFloatsWithAPoint)
+{
+    PF_Message message;
+    message.Set("v2", PF_Vector2(1.5f, -2.0f));
+    message.Set("v3", PF_Vector3(0.25f, 0.0f, 3.0f));
+    EXPECT_EQ(message.GetString("v2"), "1.500000 -2.000000");
+    EXPECT_EQ(message.GetString("v3"), "0.250000 0.000000 3.000000");
+    const PF_Vector2 v2 = message.GetVector2("v2");
+    EXPECT_EQ(v2.x, 1.5f);
+    EXPECT_EQ(v2.y, -2.0f);
+    const PF_Vector3 v3 = message.GetVector3("v3");
+    EXPECT_EQ(v3.x, 0.25f);
+    EXPECT_EQ(v3.z, 3.0f);
+
+    message.Set("short", "7 x 9");
+    PF_Vector3 partial(1, 2, 3);
+    EXPECT_TRUE(message.Get("short", &partial));
+    EXPECT_EQ(partial.x, 7.0f);
+    EXPECT_EQ(partial.y, 2.0f);
+    EXPECT_EQ(partial.z, 3.0f);
+    EXPECT_EQ(message.GetVector2("missing").x, 0.0f);
+    EXPECT_FALSE(message.Get("missing", &partial));
+}
+
+TEST(PF_Message, PointsAndRectanglesAreIntegers)
+{
+    PF_Message message;
+    message.Set("p", PF_Point(3, -4));
+    message.Set("r", PF_Rect(1, 2, 30, 40));
+    EXPECT_EQ(message.GetString("p"), "3 -4");
+    EXPECT_EQ(message.GetString("r"), "1 2 30 40");
+    const PF_Point p = message.GetPoint("p");
+    EXPECT_EQ(p.x, 3);
+    EXPECT_EQ(p.y, -4);
+    const PF_Rect r = message.GetRect("r");
+    EXPECT_EQ(r.left, 1);
+    EXPECT_EQ(r.bottom, 40);
+
+    message.Set("partial", "5 6 seven 8");
+    PF_Rect partial(9, 9, 9, 9);
+    EXPECT_TRUE(message.Get("partial", &partial));
+    EXPECT_EQ(partial.left, 5);
+    EXPECT_EQ(partial.top, 6);
+    EXPECT_EQ(partial.right, 9);
+    EXPECT_EQ(partial.bottom, 9);
+    EXPECT_EQ(message.GetPoint("missing").x, 0);
+    EXPECT_EQ(message.GetRect("missing").right, 0);
+}
+
+TEST(PF_Message, SecurePathsAreStoredAsPlainText)
+{
+    PF_Message message;
+    PF_SecureAccess* access = reinterpret_cast<PF_SecureAccess*>(0x10);
+    message.SetSecurePath("doc", "/home/u/a b.zavo", "/home/u", true, &access);
+    EXPECT_EQ(access, nullptr);
+    EXPECT_EQ(message.GetString("doc"), "/home/u/a b.zavo");
+    EXPECT_EQ(message.CountKeys(), 1);
+
+    PF_Path path("unchanged");
+    access = reinterpret_cast<PF_SecureAccess*>(0x10);
+    EXPECT_TRUE(message.GetSecurePath("doc", path, nullptr, false, &access));
+    EXPECT_EQ(path, "/home/u/a b.zavo");
+    EXPECT_EQ(access, nullptr);
+    PF_Path kept("kept");
+    EXPECT_FALSE(message.GetSecurePath("missing", kept, nullptr, false, nullptr));
+    EXPECT_EQ(kept, "kept");
+    EXPECT_TRUE(message.Get("doc", &kept));  // paths read like any text
+    EXPECT_EQ(kept, "/home/u/a b.zavo");
 }

@@ -263,6 +263,18 @@ TEST(PF_MessageText, CopyGoesThroughTheTextAndKeepsTheWhatCode)
     EXPECT_EQ(copy.GetMessage("sub")->GetInt("n"), 2);
 }
 
+TEST(PF_MessageText, CopyFromItselfKeepsTheMessage)
+{
+    PF_Message message(2);
+    message.Set("a", 1);
+    message.Set("s", new PF_Message(3));
+    message.Copy(&message);
+    EXPECT_EQ(message.fWhat, 2);
+    EXPECT_EQ(message.GetInt("a"), 1);
+    ASSERT_NE(message.GetMessage("s"), nullptr);
+    EXPECT_EQ(message.GetMessage("s")->fWhat, 3);
+}
+
 TEST_F(PF_MessageFile, SaveAndLoadAFile)
 {
     PF_Message message(3);
