@@ -103,7 +103,8 @@ void AnimString::GetInterp(int frame, PF_String& from, PF_String& to, float& fra
         from = e->GetValue(e->fWhen[o]);
         to = e->GetValue(e->fWhen[next]);
         const long long span = static_cast<long long>(e->fWhen[next]) - e->fWhen[o];
-        frac = span == 0 ? 1.0f : static_cast<float>(static_cast<long long>(v) - e->fWhen[o]) / static_cast<float>(span);
+        const long long offset = static_cast<long long>(v) - e->fWhen[o];
+        frac = span == 0 ? 1.0f : static_cast<float>(offset) / static_cast<float>(span);
         return;
     }
     if (frame < e->fWhen[n - 1]) {

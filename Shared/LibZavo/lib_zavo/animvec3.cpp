@@ -13,13 +13,20 @@ const float kNoiseDepth[3] = {0.0f, 6.3456f, -3.2345f};
 
 }  // namespace
 
-AnimVec3::AnimVec3() : value(), fVals(new PF_Vector3[fMaxKeys]), fSplit(false), fDimX(nullptr), fDimY(nullptr), fDimZ(nullptr)
+AnimVec3::AnimVec3()
+    : value(), fVals(new PF_Vector3[fMaxKeys]), fSplit(false), fDimX(nullptr), fDimY(nullptr), fDimZ(nullptr)
 {
     SetValue(0, PF_Vector3());
 }
 
 AnimVec3::AnimVec3(const AnimVec3& other)
-    : AnimChannel(), value(), fVals(new PF_Vector3[fMaxKeys]), fSplit(false), fDimX(nullptr), fDimY(nullptr), fDimZ(nullptr)
+    : AnimChannel(),
+      value(),
+      fVals(new PF_Vector3[fMaxKeys]),
+      fSplit(false),
+      fDimX(nullptr),
+      fDimY(nullptr),
+      fDimZ(nullptr)
 {
     *this = other;
 }

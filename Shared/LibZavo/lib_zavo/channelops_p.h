@@ -360,8 +360,8 @@ struct ChannelOps {
     }
 
     template <class C>
-    [[gnu::noinline]] static Value<C> Bezier(const InterpSetting& s, float x0, float x1, const Value<C>& y0, const Value<C>& y1,
-                           float t)
+    [[gnu::noinline]] static Value<C> Bezier(const InterpSetting& s, float x0, float x1, const Value<C>& y0,
+                                             const Value<C>& y1, float t)
     {
         const float dx = x1 - x0;
         Value<C> r = y0;
