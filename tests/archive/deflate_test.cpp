@@ -178,8 +178,8 @@ TEST(ArchiveDeflate, ZipModeRefusesOtherExtents)
     vector_output sink;
     deflate::output out(sink, 17, 6, true);
     out.begin();
-    out.write("abc", 3);
     try {
+        out.write("abc", 3);  // the codec may have failed already
         out.end();
         FAIL();
     } catch (const basic::algorithm_exception& e) {

@@ -325,7 +325,9 @@ TEST(ArchiveKQZip, EntryNamesNeverLeaveTheDestination)
         if (!extracted.back()) {
             EXPECT_STREQ(KQZipGetLastErrorMessage(h), "zip item name would lead outside the destination folder");
         }
-        if (extracted.size() < 4) EXPECT_FALSE(KQZipExtractItem(h, item, nullptr, false));
+        if (extracted.size() < 4) {
+            EXPECT_FALSE(KQZipExtractItem(h, item, nullptr, false));
+        }
     }
     KQZipArchiveClose(h);
     EXPECT_EQ(extracted, (std::vector<bool>{false, false, false, true}));
