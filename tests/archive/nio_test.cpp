@@ -11,6 +11,9 @@
 #include "nio/paths.h"
 #include "nio/pipe.h"
 #include "nio/streams.h"
+#include "nio/cipher_input.h"
+#include "nio/cipher_output.h"
+#include "sys/mutex.h"
 
 using archive_test::string_input;
 using archive_test::vector_output;
@@ -145,6 +148,58 @@ TEST(ArchivePipe, FinishDrainsThenEndsAndAbandonFailsBothSides)
     p.abandon();
     EXPECT_THROW(p.read(buf, 1), basic::cancel_exception);
     EXPECT_THROW(p.write("x", 1), basic::cancel_exception);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in cipher: adds a key byte, so encryption and decryption differ.
+class adding_cipher : public nio::cipher {
+public:
+    void begin(const char* key, std::size_t) override { _key = key[0]; }
+    void encrypt(char* bytes, std::size_t n) override
+    {
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(bytes[i] + _key);
+    }
+    void decrypt(char* bytes, std::size_t n) override
+    {
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(bytes[i] - _key);
+    }
+
+private:
+    char _key = 0;
+};
+
+TEST(ArchiveCipherFilters, OutputLeavesTheCallersBytesAndInputRestoresThem)
+{
+    adding_cipher c;
+    vector_output sink;
+    nio::cipher_output out(sink, c);
+    out.begin("\x03", 1);
+    char plain[] = "secret";
+    out.write(plain, 6);
+    EXPECT_STREQ(plain, "secret");
+    EXPECT_EQ(sink.text(), "vhfuhw");
+    EXPECT_EQ(out.tell(), 6u);
+
+    string_input source(sink.text());
+    adding_cipher d;
+    nio::cipher_input in(source, d);
+    in.begin("\x03", 1);
+    char back[6];
+    ASSERT_EQ(in.read(back, 6), 6u);
+    EXPECT_EQ(std::string(back, 6), "secret");
+}
+
+TEST(ArchiveMutex, RecursiveByDefault)
+{
+    sys::mutex m;
+    sys::mutex_lock outer(m);
+    sys::mutex_lock inner(m);
+    sys::mutex plain(true);
+    sys::mutex_lock once(plain);
+    SUCCEED();
 }
 
 }  // namespace
