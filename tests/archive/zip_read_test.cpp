@@ -191,6 +191,8 @@ TEST(ArchiveZipRead, BadFieldsGiveTheFormatsErrors)
          "unsupported zip compression method"},
         {"huge size", patched(good, central + 24, "\xFF\xFF\xFF\x7F"), "zip item size does not match its data"},
         {"small size", patched(good, central + 24, std::string("\x01\x00\x00\x00", 4)), "zip item is larger than its recorded size"},
+        {"encrypted, too small", patched(patched(good, 6, std::string("\x01", 1)), 18, std::string("\x05\x00\x00\x00", 4)),
+         "bad zip item header"},
         {"bad offset", patched(good, central + 42, std::string("\x00\x00\x00\x70", 4)), "bad zip item header"},
     };
     std::string path = temp_path("patched.zip");
