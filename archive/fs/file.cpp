@@ -62,8 +62,10 @@ bool file::create(bool overwrite)
 void file::close()
 {
     if (_descriptor < 0) return;
-    ::close(_descriptor);
+    int fd = _descriptor;
     _descriptor = -1;
+    // Some file systems report a failed write only here; a save must hear of it.
+    if (::close(fd) != 0 && errno != EINTR) throw filesystem_exception("cannot close", _path);
 }
 
 std::size_t file::_read(char* buffer, std::size_t n)

@@ -4,6 +4,7 @@
 
 #include "basic/exception.h"
 #include "deflate/input.h"
+#include "deflate/interfaces.h"
 #include "deflate/output.h"
 #include "deflate/tables.h"
 #include "huffman/decoder.h"
@@ -334,6 +335,34 @@ TEST(ArchiveLz, OverlappingCopiesRepeatThePattern)
     w.copy(0, 5);
     w.write_rest();
     EXPECT_EQ(sink.text(), "xxxxxx");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArchiveDeflate, ParameterTextsConfigureTheStreams)
+{
+    std::string data = compressible_text(50000, 11);
+    vector_output sink;
+    {
+        std::unique_ptr<nio::output> out = deflate::output_interface(sink, "16,9,1");
+        out->begin();
+        out->write(data.data(), data.size());
+        out->end();
+    }
+    string_input source(sink.text());
+    std::unique_ptr<nio::input> in = deflate::input_interface(source, "16");
+    in->begin();
+    std::string back(data.size() + 1, '\0');
+    EXPECT_EQ(in->read(back.data(), back.size()), data.size());
+    in->end();
+    EXPECT_EQ(back.substr(0, data.size()), data);
+    EXPECT_EQ(deflate::input_extent_from_spec(""), 15);
+    deflate::output_settings defaults = deflate::output_settings_from_spec(deflate::std_output_spec);
+    EXPECT_EQ(defaults.extent, 15);
+    EXPECT_EQ(defaults.level, 6);
+    EXPECT_FALSE(defaults.zip);
 }
 
 }  // namespace

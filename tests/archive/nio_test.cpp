@@ -14,6 +14,8 @@
 #include "nio/cipher_input.h"
 #include "nio/cipher_output.h"
 #include "sys/mutex.h"
+#include "nio/multi_input.h"
+#include "nio/progress_input.h"
 
 using archive_test::string_input;
 using archive_test::vector_output;
@@ -200,6 +202,56 @@ TEST(ArchiveMutex, RecursiveByDefault)
     sys::mutex plain(true);
     sys::mutex_lock once(plain);
     SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+class two_part_input : public nio::multi_input {
+public:
+    two_part_input() : _first("abc"), _second("defg") { attach(_first); }
+
+protected:
+    void next() override
+    {
+        if (!_used_second) {
+            _used_second = true;
+            attach(_second);
+        }
+    }
+
+private:
+    string_input _first;
+    string_input _second;
+    bool _used_second = false;
+};
+
+TEST(ArchiveStreams, MultiInputReadsAcrossItsSources)
+{
+    two_part_input in;
+    char buf[10];
+    EXPECT_EQ(in.read(buf, 10), 7u);
+    EXPECT_EQ(std::string(buf, 7), "abcdefg");
+}
+
+class recording_listener : public nio::progress_listener {
+public:
+    void progress(std::uint64_t bytes) override { reports.push_back(bytes); }
+    std::vector<std::uint64_t> reports;
+};
+
+TEST(ArchiveStreams, ProgressInputReportsEveryIntervalAndAtTheEnd)
+{
+    string_input source(std::string(250, 'x'));
+    recording_listener listener;
+    nio::progress_input in(source, listener, 100);
+    in.begin();
+    char buf[50];
+    while (in.read(buf, sizeof buf) > 0) {
+    }
+    in.end();
+    EXPECT_EQ(listener.reports, (std::vector<std::uint64_t>{100, 200, 250}));
 }
 
 }  // namespace
