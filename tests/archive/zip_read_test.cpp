@@ -209,3 +209,30 @@ TEST(ArchiveZipRead, BadFieldsGiveTheFormatsErrors)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArchiveZipRead, SequentialWalkDeliversDataThroughTheFork)
+{
+    fs::file in(fixture("python_mixed.zip"), fs::file::read_only);
+    zip::reader reader(in, true, false);
+    reader.begin();
+    std::vector<std::string> names;
+    std::string hello;
+    while (generic::element* e = reader.next()) {
+        if (generic::item* item = e->as_item()) names.push_back(item->name);
+        if (generic::fork* f = e->as_fork()) {
+            ASSERT_NE(f->source, nullptr);
+            if (f->name == "hello.txt") {
+                char buf[4096];
+                for (std::size_t n; (n = f->source->read(buf, sizeof buf)) > 0;) hello.append(buf, n);
+            }
+        }
+        reader.done();
+    }
+    reader.end();
+    EXPECT_EQ(names.size(), 6u);
+    EXPECT_EQ(hello, text(50));
+}
+
+}  // namespace
