@@ -204,6 +204,9 @@ TEST(ArchiveKQZip, ManyEntriesUseZip64EndRecords)
     while (KQZipGetNextItemHandle(r, nullptr)) ++seen;
     EXPECT_EQ(seen, count);
     KQZipArchiveClose(r);
+    if (tool_available("unzip")) {
+        EXPECT_EQ(run("unzip -tq " + path), 0);
+    }
     if (tool_available("python3")) {
         EXPECT_EQ(run("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); assert len(z.namelist()) == " +
                       std::to_string(count) + "; assert z.read('e65545') == b'e65545'\" " + path),
