@@ -366,3 +366,24 @@ TEST(ArchiveDeflate, ParameterTextsConfigureTheStreams)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArchiveDeflate, OptimalParsingBeatsTheLazyMatcher)
+{
+    std::string text = compressible_text(400000, 12);
+    std::size_t lazy = compress(text, 15, 9, true).size();
+    for (int level : {10, 15}) {
+        SCOPED_TRACE(level);
+        std::string stream = compress(text, 15, level, true);
+        EXPECT_LE(stream.size(), lazy);
+        EXPECT_EQ(zlib_inflate_raw(stream), text);
+    }
+    std::string chunk = random_bytes(60000, 13);
+    std::string far = chunk + chunk;
+    std::string stream64 = compress(far, 16, 15, true);
+    EXPECT_LT(stream64.size(), 70000u);
+    EXPECT_EQ(decompress(stream64, 16), far);
+}
+
+}  // namespace
