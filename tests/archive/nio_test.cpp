@@ -16,6 +16,8 @@
 #include "sys/mutex.h"
 #include "nio/multi_input.h"
 #include "nio/progress_input.h"
+#include "nio/sudo_input.h"
+#include <cstdlib>
 
 using archive_test::string_input;
 using archive_test::vector_output;
@@ -252,6 +254,41 @@ TEST(ArchiveStreams, ProgressInputReportsEveryIntervalAndAtTheEnd)
     }
     in.end();
     EXPECT_EQ(listener.reports, (std::vector<std::uint64_t>{100, 200, 250}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArchiveStreams, SudoInputFollowsTheDrand48Generator)
+{
+    const std::uint64_t seed = 0x1234ABCD5678ull;
+    nio::sudo_input in(seed);
+    unsigned short state[3] = {static_cast<unsigned short>(seed), static_cast<unsigned short>(seed >> 16),
+                               static_cast<unsigned short>(seed >> 32)};
+    for (int step = 0; step < 5; ++step) {
+        std::uint32_t expected = static_cast<std::uint32_t>(jrand48(state));  // bits 16 to 47 of the new state
+        unsigned char bytes[4];
+        ASSERT_EQ(in.read(reinterpret_cast<char*>(bytes), 4), 4u);
+        std::uint32_t got = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST(ArchivePipe, HoldsOneByteLessThanItsCapacity)
+{
+    nio::pipe p(8);
+    p.begin();
+    std::thread producer([&] {
+        p.write("1234567", 7);
+        p.write("8", 1);  // the pipe is full: waits until the reader makes room
+        p.finish();
+    });
+    char buf[8];
+    ASSERT_EQ(p.read(buf, 7), 7u);
+    ASSERT_EQ(p.read(buf, 8), 1u);
+    producer.join();
+    EXPECT_EQ(buf[0], '8');
 }
 
 }  // namespace
