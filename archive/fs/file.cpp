@@ -7,7 +7,10 @@
 
 #include "fs/filesystem_exception.h"
 #include "fs/functions.h"
+#include "nio/paths.h"
 #include "nio/streams.h"
+#include "basic/number.h"
+#include <chrono>
 
 namespace fs {
 
@@ -57,6 +60,19 @@ bool file::create(bool overwrite)
         return true;
     }
     throw filesystem_exception("cannot create", _path, error);
+}
+
+void file::create_temp(const std::string& folder)
+{
+    // Named after the microsecond clock; a name taken meanwhile moves on to the next one.
+    std::uint64_t stamp = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    for (int attempt = 0; attempt < 1000; ++attempt, ++stamp) {
+        _path = nio::concatenate(folder, basic::write_unsigned(stamp, 16, 1, '0'));
+        if (_open(_path, create_new) >= 0) return;
+        if (errno != EEXIST) break;
+    }
+    throw filesystem_exception("cannot create", _path);
 }
 
 void file::close()

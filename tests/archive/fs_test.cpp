@@ -94,3 +94,19 @@ TEST(ArchiveFs, DosTimesRoundTrip)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArchiveFs, TemporaryFilesGetFreshNamesInTheirFolder)
+{
+    std::string folder = temp_path("temps");
+    ASSERT_TRUE(fs::directory(folder).create());
+    fs::file a, b;
+    a.create_temp(folder);
+    b.create_temp(folder);
+    EXPECT_NE(a.path(), b.path());
+    EXPECT_EQ(a.path().rfind(folder + "/", 0), 0u);
+    EXPECT_TRUE(fs::exists(b.path()));
+}
+
+}  // namespace
