@@ -67,26 +67,51 @@ inline const uint8_t* MulRow(int a)
 }
 
 // Composites one 32-bit pixel by the source alpha (the rule every blit shares).
+// Exact for every alpha without a branch: table row 0 is all zero and row 255
+// the identity, so a transparent source keeps d and an opaque one replaces it.
 inline void CompositePixel(const uint8_t* s, uint8_t* d, bool updateAlpha)
 {
-    const int sa = s[0];
-    if (sa == 0)
-        return;
-    if (sa == 255) {
-        d[1] = s[1];
-        d[2] = s[2];
-        d[3] = s[3];
-        if (updateAlpha)
-            d[0] = 255;
-        return;
-    }
-    const uint8_t* ms = MulRow(sa);
-    const uint8_t* md = MulRow(255 - sa);
+    const uint8_t* ms = MulRow(s[0]);
+    const uint8_t* md = MulRow(255 - s[0]);
     d[1] = static_cast<uint8_t>(ms[s[1]] + md[d[1]]);
     d[2] = static_cast<uint8_t>(ms[s[2]] + md[d[2]]);
     d[3] = static_cast<uint8_t>(ms[s[3]] + md[d[3]]);
     if (updateAlpha)
         d[0] = static_cast<uint8_t>(std::min(255, d[0] + ms[255 - d[0]]));
+}
+
+// Alpha bytes of four consecutive 32-bit pixels as one word.
+inline uint32_t FourAlphas(const uint8_t* s)
+{
+    return static_cast<uint32_t>(s[0]) | static_cast<uint32_t>(s[4]) << 8 | static_cast<uint32_t>(s[8]) << 16 |
+           static_cast<uint32_t>(s[12]) << 24;
+}
+
+// Layers are mostly wholly transparent or wholly opaque: groups of four such
+// pixels are skipped or copied, the rest blended.
+void CompositeSpan(const uint8_t* s, uint8_t* d, int count, bool updateAlpha)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4, s += 16, d += 16) {
+        const uint32_t alphas = FourAlphas(s);
+        if (alphas == 0)
+            continue;
+        if (alphas == 0xFFFFFFFFu) {
+            if (updateAlpha) {
+                std::memmove(d, s, 16);
+            } else {
+                const uint32_t kept = FourAlphas(d);
+                std::memmove(d, s, 16);
+                for (int k = 0; k < 4; ++k)
+                    d[4 * k] = static_cast<uint8_t>(kept >> (8 * k));
+            }
+            continue;
+        }
+        for (int k = 0; k < 16; k += 4)
+            CompositePixel(s + k, d + k, updateAlpha);
+    }
+    for (; i < count; ++i, s += 4, d += 4)
+        CompositePixel(s, d, updateAlpha);
 }
 
 void CompositeRows(const PF_image* src, const PF_image* dst, const BlitArea& area, bool updateAlpha,
@@ -95,8 +120,12 @@ void CompositeRows(const PF_image* src, const PF_image* dst, const BlitArea& are
     for (int row = 0; row < area.height; ++row) {
         const uint8_t* s = Pixel(src, area.srcLeft, area.srcTop + row);
         uint8_t* d = Pixel(dst, area.left, area.top + row);
+        if (!skipTransparentDst) {
+            CompositeSpan(s, d, area.width, updateAlpha);
+            continue;
+        }
         for (int i = 0; i < area.width; ++i, s += 4, d += 4)
-            if (!skipTransparentDst || d[0] != 0)
+            if (d[0] != 0)
                 CompositePixel(s, d, updateAlpha);
     }
 }

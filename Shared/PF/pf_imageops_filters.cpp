@@ -122,21 +122,146 @@ void ConvolveInteger(const std::vector<int64_t>& weights, int64_t total, const i
     }
 }
 
-void ConvolveFloat(const std::vector<float>& weights, const float* in, int count, int stride, int* out)
+// The four channels of a pixel as one vector, so the Gaussian's float path
+// filters them together.
+typedef float Float4 __attribute__((vector_size(16)));
+
+typedef uint8_t Byte4 __attribute__((vector_size(4)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+inline Float4 Load4(const uint8_t* p)
+{
+    Byte4 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return __builtin_convertvector(bytes, Float4);
+}
+
+// Limited to 255 and truncated, as the scalar sums of the other blurs are.
+inline void Store4(Float4 v, uint8_t* p)
+{
+    const Float4 top{255.0f, 255.0f, 255.0f, 255.0f};
+    const Float4 limited = v < top ? v : top;
+    const Byte4 bytes = __builtin_convertvector(__builtin_convertvector(limited, Int4), Byte4);
+    std::memcpy(p, &bytes, sizeof bytes);
+}
+
+// `lanes` lines side by side: position i of lane k is line[i * lanes + k]. The
+// lines hold `pad` clamped values before and after their `count` pixels. Lanes
+// are summed four at a time in registers.
+void ConvolveLanes(const std::vector<float>& weights, const Float4* line, int count, int lanes, Float4* out)
 {
     const size_t taps = weights.size();
-    std::vector<float> acc(static_cast<size_t>(stride));
+    const float* w = weights.data();
     for (int i = 0; i < count; ++i) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        for (size_t j = 0; j < taps; ++j) {
-            const float w = weights[j];
-            const float* v = in + (i + j) * static_cast<size_t>(stride);
-            for (int q = 0; q < stride; ++q)
-                acc[q] += w * v[q];
+        const Float4* window = line + static_cast<size_t>(i) * lanes;
+        Float4* result = out + static_cast<size_t>(i) * lanes;
+        int k = 0;
+        for (; k + 4 <= lanes; k += 4) {
+            Float4 a0{0, 0, 0, 0}, a1{0, 0, 0, 0}, a2{0, 0, 0, 0}, a3{0, 0, 0, 0};
+            const Float4* v = window + k;
+            for (size_t j = 0; j < taps; ++j, v += lanes) {
+                a0 += w[j] * v[0];
+                a1 += w[j] * v[1];
+                a2 += w[j] * v[2];
+                a3 += w[j] * v[3];
+            }
+            result[k] = a0;
+            result[k + 1] = a1;
+            result[k + 2] = a2;
+            result[k + 3] = a3;
         }
-        for (int q = 0; q < stride; ++q)
-            out[static_cast<size_t>(i) * stride + q] = static_cast<int>(std::min(255.0f, acc[q]));
+        for (; k < lanes; ++k) {
+            Float4 a{0, 0, 0, 0};
+            const Float4* v = window + k;
+            for (size_t j = 0; j < taps; ++j, v += lanes)
+                a += w[j] * *v;
+            result[k] = a;
+        }
     }
+}
+
+void PadLanes(Float4* line, int count, int lanes, int pad)
+{
+    for (int i = 0; i < pad; ++i)
+        for (int k = 0; k < lanes; ++k) {
+            line[static_cast<size_t>(i) * lanes + k] = line[static_cast<size_t>(pad) * lanes + k];
+            line[static_cast<size_t>(pad + count + i) * lanes + k] = line[static_cast<size_t>(pad + count - 1) * lanes + k];
+        }
+}
+
+// Filters `lanes` parallel lines of `count` pixels in place: pixel i of lane k
+// is at first + k * laneStep + i * step (bytes).
+void GaussianFloatLines(const std::vector<float>& weights, int pad, uint8_t* first, ptrdiff_t laneStep,
+                        ptrdiff_t step, int count, int lanes, std::vector<Float4>& line, std::vector<Float4>& out)
+{
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < lanes; ++k)
+            line[static_cast<size_t>(pad + i) * lanes + k] = Load4(first + k * laneStep + i * step);
+    PadLanes(line.data(), count, lanes, pad);
+    ConvolveLanes(weights, line.data(), count, lanes, out.data());
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < lanes; ++k)
+            Store4(out[static_cast<size_t>(i) * lanes + k], first + k * laneStep + i * step);
+}
+
+// The column pass walks the image row by row: a ring holds the unfiltered
+// rows y - pad .. y + pad (clamped at the ends) while row y is written.
+void GaussianFloatColumns(const PF_image* img, const std::vector<float>& weights, int pad)
+{
+    const int w = img->fWidth;
+    const int h = img->fHeight;
+    const int taps = 2 * pad + 1;
+    std::vector<Float4> ring(static_cast<size_t>(taps) * w);
+    std::vector<const Float4*> window(static_cast<size_t>(taps));
+    auto load = [&](int slot, int y) {
+        const uint8_t* row = Row(img, std::clamp(y, 0, h - 1));
+        Float4* to = ring.data() + static_cast<size_t>(slot) * w;
+        for (int x = 0; x < w; ++x)
+            to[x] = Load4(row + x * kChannels);
+    };
+    for (int j = 0; j < taps; ++j)
+        load(j, j - pad);
+    int oldest = 0;  // the slot of row y - pad
+    for (int y = 0; y < h; ++y) {
+        for (int j = 0; j < taps; ++j)
+            window[j] = ring.data() + static_cast<size_t>((oldest + j) % taps) * w;
+        uint8_t* row = Row(img, y);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            Float4 a0{0, 0, 0, 0}, a1{0, 0, 0, 0}, a2{0, 0, 0, 0}, a3{0, 0, 0, 0};
+            for (int j = 0; j < taps; ++j) {
+                const Float4* v = window[j] + x;
+                a0 += weights[j] * v[0];
+                a1 += weights[j] * v[1];
+                a2 += weights[j] * v[2];
+                a3 += weights[j] * v[3];
+            }
+            Store4(a0, row + x * kChannels);
+            Store4(a1, row + (x + 1) * kChannels);
+            Store4(a2, row + (x + 2) * kChannels);
+            Store4(a3, row + (x + 3) * kChannels);
+        }
+        for (; x < w; ++x) {
+            Float4 a{0, 0, 0, 0};
+            for (int j = 0; j < taps; ++j)
+                a += weights[j] * window[j][x];
+            Store4(a, row + x * kChannels);
+        }
+        // Row y + pad + 1 is still unfiltered: only rows up to y have been written.
+        load(oldest, y + pad + 1);
+        oldest = (oldest + 1) % taps;
+    }
+}
+
+// Rows in blocks of adjacent rows filtered together, then columns.
+void GaussianFloat(const PF_image* img, const std::vector<float>& weights, int pad)
+{
+    std::vector<Float4> line(static_cast<size_t>(img->fWidth + 2 * pad) * kColumnBlock);
+    std::vector<Float4> out(static_cast<size_t>(img->fWidth) * kColumnBlock);
+    for (int y0 = 0; y0 < img->fHeight; y0 += kColumnBlock)
+        GaussianFloatLines(weights, pad, Row(img, y0), img->fRowBytes, kChannels, img->fWidth,
+                           std::min(kColumnBlock, img->fHeight - y0), line, out);
+    GaussianFloatColumns(img, weights, pad);
 }
 
 void SmoothBlur(const PF_image* img, int radius)
@@ -258,9 +383,7 @@ void GaussianBlur(const PF_image* img, float sigma, bool floatPath, int firstCha
             sum += weights[j] = taps.raw[j] / taps.smallest;
         for (float& w : weights)
             w /= sum;
-        SeparablePasses<float>(geometry, taps.halfWidth, [&](const float* in, int count, int stride, int* out) {
-            ConvolveFloat(weights, in, count, stride, out);
-        });
+        GaussianFloat(img, weights, taps.halfWidth);
         return;
     }
     std::vector<int64_t> weights(taps.raw.size());
