@@ -87,6 +87,36 @@ inline uint32_t FourAlphas(const uint8_t* s)
            static_cast<uint32_t>(s[12]) << 24;
 }
 
+// Two pixels' channels widened to 16 bits, so products by alpha fit.
+typedef uint8_t Byte8 __attribute__((vector_size(8)));
+typedef uint16_t Word8 __attribute__((vector_size(16)));
+
+// x / 255 rounded to the nearest integer for x up to 255 x 255: the values of
+// the alpha table, computed for eight channels at once.
+inline Word8 Div255(Word8 x)
+{
+    const Word8 t = x + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// CompositePixel for two pixels at once.
+inline void CompositeTwo(const uint8_t* s, uint8_t* d, bool updateAlpha)
+{
+    Byte8 sourceBytes;
+    Byte8 destBytes;
+    std::memcpy(&sourceBytes, s, 8);
+    std::memcpy(&destBytes, d, 8);
+    const Word8 source = __builtin_convertvector(sourceBytes, Word8);
+    const Word8 dest = __builtin_convertvector(destBytes, Word8);
+    const Word8 sa = __builtin_shufflevector(source, source, 0, 0, 0, 0, 4, 4, 4, 4);
+    const Word8 colour = Div255(source * sa) + Div255(dest * (255 - sa));
+    const Word8 da = __builtin_shufflevector(dest, dest, 0, 0, 0, 0, 4, 4, 4, 4);
+    const Word8 alpha = updateAlpha ? da + Div255(sa * (255 - da)) : da;
+    const Word8 alphaLanes = {0xFFFF, 0, 0, 0, 0xFFFF, 0, 0, 0};
+    const Byte8 out = __builtin_convertvector((alpha & alphaLanes) | (colour & ~alphaLanes), Byte8);
+    std::memcpy(d, &out, 8);
+}
+
 // Layers are mostly wholly transparent or wholly opaque: groups of four such
 // pixels are skipped or copied, the rest blended.
 void CompositeSpan(const uint8_t* s, uint8_t* d, int count, bool updateAlpha)
@@ -107,8 +137,8 @@ void CompositeSpan(const uint8_t* s, uint8_t* d, int count, bool updateAlpha)
             }
             continue;
         }
-        for (int k = 0; k < 16; k += 4)
-            CompositePixel(s + k, d + k, updateAlpha);
+        CompositeTwo(s, d, updateAlpha);
+        CompositeTwo(s + 8, d + 8, updateAlpha);
     }
     for (; i < count; ++i, s += 4, d += 4)
         CompositePixel(s, d, updateAlpha);

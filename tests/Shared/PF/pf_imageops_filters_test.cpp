@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -205,7 +206,7 @@ TEST_F(Filters, GaussianBlurOfAStepEdgeFollowsTheNormalDistribution)
             PF_ImageOps::gSSEAvailable = floatPath;
             PF_ImageOps::BlurFloat(&image, sigma);
             PF_ImageOps::gSSEAvailable = saved;
-            DumpForInspection(image, "gaussian_edge");
+            DumpForInspection(image, "gaussian_edge_" + std::to_string(int(sigma * 10)) + (floatPath ? "_float" : "_integer"));
             // The kernel ends after b = 2 sigma + 1 taps on each side: the profile
             // is that of a normal distribution cut off at b + 1/2. Each of the two
             // passes truncates its sums to whole values.

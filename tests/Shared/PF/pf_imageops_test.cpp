@@ -4,6 +4,8 @@
 #include "pf_colorops.h"
 #include "pf_imagedump.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -292,6 +294,43 @@ TEST_F(ImageOps, BlitAlphaFollowsTheStraightAlphaRule)
             const uint8_t got[4] = {out.r, out.g, out.b, out.a};
             for (int c = 0; c < 4; ++c)
                 ASSERT_NEAR(got[c], expected[c], 1.0) << "seed " << seed << " at " << x << "," << y;
+        }
+}
+
+TEST_F(ImageOps, BlitAlphaMatchesThePlainTableRuleForEveryAlpha)
+{
+    // The compositing loop works on several pixels at once; it must give exactly
+    // what the alpha table gives pixel by pixel, for every source alpha and every
+    // pair of channel values, with and without the alpha update.
+    auto mul = [](int a, int v) { return int(PF_ImageOps::gAlphaMask[a][v]); };
+    PF_BaseImage src, dst;
+    Make(src, 256, 256);
+    Make(dst, 256, 256);
+    // Pixel bytes are a, r, g, b.
+    auto source = [](int x, int sa) { return std::array<int, 4>{sa, x, 255 - x, x ^ 0x55}; };
+    auto dest = [](int x, int y) { return std::array<int, 4>{(x * 7 + y) & 255, y, y ^ 0xA3, 255 - y}; };
+    for (bool update : {true, false})
+        for (int sa = 0; sa < 256; ++sa) {
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        src.PixelAddress(x, y)[c] = uint8_t(source(x, sa)[c]);
+                        dst.PixelAddress(x, y)[c] = uint8_t(dest(x, y)[c]);
+                    }
+            PF_ImageOps::BlitAlpha(&src, &dst, 0, 0, update);
+            // Plain comparisons: 2 x 256 x 65536 pixels are too many for one assertion each.
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    const auto s = source(x, sa);
+                    const auto d = dest(x, y);
+                    const uint8_t* out = dst.PixelAddress(x, y);
+                    bool same = out[0] == (update ? std::min(255, d[0] + mul(sa, 255 - d[0])) : d[0]);
+                    for (int c = 1; c < 4; ++c)
+                        same = same && out[c] == mul(sa, s[c]) + mul(255 - sa, d[c]);
+                    if (!same)
+                        FAIL() << "alpha " << sa << " at " << x << "," << y << (update ? " with" : " without")
+                               << " alpha update";
+                }
         }
 }
 
