@@ -478,11 +478,12 @@ void Triangulation::flipSharedSide(Index t, Index u)
 
 void Triangulation::insertConstraintEdges(const std::vector<Edge>& edges)
 {
-    for (const Edge& edge : edges) {
-        if (edge.high() >= vertices.size() - vertexIndexOffset)
+    const Index callerVertexCount = vertices.size() - vertexIndexOffset;
+    for (const Edge& edge : edges)
+        if (edge.high() >= callerVertexCount)
             throw std::out_of_range(kNoSuchVertex);
+    for (const Edge& edge : edges)
         insertEdge(Edge(edge.low() + vertexIndexOffset, edge.high() + vertexIndexOffset));
-    }
     eraseDummies();
 }
 

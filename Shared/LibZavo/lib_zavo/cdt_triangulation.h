@@ -13,6 +13,7 @@
 #include "cdt_v2d.h"
 #include "cdt_vertex.h"
 
+#include <cstddef>
 #include <unordered_set>
 #include <vector>
 
@@ -33,9 +34,12 @@ public:
 
     // Forces each edge, given in the caller's point numbering, in as triangle
     // sides (split at points it runs through) and records it in constraintEdges.
+    // Throws std::out_of_range, before any change, for an edge to a point that
+    // does not exist.
     void insertConstraintEdges(const std::vector<Edge>& edges);
 
-    // Forces one edge given in the triangulation's own numbering.
+    // Forces one edge given in the triangulation's own numbering (super-triangle
+    // corners first); std::out_of_range for a vertex that does not exist.
     void insertEdge(Edge edge);
 
     // Triangulates the pseudo-polygon on the base a-b with the given vertices

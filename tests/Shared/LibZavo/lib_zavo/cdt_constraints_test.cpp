@@ -317,7 +317,8 @@ TEST(ConstraintTest, EdgeToAMissingVertexIsRefused)
 {
     Triangulation tr;
     tr.insertVertices({{0, 0}, {4, 0}, {2, 3}});
-    EXPECT_THROW(tr.insertConstraintEdges({Edge(0, 3)}), std::out_of_range);
+    EXPECT_THROW(tr.insertConstraintEdges({Edge(0, 1), Edge(0, 3)}), std::out_of_range);
+    EXPECT_TRUE(tr.constraintEdges.empty());
     EXPECT_THROW(tr.insertConstraintEdges({Edge(0, noNeighbour)}), std::out_of_range);
     Triangulation empty;
     EXPECT_THROW(empty.insertConstraintEdges({Edge(0, 1)}), std::out_of_range);

@@ -204,6 +204,49 @@ TEST(TriangulationTest, DegenerateInputsLeaveNoTrianglesInTheHull)
     }
 }
 
+// Whole lattices and lattice circles are full of co-circular quadruples and
+// collinear runs; the inserted order is shuffled with a printed seed.
+TEST(TriangulationTest, HighlyDegeneratePointFamilies)
+{
+    std::vector<IntPoint> lattice, circle, lineAndApex, farClusters;
+    for (std::int64_t x = 0; x < 25; ++x)
+        for (std::int64_t y = 0; y < 25; ++y)
+            lattice.push_back({x, y});
+    const std::int64_t r = 1105; // 5 * 13 * 17: many lattice points on the circle
+    for (std::int64_t x = -r; x <= r; ++x) {
+        const std::int64_t y = std::llround(std::sqrt(static_cast<double>(r * r - x * x)));
+        if (y * y == r * r - x * x) {
+            circle.push_back({x, y});
+            if (y != 0)
+                circle.push_back({x, -y});
+        }
+    }
+    for (std::int64_t i = 0; i < 300; ++i)
+        lineAndApex.push_back({i * 7 - 1000, i * 3 + 5});
+    lineAndApex.push_back({0, 100000});
+    for (std::int64_t i = 0; i < 200; ++i) {
+        farClusters.push_back({i % 17, i / 17});
+        farClusters.push_back({100000 + i % 13, 50000 + i / 13});
+    }
+    const struct {
+        const char* name;
+        std::vector<IntPoint> points;
+    } cases[] = {{"lattice", lattice}, {"circle", circle}, {"line and apex", lineAndApex}, {"far clusters", farClusters}};
+    std::mt19937 rng = SeededGenerator(2718);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<IntPoint> points = c.points;
+        std::shuffle(points.begin(), points.end(), rng);
+        Triangulation tr;
+        tr.insertVertices(ToV2d(points));
+        tr.keepConvexHull();
+        ASSERT_EQ(StructureProblem(tr), "");
+        EXPECT_EQ(LocalDelaunayProblem(tr), "");
+        EXPECT_EQ(tr.triangles.size(), 2 * points.size() - HullBoundaryPointCount(points) - 2);
+        EXPECT_EQ(DoubledArea(tr, points), DoubledHullArea(points));
+    }
+}
+
 // The super-triangle's corner next to these points ends up joined to the one
 // inside the hull; the hull must still be covered.
 TEST(TriangulationTest, ConvexHullIsCompleteWhereTheSuperTriangleReachesInside)
