@@ -66,22 +66,24 @@ struct PassGeometry {
     int channelCount;  // 4 or 1
 };
 
-// Runs `filter` over every row, then over every column. The filter gets the
-// padded buffer, the number of positions, the lanes side by side in the buffer
-// (stride values per position) and an output array of count x stride values.
-template <typename T, typename Filter>
-void SeparablePasses(const PassGeometry& g, int pad, Filter filter)
+// Runs `rowFilter` over every row, then `columnFilter` over every column, with
+// lines padded by rowPad and columnPad values. A filter gets the padded buffer,
+// the number of positions, the lanes side by side in the buffer (stride values
+// per position) and an output array of count x stride values.
+template <typename T, typename RowFilter, typename ColumnFilter>
+void SeparablePasses(const PassGeometry& g, int rowPad, RowFilter rowFilter, int columnPad, ColumnFilter columnFilter)
 {
     const PF_image* img = g.img;
     const int cc = g.channelCount;
-    const int longest = std::max(img->fWidth, img->fHeight);
-    std::vector<T> buffer(static_cast<size_t>(longest + 2 * pad) * kColumnBlock * cc);
-    std::vector<int> out(static_cast<size_t>(longest) * kColumnBlock * cc);
+    const size_t positions = std::max(static_cast<size_t>(img->fWidth) + 2 * static_cast<size_t>(rowPad),
+                                      static_cast<size_t>(img->fHeight) + 2 * static_cast<size_t>(columnPad));
+    std::vector<T> buffer(positions * kColumnBlock * cc);
+    std::vector<int> out(static_cast<size_t>(std::max(img->fWidth, img->fHeight)) * kColumnBlock * cc);
 
     for (int y = 0; y < img->fHeight; ++y) {
         uint8_t* row = Row(img, y);
-        LoadLine(row, kChannels, img->fWidth, g.firstChannel, cc, pad, cc, 0, buffer.data());
-        filter(buffer.data(), img->fWidth, cc, out.data());
+        LoadLine(row, kChannels, img->fWidth, g.firstChannel, cc, rowPad, cc, 0, buffer.data());
+        rowFilter(buffer.data(), img->fWidth, cc, out.data());
         for (int x = 0; x < img->fWidth; ++x)
             for (int c = 0; c < cc; ++c)
                 row[x * kChannels + g.firstChannel + c] = static_cast<uint8_t>(out[static_cast<size_t>(x) * cc + c]);
@@ -90,9 +92,9 @@ void SeparablePasses(const PassGeometry& g, int pad, Filter filter)
         const int lanes = std::min(kColumnBlock, img->fWidth - x0);
         const int stride = lanes * cc;
         for (int lane = 0; lane < lanes; ++lane)
-            LoadLine(Pixel(img, x0 + lane, 0), img->fRowBytes, img->fHeight, g.firstChannel, cc, pad, stride, lane,
-                     buffer.data());
-        filter(buffer.data(), img->fHeight, stride, out.data());
+            LoadLine(Pixel(img, x0 + lane, 0), img->fRowBytes, img->fHeight, g.firstChannel, cc, columnPad, stride,
+                     lane, buffer.data());
+        columnFilter(buffer.data(), img->fHeight, stride, out.data());
         for (int y = 0; y < img->fHeight; ++y) {
             uint8_t* p = Pixel(img, x0, y);
             for (int lane = 0; lane < lanes; ++lane)
@@ -101,6 +103,27 @@ void SeparablePasses(const PassGeometry& g, int pad, Filter filter)
                         static_cast<uint8_t>(out[static_cast<size_t>(y) * stride + lane * cc + c]);
         }
     }
+}
+
+template <typename T, typename Filter>
+void SeparablePasses(const PassGeometry& g, int pad, Filter filter)
+{
+    SeparablePasses<T>(g, pad, filter, pad, filter);
+}
+
+// Taps more than `length` positions from the centre read the end pixel of every
+// line of that length, so their weights merge into the taps at +-length: the
+// kernel never outgrows the line, whatever the radius. *pad gets the new half-width.
+template <typename T>
+std::vector<T> FoldedForLength(const std::vector<T>& weights, int length, int* pad)
+{
+    const int b = static_cast<int>(weights.size() - 1) / 2;
+    const int kept = std::min(b, length);
+    std::vector<T> folded(static_cast<size_t>(2 * kept + 1), T{});
+    for (int j = 0; j <= 2 * b; ++j)
+        folded[static_cast<size_t>(std::clamp(j - b, -kept, kept) + kept)] += weights[j];
+    *pad = kept;
+    return folded;
 }
 
 // Weighted sums over 2b + 1 taps with integer weights, divided by their total.
@@ -254,14 +277,17 @@ void GaussianFloatColumns(const PF_image* img, const std::vector<float>& weights
 }
 
 // Rows in blocks of adjacent rows filtered together, then columns.
-void GaussianFloat(const PF_image* img, const std::vector<float>& weights, int pad)
+void GaussianFloat(const PF_image* img, const std::vector<float>& weights)
 {
+    int pad = 0;
+    const std::vector<float> rowWeights = FoldedForLength(weights, img->fWidth, &pad);
     std::vector<Float4> line(static_cast<size_t>(img->fWidth + 2 * pad) * kColumnBlock);
     std::vector<Float4> out(static_cast<size_t>(img->fWidth) * kColumnBlock);
     for (int y0 = 0; y0 < img->fHeight; y0 += kColumnBlock)
-        GaussianFloatLines(weights, pad, Row(img, y0), img->fRowBytes, kChannels, img->fWidth,
+        GaussianFloatLines(rowWeights, pad, Row(img, y0), img->fRowBytes, kChannels, img->fWidth,
                            std::min(kColumnBlock, img->fHeight - y0), line, out);
-    GaussianFloatColumns(img, weights, pad);
+    const std::vector<float> columnWeights = FoldedForLength(weights, img->fHeight, &pad);
+    GaussianFloatColumns(img, columnWeights, pad);
 }
 
 void SmoothBlur(const PF_image* img, int radius)
@@ -340,8 +366,8 @@ void QuickBlur(const PF_image* img, int radius, int firstChannel, int channelCou
                              [&](int64_t* in, int count, int stride, int* out) { BoxTwice(f, in, count, stride, out); });
 }
 
-// The Gaussian's half-width; beyond this many taps a blur costs more than it
-// could change, so very large radii are held here.
+// The Gaussian's half-width is held here; the taps beyond a line's length are
+// merged into its end taps anyway (FoldedForLength).
 constexpr int kMaxGaussianHalfWidth = 1 << 15;
 
 struct GaussianTaps {
@@ -383,7 +409,7 @@ void GaussianBlur(const PF_image* img, float sigma, bool floatPath, int firstCha
             sum += weights[j] = taps.raw[j] / taps.smallest;
         for (float& w : weights)
             w /= sum;
-        GaussianFloat(img, weights, taps.halfWidth);
+        GaussianFloat(img, weights);
         return;
     }
     std::vector<int64_t> weights(taps.raw.size());
@@ -391,9 +417,19 @@ void GaussianBlur(const PF_image* img, float sigma, bool floatPath, int firstCha
     for (size_t j = 0; j < weights.size(); ++j)
         total += weights[j] = RoundToInt(taps.raw[j] / taps.smallest);
     total = std::max<int64_t>(total, 1);
-    SeparablePasses<int64_t>(geometry, taps.halfWidth, [&](const int64_t* in, int count, int stride, int* out) {
-        ConvolveInteger(weights, total, in, count, stride, out);
-    });
+    int rowPad = 0;
+    int columnPad = 0;
+    const std::vector<int64_t> rowWeights = FoldedForLength(weights, img->fWidth, &rowPad);
+    const std::vector<int64_t> columnWeights = FoldedForLength(weights, img->fHeight, &columnPad);
+    SeparablePasses<int64_t>(
+        geometry, rowPad,
+        [&](const int64_t* in, int count, int stride, int* out) {
+            ConvolveInteger(rowWeights, total, in, count, stride, out);
+        },
+        columnPad,
+        [&](const int64_t* in, int count, int stride, int* out) {
+            ConvolveInteger(columnWeights, total, in, count, stride, out);
+        });
 }
 
 // --- Convolution with a square kernel ---
