@@ -164,7 +164,10 @@ TEST(PF_StringBase64, MatchesTheStandardTestVectors)
 
 TEST(PF_StringBase64, RoundTripsRandomBuffersOfEveryLength)
 {
-    const unsigned seed = std::random_device {}();
+    // ZAVO_TEST_SEED replays a run; the seed in use is always printed.
+    const char* fixedSeed = std::getenv("ZAVO_TEST_SEED");
+    const unsigned seed = fixedSeed ? static_cast<unsigned>(std::strtoul(fixedSeed, nullptr, 10)) : std::random_device {}();
+    std::printf("Base64 round trip seed: %u\n", seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     for (int length = 0; length <= 300; ++length) {
