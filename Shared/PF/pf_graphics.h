@@ -114,6 +114,21 @@ public:
     virtual void SelectionRect(PF_Rect rect, bool fill);  // view points
     virtual void DarkenRect(PF_Rect rect);                // target pixels
 
+    // --- Bezier curves (points p0, handle, handle, p3) ---
+    void DrawBezier(PF_Vector2* p);           // world
+    virtual void _DrawBezier(PF_Vector2* p);  // target pixels
+    // A stroke whose width runs smoothly from startWidth to endWidth (target
+    // pixels), showing the part of the curve between the curve parameters
+    // rangeStart and rangeEnd (-1 and 2 show all). fThickJoinFlags shape its ends.
+    virtual void DrawBezierThick(PF_Vector2* p, float startWidth, float endWidth, float rangeStart, float rangeEnd);
+    virtual void _DrawBezierThick(PF_Vector2* p, float startWidth, float endWidth, float rangeStart, float rangeEnd);
+    virtual void DrawEndCap(PF_Vector2 point, float diameter);  // a filled disc, world centre
+    // A disc at parameter t of the world curve p[0..3]; `unused` is not read.
+    virtual void DrawEndCap(PF_Vector2* p, float t, float diameter, float unused);
+    // Straight thick strokes drawn as thick curves.
+    void DrawFatLine(float width, float x1, float y1, float x2, float y2);
+    void DrawFatLine2(float startWidth, float endWidth, float x1, float y1, float x2, float y2);
+
     // --- Transforms ---
     void ResetTransformMatrix();
     void Push();
@@ -188,6 +203,10 @@ public:
     uint8_t fPickValue8 = 0;
     uint16_t fPickValue16 = 0;
     uint32_t fPickValue32 = 0;
+    // Set by the caller just before a thick curve and cleared after it: start
+    // direction from the derivative, end direction from the derivative, disc at
+    // the start, disc at the end.
+    uint8_t fThickJoinFlags[4] = {0, 0, 0, 0};
     bool fTrackBounds = false;
     float fBounds[4] = {0, 0, 0, 0};  // left, top, right, bottom; target pixels
     int32_t fPixelPen[2] = {0, 0};
@@ -227,7 +246,7 @@ private:
     };
     Projected Project(float x, float y) const;
     PF_Vector2 Displaced(PF_Vector2 p, float t) const;
-    void GrowBounds(const PF_Vector2& p);
+    void GrowBounds(const PF_Vector2& p, float halfWidth);
     void AddCrossings(PF_Vector2 a, PF_Vector2 b);
     void AggAddLine(PF_Vector2 a, PF_Vector2 b);
     void ChainSegments();
@@ -242,6 +261,10 @@ private:
     void StorePixel(int x, int y);
     uint32_t ColorPixelValue() const;
     void PlotAA(int x, int y, int a);
+    int FlattenCount(const PF_Vector2* p) const;
+    void FillDisc(PF_Vector2 centre, float radius);
+    void DrawNearPlaneCurve(const Projected* q);
+    void DrawNearPlaneStrip(const Projected* q, float startWidth, float endWidth);
     void ThickOutline(int x, int y, int w, int half);
     bool LimitRowsToClip();
 };

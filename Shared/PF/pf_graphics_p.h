@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the source files of PF_Graphics; not for other callers.
 #include "pf_saturate_p.h"
+#include "pf_vector2.h"
 
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,15 @@ inline uint16_t Load16(const uint8_t* p)
 inline void Store16(uint8_t* p, uint16_t v)
 {
     std::memcpy(p, &v, 2);
+}
+
+// The point at t of the cubic Bezier p[0..3].
+inline PF_Vector2 CubicPoint(const PF_Vector2* p, float t)
+{
+    const float s = 1.0f - t;
+    const float a = s * s * s, b = 3.0f * t * s * s, c = 3.0f * t * t * s, d = t * t * t;
+    return PF_Vector2(a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x,
+                      a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y);
 }
 
 }  // namespace pf_graphics_detail

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+using pf_graphics_detail::CubicPoint;
 using pf_graphics_detail::Load16;
 using pf_graphics_detail::Load32;
 using pf_graphics_detail::Store16;
@@ -57,13 +58,6 @@ float LimitCoordinate(float v)
     return std::clamp(v, -kCoordinateLimit, kCoordinateLimit);
 }
 
-PF_Vector2 CubicPoint(const PF_Vector2* p, float t)
-{
-    const float s = 1.0f - t;
-    const float a = s * s * s, b = 3.0f * t * s * s, c = 3.0f * t * t * s, d = t * t * t;
-    return PF_Vector2(a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x,
-                      a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y);
-}
 
 }  // namespace
 
@@ -101,9 +95,9 @@ void PF_Graphics::BeginShape()
     }
 }
 
-void PF_Graphics::GrowBounds(const PF_Vector2& p)
+void PF_Graphics::GrowBounds(const PF_Vector2& p, float halfWidth)
 {
-    const float widen = static_cast<float>(fPenWidth) * 0.5f + (fNoisy ? fNoiseAmp : 0.0f);
+    const float widen = halfWidth + (fNoisy ? fNoiseAmp : 0.0f);
     fBounds[0] = std::min(fBounds[0], p.x - widen);
     fBounds[1] = std::min(fBounds[1], p.y - widen);
     fBounds[2] = std::max(fBounds[2], p.x + widen);
@@ -124,8 +118,8 @@ void PF_Graphics::AddLine(PF_Vector2* p, float t0, float t1)
     }
     PF_Vector2 pixels[2] = {PF_Vector2(a.x / a.w, a.y / a.w), PF_Vector2(b.x / b.w, b.y / b.w)};
     if (fTrackBounds) {
-        GrowBounds(pixels[0]);
-        GrowBounds(pixels[1]);
+        GrowBounds(pixels[0], static_cast<float>(fPenWidth) * 0.5f);
+        GrowBounds(pixels[1], static_cast<float>(fPenWidth) * 0.5f);
     }
     _AddLine(pixels, t0, t1);
 }
@@ -151,7 +145,7 @@ void PF_Graphics::AddBezier(PF_Vector2* p)
         for (int i = 0; i < 4; ++i) {
             pixels[i] = PF_Vector2(q[i].x / q[i].w, q[i].y / q[i].w);
             if (fTrackBounds)
-                GrowBounds(pixels[i]);
+                GrowBounds(pixels[i], static_cast<float>(fPenWidth) * 0.5f);
         }
         _AddBezier(pixels);
         return;
@@ -218,6 +212,19 @@ void PF_Graphics::AddBezier(PF_Vector2* p)
     }
 }
 
+// Chords of a flattened curve: one per fBezierTolerance pixels of its estimated
+// length, an even count of at least 2 and at most fMaxBezierSegments.
+int PF_Graphics::FlattenCount(const PF_Vector2* p) const
+{
+    const PF_Vector2 mid((p[1].x + p[2].x) * 0.5f, (p[1].y + p[2].y) * 0.5f);
+    const float length = (p[0] - mid).Mag() + (p[3] - mid).Mag();
+    const float tolerance = fBezierTolerance > 1e-6f ? fBezierTolerance : 1e-6f;
+    int n = pf_saturate::SaturateToInt(length / tolerance);
+    if (n & 1)
+        n = n < INT32_MAX ? n + 1 : n - 1;
+    return std::min(std::max(n, 2), fMaxBezierSegments);
+}
+
 void PF_Graphics::_AddBezier(PF_Vector2* p)
 {
     if (!fExternalRaster) {
@@ -230,15 +237,7 @@ void PF_Graphics::_AddBezier(PF_Vector2* p)
         if (allAbove || allBelow)
             return;
     }
-    const PF_Vector2 mid((p[1].x + p[2].x) * 0.5f, (p[1].y + p[2].y) * 0.5f);
-    const float length = (p[0] - mid).Mag() + (p[3] - mid).Mag();
-    const float tolerance = fBezierTolerance > 1e-6f ? fBezierTolerance : 1e-6f;
-    int n = pf_saturate::SaturateToInt(length / tolerance);
-    if (n & 1)
-        n = n < INT32_MAX ? n + 1 : n - 1;
-    n = std::min(std::max(n, 2), fMaxBezierSegments);
-    if (n < 1)
-        return;
+    const int n = FlattenCount(p);
     PF_Vector2 segment[2] = {p[0], p[0]};
     for (int i = 0; i < n; ++i) {
         const float t = static_cast<float>(i + 1) / static_cast<float>(n);
