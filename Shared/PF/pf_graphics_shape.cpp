@@ -10,10 +10,14 @@
 #include "pf_raster.h"
 
 #include <agg_rasterizer_scanline_aa.h>
-#include <agg_scanline_u.h>
+#include <agg_scanline_p.h>
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>  // the span blender composites four pixels at a time
+#endif
 
 using pf_graphics_detail::CubicPoint;
 using pf_graphics_detail::Load16;
@@ -61,9 +65,54 @@ float LimitCoordinate(float v)
 
 }  // namespace
 
+namespace {
+
+// Composites one colour over 32-bit pixels with a weight a8 of 0..256 (coverage
+// x alpha), straight alpha: colour = source x w + destination x (1 - w) and
+// alpha = da + w x (1 - da), i.e. the alpha byte moves towards 255. Per byte:
+// (old x (256 - a8) + target x a8 + 128) >> 8, which never exceeds 16 bits.
+struct ColourBlend {
+    int target[4];  // a, r, g, b; a is 255
+
+    static int WeightOf(int cover, int alpha) { return (cover * alpha * 256 + 32512) / 65025; }
+
+    void Pixel(uint8_t* p, int a8) const
+    {
+        for (int k = 0; k < 4; ++k)
+            p[k] = static_cast<uint8_t>((p[k] * (256 - a8) + target[k] * a8 + 128) >> 8);
+    }
+
+    // A run of pixels at one weight; four at a time where SSE2 is there.
+    void Run(uint8_t* p, int count, int a8) const
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(256 - a8));
+        const __m128i add = _mm_setr_epi16(
+            static_cast<int16_t>(target[0] * a8 + 128), static_cast<int16_t>(target[1] * a8 + 128),
+            static_cast<int16_t>(target[2] * a8 + 128), static_cast<int16_t>(target[3] * a8 + 128),
+            static_cast<int16_t>(target[0] * a8 + 128), static_cast<int16_t>(target[1] * a8 + 128),
+            static_cast<int16_t>(target[2] * a8 + 128), static_cast<int16_t>(target[3] * a8 + 128));
+        for (; i + 4 <= count; i += 4, p += 16) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i low = _mm_unpacklo_epi8(pixels, zero);
+            __m128i high = _mm_unpackhi_epi8(pixels, zero);
+            low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(low, keep), add), 8);
+            high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(high, keep), add), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(low, high));
+        }
+#endif
+        for (; i < count; ++i, p += 4)
+            Pixel(p, a8);
+    }
+};
+
+}  // namespace
+
 struct PF_Graphics::Agg {
     agg::rasterizer_scanline_aa<> rasterizer;
-    agg::scanline_u8 scanline;
+    agg::scanline_p8 scanline;  // runs of one coverage come as one span
 };
 
 void PF_Graphics::AggDeleter::operator()(Agg* agg) const
@@ -642,26 +691,22 @@ void PF_Graphics::EnableExternalRaster(bool on)
     fAgg->rasterizer.clip_box(0, 0, std::max(fImage.fWidth, 0) * 256, std::max(fImage.fHeight, 0) * 256);
 }
 
-// Composites the colour over every covered pixel with weight coverage x colour
-// alpha, straight alpha: colour = source x w + destination x (1 - w), alpha =
-// da + w x (1 - da). A fully covered opaque pixel takes the colour exactly.
+
+// Every covered pixel is composited with weight coverage x colour alpha; a fully
+// covered opaque pixel takes the colour exactly.
 void PF_Graphics::RenderAgg()
 {
     if (!fAgg || !fImage.fPixels || fImage.fBytesPerPixel != 4)
         return;
     agg::rasterizer_scanline_aa<>& rasterizer = fAgg->rasterizer;
-    agg::scanline_u8& scanline = fAgg->scanline;
+    agg::scanline_p8& scanline = fAgg->scanline;
     rasterizer.close_polygon();
     if (!rasterizer.rewind_scanlines())
         return;
     scanline.reset(rasterizer.min_x(), rasterizer.max_x());
-    const int red = fColor.r, green = fColor.g, blue = fColor.b;
+    const ColourBlend blend{{255, fColor.r, fColor.g, fColor.b}};
     const int alpha = fColor.a;
     const int width = fImage.fWidth, height = fImage.fHeight;
-    auto toward = [](int from, int to, int weight) {
-        const int diff = to - from;
-        return from + (diff * weight + (diff >= 0 ? 32512 : -32512)) / 65025;
-    };
     while (rasterizer.sweep_scanline(scanline)) {
         const int y = scanline.y();
         if (y < 0 || y >= height)
@@ -669,25 +714,28 @@ void PF_Graphics::RenderAgg()
         uint8_t* row = pf_imageops_detail::Row(&fImage, y);
         auto span = scanline.begin();
         for (unsigned n = scanline.num_spans(); n > 0; --n, ++span) {
-            int x = span->x, length = span->len;
+            // A negative length marks a run of one coverage value.
+            const bool run = span->len < 0;
+            int x = span->x, length = run ? -span->len : span->len;
             const uint8_t* covers = span->covers;
             if (x < 0) {
-                covers -= x;
+                if (!run)
+                    covers -= x;
                 length += x;
                 x = 0;
             }
             length = std::min(length, width - x);
             uint8_t* p = row + static_cast<int64_t>(x) * 4;
-            for (int i = 0; i < length; ++i, p += 4) {
-                const int weight = covers[i] * alpha;  // 0..65025
-                if (weight == 65025) {
+            if (run && *covers == 255 && alpha == 255) {
+                for (int i = 0; i < length; ++i, p += 4)
                     Store32(p, fColor32);
-                } else if (weight != 0) {
-                    p[0] = static_cast<uint8_t>(toward(p[0], 255, weight));
-                    p[1] = static_cast<uint8_t>(toward(p[1], red, weight));
-                    p[2] = static_cast<uint8_t>(toward(p[2], green, weight));
-                    p[3] = static_cast<uint8_t>(toward(p[3], blue, weight));
-                }
+            } else if (run) {
+                const int a8 = ColourBlend::WeightOf(*covers, alpha);
+                if (a8 != 0)
+                    blend.Run(p, length, a8);
+            } else {
+                for (int i = 0; i < length; ++i, p += 4)
+                    blend.Pixel(p, ColourBlend::WeightOf(covers[i], alpha));
             }
         }
     }
