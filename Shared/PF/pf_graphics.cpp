@@ -362,12 +362,8 @@ float PF_Graphics::CurrentScale(bool divideByZoom, PF_Vector2 at) const
 
 void PF_Graphics::SetClipRect(PF_Rect r)
 {
-    auto corner = [this](int x, int y) {
-        const Projected q = Project(static_cast<float>(x), static_cast<float>(y));
-        const float k = q.w < 1e-6f ? 1000000.0f : 1.0f / q.w;
-        return PF_Point(RoundHalfAway(LimitHuge(q.x * k)), RoundHalfAway(LimitHuge(q.y * k)));
-    };
-    PF_Point a = corner(r.left, r.top), b = corner(r.right, r.bottom);
+    PF_Point a = MapCorner(static_cast<float>(r.left), static_cast<float>(r.top));
+    PF_Point b = MapCorner(static_cast<float>(r.right), static_cast<float>(r.bottom));
     const int maxX = std::max(fImage.fWidth - 1, 0), maxY = std::max(fImage.fHeight - 1, 0);
     for (PF_Point* p : {&a, &b}) {
         p->x = std::clamp(p->x, 0, maxX);

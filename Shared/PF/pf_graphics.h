@@ -1,4 +1,5 @@
 #pragma once
+#include "pf_baseimage.h"  // the flood clear's scratch image is held by value
 #include "pf_image.h"      // the target record is held by value
 #include "pf_matrix.h"     // the transform stack is held by value
 #include "pf_point.h"
@@ -129,6 +130,43 @@ public:
     void DrawFatLine(float width, float x1, float y1, float x2, float y2);
     void DrawFatLine2(float startWidth, float endWidth, float x1, float y1, float x2, float y2);
 
+    // --- Markers and filled primitives ---
+    virtual void DrawMarker(float x, float y);           // square frame around a world point
+    virtual void DrawMarker(float x, float y, float z);
+    virtual void DrawFatMarker(float x, float y, float size);  // solid 2n x 2n block, n = size rounded
+    virtual void DrawFatMarker(float x, float y, float z, float half);
+    void FillFatMarker(float x, float y, float half);
+    void DrawDiamondMarker(float x, float y, float z, float half);
+    void FrameOval(PF_Rect r);  // world rectangle
+    void FillOval(PF_Rect r);
+    void FrameCircle(PF_Vector2 centre, float radius);  // world
+    void FillCircle(PF_Vector2 centre, float radius);
+    void FrameCirclePixelRadius(PF_Vector2 centre, int radius);  // world centre, radius in view points
+    void FrameRoundedRect(PF_Rect r, int radius);
+    void FillRoundedRect(PF_Rect r, int radius);
+    // Fills the (rounded) rectangle and shades it from `from` to `to` across its
+    // rows (vertical) or columns; 32-bit targets only get the shading.
+    void RoundedGradientFill(PF_Rect r, int radius, bool vertical, rgb_color from, rgb_color to);
+
+    // --- Blits (into the clip rectangle) and flood fills ---
+    virtual void Blit(const PF_image* image, float x, float y);  // world position
+    virtual void StretchBlit(const PF_image* image, float x, float y, float w, float h, bool smooth);
+    virtual void BlitAlpha(const PF_image* image, float x, float y, bool updateAlpha);
+    virtual void StretchBlitAlpha(const PF_image* image, float x, float y, float w, float h, bool smooth,
+                                  bool updateAlpha);
+    void BlitAlphaMod(const PF_image* image, float x, float y, int offset, bool unused = false);
+    // Paints the connected run-region of pixels equal to `target` around the seed
+    // (target pixels) with the current colour. True when the region touches
+    // neither the first nor the last column. Filling with the colour already
+    // there changes nothing.
+    bool FloodFillScanline(int x, int y, rgb_color target);
+    // Makes the connected region of colours within `tolerance` of the seed's
+    // transparent (or opaque again with restore); view points, 32-bit targets.
+    // Clearing goes on from the region's near-matching border pixels with half
+    // the tolerance.
+    void FloodClearAlpha(int x, int y, int tolerance, bool restore);
+    bool FloodClearAlphaScanline(int x, int y, int tolerance, rgb_color reference, bool restore);
+
     // --- Transforms ---
     void ResetTransformMatrix();
     void Push();
@@ -228,6 +266,8 @@ public:
     bool fRecordSegments = false;
     std::vector<PF_bezierSegment> fSegments;
     PF_Vector2 fAggLastPoint;
+    PF_BaseImage fFloodImage;  // 8-bit scratch of the flood clear: 255 marks a border pixel to go on from
+    bool fFloodActive = false;
 
     // The anti-aliased thin line's tables, built by the first constructor.
     static int slope_corr_table[32];
@@ -265,6 +305,10 @@ private:
     void FillDisc(PF_Vector2 centre, float radius);
     void DrawNearPlaneCurve(const Projected* q);
     void DrawNearPlaneStrip(const Projected* q, float startWidth, float endWidth);
+    bool MapToPixel(float x, float y, float z, float* px, float* py) const;
+    void FillLoop(const PF_Vector2* corners, int count);
+    void CircleArcs(PF_Vector2 c, float r, PF_Vector2 (*arcs)[4]) const;
+    PF_Point MapCorner(float x, float y) const;
     void ThickOutline(int x, int y, int w, int half);
     bool LimitRowsToClip();
 };

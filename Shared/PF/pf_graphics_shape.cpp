@@ -758,13 +758,8 @@ void PF_Graphics::FillRect(PF_Rect r)
         EndShape();
         return;
     }
-    auto corner = [this](int x, int y) {
-        const Projected q = Project(static_cast<float>(x), static_cast<float>(y));
-        const float k = q.w < 1e-6f ? 1000000.0f : 1.0f / q.w;
-        auto limit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -1e30f, 1e30f); };
-        return PF_Point(RoundHalfAway(limit(q.x * k)), RoundHalfAway(limit(q.y * k)));
-    };
-    const PF_Point a = corner(r.left, r.top), b = corner(r.right, r.bottom);
+    const PF_Point a = MapCorner(static_cast<float>(r.left), static_cast<float>(r.top));
+    const PF_Point b = MapCorner(static_cast<float>(r.right), static_cast<float>(r.bottom));
     PF_Rect area(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
     if (area.right < fClipRect.left || area.left > fClipRect.right || area.bottom < fClipRect.top ||
         area.top > fClipRect.bottom)
