@@ -19,6 +19,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H  // library reference counting
+#include FT_SYSTEM_H  // the library's allocator
 
 std::atomic<bool> PF_Font::gFontTablesReady{false};
 int PF_Font::gNumFonts = 0;
@@ -295,14 +296,39 @@ PFi_FaceHandle PFi_OpenFace(const char* path, long index)
     return PFi_FaceHandle(face);
 }
 
+namespace {
+
+void* AllocateBlock(FT_Memory, long size)
+{
+    return std::malloc(static_cast<size_t>(size));
+}
+
+void FreeBlock(FT_Memory, void* block)
+{
+    std::free(block);
+}
+
+void* ReallocateBlock(FT_Memory, long, long newSize, void* block)
+{
+    return std::realloc(block, static_cast<size_t>(newSize));
+}
+
+// The library's allocator lives as long as the process: the library itself is
+// freed only when its last face closes, which may come after the shut-down call.
+FT_MemoryRec_ gLibraryMemory{nullptr, AllocateBlock, FreeBlock, ReallocateBlock};
+
+}  // namespace
+
 bool PF_Font::InitFreeType()
 {
     std::lock_guard lock(gLibraryMutex);
     if (gFTLibrary)
         return true;
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
+    if (FT_New_Library(&gLibraryMemory, &library) != 0)
         return false;
+    FT_Add_Default_Modules(library);
+    FT_Set_Default_Properties(library);
     gFTLibrary = library;
     return true;
 }
@@ -311,7 +337,7 @@ void PF_Font::ShutdownFreeType()
 {
     std::lock_guard lock(gLibraryMutex);
     if (gFTLibrary)
-        FT_Done_FreeType(gFTLibrary);
+        FT_Done_Library(gFTLibrary);  // faces still open hold their own references
     gFTLibrary = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "pf_stringlist.h"
 #include "pf_thread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -417,6 +418,35 @@ TEST_F(PF_FontTest, NativeTextDrawsOnlyIntoThirtyTwoBits)
         font->DrawString(other.get(), "HH", 10, 20, kBlack);
         EXPECT_TRUE(FindInk(*other, kWhite).Empty()) << "depth " << depth;
     }
+}
+
+TEST_F(PF_FontTest, FontsOutliveTheFreeTypeShutdown)
+{
+    std::unique_ptr<PF_Font> font(PF_Font::GetFreeTypeFontFile((kDejaVu + "DejaVuSans.ttf").c_str()));
+    std::unique_ptr<PF_Font> native(PF_Font::GetNativeFont("DejaVu Sans", 12, 0, false));
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(native);
+    const int width = font->StringWidth("Hamburgefonts", false);
+    PF_Font::ShutdownFreeType();
+    EXPECT_EQ(PF_Font::gFTLibrary, nullptr);
+    EXPECT_EQ(PF_Font::GetFreeTypeFontFile((kDejaVu + "DejaVuSans.ttf").c_str()), nullptr);
+    EXPECT_EQ(font->StringWidth("Hamburgefonts", false), width);
+    font.reset();
+    native.reset();
+    ASSERT_TRUE(PF_Font::InitFreeType());
+}
+
+TEST_F(PF_FontTest, DefaultFontFoldersHoldTheInstalledFonts)
+{
+    const std::vector<std::string> folders = PFi_DefaultFontFolders();
+    const bool holdsDejaVu = std::any_of(folders.begin(), folders.end(), [](const std::string& folder) {
+        return kDejaVu.compare(0, folder.size() + 1, folder + "/") == 0;
+    });
+    EXPECT_TRUE(holdsDejaVu);
+    for (const std::string& folder : folders)
+        for (const std::string& other : folders)
+            EXPECT_FALSE(other != folder && folder.compare(0, other.size() + 1, other + "/") == 0)
+                << folder << " lies inside " << other;
 }
 
 // --- The installed-font table ---
