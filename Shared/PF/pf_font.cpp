@@ -30,6 +30,13 @@ FT_LibraryRec_* PF_Font::gFTLibrary = nullptr;
 
 namespace {
 
+void ClearFontTable();
+
+// Frees the table's texts at exit; made after the lists, so it runs before theirs.
+struct FontTableReleaser {
+    ~FontTableReleaser() { ClearFontTable(); }
+} gFontTableReleaser;
+
 // Measured and drawn texts are cut to this many bytes, one less than the buffer.
 constexpr size_t kTextBufferSize = 4096;
 constexpr int kTabSpaces = 4;
