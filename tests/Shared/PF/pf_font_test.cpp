@@ -347,6 +347,40 @@ TEST_F(PF_FontTest, FreeTypeTextDrawsOnTheBaselineAndSkipsIllegalText)
     EXPECT_EQ(FindInk(*lowered, kWhite).bottom, 22);
 }
 
+TEST_F(PF_FontTest, OneOutlineFontServesSeveralThreads)
+{
+    std::unique_ptr<PF_Font> font(PF_Font::GetFreeTypeFontFile((kDejaVu + "DejaVuSans.ttf").c_str()));
+    ASSERT_TRUE(font);
+    const int expected = font->StringWidth("Hamburgefonts", false);
+    struct Work {
+        const PF_Font* font;
+        int width = 0;
+        bool inked = false;
+    };
+    auto body = [](void* data) -> long {
+        Work* work = static_cast<Work*>(data);
+        auto image = MakeImage(120, 20, 32, kWhite);
+        for (int i = 0; i < 50; i++) {
+            work->width = work->font->StringWidth("Hamburgefonts", false);
+            work->font->DrawString(image.get(), "Hamburgefonts", 2, 15, kBlack);
+        }
+        work->inked = !FindInk(*image, kWhite).Empty();
+        return 0;
+    };
+    Work works[4];
+    pthread_t threads[4];
+    for (int i = 0; i < 4; i++) {
+        works[i].font = font.get();
+        threads[i] = PF_StartThread(body, &works[i]);
+        ASSERT_NE(threads[i], pthread_t{});
+    }
+    for (int i = 0; i < 4; i++) {
+        pthread_join(threads[i], nullptr);
+        EXPECT_EQ(works[i].width, expected);
+        EXPECT_TRUE(works[i].inked);
+    }
+}
+
 // --- Native fonts ---
 
 TEST_F(PF_FontTest, NativeFontsAreFoundByFamilyAndStyle)
