@@ -1,6 +1,7 @@
 #include "pf_handler.h"
 
 #include "pf_message.h"
+#include "pf_point.h"
 
 #include <cstring>
 
@@ -41,3 +42,27 @@ void PF_Handler::SendMessage(PF_Message* message)
 }
 
 void PF_Handler::HandleMessage(PF_Message*) {}
+
+bool PF_Handler::DragSourceBeginDrag(PF_Point, unsigned, PF_DragData**)
+{
+    return false;
+}
+
+void PF_Handler::DragSourceDragMoved(PF_Point, PF_DragData*) {}
+
+void PF_Handler::DragSourceEndDrag(PF_Point, PF_DragData*, int) {}
+
+int PF_Handler::DropTargetDragOpForPoint(const PFDragItemInfo&, PF_Point, unsigned)
+{
+    return 0;
+}
+
+bool PF_Handler::DropTargetValidateDrop(const PFDragItemInfo&, PF_Point, unsigned)
+{
+    return false;
+}
+
+bool PF_Handler::DropTargetDoDrop(const PFDragItemInfo&, PF_Point, unsigned)
+{
+    return false;
+}

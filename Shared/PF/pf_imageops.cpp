@@ -433,6 +433,55 @@ void PF_ImageOps::InitAlphaTables()
         }
 }
 
+int PF_ImageOps::FillImage(const PF_image* src, PF_Rect rect, PF_image* view, bool clip)
+{
+    constexpr int kOutside = -3;
+    if (!src || !view)
+        return kOutside;
+    PrepareSource(src);
+    const int w = src->fWidth;
+    const int h = src->fHeight;
+    if (clip) {
+        rect.left = std::clamp(rect.left, 0, std::max(0, w - 1));
+        rect.right = std::clamp(rect.right, 0, std::max(0, w - 1));
+        rect.top = std::clamp(rect.top, 0, std::max(0, h - 1));
+        rect.bottom = std::clamp(rect.bottom, 0, std::max(0, h - 1));
+    }
+    *view = *src;
+    view->fHiRes = nullptr;
+    rect.Normalize();
+    if (!IsAddressable(src) || rect.right < 0 || rect.bottom < 0 || rect.top >= h || rect.left > w - 1)
+        return kOutside;
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min(rect.right, w - 1);
+    rect.bottom = std::min(rect.bottom, h - 1);
+    view->fPixels = Pixel(src, rect.left, rect.top);
+    view->fWidth = rect.right - rect.left + 1;
+    view->fHeight = rect.bottom - rect.top + 1;
+    return 0;
+}
+
+bool PF_ImageOps::IsTriangleTransparent(const PF_image* img, const float* xs, const float* ys)
+{
+    if (!Is32(img) || !xs || !ys)
+        return false;
+    const double w = img->fWidth;
+    const double h = img->fHeight;
+    const PF_Rect box(RoundToInt(std::min({xs[0], xs[1], xs[2]}) * w), RoundToInt(std::min({ys[0], ys[1], ys[2]}) * h),
+                      RoundToInt(std::max({xs[0], xs[1], xs[2]}) * w), RoundToInt(std::max({ys[0], ys[1], ys[2]}) * h));
+    PF_image view;
+    if (FillImage(img, box, &view, true) != 0 || view.fWidth < 1 || view.fHeight < 1)
+        return false;
+    for (int y = 0; y < view.fHeight; ++y) {
+        const uint8_t* p = Row(&view, y);
+        for (int x = 0; x < view.fWidth; ++x, p += 4)
+            if (p[0] != 0)
+                return false;
+    }
+    return true;
+}
+
 void PF_ImageOps::Clear(const PF_image* img, const rgb_color& color)
 {
     PF_Palette::SystemPalette();

@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_image.h"    // the records every operation takes
 #include "pf_palette.h"  // the palettes 8-bit dithering reduces to
+#include "pf_rect.h"     // rectangles are passed and returned by value
 
 #include <cstdint>
 
@@ -43,6 +44,11 @@ public:
 
     static void InitAlphaTables();
 
+    // Makes view describe the rectangle (edges inclusive, either order) of src,
+    // sharing its pixels; with clip the edges are first limited to the image.
+    // 0, or -3 when the rectangle lies outside src (view then describes all of src).
+    static int FillImage(const PF_image* src, PF_Rect rect, PF_image* view, bool clip);
+
     // --- Whole-image changes ---
     static void Clear(const PF_image* img, const rgb_color& color);
     // Mixes the tint into every pixel by the tint's alpha (32, 16 and 15 bits).
@@ -56,6 +62,10 @@ public:
     // Grey pixels of img and of its chain of fHiRes records get colours between
     // c2 (black) and c1 (white), or c1 alone unless PF_ColorOps::ColorizeIcons.
     static void RecolorResourceImage(const PF_image* img, rgb_color c1, rgb_color c2);
+
+    // Whether the bounding box of a triangle (coordinates 0..1 span the image) is
+    // fully transparent in a 32-bit image; false for anything else.
+    static bool IsTriangleTransparent(const PF_image* img, const float* xs, const float* ys);
 
     // --- Copies and compositing ---
     // Copies pixels between images of the same bytes per pixel (not 3).
@@ -105,6 +115,40 @@ public:
     static void BlitLuminosity(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
     static void BlitSoftLight(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
     static void BlitColorDodge(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
+
+    // --- Filters and blurs of 32-bit images ---
+    // Operations with a separate dst read only src and write only dst, which must
+    // be another image at least as large.
+    // Convolves src into dst: all channels, colour only or alpha only (the other
+    // channels are copied). Near the borders the weights of taps outside the image
+    // leave the divisor.
+    static void FilterImage(const PF_image* src, const PF_image* dst, PF_filterKernel* kernel, bool color, bool alpha);
+    // Adds the convolved colour of src (negative sums count as 0) to dst's colour.
+    static void FilterAddImage(const PF_image* src, const PF_image* dst, PF_filterKernel* kernel);
+    // dst alpha = minimum (maximum) of src alpha over a disc of the radius; dst colour kept.
+    static void AlphaMinFilter(const PF_image* src, const PF_image* dst, int radius);
+    static void AlphaMaxFilter(const PF_image* src, const PF_image* dst, int radius);
+    // Smooth separable blur of alpha, in place; radius at least 1.
+    static void AlphaBlur(const PF_image* img, int radius);
+    // Two box passes per direction (about a tent), in place; all channels or alpha only.
+    static void BlurQuick(const PF_image* img, int radius);
+    static void AlphaBlurQuick(const PF_image* img, int radius);
+    // Gaussian blur of standard deviation sigma pixels, in place; all channels or alpha only.
+    static void BlurFloat(const PF_image* img, float sigma);
+    static void AlphaBlurFloat(const PF_image* img, float sigma);
+    // Per-channel median of colour over a (2 radius + 1) square window; src alpha kept.
+    static void MedianFilter(const PF_image* src, const PF_image* dst, int radius);
+    // Tone curve on r, g, b: amount 1 keeps the mid tones, more brightens, less darkens.
+    static void Brighten(const PF_image* img, float amount);
+    // The same random offset in -amount/2 .. amount/2 added to r, g and b of each
+    // pixel; from rng when given, else from the standard generator.
+    static void AddNoise(const PF_image* img, int amount, bool unused, PF_RandomNumberGenerator* rng);
+    // The box of the visible pixels widened by 8 on every side and limited to the
+    // image; the whole image when nothing is visible or img is not 32-bit.
+    static PF_Rect FindNonTransparentBounds(const PF_image* img, int unused = 0);
+    // Displaces pixels by turbulence; each call uses the next seed.
+    static void Turbulate(const PF_image* img, float amount, float scale, float unused1 = 0, float unused2 = 0,
+                          float unused3 = 0, float unused4 = 0);
 
     // --- Dithering of 32-bit images to fewer bits ---
     static void Dither32To16(const PF_image* src, const PF_image* dst, bool unused = true);

@@ -3,6 +3,9 @@
 #include "pf_filestream.h"
 #include "pf_memstream.h"
 #include "pf_numbertext.h"
+#include "pf_path.h"
+#include "pf_point.h"
+#include "pf_rect.h"
 #include "pf_rgbcolor.h"
 #include "pf_vector2.h"
 #include "pf_vector3.h"
@@ -10,14 +13,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -259,6 +258,20 @@ void PF_Message::Set(const char* key, PF_Vector3 vector)
     SetText(key, text);
 }
 
+void PF_Message::Set(const char* key, PF_Point point)
+{
+    char text[32];
+    PF_NumberText::Format(text, sizeof text, "%d %d", point.x, point.y);
+    SetText(key, text);
+}
+
+void PF_Message::Set(const char* key, PF_Rect rect)
+{
+    char text[64];
+    PF_NumberText::Format(text, sizeof text, "%d %d %d %d", rect.left, rect.top, rect.right, rect.bottom);
+    SetText(key, text);
+}
+
 void PF_Message::Set(const char* key, PF_Message* sub)
 {
     std::unique_ptr<PF_Message> adopted(sub);
@@ -374,6 +387,32 @@ bool PF_Message::Get(const char* key, PF_Vector3* vector) const
     return true;
 }
 
+bool PF_Message::Get(const char* key, PF_Point* point) const
+{
+    const char* text = FindText(key);
+    if (!text)
+        return false;
+    int values[2] = {point->x, point->y};
+    ParseInts(text, values, 2);
+    point->x = values[0];
+    point->y = values[1];
+    return true;
+}
+
+bool PF_Message::Get(const char* key, PF_Rect* rect) const
+{
+    const char* text = FindText(key);
+    if (!text)
+        return false;
+    int values[4] = {rect->left, rect->top, rect->right, rect->bottom};
+    ParseInts(text, values, 4);
+    rect->left = values[0];
+    rect->top = values[1];
+    rect->right = values[2];
+    rect->bottom = values[3];
+    return true;
+}
+
 PF_String PF_Message::GetString(const char* key) const
 {
     PF_String text;
@@ -421,6 +460,34 @@ PF_Vector3 PF_Message::GetVector3(const char* key) const
     PF_Vector3 vector(0, 0, 0);
     Get(key, &vector);
     return vector;
+}
+
+PF_Point PF_Message::GetPoint(const char* key) const
+{
+    PF_Point point;
+    Get(key, &point);
+    return point;
+}
+
+PF_Rect PF_Message::GetRect(const char* key) const
+{
+    PF_Rect rect;
+    Get(key, &rect);
+    return rect;
+}
+
+void PF_Message::SetSecurePath(const char* key, const char* path, const char*, bool, PF_SecureAccess** outAccess)
+{
+    Set(key, path);
+    if (outAccess)
+        *outAccess = nullptr;
+}
+
+bool PF_Message::GetSecurePath(const char* key, PF_Path& outPath, const char*, bool, PF_SecureAccess** outAccess) const
+{
+    if (outAccess)
+        *outAccess = nullptr;
+    return Get(key, &outPath);
 }
 
 void* PF_Message::GetPtr(const char* key) const
@@ -506,24 +573,6 @@ void WriteToken(PF_IoStream* stream, const char* text)
     stream->WriteQuoteString(unquoted.Buffer());
 }
 
-// Removes a temporary file unless it was handed over.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : fPath(std::move(path)) {}
-    ~TemporaryFile()
-    {
-        if (!fPath.empty())
-            unlink(fPath.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const char* Path() const { return fPath.c_str(); }
-    void Release() { fPath.clear(); }
-
-private:
-    std::string fPath;
-};
-
 } // namespace
 
 void PF_Message::WriteEntry(PF_IoStream* stream, int index, bool withWhat) const
@@ -573,26 +622,17 @@ bool PF_Message::Save(const char* path) const
 {
     if (!path || !*path)
         return false;
-    std::string pattern = std::string(path) + ".XXXXXX";
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0)
-        return false;
-    TemporaryFile temporary(pattern);
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat existing;
-    fchmod(descriptor, stat(path, &existing) == 0 ? (existing.st_mode & 07777) : 0644);
-    close(descriptor);
-
-    PF_FileStream stream;
-    if (stream.Open(temporary.Path(), "w+") != 0)
-        return false;
+    PF_MemStream stream;
+    stream.OpenWrite(1024);
     if (fCount > 0)
         Save(&stream, false);
-    stream.Close();
-    if (stream.WriteFailed() || std::rename(temporary.Path(), path) != 0)
-        return false;
-    temporary.Release();
-    return true;
+    PF_String text;
+    text.Set(stream.Data(), stream.FileSize());
+    if (text.WriteToFile(path, true))
+        return true;
+    // An empty text is not counted as written, though it leaves the empty file we want.
+    struct stat written;
+    return text.IsEmpty() && stat(path, &written) == 0 && S_ISREG(written.st_mode) && written.st_size == 0;
 }
 
 // True when the message's end line was read; false when reading stopped early,

@@ -9,6 +9,10 @@ class PF_IoStream;
 struct rgb_color;
 class PF_Vector2;
 class PF_Vector3;
+class PF_Point;
+class PF_Rect;
+class PF_Path;
+class PF_SecureAccess;
 
 // The value of one message entry: its text and, optionally, a sub-message.
 struct PF_MessageValue {
@@ -40,10 +44,18 @@ public:
     void Set(const char* key, rgb_color color);   // "%d %d %d %d": r, g, b, a
     void Set(const char* key, PF_Vector2 vector); // "%f %f"
     void Set(const char* key, PF_Vector3 vector); // "%f %f %f"
+    void Set(const char* key, PF_Point point);    // "%d %d": x, y
+    void Set(const char* key, PF_Rect rect);      // "%d %d %d %d": left, top, right, bottom
     // Takes ownership of `sub` (no copy) and stores the text "msg"; a different
     // sub-message held under the key before is deleted.
     void Set(const char* key, PF_Message* sub);
     void SetPtr(const char* key, void* pointer);  // "%lld" of the address
+    // Stores the path as text; no security bookmark is kept, so the access handed
+    // out (when asked for) is always none. The base path and the flag take no part.
+    void SetSecurePath(const char* key, const char* path, const char* basePath, bool create,
+                       PF_SecureAccess** outAccess);
+    bool GetSecurePath(const char* key, PF_Path& outPath, const char* basePath, bool create,
+                       PF_SecureAccess** outAccess) const;
 
     // True exactly when the key exists; the text is then parsed into *value.
     // Text that does not parse leaves *value (or the unread parts) unchanged.
@@ -55,6 +67,8 @@ public:
     bool Get(const char* key, rgb_color* color) const;  // each component limited to 0..255
     bool Get(const char* key, PF_Vector2* vector) const;
     bool Get(const char* key, PF_Vector3* vector) const;
+    bool Get(const char* key, PF_Point* point) const;
+    bool Get(const char* key, PF_Rect* rect) const;
 
     PF_String GetString(const char* key) const;  // empty when missing
     bool GetBool(const char* key) const;
@@ -63,6 +77,8 @@ public:
     rgb_color GetColor(const char* key) const;  // opaque black when missing
     PF_Vector2 GetVector2(const char* key) const;
     PF_Vector3 GetVector3(const char* key) const;
+    PF_Point GetPoint(const char* key) const;  // (0, 0) when missing
+    PF_Rect GetRect(const char* key) const;    // all zeros when missing
     void* GetPtr(const char* key) const;
     // The sub-message stored under the key (still owned by this message), or null.
     PF_Message* GetMessage(const char* key) const;

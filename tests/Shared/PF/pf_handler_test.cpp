@@ -1,6 +1,7 @@
 #include "pf_handler.h"
 
 #include "pf_message.h"
+#include "pf_point.h"
 
 #include <string>
 
@@ -73,4 +74,19 @@ TEST(PF_Handler, IdentityAndAssignment)
     a = b;
     EXPECT_EQ(a.fHandlerTag, 12);
     EXPECT_EQ(std::string(a.Description()), kept);  // rebuilt for the same object
+}
+
+TEST(PF_Handler, TheBaseTakesNoPartInDragAndDrop)
+{
+    PF_Handler handler;
+    PF_DragData* data = reinterpret_cast<PF_DragData*>(0x10);
+    EXPECT_FALSE(handler.DragSourceBeginDrag(PF_Point(1, 2), 0, &data));
+    EXPECT_EQ(data, reinterpret_cast<PF_DragData*>(0x10));
+    handler.DragSourceDragMoved(PF_Point(3, 4), nullptr);
+    handler.DragSourceEndDrag(PF_Point(3, 4), nullptr, 1);
+    // The base never reads the item: a reference to any object of that type will do.
+    const PFDragItemInfo& item = *reinterpret_cast<const PFDragItemInfo*>(&handler);
+    EXPECT_EQ(handler.DropTargetDragOpForPoint(item, PF_Point(), 0), 0);
+    EXPECT_FALSE(handler.DropTargetValidateDrop(item, PF_Point(), 0));
+    EXPECT_FALSE(handler.DropTargetDoDrop(item, PF_Point(), 0));
 }

@@ -457,3 +457,55 @@ TEST(ImageDump, WritesPortableArbitraryMaps)
     EXPECT_EQ(std::string(buffer, header.size()), header);
     EXPECT_EQ(std::memcmp(buffer + header.size(), "\0\0\0\0\1\2\3\4", 8), 0);
 }
+
+TEST_F(ImageOps, FillImageCutsViewsOutOfAnImage)
+{
+    PF_BaseImage image;
+    Make(image, 10, 10);
+    Put(image, 3, 3, {1, 2, 3, 4});
+    image.fHiRes = &image;
+    const struct {
+        PF_Rect rect;
+        bool clip;
+        int result, left, top, width, height;
+    } cases[] = {
+        {PF_Rect(-5, -5, 3, 3), true, 0, 0, 0, 4, 4},
+        {PF_Rect(-5, -5, 3, 3), false, 0, 0, 0, 4, 4},
+        {PF_Rect(3, 3, -5, -5), false, 0, 0, 0, 4, 4},
+        {PF_Rect(2, 4, 20, 30), false, 0, 2, 4, 8, 6},
+        {PF_Rect(12, 0, 20, 5), false, -3, 0, 0, 10, 10},
+        {PF_Rect(12, 0, 20, 5), true, 0, 9, 0, 1, 6},
+        {PF_Rect(0, -9, 5, -1), false, -3, 0, 0, 10, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << " clip " << c.clip);
+        PF_image view;
+        EXPECT_EQ(PF_ImageOps::FillImage(&image, c.rect, &view, c.clip), c.result);
+        EXPECT_EQ(view.fPixels, image.fPixels + c.top * image.fRowBytes + c.left * 4);
+        EXPECT_EQ(view.fWidth, c.width);
+        EXPECT_EQ(view.fHeight, c.height);
+        EXPECT_EQ(view.fRowBytes, image.fRowBytes);
+        EXPECT_EQ(view.fHiRes, nullptr);
+    }
+    PF_image view;
+    ASSERT_EQ(PF_ImageOps::FillImage(&image, PF_Rect(3, 3, 5, 5), &view, false), 0);
+    EXPECT_EQ(At(view, 0, 0), (rgb_color{1, 2, 3, 4}));
+    image.fHiRes = nullptr;
+}
+
+TEST_F(ImageOps, TriangleTransparencyTestsTheBoundingBox)
+{
+    PF_BaseImage image;
+    Make(image, 10, 10);
+    Put(image, 9, 0, {0, 0, 0, 1});
+    const float inside[3] = {0.0f, 0.5f, 0.2f}, below[3] = {0.3f, 0.5f, 0.9f};
+    const float right[3] = {0.5f, 0.9f, 0.95f}, top[3] = {0.0f, 0.01f, 0.02f};
+    EXPECT_TRUE(PF_ImageOps::IsTriangleTransparent(&image, inside, below));
+    EXPECT_FALSE(PF_ImageOps::IsTriangleTransparent(&image, right, top));
+    const float beyond[3] = {2.0f, 3.0f, 4.0f};
+    EXPECT_FALSE(PF_ImageOps::IsTriangleTransparent(&image, beyond, beyond) &&
+                 PF_ImageOps::IsTriangleTransparent(&image, right, top));
+    PF_BaseImage grey;
+    Make(grey, 4, 4, 24);
+    EXPECT_FALSE(PF_ImageOps::IsTriangleTransparent(&grey, inside, below));
+}

@@ -1,5 +1,8 @@
 #include "pf_message.h"
 
+#include "pf_path.h"
+#include "pf_point.h"
+#include "pf_rect.h"
 #include "pf_rgbcolor.h"
 #include "pf_vector2.h"
 #include "pf_vector3.h"
@@ -265,4 +268,50 @@ TEST(PF_Message, VectorsAreSixDecimalFloatsWithAPoint)
     EXPECT_EQ(partial.z, 3.0f);
     EXPECT_EQ(message.GetVector2("missing").x, 0.0f);
     EXPECT_FALSE(message.Get("missing", &partial));
+}
+
+TEST(PF_Message, PointsAndRectanglesAreIntegers)
+{
+    PF_Message message;
+    message.Set("p", PF_Point(3, -4));
+    message.Set("r", PF_Rect(1, 2, 30, 40));
+    EXPECT_EQ(message.GetString("p"), "3 -4");
+    EXPECT_EQ(message.GetString("r"), "1 2 30 40");
+    const PF_Point p = message.GetPoint("p");
+    EXPECT_EQ(p.x, 3);
+    EXPECT_EQ(p.y, -4);
+    const PF_Rect r = message.GetRect("r");
+    EXPECT_EQ(r.left, 1);
+    EXPECT_EQ(r.bottom, 40);
+
+    message.Set("partial", "5 6 seven 8");
+    PF_Rect partial(9, 9, 9, 9);
+    EXPECT_TRUE(message.Get("partial", &partial));
+    EXPECT_EQ(partial.left, 5);
+    EXPECT_EQ(partial.top, 6);
+    EXPECT_EQ(partial.right, 9);
+    EXPECT_EQ(partial.bottom, 9);
+    EXPECT_EQ(message.GetPoint("missing").x, 0);
+    EXPECT_EQ(message.GetRect("missing").right, 0);
+}
+
+TEST(PF_Message, SecurePathsAreStoredAsPlainText)
+{
+    PF_Message message;
+    PF_SecureAccess* access = reinterpret_cast<PF_SecureAccess*>(0x10);
+    message.SetSecurePath("doc", "/home/u/a b.zavo", "/home/u", true, &access);
+    EXPECT_EQ(access, nullptr);
+    EXPECT_EQ(message.GetString("doc"), "/home/u/a b.zavo");
+    EXPECT_EQ(message.CountKeys(), 1);
+
+    PF_Path path("unchanged");
+    access = reinterpret_cast<PF_SecureAccess*>(0x10);
+    EXPECT_TRUE(message.GetSecurePath("doc", path, nullptr, false, &access));
+    EXPECT_EQ(path, "/home/u/a b.zavo");
+    EXPECT_EQ(access, nullptr);
+    PF_Path kept("kept");
+    EXPECT_FALSE(message.GetSecurePath("missing", kept, nullptr, false, nullptr));
+    EXPECT_EQ(kept, "kept");
+    EXPECT_TRUE(message.Get("doc", &kept));  // paths read like any text
+    EXPECT_EQ(kept, "/home/u/a b.zavo");
 }

@@ -1,0 +1,188 @@
+#pragma once
+#include "interpsetting.h"
+#include "pf_arraylist.h"  // the action list, held by value
+#include "pf_string.h"
+
+class AnimVal;
+class PF_IoStream;
+class PF_Message;
+
+// Channel type numbers, stored in documents and exposed to scripts.
+enum {
+    CHANNEL_UNKNOWN = 0,
+    CHANNEL_VAL = 1,
+    CHANNEL_VEC2 = 2,
+    CHANNEL_COLOR = 3,
+    CHANNEL_BOOL = 4,
+    CHANNEL_STRING = 5,
+    CHANNEL_VEC3 = 6,
+};
+
+// How SetCurFrame treats the mute flag: 0 honours it (a muted channel shows its
+// value at frame 0); any other value ignores it.
+enum handleMuted : int {
+    kMuteHonoured = 0,
+    kMuteIgnored = 1,
+};
+
+// The base of every animated property: keys in ascending frame order (one per
+// frame), each with an interpolation setting, plus the current frame, the mute and
+// reference flags, a name and the named actions. The classes AnimVal, AnimVec2,
+// AnimVec3, AnimColor, AnimBool and AnimString add the key values and the cached
+// current `value`.
+//
+// While fActiveAction is set the channel shows and edits that action instead of
+// its own keys ("the edited channel"). Not safe for concurrent use: evaluating a
+// pose key writes into the action channels for the length of the call.
+class AnimChannel {
+    friend struct ChannelOps;  // the per-class key and evaluation templates
+
+public:
+    AnimChannel();
+    AnimChannel(const AnimChannel&) = delete;
+    AnimChannel& operator=(const AnimChannel&) = delete;
+    virtual ~AnimChannel();
+
+    virtual AnimChannel* Clone() const = 0;  // owned by the caller
+    virtual int ChannelType() const { return CHANNEL_UNKNOWN; }
+    // Legacy text block; false with the first failure on the stream's error message.
+    virtual bool Load(PF_IoStream* stream, bool withActions, bool actionsOnly);
+    virtual void Save(PF_IoStream* stream, bool withActions, bool actionsOnly);
+    // The channel as a script literal for the web player.
+    virtual void ExportHTML5(PF_IoStream* stream, PF_Message& options);
+    // Length of the animation in frames.
+    virtual int Duration();
+    virtual void SetCurFrame(int frame, handleMuted muted);
+    // With `reuse`, a channel found constant (one plain key, or muted) skips evaluation.
+    virtual void SetCurFrame(int frame, bool reuse, handleMuted muted);
+    virtual void StoreValue();  // keys `value` at the current frame
+    virtual void AddKey(int frame);
+    virtual void Reset(int frame);
+    virtual void DeleteKey(int frame);
+    virtual void DeleteKeyByID(int id);
+    virtual void SwapKeys(int a, int b);
+    virtual void InsertPoseByReference(const char* name, int frame);
+    virtual void InsertPose(const char* name, int frame);
+    virtual void AddPose(const char* name, int frame, float weight);
+    virtual void ExpandList();
+
+    // Split dimensions of the vector channels; the other classes are never split.
+    virtual void SyncSplitDimensionsBack() {}
+    virtual bool AreDimensionsSplit() { return false; }
+    virtual AnimVal* DimensionChannel(int) { return nullptr; }
+
+    // Inspection, all on the edited channel.
+    int CountKeys() const;
+    int GetKeyWhen(int id) const;
+    bool HasKey(int frame) const;
+    int GetClosestKeyID(int frame) const;
+    int GetPrevKeyID(int frame) const;
+    bool IsMuted() const { return fMuted; }
+    AnimChannel* EditedChannel();
+    const AnimChannel* EditedChannel() const;
+
+    void Mute(bool on);
+    void SetRefClean(bool clean);
+    bool IsKeySelected(int frame);
+    void SetKeySelected(int frame, bool on);
+    bool IsKeySelectedByID(int id);
+    void SetKeySelectedByID(int id, bool on);
+
+    void Clear(int frame);
+    void ClearAfter(int frame);
+    void ClearBefore(int frame);
+    void SetKeyWhen(int id, int frame);
+    void SetKeyWhenNoRestriction(int id, int frame);
+    void MakeKeyframesConsistent(bool removeDuplicates);
+    void ExpandGenericsList();
+
+    // Interpolation settings. Frame-addressed calls follow the active action only
+    // while the channel's first key is not on the frame; index 0 is always the
+    // channel's own first key, which its actions mirror.
+    void GetKeyInterp(int frame, InterpSetting& out);
+    int GetKeyInterpMode(int frame);
+    void GetKeyInterpByID(int id, InterpSetting& out);
+    int GetKeyInterpModeByID(int id);
+    void SetKeyInterp(int frame, const InterpSetting& s);
+    void SetKeyInterp(int frame, int mode, float val1, float val2);
+    void SetKeyInterpByID(int id, const InterpSetting& s);
+    void SetKeyInterpByID(int id, int mode, float val1, float val2);
+    void PrepareDefaultInterp(int frame, InterpSetting& out);
+    // The frame at which the motion starting at keyFrame is sampled for `frame`.
+    int IntervalTime(int frame, int keyFrame, const InterpSetting& s) const;
+    // The frame that a cycle key on keyFrame replays at `frame`.
+    int VirtualTime(int frame, int keyFrame, int cycleStart);
+
+    // Actions.
+    void SetActivePose(const char* name);  // null or "" returns to the main timeline
+    void DeletePose(const char* name);
+    int CountActions() const { return fActions.Count(); }
+    AnimChannel* ActionAt(int index) const { return static_cast<AnimChannel*>(fActions.ItemAt(index)); }
+    int FindAction(const char* name) const;  // -1 when no action bears the name
+
+    // The key lookup: the last key at or before `frame`, 0 at or before the first.
+    int FindKey(int frame) const;
+
+    int fCurFrame;
+    int fAnimatedState;  // -1 unknown, 0 constant, 1 animated
+    PF_String fName;
+    bool fMuted;
+    bool fRefClean;
+    int fNumKeys;
+    int fMaxKeys;
+    int* fWhen;              // owned, fMaxKeys slots
+    InterpSetting* fInterp;  // owned, fMaxKeys slots
+    AnimChannel* fActiveAction;  // one of fActions, or null; not owned here
+    PF_ArrayList fActions;       // owned AnimChannel pointers of this class
+
+protected:
+    // The type-independent part of copying; the copy has no active action.
+    void CopySelf(const AnimChannel& other);
+    // The class name used in out-of-range reports.
+    virtual const char* ChannelClassName() const { return "AnimChannel"; }
+    // A new channel of this class as its constructor makes it; owned by the caller.
+    virtual AnimChannel* MakeFresh() const = 0;
+    // Gives a new or activated action this channel's evaluation switches.
+    virtual void PrepareAction(AnimChannel*) {}
+    // For default Bezier handles: how many handle dimensions follow the value (0
+    // for colours, booleans and strings) and a component's value at a frame.
+    virtual int HandleDimensions() const { return 0; }
+    virtual float ComponentAt(int, int) { return 0.0f; }
+    // Value slots, moved and grown together with the frames and settings.
+    virtual void ResizeValueSlots(int) {}
+    virtual void RemoveValueSlot(int) {}
+    virtual void SwapValueSlots(int, int) {}
+    // Legacy text: handle sets per setting, and the value tokens of one key.
+    virtual int TextDimensions() const { return 1; }
+    virtual bool ReadValueTokens(PF_IoStream*, int) { return true; }
+    virtual void WriteValueTokens(PF_IoStream*, int) {}
+    // Every action's first value becomes the channel's first value.
+    virtual void MirrorFirstValueIntoActions() {}
+    // `value` = the value at the current frame, whatever the mute flag.
+    virtual void RefreshValueUnmuted() {}
+    // The split dimension channels: their number when the channel itself is split
+    // with all of them present, else 0.
+    virtual int SplitCount() const { return 0; }
+    virtual AnimVal* OwnDimension(int) const { return nullptr; }
+    // The script literal's value of key `id`.
+    virtual void WriteHTML5Value(PF_IoStream*, int) {}
+
+    void ExportHTML5Literal(PF_IoStream* stream, const char* className);
+    bool LoadLegacyBlock(PF_IoStream* stream, bool actionsOnly);
+    void SaveLegacyBlock(PF_IoStream* stream, bool withActions, bool actionsOnly);
+    // Own frames, settings and values; never follows the active action.
+    void GrowKeyArrays();
+    void RemoveKeySlot(int id);
+    void DeleteAllActions();
+
+private:
+    AnimChannel* InterpChannelForFrame(int frame);
+    AnimChannel* InterpChannelForID(int id);
+    int KeyOnFrame(int frame) const;  // -1 when no key lies exactly on the frame
+    void DeriveBezierHandles(int id, InterpSetting& s);
+    void GrowGenericArrays();
+    bool ReadLegacyKeys(PF_IoStream* stream);
+    bool ReadLegacyActions(PF_IoStream* stream);
+    void ResetAfterFailedRead();
+    void MoveDimensionKeys(int oldFrame, int frame, bool restricted);
+};

@@ -1,0 +1,623 @@
+#pragma once
+// The key and evaluation algorithms that the six channel classes share, written
+// once over the class's value type. Only the channel sources include this.
+#include "animchannel.h"
+#include "animval.h"
+#include "pf_math.h"
+#include "pf_vector2.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+// Recursion through cycle and pose keys is bounded by the data of a consistent
+// channel; this bounds it for keys left out of order as well.
+inline thread_local int gChannelEvalDepth = 0;
+constexpr int kMaxChannelEvalDepth = 200;
+
+struct ChannelEvalDepth {
+    ChannelEvalDepth() { ++gChannelEvalDepth; }
+    ~ChannelEvalDepth() { --gChannelEvalDepth; }
+    ChannelEvalDepth(const ChannelEvalDepth&) = delete;
+    ChannelEvalDepth& operator=(const ChannelEvalDepth&) = delete;
+    bool TooDeep() const { return gChannelEvalDepth > kMaxChannelEvalDepth; }
+};
+
+struct ChannelOps {
+    static int Saturate(long long v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
+
+    template <class C>
+    static C* Action(const C& ch, int index)
+    {
+        return static_cast<C*>(ch.ActionAt(index));
+    }
+    template <class C>
+    static C* Active(const C& ch)
+    {
+        return static_cast<C*>(ch.fActiveAction);
+    }
+    template <class C>
+    static bool ValidAction(const C& ch, int p)
+    {
+        return p >= 0 && p < ch.fActions.Count();
+    }
+
+    // --- Value slots ---
+
+    template <class C>
+    static void ResizeValues(C& ch, int capacity)
+    {
+        using T = typename C::ValueType;
+        T* values = new T[capacity];
+        std::fill(values, values + capacity, C::NewSlotValue());
+        const int keep = std::min(ch.fNumKeys, capacity);
+        std::copy(ch.fVals, ch.fVals + keep, values);
+        delete[] ch.fVals;
+        ch.fVals = values;
+    }
+
+    template <class C>
+    static void RemoveValue(C& ch, int id)
+    {
+        std::copy(ch.fVals + id + 1, ch.fVals + ch.fNumKeys, ch.fVals + id);
+    }
+
+    template <class C>
+    static void SwapValues(C& ch, int a, int b)
+    {
+        typename C::ValueType held = ch.fVals[a];
+        ch.fVals[a] = ch.fVals[b];
+        ch.fVals[b] = held;
+    }
+
+    // The class part of copying: the value array at the copied capacity.
+    template <class C>
+    static void CopyValues(C& dst, const C& src)
+    {
+        delete[] dst.fVals;
+        dst.fVals = nullptr;
+        const int n = dst.fNumKeys;
+        dst.fNumKeys = 0;
+        ResizeValues(dst, dst.fMaxKeys);
+        dst.fNumKeys = n;
+        std::copy(src.fVals, src.fVals + n, dst.fVals);
+        dst.value = src.value;
+    }
+
+    template <class C>
+    static void MirrorFirstValue(C& ch)
+    {
+        for (int i = 0; i < ch.fActions.Count(); ++i)
+            Action(ch, i)->fVals[0] = ch.fVals[0];
+    }
+
+    // --- Keying ---
+
+    template <class C>
+    static void InsertValue(C& ch, int index, int frame, const typename C::ValueType& v)
+    {
+        if (ch.fNumKeys >= ch.fMaxKeys)
+            static_cast<AnimChannel&>(ch).GrowKeyArrays();
+        const int n = ch.fNumKeys;
+        std::copy_backward(ch.fWhen + index, ch.fWhen + n, ch.fWhen + n + 1);
+        std::copy_backward(ch.fInterp + index, ch.fInterp + n, ch.fInterp + n + 1);
+        std::copy_backward(ch.fVals + index, ch.fVals + n, ch.fVals + n + 1);
+        ch.fWhen[index] = frame;
+        ch.fVals[index] = v;
+        ch.fNumKeys = n + 1;
+        ch.PrepareDefaultInterp(frame, ch.fInterp[index]);
+    }
+
+    // Keys v at frame in the channel's own key list (the steps of SetValue after
+    // the cached value and the active action).
+    template <class C>
+    static void StoreKeyValue(C& ch, int frame, const typename C::ValueType& v)
+    {
+        ch.fRefClean = false;
+        const int n = ch.fNumKeys;
+        if (n <= 0) {
+            InsertValue(ch, 0, frame, v);
+            ch.fInterp[0].interpMode = INTERP_SMOOTH;
+        } else if (frame > ch.fWhen[n - 1]) {
+            InsertValue(ch, n, frame, v);
+        } else if (frame == ch.fWhen[0]) {
+            ch.fVals[0] = v;
+            MirrorFirstValue(ch);
+        } else if (frame < ch.fWhen[0]) {
+            InsertValue(ch, 0, frame, v);
+        } else {
+            const int k = ch.FindKey(frame);
+            if (ch.fWhen[k] == frame)
+                ch.fVals[k] = v;
+            else
+                InsertValue(ch, k + 1, frame, v);
+        }
+    }
+
+    // The cached value after keying: steps shared by every SetValue.
+    template <class C>
+    static bool SetValueLead(C& ch, int frame, const typename C::ValueType& v)
+    {
+        if (frame == ch.fCurFrame && !ch.fMuted)
+            ch.value = C::CacheOf(v);
+        if (C* active = Active(ch)) {
+            active->SetValue(frame, v);
+            if (frame != 0)
+                return false;
+        }
+        return true;
+    }
+
+    template <class C>
+    static void AddKey(C& ch, int frame)
+    {
+        if (C* active = Active(ch)) {
+            active->AddKey(frame);
+            return;
+        }
+        if (frame != 0 && frame == ch.fCurFrame) {
+            const typename C::ValueType v = C::ValueOfCache(ch.value);
+            ch.SetValue(frame, v);
+        } else {
+            const typename C::ValueType v = ch.GetValue(frame);
+            ch.SetValue(frame, v);
+        }
+    }
+
+    template <class C>
+    static void ResetKey(C& ch, int frame)
+    {
+        if (C* active = Active(ch)) {
+            active->Reset(frame);
+            return;
+        }
+        if (frame != 0)
+            ch.fRefClean = false;
+        const typename C::ValueType v = ch.GetValue(0);
+        ch.SetValue(frame, v);
+    }
+
+    // --- Current frame ---
+
+    template <class C>
+    static void SetCurFrame(C& ch, int frame, handleMuted muted)
+    {
+        if (C* active = Active(ch)) {
+            active->SetCurFrame(frame, muted);
+            ch.value = active->value;
+        } else if (const int dims = ch.SplitCount()) {
+            typename C::ValueType v = C::NewSlotValue();
+            for (int d = 0; d < dims; ++d) {
+                AnimVal* dim = ch.OwnDimension(d);
+                dim->SetCurFrame(frame, muted);
+                C::SetComponent(v, d, dim->value);
+            }
+            ch.value = C::CacheOf(v);
+        } else {
+            const int at = (muted == kMuteHonoured && ch.fMuted) ? 0 : frame;
+            ch.value = C::CacheOf(ch.GetValue(at));
+        }
+        ch.fCurFrame = frame;
+    }
+
+    template <class C>
+    static void SetCurFrame(C& ch, int frame, bool reuse, handleMuted muted)
+    {
+        if (!reuse) {
+            ch.fAnimatedState = -1;
+            ch.SetCurFrame(frame, muted);
+            return;
+        }
+        if (ch.fAnimatedState == -1) {
+            const bool mutedNow = muted == kMuteHonoured && ch.fMuted;
+            const int mode = ch.fNumKeys == 1 ? ch.fInterp[0].interpMode : INTERP_NOISY;
+            const bool constant = mutedNow || (mode != INTERP_NOISY && mode != INTERP_POSE);
+            ch.fAnimatedState = constant ? 0 : 1;
+        }
+        if (ch.fAnimatedState == 0) {
+            ch.value = C::CacheOf(ch.fNumKeys > 0 ? ch.fVals[0] : C::EmptyValue());
+            ch.fCurFrame = frame;
+        } else {
+            ch.SetCurFrame(frame, muted);
+        }
+    }
+
+    // --- Numeric evaluation (float, vector and colour channels) ---
+
+    template <class C>
+    using Value = typename C::ValueType;
+
+    template <class C>
+    static Value<C> Blend(const Value<C>& a, const Value<C>& b, float f)
+    {
+        Value<C> r = a;
+        for (int c = 0; c < C::kComponents; ++c)
+            C::SetComponent(r, c, C::Component(a, c) + f * (C::Component(b, c) - C::Component(a, c)));
+        return r;
+    }
+
+    // Pose key j plays its action from action frame a; the key's own value is the
+    // action's start meanwhile.
+    template <class C>
+    static Value<C> PoseValue(C& ch, int j, int a)
+    {
+        const int p = InterpSetting::Nearest(ch.fInterp[j].val1);
+        if (!ValidAction(ch, p))
+            return ch.fVals[j];
+        C* action = Action(ch, p);
+        action->fVals[0] = ch.fVals[j];
+        const Value<C> r = action->GetValue(a);
+        action->fVals[0] = ch.fVals[0];
+        return r;
+    }
+
+    // The evaluated value of key j for the neighbour points: a pose key plays.
+    template <class C>
+    static Value<C> KeyValueAt(C& ch, int j, int frame)
+    {
+        return ch.fInterp[j].interpMode == INTERP_POSE ? ch.GetValue(frame) : ch.fVals[j];
+    }
+
+    // m repetitions completed: the integer part of q, one less for negative q.
+    static float Repetitions(long long from, int cycleStart, int keyFrame)
+    {
+        const long long span = static_cast<long long>(keyFrame) - cycleStart + 1;
+        if (span <= 0)
+            return 0.0f;
+        const float q = static_cast<float>(from - cycleStart) / static_cast<float>(span);
+        float m = std::trunc(q);
+        if (q < 0.0f)
+            m -= 1.0f;
+        return m;
+    }
+
+    template <class C>
+    static Value<C> CycleValue(C& ch, int frame, int t, int k, long long countFrom)
+    {
+        const InterpSetting& s = ch.fInterp[k];
+        const int keyFrame = ch.fWhen[k];
+        const int c = s.CycleStart(keyFrame);
+        const int vt = ch.VirtualTime(t, keyFrame, c);
+        if (vt >= frame)  // only keys out of order map forward
+            return ch.fVals[k];
+        Value<C> r = ch.GetValue(vt);
+        if (C::kAdditiveCycles && s.IsAdditiveCycle()) {
+            const float m = Repetitions(countFrom, c, keyFrame);
+            if (m != 0.0f) {
+                const Value<C> before = ch.GetValue(Saturate(static_cast<long long>(c) - 1));
+                for (int i = 0; i < C::kComponents; ++i) {
+                    const float rise = C::Component(ch.fVals[k], i) - C::Component(before, i);
+                    C::SetComponent(r, i, C::Component(r, i) + m * rise);
+                }
+            }
+        }
+        return r;
+    }
+
+    template <class C>
+    static Value<C> AfterLastKey(C& ch, int frame)
+    {
+        const int last = ch.fNumKeys - 1;
+        const int keyFrame = ch.fWhen[last];
+        const InterpSetting& s = ch.fInterp[last];
+        const long long since = static_cast<long long>(frame) - keyFrame;
+        if (since <= s.hold)
+            return ch.fVals[last];
+        switch (s.interpMode) {
+        case INTERP_POSE:
+            return PoseValue(ch, last, Saturate(since + 1));
+        case INTERP_CYCLE: {
+            const int t = ch.IntervalTime(frame, keyFrame, s);
+            return CycleValue(ch, frame, t, last, t);
+        }
+        case INTERP_NOISY:
+            if (!ch.InterpEnabled())
+                return ch.fVals[last];
+            return ch.AddNoise(ch.fVals[last], static_cast<float>(ch.IntervalTime(frame, keyFrame, s)), s);
+        default:
+            return ch.fVals[last];
+        }
+    }
+
+    // The four points of one component for the smooth spline.
+    struct Neighbours {
+        float xPrev, x0, x1, xNext;
+    };
+
+    template <class C>
+    static Value<C> Spline(const Neighbours& x, const Value<C>& prev, const Value<C>& y0, const Value<C>& y1,
+                           const Value<C>& next, float t)
+    {
+        Value<C> r = y0;
+        for (int c = 0; c < C::kComponents; ++c) {
+            C::SetComponent(r, c,
+                            PF_Math::SplineInterp4(t, PF_Vector2(x.xPrev, C::Component(prev, c)),
+                                                   PF_Vector2(x.x0, C::Component(y0, c)),
+                                                   PF_Vector2(x.x1, C::Component(y1, c)),
+                                                   PF_Vector2(x.xNext, C::Component(next, c))));
+        }
+        return r;
+    }
+
+    template <class C>
+    static Value<C> Bezier(const InterpSetting& s, float x0, float x1, const Value<C>& y0, const Value<C>& y1,
+                           float t)
+    {
+        const float dx = x1 - x0;
+        Value<C> r = y0;
+        for (int c = 0; c < C::kComponents; ++c) {
+            const int slot = C::BezierSlot(c);
+            const PF_Vector2 p0(x0, C::Component(y0, c));
+            const PF_Vector2 p1(x1, C::Component(y1, c));
+            const float a = s.bezierOutPercentage[slot] * dx;
+            const float b = -dx * s.bezierInPercentage[slot];
+            const float angleOut = s.bezierOutAngle[slot];
+            const float angleIn = s.bezierInAngle[slot];
+            const PF_Vector2 c1(p0.x + a * std::cos(angleOut), p0.y + a * std::sin(angleOut));
+            const PF_Vector2 c2(p1.x + b * std::cos(angleIn), p1.y + b * std::sin(angleIn));
+            C::SetComponent(r, c, PF_Math::SplineInterp(t, p0, c1, c2, p1));
+        }
+        return r;
+    }
+
+    template <class C>
+    static Value<C> PoseBetween(C& ch, int k, int t, long long x0, const Value<C>& y1, float u)
+    {
+        const int p = InterpSetting::Nearest(ch.fInterp[k].val1);
+        if (!ValidAction(ch, p))
+            return Blend<C>(ch.fVals[k], y1, u);
+        C* action = Action(ch, p);
+        if (static_cast<long long>(t) - x0 < action->Duration())
+            return PoseValue(ch, k, Saturate(static_cast<long long>(t) - ch.fWhen[k] + 1));
+        // The action has ended: lead it into the next key through a temporary key.
+        const int m = Saturate(static_cast<long long>(ch.fWhen[k + 1]) - x0 + 1);
+        const int at = Saturate(static_cast<long long>(t) - x0 + 1);
+        if (action->EditedChannel()->HasKey(m))
+            return action->GetValue(at);
+        action->SetValue(m, y1);
+        const Value<C> r = action->GetValue(at);
+        action->DeleteKey(m);
+        return r;
+    }
+
+    template <class C>
+    static Value<C> BetweenKeys(C& ch, int frame, int k)
+    {
+        const InterpSetting& s = ch.fInterp[k];
+        const int h = s.hold;
+        const int keyFrame = ch.fWhen[k];
+        const int nextFrame = ch.fWhen[k + 1];
+        long long start = keyFrame;
+        int t = 0;
+        if (h <= 0 || s.interpMode == INTERP_CYCLE) {
+            t = ch.IntervalTime(frame, keyFrame, s);
+        } else {
+            start = static_cast<long long>(keyFrame) + h;
+            if (start >= frame || start >= nextFrame)
+                return ch.fVals[k];
+            t = ch.IntervalTime(frame, static_cast<int>(start), s);
+        }
+        if (t == keyFrame)
+            return ch.fVals[k];
+        const Value<C>& y0 = ch.fVals[k];
+        const Value<C> y1 = KeyValueAt(ch, k + 1, nextFrame);
+        if (!ch.InterpEnabled())
+            return y0;
+        const long long x0 = static_cast<long long>(keyFrame) + h;
+        const float tf = static_cast<float>(t);
+        const float u = static_cast<float>(t - start) / static_cast<float>(nextFrame - start);
+        switch (s.interpMode) {
+        case INTERP_SMOOTH:
+        case INTERP_NOISY:
+        case INTERP_EASE_IN:
+        case INTERP_EASE_OUT: {
+            Neighbours x;
+            Value<C> prev = ch.fVals[0];
+            x.xPrev = static_cast<float>(h);
+            if (k > 0) {
+                const long long xp = static_cast<long long>(ch.fWhen[k - 1]) + h;
+                x.xPrev = static_cast<float>(xp);
+                prev = KeyValueAt(ch, k - 1, Saturate(xp));
+            }
+            x.x0 = static_cast<float>(x0);
+            x.x1 = static_cast<float>(nextFrame);
+            Value<C> next = y1;
+            if (k + 2 < ch.fNumKeys) {
+                x.xNext = static_cast<float>(ch.fWhen[k + 2]);
+                next = KeyValueAt(ch, k + 2, ch.fWhen[k + 2]);
+            } else {
+                const long long mirror = 2LL * nextFrame - keyFrame;
+                x.xNext = static_cast<float>(mirror);
+                next = ch.fInterp[k + 1].interpMode == INTERP_POSE ? ch.GetValue(Saturate(mirror)) : y1;
+            }
+            const Value<C> smooth = Spline<C>(x, prev, y0, y1, next, tf);
+            if (s.interpMode == INTERP_SMOOTH)
+                return smooth;
+            if (s.interpMode == INTERP_NOISY)
+                return ch.AddNoiseBetween(smooth, tf, s);
+            const Value<C> eased = Blend<C>(y0, y1, InterpSetting::Ease(u));
+            const float w = InterpSetting::Smoothstep(u);
+            if (s.interpMode == INTERP_EASE_IN)
+                return Blend<C>(eased, smooth, w);
+            return Blend<C>(smooth, eased, w);
+        }
+        case INTERP_EASE:
+            return Blend<C>(y0, y1, InterpSetting::Ease(u));
+        case INTERP_STEP:
+            return y0;
+        case INTERP_CYCLE:
+            return CycleValue(ch, frame, t, k, frame);
+        case INTERP_POSE:
+            return PoseBetween(ch, k, t, x0, y1, u);
+        case INTERP_BEZIER:
+            return Bezier<C>(s, static_cast<float>(x0), static_cast<float>(nextFrame), y0, y1, tf);
+        case INTERP_BOUNCE:
+            return Blend<C>(y0, y1, s.Bounce(u));
+        case INTERP_ELASTIC:
+            return Blend<C>(y0, y1, s.Elastic(u));
+        default:
+            return Blend<C>(y0, y1, u);
+        }
+    }
+
+    // The value at a frame from the channel's own keys (no active action, not split).
+    template <class C>
+    static Value<C> EvaluateKeys(C& ch, int frame)
+    {
+        const int n = ch.fNumKeys;
+        if (n <= 0)
+            return C::EmptyValue();
+        if (frame <= ch.fWhen[0])
+            return ch.fVals[0];
+        const ChannelEvalDepth depth;
+        if (depth.TooDeep())
+            return ch.fVals[ch.FindKey(frame)];
+        if (frame > ch.fWhen[n - 1])
+            return AfterLastKey(ch, frame);
+        const int k = ch.FindKey(frame);
+        if (ch.fWhen[k] == frame)
+            return ch.fInterp[k].interpMode == INTERP_POSE ? PoseValue(ch, k, 1) : ch.fVals[k];
+        return BetweenKeys(ch, frame, k);
+    }
+
+    // --- Boolean and string evaluation ---
+
+    template <class C>
+    static int NextDiscreteFrame(C& ch, int frame, int k, bool afterLast)
+    {
+        const InterpSetting& s = ch.fInterp[k];
+        const int keyFrame = ch.fWhen[k];
+        const int c = s.CycleStart(keyFrame);
+        const int sampled = (afterLast && C::kCycleInterval) ? ch.IntervalTime(frame, keyFrame, s) : frame;
+        return ch.VirtualTime(sampled, keyFrame, c);
+    }
+
+    // Returns the key index whose value is the answer, or -1 with the pose
+    // evaluation asked for through poseKey/poseFrame.
+    template <class C>
+    static int DiscreteKey(C& ch, int frame, int& poseKey, int& poseFrame)
+    {
+        for (int guard = 0;; ++guard) {
+            const int n = ch.fNumKeys;
+            if (frame <= ch.fWhen[0])
+                return 0;
+            const int last = n - 1;
+            if (frame > ch.fWhen[last]) {
+                const InterpSetting& s = ch.fInterp[last];
+                const long long since = static_cast<long long>(frame) - ch.fWhen[last];
+                if (since <= s.hold)
+                    return last;
+                if (s.interpMode == INTERP_POSE) {
+                    poseKey = last;
+                    poseFrame = Saturate(since + 1);
+                    return -1;
+                }
+                if (s.interpMode != INTERP_CYCLE)
+                    return last;
+                const int next = NextDiscreteFrame(ch, frame, last, true);
+                if (next >= frame || guard > kMaxChannelEvalDepth)
+                    return last;
+                frame = next;
+                continue;
+            }
+            const int k = ch.FindKey(frame);
+            const InterpSetting& s = ch.fInterp[k];
+            if (ch.fWhen[k] == frame) {
+                if (s.interpMode != INTERP_POSE)
+                    return k;
+                poseKey = k;
+                poseFrame = 1;
+                return -1;
+            }
+            if (s.interpMode == INTERP_POSE) {
+                poseKey = k;
+                poseFrame = Saturate(static_cast<long long>(frame) - ch.fWhen[k] + 1);
+                return -1;
+            }
+            if (s.interpMode != INTERP_CYCLE)
+                return k;
+            const int next = NextDiscreteFrame(ch, frame, k, false);
+            if (next >= frame || guard > kMaxChannelEvalDepth)
+                return k;
+            frame = next;
+        }
+    }
+
+    // --- Actions into the timeline ---
+
+    // The action named `name` (the channel itself for an empty name) and the
+    // target of an insertion.
+    template <class C>
+    static C* PoseSource(C& ch, const char* name)
+    {
+        if (!name || !*name)
+            return &ch;
+        const int index = ch.FindAction(name);
+        return index >= 0 ? Action(ch, index) : nullptr;
+    }
+
+    template <class C>
+    static void InsertPose(C& ch, const char* name, int frame)
+    {
+        C* source = PoseSource(ch, name);
+        C* target = Active(ch) ? Active(ch) : &ch;
+        if (!source)
+            return;
+        const int d = source->Duration();
+        if (d <= 0)
+            return;
+        ch.fRefClean = false;
+        if constexpr (C::kSplittable)
+            source->SyncSplitDimensionsBack();
+        AnimChannel* saved = ch.fActiveAction;
+        ch.fActiveAction = nullptr;
+        const long long first = static_cast<long long>(frame) + 1;
+        const long long last = static_cast<long long>(frame) + d - 2;
+        AnimChannel* edited = target->EditedChannel();
+        for (int i = edited->fNumKeys - 1; i >= 0; --i) {
+            if (i < edited->fNumKeys && edited->fWhen[i] >= first && edited->fWhen[i] <= last)
+                target->DeleteKey(edited->fWhen[i]);
+        }
+        if (frame >= 2 && d >= 2)
+            target->AddKey(frame - 1);
+        C* keys = static_cast<C*>(source->EditedChannel());
+        for (int j = 1; j < keys->fNumKeys; ++j) {
+            const int w = keys->fWhen[j];
+            const int at = Saturate(static_cast<long long>(frame) + w - 1);
+            const InterpSetting setting = keys->fInterp[j];
+            const Value<C> v = source->GetValue(w);
+            target->SetValue(at, v);
+            target->SetKeyInterp(at, setting);
+        }
+        ch.fActiveAction = saved;
+    }
+
+    // Adds weight times the action's values; `combine` makes the new value from
+    // the target's value and the action's.
+    template <class C, class Combine>
+    static void AddPose(C& ch, const char* name, int frame, Combine combine)
+    {
+        C* source = PoseSource(ch, name);
+        C* target = Active(ch) ? Active(ch) : &ch;
+        ch.fRefClean = false;
+        if (!source)
+            return;
+        if (source->Duration() <= 0)
+            return;
+        AnimChannel* saved = ch.fActiveAction;
+        ch.fActiveAction = nullptr;
+        if (source == &ch) {
+            const Value<C> add = ch.GetValue(0);
+            target->SetValue(frame, combine(target->GetValue(frame), add));
+        } else {
+            C* keys = static_cast<C*>(source->EditedChannel());
+            for (int j = 1; j < keys->fNumKeys; ++j) {
+                const int w = keys->fWhen[j];
+                const int at = Saturate(static_cast<long long>(frame) + w - 1);
+                const Value<C> add = source->GetValue(w);
+                target->SetValue(at, combine(target->GetValue(at), add));
+            }
+        }
+        ch.fActiveAction = saved;
+    }
+};

@@ -1,0 +1,4 @@
+#include "zavoglobals.h"
+
+int ZavoGlobals::DefaultInterp = 1;
+int ZavoGlobals::DefaultInterval = 1;

@@ -1,0 +1,553 @@
+// Whole-image filters of 32-bit images: convolution, alpha erosion and
+// dilation, four blurs, the median filter, tone curve, noise and turbulence.
+#include "pf_imageops.h"
+
+#include "pf_baseimage.h"
+#include "pf_imageops_p.h"
+#include "pf_math.h"
+#include "pf_randomnumbergenerator.h"
+#include "pf_vector2.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdlib>  // random(): noise without a generator of the caller's
+#include <cstring>
+#include <vector>
+
+using namespace pf_imageops_detail;
+
+namespace {
+
+constexpr int kChannels = 4;  // a, r, g, b: the byte order of a 32-bit pixel
+constexpr int kAlpha = 0;
+
+// A separate 32-bit destination that can take every pixel of a 32-bit source.
+bool IsFilterPair(const PF_image* src, const PF_image* dst)
+{
+    return Is32(src) && Is32(dst) && dst->fWidth >= src->fWidth && dst->fHeight >= src->fHeight &&
+           src->fPixels != dst->fPixels;
+}
+
+// --- Separable in-place filtering ---
+//
+// A line (a row, or a column) is copied with `pad` clamped values on each side
+// into a buffer, filtered from there and written back, so writing in place never
+// disturbs values still to be read. Columns are handled in blocks of adjacent
+// columns so that each pass walks memory row by row.
+
+constexpr int kColumnBlock = 16;
+
+// Reads `count` pixels of a line starting at `first` with `step` bytes between
+// pixels, for the channels [firstChannel, firstChannel + channelCount), into
+// buffer positions pad .. pad + count - 1 and clamps the ends.
+template <typename T>
+void LoadLine(const uint8_t* first, ptrdiff_t step, int count, int firstChannel, int channelCount, int pad,
+              int stride, int lane, T* buffer)
+{
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < channelCount; ++c)
+            buffer[static_cast<size_t>(pad + i) * stride + lane * channelCount + c] =
+                static_cast<T>(first[i * step + firstChannel + c]);
+    for (int i = 0; i < pad; ++i)
+        for (int c = 0; c < channelCount; ++c) {
+            buffer[static_cast<size_t>(i) * stride + lane * channelCount + c] =
+                buffer[static_cast<size_t>(pad) * stride + lane * channelCount + c];
+            buffer[static_cast<size_t>(pad + count + i) * stride + lane * channelCount + c] =
+                buffer[static_cast<size_t>(pad + count - 1) * stride + lane * channelCount + c];
+        }
+}
+
+// What a separable pass needs to know about the image.
+struct PassGeometry {
+    const PF_image* img;
+    int firstChannel;  // 0 for all four channels, kAlpha alone otherwise
+    int channelCount;  // 4 or 1
+};
+
+// Runs `filter` over every row, then over every column. The filter gets the
+// padded buffer, the number of positions, the lanes side by side in the buffer
+// (stride values per position) and an output array of count x stride values.
+template <typename T, typename Filter>
+void SeparablePasses(const PassGeometry& g, int pad, Filter filter)
+{
+    const PF_image* img = g.img;
+    const int cc = g.channelCount;
+    const int longest = std::max(img->fWidth, img->fHeight);
+    std::vector<T> buffer(static_cast<size_t>(longest + 2 * pad) * kColumnBlock * cc);
+    std::vector<int> out(static_cast<size_t>(longest) * kColumnBlock * cc);
+
+    for (int y = 0; y < img->fHeight; ++y) {
+        uint8_t* row = Row(img, y);
+        LoadLine(row, kChannels, img->fWidth, g.firstChannel, cc, pad, cc, 0, buffer.data());
+        filter(buffer.data(), img->fWidth, cc, out.data());
+        for (int x = 0; x < img->fWidth; ++x)
+            for (int c = 0; c < cc; ++c)
+                row[x * kChannels + g.firstChannel + c] = static_cast<uint8_t>(out[static_cast<size_t>(x) * cc + c]);
+    }
+    for (int x0 = 0; x0 < img->fWidth; x0 += kColumnBlock) {
+        const int lanes = std::min(kColumnBlock, img->fWidth - x0);
+        const int stride = lanes * cc;
+        for (int lane = 0; lane < lanes; ++lane)
+            LoadLine(Pixel(img, x0 + lane, 0), img->fRowBytes, img->fHeight, g.firstChannel, cc, pad, stride, lane,
+                     buffer.data());
+        filter(buffer.data(), img->fHeight, stride, out.data());
+        for (int y = 0; y < img->fHeight; ++y) {
+            uint8_t* p = Pixel(img, x0, y);
+            for (int lane = 0; lane < lanes; ++lane)
+                for (int c = 0; c < cc; ++c)
+                    p[lane * kChannels + g.firstChannel + c] =
+                        static_cast<uint8_t>(out[static_cast<size_t>(y) * stride + lane * cc + c]);
+        }
+    }
+}
+
+// Weighted sums over 2b + 1 taps with integer weights, divided by their total.
+void ConvolveInteger(const std::vector<int64_t>& weights, int64_t total, const int64_t* in, int count, int stride,
+                     int* out)
+{
+    const size_t taps = weights.size();
+    std::vector<int64_t> acc(static_cast<size_t>(stride));
+    for (int i = 0; i < count; ++i) {
+        std::fill(acc.begin(), acc.end(), 0);
+        for (size_t j = 0; j < taps; ++j) {
+            const int64_t w = weights[j];
+            const int64_t* v = in + (i + j) * static_cast<size_t>(stride);
+            for (int q = 0; q < stride; ++q)
+                acc[q] += w * v[q];
+        }
+        for (int q = 0; q < stride; ++q)
+            out[static_cast<size_t>(i) * stride + q] = static_cast<int>(std::min<int64_t>(255, acc[q] / total));
+    }
+}
+
+void ConvolveFloat(const std::vector<float>& weights, const float* in, int count, int stride, int* out)
+{
+    const size_t taps = weights.size();
+    std::vector<float> acc(static_cast<size_t>(stride));
+    for (int i = 0; i < count; ++i) {
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (size_t j = 0; j < taps; ++j) {
+            const float w = weights[j];
+            const float* v = in + (i + j) * static_cast<size_t>(stride);
+            for (int q = 0; q < stride; ++q)
+                acc[q] += w * v[q];
+        }
+        for (int q = 0; q < stride; ++q)
+            out[static_cast<size_t>(i) * stride + q] = static_cast<int>(std::min(255.0f, acc[q]));
+    }
+}
+
+void SmoothBlur(const PF_image* img, int radius)
+{
+    if (!Is32(img) || radius < 1)
+        return;
+    const int b = radius == 1 ? 1 : (radius <= 61 ? radius / 2 : 30);
+    std::vector<int64_t> weights(static_cast<size_t>(2 * b + 1));
+    int64_t total = 0;
+    for (int k = 0; k <= 2 * b; ++k) {
+        const double t = std::min(1.0, std::abs(k - b) / static_cast<double>(b));
+        weights[k] = RoundToInt((b + 1) - b * (3 * t * t - 2 * t * t * t));
+        total += weights[k];
+    }
+    total = std::max<int64_t>(total, 1);
+    SeparablePasses<int64_t>({img, kAlpha, 1}, b, [&](const int64_t* in, int count, int stride, int* out) {
+        ConvolveInteger(weights, total, in, count, stride, out);
+    });
+}
+
+// Width of the box of the quick blurs: odd for every radius below 256.
+int QuickBoxWidth(int radius)
+{
+    const float h = static_cast<float>(std::min(std::max(radius, 1), 256)) * 0.5f;
+    int m = RoundToInt(h);
+    if (m % 2 == 0)
+        m = h < static_cast<float>(m) ? m - 1 : m + 1;
+    return std::clamp(m, 3, 128);
+}
+
+// Two box passes along a line, each the truncated mean of f values starting
+// f / 2 before the position, with clamped ends. The first pass keeps its
+// results in the buffer so the second reads them.
+void BoxTwice(int f, int64_t* in, int count, int stride, int* out)
+{
+    const int pad = f;  // the buffer was padded by f on each side
+    const int lead = f / 2;
+    std::vector<int64_t> sums(static_cast<size_t>(stride));
+    std::vector<int64_t> pass(static_cast<size_t>(count) * stride);
+    for (int round = 0; round < 2; ++round) {
+        std::fill(sums.begin(), sums.end(), 0);
+        // Window of position 0: buffer positions pad - lead .. pad - lead + f - 1.
+        for (int k = 0; k < f; ++k)
+            for (int q = 0; q < stride; ++q)
+                sums[q] += in[static_cast<size_t>(pad - lead + k) * stride + q];
+        for (int i = 0; i < count; ++i) {
+            for (int q = 0; q < stride; ++q) {
+                pass[static_cast<size_t>(i) * stride + q] = sums[q] / f;
+                sums[q] += in[static_cast<size_t>(pad - lead + f + i) * stride + q] -
+                           in[static_cast<size_t>(pad - lead + i) * stride + q];
+            }
+        }
+        if (round == 1)
+            break;
+        // The second pass reads the first one's results, clamped at the ends again.
+        for (int i = 0; i < count; ++i)
+            for (int q = 0; q < stride; ++q)
+                in[static_cast<size_t>(pad + i) * stride + q] = pass[static_cast<size_t>(i) * stride + q];
+        for (int i = 0; i < pad; ++i)
+            for (int q = 0; q < stride; ++q) {
+                in[static_cast<size_t>(i) * stride + q] = in[static_cast<size_t>(pad) * stride + q];
+                in[static_cast<size_t>(pad + count + i) * stride + q] =
+                    in[static_cast<size_t>(pad + count - 1) * stride + q];
+            }
+    }
+    for (size_t i = 0; i < pass.size(); ++i)
+        out[i] = static_cast<int>(pass[i]);
+}
+
+void QuickBlur(const PF_image* img, int radius, int firstChannel, int channelCount)
+{
+    if (!Is32(img))
+        return;
+    const int f = QuickBoxWidth(radius);
+    SeparablePasses<int64_t>({img, firstChannel, channelCount}, f,
+                             [&](int64_t* in, int count, int stride, int* out) { BoxTwice(f, in, count, stride, out); });
+}
+
+// The Gaussian's half-width; beyond this many taps a blur costs more than it
+// could change, so very large radii are held here.
+constexpr int kMaxGaussianHalfWidth = 1 << 15;
+
+struct GaussianTaps {
+    int halfWidth = 0;
+    std::vector<float> raw;  // G_j
+    float smallest = 0.0f;   // the smallest G_j above 1e-6; 0 when there is none
+};
+
+GaussianTaps Gaussian(float sigma)
+{
+    GaussianTaps taps;
+    const double doubled = 2.0 * static_cast<double>(sigma);
+    taps.halfWidth = std::max(2, static_cast<int>(std::min(doubled, static_cast<double>(kMaxGaussianHalfWidth))) + 1);
+    taps.halfWidth = std::min(taps.halfWidth, kMaxGaussianHalfWidth);
+    const int b = taps.halfWidth;
+    const float norm = std::sqrt(2.0f * 3.14159265358979f * sigma * sigma);
+    taps.raw.resize(static_cast<size_t>(2 * b + 1));
+    for (int j = 0; j <= 2 * b; ++j) {
+        const float d = static_cast<float>(std::abs(j - b));
+        taps.raw[j] = std::exp(-(d * d) / (2.0f * sigma * sigma)) / norm;
+        if (taps.raw[j] > 1e-6f && (taps.smallest == 0.0f || taps.raw[j] < taps.smallest))
+            taps.smallest = taps.raw[j];
+    }
+    return taps;
+}
+
+void GaussianBlur(const PF_image* img, float sigma, bool floatPath, int firstChannel, int channelCount)
+{
+    if (!Is32(img) || !(sigma >= 1e-6f))
+        return;
+    const GaussianTaps taps = Gaussian(std::min(sigma, 1e30f));
+    if (taps.smallest == 0.0f)
+        return;
+    const PassGeometry geometry{img, firstChannel, channelCount};
+    if (floatPath) {
+        std::vector<float> weights(taps.raw.size());
+        float sum = 0.0f;
+        for (size_t j = 0; j < weights.size(); ++j)
+            sum += weights[j] = taps.raw[j] / taps.smallest;
+        for (float& w : weights)
+            w /= sum;
+        SeparablePasses<float>(geometry, taps.halfWidth, [&](const float* in, int count, int stride, int* out) {
+            ConvolveFloat(weights, in, count, stride, out);
+        });
+        return;
+    }
+    std::vector<int64_t> weights(taps.raw.size());
+    int64_t total = 0;
+    for (size_t j = 0; j < weights.size(); ++j)
+        total += weights[j] = RoundToInt(taps.raw[j] / taps.smallest);
+    total = std::max<int64_t>(total, 1);
+    SeparablePasses<int64_t>(geometry, taps.halfWidth, [&](const int64_t* in, int count, int stride, int* out) {
+        ConvolveInteger(weights, total, in, count, stride, out);
+    });
+}
+
+// --- Convolution with a square kernel ---
+
+struct Convolved {
+    int value[kChannels];  // a, r, g, b, each limited to 0..255
+};
+
+bool IsUsableKernel(const PF_filterKernel* kernel)
+{
+    return kernel && kernel->fRadius >= 0 && kernel->fRadius <= PF_filterKernel::kMaxRadius && kernel->fTotal != 0;
+}
+
+Convolved ConvolveAt(const PF_image* src, const PF_filterKernel& k, int x, int y)
+{
+    const int r = k.fRadius;
+    int64_t sums[kChannels] = {};
+    int64_t outside = 0;
+    for (int ky = 0; ky <= 2 * r; ++ky) {
+        const int sy = y - r + ky;
+        for (int kx = 0; kx <= 2 * r; ++kx) {
+            const int sx = x - r + kx;
+            const int64_t w = k.fWeights[ky][kx];
+            if (sy < 0 || sy >= src->fHeight || sx < 0 || sx >= src->fWidth) {
+                outside += w;
+                continue;
+            }
+            const uint8_t* p = Pixel(src, sx, sy);
+            for (int c = 0; c < kChannels; ++c)
+                sums[c] += w * p[c];
+        }
+    }
+    const bool inside = x >= r && y >= r && x + r < src->fWidth && y + r < src->fHeight;
+    const int64_t divisor = inside ? k.fTotal : std::max<int64_t>(1, k.fTotal - outside);
+    Convolved result;
+    for (int c = 0; c < kChannels; ++c)
+        result.value[c] = static_cast<int>(std::clamp<int64_t>(sums[c] / divisor, 0, 255));
+    return result;
+}
+
+template <typename Better>
+void AlphaRankFilter(const PF_image* src, const PF_image* dst, int radius, uint8_t start, Better better)
+{
+    if (!Is32(src) || !Is32(dst) || src->fPixels == dst->fPixels)
+        return;
+    const int64_t r = std::max(radius, 0);
+    for (int y = 0; y < dst->fHeight; ++y)
+        for (int x = 0; x < dst->fWidth; ++x) {
+            uint8_t value = start;
+            const int64_t top = std::max<int64_t>(0, y - r), bottom = std::min<int64_t>(src->fHeight - 1, y + r);
+            const int64_t left = std::max<int64_t>(0, x - r), right = std::min<int64_t>(src->fWidth - 1, x + r);
+            for (int64_t row = top; row <= bottom; ++row)
+                for (int64_t col = left; col <= right; ++col)
+                    if ((col - x) * (col - x) + (row - y) * (row - y) <= r * r)
+                        value = better(value, Pixel(src, static_cast<int>(col), static_cast<int>(row))[kAlpha]);
+            Pixel(dst, x, y)[kAlpha] = value;
+        }
+}
+
+// --- Median ---
+
+// Per-channel histograms of r, g, b over a window of pixels.
+class WindowHistogram {
+public:
+    void Clear()
+    {
+        std::memset(fBins, 0, sizeof fBins);
+        fCount = 0;
+    }
+    void Column(const PF_image* img, int x, int top, int bottom, int sign)
+    {
+        for (int y = top; y <= bottom; ++y) {
+            const uint8_t* p = Pixel(img, x, y);
+            for (int c = 0; c < 3; ++c)
+                fBins[c][p[c + 1]] += sign;
+        }
+        fCount += sign * (bottom - top + 1);
+    }
+    // The smallest value with at least count / 2 values at or below it.
+    uint8_t Median(int c) const
+    {
+        const int64_t rank = std::max<int64_t>(1, fCount / 2);
+        int64_t seen = 0;
+        for (int v = 0; v < 256; ++v) {
+            seen += fBins[c][v];
+            if (seen >= rank)
+                return static_cast<uint8_t>(v);
+        }
+        return 255;
+    }
+
+private:
+    int64_t fBins[3][256];
+    int64_t fCount = 0;
+};
+
+// --- Tone curve and noise ---
+
+uint8_t ClampChannel(int v)
+{
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+
+std::atomic<int> gTurbulenceSeed{0};
+
+}  // namespace
+
+void PF_ImageOps::FilterImage(const PF_image* src, const PF_image* dst, PF_filterKernel* kernel, bool color,
+                              bool alpha)
+{
+    if ((!color && !alpha) || !IsUsableKernel(kernel) || !IsFilterPair(src, dst))
+        return;
+    for (int y = 0; y < src->fHeight; ++y)
+        for (int x = 0; x < src->fWidth; ++x) {
+            const Convolved v = ConvolveAt(src, *kernel, x, y);
+            const uint8_t* s = Pixel(src, x, y);
+            uint8_t* d = Pixel(dst, x, y);
+            d[kAlpha] = static_cast<uint8_t>(alpha ? v.value[kAlpha] : s[kAlpha]);
+            for (int c = 1; c < kChannels; ++c)
+                d[c] = static_cast<uint8_t>(color ? v.value[c] : s[c]);
+        }
+}
+
+void PF_ImageOps::FilterAddImage(const PF_image* src, const PF_image* dst, PF_filterKernel* kernel)
+{
+    if (!IsUsableKernel(kernel) || !IsFilterPair(src, dst))
+        return;
+    for (int y = 0; y < src->fHeight; ++y)
+        for (int x = 0; x < src->fWidth; ++x) {
+            const Convolved v = ConvolveAt(src, *kernel, x, y);
+            uint8_t* d = Pixel(dst, x, y);
+            for (int c = 1; c < kChannels; ++c)
+                d[c] = ClampChannel(v.value[c] + d[c]);
+        }
+}
+
+void PF_ImageOps::AlphaMinFilter(const PF_image* src, const PF_image* dst, int radius)
+{
+    AlphaRankFilter(src, dst, radius, 255, [](uint8_t a, uint8_t b) { return std::min(a, b); });
+}
+
+void PF_ImageOps::AlphaMaxFilter(const PF_image* src, const PF_image* dst, int radius)
+{
+    AlphaRankFilter(src, dst, radius, 0, [](uint8_t a, uint8_t b) { return std::max(a, b); });
+}
+
+void PF_ImageOps::AlphaBlur(const PF_image* img, int radius)
+{
+    SmoothBlur(img, radius);
+}
+
+void PF_ImageOps::BlurQuick(const PF_image* img, int radius)
+{
+    QuickBlur(img, radius, 0, kChannels);
+}
+
+void PF_ImageOps::AlphaBlurQuick(const PF_image* img, int radius)
+{
+    QuickBlur(img, radius, kAlpha, 1);
+}
+
+void PF_ImageOps::BlurFloat(const PF_image* img, float sigma)
+{
+    GaussianBlur(img, sigma, gSSEAvailable, 0, kChannels);
+}
+
+void PF_ImageOps::AlphaBlurFloat(const PF_image* img, float sigma)
+{
+    GaussianBlur(img, sigma, false, kAlpha, 1);
+}
+
+void PF_ImageOps::MedianFilter(const PF_image* src, const PF_image* dst, int radius)
+{
+    if (!IsFilterPair(src, dst))
+        return;
+    const int r = std::clamp(radius, 1, 255);
+    WindowHistogram window;
+    for (int y = 0; y < src->fHeight; ++y) {
+        const int top = std::max(0, y - r);
+        const int bottom = std::min(src->fHeight - 1, y + r);
+        window.Clear();
+        for (int x = 0; x <= std::min(src->fWidth - 1, r); ++x)
+            window.Column(src, x, top, bottom, +1);
+        for (int x = 0; x < src->fWidth; ++x) {
+            if (x > 0) {
+                if (x - r - 1 >= 0)
+                    window.Column(src, x - r - 1, top, bottom, -1);
+                if (x + r < src->fWidth)
+                    window.Column(src, x + r, top, bottom, +1);
+            }
+            uint8_t* d = Pixel(dst, x, y);
+            d[kAlpha] = Pixel(src, x, y)[kAlpha];
+            for (int c = 0; c < 3; ++c)
+                d[c + 1] = window.Median(c);
+        }
+    }
+}
+
+void PF_ImageOps::Brighten(const PF_image* img, float amount)
+{
+    if (!Is32(img))
+        return;
+    float x = std::fabs(amount) * 127.0f;
+    x = x >= 0.0f ? std::min(255.0f, x) : 0.0f;  // NaN gives the darkest curve
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) {
+        const float mapped = v <= 127 ? v / 127.0f * x : (v - 128) / 127.0f * (255.0f - x) + x;
+        table[v] = RoundToByte(mapped);
+    }
+    for (int y = 0; y < img->fHeight; ++y) {
+        uint8_t* p = Row(img, y);
+        for (int i = 0; i < img->fWidth; ++i, p += 4)
+            for (int c = 1; c < kChannels; ++c)
+                p[c] = table[p[c]];
+    }
+}
+
+void PF_ImageOps::AddNoise(const PF_image* img, int amount, bool, PF_RandomNumberGenerator* rng)
+{
+    if (!Is32(img) || amount <= 0)
+        return;
+    for (int y = 0; y < img->fHeight; ++y) {
+        uint8_t* p = Row(img, y);
+        for (int i = 0; i < img->fWidth; ++i, p += 4) {
+            const long drawn = rng ? static_cast<long>(rng->genrand_int32() >> 1) : random();
+            const int e = static_cast<int>(drawn % amount) - amount / 2;
+            for (int c = 1; c < kChannels; ++c)
+                p[c] = ClampChannel(p[c] + e);
+        }
+    }
+}
+
+PF_Rect PF_ImageOps::FindNonTransparentBounds(const PF_image* img, int)
+{
+    constexpr int kMargin = 8;
+    const int w = img ? img->fWidth : 0;
+    const int h = img ? img->fHeight : 0;
+    const PF_Rect whole(0, 0, w - 1, h - 1);
+    if (!Is32(img))
+        return whole;
+    int left = w, top = h, right = -1, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = Row(img, y);
+        for (int x = 0; x < w; ++x, p += 4)
+            if (p[kAlpha] != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < 0)
+        return whole;
+    return PF_Rect(std::max(0, left - kMargin), std::max(0, top - kMargin), std::min(w - 1, right + kMargin),
+                   std::min(h - 1, bottom + kMargin));
+}
+
+void PF_ImageOps::Turbulate(const PF_image* img, float amount, float scale, float, float, float, float)
+{
+    if (!Is32(img))
+        return;
+    PF_BaseImage copy;
+    if (copy.Initialize(img->fWidth, img->fHeight, 32) != PF_BaseImage::kOK)
+        return;
+    Blit(img, &copy, 0, 0);
+    // Successive calls use successive seeds; an atomic keeps concurrent calls apart.
+    const int seed = gTurbulenceSeed.fetch_add(1);
+    const float height = static_cast<float>(img->fHeight);
+    for (int y = 0; y < img->fHeight; ++y)
+        for (int x = 0; x < img->fWidth; ++x) {
+            int sx = x;
+            int sy = y;
+            if (amount > 1e-6f) {
+                const PF_Vector2 d = PF_Math::TurbulenceVector2D(PF_Vector2(x / height, y / height), amount, scale, seed);
+                sx = std::clamp(RoundToInt(x + static_cast<double>(d.x)), 0, img->fWidth - 1);
+                sy = std::clamp(RoundToInt(y + static_cast<double>(d.y)), 0, img->fHeight - 1);
+            }
+            std::memcpy(Pixel(img, x, y), Pixel(&copy, sx, sy), 4);
+        }
+}

@@ -1,0 +1,21 @@
+#pragma once
+// What the deflate compressor asks of a matcher: the next literal or match,
+// and access to the input bytes still held for stored blocks.
+#include <cstdint>
+
+namespace deflate {
+
+class match_input {
+public:
+    virtual ~match_input() = default;
+    virtual void init() = 0;
+    // 1 for a literal (in literal), a match length of 3 or more (distance - 1
+    // in distance), or 0 at the end of the input.
+    virtual unsigned longest_match(std::uint32_t& distance, unsigned char& literal) = 0;
+    // Copies bytes [stream_offset, stream_offset + n) when still held; false otherwise.
+    virtual bool bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned char* out) const = 0;
+    virtual void set_literal_costs(const unsigned char*) {}
+    virtual void set_distance_costs(const unsigned char*) {}
+};
+
+}  // namespace deflate

@@ -1,0 +1,61 @@
+#pragma once
+// Hash-chain matcher with lazy evaluation, for compression levels 1 to 9.
+// All state lives in arrays sized by the window; nothing is allocated while
+// compressing.
+#include <vector>
+
+#include "deflate/match_input.h"
+#include "nio/input.h"
+
+namespace deflate {
+
+class old_input : public match_input {
+public:
+    static constexpr unsigned hash_bits = 15;
+    static constexpr unsigned hash_size = 1u << hash_bits;
+    static constexpr unsigned hash_shift = 5;
+    static constexpr unsigned large_distance = 1024;
+    static constexpr unsigned min_lookahead = 262;
+    static const unsigned level_lazy_match_length[10];
+    static const unsigned level_nice_match_length[10];
+    static const unsigned level_max_chain_length[10];
+
+    old_input(nio::input& source, unsigned window, unsigned longest, int level);
+
+    void init() override;
+    unsigned longest_match(std::uint32_t& distance, unsigned char& literal) override;
+    bool bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned char* out) const override;
+
+private:
+    void fill_window();
+    void slide();
+    unsigned insert(unsigned position)
+    {
+        _hash = ((_hash << hash_shift) ^ _buffer[position + 2]) & (hash_size - 1);
+        unsigned head = _head[_hash];
+        _chain[position & (_window - 1)] = head;
+        _head[_hash] = position;
+        return head;
+    }
+    unsigned search(unsigned chain_head, unsigned previous_length);
+
+    nio::input& _source;
+    unsigned _window;
+    unsigned _longest;
+    unsigned _lazy_limit;
+    unsigned _nice_length;
+    unsigned _chain_length;
+    std::vector<unsigned char> _buffer;  // two windows plus room to read ahead
+    std::vector<unsigned> _head;
+    std::vector<unsigned> _chain;
+    unsigned _hash = 0;
+    unsigned _start = 0;      // current position in the buffer
+    unsigned _lookahead = 0;  // bytes held at and after _start
+    unsigned _match_length = 2;
+    unsigned _match_start = 0;
+    bool _match_available = false;
+    bool _source_ended = false;
+    std::uint64_t _buffer_offset = 0;  // stream offset of buffer byte 0
+};
+
+}  // namespace deflate

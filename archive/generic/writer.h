@@ -1,0 +1,89 @@
+#pragma once
+// Runs a format's writer on a worker thread that alternates strictly with its
+// user: the user adds elements and resumes the worker; the worker writes what
+// it can and yields, asking for the fork whose bytes it wants next (or null).
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "basic/runnable.h"
+#include "generic/element.h"
+#include "nio/buffered_output.h"
+#include "sys/event.h"
+#include "sys/thread.h"
+
+namespace generic {
+
+struct compressor_spec {
+    int method = -1;
+    int parameter = -1;
+    int level = -1;
+};
+
+struct cipher_settings {
+    bool flag = false;
+    std::string passphrase;
+    std::vector<std::pair<int, int>> pairs;  // (method, key size)
+};
+
+// "method,key size,..." pairs; an odd count is refused.
+cipher_settings cipher_spec(bool flag, const std::string& passphrase, const std::string& text);
+
+class writer : public basic::runnable {
+public:
+    explicit writer(nio::output& out);
+    ~writer() override;  // cancels and joins a worker still running
+
+    // Settings the format reads.
+    void multi_compressor_spec(const compressor_spec& spec) { _compressor = spec; }
+    void cipher_spec(const cipher_settings& spec) { _cipher = spec; }
+    void test_mode(bool on) { _test_mode = on; }
+
+    // User side.
+    void add(const element& e);
+    void begin();
+    fork* next();  // resume(), then the fork the worker asks for (null: none)
+    void resume();
+    void resume_and_return();
+    void wait();
+    void cancel() { _cancelled = true; }
+    void end();  // lets the worker finish, joins it, raises its failure
+    bool worker_ended() const { return _worker_ended; }
+
+    void run() final;
+
+protected:
+    virtual void _run() = 0;  // the format's body
+    void _wait_start();
+    void _yield();
+    void _request(fork* f) { _requested = f; }
+    fork* find_fork(const std::string& name, std::uint32_t type);
+    item* item_at(std::size_t index);  // null past the end; items added later are seen
+
+    nio::output& _raw_output;
+    nio::buffered_output _output;
+    compressor_spec _compressor;
+    cipher_settings _cipher;
+    bool _test_mode = false;
+    std::atomic<bool> _cancelled{false};
+
+    // Every format calls this in its own destructor: the worker runs the
+    // format's code, which must not be torn down under it.
+    void stop();
+
+private:
+
+    std::vector<std::unique_ptr<item>> _items;
+    std::map<std::pair<std::string, std::uint32_t>, std::unique_ptr<fork>> _forks;
+    fork* _requested = nullptr;
+    sys::thread _thread;
+    sys::event _resume;
+    sys::event _yield_event;
+    std::atomic<bool> _worker_ended{false};
+    bool _started = false;
+};
+
+}  // namespace generic

@@ -1,0 +1,57 @@
+#pragma once
+// The object behind a reader handle: walks the entries of one archive in
+// directory order, hands out one stable handle per entry name, extracts
+// entries to disk and reads the decoded data of one entry at a time.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "fs/file.h"
+#include "kqzip/ckqziperror.h"
+#include "kqzip/kqzip.h"
+#include "zip/decoder.h"
+#include "zip/reader.h"
+
+class CKQZipArchiveDecoder : public CKQZipError {
+public:
+    struct zip_item_info {
+        int kind = 0;  // 0 folder, 1 file
+        generic::data data;
+        std::string name;
+        std::uint64_t packed_size = 0;
+        std::uint64_t size = 0;
+        std::uint64_t first_time = 0;
+        std::uint64_t second_time = 0;
+        std::uint32_t attributes = 0;
+        std::uint32_t permissions = 0;
+        std::uint32_t crc = 0;
+    };
+
+    CKQZipArchiveDecoder();
+    ~CKQZipArchiveDecoder() override;
+
+    void Init(const char* path, const char* passphrase);
+    void SetPassphrase(const char* passphrase);
+    void GotoBeginning();
+    const zip_item_info* GetNextItemInfo(bool want_handle);  // null at the end
+    void ExtractItem(const zip_item_info* info, const char* path, bool restore_times);
+    void ExtractItemTo(const zip_item_info* info, const char* folder, bool keep_path, bool restore_times);
+    void StartFileDecoding(const zip_item_info* info);
+    std::size_t DecodeNextPortion(void* buffer, std::size_t length);
+    void FinishFileDecoding();
+
+    static void FillItemInfo(const zip_item_info& record, KQZipItemInfo& info);
+
+private:
+    void StartReader();
+    void ExtractFile(const zip_item_info& info, const std::string& target, bool restore_times);
+    void CreateDirectory(const zip_item_info& info, const std::string& target, bool restore_times);
+
+    std::unique_ptr<zip::reader> fReader;
+    std::unique_ptr<zip::decoder> fDecoder;
+    fs::file fWalkFile;
+    fs::file fDataFile;
+    nio::input* fOpenEntry = nullptr;
+    std::string fPassphrase;
+    std::map<std::string, zip_item_info> fEntries;  // ordered by the bytes of the names
+};

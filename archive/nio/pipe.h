@@ -1,0 +1,39 @@
+#pragma once
+// A bounded ring buffer between one producer thread and one consumer thread.
+// Each side wakes the other only at the full or empty boundary, or on
+// finish() and abandon(), so data passes in bursts of up to capacity - 1 bytes.
+#include <atomic>
+#include <vector>
+
+#include "nio/channel.h"
+#include "sys/event.h"
+
+namespace nio {
+
+class pipe : public channel {
+public:
+    explicit pipe(std::size_t capacity);  // a power of two
+
+    void begin() override;   // reopens a finished or abandoned pipe; only while no side uses it
+    void end() override { finish(); }
+    void finish() override;  // no more writes; reads drain, then come back short
+    void abandon() override; // every further read or write throws
+    void write(const char* bytes, std::size_t n) override;
+    void write_char(char c) override { write(&c, 1); }
+    std::size_t _read(char* buffer, std::size_t n) override;
+    int _read_char() override;
+
+private:
+    std::size_t contiguous_free(std::size_t r, std::size_t w) const;
+
+    std::vector<char> _buffer;
+    std::size_t _mask;
+    std::atomic<std::size_t> _read_index{0};
+    std::atomic<std::size_t> _write_index{0};
+    std::atomic<bool> _finished{false};
+    std::atomic<bool> _abandoned{false};
+    sys::event _data;
+    sys::event _space;
+};
+
+}  // namespace nio

@@ -1,0 +1,290 @@
+#include "animchannel.h"
+
+#include "animval.h"
+#include "channeltestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+AnimVal Keys(std::vector<int> frames)
+{
+    AnimVal ch;
+    for (int f : frames)
+        ch.SetValue(f, static_cast<float>(f) * 2.0f);
+    return ch;
+}
+
+std::vector<int> Frames(const AnimChannel& ch)
+{
+    std::vector<int> frames;
+    const AnimChannel* e = ch.EditedChannel();
+    for (int i = 0; i < e->fNumKeys; ++i)
+        frames.push_back(e->fWhen[i]);
+    return frames;
+}
+
+TEST(AnimChannel, NewFloatChannelHasOneKeyAtFrameZero)
+{
+    AnimVal ch;
+    EXPECT_EQ(ch.CountKeys(), 1);
+    EXPECT_EQ(ch.GetKeyWhen(0), 0);
+    EXPECT_EQ(ch.fVals[0], 0.0f);
+    EXPECT_EQ(ch.value, 0.0f);
+    EXPECT_EQ(ch.fMaxKeys, 2);
+    EXPECT_TRUE(ch.fInterpEnabled);
+    EXPECT_EQ(ch.ChannelType(), CHANNEL_VAL);
+}
+
+TEST(AnimChannel, DurationFollowsHoldAndPoses)
+{
+    AnimVal ch;
+    ch.SetValue(24, 1.0f);
+    InterpSetting s;
+    ch.GetKeyInterp(24, s);
+    s.hold = -3;
+    ch.SetKeyInterp(24, s);
+    EXPECT_EQ(ch.Duration(), 24);
+    s.hold = 5;
+    ch.SetKeyInterp(24, s);
+    EXPECT_EQ(ch.Duration(), 29);
+
+    for (const char* name : {"a", "b", "c", "d"})
+        ch.SetActivePose(name);
+    ch.SetValue(7, 1.0f);  // action "d" lasts 7 frames
+    ch.SetActivePose(nullptr);
+    ch.SetKeyInterp(24, INTERP_POSE, 2.5f, -1.0f);
+    EXPECT_EQ(ch.Duration(), 24 + 7 - 1);
+    ch.SetKeyInterp(24, INTERP_POSE, -0.5f, -1.0f);
+    EXPECT_EQ(ch.Duration(), 24);
+}
+
+TEST(AnimChannel, MutedChannelShowsFrameZeroUnlessAskedToIgnoreIt)
+{
+    AnimVal ch;
+    ch.SetValue(10, 10.0f);
+    ch.SetKeyInterp(0, INTERP_LINEAR, 0.1f, 0.5f);
+    ch.Mute(true);
+    ch.SetCurFrame(5, kMuteHonoured);
+    EXPECT_EQ(ch.value, 0.0f);
+    ch.SetCurFrame(5, kMuteIgnored);
+    EXPECT_EQ(ch.value, 5.0f);
+    EXPECT_EQ(ch.fCurFrame, 5);
+}
+
+TEST(AnimChannel, ReusedFrameSkipsOnlyConstantChannels)
+{
+    AnimVal noisy;
+    noisy.SetKeyInterp(0, INTERP_NOISY, 1.0f, 0.5f);
+    noisy.SetCurFrame(3, true, kMuteHonoured);
+    EXPECT_EQ(noisy.fAnimatedState, 1);
+
+    AnimVal plain;
+    plain.SetKeyInterp(0, INTERP_LINEAR, 0.1f, 0.5f);
+    plain.SetCurFrame(3, true, kMuteHonoured);
+    EXPECT_EQ(plain.fAnimatedState, 0);
+    plain.fVals[0] = 6.0f;  // a constant channel takes its first value as it is
+    plain.SetCurFrame(4, true, kMuteHonoured);
+    EXPECT_EQ(plain.value, 6.0f);
+    plain.SetCurFrame(4, false, kMuteHonoured);
+    EXPECT_EQ(plain.fAnimatedState, -1);
+}
+
+TEST(AnimChannel, KeyLookup)
+{
+    ConsoleCapture console;
+    AnimVal ch = Keys({0, 10, 20, 30});
+    EXPECT_EQ(ch.GetPrevKeyID(0), -1);
+    EXPECT_EQ(ch.GetPrevKeyID(25), 2);
+    EXPECT_EQ(ch.GetPrevKeyID(30), 2);
+    EXPECT_EQ(ch.GetPrevKeyID(99), 3);
+    EXPECT_EQ(ch.GetClosestKeyID(-5), 0);
+    EXPECT_EQ(ch.GetClosestKeyID(19), 1);
+    EXPECT_EQ(ch.GetClosestKeyID(20), 2);
+    EXPECT_TRUE(ch.HasKey(20));
+    EXPECT_FALSE(ch.HasKey(21));
+    EXPECT_EQ(ch.GetKeyWhen(-1), 0);
+    EXPECT_EQ(ConsoleCapture::Lines(), std::vector<std::string>{"AnimChannel:GetKeyWhen - out of range"});
+}
+
+TEST(AnimChannel, SelectionIsNoEdit)
+{
+    AnimVal ch = Keys({0, 10});
+    ch.SetRefClean(true);
+    ch.SetKeySelected(10, true);
+    EXPECT_TRUE(ch.IsKeySelected(10));
+    EXPECT_TRUE(ch.fRefClean);
+    EXPECT_FALSE(ch.IsKeySelected(11));
+    ch.SetKeySelectedByID(1, false);
+    EXPECT_FALSE(ch.IsKeySelectedByID(1));
+    EXPECT_TRUE(ch.fRefClean);
+}
+
+TEST(AnimChannel, ClearKeepsOneKey)
+{
+    AnimVal ch = Keys({0, 5, 20});
+    ch.fVals[0] = 3.0f;
+    ch.Clear(10);
+    EXPECT_EQ(Frames(ch), std::vector<int>{10});
+    EXPECT_EQ(ch.fVals[0], 3.0f);
+
+    AnimVal current = Keys({0, 5, 20});
+    current.SetCurFrame(10, kMuteHonoured);
+    current.value = 42.0f;
+    current.Clear(10);
+    EXPECT_EQ(current.fVals[0], 42.0f);
+
+    AnimVal zero = Keys({0, 5, 20});
+    zero.Clear(0);
+    EXPECT_EQ(Frames(zero), std::vector<int>{0});
+}
+
+TEST(AnimChannel, ClearAfterAndBefore)
+{
+    AnimVal after = Keys({0, 5, 8, 12});
+    after.ClearAfter(5);
+    EXPECT_EQ(Frames(after), (std::vector<int>{0, 5}));
+
+    AnimVal before = Keys({0, 3, 5, 8});
+    before.ClearBefore(8);
+    EXPECT_EQ(Frames(before), (std::vector<int>{0, 8}));
+}
+
+TEST(AnimChannel, CopiesNeverCarryAnActiveAction)
+{
+    AnimVal ch = Keys({0, 4});
+    ch.SetActivePose("walk");
+    ch.SetValue(9, 1.0f);
+    AnimVal copy(ch);
+    EXPECT_EQ(copy.fActiveAction, nullptr);
+    EXPECT_EQ(Frames(copy), (std::vector<int>{0, 4}));
+    EXPECT_EQ(copy.CountActions(), 1);
+    EXPECT_NE(copy.ActionAt(0), ch.ActionAt(0));
+    EXPECT_EQ(Frames(*copy.ActionAt(0)), (std::vector<int>{0, 9}));
+
+    std::unique_ptr<AnimChannel> clone(ch.Clone());
+    EXPECT_EQ(clone->fActiveAction, nullptr);
+    EXPECT_EQ(Frames(*clone), (std::vector<int>{0, 4}));
+
+    AnimVal& self = ch;
+    ch = self;
+    EXPECT_EQ(ch.fActiveAction, ch.ActionAt(0));
+    EXPECT_EQ(Frames(ch), (std::vector<int>{0, 9}));
+}
+
+// --- Key editing ---
+
+TEST(AnimChannel, SetKeyWhenNeverPassesANeighbour)
+{
+    struct Case {
+        int id, frame;
+        std::vector<int> frames;
+    };
+    const Case cases[] = {
+        {1, 15, {0, 15, 20}},   {1, 20, {0, 10, 20}}, {1, 25, {0, 10, 20}},
+        {2, 1000, {0, 10, 1000}}, {0, -5, {-5, 10, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " -> " << c.frame);
+        AnimVal ch = Keys({0, 10, 20});
+        ch.SetRefClean(true);
+        ch.SetKeyWhen(c.id, c.frame);
+        EXPECT_EQ(Frames(ch), c.frames);
+        EXPECT_EQ(ch.fRefClean, Frames(ch) == (std::vector<int>{0, 10, 20}));
+    }
+}
+
+TEST(AnimChannel, FreeMovesAreMadeConsistent)
+{
+    AnimVal ch = Keys({0, 10, 20});
+    ch.SetKeyInterp(20, INTERP_STEP, 0.1f, 0.5f);
+    ch.SetKeyWhenNoRestriction(2, 5);
+    ch.MakeKeyframesConsistent(false);
+    EXPECT_EQ(Frames(ch), (std::vector<int>{0, 5, 10}));
+    EXPECT_EQ(ch.fVals[1], 40.0f);
+    EXPECT_EQ(ch.fInterp[1].interpMode, INTERP_STEP);
+}
+
+TEST(AnimChannel, DuplicateFramesKeepTheLastSelectedKey)
+{
+    struct Case {
+        std::vector<bool> selected;  // of the keys on frame 10
+        int survivor;                // their index among them
+    };
+    const Case cases[] = {{{true, false}, 0}, {{true, true}, 1}, {{false, false}, 1}, {{true, true, false}, 1}};
+    for (const Case& c : cases) {
+        AnimVal ch = Keys({0});
+        for (size_t i = 0; i < c.selected.size(); ++i) {
+            ch.SetValue(static_cast<int>(20 + i), 100.0f + i);
+            ch.SetKeySelectedByID(static_cast<int>(i + 1), c.selected[i]);
+        }
+        for (size_t i = 0; i < c.selected.size(); ++i)
+            ch.SetKeyWhenNoRestriction(static_cast<int>(i + 1), 10);
+        ch.MakeKeyframesConsistent(true);
+        EXPECT_EQ(Frames(ch), (std::vector<int>{0, 10}));
+        EXPECT_EQ(ch.fVals[1], 100.0f + c.survivor);
+    }
+}
+
+TEST(AnimChannel, DeletingKeys)
+{
+    ConsoleCapture console;
+    AnimVal ch;
+    ch.DeleteKey(0);
+    EXPECT_EQ(ch.CountKeys(), 1);
+    ch.DeleteKeyByID(-1);
+    ch.DeleteKeyByID(0);
+    EXPECT_EQ(ch.CountKeys(), 0);
+    EXPECT_EQ(ConsoleCapture::Lines(), std::vector<std::string>{"AnimVal:DeleteKeyByID - out of range"});
+
+    AnimVal three = Keys({0, 5, 9});
+    three.DeleteKey(5);
+    EXPECT_EQ(Frames(three), (std::vector<int>{0, 9}));
+    EXPECT_EQ(three.fVals[1], 18.0f);
+    three.DeleteKey(6);
+    EXPECT_EQ(three.CountKeys(), 2);
+}
+
+TEST(AnimChannel, SwapKeysChecksItsIndices)
+{
+    ConsoleCapture console;
+    AnimVal ch = Keys({0, 5});
+    ch.SwapKeys(0, 2);
+    ch.SwapKeys(-1, 0);
+    EXPECT_EQ(Frames(ch), (std::vector<int>{0, 5}));
+    EXPECT_EQ(ConsoleCapture::Lines(), (std::vector<std::string>{"AnimVal:SwapKeys - out of range",
+                                                                   "AnimVal:SwapKeys - out of range"}));
+    ch.SwapKeys(0, 1);
+    EXPECT_EQ(Frames(ch), (std::vector<int>{5, 0}));
+    EXPECT_EQ(ch.fVals[0], 10.0f);
+}
+
+TEST(AnimChannel, AddKeyAndReset)
+{
+    AnimVal ch = Keys({0, 20});
+    ch.SetKeyInterp(0, INTERP_LINEAR, 0.1f, 0.5f);
+    ch.SetCurFrame(12, kMuteHonoured);
+    ch.value = 99.0f;
+    ch.AddKey(12);
+    EXPECT_EQ(ch.GetValue(12), 99.0f);
+    ch.fVals[0] = 7.0f;
+    ch.Reset(30);
+    EXPECT_EQ(ch.GetValue(30), 7.0f);
+    ch.AddKey(0);
+    EXPECT_EQ(ch.fVals[0], 7.0f);
+}
+
+TEST(AnimChannel, CapacityDoubles)
+{
+    AnimVal ch;
+    for (int i = 1; i < 8; ++i)
+        ch.SetValue(i, 1.0f);
+    EXPECT_EQ(ch.fMaxKeys, 8);
+    ch.SetValue(8, 1.0f);
+    EXPECT_EQ(ch.fMaxKeys, 16);
+    EXPECT_EQ(ch.CountKeys(), 9);
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+#include "animval.h"
+
+#include "channeltestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+void Key(AnimVal& ch, int frame, float v, int mode = INTERP_LINEAR, float val1 = 0.1f, float val2 = 0.5f)
+{
+    ch.SetValue(frame, v);
+    ch.SetKeyInterp(frame, mode, val1, val2);
+}
+
+// Keys (0, 0) and (10, 10), the first in `mode`.
+AnimVal Ramp(int mode, float val1 = 0.1f, float val2 = 0.5f)
+{
+    AnimVal ch;
+    Key(ch, 0, 0.0f, mode, val1, val2);
+    Key(ch, 10, 10.0f);
+    return ch;
+}
+
+TEST(AnimVal, LinearBetweenAndOutsideKeys)
+{
+    AnimVal ch = Ramp(INTERP_LINEAR);
+    EXPECT_FLOAT_EQ(ch.GetValue(5), 5.0f);
+    EXPECT_FLOAT_EQ(ch.GetValue(-3), 0.0f);
+    EXPECT_FLOAT_EQ(ch.GetValue(20), 10.0f);
+}
+
+TEST(AnimVal, EaseAndStep)
+{
+    AnimVal ease = Ramp(INTERP_EASE);
+    EXPECT_NEAR(ease.GetValue(2), 0.302, 0.0005);  // ss(0.2) = 0.104, ss(0.104) = 0.0302
+    EXPECT_FLOAT_EQ(ease.GetValue(5), 5.0f);
+
+    AnimVal step = Ramp(INTERP_STEP);
+    for (int f = 0; f <= 9; ++f)
+        EXPECT_EQ(step.GetValue(f), 0.0f) << f;
+    EXPECT_EQ(step.GetValue(10), 10.0f);
+}
+
+TEST(AnimVal, HoldDelaysTheMotion)
+{
+    AnimVal ch = Ramp(INTERP_LINEAR);
+    InterpSetting s;
+    ch.GetKeyInterp(0, s);
+    s.hold = 3;
+    ch.SetKeyInterp(0, s);
+    for (int f = 1; f <= 3; ++f)
+        EXPECT_EQ(ch.GetValue(f), 0.0f) << f;
+    EXPECT_NEAR(ch.GetValue(8), 10.0 * 5.0 / 7.0, 1e-5);
+}
+
+TEST(AnimVal, SmoothBetweenEqualValuesDoesNotOvershoot)
+{
+    AnimVal ch;
+    Key(ch, 0, 3.0f, INTERP_SMOOTH);
+    Key(ch, 10, 3.0f, INTERP_SMOOTH);
+    Key(ch, 20, 9.0f, INTERP_SMOOTH);
+    for (int f = 0; f <= 10; ++f)
+        EXPECT_FLOAT_EQ(ch.GetValue(f), 3.0f) << f;
+    for (int f = 11; f < 20; ++f) {
+        EXPECT_GT(ch.GetValue(f), 3.0f) << f;
+        EXPECT_LT(ch.GetValue(f), 9.0f) << f;
+    }
+}
+
+TEST(AnimVal, InterpolationOffHoldsTheLeftKeyInEveryMode)
+{
+    for (int mode = 0; mode <= 11; ++mode) {
+        SCOPED_TRACE(mode);
+        AnimVal ch;
+        Key(ch, 0, 1.0f, mode);
+        Key(ch, 10, 5.0f);
+        ch.EnableInterpolation(false);
+        for (int f = 0; f <= 9; ++f)
+            EXPECT_EQ(ch.GetValue(f), 1.0f) << f;
+        EXPECT_EQ(ch.GetValue(10), 5.0f);
+        EXPECT_EQ(ch.GetValue(30), 5.0f);
+    }
+}
+
+TEST(AnimVal, CycleReplaysAStretchAndAdditiveCycleAddsTheRise)
+{
+    AnimVal ch;
+    Key(ch, 0, 0.0f);
+    Key(ch, 10, 10.0f);
+    Key(ch, 20, 20.0f, INTERP_CYCLE, 0.0f, 10.0f);
+    const int frames[] = {21, 25, 31, 32};
+    const float plain[] = {10, 14, 20, 10};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(ch.GetValue(frames[i]), plain[i]) << frames[i];
+
+    InterpSetting s;
+    ch.GetKeyInterp(20, s);
+    s.SetAdditiveCycle();
+    ch.SetKeyInterp(20, s);
+    ASSERT_TRUE(s.IsAdditiveCycle());
+    const float additive[] = {21, 25, 31, 32};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(ch.GetValue(frames[i]), additive[i]) << frames[i];
+}
+
+TEST(AnimVal, PoseKeyWithoutAValidActionIsAPlainKey)
+{
+    for (float index : {-1.0f, 0.0f, 3.0f}) {
+        SCOPED_TRACE(index);
+        AnimVal ch;
+        Key(ch, 0, 0.0f, INTERP_POSE, index, -1.0f);
+        Key(ch, 10, 10.0f, INTERP_POSE, index, -1.0f);
+        EXPECT_FLOAT_EQ(ch.GetValue(4), 4.0f);
+        EXPECT_FLOAT_EQ(ch.GetValue(15), 10.0f);
+    }
+}
+
+TEST(AnimVal, PoseKeyPlaysItsActionFromTheKeysValue)
+{
+    AnimVal ch;
+    ch.SetActivePose("a");
+    ch.SetValue(5, 50.0f);
+    ch.SetActivePose(nullptr);
+    AnimVal* action = static_cast<AnimVal*>(ch.ActionAt(0));
+    ASSERT_EQ(action->CountKeys(), 2);
+
+    Key(ch, 10, 7.0f, INTERP_POSE, 0.0f, -1.0f);
+    // The action's smooth segment from (0, 7) to (5, 50) at frame 1: both control
+    // heights sit on the end values, so 0.8^3 * 7 + 3 * 0.2 * 0.64 * 7 + 3 * 0.04 * 0.8 * 50 + 0.008 * 50.
+    EXPECT_NEAR(ch.GetValue(10), 11.472, 1e-4);
+    EXPECT_EQ(action->fVals[0], ch.fVals[0]);
+    // After its last key the pose plays on: action frame 5 is frame 14.
+    EXPECT_FLOAT_EQ(ch.GetValue(14), 50.0f);
+    EXPECT_EQ(ch.Duration(), 14);
+}
+
+TEST(AnimVal, BounceAndElastic)
+{
+    AnimVal three = Ramp(INTERP_BOUNCE, 3.0f, 0.5f);
+    EXPECT_NEAR(three.GetValue(1), 1.2, 1e-5);
+    EXPECT_NEAR(three.GetValue(5), 5.004245, 1e-4);
+    AnimVal zero = Ramp(INTERP_BOUNCE, 0.0f, 0.5f);
+    for (int f = 0; f <= 10; ++f)
+        EXPECT_EQ(zero.GetValue(f), three.GetValue(f)) << f;
+
+    AnimVal elastic = Ramp(INTERP_ELASTIC, 4.0f, 0.5f);
+    EXPECT_NEAR(elastic.GetValue(5), 9.673693, 1e-4);
+    EXPECT_NEAR(elastic.GetValue(3), 10.717021, 1e-4);  // overshoots the target
+
+    // Reversed: the oscillation sits at the start, the motion arrives from below.
+    AnimVal reversed = Ramp(INTERP_ELASTIC, 10004.0f, 0.5f);
+    EXPECT_NEAR(reversed.GetValue(5), 10.0 - 9.673693, 1e-4);
+    EXPECT_NEAR(reversed.GetValue(7), 10.0 - 10.717021, 1e-4);
+}
+
+TEST(AnimVal, HugeCountsFromDataStayBounded)
+{
+    for (float v1 : {1e30f, -1e30f, 3e9f, NAN}) {
+        SCOPED_TRACE(v1);
+        AnimVal bounce = Ramp(INTERP_BOUNCE, v1, 0.5f);
+        EXPECT_TRUE(std::isfinite(bounce.GetValue(5)));
+        AnimVal elastic = Ramp(INTERP_ELASTIC, v1, 0.5f);
+        EXPECT_FALSE(std::isinf(elastic.GetValue(5)));
+        AnimVal cycle;
+        Key(cycle, 0, 0.0f);
+        Key(cycle, 10, 10.0f, INTERP_CYCLE, v1, -1.0f);
+        EXPECT_TRUE(std::isfinite(cycle.GetValue(25)));
+        AnimVal pose;
+        Key(pose, 0, 0.0f, INTERP_POSE, v1, -1.0f);
+        Key(pose, 10, 10.0f);
+        EXPECT_FLOAT_EQ(pose.GetValue(5), 5.0f);
+    }
+}
+
+TEST(AnimVal, NoisyAddsNoiseOnlyWithAnAmplitude)
+{
+    AnimVal quiet = Ramp(INTERP_NOISY, 0.0f, 0.5f);
+    AnimVal smooth = Ramp(INTERP_SMOOTH);
+    for (int f = 0; f <= 10; ++f)
+        EXPECT_EQ(quiet.GetValue(f), smooth.GetValue(f)) << f;
+
+    AnimVal loud;
+    Key(loud, 0, 0.0f);
+    Key(loud, 10, 10.0f, INTERP_NOISY, 2.0f, 0.5f);
+    bool moved = false;
+    for (int f = 11; f < 40; ++f) {
+        const float v = loud.GetValue(f);
+        EXPECT_LE(std::fabs(v - 10.0f), 2.0f);
+        moved = moved || v != 10.0f;
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(loud.GetValue(17), loud.GetValue(17));  // deterministic
+}
+
+// The y of the cubic through p0..p3 at x = t, by bisection on the curve parameter.
+double BezierByBisection(double t, const double x[4], const double y[4])
+{
+    auto at = [](double s, const double q[4]) {
+        const double r = 1.0 - s;
+        return r * r * r * q[0] + 3 * s * r * r * q[1] + 3 * s * s * r * q[2] + s * s * s * q[3];
+    };
+    double lo = 0.0, hi = 1.0;
+    while (hi - lo > 1e-9) {
+        const double mid = 0.5 * (lo + hi);
+        (at(mid, x) < t ? lo : hi) = mid;
+    }
+    return at(0.5 * (lo + hi), y);
+}
+
+TEST(AnimVal, BezierMatchesAnIndependentSolutionOfTheCubic)
+{
+    // ZAVO_TEST_SEED replays a reported run.
+    const char* fixed = std::getenv("ZAVO_TEST_SEED");
+    const unsigned seed = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+    std::printf("Bezier check seed %u\n", seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int span = 2 + static_cast<int>(unit(random) * 60.0f);
+        const float y0 = unit(random) * 200.0f - 100.0f;
+        float y1 = unit(random) * 200.0f - 100.0f;
+        if (std::fabs(y1 - y0) < 1.0f)
+            y1 = y0 + 1.0f;
+        const float slope = (y1 - y0) / static_cast<float>(span);
+        AnimVal ch;
+        ch.SetValue(0, y0);
+        ch.SetValue(span, y1);
+        InterpSetting s;
+        ch.GetKeyInterp(0, s);
+        s.interpMode = INTERP_BEZIER;
+        // Handles as a user shapes them: slopes up to twice the mean slope either
+        // way, lengths up to half the span (so the curve's frame keeps rising).
+        s.SetBezierOutAngle(0, std::atan((unit(random) * 4.0f - 2.0f) * slope));
+        s.SetBezierInAngle(0, std::atan((unit(random) * 4.0f - 2.0f) * slope));
+        s.SetBezierOutPercentage(0, unit(random) * 0.5f);
+        s.SetBezierInPercentage(0, unit(random) * 0.5f);
+        ch.SetKeyInterp(0, s);
+
+        const double dx = span;
+        const double a = s.bezierOutPercentage[0] * dx, b = -dx * s.bezierInPercentage[0];
+        const double x[4] = {0.0, a * std::cos(s.bezierOutAngle[0]), dx + b * std::cos(s.bezierInAngle[0]), dx};
+        const double y[4] = {y0, y0 + a * std::sin(s.bezierOutAngle[0]), y1 + b * std::sin(s.bezierInAngle[0]), y1};
+        for (int f = 1; f < span; ++f) {
+            const double expected = BezierByBisection(f, x, y);
+            ASSERT_NEAR(ch.GetValue(f), expected, 0.005 * std::fabs(y1 - y0))
+                << "trial " << trial << " frame " << f << " span " << span;
+        }
+    }
+}
+
+TEST(AnimVal, SetValueKeepsTheCachedValueOfTheCurrentFrame)
+{
+    AnimVal ch;
+    ch.SetCurFrame(4, kMuteHonoured);
+    ch.SetValue(4, 3.0f);
+    EXPECT_EQ(ch.value, 3.0f);
+    ch.Mute(true);
+    ch.SetValue(4, 8.0f);
+    EXPECT_EQ(ch.value, 3.0f);
+}
+
+TEST(AnimVal, FirstKeyOfAnEmptyChannelIsSmooth)
+{
+    GlobalsGuard globals;
+    ZavoGlobals::DefaultInterp = INTERP_LINEAR;
+    AnimVal ch;
+    ch.DeleteKeyByID(0);
+    ASSERT_EQ(ch.CountKeys(), 0);
+    EXPECT_EQ(ch.GetValue(3), 0.0f);
+    ch.SetValue(7, 2.0f);
+    EXPECT_EQ(ch.GetKeyInterpMode(7), INTERP_SMOOTH);
+    ch.SetValue(9, 2.0f);
+    EXPECT_EQ(ch.GetKeyInterpMode(9), INTERP_LINEAR);
+}
+
+TEST(AnimVal, FrameZeroIsSharedWithEveryAction)
+{
+    AnimVal ch;
+    ch.SetActivePose("a");
+    ch.SetActivePose("b");
+    ch.SetValue(0, 4.0f);
+    EXPECT_EQ(ch.fVals[0], 4.0f);
+    EXPECT_EQ(static_cast<AnimVal*>(ch.ActionAt(0))->fVals[0], 4.0f);
+    EXPECT_EQ(static_cast<AnimVal*>(ch.ActionAt(1))->fVals[0], 4.0f);
+    ch.SetValue(6, 1.0f);
+    EXPECT_EQ(ch.ActionAt(1)->CountKeys(), 2);
+    ch.SetActivePose("");
+    EXPECT_EQ(ch.CountKeys(), 1);
+}
+
+TEST(AnimVal, BlurAndWidthRescaling)
+{
+    AnimVal blur;
+    blur.SetValue(0, 2.0f / 486.0f);
+    blur.SetValue(5, 300.0f / 486.0f);
+    blur.ConvertOldBlurToNew();
+    EXPECT_FLOAT_EQ(blur.fVals[0], 2.0f / 486.0f * 0.6f);
+    EXPECT_FLOAT_EQ(blur.fVals[1], 300.0f / 486.0f * 0.25f);
+
+    AnimVal back;
+    back.SetValue(0, 0.4f / 486.0f);
+    back.SetValue(5, 100.0f / 486.0f);
+    back.ConvertNewBlurToOld();
+    EXPECT_FLOAT_EQ(back.fVals[0], 0.4f / 486.0f / 0.6f);
+    EXPECT_FLOAT_EQ(back.fVals[1], 100.0f / 486.0f * 4.0f);
+
+    AnimVal single;
+    single.SetValue(0, 1.0f);
+    single.ConvertNewWidthToOld(2.0f);
+    EXPECT_EQ(single.fVals[0], -1.0f);
+    single.ConvertOldWidthToNew(2.0f);
+    EXPECT_EQ(single.fVals[0], 1.0f);
+    EXPECT_EQ(single.value, 1.0f);
+
+    AnimVal two;
+    two.SetValue(0, 1.0f);
+    two.SetValue(5, 3.0f);
+    two.ConvertNewWidthToOld(2.0f);
+    EXPECT_EQ(two.fVals[0], 2.0f);
+    EXPECT_EQ(two.fVals[1], 6.0f);
+}
+
+TEST(AnimVal, ByIndexAccessReportsOutOfRange)
+{
+    ConsoleCapture console;
+    AnimVal ch;
+    EXPECT_EQ(ch.GetValueByID(1), 0.0f);
+    ch.SetValueByID(-1, 5.0f);
+    ch.SetValueByID(0, 5.0f);
+    EXPECT_EQ(ch.GetValueByID(0), 5.0f);
+    EXPECT_EQ(ConsoleCapture::Lines(),
+              (std::vector<std::string>{"AnimVal:GetValueByID - out of range", "AnimVal:SetValueByID - out of range"}));
+}
+
+}  // namespace

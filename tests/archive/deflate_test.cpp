@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "basic/exception.h"
+#include "deflate/input.h"
+#include "deflate/output.h"
+#include "deflate/tables.h"
+#include "huffman/decoder.h"
+#include "lz/output_window.h"
+#include "memory_streams.h"
+#include "nio/bit_input.h"
+#include "nio/bit_output.h"
+#include "zlib_reference.h"
+
+using archive_test::string_input;
+using archive_test::vector_output;
+
+namespace {
+
+std::string compress(const std::string& data, int extent, int level, bool zip)
+{
+    vector_output sink;
+    deflate::output out(sink, extent, level, zip);
+    out.begin();
+    for (std::size_t i = 0; i < data.size(); i += 10000) out.write(data.data() + i, std::min<std::size_t>(10000, data.size() - i));
+    out.end();
+    return sink.text();
+}
+
+std::string decompress(const std::string& stream, int extent)
+{
+    string_input source(stream);
+    deflate::input in(source, extent);
+    in.begin();
+    std::string result;
+    char buf[7000];
+    for (std::size_t n; (n = in.read(buf, sizeof buf)) > 0;) result.append(buf, n);
+    in.end();
+    return result;
+}
+
+std::string zlib_inflate_raw(const std::string& stream)
+{
+    bool complete = false;
+    std::string out = zlib_reference::inflate_raw(stream, &complete);
+    EXPECT_TRUE(complete);
+    return out;
+}
+
+std::string random_bytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+std::string compressible_text(std::size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    static const char* words[] = {"\"frame\": ", "1.0", ", ", "{\"x\": ", "-0.25", "\"interp\": 3", "}\n", "keys", "0.5000", "[", "]"};
+    std::string s;
+    while (s.size() < n) s += words[rng() % 11];
+    s.resize(n);
+    return s;
+}
+
+// Writes bits for hand-made streams, independent of the library's writer.
+struct bit_writer {
+    std::string bytes;
+    int used = 8;
+    void bit(int b)
+    {
+        if (used == 8) bytes.push_back(0), used = 0;
+        if (b) bytes.back() = static_cast<char>(bytes.back() | (1 << used));
+        ++used;
+    }
+    void value(unsigned v, int n) { for (int i = 0; i < n; ++i) bit((v >> i) & 1); }          // extra bits, LSB first
+    void code(unsigned c, int n) { for (int i = n - 1; i >= 0; --i) bit((c >> i) & 1); }      // Huffman codes, MSB first
+    void fixed_literal(unsigned s) { s < 144 ? code(0x30 + s, 8) : code(0x190 + s - 144, 9); }
+    void fixed_length_symbol(unsigned s) { s < 280 ? code(s - 256, 7) : code(0xC0 + s - 280, 8); }
+};
+
+TEST(ArchiveDeflate, RoundTripsAtEveryLevelAndReadsBackWithZlib)
+{
+    const std::string inputs[] = {std::string(), "a", random_bytes(70000, 1), compressible_text(300000, 2),
+                                  std::string(100000, 'z')};
+    for (int level = -1; level <= 15; ++level) {
+        for (const std::string& data : inputs) {
+            SCOPED_TRACE("level " + std::to_string(level) + " size " + std::to_string(data.size()));
+            std::string stream = compress(data, 15, level, true);
+            EXPECT_EQ(decompress(stream, 15), data);
+            EXPECT_EQ(zlib_inflate_raw(stream), data);
+        }
+    }
+}
+
+TEST(ArchiveDeflate, CompressibleDataShrinksLikeZlib)
+{
+    std::string text = compressible_text(500000, 3);
+    std::string ours = compress(text, 15, 5, true);
+    std::string theirs = zlib_reference::deflate_raw(text, 5);
+    EXPECT_LT(ours.size(), text.size() / 3);
+    EXPECT_LT(static_cast<double>(ours.size()), theirs.size() * 1.05);
+}
+
+TEST(ArchiveDeflate, ReadsZlibStreamsOfEveryStrategy)
+{
+    std::string text = compressible_text(200000, 4) + random_bytes(50000, 5);
+    for (int strategy : {zlib_reference::default_strategy, zlib_reference::fixed, zlib_reference::huffman_only, zlib_reference::rle}) {
+        for (int level : {0, 1, 6, 9}) {
+            SCOPED_TRACE("strategy " + std::to_string(strategy) + " level " + std::to_string(level));
+            EXPECT_EQ(decompress(zlib_reference::deflate_raw(text, level, strategy), 15), text);
+        }
+    }
+}
+
+TEST(ArchiveDeflate, Deflate64RoundTripsWithFarMatchesAndLongLengths)
+{
+    std::string chunk = random_bytes(50000, 6);
+    std::string data = chunk + chunk + std::string(200000, 'q');
+    for (int level : {1, 5, 9}) {
+        SCOPED_TRACE(level);
+        std::string stream = compress(data, 16, level, true);
+        EXPECT_LT(stream.size(), 60000u);  // the repeat 50,000 bytes back was found
+        EXPECT_EQ(decompress(stream, 16), data);
+    }
+}
+
+TEST(ArchiveDeflate, Deflate64ReadsLengthCode285WithSixteenExtraBits)
+{
+    bit_writer w;
+    w.value(1, 1), w.value(1, 2);  // final fixed block
+    w.fixed_literal('a');
+    w.fixed_length_symbol(285);
+    w.value(1000 - 3, 16);
+    w.code(0, 5);  // distance 1
+    w.fixed_length_symbol(256);
+    EXPECT_EQ(decompress(w.bytes, 16), std::string(1001, 'a'));
+}
+
+TEST(ArchiveDeflate, Deflate64ReadsDistanceCodesBeyond32K)
+{
+    std::string chunk = random_bytes(40000, 7);
+    bit_writer w;
+    w.value(0, 1), w.value(0, 2);  // stored block
+    w.used = 8;
+    w.value(40000, 16), w.value(~40000u & 0xFFFF, 16);
+    w.bytes += chunk;
+    w.value(1, 1), w.value(1, 2);  // final fixed block
+    w.fixed_length_symbol(264);    // length 10
+    w.code(30, 5);                 // distance slot 30: 32,769 and up, 14 extra bits
+    w.value(40000 - 1 - 32768, 14);
+    w.fixed_length_symbol(256);
+    EXPECT_EQ(decompress(w.bytes, 16), chunk + chunk.substr(0, 10));
+}
+
+TEST(ArchiveDeflate, EmptyInputGivesOneEmptyStoredBlock)
+{
+    EXPECT_EQ(compress("", 15, 6, true), std::string("\x01\x00\x00\xFF\xFF", 5));
+    std::string own = compress("", 17, 6, false);
+    EXPECT_EQ(static_cast<unsigned char>(own[0]), 17);
+    EXPECT_EQ(decompress(own, 0), "");
+}
+
+TEST(ArchiveDeflate, OwnStreamFormRoundTripsWithLargeWindows)
+{
+    std::string chunk = random_bytes(100000, 8);
+    std::string data = chunk + chunk;
+    std::string stream = compress(data, 20, 6, false);
+    EXPECT_LT(stream.size(), 120000u);
+    EXPECT_EQ(decompress(stream, 0), data);
+}
+
+TEST(ArchiveDeflate, ZipModeRefusesOtherExtents)
+{
+    vector_output sink;
+    deflate::output out(sink, 17, 6, true);
+    out.begin();
+    out.write("abc", 3);
+    try {
+        out.end();
+        FAIL();
+    } catch (const basic::algorithm_exception& e) {
+        EXPECT_STREQ(e.what(), "deflate extent is outside zip range");
+    }
+}
+
+TEST(ArchiveDeflate, IncompressibleDataUsesStoredBlocks)
+{
+    std::string data = random_bytes(100000, 9);
+    std::string stream = compress(data, 15, 6, true);
+    EXPECT_LT(stream.size(), data.size() + data.size() / 1000 + 64);
+}
+
+TEST(ArchiveDeflate, DamagedStreamsFailWithClearErrors)
+{
+    struct Case {
+        const char* name;
+        std::string stream;
+        int extent;
+        const char* message;
+    } cases[] = {
+        {"nlen", std::string("\x01\x03\x00\x00\x00", 5), 15, "deflate compressed size mismatch"},
+        {"type 3", std::string("\x07", 1), 15, "bad deflate block type"},
+        {"extent 9", std::string("\x09\x03\x00", 3), 0, "bad deflate extent"},
+        {"extent 26", std::string("\x1A\x03\x00", 3), 0, "bad deflate extent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            decompress(c.stream, c.extent);
+            FAIL();
+        } catch (const basic::algorithm_exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(ArchiveDeflate, BackReferenceBeforeTheStartFails)
+{
+    bit_writer w;
+    w.value(1, 1), w.value(1, 2);
+    w.fixed_literal('a');
+    w.fixed_length_symbol(257);
+    w.code(1, 5);  // distance 2 with only one byte written
+    w.fixed_length_symbol(256);
+    EXPECT_THROW(decompress(w.bytes, 15), basic::algorithm_exception);
+}
+
+TEST(ArchiveDeflate, LengthCodes286And287AreRefused)
+{
+    bit_writer w;
+    w.value(1, 1), w.value(1, 2);
+    w.fixed_length_symbol(286);
+    EXPECT_THROW(decompress(w.bytes, 15), basic::algorithm_exception);
+}
+
+TEST(ArchiveDeflate, TruncatedAndRandomStreamsNeverHang)
+{
+    std::string stream = compress(compressible_text(100000, 10), 15, 6, true);
+    for (std::size_t cut : {std::size_t(1), stream.size() / 2, stream.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_THROW(decompress(stream.substr(0, cut), 15), basic::exception);
+    }
+    for (unsigned seed = 0; seed < 200; ++seed) {
+        try {
+            decompress(random_bytes(200, seed), seed % 2 ? 15 : 16);
+        } catch (const basic::exception&) {
+        }
+    }
+}
+
+TEST(ArchiveDeflateTables, SlotsFollowTheFormat)
+{
+    for (unsigned l = 0; l < 8; ++l) EXPECT_EQ(deflate::length_slot_index[l], l);
+    EXPECT_EQ(deflate::length_slot_index[8], 8);
+    EXPECT_EQ(deflate::length_slot_index[9], 8);
+    EXPECT_EQ(deflate::length_slot_index[255], 28);
+    EXPECT_EQ(deflate::length_slot_start[28], 255);
+    const std::uint32_t starts[] = {0, 1, 2, 3, 4, 6, 8, 12, 16};
+    for (unsigned s = 0; s < 9; ++s) EXPECT_EQ(deflate::distance_slot_start[s], starts[s]);
+    EXPECT_EQ(deflate::distance_slot_start[29], 24576u);
+    EXPECT_EQ(deflate::distance_slot_start[49] + (1u << deflate::distance_slot_bits[49]), 1u << 25);
+    EXPECT_EQ(deflate::distance_slot(32767), 29u);
+    EXPECT_EQ(deflate::distance_slot((1u << 25) - 1), 49u);
+}
+
+TEST(ArchiveHuffman, CodeLengthSetsAreCheckedForCompleteness)
+{
+    huffman::decoder<19, 15, 8> d;
+    unsigned char single[19] = {1};
+    EXPECT_NO_THROW(d.construct(single, 19));
+    unsigned char over[19] = {1, 1, 2};
+    try {
+        d.construct(over, 19);
+        FAIL();
+    } catch (const basic::algorithm_exception& e) {
+        EXPECT_STREQ(e.what(), "invalid Huffman codeword size set");
+    }
+    unsigned char incomplete[19] = {1, 2};
+    try {
+        d.construct(incomplete, 19);
+        FAIL();
+    } catch (const basic::algorithm_exception& e) {
+        EXPECT_STREQ(e.what(), "incomplete Huffman codeword size set");
+    }
+    unsigned char too_long[19] = {16};
+    try {
+        d.construct(too_long, 19);
+        FAIL();
+    } catch (const basic::algorithm_exception& e) {
+        EXPECT_STREQ(e.what(), "Huffman codeword is too long");
+    }
+}
+
+TEST(ArchiveBits, LsbFirstInputAndOutput)
+{
+    string_input source(std::string("\x01\x80", 2));
+    nio::bit_input<true, true, false> in(source);
+    in.begin();
+    EXPECT_EQ(in.read_bits(1), 1);
+    EXPECT_EQ(in.read_bits(14), 0);
+    EXPECT_EQ(in.read_bits(1), 1);
+
+    string_input four("abcd");
+    nio::bit_input<true, true, true> strict(four);
+    strict.begin();
+    strict.read_bits(3);
+    strict.end();
+    char rest[4];
+    EXPECT_EQ(four.read(rest, 4), 3u);
+    EXPECT_EQ(std::string(rest, 3), "bcd");
+
+    string_input one("x");
+    nio::bit_input<true, true, true> short_input(one);
+    short_input.begin();
+    EXPECT_EQ(short_input.read_bits(16), -1);
+
+    vector_output sink;
+    nio::bit_output out(sink);
+    out.begin();
+    out.write_bits(5, 3);
+    out.flush();
+    EXPECT_EQ(sink.text(), "\x05");
+}
+
+TEST(ArchiveLz, OverlappingCopiesRepeatThePattern)
+{
+    vector_output sink;
+    lz::output_window w(sink, 32768, 258);
+    w.add_char('x');
+    w.copy(0, 5);
+    w.write_rest();
+    EXPECT_EQ(sink.text(), "xxxxxx");
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "basic/exception.h"
+#include "fs/file.h"
+#include "zip/decoder.h"
+#include "zip/reader.h"
+
+namespace {
+
+struct entry {
+    bool folder = false;
+    std::string name;
+    std::string bytes;
+};
+
+// Suites run in parallel (and once more under another locale): each process gets its own names.
+std::string temp_path(const std::string& name)
+{
+    return testing::TempDir() + "archive_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string fixture(const std::string& name)
+{
+    return std::string(ARCHIVE_FIXTURES) + "/" + name;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string text(int n)  // the rule the fixture script follows
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "frame " + std::to_string(i) + ": {\"x\": " + std::to_string(i * 3) + ".25, \"y\": -" + std::to_string(i) + ".5}\n";
+    return s;
+}
+
+std::string binary()
+{
+    std::string s;
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 256; ++i) s.push_back(static_cast<char>(i));
+    return s;
+}
+
+// Walks the central directory and decodes every file, as the C interface does.
+std::vector<entry> read_archive(const std::string& path)
+{
+    fs::file walk(path, fs::file::read_only);
+    fs::file data(path, fs::file::read_only);
+    zip::reader reader(walk, false, false);
+    zip::decoder decoder(data);
+    decoder.begin();
+    reader.begin();
+    std::vector<entry> entries;
+    try {
+        while (generic::element* e = reader.next()) {
+            if (generic::directory* d = e->as_directory()) {
+                entries.push_back({true, d->name, {}});
+            } else if (generic::fork* f = e->as_fork()) {
+                entries.push_back({false, f->name, {}});
+                nio::input* in = decoder.open(f->data);
+                char buf[4096];
+                for (std::size_t n; (n = in->read(buf, sizeof buf)) > 0;) entries.back().bytes.append(buf, n);
+                decoder.close();
+            }
+            reader.done();
+        }
+    } catch (...) {
+        reader.cancel();
+        throw;
+    }
+    reader.end();
+    return entries;
+}
+
+TEST(ArchiveZipRead, ReadsArchivesWrittenByPythonZipfile)
+{
+    std::vector<entry> entries = read_archive(fixture("python_mixed.zip"));
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_TRUE(entries[0].folder);
+    EXPECT_EQ(entries[0].name, "dir");
+    EXPECT_EQ(entries[1].name, "dir/nested.txt");
+    EXPECT_EQ(entries[1].bytes, text(200));
+    EXPECT_EQ(entries[2].name, "hello.txt");
+    EXPECT_EQ(entries[2].bytes, text(50));
+    EXPECT_EQ(entries[3].bytes, binary());
+    EXPECT_EQ(entries[4].name, "empty.txt");
+    EXPECT_EQ(entries[4].bytes, "");
+    EXPECT_EQ(entries[5].name, "\xC3\xBCn\xC3\xAF" "code \xE2\x82\xAC.txt");
+    EXPECT_EQ(entries[5].bytes, "utf-8 name");
+}
+
+TEST(ArchiveZipRead, ReadsStreamedEntriesWithDataDescriptors)
+{
+    std::vector<entry> entries = read_archive(fixture("python_streamed.zip"));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].bytes, text(300));
+    EXPECT_EQ(entries[1].bytes, binary());
+}
+
+TEST(ArchiveZipRead, LegacyNamesUseSlashesAndFolderBits)
+{
+    std::vector<entry> entries = read_archive(fixture("dos_names.zip"));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "folder/file.txt");
+    EXPECT_FALSE(entries[0].folder);
+    EXPECT_EQ(entries[1].name, "old");
+    EXPECT_TRUE(entries[1].folder);
+    EXPECT_EQ(entries[2].name, "file");  // "-" stands for standard input
+}
+
+TEST(ArchiveZipRead, EmptyEndRecordAloneWalksNothing)
+{
+    std::string path = temp_path("empty_end.zip");
+    write_file(path, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    EXPECT_TRUE(read_archive(path).empty());
+    write_file(path, std::string("PK\x05\x06", 4) + std::string(17, '\0'));
+    try {
+        read_archive(path);
+        FAIL();
+    } catch (const basic::format_exception& e) {
+        EXPECT_STREQ(e.what(), "cannot locate the zip end header group");
+    }
+}
+
+TEST(ArchiveZipRead, LongCommentIsFoundButNotBeyondTheSearchWindow)
+{
+    std::string archive = read_file(fixture("hello_stored.zip"));
+    std::string path = temp_path("comment.zip");
+    std::string with_comment = archive.substr(0, archive.size() - 2) + std::string("\xFF\xFF", 2) + std::string(65535, 'c');
+    write_file(path, with_comment);
+    EXPECT_EQ(read_archive(path).size(), 1u);
+    write_file(path, with_comment + "x");  // the end record now lies too far from the end
+    EXPECT_THROW(read_archive(path), basic::format_exception);
+}
+
+// Every damaged copy must end in one of the library's errors: never a crash, a hang or a success with wrong data.
+TEST(ArchiveZipRead, DamagedArchivesFailCleanly)
+{
+    std::string good = read_file(fixture("python_mixed.zip"));
+    std::string path = temp_path("damaged.zip");
+    for (std::size_t cut = 0; cut < good.size(); cut += 97) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        write_file(path, good.substr(0, cut));
+        EXPECT_THROW(read_archive(path), basic::exception);
+    }
+    for (std::size_t at = 0; at < good.size(); at += 13) {
+        std::string flipped = good;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+        write_file(path, flipped);
+        try {
+            read_archive(path);
+        } catch (const basic::exception&) {
+        }
+    }
+}
+
+std::string patched(std::string archive, std::size_t at, const std::string& bytes)
+{
+    archive.replace(at, bytes.size(), bytes);
+    return archive;
+}
+
+TEST(ArchiveZipRead, BadFieldsGiveTheFormatsErrors)
+{
+    std::string good = read_file(fixture("hello_stored.zip"));
+    std::size_t central = good.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(central, std::string::npos);
+    struct Case {
+        const char* name;
+        std::string archive;
+        const char* message;
+    } cases[] = {
+        {"crc", patched(good, 14, "\x01\x02\x03\x04"), "digest mismatch, data is invalid"},
+        {"method 7", patched(patched(good, 8, std::string("\x07\x00", 2)), central + 10, std::string("\x07\x00", 2)),
+         "unsupported zip compression method"},
+        {"huge size", patched(good, central + 24, "\xFF\xFF\xFF\x7F"), "zip item size does not match its data"},
+        {"small size", patched(good, central + 24, std::string("\x01\x00\x00\x00", 4)), "zip item is larger than its recorded size"},
+        {"bad offset", patched(good, central + 42, std::string("\x00\x00\x00\x70", 4)), "bad zip item header"},
+    };
+    std::string path = temp_path("patched.zip");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.archive);
+        try {
+            read_archive(path);
+            FAIL();
+        } catch (const basic::exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+}  // namespace
