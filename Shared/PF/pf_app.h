@@ -82,7 +82,8 @@ public:
     PF_String MajorVersion() const;
 
     // Localised strings: "key path=English default" requests. Safe to call from
-    // worker threads; the table itself is loaded on the main thread.
+    // worker threads; the result stays valid through the calling thread's next
+    // 127 calls. The table itself is loaded on the main thread.
     const char* AppString(const char* request);
     const char* AppStringFromKey(const char* keyPath);
     const char* Locale();
@@ -118,12 +119,12 @@ public:
     PF_Message fAppPrefs;
     std::unique_ptr<std::recursive_mutex> fMessageLock;  // none when it could not be made
 
-    // Localised strings.
+    // Localised strings. Each thread has its own ring of 128 results, so a text
+    // handed to a worker stays valid through that worker's next 127 requests
+    // whatever other threads ask meanwhile.
     static constexpr int kStringRingSize = 128;
     bool fStringsLoaded = false;
     PF_Message fStrings;
-    int fStringRingIndex = 0;
-    PF_String fStringRing[kStringRingSize];
 
     void* fDockProgress = nullptr;  // the launcher progress state; none until shown
 
@@ -158,7 +159,7 @@ private:
     bool SavePrefsMessage(const PF_Message& message, const PF_Path& path, const char* what);
     void ReadStringsFile(FILE* file);
 
-    std::mutex fStringRingLock;  // guards the ring and its index
+    std::mutex fStringsLock;  // guards the table against a reload while it is read
     PF_String fLocale;
 };
 

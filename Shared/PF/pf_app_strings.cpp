@@ -75,15 +75,18 @@ constexpr LocaleName kLocaleNames[] = {
 
 }  // namespace
 
-// Worker threads ask for texts too (the alerts of failed file writes), so the
-// ring index and the slot it hands out are taken under a lock.
+// Worker threads ask for texts too (the alerts of failed file writes). A ring
+// shared by all threads would let the main thread's labels overwrite a worker's
+// text before the worker has read it, so every thread has a ring of its own.
 const char* PF_App::AppString(const char* request)
 {
     if (!request)
         request = "";
-    std::lock_guard<std::mutex> guard(fStringRingLock);
-    fStringRingIndex = (fStringRingIndex + 1) % kStringRingSize;
-    PF_String& slot = fStringRing[fStringRingIndex];
+    thread_local PF_String ring[kStringRingSize];
+    thread_local int ringIndex = 0;
+    ringIndex = (ringIndex + 1) % kStringRingSize;
+    PF_String& slot = ring[ringIndex];
+    std::lock_guard<std::mutex> guard(fStringsLock);
     const char* equals = strchr(request, '=');
     slot = equals ? equals + 1 : "";
     if (!fStringsLoaded || !equals)
@@ -97,7 +100,7 @@ const char* PF_App::AppStringFromKey(const char* keyPath)
 {
     if (!keyPath)
         return keyPath;
-    std::lock_guard<std::mutex> guard(fStringRingLock);
+    std::lock_guard<std::mutex> guard(fStringsLock);
     if (!fStringsLoaded)
         return keyPath;
     const char* found = LookUp(fStrings, keyPath, strlen(keyPath));
@@ -123,10 +126,9 @@ const char* PF_App::LocaleEnglishName()
 void PF_App::LoadAppStrings()
 {
     {
-        std::lock_guard<std::mutex> guard(fStringRingLock);
+        std::lock_guard<std::mutex> guard(fStringsLock);
         fStrings.ClearKeys();
         fStringsLoaded = false;
-        fStringRingIndex = 0;
     }
     PF_String code = fPrefs.GetString("Locale");
     if (code.IsEmpty())
@@ -163,7 +165,7 @@ void PF_App::LoadAppStrings()
 // buffer ends the reading; the lines before it stay.
 void PF_App::ReadStringsFile(FILE* file)
 {
-    std::lock_guard<std::mutex> guard(fStringRingLock);
+    std::lock_guard<std::mutex> guard(fStringsLock);
     fStringsLoaded = true;
     char line[kLineBufferSize];
     int length = 0;
