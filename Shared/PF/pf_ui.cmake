@@ -11,10 +11,16 @@ add_library(pf_ui STATIC)
 target_include_directories(pf_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(pf_ui SYSTEM PRIVATE ${FREEIMAGE_INCLUDE_DIR})
 target_sources(pf_ui PRIVATE
+  pf_alert_qt.cpp
   pf_app.cpp
   pf_app_prefs.cpp
   pf_app_strings.cpp
+  pf_appdelegate.cpp
+  pf_cocoaapplication_qt.cpp
   pf_cursor.cpp
+  pf_mainthreadhandoff_qt.cpp
+  pf_processentry_qt.cpp
+  pf_wnd.cpp
 )
 set(ZAVO_VERSION_STRING "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0")
 target_compile_definitions(pf_ui PRIVATE
