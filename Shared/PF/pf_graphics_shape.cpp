@@ -524,9 +524,12 @@ void WalkSpans(const PF_edgeRow& row, const std::vector<int32_t>& starts, const 
             if (starts[static_cast<size_t>(i)] >= clipLeft)
                 position = starts[static_cast<size_t>(i)];
         } else {
+            // An end left of the clip moves the position there too; the next
+            // span must still start inside the clip.
             const int end = std::min(ends[static_cast<size_t>(i)], clipRight + 1);
-            if (end > position)
-                fill(position, end);
+            const int from = std::max(position, clipLeft);
+            if (end > from)
+                fill(from, end);
             position = end;
         }
         atStart = !atStart;
