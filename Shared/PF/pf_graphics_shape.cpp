@@ -728,6 +728,8 @@ void PF_Graphics::RenderAgg()
                 x = 0;
             }
             length = std::min(length, width - x);
+            if (length <= 0)
+                continue;
             uint8_t* p = row + static_cast<int64_t>(x) * 4;
             if (run && *covers == 255 && alpha == 255) {
                 for (int i = 0; i < length; ++i, p += 4)
