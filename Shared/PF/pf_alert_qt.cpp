@@ -1,3 +1,5 @@
+#include "pf_alert_qt.h"
+
 #include "pf_alert.h"
 
 #include <QGuiApplication>
@@ -8,14 +10,13 @@
 
 namespace {
 
-PF_AlertHook gAlertHook = nullptr;
-
+// Kinds as the alert seam numbers them: 0 note, 1 warning, 2 stop.
 QMessageBox::Icon IconForKind(int kind)
 {
     switch (kind) {
-    case PF_ALERT_WARNING:
+    case 1:
         return QMessageBox::Warning;
-    case PF_ALERT_STOP:
+    case 2:
         return QMessageBox::Critical;
     default:
         return QMessageBox::Information;
@@ -28,41 +29,41 @@ bool CanShowWindows()
            && QGuiApplication::platformName() != QLatin1String("offscreen");
 }
 
-}  // namespace
-
-void PF_SetAlertHook(PF_AlertHook hook)
+// Without a screen (the offscreen platform) the alert goes to the system log and
+// the default button answers.
+int ShowAlert(const PF_AlertInfo& info)
 {
-    gAlertHook = hook;
-}
-
-int PF_DoAlert(PF_Wnd*, int kind, const char* message, const char* explanation, const char* extra,
-               const char* button1, const char* button2, const char* button3)
-{
-    if (gAlertHook)
-        return gAlertHook(kind, message, explanation, extra);
     if (!CanShowWindows()) {
-        syslog(kind == PF_ALERT_NOTE ? LOG_NOTICE : LOG_WARNING, "%s %s %s", message ? message : "",
-               explanation ? explanation : "", extra ? extra : "");
-        return 0;
+        syslog(info.fKind == 0 ? LOG_NOTICE : LOG_WARNING, "%s %s %s", info.fMessage.Buffer(),
+               info.fExplanation.Buffer(), info.fDetail.Buffer());
+        return info.fDefaultButton;
     }
     QMessageBox box;
-    box.setIcon(IconForKind(kind));
-    box.setText(QString::fromUtf8(message ? message : ""));
-    QString informative = QString::fromUtf8(explanation ? explanation : "");
-    if (extra && *extra)
-        informative += QStringLiteral("\n\n") + QString::fromUtf8(extra);
+    box.setIcon(IconForKind(info.fKind));
+    box.setText(QString::fromUtf8(info.fMessage.Buffer()));
+    QString informative = QString::fromUtf8(info.fExplanation.Buffer());
+    if (!info.fDetail.IsEmpty())
+        informative += QStringLiteral("\n\n") + QString::fromUtf8(info.fDetail.Buffer());
     box.setInformativeText(informative);
+    const PF_String* titles[3] = {&info.fButton1, &info.fButton2, &info.fButton3};
     QAbstractButton* buttons[3] = {};
-    const char* titles[3] = {button1 ? button1 : "OK", button2, button3};
-    for (int i = 0; i < 3; ++i) {
-        if (titles[i])
-            buttons[i] = box.addButton(QString::fromUtf8(titles[i]), i == 0 ? QMessageBox::AcceptRole
-                                                                           : QMessageBox::RejectRole);
+    for (int i = 0; i < info.fButtonCount && i < 3; ++i) {
+        const char* title = titles[i]->IsEmpty() && i == 0 ? "OK" : titles[i]->Buffer();
+        buttons[i] = box.addButton(QString::fromUtf8(title), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        if (i == info.fDefaultButton)
+            box.setDefaultButton(static_cast<QPushButton*>(buttons[i]));
     }
     box.exec();
     for (int i = 0; i < 3; ++i) {
         if (buttons[i] && box.clickedButton() == buttons[i])
             return i;
     }
-    return 0;
+    return info.fDefaultButton;
+}
+
+}  // namespace
+
+void PFi_InstallQtAlerts()
+{
+    PF_SetAlertHook(ShowAlert);
 }

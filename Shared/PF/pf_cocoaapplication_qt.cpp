@@ -1,5 +1,6 @@
 #include "pf_cocoaapplication_qt.h"
 
+#include "pf_alert_qt.h"
 #include "pf_app.h"
 #include "pf_appdelegate.h"
 #include "pf_mainthreadhandoff_qt.h"
@@ -30,6 +31,7 @@ void WriteSignalToPipe(int signal)
 PF_CocoaApplication::PF_CocoaApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setQuitOnLastWindowClosed(false);  // the last window closing goes through the quit path
+    PFi_InstallQtAlerts();
     connect(this, &QGuiApplication::lastWindowClosed, this, [this] { RequestQuit(); });
 }
 

@@ -195,9 +195,10 @@ bool CopyBytes(int from, int to)
 // destination only when every step succeeded.
 bool CopyRegularFile(const char* source, const PF_Path& folder, const char* destination)
 {
-    FileDescriptor in(open(source, O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a pipe or device at the path is refused instead of waited on.
+    FileDescriptor in(open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status;
-    if (!in.IsOpen() || fstat(in.Get(), &status) != 0)
+    if (!in.IsOpen() || fstat(in.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     std::string temporary = std::string(folder.Buffer()) + "/.zavo-copy-XXXXXX";
     FileDescriptor out(mkostemp(temporary.data(), O_CLOEXEC));

@@ -206,7 +206,9 @@ TEST_F(PF_PathFileSystem, CopyFileRefusesWhatItCannotCopy)
     EXPECT_EQ(ReadFile(At("folder/inside")), "kept");
     EXPECT_FALSE(PathAt("folder").CopyFile(At("copy").c_str()));
     EXPECT_FALSE(PathAt("missing").CopyFile(At("copy").c_str()));
-    EXPECT_EQ(EntryCount(fFolder), 2);
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(PathAt("pipe").CopyFile(At("copy").c_str())) << "refused, not waited on";
+    EXPECT_EQ(EntryCount(fFolder), 3);
     EXPECT_EQ(EntryCount(At("folder")), 1);
 }
 
