@@ -73,6 +73,23 @@ public:
     static bool ClearInvalidBindings(PF_KeyBinding* node, bool stopAtFirst);
     static bool ClearDuplicateBindings(PF_ArrayList& seen, PF_KeyBinding* node, bool stopAtFirst);
 
+    // Shortcut files. A new tree the caller owns, with the file's version; null
+    // when the file is missing, empty, not JSON or has no "Version".
+    static PF_KeyBinding* RootBindingFromFile(const PF_Path& path, const char* productText, int& version);
+    // The version from the first 30 bytes of a file as the writer lays it out; 0 when none.
+    static int GetBindingsVersion(const char* path);
+    // 0 when read, -3 without a path, -6 without a file, -10 when unreadable.
+    static int BindingsFileRequiresUpdate(const char* path, int currentVersion, const char* productText,
+                                          bool& needsUpdate, bool checkDuplicates);
+    // Rewrites a user file in the version of the defaults file, carrying over the
+    // user's shortcuts whose actions remain and whose keys are free; the old file
+    // stays beside it under its name followed by "_Obsolete.txt".
+    static bool UpdateBindingsFileToCurrentVersion(const char* userPath, const char* defaultsPath,
+                                                   const char* productText,
+                                                   void (*adjust)(PF_KeyBinding*, const char*));
+    // Makes a file of the current version the live tree; false leaves all as it was.
+    bool UpdateBindings(const char* path);
+
     // Makes `tree` (owned from here) the live tree, carrying the registrations
     // of the old tree over to the actions of the same key.
     void MakeTreeLive(PF_KeyBinding* tree, const char* path);

@@ -20,6 +20,7 @@ target_sources(pf_ui PRIVATE
   pf_cursor.cpp
   pf_keybinding.cpp
   pf_keybindingmanager.cpp
+  pf_keybindingmanager_files.cpp
   pf_mainthreadhandoff_qt.cpp
   pf_processentry_qt.cpp
   pf_wnd.cpp
