@@ -150,8 +150,13 @@ PF_App::PF_App(const char* name, const char*, bool)
     PF_NotificationCenter::DefaultCenter();
 }
 
-// Keeps gApp and the cursors: the process entry deletes the cursors at exit.
-PF_App::~PF_App() = default;
+// The cursors stay: the process entry deletes them at exit. gApp is cleared so
+// that nothing reaches a destroyed application object through it.
+PF_App::~PF_App()
+{
+    if (gApp == this)
+        gApp = nullptr;
+}
 
 const char* PF_App::ClassName() const { return "PF_App"; }
 

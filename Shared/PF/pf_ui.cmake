@@ -18,6 +18,9 @@ target_sources(pf_ui PRIVATE
   pf_appdelegate.cpp
   pf_cocoaapplication_qt.cpp
   pf_cursor.cpp
+  pf_keybinding.cpp
+  pf_keybindingmanager.cpp
+  pf_keybindingmanager_files.cpp
   pf_mainthreadhandoff_qt.cpp
   pf_processentry_qt.cpp
   pf_wnd.cpp
