@@ -1,5 +1,6 @@
 #include "pf_progresswnd.h"
 
+#include "pf_handler.h"
 #include "pf_message.h"
 
 #include <string>
@@ -12,15 +13,17 @@ namespace {
 // What the toolkit side of the windows was asked to do, across all windows.
 std::vector<std::string> gCalls;
 
-class RecordingPlatformWindow : public PFi_PlatformWindow {
+class RecordingPlatformWindow : public PFi_ProgressWindow {
 public:
     ~RecordingPlatformWindow() override { gCalls.push_back("destroyed"); }
     void Show() override { gCalls.push_back("show"); }
     void Close() override { gCalls.push_back("close"); }
-    void SetProgress(float value) override { gCalls.push_back("value " + std::to_string(static_cast<int>(value * 100))); }
+    void StoreWindowLocation() override { gCalls.push_back("store location"); }
+    void StoreWindowShape() override { gCalls.push_back("store shape"); }
+    void SetValue(float value) override { gCalls.push_back("value " + std::to_string(static_cast<int>(value * 100))); }
 };
 
-PFi_PlatformWindow* MakeRecordingWindow(PF_ProgressWnd&)
+PFi_ProgressWindow* MakeRecordingWindow(PF_ProgressWnd&)
 {
     return new RecordingPlatformWindow();
 }
@@ -48,14 +51,14 @@ TEST_F(PF_ProgressWndTest, ValueAndCancelReachTheirTargets)
 {
     auto* window = new PF_ProgressWnd("Copying Item...", nullptr, true, 100004, "Cancel", &fHandler);
     EXPECT_STREQ(window->fTitle, "Copying Item...");
-    EXPECT_TRUE(window->IsSubClassOf("PF_Wnd"));
+    EXPECT_TRUE(window->IsSubClassOf("PF_Object"));
     window->Show();
     window->SetValue(0.25f);
     EXPECT_FLOAT_EQ(window->Value(), 0.25f);
     window->CancelPressed();
     EXPECT_EQ(fHandler.fCodes, std::vector<int>{100004});
     window->Close();
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"show", "value 25", "close", "destroyed"}));
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"show", "value 25", "store location", "store shape", "close", "destroyed"}));
 }
 
 TEST_F(PF_ProgressWndTest, CloseWaitsForTheLastUser)
@@ -67,9 +70,9 @@ TEST_F(PF_ProgressWndTest, CloseWaitsForTheLastUser)
     EXPECT_TRUE(window->fClosePending);
     EXPECT_FALSE(window->fClosed);
     window->Release();
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"store location", "store shape"}));
     window->Release();  // closes and deletes the window
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"close", "destroyed"}));
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"store location", "store shape", "close", "destroyed"}));
 }
 
 TEST_F(PF_ProgressWndTest, WithoutAToolkitTheWindowOnlyKeepsItsValue)
