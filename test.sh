@@ -11,5 +11,15 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -m 0700 "$scratch/home" "$scratch/runtime"
 export LANG=C.UTF-8 TZ=UTC HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime"
 export LIBGL_ALWAYS_SOFTWARE=1
+# Only the DejaVu fonts, so that text measures and draws the same on every machine.
+cat > "$scratch/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>$scratch/fontconfig</cachedir>
+</fontconfig>
+CONF
+export FONTCONFIG_FILE="$scratch/fonts.conf"
 unset LC_ALL
 ctest --test-dir build --output-on-failure --parallel "${ZAVO_JOBS:-$(nproc)}" "$@"

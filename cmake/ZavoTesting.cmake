@@ -14,6 +14,9 @@ function(zavo_add_test_suite name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zavo_test_main)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # Test code is dominated by GoogleTest's macro expansions, which -O2 makes slow to
+  # compile; the libraries under test keep their own -O2.
+  target_compile_options(${name} PRIVATE -O1)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${ARG_LABELS}")

@@ -67,26 +67,81 @@ inline const uint8_t* MulRow(int a)
 }
 
 // Composites one 32-bit pixel by the source alpha (the rule every blit shares).
+// Exact for every alpha without a branch: table row 0 is all zero and row 255
+// the identity, so a transparent source keeps d and an opaque one replaces it.
 inline void CompositePixel(const uint8_t* s, uint8_t* d, bool updateAlpha)
 {
-    const int sa = s[0];
-    if (sa == 0)
-        return;
-    if (sa == 255) {
-        d[1] = s[1];
-        d[2] = s[2];
-        d[3] = s[3];
-        if (updateAlpha)
-            d[0] = 255;
-        return;
-    }
-    const uint8_t* ms = MulRow(sa);
-    const uint8_t* md = MulRow(255 - sa);
+    const uint8_t* ms = MulRow(s[0]);
+    const uint8_t* md = MulRow(255 - s[0]);
     d[1] = static_cast<uint8_t>(ms[s[1]] + md[d[1]]);
     d[2] = static_cast<uint8_t>(ms[s[2]] + md[d[2]]);
     d[3] = static_cast<uint8_t>(ms[s[3]] + md[d[3]]);
     if (updateAlpha)
         d[0] = static_cast<uint8_t>(std::min(255, d[0] + ms[255 - d[0]]));
+}
+
+// Alpha bytes of four consecutive 32-bit pixels as one word.
+inline uint32_t FourAlphas(const uint8_t* s)
+{
+    return static_cast<uint32_t>(s[0]) | static_cast<uint32_t>(s[4]) << 8 | static_cast<uint32_t>(s[8]) << 16 |
+           static_cast<uint32_t>(s[12]) << 24;
+}
+
+// Two pixels' channels widened to 16 bits, so products by alpha fit.
+typedef uint8_t Byte8 __attribute__((vector_size(8)));
+typedef uint16_t Word8 __attribute__((vector_size(16)));
+
+// x / 255 rounded to the nearest integer for x up to 255 x 255: the values of
+// the alpha table, computed for eight channels at once.
+inline Word8 Div255(Word8 x)
+{
+    const Word8 t = x + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// CompositePixel for two pixels at once.
+inline void CompositeTwo(const uint8_t* s, uint8_t* d, bool updateAlpha)
+{
+    Byte8 sourceBytes;
+    Byte8 destBytes;
+    std::memcpy(&sourceBytes, s, 8);
+    std::memcpy(&destBytes, d, 8);
+    const Word8 source = __builtin_convertvector(sourceBytes, Word8);
+    const Word8 dest = __builtin_convertvector(destBytes, Word8);
+    const Word8 sa = __builtin_shufflevector(source, source, 0, 0, 0, 0, 4, 4, 4, 4);
+    const Word8 colour = Div255(source * sa) + Div255(dest * (255 - sa));
+    const Word8 da = __builtin_shufflevector(dest, dest, 0, 0, 0, 0, 4, 4, 4, 4);
+    const Word8 alpha = updateAlpha ? da + Div255(sa * (255 - da)) : da;
+    const Word8 alphaLanes = {0xFFFF, 0, 0, 0, 0xFFFF, 0, 0, 0};
+    const Byte8 out = __builtin_convertvector((alpha & alphaLanes) | (colour & ~alphaLanes), Byte8);
+    std::memcpy(d, &out, 8);
+}
+
+// Layers are mostly wholly transparent or wholly opaque: groups of four such
+// pixels are skipped or copied, the rest blended.
+void CompositeSpan(const uint8_t* s, uint8_t* d, int count, bool updateAlpha)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4, s += 16, d += 16) {
+        const uint32_t alphas = FourAlphas(s);
+        if (alphas == 0)
+            continue;
+        if (alphas == 0xFFFFFFFFu) {
+            if (updateAlpha) {
+                std::memmove(d, s, 16);
+            } else {
+                const uint32_t kept = FourAlphas(d);
+                std::memmove(d, s, 16);
+                for (int k = 0; k < 4; ++k)
+                    d[4 * k] = static_cast<uint8_t>(kept >> (8 * k));
+            }
+            continue;
+        }
+        CompositeTwo(s, d, updateAlpha);
+        CompositeTwo(s + 8, d + 8, updateAlpha);
+    }
+    for (; i < count; ++i, s += 4, d += 4)
+        CompositePixel(s, d, updateAlpha);
 }
 
 void CompositeRows(const PF_image* src, const PF_image* dst, const BlitArea& area, bool updateAlpha,
@@ -95,8 +150,12 @@ void CompositeRows(const PF_image* src, const PF_image* dst, const BlitArea& are
     for (int row = 0; row < area.height; ++row) {
         const uint8_t* s = Pixel(src, area.srcLeft, area.srcTop + row);
         uint8_t* d = Pixel(dst, area.left, area.top + row);
+        if (!skipTransparentDst) {
+            CompositeSpan(s, d, area.width, updateAlpha);
+            continue;
+        }
         for (int i = 0; i < area.width; ++i, s += 4, d += 4)
-            if (!skipTransparentDst || d[0] != 0)
+            if (d[0] != 0)
                 CompositePixel(s, d, updateAlpha);
     }
 }

@@ -66,22 +66,24 @@ struct PassGeometry {
     int channelCount;  // 4 or 1
 };
 
-// Runs `filter` over every row, then over every column. The filter gets the
-// padded buffer, the number of positions, the lanes side by side in the buffer
-// (stride values per position) and an output array of count x stride values.
-template <typename T, typename Filter>
-void SeparablePasses(const PassGeometry& g, int pad, Filter filter)
+// Runs `rowFilter` over every row, then `columnFilter` over every column, with
+// lines padded by rowPad and columnPad values. A filter gets the padded buffer,
+// the number of positions, the lanes side by side in the buffer (stride values
+// per position) and an output array of count x stride values.
+template <typename T, typename RowFilter, typename ColumnFilter>
+void SeparablePasses(const PassGeometry& g, int rowPad, RowFilter rowFilter, int columnPad, ColumnFilter columnFilter)
 {
     const PF_image* img = g.img;
     const int cc = g.channelCount;
-    const int longest = std::max(img->fWidth, img->fHeight);
-    std::vector<T> buffer(static_cast<size_t>(longest + 2 * pad) * kColumnBlock * cc);
-    std::vector<int> out(static_cast<size_t>(longest) * kColumnBlock * cc);
+    const size_t positions = std::max(static_cast<size_t>(img->fWidth) + 2 * static_cast<size_t>(rowPad),
+                                      static_cast<size_t>(img->fHeight) + 2 * static_cast<size_t>(columnPad));
+    std::vector<T> buffer(positions * kColumnBlock * cc);
+    std::vector<int> out(static_cast<size_t>(std::max(img->fWidth, img->fHeight)) * kColumnBlock * cc);
 
     for (int y = 0; y < img->fHeight; ++y) {
         uint8_t* row = Row(img, y);
-        LoadLine(row, kChannels, img->fWidth, g.firstChannel, cc, pad, cc, 0, buffer.data());
-        filter(buffer.data(), img->fWidth, cc, out.data());
+        LoadLine(row, kChannels, img->fWidth, g.firstChannel, cc, rowPad, cc, 0, buffer.data());
+        rowFilter(buffer.data(), img->fWidth, cc, out.data());
         for (int x = 0; x < img->fWidth; ++x)
             for (int c = 0; c < cc; ++c)
                 row[x * kChannels + g.firstChannel + c] = static_cast<uint8_t>(out[static_cast<size_t>(x) * cc + c]);
@@ -90,9 +92,9 @@ void SeparablePasses(const PassGeometry& g, int pad, Filter filter)
         const int lanes = std::min(kColumnBlock, img->fWidth - x0);
         const int stride = lanes * cc;
         for (int lane = 0; lane < lanes; ++lane)
-            LoadLine(Pixel(img, x0 + lane, 0), img->fRowBytes, img->fHeight, g.firstChannel, cc, pad, stride, lane,
-                     buffer.data());
-        filter(buffer.data(), img->fHeight, stride, out.data());
+            LoadLine(Pixel(img, x0 + lane, 0), img->fRowBytes, img->fHeight, g.firstChannel, cc, columnPad, stride,
+                     lane, buffer.data());
+        columnFilter(buffer.data(), img->fHeight, stride, out.data());
         for (int y = 0; y < img->fHeight; ++y) {
             uint8_t* p = Pixel(img, x0, y);
             for (int lane = 0; lane < lanes; ++lane)
@@ -101,6 +103,27 @@ void SeparablePasses(const PassGeometry& g, int pad, Filter filter)
                         static_cast<uint8_t>(out[static_cast<size_t>(y) * stride + lane * cc + c]);
         }
     }
+}
+
+template <typename T, typename Filter>
+void SeparablePasses(const PassGeometry& g, int pad, Filter filter)
+{
+    SeparablePasses<T>(g, pad, filter, pad, filter);
+}
+
+// Taps more than `length` positions from the centre read the end pixel of every
+// line of that length, so their weights merge into the taps at +-length: the
+// kernel never outgrows the line, whatever the radius. *pad gets the new half-width.
+template <typename T>
+std::vector<T> FoldedForLength(const std::vector<T>& weights, int length, int* pad)
+{
+    const int b = static_cast<int>(weights.size() - 1) / 2;
+    const int kept = std::min(b, length);
+    std::vector<T> folded(static_cast<size_t>(2 * kept + 1), T{});
+    for (int j = 0; j <= 2 * b; ++j)
+        folded[static_cast<size_t>(std::clamp(j - b, -kept, kept) + kept)] += weights[j];
+    *pad = kept;
+    return folded;
 }
 
 // Weighted sums over 2b + 1 taps with integer weights, divided by their total.
@@ -122,21 +145,149 @@ void ConvolveInteger(const std::vector<int64_t>& weights, int64_t total, const i
     }
 }
 
-void ConvolveFloat(const std::vector<float>& weights, const float* in, int count, int stride, int* out)
+// The four channels of a pixel as one vector, so the Gaussian's float path
+// filters them together.
+typedef float Float4 __attribute__((vector_size(16)));
+
+typedef uint8_t Byte4 __attribute__((vector_size(4)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+inline Float4 Load4(const uint8_t* p)
+{
+    Byte4 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return __builtin_convertvector(bytes, Float4);
+}
+
+// Limited to 255 and truncated, as the scalar sums of the other blurs are.
+inline void Store4(Float4 v, uint8_t* p)
+{
+    const Float4 top{255.0f, 255.0f, 255.0f, 255.0f};
+    const Float4 limited = v < top ? v : top;
+    const Byte4 bytes = __builtin_convertvector(__builtin_convertvector(limited, Int4), Byte4);
+    std::memcpy(p, &bytes, sizeof bytes);
+}
+
+// `lanes` lines side by side: position i of lane k is line[i * lanes + k]. The
+// lines hold `pad` clamped values before and after their `count` pixels. Lanes
+// are summed four at a time in registers.
+void ConvolveLanes(const std::vector<float>& weights, const Float4* line, int count, int lanes, Float4* out)
 {
     const size_t taps = weights.size();
-    std::vector<float> acc(static_cast<size_t>(stride));
+    const float* w = weights.data();
     for (int i = 0; i < count; ++i) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        for (size_t j = 0; j < taps; ++j) {
-            const float w = weights[j];
-            const float* v = in + (i + j) * static_cast<size_t>(stride);
-            for (int q = 0; q < stride; ++q)
-                acc[q] += w * v[q];
+        const Float4* window = line + static_cast<size_t>(i) * lanes;
+        Float4* result = out + static_cast<size_t>(i) * lanes;
+        int k = 0;
+        for (; k + 4 <= lanes; k += 4) {
+            Float4 a0{0, 0, 0, 0}, a1{0, 0, 0, 0}, a2{0, 0, 0, 0}, a3{0, 0, 0, 0};
+            const Float4* v = window + k;
+            for (size_t j = 0; j < taps; ++j, v += lanes) {
+                a0 += w[j] * v[0];
+                a1 += w[j] * v[1];
+                a2 += w[j] * v[2];
+                a3 += w[j] * v[3];
+            }
+            result[k] = a0;
+            result[k + 1] = a1;
+            result[k + 2] = a2;
+            result[k + 3] = a3;
         }
-        for (int q = 0; q < stride; ++q)
-            out[static_cast<size_t>(i) * stride + q] = static_cast<int>(std::min(255.0f, acc[q]));
+        for (; k < lanes; ++k) {
+            Float4 a{0, 0, 0, 0};
+            const Float4* v = window + k;
+            for (size_t j = 0; j < taps; ++j, v += lanes)
+                a += w[j] * *v;
+            result[k] = a;
+        }
     }
+}
+
+void PadLanes(Float4* line, int count, int lanes, int pad)
+{
+    for (int i = 0; i < pad; ++i)
+        for (int k = 0; k < lanes; ++k) {
+            line[static_cast<size_t>(i) * lanes + k] = line[static_cast<size_t>(pad) * lanes + k];
+            line[static_cast<size_t>(pad + count + i) * lanes + k] = line[static_cast<size_t>(pad + count - 1) * lanes + k];
+        }
+}
+
+// Filters `lanes` parallel lines of `count` pixels in place: pixel i of lane k
+// is at first + k * laneStep + i * step (bytes).
+void GaussianFloatLines(const std::vector<float>& weights, int pad, uint8_t* first, ptrdiff_t laneStep,
+                        ptrdiff_t step, int count, int lanes, std::vector<Float4>& line, std::vector<Float4>& out)
+{
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < lanes; ++k)
+            line[static_cast<size_t>(pad + i) * lanes + k] = Load4(first + k * laneStep + i * step);
+    PadLanes(line.data(), count, lanes, pad);
+    ConvolveLanes(weights, line.data(), count, lanes, out.data());
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < lanes; ++k)
+            Store4(out[static_cast<size_t>(i) * lanes + k], first + k * laneStep + i * step);
+}
+
+// The column pass walks the image row by row: a ring holds the unfiltered
+// rows y - pad .. y + pad (clamped at the ends) while row y is written.
+void GaussianFloatColumns(const PF_image* img, const std::vector<float>& weights, int pad)
+{
+    const int w = img->fWidth;
+    const int h = img->fHeight;
+    const int taps = 2 * pad + 1;
+    std::vector<Float4> ring(static_cast<size_t>(taps) * w);
+    std::vector<const Float4*> window(static_cast<size_t>(taps));
+    auto load = [&](int slot, int y) {
+        const uint8_t* row = Row(img, std::clamp(y, 0, h - 1));
+        Float4* to = ring.data() + static_cast<size_t>(slot) * w;
+        for (int x = 0; x < w; ++x)
+            to[x] = Load4(row + x * kChannels);
+    };
+    for (int j = 0; j < taps; ++j)
+        load(j, j - pad);
+    int oldest = 0;  // the slot of row y - pad
+    for (int y = 0; y < h; ++y) {
+        for (int j = 0; j < taps; ++j)
+            window[j] = ring.data() + static_cast<size_t>((oldest + j) % taps) * w;
+        uint8_t* row = Row(img, y);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            Float4 a0{0, 0, 0, 0}, a1{0, 0, 0, 0}, a2{0, 0, 0, 0}, a3{0, 0, 0, 0};
+            for (int j = 0; j < taps; ++j) {
+                const Float4* v = window[j] + x;
+                a0 += weights[j] * v[0];
+                a1 += weights[j] * v[1];
+                a2 += weights[j] * v[2];
+                a3 += weights[j] * v[3];
+            }
+            Store4(a0, row + x * kChannels);
+            Store4(a1, row + (x + 1) * kChannels);
+            Store4(a2, row + (x + 2) * kChannels);
+            Store4(a3, row + (x + 3) * kChannels);
+        }
+        for (; x < w; ++x) {
+            Float4 a{0, 0, 0, 0};
+            for (int j = 0; j < taps; ++j)
+                a += weights[j] * window[j][x];
+            Store4(a, row + x * kChannels);
+        }
+        // Row y + pad + 1 is still unfiltered: only rows up to y have been written.
+        load(oldest, y + pad + 1);
+        oldest = (oldest + 1) % taps;
+    }
+}
+
+// Rows in blocks of adjacent rows filtered together, then columns.
+void GaussianFloat(const PF_image* img, const std::vector<float>& weights)
+{
+    int pad = 0;
+    const std::vector<float> rowWeights = FoldedForLength(weights, img->fWidth, &pad);
+    std::vector<Float4> line(static_cast<size_t>(img->fWidth + 2 * pad) * kColumnBlock);
+    std::vector<Float4> out(static_cast<size_t>(img->fWidth) * kColumnBlock);
+    for (int y0 = 0; y0 < img->fHeight; y0 += kColumnBlock)
+        GaussianFloatLines(rowWeights, pad, Row(img, y0), img->fRowBytes, kChannels, img->fWidth,
+                           std::min(kColumnBlock, img->fHeight - y0), line, out);
+    const std::vector<float> columnWeights = FoldedForLength(weights, img->fHeight, &pad);
+    GaussianFloatColumns(img, columnWeights, pad);
 }
 
 void SmoothBlur(const PF_image* img, int radius)
@@ -215,8 +366,8 @@ void QuickBlur(const PF_image* img, int radius, int firstChannel, int channelCou
                              [&](int64_t* in, int count, int stride, int* out) { BoxTwice(f, in, count, stride, out); });
 }
 
-// The Gaussian's half-width; beyond this many taps a blur costs more than it
-// could change, so very large radii are held here.
+// The Gaussian's half-width is held here; the taps beyond a line's length are
+// merged into its end taps anyway (FoldedForLength).
 constexpr int kMaxGaussianHalfWidth = 1 << 15;
 
 struct GaussianTaps {
@@ -258,9 +409,7 @@ void GaussianBlur(const PF_image* img, float sigma, bool floatPath, int firstCha
             sum += weights[j] = taps.raw[j] / taps.smallest;
         for (float& w : weights)
             w /= sum;
-        SeparablePasses<float>(geometry, taps.halfWidth, [&](const float* in, int count, int stride, int* out) {
-            ConvolveFloat(weights, in, count, stride, out);
-        });
+        GaussianFloat(img, weights);
         return;
     }
     std::vector<int64_t> weights(taps.raw.size());
@@ -268,9 +417,19 @@ void GaussianBlur(const PF_image* img, float sigma, bool floatPath, int firstCha
     for (size_t j = 0; j < weights.size(); ++j)
         total += weights[j] = RoundToInt(taps.raw[j] / taps.smallest);
     total = std::max<int64_t>(total, 1);
-    SeparablePasses<int64_t>(geometry, taps.halfWidth, [&](const int64_t* in, int count, int stride, int* out) {
-        ConvolveInteger(weights, total, in, count, stride, out);
-    });
+    int rowPad = 0;
+    int columnPad = 0;
+    const std::vector<int64_t> rowWeights = FoldedForLength(weights, img->fWidth, &rowPad);
+    const std::vector<int64_t> columnWeights = FoldedForLength(weights, img->fHeight, &columnPad);
+    SeparablePasses<int64_t>(
+        geometry, rowPad,
+        [&](const int64_t* in, int count, int stride, int* out) {
+            ConvolveInteger(rowWeights, total, in, count, stride, out);
+        },
+        columnPad,
+        [&](const int64_t* in, int count, int stride, int* out) {
+            ConvolveInteger(columnWeights, total, in, count, stride, out);
+        });
 }
 
 // --- Convolution with a square kernel ---

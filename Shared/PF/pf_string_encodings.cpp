@@ -2,6 +2,8 @@
 // by UTF-8 character and make it fit for names.
 #include "pf_string.h"
 
+#include "pf_siblingtemporaryfile_p.h"
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -149,107 +151,6 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
-
-// A temporary file beside the target, removed again unless committed.
-class SiblingTemporaryFile {
-public:
-    explicit SiblingTemporaryFile(const std::string& target) : fDescriptor(-1)
-    {
-        const size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-        std::random_device seed;
-        std::mt19937 random(seed());
-        // A short name, so a target whose own name is at the length limit still works.
-        for (int attempt = 0; attempt < 100 && fDescriptor < 0; ++attempt) {
-            char name[32];
-            std::snprintf(name, sizeof name, ".pf-save-%08x", static_cast<unsigned>(random()));
-            fPath = folder + (folder.back() == '/' ? "" : "/") + name;
-            // 0666 lets the umask decide, as it would for a newly created target.
-            fDescriptor = open(fPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fDescriptor < 0 && errno != EEXIST)
-                break;
-        }
-        if (fDescriptor < 0)
-            fPath.clear();
-    }
-    ~SiblingTemporaryFile()
-    {
-        if (fDescriptor >= 0)
-            close(fDescriptor);
-        if (!fPath.empty())
-            unlink(fPath.c_str());
-    }
-    SiblingTemporaryFile(const SiblingTemporaryFile&) = delete;
-    SiblingTemporaryFile& operator=(const SiblingTemporaryFile&) = delete;
-
-    bool IsOpen() const { return fDescriptor >= 0; }
-
-    bool WriteAll(const char* bytes, size_t size)
-    {
-        while (size > 0) {
-            const ssize_t written = write(fDescriptor, bytes, size);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes += written;
-            size -= static_cast<size_t>(written);
-        }
-        return true;
-    }
-
-    // An existing target keeps its permission bits.
-    bool TakeModeOf(const std::string& target)
-    {
-        struct stat existing {};
-        if (stat(target.c_str(), &existing) != 0)
-            return true;
-        return fchmod(fDescriptor, existing.st_mode & 07777) == 0;
-    }
-
-    bool FlushAndClose()
-    {
-        const bool flushed = fsync(fDescriptor) == 0;
-        const bool closed = close(fDescriptor) == 0;
-        fDescriptor = -1;
-        return flushed && closed;
-    }
-
-    // Moves the finished file over the target. Without `replace`, a target that
-    // appeared meanwhile is kept and the move fails.
-    bool MoveOver(const std::string& target, bool replace)
-    {
-        int result = -1;
-        if (replace) {
-            result = rename(fPath.c_str(), target.c_str());
-        } else {
-            result = renameat2(AT_FDCWD, fPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-            // Some file systems cannot refuse atomically; the caller checked already.
-            if (result != 0 && (errno == EINVAL || errno == ENOSYS))
-                result = rename(fPath.c_str(), target.c_str());
-        }
-        if (result != 0)
-            return false;
-        fPath.clear();
-        return true;
-    }
-
-private:
-    std::string fPath;
-    int fDescriptor;
-};
-
-// Writes land on the file a symbolic link points to, as writing in place would,
-// instead of replacing the link itself.
-std::string ResolvedTarget(const char* path)
-{
-    char* resolved = realpath(path, nullptr);
-    if (!resolved)
-        return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
-}
 
 } // namespace
 
@@ -431,8 +332,8 @@ bool PF_String::WriteToFile(const char* path, bool overwrite) const
         return false;
     if (!overwrite && FileHandle(std::fopen(path, "rb")))
         return false;
-    const std::string target = ResolvedTarget(path);
-    SiblingTemporaryFile temporary(target);
+    const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
+    PFi_SiblingTemporaryFile temporary(target);
     if (!temporary.IsOpen())
         return false;
     if (!temporary.WriteAll(Buffer(), static_cast<size_t>(fLength)) || !temporary.TakeModeOf(target)

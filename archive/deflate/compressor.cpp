@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basic/exception.h"
+#include "deflate/new_input.h"
 #include "deflate/old_input.h"
 #include "deflate/secondary_encoder.h"
 #include "deflate/tables.h"
@@ -34,6 +35,7 @@ public:
     }
 
     bool full() const { return _entries.size() >= compressor::_buffer_size; }
+    std::uint64_t bytes() const { return _bytes; }
 
     void add_literal(unsigned char c)
     {
@@ -165,8 +167,14 @@ void compressor::_run()
     if (_zip && _extent != 15 && _extent != 16) throw basic::algorithm_exception("deflate extent is outside zip range");
     unsigned window = 1u << _extent;
     unsigned longest = _zip && _extent == 16 ? 257 : 258;
-    // Levels above 9 use the hash-chain matcher at its most thorough setting.
-    auto matcher = std::make_unique<old_input>(*_source, window, longest, std::min(_level, 9));
+    static const unsigned fast_length[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 96, 128, 160, 192, 256};
+    bool optimal = _level >= 10;
+    std::unique_ptr<match_input> matcher;
+    if (optimal) {
+        matcher = std::make_unique<new_input>(*_source, window, fast_length[_level], longest);
+    } else {
+        matcher = std::make_unique<old_input>(*_source, window, longest, _level);
+    }
     matcher->init();
 
     nio::buffered_output buffered(*_sink, 4096);
@@ -189,7 +197,9 @@ void compressor::_run()
         } else {
             writer->add_match(length, distance);
         }
-        if (writer->full()) writer->write(false);
+        // The optimal parser's blocks also end where a stored block could still hold them.
+        bool long_enough = optimal && writer->bytes() >= _max_uncompressed_block_size - longest && !matcher->steps_pending();
+        if (writer->full() || long_enough) writer->write(false);
     }
     bits.align();
     buffered.flush();

@@ -16,6 +16,7 @@ public:
     virtual bool bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned char* out) const = 0;
     virtual void set_literal_costs(const unsigned char*) {}
     virtual void set_distance_costs(const unsigned char*) {}
+    virtual bool steps_pending() const { return false; }  // a parser still handing out a plan
 };
 
 }  // namespace deflate

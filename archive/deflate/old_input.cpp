@@ -130,7 +130,7 @@ bool old_input::bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned ch
 {
     std::uint64_t first = _buffer_offset + 1;  // buffer position 0 never holds data
     if (stream_offset < first || stream_offset + n > _buffer_offset + _start + _lookahead) return false;
-    std::memcpy(out, _buffer.data() + (stream_offset - _buffer_offset), n);
+    if (n) std::memcpy(out, _buffer.data() + (stream_offset - _buffer_offset), n);
     return true;
 }
 

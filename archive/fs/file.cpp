@@ -7,7 +7,10 @@
 
 #include "fs/filesystem_exception.h"
 #include "fs/functions.h"
+#include "nio/paths.h"
 #include "nio/streams.h"
+#include "basic/number.h"
+#include <chrono>
 
 namespace fs {
 
@@ -59,11 +62,26 @@ bool file::create(bool overwrite)
     throw filesystem_exception("cannot create", _path, error);
 }
 
+void file::create_temp(const std::string& folder)
+{
+    // Named after the microsecond clock; a name taken meanwhile moves on to the next one.
+    std::uint64_t stamp = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    for (int attempt = 0; attempt < 1000; ++attempt, ++stamp) {
+        _path = nio::concatenate(folder, basic::write_unsigned(stamp, 16, 1, '0'));
+        if (_open(_path, create_new) >= 0) return;
+        if (errno != EEXIST) break;
+    }
+    throw filesystem_exception("cannot create", _path);
+}
+
 void file::close()
 {
     if (_descriptor < 0) return;
-    ::close(_descriptor);
+    int fd = _descriptor;
     _descriptor = -1;
+    // Some file systems report a failed write only here; a save must hear of it.
+    if (::close(fd) != 0 && errno != EINTR) throw filesystem_exception("cannot close", _path);
 }
 
 std::size_t file::_read(char* buffer, std::size_t n)

@@ -20,6 +20,7 @@ public:
     void open_rw() { _open(_path, read_write); }
     bool is_open() const { return _descriptor >= 0; }
     bool create(bool overwrite);  // true when created under a normalised name
+    void create_temp(const std::string& folder);  // a new file of a fresh name in folder
     void close();
     bool unlink(bool throw_on_failure);
     bool move(const std::string& to) const;

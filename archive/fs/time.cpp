@@ -2,11 +2,20 @@
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
 
 namespace fs {
 
 namespace {
 constexpr std::uint64_t ticks_per_second = 10000000ull;
+
+// The C library's local-time conversions share the time-zone state; reader
+// threads convert dates while the caller does too.
+std::mutex& local_time_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 std::int64_t unix_seconds_of(std::uint64_t ticks)
 {
@@ -62,7 +71,11 @@ void time::set_dos(unsigned date, unsigned time_of_day)
     t.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
     t.tm_year = 80 + static_cast<int>((date >> 9) & 0x7F);
     t.tm_isdst = -1;
-    std::time_t seconds = std::mktime(&t);
+    std::time_t seconds;
+    {
+        std::lock_guard<std::mutex> hold(local_time_lock());
+        seconds = std::mktime(&t);
+    }
     _ticks = seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<std::uint64_t>(seconds) * ticks_per_second + epoch_1970;
     _utc_date_time = 0;
 }
@@ -73,7 +86,10 @@ std::uint32_t time::get_dos() const
     seconds += seconds & 1;
     std::time_t when = static_cast<std::time_t>(seconds);
     std::tm t{};
-    if (!localtime_r(&when, &t)) return 0x00210000u;
+    {
+        std::lock_guard<std::mutex> hold(local_time_lock());
+        if (!localtime_r(&when, &t)) return 0x00210000u;
+    }
     std::uint32_t low = static_cast<std::uint32_t>(t.tm_sec / 2 | t.tm_min << 5 | t.tm_hour << 11);
     if (t.tm_year < 80) return low;
     std::uint32_t high = static_cast<std::uint32_t>(t.tm_mday | (t.tm_mon + 1) << 5 | (t.tm_year - 80) << 9);
@@ -85,7 +101,10 @@ std::string time::readable() const
     if (_ticks == 0) return std::string();
     std::time_t when = static_cast<std::time_t>(unix_seconds_of(_ticks));
     std::tm t{};
-    if (!localtime_r(&when, &t)) return "out of range";
+    {
+        std::lock_guard<std::mutex> hold(local_time_lock());
+        if (!localtime_r(&when, &t)) return "out of range";
+    }
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d.%H%M%S", &t);
     return text;

@@ -67,7 +67,9 @@ void reader::run()
         _run();
         _acquire();
     } catch (...) {
-        // The user never waits for an element that will not come.
+        // The user may still be looking at the last element: wait until it is
+        // done (or the reader is stopped), then never let it wait for another.
+        if (!_acquired) _acquire_event.wait();
         _current = nullptr;
         _ready.open();
         throw;

@@ -16,16 +16,11 @@ void decoder<N, L, T>::construct(const unsigned char* lengths, unsigned count)
     _limit[0] = 0;
     _offset[0] = 0;
     for (unsigned j = 1; j <= L; ++j) {
-        std::uint32_t previous = sum;
         sum += per_length[j] << (L - j);
         if (sum > full) throw basic::algorithm_exception("invalid Huffman codeword size set");
         _limit[j] = sum;
         _offset[j] = shorter;
         shorter += per_length[j];
-        if constexpr (T > 0) {
-            if (j <= T)
-                for (std::uint32_t k = previous >> (L - T); k < (sum >> (L - T)); ++k) _table[k] = static_cast<unsigned char>(j);
-        }
     }
     if (sum != 0 && sum != full / 2 && sum != full) throw basic::algorithm_exception("incomplete Huffman codeword size set");
     // Code space that no symbol owns makes the length search run past L,
@@ -37,6 +32,16 @@ void decoder<N, L, T>::construct(const unsigned char* lengths, unsigned count)
     for (unsigned j = 1; j <= L; ++j)
         for (unsigned s = 0; s < count; ++s)
             if (lengths[s] == j) _symbols[_used++] = static_cast<std::uint16_t>(s);
+    if constexpr (T > 0) {
+        // Each code of up to T bits owns the table entries that begin with it.
+        for (unsigned j = 1; j <= T; ++j) {
+            for (unsigned i = _offset[j]; i < _offset[j] + per_length[j]; ++i) {
+                std::uint32_t first = _limit[j - 1] + ((i - _offset[j]) << (L - j));
+                std::uint32_t entries = 1u << (T - j);
+                for (std::uint32_t k = 0; k < entries; ++k) _table[(first >> (L - T)) + k] = static_cast<std::uint32_t>(_symbols[i]) << 5 | j;
+            }
+        }
+    }
 }
 
 template class decoder<258, 20, 0>;

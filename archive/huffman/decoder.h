@@ -21,7 +21,12 @@ public:
         unsigned len;
         if constexpr (T > 0) {
             if (v < _limit[T]) {
-                len = _table[v >> (L - T)];
+                // Short codes: one look-up gives the length and the symbol.
+                std::uint32_t entry = _table[v >> (L - T)];
+                len = entry & 0x1F;
+                if (static_cast<int>(len) > in.available_bits()) throw basic::algorithm_exception("bad Huffman codeword");
+                in.consume(static_cast<int>(len));
+                return static_cast<int>(entry >> 5);
             } else {
                 len = T + 1;
                 while (v >= _limit[len]) ++len;
@@ -42,7 +47,7 @@ private:
     std::uint32_t _offset[L + 2] = {};
     std::uint16_t _symbols[N] = {};
     unsigned _used = 0;
-    unsigned char _table[T > 0 ? (1u << T) : 1] = {};
+    std::uint32_t _table[T > 0 ? (1u << T) : 1] = {};  // symbol << 5 | length, for codes of up to T bits
 };
 
 }  // namespace huffman

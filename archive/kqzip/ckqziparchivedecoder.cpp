@@ -1,5 +1,7 @@
 #include "kqzip/ckqziparchivedecoder.h"
 
+#include <exception>
+
 #include "basic/exception.h"
 #include "basic/tokenizer.h"
 #include "fs/attributes.h"
@@ -84,10 +86,16 @@ void CKQZipArchiveDecoder::SetPassphrase(const char* passphrase)
 void CKQZipArchiveDecoder::GotoBeginning()
 {
     std::unique_ptr<zip::reader> old = std::move(fReader);
-    if (old) old->end();
+    std::exception_ptr failure;
+    try {
+        if (old) old->end();
+    } catch (...) {
+        failure = std::current_exception();  // reported once the walk has restarted
+    }
     old.reset();
     if (!fWalkFile.seek(0)) throw basic::format_exception("zip reader cannot seek within the archive");
     StartReader();
+    if (failure) std::rethrow_exception(failure);
 }
 
 const CKQZipArchiveDecoder::zip_item_info* CKQZipArchiveDecoder::GetNextItemInfo(bool want_handle)

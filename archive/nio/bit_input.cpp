@@ -34,6 +34,16 @@ void bit_input<L, M, S>::begin()
     _bits = _mirror = 0;
     _count = 0;
     _padding = 0;
+    _ahead_index = _ahead_fill = 0;
+}
+
+template <bool L, bool M, bool S>
+int bit_input<L, M, S>::read_ahead()
+{
+    _ahead_index = 0;
+    _ahead_fill = _source->read(reinterpret_cast<char*>(_ahead), ahead_size);
+    if (_ahead_fill == 0) return -1;
+    return _ahead[_ahead_index++];
 }
 
 template <bool L, bool M, bool S>
@@ -52,10 +62,13 @@ void bit_input<L, M, S>::end()
     }
     // Padding bytes were never in the source: they are the last ones taken.
     std::size_t real = whole.size() > _padding ? whole.size() - static_cast<std::size_t>(_padding) : 0;
-    _source->unread(whole.data(), real);
+    whole.resize(real);
+    whole.insert(whole.end(), _ahead + _ahead_index, _ahead + _ahead_fill);
+    _source->unread(whole.data(), whole.size());
     _bits = _mirror = 0;
     _count = 0;
     _padding = 0;
+    _ahead_index = _ahead_fill = 0;
 }
 
 template <bool L, bool M, bool S>
@@ -75,7 +88,7 @@ template <bool L, bool M, bool S>
 std::uint64_t bit_input<L, M, S>::_tell() const
 {
     std::uint64_t held = _count > 0 ? static_cast<std::uint64_t>(_count + 7) / 8 : 0;
-    return _source->tell() - held;
+    return _source->tell() - (_ahead_fill - _ahead_index) - held;
 }
 
 template class bit_input<false, false, true>;

@@ -38,7 +38,7 @@ public:
     bool _refill(int n)
     {
         while (_count < n) {
-            int c = _source->read_char();
+            int c = _ahead_index < _ahead_fill ? _ahead[_ahead_index++] : read_ahead();
             if (c < 0) {
                 if constexpr (Strict) return false;
                 c = 0;
@@ -86,6 +86,13 @@ private:
         _count += 8;
     }
     static std::uint32_t reversed(std::uint32_t byte);
+    int read_ahead();  // refills the read-ahead from the source; -1 at its end
+
+    // Bytes are taken from the source in pieces; end() gives back what was not used.
+    static constexpr std::size_t ahead_size = 4096;
+    unsigned char _ahead[ahead_size];
+    std::size_t _ahead_index = 0;
+    std::size_t _ahead_fill = 0;
 
     std::uint32_t _bits = 0;
     std::uint32_t _mirror = 0;

@@ -11,7 +11,7 @@ std::size_t block::_read(char* buffer, std::size_t n)
 {
     std::uint64_t at = input::_position;
     std::size_t got = at >= _bytes.size() ? 0 : std::min<std::size_t>(n, _bytes.size() - at);
-    std::memcpy(buffer, _bytes.data() + at, got);
+    if (got) std::memcpy(buffer, _bytes.data() + at, got);
     input::_position += got;
     return got;
 }
@@ -27,7 +27,7 @@ void block::write(const char* bytes, std::size_t n)
     std::uint64_t at = input::_position;
     if (at > _bytes.size() || n > _bytes.size() - at)
         throw nio::exception("buffer channel cannot write past the end of its buffer");
-    std::memcpy(_bytes.data() + at, bytes, n);
+    if (n) std::memcpy(_bytes.data() + at, bytes, n);
     input::_position += n;
     output::_position = input::_position;
 }

@@ -19,6 +19,7 @@ void buffered_output::begin()
 
 void buffered_output::write(const char* bytes, std::size_t n)
 {
+    if (n == 0) return;
     if (n == 1) return write_char(bytes[0]);
     if (n < _buffer.size()) {
         if (_buffer.size() - _fill < n) flush();

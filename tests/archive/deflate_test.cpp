@@ -4,6 +4,7 @@
 
 #include "basic/exception.h"
 #include "deflate/input.h"
+#include "deflate/interfaces.h"
 #include "deflate/output.h"
 #include "deflate/tables.h"
 #include "huffman/decoder.h"
@@ -178,8 +179,8 @@ TEST(ArchiveDeflate, ZipModeRefusesOtherExtents)
     vector_output sink;
     deflate::output out(sink, 17, 6, true);
     out.begin();
-    out.write("abc", 3);
     try {
+        out.write("abc", 3);  // the codec may have failed already
         out.end();
         FAIL();
     } catch (const basic::algorithm_exception& e) {
@@ -334,6 +335,55 @@ TEST(ArchiveLz, OverlappingCopiesRepeatThePattern)
     w.copy(0, 5);
     w.write_rest();
     EXPECT_EQ(sink.text(), "xxxxxx");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArchiveDeflate, ParameterTextsConfigureTheStreams)
+{
+    std::string data = compressible_text(50000, 11);
+    vector_output sink;
+    {
+        std::unique_ptr<nio::output> out = deflate::output_interface(sink, "16,9,1");
+        out->begin();
+        out->write(data.data(), data.size());
+        out->end();
+    }
+    string_input source(sink.text());
+    std::unique_ptr<nio::input> in = deflate::input_interface(source, "16");
+    in->begin();
+    std::string back(data.size() + 1, '\0');
+    EXPECT_EQ(in->read(back.data(), back.size()), data.size());
+    in->end();
+    EXPECT_EQ(back.substr(0, data.size()), data);
+    EXPECT_EQ(deflate::input_extent_from_spec(""), 15);
+    deflate::output_settings defaults = deflate::output_settings_from_spec(deflate::std_output_spec);
+    EXPECT_EQ(defaults.extent, 15);
+    EXPECT_EQ(defaults.level, 6);
+    EXPECT_FALSE(defaults.zip);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArchiveDeflate, OptimalParsingBeatsTheLazyMatcher)
+{
+    std::string text = compressible_text(400000, 12);
+    std::size_t lazy = compress(text, 15, 9, true).size();
+    for (int level : {10, 15}) {
+        SCOPED_TRACE(level);
+        std::string stream = compress(text, 15, level, true);
+        EXPECT_LE(stream.size(), lazy);
+        EXPECT_EQ(zlib_inflate_raw(stream), text);
+    }
+    std::string chunk = random_bytes(60000, 13);
+    std::string far = chunk + chunk;
+    std::string stream64 = compress(far, 16, 15, true);
+    EXPECT_LT(stream64.size(), 70000u);
+    EXPECT_EQ(decompress(stream64, 16), far);
 }
 
 }  // namespace

@@ -204,6 +204,9 @@ TEST(ArchiveKQZip, ManyEntriesUseZip64EndRecords)
     while (KQZipGetNextItemHandle(r, nullptr)) ++seen;
     EXPECT_EQ(seen, count);
     KQZipArchiveClose(r);
+    if (tool_available("unzip")) {
+        EXPECT_EQ(run("unzip -tq " + path), 0);
+    }
     if (tool_available("python3")) {
         EXPECT_EQ(run("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); assert len(z.namelist()) == " +
                       std::to_string(count) + "; assert z.read('e65545') == b'e65545'\" " + path),
@@ -325,7 +328,9 @@ TEST(ArchiveKQZip, EntryNamesNeverLeaveTheDestination)
         if (!extracted.back()) {
             EXPECT_STREQ(KQZipGetLastErrorMessage(h), "zip item name would lead outside the destination folder");
         }
-        if (extracted.size() < 4) EXPECT_FALSE(KQZipExtractItem(h, item, nullptr, false));
+        if (extracted.size() < 4) {
+            EXPECT_FALSE(KQZipExtractItem(h, item, nullptr, false));
+        }
     }
     KQZipArchiveClose(h);
     EXPECT_EQ(extracted, (std::vector<bool>{false, false, false, true}));

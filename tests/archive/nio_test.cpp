@@ -11,6 +11,13 @@
 #include "nio/paths.h"
 #include "nio/pipe.h"
 #include "nio/streams.h"
+#include "nio/cipher_input.h"
+#include "nio/cipher_output.h"
+#include "sys/mutex.h"
+#include "nio/multi_input.h"
+#include "nio/progress_input.h"
+#include "nio/sudo_input.h"
+#include <cstdlib>
 
 using archive_test::string_input;
 using archive_test::vector_output;
@@ -145,6 +152,143 @@ TEST(ArchivePipe, FinishDrainsThenEndsAndAbandonFailsBothSides)
     p.abandon();
     EXPECT_THROW(p.read(buf, 1), basic::cancel_exception);
     EXPECT_THROW(p.write("x", 1), basic::cancel_exception);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in cipher: adds a key byte, so encryption and decryption differ.
+class adding_cipher : public nio::cipher {
+public:
+    void begin(const char* key, std::size_t) override { _key = key[0]; }
+    void encrypt(char* bytes, std::size_t n) override
+    {
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(bytes[i] + _key);
+    }
+    void decrypt(char* bytes, std::size_t n) override
+    {
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(bytes[i] - _key);
+    }
+
+private:
+    char _key = 0;
+};
+
+TEST(ArchiveCipherFilters, OutputLeavesTheCallersBytesAndInputRestoresThem)
+{
+    adding_cipher c;
+    vector_output sink;
+    nio::cipher_output out(sink, c);
+    out.begin("\x03", 1);
+    char plain[] = "secret";
+    out.write(plain, 6);
+    EXPECT_STREQ(plain, "secret");
+    EXPECT_EQ(sink.text(), "vhfuhw");
+    EXPECT_EQ(out.tell(), 6u);
+
+    string_input source(sink.text());
+    adding_cipher d;
+    nio::cipher_input in(source, d);
+    in.begin("\x03", 1);
+    char back[6];
+    ASSERT_EQ(in.read(back, 6), 6u);
+    EXPECT_EQ(std::string(back, 6), "secret");
+}
+
+TEST(ArchiveMutex, RecursiveByDefault)
+{
+    sys::mutex m;
+    sys::mutex_lock outer(m);
+    sys::mutex_lock inner(m);
+    sys::mutex plain(true);
+    sys::mutex_lock once(plain);
+    SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+class two_part_input : public nio::multi_input {
+public:
+    two_part_input() : _first("abc"), _second("defg") { attach(_first); }
+
+protected:
+    void next() override
+    {
+        if (!_used_second) {
+            _used_second = true;
+            attach(_second);
+        }
+    }
+
+private:
+    string_input _first;
+    string_input _second;
+    bool _used_second = false;
+};
+
+TEST(ArchiveStreams, MultiInputReadsAcrossItsSources)
+{
+    two_part_input in;
+    char buf[10];
+    EXPECT_EQ(in.read(buf, 10), 7u);
+    EXPECT_EQ(std::string(buf, 7), "abcdefg");
+}
+
+class recording_listener : public nio::progress_listener {
+public:
+    void progress(std::uint64_t bytes) override { reports.push_back(bytes); }
+    std::vector<std::uint64_t> reports;
+};
+
+TEST(ArchiveStreams, ProgressInputReportsEveryIntervalAndAtTheEnd)
+{
+    string_input source(std::string(250, 'x'));
+    recording_listener listener;
+    nio::progress_input in(source, listener, 100);
+    in.begin();
+    char buf[50];
+    while (in.read(buf, sizeof buf) > 0) {
+    }
+    in.end();
+    EXPECT_EQ(listener.reports, (std::vector<std::uint64_t>{100, 200, 250}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArchiveStreams, SudoInputFollowsTheDrand48Generator)
+{
+    const std::uint64_t seed = 0x1234ABCD5678ull;
+    nio::sudo_input in(seed);
+    unsigned short state[3] = {static_cast<unsigned short>(seed), static_cast<unsigned short>(seed >> 16),
+                               static_cast<unsigned short>(seed >> 32)};
+    for (int step = 0; step < 5; ++step) {
+        std::uint32_t expected = static_cast<std::uint32_t>(jrand48(state));  // bits 16 to 47 of the new state
+        unsigned char bytes[4];
+        ASSERT_EQ(in.read(reinterpret_cast<char*>(bytes), 4), 4u);
+        std::uint32_t got = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST(ArchivePipe, HoldsOneByteLessThanItsCapacity)
+{
+    nio::pipe p(8);
+    p.begin();
+    std::thread producer([&] {
+        p.write("1234567", 7);
+        p.write("8", 1);  // the pipe is full: waits until the reader makes room
+        p.finish();
+    });
+    char buf[8];
+    ASSERT_EQ(p.read(buf, 7), 7u);
+    ASSERT_EQ(p.read(buf, 8), 1u);
+    producer.join();
+    EXPECT_EQ(buf[0], '8');
 }
 
 }  // namespace

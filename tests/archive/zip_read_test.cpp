@@ -191,6 +191,8 @@ TEST(ArchiveZipRead, BadFieldsGiveTheFormatsErrors)
          "unsupported zip compression method"},
         {"huge size", patched(good, central + 24, "\xFF\xFF\xFF\x7F"), "zip item size does not match its data"},
         {"small size", patched(good, central + 24, std::string("\x01\x00\x00\x00", 4)), "zip item is larger than its recorded size"},
+        {"encrypted, too small", patched(patched(good, 6, std::string("\x01", 1)), 18, std::string("\x05\x00\x00\x00", 4)),
+         "bad zip item header"},
         {"bad offset", patched(good, central + 42, std::string("\x00\x00\x00\x70", 4)), "bad zip item header"},
     };
     std::string path = temp_path("patched.zip");
@@ -204,6 +206,33 @@ TEST(ArchiveZipRead, BadFieldsGiveTheFormatsErrors)
             EXPECT_STREQ(e.what(), c.message);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArchiveZipRead, SequentialWalkDeliversDataThroughTheFork)
+{
+    fs::file in(fixture("python_mixed.zip"), fs::file::read_only);
+    zip::reader reader(in, true, false);
+    reader.begin();
+    std::vector<std::string> names;
+    std::string hello;
+    while (generic::element* e = reader.next()) {
+        if (generic::item* item = e->as_item()) names.push_back(item->name);
+        if (generic::fork* f = e->as_fork()) {
+            ASSERT_NE(f->source, nullptr);
+            if (f->name == "hello.txt") {
+                char buf[4096];
+                for (std::size_t n; (n = f->source->read(buf, sizeof buf)) > 0;) hello.append(buf, n);
+            }
+        }
+        reader.done();
+    }
+    reader.end();
+    EXPECT_EQ(names.size(), 6u);
+    EXPECT_EQ(hello, text(50));
 }
 
 }  // namespace

@@ -266,9 +266,11 @@ void AnimChannel::GrowKeyArrays()
     ResizeValueSlots(fMaxKeys);
 }
 
+// The value slots grow with the frames and settings: a value array smaller than
+// fMaxKeys would let the next insertion write past it.
 void AnimChannel::ExpandGenericsList()
 {
-    EditedChannel()->GrowGenericArrays();
+    EditedChannel()->GrowKeyArrays();
 }
 
 void AnimChannel::RemoveKeySlot(int id)
@@ -295,27 +297,6 @@ const AnimChannel* AnimChannel::EditedChannel() const
     while (c->fActiveAction)
         c = c->fActiveAction;
     return c;
-}
-
-int AnimChannel::FindKey(int frame) const
-{
-    const int n = fNumKeys;
-    if (n <= 1 || frame <= fWhen[0])
-        return 0;
-    if (frame >= fWhen[n - 1])
-        return n - 1;
-    int lo = 0;
-    int hi = n - 1;
-    while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        if (fWhen[mid] == frame)
-            return mid;
-        if (fWhen[mid] < frame)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return lo;
 }
 
 int AnimChannel::KeyOnFrame(int frame) const

@@ -121,7 +121,24 @@ public:
     int FindAction(const char* name) const;  // -1 when no action bears the name
 
     // The key lookup: the last key at or before `frame`, 0 at or before the first.
-    int FindKey(int frame) const;
+    // Inline: it runs for every evaluation.
+    int FindKey(int frame) const
+    {
+        const int n = fNumKeys;
+        if (n <= 1 || frame <= fWhen[0])
+            return 0;
+        if (frame >= fWhen[n - 1])
+            return n - 1;
+        // Bisection without an early exit, so that each step is a conditional move.
+        const int* base = fWhen;
+        int length = n;
+        while (length > 1) {
+            const int half = length / 2;
+            base = base[half] <= frame ? base + half : base;
+            length -= half;
+        }
+        return static_cast<int>(base - fWhen);
+    }
 
     int fCurFrame;
     int fAnimatedState;  // -1 unknown, 0 constant, 1 animated

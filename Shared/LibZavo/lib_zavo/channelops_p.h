@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 // Recursion through cycle and pose keys is bounded by the data of a consistent
 // channel; this bounds it for keys left out of order as well.
@@ -185,7 +187,22 @@ struct ChannelOps {
         if (C* active = Active(ch)) {
             active->SetCurFrame(frame, muted);
             ch.value = active->value;
-        } else if (const int dims = ch.SplitCount()) {
+        } else if (SplitCurFrame(ch, frame, muted)) {
+        } else {
+            const int at = (muted == kMuteHonoured && ch.fMuted) ? 0 : frame;
+            ch.value = C::CacheOf(ch.GetValue(at));
+        }
+        ch.fCurFrame = frame;
+    }
+
+    // A split channel takes its value from its dimension channels.
+    template <class C>
+    static bool SplitCurFrame(C& ch, int frame, handleMuted muted)
+    {
+        if constexpr (C::kSplittable) {
+            const int dims = ch.SplitCount();
+            if (dims == 0)
+                return false;
             typename C::ValueType v = C::NewSlotValue();
             for (int d = 0; d < dims; ++d) {
                 AnimVal* dim = ch.OwnDimension(d);
@@ -193,11 +210,9 @@ struct ChannelOps {
                 C::SetComponent(v, d, dim->value);
             }
             ch.value = C::CacheOf(v);
-        } else {
-            const int at = (muted == kMuteHonoured && ch.fMuted) ? 0 : frame;
-            ch.value = C::CacheOf(ch.GetValue(at));
+            return true;
         }
-        ch.fCurFrame = frame;
+        return false;
     }
 
     template <class C>
@@ -242,7 +257,8 @@ struct ChannelOps {
     static Value<C> PoseValue(C& ch, int j, int a)
     {
         const int p = InterpSetting::Nearest(ch.fInterp[j].val1);
-        if (!ValidAction(ch, p))
+        const ChannelEvalDepth depth;
+        if (!ValidAction(ch, p) || depth.TooDeep())
             return ch.fVals[j];
         C* action = Action(ch, p);
         action->fVals[0] = ch.fVals[j];
@@ -255,7 +271,10 @@ struct ChannelOps {
     template <class C>
     static Value<C> KeyValueAt(C& ch, int j, int frame)
     {
-        return ch.fInterp[j].interpMode == INTERP_POSE ? ch.GetValue(frame) : ch.fVals[j];
+        if (ch.fInterp[j].interpMode != INTERP_POSE)
+            return ch.fVals[j];
+        const ChannelEvalDepth depth;
+        return depth.TooDeep() ? ch.fVals[j] : ch.GetValue(frame);
     }
 
     // m repetitions completed: the integer part of q, one less for negative q.
@@ -272,13 +291,14 @@ struct ChannelOps {
     }
 
     template <class C>
-    static Value<C> CycleValue(C& ch, int frame, int t, int k, long long countFrom)
+    [[gnu::noinline]] static Value<C> CycleValue(C& ch, int frame, int t, int k, long long countFrom)
     {
         const InterpSetting& s = ch.fInterp[k];
         const int keyFrame = ch.fWhen[k];
         const int c = s.CycleStart(keyFrame);
         const int vt = ch.VirtualTime(t, keyFrame, c);
-        if (vt >= frame)  // only keys out of order map forward
+        const ChannelEvalDepth depth;
+        if (vt >= frame || depth.TooDeep())  // only keys out of order map forward
             return ch.fVals[k];
         Value<C> r = ch.GetValue(vt);
         if (C::kAdditiveCycles && s.IsAdditiveCycle()) {
@@ -340,8 +360,8 @@ struct ChannelOps {
     }
 
     template <class C>
-    static Value<C> Bezier(const InterpSetting& s, float x0, float x1, const Value<C>& y0, const Value<C>& y1,
-                           float t)
+    [[gnu::noinline]] static Value<C> Bezier(const InterpSetting& s, float x0, float x1, const Value<C>& y0,
+                                             const Value<C>& y1, float t)
     {
         const float dx = x1 - x0;
         Value<C> r = y0;
@@ -361,7 +381,7 @@ struct ChannelOps {
     }
 
     template <class C>
-    static Value<C> PoseBetween(C& ch, int k, int t, long long x0, const Value<C>& y1, float u)
+    [[gnu::noinline]] static Value<C> PoseBetween(C& ch, int k, int t, long long x0, const Value<C>& y1, float u)
     {
         const int p = InterpSetting::Nearest(ch.fInterp[k].val1);
         if (!ValidAction(ch, p))
@@ -372,12 +392,57 @@ struct ChannelOps {
         // The action has ended: lead it into the next key through a temporary key.
         const int m = Saturate(static_cast<long long>(ch.fWhen[k + 1]) - x0 + 1);
         const int at = Saturate(static_cast<long long>(t) - x0 + 1);
+        const ChannelEvalDepth depth;
+        if (depth.TooDeep())
+            return ch.fVals[k];
         if (action->EditedChannel()->HasKey(m))
             return action->GetValue(at);
         action->SetValue(m, y1);
         const Value<C> r = action->GetValue(at);
         action->DeleteKey(m);
         return r;
+    }
+
+    // The modes built on the smooth spline through the neighbouring keys. Kept out
+    // of line so that the common modes evaluate with little stack.
+    template <class C>
+    [[gnu::noinline]] static Value<C> SmoothFamily(C& ch, int k, float tf, float u, const Value<C>& y1)
+    {
+        const InterpSetting& s = ch.fInterp[k];
+        const int h = s.hold;
+        const int keyFrame = ch.fWhen[k];
+        const int nextFrame = ch.fWhen[k + 1];
+        const Value<C>& y0 = ch.fVals[k];
+        const long long x0 = static_cast<long long>(keyFrame) + h;
+        Neighbours x;
+        Value<C> prev = ch.fVals[0];
+        x.xPrev = static_cast<float>(h);
+        if (k > 0) {
+            const long long xp = static_cast<long long>(ch.fWhen[k - 1]) + h;
+            x.xPrev = static_cast<float>(xp);
+            prev = KeyValueAt(ch, k - 1, Saturate(xp));
+        }
+        x.x0 = static_cast<float>(x0);
+        x.x1 = static_cast<float>(nextFrame);
+        Value<C> next = y1;
+        if (k + 2 < ch.fNumKeys) {
+            x.xNext = static_cast<float>(ch.fWhen[k + 2]);
+            next = KeyValueAt(ch, k + 2, ch.fWhen[k + 2]);
+        } else {
+            const long long mirror = 2LL * nextFrame - keyFrame;
+            x.xNext = static_cast<float>(mirror);
+            next = ch.fInterp[k + 1].interpMode == INTERP_POSE ? KeyValueAt(ch, k + 1, Saturate(mirror)) : y1;
+        }
+        const Value<C> smooth = Spline<C>(x, prev, y0, y1, next, tf);
+        if (s.interpMode == INTERP_SMOOTH)
+            return smooth;
+        if (s.interpMode == INTERP_NOISY)
+            return ch.AddNoiseBetween(smooth, tf, s);
+        const Value<C> eased = Blend<C>(y0, y1, InterpSetting::Ease(u));
+        const float w = InterpSetting::Smoothstep(u);
+        if (s.interpMode == INTERP_EASE_IN)
+            return Blend<C>(eased, smooth, w);
+        return Blend<C>(smooth, eased, w);
     }
 
     template <class C>
@@ -390,7 +455,7 @@ struct ChannelOps {
         long long start = keyFrame;
         int t = 0;
         if (h <= 0 || s.interpMode == INTERP_CYCLE) {
-            t = ch.IntervalTime(frame, keyFrame, s);
+            t = s.interval <= 1 && !s.stagger ? frame : ch.IntervalTime(frame, keyFrame, s);
         } else {
             start = static_cast<long long>(keyFrame) + h;
             if (start >= frame || start >= nextFrame)
@@ -410,37 +475,8 @@ struct ChannelOps {
         case INTERP_SMOOTH:
         case INTERP_NOISY:
         case INTERP_EASE_IN:
-        case INTERP_EASE_OUT: {
-            Neighbours x;
-            Value<C> prev = ch.fVals[0];
-            x.xPrev = static_cast<float>(h);
-            if (k > 0) {
-                const long long xp = static_cast<long long>(ch.fWhen[k - 1]) + h;
-                x.xPrev = static_cast<float>(xp);
-                prev = KeyValueAt(ch, k - 1, Saturate(xp));
-            }
-            x.x0 = static_cast<float>(x0);
-            x.x1 = static_cast<float>(nextFrame);
-            Value<C> next = y1;
-            if (k + 2 < ch.fNumKeys) {
-                x.xNext = static_cast<float>(ch.fWhen[k + 2]);
-                next = KeyValueAt(ch, k + 2, ch.fWhen[k + 2]);
-            } else {
-                const long long mirror = 2LL * nextFrame - keyFrame;
-                x.xNext = static_cast<float>(mirror);
-                next = ch.fInterp[k + 1].interpMode == INTERP_POSE ? ch.GetValue(Saturate(mirror)) : y1;
-            }
-            const Value<C> smooth = Spline<C>(x, prev, y0, y1, next, tf);
-            if (s.interpMode == INTERP_SMOOTH)
-                return smooth;
-            if (s.interpMode == INTERP_NOISY)
-                return ch.AddNoiseBetween(smooth, tf, s);
-            const Value<C> eased = Blend<C>(y0, y1, InterpSetting::Ease(u));
-            const float w = InterpSetting::Smoothstep(u);
-            if (s.interpMode == INTERP_EASE_IN)
-                return Blend<C>(eased, smooth, w);
-            return Blend<C>(smooth, eased, w);
-        }
+        case INTERP_EASE_OUT:
+            return SmoothFamily(ch, k, tf, u, y1);
         case INTERP_EASE:
             return Blend<C>(y0, y1, InterpSetting::Ease(u));
         case INTERP_STEP:
@@ -469,9 +505,6 @@ struct ChannelOps {
             return C::EmptyValue();
         if (frame <= ch.fWhen[0])
             return ch.fVals[0];
-        const ChannelEvalDepth depth;
-        if (depth.TooDeep())
-            return ch.fVals[ch.FindKey(frame)];
         if (frame > ch.fWhen[n - 1])
             return AfterLastKey(ch, frame);
         const int k = ch.FindKey(frame);
@@ -556,6 +589,16 @@ struct ChannelOps {
         return index >= 0 ? Action(ch, index) : nullptr;
     }
 
+    // Frames and settings of the source's keys after its frame-0 key.
+    static std::vector<std::pair<int, InterpSetting>> SourceKeys(AnimChannel* source)
+    {
+        const AnimChannel* keys = source->EditedChannel();
+        std::vector<std::pair<int, InterpSetting>> list;
+        for (int j = 1; j < keys->fNumKeys; ++j)
+            list.emplace_back(keys->fWhen[j], keys->fInterp[j]);
+        return list;
+    }
+
     template <class C>
     static void InsertPose(C& ch, const char* name, int frame)
     {
@@ -580,11 +623,10 @@ struct ChannelOps {
         }
         if (frame >= 2 && d >= 2)
             target->AddKey(frame - 1);
-        C* keys = static_cast<C*>(source->EditedChannel());
-        for (int j = 1; j < keys->fNumKeys; ++j) {
-            const int w = keys->fWhen[j];
+        // The keys are taken first: the source may be the target itself.
+        const std::vector<std::pair<int, InterpSetting>> keys = SourceKeys(source);
+        for (const auto& [w, setting] : keys) {
             const int at = Saturate(static_cast<long long>(frame) + w - 1);
-            const InterpSetting setting = keys->fInterp[j];
             const Value<C> v = source->GetValue(w);
             target->SetValue(at, v);
             target->SetKeyInterp(at, setting);
@@ -610,14 +652,232 @@ struct ChannelOps {
             const Value<C> add = ch.GetValue(0);
             target->SetValue(frame, combine(target->GetValue(frame), add));
         } else {
-            C* keys = static_cast<C*>(source->EditedChannel());
-            for (int j = 1; j < keys->fNumKeys; ++j) {
-                const int w = keys->fWhen[j];
+            for (const auto& key : SourceKeys(source)) {
+                const int w = key.first;
                 const int at = Saturate(static_cast<long long>(frame) + w - 1);
                 const Value<C> add = source->GetValue(w);
                 target->SetValue(at, combine(target->GetValue(at), add));
             }
         }
         ch.fActiveAction = saved;
+    }
+};
+
+// --- Split dimensions of the vector channels ---
+
+struct SplitOps {
+    template <class C>
+    static typename C::ValueType GetValue(C& ch, int frame)
+    {
+        if (ch.fActiveAction)
+            return static_cast<C*>(ch.fActiveAction)->GetValue(frame);
+        if (const int dims = ch.SplitCount()) {
+            typename C::ValueType v;
+            for (int d = 0; d < dims; ++d)
+                C::SetComponent(v, d, ch.OwnDimension(d)->GetValue(frame));
+            return v;
+        }
+        return ChannelOps::EvaluateKeys(ch, frame);
+    }
+
+    template <class C>
+    static void SetValue(C& ch, int frame, const typename C::ValueType& v)
+    {
+        if (!ChannelOps::SetValueLead(ch, frame, v))
+            return;
+        ch.fRefClean = false;
+        if (const int dims = ch.SplitCount()) {
+            // A component within 0.001 of what its dimension shows is not keyed.
+            for (int d = 0; d < dims; ++d) {
+                AnimVal* dim = ch.OwnDimension(d);
+                const float component = C::Component(v, d);
+                if (std::fabs(component - dim->value) >= 0.001f)
+                    dim->SetValue(frame, component);
+            }
+            if (frame != 0)
+                return;
+        }
+        ChannelOps::StoreKeyValue(ch, frame, v);
+    }
+
+    template <class C>
+    static int Duration(C& ch)
+    {
+        if (ch.fActiveAction)
+            return ch.fActiveAction->Duration();
+        if (const int dims = ch.SplitCount()) {
+            int longest = ch.OwnDimension(0)->Duration();
+            for (int d = 1; d < dims; ++d)
+                longest = std::max(longest, ch.OwnDimension(d)->Duration());
+            return longest;
+        }
+        return ch.AnimChannel::Duration();
+    }
+
+    // Slot `to` of `target`'s handles from slot `from` of `source`, limited.
+    static void CopyHandles(InterpSetting& target, int to, const InterpSetting& source, int from)
+    {
+        target.bezierOutAngle[to] = InterpSetting::LimitAngle(source.BezierOutAngle(from));
+        target.bezierInAngle[to] = InterpSetting::LimitAngle(source.BezierInAngle(from));
+        target.bezierOutPercentage[to] = InterpSetting::LimitPercentage(source.BezierOutPercentage(from));
+        target.bezierInPercentage[to] = InterpSetting::LimitPercentage(source.BezierInPercentage(from));
+    }
+
+    template <class C>
+    static void Split(C& ch, bool split)
+    {
+        if (ch.fActiveAction) {
+            static_cast<C*>(ch.fActiveAction)->SplitDimensions(split);
+            return;
+        }
+        if (ch.fSplit == split)
+            return;
+        if (!split)
+            ch.SyncSplitDimensionsBack();
+        ch.fSplit = split;
+        for (int d = 0; d < C::kComponents; ++d) {
+            AnimVal*& dim = ch.DimSlot(d);
+            if (split && !dim) {
+                dim = new AnimVal();
+            } else if (!split && dim) {
+                delete dim;
+                dim = nullptr;
+            }
+        }
+        if (!split)
+            return;
+        const int n = ch.fNumKeys;
+        for (int d = 0; d < C::kComponents; ++d) {
+            ch.DimSlot(d)->Mute(ch.fMuted);
+            ch.DimSlot(d)->SetRefClean(ch.fRefClean);
+        }
+        for (int i = 0; i < n; ++i) {
+            const int w = ch.GetKeyWhen(i);
+            const typename C::ValueType v = ch.GetValueByID(i);
+            InterpSetting s;
+            ch.GetKeyInterpByID(i, s);
+            for (int d = 0; d < C::kComponents; ++d)
+                ch.DimSlot(d)->SetValue(w, C::Component(v, d));
+            for (int d = 0; d < C::kComponents; ++d) {
+                InterpSetting t = s;
+                if (t.interpMode == INTERP_BEZIER)
+                    CopyHandles(t, 0, s, d);
+                ch.DimSlot(d)->SetKeyInterp(w, t);
+            }
+        }
+    }
+
+    // Rebuilds the channel's own keys from its dimension channels: the union of
+    // their key frames (and frame 0), each component from its own dimension.
+    template <class C>
+    static void SyncBack(C& ch)
+    {
+        if (ch.fActiveAction) {
+            ch.fActiveAction->SyncSplitDimensionsBack();
+            return;
+        }
+        if (!ch.fSplit)
+            return;
+        ch.fSplit = false;
+        ch.Clear(0);
+        bool firstPass = true;
+        for (int d = C::kComponents - 1; d >= 0; --d) {
+            AnimVal* dim = ch.DimSlot(d);
+            if (!dim)
+                continue;
+            const int count = dim->CountKeys();
+            for (int k = 0; k < count; ++k) {
+                const int w = dim->GetKeyWhen(k);
+                typename C::ValueType v = ch.GetValue(w);
+                for (int e = 0; e < C::kComponents; ++e) {
+                    if (AnimVal* other = ch.DimSlot(e))
+                        C::SetComponent(v, e, e == d ? dim->GetValueByID(k) : other->GetValue(w));
+                }
+                const bool prior = !firstPass && ch.HasKey(w) && ch.IsKeySelected(w);
+                InterpSetting s;
+                dim->GetKeyInterpByID(k, s);
+                ch.SetValue(w, v);
+                if (s.interpMode == INTERP_BEZIER) {
+                    InterpSetting written;
+                    ch.GetKeyInterp(w, written);
+                    const InterpSetting own = s;
+                    CopyHandles(s, d, own, 0);
+                    for (int j = d + 1; j < C::kComponents; ++j)
+                        CopyHandles(s, j, written, j);
+                }
+                ch.SetKeyInterp(w, s);
+                if (prior)
+                    ch.SetKeySelected(w, true);
+            }
+            firstPass = false;
+        }
+        bool muted = true;
+        bool clean = true;
+        for (int d = 0; d < C::kComponents; ++d) {
+            if (AnimVal* dim = ch.DimSlot(d)) {
+                muted = muted && dim->fMuted;
+                clean = clean && dim->fRefClean;
+            }
+        }
+        ch.Mute(muted);
+        ch.SetRefClean(clean);
+        ch.fSplit = true;
+    }
+
+    template <class C>
+    static AnimVal* DimensionChannel(C& ch, int d)
+    {
+        C* e = static_cast<C*>(ch.EditedChannel());
+        if (!e->fSplit || d < 0 || d >= C::kComponents)
+            return nullptr;
+        return e->DimSlot(d);
+    }
+
+    // Keys at frame - 1 and frame, so that the pose starts from the motion as it
+    // is; setting each value one up and back makes split dimensions key it too.
+    template <class C>
+    static void LeadIntoPose(C& ch, const char* name, int frame)
+    {
+        AnimChannel* source = (name && *name) ? nullptr : &ch;
+        if (name && *name) {
+            const int index = ch.FindAction(name);
+            source = index >= 0 ? ch.ActionAt(index) : nullptr;
+        }
+        if (!source || source->Duration() <= 0)
+            return;
+        source->SyncSplitDimensionsBack();
+        const int before = ChannelOps::Saturate(static_cast<long long>(frame) - 1);
+        const typename C::ValueType b = ch.GetValue(before);
+        const typename C::ValueType c = ch.GetValue(frame);
+        if (frame >= 2) {
+            ch.SetValue(before, Raised<C>(b));
+            ch.SetValue(before, b);
+        }
+        ch.SetValue(frame, Raised<C>(c));
+        ch.SetValue(frame, c);
+    }
+
+    template <class C>
+    static typename C::ValueType Raised(typename C::ValueType v)
+    {
+        for (int d = 0; d < C::kComponents; ++d)
+            C::SetComponent(v, d, C::Component(v, d) + 1.0f);
+        return v;
+    }
+
+    template <class C>
+    static void CopySplit(C& dst, const C& src)
+    {
+        for (int d = 0; d < C::kComponents; ++d) {
+            delete dst.DimSlot(d);
+            dst.DimSlot(d) = nullptr;
+        }
+        dst.fSplit = src.fSplit;
+        if (!src.fSplit)
+            return;
+        for (int d = 0; d < C::kComponents; ++d) {
+            AnimVal* dim = const_cast<C&>(src).DimSlot(d);
+            dst.DimSlot(d) = dim ? static_cast<AnimVal*>(dim->Clone()) : nullptr;
+        }
     }
 };

@@ -65,14 +65,17 @@ bool ChannelTextIo::ReadInt(PF_IoStream* stream, int* out)
     char c = 0;
     if (!SkipSpace(stream, &c))
         return false;
+    const int start = stream->FilePos() - 1;
     bool negative = false;
     if (c == '-' || c == '+') {
         negative = c == '-';
         if (!stream->ReadChar(&c))
-            return false;
+            c = 0;
     }
-    if (!std::isdigit(static_cast<unsigned char>(c)))
+    if (!std::isdigit(static_cast<unsigned char>(c))) {
+        stream->SetFilePos(start);  // a failed read leaves the token in place
         return false;
+    }
     long long value = 0;
     bool more = true;
     while (more && std::isdigit(static_cast<unsigned char>(c))) {
@@ -107,7 +110,11 @@ bool ChannelTextIo::ReadFloat(PF_IoStream* stream, float* out)
         stream->SetFilePos(start);
         return false;
     }
-    stream->SetFilePos(start + static_cast<int>(used));
+    // Seek only when more was read than the number used: a memory stream cannot
+    // be positioned at its end.
+    const size_t read = text.size() + (more ? 1 : 0);
+    if (used != read)
+        stream->SetFilePos(start + static_cast<int>(used));
     *out = value;
     return true;
 }

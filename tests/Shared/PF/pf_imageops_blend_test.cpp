@@ -252,8 +252,12 @@ TEST_F(BlendModes, PictureOfEveryModeForInspection)
     const struct {
         const char* name;
         BlendOp op;
-    } modes[] = {{"multiply", PF_ImageOps::BlitMultiply}, {"overlay", PF_ImageOps::BlitOverlay},
-                 {"softlight", PF_ImageOps::BlitSoftLight}, {"hue", PF_ImageOps::BlitHue}};
+    } modes[] = {{"multiply", PF_ImageOps::BlitMultiply},     {"screen", PF_ImageOps::BlitScreen},
+                 {"overlay", PF_ImageOps::BlitOverlay},       {"add", PF_ImageOps::BlitAdd},
+                 {"difference", PF_ImageOps::BlitDifference}, {"hue", PF_ImageOps::BlitHue},
+                 {"saturation", PF_ImageOps::BlitSaturation}, {"color", PF_ImageOps::BlitColor},
+                 {"luminosity", PF_ImageOps::BlitLuminosity}, {"softlight", PF_ImageOps::BlitSoftLight},
+                 {"colordodge", PF_ImageOps::BlitColorDodge}};
     for (const auto& mode : modes) {
         PF_BaseImage dst;
         Make(dst, 256, 256);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -205,7 +206,7 @@ TEST_F(Filters, GaussianBlurOfAStepEdgeFollowsTheNormalDistribution)
             PF_ImageOps::gSSEAvailable = floatPath;
             PF_ImageOps::BlurFloat(&image, sigma);
             PF_ImageOps::gSSEAvailable = saved;
-            DumpForInspection(image, "gaussian_edge");
+            DumpForInspection(image, "gaussian_edge_" + std::to_string(int(sigma * 10)) + (floatPath ? "_float" : "_integer"));
             // The kernel ends after b = 2 sigma + 1 taps on each side: the profile
             // is that of a normal distribution cut off at b + 1/2. Each of the two
             // passes truncates its sums to whole values.
@@ -251,6 +252,27 @@ TEST_F(Filters, GaussianBlurKeepsTheMassOfASpotAndItsTapCount)
     EXPECT_EQ(row[2], row[6]);
     for (float bad : {NAN, -1.0f, INFINITY, 1e12f})
         PF_ImageOps::BlurFloat(&dot, bad);
+}
+
+TEST_F(Filters, HugeGaussiansFlattenSmallImagesWithoutGrowingTheKernel)
+{
+    // A kernel far wider than the image reads mostly the edge pixels: left half
+    // black, right half white comes out as two flat halves near the middle grey.
+    for (bool floatPath : {true, false}) {
+        SCOPED_TRACE(floatPath ? "float" : "integer");
+        PF_BaseImage image;
+        Make(image, 40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                Put(image, x, y, x < 20 ? rgb_color{0, 0, 0, 255} : rgb_color{255, 255, 255, 255});
+        const bool saved = PF_ImageOps::gSSEAvailable;
+        PF_ImageOps::gSSEAvailable = floatPath;
+        PF_ImageOps::BlurFloat(&image, 5000.0f);
+        PF_ImageOps::gSSEAvailable = saved;
+        EXPECT_NEAR(At(image, 0, 0).r, 127, 3);
+        EXPECT_NEAR(At(image, 39, 29).r, 127, 3);
+        EXPECT_NEAR(At(image, 39, 29).a, 255, 1);
+    }
 }
 
 TEST_F(Filters, MedianTakesTheLowerMiddleValue)

@@ -4,6 +4,8 @@
 #include "pf_colorops.h"
 #include "pf_imagedump.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +297,43 @@ TEST_F(ImageOps, BlitAlphaFollowsTheStraightAlphaRule)
         }
 }
 
+TEST_F(ImageOps, BlitAlphaMatchesThePlainTableRuleForEveryAlpha)
+{
+    // The compositing loop works on several pixels at once; it must give exactly
+    // what the alpha table gives pixel by pixel, for every source alpha and every
+    // pair of channel values, with and without the alpha update.
+    auto mul = [](int a, int v) { return int(PF_ImageOps::gAlphaMask[a][v]); };
+    PF_BaseImage src, dst;
+    Make(src, 256, 256);
+    Make(dst, 256, 256);
+    // Pixel bytes are a, r, g, b.
+    auto source = [](int x, int sa) { return std::array<int, 4>{sa, x, 255 - x, x ^ 0x55}; };
+    auto dest = [](int x, int y) { return std::array<int, 4>{(x * 7 + y) & 255, y, y ^ 0xA3, 255 - y}; };
+    for (bool update : {true, false})
+        for (int sa = 0; sa < 256; ++sa) {
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        src.PixelAddress(x, y)[c] = uint8_t(source(x, sa)[c]);
+                        dst.PixelAddress(x, y)[c] = uint8_t(dest(x, y)[c]);
+                    }
+            PF_ImageOps::BlitAlpha(&src, &dst, 0, 0, update);
+            // Plain comparisons: 2 x 256 x 65536 pixels are too many for one assertion each.
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    const auto s = source(x, sa);
+                    const auto d = dest(x, y);
+                    const uint8_t* out = dst.PixelAddress(x, y);
+                    bool same = out[0] == (update ? std::min(255, d[0] + mul(sa, 255 - d[0])) : d[0]);
+                    for (int c = 1; c < 4; ++c)
+                        same = same && out[c] == mul(sa, s[c]) + mul(255 - sa, d[c]);
+                    if (!same)
+                        FAIL() << "alpha " << sa << " at " << x << "," << y << (update ? " with" : " without")
+                               << " alpha update";
+                }
+        }
+}
+
 TEST_F(ImageOps, StretchBlitScalesNearestAndSmooth)
 {
     PF_BaseImage src, dst;
@@ -508,4 +549,56 @@ TEST_F(ImageOps, TriangleTransparencyTestsTheBoundingBox)
     PF_BaseImage grey;
     Make(grey, 4, 4, 24);
     EXPECT_FALSE(PF_ImageOps::IsTriangleTransparent(&grey, inside, below));
+}
+
+TEST_F(ImageOps, TemporaryImagesBeyondTheBufferLimitAreRefused)
+{
+    PF_BaseImage src, dst;
+    Make(src, 2, 2);
+    Fill(src, {255, 0, 0, 255});
+    Make(dst, 4, 4);
+    // 50000 x 50000 x 4 bytes is far beyond 2^31 - 1: nothing is drawn, nothing allocated.
+    PF_ImageOps::StretchBlitAlpha(&src, &dst, 0, 0, 50000, 50000, true, true);
+    PF_ImageOps::StretchBlitAlphaMod(&src, &dst, 0, 0, 50000, 50000, 10);
+    PF_ImageOps::StretchBlitAlphaMin(&src, &dst, 0, 0, 50000, 50000);
+    EXPECT_EQ(At(dst, 0, 0), (rgb_color{0, 0, 0, 0}));
+    // The same scale drawn straight into the target needs no temporary image.
+    PF_ImageOps::StretchBlit(&src, &dst, 0, 0, 50000, 50000, true);
+    EXPECT_EQ(At(dst, 3, 3), (rgb_color{255, 0, 0, 255}));
+}
+
+TEST_F(ImageOps, RenderThreadsWorkOnTheirOwnImagesAtOnce)
+{
+    // Each thread composites, blends, blurs and dithers its own images; the
+    // results must equal those of the same work done on one thread.
+    auto work = [](PF_BaseImage& out, unsigned seed) {
+        std::mt19937 random(seed);
+        PF_BaseImage layer, indexed;
+        ASSERT_EQ(out.Initialize(96, 64, 32), 0);
+        ASSERT_EQ(layer.Initialize(96, 64, 32), 0);
+        ASSERT_EQ(indexed.Initialize(96, 64, 8), 0);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const uint32_t v = random();
+                ASSERT_TRUE(layer.WriteColor(x, y, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}));
+            }
+        PF_ImageOps::Clear(&out, {20, 40, 60, 255});
+        PF_ImageOps::BlitAlpha(&layer, &out, 3, -2, true);
+        PF_ImageOps::BlitOverlay(&layer, &out, -5, 4, true);
+        PF_ImageOps::BlurFloat(&out, 2.5f);
+        PF_ImageOps::BlurQuick(&out, 9);
+        PF_ImageOps::Dither32To8(&out, &indexed, true, nullptr, -1);
+        PF_ImageOps::BlitAlphaScale(&indexed, &out, 0, 0);
+    };
+    constexpr int kThreads = 4;
+    PF_BaseImage expected[kThreads], got[kThreads];
+    for (int i = 0; i < kThreads; ++i)
+        work(expected[i], 100 + i);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] { work(got[i], 100 + i); });
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_EQ(std::memcmp(expected[i].fPixels, got[i].fPixels, size_t(expected[i].fRowBytes) * 64), 0) << i;
 }

@@ -287,4 +287,58 @@ TEST(AnimChannel, CapacityDoubles)
     EXPECT_EQ(ch.CountKeys(), 9);
 }
 
+// --- Actions ---
+
+TEST(AnimChannel, ActivatingAnUnknownActionCreatesIt)
+{
+    AnimVal ch;
+    ch.SetValue(0, 3.0f);
+    ch.SetValue(10, 9.0f);
+    ch.SetRefClean(true);
+    ch.SetCurFrame(10, kMuteHonoured);
+    ch.SetActivePose("walk");
+    ASSERT_EQ(ch.CountActions(), 1);
+    AnimVal* walk = static_cast<AnimVal*>(ch.ActionAt(0));
+    EXPECT_EQ(walk->fName, "walk");
+    EXPECT_EQ(Frames(*walk), std::vector<int>{0});
+    EXPECT_EQ(walk->fVals[0], 3.0f);
+    EXPECT_EQ(ch.fActiveAction, walk);
+    EXPECT_EQ(ch.value, 3.0f);  // the action holds its frame-0 value everywhere
+    EXPECT_TRUE(ch.fRefClean);
+
+    for (const char* none : {"", static_cast<const char*>(nullptr)}) {
+        ch.SetActivePose("walk");
+        ch.SetActivePose(none);
+        EXPECT_EQ(ch.fActiveAction, nullptr);
+        EXPECT_EQ(ch.value, 9.0f);
+    }
+}
+
+TEST(AnimChannel, DeletingAnActionRenumbersPoseKeys)
+{
+    AnimVal ch;
+    for (const char* name : {"a", "b", "c"})
+        ch.SetActivePose(name);
+    ch.SetActivePose(nullptr);
+    for (int p = 0; p < 3; ++p) {
+        ch.SetValue(10 * (p + 1), 1.0f);
+        ch.SetKeyInterp(10 * (p + 1), INTERP_POSE, static_cast<float>(p), -1.0f);
+    }
+    ch.SetRefClean(true);
+    ch.DeletePose("nothing");
+    EXPECT_TRUE(ch.fRefClean);
+    EXPECT_EQ(ch.CountActions(), 3);
+
+    ch.DeletePose("b");
+    EXPECT_FALSE(ch.fRefClean);
+    ASSERT_EQ(ch.CountActions(), 2);
+    EXPECT_EQ(ch.ActionAt(1)->fName, "c");
+    EXPECT_EQ(ch.fInterp[1].interpMode, INTERP_POSE);
+    EXPECT_EQ(ch.fInterp[1].val1, 0.0f);
+    EXPECT_EQ(ch.fInterp[2].interpMode, ZavoGlobals::DefaultInterp < 0 ? 1 : ZavoGlobals::DefaultInterp);
+    EXPECT_FLOAT_EQ(ch.fInterp[2].val1, 0.1f);
+    EXPECT_EQ(ch.fInterp[3].interpMode, INTERP_POSE);
+    EXPECT_EQ(ch.fInterp[3].val1, 1.0f);
+}
+
 }  // namespace

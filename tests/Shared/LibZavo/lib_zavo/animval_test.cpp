@@ -338,4 +338,148 @@ TEST(AnimVal, ByIndexAccessReportsOutOfRange)
               (std::vector<std::string>{"AnimVal:GetValueByID - out of range", "AnimVal:SetValueByID - out of range"}));
 }
 
+// --- Actions into the timeline ---
+
+// A channel keyed every 5 frames from 0 to 30 (value = frame), with the action
+// "a" whose keys at 1 and 5 hold 100 and 500 (the second a step key).
+AnimVal WithAction()
+{
+    AnimVal ch;
+    for (int f = 0; f <= 30; f += 5)
+        Key(ch, f, static_cast<float>(f));
+    ch.SetActivePose("a");
+    Key(ch, 1, 100.0f, INTERP_EASE);
+    Key(ch, 5, 500.0f, INTERP_STEP);
+    ch.SetActivePose(nullptr);
+    return ch;
+}
+
+std::vector<int> Frames(const AnimChannel& ch)
+{
+    std::vector<int> frames;
+    for (int i = 0; i < ch.fNumKeys; ++i)
+        frames.push_back(ch.fWhen[i]);
+    return frames;
+}
+
+TEST(AnimVal, InsertPoseCopiesTheActionsKeys)
+{
+    AnimVal ch;
+    for (int f : {0, 11, 12, 13, 20})
+        Key(ch, f, static_cast<float>(f));
+    ch.SetActivePose("a");
+    Key(ch, 1, 100.0f, INTERP_EASE);
+    Key(ch, 5, 500.0f, INTERP_STEP);
+    ch.SetActivePose(nullptr);
+    ASSERT_EQ(ch.ActionAt(0)->Duration(), 5);
+
+    ch.InsertPose("a", 10);
+    EXPECT_EQ(Frames(ch), (std::vector<int>{0, 9, 10, 14, 20}));
+    EXPECT_FLOAT_EQ(ch.fVals[1], 9.0f);
+    EXPECT_EQ(ch.fVals[2], 100.0f);
+    EXPECT_EQ(ch.fInterp[2].interpMode, INTERP_EASE);
+    EXPECT_EQ(ch.fVals[3], 500.0f);
+    EXPECT_EQ(ch.fInterp[3].interpMode, INTERP_STEP);
+}
+
+TEST(AnimVal, InsertPoseAtFrameOneAndOfAnEmptyAction)
+{
+    AnimVal ch = WithAction();
+    ch.InsertPose("a", 1);
+    EXPECT_EQ(Frames(ch).front(), 0);
+    EXPECT_EQ(ch.GetValue(1), 100.0f);
+    EXPECT_EQ(ch.fVals[0], 0.0f);
+
+    AnimVal empty;
+    empty.SetActivePose("still");
+    empty.SetActivePose(nullptr);
+    empty.SetRefClean(true);
+    empty.InsertPose("still", 10);
+    EXPECT_EQ(empty.CountKeys(), 1);
+    EXPECT_TRUE(empty.fRefClean);
+}
+
+TEST(AnimVal, InsertingTheChannelIntoItselfEnds)
+{
+    AnimVal ch;
+    for (int f = 0; f <= 20; f += 5)
+        Key(ch, f, static_cast<float>(f));
+    ch.InsertPose("", 10);
+    EXPECT_LE(ch.CountKeys(), 10);
+    ch.AddPose(nullptr, 3, 1.0f);
+    EXPECT_LE(ch.CountKeys(), 11);
+}
+
+TEST(AnimVal, GrowingOnlyTheGenericArraysKeepsValuesInStep)
+{
+    AnimVal ch;
+    ch.ExpandGenericsList();
+    for (int f = 1; f < 40; ++f)
+        ch.SetValue(f, static_cast<float>(f));
+    EXPECT_EQ(ch.GetValue(39), 39.0f);
+}
+
+TEST(AnimVal, AddPoseAddsWeightedValues)
+{
+    AnimVal ch = WithAction();
+    ch.SetValue(14, 2.0f);
+    ch.AddPose("a", 10, 0.5f);
+    EXPECT_FLOAT_EQ(ch.GetValue(14), 2.0f + 0.5f * 500.0f);
+    EXPECT_FLOAT_EQ(ch.GetValue(10), 10.0f + 0.5f * 100.0f);
+}
+
+TEST(AnimVal, InsertPoseByReferencePlaysTheAction)
+{
+    AnimVal ch;
+    Key(ch, 30, 30.0f);
+    ch.SetActivePose("a");
+    Key(ch, 5, 50.0f);
+    ch.SetActivePose(nullptr);
+    ch.InsertPoseByReference("a", 10);
+    EXPECT_EQ(Frames(ch), (std::vector<int>{0, 9, 10, 14, 30}));
+    EXPECT_EQ(ch.fInterp[2].interpMode, INTERP_POSE);
+    EXPECT_EQ(ch.fInterp[2].val1, 0.0f);
+    EXPECT_EQ(ch.fInterp[2].val2, -1.0f);
+    EXPECT_FLOAT_EQ(ch.fVals[3], ch.GetValue(14));
+
+    AnimVal near;
+    Key(near, 12, 12.0f);
+    near.SetActivePose("a");
+    Key(near, 5, 50.0f);
+    near.SetActivePose(nullptr);
+    near.InsertPoseByReference("a", 10);
+    EXPECT_EQ(Frames(near), (std::vector<int>{0, 9, 10, 12}));
+}
+
+TEST(AnimVal, InsertPoseByReferenceWhileEditingAnAction)
+{
+    AnimVal ch;
+    ch.SetActivePose("a");
+    Key(ch, 5, 50.0f);
+    ch.SetActivePose("b");
+    ch.InsertPoseByReference("a", 10);
+    AnimChannel* b = ch.ActionAt(1);
+    EXPECT_EQ(ch.fActiveAction, b);
+    EXPECT_TRUE(b->HasKey(10));
+    EXPECT_EQ(b->fInterp[b->FindKey(10)].interpMode, INTERP_POSE);
+    EXPECT_EQ(ch.fNumKeys, 1);
+}
+
+TEST(AnimVal, EndedPoseLeadsIntoTheNextKey)
+{
+    AnimVal ch;
+    ch.SetActivePose("a");
+    Key(ch, 2, 20.0f);
+    ch.SetActivePose(nullptr);
+    Key(ch, 10, 0.0f, INTERP_POSE, 0.0f, -1.0f);
+    Key(ch, 20, 100.0f);
+    AnimVal* action = static_cast<AnimVal*>(ch.ActionAt(0));
+    // Past the action's two frames its motion runs on to the next key's value.
+    EXPECT_FLOAT_EQ(ch.GetValue(11), 20.0f);
+    const float later = ch.GetValue(15);
+    EXPECT_GT(later, 20.0f);
+    EXPECT_LT(later, 100.0f);
+    EXPECT_EQ(Frames(*action), (std::vector<int>{0, 2}));
+}
+
 }  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+#include "animchannel.h"
+#include "pf_vector3.h"
+
+// The channel of 3D values, such as a layer's translation and scale. It can be
+// split into one float channel per dimension, each with keys of its own.
+class AnimVec3 : public AnimChannel {
+    friend struct ChannelOps;
+    friend struct SplitOps;
+
+public:
+    using ValueType = PF_Vector3;
+
+    AnimVec3();  // one key at frame 0 holding (0, 0, 0)
+    AnimVec3(const AnimVec3& other);  // as Clone: no active action
+    AnimVec3& operator=(const AnimVec3& other);
+    ~AnimVec3() override;
+
+    AnimChannel* Clone() const override;
+    int ChannelType() const override { return CHANNEL_VEC3; }
+    bool Load(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
+    void Save(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
+    void ExportHTML5(PF_IoStream* stream, PF_Message& options) override;
+    int Duration() override;
+    void SetCurFrame(int frame, handleMuted muted) override;
+    void SetCurFrame(int frame, bool reuse, handleMuted muted) override;
+    void StoreValue() override;
+    void AddKey(int frame) override;
+    void Reset(int frame) override;
+    void InsertPoseByReference(const char* name, int frame) override;
+    void InsertPose(const char* name, int frame) override;
+    void AddPose(const char* name, int frame, float weight) override;
+
+    // The value at a frame; not const, as pose keys write into the actions.
+    PF_Vector3 GetValue(int frame);
+    void SetValue(int frame, PF_Vector3 v);
+    // The channel's own keys, also while split.
+    PF_Vector3 GetValueByID(int id);
+    void SetValueByID(int id, PF_Vector3 v);
+
+    void SplitDimensions(bool split);
+    void SyncSplitDimensionsBack() override;
+    bool AreDimensionsSplit() override;
+    AnimVal* DimensionChannel(int d) override;  // still owned by the channel
+
+    PF_Vector3 value;
+    PF_Vector3* fVals;  // owned, fMaxKeys slots
+    bool fSplit;
+    AnimVal* fDimX;  // owned; null unless split
+    AnimVal* fDimY;  // owned; null unless split
+    AnimVal* fDimZ;  // owned; null unless split
+
+protected:
+    const char* ChannelClassName() const override { return "AnimVec3"; }
+    AnimChannel* MakeFresh() const override;
+    int HandleDimensions() const override { return 3; }
+    float ComponentAt(int frame, int c) override { return Component(GetValue(frame), c); }
+    void ResizeValueSlots(int capacity) override;
+    void RemoveValueSlot(int id) override;
+    void SwapValueSlots(int a, int b) override;
+    int TextDimensions() const override { return 3; }
+    bool ReadValueTokens(PF_IoStream* stream, int id) override;
+    void WriteValueTokens(PF_IoStream* stream, int id) override;
+    void MirrorFirstValueIntoActions() override;
+    void RefreshValueUnmuted() override;
+    int SplitCount() const override;
+    AnimVal* OwnDimension(int d) const override;
+    void WriteHTML5Value(PF_IoStream* stream, int id) override;
+
+private:
+    static constexpr int kComponents = 3;
+    static constexpr bool kAdditiveCycles = true;
+    static constexpr bool kSplittable = true;
+    static float Component(const PF_Vector3& v, int c) { return c == 0 ? v.x : (c == 1 ? v.y : v.z); }
+    static void SetComponent(PF_Vector3& v, int c, float x) { (c == 0 ? v.x : (c == 1 ? v.y : v.z)) = x; }
+    static int BezierSlot(int c) { return c; }
+    static PF_Vector3 NewSlotValue() { return PF_Vector3(); }
+    static PF_Vector3 EmptyValue() { return PF_Vector3(); }
+    static PF_Vector3 CacheOf(const PF_Vector3& v) { return v; }
+    static PF_Vector3 ValueOfCache(const PF_Vector3& v) { return v; }
+    static bool InterpEnabled() { return true; }
+    PF_Vector3 AddNoise(const PF_Vector3& v, float t, const InterpSetting& s) const;
+    PF_Vector3 AddNoiseBetween(const PF_Vector3& v, float t, const InterpSetting& s) const { return AddNoise(v, t, s); }
+    AnimVal*& DimSlot(int d) { return d == 0 ? fDimX : (d == 1 ? fDimY : fDimZ); }
+    void DeleteDimensions();
+};

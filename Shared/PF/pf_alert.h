@@ -1,0 +1,34 @@
+#pragma once
+#include "pf_string.h"
+
+class PF_Wnd;  // the parent window; unused until the dialogs exist
+
+// The description of an alert: a kind, up to three texts and up to three buttons.
+struct PF_AlertInfo {
+    int fKind = 0;
+    PF_String fMessage;
+    PF_String fExplanation;
+    PF_String fDetail;
+    PF_String fButton1;
+    PF_String fButton2;
+    PF_String fButton3;
+    int fButtonCount = 1;
+    int fDefaultButton = 0;  // index of the button Return presses
+};
+
+// Shows an alert and returns the index of the button pressed. Until the dialogs
+// exist the framework shows alerts through this hook; the default writes the texts
+// to standard error and answers the default button.
+using PF_AlertHook = int (*)(const PF_AlertInfo& info);
+
+// Installs a hook (null restores the default) and returns the one it replaces.
+PF_AlertHook PF_SetAlertHook(PF_AlertHook hook);
+
+// Shows the alert modally through the hook and returns the button pressed. Alerts
+// belong to the main thread: called on any other thread nothing is shown and the
+// result is -1, so callers there report their failure through their own result.
+int PF_DoAlert(PF_Wnd* parent, PF_AlertInfo& info);
+// The same built from texts (null gives an empty text); the button count is 3 with
+// `button3`, else 2 with `button2`, else 1.
+int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const char* explanation, const char* detail,
+               const char* button1, const char* button2, const char* button3);

@@ -1,0 +1,314 @@
+#include "pf_app.h"
+
+#include "pf_cursor.h"
+#include "pf_notificationcenter.h"
+#include "pf_pathlist.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#ifndef ZAVO_VERSION_STRING
+#define ZAVO_VERSION_STRING "0.1.0"
+#endif
+#ifndef ZAVO_SOURCE_RESOURCES
+#define ZAVO_SOURCE_RESOURCES ""
+#endif
+
+PF_App* PF_App::gApp = nullptr;
+int PF_App::sOSMajorVersion = 0;
+int PF_App::sOSMinorVersion = 0;
+PF_Wnd* PF_App::gInputDeviceWnd = nullptr;
+bool PF_App::gDisableCursors = false;
+
+PF_StringList PF_App::fCommandLineArguments;
+PF_StringList PF_App::gStartupFiles;
+PF_String PF_App::fBytesString;
+PF_String PF_App::fKBString;
+PF_String PF_App::fMBString;
+PF_String PF_App::fGBString;
+PF_Font* PF_App::gRegularSmallFont = nullptr;
+PF_Font* PF_App::gBoldSmallFont = nullptr;
+PF_Font* PF_App::gItalicSmallFont = nullptr;
+PF_Font* PF_App::gMenuSmallFont = nullptr;
+PF_Font* PF_App::gRegularLargeFont = nullptr;
+PF_Font* PF_App::gBoldLargeFont = nullptr;
+PF_Font* PF_App::gItalicLargeFont = nullptr;
+PF_Font* PF_App::gMenuLargeFont = nullptr;
+PF_Font* PF_App::gRegularFont = nullptr;
+PF_Font* PF_App::gBoldFont = nullptr;
+PF_Font* PF_App::gItalicFont = nullptr;
+PF_Font* PF_App::gMenuFont = nullptr;
+
+namespace {
+
+constexpr const char* kMakerFolder = "Hollin Works";
+constexpr mode_t kPrivateFolderMode = 0700;
+
+bool IsFolder(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A folder of ours that we may write in: a real folder (not a link that could
+// send our files elsewhere), owned by this user and writable. Nothing is created.
+bool IsOwnWritableFolder(const char* path)
+{
+    struct stat info;
+    return lstat(path, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
+           && access(path, W_OK | X_OK) == 0;
+}
+
+// Makes every missing level of `path` below `base` with mode 0700 and narrows our
+// own existing levels to 0700; `base` itself (a home or XDG folder) is left as it is.
+bool MakePrivateFolders(const PF_Path& base, const PF_Path& path)
+{
+    if (!IsFolder(base) && !base.CreateDir(false, true))
+        return false;
+    PF_Path level = base;
+    PF_String rest = PF_String(path.Buffer() + base.Length());
+    auto parts = rest.ComponentsSeparatedByString("/");
+    for (int i = 0; i < parts->Count(); ++i) {
+        if (!*(*parts)[i])
+            continue;
+        level.Append((*parts)[i]);
+        struct stat info;
+        if (lstat(level, &info) != 0) {
+            if (mkdir(level, kPrivateFolderMode) != 0 && errno != EEXIST)
+                return false;
+        } else if (S_ISDIR(info.st_mode) && info.st_uid == geteuid()) {
+            if ((info.st_mode & 07777) != kPrivateFolderMode)
+                chmod(level, kPrivateFolderMode);
+        } else {
+            return false;  // a file or a link where our folder belongs
+        }
+    }
+    return true;
+}
+
+PF_Path Home()
+{
+    const char* home = getenv("HOME");
+    return PF_Path(home && *home ? home : "");
+}
+
+// $name when it is an absolute path, else HOME followed by `fallback`; empty
+// when neither is known.
+PF_Path XdgFolder(const char* name, const char* fallback)
+{
+    const char* value = getenv(name);
+    if (value && value[0] == '/')
+        return PF_Path(value);
+    PF_Path home = Home();
+    if (home.IsEmpty())
+        return PF_Path();
+    return home.Append(fallback);
+}
+
+PF_Path ExecutableFolder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return PF_Path();
+    buffer[n] = 0;
+    return PF_Path(buffer).Parent();
+}
+
+void RecordSystemVersion()
+{
+    struct utsname names;
+    if (uname(&names) != 0)
+        return;
+    char* end = nullptr;
+    PF_App::sOSMajorVersion = static_cast<int>(strtol(names.release, &end, 10));
+    PF_App::sOSMinorVersion = *end == '.' ? static_cast<int>(strtol(end + 1, nullptr, 10)) : 0;
+}
+
+}  // namespace
+
+PF_App::PF_App(const char* name, const char*, bool)
+    : fAppName(name),
+      fAppFolderName(name),
+      fAppMenuName(name),
+      fVersionString(ZAVO_VERSION_STRING),
+      fMessageLock(std::make_unique<std::recursive_mutex>())
+{
+    gApp = this;
+    RecordSystemVersion();
+    if (!PF_Cursor::waitCursor)
+        PF_Cursor::waitCursor = new PF_Cursor("pf_guibase/wait_cursor", 7, 7);
+    if (!PF_Cursor::iBeamCursor)
+        PF_Cursor::iBeamCursor = new PF_Cursor("pf_guibase/ibeam_cursor", 7, 7);
+    if (!PF_Cursor::eyedropperCursor)
+        PF_Cursor::eyedropperCursor = new PF_Cursor("pf_guibase/eyedropper_cursor", 0, 15);
+    PF_NotificationCenter::DefaultCenter();
+}
+
+// Keeps gApp and the cursors: the process entry deletes the cursors at exit.
+PF_App::~PF_App() = default;
+
+const char* PF_App::ClassName() const { return "PF_App"; }
+
+bool PF_App::IsSubClassOf(const char* name) const
+{
+    return (name && strcmp(name, "PF_App") == 0) || PF_Handler::IsSubClassOf(name);
+}
+
+void PF_App::HandleMessage(PF_Message*) {}
+
+bool PF_App::AppKeyDown(int, unsigned) { return false; }
+bool PF_App::AppKeyUp(int, unsigned) { return false; }
+void PF_App::SetupApplication() {}
+void PF_App::ReadyToRun(const char*) {}
+void PF_App::OnQuit() {}
+PF_Wnd* PF_App::MainWnd() { return nullptr; }
+PF_Wnd* PF_App::MainAppWnd() { return nullptr; }
+void PF_App::LoadKeyBindings() {}
+PF_Path PF_App::UserSupportFilesFolder(const char*) { return PF_Path(); }
+
+PF_String PF_App::MajorVersion() const { return fVersionString.Substring(0, '.'); }
+
+PF_Path PF_App::ResourcesDir()
+{
+    const char* overridden = getenv("ZAVO_RESOURCES");
+    if (overridden && *overridden)
+        return PF_Path(overridden);
+    PF_Path installed = ExecutableFolder().Parent();
+    installed.Append("share/zavo");
+    if (IsFolder(installed))
+        return installed;
+    return PF_Path(ZAVO_SOURCE_RESOURCES);
+}
+
+PF_Path PF_App::FactorySupportDir()
+{
+    PF_Path dir = ResourcesDir();
+    return dir.Append("Support");
+}
+
+PF_PathList* PF_App::FactorySupportDirs(const char* kind, const char* subfolder)
+{
+    PF_Path first = FactorySupportDir();
+    PF_Path second;
+    const bool byKindOnly = kind && (strcmp(kind, "Scripts") == 0 || strcmp(kind, "Tools") == 0);
+    const bool withSubfolder = !byKindOnly && subfolder && *subfolder;
+    if (byKindOnly) {
+        first.Append(kind);
+    } else {
+        if (withSubfolder) {
+            second = first;
+            second.Append(subfolder);
+            first.Append("Common");
+        }
+        if (kind && *kind) {
+            first.Append(kind);
+            if (withSubfolder)
+                second.Append(kind);
+        }
+    }
+    if (!IsFolder(first))
+        return nullptr;
+    auto* list = new PF_PathList;
+    list->Add(first);
+    if (withSubfolder && IsFolder(second))
+        list->Add(second);
+    return list;
+}
+
+// Our data lives under the user's own data folder rather than a folder shared by
+// every user: a shared, world-writable folder would let one user plant files
+// (scripts among them) that another user's session loads.
+PF_Path PF_App::SharedHollinWorksDir()
+{
+    PF_Path base = XdgFolder("XDG_DATA_HOME", ".local/share");
+    if (base.IsEmpty())
+        base = ExecutableFolder();
+    PF_Path dir = base;
+    dir.Append(kMakerFolder);
+    if (MakePrivateFolders(base, dir) && IsOwnWritableFolder(dir))
+        return dir;
+    // The home folder's data folder, whatever happens to it.
+    PF_Path fallback = Home();
+    if (fallback.IsEmpty())
+        return dir;
+    fallback.Append(".local/share");
+    PF_Path other = fallback;
+    other.Append(kMakerFolder);
+    MakePrivateFolders(fallback, other);
+    return other;
+}
+
+PF_Path PF_App::AppPrefsDir()
+{
+    const PF_Path shared = SharedHollinWorksDir();
+    PF_Path dir = shared;
+    dir.Append(fAppFolderName);
+    dir.Append(MajorVersion());
+    MakePrivateFolders(shared, dir);
+    return dir;
+}
+
+PF_Path PF_App::PrefsDir()
+{
+    PF_Path base = XdgFolder("XDG_CONFIG_HOME", ".config");
+    if (base.IsEmpty())
+        base = ExecutableFolder();
+    PF_Path dir = base;
+    dir.Append(kMakerFolder);
+    dir.Append(fAppFolderName);
+    dir.Append(MajorVersion());
+    MakePrivateFolders(base, dir);
+    return dir;
+}
+
+PF_Path PF_App::TempDir()
+{
+    static const PF_Path dir = [] {
+        const char* system = getenv("TMPDIR");
+        PF_String pattern(system && system[0] == '/' ? system : "/tmp");
+        pattern += "/zavo-XXXXXX";
+        std::unique_ptr<char[]> buffer(new char[pattern.Length() + 1]);
+        memcpy(buffer.get(), pattern.Buffer(), pattern.Length() + 1);
+        // mkdtemp makes the folder with mode 0700 under a name nobody could foresee.
+        return mkdtemp(buffer.get()) ? PF_Path(buffer.get()) : ExecutableFolder();
+    }();
+    return dir;
+}
+
+PF_String PF_App::PreferenceFileName(const char* suffix) const
+{
+    PF_String name = fAppFolderName;
+    name += MajorVersion();
+    name += suffix;
+    return name;
+}
+
+PF_Path PF_App::UserPrefsFile()
+{
+    PF_Path path = PrefsDir();
+    return path.Append(PreferenceFileName(".user.settings"));
+}
+
+PF_Path PF_App::ExporterSettingsPath()
+{
+    PF_Path path = PrefsDir();
+    return path.Append(PreferenceFileName(".exporter.settings"));
+}
+
+PF_Path PF_App::AppPrefsFile()
+{
+    PF_Path path = AppPrefsDir();
+    return path.Append(PreferenceFileName(".app.settings"));
+}
+
+PF_Path PF_App::FactoryDefaultsFile()
+{
+    PF_Path path = FactorySupportDir();
+    return path.Append(PreferenceFileName(".default.settings"));
+}

@@ -1,0 +1,167 @@
+#pragma once
+#include "pf_handler.h"
+#include "pf_message.h"
+#include "pf_path.h"
+#include "pf_rgbcolor.h"
+#include "pf_string.h"
+#include "pf_stringlist.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+class PF_BaseImage;
+class PF_DragData;
+class PF_Font;
+class PF_PathList;
+class PF_Wnd;
+struct PF_image;
+
+// What a caller asks the clipboard for.
+struct PFClipboardDataTypeInfo {
+    int32_t fType = 0;    // 1 text, 2 file names, 3 image, 4 data of a named type
+    PF_String fTypeName;  // for type 4, the MIME type of the data; empty otherwise
+};
+
+// The framework's application object: one per process, made by the application
+// class that derives from it. It knows the application's names, version and
+// folders, owns the user and application preferences, the localised strings and
+// the resource images, and offers the file panels and the clipboard.
+class PF_App : public PF_Handler {
+public:
+    // Only `name` is used; the other two arguments are kept for the callers.
+    PF_App(const char* name, const char* secondText, bool flag);
+    ~PF_App() override;
+    PF_App(const PF_App&) = delete;
+    PF_App& operator=(const PF_App&) = delete;
+
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+    // The base drops every message that reaches the application object.
+    void HandleMessage(PF_Message* message) override;
+
+    // Hooks of the application class.
+    virtual PF_Path FactorySupportDir();
+    // The caller owns the list; null when the kind's main folder is missing.
+    virtual PF_PathList* FactorySupportDirs(const char* kind, const char* subfolder);
+    virtual PF_Path UserSupportFilesFolder(const char* name);
+    virtual bool AppKeyDown(int key, unsigned modifiers);
+    virtual bool AppKeyUp(int key, unsigned modifiers);
+    virtual void SetupApplication();
+    virtual void ReadyToRun(const char* path);
+    virtual void OnQuit();
+    virtual void LoadPrefs();
+    virtual void LoadAppPrefs();
+    virtual PF_Wnd* MainWnd();
+    virtual PF_Wnd* MainAppWnd();
+    virtual void LoadKeyBindings();
+    virtual void LoadCustomColors();
+    virtual void SaveCustomColors();
+
+    // Folders and files. The per-user folders are made private (mode 0700).
+    // Where the program's read-only data lies: $ZAVO_RESOURCES, else share/zavo
+    // beside the executable's folder, else the resources of the source tree.
+    static PF_Path ResourcesDir();
+    // The maker's data folder of this user ($XDG_DATA_HOME/Hollin Works).
+    static PF_Path SharedHollinWorksDir();
+    PF_Path AppPrefsDir();
+    PF_Path PrefsDir();
+    // A private temporary folder made once per process.
+    static PF_Path TempDir();
+    PF_Path UserPrefsFile();
+    PF_Path ExporterSettingsPath();
+    PF_Path AppPrefsFile();
+    // The factory defaults ship with the program's read-only data.
+    PF_Path FactoryDefaultsFile();
+    // Saves the user preferences to UserPrefsFile(); an empty message is not
+    // written. A failed save keeps the old file and is logged.
+    bool SaveUserPrefs();
+    bool SaveAppPrefs();
+    // The text before the first "." of the version text.
+    PF_String MajorVersion() const;
+
+    // Localised strings: "key path=English default" requests. Safe to call from
+    // worker threads; the result stays valid through the calling thread's next
+    // 127 calls. The table itself is loaded on the main thread.
+    const char* AppString(const char* request);
+    const char* AppStringFromKey(const char* keyPath);
+    const char* Locale();
+    const char* LocaleEnglishName();
+    void LoadAppStrings();
+
+    // File panels, clipboard and desktop services (main thread only).
+    static bool OpenFileDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what,
+                               const char* fileTypes, const char* unused1, const char* unused2,
+                               bool multiple);
+    static void SaveFileDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what,
+                               const char* defaultName, const char* startFolder);
+    static bool ChooseFolderDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what);
+    static PF_String* UUID_String();  // caller owns; null on failure
+    static void SetApplicationIcon(const char* name);
+    static PF_String DateTimeString(int flags, long long seconds);
+    void ShowDockProgressBar(PF_Wnd* window);
+    static bool GeneralClipboardContainsDataType(const PFClipboardDataTypeInfo& info);
+    // 0 the clipboard, 1 the drag selection; the caller owns the result.
+    static PF_DragData* GetDataFromClipboardForType(int which, const PFClipboardDataTypeInfo& info,
+                                                    void* extra);
+    // The extensions an open panel allows for a "*.png;*.jpg" pattern text.
+    static PF_StringList AllowedExtensions(const char* fileTypes);
+
+    // Identity.
+    PF_String fAppName;
+    PF_String fAppFolderName;
+    PF_String fAppMenuName;
+    PF_String fVersionString;
+    bool fSavePrefsOnQuit = true;
+    bool fTerminating = false;
+    PF_Message fPrefs;
+    PF_Message fAppPrefs;
+    std::unique_ptr<std::recursive_mutex> fMessageLock;  // none when it could not be made
+
+    // Localised strings. Each thread has its own ring of 128 results, so a text
+    // handed to a worker stays valid through that worker's next 127 requests
+    // whatever other threads ask meanwhile.
+    static constexpr int kStringRingSize = 128;
+    bool fStringsLoaded = false;
+    PF_Message fStrings;
+
+    void* fDockProgress = nullptr;  // the launcher progress state; none until shown
+
+    static PF_App* gApp;
+    static int sOSMajorVersion;
+    static int sOSMinorVersion;
+    static PF_Wnd* gInputDeviceWnd;
+    static bool gDisableCursors;
+
+    // Process-wide start-up state filled by the platform shell.
+    static PF_StringList fCommandLineArguments;
+    static PF_StringList gStartupFiles;
+    static PF_String fBytesString;
+    static PF_String fKBString;
+    static PF_String fMBString;
+    static PF_String fGBString;
+    static PF_Font* gRegularSmallFont;
+    static PF_Font* gBoldSmallFont;
+    static PF_Font* gItalicSmallFont;
+    static PF_Font* gMenuSmallFont;
+    static PF_Font* gRegularLargeFont;
+    static PF_Font* gBoldLargeFont;
+    static PF_Font* gItalicLargeFont;
+    static PF_Font* gMenuLargeFont;
+    static PF_Font* gRegularFont;
+    static PF_Font* gBoldFont;
+    static PF_Font* gItalicFont;
+    static PF_Font* gMenuFont;
+
+private:
+    PF_String PreferenceFileName(const char* suffix) const;
+    bool SavePrefsMessage(const PF_Message& message, const PF_Path& path, const char* what);
+    void ReadStringsFile(FILE* file);
+
+    std::mutex fStringsLock;  // guards the table against a reload while it is read
+    PF_String fLocale;
+};
+
+// The names of the interface colours kept in the user preferences, in their order.
+extern const char* const kPFCustomColorKeys[33];

@@ -1,0 +1,124 @@
+// PF_App: the preference files and the custom interface colours.
+#include "pf_app.h"
+
+#include "pf_colorops.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+#include <sys/stat.h>
+#include <syslog.h>
+
+const char* const kPFCustomColorKeys[33] = {
+    "WindowBackground", "Text", "DisabledText", "EditableText", "SelectedText",
+    "TextHighlight", "WidgetOutline", "WidgetFill", "WidgetHighlight", "WidgetShadow",
+    "WidgetMark", "ButtonGradient1", "ButtonGradient2", "TextBackground",
+    "DisabledTextBackground", "Selection", "BoxOutline", "BoxGradient1", "BoxGradient2",
+    "TabBackground", "TabGradient1", "TabGradient2", "ToolTipBackground",
+    "ProgressBackground1", "ProgressBackground2", "ProgressGradient1", "ProgressGradient2",
+    "ThumbGradient1", "ThumbGradient2", "HighlightColor", "ListSelectionText",
+    "DarkHighlight", "LightHighlight",
+};
+
+namespace {
+
+constexpr const char* kLightnessKey = "UILightness_v12beta";
+constexpr float kDefaultLightness = 0.088f;
+
+// The interface colours in the order of kPFCustomColorKeys.
+rgb_color* const kCustomColors[33] = {
+    &PF_ColorOps::WindowBackground, &PF_ColorOps::Text, &PF_ColorOps::DisabledText,
+    &PF_ColorOps::EditableText, &PF_ColorOps::SelectedText, &PF_ColorOps::TextHighlight,
+    &PF_ColorOps::WidgetOutline, &PF_ColorOps::WidgetFill, &PF_ColorOps::WidgetHighlight,
+    &PF_ColorOps::WidgetShadow, &PF_ColorOps::WidgetMark, &PF_ColorOps::ButtonGradient1,
+    &PF_ColorOps::ButtonGradient2, &PF_ColorOps::TextBackground,
+    &PF_ColorOps::DisabledTextBackground, &PF_ColorOps::Selection, &PF_ColorOps::BoxOutline,
+    &PF_ColorOps::BoxGradient1, &PF_ColorOps::BoxGradient2, &PF_ColorOps::TabBackground,
+    &PF_ColorOps::TabGradient1, &PF_ColorOps::TabGradient2, &PF_ColorOps::ToolTipBackground,
+    &PF_ColorOps::ProgressBackground1, &PF_ColorOps::ProgressBackground2,
+    &PF_ColorOps::ProgressGradient1, &PF_ColorOps::ProgressGradient2,
+    &PF_ColorOps::ThumbGradient1, &PF_ColorOps::ThumbGradient2, &PF_ColorOps::HighlightColor,
+    &PF_ColorOps::ListSelectionText, &PF_ColorOps::DarkHighlight, &PF_ColorOps::LightHighlight,
+};
+
+bool IsExistingNonFolder(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// A float in the C locale, whatever the process locale; false when the text is
+// not a number.
+bool ParseFloat(const char* text, float* value)
+{
+    const std::string_view view(text);
+    float parsed = 0;
+    const char* begin = view.data();
+    while (begin < view.data() + view.size() && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    const auto result = std::from_chars(begin, view.data() + view.size(), parsed);
+    if (result.ec != std::errc())
+        return false;
+    *value = parsed;
+    return true;
+}
+
+}  // namespace
+
+void PF_App::LoadPrefs()
+{
+    const PF_Path userFile = UserPrefsFile();
+    if (IsExistingNonFolder(userFile))
+        fPrefs.Load(userFile);
+    else
+        fPrefs.Load(FactoryDefaultsFile());
+    fPrefs.Set("prefs_path", userFile.Buffer());
+}
+
+void PF_App::LoadAppPrefs()
+{
+    fAppPrefs.Load(AppPrefsFile());
+}
+
+bool PF_App::SaveUserPrefs()
+{
+    return SavePrefsMessage(fPrefs, UserPrefsFile(), "user preferences");
+}
+
+bool PF_App::SaveAppPrefs()
+{
+    return SavePrefsMessage(fAppPrefs, AppPrefsFile(), "application preferences");
+}
+
+// The message saves through a temporary file renamed over the target, so a
+// failure (full disk, missing folder) leaves the previous file whole.
+bool PF_App::SavePrefsMessage(const PF_Message& message, const PF_Path& path, const char* what)
+{
+    if (message.CountKeys() == 0)
+        return true;
+    if (message.Save(path))
+        return true;
+    syslog(LOG_ERR, "could not save the %s to %s; the previous file is kept", what, path.Buffer());
+    return false;
+}
+
+void PF_App::LoadCustomColors()
+{
+    for (int i = 0; i < 33; ++i) {
+        if (fPrefs.HasKey(kPFCustomColorKeys[i]))
+            fPrefs.Get(kPFCustomColorKeys[i], kCustomColors[i]);
+        kCustomColors[i]->a = 255;
+    }
+    float lightness = kDefaultLightness;
+    if (const char* text = fPrefs.FindText(kLightnessKey))
+        ParseFloat(text, &lightness);
+    PF_ColorOps::SetUILightness(lightness);
+}
+
+void PF_App::SaveCustomColors()
+{
+    if (fPrefs.CountKeys() == 0)
+        return;
+    for (int i = 0; i < 33; ++i)
+        fPrefs.Set(kPFCustomColorKeys[i], *kCustomColors[i]);
+}

@@ -1,0 +1,119 @@
+#include "pf_cocoaapplication_qt.h"
+
+#include "pf_alert_qt.h"
+#include "pf_app.h"
+#include "pf_appdelegate.h"
+#include "pf_mainthreadhandoff_qt.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+PF_CocoaApplication* gApplication = nullptr;
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+// Async-signal-safe: only a write into the pipe.
+void WriteSignalToPipe(int signal)
+{
+    const char code = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &code, 1);
+}
+
+}  // namespace
+
+PF_CocoaApplication::PF_CocoaApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setQuitOnLastWindowClosed(false);  // the last window closing goes through the quit path
+    PFi_InstallQtAlerts();
+    connect(this, &QGuiApplication::lastWindowClosed, this, [this] { RequestQuit(); });
+}
+
+PF_CocoaApplication::~PF_CocoaApplication()
+{
+    if (gApplication == this)
+        gApplication = nullptr;
+}
+
+void PF_CocoaApplication::SetDelegate(PFi_AppDelegate* delegate)
+{
+    fDelegate = delegate;
+}
+
+void PF_CocoaApplication::CatchTerminationSignals()
+{
+    if (gSignalPipe[0] >= 0 || pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    fSignalNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
+    connect(fSignalNotifier, &QSocketNotifier::activated, this, [this] { OnSignalPipeReadable(); });
+    struct sigaction action = {};
+    action.sa_handler = WriteSignalToPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void PF_CocoaApplication::OnSignalPipeReadable()
+{
+    char codes[16];
+    while (read(gSignalPipe[0], codes, sizeof codes) > 0) {
+    }
+    RequestQuit();
+}
+
+void PF_CocoaApplication::RequestQuit()
+{
+    if (fQuitting || !fDelegate)
+        return;
+    if (!fDelegate->ShouldTerminate())
+        return;
+    fQuitting = true;
+    fDelegate->WillTerminate();
+    exit(0);
+}
+
+void PF_PostQuitRequest()
+{
+    if (!gApplication)
+        return;
+    QTimer::singleShot(0, gApplication, [] {
+        if (gApplication)
+            gApplication->RequestQuit();
+    });
+}
+
+void PF_RestoreMinimizedWindows()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isMinimized())
+            window->showNormal();
+    }
+}
+
+int PF_RunApplication(PF_App* app)
+{
+    auto* shared = dynamic_cast<PF_CocoaApplication*>(QCoreApplication::instance());
+    if (!shared)
+        return 1;
+    gApplication = shared;
+    PFi_AppDelegate delegate(app);
+    shared->SetDelegate(&delegate);
+    shared->CatchTerminationSignals();
+    PFi_QtMainThreadHandoff handoff;
+    PF_MainThreadHandoff::Install(&handoff);
+    if (shared->fLaunchDocuments.Count() > 0)
+        delegate.OpenFiles(shared->fLaunchDocuments);
+    // Launching has finished once the loop runs its first round.
+    QTimer::singleShot(0, shared, [&delegate] { delegate.DidFinishLaunching(); });
+    const int status = shared->exec();
+    PF_MainThreadHandoff::Install(nullptr);
+    shared->SetDelegate(nullptr);
+    return status;
+}

@@ -1,0 +1,313 @@
+#include "pf_jsonwriter.h"
+
+#include "pf_error.h"
+#include "pf_filestream.h"
+#include "pf_floattext.h"
+#include "pf_rapidjson_p.h"
+#include "pf_string.h"
+#include "pf_vector2.h"
+#include "pf_vector3.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDecimalPlaces = 6;
+constexpr size_t kInitialBufferCapacity = 256;
+
+using Buffer = rapidjson::StringBuffer;
+
+// One open object or array.
+struct Level {
+    bool fInArray;
+    bool fNamed;  // objects: a name was written and its value is due
+};
+
+} // namespace
+
+// rapidjson's writers check nesting with assertions; the writer keeps its own
+// record of it and refuses a call out of place before rapidjson sees it.
+struct PF_JSONWriter::State {
+    explicit State(bool pretty)
+        : fBuffer(nullptr, kInitialBufferCapacity), fCompact(fBuffer), fPretty(fBuffer), fIsPretty(pretty)
+    {
+        fPretty.SetIndent(' ', 2);
+    }
+
+    // Whether a value may come now; a value in an object uses up its name.
+    bool TakeValueSlot(const char* operation)
+    {
+        if (fFailed)
+            return false;
+        if (fLevels.empty()) {
+            if (fHasRoot)
+                return Refuse(operation, "after the complete root value");
+            return true;
+        }
+        Level& top = fLevels.back();
+        if (top.fInArray)
+            return true;
+        if (!top.fNamed)
+            return Refuse(operation, "where an object needs a member name");
+        top.fNamed = false;
+        return true;
+    }
+
+    // After a value at the outermost level, nothing more may come.
+    void ValueWritten()
+    {
+        if (fLevels.empty())
+            fHasRoot = true;
+    }
+
+    bool Refuse(const char* operation, const char* where)
+    {
+        fFailed = true;
+        fMisuse = std::string(operation) + " " + where;
+        return false;
+    }
+
+    bool Close(bool array, const char* operation)
+    {
+        if (fFailed)
+            return false;
+        if (fLevels.empty() || fLevels.back().fInArray != array)
+            return Refuse(operation, array ? "without an open array" : "without an open object");
+        if (fLevels.back().fNamed)
+            return Refuse(operation, "after a member name without its value");
+        fLevels.pop_back();
+        return true;
+    }
+
+    template <typename Call>
+    void Send(Call call)
+    {
+        if (fIsPretty)
+            call(fPretty);
+        else
+            call(fCompact);
+    }
+
+    void WriteNumber(double value)
+    {
+        char text[PF_FloatText::kMaxLength];
+        PF_FloatText::FormatJSON(value, kDecimalPlaces, text);
+        const auto length = static_cast<rapidjson::SizeType>(std::strlen(text));
+        Send([&](auto& writer) { writer.RawValue(text, length, rapidjson::kNumberType); });
+    }
+
+    void WriteString(const char* text)
+    {
+        const char* value = text ? text : "";
+        const size_t length = std::strlen(value);
+        // rapidjson counts string bytes in 32 bits.
+        const auto counted = static_cast<rapidjson::SizeType>(length > UINT_MAX ? UINT_MAX : length);
+        Send([&](auto& writer) { writer.String(value, counted); });
+    }
+
+    Buffer fBuffer;
+    rapidjson::Writer<Buffer> fCompact;
+    rapidjson::PrettyWriter<Buffer> fPretty;
+    const bool fIsPretty;
+    std::vector<Level> fLevels;
+    bool fHasRoot = false;
+    bool fFailed = false;
+    std::string fMisuse;  // the first call out of place
+};
+
+PF_JSONWriter::PF_JSONWriter(bool pretty) : fState(std::make_unique<State>(pretty)) {}
+
+PF_JSONWriter::~PF_JSONWriter() = default;
+
+void PF_JSONWriter::startObject()
+{
+    if (!fState->TakeValueSlot("startObject"))
+        return;
+    fState->fLevels.push_back({false, false});
+    fState->Send([](auto& writer) { writer.StartObject(); });
+}
+
+void PF_JSONWriter::endObject()
+{
+    if (!fState->Close(false, "endObject"))
+        return;
+    fState->Send([](auto& writer) { writer.EndObject(); });
+    fState->ValueWritten();
+}
+
+void PF_JSONWriter::startArray()
+{
+    if (!fState->TakeValueSlot("startArray"))
+        return;
+    fState->fLevels.push_back({true, false});
+    fState->Send([](auto& writer) { writer.StartArray(); });
+}
+
+void PF_JSONWriter::endArray()
+{
+    if (!fState->Close(true, "endArray"))
+        return;
+    fState->Send([](auto& writer) { writer.EndArray(); });
+    fState->ValueWritten();
+}
+
+void PF_JSONWriter::writeKey(const char* name)
+{
+    if (fState->fFailed)
+        return;
+    if (fState->fLevels.empty() || fState->fLevels.back().fInArray)
+        return void(fState->Refuse("writeKey", "outside an object"));
+    if (fState->fLevels.back().fNamed)
+        return void(fState->Refuse("writeKey", "after a member name without its value"));
+    fState->fLevels.back().fNamed = true;
+    fState->WriteString(name);
+}
+
+void PF_JSONWriter::writeValue(const char* name, int value)
+{
+    writeKey(name);
+    write(value);
+}
+
+void PF_JSONWriter::writeValue(const char* name, bool value)
+{
+    writeKey(name);
+    write(value);
+}
+
+void PF_JSONWriter::writeValue(const char* name, const char* text)
+{
+    writeKey(name);
+    write(text);
+}
+
+void PF_JSONWriter::writeValue(const char* name, float value)
+{
+    writeKey(name);
+    write(static_cast<double>(value));
+}
+
+void PF_JSONWriter::writeValue(const char* name, double value)
+{
+    writeKey(name);
+    write(value);
+}
+
+void PF_JSONWriter::write(int value)
+{
+    if (!fState->TakeValueSlot("write"))
+        return;
+    fState->Send([value](auto& writer) { writer.Int(value); });
+    fState->ValueWritten();
+}
+
+void PF_JSONWriter::write(bool value)
+{
+    if (!fState->TakeValueSlot("write"))
+        return;
+    fState->Send([value](auto& writer) { writer.Bool(value); });
+    fState->ValueWritten();
+}
+
+void PF_JSONWriter::write(const char* text)
+{
+    if (!fState->TakeValueSlot("write"))
+        return;
+    fState->WriteString(text);
+    fState->ValueWritten();
+}
+
+void PF_JSONWriter::write(double value)
+{
+    if (!fState->TakeValueSlot("write"))
+        return;
+    fState->WriteNumber(value);
+    fState->ValueWritten();
+}
+
+void PF_JSONWriter::write(const PF_Vector2& value)
+{
+    startObject();
+    writeValue("x", value.x);
+    writeValue("y", value.y);
+    endObject();
+}
+
+void PF_JSONWriter::write(const PF_Vector3& value)
+{
+    startObject();
+    writeValue("x", value.x);
+    writeValue("y", value.y);
+    writeValue("z", value.z);
+    endObject();
+}
+
+const char* PF_JSONWriter::text() const
+{
+    return fState->fBuffer.GetString();
+}
+
+size_t PF_JSONWriter::length() const
+{
+    return fState->fBuffer.GetSize();
+}
+
+bool PF_JSONWriter::isComplete() const
+{
+    return !fState->fFailed && fState->fHasRoot && fState->fLevels.empty();
+}
+
+bool PF_JSONWriter::check(PF_Error** error) const
+{
+    if (isComplete())
+        return true;
+    if (error) {
+        std::string reason;
+        if (fState->fFailed)
+            reason = "JSON writer misused: " + fState->fMisuse;
+        else if (!fState->fHasRoot && fState->fLevels.empty())
+            reason = "JSON writer holds no value";
+        else
+            reason = "JSON writer has " + std::to_string(fState->fLevels.size()) + " objects or arrays open";
+        *error = PF_Error::errorWithCodeAndReason(kErrInvalid, reason.c_str(), kErrorDomain);
+    }
+    return false;
+}
+
+int PF_JSONWriter::writeFile(const char* path, PF_Error** error) const
+{
+    if (!path) {
+        if (error)
+            *error = PF_Error::errorWithCodeAndReason(kErrNoPath, "no path to write the JSON text to", kErrorDomain);
+        return kErrNoPath;
+    }
+    if (!check(error))
+        return kErrInvalid;
+    PF_FileStream stream;
+    if (stream.Open(path, "w+") != 0) {
+        if (error)
+            *error = PF_Error::errorWithCodeAndReason(kErrCannotOpen, PF_String("cannot create the file ") + path,
+                                                      kErrorDomain);
+        return kErrCannotOpen;
+    }
+    const char* bytes = text();
+    for (size_t left = length(); left > 0;) {
+        const int chunk = left > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(left);
+        if (stream.WriteBytes(bytes, chunk) != chunk)
+            break;
+        bytes += chunk;
+        left -= static_cast<size_t>(chunk);
+    }
+    PF_Error* closeError = nullptr;
+    if (!stream.Close(&closeError)) {
+        std::unique_ptr<PF_Error> owned(closeError);
+        if (error)
+            *error = PF_Error::errorWithCodeAndReason(kErrWriteFailed, owned ? owned->Reason() : PF_String(path),
+                                                      kErrorDomain);
+        return kErrWriteFailed;
+    }
+    return 0;
+}

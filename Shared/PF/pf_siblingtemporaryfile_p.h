@@ -1,0 +1,41 @@
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// The safe replacing write of every save: a new file beside the target receives
+// the bytes, every write, flush and close is checked, and only then is it renamed
+// over the target. Until MoveOver succeeds the target is untouched, and the
+// temporary file is removed again when the object goes.
+class PFi_SiblingTemporaryFile {
+public:
+    // Creates the temporary file in the target's folder (read and write).
+    explicit PFi_SiblingTemporaryFile(const std::string& target);
+    ~PFi_SiblingTemporaryFile();  // closes and removes the file unless it was moved over
+    PFi_SiblingTemporaryFile(const PFi_SiblingTemporaryFile&) = delete;
+    PFi_SiblingTemporaryFile& operator=(const PFi_SiblingTemporaryFile&) = delete;
+
+    // Writes land on the file a symbolic link points to, as writing in place would,
+    // instead of replacing the link itself.
+    static std::string ResolvedTarget(const char* path);
+
+    bool IsOpen() const { return fDescriptor >= 0 || fFile; }
+    const std::string& Path() const { return fPath; }
+
+    [[nodiscard]] bool WriteAll(const char* bytes, size_t size);
+    // The file as a stdio stream with an fopen mode; from then on the stream holds
+    // the descriptor. Null on failure.
+    FILE* OpenStream(const char* mode);
+    // An existing target keeps its permission bits.
+    [[nodiscard]] bool TakeModeOf(const std::string& target);
+    // Flushes to the disk and closes; false when any step failed.
+    [[nodiscard]] bool FlushAndClose();
+    // Moves the finished file over the target. Without `replace`, a target that
+    // appeared meanwhile is kept and the move fails.
+    [[nodiscard]] bool MoveOver(const std::string& target, bool replace);
+
+private:
+    std::string fPath;  // empty once moved over or when the file could not be made
+    int fDescriptor;    // -1 when closed or held by fFile
+    FILE* fFile;        // owned once OpenStream succeeded
+};

@@ -1,0 +1,63 @@
+#include "zavo.h"
+
+#include "pf_appdelegate.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+Zavo::Zavo() : PF_App("Zavo", nullptr, false) {}
+
+const char* Zavo::ClassName() const { return "Zavo"; }
+
+bool Zavo::IsSubClassOf(const char* name) const
+{
+    return (name && strcmp(name, "Zavo") == 0) || PF_App::IsSubClassOf(name);
+}
+
+void Zavo::SetupApplication() {}
+
+// No process mode and no main window exist yet, so there is nothing to run:
+// say so and leave through the ordinary quit path, which saves the preferences.
+void Zavo::ReadyToRun(const char*)
+{
+    printf("zavo: no mode was asked for and there is no main window yet; quitting.\n");
+    fflush(stdout);
+    PF_PostQuitRequest();
+}
+
+void Zavo::OnQuit() {}
+
+PF_Wnd* Zavo::MainWnd() { return gMainWnd; }
+
+void Zavo::LoadAppPrefs()
+{
+    PF_App::LoadAppPrefs();
+    fEditableFilesDir = fAppPrefs.GetString("EditableFilesDir");
+}
+
+void Zavo::LoadKeyBindings() {}
+
+PF_PathList* Zavo::FactorySupportDirs(const char* kind, const char* subfolder)
+{
+    return PF_App::FactorySupportDirs(kind, subfolder);
+}
+
+PF_Path Zavo::UserSupportFilesFolder(const char* name)
+{
+    if (fEditableFilesDir.IsEmpty())
+        return PF_Path();
+    PF_Path folder = fEditableFilesDir;
+    return name ? folder.Append(name) : folder;
+}
+
+int PF_Main()
+{
+    auto app = std::make_unique<Zavo>();
+    app->SetupApplication();
+    app->LoadPrefs();
+    app->LoadAppPrefs();
+    app->LoadAppStrings();
+    app->LoadCustomColors();
+    return PF_RunApplication(app.get());
+}

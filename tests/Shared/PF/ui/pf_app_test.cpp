@@ -1,0 +1,266 @@
+#include "pf_app.h"
+
+#include "pf_colorops.h"
+#include "pf_pathlist.h"
+#include "pf_ui_fixture.h"
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+class PF_AppFolders : public PF_UiFolderTest {};
+
+TEST_F(PF_AppFolders, NamesComeFromTheConstructorAndMayBeNull)
+{
+    {
+        PF_App app("Zavo", "ignored", true);
+        EXPECT_STREQ(app.fAppName, "Zavo");
+        EXPECT_STREQ(app.fAppFolderName, "Zavo");
+        EXPECT_STREQ(app.fAppMenuName, "Zavo");
+        EXPECT_EQ(PF_App::gApp, &app);
+        EXPECT_TRUE(app.fSavePrefsOnQuit);
+    }
+    PF_App unnamed(nullptr, nullptr, false);
+    EXPECT_STREQ(unnamed.fAppName, "");
+    EXPECT_STREQ(unnamed.fAppFolderName, "");
+    EXPECT_STREQ(unnamed.fAppMenuName, "");
+}
+
+TEST_F(PF_AppFolders, PreferencesFollowTheXdgFoldersAndTheMajorVersion)
+{
+    PF_App app("Zavo", nullptr, false);
+    app.fVersionString = "2.4.1";
+    EXPECT_STREQ(app.PrefsDir(), At("config/Hollin Works/Zavo/2").c_str());
+    EXPECT_STREQ(app.UserPrefsFile(), At("config/Hollin Works/Zavo/2/Zavo2.user.settings").c_str());
+    EXPECT_STREQ(app.ExporterSettingsPath(),
+                 At("config/Hollin Works/Zavo/2/Zavo2.exporter.settings").c_str());
+    EXPECT_STREQ(app.AppPrefsDir(), At("data/Hollin Works/Zavo/2").c_str());
+    EXPECT_STREQ(app.AppPrefsFile(), At("data/Hollin Works/Zavo/2/Zavo2.app.settings").c_str());
+    EXPECT_STREQ(app.FactoryDefaultsFile(), At("resources/Support/Zavo2.default.settings").c_str());
+}
+
+TEST_F(PF_AppFolders, OurFoldersArePrivateAndTheBaseIsLeftAlone)
+{
+    std::filesystem::create_directories(At("config"));
+    chmod(At("config").c_str(), 0755);
+    // A folder left open by an earlier version is narrowed.
+    std::filesystem::create_directories(At("data/Hollin Works"));
+    chmod(At("data/Hollin Works").c_str(), 0777);
+
+    PF_App app("Zavo", nullptr, false);
+    app.PrefsDir();
+    app.AppPrefsDir();
+    EXPECT_EQ(Mode(At("config")), 0755u);
+    for (const char* folder : {"config/Hollin Works", "config/Hollin Works/Zavo", "config/Hollin Works/Zavo/0",
+                               "data/Hollin Works", "data/Hollin Works/Zavo", "data/Hollin Works/Zavo/0"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(Mode(At(folder)), 0700u);
+    }
+}
+
+TEST_F(PF_AppFolders, APlantedLinkIsNeitherFollowedNorWrittenThrough)
+{
+    std::filesystem::create_directories(At("data"));
+    std::filesystem::create_directories(At("elsewhere"));
+    std::filesystem::create_directory_symlink(At("elsewhere"), At("data/Hollin Works"));
+
+    const PF_Path dir = PF_App::SharedHollinWorksDir();
+    EXPECT_STREQ(dir, At("home/.local/share/Hollin Works").c_str());
+    EXPECT_EQ(Mode(At("home/.local/share/Hollin Works")), 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(At("elsewhere")));
+    // The writability test leaves nothing behind.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Buffer()));
+}
+
+TEST_F(PF_AppFolders, WithoutXdgVariablesTheHomeFoldersAreUsed)
+{
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    PF_App app("Zavo", nullptr, false);
+    EXPECT_STREQ(app.PrefsDir(), At("home/.config/Hollin Works/Zavo/0").c_str());
+    EXPECT_STREQ(app.AppPrefsDir(), At("home/.local/share/Hollin Works/Zavo/0").c_str());
+}
+
+TEST_F(PF_AppFolders, TheTemporaryFolderIsPrivateAndStable)
+{
+    const PF_Path first = PF_App::TempDir();
+    EXPECT_STREQ(first, PF_App::TempDir());
+    EXPECT_EQ(Mode(first.Buffer()), 0700u);
+}
+
+TEST_F(PF_AppFolders, FactorySupportFoldersOfAKind)
+{
+    for (const char* folder : {"Support/Scripts", "Support/Tools", "Support/Common/Character Wizard",
+                               "Support/Pro/Character Wizard", "Support/Brushes"})
+        std::filesystem::create_directories(At("resources/") + folder);
+    PF_App app("Zavo", nullptr, false);
+    const std::string support = At("resources/Support");
+    struct Case {
+        const char* kind;
+        const char* subfolder;
+        std::vector<std::string> expected;  // empty: no list
+    } cases[] = {
+        {"Scripts", "Pro", {support + "/Scripts"}},
+        {"Tools", "Pro", {support + "/Tools"}},
+        {"Character Wizard", "Pro", {support + "/Common/Character Wizard", support + "/Pro/Character Wizard"}},
+        {"Character Wizard", "Lite", {support + "/Common/Character Wizard"}},
+        {"Brushes", nullptr, {support + "/Brushes"}},
+        {"Missing", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::unique_ptr<PF_PathList> list(app.FactorySupportDirs(c.kind, c.subfolder));
+        if (c.expected.empty()) {
+            EXPECT_EQ(list, nullptr);
+            continue;
+        }
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->Count(), static_cast<int>(c.expected.size()));
+        for (int i = 0; i < list->Count(); ++i)
+            EXPECT_EQ((*list)[i], c.expected[i]);
+    }
+}
+
+class PF_AppPrefs : public PF_UiFolderTest {
+protected:
+    void WriteDefaults(const PF_Message& message)
+    {
+        PF_App app("Zavo", nullptr, false);
+        ASSERT_TRUE(message.Save(app.FactoryDefaultsFile()));
+    }
+};
+
+TEST_F(PF_AppPrefs, FirstRunReadsTheFactoryDefaultsAndNamesTheUserFile)
+{
+    PF_Message defaults;
+    defaults.Set("FromDefaults", "yes");
+    WriteDefaults(defaults);
+
+    PF_App app("Zavo", nullptr, false);
+    app.LoadPrefs();
+    EXPECT_STREQ(app.fPrefs.GetString("FromDefaults"), "yes");
+    EXPECT_STREQ(app.fPrefs.GetString("prefs_path"), app.UserPrefsFile());
+    EXPECT_FALSE(std::filesystem::exists(app.UserPrefsFile().Buffer()));
+}
+
+TEST_F(PF_AppPrefs, AUserFileHidesTheDefaultsEvenWhenItLacksKeys)
+{
+    PF_Message defaults;
+    defaults.Set("FromDefaults", "yes");
+    WriteDefaults(defaults);
+    PF_App app("Zavo", nullptr, false);
+    PF_Message user;
+    user.Set("Mine", 3);
+    ASSERT_TRUE(user.Save(app.UserPrefsFile()));
+
+    app.LoadPrefs();
+    EXPECT_FALSE(app.fPrefs.HasKey("FromDefaults"));
+    EXPECT_EQ(app.fPrefs.GetInt("Mine"), 3);
+    EXPECT_STREQ(app.fPrefs.GetString("prefs_path"), app.UserPrefsFile());
+}
+
+TEST_F(PF_AppPrefs, QuitSavesEveryDefaultKeyAndTheColoursAndReadsThemBack)
+{
+    PF_Message defaults;
+    defaults.Set("FromDefaults", "yes");
+    defaults.Set("DarkHighlight", rgb_color{10, 20, 30, 0});
+    WriteDefaults(defaults);
+    {
+        PF_App app("Zavo", nullptr, false);
+        app.LoadPrefs();
+        app.LoadCustomColors();
+        EXPECT_EQ(PF_ColorOps::DarkHighlight, (rgb_color{10, 20, 30, 255}));
+        app.SaveCustomColors();
+        ASSERT_TRUE(app.SaveUserPrefs());
+    }
+    PF_App app("Zavo", nullptr, false);
+    PF_Message written;
+    ASSERT_TRUE(written.Load(app.UserPrefsFile()));
+    EXPECT_STREQ(written.GetString("FromDefaults"), "yes");
+    EXPECT_STREQ(written.GetString("prefs_path"), app.UserPrefsFile());
+    for (const char* key : kPFCustomColorKeys) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(written.HasKey(key));
+    }
+    EXPECT_STREQ(written.GetString("DarkHighlight"), "10 20 30 255");
+}
+
+TEST_F(PF_AppPrefs, NothingIsWrittenForEmptyPreferences)
+{
+    PF_App app("Zavo", nullptr, false);
+    app.SaveCustomColors();
+    EXPECT_EQ(app.fPrefs.CountKeys(), 0);
+    EXPECT_TRUE(app.SaveUserPrefs());
+    EXPECT_TRUE(app.SaveAppPrefs());
+    EXPECT_FALSE(std::filesystem::exists(app.UserPrefsFile().Buffer()));
+    EXPECT_FALSE(std::filesystem::exists(app.AppPrefsFile().Buffer()));
+}
+
+TEST_F(PF_AppPrefs, ALightnessThatIsNoNumberLeavesTheDefault)
+{
+    PF_ColorOps::SetUILightness(0.088f);
+    const rgb_color expected = PF_ColorOps::WindowBackground;
+    PF_ColorOps::SetUILightness(0.9f);
+    PF_App app("Zavo", nullptr, false);
+    app.fPrefs.Set("UILightness_v12beta", "bright");
+    app.LoadCustomColors();
+    EXPECT_EQ(PF_ColorOps::WindowBackground, expected);
+
+    app.fPrefs.Set("UILightness_v12beta", "0.9");
+    app.LoadCustomColors();
+    EXPECT_NE(PF_ColorOps::WindowBackground, expected);
+    PF_ColorOps::SetUILightness(0.088f);
+}
+
+TEST_F(PF_AppPrefs, ApplicationPreferencesRoundTrip)
+{
+    {
+        PF_App app("Zavo", nullptr, false);
+        app.fAppPrefs.Set("EditableFilesDir", "/somewhere/else");
+        ASSERT_TRUE(app.SaveAppPrefs());
+    }
+    PF_App app("Zavo", nullptr, false);
+    app.LoadAppPrefs();
+    EXPECT_STREQ(app.fAppPrefs.GetString("EditableFilesDir"), "/somewhere/else");
+}
+
+// Writes beyond a file size limit fail even for root, like a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &fSaved);
+        fOldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = fSaved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &fSaved);
+        signal(SIGXFSZ, fOldHandler);
+    }
+
+private:
+    rlimit fSaved;
+    void (*fOldHandler)(int);
+};
+
+TEST_F(PF_AppPrefs, AFailedSaveKeepsThePreviousFile)
+{
+    PF_App app("Zavo", nullptr, false);
+    app.fPrefs.Set("Old", "1");
+    ASSERT_TRUE(app.SaveUserPrefs());
+    const std::string before = ReadFile(app.UserPrefsFile().Buffer());
+
+    app.fPrefs.Set("New", std::string(4096, 'x').c_str());
+    {
+        FileSizeLimit limit(64);
+        EXPECT_FALSE(app.SaveUserPrefs());
+    }
+    EXPECT_EQ(ReadFile(app.UserPrefsFile().Buffer()), before);
+}
+
+}  // namespace

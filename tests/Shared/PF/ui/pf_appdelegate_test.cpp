@@ -1,0 +1,152 @@
+#include "pf_appdelegate.h"
+
+#include "pf_app.h"
+#include "pf_ui_fixture.h"
+#include "pf_wnd.h"
+
+#include <vector>
+
+namespace {
+
+class RecordingApp : public PF_App {
+public:
+    RecordingApp() : PF_App("Zavo", nullptr, false) {}
+    void ReadyToRun(const char* path) override { fReadyPaths.emplace_back(path); }
+    void OnQuit() override { ++fQuitCalls; }
+    PF_Wnd* MainWnd() override { return gMainWnd; }
+
+    std::vector<std::string> fReadyPaths;
+    int fQuitCalls = 0;
+};
+
+class RecordingWnd : public PF_Wnd {
+public:
+    void HandleMessage(PF_Message* message) override
+    {
+        fOpened.emplace_back(std::to_string(message->fWhat) + " " + message->GetString("path").Buffer());
+    }
+    bool CloseOK() override { return fMayClose; }
+
+    std::vector<std::string> fOpened;
+    bool fMayClose = true;
+};
+
+PF_StringList Paths(std::initializer_list<const char*> paths)
+{
+    PF_StringList list;
+    for (const char* path : paths)
+        list.Add(path);
+    return list;
+}
+
+class PF_AppDelegateTest : public PF_UiFolderTest {
+protected:
+    void SetUp() override
+    {
+        PF_UiFolderTest::SetUp();
+        Reset();
+    }
+    void TearDown() override
+    {
+        Reset();
+        PF_UiFolderTest::TearDown();
+    }
+    static void Reset()
+    {
+        gMainWnd = nullptr;
+        gCalledReadyToRun = false;
+        gStartupFilePath = "";
+        PF_App::gStartupFiles.Clear();
+    }
+};
+
+TEST_F(PF_AppDelegateTest, LaunchingWithTwoDocumentsKeepsTheLatestHandOver)
+{
+    RecordingApp app;
+    PFi_AppDelegate delegate(&app);
+    delegate.OpenFiles(Paths({"/old/a.zavo"}));
+    delegate.OpenFiles(Paths({"/docs/one.zavo", "/docs/two.zavo"}));
+    ASSERT_EQ(PF_App::gStartupFiles.Count(), 2);
+    EXPECT_STREQ(PF_App::gStartupFiles[0], "/docs/one.zavo");
+    EXPECT_STREQ(PF_App::gStartupFiles[1], "/docs/two.zavo");
+    EXPECT_STREQ(gStartupFilePath, "/docs/one.zavo");
+
+    delegate.DidFinishLaunching();
+    EXPECT_TRUE(delegate.OpenUntitledFile());
+    delegate.DidFinishLaunching();
+    ASSERT_EQ(app.fReadyPaths.size(), 1u);
+    EXPECT_EQ(app.fReadyPaths[0], "/docs/one.zavo");
+}
+
+TEST_F(PF_AppDelegateTest, LaunchingWithoutDocumentsPassesAnEmptyText)
+{
+    RecordingApp app;
+    PFi_AppDelegate delegate(&app);
+    EXPECT_TRUE(delegate.OpenUntitledFile());
+    delegate.DidFinishLaunching();
+    ASSERT_EQ(app.fReadyPaths.size(), 1u);
+    EXPECT_EQ(app.fReadyPaths[0], "");
+}
+
+TEST_F(PF_AppDelegateTest, AHandOverToTheMainWindowOpensEachFileInOrder)
+{
+    RecordingApp app;
+    PFi_AppDelegate delegate(&app);
+    RecordingWnd window;
+    gMainWnd = &window;
+    delegate.OpenFiles(Paths({"/a.zavo", "/b.zavo"}));
+    EXPECT_EQ(window.fOpened, (std::vector<std::string>{"3111 /a.zavo", "3111 /b.zavo"}));
+    EXPECT_EQ(PF_App::gStartupFiles.Count(), 0);
+
+    window.fModal = true;
+    delegate.OpenFiles(Paths({"/c.zavo"}));
+    EXPECT_EQ(window.fOpened.size(), 2u);
+}
+
+TEST_F(PF_AppDelegateTest, TerminationAsksTheMainWindowWhenThereIsOne)
+{
+    RecordingApp app;
+    PFi_AppDelegate delegate(&app);
+    EXPECT_TRUE(delegate.ShouldTerminate());
+    RecordingWnd window;
+    gMainWnd = &window;
+    window.fMayClose = false;
+    EXPECT_FALSE(delegate.ShouldTerminate());
+    window.fMayClose = true;
+    EXPECT_TRUE(delegate.ShouldTerminate());
+}
+
+TEST_F(PF_AppDelegateTest, QuittingSavesOnlyWithTheSaveFlag)
+{
+    RecordingApp app;
+    PFi_AppDelegate delegate(&app);
+    app.fPrefs.Set("Key", "value");
+    app.fAppPrefs.Set("EditableFilesDir", "/x");
+    app.fSavePrefsOnQuit = false;
+    delegate.WillTerminate();
+    EXPECT_EQ(app.fQuitCalls, 1);
+    EXPECT_FALSE(std::filesystem::exists(app.UserPrefsFile().Buffer()));
+    EXPECT_FALSE(std::filesystem::exists(app.AppPrefsFile().Buffer()));
+    EXPECT_FALSE(app.fPrefs.HasKey("WindowBackground"));
+
+    app.fSavePrefsOnQuit = true;
+    delegate.WillTerminate();
+    PF_Message user;
+    ASSERT_TRUE(user.Load(app.UserPrefsFile()));
+    EXPECT_STREQ(user.GetString("Key"), "value");
+    EXPECT_TRUE(user.HasKey("WindowBackground"));
+    EXPECT_TRUE(std::filesystem::exists(app.AppPrefsFile().Buffer()));
+}
+
+TEST_F(PF_AppDelegateTest, ARestoredMainWindowIsRebuiltOnce)
+{
+    RecordingApp app;
+    PFi_AppDelegate delegate(&app);
+    EXPECT_EQ(delegate.RestoreWindow("OtherWnd"), nullptr);
+    EXPECT_TRUE(app.fReadyPaths.empty());
+    EXPECT_EQ(delegate.RestoreWindow("DorvWnd"), nullptr);
+    EXPECT_EQ(app.fReadyPaths.size(), 1u);
+    EXPECT_FALSE(gCalledReadyToRun);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "pf_processentry.h"
+
+#include "pf_app.h"
+#include "pf_appdelegate.h"
+#include "pf_mainthreadhandoff.h"
+#include "pf_ui_fixture.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class PF_ProcessEntryTest : public PF_UiFolderTest {};
+
+std::atomic<int> gMainCalls{0};
+
+int CountingMain()
+{
+    ++gMainCalls;
+    return 0;
+}
+
+bool FailingFontLibrary() { return false; }
+
+TEST_F(PF_ProcessEntryTest, WithoutTheFontLibraryTheProcessStopsWithAReason)
+{
+    gMainCalls = 0;
+    char program[] = "/opt/zavo/bin/zavo";
+    char* argv[] = {program, nullptr};
+    PF_ProcessOptions options;
+    options.startFontLibrary = FailingFontLibrary;
+    testing::internal::CaptureStderr();
+    const int status = PF_ProcessEntry(1, argv, CountingMain, &options);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(gMainCalls, 0);
+    EXPECT_NE(errors.find("zavo: the font library (FreeType) could not start"), std::string::npos) << errors;
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
+// Hands work to the main thread from a worker once launching has finished, and
+// quits from there.
+class WorkerApp : public PF_App {
+public:
+    WorkerApp() : PF_App("Zavo", nullptr, false) {}
+    void ReadyToRun(const char* path) override
+    {
+        fReadyPath = path;
+        fWorker = std::thread([this] {
+            struct QuitTask : PF_MainThreadTask {
+                bool fRanOnMain = false;
+                void Run() override
+                {
+                    fRanOnMain = PF_MainThreadHandoff::IsMainThread();
+                    PF_PostQuitRequest();
+                }
+            } task;
+            fHandedOff = PF_MainThreadHandoff::Installed()
+                         && PF_MainThreadHandoff::Installed()->RunAndWait(task) && task.fRanOnMain;
+        });
+    }
+    void OnQuit() override { fQuit = true; }
+
+    std::string fReadyPath;
+    std::thread fWorker;
+    std::atomic<bool> fHandedOff{false};
+    bool fQuit = false;
+};
+
+WorkerApp* gWorkerApp = nullptr;
+
+int RunWorkerApp()
+{
+    WorkerApp app;
+    gWorkerApp = &app;
+    const int status = PF_RunApplication(&app);
+    app.fWorker.join();
+    EXPECT_TRUE(app.fHandedOff);
+    EXPECT_TRUE(app.fQuit);
+    EXPECT_EQ(app.fReadyPath, "/docs/one.zavo");
+    EXPECT_EQ(PF_MainThreadHandoff::Installed(), nullptr);
+    gWorkerApp = nullptr;
+    return status;
+}
+
+TEST_F(PF_ProcessEntryTest, TheLoopRunsUntilTheQuitPathEndsIt)
+{
+    char program[] = "zavo";
+    char document[] = "/docs/one.zavo";
+    char* argv[] = {program, document, nullptr};
+    gCalledReadyToRun = false;
+    gMainWnd = nullptr;
+    EXPECT_EQ(PF_ProcessEntry(2, argv, RunWorkerApp), 0);
+    EXPECT_STREQ(PF_App::fCommandLineArguments[1], "/docs/one.zavo");
+    EXPECT_STREQ(PF_App::gStartupFiles[0], "/docs/one.zavo");
+    gCalledReadyToRun = false;
+    gStartupFilePath = "";
+    PF_App::gStartupFiles.Clear();
+}
+
+}  // namespace
