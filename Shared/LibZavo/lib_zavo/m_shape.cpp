@@ -362,6 +362,129 @@ PF_Vector2 M_Shape::ShapeCenter() const
     return (min + max) * 0.5f;
 }
 
+void M_Shape::ControlPointBox(PF_Vector2* min, PF_Vector2* max) const
+{
+    *min = PF_Vector2(kFar, kFar);
+    *max = PF_Vector2(-kFar, -kFar);
+    for (int e = 0; fMesh && e < fNumEdges; ++e) {
+        const M_Curve* curve = fMesh->Curve(fEdgeCurveIDs[e]);
+        if (!curve || fEdgeSegments[e] < 0 || fEdgeSegments[e] >= curve->fNumPoints)
+            continue;
+        PF_Vector2 c[4];
+        curve->GetControlPointsUntransformed(fEdgeSegments[e], c, 0, false);
+        for (const PF_Vector2& p : c) {
+            min->x = std::min(min->x, p.x);
+            min->y = std::min(min->y, p.y);
+            max->x = std::max(max->x, p.x);
+            max->y = std::max(max->y, p.y);
+        }
+    }
+}
+
+PF_Vector2 M_Shape::EffectHandle1() const
+{
+    PF_Vector2 min, max;
+    ControlPointBox(&min, &max);
+    return (min + max) * 0.5f + fEffectOffset.value;
+}
+
+PF_Vector2 M_Shape::EffectHandle2() const
+{
+    PF_Vector2 min, max;
+    ControlPointBox(&min, &max);
+    const PF_Vector2 centre = (min + max) * 0.5f + fEffectOffset.value;
+    const float w = max.x - min.x;
+    const float h = max.y - min.y;
+    float size = h > kSame && h > w ? h : (w > kSame ? w : 0.001f);
+    size *= fEffectScale.value;
+    const float r = size * 0.5f;
+    const float angle = fEffectRotation.value;
+    return centre + PF_Vector2(-r * std::sin(angle), r * std::cos(angle));
+}
+
+// ---- Warping ---------------------------------------------------------------------------
+
+bool M_Shape::EdgeEnds(int e, int* start, int* end) const
+{
+    const M_Curve* curve = fMesh ? fMesh->Curve(fEdgeCurveIDs[e]) : nullptr;
+    if (!curve || curve->fNumPoints <= 0)
+        return false;
+    *start = curve->fPointIDs[Wrapped(fEdgeSegments[e], curve->fNumPoints)];
+    *end = curve->fPointIDs[Wrapped(fEdgeSegments[e] + 1, curve->fNumPoints)];
+    return true;
+}
+
+void M_Shape::GetCornersForQuadWarp(M_Point** corners) const
+{
+    if (fNumEdges != 4 || !fMesh)
+        return;
+    bool oneCurve = true;
+    for (int e = 1; e < 4; ++e)
+        oneCurve = oneCurve && fEdgeCurveIDs[e] == fEdgeCurveIDs[0];
+    if (oneCurve) {
+        for (int k = 0; k < 4; ++k)
+            corners[k] = k < static_cast<int>(fPointIDs.size()) ? fMesh->Point(fPointIDs[k]) : nullptr;
+        return;
+    }
+    int ids[4] = {-1, -1, -1, -1};
+    int current = -1;
+    if (!EdgeEnds(0, &ids[0], &current))
+        ids[0] = -1;
+    // Corner k may not return to the two corners before it (corner 3 may close on corner 0).
+    for (int k = 1; k < 4 && current >= 0; ++k) {
+        int next = -1;
+        for (int e = 0; e < 4 && next < 0; ++e) {
+            int a = -1, b = -1;
+            if (!EdgeEnds(e, &a, &b) || (a != current && b != current))
+                continue;
+            const int other = a == current ? b : a;
+            const bool earlier = other == ids[k - 1] || (k >= 2 && other == ids[k - 2]);
+            if (!earlier)
+                next = other;
+        }
+        if (next < 0)
+            break;
+        ids[k] = current;
+        current = next;
+    }
+    for (int k = 0; k < 4; ++k)
+        corners[k] = ids[k] >= 0 ? fMesh->Point(ids[k]) : nullptr;
+}
+
+void M_Shape::UpdateMeshWarpMatrix()
+{
+    fWarpCornerShared = false;
+    fWarpMatrixValid = false;
+    if (!fMesh)
+        return;
+    if (fHasFill && fNumEdges == 4 && GetNumPoints() == 4) {
+        M_Point* corners[4] = {nullptr, nullptr, nullptr, nullptr};
+        GetCornersForQuadWarp(corners);
+        PF_Vector2 rest[4], now[4];
+        for (int k = 0; k < 4; ++k) {
+            if (!corners[k])
+                return;
+            fWarpCornerShared = fWarpCornerShared || corners[k]->fNumCurves > 1;
+            rest[k] = corners[k]->fAnimPos.GetValue(0);
+            now[k] = corners[k]->fPos;
+        }
+        PF_Matrix toRest;
+        toRest.BasisToPoints(rest);
+        toRest.Invert();
+        fWarpMatrix.BasisToPoints(now);
+        fWarpMatrix.Multiply(toRest);
+        const float* m = fWarpMatrix.m;
+        fWarpMatrixValid = std::all_of(rest, rest + 4, [m](const PF_Vector2& p) {
+            return m[2] * p.x + m[6] * p.y + m[10] + m[14] >= kSame;
+        });
+        return;
+    }
+    if (fNumEdges == 3 && fNumPoints == 3) {
+        for (int id : fPointIDs)
+            fWarpCornerShared = fWarpCornerShared || fMesh->fPoints[id]->fNumCurves > 1;
+    }
+}
+
 void M_Shape::SetCurFrame(int frame, bool reuse, handleMuted muted)
 {
     fEffectScale.SetCurFrame(frame, reuse, muted);

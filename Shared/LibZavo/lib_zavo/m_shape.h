@@ -2,6 +2,7 @@
 
 #include "animval.h"
 #include "animvec2.h"
+#include "pf_matrix.h"
 #include "pf_string.h"
 #include "pf_vector2.h"
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 class M_Mesh;
+class M_Point;
 
 // One filled and/or outlined region of a vector mesh. It owns no geometry: its
 // outline is a list of edges, each naming one segment of one curve of the mesh
@@ -50,7 +52,19 @@ public:
     void ShapeBounds(PF_Vector2* min, PF_Vector2* max, int frame) const;
     PF_Vector2 ShapeCenter() const;
 
+    // Handles of the effect transform: its centre, and the scale-and-rotation handle.
+    PF_Vector2 EffectHandle1() const;
+    PF_Vector2 EffectHandle2() const;
+
     void SetCurFrame(int frame, bool reuse, handleMuted muted);
+
+    // ---- Warping -----------------------------------------------------------------------
+    // The four corners of a four-edge shape in walking order (entries stay
+    // untouched for other shapes, null where no corner is found). A shape on one
+    // curve takes them from the point cache, which GetNumPoints builds.
+    void GetCornersForQuadWarp(M_Point** corners) const;
+    // The projective map from the rest quad (positions at frame 0) to the current quad.
+    void UpdateMeshWarpMatrix();
 
     // ---- Editing hooks of the mesh ---------------------------------------------------
     void InsertPoint(int curve, int where);  // before the curve gains the point
@@ -83,10 +97,15 @@ public:
     std::vector<int> fPointIDs;
     int fNumSavedEdgePoints = -1;
     std::vector<int> fSavedEdgePoints;
+    bool fWarpCornerShared = false;
+    bool fWarpMatrixValid = false;
+    PF_Matrix fWarpMatrix;
 
 private:
     void InvalidatePoints();
     void RemoveEdgeAt(int i);
     void SwapEdges(int a, int b);
     void SampleBounds(const PF_Vector2* c, PF_Vector2* min, PF_Vector2* max) const;
+    void ControlPointBox(PF_Vector2* min, PF_Vector2* max) const;
+    bool EdgeEnds(int e, int* start, int* end) const;
 };

@@ -173,3 +173,71 @@ TEST(MShape, BoundsFollowTheOutline)
 }
 
 }  // namespace
+
+namespace {
+
+// A square of side 4 made of four separate two-point curves, one reversed.
+struct Quad {
+    M_Mesh mesh;
+    M_Shape* shape = new M_Shape(0);
+    Quad()
+    {
+        for (PF_Vector2 p : {PF_Vector2(0, 0), PF_Vector2(4, 0), PF_Vector2(4, 4), PF_Vector2(0, 4)})
+            AddTestPoint(mesh, p.x, p.y);
+        AddTestCurve(mesh, {0, 1}, false);
+        AddTestCurve(mesh, {2, 1}, false);
+        AddTestCurve(mesh, {2, 3}, false);
+        AddTestCurve(mesh, {3, 0}, false);
+        mesh.TakeShape(shape);
+        for (int c = 0; c < 4; ++c)
+            shape->AddEdge(c, 0);
+    }
+};
+
+TEST(MShapeWarp, CornersOfSeparateCurvesComeInWalkingOrder)
+{
+    Quad f;
+    M_Point* corners[4] = {};
+    f.shape->GetCornersForQuadWarp(corners);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(corners[k], f.mesh.Point(k)) << k;
+}
+
+TEST(MShapeWarp, MatrixMapsTheRestQuadOntoTheCurrentOne)
+{
+    Quad f;
+    f.mesh.Point(2)->fPos = PF_Vector2(6, 5);
+    f.shape->UpdateMeshWarpMatrix();
+    EXPECT_TRUE(f.shape->fWarpMatrixValid);
+    EXPECT_TRUE(f.shape->fWarpCornerShared);
+    // The map works on (x, y, 1) with the weight in the third row.
+    const float* m = f.shape->fWarpMatrix.m;
+    const float w = m[2] * 4 + m[6] * 4 + m[10] + m[14];
+    EXPECT_NEAR((m[0] * 4 + m[4] * 4 + m[8] + m[12]) / w, 6.0f, 1e-3f);
+    EXPECT_NEAR((m[1] * 4 + m[5] * 4 + m[9] + m[13]) / w, 5.0f, 1e-3f);
+    const float w0 = m[10] + m[14];
+    EXPECT_NEAR((m[8] + m[12]) / w0, 0.0f, 1e-3f);
+
+    f.mesh.Point(1)->fPos = PF_Vector2(4, 4);
+    f.mesh.Point(2)->fPos = PF_Vector2(4, 0);
+    f.shape->UpdateMeshWarpMatrix();
+    EXPECT_FALSE(f.shape->fWarpMatrixValid);
+}
+
+TEST(MShapeWarp, EffectHandlesSitOnTheControlPointBox)
+{
+    Quad f;
+    const PF_Vector2 centre = f.shape->EffectHandle1();
+    EXPECT_NEAR(centre.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(centre.y, 2.0f, 1e-5f);
+    PF_Vector2 handle = f.shape->EffectHandle2();
+    EXPECT_NEAR(handle.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(handle.y, 4.0f, 1e-5f);
+    f.shape->fEffectRotation.SetValue(0, 1.5707964f);
+    f.shape->fEffectScale.SetValue(0, 2.0f);
+    handle = f.shape->EffectHandle2();
+    EXPECT_NEAR(handle.x, -2.0f, 1e-4f);
+    EXPECT_NEAR(handle.y, 2.0f, 1e-4f);
+}
+
+}  // namespace
