@@ -317,3 +317,19 @@ PF_Path PF_App::FactoryDefaultsFile()
     PF_Path path = FactorySupportDir();
     return path.Append(PreferenceFileName(".default.settings"));
 }
+
+PF_StringList PF_App::AllowedExtensions(const char* fileTypes)
+{
+    PF_StringList extensions;
+    if (!fileTypes)
+        return extensions;
+    auto fields = PF_String(fileTypes).ComponentsSeparatedByString(";");
+    for (int i = 0; i < fields->Count() && *(*fields)[i]; ++i) {
+        const PF_String field((*fields)[i]);
+        const int dot = field.ReverseFind('.');
+        PF_String extension = dot >= 0 ? field.Slice(dot + 1, -1) : field;
+        extension.ToLower();
+        extensions.Add(extension);
+    }
+    return extensions;
+}

@@ -14,6 +14,7 @@ target_sources(pf_ui PRIVATE
   pf_alert_qt.cpp
   pf_app.cpp
   pf_app_prefs.cpp
+  pf_app_qt.cpp
   pf_app_strings.cpp
   pf_appdelegate.cpp
   pf_cocoaapplication_qt.cpp
