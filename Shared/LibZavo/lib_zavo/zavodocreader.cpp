@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -435,4 +436,57 @@ bool ZavoDocReader::readObject(const char* key, bool required, const ObjectFunct
     function();
     fState->Leave();
     return true;
+}
+
+bool ZavoDocReader::readPath(const char* key, PF_Path& out, bool required, bool) const
+{
+    return readObject(key, required, [&] { readPath(out, required); });
+}
+
+bool ZavoDocReader::readPath(PF_Path& out, bool) const
+{
+    Expect(fState->Current(), Kind::kObject);
+    const char* path = nullptr;
+    const char* relativeTo = nullptr;
+    readValue("path", path, true);
+    readValue("relativeTo", relativeTo, true);
+    out = absolutePath(path, relativeTo);
+    return true;
+}
+
+bool ZavoDocReader::readValue(const char* key, PF_Path& out, bool required, bool) const
+{
+    const char* path = nullptr;
+    if (!readValue(key, path, required))
+        return false;
+    out = *path ? absolutePath(path, "Project") : PF_Path();
+    return true;
+}
+
+PF_Path ZavoDocReader::absolutePath(const char* path, const char* relativeTo) const
+{
+    namespace fs = std::filesystem;
+    PF_Path result(path);
+    const bool relative = path[0] && path[0] != '/' && path[1] != ':';
+    if (!fDocPath.IsEmpty() && relative) {
+        ZavoDocPathResolver& sources = const_cast<ZavoDocPathResolver&>(fResolver);
+        PathResolverInserter project(sources, fDocPath.Buffer(), 0);
+        result = fResolver.resolvePath(path, relativeTo);
+    }
+    std::error_code failure;
+    if (fs::is_symlink(result.Buffer(), failure)) {
+        const fs::path target = fs::canonical(result.Buffer(), failure);
+        if (!failure)
+            result = PF_Path(target.c_str());
+    }
+    const fs::file_status status = fs::status(result.Buffer(), failure);
+    const bool usable = fs::exists(status) && !fs::is_directory(status);
+    const PF_String name = result.Name();
+    if (!usable && !fDocPath.IsEmpty() && !name.IsEmpty()) {
+        PF_Path candidate = fDocPath.Parent();
+        candidate.Append(name.Buffer());
+        if (candidate.FileExists())
+            result = candidate;
+    }
+    return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_documentreader.h"
 #include "pf_path.h"
+#include "zavodocpathresolver.h"
 
 #include <memory>
 
@@ -66,6 +67,14 @@ public:
     bool readValue(const char* key, PF_Rect& out, bool required) const;
     bool readValue(const char* key, rgb_color& out, bool required) const;
     bool readValue(const char* key, PF_Message& out, bool required) const;  // adds every member
+    // File references: {"relativeTo", "path"} objects, and the older plain path
+    // strings relative to the document's folder. A file gone from its place but
+    // lying beside the document is found there. The flag changes nothing.
+    bool readPath(const char* key, PF_Path& out, bool required, bool flag) const;
+    bool readPath(PF_Path& out, bool required) const;
+    bool readValue(const char* key, PF_Path& out, bool required, bool flag) const;
+    PF_Path absolutePath(const char* path, const char* relativeTo) const;
+
     int arraySize(const char* key) const override;
     bool readArray(const char* key, bool required, const ElementFunction& function) const override;
     bool readObject(const char* key, bool required, const ObjectFunction& function) const override;
@@ -74,6 +83,7 @@ public:
     bool fUndoState = false; // set while an undo snapshot is replayed
     int fVersion = 0;
     int fRevision = 0;
+    ZavoDocPathResolver fResolver;  // a copy of the document's sources
 
     struct State;  // the tree and the stack of current values
 

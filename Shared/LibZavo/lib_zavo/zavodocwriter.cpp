@@ -62,7 +62,64 @@ bool IsFloatText(const std::string& text, double& value)
 
 ZavoDocWriter::ZavoDocWriter(bool) : PF_JSONWriter(false) {}
 
-ZavoDocWriter::ZavoDocWriter(const char* path, bool indented) : PF_JSONWriter(indented), fDocPath(path) {}
+ZavoDocWriter::ZavoDocWriter(const char* path, const ZavoDocPathResolver* resolver, bool indented)
+    : PF_JSONWriter(indented), fDocPath(path)
+{
+    if (resolver)
+        fResolver = *resolver;
+}
+
+namespace {
+
+// `folder` leads `path` up to a folder boundary.
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
+} // namespace
+
+void ZavoDocWriter::writePath(const PF_Path& path)
+{
+    const PF_Path folder = fDocPath.Parent();
+    const bool addsProject = !fDocPath.IsEmpty();
+    if (addsProject)
+        fResolver.addSource(folder.Buffer(), ZavoDocPathResolver::kProject, nullptr);
+    std::string stored = path.Buffer();
+    std::string relativeTo = "Absolute";
+    if (!stored.empty()) {
+        for (const ZavoDocPathResolver::Source& source : fResolver.fSources) {
+            if (!IsInside(stored, source.fFolder.Buffer()))
+                continue;
+            stored.erase(0, size_t(source.fFolder.Length()));
+            if (!stored.empty() && stored.front() == '/')
+                stored.erase(0, 1);
+            relativeTo = source.fName.Buffer();
+            break;
+        }
+    }
+    startObject();
+    PF_JSONWriter::writeValue("relativeTo", relativeTo.c_str());
+    PF_JSONWriter::writeValue("path", stored.c_str());
+    endObject();
+    if (addsProject)
+        fResolver.removeSource(folder.Buffer(), ZavoDocPathResolver::kProject, nullptr);
+}
+
+void ZavoDocWriter::writeValue(const char* key, const PF_Path& path)
+{
+    std::string text = path.Buffer();
+    const std::string folder = fDocPath.Parent().Buffer();
+    const std::string parent = path.Parent().Buffer();
+    if (!text.empty() && text.front() == '/' && !fDocPath.IsEmpty() && !folder.empty() &&
+        (parent == folder || parent.compare(0, folder.size() + 1, folder + "/") == 0))
+        text.erase(0, folder.size() + 1);
+    if (key)
+        writeKey(key);
+    write(text.c_str());
+}
 
 void ZavoDocWriter::writeValue(const char* key, unsigned int value)
 {

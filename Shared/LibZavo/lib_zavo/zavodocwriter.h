@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_jsonwriter.h"
 #include "pf_path.h"
+#include "zavodocpathresolver.h"
 
 struct rgb_color;
 class PF_Message;
@@ -14,8 +15,9 @@ class ZavoDocWriter : public PF_JSONWriter {
 public:
     // In memory, compact; the argument changes nothing.
     explicit ZavoDocWriter(bool unused);
-    // For the document file at `path` (null gives an empty path).
-    ZavoDocWriter(const char* path, bool indented);
+    // For the document file at `path` (null gives an empty path), storing file
+    // references relative to a copy of `resolver`'s sources (none when null).
+    ZavoDocWriter(const char* path, const ZavoDocPathResolver* resolver, bool indented);
 
     using PF_JSONWriter::writeValue;
     void writeValue(const char* key, unsigned int value);
@@ -26,6 +28,13 @@ public:
     // when formatting the value back gives the very same text; all other texts
     // stay strings. In-memory writers also record the what code under "what".
     void writeItem(const PF_Message& message);
+    // A file reference {"relativeTo", "path"} relative to the first source folder
+    // holding it, the document's folder included; without a key.
+    void writePath(const PF_Path& path);
+    // The older plain form: relative to the document's folder when inside it.
+    // A null key writes the value alone (an array element).
+    void writeValue(const char* key, const PF_Path& path);
 
     PF_Path fDocPath;  // empty for in-memory writers
+    ZavoDocPathResolver fResolver;
 };

@@ -63,10 +63,10 @@ TEST_F(DocumentWrapperTest, SavesAndLoadsBothForms)
     PF_DocumentWrapper saver;
     saver.addProjectFilename("Project.zavoproj");
     saver.fExtraFilename = "preview.jpg";
-    ZavoDocWriter zipWriter(Path("Scene.zavo").c_str(), false);
+    ZavoDocWriter zipWriter(Path("Scene.zavo").c_str(), nullptr, false);
     ASSERT_TRUE(saver.save(Path("Scene.zavo").c_str(), true, Path("preview.jpg").c_str(), zipWriter, nullptr,
                            FillProject));
-    ZavoDocWriter plainWriter(Path("Scene.zavoproj").c_str(), true);
+    ZavoDocWriter plainWriter(Path("Scene.zavoproj").c_str(), nullptr, true);
     ASSERT_TRUE(saver.save(Path("ignored").c_str(), false, nullptr, plainWriter, nullptr, FillProject));
     EXPECT_EQ(ReadFile(Path("Scene.zavoproj")), "{\n  \"version\": 1040\n}");
 
@@ -139,14 +139,14 @@ TEST_F(DocumentWrapperTest, FailedSavesReportAndKeepTheOldDocument)
 {
     WriteFile(Path("Scene.zavo"), "old");
     PF_DocumentWrapper unnamed;
-    ZavoDocWriter writer(Path("Scene.zavo").c_str(), false);
+    ZavoDocWriter writer(Path("Scene.zavo").c_str(), nullptr, false);
     PF_Error* error = nullptr;
     EXPECT_FALSE(unnamed.save(Path("Scene.zavo").c_str(), true, nullptr, writer, &error, FillProject));
     ExpectError(error, "PF_DocumentWrapperError", -1, "Failed to write compressed project.");
 
     PF_DocumentWrapper named;
     named.addProjectFilename("Project.zavoproj");
-    ZavoDocWriter failing(Path("Scene.zavo").c_str(), false);
+    ZavoDocWriter failing(Path("Scene.zavo").c_str(), nullptr, false);
     EXPECT_FALSE(named.save(Path("Scene.zavo").c_str(), true, nullptr, failing, &error,
                             [](ZavoDocWriter&) { return 42; }));
     ExpectError(error, "PF_DocumentWrapperError", 42, "Failed to write compressed project.");

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -181,7 +182,7 @@ TEST(ZavoDocReader, ParseFailuresAndWriters)
     EXPECT_STREQ(error->Domain().Buffer(), "ZavoDocReaderError");
     EXPECT_EQ(error->Code(), 4);  // a member name was expected
 
-    ZavoDocWriter file("/tmp/doc.zavoproj", false);
+    ZavoDocWriter file("/tmp/doc.zavoproj", nullptr, false);
     file.startObject();
     file.endObject();
     EXPECT_FALSE(reader.loadFromWriter(file, &raw));
@@ -236,6 +237,102 @@ TEST(ZavoDocReader, FailuresBecomeErrors)
 
     ZavoDocReader empty;
     EXPECT_FALSE(ZavoDocReader::catchReadFailures([&] { empty.readValue("v", f, true); }, nullptr));
+}
+
+} // namespace
+
+namespace {
+
+class FileReferenceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = testing::TempDir() + "filerefXXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        fFolder = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + fFolder + "'").c_str()); }
+    std::string fFolder;
+};
+
+std::string Written(const char* document, const ZavoDocPathResolver* sources, const char* path)
+{
+    ZavoDocWriter writer(document, sources, false);
+    writer.startObject();
+    writer.writeKey("ref");
+    writer.writePath(PF_Path(path));
+    writer.writeValue("old", PF_Path(path));
+    writer.endObject();
+    return std::string(writer.text(), writer.length());
+}
+
+TEST(ZavoDocPathResolver, ChoosesTheStoredForm)
+{
+    EXPECT_EQ(Written("/Users/a/Film/scene", nullptr, "/Users/a/Film/images/sky.png"),
+              R"({"ref":{"relativeTo":"Project","path":"images/sky.png"},"old":"images/sky.png"})");
+    EXPECT_EQ(Written("/Users/a/Film/scene", nullptr, "/elsewhere/sky.png"),
+              R"({"ref":{"relativeTo":"Absolute","path":"/elsewhere/sky.png"},"old":"/elsewhere/sky.png"})");
+    EXPECT_EQ(Written("/Users/a/Film/scene", nullptr, ""), R"({"ref":{"relativeTo":"Absolute","path":""},"old":""})");
+    ZavoDocPathResolver sources;
+    sources.addSource("/Users/a/Props", ZavoDocPathResolver::kCustom, "Props");
+    sources.addSource("/Users/a/Proj", ZavoDocPathResolver::kLibrary, nullptr);
+    EXPECT_EQ(Written("/Users/a/Props/show/scene", &sources, "/Users/a/Props/show/x.png"),
+              R"({"ref":{"relativeTo":"Props","path":"show/x.png"},"old":"x.png"})");
+    EXPECT_EQ(Written("/d/scene", &sources, "/Users/a/Project2/x.png"),
+              R"({"ref":{"relativeTo":"Absolute","path":"/Users/a/Project2/x.png"},"old":"/Users/a/Project2/x.png"})");
+
+    sources.addSource("/Users/a/Props", ZavoDocPathResolver::kCustom, "Other");
+    EXPECT_EQ(sources.fSources.size(), 2u);
+    EXPECT_STREQ(sources.fSources.begin()->fName.Buffer(), "Props");
+    EXPECT_STREQ(sources.resolvePath("C:/x.png", "Props").Buffer(), "C:/x.png");
+}
+
+TEST_F(FileReferenceTest, ResolvesAfterTheProjectMoved)
+{
+    std::system(("mkdir -p '" + fFolder + "/moved/images'").c_str());
+    std::system(("touch '" + fFolder + "/moved/images/sky.png' '" + fFolder + "/moved/beside.png'").c_str());
+    const std::string text = R"({"ref": {"relativeTo": "Project", "path": "images/sky.png"},
+        "unknown": {"relativeTo": "Nowhere", "path": "images/sky.png"},
+        "gone": {"relativeTo": "Absolute", "path": "/old/place/beside.png"},
+        "lost": {"relativeTo": "Absolute", "path": "/old/place/none.png"},
+        "old": "images/sky.png"})";
+    ZavoDocReader reader;
+    reader.fDocPath = PF_Path((fFolder + "/moved/scene.zavoproj").c_str());
+    Load(reader, text);
+    PF_Path ref, unknown, gone, lost, old;
+    EXPECT_TRUE(reader.readPath("ref", ref, true, false));
+    EXPECT_TRUE(reader.readPath("unknown", unknown, true, false));
+    EXPECT_TRUE(reader.readPath("gone", gone, true, false));
+    EXPECT_TRUE(reader.readPath("lost", lost, true, false));
+    EXPECT_TRUE(reader.readValue("old", old, true, false));
+    EXPECT_EQ(std::string(ref.Buffer()), fFolder + "/moved/images/sky.png");
+    EXPECT_EQ(std::string(unknown.Buffer()), fFolder + "/moved/images/sky.png");
+    EXPECT_EQ(std::string(gone.Buffer()), fFolder + "/moved/beside.png");
+    EXPECT_STREQ(lost.Buffer(), "/old/place/none.png");
+    EXPECT_EQ(std::string(old.Buffer()), fFolder + "/moved/images/sky.png");
+}
+
+TEST(ZavoDocPathResolver, SourceRootsRoundTrip)
+{
+    ZavoDocPathResolver sources;
+    sources.addSource("/Users/a/Props", ZavoDocPathResolver::kCustom, "Props");
+    sources.addSource("/lib", ZavoDocPathResolver::kLibrary, nullptr);
+    ZavoDocWriter writer(false);
+    writer.startObject();
+    writer.writeKey("source_roots");
+    writer.startObject();
+    sources.save(writer);
+    writer.endObject();
+    writer.endObject();
+    EXPECT_EQ(std::string(writer.text(), writer.length()),
+              R"({"source_roots":{"custom_roots":[{"path":"/Users/a/Props","relativeTo":"Custom","name":"Props"}]}})");
+    ZavoDocReader reader;
+    ASSERT_TRUE(reader.loadFromWriter(writer, nullptr));
+    ZavoDocPathResolver read;
+    reader.readObject("source_roots", false, [&] { read.load(reader); });
+    ASSERT_EQ(read.fSources.size(), 1u);
+    EXPECT_TRUE(read.sourceExists("/Users/a/Props", ZavoDocPathResolver::kCustom, nullptr));
+    EXPECT_STREQ(read.fSources.begin()->fName.Buffer(), "Props");
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST(ZavoDocWriter, OutputMatchesAnIndependentSerializerByteForByte)
 {
     ZavoDocWriter compact(false);
     WriteSampleTree(compact);
-    ZavoDocWriter indented("/tmp/doc.zavoproj", true);
+    ZavoDocWriter indented("/tmp/doc.zavoproj", nullptr, true);
     WriteSampleTree(indented);
     ASSERT_TRUE(compact.isComplete());
     ASSERT_TRUE(indented.isComplete());
@@ -116,7 +116,7 @@ TEST(ZavoDocWriter, CompoundValues)
     writer.endObject();
     EXPECT_EQ(Text(writer), "{\"color\":{\"r\":255,\"g\":128,\"b\":0,\"a\":255},\"at\":{\"x\":-3,\"y\":4},\"big\":4000000000}");
 
-    ZavoDocWriter indented("/tmp/x", true);
+    ZavoDocWriter indented("/tmp/x", nullptr, true);
     indented.startObject();
     indented.writeValue("a", 1);
     indented.endObject();
@@ -147,7 +147,7 @@ TEST(ZavoDocWriter, MessageItemsKeepTheirText)
                             "\"pos\":\"1.000000 2.000000\",\"big\":5000000000,\"code\":\"007\",\"version\":\"1.10\","
                             "\"said\":\"a quote\",\"wide\":\"123456.789000\",\"sub\":{\"what\":3,\"off\":false}}");
 
-    ZavoDocWriter file("/tmp/doc.zavoproj", false);
+    ZavoDocWriter file("/tmp/doc.zavoproj", nullptr, false);
     file.writeItem(message);
     EXPECT_EQ(Text(file).find("what"), std::string::npos);
 }
