@@ -469,9 +469,9 @@ PF_Path ZavoDocReader::absolutePath(const char* path, const char* relativeTo) co
     PF_Path result(path);
     const bool relative = path[0] && path[0] != '/' && path[1] != ':';
     if (!fDocPath.IsEmpty() && relative) {
-        ZavoDocPathResolver& sources = const_cast<ZavoDocPathResolver&>(fResolver);
+        ZavoDocPathResolver sources = fResolver;
         PathResolverInserter project(sources, fDocPath.Buffer(), 0);
-        result = fResolver.resolvePath(path, relativeTo);
+        result = sources.resolvePath(path, relativeTo);
     }
     std::error_code failure;
     if (fs::is_symlink(result.Buffer(), failure)) {
