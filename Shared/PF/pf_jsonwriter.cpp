@@ -204,6 +204,22 @@ void PF_JSONWriter::write(int value)
     fState->ValueWritten();
 }
 
+void PF_JSONWriter::write(unsigned int value)
+{
+    if (!fState->TakeValueSlot("write"))
+        return;
+    fState->Send([value](auto& writer) { writer.Uint(value); });
+    fState->ValueWritten();
+}
+
+void PF_JSONWriter::write(long long value)
+{
+    if (!fState->TakeValueSlot("write"))
+        return;
+    fState->Send([value](auto& writer) { writer.Int64(int64_t(value)); });
+    fState->ValueWritten();
+}
+
 void PF_JSONWriter::write(bool value)
 {
     if (!fState->TakeValueSlot("write"))

@@ -44,6 +44,8 @@ public:
 
     // Values: array elements, or the value after writeKey.
     void write(int value);
+    void write(unsigned int value);
+    void write(long long value);
     void write(bool value);
     void write(const char* text);  // null writes an empty string
     void write(double value);

@@ -200,6 +200,13 @@ bool PF_ZipArchive::finish(PF_Error** error)
     return finished || SetError(error, -1, "failed to finish the archive");
 }
 
+void PF_ZipArchive::discard()
+{
+    if (fAccess && fAccess->isWriter())
+        static_cast<ArchiveWrite*>(fAccess.get())->fFailed = true;
+    fAccess.reset();
+}
+
 bool PF_ZipArchive::endsWith(const char* text, const char* suffix)
 {
     const size_t textLength = std::strlen(text);

@@ -35,6 +35,8 @@ public:
     // Writes the central directory and moves the archive over its target. False
     // (the target untouched) when any step of the archive failed.
     [[nodiscard]] bool finish(PF_Error** error = nullptr);
+    // Drops an archive being written: the target stays as it was.
+    void discard();
 
     static bool endsWith(const char* text, const char* suffix);
     // The first entry (folders included) whose name ends with `suffix`; null

@@ -1,0 +1,6 @@
+#include "pf_documentreader.h"
+
+bool PF_DocumentReader::load(const char*, PF_Error**)
+{
+    return false;
+}

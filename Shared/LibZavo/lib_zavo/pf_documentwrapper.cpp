@@ -1,0 +1,152 @@
+#include "pf_documentwrapper.h"
+
+#include "pf_error.h"
+#include "pf_ziparchive.h"
+#include "zavodocwriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kOpenFailed = "Failed to open project.";
+constexpr const char* kProjectNotFound = "Project file not found.";
+constexpr const char* kReadFailed = "Failed to extract Project file.";
+constexpr const char* kProjectReadFailed = "Failed to read project.";
+constexpr const char* kWriteFailed = "Failed to write stand-alone project.";
+constexpr const char* kCompressedWriteFailed = "Failed to write compressed project.";
+constexpr int kNoDocumentPath = -6;
+
+bool SetError(PF_Error** error, int code, const char* reason)
+{
+    if (error)
+        *error = PF_Error::errorWithCodeAndReason(code, reason, PF_DocumentWrapper::kErrorDomain);
+    return false;
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// The extra item is optional: an unreadable file leaves it out.
+bool ReadWholeFile(const char* path, std::string& bytes)
+{
+    File file(std::fopen(path, "rb"));
+    if (!file)
+        return false;
+    char chunk[65536];
+    size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        bytes.append(chunk, count);
+    return !std::ferror(file.get());
+}
+
+} // namespace
+
+PF_DocumentWrapper::PF_DocumentWrapper() = default;
+PF_DocumentWrapper::~PF_DocumentWrapper() = default;
+
+void PF_DocumentWrapper::addProjectFilename(const char* name)
+{
+    if (fProjectFilename.IsEmpty())
+        fProjectFilename = name;
+    fProjectFilenames.push_back(PF_String(name));
+}
+
+bool PF_DocumentWrapper::load(const char* path, PF_Error** error)
+{
+    File file(path ? std::fopen(path, "rb") : nullptr);
+    if (!file)
+        return SetError(error, path ? errno : ENOENT, kOpenFailed);
+    if (PF_ZipArchive::isZipArchive(file.get())) {
+        file.reset();
+        return loadArchive(path, error);
+    }
+    return loadBare(file.get(), error);
+}
+
+bool PF_DocumentWrapper::loadArchive(const char* path, PF_Error** error)
+{
+    PF_ZipArchive archive;
+    if (!archive.load(path, error))
+        return false;
+    for (const PF_String& name : fProjectFilenames) {
+        if (name.IsEmpty())
+            continue;
+        PF_ZipArchive::Item item = archive.itemByName(name.Buffer(), error);
+        if (!item)
+            continue;
+        int64_t length = 0;
+        PF_Error* extractError = nullptr;
+        std::unique_ptr<unsigned char[]> bytes(archive.extractItem(item, length, &extractError));
+        std::unique_ptr<PF_Error> dropped(extractError);
+        if (!bytes)
+            return SetError(error, -1, kReadFailed);
+        fData = std::move(bytes);
+        fSize = uint64_t(length);
+        return true;
+    }
+    return SetError(error, -1, kProjectNotFound);
+}
+
+bool PF_DocumentWrapper::loadBare(FILE* file, PF_Error** error)
+{
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || status.st_size < 0)
+        return SetError(error, errno, kProjectReadFailed);
+    const size_t size = size_t(status.st_size);
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size ? size : 1]);
+    if (!bytes)
+        return SetError(error, ENOMEM, kProjectReadFailed);
+    if (std::fread(bytes.get(), 1, size, file) != size)
+        return SetError(error, errno ? errno : EIO, kProjectReadFailed);
+    fData = std::move(bytes);
+    fSize = size;
+    return true;
+}
+
+bool PF_DocumentWrapper::save(const char* path, bool compressed, const char* extraFilePath, ZavoDocWriter& writer,
+                              PF_Error** error, const FillFunction& fill)
+{
+    if (compressed)
+        return saveCompressed(path, extraFilePath, writer, error, fill);
+    if (const int code = fill(writer))
+        return SetError(error, code, kWriteFailed);
+    if (writer.fDocPath.IsEmpty())
+        return SetError(error, kNoDocumentPath, kWriteFailed);
+    if (const int code = writer.writeFile(writer.fDocPath.Buffer()))
+        return SetError(error, code, kWriteFailed);
+    return true;
+}
+
+// The archive replaces the file at `path` only once it is complete.
+bool PF_DocumentWrapper::saveCompressed(const char* path, const char* extraFilePath, ZavoDocWriter& writer,
+                                        PF_Error** error, const FillFunction& fill)
+{
+    // An archive without its project would load as a damaged document.
+    if (fProjectFilename.IsEmpty())
+        return SetError(error, -1, kCompressedWriteFailed);
+    PF_ZipArchive archive;
+    if (!archive.create(path, error))
+        return false;
+    const auto abandon = [&archive](bool result) {
+        archive.discard();
+        return result;
+    };
+    if (const int code = fill(writer))
+        return abandon(SetError(error, code, kCompressedWriteFailed));
+    if (!writer.isComplete())
+        return abandon(SetError(error, -1, kCompressedWriteFailed));
+    if (!archive.addToArchive(fProjectFilename.Buffer(), writer.text(), writer.length(), error))
+        return abandon(false);
+    std::string extra;
+    if (extraFilePath && !fExtraFilename.IsEmpty() && ReadWholeFile(extraFilePath, extra)) {
+        if (!archive.addToArchive(fExtraFilename.Buffer(), extra.data(), extra.size(), error))
+            return abandon(false);
+    }
+    return archive.finish(error);
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+class ZavoDocReader;
+class ZavoDocWriter;
+
+// The copy buffer of keys and layers: a JSON snapshot in memory that can be
+// pasted any number of times.
+class PF_Undoer {
+public:
+    PF_Undoer();
+    ~PF_Undoer();
+    PF_Undoer(const PF_Undoer&) = delete;
+    PF_Undoer& operator=(const PF_Undoer&) = delete;
+
+    // Replaces the snapshot by one top-level object whose members `function` writes.
+    void write(const std::function<void(ZavoDocWriter&)>& function);
+    // Replays the snapshot: the function's result, false without a snapshot, on a
+    // text that does not parse or when the function throws. The reader stays
+    // alive until the next read, so text pointers taken while pasting stay valid.
+    bool read(const std::function<bool(const ZavoDocReader&)>& function);
+
+    int fVersion = 1040;
+    int fRevision = 0;
+
+private:
+    std::unique_ptr<ZavoDocReader> fLastReader;
+    std::unique_ptr<ZavoDocWriter> fSnapshot;
+};

@@ -1,0 +1,166 @@
+#include "pf_documentwrapper.h"
+
+#include "pf_error.h"
+#include "pf_ziparchive.h"
+#include "zavodocwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+class DocumentWrapperTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = testing::TempDir() + "docwrapperXXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        fFolder = pattern + "/";
+    }
+    void TearDown() override { std::system(("rm -rf '" + fFolder + "'").c_str()); }
+    std::string Path(const char* name) const { return fFolder + name; }
+    static void WriteFile(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::string Loaded(const PF_DocumentWrapper& wrapper)
+    {
+        return std::string(reinterpret_cast<const char*>(wrapper.data()), size_t(wrapper.size()));
+    }
+    static int FillProject(ZavoDocWriter& writer)
+    {
+        writer.startObject();
+        writer.writeValue("version", 1040);
+        writer.endObject();
+        return 0;
+    }
+
+    std::string fFolder;
+};
+
+void ExpectError(PF_Error* raw, const char* domain, int code, const char* reason)
+{
+    std::unique_ptr<PF_Error> error(raw);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->Domain().Buffer(), domain);
+    EXPECT_EQ(error->Code(), code);
+    EXPECT_STREQ(error->Reason().Buffer(), reason);
+}
+
+TEST_F(DocumentWrapperTest, SavesAndLoadsBothForms)
+{
+    WriteFile(Path("preview.jpg"), "JPEGDATA");
+    PF_DocumentWrapper saver;
+    saver.addProjectFilename("Project.zavoproj");
+    saver.fExtraFilename = "preview.jpg";
+    ZavoDocWriter zipWriter(Path("Scene.zavo").c_str(), nullptr, false);
+    ASSERT_TRUE(saver.save(Path("Scene.zavo").c_str(), true, Path("preview.jpg").c_str(), zipWriter, nullptr,
+                           FillProject));
+    ZavoDocWriter plainWriter(Path("Scene.zavoproj").c_str(), nullptr, true);
+    ASSERT_TRUE(saver.save(Path("ignored").c_str(), false, nullptr, plainWriter, nullptr, FillProject));
+    EXPECT_EQ(ReadFile(Path("Scene.zavoproj")), "{\n  \"version\": 1040\n}");
+
+    PF_DocumentWrapper loader;
+    loader.addProjectFilename("Project.zavoproj");
+    loader.addProjectFilename("Project.orviaproj");
+    ASSERT_TRUE(loader.load(Path("Scene.zavo").c_str()));
+    EXPECT_EQ(Loaded(loader), "{\"version\":1040}");
+    ASSERT_TRUE(loader.load(Path("Scene.zavoproj").c_str()));
+    EXPECT_EQ(Loaded(loader), "{\n  \"version\": 1040\n}");
+
+    PF_ZipArchive archive;
+    ASSERT_TRUE(archive.load(Path("Scene.zavo").c_str()));
+    int64_t length = 0;
+    std::unique_ptr<unsigned char[]> preview(archive.extractItem(archive.itemByName("preview.jpg"), length));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(preview.get()), size_t(length)), "JPEGDATA");
+}
+
+TEST_F(DocumentWrapperTest, LoadsTheOlderProjectNameAndShortOrEmptyFiles)
+{
+    {
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.create(Path("old.orvia").c_str()));
+        ASSERT_TRUE(archive.addToArchive("Project.orviaproj", "{}", 2));
+    }
+    PF_DocumentWrapper wrapper;
+    wrapper.addProjectFilename("Project.zavoproj");
+    wrapper.addProjectFilename("Project.orviaproj");
+    ASSERT_TRUE(wrapper.load(Path("old.orvia").c_str()));
+    EXPECT_EQ(Loaded(wrapper), "{}");
+
+    WriteFile(Path("short"), "PK");
+    ASSERT_TRUE(wrapper.load(Path("short").c_str()));
+    EXPECT_EQ(Loaded(wrapper), "PK");
+    WriteFile(Path("empty"), "");
+    ASSERT_TRUE(wrapper.load(Path("empty").c_str()));
+    EXPECT_EQ(wrapper.size(), 0u);
+}
+
+TEST_F(DocumentWrapperTest, DamagedOrIncompleteContainersFail)
+{
+    PF_DocumentWrapper wrapper;
+    wrapper.addProjectFilename("Project.zavoproj");
+    PF_Error* error = nullptr;
+    EXPECT_FALSE(wrapper.load(Path("missing").c_str(), &error));
+    ExpectError(error, "PF_DocumentWrapperError", ENOENT, "Failed to open project.");
+
+    {
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.create(Path("other.zavo").c_str()));
+        ASSERT_TRUE(archive.addToArchive("readme.txt", "x", 1));
+    }
+    EXPECT_FALSE(wrapper.load(Path("other.zavo").c_str(), &error));
+    ExpectError(error, "PF_DocumentWrapperError", -1, "Project file not found.");
+
+    {
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.create(Path("broken.zavo").c_str()));
+        const std::string body(3000, 'j');
+        ASSERT_TRUE(archive.addToArchive("Project.zavoproj", body.data(), body.size()));
+    }
+    std::string bytes = ReadFile(Path("broken.zavo"));
+    bytes[30 + 16 + 4] = char(bytes[30 + 16 + 4] ^ 0x33);
+    WriteFile(Path("broken.zavo"), bytes);
+    EXPECT_FALSE(wrapper.load(Path("broken.zavo").c_str(), &error));
+    ExpectError(error, "PF_DocumentWrapperError", -1, "Failed to extract Project file.");
+}
+
+TEST_F(DocumentWrapperTest, FailedSavesReportAndKeepTheOldDocument)
+{
+    WriteFile(Path("Scene.zavo"), "old");
+    PF_DocumentWrapper unnamed;
+    ZavoDocWriter writer(Path("Scene.zavo").c_str(), nullptr, false);
+    PF_Error* error = nullptr;
+    EXPECT_FALSE(unnamed.save(Path("Scene.zavo").c_str(), true, nullptr, writer, &error, FillProject));
+    ExpectError(error, "PF_DocumentWrapperError", -1, "Failed to write compressed project.");
+
+    PF_DocumentWrapper named;
+    named.addProjectFilename("Project.zavoproj");
+    ZavoDocWriter failing(Path("Scene.zavo").c_str(), nullptr, false);
+    EXPECT_FALSE(named.save(Path("Scene.zavo").c_str(), true, nullptr, failing, &error,
+                            [](ZavoDocWriter&) { return 42; }));
+    ExpectError(error, "PF_DocumentWrapperError", 42, "Failed to write compressed project.");
+    EXPECT_EQ(ReadFile(Path("Scene.zavo")), "old");
+
+    ZavoDocWriter memory(false);
+    EXPECT_FALSE(named.save(Path("Scene.zavoproj").c_str(), false, nullptr, memory, &error, FillProject));
+    ExpectError(error, "PF_DocumentWrapperError", -6, "Failed to write stand-alone project.");
+
+    PF_DocumentWrapper twice;
+    twice.addProjectFilename("a");
+    twice.addProjectFilename("a");
+    EXPECT_EQ(twice.fProjectFilenames.size(), 2u);
+    EXPECT_STREQ(twice.fProjectFilename.Buffer(), "a");
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#include "pf_undoer.h"
+#include "pf_undojsonadapter.h"
+
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+void WriteCount(ZavoDocWriter& writer, int count)
+{
+    writer.writeValue("count", count);
+}
+
+TEST(PF_UndoJSONAdapter, ReplaysAStateOnceAndKeepsItWhenReadingFails)
+{
+    PF_UndoJSONAdapter adapter;
+    int replays = 0;
+    adapter.readState([&](const ZavoDocReader&) { ++replays; });
+    EXPECT_EQ(replays, 0);
+
+    adapter.writeState([](ZavoDocWriter& writer) { WriteCount(writer, 3); });
+    adapter.readState([](const ZavoDocReader&) { throw std::runtime_error("model failed"); });
+    EXPECT_TRUE(adapter.hasState());
+
+    int count = 0;
+    adapter.readState([&](const ZavoDocReader& reader) {
+        ++replays;
+        EXPECT_TRUE(reader.fUndoState);
+        EXPECT_EQ(reader.fVersion, 1040);
+        reader.readValue("count", count, true);
+    });
+    EXPECT_EQ(count, 3);
+    adapter.readState([&](const ZavoDocReader&) { ++replays; });
+    EXPECT_EQ(replays, 1);
+    EXPECT_FALSE(adapter.hasState());
+}
+
+TEST(PF_Undoer, PastesTheSameSnapshotAgain)
+{
+    PF_Undoer undoer;
+    EXPECT_FALSE(undoer.read([](const ZavoDocReader&) { return true; }));
+    undoer.write([](ZavoDocWriter& writer) { writer.writeValue("name", "Key"); });
+    for (int paste = 0; paste < 2; ++paste) {
+        const char* name = nullptr;
+        EXPECT_TRUE(undoer.read([&](const ZavoDocReader& reader) {
+            EXPECT_FALSE(reader.fUndoState);
+            EXPECT_EQ(reader.fVersion, 1040);
+            return reader.readValue("name", name, true);
+        }));
+        EXPECT_STREQ(name, "Key");  // still valid: the reader lives until the next read
+    }
+    EXPECT_FALSE(undoer.read([](const ZavoDocReader&) { return false; }));
+    EXPECT_FALSE(undoer.read([](const ZavoDocReader& reader) {
+        float wrongKind = 0;
+        return reader.readValue("name", wrongKind, true);
+    }));
+    EXPECT_TRUE(undoer.read([](const ZavoDocReader&) { return true; }));
+}
+
+} // namespace
