@@ -1,6 +1,7 @@
 #include "zip/input.h"
 
 #include "basic/exception.h"
+#include "bzip2/input.h"
 #include "deflate/input.h"
 #include "nio/streams.h"
 #include "pk/aes_cipher.h"
@@ -139,8 +140,9 @@ std::unique_ptr<nio::input> input::make_decompression(nio::input& raw)
     case 0: return nullptr;
     case 8: return std::make_unique<deflate::input>(raw, 15);
     case 9: return std::make_unique<deflate::input>(raw, 16);
+    case 12: return std::make_unique<bzip2::input>(raw);
     default:
-        // shrink (1), reduce (2-5), implode (6), DCL implode (10), bzip2 (12) and PPMd (98) plug in here.
+        // shrink (1), reduce (2-5), implode (6), DCL implode (10) and PPMd (98) plug in here.
         throw basic::format_exception("unsupported zip compression method");
     }
 }
