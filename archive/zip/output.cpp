@@ -1,6 +1,7 @@
 #include "zip/output.h"
 
 #include "basic/exception.h"
+#include "bzip2/output.h"
 #include "deflate/output.h"
 #include "pk/aes_cipher.h"
 #include "pk/cipher.h"
@@ -56,8 +57,9 @@ void output::begin()
     case 0: break;
     case 8: _compression = std::make_unique<deflate::output>(stored, 15, _level, true); break;
     case 9: _compression = std::make_unique<deflate::output>(stored, 16, _level, true); break;
+    case 12: _compression = std::make_unique<bzip2::output>(stored, _level); break;
     default:
-        // bzip2 (12) and PPMd (98) plug in here.
+        // PPMd (98) plugs in here.
         throw basic::format_exception("unsupported zip compression method");
     }
     nio::output& target = _compression ? *_compression : stored;

@@ -7,9 +7,11 @@
 
 #include "basic/exception.h"
 #include "bzip2/input.h"
+#include "bzip2/output.h"
 #include "memory_streams.h"
 
 using archive_test::string_input;
+using archive_test::vector_output;
 
 namespace {
 
@@ -61,6 +63,16 @@ std::string decode(const std::string& compressed)
     for (std::size_t n; (n = in.read(buf, sizeof buf)) > 0;) out.append(buf, n);
     in.end();
     return out;
+}
+
+std::string encode(const std::string& text, int level, std::size_t piece = 100000)
+{
+    vector_output sink;
+    bzip2::output out(sink, level);
+    out.begin();
+    for (std::size_t at = 0; at < text.size(); at += piece) out.write(text.data() + at, std::min(piece, text.size() - at));
+    out.end();
+    return sink.text();
 }
 
 std::string failure_of(const std::string& compressed)
@@ -141,4 +153,52 @@ TEST(ArchiveBzip2, SelectorCountBeyondTheLargestBlockIsADataError)
     while (bits.size() % 8) bits += '0';
     for (std::size_t i = 0; i < bits.size(); i += 8) stream += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
     EXPECT_EQ(failure_of(stream), "bzip2 data error");
+}
+
+TEST(ArchiveBzip2, StreamsWrittenHereDecodeWithPythonAndHere)
+{
+    std::string text = sample(260000);
+    for (int level : {1, 2, 9}) {
+        SCOPED_TRACE(level);
+        std::string stream = encode(text, level, 777);
+        EXPECT_EQ(python_bz2(stream, "decompress"), text);
+        EXPECT_EQ(decode(stream), text);
+    }
+    std::string runs(70000, 'a');
+    runs += std::string(300, 'b') + "ab" + std::string(1000, '\xff');
+    for (int i = 0; i < 5000; ++i) runs += "ab";
+    EXPECT_EQ(python_bz2(encode(runs, 1), "decompress"), runs);
+    std::string every_byte;
+    for (int i = 0; i < 256 * 3; ++i) every_byte += static_cast<char>(i * 7);
+    EXPECT_EQ(decode(encode(every_byte, 9)), every_byte);
+    EXPECT_EQ(decode(encode("x", 9)), "x");
+}
+
+TEST(ArchiveBzip2, LevelsEmptyStreamAndFinalisation)
+{
+    struct {
+        int level;
+        char digit;
+    } cases[] = {{-1, '5'}, {0, '1'}, {5, '5'}, {9, '9'}, {12, '9'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        std::string stream = encode("", c.level);
+        EXPECT_EQ(stream.substr(0, 4), std::string("BZh") + c.digit);
+        EXPECT_EQ(stream.size(), 14u);
+        EXPECT_EQ(decode(stream), "");
+    }
+    EXPECT_EQ(python_bz2(encode("", 9), "decompress"), "");
+
+    vector_output sink;
+    bzip2::output out(sink, 9);
+    out.begin();
+    out.write("abc", 3);
+    out.end();
+    out.end();
+    try {
+        out.write("d", 1);
+        FAIL();
+    } catch (const basic::algorithm_exception& e) {
+        EXPECT_STREQ(e.what(), "bzip2 output output already finalized");
+    }
 }

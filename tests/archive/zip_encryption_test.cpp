@@ -249,3 +249,22 @@ TEST(ArchiveZipEncryption, TruncatedEncryptedEntriesFailCleanly)
         }
     }
 }
+
+TEST(ArchiveZipEncryption, Bzip2EntriesEncryptedOrNotRoundTrip)
+{
+    std::string text = sample_text();
+    for (const char* ciphers : {"", "1,0", "2,24"}) {
+        SCOPED_TRACE(ciphers);
+        std::string archive = write_encrypted(text, 12, ciphers, "bz");
+        std::string path = temp_path("bzip2.zip");
+        write_file(path, archive);
+        EXPECT_EQ(read_files(path, "bz"), std::vector<std::string>{text});
+        if (std::string(ciphers).empty() && tool_available("python3")) {
+            // Python's zipfile reads method 12 and checks the CRC.
+            EXPECT_EQ(run("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None; "
+                          "assert z.infolist()[0].compress_type == 12\" " + path),
+                      0);
+        }
+        std::remove(path.c_str());
+    }
+}
