@@ -7,6 +7,7 @@
 #include "pk/aes_cipher.h"
 #include "pk/cipher.h"
 #include "pk/make_keys.h"
+#include "pk/reduce_input.h"
 
 namespace zip {
 
@@ -82,6 +83,11 @@ std::uint64_t input::data_limit() const
     return limit;
 }
 
+std::uint64_t input::expected_size() const
+{
+    return descriptor_only(_header) && _has_directory ? _directory.size : _header.uncompressed_size;
+}
+
 std::string input::read_raw(std::size_t n, const char* failure)
 {
     std::string bytes(n, '\0');
@@ -140,9 +146,13 @@ std::unique_ptr<nio::input> input::make_decompression(nio::input& raw)
     case 0: return nullptr;
     case 8: return std::make_unique<deflate::input>(raw, 15);
     case 9: return std::make_unique<deflate::input>(raw, 16);
+    case 2:
+    case 3:
+    case 4:
+    case 5: return std::make_unique<pk::reduce_input>(raw, static_cast<int>(_header.method) - 1, expected_size());
     case 12: return std::make_unique<bzip2::input>(raw);
     default:
-        // shrink (1), reduce (2-5), implode (6), DCL implode (10) and PPMd (98) plug in here.
+        // shrink (1), implode (6), DCL implode (10) and PPMd (98) plug in here.
         throw basic::format_exception("unsupported zip compression method");
     }
 }

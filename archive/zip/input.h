@@ -33,6 +33,7 @@ protected:
 private:
     std::uint64_t data_limit() const;
     std::unique_ptr<nio::input> make_decompression(nio::input& raw);
+    std::uint64_t expected_size() const;  // the decoders of old methods stop there
     std::string read_raw(std::size_t n, const char* failure);
     nio::input& begin_traditional(nio::input& raw);
     nio::input& begin_aes(nio::input& raw);

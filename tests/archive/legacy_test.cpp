@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "memory_streams.h"
+#include "pk/reduce_input.h"
+
+using archive_test::string_input;
+
+namespace {
+
+// Packs values least significant bit first, as the old zip methods store them.
+class bit_writer {
+public:
+    void put(unsigned value, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (_used == 0) bytes.push_back(0);
+            if ((value >> i) & 1) bytes.back() = static_cast<char>(bytes.back() | (1 << _used));
+            _used = (_used + 1) % 8;
+        }
+    }
+    std::string bytes;
+
+private:
+    int _used = 0;
+};
+
+std::string expand(const std::string& compressed, int factor, std::uint64_t size)
+{
+    string_input source(compressed);
+    pk::reduce_input in(source, factor, size);
+    in.begin();
+    std::string out;
+    char buf[100];
+    for (std::size_t n; (n = in.read(buf, sizeof buf)) > 0;) out.append(buf, n);
+    in.end();
+    return out;
+}
+
+// Follower sets in stored order (byte 255 first); sets maps a byte to its followers.
+void put_follower_sets(bit_writer& w, const std::string& zero_followers = "")
+{
+    for (int c = 255; c >= 0; --c) {
+        std::string set = c == 0 ? zero_followers : "";
+        w.put(static_cast<unsigned>(set.size()), 6);
+        for (char f : set) w.put(static_cast<unsigned char>(f), 8);
+    }
+}
+
+}  // namespace
+
+TEST(ArchiveLegacy, ReducePlainBytesEscapesAndCopies)
+{
+    bit_writer w;
+    put_follower_sets(w);
+    for (unsigned byte : {65u, 66u, 144u, 0u, 67u}) w.put(byte, 8);
+    for (unsigned byte : {144u, 1u, 3u}) w.put(byte, 8);  // length 1 + 3 from 4 back
+    for (unsigned byte : {144u, 2u, 19u}) w.put(byte, 8);  // length 2 + 3 from 20 back: before the first byte
+    EXPECT_EQ(expand(w.bytes, 1, 13), std::string("AB\x90" "CAB\x90" "C") + std::string(5, '\0'));
+}
+
+TEST(ArchiveLegacy, ReduceFollowerSetsAndLongLengths)
+{
+    bit_writer w;
+    put_follower_sets(w, "xy");
+    w.put(0, 1), w.put(1, 1);  // from byte 0's set (1 bit for two followers): "y"
+    w.put(1, 8);               // 'y' has no followers: 8 plain bits follow ('\x01')
+    for (unsigned byte : {97u, 98u}) w.put(byte, 8);
+    for (unsigned byte : {144u, 0x1Fu, 10u, 3u}) w.put(byte, 8);  // factor 4: length 15 + 10 + 3 from 256 + 3 + 1 back
+    std::string expected = "y\x01" "ab";
+    expected += std::string(256, '\0').substr(0, 28);
+    std::string out = expand(w.bytes, 4, 4 + 28);
+    EXPECT_EQ(out.size(), 32u);
+    EXPECT_EQ(out, expected);
+}
+
+TEST(ArchiveLegacy, ReduceStopsAtTheSizeWhateverTheBitsHold)
+{
+    bit_writer w;
+    put_follower_sets(w);
+    w.put('z', 8);
+    EXPECT_EQ(expand(w.bytes, 2, 1), "z");
+    EXPECT_EQ(expand(w.bytes, 2, 5000).size(), 5000u);  // truncated: padded, bounded, the CRC will tell
+    EXPECT_EQ(expand("", 3, 0), "");
+}
