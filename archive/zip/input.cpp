@@ -6,6 +6,7 @@
 #include "nio/streams.h"
 #include "pk/aes_cipher.h"
 #include "pk/cipher.h"
+#include "pk/dcl_input.h"
 #include "pk/make_keys.h"
 #include "pk/reduce_input.h"
 
@@ -150,9 +151,10 @@ std::unique_ptr<nio::input> input::make_decompression(nio::input& raw)
     case 3:
     case 4:
     case 5: return std::make_unique<pk::reduce_input>(raw, static_cast<int>(_header.method) - 1, expected_size());
+    case 10: return std::make_unique<pk::dcl_input>(raw, expected_size());
     case 12: return std::make_unique<bzip2::input>(raw);
     default:
-        // shrink (1), implode (6), DCL implode (10) and PPMd (98) plug in here.
+        // shrink (1), implode (6) and PPMd (98) plug in here.
         throw basic::format_exception("unsupported zip compression method");
     }
 }

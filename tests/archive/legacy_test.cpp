@@ -3,6 +3,8 @@
 #include <string>
 
 #include "memory_streams.h"
+#include "basic/exception.h"
+#include "pk/dcl_input.h"
 #include "pk/reduce_input.h"
 
 using archive_test::string_input;
@@ -83,4 +85,47 @@ TEST(ArchiveLegacy, ReduceStopsAtTheSizeWhateverTheBitsHold)
     EXPECT_EQ(expand(w.bytes, 2, 1), "z");
     EXPECT_EQ(expand(w.bytes, 2, 5000).size(), 5000u);  // truncated: padded, bounded, the CRC will tell
     EXPECT_EQ(expand("", 3, 0), "");
+}
+
+namespace {
+
+std::string explode(const std::string& compressed, std::uint64_t limit = 1 << 20)
+{
+    string_input source(compressed);
+    pk::dcl_input in(source, limit);
+    in.begin();
+    std::string out;
+    char buf[100];
+    for (std::size_t n; (n = in.read(buf, sizeof buf)) > 0;) out.append(buf, n);
+    in.end();
+    return out;
+}
+
+std::string explode_failure(const std::string& compressed, std::uint64_t limit = 1 << 20)
+{
+    try {
+        explode(compressed, limit);
+    } catch (const basic::algorithm_exception& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+}  // namespace
+
+TEST(ArchiveLegacy, DclDecodesThePublishedSample)
+{
+    const std::string sample("\x00\x04\x82\x24\x25\x8f\x80\x7f", 8);
+    EXPECT_EQ(explode(sample), "AIAIAIAIAIAIA");
+    EXPECT_EQ(explode_failure(sample, 12), "dcl data is longer than its entry");
+}
+
+TEST(ArchiveLegacy, DclHeaderAndDamage)
+{
+    EXPECT_EQ(explode_failure(std::string("\x02\x04", 2)), "bad dcl literal flag byte");
+    EXPECT_EQ(explode_failure(std::string("\x00\x07", 2)), "bad dcl window size flag byte");
+    EXPECT_EQ(explode_failure(std::string("\x00\x04\x82\x24", 4)), "dcl data ends before its end code");
+    EXPECT_EQ(explode_failure(std::string("\x00\x06", 2)), "dcl data ends before its end code");
+    // A copy as the very first token reaches before the first byte.
+    EXPECT_EQ(explode_failure(std::string("\x00\x04\xff\xff\xff\x00", 6)), "dcl distance reaches before the first byte");
 }
