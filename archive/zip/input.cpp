@@ -9,6 +9,7 @@
 #include "pk/dcl_input.h"
 #include "pk/make_keys.h"
 #include "pk/reduce_input.h"
+#include "pk/shrink_input.h"
 
 namespace zip {
 
@@ -147,6 +148,7 @@ std::unique_ptr<nio::input> input::make_decompression(nio::input& raw)
     case 0: return nullptr;
     case 8: return std::make_unique<deflate::input>(raw, 15);
     case 9: return std::make_unique<deflate::input>(raw, 16);
+    case 1: return std::make_unique<pk::shrink_input>(raw, expected_size());
     case 2:
     case 3:
     case 4:
@@ -154,7 +156,7 @@ std::unique_ptr<nio::input> input::make_decompression(nio::input& raw)
     case 10: return std::make_unique<pk::dcl_input>(raw, expected_size());
     case 12: return std::make_unique<bzip2::input>(raw);
     default:
-        // shrink (1), implode (6) and PPMd (98) plug in here.
+        // implode (6) and PPMd (98) plug in here.
         throw basic::format_exception("unsupported zip compression method");
     }
 }

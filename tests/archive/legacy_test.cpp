@@ -6,6 +6,7 @@
 #include "basic/exception.h"
 #include "pk/dcl_input.h"
 #include "pk/reduce_input.h"
+#include "pk/shrink_input.h"
 
 using archive_test::string_input;
 
@@ -128,4 +129,64 @@ TEST(ArchiveLegacy, DclHeaderAndDamage)
     EXPECT_EQ(explode_failure(std::string("\x00\x06", 2)), "dcl data ends before its end code");
     // A copy as the very first token reaches before the first byte.
     EXPECT_EQ(explode_failure(std::string("\x00\x04\xff\xff\xff\x00", 6)), "dcl distance reaches before the first byte");
+}
+
+namespace {
+
+std::string unshrink(const std::string& compressed, std::uint64_t size)
+{
+    string_input source(compressed);
+    pk::shrink_input in(source, size);
+    in.begin();
+    std::string out;
+    char buf[100];
+    for (std::size_t n; (n = in.read(buf, sizeof buf)) > 0;) out.append(buf, n);
+    in.end();
+    return out;
+}
+
+std::string unshrink_failure(const std::string& compressed, std::uint64_t size)
+{
+    try {
+        unshrink(compressed, size);
+    } catch (const basic::algorithm_exception& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+std::string codes(std::initializer_list<unsigned> values, int width = 9)
+{
+    bit_writer w;
+    for (unsigned v : values) w.put(v, width);
+    return w.bytes;
+}
+
+}  // namespace
+
+TEST(ArchiveLegacy, ShrinkBuildsStringsAndTheCodeNotYetDefined)
+{
+    // a, b, 257 = "ab", 259 is the code being defined: "ab" + "a".
+    EXPECT_EQ(unshrink(codes({'a', 'b', 257, 259}), 7), "abababa");
+    EXPECT_EQ(unshrink(codes({'a', 'b', 257, 259}), 4), "abab");  // stops at the size
+}
+
+TEST(ArchiveLegacy, ShrinkPartialClearKeepsParentsAndReusesTheLowestFreeCode)
+{
+    // 257 = "ab", 258 = "ba", 259 = "ab"+"b"; the clear keeps 257 (parent of 259) and frees 258 and 259;
+    // "c" then defines 258, "ab" defines 259 = "c"+"a", which the last code reads.
+    std::string stream = codes({'a', 'b', 257, 258, 256, 2, 'c', 257, 259});
+    EXPECT_EQ(unshrink(stream, 11), "ababbacabca");
+}
+
+TEST(ArchiveLegacy, ShrinkDamageEndsWithErrors)
+{
+    EXPECT_EQ(unshrink_failure("", 5), "end of channel reading the first shrink code");
+    EXPECT_EQ(unshrink_failure(codes({'a'}), 5), "shrink data ends before the entry's size");
+    bit_writer widening;
+    widening.put('a', 9);
+    for (int width = 9; width <= 13; ++width) widening.put(256, width), widening.put(1, width);
+    EXPECT_EQ(unshrink_failure(widening.bytes, 5), "shrink code width beyond 13 bits");
+    // After the clear, "c" defines 258 with the freed 258 as its parent: a loop in the tree.
+    EXPECT_EQ(unshrink_failure(codes({'a', 'b', 257, 258, 256, 2, 'c', 258}), 20), "bad shrink data");
 }
