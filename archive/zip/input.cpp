@@ -7,6 +7,7 @@
 #include "pk/aes_cipher.h"
 #include "pk/cipher.h"
 #include "pk/dcl_input.h"
+#include "pk/implode_input.h"
 #include "pk/make_keys.h"
 #include "pk/reduce_input.h"
 #include "pk/shrink_input.h"
@@ -153,10 +154,11 @@ std::unique_ptr<nio::input> input::make_decompression(nio::input& raw)
     case 3:
     case 4:
     case 5: return std::make_unique<pk::reduce_input>(raw, static_cast<int>(_header.method) - 1, expected_size());
+    case 6: return std::make_unique<pk::implode_input>(raw, expected_size(), (_header.flags & 4) != 0, (_header.flags & 2) != 0);
     case 10: return std::make_unique<pk::dcl_input>(raw, expected_size());
     case 12: return std::make_unique<bzip2::input>(raw);
     default:
-        // implode (6) and PPMd (98) plug in here.
+        // PPMd (98) plugs in here.
         throw basic::format_exception("unsupported zip compression method");
     }
 }

@@ -5,6 +5,7 @@
 #include "memory_streams.h"
 #include "basic/exception.h"
 #include "pk/dcl_input.h"
+#include "pk/implode_input.h"
 #include "pk/reduce_input.h"
 #include "pk/shrink_input.h"
 
@@ -189,4 +190,72 @@ TEST(ArchiveLegacy, ShrinkDamageEndsWithErrors)
     EXPECT_EQ(unshrink_failure(widening.bytes, 5), "shrink code width beyond 13 bits");
     // After the clear, "c" defines 258 with the freed 258 as its parent: a loop in the tree.
     EXPECT_EQ(unshrink_failure(codes({'a', 'b', 257, 258, 256, 2, 'c', 258}), 20), "bad shrink data");
+}
+
+namespace {
+
+// Trees where every code has the same length: symbol s is code s, stored inverted.
+void put_flat_tree(bit_writer& w, unsigned size, unsigned length)
+{
+    w.put(size / 16 - 1, 8);
+    for (unsigned i = 0; i < size / 16; ++i) w.put(0xF0 | (length - 1), 8);
+}
+
+void put_code(bit_writer& w, unsigned symbol, unsigned length)
+{
+    for (unsigned i = length; i-- > 0;) w.put(((symbol >> i) & 1) ^ 1, 1);
+}
+
+std::string explode_implode(const std::string& compressed, std::uint64_t size, bool literal_tree, bool large_window)
+{
+    string_input source(compressed);
+    pk::implode_input in(source, size, literal_tree, large_window);
+    in.begin();
+    std::string out;
+    char buf[100];
+    for (std::size_t n; (n = in.read(buf, sizeof buf)) > 0;) out.append(buf, n);
+    in.end();
+    return out;
+}
+
+}  // namespace
+
+TEST(ArchiveLegacy, ImplodeCopiesWithAndWithoutALiteralTree)
+{
+    bit_writer raw;
+    put_flat_tree(raw, 64, 6), put_flat_tree(raw, 64, 6);
+    raw.put(1, 1), raw.put('a', 8), raw.put(1, 1), raw.put('b', 8);
+    raw.put(0, 1), raw.put(1, 6), put_code(raw, 0, 6), put_code(raw, 3, 6);  // distance 2, length 2 + 3
+    raw.put(0, 1), raw.put(9, 6), put_code(raw, 0, 6), put_code(raw, 63, 6), raw.put(10, 8);  // 10 back, length 2 + 63 + 10
+    std::string expected = "abababa" + std::string(3, '\0') + "abababa";
+    while (expected.size() < 7 + 75) expected += expected[expected.size() - 10];
+    EXPECT_EQ(explode_implode(raw.bytes, 7 + 75, false, false), expected);
+
+    bit_writer coded;
+    put_flat_tree(coded, 256, 8), put_flat_tree(coded, 64, 6), put_flat_tree(coded, 64, 6);
+    coded.put(1, 1), put_code(coded, 'A', 8);
+    coded.put(0, 1), coded.put(0, 7), put_code(coded, 0, 6), put_code(coded, 0, 6);  // 8 KiB window: 7 low bits; length 3
+    EXPECT_EQ(explode_implode(coded.bytes, 4, true, true), "AAAA");
+}
+
+TEST(ArchiveLegacy, ImplodeBadTrees)
+{
+    struct {
+        std::string bytes;
+        const char* failure;
+    } cases[] = {
+        {std::string("\x00\xF5", 2), "bad implode length tree"},           // 16 codes of 64
+        {std::string("\x04\xF5\xF5\xF5\xF5\xF5", 6), "bad implode length tree"},  // 80 codes of 64
+        {std::string("\x03\xF0\xF0\xF0\xF0", 5), "bad input, too many Huffman codewords"},
+        {std::string("\x03\xF5\xF5\xF5\xF5\x00\xF5", 7), "bad implode distance tree"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        try {
+            explode_implode(c.bytes, 10, false, false);
+            ADD_FAILURE() << "no failure";
+        } catch (const basic::algorithm_exception& e) {
+            EXPECT_STREQ(e.what(), c.failure);
+        }
+    }
 }
