@@ -259,3 +259,28 @@ TEST(ArchiveLegacy, ImplodeBadTrees)
         }
     }
 }
+
+TEST(ArchiveLegacy, RandomBytesEndWithinTheSizeOrWithAnError)
+{
+    unsigned x = 7;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::string garbage;
+        for (int i = 0; i < 300; ++i) {
+            x = x * 1103515245u + 12345u;
+            garbage += static_cast<char>(x >> 16);
+        }
+        if (round % 2) garbage[0] = 0, garbage[1] = static_cast<char>(4 + round % 3);  // a valid DCL header
+        const std::uint64_t size = 5000;
+        auto bounded = [&](auto decode) {
+            try {
+                EXPECT_LE(decode().size(), size);
+            } catch (const basic::exception&) {
+            }
+        };
+        bounded([&] { return expand(garbage, 1 + round % 4, size); });
+        bounded([&] { return explode(garbage, size); });
+        bounded([&] { return unshrink(garbage, size); });
+        bounded([&] { return explode_implode(garbage, size, round % 2, round % 3 == 0); });
+    }
+}
