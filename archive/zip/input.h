@@ -7,7 +7,9 @@
 
 #include "crc/crc32.h"
 #include "generic/element.h"
+#include "nio/cipher_input.h"
 #include "nio/digest_input.h"
+#include "pk/hmac_digest.h"
 #include "nio/filter_input.h"
 #include "nio/limited_input.h"
 #include "zip/records.h"
@@ -31,15 +33,25 @@ protected:
 private:
     std::uint64_t data_limit() const;
     std::unique_ptr<nio::input> make_decompression(nio::input& raw);
+    std::uint64_t expected_size() const;  // the decoders of old methods stop there
+    std::string read_raw(std::size_t n, const char* failure);
+    nio::input& begin_traditional(nio::input& raw);
+    nio::input& begin_aes(nio::input& raw);
+    void check_authentication();
     void read_descriptor(data_descriptor& descriptor);
 
     nio::input& _archive;
     item_header _header;
     std::string _passphrase;
+    std::string _encryption_header;  // read once, so another passphrase can be tried on it
     bool _has_directory = false;
     generic::data _directory;
     bool _limited = true;
     std::unique_ptr<nio::limited_input> _limit;
+    std::unique_ptr<nio::cipher> _cipher;  // null for entries in the clear
+    std::unique_ptr<pk::hmac_digest> _mac;  // AES entries: the authentication code over the stored data
+    std::unique_ptr<nio::digest_input> _authenticated;
+    std::unique_ptr<nio::cipher_input> _decrypted;
     std::unique_ptr<nio::input> _decompression;  // null for stored entries
     crc::zip_digest _crc;
     std::unique_ptr<nio::digest_input> _check;

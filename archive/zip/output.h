@@ -5,7 +5,9 @@
 #include <string>
 
 #include "crc/crc32.h"
+#include "nio/cipher_output.h"
 #include "nio/digest_output.h"
+#include "pk/hmac_digest.h"
 #include "nio/filter_output.h"
 #include "zip/records.h"
 
@@ -22,6 +24,10 @@ public:
     void flush() override;
 
 private:
+    nio::output& begin_encryption();
+    nio::output& begin_traditional();
+    nio::output& begin_aes();
+
     nio::output& _archive;
     item_header& _header;
     std::string _passphrase;
@@ -29,6 +35,10 @@ private:
     int _level;
     bool _test;
     crc::zip_digest _crc;
+    std::unique_ptr<nio::cipher> _cipher;  // null for entries in the clear
+    std::unique_ptr<pk::hmac_digest> _mac;  // AES entries: the authentication code over the stored data
+    std::unique_ptr<nio::digest_output> _authenticated;
+    std::unique_ptr<nio::cipher_output> _encrypted;
     std::unique_ptr<nio::output> _compression;  // null for stored entries
     std::unique_ptr<nio::digest_output> _check;
     std::uint64_t _written = 0;

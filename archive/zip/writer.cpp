@@ -47,6 +47,8 @@ void writer::write_file(const generic::item& file, bool seekable)
         if (h.encryption_kind == aes_encryption) {
             h.aes_key_length = static_cast<std::uint64_t>(_cipher.pairs[0].second);
             h.aes_vendor_version = 2;
+        } else if (h.encryption_kind == traditional_encryption) {
+            h.flags |= descriptor_flag;  // the check byte is the time's, so readers must not expect the CRC's
         }
         h.flags |= encrypted_flag;
     }
