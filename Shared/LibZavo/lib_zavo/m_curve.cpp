@@ -69,8 +69,6 @@ void M_Curve::ResizeSlots(int capacity)
     fSegmentLengths.resize(capacity, 0.0f);
     fSegmentSpacing.resize(capacity, nullptr);
     fPointCapacity = capacity;
-    for (int s = old; s < capacity; ++s)
-        ResetSlot(s, 0.0f, 0.0f, 0.0f);
 }
 
 void M_Curve::ResetSlot(int slot, float smoothness, float weight, float offset)
@@ -103,6 +101,8 @@ void M_Curve::SwapSlots(int a, int b)
 
 void M_Curve::ClearSlotChannels(int slot)
 {
+    if (!fCurvature[slot])
+        return;
     fCurvature[slot]->Clear(0);
     for (int side = 0; side < 2; ++side) {
         fWeights[2 * slot + side]->Clear(0);
@@ -244,6 +244,8 @@ void M_Curve::AddPoint(M_Point* point, int index, int frame)
         SwapSlots(k, k - 1);
         ClearSlotChannels(k - 1);
     }
+    if (!fCurvature[index])
+        ResetSlot(index, 0.0f, 0.0f, 0.0f);
     fPointIDs[index] = fMesh ? fMesh->PointID(point) : -1;
     fSegmentOn[index] = true;
     FreeSpacing(index);

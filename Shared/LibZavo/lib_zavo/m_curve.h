@@ -87,6 +87,9 @@ public:
     [[nodiscard]] bool Load(PF_IoStream* stream, int pointOffset);
 
     bool fClosed = false;
+    // Per-point channels. Slots at and beyond fNumPoints are spares: their
+    // channels are made when a point first uses the slot (null until then), and
+    // the channels of removed points are kept there for reuse.
     std::vector<std::unique_ptr<AnimVal>> fCurvature;  // fPointCapacity entries
     std::vector<std::unique_ptr<AnimVal>> fWeights;    // 2 per point: in, out
     std::vector<std::unique_ptr<AnimVal>> fOffsets;    // 2 per point: in, out (radians)
@@ -106,7 +109,7 @@ public:
     PF_String fProfileLayerUUID;
 
 private:
-    void ResizeSlots(int capacity);  // new slots get fresh channels
+    void ResizeSlots(int capacity);  // new slots are spares without channels
     void ResetSlot(int slot, float smoothness, float weight, float offset);
     void SwapSlots(int a, int b);
     void ClearSlotChannels(int slot);
