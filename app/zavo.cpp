@@ -1,6 +1,8 @@
 #include "zavo.h"
 
+#include "pf_alert.h"
 #include "pf_appdelegate.h"
+#include "pf_keybindingmanager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,7 +38,18 @@ void Zavo::LoadAppPrefs()
     fEditableFilesDir = fAppPrefs.GetString("EditableFilesDir");
 }
 
-void Zavo::LoadKeyBindings() {}
+// The shipped shortcuts define the current version; without them the program
+// cannot offer its commands, so a failure stops the start.
+void Zavo::LoadKeyBindings()
+{
+    PF_Path factory = ResourcesDir();
+    factory.Append("Text/KeyBindings.json");
+    auto registry = std::make_unique<PF_KeyBindingManager>("", PF_KeyBindingManager::GetBindingsVersion(factory));
+    if (!registry->UpdateBindings(factory))
+        return;
+    registry->fDispatchEnabled = true;
+    PF_KeyBindingManager::sSharedMgr = registry.release();
+}
 
 PF_PathList* Zavo::FactorySupportDirs(const char* kind, const char* subfolder)
 {
@@ -59,5 +72,13 @@ int PF_Main()
     app->LoadAppPrefs();
     app->LoadAppStrings();
     app->LoadCustomColors();
-    return PF_RunApplication(app.get());
+    app->LoadKeyBindings();
+    if (!PF_KeyBindingManager::sSharedMgr) {
+        PF_DoAlert(nullptr, 2, app->AppString("/Strings/KeyBindings/CannotLoad=The keyboard shortcuts could not be read."),
+                   nullptr, nullptr, app->AppString("/Strings/OK=OK"), nullptr, nullptr);
+        return 1;
+    }
+    const int status = PF_RunApplication(app.get());
+    delete PF_KeyBindingManager::sSharedMgr;
+    return status;
 }

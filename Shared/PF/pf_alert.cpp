@@ -1,9 +1,10 @@
 #include "pf_alert.h"
 
+#include "pf_mainthreadhandoff.h"
+
 #include <atomic>
 #include <cstdio>
-
-#include <unistd.h>
+#include <cstring>
 
 namespace {
 
@@ -18,11 +19,25 @@ int WriteToStandardError(const PF_AlertInfo& info)
 
 std::atomic<PF_AlertHook> gAlertHook{WriteToStandardError};
 
-// The process's first thread carries the process id as its thread id.
-bool IsMainThread()
+const char* DefaultText(const char* keyAndDefault)
 {
-    return gettid() == getpid();
+    const char* separator = keyAndDefault ? std::strchr(keyAndDefault, '=') : nullptr;
+    return separator ? separator + 1 : "";
 }
+
+std::atomic<PF_AlertStringLookup> gStringLookup{DefaultText};
+
+// An alert raised on another thread, shown by the main thread.
+class AlertTask : public PF_MainThreadTask {
+public:
+    explicit AlertTask(const PF_AlertInfo& info) : fInfo(info) {}
+    void Run() override { fButton = gAlertHook.load()(fInfo); }
+    int Button() const { return fButton; }
+
+private:
+    const PF_AlertInfo& fInfo;
+    int fButton = -1;
+};
 
 } // namespace
 
@@ -33,9 +48,13 @@ PF_AlertHook PF_SetAlertHook(PF_AlertHook hook)
 
 int PF_DoAlert(PF_Wnd*, PF_AlertInfo& info)
 {
-    if (!IsMainThread())
+    if (PF_MainThreadHandoff::IsMainThread())
+        return gAlertHook.load()(info);
+    PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed();
+    AlertTask task(info);
+    if (!handoff || !handoff->RunAndWait(task))
         return -1;
-    return gAlertHook.load()(info);
+    return task.Button();
 }
 
 int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const char* explanation, const char* detail,
@@ -51,4 +70,15 @@ int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const cha
     info.fButton3 = button3;
     info.fButtonCount = button3 ? 3 : (button2 ? 2 : 1);
     return PF_DoAlert(parent, info);
+}
+
+PF_AlertStringLookup PF_SetAlertStringLookup(PF_AlertStringLookup lookup)
+{
+    return gStringLookup.exchange(lookup ? lookup : DefaultText);
+}
+
+const char* PF_AlertString(const char* keyAndDefault)
+{
+    const char* text = gStringLookup.load()(keyAndDefault);
+    return text ? text : DefaultText(keyAndDefault);
 }

@@ -150,8 +150,13 @@ PF_App::PF_App(const char* name, const char*, bool)
     PF_NotificationCenter::DefaultCenter();
 }
 
-// Keeps gApp and the cursors: the process entry deletes the cursors at exit.
-PF_App::~PF_App() = default;
+// The cursors stay: the process entry deletes them at exit. gApp is cleared so
+// that nothing reaches a destroyed application object through it.
+PF_App::~PF_App()
+{
+    if (gApp == this)
+        gApp = nullptr;
+}
 
 const char* PF_App::ClassName() const { return "PF_App"; }
 
@@ -311,4 +316,20 @@ PF_Path PF_App::FactoryDefaultsFile()
 {
     PF_Path path = FactorySupportDir();
     return path.Append(PreferenceFileName(".default.settings"));
+}
+
+PF_StringList PF_App::AllowedExtensions(const char* fileTypes)
+{
+    PF_StringList extensions;
+    if (!fileTypes)
+        return extensions;
+    auto fields = PF_String(fileTypes).ComponentsSeparatedByString(";");
+    for (int i = 0; i < fields->Count() && *(*fields)[i]; ++i) {
+        const PF_String field((*fields)[i]);
+        const int dot = field.ReverseFind('.');
+        PF_String extension = dot >= 0 ? field.Slice(dot + 1, -1) : field;
+        extension.ToLower();
+        extensions.Add(extension);
+    }
+    return extensions;
 }

@@ -11,12 +11,9 @@
 #include <memory>
 #include <mutex>
 
-class PF_BaseImage;
-class PF_DragData;
 class PF_Font;
 class PF_PathList;
 class PF_Wnd;
-struct PF_image;
 
 // What a caller asks the clipboard for.
 struct PFClipboardDataTypeInfo {
@@ -90,21 +87,13 @@ public:
     const char* LocaleEnglishName();
     void LoadAppStrings();
 
-    // File panels, clipboard and desktop services (main thread only).
-    static bool OpenFileDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what,
-                               const char* fileTypes, const char* unused1, const char* unused2,
-                               bool multiple);
-    static void SaveFileDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what,
-                               const char* defaultName, const char* startFolder);
-    static bool ChooseFolderDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what);
-    static PF_String* UUID_String();  // caller owns; null on failure
-    static void SetApplicationIcon(const char* name);
+    // Desktop services (main thread only).
+    static PF_String* UUID_String();  // upper-case 8-4-4-4-12 text; caller owns; null on failure
+    // Style bits: 1 short date, else 2 long date; 4 short time, else 8 long time;
+    // in the user's locale and time zone. `seconds` since 1970 UTC, 0 for now.
     static PF_String DateTimeString(int flags, long long seconds);
-    void ShowDockProgressBar(PF_Wnd* window);
+    // Type 1 text, 2 file names, 3 an image, 4 data of the MIME type fTypeName.
     static bool GeneralClipboardContainsDataType(const PFClipboardDataTypeInfo& info);
-    // 0 the clipboard, 1 the drag selection; the caller owns the result.
-    static PF_DragData* GetDataFromClipboardForType(int which, const PFClipboardDataTypeInfo& info,
-                                                    void* extra);
     // The extensions an open panel allows for a "*.png;*.jpg" pattern text.
     static PF_StringList AllowedExtensions(const char* fileTypes);
 

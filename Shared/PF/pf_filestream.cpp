@@ -62,8 +62,12 @@ bool MayWriteTarget(const std::string& target, bool mayReplace)
 
 void ShowSaveErrorAlert()
 {
-    PF_DoAlert(nullptr, 1, "Error saving file!", "Make sure the disk is not full or try saving somewhere else.", nullptr,
-               "OK", nullptr, nullptr);
+    // Each lookup result is copied before the next lookup can reuse its storage.
+    const PF_String message = PF_AlertString("/Strings/SaveFileError1=Error saving file!");
+    const PF_String explanation =
+        PF_AlertString("/Strings/SaveFileError2=Make sure the disk is not full or try saving somewhere else.");
+    const PF_String ok = PF_AlertString("/Strings/OK=OK");
+    PF_DoAlert(nullptr, 1, message, explanation, nullptr, ok, nullptr, nullptr);
 }
 
 } // namespace

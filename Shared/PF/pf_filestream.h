@@ -14,7 +14,8 @@ class PFi_SiblingTemporaryFile;  // where a replacing write collects its bytes
 // target: the bytes go to a temporary file beside it, and Close moves that file
 // over the target only when every write, the flush and the close succeeded.
 // Otherwise the old file stays as it was, the failure is recorded (WriteFailed,
-// Close(PF_Error**)) and, on the main thread, the save-error alert is shown once.
+// Close(PF_Error**)) and the save-error alert is shown once, by the main thread
+// (PF_DoAlert hands it there from a worker thread).
 class PF_FileStream : public PF_IoStream {
 public:
     // Error domain and codes of Close(PF_Error**).
@@ -62,7 +63,7 @@ public:
     bool ReadString(int maxLen, char* dest) override;
     bool ReadQuoteString(int maxLen, char* dest) override;
     bool ReadLine(int maxLen, char* dest) override;
-    // Shows the save-error alert at the first short write of an open (main thread only).
+    // Shows the save-error alert at the first short write of an open.
     int WriteBytes(const void* bytes, int count) override;
 
     using PF_IoStream::ReadQuoteString;

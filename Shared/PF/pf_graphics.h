@@ -62,8 +62,9 @@ public:
     virtual ~PF_Graphics();
 
     // --- Target and state ---
-    // 0, or kErrNoImage for a missing image or one without pixels or of a size
-    // and depth whose rows cannot be addressed (then nothing is drawn).
+    // 0, or kErrNoImage for a missing image, one without pixels, one whose rows
+    // cannot be addressed or whose buffer exceeds 2^31 - 1 bytes (then nothing
+    // is drawn).
     virtual int AttachToImage(const PF_image* image);
     virtual void SetColor(const rgb_color& color);
     virtual void SetColor(int r, int g, int b, int a);  // each taken modulo 256

@@ -524,9 +524,12 @@ void WalkSpans(const PF_edgeRow& row, const std::vector<int32_t>& starts, const 
             if (starts[static_cast<size_t>(i)] >= clipLeft)
                 position = starts[static_cast<size_t>(i)];
         } else {
+            // An end left of the clip moves the position there too; the next
+            // span must still start inside the clip.
             const int end = std::min(ends[static_cast<size_t>(i)], clipRight + 1);
-            if (end > position)
-                fill(position, end);
+            const int from = std::max(position, clipLeft);
+            if (end > from)
+                fill(from, end);
             position = end;
         }
         atStart = !atStart;
@@ -725,6 +728,8 @@ void PF_Graphics::RenderAgg()
                 x = 0;
             }
             length = std::min(length, width - x);
+            if (length <= 0)
+                continue;
             uint8_t* p = row + static_cast<int64_t>(x) * 4;
             if (run && *covers == 255 && alpha == 255) {
                 for (int i = 0; i < length; ++i, p += 4)

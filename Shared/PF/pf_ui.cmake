@@ -14,10 +14,14 @@ target_sources(pf_ui PRIVATE
   pf_alert_qt.cpp
   pf_app.cpp
   pf_app_prefs.cpp
+  pf_app_qt.cpp
   pf_app_strings.cpp
   pf_appdelegate.cpp
   pf_cocoaapplication_qt.cpp
   pf_cursor.cpp
+  pf_keybinding.cpp
+  pf_keybindingmanager.cpp
+  pf_keybindingmanager_files.cpp
   pf_mainthreadhandoff_qt.cpp
   pf_processentry_qt.cpp
   pf_wnd.cpp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pf_rgbcolor.h"
+
 // Application-wide settings of the document model that the channels read when
 // they make new keys. The preferences and the timeline change them.
 class ZavoGlobals {
@@ -11,4 +13,10 @@ public:
     static int DefaultInterp;
     // Sampling interval given to new interpolation settings.
     static int DefaultInterval;
+    // Defaults of new shapes and points: fill colour, line colour, line width.
+    static rgb_color FillCol;
+    static rgb_color LineCol;
+    static float LineWidth;
+    // Curve interpretation of new meshes: 0 legacy tangents, 1 the current rule.
+    static int CurveInterpretation;
 };

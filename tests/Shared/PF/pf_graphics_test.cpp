@@ -5,11 +5,14 @@
 #include "pf_imageops.h"
 #include "pf_raster.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -632,4 +635,128 @@ TEST_F(Graphics, TestScenePicturesAreWritten)
     ASSERT_TRUE(WritePAM(fImage, path));
     EXPECT_TRUE(std::filesystem::exists(path));
     RecordProperty("picture", path);
+}
+
+TEST_F(Graphics, ScrambledSegmentsAreChainedIntoOneOutline)
+{
+    // Twenty straight segments around a 20-gon, stored out of order and half of
+    // them reversed; unchained, each would close on itself and cover nothing.
+    std::vector<PF_Vector2> ring = Star(50.0f, 50.0f, 40.0f, 40.0f, 10, 0.1f);
+    std::vector<std::array<PF_Vector2, 4>> segments;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const PF_Vector2 a = ring[i], b = ring[(i + 1) % ring.size()];
+        std::array<PF_Vector2, 4> s = {a, a + (b - a) * (1.0f / 3.0f), a + (b - a) * (2.0f / 3.0f), b};
+        if (i % 2)
+            std::reverse(s.begin(), s.end());
+        segments.push_back(s);
+    }
+    std::mt19937 random(7);
+    std::shuffle(segments.begin() + 1, segments.end(), random);
+    Target(100, 100);
+    fG.EnableExternalRaster(true);
+    fG.SetColor(kBlack);
+    fG.BeginShape();
+    for (auto& s : segments)
+        fG.AddBezier(s.data());
+    EXPECT_TRUE(fG.EndShape());
+    const std::vector<double> coverageOf = CoverageOfWeight();
+    double covered = 0.0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            covered += coverageOf[Alpha(x, y)];
+    EXPECT_NEAR(covered, ShoelaceArea(ring), 0.02 * ShoelaceArea(ring));
+}
+
+TEST_F(Graphics, ShapesReachingBehindTheViewPlaneAreClosedThere)
+{
+    for (bool external : {false, true}) {
+        SCOPED_TRACE(external);
+        Target(64, 40);
+        fG.EnableExternalRaster(external);
+        PF_Matrix perspective;
+        perspective.m[3] = -0.02f;  // W = 1 - 0.02 x: the view plane at x = 50
+        fG.ApplyMatrix(perspective);
+        fG.SetColor(kBlack);
+        PF_Vector2 corners[4] = {{2, 2}, {80, 2}, {80, 20}, {2, 20}};
+        fG.BeginShape();
+        for (int i = 0; i < 4; ++i) {
+            const PF_Vector2 a = corners[i], b = corners[(i + 1) % 4];
+            PF_Vector2 curve[4] = {a, a + (b - a) * (1.0f / 3.0f), a + (b - a) * (2.0f / 3.0f), b};
+            fG.AddBezier(curve);
+        }
+        EXPECT_TRUE(fG.EndShape());
+        EXPECT_TRUE(fG.fBehindView);
+        EXPECT_EQ(Alpha(10, 10), 255);
+        EXPECT_EQ(Alpha(10, 30), 0);
+        fG.EnableExternalRaster(false);
+    }
+}
+
+TEST_F(Graphics, NoisyOutlinesAreDisplacedButStayClosed)
+{
+    Target(100, 100);
+    fG.SetColor(kBlack);
+    fG.fNoisy = true;
+    fG.fNoiseAmp = 4.0f;
+    fG.fNoiseScale = 10.0f;
+    std::vector<PF_Vector2> square = {{20, 20}, {80, 20}, {80, 80}, {20, 80}};
+    fG.BeginShape();
+    AddPolygon(square);
+    EXPECT_TRUE(fG.EndShape());
+    int differing = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const bool plain = x >= 21 && x <= 80 && y >= 20 && y <= 79;
+            differing += (Alpha(x, y) != 0) != plain;
+        }
+    EXPECT_GT(differing, 20);
+    EXPECT_NEAR(CountPainted(), 3600, 600);
+}
+
+TEST_F(Graphics, RandomDrawingNeverLeavesTheTarget)
+{
+    // Run under the address sanitizer this checks every write; here it checks
+    // that nothing hangs or crashes on wild input.
+    std::mt19937 random(20240601);
+    std::uniform_real_distribution<float> wild(-3000.0f, 3000.0f), near(-20.0f, 80.0f);
+    for (int depth : {32, 16, 15, 8}) {
+        SCOPED_TRACE(depth);
+        Target(61, 47, depth);
+        fG.PushMask(true);
+        const unsigned modes[] = {1, 2, 4, 8, 12, 16, 17, 20};
+        for (int i = 0; i < 300; ++i) {
+            auto pick = [&] { return i % 3 == 0 ? wild(random) : near(random); };
+            fG.SetDrawMode(modes[i % 8]);
+            fG.SetColor(rgb_color{uint8_t(random()), uint8_t(random()), uint8_t(random()), uint8_t(random())});
+            fG.SetSmoothing(i % 2 == 0);
+            fG.SetPenWidth(1 + i % 5);
+            fG.EnableExternalRaster(depth == 32 && i % 4 == 0);
+            fG.SetClipRect(PF_Rect(int(near(random)), int(near(random)), int(near(random)), int(near(random))));
+            PF_Vector2 curve[4] = {{pick(), pick()}, {pick(), pick()}, {pick(), pick()}, {pick(), pick()}};
+            fG.BeginShape();
+            fG.AddBezier(curve);
+            PF_Vector2 back[2] = {curve[3], curve[0]};
+            fG.AddLine(back, -1, -1);
+            fG.EndShape();
+            fG.DrawLine(pick(), pick(), pick(), pick());
+            fG.DrawBezier(curve);
+            fG.fThickJoinFlags[2] = fG.fThickJoinFlags[3] = static_cast<uint8_t>(i % 2);
+            fG.DrawBezierThick(curve, pick() / 100.0f, pick() / 100.0f, -1.0f, 2.0f);
+            fG.FillRect(PF_Rect(int(pick()), int(pick()), int(pick()), int(pick())));
+            fG.DrawMarker(pick(), pick());
+            fG.DrawFatMarker(pick(), pick(), near(random) / 4.0f);
+            fG.FillCircle(PF_Vector2(pick(), pick()), near(random));
+            fG.SelectionRect(PF_Rect(int(pick()), int(pick()), int(pick()), int(pick())), true);
+            fG.FloodFillScanline(int(near(random)), int(near(random)), rgb_color{0, 0, 0, 0});
+            PF_poly poly;
+            poly.type = static_cast<uint8_t>(i % 16);
+            poly.count = 3 + i % 6;
+            for (int k = 0; k < poly.count; ++k)
+                poly.pts[k] = PF_vertex{pick(), 0.5f, 0.5f, 0.5f, 0, pick(), 1, 1, 0, 0, 0.5f};
+            fG.DrawPoly(&poly, false);
+        }
+        fG.PopMask();
+        fG.fThickJoinFlags[2] = fG.fThickJoinFlags[3] = 0;
+        fG.EnableExternalRaster(false);
+    }
 }

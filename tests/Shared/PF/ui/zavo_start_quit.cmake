@@ -2,10 +2,11 @@
 # run finds no user preferences, reads the factory defaults and writes the user
 # file with the custom colours; the second run reads that file back (and not the
 # defaults) and writes it again.
-# cmake -DZAVO=<program> -DWORK=<scratch folder> [-DLAUNCHER=<command|args...>] -P zavo_start_quit.cmake
+# cmake -DZAVO=<program> -DSOURCE_RESOURCES=<the shipped data> -DWORK=<scratch folder> [-DLAUNCHER=<command|args...>] -P zavo_start_quit.cmake
 string(REPLACE "|" ";" LAUNCHER "${LAUNCHER}")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/resources/Support")
+file(COPY "${SOURCE_RESOURCES}/Text" DESTINATION "${WORK}/resources")
 file(WRITE "${WORK}/resources/Support/Zavo0.default.settings"
      "\"FromDefaults\"\t\"yes\"\n\"PF_Message_end\"\t\"TRUE\"\n")
 set(ENV{HOME} "${WORK}/home")

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "animval.h"
+#include "pf_string.h"
+#include "pf_vector2.h"
+
+#include <memory>
+#include <vector>
+
+class M_Mesh;
+class M_Point;
+class PF_IoStream;
+struct PF_CurveSpacing;
+
+// One curve of a vector mesh: an ordered list of point indices of the owning
+// mesh joined by cubic Bezier segments. The control points are not stored; they
+// follow from the point positions and the per-point smoothness, handle weights
+// and handle angle offsets (see GetControlPoints). Created, owned and deleted by
+// its mesh.
+class M_Curve {
+public:
+    M_Curve();  // room for 16 points
+    ~M_Curve();
+    M_Curve(const M_Curve&) = delete;
+    M_Curve& operator=(const M_Curve&) = delete;
+
+    // A copy for `mesh` without arc-length tables; owned by the caller.
+    M_Curve* CopyFor(M_Mesh* mesh) const;
+
+    void SetCurFrame(int frame, bool reuse, handleMuted muted);
+
+    // ---- Points --------------------------------------------------------------
+    int CountPoints() const { return fNumPoints; }
+    int CountSegments() const { return fNumPoints + (fClosed ? 1 : 0) - 1; }
+    // Any index, wrapped into the curve (-1 is the last point).
+    M_Point* Point(int i) const;
+    int PointID(const M_Point* point) const;  // position in the curve, -1 when absent
+    // The mesh point index at position i, wrapped as Point does; -1 on an empty curve.
+    int PointIndexAt(int i) const;
+    void ExpandPointList(int extra);
+    void AddPoint(M_Point* point, int index, int frame);
+    void DeletePoint(int index, bool keepShape);
+
+    // ---- Per-point channels ----------------------------------------------------
+    AnimVal* Curvature(int i) const;
+    float GetCurvature(int i, int frame) const;
+    void SetCurvature(int i, float value, int frame);
+    void DeleteCurvatureKey(int i, int frame);
+    float GetWeight(int i, int frame, bool incoming = false) const;
+    void SetWeight(int i, float value, int frame, bool incoming = false);
+    float GetOffset(int i, int frame, bool incoming = false) const;
+    void SetOffset(int i, float value, int frame, bool incoming = false);
+    bool IsSegmentOn(int i) const;
+    void SetSegmentOn(int i, bool on);
+
+    // ---- Selection -------------------------------------------------------------
+    bool IsSegmentSelected(int i) const;
+    bool IsPointOnSegment(int pointID, int i) const;
+    bool IsSelected() const;
+    bool IsPartiallySelected() const;
+    void SelectCurvePoints();
+    void DeselectCurvePoints();
+
+    // ---- Geometry ----------------------------------------------------------------
+    // The four control points of segment i (0 <= i < CountPoints(), not checked).
+    void GetControlPoints(int i, PF_Vector2* out, bool curved, bool handles) const;
+    void GetControlPointsUntransformed(int i, PF_Vector2* out, int frame, bool curved, bool unused = false) const;
+    PF_Vector2 GetControlHandle(int i, int frame, bool incoming) const;
+    void SetControlHandle(int i, PF_Vector2 position, int frame, bool incoming, bool keepAligned);
+    void ResetControlHandles(int i, int frame);
+    void CorrectControlHandleAngles(int i, int frame, bool allKeys);
+    bool AreHandlesSharp(int i) const;
+    void AimControlHandleAtNeighbor(int i, int frame, bool incoming);
+    PF_Vector2 PointOnSegment(int i, float t, bool curved) const;
+    PF_Vector2 ClosestPointOnSegment(int i, PF_Vector2 position, float step, bool curved) const;
+
+    // ---- Lengths (cached; InvalidateLength marks the cache stale) ----------------
+    float CurveLength();
+    float SegmentLength(int s);
+    PF_Vector2 GetPercentLocation(float fraction, bool curved);
+    PF_Vector2 GetPercentTangent(float fraction, bool curved);
+    void GetSegmentRange(int s, float* start, float* end);
+    void InvalidateLength() { fCurveLength = -1.0f; }
+
+    // The legacy text record; point indices read get `pointOffset` added.
+    // Counts are checked against the data: false on an impossible count.
+    [[nodiscard]] bool Load(PF_IoStream* stream, int pointOffset);
+
+    bool fClosed = false;
+    std::vector<std::unique_ptr<AnimVal>> fCurvature;  // fPointCapacity entries
+    std::vector<std::unique_ptr<AnimVal>> fWeights;    // 2 per point: in, out
+    std::vector<std::unique_ptr<AnimVal>> fOffsets;    // 2 per point: in, out (radians)
+    AnimVal fStartPercent;
+    AnimVal fEndPercent;
+    int fProfileRepeat = 16;
+    M_Mesh* fMesh = nullptr;  // not owned
+    float fCurveLength = -1.0f;
+    int fNumPoints = 0;
+    int fPointCapacity = 0;
+    std::vector<int> fPointIDs;
+    std::vector<bool> fSegmentOn;
+    std::vector<float> fSegmentLengths;
+    std::vector<PF_CurveSpacing*> fSegmentSpacing;  // owned; null until made
+    int fProfileLayerID = -1;
+    int fProfileCurveID = -1;
+    PF_String fProfileLayerUUID;
+
+private:
+    void ResizeSlots(int capacity);  // new slots get fresh channels
+    void ResetSlot(int slot, float smoothness, float weight, float offset);
+    void SwapSlots(int a, int b);
+    void ClearSlotChannels(int slot);
+    int WrapIndex(int i) const;
+    bool InRange(int i, const char* message) const;
+    PF_Vector2 PointPos(int k) const;
+    PF_Vector2 PointAnimPos(int k, int frame) const;
+    float Smooth(int k) const { return fCurvature[k]->value; }
+    float WeightIn(int k) const { return fWeights[2 * k]->value; }
+    float WeightOut(int k) const { return fWeights[2 * k + 1]->value; }
+    float OffsetIn(int k) const { return fOffsets[2 * k]->value; }
+    float OffsetOut(int k) const { return fOffsets[2 * k + 1]->value; }
+    void ComputeControlPoints(int i, PF_Vector2* out, const PF_Vector2* pos, bool curved, bool handles,
+                              bool untransformed) const;
+    void CorrectAngleAt(AnimVal* channel, int frame);
+    void FreeSpacing(int s);
+    bool EnsureTotalLength();
+};

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "animstring.h"
+#include "pf_vector2.h"
+
+#include <vector>
+
+class M_Curve;
+class M_Point;
+class M_PointGroup;
+class M_Shape;
+class PF_IoStream;
+class ZavoDoc;
+
+// Tangent rules of a mesh's curves.
+enum {
+    CURVE_INTERP_LEGACY = 0,
+    CURVE_INTERP_V7 = 1,
+};
+
+// The vector data of one vector layer: it owns its points, curves, shapes and
+// point groups, which refer to each other by index into these arrays. Every
+// object in the arrays points back to this mesh.
+class M_Mesh {
+public:
+    M_Mesh();
+    ~M_Mesh();
+    M_Mesh(const M_Mesh&) = delete;
+    M_Mesh& operator=(const M_Mesh&) = delete;
+
+    // Deletes every point, curve, shape and group; capacities and settings stay.
+    void Empty();
+    // Deep copy of `src` into this new or emptied mesh (never `src` itself).
+    void Copy(const M_Mesh& src);
+
+    // Appends an object the caller made with `new`; the mesh owns it from now on.
+    // Nothing else changes: callers keep the cross references consistent.
+    void TakePoint(M_Point* point);
+    void TakeCurve(M_Curve* curve);
+    void TakeShape(M_Shape* shape);  // gives it the next shape id when it has none
+
+    // Reads a legacy text mesh block, appending to the mesh; false with the
+    // stream's error text on damaged data.
+    [[nodiscard]] bool Load(PF_IoStream* stream, bool skipCleanup, const char* documentPath, ZavoDoc* document);
+
+    int CountPoints() const { return fNumPoints; }
+    int CountCurves() const { return fNumCurves; }
+    int CountShapes() const { return fNumShapes; }
+    int CountGroups() const { return fNumGroups; }
+    // Null and a console line for an index out of range.
+    M_Point* Point(int i) const;
+    M_Curve* Curve(int i) const;
+    M_Shape* Shape(int i) const;
+    M_PointGroup* Group(int i) const;
+    int CountVisiblePoints() const;
+    M_Point* VisiblePoint(int i) const;
+    M_Shape* ShapeByName(const char* name) const;
+    M_Shape* ShapeByID(int id) const;
+    // Index of the object in its array by pointer search, -1 when absent.
+    int PointID(const M_Point* point) const;
+    int CurveID(const M_Curve* curve) const;
+    int ShapeID(const M_Shape* shape) const;
+    int GroupID(const M_PointGroup* group) const;
+
+    int CurveInterpretation() const { return fCurveInterpretation; }
+    void SetCurveInterpretation(int interpretation) { fCurveInterpretation = interpretation; }
+    bool AnimatedShapeOrder() const { return fAnimatedShapeOrder; }
+    bool ContinuousTriangulation() const { return fContinuousTriangulation; }
+
+    // Point groups.
+    void AddGroup(const char* name);  // of the selected points; replaces a namesake
+    void SelectGroup(const char* name);
+    void DeleteGroup(const char* name);
+
+    // Rebuilds every point's curve list from the curves.
+    void RelinkCurvesAndPoints();
+
+    AnimString fShapeOrder;
+    bool fCleanupEnabled = true;
+    bool fLonePointPending = false;
+    PF_Vector2 fLonePoint;
+    int fCurveInterpretation;
+    bool fAnimatedShapeOrder = false;
+    int fNumPoints = 0;
+    int fPointCapacity = 16;
+    std::vector<M_Point*> fPoints;  // owned, fPointCapacity slots
+    int fNumCurves = 0;
+    int fCurveCapacity = 2;
+    std::vector<M_Curve*> fCurves;  // owned
+    int fNumShapes = 0;
+    int fShapeCapacity = 2;
+    int fNextShapeID = 0;
+    std::vector<M_Shape*> fShapes;  // owned, in stored order
+    int fNumGroups = 0;
+    int fGroupCapacity = 2;
+    std::vector<M_PointGroup*> fGroups;  // owned
+    bool fContinuousTriangulation = false;
+
+private:
+    bool LoadPoints(PF_IoStream* stream, int pointBase, int curveBase, int* added);
+    bool LoadCurves(PF_IoStream* stream, int pointBase, int curveBase, int* added);
+    bool LoadGroups(PF_IoStream* stream, int pointBase, int groupBase, int* added);
+    bool CurvePointsExist(int curveBase, int curveCount, int pointCount) const;
+    void FinishLoad();
+};

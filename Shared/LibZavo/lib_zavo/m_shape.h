@@ -1,0 +1,111 @@
+#pragma once
+
+#include "animval.h"
+#include "animvec2.h"
+#include "pf_matrix.h"
+#include "pf_string.h"
+#include "pf_vector2.h"
+
+#include <cstdint>
+#include <vector>
+
+class M_Mesh;
+class M_Point;
+
+// One filled and/or outlined region of a vector mesh. It owns no geometry: its
+// outline is a list of edges, each naming one segment of one curve of the mesh
+// by curve index and segment index. Created, owned and deleted by its mesh.
+class M_Shape {
+public:
+    explicit M_Shape(int frame);  // the effect channels hold one key, at `frame`
+    M_Shape(const M_Shape&) = delete;
+    M_Shape& operator=(const M_Shape&) = delete;
+
+    // A copy for `mesh`, as the mesh copy makes it; owned by the caller.
+    M_Shape* CopyFor(M_Mesh* mesh) const;
+
+    // ---- Edges ---------------------------------------------------------------
+    int CountEdges() const { return fNumEdges; }
+    void GetEdge(int i, int& curve, int& segment) const;
+    void AddEdge(int curve, int segment);
+    bool ContainsEdge(int curve, int segment) const;
+    void DeleteEdge(int i);
+    void ExpandEdgeList(int extra);
+    // Orders the edges into connected outline loops.
+    void SortEdges();
+
+    // ---- Points of the shape -----------------------------------------------------
+    int GetNumPoints();  // distinct mesh points of the edges, cached
+    int GetPoint(int i) const;
+    bool ContainsPoint(int pointID) const;
+    bool HasPointColors();
+    bool AllPointsSelected() const;
+    bool HasVariableWidths();
+
+    const char* Name() const { return fName.Buffer(); }
+    void SetName(const char* text);  // double quotes are dropped
+    int ShapeID() const { return fShapeID; }
+
+    // Bounds of the outline as currently shaped, or from the untransformed
+    // positions at a frame. A shape without edges answers (1e6, 1e6), (-1e6, -1e6).
+    void ShapeBounds(PF_Vector2* min, PF_Vector2* max) const;
+    void ShapeBounds(PF_Vector2* min, PF_Vector2* max, int frame) const;
+    PF_Vector2 ShapeCenter() const;
+
+    // Handles of the effect transform: its centre, and the scale-and-rotation handle.
+    PF_Vector2 EffectHandle1() const;
+    PF_Vector2 EffectHandle2() const;
+
+    void SetCurFrame(int frame, bool reuse, handleMuted muted);
+
+    // ---- Warping -----------------------------------------------------------------------
+    // The four corners of a four-edge shape in walking order (entries stay
+    // untouched for other shapes, null where no corner is found). A shape on one
+    // curve takes them from the point cache, which GetNumPoints builds.
+    void GetCornersForQuadWarp(M_Point** corners) const;
+    // The projective map from the rest quad (positions at frame 0) to the current quad.
+    void UpdateMeshWarpMatrix();
+
+    // ---- Editing hooks of the mesh ---------------------------------------------------
+    void InsertPoint(int curve, int where);  // before the curve gains the point
+    void DeletePoint(int curve, int where);  // before the curve loses the point
+    void CleanupStrays();
+    void SaveEdgesAsPointList();
+
+    bool fSelected = false;
+    bool fHidden = false;
+    PF_String fName;
+    bool fHasFill = true;
+    bool fHasOutline = false;
+    bool fFillAllowed = true;
+    AnimVal fEffectScale;
+    AnimVal fEffectRotation;
+    AnimVec2 fEffectOffset;
+    AnimVal f3DThickness;
+    PF_String fInheritedStyleName;
+    PF_String fInheritedStyleName2;
+    M_Mesh* fMesh = nullptr;  // not owned
+    int fShapeID = -1;
+    int fNumEdges = 0;
+    int fEdgeCapacity = 8;
+    std::vector<int> fEdgeCurveIDs;   // fEdgeCapacity entries
+    std::vector<int> fEdgeSegments;   // fEdgeCapacity entries
+    std::vector<uint8_t> fEdgeFlags;  // bit 0: the edge touches a dead end
+    bool fSingleCurve = false;
+    bool fEdgesNeedSort = false;
+    int fNumPoints = -1;  // -1 (or 0): the point cache is invalid
+    std::vector<int> fPointIDs;
+    int fNumSavedEdgePoints = -1;
+    std::vector<int> fSavedEdgePoints;
+    bool fWarpCornerShared = false;
+    bool fWarpMatrixValid = false;
+    PF_Matrix fWarpMatrix;
+
+private:
+    void InvalidatePoints();
+    void RemoveEdgeAt(int i);
+    void SwapEdges(int a, int b);
+    void SampleBounds(const PF_Vector2* c, PF_Vector2* min, PF_Vector2* max) const;
+    void ControlPointBox(PF_Vector2* min, PF_Vector2* max) const;
+    bool EdgeEnds(int e, int* start, int* end) const;
+};
