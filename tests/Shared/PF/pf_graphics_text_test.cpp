@@ -319,3 +319,26 @@ TEST_F(GraphicsText, RectangleShadowsKeepTheBaselineOnTheTopEdgeAndWrapWithoutSh
     EXPECT_GE(wrappedShadow.left, r.left);
     EXPECT_GT(wrappedShadow.bottom - wrappedShadow.top, Line());
 }
+
+TEST_F(GraphicsText, AtPixelScaleTwoTheDoubleFontDrawsAndWrappedLinesAdvanceHalfItsLine)
+{
+    std::unique_ptr<PF_Font> small(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+    small->fDoubleFont.reset(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularLarge));
+    const Ink direct = InkOf([&] {
+        PenAt(20, 40);
+        fG.DrawString("Scaled", TEXT_RIGHT, TEXT_LEFT);
+    });
+    fG.fFont = small.get();
+    fG.SetViewPixelScaling(2);
+    const Ink doubled = InkOf([&] {
+        PenAt(20, 40);
+        fG.DrawString("Scaled", TEXT_RIGHT, TEXT_LEFT);
+    });
+    ExpectShifted(doubled, direct, 0, 0);
+    EXPECT_EQ(fG.fFont, small.get());
+
+    const PF_Rect r(10, 10, 189, 109);
+    const Ink one = InkOf([&] { fG.DrawString("ab", r, TEXT_WRAP, TEXT_LEFT); });
+    const Ink two = InkOf([&] { fG.DrawString("ab\nab", r, TEXT_WRAP, TEXT_LEFT); });
+    EXPECT_EQ(two.bottom, one.bottom + Line() / 2);
+}
