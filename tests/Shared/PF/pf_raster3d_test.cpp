@@ -436,3 +436,28 @@ TEST_F(Raster3D, OpacityMapMasksTexelsAndLeavesTheirDepth)
     EXPECT_EQ(fRaster.fDepthRows[1][0], PF_Raster3D::kFarthestDepth);
     EXPECT_EQ(Raw(3, 1), Word(10, 20, 30));
 }
+
+TEST_F(Raster3D, NarrowTargetsFillBilinearTypesWithPlainTexels)
+{
+    struct Case {
+        int depth;
+        uint8_t type;
+    } cases[] = {{16, 15}, {8, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        Target(4, 4, c.depth);
+        PF_BaseImage texture;
+        ASSERT_EQ(texture.Initialize(2, 2, c.depth), 0);
+        const uint32_t texel = c.depth == 16 ? 0x7C1F : 0x2A;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                std::memcpy(texture.PixelAddress(x, y), &texel, static_cast<size_t>(texture.fBytesPerPixel));
+        fRaster.SetTexture(&texture);
+        PF_poly face = Quad(0, 0, 4, 4, 0.0f, c.type);
+        face.pts[2].u = face.pts[3].u = 1.0f;
+        face.pts[1].v = face.pts[2].v = 1.0f;
+        ASSERT_TRUE(fRaster.DrawPoly(&face));
+        EXPECT_EQ(face.type, c.type == 15 ? 9 : 16);
+        EXPECT_EQ(Raw(2, 2), texel);
+    }
+}
