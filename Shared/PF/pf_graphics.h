@@ -4,6 +4,7 @@
 #include "pf_matrix.h"     // the transform stack is held by value
 #include "pf_point.h"
 #include "pf_rect.h"
+#include "pf_textalignment.h"
 #include "pf_vector2.h"
 #include "pf_vector3.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class PF_Font;
 class PF_Raster;
 struct PF_poly;
 
@@ -269,6 +271,27 @@ public:
     PF_Vector2 fAggLastPoint;
     PF_BaseImage fFloodImage;  // 8-bit scratch of the flood clear: 255 marks a border pixel to go on from
     bool fFloodActive = false;
+
+    // --- Text (pf_graphics_text.cpp) ---
+    // Draws text in fColor with fFont (nothing without a font) anchored at the
+    // world point fPenPos: h places it left of (TEXT_LEFT), right of or centred
+    // on the point; v puts the baseline on it, hangs the text below it
+    // (TEXT_BOTTOM) or centres it (TEXT_CENTER). Text lands in the clip view.
+    virtual void DrawString(const char* text, PF_textAlignment h, PF_textAlignment v);
+    // Text in the world rectangle r (right and bottom inclusive): aligned to its
+    // edges or centre, or word-wrapped from its top-left corner with TEXT_WRAP.
+    // Moves fPenPos (below the last line when wrapped).
+    virtual void DrawString(const char* text, const PF_Rect& r, PF_textAlignment h, PF_textAlignment v);
+    // The same over a soft shadow: the glyphs' silhouette blurred by `blur`
+    // pixels at `opacity` 0..255, centred under them. The point form always
+    // starts the text at the point; its last argument is not read.
+    void DrawStringWithDropShadow(int blur, int opacity, const char* text, PF_textAlignment v,
+                                  PF_textAlignment unused);
+    void DrawStringWithDropShadow(int blur, int opacity, const char* text, const PF_Rect& r, PF_textAlignment h,
+                                  PF_textAlignment v);
+
+    PF_Font* fFont = nullptr;   // not owned
+    PF_BaseImage fShadowImage;  // 32-bit scratch of the shadow forms; only grows
 
     // The anti-aliased thin line's tables, built by the first constructor.
     static int slope_corr_table[32];
