@@ -17,7 +17,7 @@
 
 namespace {
 
-struct SetSpec {
+struct SetLayout {
     const char* prefix;     // table name letters
     const char* fileName;   // DejaVu file the glyphs come from
     int rowBytes;           // strip width
@@ -25,7 +25,7 @@ struct SetSpec {
     int ascent;
 };
 
-constexpr SetSpec kSets[] = {
+constexpr SetLayout kSets[] = {
     {"RG", "DejaVuSans.ttf", 1522, 15, 11},
     {"BD", "DejaVuSans-Bold.ttf", 1689, 15, 11},
     {"IT", "DejaVuSans-Oblique.ttf", 1768, 15, 11},
@@ -122,17 +122,17 @@ int StripWidth(const std::vector<Glyph>& glyphs)
     return total;
 }
 
-bool FitsLine(FT_Face face, double pixelSize, const SetSpec& spec)
+bool FitsLine(FT_Face face, double pixelSize, const SetLayout& layout)
 {
     const double scale = pixelSize / face->units_per_EM;
     const double above = face->ascender * scale;
     const double below = -face->descender * scale;
-    return above <= spec.ascent + 0.5 && below <= spec.lineHeight - spec.ascent + 0.5;
+    return above <= layout.ascent + 0.5 && below <= layout.lineHeight - layout.ascent + 0.5;
 }
 
-void PlaceGlyphs(const std::vector<Glyph>& glyphs, const SetSpec& spec, FontSet* set)
+void PlaceGlyphs(const std::vector<Glyph>& glyphs, const SetLayout& layout, FontSet* set)
 {
-    set->strip.assign(static_cast<size_t>(spec.rowBytes) * spec.lineHeight, 0);
+    set->strip.assign(static_cast<size_t>(layout.rowBytes) * layout.lineHeight, 0);
     int column = 1;
     for (int byte = 0; byte < 256; byte++) {
         const Glyph& glyph = glyphs[byte];
@@ -147,21 +147,21 @@ void PlaceGlyphs(const std::vector<Glyph>& glyphs, const SetSpec& spec, FontSet*
         set->width[byte] = glyph.width;
         set->delta[byte] = glyph.left;
         for (int y = 0; y < glyph.rowCount; y++) {
-            const int row = spec.ascent - glyph.top + y;  // rows outside the line are cut
-            if (row < 0 || row >= spec.lineHeight)
+            const int row = layout.ascent - glyph.top + y;  // rows outside the line are cut
+            if (row < 0 || row >= layout.lineHeight)
                 continue;
             for (int x = 0; x < glyph.width; x++)
-                set->strip[static_cast<size_t>(row) * spec.rowBytes + column + x] =
+                set->strip[static_cast<size_t>(row) * layout.rowBytes + column + x] =
                     glyph.rows[static_cast<size_t>(y) * glyph.width + x];
         }
         column += glyph.width;
     }
 }
 
-bool BuildSet(FT_Library library, const std::string& folder, const SetSpec& spec, FontSet* set)
+bool BuildSet(FT_Library library, const std::string& folder, const SetLayout& layout, FontSet* set)
 {
     FT_Face rawFace = nullptr;
-    const std::string path = folder + "/" + spec.fileName;
+    const std::string path = folder + "/" + layout.fileName;
     if (FT_New_Face(library, path.c_str(), 0, &rawFace) != 0) {
         std::fprintf(stderr, "pf_fontgen: cannot open %s\n", path.c_str());
         return false;
@@ -169,15 +169,15 @@ bool BuildSet(FT_Library library, const std::string& folder, const SetSpec& spec
     FaceHandle face(rawFace);
     std::vector<Glyph> glyphs;
     for (double size = 24.0; size >= 6.0; size -= 0.25) {
-        if (!FitsLine(face.get(), size, spec) || !RenderAll(face.get(), size, &glyphs))
+        if (!FitsLine(face.get(), size, layout) || !RenderAll(face.get(), size, &glyphs))
             continue;
-        if (StripWidth(glyphs) <= spec.rowBytes) {
+        if (StripWidth(glyphs) <= layout.rowBytes) {
             set->pixelSize = size;
-            PlaceGlyphs(glyphs, spec, set);
+            PlaceGlyphs(glyphs, layout, set);
             return true;
         }
     }
-    std::fprintf(stderr, "pf_fontgen: %s does not fit %d columns\n", spec.fileName, spec.rowBytes);
+    std::fprintf(stderr, "pf_fontgen: %s does not fit %d columns\n", layout.fileName, layout.rowBytes);
     return false;
 }
 
@@ -189,14 +189,14 @@ void WriteInts(FILE* out, const char* prefix, const char* table, const int* valu
     std::fprintf(out, "\n};\n\n");
 }
 
-void WriteSet(FILE* out, const SetSpec& spec, const FontSet& set)
+void WriteSet(FILE* out, const SetLayout& layout, const FontSet& set)
 {
-    std::fprintf(out, "// %s: %s at %.2f pixels per em.\n", spec.prefix, spec.fileName, set.pixelSize);
-    WriteInts(out, spec.prefix, "charOffset", set.offset);
-    WriteInts(out, spec.prefix, "charWidth", set.width);
-    WriteInts(out, spec.prefix, "charAdvance", set.advance);
-    WriteInts(out, spec.prefix, "charDelta", set.delta);
-    std::fprintf(out, "const unsigned char k%sfontBmp[%d] = {", spec.prefix, spec.rowBytes * spec.lineHeight);
+    std::fprintf(out, "// %s: %s at %.2f pixels per em.\n", layout.prefix, layout.fileName, set.pixelSize);
+    WriteInts(out, layout.prefix, "charOffset", set.offset);
+    WriteInts(out, layout.prefix, "charWidth", set.width);
+    WriteInts(out, layout.prefix, "charAdvance", set.advance);
+    WriteInts(out, layout.prefix, "charDelta", set.delta);
+    std::fprintf(out, "const unsigned char k%sfontBmp[%d] = {", layout.prefix, layout.rowBytes * layout.lineHeight);
     for (size_t i = 0; i < set.strip.size(); i++) {
         if (i % 32 == 0)
             std::fprintf(out, "\n    ");
@@ -205,8 +205,8 @@ void WriteSet(FILE* out, const SetSpec& spec, const FontSet& set)
     std::fprintf(out, "\n};\n\n");
     std::fprintf(out, "const PFi_BitmapFontSet k%sFontSet = {k%scharOffset, k%scharWidth, k%scharAdvance, "
                       "k%scharDelta, k%sfontBmp, %d, %d, %d};\n\n",
-                 spec.prefix, spec.prefix, spec.prefix, spec.prefix, spec.prefix, spec.prefix,
-                 spec.rowBytes, spec.lineHeight, spec.ascent);
+                 layout.prefix, layout.prefix, layout.prefix, layout.prefix, layout.prefix, layout.prefix,
+                 layout.rowBytes, layout.lineHeight, layout.ascent);
 }
 
 void WriteHeader(FILE* out)

@@ -11,9 +11,9 @@ input::input(nio::input& source, int extent)
 {
 }
 
-int input_extent_from_spec(const std::string& spec)
+int input_extent_from_spec(const std::string& text)
 {
-    basic::tokenizer fields(spec, ',');
+    basic::tokenizer fields(text, ',');
     if (fields.count() == 0 || fields[0].empty()) return 15;
     return static_cast<int>(basic::read(fields[0], 10));
 }

@@ -13,6 +13,6 @@ public:
 };
 
 // extent from the first field of a text such as "15" (15 when empty).
-int input_extent_from_spec(const std::string& spec);
+int input_extent_from_spec(const std::string& text);
 
 }  // namespace deflate

@@ -13,7 +13,7 @@ namespace deflate {
 extern const char* const std_input_spec;   // "15"
 extern const char* const std_output_spec;  // "15,6,0"
 
-std::unique_ptr<nio::input> input_interface(nio::input& source, const std::string& spec);
-std::unique_ptr<nio::output> output_interface(nio::output& sink, const std::string& spec);
+std::unique_ptr<nio::input> input_interface(nio::input& source, const std::string& text);
+std::unique_ptr<nio::output> output_interface(nio::output& sink, const std::string& text);
 
 }  // namespace deflate

@@ -19,6 +19,6 @@ struct output_settings {
 };
 
 // "extent,level,zip" with 15, 6 and 0 for empty or missing fields.
-output_settings output_settings_from_spec(const std::string& spec);
+output_settings output_settings_from_spec(const std::string& text);
 
 }  // namespace deflate

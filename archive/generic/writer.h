@@ -38,8 +38,8 @@ public:
     ~writer() override;  // cancels and joins a worker still running
 
     // Settings the format reads.
-    void multi_compressor_spec(const compressor_spec& spec) { _compressor = spec; }
-    void cipher_spec(const cipher_settings& spec) { _cipher = spec; }
+    void multi_compressor_spec(const compressor_spec& settings) { _compressor = settings; }
+    void cipher_spec(const cipher_settings& settings) { _cipher = settings; }
     void test_mode(bool on) { _test_mode = on; }
 
     // User side.
