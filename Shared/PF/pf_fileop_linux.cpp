@@ -1,5 +1,6 @@
 // Copies and moves of whole items with progress, for the asynchronous file operations.
 #include "pf_fileop_p.h"
+#include "pf_filedescriptor_p.h"
 
 #include "pf_fileop.h"
 #include "pf_path.h"
@@ -24,24 +25,6 @@ namespace {
 constexpr size_t kChunkSize = 1 << 20;
 // A rename that has to become a copy because the two paths lie on different file systems.
 constexpr int kOtherFileSystem = -EXDEV;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fFd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fFd >= 0)
-            close(fFd);
-    }
-    int Get() const { return fFd; }
-    bool IsOpen() const { return fFd >= 0; }
-    bool Close() { return close(std::exchange(fFd, -1)) == 0; }
-
-private:
-    int fFd;
-};
 
 struct FolderCloser {
     void operator()(DIR* folder) const { closedir(folder); }
@@ -177,11 +160,11 @@ private:
     int CopyFile(const std::string& from, const std::string& to)
     {
         // Non-blocking and not following links, so what was measured is what is read.
-        FileDescriptor in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        PFi_FileDescriptor in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         struct stat status;
         if (!in.IsOpen() || fstat(in.Get(), &status) != 0 || !S_ISREG(status.st_mode))
             return kPFFileOpFailed;
-        FileDescriptor out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        PFi_FileDescriptor out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!out.IsOpen())
             return kPFFileOpFailed;
         if (!CopyBytes(in.Get(), out.Get()))

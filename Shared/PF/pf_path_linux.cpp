@@ -1,5 +1,6 @@
 // The operations of PF_Path that ask the operating system.
 #include "pf_path.h"
+#include "pf_filedescriptor_p.h"
 
 #include <cerrno>
 #include <chrono>
@@ -120,25 +121,6 @@ void OneSecond()
     std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fFd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fFd >= 0)
-            close(fFd);
-    }
-    int Get() const { return fFd; }
-    bool IsOpen() const { return fFd >= 0; }
-    // Closes now and reports whether the close succeeded.
-    bool Close() { return close(std::exchange(fFd, -1)) == 0; }
-
-private:
-    int fFd;
-};
-
 // The folder that holds `path` for creating items next to it.
 PF_Path ContainingFolder(const PF_Path& path)
 {
@@ -196,12 +178,12 @@ bool CopyBytes(int from, int to)
 bool CopyRegularFile(const char* source, const PF_Path& folder, const char* destination)
 {
     // Non-blocking, so that a pipe or device at the path is refused instead of waited on.
-    FileDescriptor in(open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    PFi_FileDescriptor in(open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status;
     if (!in.IsOpen() || fstat(in.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     std::string temporary = std::string(folder.Buffer()) + "/.zavo-copy-XXXXXX";
-    FileDescriptor out(mkostemp(temporary.data(), O_CLOEXEC));
+    PFi_FileDescriptor out(mkostemp(temporary.data(), O_CLOEXEC));
     if (!out.IsOpen())
         return false;
     const timespec times[2] = {status.st_atim, status.st_mtim};

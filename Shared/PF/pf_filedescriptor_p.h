@@ -1,0 +1,24 @@
+#pragma once
+// Owner of one POSIX file descriptor, shared by the framework's Linux file code.
+#include <unistd.h>
+
+#include <utility>
+
+class PFi_FileDescriptor {
+public:
+    explicit PFi_FileDescriptor(int fd) : fFd(fd) {}
+    PFi_FileDescriptor(const PFi_FileDescriptor&) = delete;
+    PFi_FileDescriptor& operator=(const PFi_FileDescriptor&) = delete;
+    ~PFi_FileDescriptor()
+    {
+        if (fFd >= 0)
+            close(fFd);
+    }
+    int Get() const { return fFd; }
+    bool IsOpen() const { return fFd >= 0; }
+    // Closes now and reports whether the close succeeded.
+    bool Close() { return close(std::exchange(fFd, -1)) == 0; }
+
+private:
+    int fFd;
+};
