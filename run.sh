@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and starts Zavo.
+# Installs what is missing, builds everything and starts Zavo: the window when a
+# display exists, otherwise the program runs headless.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
 scripts/build
-if [ -x build/app/zavo ]; then
-  exec build/app/zavo "$@"
-fi
-echo "Zavo's libraries are built, but the zavo program itself is not there yet; run ./test.sh to exercise them."
+exec build/app/zavo "$@"
