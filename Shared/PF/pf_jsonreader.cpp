@@ -6,7 +6,7 @@
 #include "pf_string.h"
 
 #include <cstring>
-#include <deque>
+#include <vector>
 #include <optional>
 
 namespace {
@@ -67,7 +67,7 @@ PF_String NumberAsText(const Value& value)
 struct PF_JSONReader::State {
     rapidjson::Document fDocument;
     bool fLoaded = false;
-    std::deque<Record> fStack;
+    std::vector<Record> fStack;
     int fWalkDepth = 0;  // readRoot calls running
     std::optional<ReadFailure> fFailure;  // the first failure outside readRoot
 
@@ -130,7 +130,7 @@ namespace {
 // caller's functions leave the stack as it was.
 class CurrentValue {
 public:
-    CurrentValue(std::deque<Record>& stack, const Value& value, const char* name) : fStack(stack)
+    CurrentValue(std::vector<Record>& stack, const Value& value, const char* name) : fStack(stack)
     {
         fStack.push_back({&value, name ? name : ""});
     }
@@ -139,7 +139,7 @@ public:
     CurrentValue& operator=(const CurrentValue&) = delete;
 
 private:
-    std::deque<Record>& fStack;
+    std::vector<Record>& fStack;
 };
 
 // One walk: the root is the only current value while it lasts; afterwards the
@@ -162,7 +162,7 @@ public:
 
 private:
     PF_JSONReader::State& fState;
-    std::deque<Record> fSaved;
+    std::vector<Record> fSaved;
 };
 
 void StoreError(PF_Error** error, int code, const std::string& reason)
