@@ -13,6 +13,9 @@ namespace {
 
 using Value = rapidjson::Value;
 
+// Enough current values for usual documents without growing the stack during a walk.
+constexpr size_t kStackReserve = 32;
+
 // How a failed read leaves the walk: thrown where the failure is found, caught by
 // readRoot. It never leaves this file.
 struct ReadFailure {
@@ -149,6 +152,7 @@ public:
     explicit WalkFromRoot(PF_JSONReader::State& state) : fState(state)
     {
         fSaved.swap(fState.fStack);
+        fState.fStack.reserve(kStackReserve);
         fState.fStack.push_back({&fState.fDocument, ""});
         ++fState.fWalkDepth;
     }
@@ -384,8 +388,13 @@ bool PF_JSONReader::readArray(const char* name, bool required, const ElementFunc
         return fState->Mismatch(name, "ARRAY", *value);
     CurrentValue array(fState->fStack, *value, name);
     const rapidjson::SizeType count = value->Size();
-    for (rapidjson::SizeType i = 0; i < count && fn; ++i) {
-        CurrentValue element(fState->fStack, (*value)[i], "");
+    if (count == 0 || !fn)
+        return true;
+    // One entry serves every element in turn: fn leaves the stack as it found it.
+    CurrentValue element(fState->fStack, (*value)[0], "");
+    const size_t slot = fState->fStack.size() - 1;
+    for (rapidjson::SizeType i = 0; i < count; ++i) {
+        fState->fStack[slot].fValue = &(*value)[i];
         fn(i);
     }
     return true;
