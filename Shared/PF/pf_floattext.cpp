@@ -42,21 +42,68 @@ bool IsNearlyWhole(float value, double rounded)
     return std::fabs(value - static_cast<float>(rounded)) < kWholeTolerance;
 }
 
-// to_chars writes as printf does in the C locale, whatever the process locale.
-void FormatFixed(double value, int places, char (&text)[PF_FloatText::kMaxLength])
+constexpr long long kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+constexpr int kFastPlaces = 6;
+// From 2^23 on every float is whole, so only whole numbers reach the general path there.
+constexpr double kFastFractionLimit = 8388608.0;
+constexpr double kFastWholeLimit = 1e18;
+
+// Writes `digits` decimal digits of `value`, zero-padded on the left.
+char* WritePadded(char* out, long long value, int digits)
 {
-    const std::to_chars_result result = std::to_chars(text, text + PF_FloatText::kMaxLength - 1, value,
-                                                      std::chars_format::fixed, places);
-    *(result.ec == std::errc() ? result.ptr : text) = 0;
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + digits;
 }
 
-void StripTrailingZeros(char* text)
+// A float below 2^23 times at most 10^6 needs at most 44 bits, so the scaled value is
+// exact in a double and rounding it to a whole number (ties to even, as printf does)
+// gives exactly the digits of the fixed form, without the general conversion.
+char* FormatFraction(float value, int places, char* out)
 {
-    if (!std::strchr(text, '.'))
-        return;
-    size_t length = std::strlen(text);
-    while (length > 0 && text[length - 1] == '0')
-        text[--length] = 0;
+    const long long scale = kPowersOfTen[places];
+    const double scaled = std::nearbyint(static_cast<double>(value) * static_cast<double>(scale));
+    const long long units = static_cast<long long>(std::fabs(scaled));
+    if (value < 0)
+        *out++ = '-';
+    out = std::to_chars(out, out + 20, units / scale).ptr;
+    if (places == 0)
+        return out;
+    *out++ = '.';
+    return WritePadded(out, units % scale, places);
+}
+
+// Writes as printf does in the C locale, whatever the process locale; returns the end
+// of the text, which is zero-terminated.
+char* FormatFixed(double value, int places, char (&text)[PF_FloatText::kMaxLength])
+{
+    char* end = text;
+    if (places == 0 && std::fabs(value) < kFastWholeLimit && value == std::trunc(value))
+        end = std::to_chars(text, text + PF_FloatText::kMaxLength - 1, static_cast<long long>(value)).ptr;
+    else if (places <= kFastPlaces && std::fabs(value) < kFastFractionLimit
+             && static_cast<double>(static_cast<float>(value)) == value)
+        end = FormatFraction(static_cast<float>(value), places, text);
+    else {
+        const std::to_chars_result result = std::to_chars(text, text + PF_FloatText::kMaxLength - 1, value,
+                                                          std::chars_format::fixed, places);
+        if (result.ec == std::errc())
+            end = result.ptr;
+    }
+    *end = 0;
+    return end;
+}
+
+// Drops the zeros after the last nonzero decimal and returns the new end.
+char* StripTrailingZeros(char* text, char* end)
+{
+    if (!std::memchr(text, '.', static_cast<size_t>(end - text)))
+        return end;
+    while (end > text && end[-1] == '0')
+        --end;
+    *end = 0;
+    return end;
 }
 
 } // namespace
@@ -69,11 +116,9 @@ void PF_FloatText::FormatLegacy(float value, char (&text)[kMaxLength])
         FormatFixed(n, 0, text);
         return;
     }
-    FormatFixed(x, 6, text);
-    StripTrailingZeros(text);
-    const size_t length = std::strlen(text);
-    if (length > 0 && text[length - 1] == '.')
-        text[length - 1] = 0;
+    char* end = StripTrailingZeros(text, FormatFixed(x, 6, text));
+    if (end > text && end[-1] == '.')
+        end[-1] = 0;
 }
 
 void PF_FloatText::FormatJSON(double value, int places, char (&text)[kMaxLength])
@@ -81,15 +126,13 @@ void PF_FloatText::FormatJSON(double value, int places, char (&text)[kMaxLength]
     const float x = Storable(ToFloat(value));
     const double n = Rounded(x);
     if (IsNearlyWhole(x, n)) {
-        FormatFixed(n, 0, text);
-        std::strcat(text, ".0");
+        char* end = FormatFixed(n, 0, text);
+        std::memcpy(end, ".0", 3);
         return;
     }
-    FormatFixed(x, places < 0 ? 0 : (places > 17 ? 17 : places), text);
-    StripTrailingZeros(text);
-    const size_t length = std::strlen(text);
-    if (length > 0 && text[length - 1] == '.' && length + 1 < kMaxLength) {
-        text[length] = '0';
-        text[length + 1] = 0;
+    char* end = StripTrailingZeros(text, FormatFixed(x, places < 0 ? 0 : (places > 17 ? 17 : places), text));
+    if (end > text && end[-1] == '.' && end + 1 < text + kMaxLength) {
+        end[0] = '0';
+        end[1] = 0;
     }
 }

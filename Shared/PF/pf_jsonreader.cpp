@@ -6,12 +6,15 @@
 #include "pf_string.h"
 
 #include <cstring>
-#include <deque>
+#include <vector>
 #include <optional>
 
 namespace {
 
 using Value = rapidjson::Value;
+
+// Enough current values for usual documents without growing the stack during a walk.
+constexpr size_t kStackReserve = 32;
 
 // How a failed read leaves the walk: thrown where the failure is found, caught by
 // readRoot. It never leaves this file.
@@ -67,7 +70,7 @@ PF_String NumberAsText(const Value& value)
 struct PF_JSONReader::State {
     rapidjson::Document fDocument;
     bool fLoaded = false;
-    std::deque<Record> fStack;
+    std::vector<Record> fStack;
     int fWalkDepth = 0;  // readRoot calls running
     std::optional<ReadFailure> fFailure;  // the first failure outside readRoot
 
@@ -130,7 +133,7 @@ namespace {
 // caller's functions leave the stack as it was.
 class CurrentValue {
 public:
-    CurrentValue(std::deque<Record>& stack, const Value& value, const char* name) : fStack(stack)
+    CurrentValue(std::vector<Record>& stack, const Value& value, const char* name) : fStack(stack)
     {
         fStack.push_back({&value, name ? name : ""});
     }
@@ -139,7 +142,7 @@ public:
     CurrentValue& operator=(const CurrentValue&) = delete;
 
 private:
-    std::deque<Record>& fStack;
+    std::vector<Record>& fStack;
 };
 
 // One walk: the root is the only current value while it lasts; afterwards the
@@ -149,6 +152,7 @@ public:
     explicit WalkFromRoot(PF_JSONReader::State& state) : fState(state)
     {
         fSaved.swap(fState.fStack);
+        fState.fStack.reserve(kStackReserve);
         fState.fStack.push_back({&fState.fDocument, ""});
         ++fState.fWalkDepth;
     }
@@ -162,7 +166,7 @@ public:
 
 private:
     PF_JSONReader::State& fState;
-    std::deque<Record> fSaved;
+    std::vector<Record> fSaved;
 };
 
 void StoreError(PF_Error** error, int code, const std::string& reason)
@@ -384,8 +388,13 @@ bool PF_JSONReader::readArray(const char* name, bool required, const ElementFunc
         return fState->Mismatch(name, "ARRAY", *value);
     CurrentValue array(fState->fStack, *value, name);
     const rapidjson::SizeType count = value->Size();
-    for (rapidjson::SizeType i = 0; i < count && fn; ++i) {
-        CurrentValue element(fState->fStack, (*value)[i], "");
+    if (count == 0 || !fn)
+        return true;
+    // One entry serves every element in turn: fn leaves the stack as it found it.
+    CurrentValue element(fState->fStack, (*value)[0], "");
+    const size_t slot = fState->fStack.size() - 1;
+    for (rapidjson::SizeType i = 0; i < count; ++i) {
+        fState->fStack[slot].fValue = &(*value)[i];
         fn(i);
     }
     return true;

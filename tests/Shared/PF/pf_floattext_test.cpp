@@ -1,0 +1,103 @@
+#include "pf_floattext.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <locale.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// printf in the C locale: the formatting the float text has always matched.
+std::string Printf(const char* format, double value)
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t previous = uselocale(c);
+    char text[128];
+    std::snprintf(text, sizeof text, format, value);
+    uselocale(previous);
+    freelocale(c);
+    return text;
+}
+
+std::string WithoutTrailingZeros(std::string text)
+{
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    return text;
+}
+
+// Finite values only; whole numbers within the tolerance are written as such.
+std::string ExpectedJSON(float value)
+{
+    const double whole = std::round(static_cast<double>(value)) + 0.0;
+    if (std::fabs(value - static_cast<float>(whole)) < 0.000001f)
+        return Printf("%.0f", whole) + ".0";
+    std::string text = WithoutTrailingZeros(Printf("%.6f", value));
+    return text.back() == '.' ? text + "0" : text;
+}
+
+std::string ExpectedLegacy(float value)
+{
+    std::string text = ExpectedJSON(value);
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
+        text.resize(text.size() - 2);
+    return text;
+}
+
+std::vector<float> SampleValues()
+{
+    std::vector<float> values {0.1f, -0.1f, 0.5f, -2.5f, 1234.5677f, 0.0000015f, -0.0000015f, 0.0000025f,
+                               8388607.5f, -8388607.5f, 8388608.0f, 3e9f, 1e30f, -3.4e38f, 0.999999f, 1.0000011f};
+    // Exact ties at the seventh decimal (odd multiples of 1/128, 1/2^20): printf rounds them to even.
+    for (int k = 1; k < 400; k += 2) {
+        values.push_back(static_cast<float>(k) / 128.0f);
+        values.push_back(-static_cast<float>(k) / 128.0f);
+        values.push_back(static_cast<float>(k) / 1048576.0f);
+    }
+    std::mt19937 random(20261216);
+    for (float limit : {0.00001f, 0.01f, 1.0f, 100.0f, 10000.0f, 1000000.0f, 8388608.0f}) {
+        std::uniform_real_distribution<float> value(-limit, limit);
+        for (int i = 0; i < 3000; ++i)
+            values.push_back(value(random));
+    }
+    return values;
+}
+
+} // namespace
+
+// The float text formats without printf; over many values it must give printf's digits.
+TEST(PF_FloatText, MatchesCLocalePrintfOverManyValues)
+{
+    for (float value : SampleValues()) {
+        SCOPED_TRACE(Printf("%.9g", value));
+        char json[PF_FloatText::kMaxLength];
+        PF_FloatText::FormatJSON(value, 6, json);
+        EXPECT_EQ(ExpectedJSON(value), json);
+        char legacy[PF_FloatText::kMaxLength];
+        PF_FloatText::FormatLegacy(value, legacy);
+        EXPECT_EQ(ExpectedLegacy(value), legacy);
+    }
+}
+
+TEST(PF_FloatText, FewerPlacesRoundLikePrintf)
+{
+    const struct {
+        double value;
+        int places;
+        const char* expected;
+    } cases[] = {
+        {0.125, 2, "0.12"}, {0.375, 2, "0.38"}, {-1.25, 1, "-1.2"}, {2.5, 0, "2"}, {0.3, 0, "0"}, {-0.3, 0, "-0"},
+        {0.1, 9, "0.100000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        char text[PF_FloatText::kMaxLength];
+        PF_FloatText::FormatJSON(c.value, c.places, text);
+        EXPECT_STREQ(c.expected, text);
+    }
+}
