@@ -264,4 +264,50 @@ TEST(ChannelJSON, FileFormDropsEmptyActionsAndSortsKeys)
     EXPECT_EQ(loaded.CountKeys(), 3);
 }
 
+TEST(ChannelJSON, PartialMembersKeepWhatTheSlotsHeld)
+{
+    AnimVec3 vec;
+    vec.SetValue(0, PF_Vector3(1.0f, 2.0f, 3.0f));
+    LoadText(vec, R"({"when":[0],"val":[{"x":5.0}],"interp":[{"im":9,"b":[{"ao":0.5}]}]})", false);
+    EXPECT_FLOAT_EQ(vec.GetValueByID(0).x, 1.0f);  // a value needs all its members
+    InterpSetting s;
+    vec.GetKeyInterpByID(0, s);
+    EXPECT_EQ(s.interpMode, INTERP_BEZIER);
+    EXPECT_FLOAT_EQ(s.bezierOutAngle[0], 0.5f);
+    EXPECT_FLOAT_EQ(s.val2, 0.5f);
+
+    AnimColor color;
+    color.SetValue(0, PF_ColorVector{0.5f, 0.5f, 0.5f, 0.5f});
+    LoadText(color, R"({"when":[0],"val":[{"r":1.0,"b":1.0,"a":1.0}]})", false);
+    EXPECT_FLOAT_EQ(color.GetValueByID(0).r, 0.5f);
+
+    AnimVal val;
+    LoadText(val, R"({"when":[0],"interp":[{"b":[{"ao":0.5}],"f":1}]})", true);
+    val.GetKeyInterpByID(0, s);
+    EXPECT_NE(s.interpMode, INTERP_BEZIER);
+    EXPECT_FALSE(val.IsKeySelectedByID(0));  // files never restore selection
+}
+
+TEST(ChannelJSON, ActionFlagsAndActionEntries)
+{
+    AnimVal ch;
+    ch.SetValue(4, 1.0f);
+    for (const char* name : {"one", "two", "three"}) {
+        ch.SetActivePose(name);
+        ch.SetValue(6, 2.0f);
+    }
+    ch.SetActivePose(nullptr);
+    EXPECT_EQ(SaveText(ch, false, false).find("actions"), std::string::npos);
+
+    LoadText(ch, R"({"actions":[{"name":"a","pose":{"when":[0,3]}},{"pose":{}},{"name":"lost"}]})", false, true);
+    EXPECT_EQ(ch.CountKeys(), 2);  // the keys stay
+    ASSERT_EQ(ch.CountActions(), 2);
+    EXPECT_STREQ(ch.ActionAt(0)->fName.Buffer(), "a");
+    EXPECT_STREQ(ch.ActionAt(1)->fName.Buffer(), "");
+    LoadText(ch, "{}", false, true);
+    EXPECT_EQ(ch.CountActions(), 0);
+    LoadText(ch, "{}", false);
+    EXPECT_EQ(ch.CountKeys(), 0);
+}
+
 } // namespace
