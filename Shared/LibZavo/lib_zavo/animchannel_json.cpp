@@ -16,6 +16,18 @@
 
 namespace {
 
+// Saved actions never hold actions of their own; deeper nesting only comes from
+// damaged or hostile text and is not read, so that it cannot exhaust the stack.
+constexpr int kMaxActionNesting = 32;
+thread_local int gActionNesting = 0;
+
+struct ActionNestingScope {
+    ActionNestingScope() { ++gActionNesting; }
+    ~ActionNestingScope() { --gActionNesting; }
+    ActionNestingScope(const ActionNestingScope&) = delete;
+    ActionNestingScope& operator=(const ActionNestingScope&) = delete;
+};
+
 bool IsFileWriter(const ZavoDocWriter& writer)
 {
     return !writer.fDocPath.IsEmpty();
@@ -174,6 +186,9 @@ void AnimChannel::ReadJSONValueArray(const ZavoDocReader& reader, const std::fun
 
 void AnimChannel::LoadActions(const ZavoDocReader& reader)
 {
+    if (gActionNesting >= kMaxActionNesting)
+        return;
+    const ActionNestingScope scope;
     reader.readArray("actions", false, [&](unsigned int) {
         reader.readObject(true, [&] {
             std::unique_ptr<AnimChannel> action(MakeFresh());

@@ -310,4 +310,22 @@ TEST(ChannelJSON, ActionFlagsAndActionEntries)
     EXPECT_EQ(ch.CountKeys(), 0);
 }
 
+TEST(ChannelJSON, DeeplyNestedActionsStopAtALimit)
+{
+    const int depth = 20000;  // deep enough to exhaust the stack if every level were read
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += R"({"actions":[{"pose":)";
+    text += "{}";
+    for (int i = 0; i < depth; ++i)
+        text += "}]}";
+    AnimVal ch;
+    LoadText(ch, text, false);
+    int levels = 0;
+    for (AnimChannel* level = &ch; level->CountActions() > 0; level = level->ActionAt(0))
+        ++levels;
+    EXPECT_GT(levels, 1);
+    EXPECT_LT(levels, 100);
+}
+
 } // namespace
