@@ -254,6 +254,9 @@ TEST(ChannelJSON, FileFormDropsEmptyActionsAndSortsKeys)
     const std::string snapshot = SaveText(ch, false);
     EXPECT_NE(snapshot.find(R"("im":6,"v1":2.0)"), std::string::npos) << snapshot;
     EXPECT_NE(snapshot.find(R"("name":"A")"), std::string::npos);
+    ch.SetKeyInterp(20, INTERP_POSE, 0.0f, 0.0f);  // the empty action
+    EXPECT_NE(SaveText(ch, true).find(R"("im":1,"v1":0.0)"), std::string::npos);
+    EXPECT_EQ(ch.GetKeyInterpMode(20), INTERP_SMOOTH);
 
     AnimVal loaded;
     LoadText(loaded, R"({"when":[10,0,10],"val":[1.0,2.0,3.0]})", true);
@@ -308,6 +311,15 @@ TEST(ChannelJSON, ActionFlagsAndActionEntries)
     EXPECT_EQ(ch.CountActions(), 0);
     LoadText(ch, "{}", false);
     EXPECT_EQ(ch.CountKeys(), 0);
+}
+
+TEST(ChannelJSON, LoadLeavesTheUnmutedValueOfTheCurrentFrame)
+{
+    AnimVal ch;
+    ch.SetCurFrame(12, kMuteHonoured);
+    LoadText(ch, R"({"mute":true,"when":[0,24],"val":[0.0,2.4],"interp":[{"im":0},{"im":0}]})", false);
+    EXPECT_TRUE(ch.IsMuted());
+    EXPECT_NEAR(ch.value, 1.2f, 1e-5f);
 }
 
 TEST(ChannelJSON, DeeplyNestedActionsStopAtALimit)
