@@ -19,6 +19,8 @@ public:
     int ChannelType() const override { return CHANNEL_BOOL; }
     bool Load(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
     void Save(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
+    bool Load(const ZavoDocReader& reader, bool withActions, bool actionsOnly) override;
+    void Save(ZavoDocWriter& writer, bool withActions, bool actionsOnly) override;
     void ExportHTML5(PF_IoStream* stream, PF_Message& options) override;
     void SetCurFrame(int frame, handleMuted muted) override;
     void SetCurFrame(int frame, bool reuse, handleMuted muted) override;
@@ -35,6 +37,9 @@ public:
     bool* fVals;  // owned, fMaxKeys slots
 
 protected:
+    const char* JSONTypeName() const override { return "Bool"; }
+    void WriteJSONValue(ZavoDocWriter& writer, int id) override;
+    void ReadJSONValues(const ZavoDocReader& reader) override;
     const char* ChannelClassName() const override { return "AnimBool"; }
     AnimChannel* MakeFresh() const override;
     void ResizeValueSlots(int capacity) override;

@@ -3,9 +3,13 @@
 #include "pf_arraylist.h"  // the action list, held by value
 #include "pf_string.h"
 
+#include <functional>
+
 class AnimVal;
 class PF_IoStream;
 class PF_Message;
+class ZavoDocReader;
+class ZavoDocWriter;
 
 // Channel type numbers, stored in documents and exposed to scripts.
 enum {
@@ -48,6 +52,18 @@ public:
     // Legacy text block; false with the first failure on the stream's error message.
     virtual bool Load(PF_IoStream* stream, bool withActions, bool actionsOnly);
     virtual void Save(PF_IoStream* stream, bool withActions, bool actionsOnly);
+    // JSON channel object, as the next value of the writer or the reader's
+    // current object. A writer or reader with a document path is a file one,
+    // without a snapshot. Read failures throw the reader's exceptions.
+    virtual bool Load(const ZavoDocReader& reader, bool withActions, bool actionsOnly);
+    virtual void Save(ZavoDocWriter& writer, bool withActions, bool actionsOnly);
+    // Makes this channel a copy of `other` through an in-memory JSON snapshot;
+    // unchanged when the snapshot cannot be read.
+    void Copy(AnimChannel& other, bool withActions, bool actionsOnly);
+    // The JSON key step: "when", then `readValues` (the class's "val"), then "interp".
+    void LoadKeys(const ZavoDocReader& reader, const std::function<void()>& readValues);
+    // Appends the "actions" entries as new channels of this class.
+    void LoadActions(const ZavoDocReader& reader);
     // The channel as a script literal for the web player.
     virtual void ExportHTML5(PF_IoStream* stream, PF_Message& options);
     // Length of the animation in frames.
@@ -181,6 +197,16 @@ protected:
     // with all of them present, else 0.
     virtual int SplitCount() const { return 0; }
     virtual AnimVal* OwnDimension(int) const { return nullptr; }
+    // JSON: the "type" name, one "val" entry, the "val" array, and the "split"
+    // dimension channels of the vector classes.
+    virtual const char* JSONTypeName() const { return "Channel"; }
+    virtual void WriteJSONValue(ZavoDocWriter&, int) {}
+    virtual void ReadJSONValues(const ZavoDocReader&) {}
+    virtual void ReadJSONSplit(const ZavoDocReader&, bool) {}
+    bool LoadJSONObject(const ZavoDocReader& reader, bool withActions, bool actionsOnly);
+    void SaveJSONObject(ZavoDocWriter& writer, bool withActions, bool actionsOnly);
+    // Reads "val" entry by entry (below fNumKeys) with `readEntry(id)`.
+    void ReadJSONValueArray(const ZavoDocReader& reader, const std::function<void(int)>& readEntry);
     // The script literal's value of key `id`.
     virtual void WriteHTML5Value(PF_IoStream*, int) {}
 

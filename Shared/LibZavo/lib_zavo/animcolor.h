@@ -22,6 +22,8 @@ public:
     int ChannelType() const override { return CHANNEL_COLOR; }
     bool Load(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
     void Save(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
+    bool Load(const ZavoDocReader& reader, bool withActions, bool actionsOnly) override;
+    void Save(ZavoDocWriter& writer, bool withActions, bool actionsOnly) override;
     void SetCurFrame(int frame, handleMuted muted) override;
     void SetCurFrame(int frame, bool reuse, handleMuted muted) override;
     void StoreValue() override;  // keys `value` as multiples of 1/255
@@ -44,6 +46,9 @@ public:
     PF_ColorVector* fVals;  // owned, fMaxKeys slots
 
 protected:
+    const char* JSONTypeName() const override { return "Color"; }
+    void WriteJSONValue(ZavoDocWriter& writer, int id) override;
+    void ReadJSONValues(const ZavoDocReader& reader) override;
     const char* ChannelClassName() const override { return "AnimColor"; }
     AnimChannel* MakeFresh() const override;
     void ResizeValueSlots(int capacity) override;

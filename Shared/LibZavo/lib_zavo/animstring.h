@@ -19,6 +19,8 @@ public:
     int ChannelType() const override { return CHANNEL_STRING; }
     bool Load(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
     void Save(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
+    bool Load(const ZavoDocReader& reader, bool withActions, bool actionsOnly) override;
+    void Save(ZavoDocWriter& writer, bool withActions, bool actionsOnly) override;
     void ExportHTML5(PF_IoStream* stream, PF_Message& options) override;
     void SetCurFrame(int frame, handleMuted muted) override;
     void SetCurFrame(int frame, bool reuse, handleMuted muted) override;
@@ -40,6 +42,9 @@ public:
     PF_String fPoseText;  // the text of the last pose evaluation
 
 protected:
+    const char* JSONTypeName() const override { return "String"; }
+    void WriteJSONValue(ZavoDocWriter& writer, int id) override;
+    void ReadJSONValues(const ZavoDocReader& reader) override;
     const char* ChannelClassName() const override { return "AnimString"; }
     AnimChannel* MakeFresh() const override;
     void ResizeValueSlots(int capacity) override;

@@ -18,6 +18,8 @@ public:
     int ChannelType() const override { return CHANNEL_VAL; }
     bool Load(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
     void Save(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
+    bool Load(const ZavoDocReader& reader, bool withActions, bool actionsOnly) override;
+    void Save(ZavoDocWriter& writer, bool withActions, bool actionsOnly) override;
     void ExportHTML5(PF_IoStream* stream, PF_Message& options) override;
     void SetCurFrame(int frame, handleMuted muted) override;
     void SetCurFrame(int frame, bool reuse, handleMuted muted) override;
@@ -49,6 +51,9 @@ public:
     bool fInterpEnabled;
 
 protected:
+    const char* JSONTypeName() const override { return "Val"; }
+    void WriteJSONValue(ZavoDocWriter& writer, int id) override;
+    void ReadJSONValues(const ZavoDocReader& reader) override;
     const char* ChannelClassName() const override { return "AnimVal"; }
     AnimChannel* MakeFresh() const override;
     void PrepareAction(AnimChannel* action) override;

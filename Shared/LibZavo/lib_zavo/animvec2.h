@@ -20,6 +20,8 @@ public:
     int ChannelType() const override { return CHANNEL_VEC2; }
     bool Load(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
     void Save(PF_IoStream* stream, bool withActions, bool actionsOnly) override;
+    bool Load(const ZavoDocReader& reader, bool withActions, bool actionsOnly) override;
+    void Save(ZavoDocWriter& writer, bool withActions, bool actionsOnly) override;
     void ExportHTML5(PF_IoStream* stream, PF_Message& options) override;
     int Duration() override;
     void SetCurFrame(int frame, handleMuted muted) override;
@@ -50,6 +52,10 @@ public:
     AnimVal* fDimY;  // owned; null unless split
 
 protected:
+    const char* JSONTypeName() const override { return "Vec2"; }
+    void WriteJSONValue(ZavoDocWriter& writer, int id) override;
+    void ReadJSONValues(const ZavoDocReader& reader) override;
+    void ReadJSONSplit(const ZavoDocReader& reader, bool withActions) override;
     const char* ChannelClassName() const override { return "AnimVec2"; }
     AnimChannel* MakeFresh() const override;
     int HandleDimensions() const override { return 2; }

@@ -4,6 +4,8 @@
 #include "channeltextio.h"
 #include "pf_iostream.h"
 #include "pf_numbertext.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
 #include "zavoglobals.h"
 
 #include <algorithm>
@@ -317,4 +319,65 @@ void InterpSetting::Save(PF_IoStream* stream, int dimensions, AnimChannel* chann
         WriteIntToken(stream, tags);
     if (!stream->IsDiskFile())
         WriteIntToken(stream, flags);
+}
+
+// --- JSON ---
+
+void InterpSetting::Save(ZavoDocWriter& writer, int dims, AnimChannel* channel, bool fileSave)
+{
+    writer.startObject();
+    if (interpMode == INTERP_POSE) {
+        const int index = WrittenPoseIndex(*this, channel, fileSave);
+        writer.writeValue("im", interpMode);
+        writer.writeValue("v1", static_cast<float>(index));
+    } else {
+        writer.writeValue("im", interpMode);
+        writer.writeValue("v1", val1);
+    }
+    writer.writeValue("v2", val2);
+    if (interpMode == INTERP_BEZIER) {
+        writer.writeKey("b");
+        writer.startArray();
+        for (int d = 0; d < dims && d < 3; ++d) {
+            writer.startObject();
+            writer.writeValue("ao", bezierOutAngle[d]);
+            writer.writeValue("ai", bezierInAngle[d]);
+            writer.writeValue("po", bezierOutPercentage[d]);
+            writer.writeValue("pi", bezierInPercentage[d]);
+            writer.endObject();
+        }
+        writer.endArray();
+    }
+    writer.writeValue("in", interval);
+    writer.writeValue("h", hold);
+    writer.writeValue("s", stagger);
+    writer.writeValue("t", tags);
+    if (writer.fDocPath.IsEmpty())
+        writer.writeValue("f", static_cast<int>(flags));
+    writer.endObject();
+}
+
+void InterpSetting::Load(const ZavoDocReader& reader)
+{
+    reader.readValue("im", interpMode, false);
+    reader.readValue("v1", val1, false);
+    reader.readValue("v2", val2, false);
+    if (interpMode == INTERP_BEZIER) {
+        reader.readArray("b", false, [&](unsigned int i) {
+            if (i >= 3)
+                return;
+            reader.readObject(true, [&] {
+                reader.readValue("ao", bezierOutAngle[i], false);
+                reader.readValue("ai", bezierInAngle[i], false);
+                reader.readValue("po", bezierOutPercentage[i], false);
+                reader.readValue("pi", bezierInPercentage[i], false);
+            });
+        });
+    }
+    reader.readValue("in", interval, false);
+    reader.readValue("h", hold, false);
+    reader.readValue("s", stagger, false);
+    reader.readValue("t", tags, false);
+    if (reader.fDocPath.IsEmpty())
+        reader.readValue("f", flags, false);
 }

@@ -3,6 +3,8 @@
 
 class AnimChannel;  // the owner of a key, for the action index of pose keys
 class PF_IoStream;
+class ZavoDocReader;
+class ZavoDocWriter;
 
 // Interpolation modes of a key: how the value travels from this key to the next.
 enum {
@@ -70,6 +72,12 @@ public:
     // pose indices count only the actions that are written, and a pose key whose
     // action is empty is turned into a smooth key.
     void Save(PF_IoStream* stream, int dimensions, AnimChannel* channel, bool skipEmptyActions);
+
+    // JSON object of one record; `dims` handle objects in Bezier mode, and with
+    // `fileSave` pose indices renumbered as for the text form.
+    void Save(ZavoDocWriter& writer, int dims, AnimChannel* channel, bool fileSave);
+    // Members absent leave their fields; "f" only from a snapshot reader.
+    void Load(const ZavoDocReader& reader);
 
     int interpMode;
     float val1;

@@ -1,0 +1,343 @@
+// The JSON channel object of every channel class: layout, round trips through the
+// file and the snapshot forms, copying, short value arrays and wrong kinds.
+#include "animbool.h"
+#include "animcolor.h"
+#include "animstring.h"
+#include "animval.h"
+#include "animvec2.h"
+#include "animvec3.h"
+#include "pf_error.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kDocPath = "/tmp/channeljson_test/scene.zavoproj";
+
+std::string SaveText(AnimChannel& ch, bool fileSave, bool withActions = true, bool actionsOnly = false)
+{
+    std::unique_ptr<ZavoDocWriter> writer =
+        fileSave ? std::make_unique<ZavoDocWriter>(kDocPath, nullptr, false) : std::make_unique<ZavoDocWriter>(false);
+    ch.Save(*writer, withActions, actionsOnly);
+    EXPECT_TRUE(writer->isComplete());
+    return std::string(writer->text(), writer->length());
+}
+
+void LoadText(AnimChannel& ch, const std::string& text, bool fileRead, bool actionsOnly = false)
+{
+    ZavoDocReader reader;
+    PF_Error* error = nullptr;
+    ASSERT_TRUE(reader.load(text.data(), text.size(), &error)) << text;
+    if (fileRead)
+        reader.fDocPath = PF_Path(kDocPath);
+    EXPECT_TRUE(ch.Load(reader, true, actionsOnly));
+}
+
+TEST(ChannelJSON, WorkedExampleInBothForms)
+{
+    AnimVal ch;
+    ch.SetValue(24, 1.5f);
+    const std::string key = R"({"im":1,"v1":0.1,"v2":0.5,"in":1,"h":0,"s":false,"t":0)";
+    EXPECT_EQ(SaveText(ch, true), R"({"type":"Val","ref":false,"mute":false,"when":[0,24],"val":[0.0,1.5],"interp":[)" +
+                                      key + "}," + key + "}]}");
+    ch.SetKeySelected(24, true);
+    EXPECT_EQ(SaveText(ch, false), R"({"type":"Val","ref":false,"mute":false,"when":[0,24],"val":[0.0,1.5],"interp":[)" +
+                                       key + R"(,"f":0},)" + key + R"(,"f":1}]})");
+    EXPECT_EQ(SaveText(ch, false, false, true), R"({"type":"Val"})");
+}
+
+// Keys on 0, 10 and 30, a Bezier key with its own handles, a muted flag and one
+// action with keys of its own.
+template <class C, class T>
+void Fill(C& ch, T a, T b, T c)
+{
+    ch.SetValue(0, a);
+    ch.SetValue(10, b);
+    ch.SetValue(30, c);
+    InterpSetting s;
+    ch.GetKeyInterp(10, s);
+    s.interpMode = INTERP_BEZIER;
+    s.SetBezierOutAngle(-1, 0.25f);
+    s.SetBezierInPercentage(-1, 0.5f);
+    s.hold = 2;
+    s.stagger = true;
+    s.tags = 5;
+    ch.SetKeyInterp(10, s);
+    ch.SetKeyInterp(30, INTERP_NOISY, 0.3f, 0.7f);
+    ch.SetActivePose("wave");
+    ch.SetValue(12, c);
+    ch.SetActivePose(nullptr);
+    ch.Mute(true);
+}
+
+template <class C>
+void ExpectRoundTrip(C& source, const std::function<void(C&, C&)>& sameValues)
+{
+    for (bool file : {true, false}) {
+        SCOPED_TRACE(file ? "file" : "snapshot");
+        const std::string text = SaveText(source, file);
+        C loaded;
+        LoadText(loaded, text, file);
+        EXPECT_EQ(SaveText(loaded, file), text);
+        ASSERT_EQ(loaded.CountKeys(), source.CountKeys());
+        EXPECT_EQ(loaded.GetKeyWhen(loaded.CountKeys() - 1), 30);
+        EXPECT_TRUE(loaded.IsMuted());
+        // A split channel's own settings are rebuilt from its dimension channels.
+        AnimChannel& keyed = loaded.AreDimensionsSplit() ? *static_cast<AnimChannel*>(loaded.DimensionChannel(0)) : loaded;
+        InterpSetting s;
+        keyed.GetKeyInterp(10, s);
+        EXPECT_EQ(s.interpMode, INTERP_BEZIER);
+        EXPECT_FLOAT_EQ(s.bezierOutAngle[0], 0.25f);
+        EXPECT_FLOAT_EQ(s.bezierInPercentage[0], 0.5f);
+        EXPECT_EQ(s.hold, 2);
+        EXPECT_TRUE(s.stagger);
+        EXPECT_EQ(s.tags, 5);
+        ASSERT_EQ(loaded.CountActions(), 1);
+        EXPECT_STREQ(loaded.ActionAt(0)->fName.Buffer(), "wave");
+        EXPECT_EQ(loaded.ActionAt(0)->CountKeys(), 2);
+        sameValues(source, loaded);
+    }
+}
+
+TEST(ChannelJSON, EveryClassRoundTripsInBothForms)
+{
+    AnimVal val;
+    Fill(val, 0.5f, -2.25f, 4.0f);
+    ExpectRoundTrip<AnimVal>(val, [](AnimVal& a, AnimVal& b) {
+        EXPECT_FLOAT_EQ(b.GetValueByID(1), -2.25f);
+        EXPECT_FLOAT_EQ(b.GetValue(20), a.GetValue(20));
+    });
+    AnimBool flag;
+    Fill(flag, false, true, false);
+    ExpectRoundTrip<AnimBool>(flag, [](AnimBool&, AnimBool& b) { EXPECT_TRUE(b.GetValue(15)); });
+    AnimString text;
+    Fill(text, "a", "b \"quoted\"", "\xc3\xa9t\xc3\xa9");
+    ExpectRoundTrip<AnimString>(text, [](AnimString&, AnimString& b) {
+        EXPECT_STREQ(b.GetValue(10), "b \"quoted\"");
+        EXPECT_STREQ(b.GetValue(40), "\xc3\xa9t\xc3\xa9");
+    });
+    AnimColor color;
+    Fill(color, PF_ColorVector{1.0f, 0.0f, 0.0f, 1.0f}, PF_ColorVector{0.0f, 0.5f, 0.25f, 0.75f},
+         PF_ColorVector{0.0f, 0.0f, 1.0f, 0.5f});
+    ExpectRoundTrip<AnimColor>(color, [](AnimColor&, AnimColor& b) {
+        const PF_ColorVector c = b.GetValueByID(1);
+        EXPECT_FLOAT_EQ(c.g, 0.5f);
+        EXPECT_FLOAT_EQ(c.b, 0.25f);
+        EXPECT_FLOAT_EQ(c.a, 0.75f);
+    });
+    AnimVec2 vec2;
+    Fill(vec2, PF_Vector2(1.0f, 2.0f), PF_Vector2(-3.5f, 4.0f), PF_Vector2(0.0f, 8.0f));
+    vec2.SplitDimensions(true);
+    vec2.DimensionChannel(1)->SetValue(20, 6.0f);
+    ExpectRoundTrip<AnimVec2>(vec2, [](AnimVec2& a, AnimVec2& b) {
+        ASSERT_TRUE(b.AreDimensionsSplit());
+        EXPECT_EQ(b.DimensionChannel(1)->CountKeys(), 4);
+        EXPECT_FLOAT_EQ(b.DimensionChannel(1)->GetValueByID(2), 6.0f);
+        EXPECT_FLOAT_EQ(b.GetValue(20).y, a.GetValue(20).y);
+    });
+    AnimVec3 vec3;
+    Fill(vec3, PF_Vector3(1.0f, 2.0f, 3.0f), PF_Vector3(-1.0f, 0.5f, 9.0f), PF_Vector3(0.0f, 0.0f, -7.0f));
+    vec3.SplitDimensions(true);
+    vec3.DimensionChannel(2)->SetValue(5, 1.0f);
+    ExpectRoundTrip<AnimVec3>(vec3, [](AnimVec3&, AnimVec3& b) {
+        ASSERT_TRUE(b.AreDimensionsSplit());
+        EXPECT_EQ(b.DimensionChannel(2)->CountKeys(), 4);
+        EXPECT_FLOAT_EQ(b.GetValueByID(2).z, 9.0f);  // keys 0, 5, 10, 30
+    });
+}
+
+TEST(ChannelJSON, CopyGoesThroughASnapshot)
+{
+    AnimVec3 source;
+    Fill(source, PF_Vector3(1.0f, 2.0f, 3.0f), PF_Vector3(4.0f, 5.0f, 6.0f), PF_Vector3(7.0f, 8.0f, 9.0f));
+    source.SplitDimensions(true);
+    source.SetKeySelected(30, true);
+    AnimVec3 copy;
+    copy.Copy(source, true, false);
+    EXPECT_EQ(SaveText(copy, false), SaveText(source, false));
+    EXPECT_TRUE(copy.IsKeySelected(30));
+
+    AnimVal actionsOnly;
+    actionsOnly.SetValue(7, 3.0f);
+    AnimVal withAction;
+    Fill(withAction, 1.0f, 2.0f, 3.0f);
+    actionsOnly.Copy(withAction, true, true);
+    EXPECT_EQ(actionsOnly.CountKeys(), 2);
+    EXPECT_EQ(actionsOnly.CountActions(), 1);
+}
+
+TEST(ChannelJSON, ShortValueArraysFillNewSlotsWithTheClassDefault)
+{
+    std::string when = "[0";
+    for (int i = 1; i < 40; ++i)
+        when += "," + std::to_string(i);
+    when += "]";
+    AnimVal val;
+    LoadText(val, R"({"when":)" + when + R"(,"val":[2.5]})", false);
+    ASSERT_EQ(val.CountKeys(), 40);
+    EXPECT_FLOAT_EQ(val.GetValueByID(0), 2.5f);
+    EXPECT_FLOAT_EQ(val.GetValueByID(39), 0.0f);
+    AnimBool flag;
+    LoadText(flag, R"({"when":)" + when + R"(,"val":[true]})", false);
+    EXPECT_FALSE(flag.GetValue(39));
+    AnimString text;
+    LoadText(text, R"({"when":)" + when + R"(,"val":["x"]})", false);
+    EXPECT_STREQ(text.GetValue(39), "");
+    AnimColor color;
+    LoadText(color, R"({"when":)" + when + "}", false);
+    EXPECT_FLOAT_EQ(color.GetValueByID(39).a, 1.0f);
+}
+
+TEST(ChannelJSON, WrongKindsRaiseTypeErrors)
+{
+    struct Case {
+        std::function<AnimChannel*()> make;
+        const char* text;
+        const char* expected;
+        const char* found;
+    };
+    const auto val = [] { return static_cast<AnimChannel*>(new AnimVal); };
+    const Case cases[] = {
+        {val, R"({"when":[0],"val":[1]})", "DOUBLE", "INT"},
+        {val, R"({"when":5})", "ARRAY", "INT"},
+        {val, R"({"when":[0.5]})", "INT", "DOUBLE"},
+        {val, R"({"ref":1})", "BOOL", "INT"},
+        {val, R"({"when":[0],"interp":[3]})", "OBJECT", "INT"},
+        {val, R"({"when":[0],"interp":[{"s":0}]})", "BOOL", "INT"},
+        {val, R"({"when":[0],"interp":[{"f":-1}]})", "UINT", "INT"},
+        {val, R"({"when":[0],"interp":[{"im":9,"b":{}}]})", "ARRAY", "OBJECT"},
+        {val, R"({"actions":[{"name":3,"pose":{}}]})", "STRING", "INT"},
+        {val, R"({"actions":[{"pose":[]}]})", "OBJECT", "ARRAY"},
+        {[] { return static_cast<AnimChannel*>(new AnimBool); }, R"({"when":[0],"val":[1]})", "BOOL", "INT"},
+        {[] { return static_cast<AnimChannel*>(new AnimString); }, R"({"when":[0],"val":[1.0]})", "STRING", "DOUBLE"},
+        {[] { return static_cast<AnimChannel*>(new AnimColor); }, R"({"when":[0],"val":[{"r":1}]})", "DOUBLE", "INT"},
+        {[] { return static_cast<AnimChannel*>(new AnimVec2); }, R"({"when":[0],"val":[[1.0]]})", "OBJECT", "ARRAY"},
+        {[] { return static_cast<AnimChannel*>(new AnimVec3); }, R"({"split":[true]})", "OBJECT", "BOOL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::unique_ptr<AnimChannel> ch(c.make());
+        ZavoDocReader reader;
+        PF_Error* error = nullptr;
+        ASSERT_TRUE(reader.load(c.text, std::char_traits<char>::length(c.text), &error));
+        try {
+            ch->Load(reader, true, false);
+            ADD_FAILURE() << "no type mismatch";
+        } catch (const PF_DocumentReader::TypeMismatch& mismatch) {
+            EXPECT_STREQ(mismatch.fExpected.Buffer(), c.expected);
+            EXPECT_STREQ(mismatch.fFound.Buffer(), c.found);
+        }
+        ch->SetCurFrame(3, kMuteHonoured);  // still a usable channel
+    }
+}
+
+TEST(ChannelJSON, FileFormDropsEmptyActionsAndSortsKeys)
+{
+    AnimVal ch;
+    ch.SetActivePose("A");
+    ch.SetActivePose("B");
+    ch.SetValue(5, 1.0f);
+    ch.SetActivePose("C");
+    ch.SetValue(8, 2.0f);
+    ch.SetActivePose(nullptr);
+    ch.SetValue(20, 1.0f);
+    ch.SetKeyInterp(20, INTERP_POSE, 2.0f, 0.0f);
+    const std::string file = SaveText(ch, true);
+    EXPECT_NE(file.find(R"("im":6,"v1":1.0)"), std::string::npos) << file;
+    EXPECT_EQ(file.find(R"("name":"A")"), std::string::npos);
+    const std::string snapshot = SaveText(ch, false);
+    EXPECT_NE(snapshot.find(R"("im":6,"v1":2.0)"), std::string::npos) << snapshot;
+    EXPECT_NE(snapshot.find(R"("name":"A")"), std::string::npos);
+    ch.SetKeyInterp(20, INTERP_POSE, 0.0f, 0.0f);  // the empty action
+    EXPECT_NE(SaveText(ch, true).find(R"("im":1,"v1":0.0)"), std::string::npos);
+    EXPECT_EQ(ch.GetKeyInterpMode(20), INTERP_SMOOTH);
+
+    AnimVal loaded;
+    LoadText(loaded, R"({"when":[10,0,10],"val":[1.0,2.0,3.0]})", true);
+    ASSERT_EQ(loaded.CountKeys(), 2);
+    EXPECT_EQ(loaded.GetKeyWhen(0), 0);
+    EXPECT_EQ(loaded.GetKeyWhen(1), 10);
+    LoadText(loaded, R"({"when":[10,0,10],"val":[1.0,2.0,3.0]})", false);
+    EXPECT_EQ(loaded.CountKeys(), 3);
+}
+
+TEST(ChannelJSON, PartialMembersKeepWhatTheSlotsHeld)
+{
+    AnimVec3 vec;
+    vec.SetValue(0, PF_Vector3(1.0f, 2.0f, 3.0f));
+    LoadText(vec, R"({"when":[0],"val":[{"x":5.0}],"interp":[{"im":9,"b":[{"ao":0.5}]}]})", false);
+    EXPECT_FLOAT_EQ(vec.GetValueByID(0).x, 1.0f);  // a value needs all its members
+    InterpSetting s;
+    vec.GetKeyInterpByID(0, s);
+    EXPECT_EQ(s.interpMode, INTERP_BEZIER);
+    EXPECT_FLOAT_EQ(s.bezierOutAngle[0], 0.5f);
+    EXPECT_FLOAT_EQ(s.val2, 0.5f);
+
+    AnimColor color;
+    color.SetValue(0, PF_ColorVector{0.5f, 0.5f, 0.5f, 0.5f});
+    LoadText(color, R"({"when":[0],"val":[{"r":1.0,"b":1.0,"a":1.0}]})", false);
+    EXPECT_FLOAT_EQ(color.GetValueByID(0).r, 0.5f);
+
+    AnimVal val;
+    LoadText(val, R"({"when":[0],"interp":[{"b":[{"ao":0.5}],"f":1}]})", true);
+    val.GetKeyInterpByID(0, s);
+    EXPECT_NE(s.interpMode, INTERP_BEZIER);
+    EXPECT_FALSE(val.IsKeySelectedByID(0));  // files never restore selection
+}
+
+TEST(ChannelJSON, ActionFlagsAndActionEntries)
+{
+    AnimVal ch;
+    ch.SetValue(4, 1.0f);
+    for (const char* name : {"one", "two", "three"}) {
+        ch.SetActivePose(name);
+        ch.SetValue(6, 2.0f);
+    }
+    ch.SetActivePose(nullptr);
+    EXPECT_EQ(SaveText(ch, false, false).find("actions"), std::string::npos);
+
+    LoadText(ch, R"({"actions":[{"name":"a","pose":{"when":[0,3]}},{"pose":{}},{"name":"lost"}]})", false, true);
+    EXPECT_EQ(ch.CountKeys(), 2);  // the keys stay
+    ASSERT_EQ(ch.CountActions(), 2);
+    EXPECT_STREQ(ch.ActionAt(0)->fName.Buffer(), "a");
+    EXPECT_STREQ(ch.ActionAt(1)->fName.Buffer(), "");
+    LoadText(ch, "{}", false, true);
+    EXPECT_EQ(ch.CountActions(), 0);
+    LoadText(ch, "{}", false);
+    EXPECT_EQ(ch.CountKeys(), 0);
+}
+
+TEST(ChannelJSON, LoadLeavesTheUnmutedValueOfTheCurrentFrame)
+{
+    AnimVal ch;
+    ch.SetCurFrame(12, kMuteHonoured);
+    LoadText(ch, R"({"mute":true,"when":[0,24],"val":[0.0,2.4],"interp":[{"im":0},{"im":0}]})", false);
+    EXPECT_TRUE(ch.IsMuted());
+    EXPECT_NEAR(ch.value, 1.2f, 1e-5f);
+}
+
+TEST(ChannelJSON, DeeplyNestedActionsStopAtALimit)
+{
+    const int depth = 20000;  // deep enough to exhaust the stack if every level were read
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += R"({"actions":[{"pose":)";
+    text += "{}";
+    for (int i = 0; i < depth; ++i)
+        text += "}]}";
+    AnimVal ch;
+    LoadText(ch, text, false);
+    int levels = 0;
+    for (AnimChannel* level = &ch; level->CountActions() > 0; level = level->ActionAt(0))
+        ++levels;
+    EXPECT_GT(levels, 1);
+    EXPECT_LT(levels, 100);
+}
+
+} // namespace
