@@ -119,7 +119,7 @@ bool ZavoDocReader::load(const char* text, size_t length, PF_Error** error)
 {
     auto document = std::make_unique<rapidjson::Document>();
     try {
-        document->Parse(text, length);
+        document->Parse<rapidjson::kParseIterativeFlag>(text, length);  // deep nesting cannot exhaust the stack
     } catch (const PFi_RapidJSONFault&) {
         return SetError(error, rapidjson::kParseErrorTermination, "Failed to parse JSON document");
     }

@@ -194,6 +194,21 @@ TEST(ZavoDocReader, ParseFailuresAndWriters)
     EXPECT_STREQ(error->Reason().Buffer(), "memory stream empty");
 }
 
+// Damaged files can nest far deeper than any document does; parsing them must end
+// in an error or a walkable tree, never exhaust the stack.
+TEST(ZavoDocReader, DeeplyNestedTextDoesNotExhaustTheStack)
+{
+    const std::string unclosed(400000, '[');
+    const std::string closed = unclosed + std::string(400000, ']');
+    for (const std::string* text : {&unclosed, &closed}) {
+        ZavoDocReader reader;
+        PF_Error* raw = nullptr;
+        const bool loaded = reader.load(text->data(), text->size(), &raw);
+        std::unique_ptr<PF_Error> error(raw);
+        EXPECT_EQ(loaded, text == &closed);
+    }
+}
+
 TEST(ZavoDocReader, MessageRoundTripsThroughASnapshot)
 {
     PF_Message message(7);
