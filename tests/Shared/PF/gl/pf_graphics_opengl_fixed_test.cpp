@@ -1,0 +1,2 @@
+#include "pf_graphics_opengl_fixed.h"
+#include <gtest/gtest.h>
