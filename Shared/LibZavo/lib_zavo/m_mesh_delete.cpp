@@ -546,6 +546,10 @@ bool MergeOneRepeat(M_Mesh& mesh, int c, int frame)
 // cost or the nested repair passes.
 void RemoveStrayPoints(M_Mesh& mesh)
 {
+    // Almost every repair pass finds none: look before building the renumbering.
+    const auto points = mesh.fPoints.begin();
+    if (std::none_of(points, points + mesh.fNumPoints, [](const M_Point* p) { return p->fNumCurves == 0; }))
+        return;
     std::vector<int> newIndex(mesh.fNumPoints, -1);
     std::vector<int> removed;
     int kept = 0;

@@ -422,17 +422,24 @@ void MoveEntryTo(M_Mesh& mesh, M_Point* from, int e, int to)
     mesh.fPoints[to]->AppendCurve(c, k);
 }
 
-// Copies position k of `source` into `target` at its end, keyed at the frame only.
-void CopyCurvePoint(M_Mesh& mesh, M_Curve& target, M_Curve& source, int k, int frame, bool reversed)
+// Copies position k of `source` to the end of curve `targetIndex`, keyed at the
+// frame only, as M_Curve::AddPoint would add it; the point lists the new
+// position. (AddPoint searches the mesh for the point and the curve: a join of
+// long curves would be quadratic.)
+void CopyCurvePoint(M_Mesh& mesh, int targetIndex, M_Curve& source, int k, int frame, bool reversed)
 {
+    M_Curve& target = *mesh.fCurves[targetIndex];
     const int at = target.fNumPoints;
-    target.AddPoint(mesh.fPoints[source.fPointIDs[k]], at, frame);
+    const int point = source.fPointIDs[k];
+    AppendBareReference(target, point, 0.0f);
+    SetCurvePointFrame(target, at, frame);
     KeyAtFrameOnly(*target.fCurvature[at], frame, source.fCurvature[k]->GetValue(frame));
     for (int side = 0; side < 2; ++side) {
         const int from = 2 * k + (reversed ? 1 - side : side);
         KeyAtFrameOnly(*target.fWeights[2 * at + side], frame, source.fWeights[from]->GetValue(frame));
         KeyAtFrameOnly(*target.fOffsets[2 * at + side], frame, source.fOffsets[from]->GetValue(frame));
     }
+    mesh.fPoints[point]->AppendCurve(targetIndex, at);
 }
 
 // Edges on the two joined curves move to the segment of the new curve between
@@ -572,11 +579,11 @@ bool M_Mesh::WeldPoints(int moving, int target, int frame)
         const int joinedIndex = fNumCurves - 1;
         for (int i = 0; i < countB; ++i) {
             const bool forward = wB >= 1;
-            CopyCurvePoint(*this, *joined, *curveB, forward ? i : countB - 1 - i, frame, !forward);
+            CopyCurvePoint(*this, joinedIndex, *curveB, forward ? i : countB - 1 - i, frame, !forward);
         }
         for (int i = 0; i < countA - 1; ++i) {
             const bool forward = wA < 1;
-            CopyCurvePoint(*this, *joined, *curveA, forward ? i + 1 : countA - 2 - i, frame, !forward);
+            CopyCurvePoint(*this, joinedIndex, *curveA, forward ? i + 1 : countA - 2 - i, frame, !forward);
         }
         MoveEdgesToJoined(*this, endA.curve, endB.curve, joinedIndex, moving, target);
         DeletePoint(moving, true);
