@@ -12,7 +12,10 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 using mesh_edit::CurveEntry;
@@ -192,10 +195,52 @@ void AppendCopiedSlot(M_Curve& target, M_Curve& source, int k, int frame)
     target.fCurveLength = -1.0f;
 }
 
+// The segment between two points for many pairs at once, with the answers of
+// M_Mesh::GetSegmentFromPointPair (the first segment in curve order running
+// from a to b, else the first from b to a) without a search of every curve per pair.
+class SegmentsByPoints {
+public:
+    explicit SegmentsByPoints(const M_Mesh& mesh)
+    {
+        for (int c = 0; c < mesh.fNumCurves; ++c) {
+            const M_Curve& curve = *mesh.fCurves[c];
+            const int n = curve.fNumPoints;
+            for (int j = 0; j < n; ++j) {
+                if (j == n - 1 && !curve.fClosed)
+                    break;
+                fFirst.emplace(Key(curve.fPointIDs[j], curve.fPointIDs[(j + 1) % n]), std::make_pair(c, j));
+            }
+        }
+    }
+
+    bool Find(int a, int b, int* curve, int* segment) const
+    {
+        auto found = fFirst.find(Key(a, b));
+        if (found == fFirst.end())
+            found = fFirst.find(Key(b, a));
+        if (found == fFirst.end())
+            return false;
+        *curve = found->second.first;
+        *segment = found->second.second;
+        return true;
+    }
+
+private:
+    static uint64_t Key(int from, int to)
+    {
+        return (uint64_t(uint32_t(from)) << 32) | uint32_t(to);
+    }
+
+    std::unordered_map<uint64_t, std::pair<int, int>> fFirst;  // first (curve, segment) of each run
+};
+
 // Shapes that kept part of an outline across the edit find their remaining
 // edges again from the point pairs they saved.
 void RebuildTouchedShapes(M_Mesh& mesh, const std::vector<M_Shape*>& touched)
 {
+    if (touched.empty())
+        return;
+    const SegmentsByPoints segments(mesh);
     for (M_Shape* shape : touched) {
         if (mesh.ShapeID(shape) < 0)
             continue;  // deleted along the way
@@ -203,9 +248,7 @@ void RebuildTouchedShapes(M_Mesh& mesh, const std::vector<M_Shape*>& touched)
             shape->fNumEdges = 0;
             for (int i = 0; i + 1 < shape->fNumSavedEdgePoints; i += 2) {
                 int c = -1, segment = -1;
-                mesh.GetSegmentFromPointPair(shape->fSavedEdgePoints[i], shape->fSavedEdgePoints[i + 1], &c,
-                                             &segment);
-                if (c < 0)
+                if (!segments.Find(shape->fSavedEdgePoints[i], shape->fSavedEdgePoints[i + 1], &c, &segment))
                     continue;
                 if (shape->fNumEdges >= shape->fEdgeCapacity)
                     shape->ExpandEdgeList(std::max(shape->fNumEdges, 1));
