@@ -74,6 +74,10 @@ void LoadInto(M_Mesh& mesh, int points)
     }
 }
 
+// Loading and copying are dominated by the first touch of the memory the
+// channels allocate (about 5 KB a point), so a size that repeats reuses warm
+// pages while a single large iteration pays every page fault: compare sizes
+// run once each (--benchmark_min_time small) to see the growth per point.
 void BM_LegacyLoad(benchmark::State& state)
 {
     LegacyBlock(int(state.range(0)));

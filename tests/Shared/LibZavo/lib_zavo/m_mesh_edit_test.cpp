@@ -387,6 +387,36 @@ TEST(MMeshEdit, SelectionHelpers)
     EXPECT_FLOAT_EQ(mesh.Curve(0)->fOffsets[1]->fTempValue, 0.25f);
 }
 
+TEST(MMeshEdit, ContinuousTriangulationGrowsTheTopOutline)
+{
+    M_Mesh mesh;
+    PF_Vector2 first(0, 0);
+    mesh.AddPoint(first, -1, 0);
+    M_Shape* outline = new M_Shape(0);
+    outline->fHasOutline = true;
+    outline->fHasFill = false;
+    outline->AddEdge(0, 0);
+    mesh.AddShape(outline);
+    mesh.fContinuousTriangulation = true;
+
+    PF_Vector2 second(10, 0);
+    mesh.AddPoint(second, -1, 0);
+    ASSERT_TRUE(MeshIsClean(mesh));
+    ASSERT_EQ(mesh.CountCurves(), 2);
+    EXPECT_TRUE(outline->ContainsEdge(1, 0));
+
+    // Selection now spreads only along the outline's own segments.
+    AddTestPoint(mesh, 20, 5);
+    AddTestPoint(mesh, 30, 5);
+    AddTestCurve(mesh, {4, 5}, false);
+    mesh.SelectNone();
+    mesh.Point(2)->fSelected = true;
+    mesh.Point(4)->fSelected = true;
+    mesh.SelectConnected();
+    EXPECT_TRUE(mesh.Point(3)->fSelected);   // along the outline's edge (1, 0)
+    EXPECT_FALSE(mesh.Point(5)->fSelected);  // curve 2 is not part of the outline
+}
+
 TEST(MMeshEdit, GroupsAreDeletedByNameWithoutQuotes)
 {
     M_Mesh mesh;
