@@ -418,6 +418,8 @@ void MoveEntryTo(M_Mesh& mesh, M_Point* from, int e, int to)
 {
     const int c = from->fCurveIDs[e];
     const int k = from->fCurvePointIndices[e];
+    if (c < 0 || c >= mesh.fNumCurves || k < 0 || k >= mesh.fCurves[c]->fNumPoints)
+        return;  // an entry naming no curve position has nothing to move
     mesh.fCurves[c]->fPointIDs[k] = to;
     mesh.fPoints[to]->AppendCurve(c, k);
 }
