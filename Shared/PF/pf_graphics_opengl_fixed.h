@@ -107,6 +107,7 @@ private:
     bool Tessellating() const { return fTessellate && fTessellator; }
     bool ProjectRounded(float x, float y, float z, int* px, int* py) const;
     void Quad(int left, int top, int right, int bottom) const;
+    void PlaceRaster(int x, int y) const;
     void DrawPixels(const PF_image* image, int x, int y, float zoomX, float zoomY) const;
     void StretchedPlacement(float x, float y, float w, float h, int* ax, int* ay, float* pw, float* ph) const;
     void ChainRecordedSegments();

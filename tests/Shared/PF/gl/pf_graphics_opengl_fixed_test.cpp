@@ -512,3 +512,29 @@ TEST_F(Backend, TextOutOfReachIsNotDrawnAndTheTextImageOnlyGrows)
     EXPECT_EQ(fG.fTextImage.fWidth, width);
     fG.fFont = nullptr;
 }
+
+TEST_F(Backend, ImagesAndTextReachingPastTheTopLeftEdgeShowTheirVisiblePart)
+{
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(6, 5, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&image, rgb_color{0, 0, 255, 255});
+    ASSERT_TRUE(image.WriteColor(3, 2, rgb_color{255, 0, 0, 255}));
+    fG.Blit(&image, -3, -2);
+    EXPECT_EQ(Box(Covered().Bounds()), Box(PF_Rect(0, 0, 2, 2)));
+    EXPECT_EQ(PixelAt(0, 0), (rgb_color{255, 0, 0, 255}));
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    fG.Blit(&image, 92, 61);  // past the bottom right: drawn up to the edge
+    EXPECT_EQ(Box(Covered().Bounds()), Box(PF_Rect(92, 61, kWidth - 1, kHeight - 1)));
+
+    std::unique_ptr<PF_Font> font(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularLarge));
+    ASSERT_NE(font, nullptr);
+    fG.fFont = font.get();
+    glClear(GL_COLOR_BUFFER_BIT);
+    fG.fPenPos = PF_Vector2(-10, 30);
+    fG.DrawString("Wide text", TEXT_RIGHT, TEXT_TOP);
+    const PF_Rect text = Covered().Bounds();
+    EXPECT_LE(text.left, 1);
+    EXPECT_GT(text.right, 20);
+    fG.fFont = nullptr;
+}
