@@ -538,3 +538,39 @@ TEST_F(Backend, ImagesAndTextReachingPastTheTopLeftEdgeShowTheirVisiblePart)
     EXPECT_GT(text.right, 20);
     fG.fFont = nullptr;
 }
+
+TEST_F(Backend, TexturedPolygonsTakeTheCallersBoundTextureAndTheirTextureCoordinates)
+{
+    PF_BaseImage texels;
+    ASSERT_EQ(texels.Initialize(2, 2, 32), PF_BaseImage::kOK);
+    const rgb_color colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(texels.WriteColor(i % 2, i / 2, colours[i]));
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, texels.fPixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_TEXTURE_2D);
+
+    // The whole target in normalised coordinates: x over +-1.5 (96 / 64), y over +-1, y up.
+    PF_poly poly;
+    poly.type = 9;
+    poly.count = 4;
+    const float corners[4][4] = {{-1.5f, 1, 0, 0}, {1.5f, 1, 1, 0}, {1.5f, -1, 1, 1}, {-1.5f, -1, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        poly.pts[i].x = corners[i][0];
+        poly.pts[i].y = corners[i][1];
+        poly.pts[i].u = corners[i][2];
+        poly.pts[i].v = corners[i][3];
+    }
+    EXPECT_TRUE(fG.DrawPoly(&poly, true));
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &name);
+    EXPECT_EQ(PixelAt(10, 10), colours[0]);
+    EXPECT_EQ(PixelAt(85, 10), colours[1]);
+    EXPECT_EQ(PixelAt(10, 55), colours[2]);
+    EXPECT_EQ(PixelAt(85, 55), colours[3]);
+}
