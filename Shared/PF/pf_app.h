@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+class PF_DockProgress;
+class PF_DragData;
 class PF_Font;
 class PF_PathList;
 class PF_Wnd;
@@ -87,6 +89,19 @@ public:
     const char* LocaleEnglishName();
     void LoadAppStrings();
 
+    // File panels (main thread). Each runs application-modal and, when the user
+    // chooses, sends `handler` a message `what` with "path" before it returns;
+    // nothing is sent on cancel. The parent window and the open panel's two extra
+    // texts are not used. `fileTypes` is a "*.png;*.jpg" pattern text (null or
+    // empty: any file); with `multiple`, "path" holds a sub-message with one key per
+    // chosen file, in order, each with an empty value.
+    static bool OpenFileDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what,
+                               const char* fileTypes, const char* unused1, const char* unused2, bool multiple);
+    // The file name's extension is the one type offered.
+    static void SaveFileDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what,
+                               const char* defaultName, const char* startFolder);
+    static bool ChooseFolderDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what);
+
     // Desktop services (main thread only).
     static PF_String* UUID_String();  // upper-case 8-4-4-4-12 text; caller owns; null on failure
     // Style bits: 1 short date, else 2 long date; 4 short time, else 8 long time;
@@ -94,6 +109,17 @@ public:
     static PF_String DateTimeString(int flags, long long seconds);
     // Type 1 text, 2 file names, 3 an image, 4 data of the MIME type fTypeName.
     static bool GeneralClipboardContainsDataType(const PFClipboardDataTypeInfo& info);
+    // Reads the general clipboard (which 0) or the drag pasteboard (which 1); any
+    // other value reads nothing. A text read always answers, with no item when
+    // there is no text; the other kinds answer null when there is nothing of
+    // theirs. The caller owns the result; `extra` is not used.
+    static PF_DragData* GetDataFromClipboardForType(int which, const PFClipboardDataTypeInfo& info, void* extra);
+    // Icons/<name>.png of the program's data (null: the application's own icon)
+    // becomes the icon of the application's windows; a missing one changes nothing.
+    static void SetApplicationIcon(const char* name);
+    // Shows the launcher's progress bar at 0, making it on first use. Where the
+    // desktop offers no launcher (no session bus) fDockProgress stays none.
+    void ShowDockProgressBar(PF_Wnd* window);
     // The extensions an open panel allows for a "*.png;*.jpg" pattern text.
     static PF_StringList AllowedExtensions(const char* fileTypes);
 
@@ -115,7 +141,9 @@ public:
     bool fStringsLoaded = false;
     PF_Message fStrings;
 
-    void* fDockProgress = nullptr;  // the launcher progress state; none until shown
+    // The progress bar on the launcher's icon; none until shown. The render and
+    // export windows set it, hide it and release it.
+    std::unique_ptr<PF_DockProgress> fDockProgress;
 
     static PF_App* gApp;
     static int sOSMajorVersion;
