@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the program's own icons into resources/Icons (run from the source tree).
+"""Draws the program's own icons and cursors into resources/ (run from the source tree).
 
-zavo.png           the application icon: a rounded tile with a bouncing-ball arc
-renderprogress.png the icon of the render modes: the same tile with a film strip
+Icons/zavo.png                 the application icon: a rounded tile with a bouncing-ball arc
+Icons/renderprogress.png       the icon of the render modes: the same tile with a film strip
+Images/pf_guibase/*_cursor.png the wait, text and eyedropper cursors, 16 by 16, drawn in grey
+                               and white so that they take the interface colours
 
 Plain Python: shapes are sampled 4 x 4 times per pixel and written as 8-bit RGBA PNG.
 """
@@ -41,11 +43,11 @@ def blend(under, over, alpha):
     return tuple(u + (o - u) * alpha for u, o in zip(under, over))
 
 
-def render(layers):
+def render(layers, size=SIZE):
     rows = []
-    for py in range(SIZE):
+    for py in range(size):
         row = bytearray([0])  # filter type: none
-        for px in range(SIZE):
+        for px in range(size):
             colour = (0.0, 0.0, 0.0)
             coverage_total = 0.0
             for shape, paint in layers:
@@ -68,12 +70,12 @@ def render(layers):
     return b"".join(rows)
 
 
-def write_png(path, pixels):
+def write_png(path, pixels, size=SIZE):
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(pixels, 9)) + chunk(b"IEND", b"")
     path.write_bytes(png)
 
@@ -110,11 +112,60 @@ def render_icon():
     return layers
 
 
+CURSOR = 16
+
+
+def grey(px, py):
+    return (60, 60, 60)
+
+
+def outlined(shape, grow):
+    """The shape and a white rim `grow` pixels wide around it, so the cursor shows on any colour."""
+    def rim(x, y):
+        return any(shape(x + dx, y + dy) for dx in (-grow, 0, grow) for dy in (-grow, 0, grow))
+    return [(rim, white), (shape, grey)]
+
+
+def segment(x, y, ax, ay, bx, by, width):
+    vx, vy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
+    return math.hypot(x - ax - t * vx, y - ay - t * vy) <= width / 2
+
+
+def wait_cursor():
+    # A clock face centred on the hot spot (7, 7): ring and two hands.
+    def clock(x, y):
+        d = math.hypot(x - 7.5, y - 7.5)
+        return (5.0 <= d <= 6.5) or segment(x, y, 7.5, 7.5, 7.5, 3.5, 1.4) or segment(x, y, 7.5, 7.5, 10.5, 7.5, 1.4)
+    return outlined(clock, 1)
+
+
+def ibeam_cursor():
+    # A text cursor centred on the hot spot (7, 7).
+    def beam(x, y):
+        return (segment(x, y, 7.5, 2.5, 7.5, 13.5, 1.2) or segment(x, y, 5, 2, 10, 2, 1.2)
+                or segment(x, y, 5, 14, 10, 14, 1.2))
+    return outlined(beam, 1)
+
+
+def eyedropper_cursor():
+    # A pipette whose tip is the hot spot (0, 15), its bulb towards the top right.
+    def pipette(x, y):
+        return (segment(x, y, 1, 15, 10, 6, 2.2) or disc(x, y, 12.5, 3.5, 3.0))
+    return outlined(pipette, 1)
+
+
 def main():
-    folder = Path(sys.argv[1]) if len(sys.argv) > 1 else Path("resources/Icons")
-    folder.mkdir(parents=True, exist_ok=True)
-    write_png(folder / "zavo.png", render(application_icon()))
-    write_png(folder / "renderprogress.png", render(render_icon()))
+    root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path("resources")
+    icons = root / "Icons"
+    cursors = root / "Images" / "pf_guibase"
+    icons.mkdir(parents=True, exist_ok=True)
+    cursors.mkdir(parents=True, exist_ok=True)
+    write_png(icons / "zavo.png", render(application_icon()))
+    write_png(icons / "renderprogress.png", render(render_icon()))
+    write_png(cursors / "wait_cursor.png", render(wait_cursor(), CURSOR), CURSOR)
+    write_png(cursors / "ibeam_cursor.png", render(ibeam_cursor(), CURSOR), CURSOR)
+    write_png(cursors / "eyedropper_cursor.png", render(eyedropper_cursor(), CURSOR), CURSOR)
 
 
 if __name__ == "__main__":

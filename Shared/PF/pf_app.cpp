@@ -1,6 +1,7 @@
 #include "pf_app.h"
 
 #include "pf_alert.h"
+#include "pf_baseimage.h"
 #include "pf_cursor.h"
 #include "pf_dockprogress.h"
 #include "pf_notificationcenter.h"
@@ -148,7 +149,9 @@ PF_App::PF_App(const char* name, const char*, bool)
       fAppFolderName(name),
       fAppMenuName(name),
       fVersionString(ZAVO_VERSION_STRING),
-      fMessageLock(std::make_unique<std::recursive_mutex>())
+      fMessageLock(std::make_unique<std::recursive_mutex>()),
+      fResourceImageNames(4),
+      fResourceImages(4)
 {
     gApp = this;
     RecordSystemVersion();

@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_handler.h"
 #include "pf_message.h"
+#include "pf_image.h"
 #include "pf_path.h"
 #include "pf_rgbcolor.h"
 #include "pf_string.h"
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+class PF_BaseImage;
 class PF_DockProgress;
 class PF_DragData;
 class PF_Font;
@@ -102,6 +105,17 @@ public:
                                const char* defaultName, const char* startFolder);
     static bool ChooseFolderDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what);
 
+    // Resource images (main thread): the PNG files "Images/<name>.png" of the
+    // user's custom resources, else of the program's data, loaded once and kept
+    // for the life of the application object. `recolor` gives grey pixels the
+    // interface colours, blended towards `tint` (the caller's colour variable, read
+    // again by RecolorResourceImages) or the highlight colour. Never null: a
+    // missing image is a red cross on black, announced once by an alert.
+    PF_image* ResourceImage(const char* name, bool recolor, const rgb_color* tint);
+    bool LoadResourceImage(const char* name, bool recolor, PF_BaseImage* image, const rgb_color* tint);
+    // Recolours every recoloured image in place after the interface colours changed.
+    void RecolorResourceImages();
+
     // Desktop services (main thread only).
     static PF_String* UUID_String();  // upper-case 8-4-4-4-12 text; caller owns; null on failure
     // Style bits: 1 short date, else 2 long date; 4 short time, else 8 long time;
@@ -144,6 +158,14 @@ public:
     // The progress bar on the launcher's icon; none until shown. The render and
     // export windows set it, hide it and release it.
     std::unique_ptr<PF_DockProgress> fDockProgress;
+
+    // The resource image cache, in the order of first request. The key is the
+    // name, followed by "*" when recoloured without a tint and "@" with one.
+    int32_t fResourceImageCount = 0;
+    int32_t fResourceImageCapacity = 4;  // doubles when full
+    const rgb_color* fResourceImageTint = nullptr;  // the tint given last; not owned
+    std::vector<PF_String> fResourceImageNames;
+    std::vector<std::unique_ptr<PF_BaseImage>> fResourceImages;
 
     static PF_App* gApp;
     static int sOSMajorVersion;

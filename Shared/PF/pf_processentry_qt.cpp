@@ -6,6 +6,7 @@
 #include "pf_cursor.h"
 #include "pf_documenthandover_qt.h"
 #include "pf_font.h"
+#include "pf_imageio.h"
 #include "pf_imageops.h"
 
 #include <QSurfaceFormat>
@@ -163,6 +164,7 @@ int PF_ProcessEntry(int argc, char** argv, PF_AppMainProc appMain, const PF_Proc
     srand(static_cast<unsigned>(time(nullptr)));
     PF_ImageOps::InitAlphaTables();
     StartImageLibrary();
+    PF_ImageIo::_ReadFormatList = "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif";
 
     const bool fontsStarted = options && options->startFontLibrary ? options->startFontLibrary() : StartFreeType();
     if (!fontsStarted) {

@@ -16,6 +16,7 @@ target_sources(pf_ui PRIVATE
   pf_app_panels_qt.cpp
   pf_app_prefs.cpp
   pf_app_qt.cpp
+  pf_app_resourceimages.cpp
   pf_app_strings.cpp
   pf_appdelegate.cpp
   pf_cocoaapplication_qt.cpp
@@ -40,6 +41,6 @@ target_compile_definitions(pf_ui PRIVATE
   ZAVO_SOURCE_RESOURCES="${PROJECT_SOURCE_DIR}/resources")
 set_target_properties(pf_ui PROPERTIES AUTOMOC OFF)
 target_link_libraries(pf_ui
-  PUBLIC pf
+  PUBLIC pf pf_media
   PRIVATE Qt6::Widgets Qt6::Gui Qt6::Core Qt6::Network Qt6::DBus Freetype::Freetype
           PkgConfig::PORTAUDIO ${FREEIMAGE_LIBRARY})
