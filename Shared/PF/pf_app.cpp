@@ -30,6 +30,7 @@ bool PF_App::gDisableCursors = false;
 
 PF_StringList PF_App::fCommandLineArguments;
 PF_StringList PF_App::gStartupFiles;
+QMenu* PF_App::fDockMenu = nullptr;
 PF_String PF_App::fBytesString;
 PF_String PF_App::fKBString;
 PF_String PF_App::fMBString;

@@ -19,6 +19,7 @@ class PF_DragData;
 class PF_Font;
 class PF_PathList;
 class PF_Wnd;
+class QMenu;  // the toolkit's menu, only pointed to here
 
 // What a caller asks the clipboard for.
 struct PFClipboardDataTypeInfo {
@@ -176,6 +177,9 @@ public:
     // Process-wide start-up state filled by the platform shell.
     static PF_StringList fCommandLineArguments;
     static PF_StringList gStartupFiles;
+    // The menu offered for the application's icon in the launcher, made empty when
+    // the event loop starts; nothing adds items and no Linux launcher shows it.
+    static QMenu* fDockMenu;
     static PF_String fBytesString;
     static PF_String fKBString;
     static PF_String fMBString;

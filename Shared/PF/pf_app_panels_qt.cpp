@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <cstring>
 #include <memory>
@@ -49,6 +50,18 @@ QStringList AllowedFiles(const QStringList& files, const PF_StringList& extensio
     return allowed;
 }
 
+// A chosen link stands for the file or folder it leads to.
+QStringList ResolvedLinks(const QStringList& paths)
+{
+    QStringList resolved;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        const QString original = info.isSymLink() ? info.canonicalFilePath() : QString();
+        resolved << (original.isEmpty() ? path : original);
+    }
+    return resolved;
+}
+
 void SendPath(PF_Handler* handler, int what, PF_Message* path)
 {
     PF_Message message(what);
@@ -80,7 +93,7 @@ bool PF_App::OpenFileDialog(PF_Wnd*, const char* message, PF_Handler* handler, i
         panel.setNameFilter(NameFilter(extensions));
     if (panel.exec() != QDialog::Accepted)
         return false;
-    const QStringList files = AllowedFiles(panel.selectedFiles(), extensions);
+    const QStringList files = AllowedFiles(ResolvedLinks(panel.selectedFiles()), extensions);
     if (files.isEmpty())
         return false;
     if (!handler)
@@ -122,6 +135,6 @@ bool PF_App::ChooseFolderDialog(PF_Wnd*, const char* message, PF_Handler* handle
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return false;
     if (handler)
-        SendPath(handler, what, panel.selectedFiles().constFirst());
+        SendPath(handler, what, ResolvedLinks(panel.selectedFiles()).constFirst());
     return true;
 }

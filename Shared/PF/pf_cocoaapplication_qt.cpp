@@ -9,11 +9,13 @@
 #include "pf_progresswnd.h"
 #include "pf_progresswnd_qt.h"
 
+#include <QMenu>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -108,6 +110,8 @@ int PF_RunApplication(PF_App* app)
         return 1;
     gApplication = shared;
     PFi_AppDelegate delegate(app);
+    auto dockMenu = std::make_unique<QMenu>(QStringLiteral("DockMenu"));
+    PF_App::fDockMenu = dockMenu.get();
     shared->SetDelegate(&delegate);
     shared->CatchTerminationSignals();
     PFi_QtMainThreadHandoff handoff;
@@ -124,6 +128,7 @@ int PF_RunApplication(PF_App* app)
     // Launching has finished once the loop runs its first round.
     QTimer::singleShot(0, shared, [&delegate] { delegate.DidFinishLaunching(); });
     const int status = shared->exec();
+    PF_App::fDockMenu = nullptr;
     PF_ProgressWnd::SetPlatformMaker(previousMaker);
     PF_FileOp_Test::SetChooseFolderProc(previousChooser);
     PF_MainThreadHandoff::Install(nullptr);

@@ -47,6 +47,18 @@ TEST_F(PF_AppPanelsTest, OpenPanelSendsTheChosenFile)
     EXPECT_STREQ(fHandler.fMessages[0].GetString("path"), picture.c_str());
 }
 
+TEST_F(PF_AppPanelsTest, AChosenLinkGivesItsOriginal)
+{
+    std::filesystem::create_directories(At("originals"));
+    const std::string original = WriteFile("originals/scene.zavo", "x");
+    std::filesystem::create_symlink(original, At("link.zavo"));
+    AnswerNextPanel([&](QFileDialog* panel) { TypeAndAccept(panel, QString::fromStdString(At("link.zavo"))); });
+    EXPECT_TRUE(PF_App::OpenFileDialog(nullptr, "Open", &fHandler, 3111, "*.zavo", nullptr, nullptr, false));
+    ASSERT_EQ(fHandler.fMessages.size(), 1u);
+    EXPECT_STREQ(fHandler.fMessages[0].GetString("path"),
+                 std::filesystem::canonical(original).string().c_str());
+}
+
 TEST_F(PF_AppPanelsTest, MultipleSelectionSendsOneSubMessageOfPaths)
 {
     const std::vector<std::string> files = {WriteFile("a.zavo", "a"), WriteFile("b.zavo", "b"), WriteFile("c.zavo", "c")};

@@ -2,8 +2,11 @@
 
 #include "pf_qtapplication_fixture.h"
 
-#include <QLocalSocket>
+#include "pf_processentry.h"
+
 #include <QEventLoop>
+#include <QLocalSocket>
+#include <QProcess>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -155,6 +158,37 @@ TEST(PF_DocumentHandOver, TheSocketLiesInThePrivateRuntimeFolder)
         setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The second process of the test below: started with documents while another
+// instance listens, the program hands them over and ends without running.
+TEST(PF_DocumentHandOverChild, DISABLED_StartedWithDocuments)
+{
+    char program[] = "/opt/zavo/bin/zavo";
+    char first[] = "/docs/one.zavo";
+    char second[] = "two.zavo";
+    char* argv[] = {program, first, second, nullptr};
+    EXPECT_EQ(PF_ProcessEntry(3, argv, [] { return 1; }), 0);
+}
+
+TEST_F(PF_DocumentHandOverTest, ASecondProcessHandsItsDocumentsOver)
+{
+    PFi_DocumentHandOver running(Recorder());
+    ASSERT_TRUE(running.Listen(fSocketPath));
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(At("run")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(QString::fromStdString(fFolder));
+    second.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_also_run_disabled_tests"),
+                  QStringLiteral("--gtest_filter=PF_DocumentHandOverChild.DISABLED_StartedWithDocuments")});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardOutput().constData();
+    WaitForHandOvers(1);
+    EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/one.zavo", At("two.zavo")}));
 }
 
 }  // namespace
