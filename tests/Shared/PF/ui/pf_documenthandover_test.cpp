@@ -37,7 +37,6 @@ protected:
     void SetUp() override
     {
         PF_QtApplicationTest::SetUp();
-        std::filesystem::create_directories(At("run"));
         fSocketPath = QString::fromStdString(At("run/zavo.documents"));
     }
 
