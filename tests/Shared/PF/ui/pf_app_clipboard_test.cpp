@@ -12,6 +12,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <memory>
@@ -185,6 +187,40 @@ TEST(PF_DockProgress, LauncherEntrySignal)
     const QVariantMap properties = shown.arguments()[1].toMap();
     EXPECT_DOUBLE_EQ(properties.value(QStringLiteral("progress")).toDouble(), 0.25);
     EXPECT_TRUE(properties.value(QStringLiteral("progress-visible")).toBool());
+}
+
+// Run by the test below inside a private session bus.
+TEST(PF_DockProgressOnABus, DISABLED_TheBarIsMadeOnceAndReset)
+{
+    int argc = 1;
+    char name[] = "pf_ui_tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    PF_App app("Zavo", nullptr, false);
+    app.ShowDockProgressBar(nullptr);
+    ASSERT_NE(app.fDockProgress, nullptr);
+    PF_DockProgress* bar = app.fDockProgress.get();
+    bar->SetValue(40);
+    bar->Hide();
+    app.ShowDockProgressBar(nullptr);
+    EXPECT_EQ(app.fDockProgress.get(), bar);
+    EXPECT_EQ(bar->Value(), 0);
+    EXPECT_TRUE(bar->IsVisible());
+    bar->SetValue(250);
+    EXPECT_EQ(bar->Value(), 100);
+}
+
+TEST(PF_DockProgress, WithASessionBusTheBarIsMadeOnceAndReset)
+{
+    const QString busRunner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    ASSERT_FALSE(busRunner.isEmpty()) << "dbus-run-session (package dbus-daemon) is needed";
+    QProcess run;
+    const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
+    run.start(busRunner, {QStringLiteral("--"), self,
+                          QStringLiteral("--gtest_also_run_disabled_tests"),
+                          QStringLiteral("--gtest_filter=PF_DockProgressOnABus.DISABLED_TheBarIsMadeOnceAndReset")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().constData();
 }
 
 }  // namespace
