@@ -1,7 +1,6 @@
 #pragma once
 #include "pf_handler.h"
 #include "pf_message.h"
-#include "pf_image.h"
 #include "pf_path.h"
 #include "pf_rgbcolor.h"
 #include "pf_string.h"
@@ -19,6 +18,7 @@ class PF_DragData;
 class PF_Font;
 class PF_PathList;
 class PF_Wnd;
+struct PF_image;
 class QMenu;  // the toolkit's menu, only pointed to here
 
 // What a caller asks the clipboard for.

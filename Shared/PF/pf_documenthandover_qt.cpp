@@ -26,11 +26,15 @@ bool IsLiveServer(const QString& socketPath)
     return live;
 }
 
+// Paths beyond what the receiver takes are left out.
 QByteArray Encode(const PF_StringList& paths)
 {
     QByteArray message = kTag;
     for (int i = 0; i < paths.Count() && i < kMaxPaths; ++i) {
-        message += QFileInfo(QString::fromUtf8(paths[i])).absoluteFilePath().toUtf8();
+        const QByteArray path = QFileInfo(QString::fromUtf8(paths[i])).absoluteFilePath().toUtf8();
+        if (message.size() + path.size() + 1 > kMaxMessageBytes)
+            break;
+        message += path;
         message += '\0';
     }
     return message;

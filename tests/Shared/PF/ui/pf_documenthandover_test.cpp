@@ -68,6 +68,20 @@ TEST_F(PF_DocumentHandOverTest, TheRunningInstanceReceivesAbsolutePathsInOrder)
     EXPECT_EQ(fReceived[1], (std::vector<std::string>{"/docs/\xc3\xa9t\xc3\xa9.zavo"}));
 }
 
+TEST_F(PF_DocumentHandOverTest, AVeryLongListArrivesCutToItsFirstThousand)
+{
+    PFi_DocumentHandOver running(Recorder());
+    ASSERT_TRUE(running.Listen(fSocketPath));
+    PF_StringList paths;
+    for (int i = 0; i < 1200; ++i)
+        paths.Add(("/docs/" + std::to_string(i) + ".zavo").c_str());
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, paths));
+    WaitForHandOvers(1);
+    ASSERT_EQ(fReceived[0].size(), 1000u);
+    EXPECT_EQ(fReceived[0].front(), "/docs/0.zavo");
+    EXPECT_EQ(fReceived[0].back(), "/docs/999.zavo");
+}
+
 TEST_F(PF_DocumentHandOverTest, ASecondInstanceDoesNotTakeOverALiveOne)
 {
     PFi_DocumentHandOver first(Recorder());
