@@ -42,6 +42,15 @@ const QMimeData* Pasteboard(int which)
 }
 
 // Sizes of texts count UTF-16 code units and the terminating zero.
+bool HasLocalFiles(const QMimeData* data)
+{
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            return true;
+    }
+    return false;
+}
+
 int64_t TextSize(const QString& text)
 {
     return static_cast<int64_t>(text.size()) + 1;
@@ -138,7 +147,7 @@ bool PF_App::GeneralClipboardContainsDataType(const PFClipboardDataTypeInfo& inf
     case 1:
         return data->hasText();
     case 2:
-        return data->hasUrls();
+        return HasLocalFiles(data);
     case 3:
         return data->hasImage();
     case 4:
