@@ -184,6 +184,8 @@ protected:
     void CopySelf(const AnimChannel& other);
     // The class name used in out-of-range reports.
     virtual const char* ChannelClassName() const { return "AnimChannel"; }
+    // Prints "<className>:<method> - out of range" to the script console.
+    static void ReportOutOfRange(const char* className, const char* method);
     // A new channel of this class as its constructor makes it; owned by the caller.
     virtual AnimChannel* MakeFresh() const = 0;
     // Gives a new or activated action this channel's evaluation switches.

@@ -26,6 +26,9 @@ struct ChannelEvalDepth {
 };
 
 struct ChannelOps {
+    template <class C>
+    using Value = typename C::ValueType;
+
     static int Saturate(long long v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
     template <class C>
@@ -91,6 +94,31 @@ struct ChannelOps {
     {
         for (int i = 0; i < ch.fActions.Count(); ++i)
             Action(ch, i)->fVals[0] = ch.fVals[0];
+    }
+
+    // Key values by index, for scripts: an index outside the keys prints
+    // "<className>:GetValueByID - out of range" (or SetValueByID).
+    template <class C>
+    static Value<C> ValueByID(const C& ch, int id, const char* className)
+    {
+        const C* e = static_cast<const C*>(ch.EditedChannel());
+        if (id < 0 || id >= e->fNumKeys) {
+            AnimChannel::ReportOutOfRange(className, "GetValueByID");
+            return C::EmptyValue();
+        }
+        return e->fVals[id];
+    }
+
+    template <class C>
+    static void StoreValueByID(C& ch, int id, const Value<C>& v, const char* className)
+    {
+        C* e = static_cast<C*>(ch.EditedChannel());
+        if (id < 0 || id >= e->fNumKeys) {
+            AnimChannel::ReportOutOfRange(className, "SetValueByID");
+            return;
+        }
+        e->fRefClean = false;
+        e->fVals[id] = v;
     }
 
     // --- Keying ---
@@ -238,9 +266,6 @@ struct ChannelOps {
     }
 
     // --- Numeric evaluation (float, vector and colour channels) ---
-
-    template <class C>
-    using Value = typename C::ValueType;
 
     template <class C>
     static Value<C> Blend(const Value<C>& a, const Value<C>& b, float f)
