@@ -1,9 +1,13 @@
 #include "xgraphics.h"
 
+#include "gl_test_context.h"
 #include "pf_baseimage.h"
+#include "pf_glviewstate.h"
 #include "pf_imageops.h"
 #include "pf_mipmap.h"
 #include "pf_raster.h"
+#include "pf_texturecache.h"
+#include "pf_textureobject.h"
 
 #include <gtest/gtest.h>
 
@@ -368,6 +372,144 @@ TEST_F(TexturedPolygon, UntexturedTypesPaintNothingInSoftware)
         Fill(Quad(type, 0, 0, 16, 8), true);
     }
     EXPECT_EQ(PaintedPixels(), 0);
+}
+
+}  // namespace
+
+// --- Through OpenGL ---
+
+namespace {
+
+// A 32 x 32 framebuffer prepared as the OpenGL view prepares its own, and a
+// context in OpenGL mode attached to a same-size image.
+class TexturedPolygonOpenGL : public ::testing::Test {
+protected:
+    static constexpr int kSize = 32;
+
+    void SetUp() override
+    {
+        PF_ImageOps::InitAlphaTables();
+        ASSERT_TRUE(fContext.Create(kSize, kSize)) << fContext.Error();
+        PF_GL_SetViewport(kSize, kSize, 1.0);
+        PF_GL_PrepareViewDrawing(kSize, kSize, false);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_EQ(fTarget.Initialize(kSize, kSize, 32), 0);
+        ASSERT_EQ(fG.AttachToImage(&fTarget), 0);
+        fG.fUseOpenGL = true;
+        fG.BeginDraw();
+        fG.SetColor(255, 255, 255, 255);
+    }
+
+    void TearDown() override { PF_TextureCache::Shutdown(); }
+
+    // Normalised corners of the square from (left, top) to (right, bottom) pixels.
+    PF_poly Square(float left, float top, float right, float bottom) const
+    {
+        PF_poly p;
+        p.type = 14;
+        p.count = 4;
+        const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+        const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+        for (int i = 0; i < 4; ++i) {
+            p.pts[i].x = (xs[i] - fG.fHalfWidth) / fG.fHalfHeight;
+            p.pts[i].y = (fG.fHalfHeight - ys[i]) / fG.fHalfHeight;
+            p.pts[i].u = us[i];
+            p.pts[i].v = vs[i];
+        }
+        return p;
+    }
+
+    rgb_color Framebuffer(int x, int y)
+    {
+        fContext.ReadPixels(&fPixels);
+        rgb_color c{};
+        EXPECT_TRUE(fPixels.ReadColor(x, y, &c));
+        return c;
+    }
+
+    bool TargetUntouched() const
+    {
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (At(fTarget, x, y) != 0)
+                    return false;
+        return true;
+    }
+
+    GLTestContext fContext;
+    PF_BaseImage fTarget, fPixels;
+    XGraphics fG;
+};
+
+TEST_F(TexturedPolygonOpenGL, QuadsDrawTheBoundTextureOfTheCache)
+{
+    PF_BaseImage quarters;
+    ASSERT_EQ(quarters.Initialize(2, 2, 32), 0);
+    Put(quarters, 0, 0, Word(255, 255, 0, 0));
+    Put(quarters, 1, 0, Word(255, 0, 255, 0));
+    Put(quarters, 0, 1, Word(255, 0, 0, 255));
+    Put(quarters, 1, 1, Word(255, 0, 0, 0));
+    PF_TextureObject* texture = PF_TextureCache::Instance()->LoadTexture(&quarters, false, false, false);
+    ASSERT_NE(texture, nullptr);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture->fTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    PF_poly quad = Square(0, 0, kSize, kSize);
+    EXPECT_TRUE(fG.DrawPoly(&quad, true));
+    glDisable(GL_TEXTURE_2D);
+    EXPECT_EQ(Framebuffer(4, 4), (rgb_color{255, 0, 0, 255}));
+    EXPECT_EQ(Framebuffer(27, 4), (rgb_color{0, 255, 0, 255}));
+    EXPECT_EQ(Framebuffer(4, 27), (rgb_color{0, 0, 255, 255}));
+    EXPECT_EQ(Framebuffer(27, 27), (rgb_color{0, 0, 0, 255}));
+    EXPECT_TRUE(TargetUntouched());
+    PF_TextureCache::Instance()->ReleaseTexture(texture);
+}
+
+TEST_F(TexturedPolygonOpenGL, TrianglesAndQuadsGoToOpenGLEvenOutsideTheTarget)
+{
+    fG.SetColor(0, 0, 255, 255);
+    PF_poly outside = Square(-20, 4, -4, 12);
+    EXPECT_TRUE(fG.DrawPoly(&outside, true));
+    PF_poly triangle = Square(4, 4, 20, 20);
+    triangle.count = 3;
+    EXPECT_TRUE(fG.DrawPoly(&triangle, true));
+    EXPECT_EQ(Framebuffer(16, 6), (rgb_color{0, 0, 255, 255}));
+    EXPECT_EQ(Framebuffer(6, 16), (rgb_color{255, 255, 255, 255}));
+    EXPECT_TRUE(TargetUntouched());
+}
+
+TEST_F(TexturedPolygonOpenGL, OtherVertexCountsFillTheImageInSoftware)
+{
+    PF_BaseImage texel;
+    ASSERT_EQ(texel.Initialize(1, 1, 32), 0);
+    Put(texel, 0, 0, Word(255, 10, 20, 30));
+    fG.SetTexture(&texel);
+    PF_poly pentagon = Square(0, 0, kSize, kSize);
+    pentagon.count = 5;
+    pentagon.pts[4] = pentagon.pts[3];
+    pentagon.pts[3].x = (kSize / 2 - fG.fHalfWidth) / fG.fHalfHeight;  // a fifth corner on the bottom side
+    EXPECT_TRUE(fG.DrawPoly(&pentagon, true));
+    EXPECT_EQ(At(fTarget, 16, 16), Word(255, 10, 20, 30));
+    EXPECT_EQ(Framebuffer(16, 16), (rgb_color{255, 255, 255, 255}));
+}
+
+TEST_F(TexturedPolygonOpenGL, BrushDabsGoToOpenGLAndLeaveNoStippleBehind)
+{
+    PF_BaseImage brush;
+    ASSERT_EQ(brush.Initialize(4, 4, 32), 0);
+    fG.SetTexture(&brush);
+    fG.fMatrices[fG.fMatrixIndex].Identity();
+    fG.SetColor(255, 0, 0, 255);
+    for (unsigned mode : {1u, 2u}) {
+        SCOPED_TRACE(mode);
+        fG.SetDrawMode(mode);
+        PF_Vector2 points[4] = {{4, 16}, {12, 16}, {20, 16}, {28, 16}};
+        fG.BrushBezier(points, 6, 6, false, 0, 0, 1, false, 0, 1, -1, 2);
+        EXPECT_FALSE(glIsEnabled(GL_POLYGON_STIPPLE));
+    }
+    EXPECT_EQ(Framebuffer(16, 16), (rgb_color{255, 0, 0, 255}));
+    EXPECT_TRUE(TargetUntouched());
 }
 
 }  // namespace
