@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class PF_MipMap;
 class PF_Raster3D;
@@ -140,6 +141,7 @@ private:
     // profile operations are built with the vector model.
     using ProfileReplay = void (*)(XGraphics&, const PF_bezierSegment&);
     static std::atomic<ProfileReplay> gProfileReplay;
+    std::vector<PF_bezierSegment> fReplayRecords;  // the records EndShape is replaying
 
     uint8_t* const* TextureRowTable() const { return fTextureRows.get(); }
     void ScaleTextureCoordinates(PF_poly* poly) const;

@@ -373,7 +373,10 @@ bool XGraphics::EndShape()
 {
     if (fSegments.empty())
         return PF_Graphics_OpenGL_Fixed::EndShape();
-    std::vector<PF_bezierSegment> records = std::move(fSegments);
+    // The records are replayed from a second list, and the two lists trade
+    // places shape after shape, so neither is allocated again.
+    std::vector<PF_bezierSegment>& records = fReplayRecords;
+    records.swap(fSegments);
     fSegments.clear();
     ChainRecords(records);
     fRecordSegments = false;
