@@ -98,8 +98,11 @@ public:
     std::unique_ptr<uint8_t[]> fStipplePattern;  // kStippleBytes, made on first use
 
 private:
-    struct TessState;  // vertices of one polygon that GLU still refers to
-    std::unique_ptr<TessState> fTess;
+    // The shape being built: its straight edges until EndShape puts them in
+    // outline order with the recorded curves, and the vertices GLU still
+    // refers to.
+    struct PendingShape;
+    std::unique_ptr<PendingShape> fShape;
 
     bool Tessellating() const { return fTessellate && fTessellator; }
     bool ProjectRounded(float x, float y, float z, int* px, int* py) const;
@@ -107,6 +110,8 @@ private:
     void DrawPixels(const PF_image* image, int x, int y, float zoomX, float zoomY) const;
     void StretchedPlacement(float x, float y, float w, float h, int* ax, int* ay, float* pw, float* ph) const;
     void ChainRecordedSegments();
+    void EmitVertex(PF_Vector2 p);
+    bool EmitInOutlineOrder();
     void BeginStipple();
     void FillPairDisc(PF_Vector2 left, PF_Vector2 right);
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 #include <utility>
 
 using pf_graphics_detail::CubicPoint;
@@ -73,31 +74,35 @@ void Vertex(PF_Vector2 p)
 
 }  // namespace
 
-// Vertices that GLU refers to until the polygon ends and that do not fit the
-// fixed slots: crossings it made (six doubles, coordinates first) and the
-// vertices of an outline longer than the slots. Deques never move what they
-// hold; both are emptied once the polygon is drawn.
-struct PF_Graphics_OpenGL_Fixed::TessState {
+// One shape between BeginShape and EndShape. Straight edges wait in `edges`
+// (target pixels) while curves are being recorded, so that both can be put in
+// outline order. GLU refers to a vertex's data until the polygon ends: the
+// crossings it makes (six doubles, coordinates first) and the vertices of an
+// outline longer than the fixed slots live in deques, which never move what
+// they hold, and are released once the polygon is drawn.
+struct PF_Graphics_OpenGL_Fixed::PendingShape {
+    std::vector<std::array<PF_Vector2, 2>> edges;
     std::deque<std::array<double, 6>> combined;
     std::deque<std::array<double, 3>> overflow;
     int vertexCount = 0;
 
     static void Combine(GLdouble coords[3], void* [4], GLfloat [4], void** out, void* polygon)
     {
-        auto* state = static_cast<TessState*>(polygon);
-        state->combined.push_back({coords[0], coords[1], coords[2], 0.0, 0.0, 0.0});
-        *out = state->combined.back().data();
+        auto* shape = static_cast<PendingShape*>(polygon);
+        shape->combined.push_back({coords[0], coords[1], coords[2], 0.0, 0.0, 0.0});
+        *out = shape->combined.back().data();
     }
 
     void Reset()
     {
+        edges.clear();
         combined.clear();
         overflow.clear();
         vertexCount = 0;
     }
 };
 
-PF_Graphics_OpenGL_Fixed::PF_Graphics_OpenGL_Fixed() : fTess(std::make_unique<TessState>())
+PF_Graphics_OpenGL_Fixed::PF_Graphics_OpenGL_Fixed() : fShape(std::make_unique<PendingShape>())
 {
 }
 
@@ -123,7 +128,7 @@ void PF_Graphics_OpenGL_Fixed::EnableOpenGLTesselation(bool on)
             gluTessCallback(fTessellator, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(&rbBeginDraw));
             gluTessCallback(fTessellator, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(&rbEndDraw));
             gluTessCallback(fTessellator, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(&rbVertexDraw));
-            gluTessCallback(fTessellator, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&TessState::Combine));
+            gluTessCallback(fTessellator, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&PendingShape::Combine));
             gluTessCallback(fTessellator, GLU_TESS_EDGE_FLAG, reinterpret_cast<_GLUfuncptr>(&rbEdgeFlagDraw));
             gluTessCallback(fTessellator, GLU_TESS_ERROR, reinterpret_cast<_GLUfuncptr>(&rbErrorDraw));
             fTessVertices = std::make_unique<double[]>(kTessDoubles);
@@ -166,45 +171,52 @@ void PF_Graphics_OpenGL_Fixed::BeginShape()
     }
     fViewCrossingCount = 0;
     fSegments.clear();
+    fShape->Reset();
     if (fSegmentsAllowed)
         fRecordSegments = true;
     BeginStipple();
     if (Tessellating()) {
         fTessVertexIndex = 0;
-        fTess->Reset();
-        gluTessBeginPolygon(fTessellator, fTess.get());
+        gluTessBeginPolygon(fTessellator, fShape.get());
         gluTessBeginContour(fTessellator);
     } else {
         glBegin(GL_POLYGON);
     }
 }
 
+// Consecutive edges share their ends, so the end points alone trace the outline.
 void PF_Graphics_OpenGL_Fixed::_AddLine(PF_Vector2* p, float t0, float t1)
 {
     if (!fUseOpenGL) {
         PF_Graphics::_AddLine(p, t0, t1);
         return;
     }
-    const PF_Vector2 end = p[1];
+    if (fRecordSegments)
+        fShape->edges.push_back({p[0], p[1]});
+    else
+        EmitVertex(p[1]);
+}
+
+void PF_Graphics_OpenGL_Fixed::EmitVertex(PF_Vector2 p)
+{
     if (!Tessellating()) {
-        glVertex2f(end.x, end.y);
+        glVertex2f(p.x, p.y);
         return;
     }
-    // GLU reads a vertex's data until the polygon ends, so a slot is never
-    // reused within one polygon: vertices past the last slot go to storage that
-    // lives until then.
+    // A slot is never reused within one polygon: vertices past the last slot
+    // go to storage that lives until the polygon is drawn.
     double* slot = nullptr;
-    if (fTess->vertexCount < kTessVertexSlots) {
+    if (fShape->vertexCount < kTessVertexSlots) {
         slot = fTessVertices.get() + fTessVertexIndex;
     } else {
-        fTess->overflow.push_back({});
-        slot = fTess->overflow.back().data();
+        fShape->overflow.push_back({});
+        slot = fShape->overflow.back().data();
     }
-    slot[0] = end.x;
-    slot[1] = end.y;
+    slot[0] = p.x;
+    slot[1] = p.y;
     slot[2] = 0.0;
     gluTessVertex(fTessellator, slot, slot);
-    ++fTess->vertexCount;
+    ++fShape->vertexCount;
     fTessVertexIndex += 3;
     if (fTessVertexIndex > kTessDoubles - 3)
         fTessVertexIndex = 0;
@@ -234,13 +246,100 @@ void PF_Graphics_OpenGL_Fixed::ChainRecordedSegments()
     }
 }
 
+namespace {
+
+// A piece of an outline in target pixels: a straight edge or a cubic.
+struct OutlinePiece {
+    PF_Vector2 pts[4];
+    PF_Vector2 noisePts[4];
+    bool curve = false;
+    const PF_Vector2& First() const { return pts[0]; }
+    const PF_Vector2& Last() const { return curve ? pts[3] : pts[1]; }
+    void Reverse()
+    {
+        if (curve) {
+            std::reverse(pts, pts + 4);
+            std::reverse(noisePts, noisePts + 4);
+        } else {
+            std::swap(pts[0], pts[1]);
+        }
+    }
+};
+
+// The chaining rule of the recorded curves, with a tolerance for target pixels.
+void ChainPieces(std::vector<OutlinePiece>& pieces)
+{
+    auto close = [](const PF_Vector2& a, const PF_Vector2& b) { return (a - b).SquaredMag() < 1e-6f; };
+    for (size_t d = 0; d + 1 < pieces.size(); ++d) {
+        const PF_Vector2 end = pieces[d].Last();
+        for (size_t j = d + 1; j < pieces.size(); ++j) {
+            if (close(pieces[j].First(), end)) {
+                std::swap(pieces[j], pieces[d + 1]);
+                break;
+            }
+            if (close(pieces[j].Last(), end)) {
+                std::swap(pieces[j], pieces[d + 1]);
+                pieces[d + 1].Reverse();
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// Straight edges and recorded curves of one outline, joined in the order in
+// which they meet. False, having drawn nothing, when a curve reaches behind
+// the view plane: those are cut there by the world-space path.
+bool PF_Graphics_OpenGL_Fixed::EmitInOutlineOrder()
+{
+    std::vector<OutlinePiece> pieces;
+    pieces.reserve(fShape->edges.size() + fSegments.size());
+    for (const auto& edge : fShape->edges) {
+        OutlinePiece piece;
+        piece.pts[0] = edge[0];
+        piece.pts[1] = edge[1];
+        pieces.push_back(piece);
+    }
+    for (const PF_bezierSegment& segment : fSegments) {
+        OutlinePiece piece;
+        piece.curve = true;
+        std::copy(segment.noisePts, segment.noisePts + 4, piece.noisePts);
+        for (int i = 0; i < 4; ++i) {
+            const Projected q = Project(segment.pts[i].x, segment.pts[i].y);
+            if (!(q.w >= 1e-6f))
+                return false;
+            piece.pts[i] = PF_Vector2(q.x / q.w, q.y / q.w);
+            if (fTrackBounds)
+                GrowBounds(piece.pts[i], static_cast<float>(fPenWidth) * 0.5f);
+        }
+        pieces.push_back(piece);
+    }
+    ChainPieces(pieces);
+    for (OutlinePiece& piece : pieces) {
+        if (!piece.curve) {
+            EmitVertex(piece.pts[1]);
+            continue;
+        }
+        if (fNoisy && fNoiseOnCurve)
+            std::copy(piece.noisePts, piece.noisePts + 4, fNoiseCurve);
+        PF_Graphics::_AddBezier(piece.pts);
+    }
+    return true;
+}
+
 bool PF_Graphics_OpenGL_Fixed::EndShape()
 {
     if (!fUseOpenGL)
         return PF_Graphics::EndShape();
-    if (!fSegments.empty()) {
+    const bool recorded = fRecordSegments;
+    fRecordSegments = false;
+    // Curves alone, or straight edges alone, come in outline order already
+    // (curves once chained); a mixed outline is put in order as a whole.
+    if (!(recorded && !fSegments.empty() && !fShape->edges.empty() && EmitInOutlineOrder())) {
+        for (const auto& edge : fShape->edges)
+            EmitVertex(edge[1]);
         ChainRecordedSegments();
-        fRecordSegments = false;
         for (PF_bezierSegment& segment : fSegments) {
             if (fNoisy && fNoiseOnCurve)
                 std::copy(segment.noisePts, segment.noisePts + 4, fNoiseCurve);
@@ -249,14 +348,13 @@ bool PF_Graphics_OpenGL_Fixed::EndShape()
             PF_Graphics::AddBezier(pts);
         }
     }
-    fRecordSegments = false;
     if (Tessellating()) {
         gluTessEndContour(fTessellator);
         gluTessEndPolygon(fTessellator);
-        fTess->Reset();
     } else {
         glEnd();
     }
+    fShape->Reset();
     glDisable(GL_POLYGON_STIPPLE);
     return true;
 }

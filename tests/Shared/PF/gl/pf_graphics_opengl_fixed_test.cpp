@@ -210,36 +210,28 @@ TEST_F(Backend, TessellatedOutlinesShowOddlyCoveredRegionsAndPlainOnesAreOnePoly
 TEST_F(Backend, TessellatorSlotsWrapAndLongerOutlinesStillDrawTheirShape)
 {
     fG.EnableOpenGLTesselation(true);
-    const int count = PF_Graphics_OpenGL_Fixed::kTessVertexSlots;
-    fG.BeginShape();
-    for (int i = 0; i < count; ++i) {
-        const float a = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i) / count;
-        const float b = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i + 1) / count;
-        PF_Vector2 edge[2] = {{48 + 25 * std::cos(a), 32 + 25 * std::sin(a)},
-                              {48 + 25 * std::cos(b), 32 + 25 * std::sin(b)}};
-        fG.AddLine(edge, -1.0f, -1.0f);
-        if (i == count - 2) {
-            EXPECT_EQ(fG.fTessVertexIndex, (count - 1) * 3);  // the next vertex takes the last slot
+    auto disc = [this](int count) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        fG.BeginShape();
+        for (int i = 0; i < count; ++i) {
+            const float a = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i) / static_cast<float>(count);
+            const float b = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i + 1) / static_cast<float>(count);
+            PF_Vector2 edge[2] = {{48 + 25 * std::cos(a), 32 + 25 * std::sin(a)},
+                                  {48 + 25 * std::cos(b), 32 + 25 * std::sin(b)}};
+            fG.AddLine(edge, -1.0f, -1.0f);
         }
-    }
+        fG.EndShape();
+        return Covered();
+    };
+    const int slots = PF_Graphics_OpenGL_Fixed::kTessVertexSlots;
+    const GLCoverage fewer = disc(slots - 1);
+    EXPECT_EQ(fG.fTessVertexIndex, (slots - 1) * 3);  // the next vertex would take the last slot
+    disc(slots);
     EXPECT_EQ(fG.fTessVertexIndex, 0);
-    fG.EndShape();
-    const int disc = Covered().Count();
-
     // Twice the slots: the second half must not overwrite vertices GLU still reads.
-    glClear(GL_COLOR_BUFFER_BIT);
-    fG.BeginShape();
-    for (int i = 0; i < 2 * count; ++i) {
-        const float a = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i) / (2 * count);
-        const float b = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i + 1) / (2 * count);
-        PF_Vector2 edge[2] = {{48 + 25 * std::cos(a), 32 + 25 * std::sin(a)},
-                              {48 + 25 * std::cos(b), 32 + 25 * std::sin(b)}};
-        fG.AddLine(edge, -1.0f, -1.0f);
-    }
-    fG.EndShape();
-    GLCoverage longer = Covered();
-    EXPECT_NEAR(disc, M_PI * 25 * 25, 0.02 * M_PI * 25 * 25);
-    EXPECT_EQ(longer.Count(), disc);
+    const GLCoverage longer = disc(2 * slots);
+    EXPECT_NEAR(fewer.Count(), M_PI * 25 * 25, 0.02 * M_PI * 25 * 25);
+    EXPECT_EQ(longer.Count(), fewer.Count());
     EXPECT_TRUE(longer.At(48, 32));
 }
 
