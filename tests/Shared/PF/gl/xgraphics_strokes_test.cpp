@@ -1,6 +1,8 @@
 #include "xgraphics.h"
 
+#include "gl_test_context.h"
 #include "pf_baseimage.h"
+#include "pf_glviewstate.h"
 #include "pf_imageops.h"
 #include "pf_mipmap.h"
 #include "pf_randomnumbergenerator.h"
@@ -10,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -350,6 +353,69 @@ TEST_F(SegmentReplay, SegmentsOutOfOrderOrBackwardsFillTheSameShape)
         FillSquare(&shuffled, c.order, c.backwards);
         EXPECT_EQ(0, std::memcmp(inOrder.fPixels, shuffled.fPixels, static_cast<size_t>(64 * inOrder.fRowBytes)));
     }
+}
+
+}  // namespace
+
+// --- Replay through OpenGL ---
+
+namespace {
+
+class SegmentReplayOpenGL : public ::testing::Test {
+protected:
+    static constexpr int kSize = 32;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(fContext.Create(kSize, kSize)) << fContext.Error();
+        PF_GL_SetViewport(kSize, kSize, 1.0);
+        PF_GL_PrepareViewDrawing(kSize, kSize, false);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_EQ(fTarget.Initialize(kSize, kSize, 32), 0);
+        ASSERT_EQ(fG.AttachToImage(&fTarget), 0);
+        fG.fUseOpenGL = true;
+        fG.BeginDraw();
+        fG.fMatrices[fG.fMatrixIndex].Identity();
+        fG.SetColor(0, 0, 0, 255);
+    }
+
+    // The four sides of a square as straight cubics, in the given order.
+    void AddSquare(float from, float to, std::initializer_list<int> order)
+    {
+        const PF_Vector2 c[5] = {{from, from}, {to, from}, {to, to}, {from, to}, {from, from}};
+        for (int side : order) {
+            const PF_Vector2 a = c[side], b = c[side + 1];
+            PF_Vector2 p[4] = {a, a + (b - a) * (1.0f / 3.0f), a + (b - a) * (2.0f / 3.0f), b};
+            fG.AddBezier(p);
+        }
+    }
+
+    bool Painted(int x, int y)
+    {
+        fContext.ReadPixels(&fPixels);
+        rgb_color c{};
+        EXPECT_TRUE(fPixels.ReadColor(x, y, &c));
+        return c.r == 0;
+    }
+
+    GLTestContext fContext;
+    PF_BaseImage fTarget, fPixels;
+    XGraphics fG;
+};
+
+TEST_F(SegmentReplayOpenGL, PiecesThatDoNotMeetBecomeSeparateContours)
+{
+    fG.EnableOpenGLTesselation(true);
+    fG.BeginShape();
+    AddSquare(4, 28, {2, 0, 3, 1});
+    AddSquare(12, 20, {1, 3, 0, 2});
+    EXPECT_TRUE(fG.EndShape());
+    EXPECT_TRUE(Painted(6, 6));
+    EXPECT_TRUE(Painted(25, 16));
+    EXPECT_FALSE(Painted(16, 16));  // the hole
+    EXPECT_FALSE(Painted(30, 30));
+    EXPECT_TRUE(fG.fSegments.empty());
 }
 
 }  // namespace
