@@ -382,7 +382,7 @@ bool XGraphics::EndShape()
     fRecordSegments = false;
     for (size_t k = 0; k < records.size(); ++k) {
         // A gap between two pieces starts a new contour of the tessellated outline.
-        if (k > 0 && fTessellate && fTessellator &&
+        if (k > 0 && Tessellating() &&
             (records[k].pts[0] - records[k - 1].pts[3]).SquaredMag() > 1e-6f) {
             gluTessEndContour(fTessellator);
             gluTessBeginContour(fTessellator);
