@@ -65,7 +65,7 @@ typename bit_input<L, M, S>::cursor bit_input<L, M, S>::take_cursor() const
 }
 
 template <bool L, bool M, bool S>
-void bit_input<L, M, S>::return_cursor(const cursor& c)
+void bit_input<L, M, S>::return_cursor(cursor c)
 {
     // The cursor's refill may leave copies of coming bits above the valid ones.
     _bits = c.count < 64 ? c.bits & low_mask(c.count) : c.bits;

@@ -99,7 +99,7 @@ public:
         }
     };
     cursor take_cursor() const;
-    void return_cursor(const cursor& c);
+    void return_cursor(cursor c);  // by value, so the caller's copy can live in registers
     // Moves the unused read-ahead to the front and fills the rest from the
     // source; false when no more than what was held could be had.
     bool top_up();
