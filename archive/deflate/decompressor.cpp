@@ -22,8 +22,10 @@ using entry = decode_table::entry;
 constexpr unsigned literal_root = 10;
 constexpr unsigned distance_root = 8;
 constexpr unsigned longest_code = 15;
-// The fast loop refills the bit register twice per symbol, 8 bytes at a time.
-constexpr std::ptrdiff_t fast_input = 16;
+// The fast loop refills the bit register up to three times per step, 8 bytes at a time.
+constexpr std::ptrdiff_t fast_input = 24;
+// Output room the fast loop needs for one step: two literals and the longest deflate match.
+constexpr std::size_t fast_room = 2 + 258;
 
 int read_extent_byte(nio::input& source)
 {
@@ -190,7 +192,7 @@ private:
     void decode_data()
     {
         for (;;) {
-            _window.make_room(258);
+            _window.make_room(fast_room);
             auto cursor = _in.take_cursor();
             if (cursor.end - cursor.next < fast_input && _in.top_up()) continue;
             bool ended = cursor.end - cursor.next >= fast_input ? decode_fast() : decode_one();
@@ -207,22 +209,41 @@ private:
         unsigned char* const base = _window.data();
         unsigned char* out = base + _window.position();
         unsigned char* const out_end = base + _window.limit();
-        unsigned char* const out_fast_end = out_end - 258;
+        unsigned char* const out_fast_end = out_end - fast_room;
         const std::size_t history = _window.history();
         const entry* const literals = _literals.entries();
         const entry* const distances = _distances.entries();
         const std::uint64_t literal_mask = (1u << literal_root) - 1;
         const std::uint64_t distance_mask = (1u << distance_root) - 1;
         bool ended = false;
-        while (c.next <= input_end && out <= out_fast_end) {
-            c.refill();
+        auto next_literal_entry = [&] {
             entry e = literals[c.bits & literal_mask];
             if (e.kind == decode_table::link) e = literals[e.value + low_bits(c.bits >> literal_root, e.extra)];
-            c.consume(e.length);
+            return e;
+        };
+        while (c.next <= input_end && out <= out_fast_end) {
+            c.refill();
+            entry e = next_literal_entry();
             if (e.kind == decode_table::literal) {
+                // 56 bits hold three codes: up to three literals per refill.
+                c.consume(e.length);
                 *out++ = static_cast<unsigned char>(e.value);
-                continue;
+                e = next_literal_entry();
+                if (e.kind != decode_table::literal) {
+                    c.refill();  // room for a length's extra bits; the entry found stays valid
+                } else {
+                    c.consume(e.length);
+                    *out++ = static_cast<unsigned char>(e.value);
+                    e = next_literal_entry();
+                    if (e.kind == decode_table::literal) {
+                        c.consume(e.length);
+                        *out++ = static_cast<unsigned char>(e.value);
+                        continue;
+                    }
+                    c.refill();
+                }
             }
+            c.consume(e.length);
             if (e.kind == decode_table::end_of_block) {
                 ended = true;
                 break;
