@@ -403,6 +403,28 @@ bool M_Mesh::LoadGroups(PF_IoStream* stream, int pointBase, int groupBase, int* 
     return true;
 }
 
+bool M_Mesh::LoadShapes(PF_IoStream* stream, int pointBase, int curveBase, int shapeBase, int* added,
+                        const char* documentPath, ZavoDoc* document)
+{
+    int count = 0;
+    if (!stream->ReadInt(&count) || !CountFits(stream, count, 16))
+        return ReadError(stream, kLineShapeCount);
+    Reserve(fShapes, shapeBase, fShapeCapacity, count);
+    for (int i = 0; i < count; ++i) {
+        M_Shape* shape = new M_Shape(0);
+        shape->fMesh = this;
+        delete fShapes[shapeBase + i];
+        fShapes[shapeBase + i] = shape;
+        *added = i + 1;
+        if (!shape->Load(stream, curveBase, documentPath, document))
+            return ReadError(stream, kLineShapeRecord);
+        if (pointBase != 0)
+            shape->fShapeID = fNextShapeID++;
+    }
+    *added = count;
+    return true;
+}
+
 bool M_Mesh::CurvePointsExist(int curveBase, int curveCount, int pointCount) const
 {
     for (int c = curveBase; c < curveBase + curveCount; ++c) {
@@ -415,19 +437,20 @@ bool M_Mesh::CurvePointsExist(int curveBase, int curveCount, int pointCount) con
     return true;
 }
 
-bool M_Mesh::Load(PF_IoStream* stream, bool, const char*, ZavoDoc*)
+bool M_Mesh::Load(PF_IoStream* stream, bool, const char* documentPath, ZavoDoc* document)
 {
     const int keptInterpretation = fCurveInterpretation;
     const bool keptAnimatedOrder = fAnimatedShapeOrder;
     if (stream->IsDiskFile())
         fCurveInterpretation = CURVE_INTERP_LEGACY;
-    const int p0 = fNumPoints, c0 = fNumCurves, g0 = fNumGroups;
-    int points = 0, curves = 0, groups = 0;
+    const int p0 = fNumPoints, c0 = fNumCurves, s0 = fNumShapes, g0 = fNumGroups;
+    int points = 0, curves = 0, shapes = 0, groups = 0;
     // Objects read so far are kept in their slots past the counts; a failed read
     // must not leave them unowned, so they are counted in before returning.
     auto adopt = [&](bool ok) {
         fNumPoints = p0 + points;
         fNumCurves = c0 + curves;
+        fNumShapes = s0 + shapes;
         fNumGroups = g0 + groups;
         return ok;
     };
@@ -475,13 +498,12 @@ bool M_Mesh::Load(PF_IoStream* stream, bool, const char*, ZavoDoc*)
                     return adopt(ReadError(stream, kLineShapeOrderDiscarded));
             }
         } else if (std::strcmp(token, "shapes") == 0) {
-            // Shape records carry styles, which this reader does not take yet:
-            // only an empty shape list can be read.
-            int count = 0;
-            if (!stream->ReadInt(&count) || count < 0)
-                return adopt(ReadError(stream, kLineShapeCount));
-            if (count > 0)
-                return adopt(ReadError(stream, kLineShapeRecord));
+            DeleteSlots(fShapes, s0, shapes);
+            shapes = 0;
+            // Shapes see the points and curves announced so far.
+            adopt(true);
+            if (!LoadShapes(stream, p0, c0, s0, &shapes, documentPath, document))
+                return adopt(false);
         } else if (std::strcmp(token, "groups") == 0) {
             DeleteSlots(fGroups, g0, groups);
             groups = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pf_arraylist.h"  // the brush list, held by value
 #include "pf_rgbcolor.h"
 
 // Application-wide settings of the document model that the channels read when
@@ -19,4 +20,7 @@ public:
     static float LineWidth;
     // Curve interpretation of new meshes: 0 legacy tangents, 1 the current rule.
     static int CurveInterpretation;
+    // The loaded image brushes (M_Brush pointers) in loading order; filled by the
+    // brush loader, which owns them for the rest of the run.
+    static PF_ArrayList BrushList;
 };
