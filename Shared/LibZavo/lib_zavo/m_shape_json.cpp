@@ -58,6 +58,8 @@ bool M_Shape::EdgeTouchesDeadEnd(int curve, int segment) const
     if (!fMesh || curve < 0 || curve >= fMesh->fNumCurves || !fMesh->fCurves[curve])
         return false;
     const M_Curve* c = fMesh->fCurves[curve];
+    if (segment < 0 || segment >= c->fNumPoints)
+        return false;
     for (int id : {c->PointIndexAt(segment), c->PointIndexAt(segment + 1)}) {
         if (id >= 0 && id < fMesh->fNumPoints && fMesh->fPoints[id] && fMesh->fPoints[id]->fDeadEnd)
             return true;
