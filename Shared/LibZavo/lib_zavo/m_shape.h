@@ -85,6 +85,9 @@ public:
     void RemoveStyles();
     void MakePlain();  // no inherited styles, brush or effects
     bool HasPositionDependentStyles() const;
+    // The shape's colour at a position: its base colour (fill or line, from the
+    // own or the inherited styles) blended with the colours of its coloured points.
+    rgb_color ColorAtPoint(PF_Vector2 where);
     // The JSON shape object; curve indices read get `curveOffset` added. The
     // mesh must be set before a read: dead-end marks come from its points.
     void Load(const ZavoDocReader& reader, int curveOffset, const char* path, ZavoDoc* doc);
@@ -133,4 +136,5 @@ private:
     bool EdgeEnds(int e, int* start, int* end) const;
     bool EdgeTouchesDeadEnd(int curve, int segment) const;
     void ReadEdges(const ZavoDocReader& reader, int curveOffset);
+    PF_ColorVector BaseColor() const;
 };
