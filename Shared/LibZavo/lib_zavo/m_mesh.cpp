@@ -115,8 +115,23 @@ M_Mesh::~M_Mesh()
     Empty();
 }
 
+// A shape that new shapes take their style from outlives its mesh as a
+// stand-alone copy of its style properties.
+void M_Mesh::KeepNewShapeTemplate()
+{
+    for (int s = 0; s < fNumShapes; ++s) {
+        if (fShapes[s] != ZavoGlobals::NewShapeProperties)
+            continue;
+        if (!ZavoGlobals::NewShapePropertiesWhenNULL)
+            ZavoGlobals::NewShapePropertiesWhenNULL = new M_Shape(0);
+        ZavoGlobals::NewShapePropertiesWhenNULL->CopyStyleProperties(fShapes[s], false, false, nullptr, nullptr);
+        ZavoGlobals::NewShapeProperties = ZavoGlobals::NewShapePropertiesWhenNULL;
+    }
+}
+
 void M_Mesh::Empty()
 {
+    KeepNewShapeTemplate();
     DeleteAll(fPoints, fNumPoints);
     DeleteAll(fCurves, fNumCurves);
     DeleteAll(fShapes, fNumShapes);

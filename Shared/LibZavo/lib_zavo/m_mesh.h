@@ -114,6 +114,7 @@ private:
     void ReadJSONArrays(const ZavoDocReader& reader, int p0, int c0, int s0, int g0, const char* documentPath,
                         ZavoDoc* document);
     void DropMissingCurvePoints(int curveBase);
+    void KeepNewShapeTemplate();
     bool CurvePointsExist(int curveBase, int curveCount, int pointCount) const;
     void FinishLoad();
 };

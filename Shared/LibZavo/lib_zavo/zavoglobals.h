@@ -3,6 +3,8 @@
 #include "pf_arraylist.h"  // the brush list, held by value
 #include "pf_rgbcolor.h"
 
+class M_Shape;
+
 // Application-wide settings of the document model that the channels read when
 // they make new keys. The preferences and the timeline change them.
 class ZavoGlobals {
@@ -23,4 +25,8 @@ public:
     // The loaded image brushes (M_Brush pointers) in loading order; filled by the
     // brush loader, which owns them for the rest of the run.
     static PF_ArrayList BrushList;
+    // The template whose style new shapes take: a shape of some mesh, or the
+    // stand-alone NewShapePropertiesWhenNULL (owned here, made when first needed).
+    static M_Shape* NewShapeProperties;
+    static M_Shape* NewShapePropertiesWhenNULL;
 };

@@ -179,3 +179,30 @@ TEST(MShapeStyle, FrameChangesReachTheOwnStyle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MShapeStyle, EmptyingAMeshKeepsTheNewShapeTemplate)
+{
+    M_Style document(0);
+    M_Shape* kept = nullptr;
+    {
+        M_Mesh mesh;
+        M_Shape* shape = AddSquare(mesh);
+        shape->fMyStyle.fLineWidth = 0.75f;
+        shape->fInheritedStyleName = document.fUUID;
+        shape->fInheritedStyle = &document;
+        ZavoGlobals::NewShapeProperties = shape;
+        mesh.Empty();
+        kept = ZavoGlobals::NewShapeProperties;
+    }
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept, ZavoGlobals::NewShapePropertiesWhenNULL);
+    EXPECT_FLOAT_EQ(kept->fMyStyle.fLineWidth, 0.75f);
+    EXPECT_TRUE(SameColour(kept->fMyStyle.fFillCol.value, kGrey));
+    EXPECT_EQ(kept->fInheritedStyle, &document);
+    ZavoGlobals::NewShapeProperties = nullptr;
+    kept->RemoveStyles();
+}
+
+}  // namespace
