@@ -179,6 +179,15 @@ TEST(MStyle, JSONRoundTripKeepsEffectsByteForByte)
     EXPECT_EQ(read.fFillCol.CountKeys(), 2);
 }
 
+TEST(MStyle, KeptEffectsNestedTooDeeplyAreDamage)
+{
+    const std::string nested = std::string(200, '[') + std::string(200, ']');
+    M_Style style(0);
+    EXPECT_TRUE(ReadStyle(style, R"({"fill_style_id":1,"fill_style":{"a":)" + nested + "}}"));
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    EXPECT_FALSE(ReadStyle(style, R"({"fill_style_id":1,"fill_style":{"a":)" + deep + "}}"));
+}
+
 TEST(MStyle, JSONGroupsCanBeLeftOut)
 {
     M_Style source(0);
