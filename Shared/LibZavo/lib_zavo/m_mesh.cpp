@@ -336,8 +336,14 @@ void M_Mesh::SelectGroup(const char* name)
 
 void M_Mesh::DeleteGroup(const char* name)
 {
+    // Group names never hold double quotes (AddGroup drops them), so neither does the search.
+    std::string cleaned;
+    for (const char* c = name ? name : ""; *c; ++c) {
+        if (*c != '"')
+            cleaned += *c;
+    }
     for (int g = 0; g < fNumGroups; ++g) {
-        if (std::strcmp(fGroups[g]->Name(), name ? name : "") != 0)
+        if (std::strcmp(fGroups[g]->Name(), cleaned.c_str()) != 0)
             continue;
         delete fGroups[g];
         std::move(fGroups.begin() + g + 1, fGroups.begin() + fNumGroups, fGroups.begin() + g);
@@ -424,7 +430,8 @@ bool M_Mesh::LoadShapes(PF_IoStream* stream, int pointBase, int curveBase, int s
     int count = 0;
     if (!stream->ReadInt(&count) || !CountFits(stream, count, 16))
         return ReadError(stream, kLineShapeCount);
-    Reserve(fShapes, shapeBase, fShapeCapacity, count);
+    if (shapeBase + count >= fShapeCapacity)
+        ExpandShapeList(2 * (shapeBase + count));
     for (int i = 0; i < count; ++i) {
         M_Shape* shape = new M_Shape(0);
         shape->fMesh = this;
@@ -517,6 +524,8 @@ bool M_Mesh::Load(PF_IoStream* stream, bool, const char* documentPath, ZavoDoc* 
             shapes = 0;
             // Shapes see the points and curves announced so far.
             adopt(true);
+            if (stream->IsDiskFile() && CurvePointsExist(c0, curves, fNumPoints))
+                MarkDeadEndsForShapes();
             if (!LoadShapes(stream, p0, c0, s0, &shapes, documentPath, document))
                 return adopt(false);
         } else if (std::strcmp(token, "groups") == 0) {
@@ -536,13 +545,38 @@ bool M_Mesh::Load(PF_IoStream* stream, bool, const char* documentPath, ZavoDoc* 
         fCurveInterpretation = keptInterpretation;
         fAnimatedShapeOrder = keptAnimatedOrder;
     }
-    FinishLoad();
+    FinishLoad(false, s0);
     return true;
 }
 
-void M_Mesh::FinishLoad()
+// Shapes read from a document file take their edges' dead-end marks from the
+// points. The marks follow the points' curve lists, so those are rebuilt from
+// the curves first: the stored lists are not trusted.
+void M_Mesh::MarkDeadEndsForShapes()
 {
-    for (int s = 0; s < fNumShapes; ++s)
-        fShapes[s]->CleanupStrays();
     RelinkCurvesAndPoints();
+    EvaluateDeadEnds(false);
+}
+
+// The end of every read: the repairs, distinct shape names, the points' curve
+// lists rebuilt from the curves, and the stacking order brought up to date.
+void M_Mesh::FinishLoad(bool skipCleanup, int shapeBase)
+{
+    RelinkCurvesAndPoints();
+    if (!skipCleanup) {
+        for (int s = 0; s < fNumShapes; ++s)
+            fShapes[s]->CleanupStrays();
+        CleanupStrays();
+        EvaluateDeadEnds(false);
+    }
+    IncrementShapeNames();
+    RelinkCurvesAndPoints();
+    const char* order = fShapeOrder.GetValue(0);
+    if (!order || !*order)
+        StoreShapeOrder();
+    if (shapeBase > 0) {
+        for (int s = shapeBase; s < fNumShapes; ++s)
+            AddShapeToOrdering(s);
+        CleanupShapeOrdering();
+    }
 }

@@ -37,6 +37,7 @@ void M_Mesh::Save(ZavoDocWriter& writer, const char* documentPath)
 {
     for (int s = 0; s < fNumShapes; ++s)
         fShapes[s]->CleanupStrays();
+    CleanupStrays();
     writer.startObject();
     writer.writeValue("type", "Mesh");
     writer.writeValue("curve_interpretation", fCurveInterpretation);
@@ -99,7 +100,11 @@ void M_Mesh::ReadJSONArrays(const ZavoDocReader& reader, int p0, int c0, int s0,
         reader.readObject(true, [&] { curve->Load(reader, p0); });
     });
     DropMissingCurvePoints(c0);
-    Reserve(fShapes, s0, fShapeCapacity, reader.arraySize("shapes"));
+    const int shapeCount = reader.arraySize("shapes");
+    if (s0 + shapeCount >= fShapeCapacity)
+        ExpandShapeList(2 * (s0 + shapeCount));
+    if (!reader.fDocPath.IsEmpty())
+        MarkDeadEndsForShapes();
     reader.readArray("shapes", false, [&](unsigned int i) {
         M_Shape* shape = new M_Shape(0);
         shape->fMesh = this;
@@ -140,9 +145,5 @@ void M_Mesh::Load(const ZavoDocReader& reader, bool skipCleanup, const char* doc
         fCurveInterpretation = keptInterpretation;
         fAnimatedShapeOrder = keptAnimatedOrder;
     }
-    if (!skipCleanup) {
-        for (int s = 0; s < fNumShapes; ++s)
-            fShapes[s]->CleanupStrays();
-    }
-    RelinkCurvesAndPoints();
+    FinishLoad(skipCleanup, s0);
 }

@@ -25,8 +25,13 @@ public:
     // The loaded image brushes (M_Brush pointers) in loading order; filled by the
     // brush loader, which owns them for the rest of the run.
     static PF_ArrayList BrushList;
-    // The template whose style new shapes take: a shape of some mesh, or the
-    // stand-alone NewShapePropertiesWhenNULL (owned here, made when first needed).
+    // Shapes added without a name are named "S<n>" while this is on.
+    static bool AutoNaming;
+    // The timeline's key selection is the active selection (cleared by point edits).
+    static bool ActiveSelectionIsKeyframes;
+    // The shape whose style new shapes copy (may belong to a mesh; not owned),
+    // and the stand-alone template that takes over when that shape is deleted
+    // (owned here, null until first needed).
     static M_Shape* NewShapeProperties;
     static M_Shape* NewShapePropertiesWhenNULL;
 };

@@ -98,12 +98,15 @@ void BuildDrawing(M_Mesh& mesh, M_Style* documentStyle)
     line->fSelected = true;
     line->AddEdge(1, 0);
     line->AddEdge(1, 1);
-    line->fEdgeFlags[1] = 0xFE;
+    // Both edges end on an end of the open curve: their dead-end bit is set.
+    line->fEdgeFlags[0] = 1;
+    line->fEdgeFlags[1] = 0xFF;
 
     M_Shape* stray = new M_Shape(0);
     mesh.TakeShape(stray);
     stray->fHasFill = false;
     stray->AddEdge(1, 0);
+    stray->fEdgeFlags[0] = 1;
 
     mesh.Point(0)->fSelected = true;
     mesh.Point(5)->fSelected = true;
@@ -132,7 +135,7 @@ TEST(MMeshJSON, SnapshotRoundTripsByteForByte)
     EXPECT_EQ(read.CountShapes(), 3);
     EXPECT_TRUE(read.Point(4)->fHidden);
     EXPECT_TRUE(read.Shape(1)->fHidden);
-    EXPECT_EQ(read.Shape(1)->fEdgeFlags[1], 0xFE);
+    EXPECT_EQ(read.Shape(1)->fEdgeFlags[1], 0xFF);
     EXPECT_STREQ(read.fShapeOrder.GetValue(12), "2|0|1");
     EXPECT_TRUE(read.AnimatedShapeOrder());
     EXPECT_EQ(read.fNextShapeID, 3);
@@ -171,7 +174,7 @@ TEST(MMeshJSON, AppendingRenumbersPointsCurvesAndShapeIDs)
     M_Mesh target;
     for (int i = 0; i < 10; ++i)
         AddTestPoint(target, float(i), 0.0f);
-    AddTestCurve(target, {0, 9}, false);
+    AddTestCurve(target, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false);
     target.fNextShapeID = 7;
     target.SetCurveInterpretation(CURVE_INTERP_LEGACY);
     target.fShapeOrder.SetValue(0, "mine");
@@ -205,7 +208,7 @@ TEST(MMeshJSON, ArraysGrowAsTheyAreRead)
         for (int i = 0; i < c.points; ++i)
             text += i ? ",{}" : "{}";
         M_Mesh mesh;
-        ASSERT_TRUE(LoadText(mesh, text + "]}"));
+        ASSERT_TRUE(LoadText(mesh, text + "]}", false, true));  // pointless points stay only in a paste
         EXPECT_EQ(mesh.CountPoints(), c.points);
         EXPECT_EQ(mesh.fPointCapacity, c.capacity);
     }
@@ -244,7 +247,7 @@ TEST(MMeshJSON, CurvesTakeThePointsActuallyStored)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         M_Mesh mesh;
-        ASSERT_TRUE(LoadText(mesh, "{" + points + R"(,"curves":[)" + c.curve + "]}"));
+        ASSERT_TRUE(LoadText(mesh, "{" + points + R"(,"curves":[)" + c.curve + "]}", false, true));
         ASSERT_TRUE(MeshIsConsistent(mesh));
         const M_Curve* curve = mesh.Curve(0);
         EXPECT_EQ(std::vector<int>(curve->fPointIDs.begin(), curve->fPointIDs.begin() + curve->fNumPoints), c.ids);
@@ -313,13 +316,15 @@ TEST(MMeshJSON, SkippedCleanupKeepsStrayEdges)
 {
     const std::string text =
         R"({"points":[{},{}],"curves":[{"points":[{"point":0},{"point":1}]}],)"
-        R"("shapes":[{"edges":{"curve":[0,6],"segment":[0,0],"flag":[0,0]},"style":{}}]})";
+        R"("shapes":[{"has_fill":false,"has_outline":true,"edges":{"curve":[0,6],"segment":[0,0],"flag":[0,0]},)"
+        R"("style":{}}]})";
     M_Mesh pasted;
     ConsoleCapture console;
     ASSERT_TRUE(LoadText(pasted, text, false, true));
     EXPECT_EQ(pasted.Shape(0)->CountEdges(), 2);
     M_Mesh loaded;
     ASSERT_TRUE(LoadText(loaded, text));
+    ASSERT_EQ(loaded.CountShapes(), 1);
     EXPECT_EQ(loaded.Shape(0)->CountEdges(), 1);
     EXPECT_TRUE(MeshIsConsistent(loaded));
 }
