@@ -330,3 +330,44 @@ TEST(MMeshJSON, SkippedCleanupKeepsStrayEdges)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MMeshJSON, DocumentFilesMarkEdgesAtDeadEnds)
+{
+    // An outline on an open curve of three points: both of its edges end at an end.
+    const std::string text =
+        R"({"points":[{},{},{}],"curves":[{"points":[{"point":0},{"point":1},{"point":2}]}],)"
+        R"("shapes":[{"has_fill":false,"has_outline":true,"edges":{"curve":[0,0],"segment":[0,1],"flag":[0,0]},)"
+        R"("style":{}}]})";
+    M_Mesh snapshot, file;
+    ASSERT_TRUE(LoadText(snapshot, text));
+    ASSERT_TRUE(LoadText(file, text, true));
+    ASSERT_EQ(file.CountShapes(), 1);
+    EXPECT_EQ(snapshot.Shape(0)->fEdgeFlags[0] & 1, 0);
+    EXPECT_EQ(file.Shape(0)->fEdgeFlags[0] & 1, 1);
+    EXPECT_EQ(file.Shape(0)->fEdgeFlags[1] & 1, 1);
+    EXPECT_TRUE(file.Point(2)->fDeadEnd);
+}
+
+TEST(MMeshJSON, AppendedShapesJoinTheAnimatedOrder)
+{
+    M_Style documentStyle(0);
+    M_Mesh source;
+    BuildDrawing(source, &documentStyle);
+    const std::string text = SnapshotText(source);
+    M_Mesh target;
+    M_Style unused(0);
+    BuildDrawing(target, &unused);
+    ASSERT_TRUE(LoadText(target, text));
+    ASSERT_TRUE(MeshIsConsistent(target));
+    ASSERT_EQ(target.CountShapes(), 6);
+    const std::string order = target.fShapeOrder.GetValue(0);
+    for (int s = 3; s < 6; ++s) {
+        const std::string id = std::to_string(target.Shape(s)->ShapeID());
+        EXPECT_NE(("|" + order + "|").find("|" + id + "|"), std::string::npos) << order;
+    }
+    EXPECT_STRNE(target.Shape(3)->Name(), target.Shape(0)->Name());  // names are made distinct
+}
+
+}  // namespace
