@@ -81,10 +81,13 @@ void Append(std::vector<T*>& slots, int& count, int& capacity, T* item)
     slots[count++] = item;
 }
 
+// Searched from the end: the item asked about is most often the one just added
+// (a curve being drawn or read asks for its newest point), so building a mesh
+// stays linear. Every item stands in its list once.
 template <class T>
 int IndexOf(const std::vector<T*>& slots, int count, const T* item)
 {
-    for (int i = 0; i < count; ++i) {
+    for (int i = count - 1; i >= 0; --i) {
         if (slots[i] == item)
             return i;
     }
