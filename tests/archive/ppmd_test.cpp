@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "archive_tools.h"
@@ -129,6 +130,20 @@ TEST(ArchivePPMd, CompressesTextWell)
 {
     const std::string text = archive_test::sample_text(200000, 9);
     EXPECT_LT(compress(text, 16, 6, 0).size(), text.size() / 3);
+}
+
+TEST(ArchivePPMd, ZipEntriesRoundTrip)
+{
+    const std::string archive = archive_test::scratch_path("ppmd_entries.zip");
+    archive_test::entry_settings settings;
+    settings.method = 98;
+    settings.parameter = 2;
+    settings.level = 5;
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"text.txt", archive_test::sample_text(80000, 12)}, {"empty.txt", ""}, {"noise.bin", archive_test::sample_noise(20000, 13)}};
+    archive_test::write_archive(archive, entries, settings);
+    EXPECT_EQ(archive_test::read_archive(archive, ""), entries);
+    std::remove(archive.c_str());
 }
 
 TEST(ArchivePPMd, StreamsNoEncoderWritesAreRefused)
