@@ -86,18 +86,26 @@ void model::restart_model()
         s->freq = 1;
         s->set_successor(0);
     }
-    for (unsigned i = 0; i < 25; ++i)
+    // Each row starts from the escape estimate of the first frequency past its class.
+    unsigned i = 0;
+    for (unsigned row = 0; row < 25; ++row) {
+        while (_ns2indx[i] == row) ++i;
         for (unsigned k = 0; k < 8; ++k) {
-            std::uint16_t value = static_cast<std::uint16_t>(bin_scale - init_bin_esc[k] / (i + 2));
-            for (unsigned m = 0; m < 64; m += 8) _bin_summ[i][k + m] = value;
+            const std::uint16_t value = static_cast<std::uint16_t>(bin_scale - init_bin_esc[k] / (i + 1));
+            for (unsigned m = 0; m < 64; m += 8) _bin_summ[row][k + m] = value;
         }
-    for (unsigned i = 0; i < 24; ++i)
+    }
+    // Likewise each SEE row starts from the first symbol count past its class.
+    i = 0;
+    for (unsigned row = 0; row < 24; ++row) {
+        while (_ns2indx[i + 3] == row + 3) ++i;
         for (unsigned k = 0; k < 32; ++k) {
-            see2_context& see = _see[i][k];
+            see2_context& see = _see[row][k];
             see.shift = period_bits - 4;
             see.summ = static_cast<std::uint16_t>((2 * i + 5) << see.shift);
             see.count = 7;
         }
+    }
 }
 
 void model::refresh(ppm_context* c, unsigned old_units, unsigned scale)

@@ -11,6 +11,7 @@
 #include "pk/make_keys.h"
 #include "pk/reduce_input.h"
 #include "pk/shrink_input.h"
+#include "ppmdi/input.h"
 
 namespace zip {
 
@@ -157,8 +158,8 @@ std::unique_ptr<nio::input> input::make_decompression(nio::input& raw)
     case 6: return std::make_unique<pk::implode_input>(raw, expected_size(), (_header.flags & 4) != 0, (_header.flags & 2) != 0);
     case 10: return std::make_unique<pk::dcl_input>(raw, expected_size());
     case 12: return std::make_unique<bzip2::input>(raw);
+    case 98: return std::make_unique<ppmdi::input>(raw);
     default:
-        // PPMd (98) plugs in here.
         throw basic::format_exception("unsupported zip compression method");
     }
 }

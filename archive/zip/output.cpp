@@ -6,6 +6,7 @@
 #include "pk/aes_cipher.h"
 #include "pk/cipher.h"
 #include "pk/make_keys.h"
+#include "ppmdi/output.h"
 
 #include <cerrno>
 #include <sys/random.h>
@@ -58,8 +59,8 @@ void output::begin()
     case 8: _compression = std::make_unique<deflate::output>(stored, 15, _level, true); break;
     case 9: _compression = std::make_unique<deflate::output>(stored, 16, _level, true); break;
     case 12: _compression = std::make_unique<bzip2::output>(stored, _level); break;
+    case 98: _compression = std::make_unique<ppmdi::output>(stored, _parameter, _level, 0); break;
     default:
-        // PPMd (98) plugs in here.
         throw basic::format_exception("unsupported zip compression method");
     }
     nio::output& target = _compression ? *_compression : stored;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "archive_tools.h"
@@ -95,10 +96,54 @@ TEST(ArchivePPMd, RoundTripsAcrossOrdersMemoryAndRestoration)
     }
 }
 
+std::string from_hex(const char* hex)
+{
+    std::string bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2) bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    return bytes;
+}
+
+// Streams another zip implementation wrote with 1 MiB of model memory; ours must
+// be the same bytes, since the model and coder are fully determined.
+TEST(ArchivePPMd, StreamsAreTheBytesOtherZipImplementationsWrite)
+{
+    const struct {
+        const char* text;
+        int order;
+        const char* stream;
+    } cases[] = {
+        // A run reaches the binary contexts of every frequency class from 5 up.
+        {"xxxxxxxxxx", 2, "010077ff0be77c0000"},
+        {"abracadabra abracadabra abracadabra abracadabra", 3, "020061037c120ce513ae562397459b3758de00"},
+        {"the quick brown fox jumps over the lazy dog; the quick brown fox jumps over the lazy dog", 8,
+         "070073f26f2ce2d39ab06a90381bc17bdad6d0a8c0ff0a963e774d93436b2285343bd4e1eaf36efe8b49dd31626d545300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string stream = from_hex(c.stream);
+        EXPECT_EQ(compress(c.text, 1, c.order, 0), stream);
+        EXPECT_EQ(decompress(stream), c.text);
+    }
+}
+
 TEST(ArchivePPMd, CompressesTextWell)
 {
     const std::string text = archive_test::sample_text(200000, 9);
     EXPECT_LT(compress(text, 16, 6, 0).size(), text.size() / 3);
+}
+
+TEST(ArchivePPMd, ZipEntriesRoundTrip)
+{
+    const std::string archive = archive_test::scratch_path("ppmd_entries.zip");
+    archive_test::entry_settings settings;
+    settings.method = 98;
+    settings.parameter = 2;
+    settings.level = 5;
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"text.txt", archive_test::sample_text(80000, 12)}, {"empty.txt", ""}, {"noise.bin", archive_test::sample_noise(20000, 13)}};
+    archive_test::write_archive(archive, entries, settings);
+    EXPECT_EQ(archive_test::read_archive(archive, ""), entries);
+    std::remove(archive.c_str());
 }
 
 TEST(ArchivePPMd, StreamsNoEncoderWritesAreRefused)

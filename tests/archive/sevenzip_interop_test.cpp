@@ -1,4 +1,4 @@
-// Archives exchanged with 7z: what it writes with bzip2 and AES reads back here,
+// Archives exchanged with 7z: what it writes with bzip2, PPMd and AES reads back here,
 // and what is written here passes its test command.
 #include <gtest/gtest.h>
 
@@ -62,6 +62,40 @@ TEST_F(SevenZipInterop, Bzip2ArchivesGoBothWays)
     write_archive(ours, {{"a.txt", text}, {"noise.bin", archive_test::sample_noise(100000, 26)}}, settings);
     EXPECT_EQ(seven_zip_test(ours, ""), 0);
     std::remove(ours.c_str());
+}
+
+TEST_F(SevenZipInterop, PPMdArchivesGoBothWays)
+{
+    // One MiB of model memory at high orders runs out many times over.
+    const std::string text = archive_test::sample_text(1200000, 31) + archive_test::sample_noise(200000, 32);
+    const struct {
+        const char* order;
+        const char* memory;
+    } settings_of_theirs[] = {{"2", "1m"}, {"6", "16m"}, {"16", "1m"}};
+    for (const auto& c : settings_of_theirs) {
+        SCOPED_TRACE(testing::Message() << "theirs, order " << c.order << ", memory " << c.memory);
+        const std::string theirs =
+            seven_zip("ppmd_theirs", text, {"-mm=PPMd", std::string("-mo=") + c.order, std::string("-mmem=") + c.memory});
+        const auto files = read_archive(theirs, "");
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_TRUE(files[0].second == text);
+        std::remove(theirs.c_str());
+    }
+
+    const struct {
+        int memory, order;
+    } settings_of_ours[] = {{1, 2}, {-1, 8}, {1, 16}};
+    for (const auto& c : settings_of_ours) {
+        SCOPED_TRACE(testing::Message() << "ours, order " << c.order << ", memory " << c.memory);
+        const std::string ours = scratch_path("ppmd_ours.zip");
+        entry_settings settings;
+        settings.method = 98;
+        settings.parameter = c.memory;
+        settings.level = c.order;
+        write_archive(ours, {{"a.txt", text}, {"empty.txt", ""}, {"x.txt", "xxxx"}}, settings);
+        EXPECT_EQ(seven_zip_test(ours, ""), 0);
+        std::remove(ours.c_str());
+    }
 }
 
 TEST_F(SevenZipInterop, ReadsArchivesItEncryptsWithAes)
