@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -122,10 +125,46 @@ void ModesAndKeyCounts(benchmark::internal::Benchmark* b)
     }
 }
 
+// Keeps each run's time per evaluation for the summary.
+std::map<std::string, double> gNanoseconds;
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                gNanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
+    }
+};
+
+void PrintRatios()
+{
+    std::printf("\nchannel / reference time per evaluation (goal: at most 2.00 for linear and smooth)\n");
+    for (const auto& [mode, label] : {std::pair{INTERP_LINEAR, "linear"}, std::pair{INTERP_SMOOTH, "smooth"}}) {
+        for (int keys : {2, 16, 256, 4096}) {
+            const std::string ours =
+                "BM_AnimValGetValue/mode:" + std::to_string(mode) + "/keys:" + std::to_string(keys);
+            const std::string reference = "BM_ReferenceLinear/" + std::to_string(keys);
+            if (gNanoseconds.count(ours) && gNanoseconds.count(reference))
+                std::printf("  %s, %4d keys: %.2f\n", label, keys, gNanoseconds[ours] / gNanoseconds[reference]);
+        }
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReferenceLinear)->Arg(2)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_AnimValGetValue)->Apply(ModesAndKeyCounts)->ArgNames({"mode", "keys"});
 BENCHMARK(BM_FrameChange50000Channels)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios();
+    return 0;
+}

@@ -92,10 +92,17 @@ void PF_BaseImage::Free()
     fBuffer.reset();
     fPixels = nullptr;
     fHiRes = nullptr;
+    fHiResImage.reset();
     fWidth = 0;
     fHeight = 0;
     fRowBytes = 0;
     fAttachment.reset();
+}
+
+void PF_BaseImage::AttachHiRes(std::unique_ptr<PF_BaseImage> companion)
+{
+    fHiResImage = std::move(companion);
+    fHiRes = fHiResImage.get();
 }
 
 void PF_BaseImage::AssignFrom(const PF_image& source)

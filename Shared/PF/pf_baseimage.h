@@ -42,6 +42,10 @@ public:
     // bytes per pixel are kept).
     virtual void Free();
 
+    // Makes `companion` this image's double-resolution variant (fHiRes), owned by
+    // the image and released with its pixels; null just drops the current one.
+    void AttachHiRes(std::unique_ptr<PF_BaseImage> companion);
+
     std::unique_ptr<PF_ImageAttachment> fAttachment;  // optional; owned
 
 private:
@@ -55,4 +59,5 @@ private:
     void CopyPixelsFrom(const PF_image& source);
 
     std::unique_ptr<uint8_t, BufferDeleter> fBuffer;  // fPixels points to its start
+    std::unique_ptr<PF_BaseImage> fHiResImage;       // what fHiRes points to, when attached here
 };

@@ -267,6 +267,9 @@ public:
     std::unique_ptr<PF_Raster> fRaster;
     PF_Vector2 fCenter;
     bool fRecordSegments = false;
+    // Read by the OpenGL backend only: shapes record their curves while this is
+    // set; thick strokes clear it so that their outlines are never recorded.
+    bool fSegmentsAllowed = true;
     std::vector<PF_bezierSegment> fSegments;
     PF_Vector2 fAggLastPoint;
     PF_BaseImage fFloodImage;  // 8-bit scratch of the flood clear: 255 marks a border pixel to go on from
@@ -298,6 +301,15 @@ public:
     static int filter_table[64];
     static bool gAATablesReady;
 
+protected:
+    // Shared with the OpenGL backend, which maps and flattens as this one does.
+    struct Projected {
+        float x, y, z, w;
+    };
+    Projected Project(float x, float y) const;  // homogeneous target coordinates
+    void GrowBounds(const PF_Vector2& p, float halfWidth);
+    int FlattenCount(const PF_Vector2* p) const;  // chords of a target-pixel cubic
+
 private:
     struct Agg;  // the cell rasteriser and its scanline, present while fExternalRaster is on
     struct AggDeleter {
@@ -305,12 +317,7 @@ private:
     };
     std::unique_ptr<Agg, AggDeleter> fAgg;
 
-    struct Projected {
-        float x, y, z, w;
-    };
-    Projected Project(float x, float y) const;
     PF_Vector2 Displaced(PF_Vector2 p, float t) const;
-    void GrowBounds(const PF_Vector2& p, float halfWidth);
     void AddCrossings(PF_Vector2 a, PF_Vector2 b);
     void AggAddLine(PF_Vector2 a, PF_Vector2 b);
     void ChainSegments();
@@ -325,7 +332,6 @@ private:
     void StorePixel(int x, int y);
     uint32_t ColorPixelValue() const;
     void PlotAA(int x, int y, int a);
-    int FlattenCount(const PF_Vector2* p) const;
     void FillDisc(PF_Vector2 centre, float radius);
     void DrawNearPlaneCurve(const Projected* q);
     void DrawNearPlaneStrip(const Projected* q, float startWidth, float endWidth);

@@ -104,6 +104,9 @@ public:
     virtual const char* Path() const;
     int BufSize() const { return fBufSize; }
 
+    // The legacy document version this release writes.
+    static constexpr int kCurrentLegacyVersion = 56;
+
     bool fReadOnly;   // every write does nothing while set
     int fVersion;     // version of the legacy format being read or written
     bool fEscapes;    // quoted texts use backslash escapes

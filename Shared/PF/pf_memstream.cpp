@@ -23,7 +23,10 @@ bool IsDigit(char c)
 
 } // namespace
 
-PF_MemStream::PF_MemStream() : fData(nullptr), fOffset(0), fSize(0), fCapacity(0), fMark(0) {}
+PF_MemStream::PF_MemStream() : fData(nullptr), fOffset(0), fSize(0), fCapacity(0), fMark(0)
+{
+    fVersion = kCurrentLegacyVersion;
+}
 
 PF_MemStream::~PF_MemStream()
 {

@@ -8,6 +8,8 @@
 // sign, no exponent).
 class PF_MemStream : public PF_IoStream {
 public:
+    // Starts at the current legacy version: in-memory copies are written and read
+    // back by this release, whatever version their owner forgets to set.
     PF_MemStream();
     ~PF_MemStream() override;
     PF_MemStream(const PF_MemStream&) = delete;

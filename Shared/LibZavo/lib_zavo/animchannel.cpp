@@ -33,14 +33,6 @@ int DefaultMode()
     return ZavoGlobals::DefaultInterp < 0 ? INTERP_SMOOTH : ZavoGlobals::DefaultInterp;
 }
 
-void OutOfRange(const char* className, const char* method)
-{
-    PF_String text(className);
-    text += ":";
-    text += method;
-    text += " - out of range";
-    ZavoConsole::PrintError(text);
-}
 
 int RemainingBytes(PF_IoStream* stream)
 {
@@ -50,6 +42,15 @@ int RemainingBytes(PF_IoStream* stream)
 thread_local int gLegacyNesting = 0;
 
 }  // namespace
+
+void AnimChannel::ReportOutOfRange(const char* className, const char* method)
+{
+    PF_String text(className);
+    text += ":";
+    text += method;
+    text += " - out of range";
+    ZavoConsole::PrintError(text);
+}
 
 AnimChannel::AnimChannel()
     : fCurFrame(0),
@@ -179,7 +180,7 @@ void AnimChannel::DeleteKeyByID(int id)
         return;
     }
     if (id < 0 || id >= fNumKeys) {
-        OutOfRange(ChannelClassName(), "DeleteKeyByID");
+        ReportOutOfRange(ChannelClassName(), "DeleteKeyByID");
         return;
     }
     fRefClean = false;
@@ -194,7 +195,7 @@ void AnimChannel::SwapKeys(int a, int b)
         return;
     }
     if (a < 0 || a >= fNumKeys || b < 0 || b >= fNumKeys) {
-        OutOfRange(ChannelClassName(), "SwapKeys");
+        ReportOutOfRange(ChannelClassName(), "SwapKeys");
         return;
     }
     fRefClean = false;
@@ -316,7 +317,7 @@ int AnimChannel::GetKeyWhen(int id) const
 {
     const AnimChannel* e = EditedChannel();
     if (id < 0 || id >= e->fNumKeys) {
-        OutOfRange("AnimChannel", "GetKeyWhen");
+        ReportOutOfRange("AnimChannel", "GetKeyWhen");
         return 0;
     }
     return e->fWhen[id];
@@ -408,7 +409,7 @@ bool AnimChannel::IsKeySelectedByID(int id)
 {
     AnimChannel* c = InterpChannelForID(id);
     if (id < 0 || id >= c->fNumKeys) {
-        OutOfRange("AnimChannel", "GetKeyInterpByID");
+        ReportOutOfRange("AnimChannel", "GetKeyInterpByID");
         return false;
     }
     return (c->fInterp[id].flags & KEY_SELECTED) != 0;
@@ -504,7 +505,7 @@ void AnimChannel::SetKeyWhen(int id, int frame)
 {
     AnimChannel* e = EditedChannel();
     if (id < 0 || id >= e->fNumKeys) {
-        OutOfRange("AnimChannel", "SetKeyWhen");
+        ReportOutOfRange("AnimChannel", "SetKeyWhen");
         return;
     }
     if ((id > 0 && e->fWhen[id - 1] >= frame) || (id < e->fNumKeys - 1 && e->fWhen[id + 1] <= frame))
@@ -518,7 +519,7 @@ void AnimChannel::SetKeyWhenNoRestriction(int id, int frame)
 {
     AnimChannel* e = EditedChannel();
     if (id < 0 || id >= e->fNumKeys) {
-        OutOfRange("AnimChannel", "SetKeyWhenNoRestriction");
+        ReportOutOfRange("AnimChannel", "SetKeyWhenNoRestriction");
         return;
     }
     e->MoveDimensionKeys(e->fWhen[id], frame, false);
@@ -592,7 +593,7 @@ void AnimChannel::GetKeyInterpByID(int id, InterpSetting& out)
 {
     AnimChannel* c = InterpChannelForID(id);
     if (id < 0 || id >= c->fNumKeys) {
-        OutOfRange("AnimChannel", "GetKeyInterpByID");
+        ReportOutOfRange("AnimChannel", "GetKeyInterpByID");
         return;
     }
     out = c->fInterp[id];
@@ -602,7 +603,7 @@ int AnimChannel::GetKeyInterpModeByID(int id)
 {
     AnimChannel* c = InterpChannelForID(id);
     if (id < 0 || id >= c->fNumKeys) {
-        OutOfRange("AnimChannel", "GetKeyInterpModeByID");
+        ReportOutOfRange("AnimChannel", "GetKeyInterpModeByID");
         return INTERP_SMOOTH;
     }
     return c->fInterp[id].interpMode;
@@ -686,7 +687,7 @@ void AnimChannel::SetKeyInterpByID(int id, const InterpSetting& s)
 {
     AnimChannel* c = InterpChannelForID(id);
     if (id < 0 || id >= c->fNumKeys) {
-        OutOfRange("AnimChannel", "SetKeyInterpByID");
+        ReportOutOfRange("AnimChannel", "SetKeyInterpByID");
         return;
     }
     c->fRefClean = false;
@@ -710,7 +711,7 @@ void AnimChannel::SetKeyInterpByID(int id, int mode, float val1, float val2)
 {
     AnimChannel* c = InterpChannelForID(id);
     if (id < 0 || id >= c->fNumKeys) {
-        OutOfRange("AnimChannel", "SetKeyInterpByID");
+        ReportOutOfRange("AnimChannel", "SetKeyInterpByID");
         return;
     }
     c->fRefClean = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include "interpsetting.h"
 #include "pf_arraylist.h"  // the action list, held by value
 #include "pf_string.h"
@@ -136,6 +137,7 @@ public:
     AnimChannel* ActionAt(int index) const { return static_cast<AnimChannel*>(fActions.ItemAt(index)); }
     int FindAction(const char* name) const;  // -1 when no action bears the name
 
+    static constexpr int kShortKeyList = 512;
     // The key lookup: the last key at or before `frame`, 0 at or before the first.
     // Inline: it runs for every evaluation.
     int FindKey(int frame) const
@@ -145,9 +147,18 @@ public:
             return 0;
         if (frame >= fWhen[n - 1])
             return n - 1;
-        // Bisection without an early exit, so that each step is a conditional move.
+        return KeyBefore(frame);
+    }
+    // FindKey for a frame strictly between the first and the last key. Short key
+    // lists bisect with branches, which the processor runs ahead on; long ones
+    // without an early exit, so that each step is a conditional move and the
+    // mispredictions of a deep search do not pile up.
+    int KeyBefore(int frame) const
+    {
+        if (fNumKeys <= kShortKeyList)
+            return static_cast<int>(std::upper_bound(fWhen, fWhen + fNumKeys, frame) - fWhen) - 1;
         const int* base = fWhen;
-        int length = n;
+        int length = fNumKeys;
         while (length > 1) {
             const int half = length / 2;
             base = base[half] <= frame ? base + half : base;
@@ -173,6 +184,8 @@ protected:
     void CopySelf(const AnimChannel& other);
     // The class name used in out-of-range reports.
     virtual const char* ChannelClassName() const { return "AnimChannel"; }
+    // Prints "<className>:<method> - out of range" to the script console.
+    static void ReportOutOfRange(const char* className, const char* method);
     // A new channel of this class as its constructor makes it; owned by the caller.
     virtual AnimChannel* MakeFresh() const = 0;
     // Gives a new or activated action this channel's evaluation switches.

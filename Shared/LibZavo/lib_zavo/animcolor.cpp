@@ -116,23 +116,12 @@ void AnimColor::SetValue(int frame, rgb_color c)
 
 PF_ColorVector AnimColor::GetValueByID(int id)
 {
-    AnimColor* e = static_cast<AnimColor*>(EditedChannel());
-    if (id < 0 || id >= e->fNumKeys) {
-        ZavoConsole::PrintError("AnimColor:GetValueByID - out of range");
-        return EmptyValue();
-    }
-    return e->fVals[id];
+    return ChannelOps::ValueByID(*this, id, "AnimColor");
 }
 
 void AnimColor::SetValueByID(int id, PF_ColorVector c)
 {
-    AnimColor* e = static_cast<AnimColor*>(EditedChannel());
-    if (id < 0 || id >= e->fNumKeys) {
-        ZavoConsole::PrintError("AnimColor:SetValueByID - out of range");
-        return;
-    }
-    e->fRefClean = false;
-    e->fVals[id] = c;
+    ChannelOps::StoreValueByID(*this, id, c, "AnimColor");
 }
 
 void AnimColor::SetValueByID(int id, rgb_color c)

@@ -88,23 +88,12 @@ void AnimVal::SetValue(int frame, float v)
 
 float AnimVal::GetValueByID(int id)
 {
-    AnimVal* e = static_cast<AnimVal*>(EditedChannel());
-    if (id < 0 || id >= e->fNumKeys) {
-        ZavoConsole::PrintError("AnimVal:GetValueByID - out of range");
-        return 0.0f;
-    }
-    return e->fVals[id];
+    return ChannelOps::ValueByID(*this, id, "AnimVal");
 }
 
 void AnimVal::SetValueByID(int id, float v)
 {
-    AnimVal* e = static_cast<AnimVal*>(EditedChannel());
-    if (id < 0 || id >= e->fNumKeys) {
-        ZavoConsole::PrintError("AnimVal:SetValueByID - out of range");
-        return;
-    }
-    e->fRefClean = false;
-    e->fVals[id] = v;
+    ChannelOps::StoreValueByID(*this, id, v, "AnimVal");
 }
 
 float AnimVal::NoiseDepth(float divisor) const

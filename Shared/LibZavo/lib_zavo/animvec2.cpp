@@ -69,23 +69,12 @@ void AnimVec2::SetValue(int frame, PF_Vector2 v)
 
 PF_Vector2 AnimVec2::GetValueByID(int id)
 {
-    AnimVec2* e = static_cast<AnimVec2*>(EditedChannel());
-    if (id < 0 || id >= e->fNumKeys) {
-        ZavoConsole::PrintError("AnimVec2:GetValueByID - out of range");
-        return PF_Vector2();
-    }
-    return e->fVals[id];
+    return ChannelOps::ValueByID(*this, id, "AnimVec2");
 }
 
 void AnimVec2::SetValueByID(int id, PF_Vector2 v)
 {
-    AnimVec2* e = static_cast<AnimVec2*>(EditedChannel());
-    if (id < 0 || id >= e->fNumKeys) {
-        ZavoConsole::PrintError("AnimVec2:SetValueByID - out of range");
-        return;
-    }
-    e->fRefClean = false;
-    e->fVals[id] = v;
+    ChannelOps::StoreValueByID(*this, id, v, "AnimVec2");
 }
 
 PF_Vector2 AnimVec2::AddNoise(const PF_Vector2& v, float t, const InterpSetting& s) const

@@ -77,23 +77,12 @@ void AnimVec3::SetValue(int frame, PF_Vector3 v)
 
 PF_Vector3 AnimVec3::GetValueByID(int id)
 {
-    AnimVec3* e = static_cast<AnimVec3*>(EditedChannel());
-    if (id < 0 || id >= e->fNumKeys) {
-        ZavoConsole::PrintError("AnimVec3:GetValueByID - out of range");
-        return PF_Vector3();
-    }
-    return e->fVals[id];
+    return ChannelOps::ValueByID(*this, id, "AnimVec3");
 }
 
 void AnimVec3::SetValueByID(int id, PF_Vector3 v)
 {
-    AnimVec3* e = static_cast<AnimVec3*>(EditedChannel());
-    if (id < 0 || id >= e->fNumKeys) {
-        ZavoConsole::PrintError("AnimVec3:SetValueByID - out of range");
-        return;
-    }
-    e->fRefClean = false;
-    e->fVals[id] = v;
+    ChannelOps::StoreValueByID(*this, id, v, "AnimVec3");
 }
 
 PF_Vector3 AnimVec3::AddNoise(const PF_Vector3& v, float t, const InterpSetting& s) const

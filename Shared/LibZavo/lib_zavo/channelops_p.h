@@ -26,6 +26,9 @@ struct ChannelEvalDepth {
 };
 
 struct ChannelOps {
+    template <class C>
+    using Value = typename C::ValueType;
+
     static int Saturate(long long v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
     template <class C>
@@ -91,6 +94,31 @@ struct ChannelOps {
     {
         for (int i = 0; i < ch.fActions.Count(); ++i)
             Action(ch, i)->fVals[0] = ch.fVals[0];
+    }
+
+    // Key values by index, for scripts: an index outside the keys prints
+    // "<className>:GetValueByID - out of range" (or SetValueByID).
+    template <class C>
+    static Value<C> ValueByID(const C& ch, int id, const char* className)
+    {
+        const C* e = static_cast<const C*>(ch.EditedChannel());
+        if (id < 0 || id >= e->fNumKeys) {
+            AnimChannel::ReportOutOfRange(className, "GetValueByID");
+            return C::EmptyValue();
+        }
+        return e->fVals[id];
+    }
+
+    template <class C>
+    static void StoreValueByID(C& ch, int id, const Value<C>& v, const char* className)
+    {
+        C* e = static_cast<C*>(ch.EditedChannel());
+        if (id < 0 || id >= e->fNumKeys) {
+            AnimChannel::ReportOutOfRange(className, "SetValueByID");
+            return;
+        }
+        e->fRefClean = false;
+        e->fVals[id] = v;
     }
 
     // --- Keying ---
@@ -238,9 +266,6 @@ struct ChannelOps {
     }
 
     // --- Numeric evaluation (float, vector and colour channels) ---
-
-    template <class C>
-    using Value = typename C::ValueType;
 
     template <class C>
     static Value<C> Blend(const Value<C>& a, const Value<C>& b, float f)
@@ -496,6 +521,41 @@ struct ChannelOps {
         }
     }
 
+    // The commonest motions need none of BetweenKeys' general steps: linear or
+    // smooth from key k with no hold, interval or stagger, between keys that are
+    // not poses. Returns that mode, or -1 for the general path.
+    template <class C>
+    static int PlainMode(const C& ch, int k)
+    {
+        const InterpSetting& s = ch.fInterp[k];
+        if (s.hold > 0 || s.interval > 1 || s.stagger || !ch.InterpEnabled() ||
+            ch.fInterp[k + 1].interpMode == INTERP_POSE)
+            return -1;
+        if (s.interpMode == INTERP_LINEAR)
+            return INTERP_LINEAR;
+        const bool posesAround = (k > 0 && ch.fInterp[k - 1].interpMode == INTERP_POSE) ||
+                                 (k + 2 < ch.fNumKeys && ch.fInterp[k + 2].interpMode == INTERP_POSE);
+        return s.interpMode == INTERP_SMOOTH && !posesAround ? INTERP_SMOOTH : -1;
+    }
+
+    // The smooth spline of SmoothFamily for a plain key: the same points, so the
+    // same numbers.
+    template <class C>
+    static Value<C> PlainSmooth(C& ch, int k, int frame)
+    {
+        const int keyFrame = ch.fWhen[k];
+        const int nextFrame = ch.fWhen[k + 1];
+        Neighbours x;
+        x.x0 = static_cast<float>(keyFrame);
+        x.x1 = static_cast<float>(nextFrame);
+        x.xPrev = k > 0 ? static_cast<float>(ch.fWhen[k - 1]) : 0.0f;
+        const Value<C>& prev = k > 0 ? ch.fVals[k - 1] : ch.fVals[0];
+        const bool last = k + 2 >= ch.fNumKeys;
+        x.xNext = last ? static_cast<float>(2LL * nextFrame - keyFrame) : static_cast<float>(ch.fWhen[k + 2]);
+        const Value<C>& next = last ? ch.fVals[k + 1] : ch.fVals[k + 2];
+        return Spline<C>(x, prev, ch.fVals[k], ch.fVals[k + 1], next, static_cast<float>(frame));
+    }
+
     // The value at a frame from the channel's own keys (no active action, not split).
     template <class C>
     static Value<C> EvaluateKeys(C& ch, int frame)
@@ -507,10 +567,18 @@ struct ChannelOps {
             return ch.fVals[0];
         if (frame > ch.fWhen[n - 1])
             return AfterLastKey(ch, frame);
-        const int k = ch.FindKey(frame);
+        const int k = ch.KeyBefore(frame);
         if (ch.fWhen[k] == frame)
             return ch.fInterp[k].interpMode == INTERP_POSE ? PoseValue(ch, k, 1) : ch.fVals[k];
-        return BetweenKeys(ch, frame, k);
+        switch (PlainMode(ch, k)) {
+        case INTERP_LINEAR:
+            return Blend<C>(ch.fVals[k], ch.fVals[k + 1],
+                            static_cast<float>(frame - ch.fWhen[k]) / static_cast<float>(ch.fWhen[k + 1] - ch.fWhen[k]));
+        case INTERP_SMOOTH:
+            return PlainSmooth(ch, k, frame);
+        default:
+            return BetweenKeys(ch, frame, k);
+        }
     }
 
     // --- Boolean and string evaluation ---

@@ -327,6 +327,25 @@ TEST(ChannelLegacyText, VersionsDecideRefAndStagger)
     }
 }
 
+// A copy made through a memory stream whose owner sets no version keeps the
+// fields of the current version (stagger and the reference line).
+TEST(ChannelLegacyText, MemoryStreamsStartAtTheCurrentVersion)
+{
+    AnimVal ch;
+    ch.fInterp[0].stagger = true;
+    PF_MemStream stream;
+    EXPECT_EQ(stream.fVersion, kCurrentVersion);
+    stream.OpenWrite(256);
+    ch.Save(&stream, true, false);
+    EXPECT_EQ(std::string(stream.Data(), stream.FileSize()), SaveToMemory(ch, kCurrentVersion));
+
+    AnimVal copy;
+    PF_MemStream reader;
+    reader.OpenRead(stream.Data(), stream.FileSize());
+    ASSERT_TRUE(copy.Load(&reader, true, false));
+    EXPECT_TRUE(copy.fInterp[0].stagger);
+}
+
 TEST(ChannelLegacyText, EveryVersionWrittenReadsBack)
 {
     AnimVal ch;

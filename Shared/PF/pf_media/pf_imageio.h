@@ -1,0 +1,39 @@
+#pragma once
+#include "pf_string.h"
+
+class PF_BaseImage;
+
+// Still-image files to and from 32-bit images (bytes a, r, g, b). The format is
+// chosen by the lower-cased extension, never by the file's content. Every
+// operation reports a result code and shows or logs nothing.
+class PF_ImageIo {
+public:
+    static constexpr int kOK = 0;
+    static constexpr int kErrNoMemory = -1;
+    static constexpr int kErrUnreadable = -5;
+    static constexpr int kErrNoSuchFile = -6;
+    static constexpr int kErrUnsupported = -8;
+
+    // The file patterns the open panels offer for images; set by the program entry.
+    static PF_String _ReadFormatList;
+
+    PF_ImageIo() = delete;
+
+    // Loads `path` into `image` at depth 32. `maxSize` above 0 scales a larger
+    // picture down to fit that many pixels on its longer side. `defringe` gives
+    // fully transparent pixels the colour of their visible neighbours. A file with
+    // "@2x" before the extension lying beside `path` becomes the image's
+    // double-resolution variant. `identifier` and `trim` select and crop one layer
+    // of a layered Photoshop file given in the layer form "file*layer*".
+    static int LoadImage(const char* path, PF_BaseImage* image, int maxSize, bool defringe,
+                         PF_String* identifier = nullptr, bool trim = true);
+
+    // Writes a 32-bit image in the format of the path's extension, through a
+    // temporary file beside it: an existing file is replaced only by a complete one.
+    // The image is left as it was. The two trailing arguments have no effect.
+    static int SaveImage(const char* path, PF_BaseImage* image, int = 0, int = 0);
+
+    static bool DoesSaveFormatSupportAlpha(const char* path);
+    // FreeImage's format code for the path's extension; -1 when none is supported.
+    static int FreeImageFormatCode(const char* path);
+};
