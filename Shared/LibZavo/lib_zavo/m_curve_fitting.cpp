@@ -44,8 +44,74 @@ struct Run {
 // so such a fit is never accepted.
 struct FitError {
     float maxError;
-    int split;
+    int split;  // curve index
 };
+
+// Chord-length parameters from 0 to 1, one per point; false when the points
+// all coincide and have none.
+bool ChordLengthParameters(const std::vector<PF_Vector2>& points, std::vector<float>& u)
+{
+    const size_t count = points.size();
+    u.assign(count, 0.0f);
+    for (size_t i = 1; i < count; ++i)
+        u[i] = u[i - 1] + (points[i] - points[i - 1]).Mag();
+    const float total = u[count - 1];
+    if (!(total > 0.0f))
+        return false;
+    for (size_t i = 1; i < count; ++i)
+        u[i] = u[i] / total;
+    return true;
+}
+
+FitError WorstPoint(const PF_Vector2* bezier, const std::vector<PF_Vector2>& points, const std::vector<float>& u,
+                    int first)
+{
+    const int count = static_cast<int>(points.size());
+    FitError worst{0.0f, first + (count - 1) / 2};
+    for (int i = 1; i < count - 1; ++i) {
+        const float squared = (DeCasteljau(bezier, 3, u[i]) - points[i]).SquaredMag();
+        if (!(squared < worst.maxError)) {
+            worst.maxError = squared;
+            worst.split = first + i;
+        }
+    }
+    return worst;
+}
+
+// Fits one cubic to the run; true when every point is within `error` (a
+// squared distance). Otherwise `worst` tells where to split.
+bool FitOneCubic(const M_Curve& curve, const Run& run, const std::vector<PF_Vector2>& points, float error,
+                 PF_Vector2* bezier, FitError* worst)
+{
+    std::vector<float> u;
+    if (!ChordLengthParameters(points, u)) {
+        // Nothing to fit: halving the run down to pairs marks no point.
+        *worst = FitError{0.0f, run.first + (run.last - run.first) / 2};
+        return false;
+    }
+    curve.GenerateBezier(run.first, run.last, u.data(), run.tHat1, run.tHat2, bezier);
+    *worst = WorstPoint(bezier, points, u, run.first);
+    if (error > worst->maxError)
+        return true;
+    // Better parameters only pay when the fit is already close.
+    if (!(worst->maxError < error * error))
+        return false;
+    for (int round = 0; round < kReparameterisationRounds; ++round) {
+        for (size_t i = 0; i < points.size(); ++i)
+            u[i] = M_Curve::NewtonRaphsonRootFind(bezier, points[i], u[i]);
+        curve.GenerateBezier(run.first, run.last, u.data(), run.tHat1, run.tHat2, bezier);
+        *worst = WorstPoint(bezier, points, u, run.first);
+        if (error > worst->maxError)
+            return true;
+    }
+    return false;
+}
+
+// The unit tangent through a split point, pointing back along the run.
+PF_Vector2 CentreTangent(PF_Vector2 before, PF_Vector2 at, PF_Vector2 after)
+{
+    return (((before - at) + (at - after)) * 0.5f).Norm();
+}
 
 }  // namespace
 
@@ -100,8 +166,7 @@ void M_Curve::FitCubic(int first, int last, PF_Vector2 tHat1, PF_Vector2 tHat2, 
     // Pending runs, the next to fit on top: a stack instead of recursion keeps
     // long strokes that split at every point off the call stack.
     std::vector<Run> pending{{first, last, tHat1, tHat2}};
-    std::vector<float> u;
-    std::vector<float> reparameterised;
+    std::vector<PF_Vector2> points;
     while (!pending.empty()) {
         const Run run = pending.back();
         pending.pop_back();
@@ -113,65 +178,22 @@ void M_Curve::FitCubic(int first, int last, PF_Vector2 tHat1, PF_Vector2 tHat2, 
             handles[2 * run.last] = end + run.tHat2 * dist;
             continue;
         }
-
-        const int count = run.last - run.first + 1;
-        u.assign(count, 0.0f);
-        for (int i = 1; i < count; ++i)
-            u[i] = u[i - 1] + (PointPos(run.first + i) - PointPos(run.first + i - 1)).Mag();
-        const float total = u[count - 1];
-
+        points.clear();
+        for (int i = run.first; i <= run.last; ++i)
+            points.push_back(PointPos(i));
         PF_Vector2 bezier[4];
-        auto measure = [&]() {
-            FitError worst{0.0f, run.first + (run.last - run.first) / 2};
-            for (int i = 1; i < count - 1; ++i) {
-                const PF_Vector2 off = DeCasteljau(bezier, 3, u[i]) - PointPos(run.first + i);
-                const float squared = off.SquaredMag();
-                if (!(squared < worst.maxError)) {
-                    worst.maxError = squared;
-                    worst.split = run.first + i;
-                }
-            }
-            return worst;
-        };
-        auto accept = [&]() {
+        FitError worst{};
+        if (FitOneCubic(*this, run, points, error, bezier, &worst)) {
             for (int i = run.first + 1; i < run.last; ++i) {
                 if (M_Point* point = Point(i))
                     point->fPrevSelected = true;
             }
             handles[2 * run.first + 1] = bezier[1];
             handles[2 * run.last] = bezier[2];
-        };
-
-        // Points that all coincide have no chord-length parameters: nothing can
-        // be fitted, so the run is halved down to pairs and no point is marked.
-        FitError worst{0.0f, run.first + (run.last - run.first) / 2};
-        bool fitted = false;
-        if (total > 0.0f) {
-            for (int i = 1; i < count; ++i)
-                u[i] = u[i] / total;
-            GenerateBezier(run.first, run.last, u.data(), run.tHat1, run.tHat2, bezier);
-            worst = measure();
-            fitted = error > worst.maxError;
-            if (!fitted && worst.maxError < error * error) {
-                reparameterised.resize(count);
-                for (int round = 0; round < kReparameterisationRounds && !fitted; ++round) {
-                    for (int i = 0; i < count; ++i)
-                        reparameterised[i] = NewtonRaphsonRootFind(bezier, PointPos(run.first + i), u[i]);
-                    u.swap(reparameterised);
-                    GenerateBezier(run.first, run.last, u.data(), run.tHat1, run.tHat2, bezier);
-                    worst = measure();
-                    fitted = error > worst.maxError;
-                }
-            }
-        }
-        if (fitted) {
-            accept();
             continue;
         }
-
         const int s = worst.split;
-        const PF_Vector2 centre =
-            (((PointPos(s - 1) - PointPos(s)) + (PointPos(s) - PointPos(s + 1))) * 0.5f).Norm();
+        const PF_Vector2 centre = CentreTangent(PointPos(s - 1), PointPos(s), PointPos(s + 1));
         pending.push_back({s, run.last, centre * -1.0f, run.tHat2});
         pending.push_back({run.first, s, run.tHat1, centre});
     }

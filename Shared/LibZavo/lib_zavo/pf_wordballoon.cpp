@@ -12,6 +12,7 @@
 #include "zavoconsole.h"
 #include "zavodoc.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -59,14 +60,32 @@ PF_Path BalloonCandidate(const PF_Path& folder, const char* name, PF_DocumentFor
     return path;
 }
 
-PF_Vector2 Centre(const PF_BBox& box)
-{
-    return box.Center2D();
-}
-
 PF_Vector2 ScaledAbout(PF_Vector2 p, PF_Vector2 centre, PF_Vector2 scale)
 {
     return PF_Vector2(centre.x + (p.x - centre.x) * scale.x, centre.y + (p.y - centre.y) * scale.y);
+}
+
+void ScalePoints(M_Mesh& mesh, int first, int end, PF_Vector2 centre, PF_Vector2 scale)
+{
+    for (int i = first; i < end; ++i)
+        mesh.fPoints[i]->fPos = ScaledAbout(mesh.fPoints[i]->fPos, centre, scale);
+}
+
+// The stretch that makes the region as wide and as high as the text. Without
+// text, or for a region of no width or height, the stretch has no meaning and
+// the balloon keeps its drawn size.
+PF_Vector2 RegionScale(const InsertTextParams& params, const PF_BBox& text, const PF_BBox& region)
+{
+    const float regionWidth = region.fMax.x - region.fMin.x;
+    const float regionHeight = region.fMax.y - region.fMin.y;
+    if (text.IsEmpty() || !(regionWidth > 0.0f) || !(regionHeight > 0.0f))
+        return PF_Vector2(1.0f, 1.0f);
+    PF_Vector2 scale((text.fMax.x - text.fMin.x) / regionWidth, (text.fMax.y - text.fMin.y) / regionHeight);
+    if (params.BalloonSizeProportional) {
+        const float larger = std::max(scale.x, scale.y);
+        scale.Set(larger, larger);
+    }
+    return scale;
 }
 
 void FlipBalloon(M_Mesh& balloon, bool flipH, bool flipV)
@@ -74,7 +93,7 @@ void FlipBalloon(M_Mesh& balloon, bool flipH, bool flipV)
     PF_BBox box;
     for (int i = 0; i < balloon.CountPoints(); ++i)
         box.AccumulatePoint(balloon.fPoints[i]->fPos);
-    const PF_Vector2 centre = Centre(box);
+    const PF_Vector2 centre = box.Center2D();
     for (int i = 0; i < balloon.CountPoints(); ++i) {
         M_Point* point = balloon.fPoints[i];
         point->fSelected = true;
@@ -210,35 +229,20 @@ void PF_WordBalloon::AdjustMeshForText(const InsertTextParams& params, M_Mesh* m
 {
     if (!mesh)
         return;
-    if (first < 0 || count < 0 || first > mesh->CountPoints() - count) {
+    const int total = mesh->CountPoints();
+    if (first < 0 || count < 0 || first > total - count) {
         ZavoConsole::PrintError("M_Mesh:Point - out of range");
-        first = first < 0 ? 0 : (first > mesh->CountPoints() ? mesh->CountPoints() : first);
-        count = count < 0 ? 0 : (count > mesh->CountPoints() - first ? mesh->CountPoints() - first : count);
+        first = std::clamp(first, 0, total);
+        count = std::clamp(count, 0, total - first);
     }
     const int end = first + count;
     PF_BBox text;
-    for (int i = end; i < mesh->CountPoints(); ++i) {
-        if (const M_Point* point = mesh->Point(i))
-            text.AccumulatePoint(point->fPos);
-    }
-    const float regionWidth = box.fMax.x - box.fMin.x;
-    const float regionHeight = box.fMax.y - box.fMin.y;
-    // Without text, or with a region of no width or height, the stretch has no
-    // meaning: the balloon keeps its drawn size.
-    PF_Vector2 scale(1.0f, 1.0f);
-    if (!text.IsEmpty() && regionWidth > 0.0f && regionHeight > 0.0f) {
-        scale.Set((text.fMax.x - text.fMin.x) / regionWidth, (text.fMax.y - text.fMin.y) / regionHeight);
-        if (params.BalloonSizeProportional) {
-            const float larger = scale.x > scale.y ? scale.x : scale.y;
-            scale.Set(larger, larger);
-        }
-    }
+    for (int i = end; i < total; ++i)
+        text.AccumulatePoint(mesh->fPoints[i]->fPos);
 
-    const PF_Vector2 regionCentre = Centre(box);
-    for (int i = first; i < end; ++i) {
-        if (M_Point* point = mesh->Point(i))
-            point->fPos = ScaledAbout(point->fPos, regionCentre, scale);
-    }
+    const PF_Vector2 scale = RegionScale(params, text, box);
+    const PF_Vector2 regionCentre = box.Center2D();
+    ScalePoints(*mesh, first, end, regionCentre, scale);
     const PF_Vector2 newMin = ScaledAbout(PF_Vector2(box.fMin.x, box.fMin.y), regionCentre, scale);
     const PF_Vector2 newMax = ScaledAbout(PF_Vector2(box.fMax.x, box.fMax.y), regionCentre, scale);
     box.fMin.x = newMin.x;
@@ -246,19 +250,14 @@ void PF_WordBalloon::AdjustMeshForText(const InsertTextParams& params, M_Mesh* m
     box.fMax.x = newMax.x;
     box.fMax.y = newMax.y;
 
-    const PF_Vector2 newCentre = Centre(box);
+    const PF_Vector2 newCentre = box.Center2D();
     if (!text.IsEmpty()) {
-        const PF_Vector2 shift = newCentre - Centre(text);
-        for (int i = end; i < mesh->CountPoints(); ++i) {
-            if (M_Point* point = mesh->Point(i))
-                point->fPos = point->fPos + shift;
-        }
+        const PF_Vector2 shift = newCentre - text.Center2D();
+        for (int i = end; i < total; ++i)
+            mesh->fPoints[i]->fPos = mesh->fPoints[i]->fPos + shift;
     }
     if (count > 0) {
         const float size = params.BalloonSize / 100.0f;
-        for (int i = first; i < end; ++i) {
-            if (M_Point* point = mesh->Point(i))
-                point->fPos = ScaledAbout(point->fPos, newCentre, PF_Vector2(size, size));
-        }
+        ScalePoints(*mesh, first, end, newCentre, PF_Vector2(size, size));
     }
 }
