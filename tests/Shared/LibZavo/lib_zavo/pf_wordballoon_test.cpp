@@ -45,7 +45,7 @@ std::string ValueText(float v)
     return ChannelText(Number(v));
 }
 
-struct BalloonSpec {
+struct BalloonDrawing {
     std::vector<PF_Vector2> outline;  // one closed curve
     std::vector<PF_Vector2> region;   // lone points of the region group
     std::string groupName = "Text Region";
@@ -54,13 +54,13 @@ struct BalloonSpec {
 
 // A legacy text document with one vector layer: the outline curve, then the
 // region points, and the region group. No shapes.
-std::string BalloonDocument(const BalloonSpec& spec)
+std::string BalloonDocument(const BalloonDrawing& drawing)
 {
-    const int n = static_cast<int>(spec.outline.size());
+    const int n = static_cast<int>(drawing.outline.size());
     std::string text = "application/x-vnd.pf_zavodoc\nversion 56\n#escaped_quotes\nlayer_type " +
-                       std::to_string(spec.layerType) + "\n{\n\tname \"Balloon\"\n\tmesh\n\t[\n\t\tcurve_interpretation 1\n";
-    std::vector<PF_Vector2> points = spec.outline;
-    points.insert(points.end(), spec.region.begin(), spec.region.end());
+                       std::to_string(drawing.layerType) + "\n{\n\tname \"Balloon\"\n\tmesh\n\t[\n\t\tcurve_interpretation 1\n";
+    std::vector<PF_Vector2> points = drawing.outline;
+    points.insert(points.end(), drawing.region.begin(), drawing.region.end());
     text += "\t\tpoints " + std::to_string(points.size()) + "\n";
     for (size_t i = 0; i < points.size(); ++i) {
         text += PositionText(points[i]) + ValueText(1) + "-2 false false\n" + ChannelText("0 0 0 1") + ValueText(1);
@@ -70,18 +70,18 @@ std::string BalloonDocument(const BalloonSpec& spec)
     for (int i = 0; i < n; ++i)
         text += std::to_string(i) + " true " + ValueText(0.3f) + ValueText(1) + ValueText(1) + ValueText(0) + ValueText(0);
     text += ValueText(-0.1f) + ValueText(1.1f);
-    text += "\t\tshapes 0\n\t\tgroups 1\n\"" + spec.groupName + "\" " + std::to_string(spec.region.size()) + "\n";
-    for (size_t i = 0; i < spec.region.size(); ++i)
+    text += "\t\tshapes 0\n\t\tgroups 1\n\"" + drawing.groupName + "\" " + std::to_string(drawing.region.size()) + "\n";
+    for (size_t i = 0; i < drawing.region.size(); ++i)
         text += std::to_string(n + i) + " ";
     return text + "\n\t]\n}\n";
 }
 
-BalloonSpec Rectangle()
+BalloonDrawing Rectangle()
 {
-    BalloonSpec spec;
-    spec.outline = {{-2, -1}, {2, -1}, {2, 1}, {-2, 1}};
-    spec.region = {{-1, -0.5f}, {1, 0.5f}};
-    return spec;
+    BalloonDrawing drawing;
+    drawing.outline = {{-2, -1}, {2, -1}, {2, 1}, {-2, 1}};
+    drawing.region = {{-1, -0.5f}, {1, 0.5f}};
+    return drawing;
 }
 
 // ---- Balloon folders ----------------------------------------------------------------
@@ -141,9 +141,9 @@ protected:
         PF_Path(fRoot.c_str()).RemoveDir(false);
     }
     std::string UserBalloons() const { return gUserFolder + "/Word Balloons"; }
-    void WriteBalloon(const std::string& folder, const std::string& file, const BalloonSpec& spec)
+    void WriteBalloon(const std::string& folder, const std::string& file, const BalloonDrawing& drawing)
     {
-        WriteFile(folder + "/" + file, BalloonDocument(spec));
+        WriteFile(folder + "/" + file, BalloonDocument(drawing));
     }
 
     std::string fRoot;
@@ -250,10 +250,10 @@ TEST_F(WordBalloonFolders, CreateBalloonReplacesTheMeshAndReturnsTheTextRegion)
 
 TEST_F(WordBalloonFolders, FlippingMirrorsThroughTheCentreOfThePoints)
 {
-    BalloonSpec spec;
-    spec.outline = {{0, 0}, {4, 0}, {4, 2}};
-    spec.region = {{1, 0.5f}, {2, 1}};  // the points span (0, 0) to (4, 2): centre (2, 1)
-    WriteBalloon(gCommonFolder, "Wedge.orva", spec);
+    BalloonDrawing drawing;
+    drawing.outline = {{0, 0}, {4, 0}, {4, 2}};
+    drawing.region = {{1, 0.5f}, {2, 1}};  // the points span (0, 0) to (4, 2): centre (2, 1)
+    WriteBalloon(gCommonFolder, "Wedge.orva", drawing);
     InsertTextParams params;
     params.BalloonStyle = "Wedge";
     params.BalloonFlipH = true;
@@ -282,11 +282,11 @@ TEST_F(WordBalloonFolders, FlippingMirrorsThroughTheCentreOfThePoints)
 
 TEST_F(WordBalloonFolders, NoBalloonLeavesTheMeshAlone)
 {
-    BalloonSpec lonePoint = Rectangle();
+    BalloonDrawing lonePoint = Rectangle();
     lonePoint.region = {{0, 0}};
-    BalloonSpec otherGroup = Rectangle();
+    BalloonDrawing otherGroup = Rectangle();
     otherGroup.groupName = "Text Regions";
-    BalloonSpec groupLayer = Rectangle();
+    BalloonDrawing groupLayer = Rectangle();
     groupLayer.layerType = 3;
     WriteBalloon(gCommonFolder, "LonePoint.orva", lonePoint);
     WriteBalloon(gCommonFolder, "OtherGroup.orva", otherGroup);
