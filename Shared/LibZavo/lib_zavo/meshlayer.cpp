@@ -25,9 +25,8 @@ bool MeshLayer::Load(PF_IoStream* stream)
                 return CHANNEL_READ_ERROR(stream);
             continue;
         }
-        bool known = false;
-        if (!LoadGeneric(stream, token, &known))
-            return known ? false : ChannelTextIo::UnknownKeyword(stream, token);
+        if (!LoadGeneric(stream, token))
+            return false;
     }
     return true;
 }

@@ -15,13 +15,11 @@ ZavoLayer* ZavoLayer::CreateLayer(int type)
     return new MeshLayer();
 }
 
-bool ZavoLayer::LoadGeneric(PF_IoStream* stream, const char* keyword, bool* known)
+bool ZavoLayer::LoadGeneric(PF_IoStream* stream, const char* keyword)
 {
-    *known = true;
     if (std::strcmp(keyword, "name") == 0)
         return stream->ReadQuoteString(&fName) || CHANNEL_READ_ERROR(stream);
     if (std::strcmp(keyword, "uuid") == 0)
         return stream->ReadQuoteString(&fUUID) || CHANNEL_READ_ERROR(stream);
-    *known = false;
-    return false;
+    return ChannelTextIo::UnknownKeyword(stream, keyword);
 }

@@ -23,9 +23,10 @@ public:
     virtual int LayerType() const = 0;
     // Reads the layer's legacy block; false with the stream's error text set.
     [[nodiscard]] virtual bool Load(PF_IoStream* stream) = 0;
-    // Reads the value after a keyword that all layers share; false when the
-    // keyword is not one of them (nothing read) or its value cannot be read.
-    [[nodiscard]] bool LoadGeneric(PF_IoStream* stream, const char* keyword, bool* known);
+    // Reads the value after a keyword that all layers share. False, with the
+    // stream's error text set, when the value cannot be read or the keyword is
+    // not one of them ("Unknown keyword: K at line N").
+    [[nodiscard]] bool LoadGeneric(PF_IoStream* stream, const char* keyword);
 
     void SetDoc(ZavoDoc* doc) { fDoc = doc; }
     ZavoDoc* Doc() const { return fDoc; }
