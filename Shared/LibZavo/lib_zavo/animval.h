@@ -49,6 +49,7 @@ public:
     float value;
     float* fVals;  // owned, fMaxKeys slots
     bool fInterpEnabled;
+    float fTempValue = 0.0f;  // value remembered before an interactive move
 
 protected:
     const char* JSONTypeName() const override { return "Val"; }

@@ -321,8 +321,14 @@ void M_Mesh::SelectGroup(const char* name)
 
 void M_Mesh::DeleteGroup(const char* name)
 {
+    // Group names never hold double quotes (AddGroup drops them), so neither does the search.
+    std::string cleaned;
+    for (const char* c = name ? name : ""; *c; ++c) {
+        if (*c != '"')
+            cleaned += *c;
+    }
     for (int g = 0; g < fNumGroups; ++g) {
-        if (std::strcmp(fGroups[g]->Name(), name ? name : "") != 0)
+        if (std::strcmp(fGroups[g]->Name(), cleaned.c_str()) != 0)
             continue;
         delete fGroups[g];
         std::move(fGroups.begin() + g + 1, fGroups.begin() + fNumGroups, fGroups.begin() + g);

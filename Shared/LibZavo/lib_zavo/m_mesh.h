@@ -75,6 +75,62 @@ public:
     // Rebuilds every point's curve list from the curves.
     void RelinkCurvesAndPoints();
 
+    // ---- Editing ------------------------------------------------------------------
+    // Every operation below leaves each point's curve list, each curve's point
+    // list, the shape edges, the groups and the stacking order in agreement;
+    // indices held by callers are stale afterwards. Out-of-range indices print a
+    // console line and change nothing.
+
+    // Growing the drawing (m_mesh_edit.cpp).
+    void AddLonePoint(PF_Vector2& pos, int frame);
+    // A new point at `pos` joined to point `connectTo` (-1: a new two-point
+    // curve). `pos` receives the position of a connectTo point without curves.
+    void AddPoint(PF_Vector2& pos, int connectTo, int frame);
+    // A new point inserted into `segment` of `curve`; with keepShape the
+    // segment keeps its drawn shape, with matchCorners a point between two
+    // corners is a corner too.
+    void AddPoint(PF_Vector2& pos, int curve, int segment, int frame, bool keepShape, bool matchCorners);
+    M_Curve* AddCurve();  // an empty curve owned by the mesh
+    void AppendPoint(PF_Vector2& pos, int frame);
+    // Merges point `moving` into `target`, closing or joining curves when both
+    // are curve ends; true when the mesh changed.
+    bool WeldPoints(int moving, int target, int frame);
+    // The segment running from a to b (or else from b to a); -1, -1 when none.
+    void GetSegmentFromPointPair(int a, int b, int* curve, int* segment) const;
+    // A two-point curve joining a and b, made when missing. The points' curve
+    // lists are not updated: callers relink when done.
+    int AddTriangleEdge(int a, int b, int frame);
+    void AddShape(M_Shape* shape);  // takes ownership
+    void PrepMovePoints();
+    void SelectNone();
+    void SelectConnected();
+
+    // Taking it apart (m_mesh_delete.cpp).
+    void DeleteEdge(int curve, int segment, int frame, bool keepHandles);
+    void DeletePoint(int point, bool keepShape);
+    void DeleteCurve(int curve);
+    void DeleteShape(int shape);
+    // The repair pass: merges repeated curve points, removes points without
+    // curves, curves of fewer than two points, shapes without the edges they
+    // need and groups naming missing points. Does nothing while
+    // fCleanupEnabled is off.
+    void CleanupStrays();
+    void EvaluateDeadEnds(bool unselectedAreDead);
+
+    // Stacking order of the shapes (m_mesh_order.cpp).
+    void SetAnimatedShapeOrder(bool on);
+    void StoreShapeOrder();  // keys the present order when it is animated
+    void SortShapes();       // applies the order text at the current frame
+    void AddShapeToOrdering(int index);
+    void CleanupShapeOrdering();
+    void RaiseShape(int index, bool toTop);
+    void LowerShape(int index, bool toBottom);
+    void PlaceShapeAbove(int index, int target);
+    void PlaceShapeBehind(int index, int target);
+    void ExpandShapeList(int capacity);  // never below the shape count
+    void IncrementShapeNames();
+    std::vector<M_Shape*> fSortScratch;  // work array of SortShapes; owns nothing
+
     AnimString fShapeOrder;
     bool fCleanupEnabled = true;
     bool fLonePointPending = false;

@@ -6,3 +6,7 @@ rgb_color ZavoGlobals::FillCol = {255, 255, 255, 255};
 rgb_color ZavoGlobals::LineCol = {0, 0, 0, 255};
 float ZavoGlobals::LineWidth = 4.0f / 1080.0f;
 int ZavoGlobals::CurveInterpretation = 1;
+bool ZavoGlobals::AutoNaming = false;
+bool ZavoGlobals::ActiveSelectionIsKeyframes = false;
+M_Shape* ZavoGlobals::NewShapeProperties = nullptr;
+M_Shape* ZavoGlobals::NewShapePropertiesWhenNULL = nullptr;

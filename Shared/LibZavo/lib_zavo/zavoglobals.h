@@ -2,6 +2,8 @@
 
 #include "pf_rgbcolor.h"
 
+class M_Shape;
+
 // Application-wide settings of the document model that the channels read when
 // they make new keys. The preferences and the timeline change them.
 class ZavoGlobals {
@@ -19,4 +21,13 @@ public:
     static float LineWidth;
     // Curve interpretation of new meshes: 0 legacy tangents, 1 the current rule.
     static int CurveInterpretation;
+    // Shapes added without a name are named "S<n>" while this is on.
+    static bool AutoNaming;
+    // The timeline's key selection is the active selection (cleared by point edits).
+    static bool ActiveSelectionIsKeyframes;
+    // The shape whose style new shapes copy (may belong to a mesh; not owned),
+    // and the stand-alone template that takes over when that shape is deleted
+    // (owned here, null until first needed).
+    static M_Shape* NewShapeProperties;
+    static M_Shape* NewShapePropertiesWhenNULL;
 };

@@ -8,6 +8,7 @@
 #include "zavoconsole.h"
 
 #include <map>
+#include <set>
 #include <utility>
 
 namespace {
@@ -105,6 +106,44 @@ template <class T>
     if (auto result = EdgesExist(mesh); !result)
         return result;
     return GroupsCounted(mesh);
+}
+
+::testing::AssertionResult MeshIsClean(const M_Mesh& mesh)
+{
+    if (auto result = MeshIsConsistent(mesh); !result)
+        return result;
+    for (int p = 0; p < mesh.fNumPoints; ++p) {
+        if (mesh.fPoints[p]->fNumCurves == 0)
+            return ::testing::AssertionFailure() << "point " << p << " lies on no curve";
+    }
+    for (int c = 0; c < mesh.fNumCurves; ++c) {
+        if (mesh.fCurves[c]->fNumPoints < 2)
+            return ::testing::AssertionFailure() << "curve " << c << " has " << mesh.fCurves[c]->fNumPoints
+                                                 << " points";
+    }
+    std::set<int> ids;
+    for (int s = 0; s < mesh.fNumShapes; ++s) {
+        const M_Shape* shape = mesh.fShapes[s];
+        if (shape->fNumEdges == 0 || (shape->fNumEdges < 2 && shape->fHasFill))
+            return ::testing::AssertionFailure() << "shape " << s << " lacks edges";
+        if (shape->fShapeID < 0 || !ids.insert(shape->fShapeID).second)
+            return ::testing::AssertionFailure() << "shape " << s << " has id " << shape->fShapeID;
+        for (int e = 0; e < shape->fNumEdges; ++e) {
+            if (shape->fEdgeSegments[e] >= mesh.fCurves[shape->fEdgeCurveIDs[e]]->CountSegments())
+                return ::testing::AssertionFailure() << "shape " << s << " edge " << e << " names segment "
+                                                     << shape->fEdgeSegments[e] << " past its curve's end";
+        }
+    }
+    for (int g = 0; g < mesh.fNumGroups; ++g) {
+        const M_PointGroup* group = mesh.fGroups[g];
+        if (group->fNumPoints == 0)
+            return ::testing::AssertionFailure() << "group " << g << " is empty";
+        for (int id : group->fPointIDs) {
+            if (id < 0 || id >= mesh.fNumPoints)
+                return ::testing::AssertionFailure() << "group " << g << " names missing point " << id;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 M_Point* AddTestPoint(M_Mesh& mesh, float x, float y)

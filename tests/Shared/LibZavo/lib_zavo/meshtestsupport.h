@@ -16,6 +16,12 @@ class M_Point;
 // curve segment, and every group holds exactly its counted indices.
 ::testing::AssertionResult MeshIsConsistent(const M_Mesh& mesh);
 
+// MeshIsConsistent plus what the repair pass guarantees: every point lies on a
+// curve, every curve has two points or more, every shape edge is a segment its
+// curve really has, every shape has the edges it needs and a distinct id, and
+// every group holds valid point indices.
+::testing::AssertionResult MeshIsClean(const M_Mesh& mesh);
+
 // A point at (x, y) appended to the mesh, positioned at frame 0.
 M_Point* AddTestPoint(M_Mesh& mesh, float x, float y);
 // A curve through the given mesh points, in order, appended to the mesh.

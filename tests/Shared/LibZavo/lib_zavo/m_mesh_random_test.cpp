@@ -1,0 +1,179 @@
+// Random sequences of additions, welds, deletions and re-orderings, with the
+// mesh checked after every step. Fixed seeds: a failure names its seed and step.
+// The same source also builds into a small AddressSanitizer executable.
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+class RandomEditor {
+public:
+    explicit RandomEditor(unsigned seed) : fRandom(seed) {}
+
+    // One random edit; returns its name for the failure message.
+    std::string Step(M_Mesh& mesh)
+    {
+        const int frame = Pick({0, 0, 5, 12});
+        switch (Below(16)) {
+        case 0:
+        case 1: {
+            PF_Vector2 pos = Position();
+            const int from = mesh.CountPoints() > 0 && Below(4) != 0 ? Below(mesh.CountPoints()) : -1;
+            mesh.AddPoint(pos, from, frame);
+            return "add point from " + std::to_string(from);
+        }
+        case 2: {
+            if (mesh.CountCurves() == 0)
+                return "no curve to insert into";
+            const int c = Below(mesh.CountCurves());
+            const int segment = Below(mesh.Curve(c)->CountSegments());
+            PF_Vector2 pos = Position();
+            mesh.AddPoint(pos, c, segment, frame, Below(2) == 0, Below(2) == 0);
+            return "insert into " + std::to_string(c) + ":" + std::to_string(segment);
+        }
+        case 3: {
+            PF_Vector2 pos = Position();
+            if (Below(3) == 0) {
+                PF_Vector2 lone = Position();
+                mesh.AddLonePoint(lone, frame);
+            }
+            mesh.AppendPoint(pos, frame);
+            return "append";
+        }
+        case 4:
+        case 5: {
+            if (mesh.CountPoints() < 2)
+                return "nothing to weld";
+            const int a = Below(mesh.CountPoints());
+            const int b = Below(mesh.CountPoints());
+            if (a != b)
+                mesh.WeldPoints(a, b, frame);
+            return "weld " + std::to_string(a) + " onto " + std::to_string(b);
+        }
+        case 6: {
+            if (Below(2) == 0)
+                mesh.EvaluateDeadEnds(Below(2) == 0);
+            if (mesh.CountCurves() == 0)
+                return "no edge to delete";
+            const int c = Below(mesh.CountCurves());
+            const int segment = Below(mesh.Curve(c)->CountSegments());
+            mesh.DeleteEdge(c, segment, frame, Below(2) == 0);
+            return "delete edge " + std::to_string(c) + ":" + std::to_string(segment);
+        }
+        case 7: {
+            if (mesh.CountPoints() == 0)
+                return "no point to delete";
+            const int p = Below(mesh.CountPoints());
+            mesh.DeletePoint(p, Below(2) == 0);
+            return "delete point " + std::to_string(p);
+        }
+        case 8: {
+            if (mesh.CountCurves() == 0)
+                return "no curve to delete";
+            mesh.DeleteCurve(Below(mesh.CountCurves()));
+            mesh.CleanupStrays();
+            return "delete curve";
+        }
+        case 9:
+        case 10:
+            return AddShape(mesh);
+        case 11: {
+            if (mesh.CountShapes() == 0)
+                return "no shape to delete";
+            mesh.DeleteShape(Below(mesh.CountShapes()));
+            return "delete shape";
+        }
+        case 12:
+            return Reorder(mesh);
+        case 13:
+            mesh.SetAnimatedShapeOrder(Below(3) != 0);
+            mesh.fShapeOrder.SetCurFrame(frame, kMuteHonoured);
+            mesh.SortShapes();
+            return "animated order at frame " + std::to_string(frame);
+        case 14: {
+            for (int p = 0; p < mesh.CountPoints(); ++p)
+                mesh.Point(p)->fSelected = Below(3) == 0;
+            mesh.AddGroup(Pick({0, 1}) ? "arm" : "leg");
+            mesh.SelectConnected();
+            return "group";
+        }
+        default: {
+            M_Mesh copy;
+            copy.Copy(mesh);
+            mesh.Empty();
+            mesh.Copy(copy);
+            return "copy";
+        }
+        }
+    }
+
+private:
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(fRandom); }
+    int Pick(std::initializer_list<int> values) { return values.begin()[Below(int(values.size()))]; }
+    PF_Vector2 Position()
+    {
+        std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+        return PF_Vector2(coordinate(fRandom), coordinate(fRandom));
+    }
+
+    std::string AddShape(M_Mesh& mesh)
+    {
+        if (mesh.CountCurves() == 0)
+            return "no curve for a shape";
+        M_Shape* shape = new M_Shape(0);
+        shape->fHasOutline = Below(2) == 0;
+        shape->fHasFill = !shape->fHasOutline || Below(2) == 0;
+        const int c = Below(mesh.CountCurves());
+        const int segments = mesh.Curve(c)->CountSegments();
+        for (int s = 0; s < segments; ++s)
+            shape->AddEdge(c, s);
+        if (Below(2) == 0) {
+            const int other = Below(mesh.CountCurves());
+            shape->AddEdge(other, Below(mesh.Curve(other)->CountSegments()));
+        }
+        mesh.AddShape(shape);
+        mesh.CleanupStrays();
+        return "add shape on " + std::to_string(c);
+    }
+
+    std::string Reorder(M_Mesh& mesh)
+    {
+        if (mesh.CountShapes() == 0)
+            return "no shape to move";
+        const int s = Below(mesh.CountShapes());
+        const int t = Below(mesh.CountShapes());
+        switch (Below(4)) {
+        case 0: mesh.RaiseShape(s, Below(2) == 0); break;
+        case 1: mesh.LowerShape(s, Below(2) == 0); break;
+        case 2: mesh.PlaceShapeAbove(s, t); break;
+        default: mesh.PlaceShapeBehind(s, t); break;
+        }
+        return "reorder";
+    }
+
+    std::mt19937 fRandom;
+};
+
+TEST(MMeshRandomEdits, EveryStepLeavesTheMeshClean)
+{
+    ConsoleCapture console;  // expected range reports stay out of the test log
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomEditor editor(seed);
+        M_Mesh mesh;
+        for (int step = 0; step < 300; ++step) {
+            const std::string what = editor.Step(mesh);
+            ASSERT_TRUE(MeshIsClean(mesh)) << "step " << step << ": " << what;
+        }
+    }
+}
+
+}  // namespace
