@@ -11,6 +11,7 @@
 #include "pf_pathlist.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 
 #include <algorithm>
 #include <climits>
@@ -91,14 +92,13 @@ PF_Vector2 RegionScale(const InsertTextParams& params, const PF_BBox& text, cons
 void FlipBalloon(M_Mesh& balloon, bool flipH, bool flipV)
 {
     PF_BBox box;
-    for (int i = 0; i < balloon.CountPoints(); ++i)
-        box.AccumulatePoint(balloon.fPoints[i]->fPos);
-    const PF_Vector2 centre = box.Center2D();
     for (int i = 0; i < balloon.CountPoints(); ++i) {
-        M_Point* point = balloon.fPoints[i];
-        point->fSelected = true;
-        point->fTempPos = point->fPos;
+        box.AccumulatePoint(balloon.fPoints[i]->fPos);
+        balloon.fPoints[i]->fSelected = true;
     }
+    const PF_Vector2 centre = box.Center2D();
+    ZavoGlobals::ActiveSelectionIsKeyframes = false;
+    balloon.PrepMovePoints();
     for (int i = 0; i < balloon.CountPoints(); ++i) {
         M_Point* point = balloon.fPoints[i];
         PF_Vector2 p = point->fTempPos;
@@ -111,11 +111,11 @@ void FlipBalloon(M_Mesh& balloon, bool flipH, bool flipV)
     }
 }
 
-// Reads the text region into box and removes its group. Its points stay in
-// the balloon until the mesh can delete points.
+// Reads the text region into box, then takes its points and its group out of
+// the balloon: they only mark where the text goes.
 bool TakeTextRegion(M_Mesh& balloon, PF_BBox& box)
 {
-    const M_PointGroup* region = nullptr;
+    M_PointGroup* region = nullptr;
     for (int g = 0; g < balloon.CountGroups() && !region; ++g) {
         if (std::strcmp(balloon.fGroups[g]->Name(), kTextRegion) == 0)
             region = balloon.fGroups[g];
@@ -123,9 +123,16 @@ bool TakeTextRegion(M_Mesh& balloon, PF_BBox& box)
     if (!region || region->CountPoints() < 2)
         return false;
     balloon.fCleanupEnabled = false;
-    for (int i = 0; i < region->CountPoints(); ++i) {
-        if (const M_Point* point = region->Point(i))
+    while (region->CountPoints() > 0) {
+        const int before = region->CountPoints();
+        if (const M_Point* point = region->Point(0))
             box.AccumulatePoint(point->fPos);
+        balloon.DeletePoint(region->fPointIDs[0], true);
+        // An index naming no point deletes nothing; drop it so the walk ends.
+        if (region->CountPoints() == before) {
+            region->fPointIDs.erase(region->fPointIDs.begin());
+            --region->fNumPoints;
+        }
     }
     balloon.DeleteGroup(kTextRegion);
     balloon.fCleanupEnabled = true;

@@ -240,6 +240,8 @@ TEST_F(WordBalloonFolders, CreateBalloonReplacesTheMeshAndReturnsTheTextRegion)
     EXPECT_TRUE(MeshIsConsistent(mesh));
     EXPECT_EQ(mesh.CountCurves(), 1);
     EXPECT_EQ(mesh.Point(0)->fPos.x, -2.0f);
+    // The region's points and group only marked the text's place.
+    EXPECT_EQ(mesh.CountPoints(), 4);
     EXPECT_EQ(mesh.CountGroups(), 0);
     EXPECT_FALSE(box.IsEmpty());
     EXPECT_EQ(box.fMin.x, -1.0f);
@@ -311,6 +313,28 @@ TEST_F(WordBalloonFolders, NoBalloonLeavesTheMeshAlone)
     params.BalloonStyle = "OtherGroup";
     PF_BBox box;
     EXPECT_FALSE(PF_WordBalloon::CreateBalloon(params, nullptr, box));
+}
+
+TEST_F(WordBalloonFolders, RegionIndicesNamingNoPointAreSkipped)
+{
+    BalloonDrawing drawing = Rectangle();
+    drawing.region = {{-1, -0.5f}, {1, 0.5f}, {0.5f, 0}};
+    std::string text = BalloonDocument(drawing);
+    const std::string indices = "4 5 6 ";
+    text.replace(text.rfind(indices), indices.size(), "4 99 5 ");
+    WriteFile(gCommonFolder + "/Damaged.orva", text);
+    InsertTextParams params;
+    params.BalloonStyle = "Damaged";
+    M_Mesh mesh;
+    PF_BBox box;
+    ConsoleCapture console;
+    ASSERT_TRUE(PF_WordBalloon::CreateBalloon(params, &mesh, box));
+    EXPECT_FALSE(console.Lines().empty());
+    EXPECT_TRUE(MeshIsConsistent(mesh));
+    EXPECT_EQ(mesh.CountGroups(), 0);
+    EXPECT_EQ(mesh.CountPoints(), 5);  // the third region point was in no group
+    EXPECT_EQ(box.fMin.x, -1.0f);
+    EXPECT_EQ(box.fMax.x, 1.0f);
 }
 
 // ---- Fitting to the text --------------------------------------------------------------
