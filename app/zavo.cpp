@@ -78,6 +78,7 @@ int PF_Main()
                    nullptr, nullptr, app->AppString("/Strings/OK=OK"), nullptr, nullptr);
         return 1;
     }
+    PF_App::SetApplicationIcon(nullptr);
     const int status = PF_RunApplication(app.get());
     delete PF_KeyBindingManager::sSharedMgr;
     return status;

@@ -1,6 +1,9 @@
 #include "pf_app.h"
 
+#include "pf_alert.h"
+#include "pf_baseimage.h"
 #include "pf_cursor.h"
+#include "pf_dockprogress.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathlist.h"
 
@@ -27,6 +30,7 @@ bool PF_App::gDisableCursors = false;
 
 PF_StringList PF_App::fCommandLineArguments;
 PF_StringList PF_App::gStartupFiles;
+QMenu* PF_App::fDockMenu = nullptr;
 PF_String PF_App::fBytesString;
 PF_String PF_App::fKBString;
 PF_String PF_App::fMBString;
@@ -120,6 +124,15 @@ PF_Path ExecutableFolder()
     return PF_Path(buffer).Parent();
 }
 
+// The framework's own alerts speak the language of the application's strings.
+const char* AlertStringFromApp(const char* keyAndDefault)
+{
+    if (PF_App::gApp)
+        return PF_App::gApp->AppString(keyAndDefault);
+    const char* equals = strchr(keyAndDefault, '=');
+    return equals ? equals + 1 : "";
+}
+
 void RecordSystemVersion()
 {
     struct utsname names;
@@ -137,7 +150,9 @@ PF_App::PF_App(const char* name, const char*, bool)
       fAppFolderName(name),
       fAppMenuName(name),
       fVersionString(ZAVO_VERSION_STRING),
-      fMessageLock(std::make_unique<std::recursive_mutex>())
+      fMessageLock(std::make_unique<std::recursive_mutex>()),
+      fResourceImageNames(4),
+      fResourceImages(4)
 {
     gApp = this;
     RecordSystemVersion();
@@ -148,14 +163,27 @@ PF_App::PF_App(const char* name, const char*, bool)
     if (!PF_Cursor::eyedropperCursor)
         PF_Cursor::eyedropperCursor = new PF_Cursor("pf_guibase/eyedropper_cursor", 0, 15);
     PF_NotificationCenter::DefaultCenter();
+    PF_SetAlertStringLookup(AlertStringFromApp);
 }
 
 // The cursors stay: the process entry deletes them at exit. gApp is cleared so
 // that nothing reaches a destroyed application object through it.
 PF_App::~PF_App()
 {
-    if (gApp == this)
+    if (gApp == this) {
         gApp = nullptr;
+        PF_SetAlertStringLookup(nullptr);
+    }
+}
+
+void PF_App::ShowDockProgressBar(PF_Wnd*)
+{
+    if (!fDockProgress)
+        fDockProgress = PF_DockProgress::Create();
+    if (!fDockProgress)
+        return;
+    fDockProgress->SetValue(0);
+    fDockProgress->Show();
 }
 
 const char* PF_App::ClassName() const { return "PF_App"; }

@@ -10,10 +10,16 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+class PF_BaseImage;
+class PF_DockProgress;
+class PF_DragData;
 class PF_Font;
 class PF_PathList;
 class PF_Wnd;
+struct PF_image;
+class QMenu;  // the toolkit's menu, only pointed to here
 
 // What a caller asks the clipboard for.
 struct PFClipboardDataTypeInfo {
@@ -87,6 +93,30 @@ public:
     const char* LocaleEnglishName();
     void LoadAppStrings();
 
+    // File panels (main thread). Each runs application-modal and, when the user
+    // chooses, sends `handler` a message `what` with "path" before it returns;
+    // nothing is sent on cancel. The parent window and the open panel's two extra
+    // texts are not used. `fileTypes` is a "*.png;*.jpg" pattern text (null or
+    // empty: any file); with `multiple`, "path" holds a sub-message with one key per
+    // chosen file, in order, each with an empty value.
+    static bool OpenFileDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what,
+                               const char* fileTypes, const char* unused1, const char* unused2, bool multiple);
+    // The file name's extension is the one type offered.
+    static void SaveFileDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what,
+                               const char* defaultName, const char* startFolder);
+    static bool ChooseFolderDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what);
+
+    // Resource images (main thread): the PNG files "Images/<name>.png" of the
+    // user's custom resources, else of the program's data, loaded once and kept
+    // for the life of the application object. `recolor` gives grey pixels the
+    // interface colours, blended towards `tint` (the caller's colour variable, read
+    // again by RecolorResourceImages) or the highlight colour. Never null: a
+    // missing image is a red cross on black, announced once by an alert.
+    PF_image* ResourceImage(const char* name, bool recolor, const rgb_color* tint);
+    bool LoadResourceImage(const char* name, bool recolor, PF_BaseImage* image, const rgb_color* tint);
+    // Recolours every recoloured image in place after the interface colours changed.
+    void RecolorResourceImages();
+
     // Desktop services (main thread only).
     static PF_String* UUID_String();  // upper-case 8-4-4-4-12 text; caller owns; null on failure
     // Style bits: 1 short date, else 2 long date; 4 short time, else 8 long time;
@@ -94,6 +124,17 @@ public:
     static PF_String DateTimeString(int flags, long long seconds);
     // Type 1 text, 2 file names, 3 an image, 4 data of the MIME type fTypeName.
     static bool GeneralClipboardContainsDataType(const PFClipboardDataTypeInfo& info);
+    // Reads the general clipboard (which 0) or the drag pasteboard (which 1); any
+    // other value reads nothing. A text read always answers, with no item when
+    // there is no text; the other kinds answer null when there is nothing of
+    // theirs. The caller owns the result; `extra` is not used.
+    static PF_DragData* GetDataFromClipboardForType(int which, const PFClipboardDataTypeInfo& info, void* extra);
+    // Icons/<name>.png of the program's data (null: the application's own icon)
+    // becomes the icon of the application's windows; a missing one changes nothing.
+    static void SetApplicationIcon(const char* name);
+    // Shows the launcher's progress bar at 0, making it on first use. Where the
+    // desktop offers no launcher (no session bus) fDockProgress stays none.
+    void ShowDockProgressBar(PF_Wnd* window);
     // The extensions an open panel allows for a "*.png;*.jpg" pattern text.
     static PF_StringList AllowedExtensions(const char* fileTypes);
 
@@ -115,7 +156,17 @@ public:
     bool fStringsLoaded = false;
     PF_Message fStrings;
 
-    void* fDockProgress = nullptr;  // the launcher progress state; none until shown
+    // The progress bar on the launcher's icon; none until shown. The render and
+    // export windows set it, hide it and release it.
+    std::unique_ptr<PF_DockProgress> fDockProgress;
+
+    // The resource image cache, in the order of first request. The key is the
+    // name, followed by "*" when recoloured without a tint and "@" with one.
+    int32_t fResourceImageCount = 0;
+    int32_t fResourceImageCapacity = 4;  // doubles when full
+    const rgb_color* fResourceImageTint = nullptr;  // the tint given last; not owned
+    std::vector<PF_String> fResourceImageNames;
+    std::vector<std::unique_ptr<PF_BaseImage>> fResourceImages;
 
     static PF_App* gApp;
     static int sOSMajorVersion;
@@ -126,6 +177,9 @@ public:
     // Process-wide start-up state filled by the platform shell.
     static PF_StringList fCommandLineArguments;
     static PF_StringList gStartupFiles;
+    // The menu offered for the application's icon in the launcher, made empty when
+    // the event loop starts; nothing adds items and no Linux launcher shows it.
+    static QMenu* fDockMenu;
     static PF_String fBytesString;
     static PF_String fKBString;
     static PF_String fMBString;

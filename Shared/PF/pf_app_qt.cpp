@@ -1,12 +1,117 @@
 // PF_App: the desktop services that go through the toolkit.
 #include "pf_app.h"
+#include "pf_app_qt.h"
+
+#include "pf_baseimage.h"
+#include "pf_dragdata.h"
+#include "pf_platformimage_qt.h"
 
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLocale>
 #include <QMimeData>
+#include <QUrl>
 #include <QUuid>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QMimeData* gDragPasteboard = nullptr;
+
+// The application's own icon, which the desktop shows for it unless a mode asks
+// for another.
+constexpr const char* kApplicationIconName = "zavo";
+
+bool HasGuiApplication()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+const QMimeData* Pasteboard(int which)
+{
+    if (which == 1)
+        return gDragPasteboard;
+    if (!HasGuiApplication())
+        return nullptr;
+    return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+}
+
+// Sizes of texts count UTF-16 code units and the terminating zero.
+bool HasLocalFiles(const QMimeData* data)
+{
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            return true;
+    }
+    return false;
+}
+
+int64_t TextSize(const QString& text)
+{
+    return static_cast<int64_t>(text.size()) + 1;
+}
+
+PF_DragData* ReadText(const QMimeData* data)
+{
+    auto result = std::make_unique<PF_DragData>(PF_DragData::kText, nullptr);
+    if (data && data->hasText()) {
+        const QString text = data->text();
+        result->AddData(new PF_String(text.toUtf8().constData()), TextSize(text));
+    }
+    return result.release();
+}
+
+PF_DragData* ReadFileNames(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return nullptr;
+    auto result = std::make_unique<PF_DragData>(PF_DragData::kFileNames, nullptr);
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        result->AddData(new PF_String(path.toUtf8().constData()), TextSize(path));
+    }
+    return result->ItemCount() > 0 ? result.release() : nullptr;
+}
+
+PF_DragData* ReadImage(const QMimeData* data)
+{
+    if (!data || !data->hasImage())
+        return nullptr;
+    auto result = std::make_unique<PF_DragData>(PF_DragData::kImage, nullptr);
+    auto image = std::make_unique<PF_BaseImage>();
+    if (PF_PlatformImage::NSImageToBaseImage(qvariant_cast<QImage>(data->imageData()), image.get()))
+        result->AddData(image.release(), static_cast<int64_t>(sizeof(PF_BaseImage)));
+    return result.release();
+}
+
+PF_DragData* ReadNamedData(const QMimeData* data, const PF_String& typeName)
+{
+    const QString format = QString::fromUtf8(typeName.Buffer());
+    if (!data || typeName.IsEmpty() || !data->hasFormat(format))
+        return nullptr;
+    const QByteArray bytes = data->data(format);
+    if (bytes.isEmpty())
+        return nullptr;
+    auto result = std::make_unique<PF_DragData>(PF_DragData::kNamedData, typeName.Buffer());
+    auto copy = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes.size()));
+    memcpy(copy.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    result->AddData(copy.release(), bytes.size());
+    return result.release();
+}
+
+}  // namespace
+
+void PFi_SetDragPasteboard(const QMimeData* data)
+{
+    gDragPasteboard = data;
+}
 
 PF_String* PF_App::UUID_String()
 {
@@ -35,16 +140,14 @@ PF_String PF_App::DateTimeString(int flags, long long seconds)
 
 bool PF_App::GeneralClipboardContainsDataType(const PFClipboardDataTypeInfo& info)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return false;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = Pasteboard(0);
     if (!data)
         return false;
     switch (info.fType) {
     case 1:
         return data->hasText();
     case 2:
-        return data->hasUrls();
+        return HasLocalFiles(data);
     case 3:
         return data->hasImage();
     case 4:
@@ -52,4 +155,37 @@ bool PF_App::GeneralClipboardContainsDataType(const PFClipboardDataTypeInfo& inf
     default:
         return false;
     }
+}
+
+PF_DragData* PF_App::GetDataFromClipboardForType(int which, const PFClipboardDataTypeInfo& info, void*)
+{
+    if (which != 0 && which != 1)
+        return nullptr;
+    const QMimeData* data = Pasteboard(which);
+    switch (info.fType) {
+    case PF_DragData::kText:
+        return ReadText(data);
+    case PF_DragData::kFileNames:
+        return ReadFileNames(data);
+    case PF_DragData::kImage:
+        return ReadImage(data);
+    case PF_DragData::kNamedData:
+        return ReadNamedData(data, info.fTypeName);
+    default:
+        return nullptr;
+    }
+}
+
+void PF_App::SetApplicationIcon(const char* name)
+{
+    if (!HasGuiApplication())
+        return;
+    PF_Path file = ResourcesDir();
+    file.Append("Icons");
+    file.Append(name ? name : kApplicationIconName);
+    file += ".png";
+    const QIcon icon(QString::fromUtf8(file.Buffer()));
+    if (icon.availableSizes().isEmpty())
+        return;
+    QGuiApplication::setWindowIcon(icon);
 }

@@ -3,13 +3,19 @@
 #include "pf_alert_qt.h"
 #include "pf_app.h"
 #include "pf_appdelegate.h"
+#include "pf_documenthandover_qt.h"
+#include "pf_fileop_test.h"
 #include "pf_mainthreadhandoff_qt.h"
+#include "pf_progresswnd.h"
+#include "pf_progresswnd_qt.h"
 
+#include <QMenu>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -104,15 +110,27 @@ int PF_RunApplication(PF_App* app)
         return 1;
     gApplication = shared;
     PFi_AppDelegate delegate(app);
+    auto dockMenu = std::make_unique<QMenu>(QStringLiteral("DockMenu"));
+    PF_App::fDockMenu = dockMenu.get();
     shared->SetDelegate(&delegate);
     shared->CatchTerminationSignals();
     PFi_QtMainThreadHandoff handoff;
     PF_MainThreadHandoff::Install(&handoff);
+    const auto previousChooser = PF_FileOp_Test::SetChooseFolderProc(PF_App::ChooseFolderDialog);
+    const auto previousMaker = PF_ProgressWnd::SetPlatformMaker(PFi_MakeQtProgressWindow);
+    PFi_DocumentHandOver handOver([&delegate](const PF_StringList& paths) { delegate.OpenFiles(paths); });
+    if (PFi_DocumentHandOver::IsInteractiveLaunch(PF_App::fCommandLineArguments)) {
+        const PF_String program = PF_Path(PF_App::fCommandLineArguments[0]).Name();
+        handOver.Listen(PFi_DocumentHandOver::SocketPath(program.Buffer()));
+    }
     if (shared->fLaunchDocuments.Count() > 0)
         delegate.OpenFiles(shared->fLaunchDocuments);
     // Launching has finished once the loop runs its first round.
     QTimer::singleShot(0, shared, [&delegate] { delegate.DidFinishLaunching(); });
     const int status = shared->exec();
+    PF_App::fDockMenu = nullptr;
+    PF_ProgressWnd::SetPlatformMaker(previousMaker);
+    PF_FileOp_Test::SetChooseFolderProc(previousChooser);
     PF_MainThreadHandoff::Install(nullptr);
     shared->SetDelegate(nullptr);
     return status;

@@ -9,7 +9,11 @@ target_sources(pf_gl PRIVATE
   pf_glviewstate.cpp
   pf_graphics_opengl_fixed.cpp
   pf_graphics_opengl_fixed_shape.cpp
+  pf_texturecache.cpp
+  pf_textureobject.cpp
   xgraphics.cpp
+  xgraphics_filler.cpp
+  xgraphics_strokes.cpp
 )
 # Compatibility profile (immediate mode, stencil, pixel drawing) and GLU's
 # polygon tessellator.

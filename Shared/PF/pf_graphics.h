@@ -24,12 +24,22 @@ struct PF_edgeRow {
     int32_t Count() const { return static_cast<int32_t>(x.size()); }
 };
 
+class M_Curve;  // named by profile stretches; the drawing layer never looks inside
+
 // A cubic Bezier recorded by AddBezier while the anti-aliasing rasteriser is on;
-// the outline is rasterised at EndShape once its pieces are chained.
+// the outline is rasterised at EndShape once its pieces are chained. The layer
+// drawing context also records profile stretches of the vector model's curves.
 struct PF_bezierSegment {
-    uint8_t kind = 0;       // 0: a cubic recorded by AddBezier
-    PF_Vector2 pts[4];      // control points, world coordinates
+    uint8_t kind = 0;       // 0: a cubic recorded by AddBezier; 1: a profile stretch
+    PF_Vector2 pts[4];      // control points, world coordinates; a stretch's ends twice each
     PF_Vector2 noisePts[4]; // the noise curve in force when recorded
+    // Profile stretches only: the curve and its profile (neither owned), the
+    // profile's repeat count and the stretch's fractions of the curve.
+    M_Curve* curve = nullptr;
+    M_Curve* profile = nullptr;
+    int32_t repeat = 0;
+    float start = 0.0f;
+    float end = 0.0f;
 };
 
 // Set to 1 by the hatch draw mode when it meets an outline that is not closed;
@@ -98,6 +108,9 @@ public:
     // Anti-aliased shapes through the cell rasteriser (32-bit targets only).
     // Call again after attaching another target.
     void EnableExternalRaster(bool on);
+    // The cell rasteriser fills by the non-zero rule (bands that overlap
+    // themselves) instead of even-odd, until set back.
+    void SetExternalRasterNonZero(bool nonZero);
     void FillRect(PF_Rect r);  // world rectangle, right and bottom inclusive
     // A rasteriser polygon in the current colour; `normalised` says the vertices
     // are already in the rasteriser's coordinates rather than world ones.

@@ -393,6 +393,22 @@ void PF_Graphics_OpenGL_Fixed::DrawString(const char* text, const PF_Rect& r, PF
 
 // --- Blits ---
 
+// OpenGL drops a whole image whose raster position lies outside the view, so
+// an image or a line of text reaching past the left or top edge would vanish.
+// Such a position is reached from the view's corner by a move in window
+// pixels instead (the view maps one unit to PF_GL_PixelScaling pixels, y down).
+void PF_Graphics_OpenGL_Fixed::PlaceRaster(int x, int y) const
+{
+    glRasterPos2i(x, y);
+    GLboolean valid = GL_FALSE;
+    glGetBooleanv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+    if (valid)
+        return;
+    glRasterPos2i(0, 0);
+    const float s = static_cast<float>(PF_GL_PixelScaling);
+    glBitmap(0, 0, 0.0f, 0.0f, static_cast<float>(x) * s, -static_cast<float>(y) * s, nullptr);
+}
+
 // The image's top-left corner at the raster position (x, y), rows going down.
 // Rows are handed over with their own stride, so views of larger images are
 // read correctly; images that are not plain 32-bit rows are not drawn.
@@ -404,7 +420,7 @@ void PF_Graphics_OpenGL_Fixed::DrawPixels(const PF_image* image, int x, int y, f
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, image->fRowBytes / 4);
     glPixelZoom(zoomX, zoomY);
-    glRasterPos2i(x, y);
+    PlaceRaster(x, y);
     glDrawPixels(image->fWidth, image->fHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, image->fPixels);
     glPixelZoom(1.0f, 1.0f);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -1,10 +1,9 @@
 #pragma once
-#include "pf_baseimage.h"  // the text scratch image is held by value
-#include "pf_glviewstate.h"    // PF_GL_PixelScaling, read by the operations
+#include "pf_baseimage.h"    // the text scratch image is held by value
+#include "pf_glviewstate.h"  // PF_GL_PixelScaling, read by the operations
 #include "pf_graphics.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 
 // GLU's tessellator object; only pointed to here.
@@ -20,13 +19,14 @@ struct GLUtesselator;
 //
 // In OpenGL mode the mask levels share one stencil bit, the hatch draw mode is
 // a 4 x 4 polygon stipple, and shapes are one GL_POLYGON, or go through GLU's
-// tessellator (odd winding) after EnableOpenGLTesselation(true). Colour, line
-// width, line smoothing, colour mask and stencil state stay in the OpenGL
-// context between operations.
+// tessellator (odd winding) after EnableOpenGLTesselation(true). While curves
+// are recorded, a shape's straight edges wait until EndShape, which joins
+// edges and curves in outline order. Colour, line width, line smoothing,
+// colour mask and stencil state stay in the OpenGL context between operations.
 //
 // Pixel data goes to OpenGL as GL_BGRA / GL_UNSIGNED_INT_8_8_8_8, the bytes a,
-// r, g, b of the system's 32-bit pixels: images blitted in OpenGL mode must be
-// 32-bit with rows exactly width x 4 bytes apart.
+// r, g, b of the system's 32-bit pixels: only 32-bit images are drawn in
+// OpenGL mode, each row read at the image's own row stride.
 //
 // Threads: every OpenGL call is made on the thread whose context is current.
 // One tessellation runs at a time in the process.
@@ -97,6 +97,12 @@ public:
     std::unique_ptr<double[]> fTessVertices;
     std::unique_ptr<uint8_t[]> fStipplePattern;  // kStippleBytes, made on first use
 
+protected:
+    bool Tessellating() const { return fTessellate && fTessellator; }
+    // One outline vertex (target coordinates) into the open GL_POLYGON or
+    // tessellator contour.
+    void EmitVertex(PF_Vector2 p);
+
 private:
     // The shape being built: its straight edges until EndShape puts them in
     // outline order with the recorded curves, and the vertices GLU still
@@ -104,13 +110,12 @@ private:
     struct PendingShape;
     std::unique_ptr<PendingShape> fShape;
 
-    bool Tessellating() const { return fTessellate && fTessellator; }
     bool ProjectRounded(float x, float y, float z, int* px, int* py) const;
     void Quad(int left, int top, int right, int bottom) const;
+    void PlaceRaster(int x, int y) const;
     void DrawPixels(const PF_image* image, int x, int y, float zoomX, float zoomY) const;
     void StretchedPlacement(float x, float y, float w, float h, int* ax, int* ay, float* pw, float* ph) const;
     void ChainRecordedSegments();
-    void EmitVertex(PF_Vector2 p);
     bool EmitInOutlineOrder();
     void BeginStipple();
     void FillPairDisc(PF_Vector2 left, PF_Vector2 right);

@@ -694,6 +694,11 @@ void PF_Graphics::EnableExternalRaster(bool on)
     fAgg->rasterizer.clip_box(0, 0, std::max(fImage.fWidth, 0) * 256, std::max(fImage.fHeight, 0) * 256);
 }
 
+void PF_Graphics::SetExternalRasterNonZero(bool nonZero)
+{
+    if (fAgg)
+        fAgg->rasterizer.filling_rule(nonZero ? agg::fill_non_zero : agg::fill_even_odd);
+}
 
 // Every covered pixel is composited with weight coverage x colour alpha; a fully
 // covered opaque pixel takes the colour exactly.

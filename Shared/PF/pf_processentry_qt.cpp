@@ -4,13 +4,14 @@
 #include "pf_appdelegate.h"
 #include "pf_cocoaapplication_qt.h"
 #include "pf_cursor.h"
+#include "pf_documenthandover_qt.h"
+#include "pf_font.h"
+#include "pf_imageio.h"
 #include "pf_imageops.h"
 
 #include <QSurfaceFormat>
 
 #include <FreeImage.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <portaudio.h>
 
 #include <clocale>
@@ -23,12 +24,48 @@
 
 namespace {
 
-// The process's one FreeType library, until the font layer owns it.
-FT_Library sFontLibrary = nullptr;
-
 bool StartFreeType()
 {
-    return FT_Init_FreeType(&sFontLibrary) == 0;
+    return PF_Font::InitFreeType();
+}
+
+struct BuiltinFontSlot {
+    PF_Font** fFont;
+    PF_BuiltinFont fWhich;
+};
+
+// In the order in which teardown deletes them.
+const BuiltinFontSlot kBuiltinFonts[] = {
+    {&PF_App::gRegularSmallFont, PF_BuiltinFont::kRegularSmall},
+    {&PF_App::gBoldSmallFont, PF_BuiltinFont::kBoldSmall},
+    {&PF_App::gItalicSmallFont, PF_BuiltinFont::kItalicSmall},
+    {&PF_App::gMenuSmallFont, PF_BuiltinFont::kMenuSmall},
+    {&PF_App::gRegularLargeFont, PF_BuiltinFont::kRegularLarge},
+    {&PF_App::gBoldLargeFont, PF_BuiltinFont::kBoldLarge},
+    {&PF_App::gItalicLargeFont, PF_BuiltinFont::kItalicLarge},
+    {&PF_App::gMenuLargeFont, PF_BuiltinFont::kMenuLarge},
+};
+
+void CreateInterfaceFonts()
+{
+    for (const BuiltinFontSlot& slot : kBuiltinFonts)
+        *slot.fFont = PF_Font::CreateBuiltinFont(slot.fWhich);
+    PF_App::gRegularFont = PF_App::gRegularSmallFont;
+    PF_App::gBoldFont = PF_App::gBoldSmallFont;
+    PF_App::gItalicFont = PF_App::gItalicSmallFont;
+    PF_App::gMenuFont = PF_App::gMenuSmallFont;
+}
+
+void DeleteInterfaceFonts()
+{
+    for (const BuiltinFontSlot& slot : kBuiltinFonts) {
+        delete *slot.fFont;
+        *slot.fFont = nullptr;
+    }
+    PF_App::gRegularFont = nullptr;
+    PF_App::gBoldFont = nullptr;
+    PF_App::gItalicFont = nullptr;
+    PF_App::gMenuFont = nullptr;
 }
 
 bool HasDisplay()
@@ -71,6 +108,16 @@ void RecordArguments(int argc, char** argv, PF_StringList& documents)
     }
 }
 
+// A program started with documents while it runs already gives them to the
+// running instance and ends.
+bool HandedToRunningInstance(const PF_StringList& documents)
+{
+    if (documents.Count() == 0 || !PFi_DocumentHandOver::IsInteractiveLaunch(PF_App::fCommandLineArguments))
+        return false;
+    const PF_String program = PF_Path(PF_App::fCommandLineArguments[0]).Name();
+    return PFi_DocumentHandOver::SendToRunningInstance(PFi_DocumentHandOver::SocketPath(program.Buffer()), documents);
+}
+
 void StartImageLibrary()
 {
     FreeImage_Initialise(TRUE);  // the built-in codecs only
@@ -90,10 +137,8 @@ void TearDown()
         Pa_Terminate();
         gAudioAvailable = false;
     }
-    if (sFontLibrary) {
-        FT_Done_FreeType(sFontLibrary);
-        sFontLibrary = nullptr;
-    }
+    DeleteInterfaceFonts();
+    PF_Font::ShutdownFreeType();
     PF_Cursor::DeleteGlobalCursors();
 }
 
@@ -110,6 +155,8 @@ int PF_ProcessEntry(int argc, char** argv, PF_AppMainProc appMain, const PF_Proc
 
     PF_StringList documents;
     RecordArguments(argc, argv, documents);
+    if (ownApplication && HandedToRunningInstance(documents))
+        return 0;
     if (ownApplication)
         ownApplication->fLaunchDocuments = documents;
     signal(SIGPIPE, SIG_IGN);
@@ -117,6 +164,7 @@ int PF_ProcessEntry(int argc, char** argv, PF_AppMainProc appMain, const PF_Proc
     srand(static_cast<unsigned>(time(nullptr)));
     PF_ImageOps::InitAlphaTables();
     StartImageLibrary();
+    PF_ImageIo::_ReadFormatList = "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif";
 
     const bool fontsStarted = options && options->startFontLibrary ? options->startFontLibrary() : StartFreeType();
     if (!fontsStarted) {
@@ -125,6 +173,7 @@ int PF_ProcessEntry(int argc, char** argv, PF_AppMainProc appMain, const PF_Proc
         TearDown();
         return kPFStartupFailedStatus;
     }
+    CreateInterfaceFonts();
     StartAudio();
 
     const int status = appMain();

@@ -5,8 +5,10 @@
 #include "pf_point.h"
 #include "pf_randomnumbergenerator.h"  // held by value
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class PF_MipMap;
 class PF_Raster3D;
@@ -76,4 +78,90 @@ public:
 
 private:
     void BindDepthRaster();
+
+    // --- Textured polygons, brush strokes and profile strokes ---
+    // (xgraphics_filler.cpp and xgraphics_strokes.cpp; the profile forms read
+    // the vector model's curves and are built with the model, in its
+    // xgraphics_profile.cpp.)
+public:
+    // The textured polygon filler. `normalised` false: the vertices are world
+    // points, mapped through the current transform first (false is returned
+    // when one lies behind the viewer). In OpenGL mode triangles and quads go to
+    // OpenGL with the caller's colour and bound texture. In software only types
+    // 12 (texels drawn opaque from half alpha) and 14 (texels blended by their
+    // alpha and the colour's alpha) paint, honouring the draw mode and masks.
+    // The vertices are rewritten in place.
+    bool DrawPoly(PF_poly* poly, bool normalised) override;
+    // The same with a floating-point edge walk (always normalised vertices) and
+    // the mip-map level that suits the polygon's size; masks are not used.
+    void DrawPoly_f(PF_poly* poly, bool unused);
+    // 16.16 edge record and per-row steps of x, shade, u, v, z from one vertex to another.
+    static void PrepIncY(float* from, float* to, int* start, int* step, int row);
+    void Scanline(int row, int* left, int* right, unsigned char type);  // draw modes and masks
+    void _Scanline(int row, int* left, int* right, unsigned char type);
+    void _Scanline_f(int row, float* left, float* right, unsigned char type);
+
+    // Fills the shape after replaying the segments recorded since BeginShape,
+    // chained end to start, profile stretches included.
+    bool EndShape() override;
+
+    // Dabs of the current texture (square frames stacked vertically make a
+    // frame strip) along the world cubic points[0..3]: one per spacing x width
+    // pixels, each 1.25 x width wide, width easing from startWidth to endWidth;
+    // turned along the curve with `align`, by a random angle within jitter / 2,
+    // or by jitter plus drift over the whole stroke (strokeStart and strokeEnd
+    // are this piece's fractions of it). Only dabs whose curve parameter lies in
+    // low..high are stamped.
+    void BrushBezier(PF_Vector2* points, float startWidth, float endWidth, bool align, float jitter, float drift,
+                     float spacing, bool randomOrder, float strokeStart, float strokeEnd, float low, float high);
+
+    // Profile strokes: the profile curve laid `repeat` times along the stretch
+    // start..end (fractions of the curve's length); its progress in x runs along
+    // the curve, its height above its first point becomes an offset to the
+    // left. A profile whose ends share their x gives the plain curve. The curves'
+    // length caches are filled as they are read.
+    // Adds the stretch to the current shape, or records it while segments are recorded.
+    void AddBezierWithProfile(M_Curve* curve, M_Curve* profile, int repeat, float start, float end);
+    // The stretch's measure in target pixels, which sets subdivisions and dab steps.
+    float ComputeProfileCurveLength(M_Curve* curve, M_Curve* profile, int repeat, float start, float end);
+    void DrawBezierWithProfile(M_Curve* curve, M_Curve* profile, int repeat, float start, float end);
+    // A band along the stretch limited to low..high, its width easing from
+    // startWidth to endWidth over that part.
+    void DrawBezierThickWithProfile(M_Curve* curve, M_Curve* profile, int repeat, float start, float end,
+                                    float startWidth, float endWidth, float low, float high);
+    void BrushBezierWithProfile(M_Curve* curve, M_Curve* profile, int repeat, float start, float end,
+                                float startWidth, float endWidth, bool align, float jitter, float drift, float spacing,
+                                bool randomOrder, float low, float high);
+
+private:
+    struct PolyExtent;   // pixel bounds and top vertex of a polygon being filled
+    struct BrushDabs;    // texture columns and frames of one brush call
+    struct BrushStroke;  // the caller's settings of one brush stroke
+    // Expands a recorded profile stretch; set by the first recording, since the
+    // profile operations are built with the vector model.
+    using ProfileReplay = void (*)(XGraphics&, const PF_bezierSegment&);
+    static std::atomic<ProfileReplay> gProfileReplay;
+    std::vector<PF_bezierSegment> fReplayRecords;  // the records EndShape is replaying
+
+    uint8_t* const* TextureRowTable() const { return fTextureRows.get(); }
+    void ScaleTextureCoordinates(PF_poly* poly) const;
+    bool SetUpPolyVertices(PF_poly* poly, PolyExtent* extent);
+    bool SendPolyToOpenGL(const PF_poly* poly) const;
+    const PF_image* MipLevelFor(const PolyExtent& extent) const;
+    void MaskedTextureSpan(int row, const int* left, const int* right, unsigned char type);
+    void UpdateMaskUnderTexture(int row, const int* left, const int* right);
+    void BlendTexel(uint8_t* pixel, uint32_t texel, int alpha) const;
+
+    BrushDabs BeginBrush(bool randomOrder);
+    void EndBrush();
+    float RandomDabAngle(float jitter);
+    PF_Vector2 BrushNoise(PF_Vector2 at) const;
+    void StampDab(PF_Vector2 pixel, float width, float angle, BrushDabs& dabs);
+    bool BrushMissesClip(const PF_Vector2* screen, float startWidth, float endWidth) const;
+    void BrushScreenCurve(const PF_Vector2* screen, const BrushStroke& stroke, float spacing, BrushDabs& dabs);
+    void BrushNearPlane(const PF_Vector2* points, const BrushStroke& stroke, bool randomOrder);
+    float BrushBoundsWidening(const BrushStroke& stroke) const;
+    void GrowBrushBounds(PF_Vector2 p, float widen);
+    void ReplaySegment(const PF_bezierSegment& record, bool chordsOnly);
+    int ProfileSteps(M_Curve* curve, M_Curve* profile, int repeat, float start, float end);
 };

@@ -2,6 +2,7 @@
 
 #include "gl_drawing_fixture.h"
 
+#include "pf_font.h"
 #include "pf_imageops.h"
 #include "pf_raster.h"
 
@@ -406,4 +407,170 @@ TEST(BackendImageMode, DrawsAsTheSoftwareBackendAndMakesNoTessellator)
         g->EndDraw();
     }
     EXPECT_EQ(std::memcmp(a.fPixels, b.fPixels, static_cast<size_t>(a.fRowBytes) * 48), 0);
+}
+
+TEST_F(Backend, LinesAndThinCurvesAreDrawnInTargetCoordinatesAndSpansSkipRowsOutsideTheClip)
+{
+    fG.fPixelPen[0] = 10;
+    fG.fPixelPen[1] = 10;
+    fG._LineTo(40, 40);
+    EXPECT_EQ(fG.fPixelPen[0], 40);
+    EXPECT_EQ(fG.fPixelPen[1], 40);
+    GLCoverage line = Covered();
+    EXPECT_TRUE(line.At(25, 25) || line.At(24, 25) || line.At(25, 24));
+    EXPECT_NEAR(line.Bounds().left, 10, 1);
+    EXPECT_NEAR(line.Bounds().right, 40, 1);
+
+    fG.SetClipRect(PF_Rect(20, 20, 60, 60));
+    struct Span {
+        int x1, x2, y;
+        bool drawn;
+    } spans[] = {{0, 90, 19, false}, {0, 90, 61, false}, {0, 10, 30, false},
+                 {70, 90, 30, false}, {0, 90, 30, true},  {25, 30, 20, true}};
+    for (const Span& s : spans) {
+        SCOPED_TRACE(testing::Message() << s.x1 << ".." << s.x2 << " on row " << s.y);
+        glClear(GL_COLOR_BUFFER_BIT);
+        fG._HLine(s.x1, s.x2, s.y);
+        fG._VLine(s.x1, s.x2, s.y);  // the same span turned upright: x and y exchanged
+        EXPECT_EQ(Covered().Count() > 0, s.drawn);
+    }
+    fG.SetClipRect(PF_Rect(0, 0, kWidth - 1, kHeight - 1));
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    PF_Vector2 curve[4] = {{10, 50}, {30, 0}, {60, 0}, {80, 50}};
+    fG._DrawBezier(curve);
+    GLCoverage thin = Covered();
+    EXPECT_TRUE(thin.At(45, 12) || thin.At(45, 13));  // B(0.5) = (45, 12.5)
+    EXPECT_FALSE(thin.At(45, 30));
+    glClear(GL_COLOR_BUFFER_BIT);
+    PF_Vector2 outside[4] = {{120, 10}, {130, 0}, {140, 20}, {150, 10}};
+    fG._DrawBezier(outside);
+    EXPECT_EQ(Covered().Count(), 0);
+}
+
+TEST_F(Backend, SelectionAndDarkenedRectanglesAndTheStateTheyPutBack)
+{
+    fG.SetColor(10, 200, 30, 255);
+    fG.SetPenWidth(3);
+    fG.SelectionRect(PF_Rect(10, 10, 40, 30), false);
+    const rgb_color inside = PixelAt(25, 20);
+    EXPECT_NEAR(inside.r, 191, 1);  // black at alpha 64 over white
+    EXPECT_EQ(inside.r, inside.b);
+    GLCoverage frame = Covered();
+    EXPECT_NEAR(frame.Bounds().left, 10, 1);
+    EXPECT_NEAR(frame.Bounds().bottom, 30, 1);
+    EXPECT_EQ(fG.fColor, (rgb_color{10, 200, 30, 255}));
+    EXPECT_EQ(fG.fPenWidth, 3);
+    GLfloat colour[4] = {}, width = 0;
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_NEAR(colour[1] * 255.0f, 200.0f, 0.01f);
+    EXPECT_FLOAT_EQ(width, 3.0f);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    fG.SelectionRect(PF_Rect(10, 10, 40, 30), true);
+    EXPECT_NEAR(PixelAt(25, 20).g, 127, 1);  // black at alpha 128, no frame
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    fG.SetClipRect(PF_Rect(0, 0, 5, 5));  // not consulted
+    fG.DarkenRect(PF_Rect(12, 14, 30, 20));
+    EXPECT_EQ(Box(Covered().Bounds()), Box(PF_Rect(12, 14, 30, 20)));
+    EXPECT_EQ(PixelAt(20, 17), (rgb_color{10, 200, 30, 255}));
+}
+
+TEST_F(Backend, ThickCurveRangeThatAdmitsNoSampleDrawsNothingNotEvenItsDiscs)
+{
+    PF_Vector2 pts[4] = {{10, 30}, {30, 10}, {60, 50}, {85, 30}};
+    fG.fThickJoinFlags[2] = fG.fThickJoinFlags[3] = 1;
+    fG.DrawBezierThick(pts, 10, 10, 0.501f, 0.502f);  // samples are 1/256 apart
+    EXPECT_EQ(Covered().Count(), 0);
+    fG.DrawBezierThick(pts, 10, 10, 0.4f, 0.6f);
+    const GLCoverage middle = Covered();
+    fG.fThickJoinFlags[2] = fG.fThickJoinFlags[3] = 0;
+    EXPECT_GT(middle.Count(), 100);
+    EXPECT_FALSE(middle.At(12, 30));
+    EXPECT_FALSE(middle.At(83, 30));
+}
+
+TEST_F(Backend, TextOutOfReachIsNotDrawnAndTheTextImageOnlyGrows)
+{
+    std::unique_ptr<PF_Font> font(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularLarge));
+    ASSERT_NE(font, nullptr);
+    fG.fFont = font.get();
+    const int line = font->LineToLineHeight();
+    fG.fPenPos = PF_Vector2(5, static_cast<float>(-line - 1));
+    fG.DrawString("gone", TEXT_RIGHT, TEXT_TOP);
+    EXPECT_EQ(Covered().Count(), 0);
+    EXPECT_EQ(fG.fTextImage.fPixels, nullptr);
+
+    fG.fPenPos = PF_Vector2(5, 30);
+    fG.DrawString("a longer line of text", TEXT_RIGHT, TEXT_TOP);
+    EXPECT_GT(Covered().Count(), 0);
+    const int width = fG.fTextImage.fWidth;
+    EXPECT_EQ(width, font->StringWidth("a longer line of text", false));
+    fG.DrawString("short", TEXT_RIGHT, TEXT_TOP);
+    EXPECT_EQ(fG.fTextImage.fWidth, width);
+    fG.fFont = nullptr;
+}
+
+TEST_F(Backend, ImagesAndTextReachingPastTheTopLeftEdgeShowTheirVisiblePart)
+{
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(6, 5, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&image, rgb_color{0, 0, 255, 255});
+    ASSERT_TRUE(image.WriteColor(3, 2, rgb_color{255, 0, 0, 255}));
+    fG.Blit(&image, -3, -2);
+    EXPECT_EQ(Box(Covered().Bounds()), Box(PF_Rect(0, 0, 2, 2)));
+    EXPECT_EQ(PixelAt(0, 0), (rgb_color{255, 0, 0, 255}));
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    fG.Blit(&image, 92, 61);  // past the bottom right: drawn up to the edge
+    EXPECT_EQ(Box(Covered().Bounds()), Box(PF_Rect(92, 61, kWidth - 1, kHeight - 1)));
+
+    std::unique_ptr<PF_Font> font(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularLarge));
+    ASSERT_NE(font, nullptr);
+    fG.fFont = font.get();
+    glClear(GL_COLOR_BUFFER_BIT);
+    fG.fPenPos = PF_Vector2(-10, 30);
+    fG.DrawString("Wide text", TEXT_RIGHT, TEXT_TOP);
+    const PF_Rect text = Covered().Bounds();
+    EXPECT_LE(text.left, 1);
+    EXPECT_GT(text.right, 20);
+    fG.fFont = nullptr;
+}
+
+TEST_F(Backend, TexturedPolygonsTakeTheCallersBoundTextureAndTheirTextureCoordinates)
+{
+    PF_BaseImage texels;
+    ASSERT_EQ(texels.Initialize(2, 2, 32), PF_BaseImage::kOK);
+    const rgb_color colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(texels.WriteColor(i % 2, i / 2, colours[i]));
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, texels.fPixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_TEXTURE_2D);
+
+    // The whole target in normalised coordinates: x over +-1.5 (96 / 64), y over +-1, y up.
+    PF_poly poly;
+    poly.type = 9;
+    poly.count = 4;
+    const float corners[4][4] = {{-1.5f, 1, 0, 0}, {1.5f, 1, 1, 0}, {1.5f, -1, 1, 1}, {-1.5f, -1, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        poly.pts[i].x = corners[i][0];
+        poly.pts[i].y = corners[i][1];
+        poly.pts[i].u = corners[i][2];
+        poly.pts[i].v = corners[i][3];
+    }
+    EXPECT_TRUE(fG.DrawPoly(&poly, true));
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &name);
+    EXPECT_EQ(PixelAt(10, 10), colours[0]);
+    EXPECT_EQ(PixelAt(85, 10), colours[1]);
+    EXPECT_EQ(PixelAt(10, 55), colours[2]);
+    EXPECT_EQ(PixelAt(85, 55), colours[3]);
 }

@@ -65,6 +65,10 @@ TEST(PF_AppServices, ClipboardKindsUnderTheOffscreenPlatform)
     PFClipboardDataTypeInfo files;
     files.fType = 2;
     EXPECT_FALSE(PF_App::GeneralClipboardContainsDataType(files));
+    auto* address = new QMimeData;
+    address->setUrls({QUrl(QStringLiteral("https://example.org/a.zavo"))});
+    QGuiApplication::clipboard()->setMimeData(address);  // takes ownership
+    EXPECT_FALSE(PF_App::GeneralClipboardContainsDataType(files));
 
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.zavo"))});

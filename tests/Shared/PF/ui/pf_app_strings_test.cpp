@@ -1,5 +1,7 @@
 #include "pf_app.h"
 
+#include "pf_alert.h"
+
 #include "pf_ui_fixture.h"
 
 #include <atomic>
@@ -146,6 +148,19 @@ TEST_F(PF_AppStrings, WorkerThreadsGetTheirOwnTexts)
     for (std::thread& worker : workers)
         worker.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(PF_AppStrings, TheFrameworksAlertsSpeakTheApplicationsLanguage)
+{
+    WriteTable("FR", "/Strings/OK=D'accord\n");
+    {
+        PF_App app("Zavo", nullptr, false);
+        app.fPrefs.Set("Locale", "FR");
+        app.LoadAppStrings();
+        EXPECT_STREQ(PF_AlertString("/Strings/OK=OK"), "D'accord");
+        EXPECT_STREQ(PF_AlertString("/Strings/Cancel=Cancel"), "Cancel");
+    }
+    EXPECT_STREQ(PF_AlertString("/Strings/OK=OK"), "OK");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_appdelegate.h"
+#include "pf_font.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_ui_fixture.h"
 
@@ -98,6 +99,43 @@ TEST_F(PF_ProcessEntryTest, TheLoopRunsUntilTheQuitPathEndsIt)
     gCalledReadyToRun = false;
     gStartupFilePath = "";
     PF_App::gStartupFiles.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+struct FontsSeen {
+    int fRegularLineHeight = 0;
+    int fBoldLargeLineHeight = 0;
+    bool fCurrentAreSmall = false;
+};
+FontsSeen gFontsSeen;
+
+int RecordFonts()
+{
+    gFontsSeen.fRegularLineHeight = PF_App::gRegularFont ? PF_App::gRegularFont->LineToLineHeight() : 0;
+    gFontsSeen.fBoldLargeLineHeight = PF_App::gBoldLargeFont ? PF_App::gBoldLargeFont->LineToLineHeight() : 0;
+    gFontsSeen.fCurrentAreSmall = PF_App::gRegularFont == PF_App::gRegularSmallFont
+                                  && PF_App::gBoldFont == PF_App::gBoldSmallFont
+                                  && PF_App::gItalicFont == PF_App::gItalicSmallFont
+                                  && PF_App::gMenuFont == PF_App::gMenuSmallFont;
+    return 0;
+}
+
+TEST_F(PF_ProcessEntryTest, TheBuiltInFontsLiveWhileTheApplicationRuns)
+{
+    char program[] = "zavo";
+    char* argv[] = {program, nullptr};
+    gFontsSeen = FontsSeen();
+    EXPECT_EQ(PF_ProcessEntry(1, argv, RecordFonts), 0);
+    EXPECT_EQ(gFontsSeen.fRegularLineHeight, 15);
+    EXPECT_EQ(gFontsSeen.fBoldLargeLineHeight, 18);
+    EXPECT_TRUE(gFontsSeen.fCurrentAreSmall);
+    EXPECT_EQ(PF_App::gRegularSmallFont, nullptr);
+    EXPECT_EQ(PF_App::gMenuLargeFont, nullptr);
+    EXPECT_EQ(PF_App::gRegularFont, nullptr);
+    EXPECT_EQ(PF_Font::gFTLibrary, nullptr);
 }
 
 }  // namespace

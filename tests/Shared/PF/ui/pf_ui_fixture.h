@@ -1,6 +1,7 @@
 #pragma once
-// A scratch home for one test: HOME, the XDG folders and the program's data all
-// point into a fresh folder, and are restored afterwards.
+// A scratch home for one test: HOME, the XDG folders (the private runtime folder
+// included) and the program's data all point into a fresh folder, and are
+// restored afterwards.
 #include "../pf_scratchfolder.h"
 
 #include <filesystem>
@@ -14,15 +15,18 @@ protected:
     void SetUp() override
     {
         PF_ScratchFolderTest::SetUp();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "ZAVO_RESOURCES"}) {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "ZAVO_RESOURCES"}) {
             const char* value = std::getenv(name);
             fSaved[name] = value ? std::optional<std::string>(value) : std::nullopt;
         }
         std::filesystem::create_directories(At("home"));
         std::filesystem::create_directories(At("resources/Support"));
+        std::filesystem::create_directories(At("run"));
+        std::filesystem::permissions(At("run"), std::filesystem::perms::owner_all);
         setenv("HOME", At("home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", At("config").c_str(), 1);
         setenv("XDG_DATA_HOME", At("data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", At("run").c_str(), 1);
         setenv("ZAVO_RESOURCES", At("resources").c_str(), 1);
     }
 

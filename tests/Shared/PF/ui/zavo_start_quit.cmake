@@ -5,13 +5,14 @@
 # cmake -DZAVO=<program> -DSOURCE_RESOURCES=<the shipped data> -DWORK=<scratch folder> [-DLAUNCHER=<command|args...>] -P zavo_start_quit.cmake
 string(REPLACE "|" ";" LAUNCHER "${LAUNCHER}")
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/resources/Support")
+file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/run" "${WORK}/resources/Support")
 file(COPY "${SOURCE_RESOURCES}/Text" DESTINATION "${WORK}/resources")
 file(WRITE "${WORK}/resources/Support/Zavo0.default.settings"
      "\"FromDefaults\"\t\"yes\"\n\"PF_Message_end\"\t\"TRUE\"\n")
 set(ENV{HOME} "${WORK}/home")
 set(ENV{XDG_CONFIG_HOME} "${WORK}/config")
 set(ENV{XDG_DATA_HOME} "${WORK}/data")
+set(ENV{XDG_RUNTIME_DIR} "${WORK}/run")
 set(ENV{ZAVO_RESOURCES} "${WORK}/resources")
 if(NOT LAUNCHER)
   unset(ENV{DISPLAY})

@@ -1,0 +1,165 @@
+#include "pf_documenthandover_qt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <cstdlib>
+
+namespace {
+
+// The message: a tag line, then each absolute path followed by a zero byte.
+const QByteArray kTag = QByteArrayLiteral("zavo-open-documents 1\n");
+constexpr qsizetype kMaxMessageBytes = 1 << 20;
+constexpr int kMaxPaths = 1000;
+// How long a new instance waits for the running one before it starts by itself.
+constexpr int kConnectMilliseconds = 2000;
+constexpr int kWriteMilliseconds = 5000;
+
+bool IsLiveServer(const QString& socketPath)
+{
+    QLocalSocket probe;
+    probe.connectToServer(socketPath);
+    const bool live = probe.waitForConnected(kConnectMilliseconds);
+    probe.abort();
+    return live;
+}
+
+// Paths beyond what the receiver takes are left out.
+QByteArray Encode(const PF_StringList& paths)
+{
+    QByteArray message = kTag;
+    for (int i = 0; i < paths.Count() && i < kMaxPaths; ++i) {
+        const QByteArray path = QFileInfo(QString::fromUtf8(paths[i])).absoluteFilePath().toUtf8();
+        if (message.size() + path.size() + 1 > kMaxMessageBytes)
+            break;
+        message += path;
+        message += '\0';
+    }
+    return message;
+}
+
+// Paths are taken as sent: absolute, non-empty, without a zero byte.
+PF_StringList Decode(const QByteArray& bytes)
+{
+    PF_StringList paths;
+    if (!bytes.startsWith(kTag))
+        return paths;
+    const QList<QByteArray> parts = bytes.mid(kTag.size()).split('\0');
+    // The last part follows the last zero byte: empty, or cut off.
+    for (qsizetype i = 0; i + 1 < parts.size() && paths.Count() < kMaxPaths; ++i) {
+        if (parts[i].startsWith('/'))
+            paths.Add(parts[i].constData());
+    }
+    return paths;
+}
+
+}  // namespace
+
+PFi_DocumentHandOver::PFi_DocumentHandOver(Receiver receiver) : fReceiver(std::move(receiver)) {}
+
+// Connections still open end without delivering anything.
+PFi_DocumentHandOver::~PFi_DocumentHandOver()
+{
+    for (const auto& entry : fReceived)
+        QObject::disconnect(entry.first, nullptr, nullptr, nullptr);
+}
+
+bool PFi_DocumentHandOver::IsInteractiveLaunch(const PF_StringList& arguments)
+{
+    for (int i = 1; i < arguments.Count(); ++i) {
+        if (arguments[i][0] == '-')
+            return false;
+    }
+    return true;
+}
+
+QString PFi_DocumentHandOver::SocketPath(const char* programName)
+{
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/' || !programName || !*programName)
+        return QString();
+    return QDir(QString::fromUtf8(runtime)).filePath(QString::fromUtf8(programName) + QStringLiteral(".documents"));
+}
+
+bool PFi_DocumentHandOver::SendToRunningInstance(const QString& socketPath, const PF_StringList& paths)
+{
+    if (socketPath.isEmpty() || paths.Count() == 0)
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(kConnectMilliseconds))
+        return false;
+    const QByteArray message = Encode(paths);
+    if (socket.write(message) != message.size())
+        return false;
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(kWriteMilliseconds))
+            return false;
+    }
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool PFi_DocumentHandOver::Listen(const QString& socketPath)
+{
+    if (socketPath.isEmpty() || IsLiveServer(socketPath))
+        return false;
+    // Nobody answers: whatever lies at the path was left by an instance that ended.
+    QLocalServer::removeServer(socketPath);
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::NoOptions);
+    if (!server->listen(socketPath))
+        return false;
+    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] { AcceptConnections(); });
+    fServer = std::move(server);
+    return true;
+}
+
+bool PFi_DocumentHandOver::IsListening() const
+{
+    return fServer && fServer->isListening();
+}
+
+void PFi_DocumentHandOver::AcceptConnections()
+{
+    while (QLocalSocket* socket = fServer->nextPendingConnection()) {
+        fReceived[socket] = QByteArray();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { ReadFrom(socket); });
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket] { Finish(socket); });
+    }
+}
+
+// Collects the message until the sender closes; a sender that goes beyond the
+// size limit is cut off and its message dropped.
+void PFi_DocumentHandOver::ReadFrom(QLocalSocket* socket)
+{
+    const auto found = fReceived.find(socket);
+    if (found == fReceived.end())
+        return;
+    found->second += socket->readAll();
+    if (found->second.size() > kMaxMessageBytes) {
+        fReceived.erase(found);
+        socket->abort();
+    }
+}
+
+void PFi_DocumentHandOver::Finish(QLocalSocket* socket)
+{
+    ReadFrom(socket);
+    const auto found = fReceived.find(socket);
+    if (found != fReceived.end()) {
+        const QByteArray message = std::move(found->second);
+        fReceived.erase(found);
+        Deliver(message);
+    }
+    socket->deleteLater();
+}
+
+void PFi_DocumentHandOver::Deliver(const QByteArray& bytes)
+{
+    const PF_StringList paths = Decode(bytes);
+    if (paths.Count() > 0 && fReceiver)
+        fReceiver(paths);
+}

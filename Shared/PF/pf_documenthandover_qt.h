@@ -1,0 +1,53 @@
+#pragma once
+#include "pf_stringlist.h"
+
+#include <QString>
+
+#include <QByteArray>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Documents handed from a newly started instance of the program to the one that
+// runs already: the running instance listens on a local socket in the user's
+// runtime folder, and a new instance started with documents sends their paths
+// there and ends instead of opening a second main window.
+class PFi_DocumentHandOver {
+public:
+    using Receiver = std::function<void(const PF_StringList& paths)>;
+
+    explicit PFi_DocumentHandOver(Receiver receiver);
+    ~PFi_DocumentHandOver();
+    PFi_DocumentHandOver(const PFi_DocumentHandOver&) = delete;
+    PFi_DocumentHandOver& operator=(const PFi_DocumentHandOver&) = delete;
+
+    // True when the command line (program path first) names no mode, only
+    // documents or nothing: such an instance hands documents over and listens.
+    // Instances in command-line modes do neither.
+    static bool IsInteractiveLaunch(const PF_StringList& arguments);
+    // $XDG_RUNTIME_DIR/<program>.documents; empty without a runtime folder, whose
+    // privacy the socket relies on.
+    static QString SocketPath(const char* programName);
+    // Sends the paths, made absolute, to the instance listening at socketPath;
+    // true when it took them.
+    static bool SendToRunningInstance(const QString& socketPath, const PF_StringList& paths);
+
+    // Starts listening. A live instance keeps its socket (false); a socket left by
+    // an instance that ended is replaced.
+    bool Listen(const QString& socketPath);
+    bool IsListening() const;
+
+private:
+    void AcceptConnections();
+    void ReadFrom(QLocalSocket* socket);
+    void Finish(QLocalSocket* socket);
+    void Deliver(const QByteArray& bytes);
+
+    Receiver fReceiver;
+    std::unique_ptr<QLocalServer> fServer;
+    std::map<QLocalSocket*, QByteArray> fReceived;  // what each open connection sent so far
+};

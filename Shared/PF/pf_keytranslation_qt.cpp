@@ -1,0 +1,122 @@
+#include "pf_keytranslation_qt.h"
+
+#include <Qt>
+
+namespace {
+
+constexpr int kNoFrameworkCode = -10000;
+
+bool IsModifierKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The character a printable key gives with no modifier but Shift: the toolkit
+// names letter keys by their capital.
+int UnmodifiedCharacter(int qtKey, unsigned qtModifiers)
+{
+    if (qtKey < 0x20 || qtKey > 0x7e)
+        return 0;
+    if (qtKey >= 'A' && qtKey <= 'Z' && !(qtModifiers & Qt::ShiftModifier))
+        return qtKey - 'A' + 'a';
+    return qtKey;
+}
+
+int FirstByteSigned(const char* text)
+{
+    return text ? static_cast<signed char>(text[0]) : 0;
+}
+
+}  // namespace
+
+unsigned PFi_ModifiersFromQt(unsigned qtModifiers)
+{
+    unsigned bits = 0;
+    if (qtModifiers & Qt::ShiftModifier)
+        bits |= 1;
+    if (qtModifiers & Qt::ControlModifier)
+        bits |= 2;
+    if (qtModifiers & Qt::AltModifier)
+        bits |= 4;
+    if (qtModifiers & Qt::MetaModifier)
+        bits |= 8;
+    return bits;
+}
+
+int PFi_TranslateKeyCode(int qtKey)
+{
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F20)
+        return -20 - (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return -1;
+    case Qt::Key_Escape:
+        return -2;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:  // Shift+Tab; the Shift bit stays in the modifiers
+        return -3;
+    case Qt::Key_Backspace:
+        return -4;
+    case Qt::Key_Delete:
+        return -5;
+    case Qt::Key_Home:
+        return -6;
+    case Qt::Key_End:
+        return -7;
+    case Qt::Key_PageUp:
+        return -8;
+    case Qt::Key_PageDown:
+        return -9;
+    case Qt::Key_Left:
+        return -10;
+    case Qt::Key_Up:
+        return -11;
+    case Qt::Key_Right:
+        return -12;
+    case Qt::Key_Down:
+        return -13;
+    case Qt::Key_Space:
+        return ' ';
+    default:
+        return kNoFrameworkCode;
+    }
+}
+
+bool PFi_TranslateKeyEvent(int qtKey, unsigned qtModifiers, const char* utf8Text, bool autoRepeat, bool release,
+                           PFi_KeyCodes* codes)
+{
+    if (IsModifierKey(qtKey) || (release && autoRepeat))
+        return false;
+    codes->fModifiers = PFi_ModifiersFromQt(qtModifiers);
+    const int special = PFi_TranslateKeyCode(qtKey);
+    if (special != kNoFrameworkCode) {
+        codes->fCode = special;
+        codes->fBaseCharacter = special;
+        return true;
+    }
+    // Control turns letters into control characters in the text; the framework
+    // wants the key's own character then, as for a plain press.
+    const int unmodified = UnmodifiedCharacter(qtKey, qtModifiers);
+    const int typed = FirstByteSigned(utf8Text);
+    codes->fBaseCharacter = unmodified ? unmodified : typed;
+    codes->fCode = typed >= 0x20 && typed != 0x7f ? typed : codes->fBaseCharacter;
+    return true;
+}

@@ -1,0 +1,142 @@
+#include "pf_app.h"
+
+#include "pf_handler.h"
+#include "pf_message.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_savedialog.h"
+
+#include <QLineEdit>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingHandler : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override { fMessages.push_back(*message); }
+    std::vector<PF_Message> fMessages;
+};
+
+class PF_AppPanelsTest : public PF_QtApplicationTest {
+protected:
+    // Types `text` into the panel's name field and confirms.
+    static void TypeAndAccept(QFileDialog* panel, const QString& text)
+    {
+        auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        field->setText(text);
+        static_cast<QDialog*>(panel)->accept();  // the panel's own check runs as for its button
+    }
+
+    RecordingHandler fHandler;
+};
+
+TEST_F(PF_AppPanelsTest, OpenPanelSendsTheChosenFile)
+{
+    const std::string picture = WriteFile("picture.PNG", "x");
+    QStringList filters;
+    AnswerNextPanel([&](QFileDialog* panel) {
+        filters = panel->nameFilters();
+        TypeAndAccept(panel, QString::fromStdString(picture));
+    });
+    EXPECT_TRUE(PF_App::OpenFileDialog(nullptr, "Import", &fHandler, 77, "*.png;*.JPG", nullptr, nullptr, false));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("*.png *.jpg")});
+    ASSERT_EQ(fHandler.fMessages.size(), 1u);
+    EXPECT_EQ(fHandler.fMessages[0].fWhat, 77);
+    EXPECT_STREQ(fHandler.fMessages[0].GetString("path"), picture.c_str());
+}
+
+TEST_F(PF_AppPanelsTest, AChosenLinkGivesItsOriginal)
+{
+    std::filesystem::create_directories(At("originals"));
+    const std::string original = WriteFile("originals/scene.zavo", "x");
+    std::filesystem::create_symlink(original, At("link.zavo"));
+    AnswerNextPanel([&](QFileDialog* panel) { TypeAndAccept(panel, QString::fromStdString(At("link.zavo"))); });
+    EXPECT_TRUE(PF_App::OpenFileDialog(nullptr, "Open", &fHandler, 3111, "*.zavo", nullptr, nullptr, false));
+    ASSERT_EQ(fHandler.fMessages.size(), 1u);
+    EXPECT_STREQ(fHandler.fMessages[0].GetString("path"),
+                 std::filesystem::canonical(original).string().c_str());
+}
+
+TEST_F(PF_AppPanelsTest, MultipleSelectionSendsOneSubMessageOfPaths)
+{
+    const std::vector<std::string> files = {WriteFile("a.zavo", "a"), WriteFile("b.zavo", "b"), WriteFile("c.zavo", "c")};
+    AnswerNextPanel([&](QFileDialog* panel) {
+        panel->setDirectory(QString::fromStdString(fFolder));
+        TypeAndAccept(panel, QStringLiteral("\"a.zavo\" \"b.zavo\" \"c.zavo\""));
+    });
+    EXPECT_TRUE(PF_App::OpenFileDialog(nullptr, "Open", &fHandler, 3, nullptr, nullptr, nullptr, true));
+    ASSERT_EQ(fHandler.fMessages.size(), 1u);
+    const PF_Message* chosen = fHandler.fMessages[0].GetMessage("path");
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_EQ(chosen->CountKeys(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(chosen->GetKeyName(i), files[i].c_str());
+        EXPECT_STREQ(chosen->GetString(files[i].c_str()), "");
+    }
+}
+
+TEST_F(PF_AppPanelsTest, CancelledOrFilteredOutChoicesSendNothing)
+{
+    AnswerNextPanel([](QFileDialog* panel) { panel->reject(); });
+    EXPECT_FALSE(PF_App::OpenFileDialog(nullptr, "Open", &fHandler, 3, nullptr, nullptr, nullptr, false));
+
+    // A name typed past the filter is not of an allowed kind.
+    const std::string text = WriteFile("notes.txt", "x");
+    AnswerNextPanel([&](QFileDialog* panel) { TypeAndAccept(panel, QString::fromStdString(text)); });
+    EXPECT_FALSE(PF_App::OpenFileDialog(nullptr, "Open", &fHandler, 3, "*.png", nullptr, nullptr, false));
+
+    AnswerNextPanel([](QFileDialog* panel) { panel->reject(); });
+    EXPECT_FALSE(PF_App::ChooseFolderDialog(nullptr, "Where?", &fHandler, 5));
+    AnswerNextPanel([](QFileDialog* panel) { panel->reject(); });
+    PF_App::SaveFileDialog(nullptr, "Save", &fHandler, 6, "Scene.zavo", fFolder.c_str());
+    EXPECT_TRUE(fHandler.fMessages.empty());
+}
+
+TEST_F(PF_AppPanelsTest, SavePanelOffersTheDefaultNameAndAddsItsExtension)
+{
+    QString proposed;
+    AnswerNextPanel([&](QFileDialog* panel) {
+        proposed = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        EXPECT_EQ(panel->directory().absolutePath(), QString::fromStdString(fFolder));
+        TypeAndAccept(panel, QStringLiteral("Walk cycle"));
+    });
+    PF_App::SaveFileDialog(nullptr, "Save As", &fHandler, 3112, "Untitled.zavo", fFolder.c_str());
+    EXPECT_EQ(proposed, QStringLiteral("Untitled.zavo"));
+    ASSERT_EQ(fHandler.fMessages.size(), 1u);
+    EXPECT_EQ(fHandler.fMessages[0].fWhat, 3112);
+    EXPECT_STREQ(fHandler.fMessages[0].GetString("path"), At("Walk cycle.zavo").c_str());
+}
+
+TEST_F(PF_AppPanelsTest, SaveDialogWithoutAnExtensionKeepsTheTypedName)
+{
+    std::unique_ptr<PF_SaveDialog> dialog(PF_SaveDialog::saveDialog());
+    dialog->addAcceptedType("", PF_Path("README").Extension(), 0);
+    EXPECT_STREQ(dialog->fAcceptedTypes[0].fExtension, "");
+    dialog->fStartFolder = fFolder.c_str();
+    AnswerNextPanel([](QFileDialog* panel) { TypeAndAccept(panel, QStringLiteral("notes")); });
+    ASSERT_TRUE(dialog->runModal());
+    EXPECT_STREQ(dialog->fChosenPath, At("notes").c_str());
+}
+
+TEST_F(PF_AppPanelsTest, FolderChooserSendsTheFolder)
+{
+    std::filesystem::create_directories(At("Exports"));
+    QString confirmTitle;
+    bool showsFiles = true;
+    AnswerNextPanel([&](QFileDialog* panel) {
+        confirmTitle = panel->labelText(QFileDialog::Accept);
+        showsFiles = panel->fileMode() != QFileDialog::Directory;
+        TypeAndAccept(panel, QString::fromStdString(At("Exports")));
+    });
+    EXPECT_TRUE(PF_App::ChooseFolderDialog(nullptr, "Choose a destination folder", &fHandler, 100002));
+    EXPECT_EQ(confirmTitle, QStringLiteral("Choose"));
+    EXPECT_FALSE(showsFiles);
+    ASSERT_EQ(fHandler.fMessages.size(), 1u);
+    EXPECT_EQ(fHandler.fMessages[0].fWhat, 100002);
+    EXPECT_STREQ(fHandler.fMessages[0].GetString("path"), At("Exports").c_str());
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include "pf_documenthandover_qt.h"
+
+#include "pf_qtapplication_fixture.h"
+
+#include "pf_processentry.h"
+
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QProcess>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+PF_StringList Paths(std::initializer_list<const char*> paths)
+{
+    PF_StringList list;
+    for (const char* path : paths)
+        list.Add(path);
+    return list;
+}
+
+std::vector<std::string> Strings(const PF_StringList& list)
+{
+    std::vector<std::string> strings;
+    for (int i = 0; i < list.Count(); ++i)
+        strings.emplace_back(list[i]);
+    return strings;
+}
+
+class PF_DocumentHandOverTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fSocketPath = QString::fromStdString(At("run/zavo.documents"));
+    }
+
+    // Runs the event loop until `count` hand-overs have arrived.
+    void WaitForHandOvers(size_t count)
+    {
+        while (fReceived.size() < count)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    PFi_DocumentHandOver::Receiver Recorder()
+    {
+        return [this](const PF_StringList& paths) { fReceived.push_back(Strings(paths)); };
+    }
+
+    QString fSocketPath;
+    std::vector<std::vector<std::string>> fReceived;
+};
+
+TEST_F(PF_DocumentHandOverTest, TheRunningInstanceReceivesAbsolutePathsInOrder)
+{
+    PFi_DocumentHandOver running(Recorder());
+    ASSERT_TRUE(running.Listen(fSocketPath));
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/one.zavo", "relative.zavo"})));
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/\xc3\xa9t\xc3\xa9.zavo"})));
+    WaitForHandOvers(2);
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/one.zavo", cwd + "/relative.zavo"}));
+    EXPECT_EQ(fReceived[1], (std::vector<std::string>{"/docs/\xc3\xa9t\xc3\xa9.zavo"}));
+}
+
+TEST_F(PF_DocumentHandOverTest, AVeryLongListArrivesCutToItsFirstThousand)
+{
+    PFi_DocumentHandOver running(Recorder());
+    ASSERT_TRUE(running.Listen(fSocketPath));
+    PF_StringList paths;
+    for (int i = 0; i < 1200; ++i)
+        paths.Add(("/docs/" + std::to_string(i) + ".zavo").c_str());
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, paths));
+    WaitForHandOvers(1);
+    ASSERT_EQ(fReceived[0].size(), 1000u);
+    EXPECT_EQ(fReceived[0].front(), "/docs/0.zavo");
+    EXPECT_EQ(fReceived[0].back(), "/docs/999.zavo");
+}
+
+TEST_F(PF_DocumentHandOverTest, ASecondInstanceDoesNotTakeOverALiveOne)
+{
+    PFi_DocumentHandOver first(Recorder());
+    ASSERT_TRUE(first.Listen(fSocketPath));
+    std::vector<std::vector<std::string>> secondReceived;
+    PFi_DocumentHandOver second([&](const PF_StringList& paths) { secondReceived.push_back(Strings(paths)); });
+    EXPECT_FALSE(second.Listen(fSocketPath));
+    EXPECT_FALSE(second.IsListening());
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/a.zavo"})));
+    WaitForHandOvers(1);
+    EXPECT_TRUE(secondReceived.empty());
+}
+
+TEST_F(PF_DocumentHandOverTest, ASocketLeftByAnEndedInstanceIsReplaced)
+{
+    // A bound socket whose process is gone: the file stays, nobody answers.
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = fSocketPath.toUtf8();
+    ASSERT_LT(static_cast<size_t>(path.size()), sizeof address.sun_path);
+    memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(stale);
+    ASSERT_TRUE(std::filesystem::exists(At("run/zavo.documents")));
+
+    EXPECT_FALSE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/a.zavo"})));
+    PFi_DocumentHandOver running(Recorder());
+    ASSERT_TRUE(running.Listen(fSocketPath));
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/a.zavo"})));
+    WaitForHandOvers(1);
+    EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/a.zavo"}));
+}
+
+TEST_F(PF_DocumentHandOverTest, StrangeMessagesOpenNothing)
+{
+    PFi_DocumentHandOver running(Recorder());
+    ASSERT_TRUE(running.Listen(fSocketPath));
+    const QByteArray messages[] = {
+        QByteArray("hello\n/docs/a.zavo", 18) + '\0',
+        QByteArray("zavo-open-documents 1\nrelative.zavo") + '\0' + QByteArray("/docs/cut-off"),
+        QByteArray("zavo-open-documents 1\n") + QByteArray(2 << 20, '/'),
+    };
+    for (const QByteArray& message : messages) {
+        QLocalSocket sender;
+        sender.connectToServer(fSocketPath);
+        ASSERT_TRUE(sender.waitForConnected(5000));
+        sender.write(message);
+        // The receiver reads while this loop lets it run; it cuts a sender off
+        // when the message grows too long.
+        while (sender.bytesToWrite() > 0 && sender.state() == QLocalSocket::ConnectedState) {
+            sender.waitForBytesWritten(1);
+            QCoreApplication::processEvents();
+        }
+        sender.disconnectFromServer();
+    }
+    // A good hand-over after them arrives alone.
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/last.zavo"})));
+    WaitForHandOvers(1);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(fReceived.size(), 1u);
+    EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/last.zavo"}));
+}
+
+TEST(PF_DocumentHandOver, OnlyLaunchesWithoutAModeTakePart)
+{
+    PF_StringList arguments = Paths({"/usr/bin/zavo"});
+    EXPECT_TRUE(PFi_DocumentHandOver::IsInteractiveLaunch(arguments));
+    arguments.Add("/docs/a.zavo");
+    EXPECT_TRUE(PFi_DocumentHandOver::IsInteractiveLaunch(arguments));
+    arguments.Add("-render");
+    EXPECT_FALSE(PFi_DocumentHandOver::IsInteractiveLaunch(arguments));
+}
+
+TEST(PF_DocumentHandOver, TheSocketLiesInThePrivateRuntimeFolder)
+{
+    const char* saved = getenv("XDG_RUNTIME_DIR");
+    const std::string kept = saved ? saved : "";
+    setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+    EXPECT_EQ(PFi_DocumentHandOver::SocketPath("zavo"), QStringLiteral("/run/user/1000/zavo.documents"));
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(PFi_DocumentHandOver::SocketPath("zavo").isEmpty());
+    setenv("XDG_RUNTIME_DIR", "relative/run", 1);
+    EXPECT_TRUE(PFi_DocumentHandOver::SocketPath("zavo").isEmpty());
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The second process of the test below: started with documents while another
+// instance listens, the program hands them over and ends without running.
+TEST(PF_DocumentHandOverChild, DISABLED_StartedWithDocuments)
+{
+    char program[] = "/opt/zavo/bin/zavo";
+    char first[] = "/docs/one.zavo";
+    char second[] = "two.zavo";
+    char* argv[] = {program, first, second, nullptr};
+    EXPECT_EQ(PF_ProcessEntry(3, argv, [] { return 1; }), 0);
+}
+
+TEST_F(PF_DocumentHandOverTest, ASecondProcessHandsItsDocumentsOver)
+{
+    PFi_DocumentHandOver running(Recorder());
+    ASSERT_TRUE(running.Listen(fSocketPath));
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(At("run")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(QString::fromStdString(fFolder));
+    second.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_also_run_disabled_tests"),
+                  QStringLiteral("--gtest_filter=PF_DocumentHandOverChild.DISABLED_StartedWithDocuments")});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardOutput().constData();
+    WaitForHandOvers(1);
+    EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/one.zavo", At("two.zavo")}));
+}
+
+}  // namespace

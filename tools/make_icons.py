@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Draws the program's own icons and cursors into resources/ (run from the source tree).
+
+Icons/zavo.png                 the application icon: a rounded tile with a bouncing-ball arc
+Icons/renderprogress.png       the icon of the render modes: the same tile with a film strip
+Images/pf_guibase/*_cursor.png the wait, text and eyedropper cursors, 16 by 16, drawn in grey
+                               and white so that they take the interface colours
+
+Plain Python: shapes are sampled 4 x 4 times per pixel and written as 8-bit RGBA PNG.
+"""
+import math
+import struct
+import sys
+import zlib
+from pathlib import Path
+
+SIZE = 128
+SAMPLES = 4
+
+
+def rounded_rect(x, y, left, top, right, bottom, radius):
+    cx = min(max(x, left + radius), right - radius)
+    cy = min(max(y, top + radius), bottom - radius)
+    return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius and left <= x <= right and top <= y <= bottom
+
+
+def disc(x, y, cx, cy, r):
+    return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def arc_band(x, y, cx, cy, r, width):
+    if y > cy:
+        return False
+    d = math.hypot(x - cx, y - cy)
+    return abs(d - r) <= width / 2
+
+
+def tile(x, y):
+    return rounded_rect(x, y, 6, 6, SIZE - 6, SIZE - 6, 24)
+
+
+def blend(under, over, alpha):
+    return tuple(u + (o - u) * alpha for u, o in zip(under, over))
+
+
+def render(layers, size=SIZE):
+    rows = []
+    for py in range(size):
+        row = bytearray([0])  # filter type: none
+        for px in range(size):
+            colour = (0.0, 0.0, 0.0)
+            coverage_total = 0.0
+            for shape, paint in layers:
+                hits = 0
+                for sy in range(SAMPLES):
+                    for sx in range(SAMPLES):
+                        if shape(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES):
+                            hits += 1
+                coverage = hits / (SAMPLES * SAMPLES)
+                if coverage == 0:
+                    continue
+                c = paint(px, py)
+                if coverage_total == 0:
+                    colour = c
+                else:
+                    colour = blend(colour, c, coverage)
+                coverage_total = max(coverage_total, coverage)
+            row += bytes(int(round(v)) for v in colour) + bytes([int(round(coverage_total * 255))])
+        rows.append(bytes(row))
+    return b"".join(rows)
+
+
+def write_png(path, pixels, size=SIZE):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(pixels, 9)) + chunk(b"IEND", b"")
+    path.write_bytes(png)
+
+
+def tile_paint(px, py):
+    t = py / SIZE
+    return (40 + 30 * t, 70 + 40 * t, 150 + 60 * t)
+
+
+def white(px, py):
+    return (245, 245, 240)
+
+
+def orange(px, py):
+    return (250, 150, 40)
+
+
+def application_icon():
+    return [
+        (tile, tile_paint),
+        (lambda x, y: arc_band(x, y, 64, 92, 40, 6), white),
+        (lambda x, y: disc(x, y, 92, 58, 13), orange),
+        (lambda x, y: rounded_rect(x, y, 18, 94, 110, 100, 3), white),
+    ]
+
+
+def render_icon():
+    holes = [(lambda x, y, hx=hx: rounded_rect(x, y, hx, 30, hx + 8, 38, 2) or rounded_rect(x, y, hx, 90, hx + 8, 98, 2))
+             for hx in range(22, 106, 16)]
+    layers = [(tile, tile_paint), (lambda x, y: rounded_rect(x, y, 16, 24, 112, 104, 6), lambda px, py: (30, 30, 36))]
+    layers += [(hole, white) for hole in holes]
+    layers.append((lambda x, y: rounded_rect(x, y, 24, 48, 104, 80, 4), lambda px, py: (70, 80, 95)))
+    layers.append((lambda x, y: rounded_rect(x, y, 24, 58, 78, 70, 3), orange))
+    return layers
+
+
+CURSOR = 16
+
+
+def grey(px, py):
+    return (60, 60, 60)
+
+
+def outlined(shape, grow):
+    """The shape and a white rim `grow` pixels wide around it, so the cursor shows on any colour."""
+    def rim(x, y):
+        return any(shape(x + dx, y + dy) for dx in (-grow, 0, grow) for dy in (-grow, 0, grow))
+    return [(rim, white), (shape, grey)]
+
+
+def segment(x, y, ax, ay, bx, by, width):
+    vx, vy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
+    return math.hypot(x - ax - t * vx, y - ay - t * vy) <= width / 2
+
+
+def wait_cursor():
+    # A clock face centred on the hot spot (7, 7): ring and two hands.
+    def clock(x, y):
+        d = math.hypot(x - 7.5, y - 7.5)
+        return (5.0 <= d <= 6.5) or segment(x, y, 7.5, 7.5, 7.5, 3.5, 1.4) or segment(x, y, 7.5, 7.5, 10.5, 7.5, 1.4)
+    return outlined(clock, 1)
+
+
+def ibeam_cursor():
+    # A text cursor centred on the hot spot (7, 7).
+    def beam(x, y):
+        return (segment(x, y, 7.5, 2.5, 7.5, 13.5, 1.2) or segment(x, y, 5, 2, 10, 2, 1.2)
+                or segment(x, y, 5, 14, 10, 14, 1.2))
+    return outlined(beam, 1)
+
+
+def eyedropper_cursor():
+    # A pipette whose tip is the hot spot (0, 15), its bulb towards the top right.
+    def pipette(x, y):
+        return (segment(x, y, 1, 15, 10, 6, 2.2) or disc(x, y, 12.5, 3.5, 3.0))
+    return outlined(pipette, 1)
+
+
+def main():
+    root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path("resources")
+    icons = root / "Icons"
+    cursors = root / "Images" / "pf_guibase"
+    icons.mkdir(parents=True, exist_ok=True)
+    cursors.mkdir(parents=True, exist_ok=True)
+    write_png(icons / "zavo.png", render(application_icon()))
+    write_png(icons / "renderprogress.png", render(render_icon()))
+    write_png(cursors / "wait_cursor.png", render(wait_cursor(), CURSOR), CURSOR)
+    write_png(cursors / "ibeam_cursor.png", render(ibeam_cursor(), CURSOR), CURSOR)
+    write_png(cursors / "eyedropper_cursor.png", render(eyedropper_cursor(), CURSOR), CURSOR)
+
+
+if __name__ == "__main__":
+    main()
