@@ -78,16 +78,14 @@ std::string OurCompress(const std::string& data)
     return std::move(sink.text);
 }
 
-std::string OurDecompress(const std::string& stream, std::size_t expected)
+std::size_t OurDecompress(const std::string& stream, std::string& out)
 {
     string_input source(stream);
     deflate::input in(source, 15);
     in.begin();
-    std::string out(expected, '\0');
     std::size_t got = in.read(out.data(), out.size());
-    out.resize(got);
     in.end();
-    return out;
+    return got;
 }
 
 std::map<std::string, double> gSeconds;
@@ -113,11 +111,15 @@ void BM_ZlibDeflateLevel5(benchmark::State& state)
     gSizes["zlib"] = static_cast<double>(stream.size());
 }
 
+// Both decoders write into memory allocated once, outside the timing: a fresh
+// 30 MB buffer per run would time the kernel's page faults as much as the codec.
 void BM_OurInflate(benchmark::State& state)
 {
     const std::string& doc = Document();
     const std::string stream = zlib_codec::compress_raw(doc, 5);
-    for (auto _ : state) benchmark::DoNotOptimize(OurDecompress(stream, doc.size()));
+    std::string out(doc.size(), '\0');
+    for (auto _ : state) benchmark::DoNotOptimize(OurDecompress(stream, out));
+    if (out != doc) state.SkipWithError("decompressed bytes differ");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
@@ -125,7 +127,9 @@ void BM_ZlibInflate(benchmark::State& state)
 {
     const std::string& doc = Document();
     const std::string stream = zlib_codec::compress_raw(doc, 5);
-    for (auto _ : state) benchmark::DoNotOptimize(zlib_codec::decompress_raw(stream, doc.size()));
+    std::string out(doc.size(), '\0');
+    for (auto _ : state) benchmark::DoNotOptimize(zlib_codec::decompress_raw(stream, out.data(), out.size()));
+    if (out != doc) state.SkipWithError("decompressed bytes differ");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
@@ -140,17 +144,22 @@ void BM_Crc32(benchmark::State& state)
 
 BENCHMARK(BM_OurDeflateLevel5)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_ZlibDeflateLevel5)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_OurInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+// Decoding takes tens of milliseconds, so a busy machine sways single runs:
+// the ratio is taken from the medians of repeated runs.
+BENCHMARK(BM_OurInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the summary.
+// Keeps each benchmark's time per iteration (the median of repeated ones) for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) gSeconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+        for (const Run& run : runs) {
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median) gSeconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+        }
     }
 };
 

@@ -19,19 +19,18 @@ std::string compress_raw(const std::string& data, int level)
     return out;
 }
 
-std::string decompress_raw(const std::string& stream, std::size_t expected_size)
+std::size_t decompress_raw(const std::string& stream, char* out, std::size_t capacity)
 {
     z_stream z{};
     inflateInit2(&z, -15);
-    std::string out(expected_size, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
     z.avail_in = static_cast<uInt>(stream.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = static_cast<uInt>(capacity);
     inflate(&z, Z_FINISH);
-    out.resize(z.total_out);
+    std::size_t produced = z.total_out;
     inflateEnd(&z);
-    return out;
+    return produced;
 }
 
 }  // namespace zlib_codec

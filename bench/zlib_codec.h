@@ -6,6 +6,7 @@
 namespace zlib_codec {
 
 std::string compress_raw(const std::string& data, int level);
-std::string decompress_raw(const std::string& stream, std::size_t expected_size);
+// Into memory the caller keeps, so that timing leaves out its allocation; the byte count.
+std::size_t decompress_raw(const std::string& stream, char* out, std::size_t capacity);
 
 }  // namespace zlib_codec

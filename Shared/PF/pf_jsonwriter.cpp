@@ -228,6 +228,14 @@ void PF_JSONWriter::write(bool value)
     fState->ValueWritten();
 }
 
+void PF_JSONWriter::writeNull()
+{
+    if (!fState->TakeValueSlot("writeNull"))
+        return;
+    fState->Send([](auto& writer) { writer.Null(); });
+    fState->ValueWritten();
+}
+
 void PF_JSONWriter::write(const char* text)
 {
     if (!fState->TakeValueSlot("write"))

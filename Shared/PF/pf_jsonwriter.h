@@ -48,6 +48,7 @@ public:
     void write(long long value);
     void write(bool value);
     void write(const char* text);  // null writes an empty string
+    void writeNull();
     void write(double value);
     void write(const PF_Vector2& value);  // {"x": , "y": }
     void write(const PF_Vector3& value);  // {"x": , "y": , "z": }

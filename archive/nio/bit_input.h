@@ -1,8 +1,10 @@
 #pragma once
 // Reads bits from a byte source. LsbFirst takes bits from the low end of each
-// byte (deflate); Mirror keeps a second register with the bits reversed so
-// Huffman codes can be read most significant bit first from such a stream;
-// Strict makes reads past the end fail (-1) instead of padding with zeros.
+// byte (deflate); Mirror lets Huffman codes be read most significant bit first
+// from such a stream; Strict makes reads past the end fail (-1) instead of
+// padding with zeros.
+#include <cstring>
+
 #include "nio/filter_input.h"
 
 namespace nio {
@@ -18,19 +20,19 @@ public:
     // The next n bits (n <= 24), or -1 when a strict input runs out (the bits are consumed all the same).
     int read_bits(int n)
     {
-        bool complete = _refill(n);
-        std::uint32_t v;
-        if constexpr (LsbFirst) {
-            v = _bits & ((1u << n) - 1);
-            _bits >>= n;
-        } else {
-            v = (_bits >> (_count - n)) & ((1u << n) - 1);
-        }
-        _count -= n;
-        if (!complete) {
+        if (!_refill(n)) {
+            _bits = 0;
             _count = 0;
             return -1;
         }
+        std::uint64_t v;
+        if constexpr (LsbFirst) {
+            v = _bits & low_mask(n);
+            _bits >>= n;
+        } else {
+            v = (_bits >> (_count - n)) & low_mask(n);
+        }
+        _count -= n;
         return static_cast<int>(v);
     }
 
@@ -44,7 +46,7 @@ public:
                 c = 0;
                 ++_padding;
             }
-            append(static_cast<std::uint32_t>(c));
+            append(static_cast<std::uint64_t>(c));
         }
         return true;
     }
@@ -54,13 +56,15 @@ public:
     std::uint32_t peek_msb_first(int n) const
     {
         if constexpr (Mirror) {
-            return _count >= n ? (_mirror >> (_count - n)) & ((1u << n) - 1)
-                               : (_mirror << (n - _count)) & ((1u << n) - 1);
+            // Bits above the valid ones are zero, so missing bits come out as zeros.
+            return reversed24(static_cast<std::uint32_t>(_bits & low_mask(n))) >> (24 - n);
         } else {
-            return _count >= n ? (_bits >> (_count - n)) & ((1u << n) - 1)
-                               : (_bits << (n - _count)) & ((1u << n) - 1);
+            return static_cast<std::uint32_t>(_count >= n ? (_bits >> (_count - n)) & low_mask(n)
+                                                          : (_bits << (n - _count)) & low_mask(n));
         }
     }
+    // The next n bits, first bit lowest (LSB-first inputs). Needs _refill(n) first.
+    std::uint32_t peek_bits(int n) const { return static_cast<std::uint32_t>(_bits & low_mask(n)); }
     int available_bits() const { return _count; }
     // True once bits beyond the end of the source have been consumed (padding form).
     bool overrun() const { return _padding * 8 > static_cast<std::uint64_t>(_count); }
@@ -71,22 +75,53 @@ public:
     }
     void align() { consume(_count & 7); }
 
+    // Direct access for decoders that keep the bit state in locals (LSB-first
+    // only): the register, its valid bits and the read-ahead not yet taken in.
+    struct cursor {
+        std::uint64_t bits;
+        int count;
+        const unsigned char* next;
+        const unsigned char* end;
+
+        // Tops the register up to at least 56 bits; needs 8 bytes at next.
+        void refill()
+        {
+            std::uint64_t word;
+            std::memcpy(&word, next, sizeof word);  // the format is little-endian, as is the host
+            bits |= word << count;
+            next += (63 - count) >> 3;
+            count |= 56;
+        }
+        void consume(int n)
+        {
+            bits >>= n;
+            count -= n;
+        }
+    };
+    cursor take_cursor() const;
+    void return_cursor(cursor c);  // by value, so the caller's copy can live in registers
+    // Moves the unused read-ahead to the front and fills the rest from the
+    // source; false when no more than what was held could be had.
+    bool top_up();
+
+    // Whole bytes; a padding input delivers zeros past the end of its source.
     std::size_t _read(char* buffer, std::size_t n) override;
     std::uint64_t _tell() const override;
 
 private:
-    void append(std::uint32_t byte)
+    static constexpr std::uint64_t low_mask(int n) { return (std::uint64_t(1) << n) - 1; }
+    void append(std::uint64_t byte)
     {
         if constexpr (LsbFirst) {
             _bits |= byte << _count;
         } else {
             _bits = (_bits << 8) | byte;
         }
-        if constexpr (Mirror) _mirror = (_mirror << 8) | reversed(byte);
         _count += 8;
     }
-    static std::uint32_t reversed(std::uint32_t byte);
+    static std::uint32_t reversed24(std::uint32_t v);  // the low 24 bits in reverse order
     int read_ahead();  // refills the read-ahead from the source; -1 at its end
+    std::size_t take_register_bytes(char* buffer, std::size_t n);
 
     // Bytes are taken from the source in pieces; end() gives back what was not used.
     static constexpr std::size_t ahead_size = 4096;
@@ -94,8 +129,9 @@ private:
     std::size_t _ahead_index = 0;
     std::size_t _ahead_fill = 0;
 
-    std::uint32_t _bits = 0;
-    std::uint32_t _mirror = 0;
+    // LSB-first: the next bit is bit 0 and the bits above _count are zero.
+    // MSB-first: the next bit is bit _count - 1.
+    std::uint64_t _bits = 0;
     int _count = 0;
     std::uint64_t _padding = 0;
 };

@@ -20,15 +20,26 @@ void pipe::begin()
     _write_index = 0;
     _finished = false;
     _abandoned = false;
+    _request_state = no_request;
     _data.reset();
     _space.set();
     input::_position = 0;
     output::_position = 0;
 }
 
+// Called by the producer when it is done, or by either side when it gives up;
+// never while the producer is inside write(), so a claimed request is not
+// being filled.
+void pipe::end_claimed_request()
+{
+    int expected = claimed;
+    _request_state.compare_exchange_strong(expected, served);
+}
+
 void pipe::finish()
 {
     _finished.store(true, std::memory_order_release);
+    end_claimed_request();
     _data.set();
     _space.set();
 }
@@ -36,6 +47,7 @@ void pipe::finish()
 void pipe::abandon()
 {
     _abandoned.store(true, std::memory_order_release);
+    end_claimed_request();
     _space.set();
     _data.set();
 }
@@ -52,6 +64,15 @@ void pipe::write(const char* bytes, std::size_t n)
     while (n > 0) {
         if (_abandoned.load(std::memory_order_acquire) || _finished.load(std::memory_order_acquire))
             throw basic::cancel_exception("writing to abandoned pipe");
+        int state = _request_state.load();
+        if (state == posted && _request_state.compare_exchange_strong(state, claimed)) {
+            if (!move_ring_into_request()) continue;  // served from the ring alone
+            state = claimed;
+        }
+        if (state == claimed) {
+            serve_request(bytes, n);
+            continue;
+        }
         std::size_t w = _write_index.load(std::memory_order_relaxed);
         std::size_t r = _read_index.load(std::memory_order_acquire);
         std::size_t room = contiguous_free(r, w);
@@ -62,11 +83,69 @@ void pipe::write(const char* bytes, std::size_t n)
         }
         std::size_t part = std::min(room, n);
         std::memcpy(_buffer.data() + w, bytes, part);
-        _write_index.store((w + part) & _mask, std::memory_order_release);
+        // Sequentially consistent with the reader's posting of a request: either
+        // the reader sees these bytes, or the next check above sees its request.
+        _write_index.store((w + part) & _mask);
         bytes += part;
         n -= part;
         output::_position += part;
     }
+}
+
+// Bytes that reached the ring before the writer saw the request come first.
+// False when they fill the request on their own.
+bool pipe::move_ring_into_request()
+{
+    std::size_t r = _read_index.load(std::memory_order_relaxed);
+    std::size_t w = _write_index.load(std::memory_order_relaxed);
+    while (r != w && _request_filled < _request_size) {
+        std::size_t span = (w > r ? w : _buffer.size()) - r;
+        std::size_t part = std::min(span, _request_size - _request_filled);
+        std::memcpy(_request + _request_filled, _buffer.data() + r, part);
+        _request_filled += part;
+        r = (r + part) & _mask;
+    }
+    _read_index.store(r, std::memory_order_release);
+    if (_request_filled < _request_size) return true;
+    _request_state.store(served, std::memory_order_release);
+    _data.set();
+    return false;
+}
+
+void pipe::serve_request(const char*& bytes, std::size_t& n)
+{
+    std::size_t part = std::min(n, _request_size - _request_filled);
+    std::memcpy(_request + _request_filled, bytes, part);
+    _request_filled += part;
+    bytes += part;
+    n -= part;
+    output::_position += part;
+    if (_request_filled == _request_size) {
+        _request_state.store(served, std::memory_order_release);
+        _data.set();
+    }
+}
+
+std::size_t pipe::receive_directly(char* buffer, std::size_t n)
+{
+    _request = buffer;
+    _request_size = n;
+    _request_filled = 0;
+    _request_state.store(posted);
+    _space.set();  // a writer waiting for room serves the request instead
+    for (;;) {
+        int state = _request_state.load(std::memory_order_acquire);
+        if (state == served) break;
+        // Bytes in the ring, or the end of the stream: take the request back
+        // and read through the ring, unless the writer has claimed it already.
+        bool ring_filled = _write_index.load() != _read_index.load(std::memory_order_relaxed);
+        if (state == posted && (ring_filled || _finished.load(std::memory_order_acquire) || _abandoned.load(std::memory_order_acquire)) &&
+            _request_state.compare_exchange_strong(state, no_request))
+            return 0;
+        _data.wait();
+    }
+    _request_state.store(no_request, std::memory_order_relaxed);
+    return _request_filled;
 }
 
 std::size_t pipe::_read(char* buffer, std::size_t n)
@@ -82,8 +161,7 @@ std::size_t pipe::_read(char* buffer, std::size_t n)
                 if (_write_index.load(std::memory_order_acquire) == r) break;
                 continue;
             }
-            _space.set();
-            _data.wait();
+            got += receive_directly(buffer + got, n - got);
             continue;
         }
         std::size_t span = (w > r ? w : _buffer.size()) - r;

@@ -117,14 +117,55 @@ TEST(ArchiveDeflate, ReadsZlibStreamsOfEveryStrategy)
     }
 }
 
+TEST(ArchiveDeflate, StreamsOfManyShapesMatchZlib)
+{
+    // Short periods, long runs, text and noise in one stream cross the decoder's
+    // read-ahead and output pieces at many different points.
+    std::string data;
+    for (unsigned period = 1; period <= 20; ++period) {
+        std::string unit = random_bytes(period, period);
+        for (std::size_t i = 0; i < 3000; ++i) data += unit[i % period];
+        data += compressible_text(5000, period) + random_bytes(700, 100 + period);
+    }
+    data += std::string(600000, ' ') + compressible_text(400000, 21);
+    for (int level : {1, 6, 9}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(decompress(zlib_reference::deflate_raw(data, level), 15), data);
+    }
+}
+
+TEST(ArchiveDeflate, BytesAfterTheStreamAreGivenBack)
+{
+    std::string data = compressible_text(300000, 14);
+    std::string stream = zlib_reference::deflate_raw(data, 6) + "TAIL of the archive";
+    string_input source(stream);
+    deflate::input in(source, 15);
+    in.begin();
+    std::string back(data.size() + 10, '\0');
+    EXPECT_EQ(in.read(back.data(), back.size()), data.size());
+    in.end();
+    EXPECT_EQ(back.substr(0, data.size()), data);
+    char tail[64];
+    EXPECT_EQ(std::string(tail, source.read(tail, sizeof tail)), "TAIL of the archive");
+}
+
+TEST(ArchiveDeflate, EveryTruncationFails)
+{
+    std::string stream = zlib_reference::deflate_raw(compressible_text(20000, 15) + random_bytes(3000, 16), 6);
+    for (std::size_t cut = 0; cut < stream.size(); cut += 37) {
+        SCOPED_TRACE(cut);
+        EXPECT_THROW(decompress(stream.substr(0, cut), 15), basic::exception);
+    }
+}
+
 TEST(ArchiveDeflate, Deflate64RoundTripsWithFarMatchesAndLongLengths)
 {
     std::string chunk = random_bytes(50000, 6);
-    std::string data = chunk + chunk + std::string(200000, 'q');
+    std::string data = chunk + chunk + std::string(2000000, 'q');
     for (int level : {1, 5, 9}) {
         SCOPED_TRACE(level);
         std::string stream = compress(data, 16, level, true);
-        EXPECT_LT(stream.size(), 60000u);  // the repeat 50,000 bytes back was found
+        EXPECT_LT(stream.size(), 60000u);  // the repeats 50,000 bytes back were found
         EXPECT_EQ(decompress(stream, 16), data);
     }
 }
@@ -137,8 +178,13 @@ TEST(ArchiveDeflate, Deflate64ReadsLengthCode285WithSixteenExtraBits)
     w.fixed_length_symbol(285);
     w.value(1000 - 3, 16);
     w.code(0, 5);  // distance 1
+    for (int i = 0; i < 10; ++i) {  // the longest copies, enough to pass the output on several times
+        w.fixed_length_symbol(285);
+        w.value(0xFFFF, 16);
+        w.code(0, 5);
+    }
     w.fixed_length_symbol(256);
-    EXPECT_EQ(decompress(w.bytes, 16), std::string(1001, 'a'));
+    EXPECT_EQ(decompress(w.bytes, 16), std::string(1001 + 10 * 65538, 'a'));
 }
 
 TEST(ArchiveDeflate, Deflate64ReadsDistanceCodesBeyond32K)
@@ -335,6 +381,22 @@ TEST(ArchiveLz, OverlappingCopiesRepeatThePattern)
     w.copy(0, 5);
     w.write_rest();
     EXPECT_EQ(sink.text(), "xxxxxx");
+
+    // Every short distance and length against a byte-by-byte copy.
+    std::string start = random_bytes(20, 17);
+    for (std::size_t distance = 1; distance <= 20; ++distance) {
+        for (std::size_t length = 3; length <= 40; ++length) {
+            SCOPED_TRACE("distance " + std::to_string(distance) + " length " + std::to_string(length));
+            std::string expected = start;
+            for (std::size_t i = 0; i < length; ++i) expected += expected[expected.size() - distance];
+            vector_output out;
+            lz::output_window window(out, 32768, 258);
+            for (char c : start) window.add_char(static_cast<unsigned char>(c));
+            window.copy(distance - 1, length);
+            window.write_rest();
+            EXPECT_EQ(out.text(), expected);
+        }
+    }
 }
 
 }  // namespace

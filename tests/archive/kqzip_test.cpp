@@ -174,6 +174,64 @@ TEST(ArchiveKQZip, WrittenArchivesPassPythonZipfileAndUnzip)
     }
 }
 
+TEST(ArchiveKQZip, WrittenArchivesPass7z)
+{
+    if (!tool_available("7z")) GTEST_SKIP() << "7z is not installed";
+    std::string path = write_sample("7z_check.zip", true);
+    EXPECT_EQ(run("7z t " + path), 0);
+    std::string out = temp_path("7z_out");
+    ASSERT_EQ(run("7z x -y -o" + out + " " + path), 0);
+    for (const written_entry& e : sample_entries()) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(read_file(out + "/" + e.name), e.bytes);
+        struct stat st;
+        ASSERT_EQ(stat((out + "/" + e.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0444, 0444u);  // ordinary permissions, not none
+    }
+    EXPECT_EQ(read_file(out + "/deflate64.json"), some_text(400000));
+    struct stat folder;
+    ASSERT_EQ(stat((out + "/docs").c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+}
+
+// Files of every kind 7z treats differently: text it compresses, noise it
+// stores, an empty file, a long run, and a UTF-8 name in a folder.
+std::map<std::string, std::string> files_for_7z()
+{
+    return {
+        {"text.json", some_text(200000)},
+        {"noise.bin", random_bytes(70000)},
+        {"empty.txt", ""},
+        {"run.txt", std::string(200000, 'r')},
+        {"sub/\xC3\xBC" "ber \xE2\x82\xAC.txt", "UTF-8 name"},
+    };
+}
+
+TEST(ArchiveKQZip, ReadsArchivesWrittenBy7z)
+{
+    if (!tool_available("7z")) GTEST_SKIP() << "7z is not installed";
+    std::string source = temp_path("7z_source");
+    ASSERT_EQ(run("mkdir -p " + source + "/sub"), 0);
+    for (const auto& [name, bytes] : files_for_7z()) std::ofstream(source + "/" + name, std::ios::binary) << bytes;
+    const struct {
+        const char* name;
+        const char* switches;
+    } methods[] = {{"stored", "-mx=0"}, {"deflate", "-mm=Deflate -mx=1"}, {"deflate64", "-mm=Deflate64 -mx=5"}};
+    for (const auto& method : methods) {
+        SCOPED_TRACE(method.name);
+        std::string path = temp_path(std::string("by7z_") + method.name + ".zip");
+        ASSERT_EQ(run("cd " + source + " && 7z a -tzip " + method.switches + " " + path + " ."), 0);
+        std::map<std::string, std::string> files;
+        bool folder_seen = false;
+        for (const auto& [name, bytes] : read_all(path)) {
+            if (name == "sub" || name == "sub/") folder_seen = true;
+            else files[name] = bytes;
+        }
+        EXPECT_TRUE(folder_seen);
+        EXPECT_EQ(files, files_for_7z());
+    }
+}
+
 TEST(ArchiveKQZip, ReadsArchivesOfAnIndependentWriter)
 {
     auto entries = read_all(fixture("python_mixed.zip"));
@@ -206,6 +264,9 @@ TEST(ArchiveKQZip, ManyEntriesUseZip64EndRecords)
     KQZipArchiveClose(r);
     if (tool_available("unzip")) {
         EXPECT_EQ(run("unzip -tq " + path), 0);
+    }
+    if (tool_available("7z")) {
+        EXPECT_EQ(run("7z t " + path), 0);
     }
     if (tool_available("python3")) {
         EXPECT_EQ(run("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); assert len(z.namelist()) == " +

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "basic/exception.h"
@@ -133,6 +134,56 @@ TEST(ArchivePipe, CarriesBytesInOrderBetweenThreads)
     producer.join();
     got.resize(n);
     EXPECT_EQ(got, sent);
+}
+
+TEST(ArchivePipe, PiecesOfAnySizeArriveInOrder)
+{
+    // Reads larger and smaller than the ring, against writes of other sizes,
+    // so bytes pass both through the ring and straight into the reader's buffer.
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        nio::pipe p(16);
+        p.begin();
+        std::string sent;
+        for (int i = 0; i < 20000; ++i) sent.push_back(static_cast<char>(i * 31 + seed));
+        std::thread producer([&] {
+            std::mt19937 sizes(seed * 7);
+            for (std::size_t i = 0; i < sent.size();) {
+                std::size_t n = std::min<std::size_t>(1 + sizes() % 40, sent.size() - i);
+                p.write(sent.data() + i, n);
+                i += n;
+            }
+            p.finish();
+        });
+        std::string got;
+        std::mt19937 rng(seed);
+        char buf[64];
+        for (std::size_t n; (n = p.read(buf, 1 + rng() % sizeof buf)) > 0;) got.append(buf, n);
+        producer.join();
+        EXPECT_EQ(got, sent);
+    }
+}
+
+TEST(ArchivePipe, AWriterThatStopsReleasesAWaitingReader)
+{
+    nio::pipe finished(16);
+    finished.begin();
+    std::thread producer([&] {
+        finished.write("part of a request", 17);
+        finished.finish();
+    });
+    char buf[100];
+    EXPECT_EQ(std::string(buf, finished.read(buf, sizeof buf)), "part of a request");
+    producer.join();
+
+    nio::pipe abandoned(16);
+    abandoned.begin();
+    std::thread failing([&] {
+        abandoned.write("some", 4);
+        abandoned.abandon();
+    });
+    EXPECT_THROW(abandoned.read(buf, sizeof buf), basic::cancel_exception);
+    failing.join();
 }
 
 TEST(ArchivePipe, FinishDrainsThenEndsAndAbandonFailsBothSides)

@@ -10,6 +10,8 @@
 class M_Mesh;
 class M_Point;
 class PF_IoStream;
+class ZavoDocReader;
+class ZavoDocWriter;
 struct PF_CurveSpacing;
 
 // One curve of a vector mesh: an ordered list of point indices of the owning
@@ -107,6 +109,10 @@ public:
     // The legacy text record; point indices read get `pointOffset` added.
     // Counts are checked against the data: false on an impossible count.
     [[nodiscard]] bool Load(PF_IoStream* stream, int pointOffset);
+    // The JSON curve object. The points read are those of its "points" array,
+    // whatever its stored count says.
+    void Load(const ZavoDocReader& reader, int pointOffset);
+    void Save(ZavoDocWriter& writer);
 
     bool fClosed = false;
     // Per-point channels. Slots at and beyond fNumPoints are spares: their

@@ -115,8 +115,23 @@ M_Mesh::~M_Mesh()
     Empty();
 }
 
+// A shape that new shapes take their style from outlives its mesh as a
+// stand-alone copy of its style properties.
+void M_Mesh::KeepNewShapeTemplate()
+{
+    for (int s = 0; s < fNumShapes; ++s) {
+        if (fShapes[s] != ZavoGlobals::NewShapeProperties)
+            continue;
+        if (!ZavoGlobals::NewShapePropertiesWhenNULL)
+            ZavoGlobals::NewShapePropertiesWhenNULL = new M_Shape(0);
+        ZavoGlobals::NewShapePropertiesWhenNULL->CopyStyleProperties(fShapes[s], false, false, nullptr, nullptr);
+        ZavoGlobals::NewShapeProperties = ZavoGlobals::NewShapePropertiesWhenNULL;
+    }
+}
+
 void M_Mesh::Empty()
 {
+    KeepNewShapeTemplate();
     DeleteAll(fPoints, fNumPoints);
     DeleteAll(fCurves, fNumCurves);
     DeleteAll(fShapes, fNumShapes);
@@ -409,6 +424,29 @@ bool M_Mesh::LoadGroups(PF_IoStream* stream, int pointBase, int groupBase, int* 
     return true;
 }
 
+bool M_Mesh::LoadShapes(PF_IoStream* stream, int pointBase, int curveBase, int shapeBase, int* added,
+                        const char* documentPath, ZavoDoc* document)
+{
+    int count = 0;
+    if (!stream->ReadInt(&count) || !CountFits(stream, count, 16))
+        return ReadError(stream, kLineShapeCount);
+    if (shapeBase + count >= fShapeCapacity)
+        ExpandShapeList(2 * (shapeBase + count));
+    for (int i = 0; i < count; ++i) {
+        M_Shape* shape = new M_Shape(0);
+        shape->fMesh = this;
+        delete fShapes[shapeBase + i];
+        fShapes[shapeBase + i] = shape;
+        *added = i + 1;
+        if (!shape->Load(stream, curveBase, documentPath, document))
+            return ReadError(stream, kLineShapeRecord);
+        if (pointBase != 0)
+            shape->fShapeID = fNextShapeID++;
+    }
+    *added = count;
+    return true;
+}
+
 bool M_Mesh::CurvePointsExist(int curveBase, int curveCount, int pointCount) const
 {
     for (int c = curveBase; c < curveBase + curveCount; ++c) {
@@ -421,19 +459,20 @@ bool M_Mesh::CurvePointsExist(int curveBase, int curveCount, int pointCount) con
     return true;
 }
 
-bool M_Mesh::Load(PF_IoStream* stream, bool, const char*, ZavoDoc*)
+bool M_Mesh::Load(PF_IoStream* stream, bool, const char* documentPath, ZavoDoc* document)
 {
     const int keptInterpretation = fCurveInterpretation;
     const bool keptAnimatedOrder = fAnimatedShapeOrder;
     if (stream->IsDiskFile())
         fCurveInterpretation = CURVE_INTERP_LEGACY;
-    const int p0 = fNumPoints, c0 = fNumCurves, g0 = fNumGroups;
-    int points = 0, curves = 0, groups = 0;
+    const int p0 = fNumPoints, c0 = fNumCurves, s0 = fNumShapes, g0 = fNumGroups;
+    int points = 0, curves = 0, shapes = 0, groups = 0;
     // Objects read so far are kept in their slots past the counts; a failed read
     // must not leave them unowned, so they are counted in before returning.
     auto adopt = [&](bool ok) {
         fNumPoints = p0 + points;
         fNumCurves = c0 + curves;
+        fNumShapes = s0 + shapes;
         fNumGroups = g0 + groups;
         return ok;
     };
@@ -481,13 +520,14 @@ bool M_Mesh::Load(PF_IoStream* stream, bool, const char*, ZavoDoc*)
                     return adopt(ReadError(stream, kLineShapeOrderDiscarded));
             }
         } else if (std::strcmp(token, "shapes") == 0) {
-            // Shape records carry styles, which this reader does not take yet:
-            // only an empty shape list can be read.
-            int count = 0;
-            if (!stream->ReadInt(&count) || count < 0)
-                return adopt(ReadError(stream, kLineShapeCount));
-            if (count > 0)
-                return adopt(ReadError(stream, kLineShapeRecord));
+            DeleteSlots(fShapes, s0, shapes);
+            shapes = 0;
+            // Shapes see the points and curves announced so far.
+            adopt(true);
+            if (stream->IsDiskFile() && CurvePointsExist(c0, curves, fNumPoints))
+                MarkDeadEndsForShapes();
+            if (!LoadShapes(stream, p0, c0, s0, &shapes, documentPath, document))
+                return adopt(false);
         } else if (std::strcmp(token, "groups") == 0) {
             DeleteSlots(fGroups, g0, groups);
             groups = 0;
@@ -505,13 +545,38 @@ bool M_Mesh::Load(PF_IoStream* stream, bool, const char*, ZavoDoc*)
         fCurveInterpretation = keptInterpretation;
         fAnimatedShapeOrder = keptAnimatedOrder;
     }
-    FinishLoad();
+    FinishLoad(false, s0);
     return true;
 }
 
-void M_Mesh::FinishLoad()
+// Shapes read from a document file take their edges' dead-end marks from the
+// points. The marks follow the points' curve lists, so those are rebuilt from
+// the curves first: the stored lists are not trusted.
+void M_Mesh::MarkDeadEndsForShapes()
 {
-    for (int s = 0; s < fNumShapes; ++s)
-        fShapes[s]->CleanupStrays();
     RelinkCurvesAndPoints();
+    EvaluateDeadEnds(false);
+}
+
+// The end of every read: the repairs, distinct shape names, the points' curve
+// lists rebuilt from the curves, and the stacking order brought up to date.
+void M_Mesh::FinishLoad(bool skipCleanup, int shapeBase)
+{
+    RelinkCurvesAndPoints();
+    if (!skipCleanup) {
+        for (int s = 0; s < fNumShapes; ++s)
+            fShapes[s]->CleanupStrays();
+        CleanupStrays();
+        EvaluateDeadEnds(false);
+    }
+    IncrementShapeNames();
+    RelinkCurvesAndPoints();
+    const char* order = fShapeOrder.GetValue(0);
+    if (!order || !*order)
+        StoreShapeOrder();
+    if (shapeBase > 0) {
+        for (int s = shapeBase; s < fNumShapes; ++s)
+            AddShapeToOrdering(s);
+        CleanupShapeOrdering();
+    }
 }

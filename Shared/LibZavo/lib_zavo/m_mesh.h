@@ -11,6 +11,8 @@ class M_PointGroup;
 class M_Shape;
 class PF_IoStream;
 class ZavoDoc;
+class ZavoDocReader;
+class ZavoDocWriter;
 
 // Tangent rules of a mesh's curves.
 enum {
@@ -42,6 +44,13 @@ public:
     // Reads a legacy text mesh block, appending to the mesh; false with the
     // stream's error text on damaged data.
     [[nodiscard]] bool Load(PF_IoStream* stream, bool skipCleanup, const char* documentPath, ZavoDoc* document);
+
+    // The JSON "Mesh" object. Load appends what it reads (renumbering the
+    // references it reads past what the mesh held) and throws the reader's
+    // exceptions on damaged data. Save leaves out, in a document file, shapes
+    // that have neither fill nor outline; the open mesh keeps them.
+    void Load(const ZavoDocReader& reader, bool skipCleanup, const char* documentPath, ZavoDoc* document);
+    void Save(ZavoDocWriter& writer, const char* documentPath);
 
     int CountPoints() const { return fNumPoints; }
     int CountCurves() const { return fNumCurves; }
@@ -156,6 +165,13 @@ private:
     bool LoadPoints(PF_IoStream* stream, int pointBase, int curveBase, int* added);
     bool LoadCurves(PF_IoStream* stream, int pointBase, int curveBase, int* added);
     bool LoadGroups(PF_IoStream* stream, int pointBase, int groupBase, int* added);
+    bool LoadShapes(PF_IoStream* stream, int pointBase, int curveBase, int shapeBase, int* added,
+                    const char* documentPath, ZavoDoc* document);
+    void ReadJSONArrays(const ZavoDocReader& reader, int p0, int c0, int s0, int g0, const char* documentPath,
+                        ZavoDoc* document);
+    void DropMissingCurvePoints(int curveBase);
+    void KeepNewShapeTemplate();
     bool CurvePointsExist(int curveBase, int curveCount, int pointCount) const;
-    void FinishLoad();
+    void MarkDeadEndsForShapes();
+    void FinishLoad(bool skipCleanup, int shapeBase);
 };

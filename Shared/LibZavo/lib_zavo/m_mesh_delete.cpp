@@ -501,6 +501,7 @@ void M_Mesh::DeleteShape(int s)
         // New shapes keep a template after this one is gone.
         if (!ZavoGlobals::NewShapePropertiesWhenNULL)
             ZavoGlobals::NewShapePropertiesWhenNULL = new M_Shape(0);
+        ZavoGlobals::NewShapePropertiesWhenNULL->CopyStyleProperties(shape, false, false, nullptr, nullptr);
         ZavoGlobals::NewShapeProperties = ZavoGlobals::NewShapePropertiesWhenNULL;
     }
     delete shape;

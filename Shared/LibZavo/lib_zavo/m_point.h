@@ -10,6 +10,8 @@
 class M_Curve;
 class M_Mesh;
 class PF_IoStream;
+class ZavoDocReader;
+class ZavoDocWriter;
 
 // One point of a vector mesh: an animated position with width, bone binding,
 // optional colour, editor flags and the list of (curve, position) pairs of the
@@ -47,6 +49,9 @@ public:
     // The legacy text record; false on the first value that cannot be read.
     // Curve indices read get `curveOffset` added.
     [[nodiscard]] bool Load(PF_IoStream* stream, int curveOffset);
+    // The JSON point object; "hidden" travels only in snapshots.
+    void Load(const ZavoDocReader& reader, int curveOffset);
+    void Save(ZavoDocWriter& writer);
 
     bool fSelected = false;
     bool fPrevSelected = false;  // also the removal mark of curve simplification

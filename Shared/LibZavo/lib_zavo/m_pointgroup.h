@@ -7,6 +7,8 @@
 class M_Mesh;
 class M_Point;
 class PF_IoStream;
+class ZavoDocReader;
+class ZavoDocWriter;
 
 // A named set of points of one mesh, kept as point indices in the order added.
 class M_PointGroup {
@@ -22,6 +24,9 @@ public:
 
     // The legacy text record: quoted name, count, indices (each + pointOffset).
     [[nodiscard]] bool Load(PF_IoStream* stream, int pointOffset);
+    // The JSON group object.
+    void Load(const ZavoDocReader& reader, int pointOffset);
+    void Save(ZavoDocWriter& writer) const;
 
     M_Mesh* fMesh;  // not owned
     PF_String fName;

@@ -29,8 +29,12 @@ int Wrapped(int i, int n)
 }  // namespace
 
 M_Shape::M_Shape(int frame)
-    : fEdgeCurveIDs(8), fEdgeSegments(8), fEdgeFlags(8)
+    : fMyStyle(frame), fEdgeCurveIDs(8), fEdgeSegments(8), fEdgeFlags(8)
 {
+    // A new shape takes all three basic properties from its inherited styles.
+    fMyStyle.fDefineFillCol = false;
+    fMyStyle.fDefineLineWidth = false;
+    fMyStyle.fDefineLineCol = false;
     fEffectScale.SetValue(frame, 1.0f);
     fEffectRotation.SetValue(frame, 0.0f);
     fEffectOffset.SetValue(frame, PF_Vector2());
@@ -64,8 +68,11 @@ M_Shape* M_Shape::CopyFor(M_Mesh* mesh) const
     copy->fEdgeCurveIDs = fEdgeCurveIDs;
     copy->fEdgeSegments = fEdgeSegments;
     copy->fEdgeFlags = fEdgeFlags;
+    copy->fMyStyle.Copy(fMyStyle);
     copy->fInheritedStyleName = fInheritedStyleName;
     copy->fInheritedStyleName2 = fInheritedStyleName2;
+    copy->fInheritedStyle = fInheritedStyleName.Length() > 0 ? fInheritedStyle : nullptr;
+    copy->fInheritedStyle2 = fInheritedStyleName2.Length() > 0 ? fInheritedStyle2 : nullptr;
     copy->fMesh = mesh;
     copy->SortEdges();
     return copy;
@@ -487,6 +494,7 @@ void M_Shape::UpdateMeshWarpMatrix()
 
 void M_Shape::SetCurFrame(int frame, bool reuse, handleMuted muted)
 {
+    fMyStyle.SetCurFrame(frame, reuse, muted);
     fEffectScale.SetCurFrame(frame, reuse, muted);
     fEffectRotation.SetCurFrame(frame, reuse, muted);
     fEffectOffset.SetCurFrame(frame, reuse, muted);

@@ -2,6 +2,7 @@
 
 #include "animval.h"
 #include "animvec2.h"
+#include "m_style.h"  // the own style, held by value
 #include "pf_matrix.h"
 #include "pf_string.h"
 #include "pf_vector2.h"
@@ -11,6 +12,10 @@
 
 class M_Mesh;
 class M_Point;
+class PF_IoStream;
+class ZavoDoc;
+class ZavoDocReader;
+class ZavoDocWriter;
 
 // One filled and/or outlined region of a vector mesh. It owns no geometry: its
 // outline is a list of edges, each naming one segment of one curve of the mesh
@@ -72,6 +77,24 @@ public:
     void CleanupStrays();
     void SaveEdgesAsPointList();
 
+    // ---- Styles and stored forms ---------------------------------------------------------
+    // Takes the source's own style (through a snapshot, leaving groups out on
+    // request), its 3D thickness and its inherited styles.
+    void CopyStyleProperties(M_Shape* from, bool omitFill, bool omitLine, const char* path, ZavoDoc* doc);
+    bool ArePropertiesEqual(const M_Shape* other) const;
+    void RemoveStyles();
+    void MakePlain();  // no inherited styles, brush or effects
+    bool HasPositionDependentStyles() const;
+    // The shape's colour at a position: its base colour (fill or line, from the
+    // own or the inherited styles) blended with the colours of its coloured points.
+    rgb_color ColorAtPoint(PF_Vector2 where);
+    // The JSON shape object; curve indices read get `curveOffset` added. The
+    // mesh must be set before a read: dead-end marks come from its points.
+    void Load(const ZavoDocReader& reader, int curveOffset, const char* path, ZavoDoc* doc);
+    void Save(ZavoDocWriter& writer, const char* path);
+    // The legacy text record; false on the first value that cannot be read.
+    [[nodiscard]] bool Load(PF_IoStream* stream, int curveOffset, const char* path, ZavoDoc* doc);
+
     bool fSelected = false;
     bool fHidden = false;
     PF_String fName;
@@ -82,8 +105,11 @@ public:
     AnimVal fEffectRotation;
     AnimVec2 fEffectOffset;
     AnimVal f3DThickness;
-    PF_String fInheritedStyleName;
+    M_Style fMyStyle;
+    PF_String fInheritedStyleName;  // UUID (or, from legacy documents, name) of a document style
+    M_Style* fInheritedStyle = nullptr;  // not owned: the document's
     PF_String fInheritedStyleName2;
+    M_Style* fInheritedStyle2 = nullptr;  // not owned: the document's
     M_Mesh* fMesh = nullptr;  // not owned
     int fShapeID = -1;
     int fNumEdges = 0;
@@ -108,4 +134,7 @@ private:
     void SampleBounds(const PF_Vector2* c, PF_Vector2* min, PF_Vector2* max) const;
     void ControlPointBox(PF_Vector2* min, PF_Vector2* max) const;
     bool EdgeEnds(int e, int* start, int* end) const;
+    bool EdgeTouchesDeadEnd(int curve, int segment) const;
+    void ReadEdges(const ZavoDocReader& reader, int curveOffset);
+    PF_ColorVector BaseColor() const;
 };

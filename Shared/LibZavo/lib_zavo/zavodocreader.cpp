@@ -438,6 +438,45 @@ bool ZavoDocReader::readObject(const char* key, bool required, const ObjectFunct
     return true;
 }
 
+namespace {
+
+// Writing a value out walks it recursively, so a value nested deeper than any
+// document needs is refused first, by a walk that keeps its own stack.
+constexpr size_t kMaxTextDepth = 256;
+
+bool NestingWithin(const Value& root, size_t limit)
+{
+    std::vector<std::pair<const Value*, size_t>> pending {{&root, 1}};
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (depth > limit)
+            return false;
+        if (value->IsObject()) {
+            for (auto member = value->MemberBegin(); member != value->MemberEnd(); ++member)
+                pending.push_back({&member->value, depth + 1});
+        } else if (value->IsArray()) {
+            for (const Value& element : value->GetArray())
+                pending.push_back({&element, depth + 1});
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+PF_String ZavoDocReader::currentValueText() const
+{
+    if (!NestingWithin(fState->Current(), kMaxTextDepth))
+        throw PFi_RapidJSONFault {"value nested too deeply"};
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    fState->Current().Accept(writer);
+    PF_String text;
+    text.Set(buffer.GetString(), static_cast<int>(buffer.GetSize()));
+    return text;
+}
+
 bool ZavoDocReader::readPath(const char* key, PF_Path& out, bool required, bool) const
 {
     return readObject(key, required, [&] { readPath(out, required); });

@@ -75,6 +75,10 @@ public:
     bool readValue(const char* key, PF_Path& out, bool required, bool flag) const;
     PF_Path absolutePath(const char* path, const char* relativeTo) const;
 
+    // The current value as compact JSON text, for objects kept without being
+    // understood (a shape effect of a kind this build does not know).
+    PF_String currentValueText() const;
+
     int arraySize(const char* key) const override;
     bool readArray(const char* key, bool required, const ElementFunction& function) const override;
     bool readObject(const char* key, bool required, const ObjectFunction& function) const override;

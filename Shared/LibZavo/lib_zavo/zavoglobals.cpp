@@ -6,6 +6,7 @@ rgb_color ZavoGlobals::FillCol = {255, 255, 255, 255};
 rgb_color ZavoGlobals::LineCol = {0, 0, 0, 255};
 float ZavoGlobals::LineWidth = 4.0f / 1080.0f;
 int ZavoGlobals::CurveInterpretation = 1;
+PF_ArrayList ZavoGlobals::BrushList;
 bool ZavoGlobals::AutoNaming = false;
 bool ZavoGlobals::ActiveSelectionIsKeyframes = false;
 M_Shape* ZavoGlobals::NewShapeProperties = nullptr;

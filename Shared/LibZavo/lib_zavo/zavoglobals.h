@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pf_arraylist.h"  // the brush list, held by value
 #include "pf_rgbcolor.h"
 
 class M_Shape;
@@ -21,6 +22,9 @@ public:
     static float LineWidth;
     // Curve interpretation of new meshes: 0 legacy tangents, 1 the current rule.
     static int CurveInterpretation;
+    // The loaded image brushes (M_Brush pointers) in loading order; filled by the
+    // brush loader, which owns them for the rest of the run.
+    static PF_ArrayList BrushList;
     // Shapes added without a name are named "S<n>" while this is on.
     static bool AutoNaming;
     // The timeline's key selection is the active selection (cleared by point edits).

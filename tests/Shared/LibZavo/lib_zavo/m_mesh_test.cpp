@@ -190,7 +190,9 @@ TEST(MMesh, LegacyPointFieldsFollowTheVersion)
     for (int version : {12, 46, 47}) {
         SCOPED_TRACE(version);
         M_Mesh mesh;
-        const std::string block = "[ points 1 " + PointRecord(1, 2, version) + "]";
+        // A point on no curve would be removed as a stray.
+        const std::string block = "[ points 2 " + PointRecord(1, 2, version) + PointRecord(3, 4, version) +
+                                  "curves 1 " + CurveRecord({0, 1}, false, version) + "]";
         ASSERT_TRUE(LoadBlock(mesh, block, version));
         EXPECT_FLOAT_EQ(mesh.Point(0)->fWidth.GetValue(0), 2.0f);
         EXPECT_EQ(mesh.Point(0)->fColored, version >= 47);
@@ -216,7 +218,13 @@ TEST(MMesh, LegacyCurvesBeforeHandleAndTrimVersions)
 TEST(MMesh, EmptyCurveStillTakesPoints)
 {
     M_Mesh mesh;
-    ASSERT_TRUE(LoadBlock(mesh, "[ points 0 curves 1 " + CurveRecord({}, false) + "]", kVersion));
+    const std::string record = CurveRecord({}, false);
+    PF_MemStream stream;
+    stream.OpenRead(record.data(), static_cast<int>(record.size()));
+    stream.fVersion = kVersion;
+    M_Curve* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    ASSERT_TRUE(curve->Load(&stream, 0));
     AddTestPoint(mesh, 1, 1);
     mesh.Curve(0)->AddPoint(mesh.Point(0), 0, 0);
     EXPECT_EQ(mesh.Curve(0)->CountPoints(), 1);

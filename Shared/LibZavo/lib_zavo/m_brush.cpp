@@ -1,0 +1,405 @@
+#include "m_brush.h"
+
+#include "pf_colorops.h"
+#include "pf_documentformat.h"
+#include "pf_documentwrapper.h"
+#include "pf_error.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kBrushFileType = 7;
+constexpr int kMaxPictureSize = 256;  // pixels on the longer side of a loaded picture
+constexpr int kMaxStripRows = 2048;
+constexpr int kThumbnailSize = 64;
+constexpr int kFallbackSize = 64;
+constexpr int kNoImage = -5;
+constexpr float kDegrees = 3.1415927f / 180.0f;
+
+// Holds a brush's lock for a scope.
+class ScopedLock {
+public:
+    explicit ScopedLock(PF_Locker& lock) : fLock(lock) { fLock.Lock(); }
+    ~ScopedLock() { fLock.Unlock(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    PF_Locker& fLock;
+};
+
+// Halves round away from zero.
+int Round(double x)
+{
+    return static_cast<int>(std::lround(x));
+}
+
+std::unique_ptr<PF_BaseImage> LoadPicture(const PF_Path& path)
+{
+    auto image = std::make_unique<PF_BaseImage>();
+    if (PF_ImageIo::LoadImage(path.Buffer(), image.get(), kMaxPictureSize, true, nullptr, true) != PF_ImageIo::kOK ||
+        !image->HasPixels())
+        return nullptr;
+    return image;
+}
+
+// The visible entries of a folder, in name order so a multi-brush stacks the same
+// way on every machine.
+std::vector<PF_Path> FolderEntries(const PF_Path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Buffer(), failure)) {
+        std::string name = entry.path().filename().string();
+        if (!name.empty() && name[0] != '.')
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<PF_Path> paths;
+    for (const std::string& name : names) {
+        PF_Path path = folder;
+        path.Append(name.c_str());
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+bool IsFolder(const PF_Path& path)
+{
+    std::error_code failure;
+    return std::filesystem::is_directory(path.Buffer(), failure);
+}
+
+bool Exists(const PF_Path& path)
+{
+    std::error_code failure;
+    return std::filesystem::exists(path.Buffer(), failure);
+}
+
+// The numbers of a settings text, as many as can be read in the order
+// integer, float, float, integer, integer, integer, float, integer; C locale.
+int ScanSettings(const std::string& text, double* values)
+{
+    static const bool kIsFloat[] = {false, true, true, false, false, false, true, false};
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    int count = 0;
+    for (bool isFloat : kIsFloat) {
+        while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p < end && *p == '+')
+            ++p;
+        std::from_chars_result result;
+        if (isFloat) {
+            float f = 0.0f;
+            result = std::from_chars(p, end, f);
+            values[count] = f;
+        } else {
+            int i = 0;
+            result = std::from_chars(p, end, i);
+            values[count] = i;
+        }
+        if (result.ec != std::errc())
+            break;
+        p = result.ptr;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+M_Brush::M_Brush(const char* path, int loadFlag) : fLoadFlag(loadFlag), fPath(path)
+{
+    fName = fPath.Name();
+    if (PF_DocumentFormat::TypeForPath(fPath.Buffer()) == kBrushFileType)
+        LoadPropertiesFromBrushFile();
+    else
+        ApplyNameSettings();
+    fIsFolder = IsFolder(fPath);
+}
+
+M_Brush::~M_Brush() = default;
+
+void M_Brush::ApplyNameSettings()
+{
+    const std::string name = fName.Buffer();
+    const size_t underscore = name.find('_');
+    if (underscore == std::string::npos)
+        return;
+    const size_t dot = name.rfind('.');
+    const size_t stop = dot == std::string::npos || dot < underscore ? name.size() : dot;
+    std::string settings = name.substr(underscore + 1, stop - underscore - 1);
+    std::replace(settings.begin(), settings.end(), '_', ' ');
+    double v[8] = {};
+    const int count = ScanSettings(settings, v);
+    if (count > 0)
+        fAlign = v[0] != 0;
+    if (count > 1)
+        fJitter = static_cast<float>(v[1]) * kDegrees;
+    if (count > 2)
+        fSpacing = static_cast<float>(v[2]) / 100.0f;
+    if (count > 3)
+        fRandomize = v[3] == 0;
+    if (count > 4)
+        fRandomOrder = v[4] != 0;
+    if (count > 5)
+        fMergedAlpha = v[5] != 0;
+    if (count > 6)
+        fAngleDrift = static_cast<float>(v[6]) * kDegrees;
+}
+
+// ---- Brush file ----------------------------------------------------------------------
+
+void M_Brush::LoadPropertiesFromBrushFile()
+{
+    PF_DocumentWrapper wrapper;
+    wrapper.addProjectFilename("brush.json");
+    wrapper.fExtraFilename = "preview.jpg";
+    PF_Error* error = nullptr;
+    if (!wrapper.load(fPath.Buffer(), &error)) {
+        delete error;
+        return;
+    }
+    // Paths are stored relative to the brush's folder; the reader leaves them so.
+    ZavoDocReader reader;
+    if (!reader.load(reinterpret_cast<const char*>(wrapper.data()), wrapper.size(), &error)) {
+        delete error;
+        return;
+    }
+    const PF_Path folder = fPath.Parent();
+    const bool read = ZavoDocReader::catchReadFailures(
+        [&] {
+            int version = 0;
+            reader.readValue("version", version, true);
+            reader.readValue("align", fAlign, false);
+            reader.readValue("jitter", fJitter, false);
+            reader.readValue("spacing", fSpacing, false);
+            reader.readValue("angleDrift", fAngleDrift, false);
+            reader.readValue("randomize", fRandomize, false);
+            reader.readValue("randomOrder", fRandomOrder, false);
+            reader.readValue("mergedAlpha", fMergedAlpha, false);
+            reader.readArray("brushFiles", false, [&](unsigned int) {
+                reader.readObject(true, [&] {
+                    PF_Path stored;
+                    reader.readPath("brushFileRef", stored, true, false);
+                    PF_Path path = folder;
+                    path.Append(stored.Buffer());
+                    if (Exists(path))
+                        fImagePaths.push_back(path);
+                });
+            });
+        },
+        &error);
+    delete error;
+    fHasImageList = read;
+}
+
+void M_Brush::Save(const char* path)
+{
+    PF_DocumentWrapper wrapper;
+    wrapper.addProjectFilename("brush.json");
+    wrapper.fExtraFilename = "preview.jpg";
+    ZavoDocWriter writer(path, nullptr, true);
+    PF_Error* error = nullptr;
+    const bool saved = wrapper.save(path, true, nullptr, writer, &error, [this](ZavoDocWriter& w) {
+        w.startObject();
+        w.writeValue("version", 1);
+        w.writeValue("align", fAlign);
+        w.writeValue("jitter", fJitter);
+        w.writeValue("spacing", fSpacing);
+        w.writeValue("angleDrift", fAngleDrift);
+        w.writeValue("randomize", fRandomize);
+        w.writeValue("randomOrder", fRandomOrder);
+        w.writeValue("mergedAlpha", fMergedAlpha);
+        w.writeKey("brushFiles");
+        w.startArray();
+        for (const PF_Path& image : fImagePaths) {
+            w.startObject();
+            w.writeKey("brushFileRef");
+            w.writePath(image);
+            w.endObject();
+        }
+        w.endArray();
+        w.endObject();
+        return 0;
+    });
+    // The brush dialog has nothing to show for a failed save.
+    (void)saved;
+    delete error;
+}
+
+// ---- Pictures ----------------------------------------------------------------------------
+
+int M_Brush::LoadImages(const std::vector<PF_Path>& sources, bool imagesOnly, PF_BaseImage* image)
+{
+    std::vector<std::unique_ptr<PF_BaseImage>> images;
+    for (const PF_Path& path : sources) {
+        if (imagesOnly && std::strcmp(path.Supertype().Buffer(), "image") != 0)
+            continue;
+        if (auto picture = LoadPicture(path))
+            images.push_back(std::move(picture));
+    }
+    if (images.empty())
+        return kNoImage;
+    LoadMultiBrush(image, images);
+    return 0;
+}
+
+int M_Brush::LoadImage(PF_BaseImage* image)
+{
+    ScopedLock lock(fLock);
+    if (fHasImageList) {
+        std::vector<PF_Path> files;
+        for (const PF_Path& path : fImagePaths) {
+            if (IsFolder(path)) {
+                for (const PF_Path& entry : FolderEntries(path))
+                    files.push_back(entry);
+            } else if (Exists(path)) {
+                files.push_back(path);
+            }
+        }
+        return LoadImages(files, false, image);
+    }
+    if (fIsFolder)
+        return LoadImages(FolderEntries(fPath), true, image);
+    return PF_ImageIo::LoadImage(fPath.Buffer(), image, kMaxPictureSize, true, nullptr, true);
+}
+
+void M_Brush::LoadMultiBrush(PF_BaseImage* image, const std::vector<std::unique_ptr<PF_BaseImage>>& images)
+{
+    ScopedLock lock(fLock);
+    const int n = static_cast<int>(images.size());
+    if (n == 0)
+        return;
+    const int w = images[0]->fWidth;
+    const int h = images[0]->fHeight;
+    const int side = std::max(w, h);
+    int cellWidth = side;
+    int cellHeight = side;
+    if (static_cast<long long>(n) * side > kMaxStripRows) {
+        cellHeight = kMaxStripRows / n;
+        cellWidth = Round(static_cast<double>(side) * cellHeight / h);
+    }
+    if (cellWidth < 1 || cellHeight < 1 || image->Initialize(cellWidth, n * cellHeight, 32) != PF_BaseImage::kOK)
+        return;
+    for (int i = 0; i < n; ++i) {
+        const PF_BaseImage& cell = *images[i];
+        if (cell.fWidth == cellWidth && cell.fHeight == cellHeight)
+            PF_ImageOps::Blit(&cell, image, 0, i * cellHeight);
+        else
+            PF_ImageOps::StretchBlit(&cell, image, 0, i * cellHeight, cellWidth, cellHeight, true);
+    }
+}
+
+// ---- Working images ---------------------------------------------------------------------
+
+void M_Brush::MakeMask()
+{
+    bool transparent = false;
+    for (int y = 0; y < fImage.fHeight && !transparent; ++y) {
+        const uint8_t* p = fImage.PixelAddress(0, y);
+        for (int x = 0; x < fImage.fWidth && !transparent; ++x, p += 4)
+            transparent = p[0] != 255;
+    }
+    if (transparent)
+        fIsColor = true;
+    if (fIsColor) {
+        PF_ImageOps::Clear(&fMaskImage, PF_ColorOps::White);
+        PF_ImageOps::BlitAlpha(&fImage, &fMaskImage, 0, 0, false);
+    }
+    for (int y = 0; y < fMaskImage.fHeight; ++y) {
+        uint8_t* p = fMaskImage.PixelAddress(0, y);
+        for (int x = 0; x < fMaskImage.fWidth; ++x, p += 4) {
+            const int grey = std::min(255, (40 * p[1] + 40 * p[2] + 20 * p[3]) / 100);
+            p[0] = static_cast<uint8_t>(255 - grey);
+            p[1] = p[2] = p[3] = 255;
+        }
+    }
+}
+
+void M_Brush::UpdateImages()
+{
+    ScopedLock lock(fLock);
+    if (fImage.HasPixels())
+        return;
+    if (LoadImage(&fImage) != 0 || !fImage.HasPixels() || fImage.fDepth != 32) {
+        if (fImage.Initialize(kFallbackSize, kFallbackSize, 32) != PF_BaseImage::kOK)
+            return;
+        PF_ImageOps::Clear(&fImage, PF_ColorOps::Black);
+    }
+    fMaskImage = fImage;
+    if (!fMaskImage.HasPixels())
+        return;
+    MakeMask();
+    fTintImage = fMaskImage;
+}
+
+PF_BaseImage* M_Brush::Thumbnail()
+{
+    ScopedLock lock(fLock);
+    if (fThumbnail.HasPixels())
+        return &fThumbnail;
+    PF_BaseImage picture;
+    if (LoadImage(&picture) != 0 || !picture.HasPixels()) {
+        if (fThumbnail.Initialize(kFallbackSize, kFallbackSize, 32) == PF_BaseImage::kOK)
+            PF_ImageOps::Clear(&fThumbnail, PF_ColorOps::White);
+        return &fThumbnail;
+    }
+    PF_BaseImage firstCell;
+    const PF_BaseImage* source = &picture;
+    const int cells = Round(static_cast<double>(picture.fHeight) / picture.fWidth);
+    if (cells > 1) {
+        if (firstCell.Initialize(picture.fWidth, picture.fHeight / cells, 32) != PF_BaseImage::kOK)
+            return &fThumbnail;
+        PF_ImageOps::Blit(&picture, &firstCell, 0, 0);
+        source = &firstCell;
+    }
+    int width = source->fWidth;
+    int height = source->fHeight;
+    const int longer = std::max(width, height);
+    if (longer > kThumbnailSize) {
+        const int shorter = std::clamp(Round(static_cast<double>(std::min(width, height)) * kThumbnailSize / longer),
+                                       1, kThumbnailSize);
+        if (width >= height) {
+            width = kThumbnailSize;
+            height = shorter;
+        } else {
+            width = shorter;
+            height = kThumbnailSize;
+        }
+        const double scale = static_cast<double>(kThumbnailSize) / longer;
+        PF_ImageOps::BlurQuick(source, Round(scale * longer * 0.0625));
+    }
+    if (fThumbnail.Initialize(width, height, 32) == PF_BaseImage::kOK)
+        PF_ImageOps::StretchBlit(source, &fThumbnail, 0, 0, width, height, true);
+    return &fThumbnail;
+}
+
+PF_MipMap* M_Brush::BuiltMipMap(PF_MipMap& mipMap, const PF_BaseImage& source)
+{
+    ScopedLock lock(fLock);
+    if (mipMap.fLevelCount == 0 && source.HasPixels())
+        mipMap.Initialize(&source);
+    return mipMap.fLevelCount > 0 ? &mipMap : nullptr;
+}
+
+PF_MipMap* M_Brush::MipMap()
+{
+    return BuiltMipMap(fMipMap, fMaskImage);
+}
+
+PF_MipMap* M_Brush::OriginalMipMap()
+{
+    return BuiltMipMap(fOriginalMipMap, fImage);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "pf_baseimage.h"
+#include "pf_locker.h"
+#include "pf_mipmap.h"
+#include "pf_path.h"
+#include "pf_string.h"
+
+#include <memory>
+#include <vector>
+
+// An image brush: the picture a stroke stamps along its outline. It is one image
+// file, a folder of images, or a brush file ("zavobrush": a zip container with
+// "brush.json" and "preview.jpg") that lists its image files and folders; several
+// images make a multi-brush stacked into one strip. The working images are made
+// on first use and kept. Render threads and the interface ask for them at the
+// same time, so every image operation holds the brush's own recursive lock.
+class M_Brush {
+public:
+    // What the brush loader does to make a brush of `path`: the settings come from
+    // the brush file, or are decoded from the name's "_" suffix.
+    M_Brush(const char* path, int loadFlag);
+    M_Brush(const M_Brush&) = delete;
+    M_Brush& operator=(const M_Brush&) = delete;
+    ~M_Brush();
+
+    // Makes the picture, its mask and the mask's tint copy unless made already.
+    void UpdateImages();
+    // The picture into `image`: 0, -5 when a folder or brush file gives no image,
+    // or the image reader's code for a single file.
+    int LoadImage(PF_BaseImage* image);
+    // Stacks the images (at least one) into one strip in `image`.
+    void LoadMultiBrush(PF_BaseImage* image, const std::vector<std::unique_ptr<PF_BaseImage>>& images);
+    // A preview of at most 64 x 64 of the first cell, made on first request.
+    PF_BaseImage* Thumbnail();
+    // The mip-maps of the mask and of the picture; null when none can be made.
+    PF_MipMap* MipMap();
+    PF_MipMap* OriginalMipMap();
+
+    // Writes the brush file at `path` from the settings and fImagePaths.
+    void Save(const char* path);
+    // Reads the settings and image list of the brush file at fPath.
+    void LoadPropertiesFromBrushFile();
+
+    int fLoadFlag = 0;
+    PF_String fName;  // the path's last component; styles refer to brushes by it
+    bool fIsColor = false;
+    bool fAlign = false;
+    float fJitter = 6.2831855f;  // radians
+    float fSpacing = 0.25f;      // of the line width
+    float fAngleDrift = 0.0f;    // radians
+    bool fRandomize = false;
+    bool fRandomOrder = true;
+    bool fMergedAlpha = false;
+    bool fIsFolder = false;
+    bool fHasImageList = false;
+    PF_Path fPath;
+    PF_BaseImage fThumbnail;
+    PF_BaseImage fImage;      // 32 bits; a strip for several images
+    PF_BaseImage fMaskImage;  // white, with the picture's darkness as alpha
+    PF_BaseImage fTintImage;  // the mask, re-coloured in place by drawing code
+    PF_MipMap fMipMap;
+    PF_MipMap fOriginalMipMap;
+    PF_Locker fLock;  // guards every image member
+    std::vector<PF_Path> fImagePaths;  // of a brush file, in file order
+
+private:
+    void ApplyNameSettings();
+    int LoadImages(const std::vector<PF_Path>& sources, bool imagesOnly, PF_BaseImage* image);
+    void MakeMask();
+    PF_MipMap* BuiltMipMap(PF_MipMap& mipMap, const PF_BaseImage& source);
+};

@@ -1,0 +1,137 @@
+// zavo-thumbnailer: the desktop's thumbnailer for Zavo documents. It loads the
+// preview plug-in as the file browser's host would and writes
+//   zavo-thumbnailer -s SIZE INPUT OUTPUT     a PNG whose longer side is at most SIZE
+//   zavo-thumbnailer --preview INPUT OUTPUT   the JPEG the document stores
+// INPUT is a path or a file:// address. Exit status 0 when a file was written,
+// 1 when the document has no usable thumbnail, 2 for a wrong command line.
+#include "ql_host.h"
+#include "ql_thumbnailimage.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWritten = 0;
+constexpr int kNoThumbnail = 1;
+constexpr int kUsage = 2;
+constexpr int kMaxSize = 4096;
+
+struct Request {
+    bool preview = false;
+    int size = 0;
+    std::string input;
+    std::string output;
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: zavo-thumbnailer -s SIZE INPUT OUTPUT\n"
+                         "       zavo-thumbnailer --preview INPUT OUTPUT\n");
+    return kUsage;
+}
+
+bool ParseSize(const char* text, int& size)
+{
+    const char* end = text + std::strlen(text);
+    const auto [stop, failure] = std::from_chars(text, end, size);
+    return failure == std::errc() && stop == end && size > 0 && size <= kMaxSize;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A local path from a path or a file:// address (%XX escapes decoded); empty for
+// other addresses and for escapes that decode to a zero byte.
+std::string LocalPath(const std::string& input)
+{
+    static const std::string kScheme = "file://";
+    if (input.compare(0, kScheme.size(), kScheme) != 0)
+        return input.find("://") == std::string::npos ? input : std::string();
+    std::string encoded = input.substr(kScheme.size());
+    if (encoded.compare(0, 9, "localhost") == 0)
+        encoded.erase(0, 9);
+    if (encoded.empty() || encoded[0] != '/')
+        return {};
+    std::string path;
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            path += encoded[i];
+            continue;
+        }
+        const int high = i + 2 < encoded.size() ? HexDigit(encoded[i + 1]) : -1;
+        const int low = i + 2 < encoded.size() ? HexDigit(encoded[i + 2]) : -1;
+        if (high < 0 || low < 0 || (high == 0 && low == 0))
+            return {};
+        path += char(high * 16 + low);
+        i += 2;
+    }
+    return path;
+}
+
+bool ParseArguments(int argc, char** argv, Request& request)
+{
+    if (argc != 4 && argc != 5)
+        return false;
+    const std::string mode = argv[1];
+    if (argc == 4 && (mode == "--preview" || mode == "-p")) {
+        request.preview = true;
+        request.input = argv[2];
+        request.output = argv[3];
+        return true;
+    }
+    if (argc == 5 && mode == "-s" && ParseSize(argv[2], request.size)) {
+        request.input = argv[3];
+        request.output = argv[4];
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Request request;
+    if (!ParseArguments(argc, argv, request))
+        return Usage();
+    const std::string document = LocalPath(request.input);
+    if (document.empty()) {
+        std::fprintf(stderr, "zavo-thumbnailer: %s is not a local file\n", request.input.c_str());
+        return kNoThumbnail;
+    }
+    QLHost host;
+    std::string error;
+    if (!host.Load(QLHost::DefaultPluginPath(), error)) {
+        std::fprintf(stderr, "zavo-thumbnailer: %s\n", error.c_str());
+        return kNoThumbnail;
+    }
+    std::vector<unsigned char> image;
+    const bool found = request.preview ? host.Preview(document, image) : host.Thumbnail(document, image);
+    if (!found) {
+        std::fprintf(stderr, "zavo-thumbnailer: %s has no thumbnail\n", document.c_str());
+        return kNoThumbnail;
+    }
+    if (request.preview && !QLIsReadableJPEG(image)) {
+        std::fprintf(stderr, "zavo-thumbnailer: the thumbnail of %s is not a readable JPEG image\n", document.c_str());
+        return kNoThumbnail;
+    }
+    const bool written = request.preview ? QLWriteFileAtomically(request.output, image.data(), image.size(), error)
+                                         : QLWriteThumbnailPNG(image, request.size, request.output, error);
+    if (!written) {
+        std::fprintf(stderr, "zavo-thumbnailer: %s\n", error.c_str());
+        return kNoThumbnail;
+    }
+    return kWritten;
+}

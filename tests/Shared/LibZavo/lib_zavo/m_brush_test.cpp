@@ -1,0 +1,276 @@
+#include "m_brush.h"
+
+#include "pf_colorops.h"
+#include "pf_documentwrapper.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "zavodocwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for one test's brushes, removed afterwards.
+class BrushFolder {
+public:
+    BrushFolder()
+    {
+        char pattern[] = "/tmp/zavo-brush-test-XXXXXX";
+        fPath = mkdtemp(pattern);
+    }
+    ~BrushFolder() { fs::remove_all(fPath); }
+    BrushFolder(const BrushFolder&) = delete;
+    BrushFolder& operator=(const BrushFolder&) = delete;
+
+    std::string Path(const std::string& name) const { return fPath + "/" + name; }
+
+    // A picture of w x h filled with `colour`, its left half black when `blackLeft`.
+    std::string WritePNG(const std::string& name, int w, int h, rgb_color colour, bool blackLeft = false) const
+    {
+        fs::create_directories(fs::path(Path(name)).parent_path());
+        PF_BaseImage image;
+        EXPECT_EQ(image.Initialize(w, h, 32), PF_BaseImage::kOK);
+        PF_ImageOps::Clear(&image, colour);
+        for (int y = 0; blackLeft && y < h; ++y) {
+            uint8_t* p = image.PixelAddress(0, y);
+            for (int x = 0; x < w / 2; ++x, p += 4)
+                p[0] = 255, p[1] = p[2] = p[3] = 0;
+        }
+        EXPECT_EQ(PF_ImageIo::SaveImage(Path(name).c_str(), &image), PF_ImageIo::kOK);
+        return Path(name);
+    }
+
+private:
+    std::string fPath;
+};
+
+constexpr rgb_color kGrey = {128, 128, 128, 255};
+
+// The program fills the shared compositing tables at start-up; so do these tests.
+class MBrush : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { PF_ImageOps::InitAlphaTables(); }
+};
+
+TEST_F(MBrush, FolderImagesStackIntoAStrip)
+{
+    const struct {
+        int images;
+        int width, height;
+    } cases[] = {{1, 100, 100}, {3, 100, 300}, {30, 68, 2040}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.images);
+        BrushFolder folder;
+        for (int i = 0; i < c.images; ++i)
+            folder.WritePNG("Stamps/" + std::to_string(100 + i) + ".png", 100, 100, kGrey);
+        folder.WritePNG("Stamps/.hidden.png", 100, 100, kGrey);
+        std::ofstream(folder.Path("Stamps/notes.txt")) << "not a picture";
+        M_Brush brush(folder.Path("Stamps").c_str(), 3);
+        EXPECT_TRUE(brush.fIsFolder);
+        EXPECT_STREQ(brush.fName.Buffer(), "Stamps");
+        EXPECT_EQ(brush.fLoadFlag, 3);
+        brush.UpdateImages();
+        EXPECT_EQ(brush.fImage.fWidth, c.width);
+        EXPECT_EQ(brush.fImage.fHeight, c.height);
+        EXPECT_EQ(brush.fMaskImage.fHeight, c.height);
+        EXPECT_EQ(brush.fTintImage.fWidth, c.width);
+    }
+}
+
+TEST_F(MBrush, CellsOfAnotherSizeAreScaledIn)
+{
+    BrushFolder folder;
+    folder.WritePNG("Mixed/a.png", 40, 20, PF_ColorOps::Black);
+    folder.WritePNG("Mixed/b.png", 10, 10, PF_ColorOps::White);
+    M_Brush brush(folder.Path("Mixed").c_str(), 0);
+    PF_BaseImage strip;
+    ASSERT_EQ(brush.LoadImage(&strip), 0);
+    ASSERT_EQ(strip.fWidth, 40);  // square cells of the first picture's longer side
+    ASSERT_EQ(strip.fHeight, 80);
+    // Each picture is stretched over its whole cell, the aspect not kept.
+    for (int y : {0, 20, 39}) {
+        EXPECT_EQ(strip.PixelAddress(20, y)[0], 255);
+        EXPECT_EQ(strip.PixelAddress(20, y)[1], 0);
+    }
+    for (int y : {40, 60, 79})
+        EXPECT_EQ(strip.PixelAddress(39, y)[1], 255);
+}
+
+TEST_F(MBrush, SettingsFromTheName)
+{
+    M_Brush brush("/brushes/Chalk_1_90_50_0_1_0_45_0.png", 0);
+    EXPECT_STREQ(brush.fName.Buffer(), "Chalk_1_90_50_0_1_0_45_0.png");
+    EXPECT_TRUE(brush.fAlign);
+    EXPECT_FLOAT_EQ(brush.fJitter, 3.1415927f / 2);
+    EXPECT_FLOAT_EQ(brush.fSpacing, 0.5f);
+    EXPECT_TRUE(brush.fRandomize);
+    EXPECT_TRUE(brush.fRandomOrder);
+    EXPECT_FALSE(brush.fMergedAlpha);
+    EXPECT_FLOAT_EQ(brush.fAngleDrift, 3.1415927f / 4);
+
+    M_Brush partial("/brushes/Ink_0_30.png", 0);  // only the values present apply
+    EXPECT_FALSE(partial.fAlign);
+    EXPECT_FLOAT_EQ(partial.fJitter, 3.1415927f / 6);
+    EXPECT_FLOAT_EQ(partial.fSpacing, 0.25f);
+    EXPECT_FALSE(partial.fRandomize);
+
+    M_Brush plain("/brushes/Round.png", 0);
+    EXPECT_FLOAT_EQ(plain.fJitter, 6.2831855f);
+    EXPECT_FALSE(plain.fRandomize);
+}
+
+TEST_F(MBrush, MaskFromDarknessAndColourFromTransparency)
+{
+    BrushFolder folder;
+    M_Brush opaque(folder.WritePNG("opaque.png", 8, 4, PF_ColorOps::White, true).c_str(), 0);
+    opaque.UpdateImages();
+    EXPECT_FALSE(opaque.fIsColor);
+    const uint8_t* black = opaque.fMaskImage.PixelAddress(1, 1);
+    const uint8_t* white = opaque.fMaskImage.PixelAddress(6, 1);
+    EXPECT_EQ(black[0], 255);
+    EXPECT_EQ(white[0], 0);
+    EXPECT_EQ(black[1] & black[2] & black[3] & white[1], 255);
+
+    M_Brush grey(folder.WritePNG("grey.png", 4, 4, kGrey).c_str(), 0);
+    grey.UpdateImages();
+    EXPECT_EQ(grey.fMaskImage.PixelAddress(2, 2)[0], 255 - 128);
+
+    M_Brush tinted(folder.WritePNG("clear.png", 4, 4, rgb_color {0, 0, 0, 0}).c_str(), 0);
+    tinted.UpdateImages();
+    EXPECT_TRUE(tinted.fIsColor);
+    EXPECT_EQ(tinted.fMaskImage.PixelAddress(1, 1)[0], 0);  // transparent over white: no ink
+    ASSERT_NE(tinted.MipMap(), nullptr);
+    ASSERT_NE(tinted.OriginalMipMap(), nullptr);
+    EXPECT_EQ(tinted.MipMap()->Level(0)->fWidth, 4);
+}
+
+TEST_F(MBrush, ThumbnailsFitTheFirstCell)
+{
+    BrushFolder folder;
+    const struct {
+        const char* name;
+        int w, h;
+        int thumbWidth, thumbHeight;
+    } cases[] = {
+        {"wide.png", 300, 100, 64, 21},
+        {"strip.png", 64, 192, 64, 64},
+        {"small.png", 20, 25, 20, 25},
+        {"tall.png", 100, 200, 64, 64},  // two cells: the first is 100 x 100
+        {"cut.png", 20, 30, 20, 15},     // 30 / 20 rounds to two cells
+        {"narrow.png", 90, 120, 48, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        M_Brush brush(folder.WritePNG(c.name, c.w, c.h, kGrey).c_str(), 0);
+        const PF_BaseImage* thumbnail = brush.Thumbnail();
+        EXPECT_EQ(thumbnail->fWidth, c.thumbWidth);
+        EXPECT_EQ(thumbnail->fHeight, c.thumbHeight);
+        EXPECT_EQ(brush.Thumbnail(), thumbnail);
+    }
+}
+
+TEST_F(MBrush, UnreadablePicturesGiveASolidDab)
+{
+    BrushFolder folder;
+    std::ofstream(folder.Path("broken.png")) << "not a picture";
+    M_Brush brush(folder.Path("broken.png").c_str(), 0);
+    PF_BaseImage image;
+    EXPECT_NE(brush.LoadImage(&image), 0);
+    brush.UpdateImages();
+    EXPECT_EQ(brush.fImage.fWidth, 64);
+    EXPECT_EQ(brush.fMaskImage.PixelAddress(10, 10)[0], 255);
+    EXPECT_FALSE(brush.fIsColor);
+    EXPECT_EQ(brush.Thumbnail()->fWidth, 64);
+    EXPECT_EQ(brush.Thumbnail()->PixelAddress(3, 3)[1], 255);
+
+    fs::create_directories(folder.Path("Empty"));
+    M_Brush empty(folder.Path("Empty").c_str(), 0);
+    EXPECT_EQ(empty.LoadImage(&image), -5);
+}
+
+TEST_F(MBrush, BrushFilesListTheirImages)
+{
+    BrushFolder folder;
+    folder.WritePNG("Parts/a.png", 50, 50, kGrey);
+    folder.WritePNG("Parts/b.png", 50, 50, kGrey);
+    folder.WritePNG("single.png", 50, 50, kGrey);
+    M_Brush made(folder.Path("Made.png").c_str(), 0);
+    made.fAlign = true;
+    made.fSpacing = 0.75f;
+    made.fRandomOrder = false;
+    for (const char* name : {"Parts", "single.png", "gone.png"})
+        made.fImagePaths.push_back(PF_Path(folder.Path(name).c_str()));
+    const std::string file = folder.Path("Set.zavobrush");
+    made.Save(file.c_str());
+
+    M_Brush brush(file.c_str(), 0);
+    EXPECT_TRUE(brush.fHasImageList);
+    EXPECT_TRUE(brush.fAlign);
+    EXPECT_FLOAT_EQ(brush.fSpacing, 0.75f);
+    EXPECT_FALSE(brush.fRandomOrder);
+    ASSERT_EQ(brush.fImagePaths.size(), 2u);  // the missing picture is left out
+    EXPECT_STREQ(brush.fImagePaths[1].Buffer(), folder.Path("single.png").c_str());
+    brush.UpdateImages();
+    EXPECT_EQ(brush.fImage.fWidth, 50);
+    EXPECT_EQ(brush.fImage.fHeight, 150);
+
+    fs::remove_all(folder.Path("Parts"));
+    fs::remove(folder.Path("single.png"));
+    M_Brush orphan(file.c_str(), 0);
+    PF_BaseImage image;
+    EXPECT_EQ(orphan.LoadImage(&image), -5);
+}
+
+TEST_F(MBrush, BrushFileWithoutVersionKeepsTheDefaults)
+{
+    BrushFolder folder;
+    const std::string file = folder.Path("Odd.zavobrush");
+    PF_DocumentWrapper wrapper;
+    wrapper.addProjectFilename("brush.json");
+    ZavoDocWriter writer(file.c_str(), nullptr, false);
+    ASSERT_TRUE(wrapper.save(file.c_str(), true, nullptr, writer, nullptr, [](ZavoDocWriter& w) {
+        w.startObject();
+        w.writeValue("align", true);
+        w.endObject();
+        return 0;
+    }));
+    M_Brush brush(file.c_str(), 0);
+    EXPECT_FALSE(brush.fHasImageList);
+    EXPECT_FALSE(brush.fAlign);
+}
+
+TEST_F(MBrush, ImagesAreMadeOnceWhateverThreadAsks)
+{
+    BrushFolder folder;
+    for (int i = 0; i < 4; ++i)
+        folder.WritePNG("Set/" + std::to_string(i) + ".png", 60, 60, kGrey);
+    M_Brush brush(folder.Path("Set").c_str(), 0);
+    std::vector<std::thread> threads;
+    std::vector<const PF_BaseImage*> thumbnails(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&brush, &thumbnails, t] {
+            brush.UpdateImages();
+            thumbnails[t] = brush.Thumbnail();
+            brush.MipMap();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(brush.fImage.fHeight, 240);
+    for (const PF_BaseImage* thumbnail : thumbnails)
+        EXPECT_EQ(thumbnail, &brush.fThumbnail);
+    EXPECT_EQ(brush.fThumbnail.fWidth, 60);
+    ASSERT_NE(brush.MipMap(), nullptr);
+}
+
+}  // namespace

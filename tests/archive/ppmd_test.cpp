@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "archive_tools.h"
+#include "basic/exception.h"
+#include "memory_streams.h"
+#include "ppmdi/compressor.h"
+#include "ppmdi/decompressor.h"
+#include "range/decoder.h"
+#include "range/encoder.h"
+
+using archive_test::string_input;
+using archive_test::vector_output;
+
+namespace {
+
+std::string compress(const std::string& bytes, int memory_mb, int order, int restoration)
+{
+    string_input in(bytes);
+    vector_output out;
+    ppmdi::compressor codec(&in, &out, memory_mb, order, restoration);
+    codec.run();
+    return out.text();
+}
+
+std::string decompress(const std::string& stream)
+{
+    string_input in(stream);
+    vector_output out;
+    ppmdi::decompressor codec(&in, &out);
+    codec.run();
+    return out.text();
+}
+
+std::string word_bytes(unsigned word)
+{
+    return {static_cast<char>(word & 0xFF), static_cast<char>(word >> 8)};
+}
+
+TEST(ArchivePPMd, PropertiesWordCarriesTheParametersBroughtIntoRange)
+{
+    const struct {
+        int memory, order, restoration;
+        unsigned word;
+    } cases[] = {
+        {50, 8, 0, 0x0317},
+        {-1, -1, 0, 0x0317},
+        {300, 1, 0, 0x0FF1},  // 256 MiB, order 2
+        {0, 20, 5, 0x200F},   // 1 MiB, order 16, freeze
+        {-7, 3, -1, 0x0002},
+        {16, 6, 1, 0x10F5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.memory << "," << c.order << "," << c.restoration);
+        EXPECT_EQ(compress("abc", c.memory, c.order, c.restoration).substr(0, 2), word_bytes(c.word));
+    }
+}
+
+TEST(ArchivePPMd, EmptyInputIsTheWordTheEndMarkAndTheFlush)
+{
+    const std::string stream = compress("", 50, 8, 0);
+    ASSERT_GE(stream.size(), 6u);
+    EXPECT_LE(stream.size(), 8u);
+    EXPECT_EQ(stream.substr(0, 2), word_bytes(0x0317));
+    EXPECT_EQ(decompress(stream), "");
+}
+
+TEST(ArchivePPMd, RoundTripsAcrossOrdersMemoryAndRestoration)
+{
+    std::string all_bytes;
+    for (int round = 0; round < 40; ++round)
+        for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>((b * 7 + round) & 0xFF);
+    const struct {
+        const char* name;
+        std::string bytes;
+        int memory, order, restoration;
+    } cases[] = {
+        {"one byte", "x", 1, 2, 0},
+        {"text order 2", archive_test::sample_text(100000, 1), 1, 2, 0},
+        {"text order 8", archive_test::sample_text(100000, 2), 8, 8, 0},
+        {"text order 16", archive_test::sample_text(100000, 3), 8, 16, 1},
+        {"zeros", std::string(200000, '\0'), 1, 16, 0},
+        {"every byte", all_bytes, 1, 6, 2},
+        {"noise", archive_test::sample_noise(60000, 4), 1, 4, 0},
+        // One MiB at order 16 runs out many times over: each way of going on.
+        {"exhaust restart", archive_test::sample_text(1500000, 5) + archive_test::sample_noise(300000, 6), 1, 16, 0},
+        {"exhaust cut off", archive_test::sample_text(1500000, 5) + archive_test::sample_noise(300000, 6), 1, 16, 1},
+        {"exhaust freeze", archive_test::sample_text(1500000, 5) + archive_test::sample_noise(300000, 6), 1, 16, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stream = compress(c.bytes, c.memory, c.order, c.restoration);
+        EXPECT_EQ(decompress(stream), c.bytes);
+    }
+}
+
+TEST(ArchivePPMd, CompressesTextWell)
+{
+    const std::string text = archive_test::sample_text(200000, 9);
+    EXPECT_LT(compress(text, 16, 6, 0).size(), text.size() / 3);
+}
+
+TEST(ArchivePPMd, StreamsNoEncoderWritesAreRefused)
+{
+    const std::string good = compress("hello", 1, 4, 0);
+    const struct {
+        const char* name;
+        std::string stream;
+    } cases[] = {
+        {"order 1", word_bytes(0x0000) + good.substr(2)},
+        {"restoration 3", word_bytes(0x3003) + good.substr(2)},
+        {"one byte", good.substr(0, 1)},
+        {"nothing", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(decompress(c.stream), basic::algorithm_exception);
+    }
+}
+
+TEST(ArchivePPMd, DamagedStreamsEndInAnErrorOrOtherBytes)
+{
+    const std::string text = archive_test::sample_text(30000, 11);
+    const std::string stream = compress(text, 1, 8, 0);
+    for (std::size_t cut : {std::size_t(3), std::size_t(10), stream.size() / 2, stream.size() - 5}) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut);
+        EXPECT_THROW(decompress(stream.substr(0, cut)), basic::algorithm_exception);
+    }
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 40; ++trial) {
+        std::string damaged = stream;
+        const std::size_t at = 2 + rng() % (damaged.size() - 2);
+        damaged[at] = static_cast<char>(damaged[at] ^ (1 + rng() % 255));
+        SCOPED_TRACE(testing::Message() << "byte " << at);
+        try {
+            EXPECT_NE(decompress(damaged), text);
+        } catch (const basic::algorithm_exception&) {
+        }
+    }
+}
+
+TEST(ArchiveRangeCoder, ReproducesEveryIntervalSequence)
+{
+    struct step {
+        std::uint32_t low, high, total;
+        unsigned shift;  // 0: plain total
+    };
+    std::mt19937 rng(3);
+    std::vector<step> steps;
+    for (int i = 0; i < 20000; ++i) {
+        step s {};
+        if (rng() % 3 == 0) {
+            s.shift = 1 + rng() % 15;
+            s.total = 1u << s.shift;
+        } else {
+            s.total = 1 + rng() % 32768;
+        }
+        s.low = rng() % s.total;
+        s.high = s.low + 1 + rng() % (s.total - s.low);
+        steps.push_back(s);
+    }
+    vector_output out;
+    range::encoder encoder(out);
+    encoder.begin();
+    for (const step& s : steps) {
+        if (s.shift)
+            encoder.shift_encode(s.low, s.high, s.shift);
+        else
+            encoder.encode(s.low, s.high, s.total);
+    }
+    encoder.end();
+
+    string_input in(out.text());
+    range::decoder decoder(in);
+    decoder.begin();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const step& s = steps[i];
+        const std::uint32_t count = decoder.decode(s.total);
+        ASSERT_GE(count, s.low) << "step " << i;
+        ASSERT_LT(count, s.high) << "step " << i;
+        decoder.update(s.low, s.high);
+    }
+}
+
+}  // namespace

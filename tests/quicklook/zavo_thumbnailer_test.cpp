@@ -1,0 +1,160 @@
+// zavo-thumbnailer run as the desktop runs it: a separate process given a size,
+// a document and an output path.
+#include "ql_fixtures.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The exit status of the thumbnailer with these arguments; -1 when it did not exit normally.
+int RunThumbnailer(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    std::string program = ZAVO_THUMBNAILER;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool Near(const RGB& a, const RGB& b)
+{
+    return std::abs(a.red - b.red) <= 12 && std::abs(a.green - b.green) <= 12 && std::abs(a.blue - b.blue) <= 12;
+}
+
+class Thumbnailer : public ::testing::Test {
+protected:
+    ScratchFolder fFolder;
+};
+
+TEST_F(Thumbnailer, ScalesEachStoredThumbnailToFitTheSize)
+{
+    const RGB orange {230, 120, 20};
+    const Bytes wide = MakeJPEG(200, 100, orange);
+    const Bytes tall = MakeJPEG(60, 180, orange);
+    WriteZip(fFolder.Path("wide.zavo"), {{"preview.jpg", wide}, {"Project.zavoproj", AsBytes("{}")}});
+    WriteFile(fFolder.Path("wide.zavoproj"), ProjectJSON(wide));
+    WriteFile(fFolder.Path("wide.orva"), LegacyText(wide));
+    WriteZip(fFolder.Path("tall.orvia"), {{"Project.orviaproj", AsBytes(ProjectJSON(tall))}});
+    const struct {
+        const char* document;
+        const char* size;
+        unsigned width, height;
+    } cases[] = {
+        {"wide.zavo", "64", 64, 32},
+        {"wide.zavoproj", "128", 128, 64},
+        {"wide.orva", "50", 50, 25},
+        {"tall.orvia", "30", 10, 30},
+        {"wide.zavo", "256", 200, 100},  // never enlarged
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.document) + " at " + testCase.size);
+        const std::string output = fFolder.Path("out.png");
+        ASSERT_EQ(RunThumbnailer({"-s", testCase.size, fFolder.Path(testCase.document), output}), 0);
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(output, FIF_PNG, image));
+        EXPECT_EQ(image.width, testCase.width);
+        EXPECT_EQ(image.height, testCase.height);
+        EXPECT_TRUE(Near(image.centre, orange)) << image.centre.red << "," << image.centre.green << "," << image.centre.blue;
+    }
+}
+
+TEST_F(Thumbnailer, AcceptsFileAddresses)
+{
+    const Bytes jpeg = MakeJPEG(40, 40, {20, 20, 220});
+    WriteFile(fFolder.Path("with space.zavoproj"), ProjectJSON(jpeg));
+    std::string address = "file://" + fFolder.Path("with%20space.zavoproj");
+    ASSERT_EQ(RunThumbnailer({"-s", "20", address, fFolder.Path("out.png")}), 0);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(fFolder.Path("out.png"), FIF_PNG, image));
+    EXPECT_EQ(image.width, 20u);
+    EXPECT_EQ(RunThumbnailer({"-s", "20", "http://example.invalid/a.zavo", fFolder.Path("web.png")}), 1);
+    EXPECT_FALSE(FileExists(fFolder.Path("web.png")));
+}
+
+TEST_F(Thumbnailer, PreviewModeWritesTheStoredJPEG)
+{
+    const Bytes jpeg = MakeJPEG(90, 30, {200, 200, 200});
+    WriteZip(fFolder.Path("doc.zavo"), {{"preview.jpg", jpeg}});
+    WriteFile(fFolder.Path("doc.orva"), LegacyText(jpeg));
+    WriteFile(fFolder.Path("doc.zavoproj"), ProjectJSON(jpeg));
+    for (const char* document : {"doc.zavo", "doc.orva"}) {
+        SCOPED_TRACE(document);
+        const std::string output = fFolder.Path("preview.jpg");
+        ASSERT_EQ(RunThumbnailer({"--preview", fFolder.Path(document), output}), 0);
+        EXPECT_EQ(ReadFile(output), jpeg);
+    }
+    EXPECT_EQ(RunThumbnailer({"--preview", fFolder.Path("doc.zavoproj"), fFolder.Path("project.jpg")}), 1);
+    EXPECT_FALSE(FileExists(fFolder.Path("project.jpg")));
+}
+
+TEST_F(Thumbnailer, OtherOrDamagedFilesGiveNoThumbnail)
+{
+    const Bytes jpeg = MakeJPEG(64, 64, {0, 128, 0});
+    const Bytes truncated(jpeg.begin(), jpeg.begin() + jpeg.size() / 3);
+    Bytes scrambled = jpeg;
+    for (size_t i = 20; i < scrambled.size(); i += 7)
+        scrambled[i] = static_cast<unsigned char>(scrambled[i] ^ 0x5A);
+    Bytes damagedZip;
+    WriteZip(fFolder.Path("source.zavo"), {{"preview.jpg", jpeg}});
+    damagedZip = ReadFile(fFolder.Path("source.zavo"));
+    for (size_t i = 40; i < damagedZip.size() && i < 200; ++i)
+        damagedZip[i] = static_cast<unsigned char>(damagedZip[i] ^ 0xFF);
+    WriteFile(fFolder.Path("notes.txt"), LegacyText(jpeg));
+    WriteFile(fFolder.Path("damaged.zavo"), damagedZip);
+    WriteZip(fFolder.Path("truncated.zavo"), {{"preview.jpg", truncated}});
+    WriteZip(fFolder.Path("scrambled.zavo"), {{"preview.jpg", scrambled}});
+    WriteZip(fFolder.Path("png.zavo"), {{"preview.jpg", ReadFile(fFolder.Path("source.zavo"))}});
+    WriteFile(fFolder.Path("text.orva"), "DocumentThumbnail\"\t\"" + Base64(AsBytes("not an image")) + "\"");
+    WriteFile(fFolder.Path("half.zavoproj"), ProjectJSON(jpeg).substr(0, 200));
+    for (const char* document : {"notes.txt", "damaged.zavo", "truncated.zavo", "scrambled.zavo", "png.zavo", "text.orva",
+                                 "half.zavoproj", "missing.zavo"}) {
+        SCOPED_TRACE(document);
+        const std::string output = fFolder.Path(std::string(document) + ".png");
+        const int status = RunThumbnailer({"-s", "32", fFolder.Path(document), output});
+        EXPECT_GT(status, 0);
+        EXPECT_FALSE(FileExists(output));
+    }
+}
+
+TEST_F(Thumbnailer, WrongCommandLinesAreRefused)
+{
+    const Bytes jpeg = MakeJPEG(16, 16, {1, 2, 3});
+    WriteFile(fFolder.Path("a.zavoproj"), ProjectJSON(jpeg));
+    const std::string input = fFolder.Path("a.zavoproj");
+    const std::string output = fFolder.Path("a.png");
+    const std::vector<std::vector<std::string>> lines = {
+        {},
+        {"-s", "64", input},
+        {"-s", "0", input, output},
+        {"-s", "-4", input, output},
+        {"-s", "12x", input, output},
+        {"-s", "99999", input, output},
+        {"-x", "64", input, output},
+        {"--preview", input},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(testing::PrintToString(line));
+        EXPECT_EQ(RunThumbnailer(line), 2);
+    }
+    EXPECT_FALSE(FileExists(output));
+}
+
+} // namespace
