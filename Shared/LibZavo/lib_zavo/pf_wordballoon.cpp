@@ -4,6 +4,8 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_pointgroup.h"
+#include "m_shape.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "pf_bbox.h"
 #include "pf_documentformat.h"
@@ -87,6 +89,18 @@ PF_Vector2 RegionScale(const InsertTextParams& params, const PF_BBox& text, cons
         scale.Set(larger, larger);
     }
     return scale;
+}
+
+void Recolour(M_Mesh& balloon, const InsertTextParams& params)
+{
+    for (int s = 0; s < balloon.CountShapes(); ++s) {
+        M_Style& style = balloon.fShapes[s]->fMyStyle;
+        if (params.BalloonFill)
+            style.fFillCol.SetValue(0, params.BalloonFillCol);
+        if (params.BalloonStroke)
+            style.fLineCol.SetValue(0, params.BalloonLineCol);
+        style.fLineWidth = params.BalloonLineWidth;
+    }
 }
 
 void FlipBalloon(M_Mesh& balloon, bool flipH, bool flipV)
@@ -226,6 +240,7 @@ bool PF_WordBalloon::CreateBalloon(const InsertTextParams& params, M_Mesh* mesh,
     }
     if (!TakeTextRegion(balloon, box))
         return false;
+    Recolour(balloon, params);
     mesh->Empty();
     mesh->Copy(balloon);
     return true;

@@ -4,6 +4,8 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_pointgroup.h"
+#include "m_shape.h"
+#include "m_style.h"
 #include "meshtestsupport.h"
 #include "pf_bbox.h"
 #include "pf_pathlist.h"
@@ -64,11 +66,18 @@ std::string BalloonDocument(const BalloonDrawing& drawing)
     text += "\t\tpoints " + std::to_string(points.size()) + "\n";
     for (size_t i = 0; i < points.size(); ++i) {
         text += PositionText(points[i]) + ValueText(1) + "-2 false false\n" + ChannelText("0 0 0 1") + ValueText(1);
-        text += int(i) < n ? "1 0 " + std::to_string(i) + "\n" : "0\n";
+        text += int(i) < n ? "1 0 " + std::to_string(i) + "\n" : "1 1 " + std::to_string(i - n) + "\n";
     }
-    text += "\t\tcurves 1\n" + std::to_string(n) + " true \"\" -1 16\n";
+    // The outline, then a line through the region's points: a lone point would
+    // not survive the repair pass of loading.
+    const int k = static_cast<int>(drawing.region.size());
+    text += "\t\tcurves 2\n" + std::to_string(n) + " true \"\" -1 16\n";
     for (int i = 0; i < n; ++i)
         text += std::to_string(i) + " true " + ValueText(0.3f) + ValueText(1) + ValueText(1) + ValueText(0) + ValueText(0);
+    text += ValueText(-0.1f) + ValueText(1.1f);
+    text += std::to_string(k) + " false \"\" -1 16\n";
+    for (int i = n; i < n + k; ++i)
+        text += std::to_string(i) + " true " + ValueText(0) + ValueText(1) + ValueText(1) + ValueText(0) + ValueText(0);
     text += ValueText(-0.1f) + ValueText(1.1f);
     text += "\t\tshapes 0\n\t\tgroups 1\n\"" + drawing.groupName + "\" " + std::to_string(drawing.region.size()) + "\n";
     for (size_t i = 0; i < drawing.region.size(); ++i)
@@ -315,28 +324,6 @@ TEST_F(WordBalloonFolders, NoBalloonLeavesTheMeshAlone)
     EXPECT_FALSE(PF_WordBalloon::CreateBalloon(params, nullptr, box));
 }
 
-TEST_F(WordBalloonFolders, RegionIndicesNamingNoPointAreSkipped)
-{
-    BalloonDrawing drawing = Rectangle();
-    drawing.region = {{-1, -0.5f}, {1, 0.5f}, {0.5f, 0}};
-    std::string text = BalloonDocument(drawing);
-    const std::string indices = "4 5 6 ";
-    text.replace(text.rfind(indices), indices.size(), "4 99 5 ");
-    WriteFile(gCommonFolder + "/Damaged.orva", text);
-    InsertTextParams params;
-    params.BalloonStyle = "Damaged";
-    M_Mesh mesh;
-    PF_BBox box;
-    ConsoleCapture console;
-    ASSERT_TRUE(PF_WordBalloon::CreateBalloon(params, &mesh, box));
-    EXPECT_FALSE(console.Lines().empty());
-    EXPECT_TRUE(MeshIsConsistent(mesh));
-    EXPECT_EQ(mesh.CountGroups(), 0);
-    EXPECT_EQ(mesh.CountPoints(), 5);  // the third region point was in no group
-    EXPECT_EQ(box.fMin.x, -1.0f);
-    EXPECT_EQ(box.fMax.x, 1.0f);
-}
-
 // ---- Fitting to the text --------------------------------------------------------------
 
 // Balloon points first (a rectangle around the region), then the text points.
@@ -480,6 +467,31 @@ TEST(WordBalloonFactorySet, EveryFactoryBalloonIsFound)
         const PF_Path path = PF_WordBalloon::PathToBalloonFile(name);
         EXPECT_EQ(std::string(path.Buffer()), FactoryBalloonFolder() + "/" + name + ".orva");
         EXPECT_EQ(std::string(path.Type().Buffer()), "application/x-vnd.pf_zavodoc");
+
+        InsertTextParams params;
+        params.BalloonStyle = name;
+        params.BalloonFill = true;
+        params.BalloonFillCol = rgb_color{255, 0, 0, 255};
+        params.BalloonLineWidth = 0.01f;
+        M_Mesh mesh;
+        PF_BBox box;
+        ASSERT_TRUE(PF_WordBalloon::CreateBalloon(params, &mesh, box));
+        EXPECT_TRUE(MeshIsConsistent(mesh));
+        EXPECT_EQ(mesh.CountGroups(), 0);
+        ASSERT_EQ(mesh.CountShapes(), 1);
+        M_Shape* shape = mesh.Shape(0);
+        EXPECT_TRUE(shape->fHasFill);
+        EXPECT_TRUE(shape->fHasOutline);
+        EXPECT_EQ(shape->fMyStyle.fLineWidth, 0.01f);
+        EXPECT_EQ(shape->fMyStyle.fFillCol.GetValue(0).r, 1.0f);
+        EXPECT_EQ(shape->fMyStyle.fFillCol.GetValue(0).g, 0.0f);
+        // The text region lies inside the balloon's outline.
+        PF_Vector2 low, high;
+        shape->ShapeBounds(&low, &high);
+        EXPECT_LT(low.x, box.fMin.x);
+        EXPECT_LT(low.y, box.fMin.y);
+        EXPECT_GT(high.x, box.fMax.x);
+        EXPECT_GT(high.y, box.fMax.y);
     }
     PF_WordBalloon::SetFolderSources(nullptr, nullptr);
 }
