@@ -76,6 +76,28 @@ public:
     PF_Vector2 PointOnSegment(int i, float t, bool curved) const;
     PF_Vector2 ClosestPointOnSegment(int i, PF_Vector2 position, float step, bool curved) const;
 
+    // ---- Simplification: removal marks in M_Point::fPrevSelected -----------------
+    // Works on the current positions fPos. A range outside the curve does nothing.
+    // Marks the interior points of first..last lying within `tolerance` of the
+    // chord between the points that must stay; sharp points are never marked. A
+    // negative first or last clears the marks of the whole curve and takes all of it.
+    void DouglasPeucker(float tolerance, int first, int last);
+    // Fits the run first..last (first < last) with cubic segments, splitting at
+    // the worst point until every point's squared distance to its segment is
+    // below `error`. Marks the interior points of each fitted segment and writes
+    // the segment's handles into `handles`: two entries per curve point, 2i its
+    // incoming and 2i + 1 its outgoing handle position. tHat1 is the unit tangent
+    // leaving the first point into the run, tHat2 the one leaving the last point
+    // back into it.
+    void FitCubic(int first, int last, PF_Vector2 tHat1, PF_Vector2 tHat2, float error, PF_Vector2* handles);
+    // The least-squares cubic through first..last for the end tangents and one
+    // parameter per point (u[0] for `first`); writes its four control points.
+    void GenerateBezier(int first, int last, const float* u, PF_Vector2 tHat1, PF_Vector2 tHat2,
+                        PF_Vector2* bezier) const;
+    // One Newton step towards the parameter of the point of `bezier` (four
+    // control points) nearest to `point`, starting from u; not clamped to 0..1.
+    static float NewtonRaphsonRootFind(const PF_Vector2* bezier, PF_Vector2 point, float u);
+
     // ---- Lengths (cached; InvalidateLength marks the cache stale) ----------------
     float CurveLength();
     float SegmentLength(int s);
