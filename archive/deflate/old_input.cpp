@@ -98,7 +98,7 @@ unsigned old_input::search(unsigned chain_head, unsigned previous_length)
     unsigned chain = _chain_length;
     unsigned best = previous_length;
     // With a match already pending, a shorter walk finds nearly every improvement.
-    if (best >= 3) chain = chain / 2 ? chain / 2 : 1;
+    if (best >= 3) chain = chain / 4 ? chain / 4 : 1;
     unsigned limit = _start > _window - min_lookahead ? _start - (_window - min_lookahead) : 0;
     unsigned available = std::min(_longest, _lookahead);
     if (best >= available) return std::min(best, _lookahead);

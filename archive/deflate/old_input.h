@@ -9,7 +9,7 @@
 
 namespace deflate {
 
-class old_input : public match_input {
+class old_input final : public match_input {
 public:
     static constexpr unsigned hash_bits = 15;
     static constexpr unsigned hash_size = 1u << hash_bits;
