@@ -38,14 +38,29 @@ void old_input::init()
     _hash = _lookahead >= 2 ? ((_buffer[_start] << hash_shift) ^ _buffer[_start + 1]) & (hash_size - 1) : 0;
 }
 
+namespace {
+
+// Positions below the slide become 0 ("none"), the others drop by it. The
+// fixed inner count lets the compiler use vector instructions; n is a
+// multiple of 16 (the hash size and every window are powers of two >= 1,024).
+void lower_positions(unsigned* positions, std::size_t n, unsigned by)
+{
+    for (std::size_t i = 0; i < n; i += 16) {
+        unsigned* p = positions + i;
+        for (int k = 0; k < 16; ++k) p[k] = p[k] > by ? p[k] - by : 0;
+    }
+}
+
+}  // namespace
+
 void old_input::slide()
 {
     std::memmove(_buffer.data(), _buffer.data() + _window, _buffer.size() - _window);
     _start -= _window;
     _match_start = _match_start >= _window ? _match_start - _window : 0;
     _buffer_offset += _window;
-    for (unsigned& h : _head) h = h > _window ? h - _window : 0;
-    for (unsigned& c : _chain) c = c > _window ? c - _window : 0;
+    lower_positions(_head.data(), _head.size(), _window);
+    lower_positions(_chain.data(), _chain.size(), _window);
 }
 
 void old_input::fill_window()
