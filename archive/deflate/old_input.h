@@ -35,6 +35,8 @@ private:
         unsigned head = _head[_hash];
         _chain[position & (_window - 1)] = head;
         _head[_hash] = position;
+        // The next position's head is known now; fetching it early hides most of its cache miss.
+        __builtin_prefetch(&_head[((_hash << hash_shift) ^ _buffer[position + 3]) & (hash_size - 1)]);
         return head;
     }
     unsigned search(unsigned chain_head, unsigned previous_length);
