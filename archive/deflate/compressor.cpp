@@ -142,6 +142,29 @@ private:
     std::uint64_t _block_start = 0;
 };
 
+// Called with the matcher's own class, so the per-symbol call is a direct one.
+template <class Matcher>
+void encode_all(Matcher& matcher, block_writer& writer, bool optimal, unsigned longest)
+{
+    for (;;) {
+        std::uint32_t distance = 0;
+        unsigned char literal = 0;
+        unsigned length = matcher.longest_match(distance, literal);
+        if (length == 0) {
+            writer.write(true);
+            return;
+        }
+        if (length == 1) {
+            writer.add_literal(literal);
+        } else {
+            writer.add_match(length, distance);
+        }
+        // The optimal parser's blocks also end where a stored block could still hold them.
+        bool long_enough = optimal && writer.bytes() >= compressor::_max_uncompressed_block_size - longest && !matcher.steps_pending();
+        if (writer.full() || long_enough) writer.write(false);
+    }
+}
+
 int normalised_extent(int extent)
 {
     if (extent == -1) return 15;
@@ -184,22 +207,10 @@ void compressor::_run()
     if (!_zip) bits.write_bits(static_cast<std::uint32_t>(_extent), 8);
 
     auto writer = std::make_unique<block_writer>(bits, *matcher, window, !_zip);
-    for (;;) {
-        std::uint32_t distance = 0;
-        unsigned char literal = 0;
-        unsigned length = matcher->longest_match(distance, literal);
-        if (length == 0) {
-            writer->write(true);
-            break;
-        }
-        if (length == 1) {
-            writer->add_literal(literal);
-        } else {
-            writer->add_match(length, distance);
-        }
-        // The optimal parser's blocks also end where a stored block could still hold them.
-        bool long_enough = optimal && writer->bytes() >= _max_uncompressed_block_size - longest && !matcher->steps_pending();
-        if (writer->full() || long_enough) writer->write(false);
+    if (optimal) {
+        encode_all(static_cast<new_input&>(*matcher), *writer, true, longest);
+    } else {
+        encode_all(static_cast<old_input&>(*matcher), *writer, false, longest);
     }
     bits.align();
     buffered.flush();

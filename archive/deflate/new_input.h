@@ -9,7 +9,7 @@
 
 namespace deflate {
 
-class new_input : public match_input {
+class new_input final : public match_input {
 public:
     static constexpr unsigned horizon = 4095;
     static constexpr unsigned default_cutoff = 256;

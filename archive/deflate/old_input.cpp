@@ -38,14 +38,29 @@ void old_input::init()
     _hash = _lookahead >= 2 ? ((_buffer[_start] << hash_shift) ^ _buffer[_start + 1]) & (hash_size - 1) : 0;
 }
 
+namespace {
+
+// Positions below the slide become 0 ("none"), the others drop by it. The
+// fixed inner count lets the compiler use vector instructions; n is a
+// multiple of 16 (the hash size and every window are powers of two >= 1,024).
+void lower_positions(unsigned* positions, std::size_t n, unsigned by)
+{
+    for (std::size_t i = 0; i < n; i += 16) {
+        unsigned* p = positions + i;
+        for (int k = 0; k < 16; ++k) p[k] = p[k] > by ? p[k] - by : 0;
+    }
+}
+
+}  // namespace
+
 void old_input::slide()
 {
     std::memmove(_buffer.data(), _buffer.data() + _window, _buffer.size() - _window);
     _start -= _window;
     _match_start = _match_start >= _window ? _match_start - _window : 0;
     _buffer_offset += _window;
-    for (unsigned& h : _head) h = h > _window ? h - _window : 0;
-    for (unsigned& c : _chain) c = c > _window ? c - _window : 0;
+    lower_positions(_head.data(), _head.size(), _window);
+    lower_positions(_chain.data(), _chain.size(), _window);
 }
 
 void old_input::fill_window()
@@ -60,26 +75,66 @@ void old_input::fill_window()
     }
 }
 
+namespace {
+
+std::uint16_t load16(const unsigned char* p)
+{
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::uint64_t load64(const unsigned char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Bytes equal at the start of a and b, up to limit; may read up to 7 bytes past limit.
+unsigned common_length(const unsigned char* a, const unsigned char* b, unsigned limit)
+{
+    unsigned len = 0;
+    while (len < limit) {
+        std::uint64_t diff = load64(a + len) ^ load64(b + len);
+        if (diff != 0) return std::min(limit, len + static_cast<unsigned>(__builtin_ctzll(diff)) / 8);
+        len += 8;
+    }
+    return limit;
+}
+
+}  // namespace
+
+// Only a candidate longer than the previous position's match can change what
+// is emitted, so the search starts from that length. Candidates are compared
+// eight bytes at a time; the buffer's slack covers the read past the end.
 unsigned old_input::search(unsigned chain_head, unsigned previous_length)
 {
     unsigned chain = _chain_length;
     unsigned best = previous_length;
+    // With a match already pending, a shorter walk finds nearly every improvement.
+    if (best >= 3) chain = chain / 4 ? chain / 4 : 1;
     unsigned limit = _start > _window - min_lookahead ? _start - (_window - min_lookahead) : 0;
     unsigned available = std::min(_longest, _lookahead);
-    const unsigned char* scan = _buffer.data() + _start;
+    if (best >= available) return std::min(best, _lookahead);
+    const unsigned char* base = _buffer.data();
+    const unsigned char* scan = base + _start;
+    const unsigned mask = _window - 1;
+    const unsigned* chain_of = _chain.data();
+    const std::uint16_t scan_start = load16(scan);
+    std::uint16_t scan_end = load16(scan + best - 1);
     unsigned candidate = chain_head;
     do {
-        const unsigned char* match = _buffer.data() + candidate;
-        if (match[best] != scan[best] || match[best - 1] != scan[best - 1] || match[0] != scan[0] || match[1] != scan[1])
-            continue;
-        unsigned len = 2;
-        while (len < available && match[len] == scan[len]) ++len;
+        const unsigned char* match = base + candidate;
+        if (load16(match + best - 1) != scan_end || load16(match) != scan_start) continue;
+        unsigned len = 2 + common_length(match + 2, scan + 2, available - 2);
         if (len > best) {
             _match_start = candidate;
             best = len;
-            if (len >= _nice_length) break;
+            if (len >= _nice_length || len >= available) break;
+            scan_end = load16(scan + best - 1);
         }
-    } while ((candidate = _chain[candidate & (_window - 1)]) > limit && --chain != 0);
+    } while ((candidate = chain_of[candidate & mask]) > limit && --chain != 0);
     return std::min(best, _lookahead);
 }
 
@@ -100,7 +155,7 @@ unsigned old_input::longest_match(std::uint32_t& distance, unsigned char& litera
         unsigned previous_match = _match_start;
         _match_length = 2;
         if (chain_head != 0 && previous_length < _lazy_limit && _start - chain_head <= _window - min_lookahead) {
-            _match_length = search(chain_head, 2);
+            _match_length = search(chain_head, previous_length);
             if (_match_length == 3 && _start - _match_start > large_distance) _match_length = 2;
         }
         if (previous_length >= 3 && _match_length <= previous_length) {

@@ -9,7 +9,7 @@
 
 namespace deflate {
 
-class old_input : public match_input {
+class old_input final : public match_input {
 public:
     static constexpr unsigned hash_bits = 15;
     static constexpr unsigned hash_size = 1u << hash_bits;
@@ -35,6 +35,8 @@ private:
         unsigned head = _head[_hash];
         _chain[position & (_window - 1)] = head;
         _head[_hash] = position;
+        // The next position's head is known now; fetching it early hides most of its cache miss.
+        __builtin_prefetch(&_head[((_hash << hash_shift) ^ _buffer[position + 3]) & (hash_size - 1)]);
         return head;
     }
     unsigned search(unsigned chain_head, unsigned previous_length);

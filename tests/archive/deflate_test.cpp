@@ -373,6 +373,33 @@ TEST(ArchiveBits, LsbFirstInputAndOutput)
     EXPECT_EQ(sink.text(), "\x05");
 }
 
+// Many kilobytes of fields of every width, so the writer's own buffer fills
+// and passes on several times; the bytes must equal a bit-by-bit packing.
+TEST(ArchiveBits, LongRunsOfFieldsMatchBitByBitPacking)
+{
+    std::mt19937 rng(7);
+    vector_output sink;
+    nio::bit_output out(sink);
+    out.begin();
+    bit_writer expected;
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 20000; ++i) {
+        int n = 1 + static_cast<int>(rng() % 32);
+        std::uint32_t value = static_cast<std::uint32_t>(rng());
+        out.write_bits(value, n);
+        expected.value(n == 32 ? value : value & ((1u << n) - 1), n);
+        bits += static_cast<std::uint64_t>(n);
+        if (i % 5000 == 0) {
+            EXPECT_EQ(out.tell(), (bits + 7) / 8);
+        }
+    }
+    out.drain();
+    EXPECT_EQ(sink.data.size(), bits / 8);
+    out.flush();
+    EXPECT_EQ(sink.text(), expected.bytes);
+    EXPECT_EQ(out.tell(), (bits + 7) / 8);
+}
+
 TEST(ArchiveLz, OverlappingCopiesRepeatThePattern)
 {
     vector_output sink;
