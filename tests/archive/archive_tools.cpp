@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -17,9 +18,37 @@
 
 namespace archive_test {
 
+namespace {
+
+// A folder of this test process alone, made fresh and removed at exit: names
+// built from the process id alone met files left by an earlier process that
+// had the same id.
+class scratch_folder {
+public:
+    scratch_folder()
+    {
+        std::string pattern = testing::TempDir() + "archive_test_XXXXXX";
+        if (mkdtemp(pattern.data()))
+            _path = pattern + "/";
+    }
+    ~scratch_folder()
+    {
+        std::error_code ignored;
+        if (!_path.empty())
+            std::filesystem::remove_all(_path, ignored);
+    }
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+};
+
+}  // namespace
+
 std::string scratch_path(const std::string& name)
 {
-    return testing::TempDir() + "archive_codecs_" + std::to_string(getpid()) + "_" + name;
+    static const scratch_folder folder;
+    return folder.path() + name;
 }
 
 std::string read_file(const std::string& path)

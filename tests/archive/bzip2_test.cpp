@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "archive_tools.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,7 +19,7 @@ namespace {
 
 std::string temp_path(const std::string& name)
 {
-    return testing::TempDir() + "archive_bz_" + std::to_string(getpid()) + "_" + name;
+    return archive_test::scratch_path("archive_bz_" + name);
 }
 
 std::string read_file(const std::string& path)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "archive_tools.h"
+
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -15,7 +17,7 @@ namespace {
 
 std::string temp_path(const std::string& name)
 {
-    return testing::TempDir() + "fs_" + std::to_string(getpid()) + "_" + name;
+    return archive_test::scratch_path("fs_" + name);
 }
 
 TEST(ArchiveFs, NormalizeMakesNamesTheFileSystemAccepts)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "archive_tools.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -14,7 +16,7 @@ namespace {
 
 std::string temp_path(const std::string& name)
 {
-    return testing::TempDir() + "kqzip_" + std::to_string(getpid()) + "_" + name;
+    return archive_test::scratch_path("kqzip_" + name);
 }
 
 std::string fixture(const std::string& name)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "archive_tools.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -19,7 +21,7 @@ namespace {
 
 std::string temp_path(const std::string& name)
 {
-    return testing::TempDir() + "archive_crypt_" + std::to_string(getpid()) + "_" + name;
+    return archive_test::scratch_path("archive_crypt_" + name);
 }
 
 void write_file(const std::string& path, const std::string& bytes)

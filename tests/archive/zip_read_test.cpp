@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "archive_tools.h"
+
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -20,7 +22,7 @@ struct entry {
 // Suites run in parallel (and once more under another locale): each process gets its own names.
 std::string temp_path(const std::string& name)
 {
-    return testing::TempDir() + "archive_" + std::to_string(getpid()) + "_" + name;
+    return archive_test::scratch_path("archive_" + name);
 }
 
 std::string fixture(const std::string& name)
