@@ -227,34 +227,6 @@ float PF_Math::SplineInterp(float x, const PF_Vector2& p0, const PF_Vector2& p1,
     }
 }
 
-float PF_Math::SplineInterp4(float x, const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
-                             const PF_Vector2& p3)
-{
-    constexpr float k = 1.0f / 3.0f;
-    constexpr float s = 0.333333f;
-    float c1;
-    float c2;
-    if (std::fabs(p2.y - p1.y) < kSmallest) {
-        c1 = p1.y + (p2.y - p1.y) * k;
-        c2 = p2.y - (p2.y - p1.y) * k;
-    } else {
-        // A neighbour with the same value as its key gives a flat tangent on that side.
-        if (std::fabs(p1.y - p0.y) < kSmallest)
-            c1 = p1.y + (p1.y - p0.y) * k;
-        else
-            c1 = p1.y + (p2.x - p1.x) * s * (p2.y - p0.y) / (p2.x - p0.x);
-        if (std::fabs(p3.y - p2.y) < kSmallest)
-            c2 = p2.y - (p3.y - p2.y) * k;
-        else
-            c2 = p2.y - (p2.x - p1.x) * s * (p3.y - p1.y) / (p3.x - p1.x);
-    }
-    const float low = std::min(p1.y, p2.y);
-    const float high = std::max(p1.y, p2.y);
-    c1 = std::clamp(c1, low, high);
-    c2 = std::clamp(c2, low, high);
-    const float u = (x - p1.x) / (p2.x - p1.x);
-    return BezierAt(u, p1.y, c1, c2, p2.y);
-}
 
 float PF_Math::Noise(PF_Vector3 p, float amplitude, float frequency)
 {

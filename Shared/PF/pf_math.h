@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
 
 #include "pf_vector2.h"
 #include "pf_vector3.h"
@@ -46,3 +48,34 @@ public:
     // points is not read. Beyond the table: 0 for a distance below 0.000001, else 1.
     static float BezierDistanceToTVal(float distance, const PF_Vector2* points, const void* table);
 };
+
+// Inline: channel evaluation runs it for every smooth value.
+inline float PF_Math::SplineInterp4(float x, const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
+                             const PF_Vector2& p3)
+{
+    constexpr float k = 1.0f / 3.0f;
+    constexpr float s = 0.333333f;
+    float c1;
+    float c2;
+    if (std::fabs(p2.y - p1.y) < 1e-6f) {
+        c1 = p1.y + (p2.y - p1.y) * k;
+        c2 = p2.y - (p2.y - p1.y) * k;
+    } else {
+        // A neighbour with the same value as its key gives a flat tangent on that side.
+        if (std::fabs(p1.y - p0.y) < 1e-6f)
+            c1 = p1.y + (p1.y - p0.y) * k;
+        else
+            c1 = p1.y + (p2.x - p1.x) * s * (p2.y - p0.y) / (p2.x - p0.x);
+        if (std::fabs(p3.y - p2.y) < 1e-6f)
+            c2 = p2.y - (p3.y - p2.y) * k;
+        else
+            c2 = p2.y - (p2.x - p1.x) * s * (p3.y - p1.y) / (p3.x - p1.x);
+    }
+    const float low = std::min(p1.y, p2.y);
+    const float high = std::max(p1.y, p2.y);
+    c1 = std::clamp(c1, low, high);
+    c2 = std::clamp(c2, low, high);
+    const float u = (x - p1.x) / (p2.x - p1.x);
+    const float w = 1.0f - u;
+    return w * w * w * p1.y + 3.0f * u * w * w * c1 + 3.0f * u * u * w * c2 + u * u * u * p2.y;
+}

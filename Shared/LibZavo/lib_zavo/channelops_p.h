@@ -528,14 +528,20 @@ struct ChannelOps {
     static int PlainMode(const C& ch, int k)
     {
         const InterpSetting& s = ch.fInterp[k];
-        if (s.hold > 0 || s.interval > 1 || s.stagger || !ch.InterpEnabled() ||
-            ch.fInterp[k + 1].interpMode == INTERP_POSE)
+        if (s.hold > 0 || s.interval > 1 || s.stagger || !ch.InterpEnabled())
+            return -1;
+        // Without actions a pose key plays nothing: as a neighbour it gives its own
+        // value, so the neighbours' modes need not be read.
+        const bool posesPlay = ch.fActions.Count() > 0;
+        if (posesPlay && ch.fInterp[k + 1].interpMode == INTERP_POSE)
             return -1;
         if (s.interpMode == INTERP_LINEAR)
             return INTERP_LINEAR;
-        const bool posesAround = (k > 0 && ch.fInterp[k - 1].interpMode == INTERP_POSE) ||
-                                 (k + 2 < ch.fNumKeys && ch.fInterp[k + 2].interpMode == INTERP_POSE);
-        return s.interpMode == INTERP_SMOOTH && !posesAround ? INTERP_SMOOTH : -1;
+        if (s.interpMode != INTERP_SMOOTH)
+            return -1;
+        const bool posesAround = posesPlay && ((k > 0 && ch.fInterp[k - 1].interpMode == INTERP_POSE) ||
+                                               (k + 2 < ch.fNumKeys && ch.fInterp[k + 2].interpMode == INTERP_POSE));
+        return posesAround ? -1 : INTERP_SMOOTH;
     }
 
     // The smooth spline of SmoothFamily for a plain key: the same points, so the
