@@ -10,34 +10,16 @@
 #include <vector>
 
 using pf_graphics_detail::CubicPoint;
+using pf_graphics_detail::HomogeneousCubicAt;
+using pf_graphics_detail::Ease;
+using pf_graphics_detail::Normal;
+using pf_graphics_detail::UnitOrUp;
 
 namespace {
 
 // Trimmed strokes take twice the chord cap; this keeps a stray huge cap from
 // making the point arrays unbounded.
 constexpr int kMaxThickSteps = 1 << 16;
-
-PF_Vector2 Normal(PF_Vector2 direction)
-{
-    const float length = direction.Mag();
-    if (!(length >= 1e-6f))
-        return PF_Vector2(0.0f, 1.0f);
-    return PF_Vector2(-direction.y / length, direction.x / length);
-}
-
-PF_Vector2 UnitOrUp(PF_Vector2 direction)
-{
-    const float length = direction.Mag();
-    if (!(length >= 1e-6f))
-        return PF_Vector2(0.0f, 1.0f);
-    return direction * (1.0f / length);
-}
-
-// Smooth step of the width from its start value to its end value.
-float Ease(float t)
-{
-    return 3.0f * t * t - 2.0f * t * t * t;
-}
 
 }  // namespace
 
@@ -73,21 +55,6 @@ struct Homogeneous {
     float x, y, z, w;
 };
 
-template <typename Q>
-Homogeneous CurveAt(const Q* q, float t)
-{
-    const float s = 1.0f - t;
-    const float k[4] = {s * s * s, 3.0f * t * s * s, 3.0f * t * t * s, t * t * t};
-    Homogeneous r{0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-        r.x += k[i] * q[i].x;
-        r.y += k[i] * q[i].y;
-        r.z += k[i] * q[i].z;
-        r.w += k[i] * q[i].w;
-    }
-    return r;
-}
-
 PF_Vector2 Projection(const Homogeneous& h)
 {
     return PF_Vector2(h.x / h.w, h.y / h.w);
@@ -121,9 +88,9 @@ void PF_Graphics::DrawNearPlaneCurve(const Projected* q)
         return;
     const bool external = fExternalRaster;
     fExternalRaster = false;
-    Homogeneous previous = CurveAt(q, 0.0f);
+    Homogeneous previous = HomogeneousCubicAt<Homogeneous>(q, 0.0f);
     for (int i = 1; i <= n; ++i) {
-        const Homogeneous current = CurveAt(q, static_cast<float>(i) / static_cast<float>(n));
+        const Homogeneous current = HomogeneousCubicAt<Homogeneous>(q, static_cast<float>(i) / static_cast<float>(n));
         PF_Vector2 a, b;
         if (VisiblePiece(previous, current, &a, &b)) {
             if (fTrackBounds) {
@@ -212,9 +179,9 @@ void PF_Graphics::DrawNearPlaneStrip(const Projected* q, float startWidth, float
     const float hA = std::max(0.0f, startWidth - 2.0f) * 0.5f, hB = std::max(0.0f, endWidth - 2.0f) * 0.5f;
     bool drawn = false;
     PF_Vector2 plusEnd, minusEnd;
-    Homogeneous previous = CurveAt(q, 0.0f);
+    Homogeneous previous = HomogeneousCubicAt<Homogeneous>(q, 0.0f);
     for (int i = 1; i <= n; ++i) {
-        const Homogeneous current = CurveAt(q, static_cast<float>(i) / static_cast<float>(n));
+        const Homogeneous current = HomogeneousCubicAt<Homogeneous>(q, static_cast<float>(i) / static_cast<float>(n));
         PF_Vector2 a, b;
         const bool visible = VisiblePiece(previous, current, &a, &b);
         previous = current;

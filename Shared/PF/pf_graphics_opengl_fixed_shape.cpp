@@ -14,6 +14,9 @@
 #include <utility>
 
 using pf_graphics_detail::CubicPoint;
+using pf_graphics_detail::Ease;
+using pf_graphics_detail::Normal;
+using pf_graphics_detail::UnitOrUp;
 
 namespace {
 
@@ -45,27 +48,6 @@ void rbEdgeFlagDraw(GLboolean)
 void rbErrorDraw(GLenum error)
 {
     std::fprintf(stderr, "Tessellation Error: %s\n", reinterpret_cast<const char*>(gluErrorString(error)));
-}
-
-PF_Vector2 Normal(PF_Vector2 direction)
-{
-    const float length = direction.Mag();
-    if (!(length >= 1e-6f))
-        return PF_Vector2(0.0f, 1.0f);
-    return PF_Vector2(-direction.y / length, direction.x / length);
-}
-
-PF_Vector2 UnitOrUp(PF_Vector2 direction)
-{
-    const float length = direction.Mag();
-    if (!(length >= 1e-6f))
-        return PF_Vector2(0.0f, 1.0f);
-    return direction * (1.0f / length);
-}
-
-float Ease(float t)
-{
-    return 3.0f * t * t - 2.0f * t * t * t;
 }
 
 void Vertex(PF_Vector2 p)

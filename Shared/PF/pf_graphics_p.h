@@ -45,4 +45,45 @@ inline PF_Vector2 CubicPoint(const PF_Vector2* p, float t)
                       a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y);
 }
 
+// The point at t of a cubic Bezier in homogeneous coordinates: R and Q are any
+// records with float x, y, z and w.
+template <class R, class Q>
+R HomogeneousCubicAt(const Q* q, float t)
+{
+    const float s = 1.0f - t;
+    const float k[4] = {s * s * s, 3.0f * t * s * s, 3.0f * t * t * s, t * t * t};
+    R r{0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        r.x += k[i] * q[i].x;
+        r.y += k[i] * q[i].y;
+        r.z += k[i] * q[i].z;
+        r.w += k[i] * q[i].w;
+    }
+    return r;
+}
+
+// The left-hand unit normal of a direction; straight up for a direction too short to have one.
+inline PF_Vector2 Normal(PF_Vector2 direction)
+{
+    const float length = direction.Mag();
+    if (!(length >= 1e-6f))
+        return PF_Vector2(0.0f, 1.0f);
+    return PF_Vector2(-direction.y / length, direction.x / length);
+}
+
+// The direction made unit length; straight up for one too short to have a direction.
+inline PF_Vector2 UnitOrUp(PF_Vector2 direction)
+{
+    const float length = direction.Mag();
+    if (!(length >= 1e-6f))
+        return PF_Vector2(0.0f, 1.0f);
+    return direction * (1.0f / length);
+}
+
+// Smooth step of a width from its start value to its end value.
+inline float Ease(float t)
+{
+    return 3.0f * t * t - 2.0f * t * t * t;
+}
+
 }  // namespace pf_graphics_detail

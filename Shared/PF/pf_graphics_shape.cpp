@@ -20,6 +20,7 @@
 #endif
 
 using pf_graphics_detail::CubicPoint;
+using pf_graphics_detail::HomogeneousCubicAt;
 using pf_graphics_detail::Load16;
 using pf_graphics_detail::Load32;
 using pf_graphics_detail::Store16;
@@ -203,18 +204,7 @@ void PF_Graphics::AddBezier(PF_Vector2* p)
     // visible steps and collect the points where it crosses the plane.
     fBehindView = true;
     const int n = std::max(fMaxBezierSegments, 1);
-    auto at = [&q](float t) {
-        const float s = 1.0f - t;
-        const float k[4] = {s * s * s, 3.0f * t * s * s, 3.0f * t * t * s, t * t * t};
-        Projected r{0, 0, 0, 0};
-        for (int i = 0; i < 4; ++i) {
-            r.x += k[i] * q[i].x;
-            r.y += k[i] * q[i].y;
-            r.z += k[i] * q[i].z;
-            r.w += k[i] * q[i].w;
-        }
-        return r;
-    };
+    auto at = [&q](float t) { return HomogeneousCubicAt<Projected>(q, t); };
     auto project = [](const Projected& r) { return PF_Vector2(r.x / r.w, r.y / r.w); };
     auto record = [this](PF_Vector2 point) {
         if (fViewCrossingCount < kMaxViewCrossings)

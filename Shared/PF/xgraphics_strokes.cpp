@@ -19,6 +19,7 @@
 #include <utility>
 
 using pf_graphics_detail::CubicPoint;
+using pf_graphics_detail::HomogeneousCubicAt;
 using pf_saturate::RoundHalfAway;
 using pf_saturate::SaturateToInt;
 using xgraphics_detail::Homogeneous;
@@ -43,20 +44,6 @@ struct SpacingDeleter {
     }
 };
 using SpacingTable = std::unique_ptr<PF_CurveSpacing, SpacingDeleter>;
-
-Homogeneous CubicHomogeneous(const Homogeneous* q, float t)
-{
-    const float s = 1.0f - t;
-    const float k[4] = {s * s * s, 3.0f * t * s * s, 3.0f * t * t * s, t * t * t};
-    Homogeneous r{0.0f, 0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < 4; ++i) {
-        r.x += k[i] * q[i].x;
-        r.y += k[i] * q[i].y;
-        r.z += k[i] * q[i].z;
-        r.w += k[i] * q[i].w;
-    }
-    return r;
-}
 
 PF_Vector2 Divided(const Homogeneous& h)
 {
@@ -278,7 +265,7 @@ void XGraphics::BrushNearPlane(const PF_Vector2* points, const BrushStroke& stro
     for (int i = 0; i < kNearPlaneSteps; ++i) {
         const float t0 = static_cast<float>(i) / kNearPlaneSteps;
         const float t = static_cast<float>(i + 1) / kNearPlaneSteps;
-        const Homogeneous from = CubicHomogeneous(q, t0), to = CubicHomogeneous(q, t);
+        const Homogeneous from = HomogeneousCubicAt<Homogeneous>(q, t0), to = HomogeneousCubicAt<Homogeneous>(q, t);
         const float a = from.w - from.z, b = to.w - to.z;
         const bool fromUsable = a >= 1e-6f, toUsable = b >= 1e-6f;
         if (fromUsable && toUsable) {
