@@ -7,6 +7,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "channelops_p.h"
 #include "pf_colorvector.h"
 #include "pf_error.h"
 #include "zavodocreader.h"
@@ -248,16 +249,7 @@ void AnimVec2::ReadJSONValues(const ZavoDocReader& reader)
 
 void AnimVec2::ReadJSONSplit(const ZavoDocReader& reader, bool withActions)
 {
-    fSplit = false;
-    DeleteDimensions();
-    reader.readArray("split", false, [&](unsigned int i) {
-        reader.readObject(true, [&] {
-            if (i >= static_cast<unsigned int>(kComponents))
-                return;
-            SplitDimensions(true);
-            DimSlot(static_cast<int>(i))->Load(reader, withActions, false);
-        });
-    });
+    SplitOps::ReadSplit(*this, reader, withActions);
 }
 
 // --- AnimVec3 ---
@@ -285,16 +277,7 @@ void AnimVec3::ReadJSONValues(const ZavoDocReader& reader)
 
 void AnimVec3::ReadJSONSplit(const ZavoDocReader& reader, bool withActions)
 {
-    fSplit = false;
-    DeleteDimensions();
-    reader.readArray("split", false, [&](unsigned int i) {
-        reader.readObject(true, [&] {
-            if (i >= static_cast<unsigned int>(kComponents))
-                return;
-            SplitDimensions(true);
-            DimSlot(static_cast<int>(i))->Load(reader, withActions, false);
-        });
-    });
+    SplitOps::ReadSplit(*this, reader, withActions);
 }
 
 // --- AnimColor ---

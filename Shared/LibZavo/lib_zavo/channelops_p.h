@@ -939,6 +939,23 @@ struct SplitOps {
         return v;
     }
 
+    // The "split" array of the JSON form: one dimension channel per component;
+    // entries past the channel's components are read over and dropped.
+    template <class C, class Reader>
+    static void ReadSplit(C& ch, const Reader& reader, bool withActions)
+    {
+        ch.fSplit = false;
+        ch.DeleteDimensions();
+        reader.readArray("split", false, [&](unsigned int i) {
+            reader.readObject(true, [&] {
+                if (i >= static_cast<unsigned int>(C::kComponents))
+                    return;
+                ch.SplitDimensions(true);
+                ch.DimSlot(static_cast<int>(i))->Load(reader, withActions, false);
+            });
+        });
+    }
+
     template <class C>
     static void CopySplit(C& dst, const C& src)
     {
