@@ -549,22 +549,84 @@ struct ChannelOps {
     template <class C>
     static Value<C> PlainSmooth(C& ch, int k, int frame)
     {
+        if constexpr (requires { ch.fSplineControls; })
+            return CachedSmooth(ch, k, frame);
+        else
+            return DirectSmooth(ch, k, frame);
+    }
+
+    template <class C>
+    static Neighbours PlainNeighbours(const C& ch, int k)
+    {
         const int keyFrame = ch.fWhen[k];
         const int nextFrame = ch.fWhen[k + 1];
         Neighbours x;
         x.x0 = static_cast<float>(keyFrame);
         x.x1 = static_cast<float>(nextFrame);
         x.xPrev = k > 0 ? static_cast<float>(ch.fWhen[k - 1]) : 0.0f;
-        const Value<C>& prev = k > 0 ? ch.fVals[k - 1] : ch.fVals[0];
-        const bool last = k + 2 >= ch.fNumKeys;
-        x.xNext = last ? static_cast<float>(2LL * nextFrame - keyFrame) : static_cast<float>(ch.fWhen[k + 2]);
-        const Value<C>& next = last ? ch.fVals[k + 1] : ch.fVals[k + 2];
-        return Spline<C>(x, prev, ch.fVals[k], ch.fVals[k + 1], next, static_cast<float>(frame));
+        x.xNext = k + 2 >= ch.fNumKeys ? static_cast<float>(2LL * nextFrame - keyFrame)
+                                       : static_cast<float>(ch.fWhen[k + 2]);
+        return x;
     }
 
-    // The value at a frame from the channel's own keys (no active action, not split).
     template <class C>
-    static Value<C> EvaluateKeys(C& ch, int frame)
+    static const Value<C>& PlainPrevious(const C& ch, int k)
+    {
+        return k > 0 ? ch.fVals[k - 1] : ch.fVals[0];
+    }
+
+    template <class C>
+    static const Value<C>& PlainNext(const C& ch, int k)
+    {
+        return k + 2 >= ch.fNumKeys ? ch.fVals[k + 1] : ch.fVals[k + 2];
+    }
+
+    // PlainSmooth with the segment's control values from the channel's cache; a
+    // missing or stale record is made out of line, so that the common path makes
+    // no call. Channels of fewer keys than a cache window compute them directly.
+    template <class C>
+    static float CachedSmooth(C& ch, int k, int frame)
+    {
+        const int n = ch.fNumKeys;
+        if (n < SplineControlCache::kWindow)
+            return DirectSmooth(ch, k, frame);
+        const int start = SplineControlCache::WindowStart(k, n);
+        const SplineControlCache::Segment* segment = ch.fSplineControls.Find(k);
+        if (!segment || !segment->Holds(ch.fWhen, ch.fVals, start))
+            return RefreshSegment(ch, k, frame, start);
+        return SegmentValue(ch, k, frame, *segment);
+    }
+
+    template <class C>
+    [[gnu::noinline]] static Value<C> DirectSmooth(C& ch, int k, int frame)
+    {
+        return Spline<C>(PlainNeighbours(ch, k), PlainPrevious(ch, k), ch.fVals[k], ch.fVals[k + 1], PlainNext(ch, k),
+                         static_cast<float>(frame));
+    }
+
+    template <class C>
+    static float SegmentValue(const C& ch, int k, int frame, const SplineControlCache::Segment& segment)
+    {
+        return PF_Math::SplineCubicAt(static_cast<float>(frame),
+                                      PF_Vector2(static_cast<float>(ch.fWhen[k]), ch.fVals[k]),
+                                      PF_Vector2(static_cast<float>(ch.fWhen[k + 1]), ch.fVals[k + 1]), segment.cubic);
+    }
+
+    template <class C>
+    [[gnu::noinline]] static float RefreshSegment(C& ch, int k, int frame, int start)
+    {
+        SplineControlCache::Segment& segment = ch.fSplineControls.Make(k, ch.fNumKeys);
+        const Neighbours x = PlainNeighbours(ch, k);
+        segment.cubic = PF_Math::SplineCubic4(PF_Vector2(x.xPrev, PlainPrevious(ch, k)), PF_Vector2(x.x0, ch.fVals[k]),
+                                              PF_Vector2(x.x1, ch.fVals[k + 1]), PF_Vector2(x.xNext, PlainNext(ch, k)));
+        segment.Remember(ch.fWhen, ch.fVals, start);
+        return SegmentValue(ch, k, frame, segment);
+    }
+
+    // The value at a frame outside the span strictly before the last key: before
+    // or on the first key, on the last key, after it, or with no keys at all.
+    template <class C>
+    [[gnu::noinline]] static Value<C> OutsideKeys(C& ch, int frame)
     {
         const int n = ch.fNumKeys;
         if (n <= 0)
@@ -573,9 +635,32 @@ struct ChannelOps {
             return ch.fVals[0];
         if (frame > ch.fWhen[n - 1])
             return AfterLastKey(ch, frame);
+        return OnKey(ch, n - 1);
+    }
+
+    template <class C>
+    static Value<C> OnKey(C& ch, int k)
+    {
+        return ch.fInterp[k].interpMode == INTERP_POSE ? PoseValue(ch, k, 1) : ch.fVals[k];
+    }
+
+    template <class C>
+    [[gnu::noinline]] static Value<C> OnOrBetweenKeys(C& ch, int frame, int k)
+    {
+        return ch.fWhen[k] == frame ? OnKey(ch, k) : BetweenKeys(ch, frame, k);
+    }
+
+    // The value at a frame from the channel's own keys (no active action, not split).
+    // Inline and small for the plain segments; everything else is out of line.
+    template <class C>
+    static Value<C> EvaluateKeys(C& ch, int frame)
+    {
+        const int n = ch.fNumKeys;
+        if (n <= 1 || frame <= ch.fWhen[0] || frame >= ch.fWhen[n - 1])
+            return OutsideKeys(ch, frame);
         const int k = ch.KeyBefore(frame);
-        if (ch.fWhen[k] == frame)
-            return ch.fInterp[k].interpMode == INTERP_POSE ? PoseValue(ch, k, 1) : ch.fVals[k];
+        // On key k itself both plain forms give exactly its value, so they need no
+        // test for it (a test mispredicted on every key frame).
         switch (PlainMode(ch, k)) {
         case INTERP_LINEAR:
             return Blend<C>(ch.fVals[k], ch.fVals[k + 1],
@@ -583,7 +668,7 @@ struct ChannelOps {
         case INTERP_SMOOTH:
             return PlainSmooth(ch, k, frame);
         default:
-            return BetweenKeys(ch, frame, k);
+            return OnOrBetweenKeys(ch, frame, k);
         }
     }
 
