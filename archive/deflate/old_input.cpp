@@ -9,6 +9,13 @@ const unsigned old_input::level_lazy_match_length[10] = {0, 4, 4, 8, 8, 16, 32, 
 const unsigned old_input::level_nice_match_length[10] = {0, 4, 8, 16, 32, 32, 128, 128, 258, 258};
 const unsigned old_input::level_max_chain_length[10] = {0, 4, 8, 16, 32, 64, 128, 256, 1024, 4096};
 
+namespace {
+
+// Comparisons read whole words and may pass the last byte held by up to 7 bytes.
+constexpr std::size_t compare_overrun = 8;
+
+}  // namespace
+
 old_input::old_input(nio::input& source, unsigned window, unsigned longest, int level)
     : _source(source),
       _window(window),
@@ -16,16 +23,34 @@ old_input::old_input(nio::input& source, unsigned window, unsigned longest, int 
       _lazy_limit(level_lazy_match_length[level]),
       _nice_length(std::min(level_nice_match_length[level], longest)),
       _chain_length(level_max_chain_length[level]),
-      _buffer(2 * static_cast<std::size_t>(window) + min_lookahead + 258),
-      _head(hash_size, 0),
-      _chain(window, 0)
+      _narrow(2 * static_cast<std::size_t>(window) <= 65536),
+      _buffer(2 * static_cast<std::size_t>(window) + compare_overrun)
 {
+    if (_narrow) {
+        _narrow_chains.head.resize(hash_size);
+        _narrow_chains.link.resize(window);
+    } else {
+        _wide_chains.head.resize(hash_size);
+        _wide_chains.link.resize(window);
+    }
+}
+
+template <>
+old_input::chains<std::uint16_t>& old_input::tables<std::uint16_t>()
+{
+    return _narrow_chains;
+}
+
+template <>
+old_input::chains<std::uint32_t>& old_input::tables<std::uint32_t>()
+{
+    return _wide_chains;
 }
 
 void old_input::init()
 {
-    std::fill(_head.begin(), _head.end(), 0);
-    std::fill(_chain.begin(), _chain.end(), 0);
+    for (auto* t : {&_narrow_chains.head, &_narrow_chains.link}) std::fill(t->begin(), t->end(), 0);
+    for (auto* t : {&_wide_chains.head, &_wide_chains.link}) std::fill(t->begin(), t->end(), 0);
     // Position 0 stands for "no match", so the data start at position 1.
     _start = 1;
     _lookahead = 0;
@@ -43,32 +68,38 @@ namespace {
 // Positions below the slide become 0 ("none"), the others drop by it. The
 // fixed inner count lets the compiler use vector instructions; n is a
 // multiple of 16 (the hash size and every window are powers of two >= 1,024).
-void lower_positions(unsigned* positions, std::size_t n, unsigned by)
+template <class Position>
+void lower_positions(Position* positions, std::size_t n, unsigned by)
 {
     for (std::size_t i = 0; i < n; i += 16) {
-        unsigned* p = positions + i;
-        for (int k = 0; k < 16; ++k) p[k] = p[k] > by ? p[k] - by : 0;
+        Position* p = positions + i;
+        for (int k = 0; k < 16; ++k) p[k] = static_cast<Position>(p[k] > by ? p[k] - by : 0);
     }
 }
 
 }  // namespace
 
+template <class Position>
 void old_input::slide()
 {
     std::memmove(_buffer.data(), _buffer.data() + _window, _buffer.size() - _window);
     _start -= _window;
     _match_start = _match_start >= _window ? _match_start - _window : 0;
     _buffer_offset += _window;
-    lower_positions(_head.data(), _head.size(), _window);
-    lower_positions(_chain.data(), _chain.size(), _window);
+    chains<Position>& t = tables<Position>();
+    lower_positions(t.head.data(), t.head.size(), _window);
+    lower_positions(t.link.data(), t.link.size(), _window);
 }
 
+// The data end at two windows at most, so no position reaches 2 * window and
+// 16-bit positions suffice for windows of up to 32 KiB.
 void old_input::fill_window()
 {
+    const std::size_t capacity = 2 * static_cast<std::size_t>(_window);
     while (_lookahead < min_lookahead && !_source_ended) {
-        if (_start >= _window + (_window - min_lookahead)) slide();
+        if (_start >= _window + (_window - min_lookahead)) _narrow ? slide<std::uint16_t>() : slide<std::uint32_t>();
         std::size_t end = _start + _lookahead;
-        std::size_t room = _buffer.size() - 258 - end;  // the last 258 bytes let comparisons overrun safely
+        std::size_t room = capacity - end;
         std::size_t got = _source.read(reinterpret_cast<char*>(_buffer.data() + end), room);
         if (got < room) _source_ended = true;
         _lookahead += static_cast<unsigned>(got);
@@ -103,43 +134,75 @@ unsigned common_length(const unsigned char* a, const unsigned char* b, unsigned 
     return limit;
 }
 
+// The hash of the three bytes at a position, rolled on from the previous
+// position's, and the heads and chain links it indexes.
+template <class Position>
+struct hash_chains {
+    const unsigned char* buffer;
+    Position* head;
+    Position* link;
+    unsigned mask;  // window - 1
+    unsigned hash;
+
+    // Links the position into its chain and returns the previous head.
+    unsigned insert(unsigned position)
+    {
+        constexpr unsigned size_mask = old_input::hash_size - 1;
+        hash = ((hash << old_input::hash_shift) ^ buffer[position + 2]) & size_mask;
+        unsigned previous = head[hash];
+        link[position & mask] = static_cast<Position>(previous);
+        head[hash] = static_cast<Position>(position);
+        // The next position's head is known now; fetching it early hides most of its cache miss.
+        __builtin_prefetch(&head[((hash << old_input::hash_shift) ^ buffer[position + 3]) & size_mask]);
+        return previous;
+    }
+};
+
 }  // namespace
 
 // Only a candidate longer than the previous position's match can change what
 // is emitted, so the search starts from that length. Candidates are compared
 // eight bytes at a time; the buffer's slack covers the read past the end.
-unsigned old_input::search(unsigned chain_head, unsigned previous_length)
+template <class Position>
+unsigned old_input::search(const Position* link, unsigned chain_head, unsigned previous_length)
 {
     unsigned chain = _chain_length;
     unsigned best = previous_length;
     // With a match already pending, a shorter walk finds nearly every improvement.
     if (best >= 3) chain = chain / 4 ? chain / 4 : 1;
-    unsigned limit = _start > _window - min_lookahead ? _start - (_window - min_lookahead) : 0;
-    unsigned available = std::min(_longest, _lookahead);
-    if (best >= available) return std::min(best, _lookahead);
+    const unsigned start = _start;
+    const unsigned lookahead = _lookahead;
+    const unsigned nice_length = _nice_length;
+    unsigned limit = start > _window - min_lookahead ? start - (_window - min_lookahead) : 0;
+    unsigned available = std::min(_longest, lookahead);
+    if (best >= available) return std::min(best, lookahead);
     const unsigned char* base = _buffer.data();
-    const unsigned char* scan = base + _start;
+    const unsigned char* scan = base + start;
     const unsigned mask = _window - 1;
-    const unsigned* chain_of = _chain.data();
     const std::uint16_t scan_start = load16(scan);
     std::uint16_t scan_end = load16(scan + best - 1);
+    unsigned match_start = _match_start;
     unsigned candidate = chain_head;
     do {
         const unsigned char* match = base + candidate;
         if (load16(match + best - 1) != scan_end || load16(match) != scan_start) continue;
         unsigned len = 2 + common_length(match + 2, scan + 2, available - 2);
         if (len > best) {
-            _match_start = candidate;
+            match_start = candidate;
             best = len;
-            if (len >= _nice_length || len >= available) break;
+            if (len >= nice_length || len >= available) break;
             scan_end = load16(scan + best - 1);
         }
-    } while ((candidate = chain_of[candidate & mask]) > limit && --chain != 0);
-    return std::min(best, _lookahead);
+    } while ((candidate = link[candidate & mask]) > limit && --chain != 0);
+    _match_start = match_start;
+    return std::min(best, lookahead);
 }
 
-unsigned old_input::longest_match(std::uint32_t& distance, unsigned char& literal)
+template <class Position>
+unsigned old_input::next(std::uint32_t& distance, unsigned char& literal)
 {
+    chains<Position>& t = tables<Position>();
+    hash_chains<Position> chains{_buffer.data(), t.head.data(), t.link.data(), _window - 1, 0};
     for (;;) {
         if (_lookahead < min_lookahead) fill_window();
         if (_lookahead == 0) {
@@ -150,25 +213,30 @@ unsigned old_input::longest_match(std::uint32_t& distance, unsigned char& litera
             }
             return 0;
         }
-        unsigned chain_head = _lookahead >= 3 ? insert(_start) : 0;
+        chains.hash = _hash;
+        unsigned chain_head = _lookahead >= 3 ? chains.insert(_start) : 0;
         unsigned previous_length = _match_length;
         unsigned previous_match = _match_start;
         _match_length = 2;
         if (chain_head != 0 && previous_length < _lazy_limit && _start - chain_head <= _window - min_lookahead) {
-            _match_length = search(chain_head, previous_length);
+            _match_length = search(chains.link, chain_head, previous_length);
             if (_match_length == 3 && _start - _match_start > large_distance) _match_length = 2;
         }
         if (previous_length >= 3 && _match_length <= previous_length) {
-            unsigned last_insert = _start + _lookahead - 3;
+            // The match began at the previous position; its other positions
+            // are linked in, as far as three bytes are held at them.
+            unsigned match_end = _start - 1 + previous_length;
+            unsigned insert_end = std::min(match_end, _start + _lookahead - 2);
+            for (unsigned p = _start + 1; p < insert_end; ++p) chains.insert(p);
+            _hash = chains.hash;
             distance = _start - 1 - previous_match - 1;
             _lookahead -= previous_length - 1;
-            for (unsigned n = previous_length - 2; n > 0; --n)
-                if (++_start <= last_insert) insert(_start);
+            _start = match_end;
             _match_available = false;
             _match_length = 2;
-            ++_start;
             return previous_length;
         }
+        _hash = chains.hash;
         if (_match_available) {
             literal = _buffer[_start - 1];
             ++_start;
@@ -180,6 +248,9 @@ unsigned old_input::longest_match(std::uint32_t& distance, unsigned char& litera
         --_lookahead;
     }
 }
+
+template unsigned old_input::next<std::uint16_t>(std::uint32_t&, unsigned char&);
+template unsigned old_input::next<std::uint32_t>(std::uint32_t&, unsigned char&);
 
 bool old_input::bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned char* out) const
 {

@@ -220,6 +220,27 @@ TEST(ArchiveDeflate, OwnStreamFormRoundTripsWithLargeWindows)
     EXPECT_EQ(decompress(stream, 0), data);
 }
 
+// Random bytes repeating just within the matcher's reach (the window less
+// 262 bytes), over many window slides: every repeat must still be found.
+TEST(ArchiveDeflate, RepeatsAtTheFarEndOfSmallWindowsSurviveManySlides)
+{
+    for (int extent : {10, 12, 15}) {
+        std::size_t period = (std::size_t{1} << extent) - 300;
+        std::string chunk = random_bytes(period, 10 + extent);
+        std::string data;
+        for (int i = 0; i < 40; ++i) data += chunk;
+        for (int level : {1, 5, 9}) {
+            SCOPED_TRACE("extent " + std::to_string(extent) + " level " + std::to_string(level));
+            std::string stream = compress(data, extent, level, false);
+            EXPECT_LT(stream.size(), 2 * period);
+            EXPECT_EQ(decompress(stream, 0), data);
+            if (extent == 15) {
+                EXPECT_EQ(zlib_inflate_raw(compress(data, 15, level, true)), data);
+            }
+        }
+    }
+}
+
 TEST(ArchiveDeflate, ZipModeRefusesOtherExtents)
 {
     vector_output sink;
