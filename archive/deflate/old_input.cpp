@@ -35,16 +35,14 @@ old_input::old_input(nio::input& source, unsigned window, unsigned longest, int 
     }
 }
 
-template <>
-old_input::chains<std::uint16_t>& old_input::tables<std::uint16_t>()
+template <class Position>
+old_input::chains<Position>& old_input::tables()
 {
-    return _narrow_chains;
-}
-
-template <>
-old_input::chains<std::uint32_t>& old_input::tables<std::uint32_t>()
-{
-    return _wide_chains;
+    if constexpr (sizeof(Position) == sizeof(std::uint16_t)) {
+        return _narrow_chains;
+    } else {
+        return _wide_chains;
+    }
 }
 
 void old_input::init()
@@ -65,15 +63,31 @@ void old_input::init()
 
 namespace {
 
-// Positions below the slide become 0 ("none"), the others drop by it. The
-// fixed inner count lets the compiler use vector instructions; n is a
-// multiple of 16 (the hash size and every window are powers of two >= 1,024).
+// Positions below the slide become 0 ("none"), the others drop by it, in
+// 16-byte vectors; n is a multiple of 16 (the hash size and every window are
+// powers of two >= 1,024).
+template <class Position>
+struct vector_of;
+template <>
+struct vector_of<std::uint16_t> {
+    typedef std::uint16_t type __attribute__((vector_size(16)));
+};
+template <>
+struct vector_of<std::uint32_t> {
+    typedef std::uint32_t type __attribute__((vector_size(16)));
+};
+
 template <class Position>
 void lower_positions(Position* positions, std::size_t n, unsigned by)
 {
-    for (std::size_t i = 0; i < n; i += 16) {
-        Position* p = positions + i;
-        for (int k = 0; k < 16; ++k) p[k] = static_cast<Position>(p[k] > by ? p[k] - by : 0);
+    using lanes = typename vector_of<Position>::type;
+    constexpr std::size_t per_vector = sizeof(lanes) / sizeof(Position);
+    const lanes slide = lanes{} + static_cast<Position>(by);
+    for (std::size_t i = 0; i < n; i += per_vector) {
+        lanes v;
+        std::memcpy(&v, positions + i, sizeof v);
+        v = v > slide ? v - slide : lanes{};
+        std::memcpy(positions + i, &v, sizeof v);
     }
 }
 
@@ -158,95 +172,125 @@ struct hash_chains {
     }
 };
 
-}  // namespace
+// What bounds one walk along a chain.
+struct walk_limits {
+    unsigned chain;      // candidates to try at most
+    unsigned nice;       // a match this long ends the walk
+    unsigned available;  // longest match possible here
+    unsigned oldest;     // candidates at or below this position are too far back
+    unsigned mask;       // window - 1
+};
 
-// Only a candidate longer than the previous position's match can change what
-// is emitted, so the search starts from that length. Candidates are compared
-// eight bytes at a time; the buffer's slack covers the read past the end.
+// Walks the chain from candidate for a match longer than best at start and
+// returns the longest length found, with its position in match_start. Only a
+// match longer than the previous position's can change what is emitted, so
+// best starts at that length. Candidates are compared eight bytes at a time;
+// the buffer's slack covers the read past the end.
 template <class Position>
-unsigned old_input::search(const Position* link, unsigned chain_head, unsigned previous_length)
+unsigned walk(const unsigned char* base, const Position* link, unsigned start, unsigned candidate, unsigned best,
+              const walk_limits& limits, unsigned& match_start)
 {
-    unsigned chain = _chain_length;
-    unsigned best = previous_length;
-    // With a match already pending, a shorter walk finds nearly every improvement.
-    if (best >= 3) chain = chain / 4 ? chain / 4 : 1;
-    const unsigned start = _start;
-    const unsigned lookahead = _lookahead;
-    const unsigned nice_length = _nice_length;
-    unsigned limit = start > _window - min_lookahead ? start - (_window - min_lookahead) : 0;
-    unsigned available = std::min(_longest, lookahead);
-    if (best >= available) return std::min(best, lookahead);
-    const unsigned char* base = _buffer.data();
     const unsigned char* scan = base + start;
-    const unsigned mask = _window - 1;
     const std::uint16_t scan_start = load16(scan);
     std::uint16_t scan_end = load16(scan + best - 1);
-    unsigned match_start = _match_start;
-    unsigned candidate = chain_head;
+    unsigned chain = limits.chain;
     do {
         const unsigned char* match = base + candidate;
         if (load16(match + best - 1) != scan_end || load16(match) != scan_start) continue;
-        unsigned len = 2 + common_length(match + 2, scan + 2, available - 2);
+        unsigned len = 2 + common_length(match + 2, scan + 2, limits.available - 2);
         if (len > best) {
             match_start = candidate;
             best = len;
-            if (len >= nice_length || len >= available) break;
+            if (len >= limits.nice || len >= limits.available) break;
             scan_end = load16(scan + best - 1);
         }
-    } while ((candidate = link[candidate & mask]) > limit && --chain != 0);
-    _match_start = match_start;
-    return std::min(best, lookahead);
+    } while ((candidate = link[candidate & limits.mask]) > limits.oldest && --chain != 0);
+    return best;
 }
 
+}  // namespace
+
+// The lazy evaluation keeps its state in locals while it runs and in the
+// members between calls and around refills, which move the buffer.
 template <class Position>
 unsigned old_input::next(std::uint32_t& distance, unsigned char& literal)
 {
     chains<Position>& t = tables<Position>();
-    hash_chains<Position> chains{_buffer.data(), t.head.data(), t.link.data(), _window - 1, 0};
+    hash_chains<Position> chains{_buffer.data(), t.head.data(), t.link.data(), _window - 1, _hash};
+    const unsigned reach = _window - min_lookahead;  // the farthest distance
+    const unsigned lazy_limit = _lazy_limit;
+    const unsigned longest = _longest;
+    // With a match already pending, a shorter walk finds nearly every improvement.
+    const unsigned full_chain = _chain_length;
+    const unsigned pending_chain = std::max(_chain_length / 4, 1u);
+    walk_limits limits{0, _nice_length, 0, 0, _window - 1};
+    unsigned start = _start;
+    unsigned lookahead = _lookahead;
+    unsigned match_length = _match_length;
+    unsigned match_start = _match_start;
+    bool match_available = _match_available;
+    unsigned result = 0;
     for (;;) {
-        if (_lookahead < min_lookahead) fill_window();
-        if (_lookahead == 0) {
-            if (_match_available) {
-                _match_available = false;
-                literal = _buffer[_start - 1];
-                return 1;
+        if (lookahead < min_lookahead) {
+            _start = start, _lookahead = lookahead, _match_start = match_start;
+            fill_window();
+            start = _start, lookahead = _lookahead, match_start = _match_start;
+            if (lookahead == 0) {
+                if (match_available) {
+                    match_available = false;
+                    literal = chains.buffer[start - 1];
+                    result = 1;
+                }
+                break;
             }
-            return 0;
         }
-        chains.hash = _hash;
-        unsigned chain_head = _lookahead >= 3 ? chains.insert(_start) : 0;
-        unsigned previous_length = _match_length;
-        unsigned previous_match = _match_start;
-        _match_length = 2;
-        if (chain_head != 0 && previous_length < _lazy_limit && _start - chain_head <= _window - min_lookahead) {
-            _match_length = search(chains.link, chain_head, previous_length);
-            if (_match_length == 3 && _start - _match_start > large_distance) _match_length = 2;
+        unsigned chain_head = lookahead >= 3 ? chains.insert(start) : 0;
+        unsigned previous_length = match_length;
+        unsigned previous_match = match_start;
+        match_length = 2;
+        if (chain_head != 0 && previous_length < lazy_limit && start - chain_head <= reach) {
+            limits.available = std::min(longest, lookahead);
+            match_length = previous_length;
+            if (previous_length < limits.available) {
+                limits.chain = previous_length >= 3 ? pending_chain : full_chain;
+                limits.oldest = start > reach ? start - reach : 0;
+                match_length = walk(chains.buffer, chains.link, start, chain_head, previous_length, limits, match_start);
+            }
+            match_length = std::min(match_length, lookahead);
+            if (match_length == 3 && start - match_start > large_distance) match_length = 2;
         }
-        if (previous_length >= 3 && _match_length <= previous_length) {
+        if (previous_length >= 3 && match_length <= previous_length) {
             // The match began at the previous position; its other positions
             // are linked in, as far as three bytes are held at them.
-            unsigned match_end = _start - 1 + previous_length;
-            unsigned insert_end = std::min(match_end, _start + _lookahead - 2);
-            for (unsigned p = _start + 1; p < insert_end; ++p) chains.insert(p);
-            _hash = chains.hash;
-            distance = _start - 1 - previous_match - 1;
-            _lookahead -= previous_length - 1;
-            _start = match_end;
-            _match_available = false;
-            _match_length = 2;
-            return previous_length;
+            unsigned match_end = start - 1 + previous_length;
+            unsigned insert_end = std::min(match_end, start + lookahead - 2);
+            for (unsigned p = start + 1; p < insert_end; ++p) chains.insert(p);
+            distance = start - 1 - previous_match - 1;
+            lookahead -= previous_length - 1;
+            start = match_end;
+            match_available = false;
+            match_length = 2;
+            result = previous_length;
+            break;
         }
-        _hash = chains.hash;
-        if (_match_available) {
-            literal = _buffer[_start - 1];
-            ++_start;
-            --_lookahead;
-            return 1;
+        if (match_available) {
+            literal = chains.buffer[start - 1];
+            ++start;
+            --lookahead;
+            result = 1;
+            break;
         }
-        _match_available = true;
-        ++_start;
-        --_lookahead;
+        match_available = true;
+        ++start;
+        --lookahead;
     }
+    _hash = chains.hash;
+    _start = start;
+    _lookahead = lookahead;
+    _match_length = match_length;
+    _match_start = match_start;
+    _match_available = match_available;
+    return result;
 }
 
 template unsigned old_input::next<std::uint16_t>(std::uint32_t&, unsigned char&);

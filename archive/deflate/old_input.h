@@ -44,8 +44,6 @@ private:
     template <class Position>
     unsigned next(std::uint32_t& distance, unsigned char& literal);
     template <class Position>
-    unsigned search(const Position* link, unsigned chain_head, unsigned previous_length);
-    template <class Position>
     void slide();
     void fill_window();
 
