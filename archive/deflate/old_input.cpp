@@ -159,15 +159,22 @@ struct hash_chains {
     unsigned hash;
 
     // Links the position into its chain and returns the previous head.
-    unsigned insert(unsigned position)
+    unsigned link_in(unsigned position)
     {
-        constexpr unsigned size_mask = old_input::hash_size - 1;
-        hash = ((hash << old_input::hash_shift) ^ buffer[position + 2]) & size_mask;
+        hash = ((hash << old_input::hash_shift) ^ buffer[position + 2]) & (old_input::hash_size - 1);
         unsigned previous = head[hash];
         link[position & mask] = static_cast<Position>(previous);
         head[hash] = static_cast<Position>(position);
-        // The next position's head is known now; fetching it early hides most of its cache miss.
-        __builtin_prefetch(&head[((hash << old_input::hash_shift) ^ buffer[position + 3]) & size_mask]);
+        return previous;
+    }
+
+    // As link_in, for a position whose match search comes next: the next
+    // position's head is known now, and fetching it early hides most of its
+    // cache miss behind the search.
+    unsigned insert(unsigned position)
+    {
+        unsigned previous = link_in(position);
+        __builtin_prefetch(&head[((hash << old_input::hash_shift) ^ buffer[position + 3]) & (old_input::hash_size - 1)]);
         return previous;
     }
 };
@@ -193,16 +200,17 @@ unsigned walk(const unsigned char* base, const Position* link, unsigned start, u
     const unsigned char* scan = base + start;
     const std::uint16_t scan_start = load16(scan);
     std::uint16_t scan_end = load16(scan + best - 1);
+    const unsigned char* candidate_end = base + best - 1;  // the last two bytes of a match longer than best
     unsigned chain = limits.chain;
     do {
-        const unsigned char* match = base + candidate;
-        if (load16(match + best - 1) != scan_end || load16(match) != scan_start) continue;
-        unsigned len = 2 + common_length(match + 2, scan + 2, limits.available - 2);
+        if (load16(candidate_end + candidate) != scan_end || load16(base + candidate) != scan_start) continue;
+        unsigned len = 2 + common_length(base + candidate + 2, scan + 2, limits.available - 2);
         if (len > best) {
             match_start = candidate;
             best = len;
             if (len >= limits.nice || len >= limits.available) break;
             scan_end = load16(scan + best - 1);
+            candidate_end = base + best - 1;
         }
     } while ((candidate = link[candidate & limits.mask]) > limits.oldest && --chain != 0);
     return best;
@@ -213,7 +221,7 @@ unsigned walk(const unsigned char* base, const Position* link, unsigned start, u
 // The lazy evaluation keeps its state in locals while it runs and in the
 // members between calls and around refills, which move the buffer.
 template <class Position>
-unsigned old_input::next(std::uint32_t& distance, unsigned char& literal)
+std::size_t old_input::parse(symbol* out, std::size_t n)
 {
     chains<Position>& t = tables<Position>();
     hash_chains<Position> chains{_buffer.data(), t.head.data(), t.link.data(), _window - 1, _hash};
@@ -229,8 +237,8 @@ unsigned old_input::next(std::uint32_t& distance, unsigned char& literal)
     unsigned match_length = _match_length;
     unsigned match_start = _match_start;
     bool match_available = _match_available;
-    unsigned result = 0;
-    for (;;) {
+    std::size_t produced = 0;
+    while (produced < n) {
         if (lookahead < min_lookahead) {
             _start = start, _lookahead = lookahead, _match_start = match_start;
             fill_window();
@@ -238,8 +246,7 @@ unsigned old_input::next(std::uint32_t& distance, unsigned char& literal)
             if (lookahead == 0) {
                 if (match_available) {
                     match_available = false;
-                    literal = chains.buffer[start - 1];
-                    result = 1;
+                    out[produced++] = {0, 1, chains.buffer[start - 1]};
                 }
                 break;
             }
@@ -264,22 +271,15 @@ unsigned old_input::next(std::uint32_t& distance, unsigned char& literal)
             // are linked in, as far as three bytes are held at them.
             unsigned match_end = start - 1 + previous_length;
             unsigned insert_end = std::min(match_end, start + lookahead - 2);
-            for (unsigned p = start + 1; p < insert_end; ++p) chains.insert(p);
-            distance = start - 1 - previous_match - 1;
+            for (unsigned p = start + 1; p < insert_end; ++p) chains.link_in(p);
+            out[produced++] = {start - 2 - previous_match, static_cast<std::uint16_t>(previous_length), 0};
             lookahead -= previous_length - 1;
             start = match_end;
             match_available = false;
             match_length = 2;
-            result = previous_length;
-            break;
+            continue;
         }
-        if (match_available) {
-            literal = chains.buffer[start - 1];
-            ++start;
-            --lookahead;
-            result = 1;
-            break;
-        }
+        if (match_available) out[produced++] = {0, 1, chains.buffer[start - 1]};
         match_available = true;
         ++start;
         --lookahead;
@@ -290,11 +290,23 @@ unsigned old_input::next(std::uint32_t& distance, unsigned char& literal)
     _match_length = match_length;
     _match_start = match_start;
     _match_available = match_available;
-    return result;
+    return produced;
 }
 
-template unsigned old_input::next<std::uint16_t>(std::uint32_t&, unsigned char&);
-template unsigned old_input::next<std::uint32_t>(std::uint32_t&, unsigned char&);
+template std::size_t old_input::parse<std::uint16_t>(symbol*, std::size_t);
+template std::size_t old_input::parse<std::uint32_t>(symbol*, std::size_t);
+
+unsigned old_input::longest_match(std::uint32_t& distance, unsigned char& literal)
+{
+    symbol s;
+    if (next_symbols(&s, 1) == 0) return 0;
+    if (s.length == 1) {
+        literal = s.literal;
+    } else {
+        distance = s.distance_minus_1;
+    }
+    return s.length;
+}
 
 bool old_input::bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned char* out) const
 {

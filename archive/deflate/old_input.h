@@ -23,9 +23,11 @@ public:
     old_input(nio::input& source, unsigned window, unsigned longest, int level);
 
     void init() override;
-    unsigned longest_match(std::uint32_t& distance, unsigned char& literal) override
+    unsigned longest_match(std::uint32_t& distance, unsigned char& literal) override;
+    // The next symbols into out, up to n; fewer only at the end of the input.
+    std::size_t next_symbols(symbol* out, std::size_t n)
     {
-        return _narrow ? next<std::uint16_t>(distance, literal) : next<std::uint32_t>(distance, literal);
+        return _narrow ? parse<std::uint16_t>(out, n) : parse<std::uint32_t>(out, n);
     }
     bool bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned char* out) const override;
 
@@ -42,7 +44,7 @@ private:
     template <class Position>
     chains<Position>& tables();
     template <class Position>
-    unsigned next(std::uint32_t& distance, unsigned char& literal);
+    std::size_t parse(symbol* out, std::size_t n);
     template <class Position>
     void slide();
     void fill_window();
