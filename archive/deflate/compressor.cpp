@@ -11,6 +11,7 @@
 #include "deflate/tables.h"
 #include "huffman/encoder.h"
 #include "nio/bit_output.h"
+#include "nio/buffered_input.h"
 #include "nio/buffered_output.h"
 
 namespace deflate {
@@ -240,11 +241,15 @@ void compressor::_run()
     unsigned longest = _zip && _extent == 16 ? 257 : 258;
     static const unsigned fast_length[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 96, 128, 160, 192, 256};
     bool optimal = _level >= 10;
+    // The matchers ask for up to a window at a time; taking the input in
+    // large pieces spares most hand-overs with the thread that writes it.
+    nio::buffered_input staged(*_source, 131072);
+    staged.begin();
     std::unique_ptr<match_input> matcher;
     if (optimal) {
-        matcher = std::make_unique<new_input>(*_source, window, fast_length[_level], longest);
+        matcher = std::make_unique<new_input>(staged, window, fast_length[_level], longest);
     } else {
-        matcher = std::make_unique<old_input>(*_source, window, longest, _level);
+        matcher = std::make_unique<old_input>(staged, window, longest, _level);
     }
     matcher->init();
 
@@ -262,6 +267,7 @@ void compressor::_run()
     }
     bits.align();
     buffered.flush();
+    staged.end();
 }
 
 }  // namespace deflate
