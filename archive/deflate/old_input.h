@@ -19,6 +19,9 @@ public:
     static const unsigned level_lazy_match_length[10];
     static const unsigned level_nice_match_length[10];
     static const unsigned level_max_chain_length[10];
+    // A pending match at least this long is tested against the newest
+    // candidate only; where it equals the lazy limit it never applies.
+    static const unsigned level_good_match_length[10];
 
     old_input(nio::input& source, unsigned window, unsigned longest, int level);
 
@@ -55,6 +58,7 @@ private:
     unsigned _lazy_limit;
     unsigned _nice_length;
     unsigned _chain_length;
+    unsigned _good_length;
     bool _narrow;
     std::vector<unsigned char> _buffer;  // two windows plus room for comparisons to overrun
     chains<std::uint16_t> _narrow_chains;
