@@ -1,6 +1,7 @@
 #include "deflate/compressor.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -44,16 +45,18 @@ public:
     // Counts the n symbols just placed at free_entries() into the block.
     void take(std::size_t n)
     {
+        std::uint64_t bytes = 0;
         for (const symbol* e = free_entries(), *end = e + n; e != end; ++e) {
             if (e->length == 1) {
-                _literals.count(e->literal);
-                ++_bytes;
+                ++_literal_counts[e->literal];
+                ++bytes;
             } else {
-                _literals.count(257 + length_slot_index[e->length - 3]);
-                _distances.count(distance_slot(e->distance_minus_1));
-                _bytes += e->length;
+                ++_literal_counts[257 + length_slot_index[e->length - 3]];
+                ++_distance_counts[distance_slot(e->distance_minus_1)];
+                bytes += e->length;
             }
         }
+        _bytes += bytes;
         _used += n;
     }
 
@@ -65,6 +68,8 @@ public:
 
     void write(bool final)
     {
+        for (unsigned c = 0; c < 286; ++c) _literals.count(c, _literal_counts[c]);
+        for (unsigned c = 0; c < distance_slots; ++c) _distances.count(c, _distance_counts[c]);
         _literals.count(256);
         _literals.make_tree();
         _distances.make_tree();
@@ -101,6 +106,8 @@ private:
     {
         _literals.begin();
         _distances.begin();
+        std::fill(std::begin(_literal_counts), std::end(_literal_counts), 0);
+        std::fill(std::begin(_distance_counts), std::end(_distance_counts), 0);
         _used = 0;
         _bytes = 0;
     }
@@ -129,20 +136,6 @@ private:
         for (unsigned s = 0; s < distance_slots; ++s) _distance_codes[s] = {_distances.code(s), static_cast<unsigned char>(_distances.length(s))};
     }
 
-    void write_distance(std::uint32_t distance_minus_1)
-    {
-        unsigned slot = distance_slot(distance_minus_1);
-        const coded code = _distance_codes[slot];
-        unsigned extra = distance_slot_bits[slot];
-        std::uint32_t value = distance_minus_1 - distance_slot_start[slot];
-        if (code.count + extra <= 32) {
-            _out.write_bits(code.bits | value << code.count, code.count + static_cast<int>(extra));
-        } else {
-            _out.write_bits(code.bits, code.count);
-            _out.write_bits(value, static_cast<int>(extra));
-        }
-    }
-
     void write_dynamic(unsigned hlit, unsigned hdist)
     {
         _out.write_bits(2, 2);
@@ -153,16 +146,39 @@ private:
         _secondary.write(_literals.lengths(), hlit, _out);
         _secondary.write(_distances.lengths(), hdist, _out);
         make_code_tables();
+        // The symbols' bits gather in a local register and reach the bit
+        // writer 32 at a time.
+        std::uint64_t pending = 0;
+        unsigned count = 0;
+        auto put = [&](std::uint32_t bits, unsigned n) {  // n <= 32, bits above n clear
+            pending |= static_cast<std::uint64_t>(bits) << count;
+            count += n;
+            if (count >= 32) {
+                _out.write_bits(static_cast<std::uint32_t>(pending), 32);
+                pending >>= 32;
+                count -= 32;
+            }
+        };
         for (const symbol* e = _entries.data(), *end = e + _used; e != end; ++e) {
             if (e->length == 1) {
-                _out.write_bits(_literal_codes[e->literal].bits, _literal_codes[e->literal].count);
+                put(_literal_codes[e->literal].bits, _literal_codes[e->literal].count);
                 continue;
             }
             const coded length = _length_codes[e->length - 3];
-            _out.write_bits(length.bits, length.count);
-            write_distance(e->distance_minus_1);
+            put(length.bits, length.count);
+            unsigned slot = distance_slot(e->distance_minus_1);
+            const coded distance = _distance_codes[slot];
+            unsigned extra = distance_slot_bits[slot];
+            std::uint32_t value = e->distance_minus_1 - distance_slot_start[slot];
+            if (distance.count + extra <= 32) {
+                put(distance.bits | value << distance.count, distance.count + extra);
+            } else {
+                put(distance.bits, distance.count);
+                put(value, extra);
+            }
         }
-        _out.write_bits(_literals.code(256), static_cast<int>(_literals.length(256)));
+        put(_literals.code(256), _literals.length(256));
+        if (count) _out.write_bits(static_cast<std::uint32_t>(pending), static_cast<int>(count));
     }
 
     nio::bit_output& _out;
@@ -174,6 +190,8 @@ private:
     secondary_encoder _secondary;
     std::vector<symbol> _entries;  // the block's symbols, the first _used of them filled
     std::size_t _used = 0;
+    std::uint32_t _literal_counts[286];
+    std::uint32_t _distance_counts[distance_slots];
     coded _literal_codes[256];
     coded _length_codes[256];
     coded _distance_codes[distance_slots];
