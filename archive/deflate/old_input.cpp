@@ -194,20 +194,20 @@ struct walk_limits {
 // Walks the chain from candidate for a match longer than best at start and
 // returns the longest length found, with its position in match_start. Only a
 // match longer than the previous position's can change what is emitted, so
-// best starts at that length. Candidates are compared eight bytes at a time;
-// the buffer's slack covers the read past the end.
+// best starts at that length. A candidate whose bytes at best - 1 and best
+// differ is passed over at once; the others are compared eight bytes at a
+// time, the buffer's slack covering the read past the end.
 template <class Position>
 unsigned walk(const unsigned char* base, const Position* link, unsigned start, unsigned candidate, unsigned best,
               const walk_limits& limits, unsigned& match_start)
 {
     const unsigned char* scan = base + start;
-    const std::uint16_t scan_start = load16(scan);
     std::uint16_t scan_end = load16(scan + best - 1);
     const unsigned char* candidate_end = base + best - 1;  // the last two bytes of a match longer than best
     unsigned chain = limits.chain;
     do {
-        if (load16(candidate_end + candidate) != scan_end || load16(base + candidate) != scan_start) continue;
-        unsigned len = 2 + common_length(base + candidate + 2, scan + 2, limits.available - 2);
+        if (load16(candidate_end + candidate) != scan_end) continue;
+        unsigned len = common_length(base + candidate, scan, limits.available);
         if (len > best) {
             match_start = candidate;
             best = len;
