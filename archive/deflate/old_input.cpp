@@ -67,8 +67,8 @@ void old_input::init()
 namespace {
 
 // Positions below the slide become 0 ("none"), the others drop by it, in
-// 16-byte vectors; n is a multiple of 16 (the hash size and every window are
-// powers of two >= 1,024).
+// 16-byte vectors; n is a multiple of their lanes (the hash size and every
+// window are powers of two >= 1,024).
 template <class Position>
 struct vector_of;
 template <>
