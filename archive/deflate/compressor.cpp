@@ -1,6 +1,7 @@
 #include "deflate/compressor.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -11,50 +12,64 @@
 #include "deflate/tables.h"
 #include "huffman/encoder.h"
 #include "nio/bit_output.h"
+#include "nio/buffered_input.h"
 #include "nio/buffered_output.h"
 
 namespace deflate {
 
 namespace {
 
-struct entry {
-    std::uint32_t distance_minus_1;  // 0 for a literal
-    std::uint16_t value;             // the literal, or the match length - 3
-    bool match;
+// A code and its extra bits, as written: the code's bits first, then the extra bits.
+struct coded {
+    std::uint32_t bits;
+    unsigned char count;
 };
 
 class block_writer {
 public:
     block_writer(nio::bit_output& out, match_input& matcher, unsigned window, bool own_form)
-        : _out(out), _matcher(matcher), _window(window), _own_form(own_form)
+        : _out(out), _matcher(matcher), _window(window), _own_form(own_form), _entries(compressor::_buffer_size)
     {
         _literals.init(286, length_slot_bits, 257, 15);
         _distances.init(distance_slots, distance_slot_bits, 0, 15);
-        _entries.reserve(compressor::_buffer_size);
         begin_block();
     }
 
-    bool full() const { return _entries.size() >= compressor::_buffer_size; }
+    bool full() const { return _used >= compressor::_buffer_size; }
     std::uint64_t bytes() const { return _bytes; }
 
-    void add_literal(unsigned char c)
+    // Room for the symbols of the block still to come, filled by a matcher and then taken.
+    std::size_t room() const { return compressor::_buffer_size - _used; }
+    symbol* free_entries() { return _entries.data() + _used; }
+
+    // Counts the n symbols just placed at free_entries() into the block.
+    void take(std::size_t n)
     {
-        _entries.push_back({0, c, false});
-        _literals.count(c);
-        ++_bytes;
+        std::uint64_t bytes = 0;
+        for (const symbol* e = free_entries(), *end = e + n; e != end; ++e) {
+            if (e->length == 1) {
+                ++_literal_counts[e->literal];
+                ++bytes;
+            } else {
+                ++_literal_counts[257 + length_slot_index[e->length - 3]];
+                ++_distance_counts[distance_slot(e->distance_minus_1)];
+                bytes += e->length;
+            }
+        }
+        _bytes += bytes;
+        _used += n;
     }
 
-    void add_match(unsigned length, std::uint32_t distance_minus_1)
+    void add(const symbol& s)
     {
-        unsigned l = length - 3;
-        _entries.push_back({distance_minus_1, static_cast<std::uint16_t>(l), true});
-        _literals.count(257 + length_slot_index[l]);
-        _distances.count(distance_slot(distance_minus_1));
-        _bytes += length;
+        *free_entries() = s;
+        take(1);
     }
 
     void write(bool final)
     {
+        for (unsigned c = 0; c < 286; ++c) _literals.count(c, _literal_counts[c]);
+        for (unsigned c = 0; c < distance_slots; ++c) _distances.count(c, _distance_counts[c]);
         _literals.count(256);
         _literals.make_tree();
         _distances.make_tree();
@@ -91,7 +106,9 @@ private:
     {
         _literals.begin();
         _distances.begin();
-        _entries.clear();
+        std::fill(std::begin(_literal_counts), std::end(_literal_counts), 0);
+        std::fill(std::begin(_distance_counts), std::end(_distance_counts), 0);
+        _used = 0;
         _bytes = 0;
     }
 
@@ -105,6 +122,20 @@ private:
         _out.sink()->write(reinterpret_cast<const char*>(_stored_bytes.data()), _stored_bytes.size());
     }
 
+    // The codes of the block are looked up once per block: literals, and each
+    // match length's code joined with its extra bits.
+    void make_code_tables()
+    {
+        for (unsigned c = 0; c < 256; ++c) _literal_codes[c] = {_literals.code(c), static_cast<unsigned char>(_literals.length(c))};
+        for (unsigned l = 0; l < 256; ++l) {
+            unsigned slot = length_slot_index[l];
+            unsigned length = _literals.length(257 + slot);
+            _length_codes[l] = {_literals.code(257 + slot) | (static_cast<std::uint32_t>(l - length_slot_start[slot]) << length),
+                                static_cast<unsigned char>(length + length_slot_bits[slot])};
+        }
+        for (unsigned s = 0; s < distance_slots; ++s) _distance_codes[s] = {_distances.code(s), static_cast<unsigned char>(_distances.length(s))};
+    }
+
     void write_dynamic(unsigned hlit, unsigned hdist)
     {
         _out.write_bits(2, 2);
@@ -114,19 +145,40 @@ private:
         _secondary.write_preamble(_out);
         _secondary.write(_literals.lengths(), hlit, _out);
         _secondary.write(_distances.lengths(), hdist, _out);
-        for (const entry& e : _entries) {
-            if (!e.match) {
-                _out.write_bits(_literals.code(e.value), static_cast<int>(_literals.length(e.value)));
+        make_code_tables();
+        // The symbols' bits gather in a local register and reach the bit
+        // writer 32 at a time.
+        std::uint64_t pending = 0;
+        unsigned count = 0;
+        auto put = [&](std::uint32_t bits, unsigned n) {  // n <= 32, bits above n clear
+            pending |= static_cast<std::uint64_t>(bits) << count;
+            count += n;
+            if (count >= 32) {
+                _out.write_bits(static_cast<std::uint32_t>(pending), 32);
+                pending >>= 32;
+                count -= 32;
+            }
+        };
+        for (const symbol* e = _entries.data(), *end = e + _used; e != end; ++e) {
+            if (e->length == 1) {
+                put(_literal_codes[e->literal].bits, _literal_codes[e->literal].count);
                 continue;
             }
-            unsigned slot = length_slot_index[e.value];
-            _out.write_bits(_literals.code(257 + slot), static_cast<int>(_literals.length(257 + slot)));
-            if (length_slot_bits[slot]) _out.write_bits(e.value - length_slot_start[slot], length_slot_bits[slot]);
-            unsigned dslot = distance_slot(e.distance_minus_1);
-            _out.write_bits(_distances.code(dslot), static_cast<int>(_distances.length(dslot)));
-            if (distance_slot_bits[dslot]) _out.write_bits(e.distance_minus_1 - distance_slot_start[dslot], distance_slot_bits[dslot]);
+            const coded length = _length_codes[e->length - 3];
+            put(length.bits, length.count);
+            unsigned slot = distance_slot(e->distance_minus_1);
+            const coded distance = _distance_codes[slot];
+            unsigned extra = distance_slot_bits[slot];
+            std::uint32_t value = e->distance_minus_1 - distance_slot_start[slot];
+            if (distance.count + extra <= 32) {
+                put(distance.bits | value << distance.count, distance.count + extra);
+            } else {
+                put(distance.bits, distance.count);
+                put(value, extra);
+            }
         }
-        _out.write_bits(_literals.code(256), static_cast<int>(_literals.length(256)));
+        put(_literals.code(256), _literals.length(256));
+        if (count) _out.write_bits(static_cast<std::uint32_t>(pending), static_cast<int>(count));
     }
 
     nio::bit_output& _out;
@@ -136,32 +188,47 @@ private:
     huffman::encoder _literals;
     huffman::encoder _distances;
     secondary_encoder _secondary;
-    std::vector<entry> _entries;
+    std::vector<symbol> _entries;  // the block's symbols, the first _used of them filled
+    std::size_t _used = 0;
+    std::uint32_t _literal_counts[286];
+    std::uint32_t _distance_counts[distance_slots];
+    coded _literal_codes[256];
+    coded _length_codes[256];
+    coded _distance_codes[distance_slots];
     std::vector<unsigned char> _stored_bytes;
     std::uint64_t _bytes = 0;
     std::uint64_t _block_start = 0;
 };
 
-// Called with the matcher's own class, so the per-symbol call is a direct one.
-template <class Matcher>
-void encode_all(Matcher& matcher, block_writer& writer, bool optimal, unsigned longest)
+// The optimal parser, one symbol at a time.
+void encode_all(new_input& matcher, block_writer& writer, unsigned longest)
 {
     for (;;) {
-        std::uint32_t distance = 0;
-        unsigned char literal = 0;
-        unsigned length = matcher.longest_match(distance, literal);
-        if (length == 0) {
+        symbol s{0, 0, 0};
+        s.length = static_cast<std::uint16_t>(matcher.longest_match(s.distance_minus_1, s.literal));
+        if (s.length == 0) {
             writer.write(true);
             return;
         }
-        if (length == 1) {
-            writer.add_literal(literal);
-        } else {
-            writer.add_match(length, distance);
-        }
-        // The optimal parser's blocks also end where a stored block could still hold them.
-        bool long_enough = optimal && writer.bytes() >= compressor::_max_uncompressed_block_size - longest && !matcher.steps_pending();
+        writer.add(s);
+        // Its blocks also end where a stored block could still hold them.
+        bool long_enough = writer.bytes() >= compressor::_max_uncompressed_block_size - longest && !matcher.steps_pending();
         if (writer.full() || long_enough) writer.write(false);
+    }
+}
+
+// The hash-chain matcher fills each block's symbols straight into the block.
+void encode_all(old_input& matcher, block_writer& writer)
+{
+    for (;;) {
+        std::size_t room = writer.room();
+        std::size_t got = matcher.next_symbols(writer.free_entries(), room);
+        writer.take(got);
+        if (got < room) {
+            writer.write(true);
+            return;
+        }
+        writer.write(false);
     }
 }
 
@@ -192,11 +259,15 @@ void compressor::_run()
     unsigned longest = _zip && _extent == 16 ? 257 : 258;
     static const unsigned fast_length[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 96, 128, 160, 192, 256};
     bool optimal = _level >= 10;
+    // The matchers ask for up to a window at a time; taking the input in
+    // large pieces spares most hand-overs with the thread that writes it.
+    nio::buffered_input staged(*_source, 131072);
+    staged.begin();
     std::unique_ptr<match_input> matcher;
     if (optimal) {
-        matcher = std::make_unique<new_input>(*_source, window, fast_length[_level], longest);
+        matcher = std::make_unique<new_input>(staged, window, fast_length[_level], longest);
     } else {
-        matcher = std::make_unique<old_input>(*_source, window, longest, _level);
+        matcher = std::make_unique<old_input>(staged, window, longest, _level);
     }
     matcher->init();
 
@@ -208,12 +279,13 @@ void compressor::_run()
 
     auto writer = std::make_unique<block_writer>(bits, *matcher, window, !_zip);
     if (optimal) {
-        encode_all(static_cast<new_input&>(*matcher), *writer, true, longest);
+        encode_all(static_cast<new_input&>(*matcher), *writer, longest);
     } else {
-        encode_all(static_cast<old_input&>(*matcher), *writer, false, longest);
+        encode_all(static_cast<old_input&>(*matcher), *writer);
     }
     bits.align();
     buffered.flush();
+    staged.end();
 }
 
 }  // namespace deflate

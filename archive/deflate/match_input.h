@@ -1,9 +1,17 @@
 #pragma once
 // What the deflate compressor asks of a matcher: the next literal or match,
 // and access to the input bytes still held for stored blocks.
+#include <cstddef>
 #include <cstdint>
 
 namespace deflate {
+
+// One step of a parse: a literal or a match.
+struct symbol {
+    std::uint32_t distance_minus_1;  // of a match
+    std::uint16_t length;            // 1 for a literal, 3 or more for a match
+    unsigned char literal;
+};
 
 class match_input {
 public:

@@ -19,27 +19,38 @@ public:
     static const unsigned level_lazy_match_length[10];
     static const unsigned level_nice_match_length[10];
     static const unsigned level_max_chain_length[10];
+    // A pending match at least this long is tested against the newest
+    // candidate only; where it equals the lazy limit it never applies.
+    static const unsigned level_good_match_length[10];
 
     old_input(nio::input& source, unsigned window, unsigned longest, int level);
 
     void init() override;
     unsigned longest_match(std::uint32_t& distance, unsigned char& literal) override;
+    // The next symbols into out, up to n; fewer only at the end of the input.
+    std::size_t next_symbols(symbol* out, std::size_t n)
+    {
+        return _narrow ? parse<std::uint16_t>(out, n) : parse<std::uint32_t>(out, n);
+    }
     bool bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned char* out) const override;
 
 private:
-    void fill_window();
+    // Heads and chain links hold buffer positions, which stay below two
+    // windows: 16 bits wide up to 32 KiB windows, so that the tables take
+    // half the cache, and 32 bits for larger ones.
+    template <class Position>
+    struct chains {
+        std::vector<Position> head;
+        std::vector<Position> link;
+    };
+
+    template <class Position>
+    chains<Position>& tables();
+    template <class Position>
+    std::size_t parse(symbol* out, std::size_t n);
+    template <class Position>
     void slide();
-    unsigned insert(unsigned position)
-    {
-        _hash = ((_hash << hash_shift) ^ _buffer[position + 2]) & (hash_size - 1);
-        unsigned head = _head[_hash];
-        _chain[position & (_window - 1)] = head;
-        _head[_hash] = position;
-        // The next position's head is known now; fetching it early hides most of its cache miss.
-        __builtin_prefetch(&_head[((_hash << hash_shift) ^ _buffer[position + 3]) & (hash_size - 1)]);
-        return head;
-    }
-    unsigned search(unsigned chain_head, unsigned previous_length);
+    void fill_window();
 
     nio::input& _source;
     unsigned _window;
@@ -47,9 +58,11 @@ private:
     unsigned _lazy_limit;
     unsigned _nice_length;
     unsigned _chain_length;
-    std::vector<unsigned char> _buffer;  // two windows plus room to read ahead
-    std::vector<unsigned> _head;
-    std::vector<unsigned> _chain;
+    unsigned _good_length;
+    bool _narrow;
+    std::vector<unsigned char> _buffer;  // two windows plus room for comparisons to overrun
+    chains<std::uint16_t> _narrow_chains;
+    chains<std::uint32_t> _wide_chains;
     unsigned _hash = 0;
     unsigned _start = 0;      // current position in the buffer
     unsigned _lookahead = 0;  // bytes held at and after _start

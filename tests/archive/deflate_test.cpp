@@ -5,6 +5,7 @@
 #include "basic/exception.h"
 #include "deflate/input.h"
 #include "deflate/interfaces.h"
+#include "deflate/old_input.h"
 #include "deflate/output.h"
 #include "deflate/tables.h"
 #include "huffman/decoder.h"
@@ -218,6 +219,69 @@ TEST(ArchiveDeflate, OwnStreamFormRoundTripsWithLargeWindows)
     std::string stream = compress(data, 20, 6, false);
     EXPECT_LT(stream.size(), 120000u);
     EXPECT_EQ(decompress(stream, 0), data);
+}
+
+// Random bytes repeating just within the matcher's reach (the window less
+// 262 bytes), over many window slides: every repeat must still be found.
+TEST(ArchiveDeflate, RepeatsAtTheFarEndOfSmallWindowsSurviveManySlides)
+{
+    for (int extent : {10, 12, 15}) {
+        std::size_t period = (std::size_t{1} << extent) - 300;
+        std::string chunk = random_bytes(period, 10 + extent);
+        std::string data;
+        for (int i = 0; i < 40; ++i) data += chunk;
+        for (int level : {1, 5, 9}) {
+            SCOPED_TRACE("extent " + std::to_string(extent) + " level " + std::to_string(level));
+            std::string stream = compress(data, extent, level, false);
+            EXPECT_LT(stream.size(), 2 * period);
+            EXPECT_EQ(decompress(stream, 0), data);
+            if (extent == 15) {
+                EXPECT_EQ(zlib_inflate_raw(compress(data, 15, level, true)), data);
+            }
+        }
+    }
+}
+
+// The hash-chain matcher hands out the same parse one symbol at a time and in
+// batches, and copying its matches back rebuilds the input.
+TEST(ArchiveDeflate, HashChainMatcherParsesAlikeSymbolBySymbolAndInBatches)
+{
+    const std::string data = compressible_text(150000, 11) + random_bytes(3000, 12) + std::string(5000, 'r');
+    for (int level : {1, 5, 9}) {
+        SCOPED_TRACE(level);
+        string_input one_source(data), batch_source(data);
+        deflate::old_input one(one_source, 1u << 15, 258, level), batched(batch_source, 1u << 15, 258, level);
+        one.init();
+        batched.init();
+        std::vector<deflate::symbol> singles;
+        for (;;) {
+            deflate::symbol s{0, 0, 0};
+            s.length = static_cast<std::uint16_t>(one.longest_match(s.distance_minus_1, s.literal));
+            if (s.length == 0) break;
+            singles.push_back(s);
+        }
+        std::vector<deflate::symbol> batch(1000), all;
+        for (std::size_t got; (got = batched.next_symbols(batch.data(), batch.size())) > 0;) all.insert(all.end(), batch.begin(), batch.begin() + got);
+        ASSERT_EQ(all.size(), singles.size());
+        std::string rebuilt;
+        std::size_t matches = 0;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const deflate::symbol& s = all[i];
+            ASSERT_EQ(s.length, singles[i].length);
+            if (s.length == 1) {
+                ASSERT_EQ(s.literal, singles[i].literal);
+                rebuilt += static_cast<char>(s.literal);
+                continue;
+            }
+            ASSERT_EQ(s.distance_minus_1, singles[i].distance_minus_1);
+            ASSERT_GE(s.length, 3);
+            ASSERT_LT(s.distance_minus_1, rebuilt.size());
+            ++matches;
+            for (unsigned k = 0; k < s.length; ++k) rebuilt += rebuilt[rebuilt.size() - 1 - s.distance_minus_1];
+        }
+        EXPECT_EQ(rebuilt, data);
+        EXPECT_GT(matches, all.size() / 3);
+    }
 }
 
 TEST(ArchiveDeflate, ZipModeRefusesOtherExtents)
