@@ -31,16 +31,6 @@ public:
     // p3; it never leaves the range between p1.y and p2.y.
     static float SplineInterp4(float x, const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
                                const PF_Vector2& p3);
-    // SplineInterp4 in two steps, for callers that keep a segment's cubic: the
-    // cubic of the segment from p1 to p2 shaped by p0 and p3, and its value at time
-    // x. The cubic is kept as powers of the segment fraction u (the value is
-    // p1.y + u * (a1 + u * (a2 + u * a3))), which evaluates in few steps.
-    struct SplineCubic {
-        float a1, a2, a3;
-    };
-    static SplineCubic SplineCubic4(const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
-                                    const PF_Vector2& p3);
-    static float SplineCubicAt(float x, const PF_Vector2& p1, const PF_Vector2& p2, const SplineCubic& cubic);
 
     // Value noise in [-amplitude, amplitude] over a lattice that repeats every 32 units
     // of p * frequency. The lattice is filled once, on the first call with an audible
@@ -59,9 +49,9 @@ public:
     static float BezierDistanceToTVal(float distance, const PF_Vector2* points, const void* table);
 };
 
-// Inline: channel evaluation runs these for every smooth value.
-inline PF_Math::SplineCubic PF_Math::SplineCubic4(const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
-                                                  const PF_Vector2& p3)
+// Inline: channel evaluation runs it for every smooth value.
+inline float PF_Math::SplineInterp4(float x, const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
+                             const PF_Vector2& p3)
 {
     constexpr float k = 1.0f / 3.0f;
     constexpr float s = 0.333333f;
@@ -85,18 +75,7 @@ inline PF_Math::SplineCubic PF_Math::SplineCubic4(const PF_Vector2& p0, const PF
     const float high = std::max(p1.y, p2.y);
     c1 = std::clamp(c1, low, high);
     c2 = std::clamp(c2, low, high);
-    // The Bezier p1.y, c1, c2, p2.y as powers of u.
-    return {3.0f * (c1 - p1.y), 3.0f * (p1.y - 2.0f * c1 + c2), p2.y - p1.y + 3.0f * (c1 - c2)};
-}
-
-inline float PF_Math::SplineCubicAt(float x, const PF_Vector2& p1, const PF_Vector2& p2, const SplineCubic& cubic)
-{
     const float u = (x - p1.x) / (p2.x - p1.x);
-    return p1.y + u * (cubic.a1 + u * (cubic.a2 + u * cubic.a3));
-}
-
-inline float PF_Math::SplineInterp4(float x, const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
-                                    const PF_Vector2& p3)
-{
-    return SplineCubicAt(x, p1, p2, SplineCubic4(p0, p1, p2, p3));
+    const float w = 1.0f - u;
+    return w * w * w * p1.y + 3.0f * u * w * w * c1 + 3.0f * u * u * w * c2 + u * u * u * p2.y;
 }

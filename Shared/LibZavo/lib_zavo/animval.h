@@ -1,6 +1,5 @@
 #pragma once
 #include "animchannel.h"
-#include "splinecontrolcache.h"
 
 // The float channel: angles, scales, opacities, blur amounts, line widths, bone and
 // switch indices.
@@ -71,8 +70,6 @@ protected:
     void WriteHTML5Value(PF_IoStream* stream, int id) override;
 
 private:
-    SplineControlCache fSplineControls;
-
     static constexpr int kComponents = 1;
     static constexpr bool kAdditiveCycles = true;
     static constexpr bool kSplittable = false;

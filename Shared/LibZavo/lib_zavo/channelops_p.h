@@ -545,82 +545,21 @@ struct ChannelOps {
     }
 
     // The smooth spline of SmoothFamily for a plain key: the same points, so the
-    // same numbers.
+    // same numbers. Past either end the nearest key stands in for the missing
+    // neighbour, which picks it without a branch: its value equals the key's, so
+    // the spline's flat-tangent rule applies and its frame is never read.
     template <class C>
     static Value<C> PlainSmooth(C& ch, int k, int frame)
     {
-        if constexpr (requires { ch.fSplineControls; })
-            return CachedSmooth(ch, k, frame);
-        else
-            return DirectSmooth(ch, k, frame);
-    }
-
-    template <class C>
-    static Neighbours PlainNeighbours(const C& ch, int k)
-    {
-        const int keyFrame = ch.fWhen[k];
-        const int nextFrame = ch.fWhen[k + 1];
+        const int before = k - (k > 0);
+        const int after = std::min(k + 2, ch.fNumKeys - 1);
         Neighbours x;
-        x.x0 = static_cast<float>(keyFrame);
-        x.x1 = static_cast<float>(nextFrame);
-        x.xPrev = k > 0 ? static_cast<float>(ch.fWhen[k - 1]) : 0.0f;
-        x.xNext = k + 2 >= ch.fNumKeys ? static_cast<float>(2LL * nextFrame - keyFrame)
-                                       : static_cast<float>(ch.fWhen[k + 2]);
-        return x;
-    }
-
-    template <class C>
-    static const Value<C>& PlainPrevious(const C& ch, int k)
-    {
-        return k > 0 ? ch.fVals[k - 1] : ch.fVals[0];
-    }
-
-    template <class C>
-    static const Value<C>& PlainNext(const C& ch, int k)
-    {
-        return k + 2 >= ch.fNumKeys ? ch.fVals[k + 1] : ch.fVals[k + 2];
-    }
-
-    // PlainSmooth with the segment's control values from the channel's cache; a
-    // missing or stale record is made out of line, so that the common path makes
-    // no call. Channels of fewer keys than a cache window compute them directly.
-    template <class C>
-    static float CachedSmooth(C& ch, int k, int frame)
-    {
-        const int n = ch.fNumKeys;
-        if (n < SplineControlCache::kWindow)
-            return DirectSmooth(ch, k, frame);
-        const int start = SplineControlCache::WindowStart(k, n);
-        const SplineControlCache::Segment* segment = ch.fSplineControls.Find(k);
-        if (!segment || !segment->Holds(ch.fWhen, ch.fVals, start))
-            return RefreshSegment(ch, k, frame, start);
-        return SegmentValue(ch, k, frame, *segment);
-    }
-
-    template <class C>
-    [[gnu::noinline]] static Value<C> DirectSmooth(C& ch, int k, int frame)
-    {
-        return Spline<C>(PlainNeighbours(ch, k), PlainPrevious(ch, k), ch.fVals[k], ch.fVals[k + 1], PlainNext(ch, k),
+        x.xPrev = static_cast<float>(ch.fWhen[before]);
+        x.x0 = static_cast<float>(ch.fWhen[k]);
+        x.x1 = static_cast<float>(ch.fWhen[k + 1]);
+        x.xNext = static_cast<float>(ch.fWhen[after]);
+        return Spline<C>(x, ch.fVals[before], ch.fVals[k], ch.fVals[k + 1], ch.fVals[after],
                          static_cast<float>(frame));
-    }
-
-    template <class C>
-    static float SegmentValue(const C& ch, int k, int frame, const SplineControlCache::Segment& segment)
-    {
-        return PF_Math::SplineCubicAt(static_cast<float>(frame),
-                                      PF_Vector2(static_cast<float>(ch.fWhen[k]), ch.fVals[k]),
-                                      PF_Vector2(static_cast<float>(ch.fWhen[k + 1]), ch.fVals[k + 1]), segment.cubic);
-    }
-
-    template <class C>
-    [[gnu::noinline]] static float RefreshSegment(C& ch, int k, int frame, int start)
-    {
-        SplineControlCache::Segment& segment = ch.fSplineControls.Make(k, ch.fNumKeys);
-        const Neighbours x = PlainNeighbours(ch, k);
-        segment.cubic = PF_Math::SplineCubic4(PF_Vector2(x.xPrev, PlainPrevious(ch, k)), PF_Vector2(x.x0, ch.fVals[k]),
-                                              PF_Vector2(x.x1, ch.fVals[k + 1]), PF_Vector2(x.xNext, PlainNext(ch, k)));
-        segment.Remember(ch.fWhen, ch.fVals, start);
-        return SegmentValue(ch, k, frame, segment);
     }
 
     // The value at a frame outside the span strictly before the last key: before
@@ -659,8 +598,8 @@ struct ChannelOps {
         if (n <= 1 || frame <= ch.fWhen[0] || frame >= ch.fWhen[n - 1])
             return OutsideKeys(ch, frame);
         const int k = ch.KeyBefore(frame);
-        // On key k itself both plain forms give exactly its value, so they need no
-        // test for it (a test mispredicted on every key frame).
+        // On key k itself (u = 0) both plain forms give its value, so they need no
+        // test for it, which would be mispredicted on every key frame.
         switch (PlainMode(ch, k)) {
         case INTERP_LINEAR:
             return Blend<C>(ch.fVals[k], ch.fVals[k + 1],

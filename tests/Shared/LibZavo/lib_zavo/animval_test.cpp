@@ -72,42 +72,6 @@ TEST(AnimVal, SmoothBetweenEqualValuesDoesNotOvershoot)
     }
 }
 
-// Smooth segments remember their cubics; whatever changes the keys, and however,
-// the channel must give what a fresh copy of it gives.
-TEST(AnimVal, SmoothValuesFollowEveryKeyEdit)
-{
-    struct Edit {
-        const char* name;
-        void (*apply)(AnimVal&);
-    };
-    const Edit edits[] = {
-        {"value before a segment written directly", [](AnimVal& ch) { ch.fVals[1] = 50.0f; }},
-        {"frame after a segment written directly", [](AnimVal& ch) { ch.fWhen[4] += 3; }},
-        {"sign of a zero value written directly", [](AnimVal& ch) { ch.fVals[2] = -0.0f; }},
-        {"key appended after the last", [](AnimVal& ch) { ch.SetValue(60, -20.0f); }},
-        {"last key deleted", [](AnimVal& ch) { ch.DeleteKey(50); }},
-        {"key inserted inside", [](AnimVal& ch) { Key(ch, 25, 7.0f, INTERP_SMOOTH); }},
-        {"first key deleted", [](AnimVal& ch) { ch.DeleteKey(0); }},
-        {"keys cut to three", [](AnimVal& ch) {
-             for (int f : {50, 40, 30})
-                 ch.DeleteKey(f);
-         }},
-    };
-    for (const Edit& edit : edits) {
-        SCOPED_TRACE(edit.name);
-        AnimVal ch;
-        const float values[] = {4.0f, -6.0f, 0.0f, 12.0f, 3.0f, 9.0f};
-        for (int k = 0; k < 6; ++k)
-            Key(ch, 10 * k, values[k], INTERP_SMOOTH);
-        for (int f = -2; f <= 65; ++f)
-            ch.GetValue(f);
-        edit.apply(ch);
-        AnimVal fresh(ch);
-        for (int f = -2; f <= 65; ++f)
-            ASSERT_EQ(ch.GetValue(f), fresh.GetValue(f)) << "frame " << f;
-    }
-}
-
 TEST(AnimVal, InterpolationOffHoldsTheLeftKeyInEveryMode)
 {
     for (int mode = 0; mode <= 11; ++mode) {
