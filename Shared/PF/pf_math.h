@@ -57,16 +57,18 @@ inline float PF_Math::SplineInterp4(float x, const PF_Vector2& p0, const PF_Vect
     constexpr float s = 0.333333f;
     float c1;
     float c2;
-    if (std::fabs(p2.y - p1.y) < 1e-6f) {
+    // Keys of equal value, and neighbours equal to their keys, are the rare cases:
+    // marked so, the common one runs straight through.
+    if (std::fabs(p2.y - p1.y) < 1e-6f) [[unlikely]] {
         c1 = p1.y + (p2.y - p1.y) * k;
         c2 = p2.y - (p2.y - p1.y) * k;
     } else {
         // A neighbour with the same value as its key gives a flat tangent on that side.
-        if (std::fabs(p1.y - p0.y) < 1e-6f)
+        if (std::fabs(p1.y - p0.y) < 1e-6f) [[unlikely]]
             c1 = p1.y + (p1.y - p0.y) * k;
         else
             c1 = p1.y + (p2.x - p1.x) * s * (p2.y - p0.y) / (p2.x - p0.x);
-        if (std::fabs(p3.y - p2.y) < 1e-6f)
+        if (std::fabs(p3.y - p2.y) < 1e-6f) [[unlikely]]
             c2 = p2.y - (p3.y - p2.y) * k;
         else
             c2 = p2.y - (p2.x - p1.x) * s * (p3.y - p1.y) / (p3.x - p1.x);
