@@ -31,6 +31,12 @@ public:
     // p3; it never leaves the range between p1.y and p2.y.
     static float SplineInterp4(float x, const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
                                const PF_Vector2& p3);
+    // SplineInterp4 in its two steps, for callers that keep the first: the inner
+    // control values c1 and c2, which depend on the points only, and the cubic
+    // from p1.y to p2.y at u = (x - p1.x) / (p2.x - p1.x).
+    static void SplineInterp4Controls(const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
+                                      const PF_Vector2& p3, float& c1, float& c2);
+    static float SplineInterp4Cubic(float u, float y1, float c1, float c2, float y2);
 
     // Value noise in [-amplitude, amplitude] over a lattice that repeats every 32 units
     // of p * frequency. The lattice is filled once, on the first call with an audible
@@ -51,12 +57,19 @@ public:
 
 // Inline: channel evaluation runs it for every smooth value.
 inline float PF_Math::SplineInterp4(float x, const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
-                             const PF_Vector2& p3)
+                                    const PF_Vector2& p3)
+{
+    float c1;
+    float c2;
+    SplineInterp4Controls(p0, p1, p2, p3, c1, c2);
+    return SplineInterp4Cubic((x - p1.x) / (p2.x - p1.x), p1.y, c1, c2, p2.y);
+}
+
+inline void PF_Math::SplineInterp4Controls(const PF_Vector2& p0, const PF_Vector2& p1, const PF_Vector2& p2,
+                                           const PF_Vector2& p3, float& c1, float& c2)
 {
     constexpr float k = 1.0f / 3.0f;
     constexpr float s = 0.333333f;
-    float c1;
-    float c2;
     // Keys of equal value, and neighbours equal to their keys, are the rare cases:
     // marked so, the common one runs straight through.
     if (std::fabs(p2.y - p1.y) < 1e-6f) [[unlikely]] {
@@ -77,7 +90,10 @@ inline float PF_Math::SplineInterp4(float x, const PF_Vector2& p0, const PF_Vect
     const float high = std::max(p1.y, p2.y);
     c1 = std::clamp(c1, low, high);
     c2 = std::clamp(c2, low, high);
-    const float u = (x - p1.x) / (p2.x - p1.x);
+}
+
+inline float PF_Math::SplineInterp4Cubic(float u, float y1, float c1, float c2, float y2)
+{
     const float w = 1.0f - u;
-    return w * w * w * p1.y + 3.0f * u * w * w * c1 + 3.0f * u * u * w * c2 + u * u * u * p2.y;
+    return w * w * w * y1 + 3.0f * u * w * w * c1 + 3.0f * u * u * w * c2 + u * u * u * y2;
 }

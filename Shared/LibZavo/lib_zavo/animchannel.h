@@ -4,6 +4,8 @@
 #include "pf_arraylist.h"  // the action list, held by value
 #include "pf_string.h"
 
+#include <bit>
+#include <cstddef>
 #include <functional>
 
 class AnimVal;
@@ -149,18 +151,51 @@ public:
             return n - 1;
         return KeyBefore(frame);
     }
-    // FindKey for a frame strictly between the first and the last key. Short key
-    // lists bisect with branches, which the processor runs ahead on; long ones
-    // without an early exit, so that each step is a conditional move and the
-    // mispredictions of a deep search do not pile up.
-    int KeyBefore(int frame) const
+    // FindKey for a frame strictly between the first and the last key.
+    [[gnu::always_inline]] int KeyBefore(int frame) const
     {
-        if (fNumKeys <= kShortKeyList)
-            return static_cast<int>(std::upper_bound(fWhen, fWhen + fNumKeys, frame) - fWhen) - 1;
+        const size_t segments = static_cast<size_t>(fNumKeys - 1);
+        if (segments > kShortKeyList)
+            return KeyBeforeInLongList(frame);
+        // Short lists bisect with branches, which the processor runs ahead on. A
+        // first step from the far end leaves a power-of-two span of segments, which
+        // the unrolled steps halve down to one.
         const int* base = fWhen;
-        int length = fNumKeys;
+        const int halvings = std::bit_width(segments) - 1;
+        StepIfAtOrBefore(base, segments - (size_t{1} << halvings), frame);
+        switch (halvings) {
+        case 9: StepIfAtOrBefore(base, 256, frame); [[fallthrough]];
+        case 8: StepIfAtOrBefore(base, 128, frame); [[fallthrough]];
+        case 7: StepIfAtOrBefore(base, 64, frame); [[fallthrough]];
+        case 6: StepIfAtOrBefore(base, 32, frame); [[fallthrough]];
+        case 5: StepIfAtOrBefore(base, 16, frame); [[fallthrough]];
+        case 4: StepIfAtOrBefore(base, 8, frame); [[fallthrough]];
+        case 3: StepIfAtOrBefore(base, 4, frame); [[fallthrough]];
+        case 2: StepIfAtOrBefore(base, 2, frame); [[fallthrough]];
+        case 1: StepIfAtOrBefore(base, 1, frame); [[fallthrough]];
+        default: break;
+        }
+        return static_cast<int>(base - fWhen);
+    }
+
+    // One step of the short bisection. The empty asm keeps the step a branch: as a
+    // conditional move each step's load would wait for the last one.
+    static void StepIfAtOrBefore(const int*& base, size_t step, int frame)
+    {
+        if (base[step] <= frame) {
+            base += step;
+            asm volatile("");
+        }
+    }
+
+    // Long lists bisect with conditional moves, so that the mispredictions of a
+    // deep search do not pile up.
+    int KeyBeforeInLongList(int frame) const
+    {
+        const int* base = fWhen;
+        size_t length = static_cast<size_t>(fNumKeys - 1);
         while (length > 1) {
-            const int half = length / 2;
+            const size_t half = length / 2;
             base = base[half] <= frame ? base + half : base;
             length -= half;
         }

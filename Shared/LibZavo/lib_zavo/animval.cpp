@@ -77,7 +77,7 @@ float AnimVal::GetValue(int frame)
 {
     if (fActiveAction)
         return static_cast<AnimVal*>(fActiveAction)->GetValue(frame);
-    return ChannelOps::EvaluateKeys(*this, frame);
+    return ChannelOps::EvaluateKeys<AnimVal, ChannelOps::Reading::kSample>(*this, frame);
 }
 
 void AnimVal::SetValue(int frame, float v)

@@ -1,5 +1,6 @@
 #pragma once
 #include "animchannel.h"
+#include "smoothsegmentcache.h"
 
 // The float channel: angles, scales, opacities, blur amounts, line widths, bone and
 // switch indices.
@@ -70,6 +71,8 @@ protected:
     void WriteHTML5Value(PF_IoStream* stream, int id) override;
 
 private:
+    SmoothSegmentCache fSmoothSegments;
+
     static constexpr int kComponents = 1;
     static constexpr bool kAdditiveCycles = true;
     static constexpr bool kSplittable = false;

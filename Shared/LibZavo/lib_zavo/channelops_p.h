@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct ChannelEvalDepth {
 struct ChannelOps {
     template <class C>
     using Value = typename C::ValueType;
+
+    // How an evaluation reads a channel. A frame change sweeps every channel once:
+    // there the float channel's smooth segment cache would only add memory traffic.
+    // GetValue may sample one channel at many frames, where the cache pays.
+    enum class Reading { kSweep, kSample };
 
     static int Saturate(long long v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
@@ -218,9 +224,23 @@ struct ChannelOps {
         } else if (SplitCurFrame(ch, frame, muted)) {
         } else {
             const int at = (muted == kMuteHonoured && ch.fMuted) ? 0 : frame;
-            ch.value = C::CacheOf(ch.GetValue(at));
+            ch.value = C::CacheOf(SweepValue(ch, at));
         }
         ch.fCurFrame = frame;
+    }
+
+    // GetValue as a frame change reads it: without the float channel's smooth
+    // segment cache (see Reading).
+    template <class C>
+    static Value<C> SweepValue(C& ch, int frame)
+    {
+        if constexpr (std::is_same_v<C, AnimVal>) {
+            if (ch.fActiveAction)
+                return SweepValue(*static_cast<C*>(ch.fActiveAction), frame);
+            return EvaluateKeys<C, Reading::kSweep>(ch, frame);
+        } else {
+            return ch.GetValue(frame);
+        }
     }
 
     // A split channel takes its value from its dimension channels.
@@ -522,37 +542,38 @@ struct ChannelOps {
     }
 
     // The commonest motions need none of BetweenKeys' general steps: linear or
-    // smooth from key k with no hold, interval or stagger, between keys that are
-    // not poses. Returns that mode, or -1 for the general path.
+    // smooth from key k with no hold, interval or stagger, on a channel without
+    // actions (so no key plays a pose). True when key k's segment may take the
+    // plain forms; the general steps give the same numbers for it.
     template <class C>
-    static int PlainMode(const C& ch, int k)
+    static bool PlainSegment(const C& ch, const InterpSetting& s)
     {
-        const InterpSetting& s = ch.fInterp[k];
-        if (s.hold > 0 || s.interval > 1 || s.stagger || !ch.InterpEnabled())
-            return -1;
-        // Without actions a pose key plays nothing: as a neighbour it gives its own
-        // value, so the neighbours' modes need not be read.
-        const bool posesPlay = ch.fActions.Count() > 0;
-        if (posesPlay && ch.fInterp[k + 1].interpMode == INTERP_POSE)
-            return -1;
-        if (s.interpMode == INTERP_LINEAR)
-            return INTERP_LINEAR;
-        if (s.interpMode != INTERP_SMOOTH)
-            return -1;
-        const bool posesAround = posesPlay && ((k > 0 && ch.fInterp[k - 1].interpMode == INTERP_POSE) ||
-                                               (k + 2 < ch.fNumKeys && ch.fInterp[k + 2].interpMode == INTERP_POSE));
-        return posesAround ? -1 : INTERP_SMOOTH;
+        return s.hold <= 0 && s.interval <= 1 && !s.stagger && ch.InterpEnabled() && ch.fActions.Count() == 0;
     }
 
     // The smooth spline of SmoothFamily for a plain key: the same points, so the
-    // same numbers. Past either end the nearest key stands in for the missing
-    // neighbour, which picks it without a branch: its value equals the key's, so
-    // the spline's flat-tangent rule applies and its frame is never read.
-    template <class C>
+    // same numbers. At either end of the keys the nearest key stands in for the
+    // missing neighbour: its value equals the key's, so the spline's flat-tangent
+    // rule applies and its frame is never read.
+    template <class C, Reading kReading>
     static Value<C> PlainSmooth(C& ch, int k, int frame)
     {
-        const int before = k - (k > 0);
-        const int after = std::min(k + 2, ch.fNumKeys - 1);
+        if (k == 0 || k + 2 == ch.fNumKeys) [[unlikely]]
+            return PlainSmoothAtEnd(ch, k, frame);
+        if constexpr (kReading == Reading::kSample && std::is_same_v<C, AnimVal>)
+            return ch.fSmoothSegments.Value(ch.fWhen, ch.fVals, k, ch.fMaxKeys, frame);
+        return SmoothThrough(ch, k - 1, k + 2, k, frame);
+    }
+
+    template <class C>
+    [[gnu::noinline]] static Value<C> PlainSmoothAtEnd(C& ch, int k, int frame)
+    {
+        return SmoothThrough(ch, std::max(k - 1, 0), std::min(k + 2, ch.fNumKeys - 1), k, frame);
+    }
+
+    template <class C>
+    static Value<C> SmoothThrough(C& ch, int before, int after, int k, int frame)
+    {
         Neighbours x;
         x.xPrev = static_cast<float>(ch.fWhen[before]);
         x.x0 = static_cast<float>(ch.fWhen[k]);
@@ -591,24 +612,26 @@ struct ChannelOps {
 
     // The value at a frame from the channel's own keys (no active action, not split).
     // Inline and small for the plain segments; everything else is out of line.
-    template <class C>
+    template <class C, Reading kReading = Reading::kSweep>
     static Value<C> EvaluateKeys(C& ch, int frame)
     {
         const int n = ch.fNumKeys;
         if (n <= 1 || frame <= ch.fWhen[0] || frame >= ch.fWhen[n - 1])
             return OutsideKeys(ch, frame);
         const int k = ch.KeyBefore(frame);
+        const InterpSetting& s = ch.fInterp[k];
         // On key k itself (u = 0) both plain forms give its value, so they need no
         // test for it, which would be mispredicted on every key frame.
-        switch (PlainMode(ch, k)) {
-        case INTERP_LINEAR:
-            return Blend<C>(ch.fVals[k], ch.fVals[k + 1],
-                            static_cast<float>(frame - ch.fWhen[k]) / static_cast<float>(ch.fWhen[k + 1] - ch.fWhen[k]));
-        case INTERP_SMOOTH:
-            return PlainSmooth(ch, k, frame);
-        default:
-            return OnOrBetweenKeys(ch, frame, k);
+        if (PlainSegment(ch, s)) [[likely]] {
+            if (s.interpMode == INTERP_LINEAR) {
+                const float u = static_cast<float>(frame - ch.fWhen[k]) /
+                                static_cast<float>(ch.fWhen[k + 1] - ch.fWhen[k]);
+                return Blend<C>(ch.fVals[k], ch.fVals[k + 1], u);
+            }
+            if (s.interpMode == INTERP_SMOOTH)
+                return PlainSmooth<C, kReading>(ch, k, frame);
         }
+        return OnOrBetweenKeys(ch, frame, k);
     }
 
     // --- Boolean and string evaluation ---

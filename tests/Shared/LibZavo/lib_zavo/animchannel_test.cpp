@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -107,6 +108,29 @@ TEST(AnimChannel, KeyLookup)
     EXPECT_FALSE(ch.HasKey(21));
     EXPECT_EQ(ch.GetKeyWhen(-1), 0);
     EXPECT_EQ(ConsoleCapture::Lines(), std::vector<std::string>{"AnimChannel:GetKeyWhen - out of range"});
+}
+
+// The bisection takes a different number of steps for each power of two of keys,
+// and long lists take another loop: lengths either side of each.
+TEST(AnimChannel, FindKeyAgreesWithAPlainSearchAtEveryLength)
+{
+    for (int n : {1, 2, 3, 4, 5, 8, 9, 16, 17, 100, 256, 257, 512, 513, 514, 1500}) {
+        AnimVal ch;
+        std::vector<int> frames;
+        for (int i = 0; i < n; ++i)
+            frames.push_back(i * 4 + (i * i) % 3 - 20);  // steps of 3 to 5
+        for (int f : frames)
+            ch.SetValue(f, 1.0f);
+        ch.DeleteKey(0);  // the new channel's own key
+        if (std::find(frames.begin(), frames.end(), 0) != frames.end())
+            ch.SetValue(0, 1.0f);
+        ASSERT_EQ(Frames(ch), frames) << n;
+        for (int f = frames.front() - 2; f <= frames.back() + 2; ++f) {
+            const auto after = std::upper_bound(frames.begin(), frames.end(), f);
+            const int expected = after == frames.begin() ? 0 : static_cast<int>(after - frames.begin()) - 1;
+            ASSERT_EQ(ch.FindKey(f), expected) << n << " keys, frame " << f;
+        }
+    }
 }
 
 TEST(AnimChannel, SelectionIsNoEdit)

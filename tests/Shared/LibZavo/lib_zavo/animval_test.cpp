@@ -1,6 +1,8 @@
 #include "animval.h"
 
 #include "channeltestsupport.h"
+#include "pf_math.h"
+#include "pf_vector2.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,64 @@ TEST(AnimVal, SmoothBetweenEqualValuesDoesNotOvershoot)
         EXPECT_GT(ch.GetValue(f), 3.0f) << f;
         EXPECT_LT(ch.GetValue(f), 9.0f) << f;
     }
+}
+
+// GetValue remembers the control values of smooth segments; a frame change does
+// not. Every sample must equal the frame change's value and the spline through the
+// keys as they are now, bit for bit, whichever way the keys were edited since.
+void ExpectSamplesFollowTheKeys(AnimVal& ch, const char* edit)
+{
+    const int n = ch.fNumKeys;
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass reads remembered segments
+        for (int f = ch.fWhen[0]; f <= ch.fWhen[n - 1]; ++f) {
+            ch.SetCurFrame(f, kMuteHonoured);
+            const float sampled = ch.GetValue(f);
+            ASSERT_EQ(sampled, ch.value) << edit << ", frame " << f;
+            const int k = ch.FindKey(f);
+            if (k == 0 || k + 2 >= n || ch.fWhen[k] == f)
+                continue;
+            const auto point = [&](int i) { return PF_Vector2(static_cast<float>(ch.fWhen[i]), ch.fVals[i]); };
+            const float spline = PF_Math::SplineInterp4(static_cast<float>(f), point(k - 1), point(k), point(k + 1),
+                                                        point(k + 2));
+            ASSERT_EQ(sampled, spline) << edit << ", frame " << f;
+        }
+    }
+}
+
+TEST(AnimVal, SampledSmoothValuesFollowEveryEdit)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    AnimVal ch;
+    for (int f = 0; f <= 60; f += 5)
+        Key(ch, f, value(random), INTERP_SMOOTH);
+    ExpectSamplesFollowTheKeys(ch, "new keys");
+
+    ch.fVals[4] = 7.5f;
+    ExpectSamplesFollowTheKeys(ch, "value written in place");
+    ch.fWhen[6] += 2;
+    ExpectSamplesFollowTheKeys(ch, "frame written in place");
+    ch.fVals[8] = ch.fVals[7];
+    ch.fVals[3] = ch.fVals[2] + 1e-7f;
+    ExpectSamplesFollowTheKeys(ch, "equal neighbours");
+    ch.SetValue(20, -3.0f);
+    ExpectSamplesFollowTheKeys(ch, "SetValue on a key");
+    Key(ch, 23, 40.0f, INTERP_SMOOTH);
+    ExpectSamplesFollowTheKeys(ch, "key inserted");
+    ch.DeleteKey(10);
+    ExpectSamplesFollowTheKeys(ch, "key deleted");
+    ch.SetKeyWhen(5, 29);
+    ExpectSamplesFollowTheKeys(ch, "key moved");
+
+    AnimVal other;
+    for (int f = 0; f <= 90; f += 3)
+        Key(other, f, value(random), INTERP_SMOOTH);
+    ch = other;
+    ExpectSamplesFollowTheKeys(ch, "assigned");
+    AnimVal copy(ch);
+    copy.fVals[2] = 1.0f;
+    ExpectSamplesFollowTheKeys(copy, "copied and edited");
+    ExpectSamplesFollowTheKeys(ch, "original of the copy");
 }
 
 TEST(AnimVal, InterpolationOffHoldsTheLeftKeyInEveryMode)
