@@ -173,7 +173,8 @@ public:
         case 3: StepIfAtOrBefore(base, 4, frame); [[fallthrough]];
         case 2: StepIfAtOrBefore(base, 2, frame); [[fallthrough]];
         case 1: StepIfAtOrBefore(base, 1, frame); [[fallthrough]];
-        default: break;
+        case 0: break;
+        default: __builtin_unreachable();  // at most kShortKeyList segments
         }
         return static_cast<int>(base - fWhen);
     }

@@ -2,8 +2,7 @@
 
 #include "pf_vector2.h"
 
-const SmoothSegmentCache::Segment& SmoothSegmentCache::Fill(const int* when, const float* vals, int k,
-                                                            int capacity)
+float SmoothSegmentCache::Refill(const int* when, const float* vals, int k, int capacity, int frame)
 {
     if (k >= fCount) {
         fCount = capacity > k ? capacity : k + 1;
@@ -18,5 +17,5 @@ const SmoothSegmentCache::Segment& SmoothSegmentCache::Fill(const int* when, con
     PF_Math::SplineInterp4Controls(p[0], p[1], p[2], p[3], segment.c1, segment.c2);
     segment.x0 = p[1].x;
     segment.span = p[2].x - p[1].x;
-    return segment;
+    return segment.ValueAt(frame);
 }

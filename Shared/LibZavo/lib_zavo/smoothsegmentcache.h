@@ -20,11 +20,9 @@ public:
     // the channel's key arrays of `capacity` slots.
     float Value(const int* when, const float* vals, int k, int capacity, int frame)
     {
-        const Segment* segment = k < fCount ? &fSegments[k] : nullptr;
-        if (segment == nullptr || !segment->MadeFrom(when + k - 1, vals + k - 1)) [[unlikely]]
-            segment = &Fill(when, vals, k, capacity);
-        const float u = (static_cast<float>(frame) - segment->x0) / segment->span;
-        return PF_Math::SplineInterp4Cubic(u, segment->vals[1], segment->c1, segment->c2, segment->vals[2]);
+        if (k < fCount && fSegments[k].MadeFrom(when + k - 1, vals + k - 1)) [[likely]]
+            return fSegments[k].ValueAt(frame);
+        return Refill(when, vals, k, capacity, frame);
     }
 
 private:
@@ -41,9 +39,16 @@ private:
         {
             return std::memcmp(when, keyWhen, sizeof when) == 0 && std::memcmp(vals, keyVals, sizeof vals) == 0;
         }
+
+        float ValueAt(int frame) const
+        {
+            const float u = (static_cast<float>(frame) - x0) / span;
+            return PF_Math::SplineInterp4Cubic(u, vals[1], c1, c2, vals[2]);
+        }
     };
 
-    const Segment& Fill(const int* when, const float* vals, int k, int capacity);
+    // Out of line, and a tail call, so that the remembered case keeps no registers.
+    float Refill(const int* when, const float* vals, int k, int capacity, int frame);
 
     std::unique_ptr<Segment[]> fSegments;
     int fCount = 0;
