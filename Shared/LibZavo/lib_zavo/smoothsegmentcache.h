@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The control values of a float channel's smooth segments, kept for channels that
 // are sampled at many frames (curve drawing, exports, scripts), so that a sample
@@ -27,7 +30,7 @@ public:
 
 private:
     // Zero-filled, an entry is right for four keys at frame 0 holding 0.
-    struct Segment {
+    struct alignas(16) Segment {
         int when[4];
         float vals[4];
         float x0;    // key k's frame
@@ -35,9 +38,18 @@ private:
         float c1;
         float c2;
 
+        // Bit for bit, so that a key of -0 or NaN is a change like any other.
         bool MadeFrom(const int* keyWhen, const float* keyVals) const
         {
+#if defined(__SSE2__)
+            const __m128i sameWhen = _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(when)),
+                                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(keyWhen)));
+            const __m128i sameVals = _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(vals)),
+                                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(keyVals)));
+            return _mm_movemask_epi8(_mm_and_si128(sameWhen, sameVals)) == 0xFFFF;
+#else
             return std::memcmp(when, keyWhen, sizeof when) == 0 && std::memcmp(vals, keyVals, sizeof vals) == 0;
+#endif
         }
 
         float ValueAt(int frame) const
