@@ -108,9 +108,17 @@ TEST_F(SevenZipInterop, ReadsArchivesItEncryptsWithAes)
         const auto files = read_archive(archive, passphrase);
         ASSERT_EQ(files.size(), 1u);
         EXPECT_TRUE(files[0].second == text);
-        std::string error;
-        EXPECT_TRUE(read_archive(archive, "not the passphrase", &error).empty());
-        EXPECT_EQ(error, "bad zip passphrase");
+        // The AES passphrase check is two bytes, so one wrong passphrase in 65,536
+        // passes it and the authentication code or the data refuses it instead: of
+        // two wrong passphrases none reads, and one at least fails the check.
+        int refused_by_the_check = 0;
+        for (const char* wrong : {"not the passphrase", "nor this"}) {
+            std::string error;
+            EXPECT_TRUE(read_archive(archive, wrong, &error).empty()) << wrong;
+            EXPECT_FALSE(error.empty()) << wrong;
+            refused_by_the_check += error == "bad zip passphrase";
+        }
+        EXPECT_GT(refused_by_the_check, 0);
         std::remove(archive.c_str());
     }
     const std::string zip_crypto = seven_zip("zipcrypto", text, {std::string("-p") + passphrase, "-mem=ZipCrypto"});

@@ -140,6 +140,22 @@ std::string failure_of(const std::string& path, const std::string& passphrase)
     return "no failure";
 }
 
+// Wrong passphrases are refused. The passphrase checks are short: one byte of a random
+// header for traditional entries, so about one wrong passphrase in 256 passes it (two
+// bytes for AES entries, one in 65,536). The entry's own checks (its digest, its
+// authentication code or the compressed data) then refuse what it decrypts to. Of
+// several wrong passphrases, none reads and some fail the passphrase check itself.
+void expect_refusals(const std::string& path, const std::string& passphrase)
+{
+    int refused_by_the_check = 0;
+    for (const char* change : {"X", "!", "0", "e", " ", "-", "?", "."}) {
+        std::string failure = failure_of<basic::exception>(path, passphrase + change);
+        EXPECT_NE(failure, "no failure") << change;
+        refused_by_the_check += failure == "bad zip passphrase";
+    }
+    EXPECT_GT(refused_by_the_check, 0);
+}
+
 }  // namespace
 
 TEST(ArchiveZipEncryption, TraditionalEntriesRoundTripAndCarryTheTimeCheckByte)
@@ -164,7 +180,7 @@ TEST(ArchiveZipEncryption, TraditionalEntriesRoundTripAndCarryTheTimeCheckByte)
         std::string path = temp_path("traditional" + std::to_string(method) + ".zip");
         write_file(path, archive);
         EXPECT_EQ(read_files(path, "open sesame"), std::vector<std::string>{text});
-        EXPECT_EQ(failure_of<basic::passphrase_exception>(path, "open sesamE"), "bad zip passphrase");
+        expect_refusals(path, "open sesame");
         if (tool_available("unzip")) {
             EXPECT_EQ(run("unzip -t -P 'open sesame' " + path), 0);
         }
@@ -182,7 +198,7 @@ TEST(ArchiveZipEncryption, ReadsTraditionalEntriesOfTheZipTool)
     std::remove(path.c_str());
     ASSERT_EQ(run("zip -j -P 'frame by frame' " + path + " " + source), 0);
     EXPECT_EQ(read_files(path, "frame by frame"), std::vector<std::string>{text});
-    EXPECT_EQ(failure_of<basic::passphrase_exception>(path, "frame-by-frame"), "bad zip passphrase");
+    expect_refusals(path, "frame by frame");
     std::remove(source.c_str());
     std::remove(path.c_str());
 }
@@ -200,7 +216,7 @@ TEST(ArchiveZipEncryption, AesEntriesRoundTripWithSaltsOfHalfTheKey)
         std::string path = temp_path("aes" + std::to_string(key_length) + ".zip");
         write_file(path, archive);
         EXPECT_EQ(read_files(path, "p\xC3\xA4ss"), std::vector<std::string>{text});
-        EXPECT_EQ(failure_of<basic::passphrase_exception>(path, "pass"), "bad zip passphrase");
+        expect_refusals(path, "p\xC3\xA4ss");
         std::remove(path.c_str());
     }
 }
