@@ -13,7 +13,16 @@ function(zavo_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBRARIES;SOURCES;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zavo_test_main)
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # Test helpers sit beside the tests of their subsystem: every folder of the
+  # suite's sources is on its include path.
+  set(source_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR}/${source} DIRECTORY)
+    list(APPEND source_dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES source_dirs)
+  target_include_directories(${name} PRIVATE ${source_dirs})
+  target_compile_definitions(${name} PRIVATE ZAVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Test code is dominated by GoogleTest's macro expansions, which -O2 makes slow to
   # compile; the libraries under test keep their own -O2.
   target_compile_options(${name} PRIVATE -O1)

@@ -2,7 +2,7 @@
 // A scratch home for one test: HOME, the XDG folders (the private runtime folder
 // included) and the program's data all point into a fresh folder, and are
 // restored afterwards.
-#include "../pf_scratchfolder.h"
+#include "pf_scratchfolder.h"
 
 #include <filesystem>
 #include <map>

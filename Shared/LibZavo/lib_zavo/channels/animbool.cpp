@@ -1,0 +1,162 @@
+#include "animbool.h"
+
+#include "channelops_p.h"
+#include "channeltextio.h"
+#include "pf_iostream.h"
+
+// Read errors name this file as the messages have always printed it.
+constexpr const char* kSourceFile = "Shared/LibZavo/lib_zavo/animbool.cpp";
+
+AnimBool::AnimBool() : value(false), fVals(new bool[fMaxKeys]())
+{
+    SetValue(0, false);
+}
+
+AnimBool::AnimBool(const AnimBool& other) : AnimChannel(), value(false), fVals(new bool[fMaxKeys]())
+{
+    *this = other;
+}
+
+AnimBool& AnimBool::operator=(const AnimBool& other)
+{
+    if (&other == this)
+        return *this;
+    CopySelf(other);
+    ChannelOps::CopyValues(*this, other);
+    return *this;
+}
+
+AnimBool::~AnimBool()
+{
+    delete[] fVals;
+}
+
+AnimChannel* AnimBool::Clone() const
+{
+    return new AnimBool(*this);
+}
+
+AnimChannel* AnimBool::MakeFresh() const
+{
+    return new AnimBool();
+}
+
+bool AnimBool::GetValue(int frame)
+{
+    if (fActiveAction)
+        return static_cast<AnimBool*>(fActiveAction)->GetValue(frame);
+    if (fNumKeys <= 0)
+        return false;
+    int poseKey = 0;
+    int poseFrame = 0;
+    const int k = ChannelOps::DiscreteKey(*this, frame, poseKey, poseFrame);
+    if (k >= 0)
+        return fVals[k];
+    const int p = InterpSetting::Nearest(fInterp[poseKey].val1);
+    if (p < 0 || p >= fActions.Count())
+        return fVals[poseKey];
+    AnimBool* action = static_cast<AnimBool*>(ActionAt(p));
+    action->fVals[0] = fVals[poseKey];
+    const bool r = action->GetValue(poseFrame);
+    action->fVals[0] = fVals[0];
+    return r;
+}
+
+void AnimBool::SetValue(int frame, bool v)
+{
+    if (ChannelOps::SetValueLead(*this, frame, v))
+        ChannelOps::StoreKeyValue(*this, frame, v);
+}
+
+void AnimBool::SetCurFrame(int frame, handleMuted muted)
+{
+    ChannelOps::SetCurFrame(*this, frame, muted);
+}
+
+void AnimBool::SetCurFrame(int frame, bool reuse, handleMuted muted)
+{
+    ChannelOps::SetCurFrame(*this, frame, reuse, muted);
+}
+
+void AnimBool::StoreValue()
+{
+    SetValue(fCurFrame, value);
+}
+
+void AnimBool::AddKey(int frame)
+{
+    ChannelOps::AddKey(*this, frame);
+}
+
+void AnimBool::Reset(int frame)
+{
+    ChannelOps::ResetKey(*this, frame);
+}
+
+void AnimBool::InsertPose(const char* name, int frame)
+{
+    ChannelOps::InsertPose(*this, name, frame);
+}
+
+// Values cannot be weighted: any audible weight copies the action's values.
+void AnimBool::AddPose(const char* name, int frame, float weight)
+{
+    if (weight < 1e-6f)
+        return;
+    ChannelOps::AddPose(*this, name, frame, [](bool, bool add) { return add; });
+}
+
+void AnimBool::ResizeValueSlots(int capacity)
+{
+    ChannelOps::ResizeValues(*this, capacity);
+}
+
+void AnimBool::RemoveValueSlot(int id)
+{
+    ChannelOps::RemoveValue(*this, id);
+}
+
+void AnimBool::SwapValueSlots(int a, int b)
+{
+    ChannelOps::SwapValues(*this, a, b);
+}
+
+void AnimBool::MirrorFirstValueIntoActions()
+{
+    ChannelOps::MirrorFirstValue(*this);
+}
+
+void AnimBool::RefreshValueUnmuted()
+{
+    value = GetValue(fCurFrame);
+}
+
+bool AnimBool::Load(PF_IoStream* stream, bool, bool actionsOnly)
+{
+    return LoadLegacyBlock(stream, actionsOnly);
+}
+
+void AnimBool::Save(PF_IoStream* stream, bool withActions, bool actionsOnly)
+{
+    SaveLegacyBlock(stream, withActions, actionsOnly);
+}
+
+bool AnimBool::ReadValueTokens(PF_IoStream* stream, int id)
+{
+    return ChannelTextIo::ReadBool(stream, &fVals[id]) || CHANNEL_READ_ERROR(stream);
+}
+
+void AnimBool::WriteValueTokens(PF_IoStream* stream, int id)
+{
+    ChannelTextIo::WriteText(stream, fVals[id] ? "true" : "false");
+}
+
+void AnimBool::ExportHTML5(PF_IoStream* stream, PF_Message&)
+{
+    ExportHTML5Literal(stream, "AnimBool");
+}
+
+void AnimBool::WriteHTML5Value(PF_IoStream* stream, int id)
+{
+    ChannelTextIo::WriteText(stream, fVals[id] ? "true" : "false");
+}

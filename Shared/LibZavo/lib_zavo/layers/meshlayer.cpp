@@ -1,0 +1,35 @@
+#include "meshlayer.h"
+
+#include "channeltextio.h"
+#include "pf_iostream.h"
+
+#include <cstring>
+
+// Read errors name this file as the messages have always printed it.
+constexpr const char* kSourceFile = "Shared/LibZavo/lib_zavo/meshlayer.cpp";
+
+bool MeshLayer::Load(PF_IoStream* stream)
+{
+    fMesh.Empty();
+    // A file's own path locates the media of its styles; copies in memory have none.
+    const char* basePath = stream->IsDiskFile() ? stream->Path() : nullptr;
+    char token[256];
+    while (stream->ReadString(sizeof token, token)) {
+        if (std::strcmp(token, "{") == 0)
+            continue;
+        if (token[0] == '\0' || std::strcmp(token, "}") == 0)
+            return true;
+        if (token[0] == '#') {
+            stream->SkipLine();
+            continue;
+        }
+        if (std::strcmp(token, "mesh") == 0) {
+            if (!fMesh.Load(stream, false, basePath, Doc()))
+                return CHANNEL_READ_ERROR(stream);
+            continue;
+        }
+        if (!LoadGeneric(stream, token))
+            return false;
+    }
+    return true;
+}
