@@ -19,9 +19,10 @@ struct GLUtesselator;
 //
 // In OpenGL mode the mask levels share one stencil bit, the hatch draw mode is
 // a 4 x 4 polygon stipple, and shapes are one GL_POLYGON, or go through GLU's
-// tessellator (odd winding) after EnableOpenGLTesselation(true). While curves
-// are recorded, a shape's straight edges wait until EndShape, which joins
-// edges and curves in outline order. Colour, line width, line smoothing,
+// tessellator (odd winding) after EnableOpenGLTesselation(true), each closed
+// loop of the outline as a contour of its own. While curves are recorded, a
+// shape's straight edges wait until EndShape, which joins edges and curves in
+// outline order. Colour, line width, line smoothing,
 // colour mask and stencil state stay in the OpenGL context between operations.
 //
 // Pixel data goes to OpenGL as GL_BGRA / GL_UNSIGNED_INT_8_8_8_8, the bytes a,
@@ -117,6 +118,7 @@ private:
     void StretchedPlacement(float x, float y, float w, float h, int* ax, int* ay, float* pw, float* ph) const;
     void ChainRecordedSegments();
     bool EmitInOutlineOrder();
+    void NextContour();
     void BeginStipple();
     void FillPairDisc(PF_Vector2 left, PF_Vector2 right);
 };

@@ -223,6 +223,7 @@ void PF_Graphics_OpenGL_Fixed::ChainRecordedSegments()
                 std::swap(fSegments[j], fSegments[d + 1]);
                 std::reverse(fSegments[d + 1].pts, fSegments[d + 1].pts + 4);
                 std::reverse(fSegments[d + 1].noisePts, fSegments[d + 1].noisePts + 4);
+                std::swap(fSegments[d + 1].start, fSegments[d + 1].end);
                 break;
             }
         }
@@ -249,6 +250,11 @@ struct OutlinePiece {
     }
 };
 
+bool Apart(const PF_Vector2& a, const PF_Vector2& b)
+{
+    return (a - b).SquaredMag() >= 1e-6f;
+}
+
 // The chaining rule of the recorded curves, with a tolerance for target pixels.
 void ChainPieces(std::vector<OutlinePiece>& pieces)
 {
@@ -271,6 +277,16 @@ void ChainPieces(std::vector<OutlinePiece>& pieces)
 
 }  // namespace
 
+// Where one piece of an outline does not start at the end of the one before,
+// a new contour begins: the tessellator must not join a ring's two loops.
+void PF_Graphics_OpenGL_Fixed::NextContour()
+{
+    if (!Tessellating())
+        return;
+    gluTessEndContour(fTessellator);
+    gluTessBeginContour(fTessellator);
+}
+
 // Straight edges and recorded curves of one outline, joined in the order in
 // which they meet. False, having drawn nothing, when a curve reaches behind
 // the view plane: those are cut there by the world-space path.
@@ -286,7 +302,7 @@ bool PF_Graphics_OpenGL_Fixed::EmitInOutlineOrder()
     }
     for (const PF_bezierSegment& segment : fSegments) {
         OutlinePiece piece;
-        piece.curve = true;
+        piece.curve = segment.kind != PF_bezierSegment::kStraight;
         std::copy(segment.noisePts, segment.noisePts + 4, piece.noisePts);
         for (int i = 0; i < 4; ++i) {
             const Projected q = Project(segment.pts[i].x, segment.pts[i].y);
@@ -296,10 +312,15 @@ bool PF_Graphics_OpenGL_Fixed::EmitInOutlineOrder()
             if (fTrackBounds)
                 GrowBounds(piece.pts[i], static_cast<float>(fPenWidth) * 0.5f);
         }
+        if (!piece.curve)
+            piece.pts[1] = piece.pts[3];
         pieces.push_back(piece);
     }
     ChainPieces(pieces);
-    for (OutlinePiece& piece : pieces) {
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        OutlinePiece& piece = pieces[k];
+        if (k > 0 && Apart(pieces[k - 1].Last(), piece.First()))
+            NextContour();
         if (!piece.curve) {
             EmitVertex(piece.pts[1]);
             continue;
@@ -320,15 +341,17 @@ bool PF_Graphics_OpenGL_Fixed::EndShape()
     // Curves alone, or straight edges alone, come in outline order already
     // (curves once chained); a mixed outline is put in order as a whole.
     if (!(recorded && !fSegments.empty() && !fShape->edges.empty() && EmitInOutlineOrder())) {
-        for (const auto& edge : fShape->edges)
-            EmitVertex(edge[1]);
+        const auto& edges = fShape->edges;
+        for (size_t k = 0; k < edges.size(); ++k) {
+            if (k > 0 && Apart(edges[k - 1][1], edges[k][0]))
+                NextContour();
+            EmitVertex(edges[k][1]);
+        }
         ChainRecordedSegments();
-        for (PF_bezierSegment& segment : fSegments) {
-            if (fNoisy && fNoiseOnCurve)
-                std::copy(segment.noisePts, segment.noisePts + 4, fNoiseCurve);
-            PF_Vector2 pts[4];
-            std::copy(segment.pts, segment.pts + 4, pts);
-            PF_Graphics::AddBezier(pts);
+        for (size_t k = 0; k < fSegments.size(); ++k) {
+            if (k > 0 && Apart(fSegments[k - 1].pts[3], fSegments[k].pts[0]))
+                NextContour();
+            AddRecorded(fSegments[k]);
         }
     }
     if (Tessellating()) {

@@ -343,15 +343,13 @@ void ChainRecords(std::vector<PF_bezierSegment>& records)
 
 void XGraphics::ReplaySegment(const PF_bezierSegment& record, bool chordsOnly)
 {
-    if (fNoisy && fNoiseOnCurve)
-        std::copy(record.noisePts, record.noisePts + 4, fNoiseCurve);
-    if (record.kind == 1 && !chordsOnly) {
+    if (record.kind == PF_bezierSegment::kProfileStretch && !chordsOnly) {
+        if (fNoisy && fNoiseOnCurve)
+            std::copy(record.noisePts, record.noisePts + 4, fNoiseCurve);
         AddBezierWithProfile(record.curve, record.profile, record.repeat, record.start, record.end);
         return;
     }
-    PF_Vector2 p[4];
-    std::copy(record.pts, record.pts + 4, p);
-    AddBezier(p);
+    AddRecorded(record);
 }
 
 bool XGraphics::EndShape()

@@ -30,8 +30,7 @@ void BuildSharedTables()
     // constructor from reading half-built tables.
     static std::once_flag once;
     std::call_once(once, [] {
-        if (!PF_ImageOps::gAlphaInit)
-            PF_ImageOps::InitAlphaTables();
+        PF_ImageOps::InitAlphaTables();
         PF_Palette::SystemPalette();
         for (int i = 0; i < 32; ++i) {
             const double t = (i + 0.5) / 32.0;
@@ -106,6 +105,7 @@ void PF_Graphics::ResetState()
     fNoisy = false;
     fNoiseOnCurve = false;
     fExternalRaster = false;
+    fNonZeroFill = false;
     fAgg.reset();
     fNoiseAmp = 8.0f;
     fNoiseScale = 32.0f;

@@ -21,23 +21,31 @@ struct PF_edgeRow {
     std::vector<int32_t> x;      // first pixel column right of the edge
     std::vector<int32_t> left;   // left end of the edge's extent across the row
     std::vector<int32_t> right;  // right end of that extent
+    std::vector<int8_t> winding; // +1 for an edge running down, -1 for one running up
     int32_t Count() const { return static_cast<int32_t>(x.size()); }
 };
 
 class PF_CurvePath;
 
-// A cubic Bezier recorded by AddBezier while the anti-aliasing rasteriser is on;
-// the outline is rasterised at EndShape once its pieces are chained. The layer
-// drawing context also records profile stretches of curve paths.
+// A piece of an outline recorded by AddBezier or AddLine while the
+// anti-aliasing rasteriser is on (or the OpenGL backend records); the outline is
+// rasterised at EndShape once its pieces are chained, so straight edges and
+// curves reach the rasteriser in outline order. The layer drawing context also
+// records profile stretches of curve paths.
 struct PF_bezierSegment {
-    uint8_t kind = 0;       // 0: a cubic recorded by AddBezier; 1: a profile stretch
-    PF_Vector2 pts[4];      // control points, world coordinates; a stretch's ends twice each
+    static constexpr uint8_t kCubic = 0;
+    static constexpr uint8_t kProfileStretch = 1;
+    static constexpr uint8_t kStraight = 2;
+    uint8_t kind = kCubic;
+    // Control points, world coordinates; a stretch's and a straight edge's ends twice each.
+    PF_Vector2 pts[4];
     PF_Vector2 noisePts[4]; // the noise curve in force when recorded
     // Profile stretches only: the curve and its profile (neither owned), the
     // profile's repeat count and the stretch's fractions of the curve.
     PF_CurvePath* curve = nullptr;
     PF_CurvePath* profile = nullptr;
     int32_t repeat = 0;
+    // A stretch's fractions of the curve; a straight edge's noise parameters t0 and t1.
     float start = 0.0f;
     float end = 0.0f;
 };
@@ -103,13 +111,16 @@ public:
     virtual bool EndShape();
     void AddLine(PF_Vector2* p, float t0, float t1);  // world edge p[0] -> p[1]
     void AddBezier(PF_Vector2* p);                    // world cubic p[0..3]
+    // A recorded cubic or straight edge added again, with the noise curve it
+    // was recorded under.
+    void AddRecorded(const PF_bezierSegment& segment);
     virtual void _AddLine(PF_Vector2* p, float t0, float t1);  // target pixels
     virtual void _AddBezier(PF_Vector2* p);                    // target pixels
     // Anti-aliased shapes through the cell rasteriser (32-bit targets only).
     // Call again after attaching another target.
     void EnableExternalRaster(bool on);
-    // The cell rasteriser fills by the non-zero rule (bands that overlap
-    // themselves) instead of even-odd, until set back.
+    // Shapes fill by the non-zero rule (bands that overlap themselves) instead
+    // of even-odd, until set back; both rasterisers follow it.
     void SetExternalRasterNonZero(bool nonZero);
     void FillRect(PF_Rect r);  // world rectangle, right and bottom inclusive
     // A rasteriser polygon in the current colour; `normalised` says the vertices
@@ -277,6 +288,7 @@ public:
     uint8_t fMaskClearBits = 0xFF;
     uint8_t fMaskAllBits = 0;
     bool fExternalRaster = false;
+    bool fNonZeroFill = false;  // see SetExternalRasterNonZero
     std::unique_ptr<PF_Raster> fRaster;
     PF_Vector2 fCenter;
     bool fRecordSegments = false;
@@ -346,6 +358,7 @@ private:
     uint32_t ColorPixelValue() const;
     void PlotAA(int x, int y, int a);
     void FillDisc(PF_Vector2 centre, float radius);
+    void AddDisc(PF_Vector2 centre, float radius, bool clockwise);
     void DrawNearPlaneCurve(const Projected* q);
     void DrawNearPlaneStrip(const Projected* q, float startWidth, float endWidth);
     bool MapToPixel(float x, float y, float z, float* px, float* py) const;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+using pf_graphics_detail::CubicDerivative;
 using pf_graphics_detail::CubicPoint;
 using pf_graphics_detail::HomogeneousCubicAt;
 using pf_graphics_detail::Ease;
@@ -236,6 +237,11 @@ void PF_Graphics::_DrawBezierThick(PF_Vector2* p, float startWidth, float endWid
         n = 10;
     if (n < 1)
         return;
+    // The band and its round ends are one shape filled by the non-zero rule, so
+    // that a curve crossing itself keeps no hole and every pixel is painted
+    // once, at the colour's opacity.
+    const bool nonZero = fNonZeroFill;
+    SetExternalRasterNonZero(true);
     BeginShape();
     if (!fExternalRaster) {
         startWidth -= 1.0f;
@@ -253,9 +259,11 @@ void PF_Graphics::_DrawBezierThick(PF_Vector2* p, float startWidth, float endWid
     const PF_Vector2 startNormal = Normal(startDirection) * h0;
     left[0] = p[0] + startNormal;
     right[0] = p[0] - startNormal;
-    if (fExternalRaster) {
+    if (fExternalRaster && fColor.a == 255 && !fThickJoinFlags[2]) {
         // Pulls the flat start back under the previous piece of a joined outline,
-        // hiding the hairline seam anti-aliasing would leave between them.
+        // hiding the hairline seam anti-aliasing would leave between them. A
+        // translucent piece would show the overlap, and a round start covers
+        // the seam itself.
         const float length = startDirection.Mag();
         const PF_Vector2 back = length >= 1e-6f ? startDirection * (0.7f / length) : PF_Vector2(0.0f, 0.7f);
         left[0] = left[0] - back;
@@ -275,7 +283,7 @@ void PF_Graphics::_DrawBezierThick(PF_Vector2* p, float startWidth, float endWid
         if (i == n - 1)
             direction = fThickJoinFlags[1] ? UnitOrUp((p[3] - p[2]) * 3.0f) : p[3] - p[2];
         else
-            direction = CubicPoint(p, static_cast<float>(i + 2) / steps) - point;
+            direction = CubicDerivative(p, t);
         const PF_Vector2 normal = Normal(direction) * h;
         left[static_cast<size_t>(i) + 1] = point + normal;
         right[static_cast<size_t>(i) + 1] = point - normal;
@@ -284,7 +292,7 @@ void PF_Graphics::_DrawBezierThick(PF_Vector2* p, float startWidth, float endWid
         if (rangeStart <= u && u <= rangeEnd) {
             addEdge(left[static_cast<size_t>(i)], left[static_cast<size_t>(i) + 1], ti, t);
             if (!started) {
-                addEdge(left[static_cast<size_t>(i)], right[static_cast<size_t>(i)], ti, ti);
+                addEdge(right[static_cast<size_t>(i)], left[static_cast<size_t>(i)], ti, ti);
                 started = true;
                 startIndex = i;
             }
@@ -294,27 +302,25 @@ void PF_Graphics::_DrawBezierThick(PF_Vector2* p, float startWidth, float endWid
             endIndex = i;
         }
     }
-    if (!started) {
-        EndShape();
-        return;
+    if (started) {
+        if (!ended)
+            addEdge(left[static_cast<size_t>(n)], right[static_cast<size_t>(n)], 1.0f, 1.0f);
+        for (int k = endIndex; k > startIndex; --k)
+            addEdge(right[static_cast<size_t>(k)], right[static_cast<size_t>(k) - 1], static_cast<float>(k) / steps,
+                    static_cast<float>(k - 1) / steps);
+        // The band runs anticlockwise on screen (y down); its discs must too, or
+        // the non-zero rule would cut them out where they overlap it.
+        const bool noisy = fNoisy;
+        fNoisy = false;
+        auto disc = [this](PF_Vector2 l, PF_Vector2 r) { AddDisc((l + r) * 0.5f, (l - r).Mag() * 0.5f, false); };
+        if (fThickJoinFlags[2])
+            disc(left[static_cast<size_t>(startIndex)], right[static_cast<size_t>(startIndex)]);
+        if (fThickJoinFlags[3])
+            disc(left[static_cast<size_t>(endIndex)], right[static_cast<size_t>(endIndex)]);
+        fNoisy = noisy;
     }
-    if (!ended)
-        addEdge(left[static_cast<size_t>(n)], right[static_cast<size_t>(n)], 1.0f, 1.0f);
-    for (int k = endIndex; k > startIndex; --k)
-        addEdge(right[static_cast<size_t>(k)], right[static_cast<size_t>(k) - 1], static_cast<float>(k) / steps,
-                static_cast<float>(k - 1) / steps);
     EndShape();
-
-    if (!fThickJoinFlags[2] && !fThickJoinFlags[3])
-        return;
-    const bool noisy = fNoisy;
-    fNoisy = false;
-    auto disc = [this](PF_Vector2 l, PF_Vector2 r) { FillDisc((l + r) * 0.5f, (l - r).Mag() * 0.5f); };
-    if (fThickJoinFlags[2])
-        disc(left[static_cast<size_t>(startIndex)], right[static_cast<size_t>(startIndex)]);
-    if (fThickJoinFlags[3])
-        disc(left[static_cast<size_t>(endIndex)], right[static_cast<size_t>(endIndex)]);
-    fNoisy = noisy;
+    SetExternalRasterNonZero(nonZero);
 }
 
 // A filled disc of four cubic quarter arcs, target pixels.
@@ -324,6 +330,15 @@ void PF_Graphics::FillDisc(PF_Vector2 c, float r)
         GrowBounds(c - PF_Vector2(r, r), 0.0f);
         GrowBounds(c + PF_Vector2(r, r), 0.0f);
     }
+    BeginShape();
+    AddDisc(c, r, true);
+    EndShape();
+}
+
+// A disc of four cubic quarter arcs into the current shape, target pixels:
+// left, top, right, bottom (clockwise on screen, y down) or the other way.
+void PF_Graphics::AddDisc(PF_Vector2 c, float r, bool clockwise)
+{
     const float k = 0.5625f * r;
     PF_Vector2 arcs[4][4] = {
         {{c.x - r, c.y}, {c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r}},
@@ -331,10 +346,13 @@ void PF_Graphics::FillDisc(PF_Vector2 c, float r)
         {{c.x + r, c.y}, {c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r}},
         {{c.x, c.y + r}, {c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y}},
     };
-    BeginShape();
+    if (!clockwise) {
+        std::reverse(arcs, arcs + 4);
+        for (auto& arc : arcs)
+            std::reverse(arc, arc + 4);
+    }
     for (auto& arc : arcs)
         _AddBezier(arc);
-    EndShape();
 }
 
 void PF_Graphics::DrawEndCap(PF_Vector2 point, float diameter)

@@ -45,6 +45,15 @@ inline PF_Vector2 CubicPoint(const PF_Vector2* p, float t)
                       a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y);
 }
 
+// The derivative at t of the cubic Bezier p[0..3]: the curve's direction there.
+inline PF_Vector2 CubicDerivative(const PF_Vector2* p, float t)
+{
+    const float s = 1.0f - t;
+    const float a = 3.0f * s * s, b = 6.0f * s * t, c = 3.0f * t * t;
+    return PF_Vector2(a * (p[1].x - p[0].x) + b * (p[2].x - p[1].x) + c * (p[3].x - p[2].x),
+                      a * (p[1].y - p[0].y) + b * (p[2].y - p[1].y) + c * (p[3].y - p[2].y));
+}
+
 // The point at t of a cubic Bezier in homogeneous coordinates: R and Q are any
 // records with float x, y, z and w.
 template <class R, class Q>

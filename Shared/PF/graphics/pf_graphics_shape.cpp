@@ -54,7 +54,8 @@ struct CoverageGamma {
 };
 
 constexpr float kCoordinateLimit = 2147483520.0f;
-constexpr float kCellLimit = 23000.0f;
+// Beyond every real drawing; keeps infinities out of the clipper's arithmetic.
+constexpr double kHugeCoordinate = 1e30;
 
 float LimitCoordinate(float v)
 {
@@ -112,7 +113,9 @@ struct ColourBlend {
 }  // namespace
 
 struct PF_Graphics::Agg {
-    agg::rasterizer_scanline_aa<> rasterizer;
+    // Edges are clipped to the target in floating point before they become
+    // cells, so outlines far outside it keep their exact area inside.
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
     agg::scanline_p8 scanline;  // runs of one coverage come as one span
 };
 
@@ -131,6 +134,7 @@ void PF_Graphics::BeginShape()
         row.x.clear();
         row.left.clear();
         row.right.clear();
+        row.winding.clear();
     }
     fViewCrossingCount = 0;
     fShapeTop = fImage.fHeight;
@@ -139,7 +143,8 @@ void PF_Graphics::BeginShape()
     fSegments.clear();
     if (fExternalRaster) {
         fRecordSegments = true;
-        fAggLastPoint = PF_Vector2(-1234.0f, -1234.0f);
+        // Matches no point, so the first edge starts a contour.
+        fAggLastPoint = PF_Vector2(NAN, NAN);
         if (fAgg)
             fAgg->rasterizer.reset();
     }
@@ -156,6 +161,16 @@ void PF_Graphics::GrowBounds(const PF_Vector2& p, float halfWidth)
 
 void PF_Graphics::AddLine(PF_Vector2* p, float t0, float t1)
 {
+    if (fRecordSegments) {
+        PF_bezierSegment segment;
+        segment.kind = PF_bezierSegment::kStraight;
+        segment.pts[0] = segment.pts[1] = p[0];
+        segment.pts[2] = segment.pts[3] = p[1];
+        segment.start = t0;
+        segment.end = t1;
+        fSegments.push_back(segment);
+        return;
+    }
     Projected a = Project(p[0].x, p[0].y), b = Project(p[1].x, p[1].y);
     const float da = a.w - a.z, db = b.w - b.z;
     if (da < 0.0f || db < 0.0f) {
@@ -251,17 +266,26 @@ void PF_Graphics::AddBezier(PF_Vector2* p)
     }
 }
 
-// Chords of a flattened curve: one per fBezierTolerance pixels of its estimated
-// length, an even count of at least 2 and at most fMaxBezierSegments.
+// Chords of a flattened curve: at least one per fBezierTolerance pixels of its
+// estimated length (at most fMaxBezierSegments of those), and enough that no
+// chord strays more than kFlatness pixels from the curve, which the curve's
+// largest second difference M bounds: 3/4 x M / n^2 for n chords. An even
+// count of at least 2.
 int PF_Graphics::FlattenCount(const PF_Vector2* p) const
 {
+    constexpr float kFlatness = 0.1f;         // target pixels
+    constexpr int kMaxFlatnessChords = 1024;  // bounds the work for outlines far larger than the target
     const PF_Vector2 mid((p[1].x + p[2].x) * 0.5f, (p[1].y + p[2].y) * 0.5f);
     const float length = (p[0] - mid).Mag() + (p[3] - mid).Mag();
     const float tolerance = fBezierTolerance > 1e-6f ? fBezierTolerance : 1e-6f;
-    int n = pf_saturate::SaturateToInt(length / tolerance);
+    const int byLength = std::min(pf_saturate::SaturateToInt(length / tolerance), fMaxBezierSegments);
+    const float bend = std::max((p[0] - p[1] * 2.0f + p[2]).Mag(), (p[1] - p[2] * 2.0f + p[3]).Mag());
+    const int byFlatness =
+        std::min(pf_saturate::SaturateToInt(std::ceil(std::sqrt(0.75f * bend / kFlatness))), kMaxFlatnessChords);
+    int n = std::max({byLength, byFlatness, 2});
     if (n & 1)
         n = n < INT32_MAX ? n + 1 : n - 1;
-    return std::min(std::max(n, 2), fMaxBezierSegments);
+    return n;
 }
 
 void PF_Graphics::_AddBezier(PF_Vector2* p)
@@ -283,6 +307,20 @@ void PF_Graphics::_AddBezier(PF_Vector2* p)
         segment[1] = CubicPoint(p, t);
         _AddLine(segment, static_cast<float>(i) / static_cast<float>(n), t);
         segment[0] = segment[1];
+    }
+}
+
+void PF_Graphics::AddRecorded(const PF_bezierSegment& segment)
+{
+    if (fNoisy && fNoiseOnCurve)
+        std::copy(segment.noisePts, segment.noisePts + 4, fNoiseCurve);
+    PF_Vector2 pts[4];
+    std::copy(segment.pts, segment.pts + 4, pts);
+    if (segment.kind == PF_bezierSegment::kStraight) {
+        PF_Vector2 edge[2] = {pts[0], pts[3]};
+        AddLine(edge, segment.start, segment.end);
+    } else {
+        AddBezier(pts);
     }
 }
 
@@ -326,13 +364,10 @@ void PF_Graphics::AggAddLine(PF_Vector2 a, PF_Vector2 b)
 {
     if (!fAgg)
         return;
-    auto limit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -kCellLimit, kCellLimit); };
-    a = PF_Vector2(limit(a.x), limit(a.y));
-    b = PF_Vector2(limit(b.x), limit(b.y));
-    auto subpixel = [](float v) { return static_cast<int>(v * 256.0f); };
-    if (std::fabs(a.x - fAggLastPoint.x) > 1e-6f || std::fabs(a.y - fAggLastPoint.y) > 1e-6f)
-        fAgg->rasterizer.move_to(subpixel(a.x), subpixel(a.y));
-    fAgg->rasterizer.line_to(subpixel(b.x), subpixel(b.y));
+    auto finite = [](float v) { return std::isnan(v) ? 0.0 : std::clamp<double>(v, -kHugeCoordinate, kHugeCoordinate); };
+    if (a.x != fAggLastPoint.x || a.y != fAggLastPoint.y)
+        fAgg->rasterizer.move_to_d(finite(a.x), finite(a.y));
+    fAgg->rasterizer.line_to_d(finite(b.x), finite(b.y));
     fAggLastPoint = b;
 }
 
@@ -340,6 +375,7 @@ void PF_Graphics::AddCrossings(PF_Vector2 a, PF_Vector2 b)
 {
     a = PF_Vector2(LimitCoordinate(a.x), LimitCoordinate(a.y));
     b = PF_Vector2(LimitCoordinate(b.x), LimitCoordinate(b.y));
+    const int8_t winding = a.y < b.y ? 1 : -1;
     if (a.y < b.y)
         std::swap(a, b);  // a is the lower end (larger y)
     const double xa = a.x, ya = a.y, xb = b.x, yb = b.y;
@@ -374,6 +410,7 @@ void PF_Graphics::AddCrossings(PF_Vector2 a, PF_Vector2 b)
         edges.x.insert(edges.x.begin() + at, c);
         edges.left.insert(edges.left.begin() + at, left);
         edges.right.insert(edges.right.begin() + at, right);
+        edges.winding.insert(edges.winding.begin() + at, winding);
     }
 }
 
@@ -401,6 +438,7 @@ void PF_Graphics::ChainSegments()
         if (reversed) {
             std::reverse(fSegments[d + 1].pts, fSegments[d + 1].pts + 4);
             std::reverse(fSegments[d + 1].noisePts, fSegments[d + 1].noisePts + 4);
+            std::swap(fSegments[d + 1].start, fSegments[d + 1].end);
         }
     }
 }
@@ -412,13 +450,8 @@ bool PF_Graphics::EndShape()
         fRecordSegments = false;
         const std::vector<PF_bezierSegment> segments = fSegments;
         auto addAll = [&] {
-            for (const PF_bezierSegment& segment : segments) {
-                if (fNoisy && fNoiseOnCurve)
-                    std::copy(segment.noisePts, segment.noisePts + 4, fNoiseCurve);
-                PF_Vector2 pts[4];
-                std::copy(segment.pts, segment.pts + 4, pts);
-                AddBezier(pts);
-            }
+            for (const PF_bezierSegment& segment : segments)
+                AddRecorded(segment);
         };
         addAll();
         if (fExternalRaster && fViewCrossingCount >= 2) {
@@ -498,18 +531,31 @@ void PF_Graphics::_EndShape()
 
 namespace {
 
-// Walks the spans of one row's crossings: a toggle pairs starts with ends, and
-// an odd last crossing ends the row's last span. Positions are limited to the
-// clip columns [clipLeft, clipRight].
+// Walks the spans of one row's crossings: by the even-odd rule a toggle pairs
+// starts with ends, by the non-zero rule a span starts where the winding count
+// leaves zero and ends where it returns; a span still open at the last crossing
+// ends there. Positions are limited to the clip columns [clipLeft, clipRight].
 template <typename Fill>
 void WalkSpans(const PF_edgeRow& row, const std::vector<int32_t>& starts, const std::vector<int32_t>& ends,
-               int clipLeft, int clipRight, Fill fill)
+               bool nonZero, int clipLeft, int clipRight, Fill fill)
 {
     const int count = row.Count();
     int position = clipLeft;
     bool atStart = true;
+    int winding = 0;
     for (int i = 0; i < count; ++i) {
-        const bool isEnd = !atStart || (i == count - 1 && (count & 1));
+        const bool last = i == count - 1;
+        bool isEnd;
+        if (nonZero) {
+            const int before = winding;
+            winding += row.winding[static_cast<size_t>(i)];
+            isEnd = (before != 0 && winding == 0) || (last && winding != 0);
+            if (!isEnd && before != 0)
+                continue;  // inside a span already
+        } else {
+            isEnd = !atStart || (last && (count & 1));
+            atStart = !atStart;
+        }
         if (!isEnd) {
             if (starts[static_cast<size_t>(i)] >= clipLeft)
                 position = starts[static_cast<size_t>(i)];
@@ -522,7 +568,6 @@ void WalkSpans(const PF_edgeRow& row, const std::vector<int32_t>& starts, const 
                 fill(from, end);
             position = end;
         }
-        atStart = !atStart;
         if (position > clipRight)
             return;
     }
@@ -542,7 +587,7 @@ void PF_Graphics::PaintRows(bool maskedOnly)
         const PF_edgeRow& row = fRows[static_cast<size_t>(r)];
         if (row.Count() < 2)
             continue;
-        WalkSpans(row, row.left, row.right, fClipRect.left, fClipRect.right, [&](int from, int to) {
+        WalkSpans(row, row.left, row.right, fNonZeroFill, fClipRect.left, fClipRect.right, [&](int from, int to) {
             const uint8_t* mask = maskedOnly ? fMask.get() + static_cast<int64_t>(r) * width : nullptr;
             for (int x = from; x < to; ++x) {
                 if (mask && (mask[x] & fMaskAllBits) != fMaskAllBits)
@@ -588,7 +633,7 @@ void PF_Graphics::UpdateMaskRows()
         if (row.Count() < 2)
             continue;
         uint8_t* mask = fMask.get() + static_cast<int64_t>(r) * fImage.fWidth;
-        WalkSpans(row, row.x, row.x, fClipRect.left, fClipRect.right, [&](int from, int to) {
+        WalkSpans(row, row.x, row.x, fNonZeroFill, fClipRect.left, fClipRect.right, [&](int from, int to) {
             for (int x = from; x < to; ++x)
                 mask[x] = add ? static_cast<uint8_t>(mask[x] | fMaskBit) : static_cast<uint8_t>(mask[x] & fMaskClearBits);
         });
@@ -678,14 +723,15 @@ void PF_Graphics::EnableExternalRaster(bool on)
     if (!on)
         return;
     fAgg.reset(new Agg());
-    fAgg->rasterizer.filling_rule(agg::fill_even_odd);
+    fAgg->rasterizer.filling_rule(fNonZeroFill ? agg::fill_non_zero : agg::fill_even_odd);
     fAgg->rasterizer.gamma(CoverageGamma());
-    // Cells outside the target would only be skipped when rendering.
-    fAgg->rasterizer.clip_box(0, 0, std::max(fImage.fWidth, 0) * 256, std::max(fImage.fHeight, 0) * 256);
+    // In pixels: the clipper scales the box to cell units itself.
+    fAgg->rasterizer.clip_box(0, 0, std::max(fImage.fWidth, 0), std::max(fImage.fHeight, 0));
 }
 
 void PF_Graphics::SetExternalRasterNonZero(bool nonZero)
 {
+    fNonZeroFill = nonZero;
     if (fAgg)
         fAgg->rasterizer.filling_rule(nonZero ? agg::fill_non_zero : agg::fill_even_odd);
 }
@@ -696,7 +742,7 @@ void PF_Graphics::RenderAgg()
 {
     if (!fAgg || !fImage.fPixels || fImage.fBytesPerPixel != 4)
         return;
-    agg::rasterizer_scanline_aa<>& rasterizer = fAgg->rasterizer;
+    auto& rasterizer = fAgg->rasterizer;
     agg::scanline_p8& scanline = fAgg->scanline;
     rasterizer.close_polygon();
     if (!rasterizer.rewind_scanlines())
@@ -747,8 +793,11 @@ void PF_Graphics::FillRect(PF_Rect r)
     if (fColor.a == 0 || !fImage.fPixels)
         return;
     if (fColor.a != 255 || !fAxisAligned || fMaskDepth > 0) {
-        const float left = static_cast<float>(r.left) - 1.0f, top = static_cast<float>(r.top);
-        const float right = static_cast<float>(r.right), bottom = static_cast<float>(r.bottom) + 1.0f;
+        // The cell rasteriser covers pixel x with [x, x + 1); the crossing lists
+        // start a span at the first column right of x + 0.5.
+        const float shift = fExternalRaster ? 0.0f : 1.0f;
+        const float left = static_cast<float>(r.left) - shift, top = static_cast<float>(r.top);
+        const float right = static_cast<float>(r.right) + 1.0f - shift, bottom = static_cast<float>(r.bottom) + 1.0f;
         const PF_Vector2 corners[5] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
         BeginShape();
         for (int i = 0; i < 4; ++i) {

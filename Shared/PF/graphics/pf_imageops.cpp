@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 using namespace pf_imageops_detail;
@@ -160,13 +161,12 @@ void CompositeRows(const PF_image* src, const PF_image* dst, const BlitArea& are
     }
 }
 
-// The first start at or before 0 of a grid through `origin` with the given step.
+// The last start at or before 0 of a grid through `origin` with the given step
+// (step > 0), so that tiling never walks through tiles left of the target.
 int GridStart(int origin, int step)
 {
-    if (origin <= 0)
-        return origin;
-    const int64_t steps = (static_cast<int64_t>(origin) + step - 1) / step;
-    return static_cast<int>(origin - steps * step);
+    const int64_t rest = static_cast<int64_t>(origin) % step;  // takes the sign of origin
+    return static_cast<int>(rest > 0 ? rest - step : rest);
 }
 
 // 16.16 step from a source length to a destination length; saturated.
@@ -206,42 +206,43 @@ void StretchNearest(const PF_image* src, const PF_image* dst, const BlitArea& ar
     }
 }
 
-// Bilinear scaling of 32-bit images: each source row is interpolated across
-// once per run of destination rows that share it; the other rows of the run mix
-// that row with the first row of the next run.
-void StretchSmooth(const PF_image* src, const PF_image* dst, const BlitArea& area, int x, int w, int64_t sy0,
-                   int64_t ystep)
+// One source coordinate of bilinear scaling: the two source pixels around the
+// destination pixel's centre and the weight 0..255 of the second.
+struct BilinearTap {
+    int first, second, weight;
+};
+
+// The tap of destination pixel `index` of `length` scaled from `size` source
+// pixels: its centre maps to (index + 0.5) x size / length - 0.5 in source
+// pixels, limited to the outermost centres.
+BilinearTap TapAt(int64_t index, int length, int size)
 {
-    const int64_t xstep = FixedStep(static_cast<float>(src->fWidth - 1), w);
-    const int64_t sx0 = x < 0 ? -static_cast<int64_t>(x) * xstep : 0;
-    const int lastColumn = src->fWidth - 1;
-    std::vector<int> runStarts;
-    int64_t sy = sy0;
-    int64_t previous = -1;
-    for (int row = 0; row < area.height; ++row, sy += ystep) {
-        if ((sy >> 16) == previous)
-            continue;
-        previous = sy >> 16;
-        runStarts.push_back(row);
-        const uint8_t* srow = Row(src, static_cast<int>(std::min<int64_t>(previous, src->fHeight - 1)));
+    const double centre = (static_cast<double>(index) + 0.5) * size / length - 0.5;
+    const double limited = std::clamp(centre, 0.0, static_cast<double>(size - 1)) * 65536.0;
+    const int64_t fixed = static_cast<int64_t>(limited);
+    const int first = static_cast<int>(fixed >> 16);
+    return {first, std::min(first + 1, size - 1), static_cast<int>((fixed >> 8) & 0xFF)};
+}
+
+// Bilinear scaling of 32-bit images, sampled at destination pixel centres.
+// (left, top) is the visible area's offset inside the w x h scaled picture.
+void StretchSmooth(const PF_image* src, const PF_image* dst, const BlitArea& area, int64_t left, int64_t top, int w,
+                   int h)
+{
+    std::vector<BilinearTap> columns(static_cast<size_t>(area.width));
+    for (int i = 0; i < area.width; ++i)
+        columns[static_cast<size_t>(i)] = TapAt(left + i, w, src->fWidth);
+    for (int row = 0; row < area.height; ++row) {
+        const BilinearTap y = TapAt(top + row, h, src->fHeight);
+        const uint8_t* upper = Row(src, y.first);
+        const uint8_t* lower = Row(src, y.second);
         uint8_t* d = Pixel(dst, area.left, area.top + row);
-        int64_t sx = sx0;
-        for (int i = 0; i < area.width; ++i, sx += xstep, d += 4) {
-            const int p = static_cast<int>(std::min<int64_t>(sx >> 16, lastColumn));
-            const int q = std::min(p + 1, lastColumn);
-            MixPair(srow + p * 4, srow + q * 4, static_cast<int>((sx >> 8) & 0xFF), d);
-        }
-    }
-    for (size_t run = 0; run < runStarts.size(); ++run) {
-        const int first = runStarts[run];
-        const int end = run + 1 < runStarts.size() ? runStarts[run + 1] : area.height;
-        const uint8_t* p = Pixel(dst, area.left, area.top + first);
-        const uint8_t* q = run + 1 < runStarts.size() ? Pixel(dst, area.left, area.top + end) : p;
-        for (int row = first + 1; row < end; ++row) {
-            const int f = static_cast<int>(((sy0 + row * ystep) >> 8) & 0xFF);
-            uint8_t* d = Pixel(dst, area.left, area.top + row);
-            for (int i = 0; i < area.width; ++i)
-                MixPair(p + i * 4, q + i * 4, f, d + i * 4);
+        for (const BilinearTap& x : columns) {
+            uint8_t a[4], b[4];
+            MixPair(upper + x.first * 4, upper + x.second * 4, x.weight, a);
+            MixPair(lower + x.first * 4, lower + x.second * 4, x.weight, b);
+            MixPair(a, b, y.weight, d);
+            d += 4;
         }
     }
 }
@@ -478,18 +479,24 @@ constexpr float kVisibleAlpha = 1e-6f;
 
 void PF_ImageOps::InitAlphaTables()
 {
-    gSSEAvailable = true;
-    gAlphaInit = true;
-    for (int a = 0; a < 256; ++a)
-        for (int v = 0; v < 256; ++v) {
-            gAlphaMask[a][v] = static_cast<uint8_t>(static_cast<int>(v * (a / 255.0f) + 0.5f));
-            unsigned divided = static_cast<unsigned>(v);
-            if (a != 0 && a != 255)
-                divided = std::min(255u, (static_cast<unsigned>(v) * 255u + static_cast<unsigned>(a) / 2u) /
-                                             static_cast<unsigned>(a));
-            gAlphaBlack[a][v] = static_cast<uint8_t>(divided);
-            gPremultiplyTable[a][v] = static_cast<uint8_t>(divided);
-        }
+    // One build for the whole process, whichever thread asks first; call_once
+    // also makes the finished tables visible to every later caller. Nothing
+    // writes them afterwards.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gSSEAvailable = true;
+        for (int a = 0; a < 256; ++a)
+            for (int v = 0; v < 256; ++v) {
+                gAlphaMask[a][v] = static_cast<uint8_t>(static_cast<int>(v * (a / 255.0f) + 0.5f));
+                unsigned divided = static_cast<unsigned>(v);
+                if (a != 0 && a != 255)
+                    divided = std::min(255u, (static_cast<unsigned>(v) * 255u + static_cast<unsigned>(a) / 2u) /
+                                                 static_cast<unsigned>(a));
+                gAlphaBlack[a][v] = static_cast<uint8_t>(divided);
+                gPremultiplyTable[a][v] = static_cast<uint8_t>(divided);
+            }
+        gAlphaInit = true;
+    });
 }
 
 int PF_ImageOps::FillImage(const PF_image* src, PF_Rect rect, PF_image* view, bool clip)
@@ -670,7 +677,7 @@ void PF_ImageOps::StretchBlit(const PF_image* src, const PF_image* dst, int x, i
     const int64_t sy0 = y < 0 ? -static_cast<int64_t>(y) * ystep : 0;
     const int64_t sx0 = x < 0 ? -static_cast<int64_t>(x) * xstep : 0;
     if (smooth && src->fBytesPerPixel == 4)
-        StretchSmooth(src, dst, area, x, w, sy0, ystep);
+        StretchSmooth(src, dst, area, area.srcLeft, area.srcTop, w, h);
     else
         StretchNearest(src, dst, area, sy0, ystep, sx0, xstep);
 }

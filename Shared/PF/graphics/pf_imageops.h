@@ -22,9 +22,11 @@ struct PF_filterKernel {
 // colour = source x alpha + destination x (1 - alpha) and, when asked, alpha =
 // da + sa x (1 - da), without dividing the colour by the new alpha.
 //
-// Threads: the alpha tables are shared and read without locks, so
-// InitAlphaTables runs once at start-up before any other thread draws. After
-// that every operation may run on any thread, on images no other thread touches.
+// Threads: the alpha tables are shared and read without locks. InitAlphaTables
+// builds them once per process, whichever thread calls it first, and nothing
+// writes them afterwards; every thread calls it before its first use (the
+// drawing contexts and rasterisers do). Every operation may run on any thread,
+// on images no other thread touches.
 // Operations that take x and y place the source's top-left pixel at (x, y) in the
 // destination; both may be negative and the destination is clipped.
 // Combinations of depths an operation cannot handle leave the destination
@@ -39,7 +41,7 @@ public:
     // identity. Turns colour multiplied by coverage back into straight colour.
     static uint8_t gAlphaBlack[256][256];
     static uint8_t gPremultiplyTable[256][256];  // the same values as gAlphaBlack
-    static bool gAlphaInit;
+    static bool gAlphaInit;  // set once the tables are built
     static bool gSSEAvailable;  // selects the floating-point path of BlurFloat
 
     static void InitAlphaTables();
@@ -108,7 +110,9 @@ public:
     static void BlitOverlay(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
     static void BlitAdd(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
     static void BlitDifference(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
-    // The component modes recombine hue, chroma and luma of the two colours.
+    // The whole-colour modes: hue (the source's hue with the destination's
+    // saturation and luminosity), saturation (the source's), colour (the
+    // source's hue and saturation) and luminosity (the source's).
     static void BlitHue(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
     static void BlitSaturation(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);
     static void BlitColor(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha);

@@ -2,10 +2,10 @@
 // faded back towards the source where the destination is partly transparent.
 #include "pf_imageops.h"
 
-#include "pf_colorops.h"
 #include "pf_imageops_p.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using namespace pf_imageops_detail;
@@ -25,7 +25,10 @@ struct Screen {
     static int Channel(int s, int d) { return 255 - Mul(255 - s, 255 - d); }
 };
 struct Overlay {
-    static int Channel(int s, int d) { return d <= 127 ? (d * s) >> 7 : 255 - (((255 - d) * (255 - s)) >> 7); }
+    static int Channel(int s, int d)
+    {
+        return d <= 127 ? (2 * d * s + 127) / 255 : 255 - (2 * (255 - d) * (255 - s) + 127) / 255;
+    }
 };
 struct Add {
     static int Channel(int s, int d) { return std::min(255, s + d); }
@@ -33,16 +36,31 @@ struct Add {
 struct Difference {
     static int Channel(int s, int d) { return std::abs(s - d); }
 };
+// Darkens or lightens the destination by the source: towards d x (1 - d) less
+// for a dark source, towards the square root (a steeper curve in the shadows)
+// for a light one.
 struct SoftLight {
     static int Channel(int s, int d)
     {
-        const int p = (s * d) >> 8;
-        const int q = 255 - (((255 - s) * (255 - d)) >> 8);
-        return p + (((q - p) * d) >> 8);
+        const float cs = s / 255.0f, cb = d / 255.0f;
+        float b;
+        if (cs <= 0.5f) {
+            b = cb - (1.0f - 2.0f * cs) * cb * (1.0f - cb);
+        } else {
+            const float lifted = cb <= 0.25f ? ((16.0f * cb - 12.0f) * cb + 4.0f) * cb : std::sqrt(cb);
+            b = cb + (2.0f * cs - 1.0f) * (lifted - cb);
+        }
+        return std::clamp(static_cast<int>(b * 255.0f + 0.5f), 0, 255);
     }
 };
+// A black backdrop stays black whatever the source; otherwise d / (1 - s), at most 1.
 struct ColorDodge {
-    static int Channel(int s, int d) { return s == 255 ? 255 : std::min(255, (d * 256) / (255 - s)); }
+    static int Channel(int s, int d)
+    {
+        if (d == 0)
+            return 0;
+        return s == 255 ? 255 : std::min(255, (d * 255 + (255 - s) / 2) / (255 - s));
+    }
 };
 
 // Applies a per-channel mode to r, g, b (bytes 1 to 3 of a pixel).
@@ -55,32 +73,93 @@ struct ChannelWise {
     }
 };
 
-// Whole-colour modes on hue, chroma and luma: each component comes from the
-// source or the destination.
-struct Hcl {
-    uint8_t h, c, l;
+// Whole-colour modes: hue, saturation and luminosity of one colour combined with
+// the rest of the other, on the 0..1 scale. Luminosity weighs red, green and
+// blue 0.3, 0.59 and 0.11; a colour moved to another luminosity is pulled back
+// into the cube along the line through its grey.
+struct Rgb {
+    float c[3];
 };
 
-Hcl ToHcl(const uint8_t* p)
+Rgb ToRgb(const uint8_t* p)
 {
-    Hcl v;
-    PF_ColorOps::Rgb2Hcl(p[1], p[2], p[3], &v.h, &v.c, &v.l);
+    return {{p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f}};
+}
+
+float Lum(const Rgb& v)
+{
+    return 0.3f * v.c[0] + 0.59f * v.c[1] + 0.11f * v.c[2];
+}
+
+float Sat(const Rgb& v)
+{
+    return std::max({v.c[0], v.c[1], v.c[2]}) - std::min({v.c[0], v.c[1], v.c[2]});
+}
+
+Rgb ClipColor(Rgb v)
+{
+    const float l = Lum(v);
+    const float lo = std::min({v.c[0], v.c[1], v.c[2]}), hi = std::max({v.c[0], v.c[1], v.c[2]});
+    for (float& c : v.c) {
+        if (lo < 0.0f)
+            c = l + (c - l) * l / (l - lo);
+        if (hi > 1.0f)
+            c = l + (c - l) * (1.0f - l) / (hi - l);
+    }
     return v;
 }
 
-template <bool HueFromSource, bool ChromaFromSource, bool LumaFromSource>
-struct Components {
+Rgb SetLum(Rgb v, float l)
+{
+    const float d = l - Lum(v);
+    for (float& c : v.c)
+        c += d;
+    return ClipColor(v);
+}
+
+// The colour's hue with saturation s: its smallest channel 0, its largest s.
+Rgb SetSat(Rgb v, float s)
+{
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&v](int a, int b) { return v.c[a] < v.c[b]; });
+    float& lo = v.c[order[0]];
+    float& mid = v.c[order[1]];
+    float& hi = v.c[order[2]];
+    if (hi > lo) {
+        mid = (mid - lo) * s / (hi - lo);
+        hi = s;
+    } else {
+        mid = hi = 0.0f;
+    }
+    lo = 0.0f;
+    return v;
+}
+
+void Store(const Rgb& v, int* out)
+{
+    for (int k = 0; k < 3; ++k)
+        out[k] = std::clamp(static_cast<int>(v.c[k] * 255.0f + 0.5f), 0, 255);
+}
+
+struct Hue {
     static void Blend(const uint8_t* s, const uint8_t* d, int* out)
     {
-        const Hcl hs = ToHcl(s);
-        const Hcl hd = ToHcl(d);
-        uint8_t r, g, b;
-        PF_ColorOps::Hcl2Rgb(HueFromSource ? hs.h : hd.h, ChromaFromSource ? hs.c : hd.c,
-                             LumaFromSource ? hs.l : hd.l, &r, &g, &b);
-        out[0] = r;
-        out[1] = g;
-        out[2] = b;
+        const Rgb b = ToRgb(d);
+        Store(SetLum(SetSat(ToRgb(s), Sat(b)), Lum(b)), out);
     }
+};
+struct Saturation {
+    static void Blend(const uint8_t* s, const uint8_t* d, int* out)
+    {
+        const Rgb b = ToRgb(d);
+        Store(SetLum(SetSat(b, Sat(ToRgb(s))), Lum(b)), out);
+    }
+};
+struct Color {
+    static void Blend(const uint8_t* s, const uint8_t* d, int* out) { Store(SetLum(ToRgb(s), Lum(ToRgb(d))), out); }
+};
+struct Luminosity {
+    static void Blend(const uint8_t* s, const uint8_t* d, int* out) { Store(SetLum(ToRgb(d), Lum(ToRgb(s))), out); }
 };
 
 template <typename Mode>
@@ -150,22 +229,22 @@ void PF_ImageOps::BlitDifference(const PF_image* src, const PF_image* dst, int x
 
 void PF_ImageOps::BlitHue(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha)
 {
-    BlendBlit<Components<true, false, false>>(src, dst, x, y, updateAlpha);
+    BlendBlit<Hue>(src, dst, x, y, updateAlpha);
 }
 
 void PF_ImageOps::BlitSaturation(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha)
 {
-    BlendBlit<Components<false, true, false>>(src, dst, x, y, updateAlpha);
+    BlendBlit<Saturation>(src, dst, x, y, updateAlpha);
 }
 
 void PF_ImageOps::BlitColor(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha)
 {
-    BlendBlit<Components<true, true, false>>(src, dst, x, y, updateAlpha);
+    BlendBlit<Color>(src, dst, x, y, updateAlpha);
 }
 
 void PF_ImageOps::BlitLuminosity(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha)
 {
-    BlendBlit<Components<false, false, true>>(src, dst, x, y, updateAlpha);
+    BlendBlit<Luminosity>(src, dst, x, y, updateAlpha);
 }
 
 void PF_ImageOps::BlitSoftLight(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha)

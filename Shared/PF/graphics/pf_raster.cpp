@@ -137,15 +137,6 @@ int ClampByteF(float value)
     return ClampByte(SaturateToInt(value));
 }
 
-void EnsureAlphaTables()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!PF_ImageOps::gAlphaInit)
-            PF_ImageOps::InitAlphaTables();
-    });
-}
-
 uint8_t InverseEntry(const PF_palette& palette, int cell)
 {
     return palette.fInverse ? palette.fInverse[cell & 0x7FFF] : 0;
@@ -244,7 +235,7 @@ void PF_Raster::SetDest(const PF_image* image, const PF_palette* palette)
         PF_Palette::SystemPalette();
         palette = &PF_Palette::gSysPalette;
     }
-    EnsureAlphaTables();
+    PF_ImageOps::InitAlphaTables();
     fDest = image ? *image : PF_image();
     fPalette = *palette;
     fHalfWidth = static_cast<float>(fDest.fWidth) * 0.5f;

@@ -5,6 +5,7 @@
 #include "pf_imageops.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -206,16 +207,26 @@ TEST_F(GraphicsText, WrappedLinesAreCutToTheRectangleWidth)
 
 TEST_F(GraphicsText, NothingIsDrawnWithoutAFontBehindTheViewerOrFarOffTheTarget)
 {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* name;
-        float y;
+        float x, y;
         bool noFont;
         float perspective;
     } cases[] = {
-        {"no font", 40, true, 0.0f},
-        {"behind the viewer", 40, false, -1.0f},
-        {"far below", 120.0f + 200.0f, false, 0.0f},
-        {"far above", -200.0f, false, 0.0f},
+        {"no font", 20, 40, true, 0.0f},
+        {"behind the viewer", 20, 40, false, -1.0f},
+        {"far below", 20, 120.0f + 200.0f, false, 0.0f},
+        {"far above", 20, -200.0f, false, 0.0f},
+        // Pen positions beyond the int range must neither overflow nor draw.
+        {"right beyond int", 3e9f, 40, false, 0.0f},
+        {"left beyond int", -3e9f, 40, false, 0.0f},
+        {"huge", 1e30f, 1e30f, false, 0.0f},
+        {"huge negative", -1e30f, -1e30f, false, 0.0f},
+        {"infinite", kInf, 40, false, 0.0f},
+        {"minus infinite", 20, -kInf, false, 0.0f},
+        {"not a number", kNaN, kNaN, false, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,8 +235,10 @@ TEST_F(GraphicsText, NothingIsDrawnWithoutAFontBehindTheViewerOrFarOffTheTarget)
         if (c.perspective != 0.0f)
             fG.fMatrices[fG.fMatrixIndex].m[15] = c.perspective;
         const Ink ink = InkOf([&] {
-            PenAt(20, c.y);
+            PenAt(c.x, c.y);
             fG.DrawString("Bones", TEXT_RIGHT, TEXT_LEFT);
+            fG.DrawString("Bones", TEXT_LEFT, TEXT_CENTER);
+            fG.DrawString("Bones", TEXT_CENTER, TEXT_BOTTOM);
             fG.DrawStringWithDropShadow(2, 200, "Bones", TEXT_LEFT, TEXT_LEFT);
         });
         EXPECT_TRUE(ink.Empty());

@@ -113,9 +113,14 @@ TEST_F(BlendModes, SeparableModesAgreeWithTheUsualCompositingFormulas)
         {"add", PF_ImageOps::BlitAdd, [](double s, double d) { return std::min(1.0, s + d); }, 2.0},
         {"difference", PF_ImageOps::BlitDifference, [](double s, double d) { return std::fabs(s - d); }, 2.0},
         {"soft light", PF_ImageOps::BlitSoftLight,
-         [](double s, double d) { return (1 - d) * s * d + d * (1 - (1 - s) * (1 - d)); }, 4.0},
+         [](double s, double d) {
+             if (s <= 0.5)
+                 return d - (1 - 2 * s) * d * (1 - d);
+             return d + (2 * s - 1) * ((d <= 0.25 ? ((16 * d - 12) * d + 4) * d : std::sqrt(d)) - d);
+         },
+         4.0},
         {"colour dodge", PF_ImageOps::BlitColorDodge,
-         [](double s, double d) { return s >= 1 ? 1.0 : std::min(1.0, d / (1 - s)); }, 3.0},
+         [](double s, double d) { return d == 0 ? 0.0 : (s >= 1 ? 1.0 : std::min(1.0, d / (1 - s))); }, 3.0},
     };
     // Each result passes through up to four roundings to whole channel values.
     const unsigned seed = 4242;
@@ -199,9 +204,10 @@ TEST_F(BlendModes, PinnedValuesOfEachMode)
     } cases[] = {
         {"multiply white", PF_ImageOps::BlitMultiply, 200, 255, 200},
         {"multiply black", PF_ImageOps::BlitMultiply, 200, 0, 0},
-        {"overlay dark", PF_ImageOps::BlitOverlay, 255, 127, 253},
-        {"overlay light", PF_ImageOps::BlitOverlay, 0, 128, 2},
-        {"dodge full", PF_ImageOps::BlitColorDodge, 255, 0, 255},
+        {"overlay dark", PF_ImageOps::BlitOverlay, 255, 127, 254},
+        {"overlay light", PF_ImageOps::BlitOverlay, 0, 128, 1},
+        {"dodge over black", PF_ImageOps::BlitColorDodge, 255, 0, 0},
+        {"dodge full", PF_ImageOps::BlitColorDodge, 255, 1, 255},
         {"dodge none", PF_ImageOps::BlitColorDodge, 0, 255, 255},
         {"dodge half", PF_ImageOps::BlitColorDodge, 0, 128, 128},
         {"add", PF_ImageOps::BlitAdd, 200, 100, 255},

@@ -340,9 +340,14 @@ TEST_F(ImageOps, StretchBlitScalesNearestAndSmooth)
     Make(src, 2, 1);
     Put(src, 0, 0, {255, 0, 0, 255});
     Make(dst, 4, 1);
+    // Smooth samples sit at destination pixel centres (source x = 0.25 (x +
+    // 0.5) - 0.5, limited to the outer centres): the last pixel samples only the
+    // transparent source pixel, as Cairo's bilinear filter does; the others
+    // keep the opaque neighbour's colour, since a transparent texel lends none.
     PF_ImageOps::StretchBlit(&src, &dst, 0, 0, 4, 1, true);
-    for (int x = 0; x < 4; ++x)
+    for (int x = 0; x < 3; ++x)
         EXPECT_EQ(At(dst, x, 0), (rgb_color{255, 0, 0, 255})) << x;
+    EXPECT_EQ(At(dst, 3, 0).a, 0);
 
     Put(src, 1, 0, {0, 0, 255, 255});
     PF_ImageOps::StretchBlit(&src, &dst, 0, 0, 4, 1, false);
@@ -350,9 +355,12 @@ TEST_F(ImageOps, StretchBlitScalesNearestAndSmooth)
     EXPECT_EQ(At(dst, 2, 0), (rgb_color{0, 0, 255, 255}));
     PF_ImageOps::StretchBlit(&src, &dst, 0, 0, 4, 1, true);
     EXPECT_EQ(At(dst, 0, 0), (rgb_color{255, 0, 0, 255}));
-    EXPECT_EQ(At(dst, 2, 0), (rgb_color{127, 0, 128, 255}));  // halfway between the two
+    // Source x 0.75: a quarter red, as Cairo gives (64, 0, 191).
+    EXPECT_NEAR(At(dst, 2, 0).r, 64, 1);
+    EXPECT_NEAR(At(dst, 2, 0).b, 191, 1);
 
-    // Two rows, upscaled vertically: the middle row mixes the first rows of two runs.
+    // Two rows, upscaled vertically: rows 1 and 2 sample source y 0.25 and 0.75
+    // (Cairo: 50 and 150).
     PF_BaseImage tall, out;
     Make(tall, 1, 2);
     Put(tall, 0, 0, {0, 0, 0, 255});
@@ -360,8 +368,8 @@ TEST_F(ImageOps, StretchBlitScalesNearestAndSmooth)
     Make(out, 1, 4);
     PF_ImageOps::StretchBlit(&tall, &out, 0, 0, 1, 4, true);
     EXPECT_EQ(At(out, 0, 0), (rgb_color{0, 0, 0, 255}));
-    EXPECT_EQ(At(out, 0, 1), (rgb_color{100, 100, 100, 255}));
-    EXPECT_EQ(At(out, 0, 2), (rgb_color{200, 200, 200, 255}));
+    EXPECT_NEAR(At(out, 0, 1).r, 50, 1);
+    EXPECT_NEAR(At(out, 0, 2).r, 150, 1);
     EXPECT_EQ(At(out, 0, 3), (rgb_color{200, 200, 200, 255}));
 
     // Extreme factors stay inside both buffers.
