@@ -10,6 +10,7 @@
 #include "pf_stringlist.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -451,19 +452,22 @@ PF_Font* PF_Font::CreateFontByName(const char* displayName)
 
 // --- Glyph blending ---
 
-void PF_Font::BlitGlyph(const PF_image* glyph, const PF_image* dest, int x, int y, const rgb_color& color, bool mono)
+void PF_Font::BlitGlyph(const PF_image* glyph, const PF_image* dest, int64_t x, int64_t y, const rgb_color& color,
+                        bool mono)
 {
-    if (!glyph || !dest || !glyph->fPixels || !dest->fPixels || x >= dest->fWidth || y >= dest->fHeight)
+    if (!glyph || !dest || !glyph->fPixels || !dest->fPixels || x >= dest->fWidth || y >= dest->fHeight ||
+        x + glyph->fWidth <= 0 || y + glyph->fHeight <= 0)
         return;
     const int depth = dest->fDepth;
     if (depth != 32 && (mono || (depth != 16 && depth != 15 && depth != 8)))
         return;
     if (depth == 8 && !PF_Palette::gSysPaletteReady)
         PF_Palette::SystemPalette();
-    const int firstRow = std::max(0, -y);
-    const int firstColumn = std::max(0, -x);
-    const int rows = std::min(glyph->fHeight, dest->fHeight - y);
-    const int columns = std::min(glyph->fWidth, dest->fWidth - x);
+    // Both ends now lie within a glyph's size of the image, so they fit an int.
+    const int firstRow = static_cast<int>(std::max<int64_t>(0, -y));
+    const int firstColumn = static_cast<int>(std::max<int64_t>(0, -x));
+    const int rows = static_cast<int>(std::min<int64_t>(glyph->fHeight, dest->fHeight - y));
+    const int columns = static_cast<int>(std::min<int64_t>(glyph->fWidth, dest->fWidth - x));
     for (int row = firstRow; row < rows; row++) {
         const uint8_t* source = glyph->fPixels + static_cast<ptrdiff_t>(row) * glyph->fRowBytes;
         for (int column = firstColumn; column < columns; column++) {
@@ -688,9 +692,10 @@ int PF_Font::StringHeightWithWordWrap(const char* text, int width, bool) const
 
 void PF_Font::DrawBitmapString(const PF_image* image, const char* text, int x, int y, const rgb_color& color) const
 {
-    if (x >= image->fWidth || y - fAscent + fLineHeight < 0 || y - fAscent >= image->fHeight)
+    const int64_t top = static_cast<int64_t>(y) - fAscent;
+    if (x >= image->fWidth || top + fLineHeight < 0 || top >= image->fHeight)
         return;
-    int penX = x;
+    int64_t penX = x;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
         if (*p == '\t') {
             penX += kTabSpaces * fCharAdvance[' '];
@@ -703,7 +708,7 @@ void PF_Font::DrawBitmapString(const PF_image* image, const char* text, int x, i
         glyph.fDepth = 8;
         glyph.fBytesPerPixel = 1;
         glyph.fRowBytes = fRowBytes;
-        BlitGlyph(&glyph, image, penX + fCharDelta[*p], y - fAscent, color, false);
+        BlitGlyph(&glyph, image, penX + fCharDelta[*p], top, color, false);
         penX += fCharAdvance[*p];
     }
 }
@@ -717,7 +722,7 @@ void PF_Font::DrawFreeTypeString(const PF_image* image, const char* text, int x,
     if (!DecodeText(text, std::strlen(text), &codePoints))
         return;
     FT_Face face = fFace.get();
-    int penX = x;
+    int64_t penX = x;
     FT_UInt previous = 0;
     for (UTF32 codePoint : codePoints) {
         const FT_UInt glyph = GlyphIndex(face, codePoint);
@@ -735,10 +740,10 @@ void PF_Font::DrawFreeTypeString(const PF_image* image, const char* text, int x,
             record.fDepth = 8;
             record.fBytesPerPixel = 1;
             record.fRowBytes = bitmap.pitch;
-            BlitGlyph(&record, image, penX + slot->bitmap_left, y - slot->bitmap_top, color,
+            BlitGlyph(&record, image, penX + slot->bitmap_left, static_cast<int64_t>(y) - slot->bitmap_top, color,
                       bitmap.pixel_mode == FT_PIXEL_MODE_MONO);
         }
-        penX += static_cast<int>(slot->advance.x >> 6);
+        penX += slot->advance.x >> 6;
     }
 }
 
@@ -746,7 +751,11 @@ void PF_Font::DrawString(const PF_image* image, const char* text, int x, int y, 
 {
     if (!image || !image->fPixels || !text)
         return;
-    y += fBaselineOffset;
+    // A baseline shifted past the int range is far outside every image.
+    const int64_t baseline = static_cast<int64_t>(y) + fBaselineOffset;
+    if (baseline < INT_MIN || baseline > INT_MAX)
+        return;
+    y = static_cast<int>(baseline);
     if (IsNative()) {
         std::vector<UTF32> codePoints;
         if (image->fDepth != 32 || !DecodeText(text, std::strlen(text), &codePoints))

@@ -85,7 +85,8 @@ public:
 
     // Blends one 8-bit coverage glyph (or a one-bit glyph when mono) into dest
     // with its top-left at (x, y), clipped to dest. color's alpha is not used.
-    static void BlitGlyph(const PF_image* glyph, const PF_image* dest, int x, int y,
+    // Positions are 64-bit so that pens far outside any image never overflow.
+    static void BlitGlyph(const PF_image* glyph, const PF_image* dest, int64_t x, int64_t y,
                           const rgb_color& color, bool mono);
 
     // Word wrapping shared by the measuring and drawing code. measure gives the

@@ -241,8 +241,8 @@ void PFi_NativeFont::Draw(const PF_image* image, const UTF32* text, size_t count
                 record.fPixels = faded.data();
                 record.fRowBytes = static_cast<int32_t>(bitmap.width);
             }
-            PF_Font::BlitGlyph(&record, image, static_cast<int>(penFixed >> 6) + slot->bitmap_left,
-                               y - slot->bitmap_top, color, false);
+            PF_Font::BlitGlyph(&record, image, (penFixed >> 6) + slot->bitmap_left,
+                               static_cast<int64_t>(y) - slot->bitmap_top, color, false);
         }
         pen += slot->linearHoriAdvance / 65536.0;
     }

@@ -208,6 +208,45 @@ TEST_F(Backend, TessellatedOutlinesShowOddlyCoveredRegionsAndPlainOnesAreOnePoly
     EXPECT_FALSE(fG.fTessellate);
 }
 
+TEST_F(Backend, TessellatedRingsKeepTheirLoopsApart)
+{
+    fG.EnableOpenGLTesselation(true);
+    // Two closed loops of straight edges: 60 x 40 around a 30 x 20 hole. Joined
+    // into one contour they would leave a seam from one loop to the other.
+    const PF_Vector2 outer[] = {{10, 10}, {70, 10}, {70, 50}, {10, 50}};
+    const PF_Vector2 inner[] = {{25, 20}, {25, 40}, {55, 40}, {55, 20}};
+    fG.BeginShape();
+    for (const PF_Vector2* loop : {outer, inner})
+        for (int i = 0; i < 4; ++i) {
+            PF_Vector2 edge[2] = {loop[i], loop[(i + 1) % 4]};
+            fG.AddLine(edge, -1.0f, -1.0f);
+        }
+    fG.EndShape();
+    const GLCoverage squares = Covered();
+    EXPECT_EQ(squares.Count(), 60 * 40 - 30 * 20);
+    EXPECT_FALSE(squares.At(40, 30));
+
+    // The same with curves: two circles of quarter arcs, radii 24 and 12.
+    glClear(GL_COLOR_BUFFER_BIT);
+    fG.BeginShape();
+    for (float r : {24.0f, 12.0f}) {
+        const float k = 0.5523f * r, cx = 48, cy = 32;
+        PF_Vector2 arcs[4][4] = {{{cx - r, cy}, {cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r}},
+                                 {{cx, cy - r}, {cx + k, cy - r}, {cx + r, cy - k}, {cx + r, cy}},
+                                 {{cx + r, cy}, {cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r}},
+                                 {{cx, cy + r}, {cx - k, cy + r}, {cx - r, cy + k}, {cx - r, cy}}};
+        for (auto& arc : arcs)
+            fG.AddBezier(arc);
+    }
+    fG.EndShape();
+    const GLCoverage circles = Covered();
+    const double ring = M_PI * (24 * 24 - 12 * 12);
+    EXPECT_NEAR(circles.Count(), ring, 0.02 * ring);
+    for (int x = 37; x <= 59; ++x)
+        EXPECT_FALSE(circles.At(x, 32)) << x;  // the hole, seam included
+    fG.EnableOpenGLTesselation(false);
+}
+
 TEST_F(Backend, TessellatorSlotsWrapAndLongerOutlinesStillDrawTheirShape)
 {
     fG.EnableOpenGLTesselation(true);
