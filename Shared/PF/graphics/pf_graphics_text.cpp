@@ -13,15 +13,22 @@ namespace {
 
 using pf_saturate::RoundHalfAway;
 
-// The world point through the current matrix with z = 0; false behind the viewer.
+// The world point through the current matrix with z = 0; false behind the
+// viewer and for points more than 2^28 pixels away (or not a number): text
+// there would need millions of characters to reach the target, and refusing
+// it keeps the placement arithmetic that follows inside the int range.
 bool ProjectText(const PF_Graphics& g, float x, float y, int* px, int* py)
 {
+    constexpr double kFarAway = 1 << 28;
     const float* m = g.fMatrices[g.fMatrixIndex].m;
     const float w = m[3] * x + m[7] * y + m[15];
     if (!(w > 0.0f))
         return false;
-    *px = RoundHalfAway((m[0] * x + m[4] * y + m[12]) / w);
-    *py = RoundHalfAway((m[1] * x + m[5] * y + m[13]) / w);
+    const double tx = (m[0] * x + m[4] * y + m[12]) / w, ty = (m[1] * x + m[5] * y + m[13]) / w;
+    if (!(std::fabs(tx) <= kFarAway && std::fabs(ty) <= kFarAway))
+        return false;
+    *px = RoundHalfAway(tx);
+    *py = RoundHalfAway(ty);
     return true;
 }
 

@@ -167,6 +167,18 @@ void BuildShadingTables(const PF_palette& palette)
     }
 }
 
+// One row's step of an edge value: fixed-point values saturate, so that edges
+// running far outside the target cannot wrap round into it.
+int Advance(int value, int step)
+{
+    return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(value) + step, INT32_MIN, INT32_MAX));
+}
+
+float Advance(float value, float step)
+{
+    return value + step;
+}
+
 // Shared edge walk of both walkers: rows whose centre lies below the top vertex
 // and at or above the bottom one are filled, one span per row.
 template <typename Value, typename Prep, typename Span>
@@ -204,8 +216,8 @@ void WalkPolygon(const PF_poly& poly, int topIndex, float minY, int height, Prep
                     span(row, right, left);
             }
             for (int e = 0; e < kSlots; ++e) {
-                left[e] += leftStep[e];
-                right[e] += rightStep[e];
+                left[e] = Advance(left[e], leftStep[e]);
+                right[e] = Advance(right[e], rightStep[e]);
             }
             ++row;
         }
