@@ -119,8 +119,8 @@ void PF_Graphics::_DrawBezier(PF_Vector2* p)
         minY = std::min(minY, p[i].y);
         maxY = std::max(maxY, p[i].y);
     }
-    auto lower = [](float v) { return pf_saturate::SaturateToInt(v) - (v < 0.0f ? 1 : 0); };
-    auto upper = [](float v) { return pf_saturate::SaturateToInt(v) + (v >= 0.0f ? 1 : 0); };
+    auto lower = [](float v) { return int64_t{pf_saturate::SaturateToInt(v)} - (v < 0.0f ? 1 : 0); };
+    auto upper = [](float v) { return int64_t{pf_saturate::SaturateToInt(v)} + (v >= 0.0f ? 1 : 0); };
     if (upper(maxX) < fClipRect.left || lower(minX) > fClipRect.right || upper(maxY) < fClipRect.top ||
         lower(minY) > fClipRect.bottom)
         return;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -208,4 +209,40 @@ TEST_F(Bezier, CurvesBehindTheViewPlaneAreCutThere)
     fG.SetPenWidth(6);
     fG.DrawBezier(p);  // as a strip of uniform pieces
     EXPECT_NE(Alpha(1, 10), 0);
+}
+
+TEST_F(Bezier, CurvesFarBeyondTheIntRangeOrNotANumberDrawNothing)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float x, y;  // where the straight curve starts; it runs 40 pixels right
+    } cases[] = {
+        {"right of the int range", 3e9f, 20}, {"left of the int range", -3e9f, 20},
+        {"huge", 1e30f, 1e30f},               {"huge negative", -1e30f, -1e30f},
+        {"infinite", inf, 20},                {"not a number", nan, nan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool antialiased : {false, true}) {
+            Target(64, 40);
+            fG.EnableExternalRaster(antialiased);
+            PF_Vector2 p[4];
+            StraightCurve(0, 40, p);
+            for (PF_Vector2& v : p)
+                v = PF_Vector2(v.x + c.x, c.y);
+            fG.SetPenWidth(1);
+            fG.DrawBezier(p);
+            fG.SetPenWidth(5);
+            fG.DrawBezier(p);
+            fG.fThickJoinFlags[2] = fG.fThickJoinFlags[3] = 1;
+            fG.DrawBezierThick(p, 3, 9, 0.2f, 0.8f);
+            fG.fThickJoinFlags[2] = fG.fThickJoinFlags[3] = 0;
+            fG.FillCircle(p[0], 12);
+            fG.BeginShape();
+            fG.AddBezier(p);
+            fG.EndShape();
+            EXPECT_EQ(CoveredArea(), 0.0);
+        }
+    }
 }
