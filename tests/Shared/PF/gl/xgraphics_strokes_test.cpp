@@ -418,4 +418,28 @@ TEST_F(SegmentReplayOpenGL, PiecesThatDoNotMeetBecomeSeparateContours)
     EXPECT_TRUE(fG.fSegments.empty());
 }
 
+TEST_F(SegmentReplayOpenGL, RoundedRectanglesJoinSidesAndCornersInOutlineOrder)
+{
+    // Corners of radius 6 on the square (4, 4) - (27, 27): its area less four
+    // times the square-minus-quarter-disc of each corner.
+    const double area = 23.0 * 23.0 - (4.0 - M_PI) * 36.0;
+    for (bool tessellated : {false, true}) {
+        SCOPED_TRACE(tessellated);
+        glClear(GL_COLOR_BUFFER_BIT);
+        fG.EnableOpenGLTesselation(tessellated);
+        fG.FillRoundedRect(PF_Rect(4, 4, 27, 27), 6);
+        fContext.ReadPixels(&fPixels);
+        int painted = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                rgb_color c{};
+                painted += fPixels.ReadColor(x, y, &c) && c.r == 0;
+            }
+        EXPECT_NEAR(painted, area, 0.03 * area);
+        EXPECT_TRUE(Painted(15, 5));  // the straight top side
+        EXPECT_FALSE(Painted(4, 4));  // outside the corner's arc
+    }
+    fG.EnableOpenGLTesselation(false);
+}
+
 }  // namespace
