@@ -141,8 +141,8 @@ void PF_Graphics::BeginShape()
     fShapeBottom = -1;
     fBehindView = false;
     fSegments.clear();
+    fRecordSegments = fExternalRaster;
     if (fExternalRaster) {
-        fRecordSegments = true;
         // Matches no point, so the first edge starts a contour.
         fAggLastPoint = PF_Vector2(NAN, NAN);
         if (fAgg)
@@ -365,7 +365,7 @@ void PF_Graphics::AggAddLine(PF_Vector2 a, PF_Vector2 b)
     if (!fAgg)
         return;
     auto finite = [](float v) { return std::isnan(v) ? 0.0 : std::clamp<double>(v, -kHugeCoordinate, kHugeCoordinate); };
-    if (a.x != fAggLastPoint.x || a.y != fAggLastPoint.y)
+    if (!(std::fabs(a.x - fAggLastPoint.x) <= 1e-6f && std::fabs(a.y - fAggLastPoint.y) <= 1e-6f))
         fAgg->rasterizer.move_to_d(finite(a.x), finite(a.y));
     fAgg->rasterizer.line_to_d(finite(b.x), finite(b.y));
     fAggLastPoint = b;

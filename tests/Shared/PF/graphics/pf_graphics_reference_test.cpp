@@ -111,18 +111,28 @@ void ExpectCoverageLike(const Coverage& ours, const Coverage& cairo, int steps)
     EXPECT_EQ(edgeExcess, 0);
 }
 
-// A stroke: a hole shows as a pixel Cairo covers fully and we leave light, a
-// second blend as a pixel darker than the colour at full coverage (`full`).
-// Elsewhere the offset outline may differ from Cairo's by a fraction of a
-// pixel at sharp bends, so the pictures must agree within `steps` on average.
-void ExpectStrokeLike(const Coverage& ours, const Coverage& cairo, int full, double steps)
+// A stroke: a hole shows as a pixel Cairo covers fully (and all pixels within
+// `margin` of it) that we leave light, a second blend as a pixel darker than
+// the colour at full coverage (`full`). Elsewhere the offset outline may
+// differ from Cairo's by a fraction of a pixel at sharp bends, so the pictures
+// must agree within `steps` on average.
+void ExpectStrokeLike(const Coverage& ours, const Coverage& cairo, int full, double steps, int margin = 0)
 {
+    auto inside = [&](int x, int y) {
+        for (int dy = -margin; dy <= margin; ++dy)
+            for (int dx = -margin; dx <= margin; ++dx) {
+                const int u = x + dx, v = y + dy;
+                if (u < 0 || v < 0 || u >= cairo.width || v >= cairo.height || cairo.At(u, v) < full - 1)
+                    return false;
+            }
+        return true;
+    };
     int holes = 0, doubled = 0, touched = 0;
     double difference = 0;
     for (int y = 0; y < cairo.height; ++y)
         for (int x = 0; x < cairo.width; ++x) {
             const int o = ours.At(x, y), c = cairo.At(x, y);
-            holes += c >= full - 1 && o < full * 3 / 4;
+            holes += inside(x, y) && o < full * 3 / 4;
             doubled += o > full + 2;
             if (o != 0 || c != 0) {
                 ++touched;
@@ -253,6 +263,26 @@ TEST_F(Reference, ThickStrokesCoverEachPixelOnceLikeCairo)
         });
         ExpectStrokeLike(Ours(), cairo, c.alpha, 5.0);
         EXPECT_NEAR(Ours().Area() / cairo.Area(), 1.0, 0.04);
+
+        // The crossing-list rasteriser (no anti-aliasing) fills bands by the
+        // same rule. Its bands are one pixel narrower and its pixels all or
+        // nothing, so it is held to Cairo's stroke one pixel narrower, and
+        // only for holes (a pixel in from the edge), second blends and the area.
+        const Coverage narrower = CairoCoverage(160, 120, [&](cairo_t* cr) {
+            cairo_set_source_rgba(cr, 0, 0, 0, c.alpha / 255.0);
+            cairo_set_line_width(cr, c.width - 1);
+            cairo_set_line_cap(cr, c.roundEnds ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+            cairo_move_to(cr, p[0].x, p[0].y);
+            CubicPath(cr, p);
+            cairo_stroke(cr);
+        });
+        Target(160, 120, false);
+        fG.SetColor(rgb_color{0, 0, 0, static_cast<uint8_t>(c.alpha)});
+        fG.fThickJoinFlags[2] = fG.fThickJoinFlags[3] = c.roundEnds ? 1 : 0;
+        fG.DrawBezierThick(p, c.width, c.width, -1, 2);
+        fG.fThickJoinFlags[2] = fG.fThickJoinFlags[3] = 0;
+        ExpectStrokeLike(Ours(), narrower, c.alpha, 255.0, 1);
+        EXPECT_NEAR(Ours().Area() / narrower.Area(), 1.0, 0.05);
     }
 }
 
