@@ -155,8 +155,7 @@ void PF_Graphics_OpenGL_Fixed::BeginShape()
     fViewCrossingCount = 0;
     fSegments.clear();
     fShape->Reset();
-    if (fSegmentsAllowed)
-        fRecordSegments = true;
+    fRecordSegments = fSegmentsAllowed;
     BeginStipple();
     if (Tessellating()) {
         fTessVertexIndex = 0;

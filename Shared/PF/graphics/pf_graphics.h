@@ -106,8 +106,9 @@ public:
 
     // --- Filled shapes ---
     virtual void BeginShape();
-    // Paints the outline added since BeginShape by the even-odd rule. True when
-    // it was closed (or partly behind the view plane).
+    // Paints the outline added since BeginShape by the even-odd rule (or the
+    // non-zero rule, see SetExternalRasterNonZero). True when it was closed (or
+    // partly behind the view plane).
     virtual bool EndShape();
     void AddLine(PF_Vector2* p, float t0, float t1);  // world edge p[0] -> p[1]
     void AddBezier(PF_Vector2* p);                    // world cubic p[0..3]
@@ -148,6 +149,9 @@ public:
     // A stroke whose width runs smoothly from startWidth to endWidth (target
     // pixels), showing the part of the curve between the curve parameters
     // rangeStart and rangeEnd (-1 and 2 show all). fThickJoinFlags shape its ends.
+    // The band and its end discs are one shape filled by the non-zero rule, so
+    // every pixel is painted once, at the colour's opacity, also where the
+    // curve crosses itself.
     virtual void DrawBezierThick(PF_Vector2* p, float startWidth, float endWidth, float rangeStart, float rangeEnd);
     virtual void _DrawBezierThick(PF_Vector2* p, float startWidth, float endWidth, float rangeStart, float rangeEnd);
     virtual void DrawEndCap(PF_Vector2 point, float diameter);  // a filled disc, world centre
