@@ -77,6 +77,37 @@ TEST_F(ImageOps, AlphaTablesHoldRoundedProductsAndQuotients)
             ASSERT_NEAR(PF_ImageOps::gAlphaBlack[a][PF_ImageOps::gAlphaMask[a][v]], v, 255.0 / a);
 }
 
+// Image loads ask for the tables again while other threads composite with
+// them: the asking must never write them (a thread-sanitizer build sees any
+// such write), and every composite reads finished tables.
+TEST_F(ImageOps, AlphaTablesAreNeverRewrittenWhileOthersDraw)
+{
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([] {
+            for (int k = 0; k < 200; ++k)
+                PF_ImageOps::InitAlphaTables();
+        });
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([] {
+            PF_BaseImage src, dst;
+            ASSERT_EQ(src.Initialize(16, 16, 32), 0);
+            ASSERT_EQ(dst.Initialize(16, 16, 32), 0);
+            for (int k = 0; k < 50; ++k) {
+                PF_ImageOps::Clear(&src, rgb_color{200, 100, 50, 128});
+                PF_ImageOps::Clear(&dst, rgb_color{0, 0, 0, 255});
+                PF_ImageOps::BlitAlpha(&src, &dst, 0, 0, true);
+                rgb_color c{};
+                ASSERT_TRUE(dst.ReadColor(7, 7, &c));
+                // 200 x 128 / 255 and 100 x 128 / 255, rounded.
+                ASSERT_EQ(c.r, 100);
+                ASSERT_EQ(c.g, 50);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+}
+
 TEST_F(ImageOps, ClearWritesTheColourInEveryDepth)
 {
     PF_BaseImage image;
