@@ -7,6 +7,8 @@
 #include "pf_imageops.h"
 #include "pf_saturate_p.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -105,6 +107,18 @@ void DrawShadowed(PF_Graphics& g, int blur, int opacity, const char* text, int x
     DrawGlyphs(g, text, x, y, g.fColor);
 }
 
+// Extent and middle of a rectangle's edges in 64 bits: its edges may lie
+// anywhere in the int range. Extents are limited to the int range.
+int Extent(int low, int high)
+{
+    return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(high) - low + 1, INT32_MAX));
+}
+
+float Middle(int low, int high)
+{
+    return static_cast<float>(low + (static_cast<int64_t>(high) - low + 1) / 2);
+}
+
 // Baseline shift of a point's vertical placement.
 int BaselineShift(const PF_Font& font, PF_textAlignment v)
 {
@@ -145,7 +159,7 @@ void PF_Graphics::DrawString(const char* text, const PF_Rect& r, PF_textAlignmen
     if (DrawWithDoubleFont(*this, [&] { DrawString(text, r, h, v); }))
         return;
     int divisor = PointDivisor(*this);
-    const int width = r.right - r.left + 1;
+    const int width = Extent(r.left, r.right);
     const bool wrap = h == TEXT_WRAP && (fFont->StringWidth(text, false) / divisor > width ||
                                          std::string(text).find_first_of("\r\n") != std::string::npos);
     if (!wrap) {
@@ -155,14 +169,14 @@ void PF_Graphics::DrawString(const char* text, const PF_Rect& r, PF_textAlignmen
             x = static_cast<float>(r.right);
             pointH = TEXT_LEFT;
         } else if (h == TEXT_CENTER) {
-            x = static_cast<float>(r.left + width / 2);
+            x = Middle(r.left, r.right);
             pointH = TEXT_CENTER;
         }
         if (v == TEXT_BOTTOM) {
             y = static_cast<float>(r.bottom);
             pointV = TEXT_TOP;
         } else if (v == TEXT_CENTER) {
-            y = static_cast<float>(r.top + (r.bottom - r.top + 1) / 2);
+            y = Middle(r.top, r.bottom);
             pointV = TEXT_CENTER;
         }
         fPenPos = PF_Vector2(x, y);
@@ -211,7 +225,7 @@ void PF_Graphics::DrawStringWithDropShadow(int blur, int opacity, const char* te
     if (DrawWithDoubleFont(*this, [&] { DrawStringWithDropShadow(blur, opacity, text, r, h, v); }))
         return;
     const int textWidth = fFont->StringWidth(text, false);
-    const int width = r.right - r.left + 1;
+    const int width = Extent(r.left, r.right);
     if (h == TEXT_WRAP && textWidth > width) {
         // Wrapped text goes without a shadow; every line advances a full line.
         const int lineHeight = fFont->LineToLineHeight();
@@ -231,14 +245,14 @@ void PF_Graphics::DrawStringWithDropShadow(int blur, int opacity, const char* te
         x = static_cast<float>(r.right);
         shift = textWidth;
     } else if (h == TEXT_CENTER) {
-        x = static_cast<float>(r.left + width / 2);
+        x = Middle(r.left, r.right);
         shift = textWidth / 2;
     }
     float y = static_cast<float>(r.top);
     if (v == TEXT_BOTTOM)
         y = static_cast<float>(r.bottom);
     else if (v == TEXT_CENTER)
-        y = static_cast<float>(r.top + (r.bottom - r.top + 1) / 2);
+        y = Middle(r.top, r.bottom);
     int px = 0, py = 0;
     if (!ProjectText(*this, x, y, &px, &py))
         return;

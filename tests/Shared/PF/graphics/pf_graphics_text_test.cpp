@@ -4,6 +4,7 @@
 #include "pf_font.h"
 #include "pf_imageops.h"
 
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -243,6 +244,32 @@ TEST_F(GraphicsText, NothingIsDrawnWithoutAFontBehindTheViewerOrFarOffTheTarget)
         });
         EXPECT_TRUE(ink.Empty());
     }
+}
+
+TEST_F(GraphicsText, RectanglesSpanningTheIntRangeCentreTextOnTheOrigin)
+{
+    // Centred in a rectangle from INT_MIN to INT_MAX, the text sits about the
+    // origin: only its right half shows, in the first line of the target.
+    const PF_Rect all(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    for (bool shadow : {false, true}) {
+        SCOPED_TRACE(shadow);
+        const Ink ink = InkOf([&] {
+            if (shadow)
+                fG.DrawStringWithDropShadow(2, 200, "Bones", all, TEXT_CENTER, TEXT_CENTER);
+            else
+                fG.DrawString("Bones", all, TEXT_CENTER, TEXT_CENTER);
+        });
+        ASSERT_FALSE(ink.Empty());
+        EXPECT_LE(ink.right, Width("Bones") / 2 + 2);
+        EXPECT_LT(ink.bottom, Line());
+    }
+    // Wrapped into it, and aligned to its far edges, nothing overflows either.
+    const Ink far = InkOf([&] {
+        fG.DrawString("Bones and\nmore bones", all, TEXT_WRAP, TEXT_TOP);
+        fG.DrawString("Bones", all, TEXT_RIGHT, TEXT_BOTTOM);
+        fG.DrawStringWithDropShadow(2, 200, "Bones", all, TEXT_RIGHT, TEXT_BOTTOM);
+    });
+    EXPECT_TRUE(far.Empty());
 }
 
 TEST_F(GraphicsText, TextIsClippedToTheClipRectangle)
