@@ -102,8 +102,8 @@ void Limit(int resource, rlim_t wanted)
 void LimitResources()
 {
     Limit(RLIMIT_CPU, kCpuSeconds);
-#if !defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer reserves terabytes of address space for its shadow.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The address and thread sanitizers reserve terabytes of address space for their shadow.
     Limit(RLIMIT_AS, kAddressSpaceBytes);
 #endif
 }

@@ -369,7 +369,7 @@ TEST_F(PF_JSONReaderFileTest, TextsAboveTheLimitAreRefusedBeforeReading)
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Parsing needs many times the text's size; when the system refuses memory the
 // load fails with an error instead of crashing, and the reader stays usable.
 TEST(PF_JSONReaderDeathTest, RunningOutOfMemoryIsAnError)
