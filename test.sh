@@ -22,4 +22,5 @@ cat > "$scratch/fonts.conf" <<CONF
 CONF
 export FONTCONFIG_FILE="$scratch/fonts.conf"
 unset LC_ALL
-ctest --test-dir build --output-on-failure --parallel "${ZAVO_JOBS:-$(nproc)}" "$@"
+# Every test has its own time-out; --timeout is the fallback for one added without.
+ctest --test-dir build --output-on-failure --timeout 300 --parallel "${ZAVO_JOBS:-$(nproc)}" "$@"

@@ -2,6 +2,18 @@
 # plus a second run of the whole suite under a decimal-comma locale.
 include(GoogleTest)
 
+# Every test ends: a hung one fails after its time-out instead of holding the run.
+set(ZAVO_TEST_TIMEOUT 300 CACHE STRING "Seconds one test may run")
+set(ZAVO_SUITE_TIMEOUT 1200 CACHE STRING "Seconds a whole suite run in one process may take")
+
+# Under AddressSanitizer, the leaks that Mesa and libdbus leave at exit are not
+# ours (see the suppression file); every other leak fails the test.
+set(ZAVO_TEST_ENVIRONMENT "")
+if(ZAVO_SANITIZE MATCHES "address")
+  set(ZAVO_TEST_ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/lsan.supp:print_suppressions=0")
+endif()
+
 if(NOT TARGET zavo_test_main)
   find_package(GTest REQUIRED)
   add_library(zavo_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/test_main.cpp)
@@ -26,11 +38,23 @@ function(zavo_add_test_suite name)
   # Test code is dominated by GoogleTest's macro expansions, which -O2 makes slow to
   # compile; the libraries under test keep their own -O2.
   target_compile_options(${name} PRIVATE -O1)
+  # An empty value would swallow the next property name: the environment and the
+  # labels only when there are some.
+  set(properties TIMEOUT ${ZAVO_TEST_TIMEOUT})
+  if(ZAVO_TEST_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ZAVO_TEST_ENVIRONMENT}")
+  endif()
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABELS}")
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${properties})
   add_test(NAME ${name}.de_DE COMMAND ${name})
   set_tests_properties(${name}.de_DE PROPERTIES
-    ENVIRONMENT "LC_ALL=de_DE.UTF-8;ZAVO_TEST_LOCALE=de_DE.UTF-8"
-    LABELS "locale;${ARG_LABELS}")
+    ENVIRONMENT "LC_ALL=de_DE.UTF-8;ZAVO_TEST_LOCALE=de_DE.UTF-8;${ZAVO_TEST_ENVIRONMENT}"
+    LABELS "locale;${ARG_LABELS}"
+    TIMEOUT ${ZAVO_SUITE_TIMEOUT})
 endfunction()
+

@@ -1,19 +1,11 @@
 // Fuzz harness for the zip reader: opens the input as an archive through the
 // C interface, walks every entry and decodes its data.
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
 
+#include "FuzzScratchFile.h"
 #include "kqzip/kqzip.h"
 
 namespace {
-
-std::string ScratchPath()
-{
-    static const std::string path = "/tmp/fuzz_zip_reader_" + std::to_string(getpid()) + ".zip";
-    return path;
-}
 
 void ReadEntry(KQZipArchiveHandle archive, KQZipItemHandle item)
 {
@@ -29,14 +21,11 @@ void ReadEntry(KQZipArchiveHandle archive, KQZipItemHandle item)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string path = ScratchPath();
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    const FuzzScratchFile file(".zip", data, size);
+    if (!file.IsWritten()) return 0;
 
     KQZipArchiveHandle archive = nullptr;
-    if (KQZipArchiveOpen(path.c_str(), nullptr, &archive)) {
+    if (KQZipArchiveOpen(file.Path(), nullptr, &archive)) {
         KQZipItemHandle item;
         for (int count = 0; count < 10000 && KQZipGetNextItemHandle(archive, &item); ++count) {
             KQZipItemInfo info;
@@ -45,6 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     if (archive) KQZipArchiveClose(archive);
-    std::remove(path.c_str());
     return 0;
 }

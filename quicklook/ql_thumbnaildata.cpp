@@ -1,9 +1,10 @@
 #include "ql_thumbnaildata.h"
 
+#include "pf_jsonreader.h"
+#include "pf_rapidjson_p.h"
 #include "pf_string.h"
 #include "pf_ziparchive.h"
 
-#include <rapidjson/document.h>
 #include <rapidjson/filereadstream.h>
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,7 +59,7 @@ bool ReadWholeFile(const char* path, std::string& contents)
     return std::fread(contents.data(), 1, contents.size(), file.get()) == contents.size();
 }
 
-QLImageData ThumbnailFromJSON(const rapidjson::Document& document)
+QLImageData ThumbnailFromJSON(const PFi_JSONDocument& document)
 {
     if (!document.IsObject())
         return {};
@@ -67,13 +70,31 @@ QLImageData ThumbnailFromJSON(const rapidjson::Document& document)
     return DecodeBase64(text, std::strlen(text));
 }
 
-QLImageData ThumbnailFromJSONText(const char* text, size_t length)
+// Parses with the checked allocator: a document too big for the memory left
+// gives no thumbnail instead of a crash.
+template <typename ParseFunction>
+QLImageData ThumbnailFromParse(const ParseFunction& parse)
 {
-    rapidjson::Document document;
-    document.Parse<kJSONParseFlags>(text, length);
+    PFi_JSONDocument document;
+    try {
+        parse(document);
+    } catch (const PFi_JSONOutOfMemory&) {
+        return {};
+    } catch (const PFi_RapidJSONFault&) {
+        return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     if (document.HasParseError())
         return {};
     return ThumbnailFromJSON(document);
+}
+
+QLImageData ThumbnailFromJSONText(const char* text, size_t length)
+{
+    if (!PF_JSONReader::CheckTextSize(length, "the project", nullptr))
+        return {};
+    return ThumbnailFromParse([&](PFi_JSONDocument& document) { document.Parse<kJSONParseFlags>(text, length); });
 }
 
 QLImageData ExtractEntry(PF_ZipArchive& archive, PF_ZipArchive::Item item)
@@ -146,15 +167,13 @@ QLImageData OrvaFormatThumbnailData(const char* path)
 QLImageData OrviaProjectThumbnailData(const char* path)
 {
     UniqueFile file(path ? std::fopen(path, "rb") : nullptr);
-    if (!file)
+    struct stat status {};
+    if (!file || fstat(fileno(file.get()), &status) != 0 ||
+        !PF_JSONReader::CheckTextSize(size_t(status.st_size), "the project", nullptr))
         return {};
     std::unique_ptr<char[]> buffer(new char[kJSONReadBufferSize]);
     rapidjson::FileReadStream stream(file.get(), buffer.get(), kJSONReadBufferSize);
-    rapidjson::Document document;
-    document.ParseStream<kJSONParseFlags>(stream);
-    if (document.HasParseError())
-        return {};
-    return ThumbnailFromJSON(document);
+    return ThumbnailFromParse([&](PFi_JSONDocument& document) { document.ParseStream<kJSONParseFlags>(stream); });
 }
 
 QLImageData OrviaFormatThumbnailData(const char* path)

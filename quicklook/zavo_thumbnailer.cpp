@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -19,6 +20,11 @@ constexpr int kWritten = 0;
 constexpr int kNoThumbnail = 1;
 constexpr int kUsage = 2;
 constexpr int kMaxSize = 4096;
+// Desktops run the thumbnailer on every file they show, whoever made the file:
+// no file may tie it up. A real thumbnail takes a fraction of a second and a few
+// dozen megabytes; past these limits the system ends the process.
+constexpr rlim_t kCpuSeconds = 10;
+constexpr rlim_t kAddressSpaceBytes = rlim_t(1) << 30;
 
 struct Request {
     bool preview = false;
@@ -80,6 +86,28 @@ std::string LocalPath(const std::string& input)
     return path;
 }
 
+void Limit(int resource, rlim_t wanted)
+{
+    rlimit limit {};
+    if (getrlimit(resource, &limit) != 0)
+        return;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted)
+        wanted = limit.rlim_max;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > wanted) {
+        limit.rlim_cur = wanted;
+        setrlimit(resource, &limit);
+    }
+}
+
+void LimitResources()
+{
+    Limit(RLIMIT_CPU, kCpuSeconds);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The address and thread sanitizers reserve terabytes of address space for their shadow.
+    Limit(RLIMIT_AS, kAddressSpaceBytes);
+#endif
+}
+
 bool ParseArguments(int argc, char** argv, Request& request)
 {
     if (argc != 4 && argc != 5)
@@ -103,6 +131,7 @@ bool ParseArguments(int argc, char** argv, Request& request)
 
 int main(int argc, char** argv)
 {
+    LimitResources();
     Request request;
     if (!ParseArguments(argc, argv, request))
         return Usage();

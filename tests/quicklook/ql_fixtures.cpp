@@ -10,14 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
-Bytes MakeJPEG(int width, int height, RGB colour)
+namespace {
+
+Bytes EncodeJPEG(FIBITMAP* bitmap)
 {
-    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
-    RGBQUAD fill {BYTE(colour.blue), BYTE(colour.green), BYTE(colour.red), 0};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            FreeImage_SetPixelColor(bitmap, x, y, &fill);
     FIMEMORY* memory = FreeImage_OpenMemory();
     FreeImage_SaveToMemory(FIF_JPEG, bitmap, memory, JPEG_QUALITYSUPERB);
     BYTE* data = nullptr;
@@ -27,6 +25,45 @@ Bytes MakeJPEG(int width, int height, RGB colour)
     FreeImage_CloseMemory(memory);
     FreeImage_Unload(bitmap);
     return bytes;
+}
+
+} // namespace
+
+Bytes MakeJPEG(int width, int height, RGB colour)
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
+    RGBQUAD fill {BYTE(colour.blue), BYTE(colour.green), BYTE(colour.red), 0};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            FreeImage_SetPixelColor(bitmap, x, y, &fill);
+    return EncodeJPEG(bitmap);
+}
+
+Bytes MakeNoiseJPEG(int width, int height, unsigned seed)
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < width * 3; ++x)
+            row[x] = BYTE(random());
+    }
+    return EncodeJPEG(bitmap);
+}
+
+void ClaimJPEGSize(Bytes& jpeg, unsigned width, unsigned height)
+{
+    // The baseline frame header: marker, length (2), precision (1), height (2), width (2).
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = BYTE(height >> 8);
+            jpeg[i + 6] = BYTE(height);
+            jpeg[i + 7] = BYTE(width >> 8);
+            jpeg[i + 8] = BYTE(width);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
 }
 
 std::string Base64(const Bytes& bytes)

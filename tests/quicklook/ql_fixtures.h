@@ -13,6 +13,10 @@ struct RGB {
 
 // A JPEG of one colour.
 Bytes MakeJPEG(int width, int height, RGB colour);
+// A JPEG of random pixels: its data is as long as a picture's can be.
+Bytes MakeNoiseJPEG(int width, int height, unsigned seed);
+// Rewrites the size in the JPEG's frame header; the data stays as it is.
+void ClaimJPEGSize(Bytes& jpeg, unsigned width, unsigned height);
 std::string Base64(const Bytes& bytes);
 
 // A private folder removed with everything in it when the object goes.

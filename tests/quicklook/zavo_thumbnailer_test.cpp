@@ -7,14 +7,19 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The exit status of the thumbnailer with these arguments; -1 when it did not exit normally.
-int RunThumbnailer(const std::vector<std::string>& arguments)
+struct ThumbnailerRun {
+    int status = -1;      // the exit status; -1 when it did not exit normally
+    long peakKiB = 0;     // the largest resident size it reached
+};
+
+ThumbnailerRun RunThumbnailerMeasured(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     std::string program = ZAVO_THUMBNAILER;
@@ -29,9 +34,18 @@ int RunThumbnailer(const std::vector<std::string>& arguments)
         _exit(127);
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    rusage usage {};
+    ThumbnailerRun run;
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return run;
+    run.peakKiB = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+int RunThumbnailer(const std::vector<std::string>& arguments)
+{
+    return RunThumbnailerMeasured(arguments).status;
 }
 
 bool Near(const RGB& a, const RGB& b)
@@ -131,6 +145,51 @@ TEST_F(Thumbnailer, OtherOrDamagedFilesGiveNoThumbnail)
         const int status = RunThumbnailer({"-s", "32", fFolder.Path(document), output});
         EXPECT_GT(status, 0);
         EXPECT_FALSE(FileExists(output));
+    }
+}
+
+// Desktops run the thumbnailer on files anyone can make. A preview whose header
+// claims 32768 pixels a side, over 17 KB of data, would take gigabytes decoded
+// whole: it is decoded at an eighth of its size and stops where its data ends.
+TEST_F(Thumbnailer, APreviewClaimingAHugeSizeCostsLittle)
+{
+    Bytes claiming = MakeNoiseJPEG(96, 96, 7);
+    ASSERT_GT(claiming.size(), 17000u);
+    ClaimJPEGSize(claiming, 32768, 32768);
+    WriteZip(fFolder.Path("claims.zavo"), {{"preview.jpg", claiming}});
+    WriteFile(fFolder.Path("claims.zavoproj"), ProjectJSON(claiming));
+    constexpr long kPeakLimitKiB = 200 * 1024;
+    for (const char* document : {"claims.zavo", "claims.zavoproj"}) {
+        for (const char* mode : {"-s", "--preview"}) {
+            SCOPED_TRACE(std::string(document) + " " + mode);
+            const std::string output = fFolder.Path(std::string(document) + ".out");
+            const ThumbnailerRun run = std::string(mode) == "-s"
+                                ? RunThumbnailerMeasured({"-s", "256", fFolder.Path(document), output})
+                                : RunThumbnailerMeasured({"--preview", fFolder.Path(document), output});
+            EXPECT_EQ(run.status, 1);  // no thumbnail, and not ended by a resource limit
+            EXPECT_LT(run.peakKiB, kPeakLimitKiB);
+            EXPECT_FALSE(FileExists(output));
+        }
+    }
+}
+
+// A large picture asked for small is decoded at a reduced scale, and looks the same.
+TEST_F(Thumbnailer, LargePreviewsAreDecodedReduced)
+{
+    WriteZip(fFolder.Path("large.zavo"), {{"preview.jpg", MakeJPEG(2400, 1600, {200, 40, 90})}});
+    struct Case {
+        const char* size;
+        unsigned width, height;
+    } cases[] = {{"64", 64, 43}, {"300", 300, 200}, {"2400", 2400, 1600}, {"4000", 2400, 1600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string output = fFolder.Path(std::string("large-") + c.size + ".png");
+        ASSERT_EQ(RunThumbnailer({"-s", c.size, fFolder.Path("large.zavo"), output}), 0);
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(output, FIF_PNG, image));
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_TRUE(Near(image.centre, {200, 40, 90}));
     }
 }
 

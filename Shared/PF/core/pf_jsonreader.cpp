@@ -5,13 +5,18 @@
 #include "pf_rapidjson_p.h"
 #include "pf_string.h"
 
+#include <atomic>
 #include <cstring>
-#include <vector>
+#include <new>
 #include <optional>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
-using Value = rapidjson::Value;
+using Value = PFi_JSONValue;
+
+std::atomic<size_t> gMaximumTextSize {PF_JSONReader::kDefaultMaximumTextSize};
 
 // Enough current values for usual documents without growing the stack during a walk.
 constexpr size_t kStackReserve = 32;
@@ -68,7 +73,7 @@ PF_String NumberAsText(const Value& value)
 } // namespace
 
 struct PF_JSONReader::State {
-    rapidjson::Document fDocument;
+    PFi_JSONDocument fDocument;
     bool fLoaded = false;
     std::vector<Record> fStack;
     int fWalkDepth = 0;  // readRoot calls running
@@ -179,6 +184,26 @@ void StoreError(PF_Error** error, int code, const std::string& reason)
 
 PF_JSONReader::PF_JSONReader() : fState(std::make_unique<State>()) {}
 
+size_t PF_JSONReader::MaximumTextSize()
+{
+    return gMaximumTextSize.load(std::memory_order_relaxed);
+}
+
+void PF_JSONReader::SetMaximumTextSize(size_t bytes)
+{
+    gMaximumTextSize.store(bytes, std::memory_order_relaxed);
+}
+
+bool PF_JSONReader::CheckTextSize(size_t length, const char* what, PF_Error** error)
+{
+    if (length <= MaximumTextSize())
+        return true;
+    StoreError(error, kErrTooLarge,
+               std::string(what) + " is " + std::to_string(length) + " bytes long, more than the limit of " +
+                   std::to_string(MaximumTextSize()) + " bytes for JSON texts");
+    return false;
+}
+
 PF_JSONReader::~PF_JSONReader() = default;
 
 bool PF_JSONReader::load(const char* text, size_t length, PF_Error** error)
@@ -193,12 +218,18 @@ bool PF_JSONReader::load(const char* text, size_t length, PF_Error** error)
     // Callers count the terminating zero; the parser sees the text without it.
     if (length > 0 && text[length - 1] == 0)
         --length;
+    if (!CheckTextSize(length, "the JSON text", error))
+        return false;
     try {
         // Iterative: deeply nested input cannot exhaust the call stack.
         fState->fDocument.Parse<rapidjson::kParseIterativeFlag>(text, length);
     } catch (const PFi_RapidJSONFault& fault) {
         StoreError(error, kErrSyntax, std::string("JSON text rejected: ") + fault.fCheck);
         return false;
+    } catch (const PFi_JSONOutOfMemory&) {
+        return FailForMemory(error);
+    } catch (const std::bad_alloc&) {
+        return FailForMemory(error);
     }
     if (fState->fDocument.HasParseError()) {
         std::string reason = "JSON syntax error at byte " + std::to_string(fState->fDocument.GetErrorOffset()) + ": "
@@ -211,12 +242,24 @@ bool PF_JSONReader::load(const char* text, size_t length, PF_Error** error)
     return true;
 }
 
+bool PF_JSONReader::FailForMemory(PF_Error** error)
+{
+    // The half-built tree goes now, not with the reader.
+    PFi_JSONDocument().Swap(fState->fDocument);
+    StoreError(error, kErrNoMemory, "not enough memory");
+    return false;
+}
+
 bool PF_JSONReader::loadFile(const char* path, PF_Error** error)
 {
+    fState->fStack.clear();
+    fState->fLoaded = false;
+    struct stat status {};
+    if (path && stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
+        !CheckTextSize(static_cast<size_t>(status.st_size), path, error))
+        return false;
     PF_String text;
     if (!path || !text.ReadFromFile(path)) {
-        fState->fStack.clear();
-        fState->fLoaded = false;
         StoreError(error, kErrUnreadableFile, std::string("cannot read the JSON file ") + (path ? path : "(none)"));
         return false;
     }

@@ -36,6 +36,18 @@ public:
     static constexpr int kErrTypeMismatch = 3;      // a value of another kind than asked for
     static constexpr int kErrUnreadableFile = 4;    // the file is missing, empty or cannot be read
     static constexpr int kErrNotLoaded = 5;         // nothing was loaded
+    static constexpr int kErrNoMemory = 6;          // the parsed tree did not fit in memory
+    static constexpr int kErrTooLarge = 7;          // the text is longer than MaximumTextSize()
+
+    // Parsing takes many times a text's size in memory, so texts above this many
+    // bytes are refused before they are read. The default is far above any file
+    // the program writes; SetMaximumTextSize raises (or lowers) it for the whole
+    // process, for every JSON reader.
+    static constexpr size_t kDefaultMaximumTextSize = size_t(256) << 20;
+    static size_t MaximumTextSize();
+    static void SetMaximumTextSize(size_t bytes);
+    // False with a kErrTooLarge error naming `what` when `length` is above the limit.
+    [[nodiscard]] static bool CheckTextSize(size_t length, const char* what, PF_Error** error);
 
     // The functions that run while an object, or each element of an array, is the current value.
     using ObjectFunction = std::function<bool()>;
@@ -49,9 +61,12 @@ public:
     // Parses `length` bytes (a terminating zero byte may be counted) as one strict
     // JSON value: no comments, no trailing commas, no NaN or infinities. On success
     // the root is the current value; a syntax error gives false and a kErrSyntax
-    // error with the byte offset. Loading again replaces the document.
+    // error with the byte offset, a text above the size limit kErrTooLarge, and
+    // a tree that does not fit in memory kErrNoMemory ("not enough memory").
+    // Loading again replaces the document.
     [[nodiscard]] bool load(const char* text, size_t length, PF_Error** error);
-    // Reads the whole file and loads it; kErrUnreadableFile when it cannot be read.
+    // Reads the whole file and loads it; kErrUnreadableFile when it cannot be
+    // read, kErrTooLarge (without reading it) when it is above the size limit.
     [[nodiscard]] bool loadFile(const char* path, PF_Error** error);
 
     // Runs `fn` with the root as the current value and returns its result. A
@@ -98,5 +113,7 @@ public:
     struct State;  // the parsed document and the stack of current values
 
 private:
+    bool FailForMemory(PF_Error** error);
+
     std::unique_ptr<State> fState;
 };

@@ -19,3 +19,46 @@ struct PFi_RapidJSONFault {
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include <cstdlib>
+
+// Thrown by the readers' allocator when the system refuses memory. rapidjson
+// uses what it allocates without a check; a throw instead of a null pointer ends
+// the parse, and the reader's entry turns it into a "not enough memory" error.
+// The pool frees whatever the parse had built when the document goes.
+struct PFi_JSONOutOfMemory {};
+
+class PFi_JSONAllocator {
+public:
+    static const bool kNeedFree = true;
+
+    void* Malloc(size_t size)
+    {
+        if (size == 0)
+            return nullptr;
+        return Checked(std::malloc(size));
+    }
+    void* Realloc(void* original, size_t, size_t newSize)
+    {
+        if (newSize == 0) {
+            std::free(original);
+            return nullptr;
+        }
+        return Checked(std::realloc(original, newSize));
+    }
+    static void Free(void* pointer) { std::free(pointer); }
+
+private:
+    static void* Checked(void* pointer)
+    {
+        if (!pointer)
+            throw PFi_JSONOutOfMemory {};
+        return pointer;
+    }
+};
+
+// The parsed tree of every reader: the memory pool and the parse stack both
+// allocate through the checked allocator.
+using PFi_JSONDocument =
+    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<PFi_JSONAllocator>, PFi_JSONAllocator>;
+using PFi_JSONValue = PFi_JSONDocument::ValueType;

@@ -1,5 +1,6 @@
 #include "pf_siblingtemporaryfile_p.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <random>
@@ -100,20 +101,33 @@ bool PFi_SiblingTemporaryFile::FlushAndClose()
     return flushed && closed;
 }
 
+namespace {
+
+int SystemMove(const char* from, const char* to, bool replace)
+{
+    if (replace)
+        return rename(from, to);
+    const int result = renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    // Some file systems cannot refuse atomically; the caller checked already.
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS))
+        return rename(from, to);
+    return result;
+}
+
+std::atomic<PFi_SiblingTemporaryFile::MoveFunction> gMove {SystemMove};
+
+} // namespace
+
+void PFi_SiblingTemporaryFile::SetMoveForTesting(MoveFunction move)
+{
+    gMove.store(move ? move : SystemMove);
+}
+
 bool PFi_SiblingTemporaryFile::MoveOver(const std::string& target, bool replace)
 {
     if (fPath.empty() || fFile || fDescriptor >= 0)
         return false;
-    int result = -1;
-    if (replace) {
-        result = rename(fPath.c_str(), target.c_str());
-    } else {
-        result = renameat2(AT_FDCWD, fPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-        // Some file systems cannot refuse atomically; the caller checked already.
-        if (result != 0 && (errno == EINVAL || errno == ENOSYS))
-            result = rename(fPath.c_str(), target.c_str());
-    }
-    if (result != 0)
+    if (gMove.load()(fPath.c_str(), target.c_str(), replace) != 0)
         return false;
     fPath.clear();
     return true;

@@ -34,6 +34,12 @@ public:
     // appeared meanwhile is kept and the move fails.
     [[nodiscard]] bool MoveOver(const std::string& target, bool replace);
 
+    // Tests make the final move fail as a folder that refuses it would, also when
+    // they run as the superuser, whom permissions do not bind. The function
+    // returns 0 or -1 with errno set, like rename; null restores the system's move.
+    using MoveFunction = int (*)(const char* from, const char* to, bool replace);
+    static void SetMoveForTesting(MoveFunction move);
+
 private:
     std::string fPath;  // empty once moved over or when the file could not be made
     int fDescriptor;    // -1 when closed or held by fFile

@@ -75,9 +75,34 @@ Bitmap ToEightBitsPerChannel(Bitmap bitmap)
     return Bitmap(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0.0, 0.0));
 }
 
-int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, PF_BaseImage* image)
+// The header alone, before anything is decoded: kOK when the picture's size is
+// within the pixel limit.
+int CheckPixelCount(const PF_Path& path, FREE_IMAGE_FORMAT format)
 {
-    Bitmap bitmap(FreeImage_Load(format, path.Buffer(), 0));
+    Bitmap header(FreeImage_Load(format, path.Buffer(), FIF_LOAD_NOPIXELS));
+    if (!header)
+        return PF_ImageIo::kErrUnreadable;
+    const int64_t width = FreeImage_GetWidth(header.get());
+    const int64_t height = FreeImage_GetHeight(header.get());
+    if (width < 1 || height < 1)
+        return PF_ImageIo::kErrUnreadable;
+    return width * height > PF_ImageIo::kMaxPixels ? PF_ImageIo::kErrNoMemory : PF_ImageIo::kOK;
+}
+
+// JPEG decoders scale by 1/2, 1/4 or 1/8 while decoding, to the smallest picture
+// still at least `maxSize` on its longer side; the size limit then does the rest.
+int LoadFlags(FREE_IMAGE_FORMAT format, int maxSize)
+{
+    if (format != FIF_JPEG || maxSize <= 0)
+        return 0;
+    return std::min(maxSize, 0xFFFF) << 16;
+}
+
+int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
+{
+    if (const int result = CheckPixelCount(path, format); result != PF_ImageIo::kOK)
+        return result;
+    Bitmap bitmap(FreeImage_Load(format, path.Buffer(), LoadFlags(format, maxSize)));
     if (!bitmap || FreeImage_GetWidth(bitmap.get()) < 1 || FreeImage_GetHeight(bitmap.get()) < 1)
         return PF_ImageIo::kErrUnreadable;
     bitmap = ToEightBitsPerChannel(std::move(bitmap));
@@ -232,7 +257,7 @@ int PF_ImageIo::LoadImage(const char* path, PF_BaseImage* image, int maxSize, bo
     const FREE_IMAGE_FORMAT format = FormatOf(file);
     if (format == FIF_UNKNOWN)
         return kErrUnsupported;
-    if (const int result = DecodeInto(file, format, image); result != kOK)
+    if (const int result = DecodeInto(file, format, maxSize, image); result != kOK)
         return result;
     if (defringe)
         PF_ImageOps::Defringe(image);

@@ -1,6 +1,8 @@
 #pragma once
 #include "pf_string.h"
 
+#include <cstdint>
+
 class PF_BaseImage;
 
 // Still-image files to and from 32-bit images (bytes a, r, g, b). The format is
@@ -14,13 +16,19 @@ public:
     static constexpr int kErrNoSuchFile = -6;
     static constexpr int kErrUnsupported = -8;
 
+    // Pictures whose header claims more pixels than this (16384 x 16384, 1 GiB at
+    // 32 bits) are refused with kErrNoMemory before they are decoded: a few
+    // kilobytes of file can claim gigabytes.
+    static constexpr int64_t kMaxPixels = int64_t(1) << 28;
+
     // The file patterns the open panels offer for images; set by the program entry.
     static PF_String _ReadFormatList;
 
     PF_ImageIo() = delete;
 
     // Loads `path` into `image` at depth 32. `maxSize` above 0 scales a larger
-    // picture down to fit that many pixels on its longer side. `defringe` gives
+    // picture down to fit that many pixels on its longer side (a JPEG is decoded
+    // at a reduced scale already, never below that size). `defringe` gives
     // fully transparent pixels the colour of their visible neighbours. A file with
     // "@2x" before the extension lying beside `path` becomes the image's
     // double-resolution variant. `identifier` and `trim` select and crop one layer

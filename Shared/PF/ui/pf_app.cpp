@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -68,11 +69,27 @@ bool IsOwnWritableFolder(const char* path)
            && access(path, W_OK | X_OK) == 0;
 }
 
+// Makes the missing levels of a home or XDG folder (~/.config, ~/.local,
+// ~/.local/share) with mode 0700, as the XDG rule asks of folders it names;
+// levels that exist stay as they are.
+bool MakeBaseFolder(const PF_Path& base)
+{
+    const std::string path(base.Buffer());
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string level = path.substr(0, slash);
+        if (!level.empty() && mkdir(level.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    return IsFolder(base);
+}
+
 // Makes every missing level of `path` below `base` with mode 0700 and narrows our
 // own existing levels to 0700; `base` itself (a home or XDG folder) is left as it is.
 bool MakePrivateFolders(const PF_Path& base, const PF_Path& path)
 {
-    if (!IsFolder(base) && !base.CreateDir(false, true))
+    if (!IsFolder(base) && !MakeBaseFolder(base))
         return false;
     PF_Path level = base;
     PF_String rest = PF_String(path.Buffer() + base.Length());

@@ -11,8 +11,9 @@ struct PF_ProcessOptions {
 };
 
 // The process entry: prepares the argument list, the system log, the random
-// seed, the image, font and audio libraries and the toolkit's application, then
-// calls `appMain` and tears the libraries down again. Without a display the
+// seed, the image and font libraries and the toolkit's application, then calls
+// `appMain` and tears the libraries down again (the audio library too, which
+// starts only when something plays or records). Without a display the
 // toolkit runs offscreen. When the font library cannot start there is no
 // interface font: the entry says so on standard error and returns a non-zero
 // status without calling `appMain`.

@@ -1,6 +1,7 @@
 #include "pf_documentwrapper.h"
 
 #include "pf_error.h"
+#include "pf_jsonreader.h"
 #include "pf_ziparchive.h"
 #include "zavodocwriter.h"
 
@@ -99,6 +100,9 @@ bool PF_DocumentWrapper::loadBare(FILE* file, PF_Error** error)
     if (fstat(fileno(file), &status) != 0 || status.st_size < 0)
         return SetError(error, errno, kProjectReadFailed);
     const size_t size = size_t(status.st_size);
+    // Refused before reading: parsing would need many times the file's size.
+    if (!PF_JSONReader::CheckTextSize(size, "the project", nullptr))
+        return SetError(error, EFBIG, "The project is larger than the limit for JSON texts.");
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size ? size : 1]);
     if (!bytes)
         return SetError(error, ENOMEM, kProjectReadFailed);
@@ -118,8 +122,14 @@ bool PF_DocumentWrapper::save(const char* path, bool compressed, const char* ext
         return SetError(error, code, kWriteFailed);
     if (writer.fDocPath.IsEmpty())
         return SetError(error, kNoDocumentPath, kWriteFailed);
-    if (const int code = writer.writeFile(writer.fDocPath.Buffer()))
-        return SetError(error, code, kWriteFailed);
+    PF_Error* writeError = nullptr;
+    if (const int code = writer.writeFile(writer.fDocPath.Buffer(), &writeError)) {
+        // The stream's reason names the file and the system's cause ("No space left on device").
+        std::unique_ptr<PF_Error> cause(writeError);
+        const std::string reason =
+            cause ? std::string(kWriteFailed) + " " + cause->Reason().Buffer() : std::string(kWriteFailed);
+        return SetError(error, code, reason.c_str());
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "pf_colorvector.h"
 #include "pf_error.h"
+#include "pf_jsonreader.h"
 #include "pf_message.h"
 #include "pf_point.h"
 #include "pf_rapidjson_p.h"
@@ -11,15 +12,17 @@
 #include "pf_vector3.h"
 #include "zavodocwriter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Value = rapidjson::Value;
+using Value = PFi_JSONValue;
 
 enum class Kind { kBool, kObject, kArray, kInt, kUint, kDouble, kString };
 
@@ -108,7 +111,7 @@ struct ZavoDocReader::State {
         return fStack.empty() ? kNothing : *fStack.back().fValue;
     }
 
-    std::vector<std::unique_ptr<rapidjson::Document>> fDocuments;  // a second load keeps the first alive
+    std::vector<std::unique_ptr<PFi_JSONDocument>> fDocuments;  // a second load keeps the first alive
     mutable std::vector<Entry> fStack;
 };
 
@@ -117,11 +120,19 @@ ZavoDocReader::~ZavoDocReader() = default;
 
 bool ZavoDocReader::load(const char* text, size_t length, PF_Error** error)
 {
-    auto document = std::make_unique<rapidjson::Document>();
+    if (!PF_JSONReader::CheckTextSize(length, "the JSON document", nullptr))
+        return SetError(error, EFBIG, "The JSON document is larger than the limit for JSON texts");
+    auto document = std::make_unique<PFi_JSONDocument>();
     try {
         document->Parse<rapidjson::kParseIterativeFlag>(text, length);  // deep nesting cannot exhaust the stack
     } catch (const PFi_RapidJSONFault&) {
         return SetError(error, rapidjson::kParseErrorTermination, "Failed to parse JSON document");
+    } catch (const PFi_JSONOutOfMemory&) {
+        document.reset();
+        return SetError(error, ENOMEM, "not enough memory");
+    } catch (const std::bad_alloc&) {
+        document.reset();
+        return SetError(error, ENOMEM, "not enough memory");
     }
     if (document->HasParseError())
         return SetError(error, int(document->GetParseError()), "Failed to parse JSON document");

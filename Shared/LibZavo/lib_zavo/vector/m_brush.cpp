@@ -205,14 +205,13 @@ void M_Brush::LoadPropertiesFromBrushFile()
     fHasImageList = read;
 }
 
-void M_Brush::Save(const char* path)
+bool M_Brush::Save(const char* path, PF_Error** error)
 {
     PF_DocumentWrapper wrapper;
     wrapper.addProjectFilename("brush.json");
     wrapper.fExtraFilename = "preview.jpg";
     ZavoDocWriter writer(path, nullptr, true);
-    PF_Error* error = nullptr;
-    const bool saved = wrapper.save(path, true, nullptr, writer, &error, [this](ZavoDocWriter& w) {
+    return wrapper.save(path, true, nullptr, writer, error, [this](ZavoDocWriter& w) {
         w.startObject();
         w.writeValue("version", 1);
         w.writeValue("align", fAlign);
@@ -234,9 +233,6 @@ void M_Brush::Save(const char* path)
         w.endObject();
         return 0;
     });
-    // The brush dialog has nothing to show for a failed save.
-    (void)saved;
-    delete error;
 }
 
 // ---- Pictures ----------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class PF_Error;
+
 // An image brush: the picture a stroke stamps along its outline. It is one image
 // file, a folder of images, or a brush file ("zavobrush": a zip container with
 // "brush.json" and "preview.jpg") that lists its image files and folders; several
@@ -37,8 +39,10 @@ public:
     PF_MipMap* MipMap();
     PF_MipMap* OriginalMipMap();
 
-    // Writes the brush file at `path` from the settings and fImagePaths.
-    void Save(const char* path);
+    // Writes the brush file at `path` from the settings and fImagePaths. False,
+    // with the save's error, when the file could not be written; an existing
+    // file then stays as it was.
+    [[nodiscard]] bool Save(const char* path, PF_Error** error = nullptr);
     // Reads the settings and image list of the brush file at fPath.
     void LoadPropertiesFromBrushFile();
 

@@ -1,11 +1,19 @@
 #include "pf_documenthandover_qt.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +24,56 @@ constexpr int kMaxPaths = 1000;
 // How long a new instance waits for the running one before it starts by itself.
 constexpr int kConnectMilliseconds = 2000;
 constexpr int kWriteMilliseconds = 5000;
+
+constexpr int kBacklog = 16;
+// Another user may neither own the runtime folder nor write to it.
+constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
+
+std::atomic<uid_t> gTrustedUser {geteuid()};
+
+bool IsPrivateFolder(const char* path)
+{
+    struct stat status {};
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == gTrustedUser.load() &&
+           (status.st_mode & kWritableByOthers) == 0;
+}
+
+// The connection's other end runs as the trusted user.
+bool IsTrustedPeer(qintptr descriptor)
+{
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    return descriptor >= 0 &&
+           getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
+           peer.uid == gTrustedUser.load();
+}
+
+// A listening socket whose file is 0600 from the moment it exists: Linux gives
+// the file the socket's own mode (less the umask), so the mode is set before
+// bind instead of changing the process-wide umask. -1 on failure.
+int ListeningSocket(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return -1;
+    if (fchmod(descriptor, S_IRUSR | S_IWUSR) != 0 ||
+        bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    if (listen(descriptor, kBacklog) != 0) {
+        close(descriptor);
+        unlink(path.constData());
+        return -1;
+    }
+    return descriptor;
+}
 
 bool IsLiveServer(const QString& socketPath)
 {
@@ -78,7 +136,7 @@ bool PFi_DocumentHandOver::IsInteractiveLaunch(const PF_StringList& arguments)
 QString PFi_DocumentHandOver::SocketPath(const char* programName)
 {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/' || !programName || !*programName)
+    if (!runtime || runtime[0] != '/' || !programName || !*programName || !IsPrivateFolder(runtime))
         return QString();
     return QDir(QString::fromUtf8(runtime)).filePath(QString::fromUtf8(programName) + QStringLiteral(".documents"));
 }
@@ -91,6 +149,10 @@ bool PFi_DocumentHandOver::SendToRunningInstance(const QString& socketPath, cons
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(kConnectMilliseconds))
         return false;
+    if (!IsTrustedPeer(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
     const QByteArray message = Encode(paths);
     if (socket.write(message) != message.size())
         return false;
@@ -108,13 +170,23 @@ bool PFi_DocumentHandOver::Listen(const QString& socketPath)
         return false;
     // Nobody answers: whatever lies at the path was left by an instance that ended.
     QLocalServer::removeServer(socketPath);
-    auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::NoOptions);
-    if (!server->listen(socketPath))
+    const int descriptor = ListeningSocket(socketPath);
+    if (descriptor < 0)
         return false;
+    auto server = std::make_unique<QLocalServer>();
+    if (!server->listen(descriptor)) {
+        close(descriptor);
+        QLocalServer::removeServer(socketPath);
+        return false;
+    }
     QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] { AcceptConnections(); });
     fServer = std::move(server);
     return true;
+}
+
+void PFi_DocumentHandOver::SetTrustedUserForTesting(unsigned userId)
+{
+    gTrustedUser.store(uid_t(userId));
 }
 
 bool PFi_DocumentHandOver::IsListening() const
@@ -125,6 +197,11 @@ bool PFi_DocumentHandOver::IsListening() const
 void PFi_DocumentHandOver::AcceptConnections()
 {
     while (QLocalSocket* socket = fServer->nextPendingConnection()) {
+        if (!IsTrustedPeer(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         fReceived[socket] = QByteArray();
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { ReadFrom(socket); });
         QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket] { Finish(socket); });

@@ -29,17 +29,24 @@ public:
     // documents or nothing: such an instance hands documents over and listens.
     // Instances in command-line modes do neither.
     static bool IsInteractiveLaunch(const PF_StringList& arguments);
-    // $XDG_RUNTIME_DIR/<program>.documents; empty without a runtime folder, whose
-    // privacy the socket relies on.
+    // $XDG_RUNTIME_DIR/<program>.documents; empty without a private runtime
+    // folder: one that is owned by the user and that nobody else may write to.
+    // In a shared folder another user could listen first and learn which
+    // documents are opened, or connect and have any path opened.
     static QString SocketPath(const char* programName);
     // Sends the paths, made absolute, to the instance listening at socketPath;
-    // true when it took them.
+    // true when it took them. Nothing is sent to a listener of another user.
     static bool SendToRunningInstance(const QString& socketPath, const PF_StringList& paths);
 
-    // Starts listening. A live instance keeps its socket (false); a socket left by
-    // an instance that ended is replaced.
+    // Starts listening on a socket only the user may use (mode 0600); messages
+    // from processes of other users are dropped. A live instance keeps its
+    // socket (false); a socket left by an instance that ended is replaced.
     bool Listen(const QString& socketPath);
     bool IsListening() const;
+
+    // The user whose folder and processes are trusted; tests stand in another
+    // to play the part of a stranger. Until then the effective user.
+    static void SetTrustedUserForTesting(unsigned userId);
 
 private:
     void AcceptConnections();

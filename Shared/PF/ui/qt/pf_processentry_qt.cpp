@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_appdelegate.h"
+#include "pf_audiolibrary.h"
 #include "pf_cocoaapplication_qt.h"
 #include "pf_cursor.h"
 #include "pf_documenthandover_qt.h"
@@ -12,7 +13,6 @@
 #include <QSurfaceFormat>
 
 #include <FreeImage.h>
-#include <portaudio.h>
 
 #include <clocale>
 #include <csignal>
@@ -125,18 +125,9 @@ void StartImageLibrary()
     fflush(stdout);
 }
 
-void StartAudio()
-{
-    const PaError status = Pa_Initialize();
-    gAudioAvailable = status == paNoError;
-}
-
 void TearDown()
 {
-    if (gAudioAvailable) {
-        Pa_Terminate();
-        gAudioAvailable = false;
-    }
+    PF_AudioLibrary::Stop();
     DeleteInterfaceFonts();
     PF_Font::ShutdownFreeType();
     PF_Cursor::DeleteGlobalCursors();
@@ -174,7 +165,7 @@ int PF_ProcessEntry(int argc, char** argv, PF_AppMainProc appMain, const PF_Proc
         return kPFStartupFailedStatus;
     }
     CreateInterfaceFonts();
-    StartAudio();
+    // Audio starts when something first plays or records (PF_AudioLibrary).
 
     const int status = appMain();
     TearDown();

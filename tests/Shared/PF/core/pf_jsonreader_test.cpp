@@ -5,9 +5,13 @@
 #include "pf_scratchfolder.h"
 #include "pf_string.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -303,3 +307,100 @@ TEST_F(PF_JSONReaderFileTest, FilesMissingEmptyAndPresent)
     EXPECT_TRUE(reader.readRoot([&] { return reader.readValue("n", value, true); }, nullptr));
     EXPECT_EQ(value, 3);
 }
+
+namespace {
+
+// Sets the process-wide text limit for one test.
+class TextLimit {
+public:
+    explicit TextLimit(size_t bytes) : fPrevious(PF_JSONReader::MaximumTextSize())
+    {
+        PF_JSONReader::SetMaximumTextSize(bytes);
+    }
+    ~TextLimit() { PF_JSONReader::SetMaximumTextSize(fPrevious); }
+    TextLimit(const TextLimit&) = delete;
+    TextLimit& operator=(const TextLimit&) = delete;
+
+private:
+    size_t fPrevious;
+};
+
+int LoadCode(PF_JSONReader& reader, const std::string& text)
+{
+    PF_Error* error = nullptr;
+    const bool loaded = reader.load(text.c_str(), text.size() + 1, &error);
+    std::unique_ptr<PF_Error> owned(error);
+    return loaded ? 0 : owned ? owned->Code() : -1;
+}
+
+} // namespace
+
+TEST_F(PF_JSONReaderFileTest, TextsAboveTheLimitAreRefusedBeforeReading)
+{
+    // A sparse file of 3 GiB: reading it would take 3 GiB, parsing it many times more.
+    const std::string huge = At("huge.json");
+    {
+        std::ofstream(huge) << "[";
+    }
+    ASSERT_EQ(truncate(huge.c_str(), off_t(3) << 30), 0);
+    PF_JSONReader reader;
+    PF_Error* error = nullptr;
+    EXPECT_FALSE(reader.loadFile(huge.c_str(), &error));
+    std::unique_ptr<PF_Error> owned(error);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(owned->Code(), PF_JSONReader::kErrTooLarge);
+    EXPECT_NE(std::string(owned->Reason().Buffer()).find("huge.json"), std::string::npos);
+
+    // The setting moves the limit both ways, for texts in memory too.
+    const std::string text = "[" + std::string(98, ' ') + "]";  // 100 bytes
+    const std::string file = WriteFile("hundred.json", text);
+    struct Case {
+        size_t limit;
+        int code;
+    } cases[] = {{99, PF_JSONReader::kErrTooLarge}, {100, 0}, {size_t(4) << 30, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        TextLimit limit(c.limit);
+        EXPECT_EQ(LoadCode(reader, text), c.code);
+        PF_Error* fileError = nullptr;
+        const bool loaded = reader.loadFile(file.c_str(), &fileError);
+        std::unique_ptr<PF_Error> ownedFileError(fileError);
+        EXPECT_EQ(loaded ? 0 : ownedFileError->Code(), c.code);
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Parsing needs many times the text's size; when the system refuses memory the
+// load fails with an error instead of crashing, and the reader stays usable.
+TEST(PF_JSONReaderDeathTest, RunningOutOfMemoryIsAnError)
+{
+    // 24 MB of small numbers: a tree of about 200 MB.
+    std::string text = "[";
+    for (int i = 0; i < 12 << 20; ++i)
+        text += "1,";
+    text += "1]";
+    const auto loadUnderLimit = [&] {
+        // The address space in use now plus 64 MB: far less than the tree needs.
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+        const rlimit limit {bytes, bytes};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(3);
+        PF_JSONReader reader;
+        PF_Error* error = nullptr;
+        if (reader.load(text.c_str(), text.size() + 1, &error))
+            std::_Exit(4);
+        const bool reported = error && error->Code() == PF_JSONReader::kErrNoMemory &&
+                              std::strcmp(error->Reason().Buffer(), "not enough memory") == 0;
+        delete error;
+        // The memory of the failed parse is free again: a small text loads.
+        std::_Exit(reported && LoadCode(reader, "{\"n\": [1, 2]}") == 0 ? 0 : 5);
+    };
+    EXPECT_EXIT(loadUnderLimit(), ::testing::ExitedWithCode(0), "");
+}
+#endif

@@ -3,8 +3,11 @@
 #include "pf_alert.h"
 #include "pf_error.h"
 #include "pf_scratchfolder.h"
+#include "pf_siblingtemporaryfile_p.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -219,18 +222,27 @@ TEST_F(PF_FileStreamTest, WorkerThreadsRecordFailuresWithoutAlerting)
     EXPECT_EQ(ReadFile(path), "old contents");
 }
 
+// The folder refuses the final rename (as a read-only folder does for anyone but
+// the superuser): the old file stays, the failure is reported with the system's
+// reason, and the temporary file is gone.
 TEST_F(PF_FileStreamTest, AFolderThatRefusesTheRenameKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     const std::string path = WriteFile("doc", "old contents");
     AlertRecorder alerts;
     PF_FileStream stream;
     ASSERT_EQ(stream.Open(path.c_str(), "w+"), 0);
     stream.WriteBytes("new", 3);
-    chmod(fFolder.c_str(), 0500);
-    EXPECT_FALSE(stream.Close(nullptr));
-    chmod(fFolder.c_str(), 0700);
+    PFi_SiblingTemporaryFile::SetMoveForTesting([](const char*, const char*, bool) {
+        errno = EACCES;
+        return -1;
+    });
+    PF_Error* error = nullptr;
+    const bool closed = stream.Close(&error);
+    PFi_SiblingTemporaryFile::SetMoveForTesting(nullptr);
+    std::unique_ptr<PF_Error> owned(error);
+    EXPECT_FALSE(closed);
+    ASSERT_TRUE(owned);
+    EXPECT_NE(std::string(owned->Reason().Buffer()).find(std::strerror(EACCES)), std::string::npos);
     EXPECT_EQ(ReadFile(path), "old contents");
     EXPECT_EQ(EntryCount(), 1);
 }

@@ -4,10 +4,17 @@
 #include "pf_scratchfolder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -51,6 +58,72 @@ bool SamePixels(const PF_image& a, const PF_image& b)
             return false;
     }
     return true;
+}
+
+void AppendBigEndian(std::string& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>(value >> shift);
+}
+
+void AppendChunk(std::string& png, const char* type, const std::string& data)
+{
+    AppendBigEndian(png, static_cast<uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    png += body;
+    AppendBigEndian(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+// A valid black-and-white PNG of any size, one bit a pixel, compressed by zlib:
+// 20000 x 20000 pixels take about 50 KB.
+std::string BlackPNG(uint32_t width, uint32_t height)
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    AppendBigEndian(header, width);
+    AppendBigEndian(header, height);
+    header += std::string("\x01\x00\x00\x00\x00", 5);  // 1 bit, grey, deflate, no filter set, no interlace
+    AppendChunk(png, "IHDR", header);
+    z_stream stream {};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    const std::vector<Bytef> row(1 + (width + 7) / 8, 0);  // filter byte and the pixels
+    std::string compressed;
+    std::vector<Bytef> out(1 << 16);
+    for (uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        stream.next_in = const_cast<Bytef*>(row.data());
+        stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0 || stream.avail_in > 0);
+    }
+    deflateEnd(&stream);
+    AppendChunk(png, "IDAT", compressed);
+    AppendChunk(png, "IEND", "");
+    return png;
+}
+
+// The growth of the largest resident size while `load` runs, in a child process
+// so that nothing else the tests did counts.
+long PeakGrowthKiB(const std::function<void()>& load)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        rusage before {};
+        getrusage(RUSAGE_SELF, &before);
+        load();
+        rusage after {};
+        getrusage(RUSAGE_SELF, &after);
+        const long growthMiB = (after.ru_maxrss - before.ru_maxrss) / 1024;
+        _exit(static_cast<int>(std::min(growthMiB, 255L)));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return long(WEXITSTATUS(status)) * 1024;
 }
 
 class PF_ImageIoTest : public PF_ScratchFolderTest {
@@ -187,6 +260,60 @@ TEST_F(PF_ImageIoTest, SizeLimitKeepsTheProportion)
         EXPECT_EQ(loaded.fWidth, c.expectedWidth);
         EXPECT_EQ(loaded.fHeight, c.expectedHeight);
     }
+}
+
+// A 50 KB PNG can claim 20000 x 20000 pixels, 1.6 GB decoded: the header's size
+// is checked first, and the picture refused without being decoded.
+TEST_F(PF_ImageIoTest, PicturesAboveThePixelLimitAreRefusedBeforeDecoding)
+{
+    struct Case {
+        uint32_t width, height;
+        int result;
+    } cases[] = {{20000, 20000, PF_ImageIo::kErrNoMemory},
+                 {16384, 16385, PF_ImageIo::kErrNoMemory},
+                 {1000000, 300, PF_ImageIo::kErrNoMemory},
+                 {3000, 2000, PF_ImageIo::kOK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const std::string path = WriteFile("claims.png", BlackPNG(c.width, c.height));
+        int result = -100;
+        PF_BaseImage image;
+        const long growth = PeakGrowthKiB([&] { _exit(PF_ImageIo::LoadImage(path.c_str(), &image, 100, false) == c.result ? 0 : 1); });
+        EXPECT_EQ(growth, 0) << "the child's load gave another result, or grew by a MiB or more";
+        result = PF_ImageIo::LoadImage(path.c_str(), &image, 100, false);
+        EXPECT_EQ(result, c.result);
+        if (c.result == PF_ImageIo::kOK) {
+            EXPECT_EQ(image.fWidth, 100);
+            EXPECT_EQ(PixelAt(image, 50, 30).r, 0);
+        }
+    }
+}
+
+// Asked for a small size, a JPEG is decoded at an eighth of its size: the
+// picture comes out the same and the full size is never held.
+TEST_F(PF_ImageIoTest, JpegsAreDecodedReducedForASmallSize)
+{
+    PF_BaseImage source;
+    ASSERT_EQ(source.Initialize(4000, 3000, 32), 0);
+    for (int y = 0; y < 3000; ++y)
+        for (int x = 0; x < 4000; ++x)
+            SetPixel(source, x, y, {255, 200, 40, 90});
+    const std::string path = At("photo.jpg");
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &source), 0);
+    source.Free();
+
+    // Decoded whole, the picture alone would take 48 MB.
+    PF_BaseImage image;
+    const long growth = PeakGrowthKiB([&] { PF_ImageIo::LoadImage(path.c_str(), &image, 100, false); });
+    EXPECT_GE(growth, 0);
+    EXPECT_LT(growth, 16 * 1024);
+    ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &image, 100, false), 0);
+    EXPECT_EQ(image.fWidth, 100);
+    EXPECT_EQ(image.fHeight, 75);
+    const Argb centre = PixelAt(image, 50, 37);
+    EXPECT_NEAR(centre.r, 200, 4);
+    EXPECT_NEAR(centre.g, 40, 4);
+    EXPECT_NEAR(centre.b, 90, 4);
 }
 
 TEST_F(PF_ImageIoTest, DoubleResolutionCompanionIsAttachedWithinTwiceTheLimit)

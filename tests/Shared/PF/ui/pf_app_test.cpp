@@ -83,6 +83,34 @@ TEST_F(PF_AppFolders, WithoutXdgVariablesTheHomeFoldersAreUsed)
     EXPECT_STREQ(app.AppPrefsDir(), At("home/.local/share/Hollin Works/Zavo/0").c_str());
 }
 
+// The home's configuration and data folders, when they are missing, are made
+// private whatever the umask, as the XDG rule asks; existing ones stay as they are.
+TEST_F(PF_AppFolders, MissingHomeFoldersAreMadePrivate)
+{
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    std::filesystem::create_directories(At("home/.local"));
+    chmod(At("home/.local").c_str(), 0755);
+    const mode_t previous = umask(0);
+    {
+        PF_App app("Zavo", nullptr, false);
+        app.PrefsDir();
+        app.AppPrefsDir();
+    }
+    setenv("XDG_DATA_HOME", At("made/by/us").c_str(), 1);
+    PF_App::SharedHollinWorksDir();
+    umask(previous);
+    struct Case {
+        const char* folder;
+        unsigned mode;
+    } cases[] = {{"home/.config", 0700}, {"home/.local", 0755}, {"home/.local/share", 0700},
+                 {"made", 0700},         {"made/by", 0700},     {"made/by/us", 0700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(Mode(At(c.folder)), c.mode);
+    }
+}
+
 TEST_F(PF_AppFolders, TheTemporaryFolderIsPrivateAndStable)
 {
     const PF_Path first = PF_App::TempDir();

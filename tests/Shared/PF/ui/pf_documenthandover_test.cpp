@@ -9,9 +9,11 @@
 #include <QProcess>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -157,20 +159,96 @@ TEST(PF_DocumentHandOver, OnlyLaunchesWithoutAModeTakePart)
     EXPECT_FALSE(PFi_DocumentHandOver::IsInteractiveLaunch(arguments));
 }
 
-TEST(PF_DocumentHandOver, TheSocketLiesInThePrivateRuntimeFolder)
+// Plays another user for one scope: the folder and the processes of the real
+// user then count as a stranger's.
+class StrangerScope {
+public:
+    StrangerScope() { PFi_DocumentHandOver::SetTrustedUserForTesting(geteuid() + 1); }
+    ~StrangerScope() { PFi_DocumentHandOver::SetTrustedUserForTesting(geteuid()); }
+    StrangerScope(const StrangerScope&) = delete;
+    StrangerScope& operator=(const StrangerScope&) = delete;
+};
+
+// Only a runtime folder that the user owns and nobody else may write to holds
+// the socket: in any other, another user could listen first or connect.
+TEST_F(PF_DocumentHandOverTest, TheSocketLiesOnlyInAPrivateRuntimeFolder)
 {
-    const char* saved = getenv("XDG_RUNTIME_DIR");
-    const std::string kept = saved ? saved : "";
-    setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
-    EXPECT_EQ(PFi_DocumentHandOver::SocketPath("zavo"), QStringLiteral("/run/user/1000/zavo.documents"));
-    unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_TRUE(PFi_DocumentHandOver::SocketPath("zavo").isEmpty());
+    WriteFile("plain-file", "");
+    struct Case {
+        const char* folder;  // inside the scratch folder; null: unset
+        unsigned mode;
+        bool stranger;       // the folder belongs to another user
+        bool accepted;
+    } cases[] = {
+        {"private", 0700, false, true},
+        {"readable", 0755, false, true},
+        {"shared", 0777, false, false},
+        {"group-writable", 0770, false, false},
+        {"others-writable", 0703, false, false},
+        {"someone-elses", 0700, true, false},
+        {"missing", 0, false, false},
+        {"plain-file", 0, false, false},
+        {nullptr, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder ? c.folder : "(unset)");
+        if (c.folder && c.mode) {
+            std::filesystem::create_directories(At(c.folder));
+            chmod(At(c.folder).c_str(), c.mode);
+        }
+        if (c.folder)
+            setenv("XDG_RUNTIME_DIR", At(c.folder).c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        std::optional<StrangerScope> stranger;
+        if (c.stranger)
+            stranger.emplace();
+        const QString path = PFi_DocumentHandOver::SocketPath("zavo");
+        EXPECT_EQ(path, c.accepted ? QString::fromStdString(At(std::string(c.folder) + "/zavo.documents")) : QString());
+    }
     setenv("XDG_RUNTIME_DIR", "relative/run", 1);
     EXPECT_TRUE(PFi_DocumentHandOver::SocketPath("zavo").isEmpty());
-    if (saved)
-        setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(PF_DocumentHandOverTest, TheSocketIsTheUsersAloneWhateverTheUmask)
+{
+    PFi_DocumentHandOver running(Recorder());
+    const mode_t previous = umask(0);
+    const bool listening = running.Listen(fSocketPath);
+    umask(previous);
+    ASSERT_TRUE(listening);
+    struct stat status {};
+    ASSERT_EQ(lstat(fSocketPath.toUtf8().constData(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// Both ends check who is at the other one: the sender tells no stranger which
+// documents it opens, the listener opens nothing a stranger sends.
+TEST_F(PF_DocumentHandOverTest, NeitherEndTrustsAnotherUser)
+{
+    PFi_DocumentHandOver running(Recorder());
+    ASSERT_TRUE(running.Listen(fSocketPath));
+    {
+        StrangerScope stranger;
+        EXPECT_FALSE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/secret.zavo"})));
+        QLocalSocket sender;
+        sender.connectToServer(fSocketPath);
+        ASSERT_TRUE(sender.waitForConnected(5000));
+        sender.write(QByteArray("zavo-open-documents 1\n/docs/planted.zavo") + '\0');
+        sender.waitForBytesWritten(5000);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        sender.disconnectFromServer();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/own.zavo"})));
+    WaitForHandOvers(1);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(fReceived.size(), 1u);
+    EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/own.zavo"}));
 }
 
 // The second process of the test below: started with documents while another

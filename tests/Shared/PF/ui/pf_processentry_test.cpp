@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_appdelegate.h"
+#include "pf_audiolibrary.h"
 #include "pf_font.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_ui_fixture.h"
@@ -9,6 +10,8 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -136,6 +139,48 @@ TEST_F(PF_ProcessEntryTest, TheBuiltInFontsLiveWhileTheApplicationRuns)
     EXPECT_EQ(PF_App::gMenuLargeFont, nullptr);
     EXPECT_EQ(PF_App::gRegularFont, nullptr);
     EXPECT_EQ(PF_Font::gFTLibrary, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+bool gAudioStartedDuringRun = true;
+
+int RecordAudio()
+{
+    gAudioStartedDuringRun = PF_AudioLibrary::IsStarted();
+    return 0;
+}
+
+// Starting the audio library probes every sound device; the program does it
+// only when something plays or records.
+TEST_F(PF_ProcessEntryTest, TheProgramStartsWithoutAudio)
+{
+    char program[] = "zavo";
+    char* argv[] = {program, nullptr};
+    EXPECT_EQ(PF_ProcessEntry(1, argv, RecordAudio), 0);
+    EXPECT_FALSE(gAudioStartedDuringRun);
+    EXPECT_FALSE(gAudioAvailable);
+}
+
+// Without a sound card, or without a sound server, the libraries under the audio
+// library report every device they cannot open: none of it reaches the terminal.
+// (ZAVO_VERBOSE=1 lets it through.)
+TEST_F(PF_ProcessEntryTest, StartingAudioPrintsNothing)
+{
+    unsetenv("ZAVO_VERBOSE");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        testing::internal::CaptureStderr();
+        const bool started = PF_AudioLibrary::Start();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(PF_AudioLibrary::IsStarted(), started);
+        EXPECT_EQ(gAudioAvailable, started);
+        PF_AudioLibrary::Stop();
+        EXPECT_FALSE(PF_AudioLibrary::IsStarted());
+    }
 }
 
 }  // namespace

@@ -26,10 +26,11 @@ protected:
     }
 
     // Hands the next file panel to `answer` once it shows; the answer accepts or
-    // rejects it.
+    // rejects it. The application owns the poll, so a panel that never shows
+    // leaves no timer behind for the next test.
     static void AnswerNextPanel(std::function<void(QFileDialog*)> answer)
     {
-        auto* poll = new QTimer;
+        auto* poll = new QTimer(QCoreApplication::instance());
         QObject::connect(poll, &QTimer::timeout, [poll, answer] {
             auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!panel || !panel->isVisible())

@@ -5,7 +5,11 @@
 # cmake -DZAVO=<program> -DSOURCE_RESOURCES=<the shipped data> -DWORK=<scratch folder> [-DLAUNCHER=<command|args...>] -P zavo_start_quit.cmake
 string(REPLACE "|" ";" LAUNCHER "${LAUNCHER}")
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/run" "${WORK}/resources/Support")
+file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/resources/Support")
+# The runtime folder is private, as the session manager makes it: Qt warns about
+# any other, and documents are handed over only through a private one.
+file(MAKE_DIRECTORY "${WORK}/run")
+file(CHMOD "${WORK}/run" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 file(COPY "${SOURCE_RESOURCES}/Text" DESTINATION "${WORK}/resources")
 file(WRITE "${WORK}/resources/Support/Zavo0.default.settings"
      "\"FromDefaults\"\t\"yes\"\n\"PF_Message_end\"\t\"TRUE\"\n")

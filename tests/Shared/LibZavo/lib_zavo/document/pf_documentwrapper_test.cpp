@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -161,6 +166,49 @@ TEST_F(DocumentWrapperTest, FailedSavesReportAndKeepTheOldDocument)
     twice.addProjectFilename("a");
     EXPECT_EQ(twice.fProjectFilenames.size(), 2u);
     EXPECT_STREQ(twice.fProjectFilename.Buffer(), "a");
+}
+
+// A full disk, as a file size limit gives it: the error carries the system's
+// reason, and the document saved before stays as it was.
+TEST_F(DocumentWrapperTest, APlainSaveOnAFullDiskSaysWhy)
+{
+    WriteFile(Path("Scene.zavoproj"), "old");
+    PF_DocumentWrapper wrapper;
+    ZavoDocWriter writer(Path("Scene.zavoproj").c_str(), nullptr, false);
+    PF_Error* error = nullptr;
+    bool saved = true;
+    {
+        rlimit previous {};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = 4;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        saved = wrapper.save(Path("Scene.zavoproj").c_str(), false, nullptr, writer, &error, FillProject);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
+    }
+    EXPECT_FALSE(saved);
+    std::unique_ptr<PF_Error> owned(error);
+    ASSERT_NE(owned, nullptr);
+    const std::string reason = owned->Reason().Buffer();
+    EXPECT_EQ(reason.rfind("Failed to write stand-alone project.", 0), 0u) << reason;
+    EXPECT_NE(reason.find(std::strerror(EFBIG)), std::string::npos) << reason;
+    EXPECT_EQ(ReadFile(Path("Scene.zavoproj")), "old");
+}
+
+// A project far above the JSON size limit is refused before it is read: this
+// one is sparse, 3 GiB long.
+TEST_F(DocumentWrapperTest, ProjectsAboveTheJSONLimitAreNotRead)
+{
+    WriteFile(Path("Huge.zavoproj"), "{");
+    ASSERT_EQ(truncate(Path("Huge.zavoproj").c_str(), off_t(3) << 30), 0);
+    PF_DocumentWrapper wrapper;
+    PF_Error* error = nullptr;
+    EXPECT_FALSE(wrapper.load(Path("Huge.zavoproj").c_str(), &error));
+    std::unique_ptr<PF_Error> owned(error);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(owned->Code(), EFBIG);
 }
 
 } // namespace

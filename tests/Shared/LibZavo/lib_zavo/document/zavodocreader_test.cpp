@@ -2,6 +2,7 @@
 
 #include "pf_colorvector.h"
 #include "pf_error.h"
+#include "pf_jsonreader.h"
 #include "pf_message.h"
 #include "pf_point.h"
 #include "pf_rect.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -192,6 +194,28 @@ TEST(ZavoDocReader, ParseFailuresAndWriters)
     EXPECT_FALSE(reader.loadFromWriter(empty, &raw));
     error.reset(raw);
     EXPECT_STREQ(error->Reason().Buffer(), "memory stream empty");
+}
+
+// The JSON readers' size limit holds for documents too: a text above it is
+// refused before it is parsed; raised, the same text loads.
+TEST(ZavoDocReader, TextsAboveTheJSONLimitAreRefused)
+{
+    const size_t previous = PF_JSONReader::MaximumTextSize();
+    const std::string text = "{\"version\": 1040, \"name\": \"scene\"}";
+    struct Case {
+        size_t limit;
+        bool loads;
+    } cases[] = {{text.size() - 1, false}, {text.size(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        PF_JSONReader::SetMaximumTextSize(c.limit);
+        ZavoDocReader reader;
+        PF_Error* raw = nullptr;
+        EXPECT_EQ(reader.load(text.c_str(), text.size(), &raw), c.loads);
+        std::unique_ptr<PF_Error> error(raw);
+        EXPECT_EQ(error ? error->Code() : 0, c.loads ? 0 : EFBIG);
+    }
+    PF_JSONReader::SetMaximumTextSize(previous);
 }
 
 // Damaged files can nest far deeper than any document does; parsing them must end

@@ -2,6 +2,7 @@
 
 #include "pf_colorops.h"
 #include "pf_documentwrapper.h"
+#include "pf_error.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "zavodocwriter.h"
@@ -9,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -211,7 +216,7 @@ TEST_F(MBrush, BrushFilesListTheirImages)
     for (const char* name : {"Parts", "single.png", "gone.png"})
         made.fImagePaths.push_back(PF_Path(folder.Path(name).c_str()));
     const std::string file = folder.Path("Set.zavobrush");
-    made.Save(file.c_str());
+    ASSERT_TRUE(made.Save(file.c_str()));
 
     M_Brush brush(file.c_str(), 0);
     EXPECT_TRUE(brush.fHasImageList);
@@ -229,6 +234,43 @@ TEST_F(MBrush, BrushFilesListTheirImages)
     M_Brush orphan(file.c_str(), 0);
     PF_BaseImage image;
     EXPECT_EQ(orphan.LoadImage(&image), -5);
+}
+
+// A full disk, as a file size limit gives it: the save says so, and the brush
+// file written before stays whole.
+TEST_F(MBrush, AFailedSaveIsReportedAndKeepsTheOldFile)
+{
+    BrushFolder folder;
+    M_Brush made(folder.Path("Made.png").c_str(), 0);
+    for (int i = 0; i < 200; ++i)
+        made.fImagePaths.push_back(PF_Path(folder.Path("picture-with-a-long-name-" + std::to_string(i) + ".png").c_str()));
+    const std::string file = folder.Path("Set.zavobrush");
+    made.fSpacing = 0.5f;
+    ASSERT_TRUE(made.Save(file.c_str()));
+    std::ifstream before(file, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+
+    made.fSpacing = 0.75f;
+    PF_Error* error = nullptr;
+    bool saved = true;
+    {
+        rlimit previous {};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = 512;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        saved = made.Save(file.c_str(), &error);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
+    }
+    std::unique_ptr<PF_Error> owned(error);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(owned);
+    std::ifstream after(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), old);
+    M_Brush brush(file.c_str(), 0);
+    EXPECT_FLOAT_EQ(brush.fSpacing, 0.5f);
 }
 
 TEST_F(MBrush, BrushFileWithoutVersionKeepsTheDefaults)
