@@ -499,6 +499,14 @@ void PF_ImageOps::InitAlphaTables()
     });
 }
 
+namespace {
+
+// Every operation reads the tables, so they are ready before main runs; a
+// caller's own InitAlphaTables then finds them built.
+const bool gAlphaTablesAtStart = (PF_ImageOps::InitAlphaTables(), true);
+
+}  // namespace
+
 int PF_ImageOps::FillImage(const PF_image* src, PF_Rect rect, PF_image* view, bool clip)
 {
     constexpr int kOutside = -3;
