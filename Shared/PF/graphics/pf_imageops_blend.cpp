@@ -36,21 +36,15 @@ struct Add {
 struct Difference {
     static int Channel(int s, int d) { return std::abs(s - d); }
 };
-// Darkens or lightens the destination by the source: towards d x (1 - d) less
-// for a dark source, towards the square root (a steeper curve in the shadows)
-// for a light one.
+// The backdrop chooses between multiply and screen: a dark backdrop keeps the
+// product, a light one the screen. Documents are made with this curve; each
+// product is rounded to the nearest step.
 struct SoftLight {
     static int Channel(int s, int d)
     {
-        const float cs = s / 255.0f, cb = d / 255.0f;
-        float b;
-        if (cs <= 0.5f) {
-            b = cb - (1.0f - 2.0f * cs) * cb * (1.0f - cb);
-        } else {
-            const float lifted = cb <= 0.25f ? ((16.0f * cb - 12.0f) * cb + 4.0f) * cb : std::sqrt(cb);
-            b = cb + (2.0f * cs - 1.0f) * (lifted - cb);
-        }
-        return std::clamp(static_cast<int>(b * 255.0f + 0.5f), 0, 255);
+        const int p = Mul(s, d);
+        const int q = 255 - Mul(255 - s, 255 - d);
+        return p + Mul(q - p, d);
     }
 };
 // A black backdrop stays black whatever the source; otherwise d / (1 - s), at most 1.

@@ -429,11 +429,11 @@ TEST(BlendFormulas, EveryModeFollowsTheW3CFormulas)
         {"overlay", PF_ImageOps::BlitOverlay, Separable([](double b, double s) { return W3C::HardLight(s, b); })},
         {"difference", PF_ImageOps::BlitDifference, Separable([](double b, double s) { return std::fabs(b - s); })},
         {"add (plus-lighter)", PF_ImageOps::BlitAdd, Separable([](double b, double s) { return std::min(1.0, b + s); })},
+        // Not the W3C curve: the mix of multiply and screen by the backdrop that
+        // documents are made with.
         {"soft light", PF_ImageOps::BlitSoftLight, Separable([](double b, double s) {
-             if (s <= 0.5)
-                 return b - (1 - 2 * s) * b * (1 - b);
-             const double d = b <= 0.25 ? ((16 * b - 12) * b + 4) * b : std::sqrt(b);
-             return b + (2 * s - 1) * (d - b);
+             const double multiply = s * b, screen = 1 - (1 - s) * (1 - b);
+             return multiply + (screen - multiply) * b;
          })},
         {"colour dodge", PF_ImageOps::BlitColorDodge, Separable([](double b, double s) {
              return b == 0 ? 0.0 : (s == 1 ? 1.0 : std::min(1.0, b / (1 - s)));

@@ -114,9 +114,8 @@ TEST_F(BlendModes, SeparableModesAgreeWithTheUsualCompositingFormulas)
         {"difference", PF_ImageOps::BlitDifference, [](double s, double d) { return std::fabs(s - d); }, 2.0},
         {"soft light", PF_ImageOps::BlitSoftLight,
          [](double s, double d) {
-             if (s <= 0.5)
-                 return d - (1 - 2 * s) * d * (1 - d);
-             return d + (2 * s - 1) * ((d <= 0.25 ? ((16 * d - 12) * d + 4) * d : std::sqrt(d)) - d);
+             const double multiply = s * d, screen = 1 - (1 - s) * (1 - d);
+             return multiply + (screen - multiply) * d;
          },
          4.0},
         {"colour dodge", PF_ImageOps::BlitColorDodge,
