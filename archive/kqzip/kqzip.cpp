@@ -9,14 +9,17 @@
 
 namespace {
 
+// Null for a null handle or one of the other kind (which then records why).
 CKQZipArchiveEncoder* Writer(KQZipArchiveHandle handle)
 {
+    if (!handle) return nullptr;
     auto* error = static_cast<CKQZipError*>(handle);
     return error->ValidateClassID(CKQZipError::kWriterClassID) ? static_cast<CKQZipArchiveEncoder*>(error) : nullptr;
 }
 
 CKQZipArchiveDecoder* Reader(KQZipArchiveHandle handle)
 {
+    if (!handle) return nullptr;
     auto* error = static_cast<CKQZipError*>(handle);
     return error->ValidateClassID(CKQZipError::kReaderClassID) ? static_cast<CKQZipArchiveDecoder*>(error) : nullptr;
 }
@@ -60,6 +63,7 @@ const char* KQZipGetLastErrorMessage(KQZipArchiveHandle handle)
 bool KQZipArchiveCreate(const char* path, bool overwrite, int compression, int level, const char* passphrase, int encryption,
                         KQZipArchiveHandle* handle)
 {
+    if (!handle) return false;
     *handle = nullptr;
     CKQZipArchiveEncoder* encoder;
     try {
@@ -92,7 +96,8 @@ bool KQZipSpecifyEncryption(KQZipArchiveHandle handle, const char* passphrase, i
 bool KQZipGetCurrentArchiveSize(KQZipArchiveHandle handle, uint64_t* size)
 {
     CKQZipArchiveEncoder* e = Writer(handle);
-    return e && Guarded(e, "while returning current archive size", [&](CKQZipArchiveEncoder* w) { *size = w->GetCurrentArchiveSize(); });
+    if (e && !size) e->SetLastErrorMessage("no place for the size is specified (function KQZipGetCurrentArchiveSize)");
+    return e && size && Guarded(e, "while returning current archive size", [&](CKQZipArchiveEncoder* w) { *size = w->GetCurrentArchiveSize(); });
 }
 
 bool KQZipSetProgressCallback(KQZipArchiveHandle handle, KQZipProgressCallback callback, void* user_data)
@@ -144,6 +149,7 @@ bool KQZipArchiveFinish(KQZipArchiveHandle handle, uint64_t* size)
 
 bool KQZipArchiveOpen(const char* path, const char* passphrase, KQZipArchiveHandle* handle)
 {
+    if (!handle) return false;
     *handle = nullptr;
     CKQZipArchiveDecoder* decoder;
     try {
@@ -186,6 +192,7 @@ bool KQZipGetNextItemHandle(KQZipArchiveHandle handle, KQZipItemHandle* item)
 
 bool KQZipGetItemInfo(KQZipItemHandle item, KQZipItemInfo* info)
 {
+    if (!item || !info) return false;
     CKQZipArchiveDecoder::FillItemInfo(*static_cast<const Item*>(item), *info);
     return true;
 }
