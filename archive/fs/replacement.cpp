@@ -33,10 +33,11 @@ void flush_folder(const std::string& path)
 
 }  // namespace
 
-replacement::replacement(const std::string& target, bool overwrite) : _target(target), _overwrite(overwrite)
+replacement::replacement(const std::string& target, bool overwrite, flush when) : _target(target), _overwrite(overwrite)
 {
     struct stat st;
     bool exists = ::lstat(target.c_str(), &st) == 0;
+    _flush = when == kAlwaysFlush || exists;
     if (exists && !overwrite) throw filesystem_exception("cannot create", target, EEXIST);
     if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
         _in_place = true;
@@ -80,7 +81,7 @@ void replacement::commit()
         return;
     }
     if (!_pending) throw filesystem_exception("cannot replace", _target, ENOENT);
-    if (::fsync(_file.descriptor()) != 0) throw filesystem_exception("cannot flush", _file.path());
+    if (_flush && ::fsync(_file.descriptor()) != 0) throw filesystem_exception("cannot flush", _file.path());
     _file.close();
     if (_overwrite) {
         if (::rename(_file.path().c_str(), _target.c_str()) != 0) throw filesystem_exception("cannot replace", _target);
@@ -90,7 +91,7 @@ void replacement::commit()
         ::unlink(_file.path().c_str());
     }
     _pending = false;
-    flush_folder(_target);
+    if (_flush) flush_folder(_target);
 }
 
 }  // namespace fs

@@ -12,8 +12,12 @@ namespace fs {
 
 class replacement {
 public:
+    // Whether commit() forces the new file to disk before it takes the old one's
+    // place; a new name loses nothing on a power cut, a replaced file could.
+    enum flush { kAlwaysFlush, kFlushWhenReplacing };
+
     // overwrite false: the commit fails if the target exists by then.
-    replacement(const std::string& target, bool overwrite);
+    replacement(const std::string& target, bool overwrite, flush when = kAlwaysFlush);
     ~replacement();  // discards an uncommitted file
     replacement(const replacement&) = delete;
     replacement& operator=(const replacement&) = delete;
@@ -26,6 +30,7 @@ public:
 private:
     std::string _target;
     bool _overwrite;
+    bool _flush;
     bool _in_place = false;
     bool _pending = false;
     fs::file _file;

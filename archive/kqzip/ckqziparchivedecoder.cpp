@@ -7,6 +7,7 @@
 #include "fs/attributes.h"
 #include "fs/directory.h"
 #include "fs/functions.h"
+#include "fs/replacement.h"
 #include "nio/buffered_output.h"
 #include "nio/paths.h"
 #include "nio/streams.h"
@@ -42,33 +43,14 @@ CKQZipArchiveDecoder::CKQZipArchiveDecoder() : CKQZipError(kReaderClassID) {}
 
 CKQZipArchiveDecoder::~CKQZipArchiveDecoder()
 {
-    try {
-        if (!Failed()) {
-            if (fReader) fReader->end();
-            if (fDecoder) fDecoder->end();
-        }
-    } catch (...) {
-        // A walk that failed unseen is not reported when the handle closes.
-    }
     fOpenEntry = nullptr;
     fDecoder.reset();
-    fReader.reset();
-}
-
-void CKQZipArchiveDecoder::StartReader()
-{
-    fReader = std::make_unique<zip::reader>(fWalkFile, false, false);
-    fReader->passphrase(fPassphrase);
-    fReader->begin();
 }
 
 void CKQZipArchiveDecoder::Init(const char* path, const char* passphrase)
 {
     if (!fs::exists(path)) throw basic::exception("the archive does not exist");
     fPassphrase = passphrase ? passphrase : "";
-    fWalkFile.set_path(path);
-    fWalkFile.open();
-    StartReader();
     fDataFile.set_path(path);
     fDataFile.open();
     fDecoder = std::make_unique<zip::decoder>(fDataFile);
@@ -79,70 +61,56 @@ void CKQZipArchiveDecoder::Init(const char* path, const char* passphrase)
 void CKQZipArchiveDecoder::SetPassphrase(const char* passphrase)
 {
     fPassphrase = passphrase;
-    if (fReader) fReader->passphrase(fPassphrase);
     if (fDecoder) fDecoder->passphrase(fPassphrase);
 }
 
 void CKQZipArchiveDecoder::GotoBeginning()
 {
-    std::unique_ptr<zip::reader> old = std::move(fReader);
-    std::exception_ptr failure;
-    try {
-        if (old) old->end();
-    } catch (...) {
-        failure = std::current_exception();  // reported once the walk has restarted
-    }
-    old.reset();
-    if (!fWalkFile.seek(0)) throw basic::format_exception("zip reader cannot seek within the archive");
-    StartReader();
-    if (failure) std::rethrow_exception(failure);
+    fNext = 0;
+}
+
+// Read through a file of its own, so the decoder's buffered position is left alone.
+void CKQZipArchiveDecoder::ReadDirectory()
+{
+    fs::file walk(fDataFile.path(), fs::file::read_only);
+    nio::buffered_input in(walk, 65536);
+    in.begin();
+    auto directory = std::make_unique<zip::directory>();
+    directory->read(in);
+    fDirectory = std::move(directory);
+}
+
+CKQZipArchiveDecoder::zip_item_info CKQZipArchiveDecoder::RecordOf(const zip::item_header& header)
+{
+    zip_item_info record;
+    record.kind = header.folder ? 0 : 1;
+    record.name = header.folder || !(header.name.empty() || header.name == "-") ? header.name : "file";
+    record.first_time = record.second_time = header.modification.value();
+    record.attributes = header.external_attributes & 0x37;
+    record.permissions = header.folder ? generic::directory().permissions : generic::file().permissions;
+    if (header.folder) return record;
+    record.packed_size = header.compressed_size;
+    record.size = header.uncompressed_size;
+    record.crc = header.crc;
+    record.data.offset = header.local_offset;
+    record.data.size = header.uncompressed_size;
+    record.data.packed_size = header.compressed_size;
+    record.data.crc = header.crc;
+    record.data.method = header.method;
+    return record;
 }
 
 const CKQZipArchiveDecoder::zip_item_info* CKQZipArchiveDecoder::GetNextItemInfo(bool want_handle)
 {
-    if (!fReader) return nullptr;
-    zip_item_info record;
-    bool file_found = false, fork_found = false;
-    for (;;) {
-        generic::element* e = fReader->next();
-        if (!e) {
-            // The walk ended: a reader that stopped on damage says why.
-            fReader->end();
-            return nullptr;
-        }
-        if (generic::directory* d = e->as_directory()) {
-            record.kind = 0;
-            record.name = d->name;
-            record.first_time = d->first_time;
-            record.second_time = d->second_time;
-            record.attributes = d->attributes;
-            record.permissions = d->permissions;
-            file_found = fork_found = true;
-        } else if (generic::file* f = e->as_file()) {
-            record.first_time = f->first_time;
-            record.second_time = f->second_time;
-            record.attributes = f->attributes;
-            record.permissions = f->permissions;
-            file_found = true;
-        } else if (generic::fork* k = e->as_fork()) {
-            if (k->type != 0) {
-                fReader->done();
-                throw basic::exception("unexpected reader fork type");
-            }
-            record.kind = 1;
-            record.data = k->data;
-            record.name = k->name;
-            record.packed_size = k->packed_size;
-            record.size = k->size;
-            record.crc = k->crc;
-            fork_found = true;
-        }
-        fReader->done();
-        if (file_found && fork_found) break;
-    }
+    if (!fDecoder) return nullptr;
+    if (!fDirectory) ReadDirectory();
+    if (fNext >= fDirectory->items().size()) return nullptr;
+    const zip::item_header& header = fDirectory->items()[fNext++];
     if (!want_handle) return &gWalkMarker;
-    auto inserted = fEntries.emplace(record.name, record);
-    return &inserted.first->second;
+    const std::string& name = header.folder || !(header.name.empty() || header.name == "-") ? header.name : "file";
+    auto found = fEntries.find(name);
+    if (found != fEntries.end()) return &found->second;
+    return &fEntries.emplace(name, RecordOf(header)).first->second;
 }
 
 void CKQZipArchiveDecoder::StartFileDecoding(const zip_item_info* info)
@@ -200,23 +168,23 @@ void CKQZipArchiveDecoder::ExtractItemTo(const zip_item_info* info, const char* 
     }
 }
 
+// The entry goes to a new file beside the target, which replaces the target
+// only once the entry has passed its checks: a damaged entry never costs the
+// file it would have replaced. Every failure ends the entry, so the next one
+// can be read.
 void CKQZipArchiveDecoder::ExtractFile(const zip_item_info& info, const std::string& target, bool restore_times)
 {
     StartFileDecoding(&info);
-    fs::file out;
-    out.set_path(target);
-    out.create(true);
     try {
-        nio::buffered_output buffered(out, 65536);
+        fs::replacement out(target, true, fs::replacement::kFlushWhenReplacing);
+        nio::buffered_output buffered(out.file(), 65536);
         buffered.begin();
         nio::copy(*fOpenEntry, buffered, nio::all_bytes);
         buffered.flush();
-        out.close();
         FinishFileDecoding();  // the CRC and size checks: a damaged entry fails here
+        out.commit();
     } catch (...) {
-        // No half-written or unchecked file is left behind.
-        out.close();
-        out.unlink(false);
+        AbandonFileDecoding();
         throw;
     }
     if (restore_times) {
@@ -225,6 +193,12 @@ void CKQZipArchiveDecoder::ExtractFile(const zip_item_info& info, const std::str
         attributes.mode = 0666;
         attributes.apply(target);
     }
+}
+
+void CKQZipArchiveDecoder::AbandonFileDecoding()
+{
+    fOpenEntry = nullptr;
+    fDecoder->discard();
 }
 
 void CKQZipArchiveDecoder::CreateDirectory(const zip_item_info& info, const std::string& target, bool restore_times)
