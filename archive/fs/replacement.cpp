@@ -56,6 +56,8 @@ replacement::replacement(const std::string& target, bool overwrite, flush when) 
         _file.set_path(name);
     }
     if (!_pending) throw filesystem_exception("cannot create", target);
+    // A replaced file keeps its mode; a new one has the mode open() gave it.
+    if (exists && S_ISREG(st.st_mode)) ::fchmod(_file.descriptor(), st.st_mode & 07777);
 }
 
 replacement::~replacement()

@@ -2,6 +2,8 @@
 // turns any exception into false (or -1) and a message kept in the handle.
 #include "kqzip/kqzip.h"
 
+#include <cstdio>
+
 #include "basic/exception.h"
 #include "crc/crc32.h"
 #include "kqzip/ckqziparchivedecoder.h"
@@ -140,9 +142,17 @@ bool KQZipFileFinish(KQZipArchiveHandle handle)
 
 bool KQZipArchiveFinish(KQZipArchiveHandle handle, uint64_t* size)
 {
+    return KQZipArchiveFinishWithReason(handle, size, nullptr, 0);
+}
+
+bool KQZipArchiveFinishWithReason(KQZipArchiveHandle handle, uint64_t* size, char* reason, size_t capacity)
+{
     CKQZipArchiveEncoder* e = Writer(handle);
     if (!e) return false;
     bool complete = e->Done(size);
+    if (!complete && reason && capacity > 0) {
+        std::snprintf(reason, capacity, "%s", e->Failed() ? e->LastErrorMessage() : "unidentified problem while finishing an archive");
+    }
     delete e;
     return complete;
 }
