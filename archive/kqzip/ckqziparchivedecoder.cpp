@@ -1,5 +1,6 @@
 #include "kqzip/ckqziparchivedecoder.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "basic/exception.h"
@@ -75,19 +76,30 @@ void CKQZipArchiveDecoder::ReadDirectory()
     fs::file walk(fDataFile.path(), fs::file::read_only);
     nio::buffered_input in(walk, 65536);
     in.begin();
-    auto directory = std::make_unique<zip::directory>();
-    directory->read(in);
-    fDirectory = std::move(directory);
+    std::vector<zip_item_info> records;
+    zip::directory().read(in, [&](const zip::item_header& header) { records.push_back(RecordOf(header)); });
+    // Entries of one name share the first one's handle: sorted by name, each
+    // run of equal names points to its lowest position.
+    std::vector<std::uint32_t> order(records.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return records[a].name < records[b].name; });
+    std::vector<std::uint32_t> first(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        first[order[i]] = i > 0 && records[order[i]].name == records[order[i - 1]].name ? first[order[i - 1]] : order[i];
+    fRecords = std::move(records);
+    fFirstOfName = std::move(first);
+    fDirectoryRead = true;
 }
 
 CKQZipArchiveDecoder::zip_item_info CKQZipArchiveDecoder::RecordOf(const zip::item_header& header)
 {
     zip_item_info record;
     record.kind = header.folder ? 0 : 1;
+    // "-" is what some writers name standard input.
     record.name = header.folder || !(header.name.empty() || header.name == "-") ? header.name : "file";
     record.first_time = record.second_time = header.modification.value();
     record.attributes = header.external_attributes & 0x37;
-    record.permissions = header.folder ? generic::directory().permissions : generic::file().permissions;
+    record.permissions = header.folder ? 0750 : 0640;  // the generic reader's defaults
     if (header.folder) return record;
     record.packed_size = header.compressed_size;
     record.size = header.uncompressed_size;
@@ -103,14 +115,10 @@ CKQZipArchiveDecoder::zip_item_info CKQZipArchiveDecoder::RecordOf(const zip::it
 const CKQZipArchiveDecoder::zip_item_info* CKQZipArchiveDecoder::GetNextItemInfo(bool want_handle)
 {
     if (!fDecoder) return nullptr;
-    if (!fDirectory) ReadDirectory();
-    if (fNext >= fDirectory->items().size()) return nullptr;
-    const zip::item_header& header = fDirectory->items()[fNext++];
-    if (!want_handle) return &gWalkMarker;
-    const std::string& name = header.folder || !(header.name.empty() || header.name == "-") ? header.name : "file";
-    auto found = fEntries.find(name);
-    if (found != fEntries.end()) return &found->second;
-    return &fEntries.emplace(name, RecordOf(header)).first->second;
+    if (!fDirectoryRead) ReadDirectory();
+    if (fNext >= fRecords.size()) return nullptr;
+    std::size_t at = fNext++;
+    return want_handle ? &fRecords[fFirstOfName[at]] : &gWalkMarker;
 }
 
 void CKQZipArchiveDecoder::StartFileDecoding(const zip_item_info* info)

@@ -4,7 +4,7 @@
 // entries to disk and reads the decoded data of one entry at a time. The
 // directory is read once, on the calling thread: a walk costs no hand-over
 // between threads per entry.
-#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -53,9 +53,10 @@ private:
 
     std::unique_ptr<zip::decoder> fDecoder;
     fs::file fDataFile;
-    std::unique_ptr<zip::directory> fDirectory;  // null until the first walk reads it
-    std::size_t fNext = 0;                       // the walk's position in the directory
+    bool fDirectoryRead = false;            // the first walk reads it
+    std::vector<zip_item_info> fRecords;    // the entries in directory order; never resized once read
+    std::vector<std::uint32_t> fFirstOfName;  // per entry, the first entry of the same name: its handle
+    std::size_t fNext = 0;                  // the walk's position in the directory
     nio::input* fOpenEntry = nullptr;
     std::string fPassphrase;
-    std::map<std::string, zip_item_info> fEntries;  // ordered by the bytes of the names
 };

@@ -11,9 +11,8 @@ constexpr const char* damaged = "zip central directory does not match its end re
 
 }  // namespace
 
-void directory::read(nio::input& archive)
+void directory::read(nio::input& archive, const std::function<void(const item_header&)>& each)
 {
-    _items.clear();
     _front = 0;
     end_header_group group;
     read_end_header_group(archive, group);
@@ -31,17 +30,17 @@ void directory::read(nio::input& archive)
     if (!archive.seek(start) || archive.read(bytes.data(), bytes.size()) != bytes.size()) throw basic::format_exception(damaged);
     if (bytes.compare(0, 4, "PK\x01\x02", 4) != 0) throw basic::format_exception(damaged);
     nio::block records(bytes.data(), bytes.size());
-    _items.reserve(static_cast<std::size_t>(group.total_entries));
+    std::uint64_t count = 0;
     while (records.tell() < bytes.size()) {
         item_header header;
         read_item_header(records, header);
         if (!header.central) throw basic::format_exception("bad zip item header");
         if (header.local_offset >= group.directory_offset) throw basic::format_exception("zip item lies beyond the central directory");
         header.local_offset += _front;
-        _items.push_back(std::move(header));
+        each(header);
+        ++count;
     }
     // Writers without zip64 records keep the count's low 16 bits only.
-    std::uint64_t count = _items.size();
     if (count != group.total_entries && !(group.total_entries < 0xFFFF && (count & 0xFFFF) == group.total_entries))
         throw basic::format_exception(damaged);
 }

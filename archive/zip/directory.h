@@ -5,7 +5,7 @@
 // must start before the directory. Data in front of the archive (a
 // self-extractor's program) is found by where the directory really ends; its
 // length is added to every offset, as the recorded ones count from the archive.
-#include <vector>
+#include <functional>
 
 #include "nio/input.h"
 #include "zip/records.h"
@@ -14,12 +14,14 @@ namespace zip {
 
 class directory {
 public:
-    void read(nio::input& archive);  // throws basic::format_exception on damage
-    const std::vector<item_header>& items() const { return _items; }
+    // Hands each central header to `each` in directory order, with the offset
+    // of its local header from the start of the file. The count is checked at
+    // the end: a walk that throws basic::format_exception may have handed out
+    // some headers already.
+    void read(nio::input& archive, const std::function<void(const item_header&)>& each);
     std::uint64_t front_bytes() const { return _front; }  // bytes before the archive proper
 
 private:
-    std::vector<item_header> _items;
     std::uint64_t _front = 0;
 };
 

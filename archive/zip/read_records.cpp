@@ -125,11 +125,23 @@ void parse_extra_block(item_header& h)
     }
 }
 
+// Printable ASCII reads the same in every code page names come in.
+bool printable_ascii(const std::string& s)
+{
+    for (char c : s)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
 void decode_name(item_header& h, const std::string& raw)
 {
     bool utf8 = h.host == 3 || (h.flags & utf8_flag);
-    nio::block source(raw.data(), raw.size());
-    h.name = raw.empty() ? std::string() : nio::read(source, utf8 ? nio::utf8_codepage : nio::system_codepage, raw.size());
+    if (printable_ascii(raw)) {
+        h.name = raw;
+    } else {
+        nio::block source(raw.data(), raw.size());
+        h.name = nio::read(source, utf8 ? nio::utf8_codepage : nio::system_codepage, raw.size());
+    }
     h.folder = (!h.name.empty() && h.name.back() == '/') || (h.host == 0 && (h.external_attributes & 0x10));
     if (h.host != 3 && h.name.find('/') == std::string::npos) {
         if (!h.name.empty() && h.name.back() == '\\') h.folder = true;

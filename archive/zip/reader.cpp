@@ -1,6 +1,7 @@
 #include "zip/reader.h"
 
 #include <memory>
+#include <vector>
 
 #include "basic/exception.h"
 #include "nio/streams.h"
@@ -20,12 +21,10 @@ void reader::_run()
 
 void reader::run_directory()
 {
-    directory records;
-    records.read(_input);
-    for (const item_header& central : records.items()) {
-        item_header header = central;
-        _read_item(header);
-    }
+    // The whole directory is checked before the first entry is offered.
+    std::vector<item_header> headers;
+    directory().read(_input, [&](const item_header& header) { headers.push_back(header); });
+    for (item_header& header : headers) _read_item(header);
 }
 
 void reader::run_sequential()
