@@ -2,6 +2,9 @@
 // archives that replace an existing file, through the C interface.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "archive_tools.h"
 
 #include <csignal>
@@ -211,7 +214,7 @@ TEST(ArchiveKQZipRecovery, AnArchiveThatCannotBeFinishedKeepsTheOldOne)
         ok = KQZipArchiveFinish(h, nullptr) && ok;
     }
     EXPECT_FALSE(ok);
-    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
     EXPECT_EQ(read_file(path), old_bytes);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "a temporary file was left";
 }

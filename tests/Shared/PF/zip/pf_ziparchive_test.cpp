@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -227,7 +230,7 @@ TEST_F(ZipArchiveTest, AFailedSaveCarriesTheSystemsReason)
     EXPECT_FALSE(saved);
     std::unique_ptr<PF_Error> owned(error);
     ASSERT_NE(error, nullptr);
-    EXPECT_NE(std::string(error->Reason().Buffer()).find("File too large"), std::string::npos) << error->Reason().Buffer();
+    EXPECT_NE(std::string(error->Reason().Buffer()).find(std::strerror(EFBIG)), std::string::npos) << error->Reason().Buffer();
     EXPECT_EQ(ReadFile(Path("doc.zavo")), "the previous document");
     EXPECT_EQ(FilesIn(fFolder), 1u) << "a temporary file was left";
 }
