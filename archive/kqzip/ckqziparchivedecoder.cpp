@@ -77,7 +77,9 @@ void CKQZipArchiveDecoder::ReadDirectory()
     nio::buffered_input in(walk, 65536);
     in.begin();
     std::vector<zip_item_info> records;
-    zip::directory().read(in, [&](const zip::item_header& header) { records.push_back(RecordOf(header)); });
+    zip::directory().read(
+        in, [&](const zip::item_header& header) { records.push_back(RecordOf(header)); },
+        [&](std::uint64_t count) { records.reserve(static_cast<std::size_t>(count)); });
     // Entries of one name share the first one's handle: sorted by name, each
     // run of equal names points to its lowest position.
     std::vector<std::uint32_t> order(records.size());

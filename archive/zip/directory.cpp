@@ -11,7 +11,8 @@ constexpr const char* damaged = "zip central directory does not match its end re
 
 }  // namespace
 
-void directory::read(nio::input& archive, const std::function<void(const item_header&)>& each)
+void directory::read(nio::input& archive, const std::function<void(const item_header&)>& each,
+                     const std::function<void(std::uint64_t)>& expect)
 {
     _front = 0;
     end_header_group group;
@@ -24,6 +25,7 @@ void directory::read(nio::input& archive, const std::function<void(const item_he
     std::uint64_t start = group.directory_offset + _front;
     // Each central header takes at least 46 bytes: a count the size cannot hold is a lie.
     if (group.total_entries > group.directory_size / 46) throw basic::format_exception(damaged);
+    if (expect) expect(group.total_entries);
     if (group.directory_size == 0) return;
 
     std::string bytes(static_cast<std::size_t>(group.directory_size), '\0');

@@ -17,8 +17,10 @@ public:
     // Hands each central header to `each` in directory order, with the offset
     // of its local header from the start of the file. The count is checked at
     // the end: a walk that throws basic::format_exception may have handed out
-    // some headers already.
-    void read(nio::input& archive, const std::function<void(const item_header&)>& each);
+    // some headers already. `expect`, when given, first hears the count the
+    // end record promises (never more than the directory's size can hold).
+    void read(nio::input& archive, const std::function<void(const item_header&)>& each,
+              const std::function<void(std::uint64_t)>& expect = {});
     std::uint64_t front_bytes() const { return _front; }  // bytes before the archive proper
 
 private:
