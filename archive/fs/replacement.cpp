@@ -8,7 +8,6 @@
 
 #include "fs/filesystem_exception.h"
 #include "fs/functions.h"
-#include "nio/paths.h"
 
 namespace fs {
 
