@@ -100,10 +100,34 @@ const entry* distance_meanings_table()
     return meanings.e;
 }
 
+// The fixed codes are the same for every block: built once and shared by
+// every decoder, which only reads them.
+struct fixed_codes {
+    decode_table literals{literal_root};
+    decode_table distances{distance_root};
+    explicit fixed_codes(bool deflate64)
+    {
+        unsigned char lengths[288 + 32];
+        std::memset(lengths, 8, 144);
+        std::memset(lengths + 144, 9, 112);
+        std::memset(lengths + 256, 7, 24);
+        std::memset(lengths + 280, 8, 8);
+        std::memset(lengths + 288, 5, 32);
+        literals.construct(lengths, 288, literal_meanings_for(deflate64));
+        distances.construct(lengths + 288, 32, distance_meanings_table());
+    }
+};
+
+const fixed_codes& fixed_codes_for(bool deflate64)
+{
+    static const fixed_codes deflate(false), deflate64_form(true);
+    return deflate64 ? deflate64_form : deflate;
+}
+
 class block_decoder {
 public:
     block_decoder(bits_in& in, lz::output_window& window, bool deflate64, bool own_form)
-        : _in(in), _window(window), _own_form(own_form),
+        : _in(in), _window(window), _own_form(own_form), _fixed(fixed_codes_for(deflate64)),
           _literal_meanings(literal_meanings_for(deflate64)), _distance_meanings(distance_meanings_table())
     {
     }
@@ -137,21 +161,12 @@ private:
 
     void use_fixed_codes()
     {
-        if (_fixed_codes) return;
-        unsigned char lengths[288 + 32];
-        std::memset(lengths, 8, 144);
-        std::memset(lengths + 144, 9, 112);
-        std::memset(lengths + 256, 7, 24);
-        std::memset(lengths + 280, 8, 8);
-        std::memset(lengths + 288, 5, 32);
-        _literals.construct(lengths, 288, _literal_meanings);
-        _distances.construct(lengths + 288, 32, _distance_meanings);
-        _fixed_codes = true;
+        _literals = &_fixed.literals;
+        _distances = &_fixed.distances;
     }
 
     void read_dynamic_codes()
     {
-        _fixed_codes = false;
         unsigned hlit = static_cast<unsigned>(required_bits(_in, 5)) + 257;
         unsigned hdist = static_cast<unsigned>(required_bits(_in, _own_form ? 6 : 5)) + 1;
         unsigned hclen = static_cast<unsigned>(required_bits(_in, 4)) + 4;
@@ -183,8 +198,10 @@ private:
             }
             for (; repeat > 0 && n < total; --repeat) lengths[n++] = value;
         }
-        _literals.construct(lengths, hlit, _literal_meanings);
-        _distances.construct(lengths + hlit, hdist, _distance_meanings);
+        _dynamic_literals.construct(lengths, hlit, _literal_meanings);
+        _dynamic_distances.construct(lengths + hlit, hdist, _distance_meanings);
+        _literals = &_dynamic_literals;
+        _distances = &_dynamic_distances;
     }
 
     // Runs the fast loop while the input holds enough bytes for it and steps
@@ -211,8 +228,8 @@ private:
         unsigned char* const out_end = base + _window.limit();
         unsigned char* const out_fast_end = out_end - fast_room;
         const std::size_t history = _window.history();
-        const entry* const literals = _literals.entries();
-        const entry* const distances = _distances.entries();
+        const entry* const literals = _literals->entries();
+        const entry* const distances = _distances->entries();
         const std::uint64_t literal_mask = (1u << literal_root) - 1;
         const std::uint64_t distance_mask = (1u << distance_root) - 1;
         bool ended = false;
@@ -278,14 +295,14 @@ private:
     // One symbol through the padding bit input; true at the end of the block.
     bool decode_one()
     {
-        entry e = next_entry(_literals);
+        entry e = next_entry(*_literals);
         if (e.kind == decode_table::literal) {
             _window.add_char(static_cast<unsigned char>(e.value));
             return false;
         }
         if (e.kind == decode_table::end_of_block) return true;
         std::size_t length = e.value + extra_bits(e.extra);
-        entry d = next_entry(_distances);
+        entry d = next_entry(*_distances);
         std::size_t distance_minus_1 = d.value + extra_bits(d.extra);
         _window.copy(distance_minus_1, length);
         return false;
@@ -308,9 +325,11 @@ private:
     bool _own_form;
     const entry* _literal_meanings;
     const entry* _distance_meanings;
-    bool _fixed_codes = false;
-    decode_table _literals{literal_root};
-    decode_table _distances{distance_root};
+    const fixed_codes& _fixed;
+    decode_table _dynamic_literals{literal_root};
+    decode_table _dynamic_distances{distance_root};
+    const decode_table* _literals = nullptr;  // the current block's codes, fixed or dynamic
+    const decode_table* _distances = nullptr;
     length_code _lengths_code;
 };
 

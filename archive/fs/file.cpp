@@ -35,7 +35,7 @@ int file::_open(const std::string& path, int mode)
     case closed: return -1;
     case read_only: flags = O_RDONLY; break;
     case read_write: flags = O_RDWR; break;
-    case create_new: flags = O_WRONLY | O_CREAT | O_EXCL; break;
+    case create_new: flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     case create_or_truncate: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
     default: throw nio::exception("unknown file open mode");
     }

@@ -71,10 +71,18 @@ void time::set_dos(unsigned date, unsigned time_of_day)
     t.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
     t.tm_year = 80 + static_cast<int>((date >> 9) & 0x7F);
     t.tm_isdst = -1;
-    std::time_t seconds;
-    {
-        std::lock_guard<std::mutex> hold(local_time_lock());
-        seconds = std::mktime(&t);
+    // The fields as if they were UTC, less the zone's offset at that moment.
+    // Unlike mktime(), which reads the zone file again on every call (a
+    // system call per entry of an archive), this reads it once.
+    static const bool zone_read = (tzset(), true);
+    (void)zone_read;
+    std::time_t as_utc = timegm(&t);
+    std::time_t seconds = static_cast<std::time_t>(-1);
+    std::tm local{};
+    if (as_utc != static_cast<std::time_t>(-1) && localtime_r(&as_utc, &local)) {
+        seconds = as_utc - local.tm_gmtoff;
+        // Near a change of the offset, the offset at the result is the right one.
+        if (localtime_r(&seconds, &local)) seconds = as_utc - local.tm_gmtoff;
     }
     _ticks = seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<std::uint64_t>(seconds) * ticks_per_second + epoch_1970;
     _utc_date_time = 0;

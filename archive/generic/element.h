@@ -68,6 +68,7 @@ struct data {
     std::uint64_t size = 0;         // decoded size as the directory records it
     std::uint64_t packed_size = 0;  // stored size as the directory records it
     std::uint32_t crc = 0;
+    std::uint32_t method = ~std::uint32_t(0);  // as the directory records it; all ones: unknown
 };
 
 class fork : public element {

@@ -86,46 +86,64 @@ void encoder::assign_lengths()
     std::vector<unsigned> depth(next, 0);
     for (int i = next - 2; i >= 0; --i) depth[i] = depth[parent[i]] + 1;
 
+    unsigned deepest = 0;
     std::vector<unsigned> lengths_of(used.size());
-    for (unsigned i = 0; i < used.size(); ++i) lengths_of[i] = depth[i];
-    limit_lengths(used, lengths_of);
+    for (unsigned i = 0; i < used.size(); ++i) deepest = std::max(deepest, lengths_of[i] = depth[i]);
+    if (deepest > _longest) limit_lengths(used, lengths_of);
     for (unsigned i = 0; i < used.size(); ++i) _length[used[i]] = static_cast<unsigned char>(lengths_of[i]);
 }
 
-// Lengths beyond the longest allowed are repaired as zlib does: take one code
-// of the largest length below the maximum, make it two codes a bit longer,
-// and drop one code of the maximum length; then hand the lengths out again,
-// the longest to the least frequent symbols.
-void encoder::limit_lengths(std::vector<unsigned>& used, std::vector<unsigned>& lengths_of)
+// The optimal code whose lengths stay within the longest allowed, by package-merge:
+// each round pairs the cheapest items of the last list into packages and merges
+// them with the leaves; after longest - 1 rounds, a leaf's code length is the
+// number of times it appears in the cheapest 2n - 2 items. Right for any
+// frequencies, unlike repairs that guess how deep the clamped leaves were.
+// Only called when the plain Huffman tree is too deep, which is rare.
+void encoder::limit_lengths(const std::vector<unsigned>& used, std::vector<unsigned>& lengths_of)
 {
-    std::vector<unsigned> per_length(_longest + 1, 0);
-    int overflow = 0;
-    for (unsigned& len : lengths_of) {
-        if (len > _longest) {
-            len = _longest;
-            ++overflow;
+    struct item {
+        std::uint64_t weight;
+        int first, second;  // two items of the previous list, or first = -1 and second the leaf
+    };
+    const unsigned n = static_cast<unsigned>(used.size());
+    std::vector<unsigned> leaves(n);
+    for (unsigned i = 0; i < n; ++i) leaves[i] = i;
+    auto weight = [&](unsigned leaf) { return std::max<std::uint64_t>(1, _frequency[used[leaf]]); };
+    std::stable_sort(leaves.begin(), leaves.end(), [&](unsigned a, unsigned b) { return weight(a) < weight(b); });
+
+    std::vector<item> pool;
+    pool.reserve(2 * n * _longest);
+    std::vector<int> list;
+    for (unsigned leaf : leaves) {
+        list.push_back(static_cast<int>(pool.size()));
+        pool.push_back({weight(leaf), -1, static_cast<int>(leaf)});
+    }
+    for (unsigned round = 1; round < _longest; ++round) {
+        std::vector<int> merged;
+        merged.reserve(n + list.size() / 2);
+        unsigned next_leaf = 0;
+        for (std::size_t p = 0; p + 1 < list.size(); p += 2) {
+            std::uint64_t package = pool[list[p]].weight + pool[list[p + 1]].weight;
+            for (; next_leaf < n && pool[next_leaf].weight <= package; ++next_leaf) merged.push_back(static_cast<int>(next_leaf));
+            merged.push_back(static_cast<int>(pool.size()));
+            pool.push_back({package, list[p], list[p + 1]});
         }
-        ++per_length[len];
+        for (; next_leaf < n; ++next_leaf) merged.push_back(static_cast<int>(next_leaf));
+        list = std::move(merged);
     }
-    if (overflow == 0) return;
-    while (overflow > 0) {
-        unsigned bits = _longest - 1;
-        while (per_length[bits] == 0) --bits;
-        --per_length[bits];
-        per_length[bits + 1] += 2;
-        --per_length[_longest];
-        overflow -= 2;
+
+    std::fill(lengths_of.begin(), lengths_of.end(), 0);
+    std::vector<int> pending(list.begin(), list.begin() + (2 * n - 2));
+    while (!pending.empty()) {
+        const item& it = pool[pending.back()];
+        pending.pop_back();
+        if (it.first < 0) {
+            ++lengths_of[it.second];
+        } else {
+            pending.push_back(it.first);
+            pending.push_back(it.second);
+        }
     }
-    std::vector<unsigned> order(used.size());
-    for (unsigned i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
-        std::uint32_t fa = _frequency[used[a]], fb = _frequency[used[b]];
-        if (fa != fb) return fa < fb;
-        return lengths_of[a] > lengths_of[b];
-    });
-    unsigned k = 0;
-    for (unsigned len = _longest; len >= 1; --len)
-        for (unsigned n = 0; n < per_length[len]; ++n) lengths_of[order[k++]] = len;
 }
 
 void encoder::assign_codes()

@@ -23,7 +23,7 @@ public:
 
 private:
     void assign_lengths();
-    void limit_lengths(std::vector<unsigned>& by_frequency, std::vector<unsigned>& lengths_of);
+    void limit_lengths(const std::vector<unsigned>& used, std::vector<unsigned>& lengths_of);
     void assign_codes();
 
     unsigned _symbols = 0;

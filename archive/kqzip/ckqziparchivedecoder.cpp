@@ -1,5 +1,6 @@
 #include "kqzip/ckqziparchivedecoder.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "basic/exception.h"
@@ -7,6 +8,7 @@
 #include "fs/attributes.h"
 #include "fs/directory.h"
 #include "fs/functions.h"
+#include "fs/replacement.h"
 #include "nio/buffered_output.h"
 #include "nio/paths.h"
 #include "nio/streams.h"
@@ -42,33 +44,14 @@ CKQZipArchiveDecoder::CKQZipArchiveDecoder() : CKQZipError(kReaderClassID) {}
 
 CKQZipArchiveDecoder::~CKQZipArchiveDecoder()
 {
-    try {
-        if (!Failed()) {
-            if (fReader) fReader->end();
-            if (fDecoder) fDecoder->end();
-        }
-    } catch (...) {
-        // A walk that failed unseen is not reported when the handle closes.
-    }
     fOpenEntry = nullptr;
     fDecoder.reset();
-    fReader.reset();
-}
-
-void CKQZipArchiveDecoder::StartReader()
-{
-    fReader = std::make_unique<zip::reader>(fWalkFile, false, false);
-    fReader->passphrase(fPassphrase);
-    fReader->begin();
 }
 
 void CKQZipArchiveDecoder::Init(const char* path, const char* passphrase)
 {
     if (!fs::exists(path)) throw basic::exception("the archive does not exist");
     fPassphrase = passphrase ? passphrase : "";
-    fWalkFile.set_path(path);
-    fWalkFile.open();
-    StartReader();
     fDataFile.set_path(path);
     fDataFile.open();
     fDecoder = std::make_unique<zip::decoder>(fDataFile);
@@ -79,70 +62,65 @@ void CKQZipArchiveDecoder::Init(const char* path, const char* passphrase)
 void CKQZipArchiveDecoder::SetPassphrase(const char* passphrase)
 {
     fPassphrase = passphrase;
-    if (fReader) fReader->passphrase(fPassphrase);
     if (fDecoder) fDecoder->passphrase(fPassphrase);
 }
 
 void CKQZipArchiveDecoder::GotoBeginning()
 {
-    std::unique_ptr<zip::reader> old = std::move(fReader);
-    std::exception_ptr failure;
-    try {
-        if (old) old->end();
-    } catch (...) {
-        failure = std::current_exception();  // reported once the walk has restarted
-    }
-    old.reset();
-    if (!fWalkFile.seek(0)) throw basic::format_exception("zip reader cannot seek within the archive");
-    StartReader();
-    if (failure) std::rethrow_exception(failure);
+    fNext = 0;
+}
+
+// Read through a file of its own, so the decoder's buffered position is left alone.
+void CKQZipArchiveDecoder::ReadDirectory()
+{
+    fs::file walk(fDataFile.path(), fs::file::read_only);
+    nio::buffered_input in(walk, 65536);
+    in.begin();
+    std::vector<zip_item_info> records;
+    zip::directory().read(
+        in, [&](const zip::item_header& header) { records.push_back(RecordOf(header)); },
+        [&](std::uint64_t count) { records.reserve(static_cast<std::size_t>(count)); });
+    // Entries of one name share the first one's handle: sorted by name, each
+    // run of equal names points to its lowest position.
+    std::vector<std::uint32_t> order(records.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return records[a].name < records[b].name; });
+    std::vector<std::uint32_t> first(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        first[order[i]] = i > 0 && records[order[i]].name == records[order[i - 1]].name ? first[order[i - 1]] : order[i];
+    fRecords = std::move(records);
+    fFirstOfName = std::move(first);
+    fDirectoryRead = true;
+}
+
+CKQZipArchiveDecoder::zip_item_info CKQZipArchiveDecoder::RecordOf(const zip::item_header& header)
+{
+    zip_item_info record;
+    record.kind = header.folder ? 0 : 1;
+    // "-" is what some writers name standard input.
+    record.name = header.folder || !(header.name.empty() || header.name == "-") ? header.name : "file";
+    record.first_time = record.second_time = header.modification.value();
+    record.attributes = header.external_attributes & 0x37;
+    record.permissions = header.folder ? 0750 : 0640;  // the generic reader's defaults
+    if (header.folder) return record;
+    record.packed_size = header.compressed_size;
+    record.size = header.uncompressed_size;
+    record.crc = header.crc;
+    record.data.offset = header.local_offset;
+    record.data.size = header.uncompressed_size;
+    record.data.packed_size = header.compressed_size;
+    record.data.crc = header.crc;
+    record.data.method = header.method;
+    return record;
 }
 
 const CKQZipArchiveDecoder::zip_item_info* CKQZipArchiveDecoder::GetNextItemInfo(bool want_handle)
 {
-    if (!fReader) return nullptr;
-    zip_item_info record;
-    bool file_found = false, fork_found = false;
-    for (;;) {
-        generic::element* e = fReader->next();
-        if (!e) {
-            // The walk ended: a reader that stopped on damage says why.
-            fReader->end();
-            return nullptr;
-        }
-        if (generic::directory* d = e->as_directory()) {
-            record.kind = 0;
-            record.name = d->name;
-            record.first_time = d->first_time;
-            record.second_time = d->second_time;
-            record.attributes = d->attributes;
-            record.permissions = d->permissions;
-            file_found = fork_found = true;
-        } else if (generic::file* f = e->as_file()) {
-            record.first_time = f->first_time;
-            record.second_time = f->second_time;
-            record.attributes = f->attributes;
-            record.permissions = f->permissions;
-            file_found = true;
-        } else if (generic::fork* k = e->as_fork()) {
-            if (k->type != 0) {
-                fReader->done();
-                throw basic::exception("unexpected reader fork type");
-            }
-            record.kind = 1;
-            record.data = k->data;
-            record.name = k->name;
-            record.packed_size = k->packed_size;
-            record.size = k->size;
-            record.crc = k->crc;
-            fork_found = true;
-        }
-        fReader->done();
-        if (file_found && fork_found) break;
-    }
-    if (!want_handle) return &gWalkMarker;
-    auto inserted = fEntries.emplace(record.name, record);
-    return &inserted.first->second;
+    if (!fDecoder) return nullptr;
+    if (!fDirectoryRead) ReadDirectory();
+    if (fNext >= fRecords.size()) return nullptr;
+    std::size_t at = fNext++;
+    return want_handle ? &fRecords[fFirstOfName[at]] : &gWalkMarker;
 }
 
 void CKQZipArchiveDecoder::StartFileDecoding(const zip_item_info* info)
@@ -200,23 +178,23 @@ void CKQZipArchiveDecoder::ExtractItemTo(const zip_item_info* info, const char* 
     }
 }
 
+// The entry goes to a new file beside the target, which replaces the target
+// only once the entry has passed its checks: a damaged entry never costs the
+// file it would have replaced. Every failure ends the entry, so the next one
+// can be read.
 void CKQZipArchiveDecoder::ExtractFile(const zip_item_info& info, const std::string& target, bool restore_times)
 {
     StartFileDecoding(&info);
-    fs::file out;
-    out.set_path(target);
-    out.create(true);
     try {
-        nio::buffered_output buffered(out, 65536);
+        fs::replacement out(target, true, fs::replacement::kFlushWhenReplacing);
+        nio::buffered_output buffered(out.file(), 65536);
         buffered.begin();
         nio::copy(*fOpenEntry, buffered, nio::all_bytes);
         buffered.flush();
-        out.close();
         FinishFileDecoding();  // the CRC and size checks: a damaged entry fails here
+        out.commit();
     } catch (...) {
-        // No half-written or unchecked file is left behind.
-        out.close();
-        out.unlink(false);
+        AbandonFileDecoding();
         throw;
     }
     if (restore_times) {
@@ -225,6 +203,12 @@ void CKQZipArchiveDecoder::ExtractFile(const zip_item_info& info, const std::str
         attributes.mode = 0666;
         attributes.apply(target);
     }
+}
+
+void CKQZipArchiveDecoder::AbandonFileDecoding()
+{
+    fOpenEntry = nullptr;
+    fDecoder->discard();
 }
 
 void CKQZipArchiveDecoder::CreateDirectory(const zip_item_info& info, const std::string& target, bool restore_times)

@@ -1,8 +1,10 @@
 #pragma once
 // The object behind a reader handle: walks the entries of one archive in
 // directory order, hands out one stable handle per entry name, extracts
-// entries to disk and reads the decoded data of one entry at a time.
-#include <map>
+// entries to disk and reads the decoded data of one entry at a time. The
+// directory is read once, on the calling thread: a walk costs no hand-over
+// between threads per entry.
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -10,7 +12,7 @@
 #include "kqzip/ckqziperror.h"
 #include "kqzip/kqzip.h"
 #include "zip/decoder.h"
-#include "zip/reader.h"
+#include "zip/directory.h"
 
 class CKQZipArchiveDecoder : public CKQZipError {
 public:
@@ -39,19 +41,22 @@ public:
     void StartFileDecoding(const zip_item_info* info);
     std::size_t DecodeNextPortion(void* buffer, std::size_t length);
     void FinishFileDecoding();
+    void AbandonFileDecoding();  // ends the open entry without its checks
 
     static void FillItemInfo(const zip_item_info& record, KQZipItemInfo& info);
 
 private:
-    void StartReader();
+    void ReadDirectory();
+    static zip_item_info RecordOf(const zip::item_header& header);
     void ExtractFile(const zip_item_info& info, const std::string& target, bool restore_times);
     void CreateDirectory(const zip_item_info& info, const std::string& target, bool restore_times);
 
-    std::unique_ptr<zip::reader> fReader;
     std::unique_ptr<zip::decoder> fDecoder;
-    fs::file fWalkFile;
     fs::file fDataFile;
+    bool fDirectoryRead = false;            // the first walk reads it
+    std::vector<zip_item_info> fRecords;    // the entries in directory order; never resized once read
+    std::vector<std::uint32_t> fFirstOfName;  // per entry, the first entry of the same name: its handle
+    std::size_t fNext = 0;                  // the walk's position in the directory
     nio::input* fOpenEntry = nullptr;
     std::string fPassphrase;
-    std::map<std::string, zip_item_info> fEntries;  // ordered by the bytes of the names
 };

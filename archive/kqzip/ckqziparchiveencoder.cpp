@@ -25,6 +25,7 @@ CKQZipArchiveEncoder::~CKQZipArchiveEncoder()
     // A writer still running is stopped: release it from the pipe first.
     fEntryPipe.abandon();
     fWriter.reset();
+    fArchive.reset();
 }
 
 void CKQZipArchiveEncoder::Init(const char* path, int method, int level, const char* passphrase, int encryption, bool overwrite)
@@ -32,9 +33,8 @@ void CKQZipArchiveEncoder::Init(const char* path, int method, int level, const c
     if (!path || !*path) throw basic::exception("no archive file is specified (zero pointer to string)");
     SpecifyCompression(method, level);
     SpecifyEncryption(passphrase, encryption);
-    fArchive.set_path(path);
-    fArchive.create(overwrite);
-    fWriter = std::make_unique<zip::writer>(fArchive);
+    fArchive = std::make_unique<fs::replacement>(path, overwrite);
+    fWriter = std::make_unique<zip::writer>(fArchive->file());
     fWriter->begin();
     fEntryInProgress = false;
 }
@@ -69,7 +69,8 @@ void CKQZipArchiveEncoder::SpecifyEncryption(const char* passphrase, int encrypt
 
 std::uint64_t CKQZipArchiveEncoder::GetCurrentArchiveSize() const
 {
-    std::int64_t size = fArchive.size();  // from the file's metadata: the writer's position is left alone
+    // From the file's metadata: the writer's position is left alone.
+    std::int64_t size = fArchive ? fArchive->file().size() : -1;
     return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
@@ -84,7 +85,9 @@ std::string CKQZipArchiveEncoder::Unroot(const std::string& name, const std::str
     std::string prefix = root;
     if (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
     std::string result = name;
-    if (!prefix.empty() && result.compare(0, prefix.size(), prefix) == 0) result.erase(0, prefix.size());
+    // The root is a folder: "/a/b" is not a root of "/a/bc".
+    bool below = result.compare(0, prefix.size(), prefix) == 0 && (result.size() == prefix.size() || result[prefix.size()] == '/');
+    if (!prefix.empty() && below) result.erase(0, prefix.size());
     if (!result.empty() && result[0] == '/') result.erase(0, 1);
     return result;
 }
@@ -281,6 +284,7 @@ void CKQZipArchiveEncoder::AddDirectory(const std::string& path, const std::stri
         return;
     }
     std::string name = path;
+    if (Unroot(name, root).empty()) return;  // the root folder itself makes no entry
     KQZipItemInfo info{};
     info.szName = name.c_str();
     info.uCreationTime = attributes.status_change.value();
@@ -342,8 +346,9 @@ bool CKQZipArchiveEncoder::Done(std::uint64_t* size)
             if (fEntryInProgress) FinishFileEncoding();  // a caller's slip: finish the entry rather than lose it
             if (fWriter->next()) throw basic::exception("unexpected writer behavior");
             fWriter->end();
-            fArchive.close();
-            if (size) *size = static_cast<std::uint64_t>(fs::file(fArchive.path(), fs::file::read_only).size());
+            std::uint64_t written = GetCurrentArchiveSize();
+            fArchive->commit();
+            if (size) *size = written;
         }
     } catch (const basic::exception& e) {
         SetLastErrorMessage(e.what());
@@ -354,6 +359,6 @@ bool CKQZipArchiveEncoder::Done(std::uint64_t* size)
     }
     fEntryPipe.abandon();
     fWriter.reset();
-    fArchive.close();
+    fArchive.reset();  // an archive not committed is thrown away
     return complete;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "fs/file.h"
+#include "fs/replacement.h"
 #include "kqzip/ckqziperror.h"
 #include "kqzip/kqzip.h"
 #include "nio/pipe.h"
@@ -43,7 +44,7 @@ private:
     [[noreturn]] void RaiseWriterFailure();
     static std::string Unroot(const std::string& name, const std::string& root);
 
-    fs::file fArchive;
+    std::unique_ptr<fs::replacement> fArchive;  // the new archive until Done() puts it in place
     std::unique_ptr<zip::writer> fWriter;
     fs::file fSource;
     nio::pipe fEntryPipe;

@@ -2,6 +2,8 @@
 // turns any exception into false (or -1) and a message kept in the handle.
 #include "kqzip/kqzip.h"
 
+#include <cstdio>
+
 #include "basic/exception.h"
 #include "crc/crc32.h"
 #include "kqzip/ckqziparchivedecoder.h"
@@ -9,14 +11,17 @@
 
 namespace {
 
+// Null for a null handle or one of the other kind (which then records why).
 CKQZipArchiveEncoder* Writer(KQZipArchiveHandle handle)
 {
+    if (!handle) return nullptr;
     auto* error = static_cast<CKQZipError*>(handle);
     return error->ValidateClassID(CKQZipError::kWriterClassID) ? static_cast<CKQZipArchiveEncoder*>(error) : nullptr;
 }
 
 CKQZipArchiveDecoder* Reader(KQZipArchiveHandle handle)
 {
+    if (!handle) return nullptr;
     auto* error = static_cast<CKQZipError*>(handle);
     return error->ValidateClassID(CKQZipError::kReaderClassID) ? static_cast<CKQZipArchiveDecoder*>(error) : nullptr;
 }
@@ -60,6 +65,7 @@ const char* KQZipGetLastErrorMessage(KQZipArchiveHandle handle)
 bool KQZipArchiveCreate(const char* path, bool overwrite, int compression, int level, const char* passphrase, int encryption,
                         KQZipArchiveHandle* handle)
 {
+    if (!handle) return false;
     *handle = nullptr;
     CKQZipArchiveEncoder* encoder;
     try {
@@ -92,7 +98,8 @@ bool KQZipSpecifyEncryption(KQZipArchiveHandle handle, const char* passphrase, i
 bool KQZipGetCurrentArchiveSize(KQZipArchiveHandle handle, uint64_t* size)
 {
     CKQZipArchiveEncoder* e = Writer(handle);
-    return e && Guarded(e, "while returning current archive size", [&](CKQZipArchiveEncoder* w) { *size = w->GetCurrentArchiveSize(); });
+    if (e && !size) e->SetLastErrorMessage("no place for the size is specified (function KQZipGetCurrentArchiveSize)");
+    return e && size && Guarded(e, "while returning current archive size", [&](CKQZipArchiveEncoder* w) { *size = w->GetCurrentArchiveSize(); });
 }
 
 bool KQZipSetProgressCallback(KQZipArchiveHandle handle, KQZipProgressCallback callback, void* user_data)
@@ -135,15 +142,24 @@ bool KQZipFileFinish(KQZipArchiveHandle handle)
 
 bool KQZipArchiveFinish(KQZipArchiveHandle handle, uint64_t* size)
 {
+    return KQZipArchiveFinishWithReason(handle, size, nullptr, 0);
+}
+
+bool KQZipArchiveFinishWithReason(KQZipArchiveHandle handle, uint64_t* size, char* reason, size_t capacity)
+{
     CKQZipArchiveEncoder* e = Writer(handle);
     if (!e) return false;
     bool complete = e->Done(size);
+    if (!complete && reason && capacity > 0) {
+        std::snprintf(reason, capacity, "%s", e->Failed() ? e->LastErrorMessage() : "unidentified problem while finishing an archive");
+    }
     delete e;
     return complete;
 }
 
 bool KQZipArchiveOpen(const char* path, const char* passphrase, KQZipArchiveHandle* handle)
 {
+    if (!handle) return false;
     *handle = nullptr;
     CKQZipArchiveDecoder* decoder;
     try {
@@ -186,6 +202,7 @@ bool KQZipGetNextItemHandle(KQZipArchiveHandle handle, KQZipItemHandle* item)
 
 bool KQZipGetItemInfo(KQZipItemHandle item, KQZipItemInfo* info)
 {
+    if (!item || !info) return false;
     CKQZipArchiveDecoder::FillItemInfo(*static_cast<const Item*>(item), *info);
     return true;
 }

@@ -50,6 +50,9 @@ bool KQZipFileFinish(KQZipArchiveHandle handle);
 /* Writes the central directory and frees the handle. False when the archive
    is not complete: an earlier call failed or the directory could not be written. */
 bool KQZipArchiveFinish(KQZipArchiveHandle handle, uint64_t* size);
+/* The same, and when it fails the reason (with the system's, such as "No space
+   left on device") is copied into `reason`, cut to `capacity` bytes with its end. */
+bool KQZipArchiveFinishWithReason(KQZipArchiveHandle handle, uint64_t* size, char* reason, size_t capacity);
 
 /* Reading. The handle is stored even when opening fails; KQZipArchiveClose frees it. */
 bool KQZipArchiveOpen(const char* path, const char* passphrase, KQZipArchiveHandle* handle);

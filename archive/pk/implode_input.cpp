@@ -92,6 +92,7 @@ void implode_input::refill()
     while (_remaining > 0 && _chunk.size() < window_size) {
         if (_bits->read_bits(1)) {
             emit(static_cast<unsigned char>(_literal_tree ? decode(_literals, "bad implode literal code") : _bits->read_bits(8)));
+            if (_bits->overrun()) throw basic::algorithm_exception("implode data ends before the entry's size");
             continue;
         }
         std::uint64_t low = static_cast<std::uint64_t>(_bits->read_bits(low_bits));
@@ -99,6 +100,7 @@ void implode_input::refill()
         int code = decode(_lengths, "bad implode length code");
         unsigned length = static_cast<unsigned>(code) + (_literal_tree ? 3 : 2);
         if (code == 63) length += static_cast<unsigned>(_bits->read_bits(8));
+        if (_bits->overrun()) throw basic::algorithm_exception("implode data ends before the entry's size");
         for (unsigned i = 0; i < length && _remaining > 0; ++i)
             emit(_window[(_produced + window_size * 2 - distance % window_size) % window_size]);
     }

@@ -88,6 +88,9 @@ void reduce_input::refill()
     _chunk_read = 0;
     while (_remaining > 0 && _chunk.size() < window_size) {
         unsigned char byte = next_byte();
+        // Past the end the bits read as zeros: decoding them would only spin
+        // up to the recorded size (a tiny file can claim gigabytes).
+        if (_bits->overrun()) throw basic::algorithm_exception("reduce data ends before the entry's size");
         switch (_state) {
         case 0:
             if (byte == 144) {

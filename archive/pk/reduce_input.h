@@ -2,7 +2,8 @@
 // Expands zip entries "reduced" with compression factors 1 to 4: a
 // probabilistic byte stage over follower sets, then a run-length and copy
 // expander over a 16 KiB window. Decoding stops at the uncompressed size
-// whatever the compressed bits hold; the entry's CRC reports damage.
+// whatever the compressed bits hold, and with an error where the bits end
+// before it; the entry's CRC reports other damage.
 #include <cstdint>
 #include <memory>
 #include <vector>

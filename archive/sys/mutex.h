@@ -16,6 +16,7 @@ public:
 
     void lock() { std::visit([](auto& m) { m.lock(); }, _lock); }
     void unlock() { std::visit([](auto& m) { m.unlock(); }, _lock); }
+    bool try_lock() { return std::visit([](auto& m) { return m.try_lock(); }, _lock); }
 
 private:
     std::variant<std::mutex, std::recursive_mutex> _lock;

@@ -4,6 +4,22 @@
 
 namespace zip {
 
+namespace {
+
+// The local header must agree with what the central directory records of the
+// entry; with a data descriptor it may leave the CRC and sizes at 0.
+void check_against_directory(const item_header& local, const generic::data& central)
+{
+    bool same = central.method == ~std::uint32_t(0) || local.method == central.method;
+    bool ae2 = local.encryption_kind == aes_encryption && local.aes_vendor_version == 2;
+    if (!(local.flags & descriptor_flag))
+        same = same && (ae2 || local.crc == central.crc) && local.compressed_size == central.packed_size &&
+               local.uncompressed_size == central.size;
+    if (!same) throw basic::format_exception("zip item header does not match the central directory");
+}
+
+}  // namespace
+
 decoder::~decoder()
 {
     _entry.reset();
@@ -17,6 +33,7 @@ nio::input* decoder::open(const generic::data& data)
     item_header header;
     read_item_header(_input, header);
     if (header.central) throw basic::format_exception("bad zip item header");
+    check_against_directory(header, data);
     _entry = std::make_unique<zip::input>(_input, header, _passphrase, &data);
     _entry->begin();
     return _entry.get();

@@ -15,6 +15,7 @@ public:
 
     nio::input* open(const generic::data& data) override;  // owned by the decoder until the next open or close
     void close() override;                                  // ends the entry: the CRC and size checks run here
+    void discard() { _entry.reset(); }                      // ends the entry without its checks
 
 private:
     std::unique_ptr<zip::input> _entry;

@@ -2,7 +2,9 @@
 
 #include "basic/exception.h"
 #include "bzip2/input.h"
+#include "deflate/decompressor.h"
 #include "deflate/input.h"
+#include "nio/inline_transform_input.h"
 #include "nio/streams.h"
 #include "pk/aes_cipher.h"
 #include "pk/cipher.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr std::uint64_t traditional_header_size = 12;
 constexpr std::size_t verifier_size = 2;
 constexpr std::size_t authentication_size = 10;
+constexpr std::uint64_t small_entry_size = 65536;
 
 // Compares without stopping at the first difference, so timing tells nothing of where it lies.
 bool equal_in_constant_time(const unsigned char* a, const unsigned char* b, std::size_t n)
@@ -146,10 +149,19 @@ void input::check_authentication()
 
 std::unique_ptr<nio::input> input::make_decompression(nio::input& raw)
 {
+    // Small entries whose size the directory vouches for are decoded on this
+    // thread: archives of many small files would otherwise pay a thread per entry.
+    const bool small = _has_directory && _directory.size <= small_entry_size;
     switch (_header.method) {
     case 0: return nullptr;
-    case 8: return std::make_unique<deflate::input>(raw, 15);
-    case 9: return std::make_unique<deflate::input>(raw, 16);
+    case 8:
+    case 9: {
+        int extent = _header.method == 8 ? 15 : 16;
+        if (small)
+            return std::make_unique<nio::inline_transform_input>(raw, std::make_unique<deflate::decompressor>(&raw, nullptr, extent),
+                                                                 static_cast<std::size_t>(_directory.size));
+        return std::make_unique<deflate::input>(raw, extent);
+    }
     case 1: return std::make_unique<pk::shrink_input>(raw, expected_size());
     case 2:
     case 3:

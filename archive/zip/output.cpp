@@ -2,7 +2,8 @@
 
 #include "basic/exception.h"
 #include "bzip2/output.h"
-#include "deflate/output.h"
+#include "deflate/compressor.h"
+#include "nio/inline_transform_output.h"
 #include "pk/aes_cipher.h"
 #include "pk/cipher.h"
 #include "pk/make_keys.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr std::size_t traditional_header_size = 12;
 constexpr std::size_t verifier_size = 2;
 constexpr std::size_t authentication_size = 10;
+constexpr std::size_t small_entry_size = 65536;
 
 // Salts and encryption headers come from the system's random source.
 std::string random_bytes(std::size_t n)
@@ -56,8 +58,12 @@ void output::begin()
     nio::output& stored = begin_encryption();
     switch (_header.method) {
     case 0: break;
-    case 8: _compression = std::make_unique<deflate::output>(stored, 15, _level, true); break;
-    case 9: _compression = std::make_unique<deflate::output>(stored, 16, _level, true); break;
+    // Entries that end within 64 KiB are compressed on this thread, without a worker per entry.
+    case 8:
+    case 9:
+        _compression = std::make_unique<nio::inline_transform_output>(
+            stored, std::make_unique<deflate::compressor>(nullptr, &stored, _header.method == 8 ? 15 : 16, _level, true), small_entry_size);
+        break;
     case 12: _compression = std::make_unique<bzip2::output>(stored, _level); break;
     case 98: _compression = std::make_unique<ppmdi::output>(stored, _parameter, _level, 0); break;
     default:

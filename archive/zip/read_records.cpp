@@ -1,5 +1,6 @@
 // Reading the records of a zip archive.
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "basic/exception.h"
@@ -42,24 +43,24 @@ private:
     const char* _failure;
 };
 
+// The zip64 record holds only the fields whose header value is all ones, in
+// the fixed order uncompressed size, compressed size, offset, disk; a local
+// header's record holds both sizes when either is marked. A marked field the
+// record is too short for keeps its mark, which the directory checks catch.
 void read_extra_0001(little_endian_reader& r, item_header& h, std::uint16_t size)
 {
-    if (size >= 8) {
-        std::uint64_t v = r.u64();
-        if (h.uncompressed_size == 0xFFFFFFFFu) h.uncompressed_size = v;
-    }
-    if (size >= 16) {
-        std::uint64_t v = r.u64();
-        if (h.compressed_size == 0xFFFFFFFFu) h.compressed_size = v;
-    }
-    if (size >= 24) {
-        std::uint64_t v = r.u64();
-        if (h.local_offset == 0xFFFFFFFFu) h.local_offset = v;
-    }
-    if (size >= 28) {
-        std::uint32_t v = r.u32();
-        if (h.disk_start == 0xFFFF) h.disk_start = v;
-    }
+    std::uint16_t left = size;
+    auto take = [&](auto& field, int bytes) {
+        if (left < bytes) return;
+        field = static_cast<std::remove_reference_t<decltype(field)>>(r.take(bytes));
+        left = static_cast<std::uint16_t>(left - bytes);
+    };
+    bool uncompressed = h.uncompressed_size == 0xFFFFFFFFu, compressed = h.compressed_size == 0xFFFFFFFFu;
+    if (!h.central && (uncompressed || compressed)) uncompressed = compressed = true;
+    if (uncompressed) take(h.uncompressed_size, 8);
+    if (compressed) take(h.compressed_size, 8);
+    if (h.central && h.local_offset == 0xFFFFFFFFu) take(h.local_offset, 8);
+    if (h.central && h.disk_start == 0xFFFF) take(h.disk_start, 4);
 }
 
 void read_extra_9901(little_endian_reader& r, item_header& h, std::uint16_t size)
@@ -124,17 +125,36 @@ void parse_extra_block(item_header& h)
     }
 }
 
+// Printable ASCII reads the same in every code page names come in.
+bool printable_ascii(const std::string& s)
+{
+    for (char c : s)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
 void decode_name(item_header& h, const std::string& raw)
 {
     bool utf8 = h.host == 3 || (h.flags & utf8_flag);
-    nio::block source(raw.data(), raw.size());
-    h.name = raw.empty() ? std::string() : nio::read(source, utf8 ? nio::utf8_codepage : nio::system_codepage, raw.size());
+    if (printable_ascii(raw)) {
+        h.name = raw;
+    } else {
+        nio::block source(raw.data(), raw.size());
+        h.name = nio::read(source, utf8 ? nio::utf8_codepage : nio::system_codepage, raw.size());
+    }
     h.folder = (!h.name.empty() && h.name.back() == '/') || (h.host == 0 && (h.external_attributes & 0x10));
     if (h.host != 3 && h.name.find('/') == std::string::npos) {
         if (!h.name.empty() && h.name.back() == '\\') h.folder = true;
         nio::translate(h.name, '\\', '/');
     }
     nio::trim(h.name, '/');
+}
+
+bool at_signature(nio::input& in, std::uint64_t position, std::uint32_t signature)
+{
+    unsigned char b[4];
+    if (!in.seek(position) || in.read(reinterpret_cast<char*>(b), 4) != 4) return false;
+    return (b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t(b[3]) << 24) == signature;
 }
 
 }  // namespace
@@ -241,6 +261,7 @@ std::uint64_t read_end_header_group(nio::input& in, end_header_group& g)
     g.directory_offset = directory_offset;
     g.comment = r.bytes(comment_length);
 
+    g.records_start = end_position;
     bool needs_64 = this_disk == 0xFFFF || directory_disk == 0xFFFF || here == 0xFFFF || total == 0xFFFF ||
                     directory_size == 0xFFFFFFFFu || directory_offset == 0xFFFFFFFFu;
     if (!needs_64) return end_position;
@@ -250,6 +271,15 @@ std::uint64_t read_end_header_group(nio::input& in, end_header_group& g)
     g.end_64_disk = l.u32();
     std::uint64_t end_64_position = l.u64();
     g.total_disks = l.u32();
+    // With data in front of the archive the recorded position is short by its
+    // length: the record then stands right before the locator (56 bytes when
+    // it carries no extensible data).
+    if (!at_signature(in, end_64_position, end_64_signature)) {
+        if (end_position < 20 + 56 || !at_signature(in, end_position - 20 - 56, end_64_signature))
+            throw basic::format_exception("bad zip64 end header");
+        end_64_position = end_position - 20 - 56;
+    }
+    g.records_start = end_64_position;
     if (!in.seek(end_64_position)) throw basic::format_exception("bad zip64 end header");
     little_endian_reader e(in, "bad zip64 end header");
     if (e.u32() != end_64_signature) throw basic::format_exception("bad zip64 end header");

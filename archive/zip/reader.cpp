@@ -1,9 +1,11 @@
 #include "zip/reader.h"
 
 #include <memory>
+#include <vector>
 
 #include "basic/exception.h"
 #include "nio/streams.h"
+#include "zip/directory.h"
 #include "zip/input.h"
 
 namespace zip {
@@ -19,16 +21,10 @@ void reader::_run()
 
 void reader::run_directory()
 {
-    end_header_group group;
-    std::uint64_t end_position = read_end_header_group(_input, group);
-    if (end_position == 0 || group.directory_size == 0) return;
-    if (!_input.seek(group.directory_offset)) throw basic::format_exception("bad zip item header");
-    for (std::uint64_t i = 0; i < group.total_entries; ++i) {
-        item_header header;
-        read_item_header(_input, header);
-        if (!header.central) throw basic::format_exception("bad zip item header");
-        _read_item(header);
-    }
+    // The whole directory is checked before the first entry is offered.
+    std::vector<item_header> headers;
+    directory().read(_input, [&](const item_header& header) { headers.push_back(header); });
+    for (item_header& header : headers) _read_item(header);
 }
 
 void reader::run_sequential()
@@ -79,6 +75,7 @@ void reader::_read_item(item_header& header)
     _fork.data.size = header.uncompressed_size;
     _fork.data.packed_size = header.compressed_size;
     _fork.data.crc = header.crc;
+    _fork.data.method = header.method;
     if (!_first_flag) {
         _fork.source = nullptr;
         _offer(&_fork);

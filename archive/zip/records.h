@@ -67,6 +67,7 @@ struct end_header_group {
     std::uint64_t directory_size = 0;
     std::uint64_t directory_offset = 0;
     std::string comment;
+    std::uint64_t records_start = 0;  // reader: where the end records begin, so where the directory ends
 };
 
 // Readers: each throws basic::format_exception on bad input.

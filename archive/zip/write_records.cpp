@@ -29,26 +29,52 @@ std::uint32_t clipped_32(std::uint64_t v)
     return v > max_32 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
 }
 
-// Size of the zip64 record's data: 24 with the offset, else 16 with the
-// compressed size, else (uncompressed size only) 16 in a local header and 8
-// in a central one; 0 when no record is needed.
-unsigned zip64_data_size(const item_header& h, bool local)
+bool beyond_32(std::uint64_t v)
 {
-    if (h.local_offset > max_32) return 24;
-    if (h.compressed_size > max_32 || (local && h.reserve_zip64)) return 16;
-    if (h.uncompressed_size > max_32) return local ? 16 : 8;
-    return 0;
+    return v > max_32;
+}
+
+// A local header's zip64 record holds both sizes or none (it has no offset);
+// the header then marks both as 0xFFFFFFFF. The rewritten header must keep its
+// length, so a reserved record is written even while the sizes are small.
+bool local_sizes_64(const item_header& h)
+{
+    return h.reserve_zip64 || beyond_32(h.uncompressed_size) || beyond_32(h.compressed_size);
+}
+
+// A central header's zip64 record holds exactly the fields whose header value
+// is all ones, in the fixed order uncompressed size, compressed size, offset, disk.
+struct central_fields {
+    bool uncompressed, compressed, offset, disk;
+    bool any() const { return uncompressed || compressed || offset || disk; }
+};
+
+central_fields central_64(const item_header& h)
+{
+    return {beyond_32(h.uncompressed_size), beyond_32(h.compressed_size), beyond_32(h.local_offset), h.disk_start > 0xFFFE};
+}
+
+bool needs_zip64(const item_header& h, bool local)
+{
+    return local ? local_sizes_64(h) : central_64(h).any();
 }
 
 std::string extra_block(const item_header& h, bool local)
 {
     little_endian_bytes b;
-    unsigned size64 = zip64_data_size(h, local);
-    if (size64) {
-        b.u16(0x0001), b.u16(size64);
-        b.u64(h.uncompressed_size);
-        if (size64 >= 16) b.u64(h.compressed_size);
-        if (size64 >= 24) b.u64(h.local_offset);
+    little_endian_bytes zip64;
+    if (local && local_sizes_64(h)) {
+        zip64.u64(h.uncompressed_size), zip64.u64(h.compressed_size);
+    } else if (!local) {
+        central_fields marked = central_64(h);
+        if (marked.uncompressed) zip64.u64(h.uncompressed_size);
+        if (marked.compressed) zip64.u64(h.compressed_size);
+        if (marked.offset) zip64.u64(h.local_offset);
+        if (marked.disk) zip64.u32(h.disk_start);
+    }
+    if (!zip64.text.empty()) {
+        b.u16(0x0001), b.u16(zip64.text.size());
+        b.text += zip64.text;
     }
     if (h.encryption_kind == aes_encryption) {
         if (h.aes_key_length != 16 && h.aes_key_length != 24 && h.aes_key_length != 32) throw basic::format_exception("bad AES key size");
@@ -77,7 +103,7 @@ void write_common(little_endian_bytes& b, item_header& h, bool local, std::strin
     if (name.size() >= 65536) throw basic::format_exception("zip item name is too long");
     // Readers decode names as code page 437 unless told otherwise.
     if (has_high_bytes(name)) h.flags |= utf8_flag;
-    b.u16(zip64_data_size(h, local) ? 45 : (h.method == 9 ? 21 : 20));
+    b.u16(needs_zip64(h, local) ? 45 : (h.method == 9 ? 21 : 20));
     b.u16(h.flags);
     b.u16(h.encryption_kind == aes_encryption ? 99 : h.method);
     std::uint32_t dos = h.modification.get_dos();
@@ -85,8 +111,9 @@ void write_common(little_endian_bytes& b, item_header& h, bool local, std::strin
     b.u16(dos & 0xFFFF);
     b.u16(dos >> 16);
     b.u32(h.crc);
-    b.u32(clipped_32(h.compressed_size));
-    b.u32(clipped_32(h.uncompressed_size));
+    bool marked = local && local_sizes_64(h);
+    b.u32(marked ? 0xFFFFFFFFu : clipped_32(h.compressed_size));
+    b.u32(marked ? 0xFFFFFFFFu : clipped_32(h.uncompressed_size));
     b.u16(name.size());
     b.u16(extra.size());
 }
@@ -112,8 +139,7 @@ void write_item_header_local(nio::output& out, item_header& h)
 void write_item_header(nio::output& out, item_header& h)
 {
     if (h.comment.size() > 65535) throw basic::format_exception("zip item comment is too long");
-    bool big = h.uncompressed_size >= 0xFFFFFFFFull || h.compressed_size >= 0xFFFFFFFFull || h.local_offset >= 0xFFFFFFFFull ||
-               h.disk_start > 0xFFFE;
+    bool big = central_64(h).any();
     little_endian_bytes b;
     std::string extra, name;
     b.u32(central_signature);

@@ -43,12 +43,34 @@ private:
     std::string _path;
 };
 
+const scratch_folder& scratch()
+{
+    static const scratch_folder folder;
+    return folder;
+}
+
+// Every test starts with an empty scratch folder, so the suite can run again
+// in the same process (--gtest_repeat) and in any order (--gtest_shuffle).
+class scratch_cleaner : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        std::error_code ignored;
+        if (scratch().path().empty()) return;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch().path(), ignored))
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
+};
+
+const bool cleaner_installed = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new scratch_cleaner);
+    return true;
+}();
+
 }  // namespace
 
 std::string scratch_path(const std::string& name)
 {
-    static const scratch_folder folder;
-    return folder.path() + name;
+    return scratch().path() + name;
 }
 
 std::string read_file(const std::string& path)

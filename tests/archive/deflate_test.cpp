@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "basic/exception.h"
@@ -540,3 +543,61 @@ TEST(ArchiveDeflate, OptimalParsingBeatsTheLazyMatcher)
 }
 
 }  // namespace
+
+namespace {
+
+// The first programs and libraries over 1 MB, in name order: machine code,
+// tables and strings give the skewed symbol counts that text never does.
+std::vector<std::string> system_binaries(std::size_t per_folder, std::size_t prefix)
+{
+    std::vector<std::string> files;
+    for (const char* folder : {"/usr/bin", "/usr/lib/x86_64-linux-gnu"}) {
+        std::error_code error;
+        std::vector<std::filesystem::path> paths;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.is_regular_file(error) && entry.file_size(error) > 1024 * 1024) paths.push_back(entry.path());
+        std::sort(paths.begin(), paths.end());
+        for (std::size_t i = 0; i < paths.size() && i < per_folder; ++i) {
+            std::ifstream file(paths[i], std::ios::binary);
+            std::string bytes(prefix, '\0');
+            file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(file.gcount()));
+            files.push_back(std::move(bytes));
+        }
+    }
+    return files;
+}
+
+std::string fibonacci_bytes()
+{
+    // Byte b appears fib(b) times, shuffled: a Huffman tree 24 levels deep.
+    std::string data;
+    std::uint32_t a = 1, b = 1;
+    for (int symbol = 0; symbol < 25; ++symbol) {
+        data.append(a, static_cast<char>(symbol * 7));
+        std::uint32_t next = a + b;
+        a = b;
+        b = next;
+    }
+    std::shuffle(data.begin(), data.end(), std::mt19937(25));
+    return data;
+}
+
+}  // namespace
+
+// The optimal parser is far slower than the hash chains: it gets the start of each file.
+TEST(ArchiveDeflate, BinariesAndSkewedCountsCompressAtEveryLevelForZlib)
+{
+    const std::vector<std::string> whole = system_binaries(8, 1024 * 1024);
+    ASSERT_GE(whole.size(), 8u);
+    for (int level = 1; level <= 15; ++level) {
+        for (std::size_t i = 0; i <= whole.size(); ++i) {
+            SCOPED_TRACE("level " + std::to_string(level) + " input " + std::to_string(i));
+            std::string input = i == whole.size() ? fibonacci_bytes() : whole[i];
+            if (level >= 10) input.resize(std::min<std::size_t>(input.size(), 128 * 1024));
+            std::string stream;
+            ASSERT_NO_THROW(stream = compress(input, 15, level, true));
+            EXPECT_EQ(zlib_inflate_raw(stream), input);
+        }
+    }
+}

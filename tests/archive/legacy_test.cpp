@@ -79,13 +79,23 @@ TEST(ArchiveLegacy, ReduceFollowerSetsAndLongLengths)
     EXPECT_EQ(out, expected);
 }
 
-TEST(ArchiveLegacy, ReduceStopsAtTheSizeWhateverTheBitsHold)
+// Bits past the end are an error, not zeros to decode up to the recorded size:
+// a few hundred bytes claiming gigabytes must stop at once.
+TEST(ArchiveLegacy, ReduceStopsAtTheSizeOrWithAnErrorAtTheEndOfItsData)
 {
     bit_writer w;
     put_follower_sets(w);
     w.put('z', 8);
     EXPECT_EQ(expand(w.bytes, 2, 1), "z");
-    EXPECT_EQ(expand(w.bytes, 2, 5000).size(), 5000u);  // truncated: padded, bounded, the CRC will tell
+    for (std::uint64_t claimed : {2ull, 5000ull, 4000000000ull}) {
+        SCOPED_TRACE(claimed);
+        try {
+            expand(w.bytes, 2, claimed);
+            FAIL();
+        } catch (const basic::algorithm_exception& e) {
+            EXPECT_STREQ(e.what(), "reduce data ends before the entry's size");
+        }
+    }
     EXPECT_EQ(expand("", 3, 0), "");
 }
 

@@ -249,12 +249,13 @@ TEST(ArchiveCipherFilters, OutputLeavesTheCallersBytesAndInputRestoresThem)
 
 TEST(ArchiveMutex, RecursiveByDefault)
 {
+    // Asked without blocking, so a mutex that is not recursive fails here instead of hanging.
     sys::mutex m;
     sys::mutex_lock outer(m);
-    sys::mutex_lock inner(m);
+    ASSERT_TRUE(m.try_lock());
+    m.unlock();
     sys::mutex plain(true);
     sys::mutex_lock once(plain);
-    SUCCEED();
 }
 
 }  // namespace

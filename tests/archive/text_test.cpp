@@ -5,6 +5,9 @@
 #include "crc/crc32.h"
 #include "memory_streams.h"
 #include "nio/text.h"
+#include "zlib_reference.h"
+
+#include <random>
 
 using archive_test::string_input;
 using archive_test::vector_output;
@@ -92,6 +95,27 @@ TEST(ArchiveCrc, KnownValuesAndContinuation)
     z.update("x", 1);
     z.end();  // the first end() holds
     EXPECT_EQ(z.value(), 0u);
+}
+
+// The folding path takes runs of 64 bytes and more in 16-byte steps, the table
+// the rest: every length around those edges, at every alignment, against zlib.
+TEST(ArchiveCrc, MatchesZlibAtEveryLengthAndAlignment)
+{
+    std::mt19937 rng(32);
+    std::string bytes(70000, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t length = 0; length < 300; ++length) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + " length " + std::to_string(length));
+            std::string part = bytes.substr(offset, length);
+            ASSERT_EQ(crc::crc32(0, part.data(), part.size()), zlib_reference::crc32(0, part));
+            ASSERT_EQ(crc::crc32(0x12345678u, part.data(), part.size()), zlib_reference::crc32(0x12345678u, part));
+        }
+    }
+    for (std::size_t length : {4096u, 65535u, 65536u, 69999u}) {
+        std::string part = bytes.substr(1, length);
+        EXPECT_EQ(crc::crc32(0, part.data(), part.size()), zlib_reference::crc32(0, part)) << length;
+    }
 }
 
 }  // namespace

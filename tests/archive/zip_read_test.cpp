@@ -188,14 +188,25 @@ TEST(ArchiveZipRead, BadFieldsGiveTheFormatsErrors)
         std::string archive;
         const char* message;
     } cases[] = {
-        {"crc", patched(good, 14, "\x01\x02\x03\x04"), "digest mismatch, data is invalid"},
+        {"crc", patched(patched(good, 14, "\x01\x02\x03\x04"), central + 16, "\x01\x02\x03\x04"), "digest mismatch, data is invalid"},
         {"method 7", patched(patched(good, 8, std::string("\x07\x00", 2)), central + 10, std::string("\x07\x00", 2)),
          "unsupported zip compression method"},
-        {"huge size", patched(good, central + 24, "\xFF\xFF\xFF\x7F"), "zip item size does not match its data"},
-        {"small size", patched(good, central + 24, std::string("\x01\x00\x00\x00", 4)), "zip item is larger than its recorded size"},
-        {"encrypted, too small", patched(patched(good, 6, std::string("\x01", 1)), 18, std::string("\x05\x00\x00\x00", 4)),
+        {"huge size", patched(patched(good, 22, "\xFF\xFF\xFF\x7F"), central + 24, "\xFF\xFF\xFF\x7F"),
+         "zip item size does not match its data"},
+        {"small size", patched(patched(good, 22, std::string("\x01\x00\x00\x00", 4)), central + 24, std::string("\x01\x00\x00\x00", 4)),
+         "zip item is larger than its recorded size"},
+        {"encrypted, too small",
+         patched(patched(patched(patched(good, 6, std::string("\x01", 1)), 18, std::string("\x05\x00\x00\x00", 4)), central + 8,
+                         std::string("\x01", 1)),
+                 central + 20, std::string("\x05\x00\x00\x00", 4)),
          "bad zip item header"},
-        {"bad offset", patched(good, central + 42, std::string("\x00\x00\x00\x70", 4)), "bad zip item header"},
+        {"bad offset", patched(good, central + 42, std::string("\x00\x00\x00\x70", 4)), "zip item lies beyond the central directory"},
+        // The local header and the directory must agree, as unzip and 7z insist.
+        {"local crc only", patched(good, 14, "\x01\x02\x03\x04"), "zip item header does not match the central directory"},
+        {"central crc only", patched(good, central + 16, "\x01\x02\x03\x04"), "zip item header does not match the central directory"},
+        {"local method only", patched(good, 8, std::string("\x08\x00", 2)), "zip item header does not match the central directory"},
+        {"central size only", patched(good, central + 20, std::string("\x02\x00\x00\x00", 4)),
+         "zip item header does not match the central directory"},
     };
     std::string path = temp_path("patched.zip");
     for (const Case& c : cases) {
@@ -206,6 +217,75 @@ TEST(ArchiveZipRead, BadFieldsGiveTheFormatsErrors)
             FAIL();
         } catch (const basic::exception& e) {
             EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+std::string little_endian(std::uint64_t value, int bytes)
+{
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(value >> (8 * i)));
+    return s;
+}
+
+std::uint32_t field(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+// The end record, the directory and the local headers must agree; damage in any
+// of them is an error, never an archive that opens with fewer entries.
+TEST(ArchiveZipRead, EndRecordsThatDisagreeWithTheDirectoryFail)
+{
+    std::string good = read_file(fixture("python_mixed.zip"));
+    std::size_t end = good.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(end, std::string::npos);
+    const char* damaged = "zip central directory does not match its end record";
+    struct Case {
+        const char* name;
+        std::string archive;
+        const char* message;
+    } cases[] = {
+        {"total count 0", patched(patched(good, end + 8, little_endian(0, 2)), end + 10, little_endian(0, 2)), damaged},
+        {"total count one more", patched(patched(good, end + 8, little_endian(7, 2)), end + 10, little_endian(7, 2)), damaged},
+        {"total count one less", patched(patched(good, end + 8, little_endian(5, 2)), end + 10, little_endian(5, 2)), damaged},
+        {"count on this disk only", patched(good, end + 8, little_endian(5, 2)), damaged},
+        {"directory size one more", patched(good, end + 12, little_endian(field(good, end + 12) + 1, 4)), damaged},
+        {"directory offset one more", patched(good, end + 16, little_endian(field(good, end + 16) + 1, 4)), damaged},
+        {"second disk", patched(good, end + 4, little_endian(1, 2)), "multi-volume zip archives are not supported"},
+    };
+    std::string path = temp_path("end_record.zip");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.archive);
+        try {
+            read_archive(path);
+            FAIL();
+        } catch (const basic::exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+// A self-extractor's program in front: the recorded offsets count from the
+// archive, and unzip reads it by where the directory really ends.
+TEST(ArchiveZipRead, ReadsArchivesWithDataInFront)
+{
+    std::string stub(5000, '\0');
+    for (std::size_t i = 0; i < stub.size(); ++i) stub[i] = static_cast<char>(i * 7 + 1);
+    for (const char* name : {"python_mixed.zip", "python_streamed.zip"}) {
+        SCOPED_TRACE(name);
+        std::string path = temp_path(std::string("stub_") + name);
+        write_file(path, stub + read_file(fixture(name)));
+        if (archive_test::tool_available("unzip")) EXPECT_EQ(archive_test::run_tool({"unzip", "-tqq", path}), 1);  // a warning, yet it reads
+        std::vector<entry> with_stub = read_archive(path);
+        std::vector<entry> plain = read_archive(fixture(name));
+        ASSERT_EQ(with_stub.size(), plain.size());
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_EQ(with_stub[i].name, plain[i].name);
+            EXPECT_EQ(with_stub[i].bytes, plain[i].bytes);
         }
     }
 }

@@ -39,4 +39,9 @@ std::string deflate_raw(const std::string& data, int level, int strategy)
     return out;
 }
 
+std::uint32_t crc32(std::uint32_t crc, const std::string& bytes)
+{
+    return static_cast<std::uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
 }  // namespace zlib_reference

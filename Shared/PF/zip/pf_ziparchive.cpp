@@ -6,6 +6,9 @@
 #include "kqzip/kqzip.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <cstring>
 #include <new>
 #include <string>
@@ -44,20 +47,41 @@ std::string SiblingTemporaryPath(const std::string& target)
     return pattern;
 }
 
+// The process's file mode creation mask, read without changing it: setting it
+// to learn it would let files other threads create meanwhile escape the mask.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, 6, "Umask:") == 0)
+            return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;  // the usual mask, where the status file cannot be read
+}
+
 // mkstemp makes the file private; the document gets the target's mode, or the
 // mode a new file would get.
 void GiveTargetMode(const std::string& temporary, const std::string& target)
 {
     struct stat existing {};
-    mode_t mode = 0;
-    if (stat(target.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
+    const mode_t mode = stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~CurrentUmask();
     chmod(temporary.c_str(), mode);
+}
+
+// The rename is only lasting once the folder that holds it is on disk.
+bool FlushFolderOf(const std::string& path)
+{
+    const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool flushed = fsync(folder) == 0 || errno == EINVAL;
+    ::close(folder);
+    return flushed;
+}
+
+std::string WithSystemReason(const char* what, int number)
+{
+    return std::string(what) + ": " + std::strerror(number);
 }
 
 } // namespace
@@ -76,7 +100,16 @@ namespace {
 class ArchiveRead final : public PF_ZipArchiveAccess {
 public:
     ~ArchiveRead() override { close(); }
-    bool open(const char* path) override { return KQZipArchiveOpen(path, nullptr, &fHandle); }
+    // The directory is read and checked here: a damaged one fails the load
+    // instead of opening as an archive with fewer entries.
+    bool open(const char* path) override
+    {
+        if (!KQZipArchiveOpen(path, nullptr, &fHandle))
+            return false;
+        if (!KQZipGetNextItemHandle(fHandle, nullptr) && KQZipGetLastErrorMessage(fHandle))
+            return false;
+        return KQZipArchiveGotoBeginning(fHandle);
+    }
     bool close() override
     {
         const bool closed = !fHandle || KQZipArchiveClose(fHandle);
@@ -88,7 +121,7 @@ public:
 
 class ArchiveWrite final : public PF_ZipArchiveAccess {
 public:
-    ~ArchiveWrite() override { close(); }
+    ~ArchiveWrite() override { discard(); }
     bool open(const char* path) override
     {
         fTarget = path;
@@ -97,29 +130,47 @@ public:
             return false;
         return KQZipArchiveCreate(fTemporary.c_str(), true, kDeflate, kLevel, nullptr, 0, &fHandle);
     }
-    // Only a complete archive replaces the target.
+    // Only a complete archive replaces the target. The archive library flushes
+    // the new file to disk before it is renamed; the folder is flushed after.
     bool close() override
     {
         if (!fHandle && fTemporary.empty())
             return true;
-        bool finished = fHandle && fFailed == false;
+        bool finished = fHandle && !fFailed;
         if (fHandle) {
+            char reason[512] = "";
             uint64_t size = 0;
-            finished = KQZipArchiveFinish(fHandle, &size) && finished;
+            const bool complete = KQZipArchiveFinishWithReason(fHandle, &size, reason, sizeof reason);
+            if (!complete && finished)
+                fReason = reason;
+            finished = complete && finished;
             fHandle = nullptr;
         }
         if (finished)
             GiveTargetMode(fTemporary, fTarget);
-        if (finished)
-            finished = std::rename(fTemporary.c_str(), fTarget.c_str()) == 0;
+        if (finished && std::rename(fTemporary.c_str(), fTarget.c_str()) != 0) {
+            fReason = WithSystemReason("cannot replace the document", errno);
+            finished = false;
+        }
+        if (finished && !FlushFolderOf(fTarget)) {
+            fReason = WithSystemReason("cannot flush the document's folder", errno);
+            finished = false;
+        }
         if (!finished)
             std::remove(fTemporary.c_str());
         fTemporary.clear();
         return finished;
     }
+    // Gives the archive up: the target stays as it was.
+    void discard()
+    {
+        fFailed = true;
+        close();
+    }
     bool isWriter() const override { return true; }
 
     bool fFailed = false;  // an entry failed: the archive must not replace the target
+    std::string fReason;   // why close() failed, with the system's reason
 
 private:
     std::string fTarget;
@@ -154,8 +205,10 @@ bool PF_ZipArchive::load(const char* path, PF_Error** error)
         return SetError(error, -1, "file is not an archive");
     fAccess = std::make_unique<ArchiveRead>();
     if (!fAccess->open(path)) {
+        const char* cause = fAccess->fHandle ? KQZipGetLastErrorMessage(fAccess->fHandle) : nullptr;
+        const std::string reason = cause ? std::string("archive failed to open: ") + cause : "archive failed to open";
         fAccess.reset();
-        return SetError(error, -1, "archive failed to open");
+        return SetError(error, -1, reason.c_str());
     }
     return true;
 }
@@ -177,8 +230,9 @@ bool PF_ZipArchive::addToArchive(const char* name, const void* bytes, size_t len
 {
     if (!fAccess)
         return SetError(error, -1, "archive is not open");
+    const bool created = name && *name && KQZipFileCreate(fAccess->fHandle, name, nullptr, false);
     const char* reason = nullptr;
-    if (!name || !*name || !KQZipFileCreate(fAccess->fHandle, name, nullptr, false))
+    if (!created)
         reason = "failed to create an file in archive";
     else if (length > 0 && !KQZipFileWrite(fAccess->fHandle, bytes, length))
         reason = "failed to write file in archive";
@@ -188,23 +242,27 @@ bool PF_ZipArchive::addToArchive(const char* name, const void* bytes, size_t len
         return true;
     if (fAccess->isWriter())
         static_cast<ArchiveWrite*>(fAccess.get())->fFailed = true;
-    return SetError(error, -1, reason);
+    // The library's own message carries the system's reason (a full disk, say).
+    const char* cause = created ? KQZipGetLastErrorMessage(fAccess->fHandle) : nullptr;
+    const std::string text = cause ? std::string(reason) + ": " + cause : std::string(reason);
+    return SetError(error, -1, text.c_str());
 }
 
 bool PF_ZipArchive::finish(PF_Error** error)
 {
     if (!fAccess || !fAccess->isWriter())
         return SetError(error, -1, "archive is not open");
-    const bool finished = fAccess->close();
+    auto* writer = static_cast<ArchiveWrite*>(fAccess.get());
+    const bool finished = writer->close();
+    const std::string reason = writer->fReason.empty() ? "failed to finish the archive"
+                                                       : "failed to finish the archive: " + writer->fReason;
     fAccess.reset();
-    return finished || SetError(error, -1, "failed to finish the archive");
+    return finished || SetError(error, -1, reason.c_str());
 }
 
 void PF_ZipArchive::discard()
 {
-    if (fAccess && fAccess->isWriter())
-        static_cast<ArchiveWrite*>(fAccess.get())->fFailed = true;
-    fAccess.reset();
+    fAccess.reset();  // a writer gives its archive up as it goes
 }
 
 bool PF_ZipArchive::endsWith(const char* text, const char* suffix)

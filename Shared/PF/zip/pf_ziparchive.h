@@ -11,8 +11,9 @@ class PF_ZipArchiveAccess;  // the open reader or writer handle
 // "PFZipArchiveError" through the optional last argument.
 //
 // A new archive is written beside its target under a temporary name and only
-// replaces the target in finish() (or, with the result lost, when the wrapper
-// goes), so a failed save leaves the old document untouched.
+// replaces the target in finish(): an archive not finished explicitly (an
+// exception on the way, a new load or create, the wrapper going) is thrown
+// away, so a failed save leaves the old document untouched.
 class PF_ZipArchive {
 public:
     static constexpr const char* kErrorDomain = "PFZipArchiveError";
@@ -22,7 +23,7 @@ public:
     using Item = void*;  // an entry of the archive open for reading
 
     PF_ZipArchive();
-    ~PF_ZipArchive();  // finishes an archive being written, closes one being read
+    ~PF_ZipArchive();  // discards an archive being written, closes one being read
     PF_ZipArchive(const PF_ZipArchive&) = delete;
     PF_ZipArchive& operator=(const PF_ZipArchive&) = delete;
 

@@ -6,6 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -60,7 +67,8 @@ TEST_F(ZipArchiveTest, WritesEntriesInOrderThatStandardToolsRead)
         ASSERT_TRUE(archive.create(Path("doc.zip").c_str()));
         ASSERT_TRUE(archive.addToArchive("Project.zavoproj", "{\"a\": 1}", 8));
         ASSERT_TRUE(archive.addToArchive("/thumbs/preview.jpg", "JPEG", 4));
-    }  // the destructor completes the archive
+        ASSERT_TRUE(archive.finish());
+    }
     const std::string command = "unzip -Z1 '" + Path("doc.zip") + "' > '" + Path("list") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadFile(Path("list")), "Project.zavoproj\nthumbs/preview.jpg\n");
@@ -127,11 +135,8 @@ TEST_F(ZipArchiveTest, ReportsTheErrorsOfEachStep)
     ExpectError(error, -1, "file is not an archive");
 
     WriteFile(Path("damaged.zip"), std::string("PK\3\4") + std::string(40, '\xff'));
-    // The directory is read on the first walk: a damaged one then yields nothing.
-    if (archive.load(Path("damaged.zip").c_str(), &error))
-        EXPECT_EQ(archive.itemByName("", &error), nullptr);
-    else
-        ExpectError(error, -1, "archive failed to open");
+    EXPECT_FALSE(archive.load(Path("damaged.zip").c_str(), &error));
+    ExpectError(error, -1, "archive failed to open: cannot locate the zip end header group");
     error = nullptr;
     PF_ZipArchive closed;
 
@@ -154,6 +159,7 @@ TEST_F(ZipArchiveTest, CorruptEntryDataIsNotLoaded)
         ASSERT_TRUE(archive.create(Path("doc.zip").c_str()));
         const std::string body(2000, 'q');
         ASSERT_TRUE(archive.addToArchive("Project.zavoproj", body.data(), body.size()));
+        ASSERT_TRUE(archive.finish());
     }
     std::string bytes = ReadFile(Path("doc.zip"));
     const size_t data = 30 + 16 + 4;  // local header, name, into the deflate stream
@@ -168,6 +174,83 @@ TEST_F(ZipArchiveTest, CorruptEntryDataIsNotLoaded)
     EXPECT_EQ(archive.extractItem(archive.itemByName("Project.zavoproj"), length, &error), nullptr);
     std::unique_ptr<PF_Error> owned(error);
     EXPECT_NE(error, nullptr);
+}
+
+size_t FilesIn(const std::string& folder)
+{
+    return size_t(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+// An exception in the middle of a save unwinds through the wrapper: the
+// archive it was writing is thrown away, never put in the document's place.
+TEST_F(ZipArchiveTest, AnArchiveNotFinishedIsThrownAway)
+{
+    WriteFile(Path("doc.zavo"), "the previous document");
+    try {
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.create(Path("doc.zavo").c_str()));
+        ASSERT_TRUE(archive.addToArchive("Project.zavoproj", "{}", 2));
+        throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_EQ(ReadFile(Path("doc.zavo")), "the previous document");
+
+    PF_ZipArchive archive;
+    ASSERT_TRUE(archive.create(Path("doc.zavo").c_str()));
+    ASSERT_TRUE(archive.addToArchive("Project.zavoproj", "{}", 2));
+    ASSERT_TRUE(archive.create(Path("other.zavo").c_str()));  // gives the first one up
+    archive.discard();
+    EXPECT_EQ(ReadFile(Path("doc.zavo")), "the previous document");
+    EXPECT_EQ(FilesIn(fFolder), 1u) << "a temporary file was left";
+}
+
+// A full disk (here the file size limit) keeps the old document, and the error
+// record says why in the system's words.
+TEST_F(ZipArchiveTest, AFailedSaveCarriesTheSystemsReason)
+{
+    WriteFile(Path("doc.zavo"), "the previous document");
+    std::string body;
+    for (int i = 0; body.size() < 300000; ++i)
+        body += std::to_string(i * 7919 % 100003) + ",";
+    PF_Error* error = nullptr;
+    bool saved;
+    {
+        void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = 20000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        PF_ZipArchive archive;
+        saved = archive.create(Path("doc.zavo").c_str(), &error) &&
+                archive.addToArchive("Project.zavoproj", body.data(), body.size(), &error) && archive.finish(&error);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, handler);
+    }
+    EXPECT_FALSE(saved);
+    std::unique_ptr<PF_Error> owned(error);
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(std::string(error->Reason().Buffer()).find(std::strerror(EFBIG)), std::string::npos) << error->Reason().Buffer();
+    EXPECT_EQ(ReadFile(Path("doc.zavo")), "the previous document");
+    EXPECT_EQ(FilesIn(fFolder), 1u) << "a temporary file was left";
+}
+
+// A new document takes the mode the process's mask gives new files; a saved one keeps its own.
+TEST_F(ZipArchiveTest, SavedDocumentsTakeTheMaskOrKeepTheirMode)
+{
+    const mode_t old_mask = umask(027);
+    PF_ZipArchive archive;
+    const bool created = archive.create(Path("new.zavo").c_str()) && archive.addToArchive("a", "b", 1) && archive.finish();
+    umask(old_mask);
+    ASSERT_TRUE(created);
+    struct stat st {};
+    ASSERT_EQ(stat(Path("new.zavo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    ASSERT_EQ(chmod(Path("new.zavo").c_str(), 0604), 0);
+    ASSERT_TRUE(archive.create(Path("new.zavo").c_str()) && archive.addToArchive("a", "c", 1) && archive.finish());
+    ASSERT_EQ(stat(Path("new.zavo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
 }
 
 TEST(ZipArchiveNames, EndsWithComparesBytes)

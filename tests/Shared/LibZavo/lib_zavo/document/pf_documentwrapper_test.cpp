@@ -96,6 +96,7 @@ TEST_F(DocumentWrapperTest, LoadsTheOlderProjectNameAndShortOrEmptyFiles)
         PF_ZipArchive archive;
         ASSERT_TRUE(archive.create(Path("old.orvia").c_str()));
         ASSERT_TRUE(archive.addToArchive("Project.orviaproj", "{}", 2));
+        ASSERT_TRUE(archive.finish());
     }
     PF_DocumentWrapper wrapper;
     wrapper.addProjectFilename("Project.zavoproj");
@@ -123,6 +124,7 @@ TEST_F(DocumentWrapperTest, DamagedOrIncompleteContainersFail)
         PF_ZipArchive archive;
         ASSERT_TRUE(archive.create(Path("other.zavo").c_str()));
         ASSERT_TRUE(archive.addToArchive("readme.txt", "x", 1));
+        ASSERT_TRUE(archive.finish());
     }
     EXPECT_FALSE(wrapper.load(Path("other.zavo").c_str(), &error));
     ExpectError(error, "PF_DocumentWrapperError", -1, "Project file not found.");
@@ -132,6 +134,7 @@ TEST_F(DocumentWrapperTest, DamagedOrIncompleteContainersFail)
         ASSERT_TRUE(archive.create(Path("broken.zavo").c_str()));
         const std::string body(3000, 'j');
         ASSERT_TRUE(archive.addToArchive("Project.zavoproj", body.data(), body.size()));
+        ASSERT_TRUE(archive.finish());
     }
     std::string bytes = ReadFile(Path("broken.zavo"));
     bytes[30 + 16 + 4] = char(bytes[30 + 16 + 4] ^ 0x33);
