@@ -323,9 +323,9 @@ private:
     bits_in& _in;
     lz::output_window& _window;
     bool _own_form;
+    const fixed_codes& _fixed;
     const entry* _literal_meanings;
     const entry* _distance_meanings;
-    const fixed_codes& _fixed;
     decode_table _dynamic_literals{literal_root};
     decode_table _dynamic_distances{distance_root};
     const decode_table* _literals = nullptr;  // the current block's codes, fixed or dynamic

@@ -92,7 +92,9 @@ TEST(ArchiveHuffman, LimitedCodesAreCompleteForAnyFrequencies)
             if (length) kraft += std::uint64_t(1) << (c.longest - length);
             cost += std::uint64_t(counts[s]) * length;
             for (unsigned t = 0; t < c.symbols; ++t)
-                if (counts[t] && counts[s] > counts[t]) EXPECT_LE(length, encoder.length(t));
+                if (counts[t] && counts[s] > counts[t]) {
+                    EXPECT_LE(length, encoder.length(t));
+                }
         }
         EXPECT_EQ(kraft, std::uint64_t(1) << c.longest);
         EXPECT_EQ(encoder.cost(), cost);

@@ -245,7 +245,9 @@ TEST(ArchiveKQZipRecovery, AddPathOfTheRootItselfWritesOnlyWhatIsInside)
         KQZipArchiveClose(r);
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub", "sub/b.txt"}));
-        if (archive_test::tool_available("unzip")) EXPECT_EQ(archive_test::run_tool({"unzip", "-tqq", archive}), 0);
+        if (archive_test::tool_available("unzip")) {
+            EXPECT_EQ(archive_test::run_tool({"unzip", "-tqq", archive}), 0);
+        }
     }
 }
 

@@ -140,8 +140,12 @@ TEST(ArchiveZip64, EntriesPastFourGibPassUnzip7zAndPython)
         SCOPED_TRACE(method);
         std::string path = temp_path("ours_" + std::to_string(method) + ".zip");
         write_past_4_gib(path, sample(), method);
-        if (archive_test::tool_available("unzip")) EXPECT_EQ(archive_test::run_tool({"unzip", "-tq", path}), 0);
-        if (archive_test::tool_available("7z")) EXPECT_EQ(archive_test::run_tool({"7z", "t", path}), 0);
+        if (archive_test::tool_available("unzip")) {
+            EXPECT_EQ(archive_test::run_tool({"unzip", "-tq", path}), 0);
+        }
+        if (archive_test::tool_available("7z")) {
+            EXPECT_EQ(archive_test::run_tool({"7z", "t", path}), 0);
+        }
         if (archive_test::tool_available("python3")) {
             const char* check =
                 "import sys, zipfile\n"

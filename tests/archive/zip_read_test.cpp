@@ -279,7 +279,9 @@ TEST(ArchiveZipRead, ReadsArchivesWithDataInFront)
         SCOPED_TRACE(name);
         std::string path = temp_path(std::string("stub_") + name);
         write_file(path, stub + read_file(fixture(name)));
-        if (archive_test::tool_available("unzip")) EXPECT_EQ(archive_test::run_tool({"unzip", "-tqq", path}), 1);  // a warning, yet it reads
+        if (archive_test::tool_available("unzip")) {
+            EXPECT_EQ(archive_test::run_tool({"unzip", "-tqq", path}), 1);  // a warning, yet it reads
+        }
         std::vector<entry> with_stub = read_archive(path);
         std::vector<entry> plain = read_archive(fixture(name));
         ASSERT_EQ(with_stub.size(), plain.size());
