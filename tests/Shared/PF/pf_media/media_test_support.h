@@ -19,7 +19,7 @@ inline bool HaveProgram(const char* path)
 
 // Runs an argument list (no shell) and returns what it printed on standard output;
 // `ok` tells whether it exited with 0.
-inline std::string Run(const std::vector<std::string>& arguments, bool* ok = nullptr)
+inline std::string RunProgram(const std::vector<std::string>& arguments, bool* ok = nullptr)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)

@@ -55,20 +55,20 @@ TEST_F(PF_PsdReaderTest, LayersOfAnotherToolReadAsPsdToolsReadsThem)
     if (!media_test::HaveProgram("/usr/bin/convert") || !media_test::HaveProgram("/usr/bin/python3"))
         GTEST_SKIP() << "ImageMagick or Python missing";
     const std::string red = At("red.png"), blue = At("blue.png");
-    media_test::Run({"convert", "-size", "20x10", "gradient:red-yellow", red});
-    media_test::Run({"convert", "-size", "8x6", "xc:rgba(0,0,255,0.5)", blue});
+    media_test::RunProgram({"convert", "-size", "20x10", "gradient:red-yellow", red});
+    media_test::RunProgram({"convert", "-size", "8x6", "xc:rgba(0,0,255,0.5)", blue});
     const std::string script = std::string(ZAVO_SOURCE_DIR) + "/tests/Shared/PF/pf_media/psd_reference.py";
     for (const char* compression : {"RLE", "None"}) {
         SCOPED_TRACE(compression);
         const std::string psd = At(std::string("magick_") + compression + ".psd");
         bool made = false;
-        media_test::Run({"convert", "-size", "30x20", "gradient:green-blue", "(", red, "-set", "label", "Rouge",
+        media_test::RunProgram({"convert", "-size", "30x20", "gradient:green-blue", "(", red, "-set", "label", "Rouge",
                          "-repage", "+3+4", ")", "(", blue, "-set", "label", "Blue|half~", "-repage", "+10+5", ")",
                          "-depth", "8", "-compress", compression, psd},
                         &made);
         ASSERT_TRUE(made);
         bool read = false;
-        const std::string reference = media_test::Run({"/usr/bin/python3", script, psd}, &read);
+        const std::string reference = media_test::RunProgram({"/usr/bin/python3", script, psd}, &read);
         ASSERT_TRUE(read) << "psd-tools could not read " << psd;
         PF_PsdReader reader;
         ASSERT_EQ(reader.Open(psd.c_str()), 0);
