@@ -1,0 +1,187 @@
+#include "gifreader.h"
+
+#include "pf_imageops.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct BitmapDeleter {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+constexpr uint8_t kDisposeKeep = 1;
+constexpr uint8_t kDisposeBackground = 2;
+constexpr uint8_t kDisposePrevious = 3;
+
+// A page lent by the multi-page bitmap, given back when it goes.
+class LockedPage {
+public:
+    LockedPage(FIMULTIBITMAP* multi, int page) : fMulti(multi), fPage(FreeImage_LockPage(multi, page)) {}
+    ~LockedPage()
+    {
+        if (fPage)
+            FreeImage_UnlockPage(fMulti, fPage, FALSE);
+    }
+    LockedPage(const LockedPage&) = delete;
+    LockedPage& operator=(const LockedPage&) = delete;
+    FIBITMAP* Get() const { return fPage; }
+
+private:
+    FIMULTIBITMAP* fMulti;
+    FIBITMAP* fPage;
+};
+
+const void* TagValue(FIBITMAP* page, const char* key)
+{
+    FITAG* tag = nullptr;
+    if (!FreeImage_GetMetadata(FIMD_ANIMATION, page, key, &tag) || !tag)
+        return nullptr;
+    return FreeImage_GetTagValue(tag);
+}
+
+int ShortTag(FIBITMAP* page, const char* key, int missing)
+{
+    const void* value = TagValue(page, key);
+    return value ? *static_cast<const uint16_t*>(value) : missing;
+}
+
+}  // namespace
+
+GIFReader::GIFReader() = default;
+
+GIFReader::~GIFReader()
+{
+    Close();
+}
+
+void GIFReader::Close()
+{
+    if (fMultiBitmap)
+        FreeImage_CloseMultiBitmap(fMultiBitmap, 0);
+    fMultiBitmap = nullptr;
+    fPageCount = 0;
+    fCurrentFrame = -1;
+    fComposite.Free();
+    fSaved.Free();
+}
+
+bool GIFReader::Open(const char* path)
+{
+    Close();
+    fMultiBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, GIF_LOAD256);
+    if (!fMultiBitmap)
+        return false;
+    fPageCount = FreeImage_GetPageCount(fMultiBitmap);
+    fFrameRate = 24.0f;
+    fCurrentFrame = -1;
+    LockedPage first(fMultiBitmap, 0);
+    if (fPageCount < 1 || !first.Get()) {
+        Close();
+        return false;
+    }
+    // The canvas is the file's logical screen; page 0 may cover only part of it.
+    const int width = ShortTag(first.Get(), "LogicalWidth", static_cast<int>(FreeImage_GetWidth(first.Get())));
+    const int height = ShortTag(first.Get(), "LogicalHeight", static_cast<int>(FreeImage_GetHeight(first.Get())));
+    if (fComposite.Initialize(width, height, 32) != PF_BaseImage::kOK) {
+        Close();
+        return false;
+    }
+    // Browsers play frame times of 10 ms and less at 100 ms; a time of 0 would give no rate at all.
+    if (const void* time = TagValue(first.Get(), "FrameTime")) {
+        const uint32_t milliseconds = *static_cast<const uint32_t*>(time);
+        fFrameRate = 1000.0f / static_cast<float>(milliseconds <= 10 ? 100 : milliseconds);
+    }
+    return true;
+}
+
+void GIFReader::ReadFrame(int page, PF_image* target)
+{
+    if (!fMultiBitmap || page < 0 || page >= fPageCount)
+        return;
+    if (page != fCurrentFrame) {
+        // Going back rebuilds from the first page: a page is drawn over what the
+        // pages before it left, never over a later picture.
+        const int first = page > fCurrentFrame ? fCurrentFrame + 1 : 0;
+        for (int i = first; i <= page; ++i)
+            ReadFrameInternal(i);
+    }
+    PF_ImageOps::Blit(&fComposite, target, 0, 0);
+}
+
+void GIFReader::Dispose()
+{
+    if (fPreviousDisposal == kDisposeBackground) {
+        const int left = std::max(fPreviousLeft, 0), top = std::max(fPreviousTop, 0);
+        const int right = std::min(fPreviousRight, fComposite.fWidth - 1);
+        const int bottom = std::min(fPreviousBottom, fComposite.fHeight - 1);
+        for (int y = top; y <= bottom; ++y) {
+            if (left <= right)
+                std::fill_n(fComposite.PixelAddress(left, y), (right - left + 1) * 4, uint8_t{0});
+        }
+    } else if (fPreviousDisposal == kDisposePrevious && fSaved.fPixels) {
+        PF_ImageOps::Blit(&fSaved, &fComposite, 0, 0);
+    }
+}
+
+void GIFReader::ReadFrameInternal(int page)
+{
+    if (page == 0) {
+        PF_ImageOps::Clear(&fComposite, rgb_color{0, 0, 0, 0});
+        fPreviousDisposal = kDisposeKeep;
+    } else {
+        Dispose();
+    }
+    DrawPage(page);
+    fCurrentFrame = page;
+}
+
+bool GIFReader::DrawPage(int page)
+{
+    LockedPage locked(fMultiBitmap, page);
+    if (!locked.Get())
+        return false;
+    FIBITMAP* raw = locked.Get();
+    const int width = static_cast<int>(FreeImage_GetWidth(raw));
+    const int height = static_cast<int>(FreeImage_GetHeight(raw));
+    const int left = static_cast<int16_t>(ShortTag(raw, "FrameLeft", 0));
+    const int top = static_cast<int16_t>(ShortTag(raw, "FrameTop", 0));
+    const void* disposalTag = TagValue(raw, "DisposalMethod");
+    const uint8_t disposal = disposalTag ? *static_cast<const uint8_t*>(disposalTag) : kDisposeKeep;
+    fPreviousDisposal = disposal >= kDisposeKeep && disposal <= kDisposePrevious ? disposal : kDisposeKeep;
+    fPreviousLeft = left;
+    fPreviousTop = top;
+    fPreviousRight = left + width - 1;
+    fPreviousBottom = top + height - 1;
+    if (fPreviousDisposal == kDisposePrevious)
+        fSaved = fComposite;
+    if (width > fComposite.fWidth || height > fComposite.fHeight)
+        return false;
+    // Through 32 bits per pixel first: that conversion applies the transparency table.
+    Bitmap converted(FreeImage_ConvertTo32Bits(raw));
+    PF_BaseImage pixels;
+    if (!converted || pixels.Initialize(width, height, 32) != PF_BaseImage::kOK)
+        return false;
+    FreeImage_ConvertToRawBits(pixels.fPixels, converted.get(), pixels.fRowBytes, 32, FI_RGBA_RED_MASK,
+                               FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+    // GIF pixels are either transparent or opaque: an opaque one replaces the
+    // canvas pixel, a transparent one leaves it.
+    for (int y = std::max(0, -top); y < height && top + y < fComposite.fHeight; ++y) {
+        const uint8_t* p = pixels.PixelAddress(0, y);
+        for (int x = std::max(0, -left); x < width && left + x < fComposite.fWidth; ++x) {
+            const uint8_t* bgra = p + x * 4;
+            if (bgra[3] == 0)
+                continue;
+            uint8_t* out = fComposite.PixelAddress(left + x, top + y);
+            out[0] = 255;
+            out[1] = bgra[2];
+            out[2] = bgra[1];
+            out[3] = bgra[0];
+        }
+    }
+    return true;
+}
