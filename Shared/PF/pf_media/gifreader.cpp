@@ -5,6 +5,8 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -50,6 +52,56 @@ int ShortTag(FIBITMAP* page, const char* key, int missing)
     return value ? *static_cast<const uint16_t*>(value) : missing;
 }
 
+// LZW codes take at least 3 bits and one code yields at most 4096 pixels.
+constexpr uint64_t kMaxPixelsPerDataByte = 4096 * 8 / 3;
+
+// Walks the file's blocks before FreeImage sees it: FreeImage allocates every
+// frame at the size its descriptor claims, so a few bytes could ask for
+// gigabytes. Every frame, and the screen, must be one that the compressed data
+// present could fill.
+bool SizesFitTheData(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
+    uint8_t header[13];
+    if (std::fread(header, 1, sizeof header, file) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
+        return false;
+    auto tableBytes = [](uint8_t flags) { return (flags & 0x80) ? 3L << ((flags & 7) + 1) : 0L; };
+    const uint64_t screen = uint64_t(header[6] | (header[7] << 8)) * uint64_t(header[8] | (header[9] << 8));
+    if (std::fseek(file, tableBytes(header[10]), SEEK_CUR) != 0)
+        return false;
+    auto subBlocks = [&](uint64_t* total) {
+        int size;
+        while ((size = std::fgetc(file)) > 0) {
+            if (std::fseek(file, size, SEEK_CUR) != 0)
+                return false;
+            *total += static_cast<uint64_t>(size);
+        }
+        return size == 0;
+    };
+    uint64_t allData = 0;
+    for (int introducer; (introducer = std::fgetc(file)) != EOF && introducer != 0x3B;) {
+        uint64_t data = 0;
+        if (introducer == 0x21) {
+            if (std::fgetc(file) == EOF || !subBlocks(&data))
+                return true;  // a damaged tail: FreeImage reads what comes before it
+            continue;
+        }
+        uint8_t descriptor[9];
+        if (introducer != 0x2C || std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor)
+            return true;
+        const uint64_t pixels = uint64_t(descriptor[4] | (descriptor[5] << 8)) * uint64_t(descriptor[6] | (descriptor[7] << 8));
+        if (std::fseek(file, tableBytes(descriptor[8]) + 1, SEEK_CUR) != 0 || !subBlocks(&data))
+            return pixels <= kMaxPixelsPerDataByte * (data + 1);
+        if (pixels > kMaxPixelsPerDataByte * (data + 1))
+            return false;
+        allData += data;
+    }
+    return screen <= kMaxPixelsPerDataByte * (allData + 1);
+}
+
 }  // namespace
 
 GIFReader::GIFReader() = default;
@@ -73,6 +125,8 @@ void GIFReader::Close()
 bool GIFReader::Open(const char* path)
 {
     Close();
+    if (!path || !SizesFitTheData(path))
+        return false;
     fMultiBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, GIF_LOAD256);
     if (!fMultiBitmap)
         return false;

@@ -140,6 +140,10 @@ TEST_F(PF_MovieReaderTest, OpenChoosesTheSourceByType)
     EXPECT_FALSE(reader.Open(WriteFile("broken.gif", "GIF89a\x01").c_str()));
     EXPECT_FALSE(reader.Open(WriteFile("broken.mov", "not a movie").c_str()));
     EXPECT_FALSE(reader.Open(At("missing.gif").c_str()));
+    // A frame of 35802 x 57011 pixels claimed by a file of a few hundred bytes is
+    // refused before any of it is allocated.
+    const std::string lying = std::string(ZAVO_SOURCE_DIR) + "/fuzz/corpus/gif_reader/frame-larger-than-its-data.gif";
+    EXPECT_FALSE(reader.Open(lying.c_str()));
 }
 
 TEST_F(PF_MovieReaderTest, ImageSequencesWrapCacheAndThrowForMissingFrames)
