@@ -58,6 +58,20 @@ const CodecWord* FindWord(const CodecWord (&table)[N], const char* word)
     return nullptr;
 }
 
+// The frame rate as a fraction: whole rates over 1, the NTSC rates (29.97,
+// 23.976, 59.94) as n x 1000/1001, anything else as near as a 16-bit
+// denominator allows (MPEG-4 refuses larger ones).
+AVRational ExactRate(float rate)
+{
+    const double whole = std::round(rate);
+    if (std::fabs(rate - whole) < 1e-3)
+        return AVRational{static_cast<int>(whole), 1};
+    const double ntsc = std::round(rate * 1.001);
+    if (std::fabs(rate * 1.001 - ntsc) < 1e-2)
+        return AVRational{static_cast<int>(ntsc) * 1000, 1001};
+    return av_d2q(rate, 65535);
+}
+
 std::string ErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE];
@@ -266,7 +280,7 @@ bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int co
         encoder->width = width;
         encoder->height = height;
         // The exact rate: 29.97 frames a second is 30000/1001, not 1/30.
-        const AVRational rate = av_d2q(fFrameRate, 1001000);
+        const AVRational rate = ExactRate(fFrameRate);
         encoder->time_base = av_inv_q(rate);
         encoder->framerate = rate;
         output.stream->time_base = encoder->time_base;
