@@ -133,23 +133,29 @@ bool GIFReader::Open(const char* path)
     fPageCount = FreeImage_GetPageCount(fMultiBitmap);
     fFrameRate = 24.0f;
     fCurrentFrame = -1;
-    LockedPage first(fMultiBitmap, 0);
-    if (fPageCount < 1 || !first.Get()) {
-        Close();
-        return false;
+    int width = 0, height = 0;
+    uint32_t milliseconds = 0;
+    bool timed = false;
+    if (fPageCount >= 1) {
+        // The page goes back before the bitmap may be closed below.
+        LockedPage first(fMultiBitmap, 0);
+        if (FIBITMAP* page = first.Get()) {
+            // The canvas is the file's logical screen; page 0 may cover only part of it.
+            width = ShortTag(page, "LogicalWidth", static_cast<int>(FreeImage_GetWidth(page)));
+            height = ShortTag(page, "LogicalHeight", static_cast<int>(FreeImage_GetHeight(page)));
+            if (const void* time = TagValue(page, "FrameTime")) {
+                milliseconds = *static_cast<const uint32_t*>(time);
+                timed = true;
+            }
+        }
     }
-    // The canvas is the file's logical screen; page 0 may cover only part of it.
-    const int width = ShortTag(first.Get(), "LogicalWidth", static_cast<int>(FreeImage_GetWidth(first.Get())));
-    const int height = ShortTag(first.Get(), "LogicalHeight", static_cast<int>(FreeImage_GetHeight(first.Get())));
     if (fComposite.Initialize(width, height, 32) != PF_BaseImage::kOK) {
         Close();
         return false;
     }
     // Browsers play frame times of 10 ms and less at 100 ms; a time of 0 would give no rate at all.
-    if (const void* time = TagValue(first.Get(), "FrameTime")) {
-        const uint32_t milliseconds = *static_cast<const uint32_t*>(time);
+    if (timed)
         fFrameRate = 1000.0f / static_cast<float>(milliseconds <= 10 ? 100 : milliseconds);
-    }
     return true;
 }
 
