@@ -111,7 +111,6 @@ TEST_F(PF_ImageCacheTest, KeepUnusedInitializeAndFailures)
     PF_CachedImage again;
     ASSERT_EQ(fCache->LoadImage(path.c_str(), &again, 0, false), 0);
     EXPECT_EQ(again.fSource->fRefCount, 1);
-    fCache->SetKeepUnused(previous);
 
     // Initialize ends the hold: fresh zeroed pixels of its own.
     PF_CachedImage* entry = again.fSource;
@@ -119,7 +118,8 @@ TEST_F(PF_ImageCacheTest, KeepUnusedInitializeAndFailures)
     EXPECT_EQ(again.fSource, nullptr);
     EXPECT_NE(again.fPixels, nullptr);
     EXPECT_EQ(again.PixelAddress(0, 0)[1], 0);
-    EXPECT_EQ(entry->fRefCount, 0);
+    EXPECT_EQ(entry->fRefCount, 0);  // kept, unused
+    fCache->SetKeepUnused(previous);
     fCache->Purge();
     EXPECT_EQ(fCache->Bytes(), fStartBytes);
 
