@@ -299,14 +299,19 @@ void PrintRatio(const char* what, const char* ours, const char* reference, const
 
 BENCHMARK(BM_MovieReaderInOrder)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ReferenceDecodeLoop)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_MovieWriterPreset)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ReferenceMpeg4Encode)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MovieWriterPreset)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReferenceMpeg4Encode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImageCacheEightThreads)->Unit(benchmark::kMillisecond)->Threads(kThreads)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ImageIoEightThreads)->Unit(benchmark::kMillisecond)->Threads(kThreads)->Iterations(2)->UseRealTime();
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // The fixtures are made before any timing starts.
+    Clip();
+    Frames();
+    for (int n = 0; n < kThreads; ++n)
+        Picture(n);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nours / reference time\n");

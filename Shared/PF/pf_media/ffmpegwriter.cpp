@@ -1,6 +1,6 @@
 #include "ffmpegwriter.h"
 
-#include "pf_imageops.h"
+#include "pf_image.h"
 #include "pf_siblingtemporaryfile_p.h"
 #include "pf_videopreset.h"
 #include "pf_videopresetmanager.h"
@@ -196,8 +196,9 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     if (!fSoundtrackPath.IsEmpty() && !ReadSoundtrack())
         return false;
     fFrameRate = frameRate;
-    if (!frame || frameRate <= 0 ||
-        fFrameBuffer.Initialize(frame->fWidth & ~1, frame->fHeight & ~1, 32) != PF_BaseImage::kOK) {
+    fMovieWidth = frame ? frame->fWidth & ~1 : 0;
+    fMovieHeight = frame ? frame->fHeight & ~1 : 0;
+    if (frameRate <= 0 || fMovieWidth < 2 || fMovieHeight < 2) {
         SetError(kErrFrameData, "could not allocate frame data", "Could not allocate frame data.\n");
         return false;
     }
@@ -273,7 +274,7 @@ bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int co
     }
     AVCodecContext* encoder = output.encoder;
     if ((*codec)->type == AVMEDIA_TYPE_VIDEO) {
-        const int width = fFrameBuffer.fWidth, height = fFrameBuffer.fHeight;
+        const int width = fMovieWidth, height = fMovieHeight;
         encoder->codec_id = id;
         const float base = std::round(float(width) * float(height) * fFrameRate / 22118400.0f * 5000000.0f);
         encoder->bit_rate = static_cast<int64_t>(base) * fBitRateMultiplier;
@@ -493,9 +494,10 @@ void FFMPEGWriter::AddFrame(const PF_image* frame)
     OutputStream& video = *fVideo;
     if (av_frame_make_writable(video.frame) < 0)
         return;
-    PF_ImageOps::Blit(frame, &fFrameBuffer, 0, 0);
+    if (frame->fWidth < fMovieWidth || frame->fHeight < fMovieHeight)
+        return;
     if (!video.scaler) {
-        video.scaler = sws_getContext(fFrameBuffer.fWidth, fFrameBuffer.fHeight, AV_PIX_FMT_ARGB,
+        video.scaler = sws_getContext(fMovieWidth, fMovieHeight, AV_PIX_FMT_ARGB,
                                       video.encoder->width, video.encoder->height, video.encoder->pix_fmt,
                                       SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!video.scaler) {
@@ -504,9 +506,11 @@ void FFMPEGWriter::AddFrame(const PF_image* frame)
             return;
         }
     }
-    const uint8_t* planes[4] = {fFrameBuffer.fPixels, nullptr, nullptr, nullptr};
-    const int strides[4] = {fFrameBuffer.fRowBytes, 0, 0, 0};
-    sws_scale(video.scaler, planes, strides, 0, fFrameBuffer.fHeight, video.frame->data, video.frame->linesize);
+    // Converted straight from the caller's pixels: an odd last column or row is
+    // simply not read.
+    const uint8_t* planes[4] = {frame->fPixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {frame->fRowBytes, 0, 0, 0};
+    sws_scale(video.scaler, planes, strides, 0, fMovieHeight, video.frame->data, video.frame->linesize);
     video.frame->pts = video.nextTimestamp++;
     WriteFrame(video, video.frame);
     if (fHasAudio)

@@ -1,5 +1,4 @@
 #pragma once
-#include "pf_baseimage.h"     // held by value
 #include "pf_mediabaseio.h"  // the base
 #include "pf_path.h"         // held by value
 
@@ -62,7 +61,8 @@ private:
     void FreeStreams();
 
     float fFrameRate = 0;
-    PF_BaseImage fFrameBuffer;
+    int fMovieWidth = 0;  // the frame's size, each side rounded down to even
+    int fMovieHeight = 0;
     std::unique_ptr<Soundtrack> fSoundtrack;
     int fVideoCodecID = 0;
     int fAudioCodecID = 0;
