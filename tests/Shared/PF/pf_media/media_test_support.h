@@ -3,6 +3,7 @@
 // and comparing pixels.
 #include "pf_image.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +27,8 @@ inline std::string RunProgram(const std::vector<std::string>& arguments, bool* o
         return {};
     const pid_t child = fork();
     if (child == 0) {
+        // The programs print their numbers as they would for anyone: in the C locale.
+        setenv("LC_ALL", "C", 1);
         dup2(pipeEnds[1], 1);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
@@ -48,6 +51,18 @@ inline std::string RunProgram(const std::vector<std::string>& arguments, bool* o
     if (ok)
         *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return output;
+}
+
+// A number printed by a reference program, read whatever the test's own locale.
+inline double Number(const std::string& text)
+{
+    size_t start = text.find_first_of("-0123456789.");
+    if (start == std::string::npos)
+        return 0;
+    double value = 0;
+    const char* first = text.c_str() + start;
+    std::from_chars(first, text.c_str() + text.size(), value);
+    return value;
 }
 
 inline std::string Hex(const PF_image& image, int left, int top, int right, int bottom)

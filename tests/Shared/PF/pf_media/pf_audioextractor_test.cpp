@@ -40,7 +40,7 @@ protected:
         // sox prints its statistics on standard error.
         const std::string text = RunProgram({"sh", "-c", "sox \"$0\" -n stat 2>&1", path});
         const size_t at = text.find(field);
-        return at == std::string::npos ? -1 : std::stod(text.substr(text.find(':', at) + 1));
+        return at == std::string::npos ? -1 : media_test::Number(text.substr(text.find(':', at) + 1));
     }
 };
 

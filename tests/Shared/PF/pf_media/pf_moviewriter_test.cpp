@@ -160,7 +160,7 @@ TEST_F(PF_MovieWriterTest, ExactFrameRatesAndResampledSoundtracks)
     EXPECT_EQ(Probe(path, "v:0", "r_frame_rate,nb_read_frames"), "30000/1001,30\n");
     EXPECT_EQ(Probe(path, "a:0", "channels"), "2\n");
     // The last frame starts 29 frame times of 1001/30000 s after the first.
-    const double duration = std::stod(Probe(path, "v:0", "duration"));
+    const double duration = media_test::Number(Probe(path, "v:0", "duration"));
     EXPECT_NEAR(duration, 29 * 1001 / 30000.0, 0.002);
     // The mono 22050 Hz sound plays at its own speed: one second of it.
     const std::string samples =
