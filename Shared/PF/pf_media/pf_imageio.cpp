@@ -3,6 +3,7 @@
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
 #include "pf_path.h"
+#include "pf_psdreader.h"
 #include "pf_siblingtemporaryfile_p.h"
 
 #include <FreeImage.h>
@@ -243,29 +244,33 @@ bool WriteBitmap(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, int flags, const ch
 int PF_ImageIo::LoadImage(const char* path, PF_BaseImage* image, int maxSize, bool defringe, PF_String* identifier,
                           bool trim)
 {
-    (void)trim;
     if (!path || !image)
         return kErrNoSuchFile;
     const PF_Path file(path);
     const bool layerForm = file.Length() > 0 && file.Buffer()[file.Length() - 1] == '*';
     if (!layerForm && !file.FileExists())
         return kErrNoSuchFile;
-    // Single layers of Photoshop files need the layered-file reader, which this
-    // build does not have yet; their flattened composite loads below.
-    if (layerForm || (identifier && identifier->Length() > 0))
-        return kErrUnreadable;
-    const FREE_IMAGE_FORMAT format = FormatOf(file);
-    if (format == FIF_UNKNOWN)
-        return kErrUnsupported;
-    if (const int result = DecodeInto(file, format, maxSize, image); result != kOK)
+    PF_Path source;
+    int layer = -1;
+    if (const int result = PF_PsdReader::ResolveLayerPath(path, identifier, &source, &layer); result != kOK)
         return result;
+    if (layer >= 0) {
+        if (const int result = PF_PsdReader::ReadLayerOfFile(source.Buffer(), layer, image, trim); result != kOK)
+            return result;
+    } else {
+        const FREE_IMAGE_FORMAT format = FormatOf(source);
+        if (format == FIF_UNKNOWN)
+            return kErrUnsupported;
+        if (const int result = DecodeInto(source, format, maxSize, image); result != kOK)
+            return result;
+    }
     if (defringe)
         PF_ImageOps::Defringe(image);
     // The variant is attached after the reduction, which would otherwise release
     // it: it was loaded at twice the limit to be kept.
     if (const int result = ReduceToLimit(image, maxSize); result != kOK)
         return result;
-    AttachCompanion(file, image, maxSize, defringe);
+    AttachCompanion(source, image, maxSize, defringe);
     return kOK;
 }
 

@@ -1,0 +1,361 @@
+#include "ffmpegreader.h"
+
+#include "pf_image.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr int kErrAllocation = 6402;
+constexpr int kErrOpenFile = 6503;
+constexpr int kErrStreams = 6505;
+constexpr int kErrConversion = 6606;
+
+const char* ErrorText(int code, char* buffer, size_t size)
+{
+    av_strerror(code, buffer, size);
+    return buffer;
+}
+
+}  // namespace
+
+FFMPEGReader::FFMPEGReader() = default;
+
+FFMPEGReader::~FFMPEGReader()
+{
+    Close();
+}
+
+void FFMPEGReader::Close()
+{
+    avcodec_free_context(&fVideoDecoder);
+    avcodec_free_context(&fAudioDecoder);
+    avformat_close_input(&fFormat);
+    av_packet_free(&fPacket);
+    av_frame_free(&fFrame);
+    av_frame_free(&fShown);
+    sws_freeContext(fScaler);
+    fScaler = nullptr;
+    fScalerFormat = -1;
+    fVideoStream = fAudioStream = nullptr;
+    fVideoStreamIndex = fAudioStreamIndex = -1;
+    fShownFrame = -1;
+    fKeyFrame = -1;
+    fAtEnd = false;
+    fAudio.clear();
+    fAudio.shrink_to_fit();
+}
+
+int FFMPEGReader::AudioChannels() const
+{
+    return fAudioDecoder ? fAudioDecoder->ch_layout.nb_channels : 0;
+}
+
+int FFMPEGReader::AudioSampleRate() const
+{
+    return fAudioDecoder ? fAudioDecoder->sample_rate : 0;
+}
+
+bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
+{
+    Close();
+    av_log_set_level(AV_LOG_ERROR);
+    if (!path || avformat_open_input(&fFormat, path, nullptr, nullptr) < 0) {
+        SetError(kErrOpenFile, "could not open video file");
+        Close();
+        return false;
+    }
+    if (avformat_find_stream_info(fFormat, nullptr) < 0) {
+        SetError(kErrStreams, "could not find stream information");
+        Close();
+        return false;
+    }
+    if (openVideo && OpenCodecContext(&fVideoStreamIndex, &fVideoDecoder, AVMEDIA_TYPE_VIDEO) >= 0) {
+        fVideoStream = fFormat->streams[fVideoStreamIndex];
+        fVideoWidth = fVideoDecoder->width;
+        fVideoHeight = fVideoDecoder->height;
+        AVRational rate = fVideoStream->avg_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0)
+            rate = fVideoStream->r_frame_rate;
+        fFrameRate = rate.num > 0 && rate.den > 0 ? std::round(float(rate.num) / float(rate.den)) : 0.0f;
+        const AVRational r = fVideoStream->r_frame_rate;
+        const AVRational tb = fVideoStream->time_base;
+        if (fVideoStream->nb_frames > 0)
+            fFrameCount = static_cast<int>(fVideoStream->nb_frames & 0xFFFFFFFF);
+        else if (r.den > 0 && tb.den > 0 && fVideoStream->duration > 0)
+            fFrameCount = static_cast<int>(av_rescale(fVideoStream->duration, int64_t(r.num) * tb.num,
+                                                      int64_t(tb.den) * r.den));
+        else if (r.den > 0 && fFormat->duration > 0)  // containers that time only the whole file
+            fFrameCount = static_cast<int>(av_rescale(fFormat->duration, r.num, int64_t(r.den) * AV_TIME_BASE));
+    } else {
+        avcodec_free_context(&fVideoDecoder);
+        fVideoStreamIndex = -1;
+    }
+    if (openAudio && OpenCodecContext(&fAudioStreamIndex, &fAudioDecoder, AVMEDIA_TYPE_AUDIO) >= 0) {
+        fAudioStream = fFormat->streams[fAudioStreamIndex];
+    } else {
+        avcodec_free_context(&fAudioDecoder);
+        fAudioStreamIndex = -1;
+    }
+    if (!fVideoStream && !fAudioStream) {
+        SetError(kErrStreams, "Could not find audio or video stream in the input",
+                 "Could not find audio or video stream in the input, aborting\n");
+        Close();
+        return false;
+    }
+    fFrame = av_frame_alloc();
+    fShown = av_frame_alloc();
+    fPacket = av_packet_alloc();
+    if (!fFrame || !fShown || !fPacket) {
+        SetError(kErrAllocation, fPacket ? "Could not allocate frame" : "Could not allocate packet",
+                 fPacket ? "Could not allocate frame\n" : "Could not allocate packet\n");
+        Close();
+        return false;
+    }
+    ClearError();
+    return true;
+}
+
+int FFMPEGReader::OpenCodecContext(int* streamIndex, AVCodecContext** decoder, int mediaType)
+{
+    const AVMediaType type = static_cast<AVMediaType>(mediaType);
+    const char* typeName = av_get_media_type_string(type);
+    const int found = av_find_best_stream(fFormat, type, -1, -1, nullptr, 0);
+    if (found < 0) {
+        SetError(kErrStreams, "Could not find stream in input file");
+        return found;
+    }
+    const AVStream* stream = fFormat->streams[found];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        SetError(kErrStreams, "Failed to match codec", "Failed to find %s codec\n", typeName);
+        return AVERROR(EINVAL);
+    }
+    *decoder = avcodec_alloc_context3(codec);
+    if (!*decoder) {
+        SetError(kErrAllocation, "Failed to allocate the codec context", "Failed to allocate the %s codec context\n",
+                 typeName);
+        return AVERROR(ENOMEM);
+    }
+    if (const int result = avcodec_parameters_to_context(*decoder, stream->codecpar); result < 0) {
+        SetError(kErrAllocation, "Failed to copy codec parameters to decoder context",
+                 "Failed to copy %s codec parameters to decoder context\n", typeName);
+        return result;
+    }
+    if (const int result = avcodec_open2(*decoder, codec, nullptr); result < 0) {
+        SetError(kErrStreams, "Failed to open codec", "Failed to open %s codec\n", typeName);
+        return result;
+    }
+    *streamIndex = found;
+    return 0;
+}
+
+int64_t FFMPEGReader::TimestampOf(int frame) const
+{
+    const int64_t start = fVideoStream->start_time == AV_NOPTS_VALUE ? 0 : fVideoStream->start_time;
+    const AVRational frameDuration = av_inv_q(fVideoStream->r_frame_rate);
+    return start + av_rescale_q(frame, frameDuration, fVideoStream->time_base);
+}
+
+int64_t FFMPEGReader::FrameNumberOf(const AVFrame* frame) const
+{
+    const int64_t start = fVideoStream->start_time == AV_NOPTS_VALUE ? 0 : fVideoStream->start_time;
+    const int64_t timestamp = frame->best_effort_timestamp == AV_NOPTS_VALUE ? start : frame->best_effort_timestamp;
+    return av_rescale_q(timestamp - start, fVideoStream->time_base, av_inv_q(fVideoStream->r_frame_rate));
+}
+
+// Reading on within the current group of pictures gives the same pictures as a
+// seek and saves decoding the group from its start again.
+bool FFMPEGReader::NeedsSeek(int frame) const
+{
+    if (fAtEnd || fShownFrame < 0 || frame <= fShownFrame)
+        return true;
+    const int keyIndex = av_index_search_timestamp(fVideoStream, TimestampOf(frame), AVSEEK_FLAG_BACKWARD);
+    if (keyIndex < 0)
+        return frame - fShownFrame > 1;
+    const AVIndexEntry* key = avformat_index_get_entry(fVideoStream, keyIndex);
+    return !key || key->timestamp > fShown->best_effort_timestamp;
+}
+
+// Containers without an index (MPEG transport streams) may land on any packet:
+// pictures before the first key frame, and those the key frame comes after in
+// display order, cannot be decoded whole and are dropped. When the first whole
+// picture lies past the target, the seek goes back further.
+void FFMPEGReader::SeekTo(int frame)
+{
+    const int64_t target = TimestampOf(frame);
+    const int64_t second = av_rescale_q(1, AVRational{1, 1}, fVideoStream->time_base);
+    for (int64_t backoff = 0;; backoff = backoff ? backoff * 2 : second) {
+        const bool fromStart = target - backoff <= TimestampOf(0);
+        if (fromStart && !(fFormat->iformat->flags & AVFMT_NO_BYTE_SEEK))
+            av_seek_frame(fFormat, -1, 0, AVSEEK_FLAG_BYTE);
+        else
+            av_seek_frame(fFormat, fVideoStreamIndex, target - backoff, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(fVideoDecoder);
+        av_frame_unref(fShown);
+        fShownFrame = -1;
+        fAtEnd = false;
+        fKeyFrame = -1;
+        const bool decoded = DecodeForwardTo(INT32_MIN);
+        if (fromStart || (decoded && fShownFrame <= frame))
+            return;
+    }
+}
+
+void FFMPEGReader::ReadFrame(int frame, PF_image* target)
+{
+    if (!fFormat || !fVideoDecoder || !target || target->fWidth < fVideoWidth || target->fHeight < fVideoHeight)
+        return;
+    frame = std::max(frame, 0);
+    if (frame != fShownFrame) {
+        if (NeedsSeek(frame))
+            SeekTo(frame);
+        if (fShownFrame < frame && !DecodeForwardTo(frame))
+            return;
+    }
+    if (target->fWidth == fVideoWidth && target->fHeight == fVideoHeight && fShownFrame >= 0)
+        Convert(fShown, target);
+}
+
+// Decodes until a picture at or past `frame` comes out, or the file ends; the
+// last picture decoded is kept in fShown.
+bool FFMPEGReader::DecodeForwardTo(int frame)
+{
+    for (;;) {
+        int received = avcodec_receive_frame(fVideoDecoder, fFrame);
+        while (received >= 0) {
+            if (fKeyFrame < 0 && fFrame->key_frame)
+                fKeyFrame = FrameNumberOf(fFrame);
+            if (fKeyFrame >= 0 && FrameNumberOf(fFrame) >= fKeyFrame) {
+                av_frame_unref(fShown);
+                av_frame_move_ref(fShown, fFrame);
+                fShownFrame = FrameNumberOf(fShown);
+                if (fShownFrame >= frame)
+                    return true;
+            }
+            av_frame_unref(fFrame);
+            received = avcodec_receive_frame(fVideoDecoder, fFrame);
+        }
+        if (received == AVERROR_EOF) {
+            fAtEnd = true;
+            return fShownFrame >= 0;
+        }
+        if (received != AVERROR(EAGAIN)) {
+            char text[AV_ERROR_MAX_STRING_SIZE];
+            SetError(kErrAllocation, "Error during decoding", "Error during decoding (%s)\n",
+                     ErrorText(received, text, sizeof text));
+            return fShownFrame >= 0;
+        }
+        // The decoder wants input: the next video packet, or the drain at the end.
+        int read = 0;
+        while ((read = av_read_frame(fFormat, fPacket)) >= 0 && fPacket->stream_index != fVideoStreamIndex)
+            av_packet_unref(fPacket);
+        const int sent = avcodec_send_packet(fVideoDecoder, read >= 0 ? fPacket : nullptr);
+        av_packet_unref(fPacket);
+        if (sent < 0 && sent != AVERROR_EOF && read >= 0) {
+            char text[AV_ERROR_MAX_STRING_SIZE];
+            SetError(kErrAllocation, "Error submitting a packet for decoding",
+                     "Error submitting a packet for decoding (%s)\n", ErrorText(sent, text, sizeof text));
+        }
+    }
+}
+
+bool FFMPEGReader::Convert(const AVFrame* frame, PF_image* target)
+{
+    if (!fScaler || fScalerFormat != frame->format) {
+        sws_freeContext(fScaler);
+        fScaler = sws_getContext(fVideoWidth, fVideoHeight, static_cast<AVPixelFormat>(frame->format), fVideoWidth,
+                                 fVideoHeight, AV_PIX_FMT_ARGB, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        fScalerFormat = frame->format;
+        if (!fScaler) {
+            SetError(kErrConversion, "could not initialize the conversion context",
+                     "Could not initialize the conversion context\n");
+            return false;
+        }
+    }
+    uint8_t* planes[4] = {target->fPixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {target->fRowBytes, 0, 0, 0};
+    return sws_scale(fScaler, frame->data, frame->linesize, 0, fVideoHeight, planes, strides) > 0;
+}
+
+int FFMPEGReader::DecodePacket(AVCodecContext* decoder, const AVPacket* packet)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE];
+    int result = avcodec_send_packet(decoder, packet);
+    if (result < 0 && result != AVERROR_EOF) {
+        SetError(kErrAllocation, "Error submitting a packet for decoding",
+                 "Error submitting a packet for decoding (%s)\n", ErrorText(result, text, sizeof text));
+        return result;
+    }
+    while ((result = avcodec_receive_frame(decoder, fFrame)) >= 0) {
+        if (decoder == fAudioDecoder)
+            AppendAudio(fFrame);
+        av_frame_unref(fFrame);
+    }
+    if (result == AVERROR_EOF || result == AVERROR(EAGAIN))
+        return 0;
+    SetError(kErrAllocation, "Error during decoding", "Error during decoding (%s)\n",
+             ErrorText(result, text, sizeof text));
+    return result;
+}
+
+void FFMPEGReader::AppendAudio(const AVFrame* frame)
+{
+    const int channels = fAudioDecoder->ch_layout.nb_channels;
+    const int samples = frame->nb_samples;
+    if (channels <= 0 || samples <= 0)
+        return;
+    const size_t start = fAudio.size();
+    fAudio.resize(start + size_t(samples) * size_t(channels), 0.0f);
+    float* out = fAudio.data() + start;
+    const AVSampleFormat format = static_cast<AVSampleFormat>(frame->format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    for (int s = 0; s < samples; ++s) {
+        for (int c = 0; c < channels; ++c, ++out) {
+            const uint8_t* plane = frame->extended_data[planar ? c : 0];
+            const int element = planar ? s : s * channels + c;
+            switch (packed) {
+            // Unsigned 8-bit silence is 128: centre it, or the sound carries half a full scale of offset.
+            case AV_SAMPLE_FMT_U8: *out = (plane[element] - 128) / 128.0f; break;
+            case AV_SAMPLE_FMT_S16: *out = reinterpret_cast<const int16_t*>(plane)[element] / 32767.0f; break;
+            case AV_SAMPLE_FMT_S32:
+                *out = static_cast<float>(reinterpret_cast<const int32_t*>(plane)[element] * (1.0 / 2147483648.0));
+                break;
+            case AV_SAMPLE_FMT_FLT: *out = reinterpret_cast<const float*>(plane)[element]; break;
+            case AV_SAMPLE_FMT_DBL: *out = static_cast<float>(reinterpret_cast<const double*>(plane)[element]); break;
+            default: break;  // silence for formats without a conversion
+            }
+        }
+    }
+}
+
+bool FFMPEGReader::ReadAllAudio()
+{
+    if (!fFormat || !fAudioDecoder)
+        return false;
+    int result = 0;
+    while (result >= 0 && av_read_frame(fFormat, fPacket) >= 0) {
+        if (fPacket->stream_index == fAudioStreamIndex)
+            result = DecodePacket(fAudioDecoder, fPacket);
+        av_packet_unref(fPacket);
+    }
+    // The decoder may still hold the last frames: drain it.
+    if (result >= 0)
+        DecodePacket(fAudioDecoder, nullptr);
+    return true;
+}
+
+std::vector<float> FFMPEGReader::TakeAudio()
+{
+    return std::exchange(fAudio, {});
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include "pf_mediabaseio.h"  // the base
+
+#include <cstdint>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+struct PF_image;
+
+// A movie or sound file decoded through FFmpeg: single video frames by number,
+// converted to 32-bit a, r, g, b pixels, and the whole sound track as
+// interleaved float samples. One thread at a time.
+class FFMPEGReader : public PF_MediaBaseIO {
+public:
+    FFMPEGReader();
+    ~FFMPEGReader() override;
+
+    [[nodiscard]] bool Open(const char* path, bool openVideo, bool openAudio);
+    void Close();
+
+    // Puts frame `frame` (0 = the first) into `target`, which is at least the
+    // video's size; frames past the end give the last frame. Nothing happens
+    // without a video stream or with a smaller target.
+    void ReadFrame(int frame, PF_image* target);
+    // Decodes the whole sound track into the audio buffer; false without one.
+    bool ReadAllAudio();
+    // Hands the decoded samples over; the reader keeps none.
+    std::vector<float> TakeAudio();
+
+    bool HasVideo() const { return fVideoDecoder != nullptr; }
+    bool HasAudio() const { return fAudioDecoder != nullptr; }
+    int AudioChannels() const;
+    int AudioSampleRate() const;
+
+    int fVideoWidth = 0;
+    int fVideoHeight = 0;
+    float fFrameRate = 0;  // the average rate rounded to a whole number
+    int fFrameCount = 0;
+
+private:
+    int OpenCodecContext(int* streamIndex, AVCodecContext** decoder, int mediaType);
+    int DecodePacket(AVCodecContext* decoder, const AVPacket* packet);
+    void AppendAudio(const AVFrame* frame);
+    // Frame number of a decoded picture, from its best-effort timestamp.
+    int64_t FrameNumberOf(const AVFrame* frame) const;
+    int64_t TimestampOf(int frame) const;
+    bool NeedsSeek(int frame) const;
+    void SeekTo(int frame);
+    bool Convert(const AVFrame* frame, PF_image* target);
+    bool DecodeForwardTo(int frame);
+
+    AVFormatContext* fFormat = nullptr;
+    AVCodecContext* fVideoDecoder = nullptr;
+    AVCodecContext* fAudioDecoder = nullptr;
+    AVStream* fVideoStream = nullptr;  // owned by fFormat
+    AVStream* fAudioStream = nullptr;
+    int fVideoStreamIndex = -1;
+    int fAudioStreamIndex = -1;
+    AVFrame* fFrame = nullptr;
+    AVFrame* fShown = nullptr;  // the last video frame decoded, kept for the next read
+    AVPacket* fPacket = nullptr;
+    SwsContext* fScaler = nullptr;
+    int fScalerFormat = -1;
+    int64_t fShownFrame = -1;  // number of fShown; -1 when none
+    int64_t fKeyFrame = -1;    // number of the first key frame since the last seek; -1 before it
+    bool fAtEnd = false;       // the video decoder was drained: the next read seeks
+    std::vector<float> fAudio;
+};

@@ -1,0 +1,601 @@
+#include "ffmpegwriter.h"
+
+#include "pf_image.h"
+#include "pf_siblingtemporaryfile_p.h"
+#include "pf_videopreset.h"
+#include "pf_videopresetmanager.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kErrFrameData = 6402;
+constexpr int kErrContainer = 6601;
+constexpr int kErrCodec = 6606;
+constexpr int kErrAudioCodec = 6607;
+constexpr int kErrSoundtrack = 6608;
+constexpr int64_t kMaxSoundtrackFrames = 53000000;
+constexpr int kVariableFrameSamples = 10000;
+
+struct CodecWord {
+    const char* word;
+    AVCodecID id;
+    int multiplier;
+};
+
+constexpr CodecWord kVideoWords[] = {
+    {"h264", AV_CODEC_ID_H264, 1}, {"h265", AV_CODEC_ID_HEVC, 1},    {"png", AV_CODEC_ID_PNG, 1},
+    {"prores", AV_CODEC_ID_PRORES, 1}, {"mjpeg", AV_CODEC_ID_MJPEG, 4}, {"raw", AV_CODEC_ID_RAWVIDEO, 1},
+    {"mp4", AV_CODEC_ID_MPEG4, 3}, {"wmv", AV_CODEC_ID_WMV2, 3},     {"exr", AV_CODEC_ID_EXR, 1},
+};
+
+constexpr CodecWord kAudioWords[] = {
+    {"pcm", AV_CODEC_ID_PCM_S16LE, 1}, {"aac", AV_CODEC_ID_AAC, 1}, {"alac", AV_CODEC_ID_ALAC, 1},
+    {"wma", AV_CODEC_ID_WMAV2, 1},     {"mp3", AV_CODEC_ID_MP3, 1},
+};
+
+template <size_t N>
+const CodecWord* FindWord(const CodecWord (&table)[N], const char* word)
+{
+    for (const CodecWord& entry : table) {
+        if (std::strcmp(entry.word, word) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// The frame rate as a fraction: whole rates over 1, the NTSC rates (29.97,
+// 23.976, 59.94) as n x 1000/1001, anything else as near as a 16-bit
+// denominator allows (MPEG-4 refuses larger ones).
+AVRational ExactRate(float rate)
+{
+    const double whole = std::round(rate);
+    if (std::fabs(rate - whole) < 1e-3)
+        return AVRational{static_cast<int>(whole), 1};
+    const double ntsc = std::round(rate * 1.001);
+    if (std::fabs(rate * 1.001 - ntsc) < 1e-2)
+        return AVRational{static_cast<int>(ntsc) * 1000, 1001};
+    return av_d2q(rate, 65535);
+}
+
+std::string ErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE];
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+struct FFMPEGWriter::OutputStream {
+    AVStream* stream = nullptr;  // owned by the format context
+    AVCodecContext* encoder = nullptr;
+    int64_t nextTimestamp = 0;  // video: in the encoder's time base; audio: in samples
+    AVFrame* frame = nullptr;
+    SwsContext* scaler = nullptr;
+    SwrContext* resampler = nullptr;
+    AVAudioFifo* fifo = nullptr;  // resampled sound waiting for its encoder frame
+    int frameSamples = 0;
+
+    ~OutputStream()
+    {
+        avcodec_free_context(&encoder);
+        av_frame_free(&frame);
+        sws_freeContext(scaler);
+        swr_free(&resampler);
+        if (fifo)
+            av_audio_fifo_free(fifo);
+    }
+};
+
+// The soundtrack, read whole at Open as interleaved floats.
+struct FFMPEGWriter::Soundtrack {
+    std::vector<float> samples;
+    int channels = 0;
+    int rate = 0;
+    int64_t frames = 0;
+    int64_t position = 0;  // frames handed to the resampler
+};
+
+FFMPEGWriter::FFMPEGWriter() = default;
+
+FFMPEGWriter::~FFMPEGWriter()
+{
+    Close();
+}
+
+int FFMPEGWriter::ChoosePixelFormat(const int* formats)
+{
+    if (!formats || formats[0] == AV_PIX_FMT_NONE)
+        return AV_PIX_FMT_YUV420P;
+    int choice = formats[0];
+    for (const int* format = formats; *format != AV_PIX_FMT_NONE; ++format) {
+        switch (*format) {
+        case AV_PIX_FMT_RGB24:
+        case AV_PIX_FMT_BGR24: choice = *format; break;
+        case AV_PIX_FMT_ARGB:
+        case AV_PIX_FMT_RGBA:
+        case AV_PIX_FMT_ABGR:
+        case AV_PIX_FMT_BGRA:
+        case AV_PIX_FMT_YUVA420P:
+        case AV_PIX_FMT_YUVA444P10LE: return *format;
+        default: break;
+        }
+    }
+    return choice;
+}
+
+bool FFMPEGWriter::ApplyPreset(const char* options)
+{
+    fVideoCodecID = fAudioCodecID = 0;
+    fBitRateMultiplier = 1;
+    const int id = options ? PF_VideoPresetManager::GetPresetID(options) : -1;
+    if (id < 0)
+        return false;
+    PF_VideoPreset preset;
+    PF_VideoPresetManager::GetPreset(id, &preset);
+    if (const CodecWord* video = FindWord(kVideoWords, preset.fVideoCodec.Buffer())) {
+        fVideoCodecID = video->id;
+        fBitRateMultiplier = video->multiplier;
+    }
+    if (const CodecWord* audio = FindWord(kAudioWords, preset.fAudioCodec.Buffer()))
+        fAudioCodecID = audio->id;
+    return true;
+}
+
+bool FFMPEGWriter::ReadSoundtrack()
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(fSoundtrackPath.Buffer(), SFM_READ, &info);
+    if (!file || info.channels < 1 || info.samplerate < 1) {
+        if (file)
+            sf_close(file);
+        SetError(kErrSoundtrack, "soundtrack is unreadable");
+        return false;
+    }
+    auto soundtrack = std::make_unique<Soundtrack>();
+    soundtrack->channels = info.channels;
+    soundtrack->rate = info.samplerate;
+    const int64_t wanted = std::min<int64_t>(info.frames, kMaxSoundtrackFrames);
+    int64_t read = 0;
+    while (read < wanted) {
+        const int64_t chunk = std::min<int64_t>(65536, wanted - read);
+        soundtrack->samples.resize(static_cast<size_t>((read + chunk) * info.channels));
+        const sf_count_t got = sf_readf_float(file, soundtrack->samples.data() + read * info.channels, chunk);
+        read += std::max<sf_count_t>(got, 0);
+        if (got < chunk)
+            break;
+    }
+    sf_close(file);
+    soundtrack->samples.resize(static_cast<size_t>(read * info.channels));
+    soundtrack->frames = read;
+    fSoundtrack = std::move(soundtrack);
+    return true;
+}
+
+bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* frame, const char* options, void*,
+                        bool)
+{
+    Close();
+    ClearError();
+    ApplyPreset(options);
+    if (!fSoundtrackPath.IsEmpty() && !ReadSoundtrack())
+        return false;
+    fFrameRate = frameRate;
+    fMovieWidth = frame ? frame->fWidth & ~1 : 0;
+    fMovieHeight = frame ? frame->fHeight & ~1 : 0;
+    if (frameRate <= 0 || fMovieWidth < 2 || fMovieHeight < 2) {
+        SetError(kErrFrameData, "could not allocate frame data", "Could not allocate frame data.\n");
+        return false;
+    }
+    av_log_set_level(AV_LOG_ERROR);
+    const AVOutputFormat* container = path ? av_guess_format(nullptr, path, nullptr) : nullptr;
+    if (!container || avformat_alloc_output_context2(&fFormat, container, nullptr, path) < 0 || !fFormat) {
+        SetError(kErrContainer, "could not deduce format from extension");
+        Close();
+        return false;
+    }
+    const AVCodecID videoID = fVideoCodecID ? static_cast<AVCodecID>(fVideoCodecID) : container->video_codec;
+    const AVCodecID audioID = fAudioCodecID ? static_cast<AVCodecID>(fAudioCodecID) : container->audio_codec;
+    const AVCodec* videoCodec = nullptr;
+    const AVCodec* audioCodec = nullptr;
+    if (videoID != AV_CODEC_ID_NONE) {
+        const AVCodec* encoder = avcodec_find_encoder(videoID);
+        fPixelFormat = ChoosePixelFormat(encoder ? reinterpret_cast<const int*>(encoder->pix_fmts) : nullptr);
+        fVideo = std::make_unique<OutputStream>();
+        if (!AddStream(*fVideo, &videoCodec, videoID))
+            return false;
+        fHasVideo = true;
+    }
+    if (audioID != AV_CODEC_ID_NONE && fSoundtrack) {
+        fAudio = std::make_unique<OutputStream>();
+        if (!AddStream(*fAudio, &audioCodec, audioID))
+            return false;
+        fHasAudio = true;
+    }
+    if ((fHasVideo && !OpenVideo(videoCodec)) || (fHasAudio && !OpenAudio(audioCodec)))
+        return false;
+    // The movie is written beside the target and put in place by Close.
+    fTarget = PFi_SiblingTemporaryFile::ResolvedTarget(path);
+    fTemporary = std::make_unique<PFi_SiblingTemporaryFile>(fTarget);
+    if (!(container->flags & AVFMT_NOFILE)) {
+        const int opened = fTemporary->IsOpen()
+                               ? avio_open(&fFormat->pb, fTemporary->Path().c_str(), AVIO_FLAG_WRITE)
+                               : AVERROR(EACCES);
+        if (opened < 0) {
+            SetError(kErrContainer, "could not open video file");
+            std::fprintf(stderr, "Could not open '%s': %s\n", path, ErrorText(opened).c_str());
+            Close();
+            return false;
+        }
+    }
+    if (const int written = avformat_write_header(fFormat, nullptr); written < 0) {
+        SetError(kErrContainer, "error writing header", "Error occurred when opening output file: %s\n",
+                 ErrorText(written).c_str());
+        Close();
+        return false;
+    }
+    fHeaderWritten = true;
+    return true;
+}
+
+bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int codecID)
+{
+    const AVCodecID id = static_cast<AVCodecID>(codecID);
+    *codec = avcodec_find_encoder(id);
+    if (!*codec) {
+        SetError(kErrCodec, "could not find encoder", "Could not find encoder for '%s'\n", avcodec_get_name(id));
+        return false;
+    }
+    output.stream = avformat_new_stream(fFormat, nullptr);
+    if (!output.stream) {
+        SetError(kErrCodec, "could not allocate stream", "Could not allocate stream\n");
+        return false;
+    }
+    output.stream->id = static_cast<int>(fFormat->nb_streams) - 1;
+    output.encoder = avcodec_alloc_context3(*codec);
+    if (!output.encoder) {
+        SetError(kErrCodec, "could not alloc an encoding context", "Could not alloc an encoding context\n");
+        return false;
+    }
+    AVCodecContext* encoder = output.encoder;
+    if ((*codec)->type == AVMEDIA_TYPE_VIDEO) {
+        const int width = fMovieWidth, height = fMovieHeight;
+        encoder->codec_id = id;
+        const float base = std::round(float(width) * float(height) * fFrameRate / 22118400.0f * 5000000.0f);
+        encoder->bit_rate = static_cast<int64_t>(base) * fBitRateMultiplier;
+        encoder->width = width;
+        encoder->height = height;
+        // The exact rate: 29.97 frames a second is 30000/1001, not 1/30.
+        const AVRational rate = ExactRate(fFrameRate);
+        encoder->time_base = av_inv_q(rate);
+        encoder->framerate = rate;
+        output.stream->time_base = encoder->time_base;
+        encoder->gop_size = 12;
+        encoder->pix_fmt = static_cast<AVPixelFormat>(fPixelFormat);
+        if (id == AV_CODEC_ID_MPEG2VIDEO)
+            encoder->max_b_frames = 2;
+        if (id == AV_CODEC_ID_MPEG1VIDEO)
+            encoder->mb_decision = 2;
+    } else {
+        encoder->sample_fmt = (*codec)->sample_fmts ? (*codec)->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        encoder->bit_rate = 128000;
+        encoder->sample_rate = fSoundtrack->rate;
+        if (const int* rates = (*codec)->supported_samplerates) {
+            encoder->sample_rate = rates[0];
+            for (; *rates; ++rates) {
+                if (*rates == fSoundtrack->rate)
+                    encoder->sample_rate = fSoundtrack->rate;
+            }
+        }
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        const AVChannelLayout* layout = &stereo;
+        if (const AVChannelLayout* layouts = (*codec)->ch_layouts) {
+            layout = &layouts[0];
+            for (; layouts->nb_channels; ++layouts) {
+                if (av_channel_layout_compare(layouts, &stereo) == 0)
+                    layout = &stereo;
+            }
+        }
+        av_channel_layout_copy(&encoder->ch_layout, layout);
+        encoder->time_base = AVRational{1, encoder->sample_rate};
+        output.stream->time_base = encoder->time_base;
+    }
+    if (fFormat->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    return true;
+}
+
+bool FFMPEGWriter::OpenVideo(const AVCodec* codec)
+{
+    AVCodecContext* encoder = fVideo->encoder;
+    if (const int opened = avcodec_open2(encoder, codec, nullptr); opened < 0) {
+        SetError(kErrCodec, encoder->codec_id == AV_CODEC_ID_HEVC
+                                ? "Can't encode H.265 video. Your GPU may not be supported. An NVIDIA GPU is "
+                                  "recommended for H.265 encoding."
+                                : "could not open video codec",
+                 "Could not open video codec: %s\n", ErrorText(opened).c_str());
+        return false;
+    }
+    fVideo->frame = av_frame_alloc();
+    if (!fVideo->frame) {
+        SetError(kErrCodec, "could not allocate video frame", "Could not allocate video frame\n");
+        return false;
+    }
+    fVideo->frame->format = encoder->pix_fmt;
+    fVideo->frame->width = encoder->width;
+    fVideo->frame->height = encoder->height;
+    if (av_frame_get_buffer(fVideo->frame, 0) < 0) {
+        SetError(kErrFrameData, "could not allocate frame data", "Could not allocate frame data.\n");
+        return false;
+    }
+    if (avcodec_parameters_from_context(fVideo->stream->codecpar, encoder) < 0) {
+        SetError(kErrCodec, "could not copy the stream parameters", "Could not copy the stream parameters\n");
+        return false;
+    }
+    return true;
+}
+
+AVFrame* FFMPEGWriter::AllocAudioFrame(int sampleFormat, const void* layout, int sampleRate, int samples)
+{
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) {
+        SetError(kErrCodec, "Error allocating an audio frame", "Error allocating an audio frame\n");
+        return nullptr;
+    }
+    frame->format = sampleFormat;
+    av_channel_layout_copy(&frame->ch_layout, static_cast<const AVChannelLayout*>(layout));
+    frame->sample_rate = sampleRate;
+    frame->nb_samples = samples;
+    if (samples > 0 && av_frame_get_buffer(frame, 0) < 0) {
+        av_frame_free(&frame);
+        SetError(kErrCodec, "Error allocating an audio buffer", "Error allocating an audio buffer\n");
+        return nullptr;
+    }
+    return frame;
+}
+
+// The soundtrack is resampled to the encoder's rate, layout and sample format,
+// whatever rate and channels it was mixed at.
+bool FFMPEGWriter::OpenAudio(const AVCodec* codec)
+{
+    AVCodecContext* encoder = fAudio->encoder;
+    if (const int opened = avcodec_open2(encoder, codec, nullptr); opened < 0) {
+        SetError(kErrAudioCodec, "could not open audio codec", "Could not open audio codec: %s\n",
+                 ErrorText(opened).c_str());
+        return false;
+    }
+    const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+    fAudio->frameSamples = variable || encoder->frame_size <= 0 ? kVariableFrameSamples : encoder->frame_size;
+    fAudio->frame = AllocAudioFrame(encoder->sample_fmt, &encoder->ch_layout, encoder->sample_rate, fAudio->frameSamples);
+    if (!fAudio->frame)
+        return false;
+    if (avcodec_parameters_from_context(fAudio->stream->codecpar, encoder) < 0) {
+        SetError(kErrCodec, "could not copy the stream parameters", "Could not copy the stream parameters\n");
+        return false;
+    }
+    AVChannelLayout input;
+    av_channel_layout_default(&input, fSoundtrack->channels);
+    const int made = swr_alloc_set_opts2(&fAudio->resampler, &encoder->ch_layout, encoder->sample_fmt,
+                                         encoder->sample_rate, &input, AV_SAMPLE_FMT_FLT, fSoundtrack->rate, 0,
+                                         nullptr);
+    av_channel_layout_uninit(&input);
+    if (made < 0 || !fAudio->resampler) {
+        SetError(kErrCodec, "could not allocate resampler context", "Could not allocate resampler context\n");
+        return false;
+    }
+    if (swr_init(fAudio->resampler) < 0) {
+        SetError(kErrCodec, "failed to initialize the resampling context",
+                 "Failed to initialize the resampling context\n");
+        return false;
+    }
+    fAudio->fifo = av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, fAudio->frameSamples);
+    if (!fAudio->fifo) {
+        SetError(kErrCodec, "Error allocating an audio buffer", "Error allocating an audio buffer\n");
+        return false;
+    }
+    return true;
+}
+
+// Resamples the next `frames` frames of the soundtrack into the fifo; past its
+// end the soundtrack is silence. Zero frames flushes the resampler.
+void FFMPEGWriter::FeedResampler(int frames)
+{
+    Soundtrack& soundtrack = *fSoundtrack;
+    std::vector<float> silence;
+    const uint8_t* input = nullptr;
+    if (frames > 0) {
+        const int64_t available = std::clamp<int64_t>(soundtrack.frames - soundtrack.position, 0, frames);
+        if (available == frames) {
+            input = reinterpret_cast<const uint8_t*>(soundtrack.samples.data() + soundtrack.position * soundtrack.channels);
+        } else {
+            silence.assign(static_cast<size_t>(frames) * soundtrack.channels, 0.0f);
+            std::copy_n(soundtrack.samples.data() + soundtrack.position * soundtrack.channels,
+                        available * soundtrack.channels, silence.data());
+            input = reinterpret_cast<const uint8_t*>(silence.data());
+        }
+        soundtrack.position += frames;
+    }
+    const int capacity = swr_get_out_samples(fAudio->resampler, frames);
+    if (capacity <= 0)
+        return;
+    AVCodecContext* encoder = fAudio->encoder;
+    AVFrame* converted = AllocAudioFrame(encoder->sample_fmt, &encoder->ch_layout, encoder->sample_rate, capacity);
+    if (!converted)
+        return;
+    const uint8_t* inputs[] = {input};
+    const int got = swr_convert(fAudio->resampler, converted->data, capacity, frames > 0 ? inputs : nullptr, frames);
+    if (got < 0)
+        SetError(kErrCodec, "Error while converting", "Error while converting\n");
+    else if (got > 0)
+        av_audio_fifo_write(fAudio->fifo, reinterpret_cast<void**>(converted->data), got);
+    av_frame_free(&converted);
+}
+
+// Encodes whole encoder frames from the fifo; `final` also sends what is left,
+// padded with silence for encoders that take only full frames.
+void FFMPEGWriter::EncodeAudioFrames(bool final)
+{
+    OutputStream& audio = *fAudio;
+    const bool smallLast = audio.encoder->codec->capabilities &
+                           (AV_CODEC_CAP_VARIABLE_FRAME_SIZE | AV_CODEC_CAP_SMALL_LAST_FRAME);
+    for (;;) {
+        const int waiting = av_audio_fifo_size(audio.fifo);
+        if (waiting <= 0 || (waiting < audio.frameSamples && !final))
+            return;
+        if (av_frame_make_writable(audio.frame) < 0)
+            return;
+        const int count = std::min(waiting, audio.frameSamples);
+        av_samples_set_silence(audio.frame->data, 0, audio.frameSamples, audio.encoder->ch_layout.nb_channels,
+                               audio.encoder->sample_fmt);
+        av_audio_fifo_read(audio.fifo, reinterpret_cast<void**>(audio.frame->data), count);
+        audio.frame->nb_samples = count < audio.frameSamples && smallLast ? count : audio.frameSamples;
+        audio.frame->pts = audio.nextTimestamp;
+        audio.nextTimestamp += audio.frame->nb_samples;
+        WriteFrame(audio, audio.frame);
+        audio.frame->nb_samples = audio.frameSamples;
+    }
+}
+
+bool FFMPEGWriter::EncodeAudioUpTo(int64_t videoTimestamp)
+{
+    OutputStream& audio = *fAudio;
+    const AVRational samples = {1, audio.encoder->sample_rate};
+    while (av_compare_ts(videoTimestamp, fVideo->encoder->time_base, audio.nextTimestamp, samples) > 0) {
+        const int waiting = av_audio_fifo_size(audio.fifo);
+        if (waiting < audio.frameSamples) {
+            FeedResampler(audio.frameSamples);
+            if (av_audio_fifo_size(audio.fifo) <= waiting)
+                return false;  // the resampler gives nothing: stop rather than spin
+        }
+        EncodeAudioFrames(false);
+    }
+    return true;
+}
+
+void FFMPEGWriter::AddFrame(const PF_image* frame)
+{
+    if (!fHasVideo || !fHeaderWritten || !frame || frame->fBytesPerPixel != 4)
+        return;
+    OutputStream& video = *fVideo;
+    if (av_frame_make_writable(video.frame) < 0)
+        return;
+    if (frame->fWidth < fMovieWidth || frame->fHeight < fMovieHeight)
+        return;
+    if (!video.scaler) {
+        video.scaler = sws_getContext(fMovieWidth, fMovieHeight, AV_PIX_FMT_ARGB,
+                                      video.encoder->width, video.encoder->height, video.encoder->pix_fmt,
+                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!video.scaler) {
+            SetError(kErrCodec, "could not initialize the conversion context",
+                     "Could not initialize the conversion context\n");
+            return;
+        }
+    }
+    // Converted straight from the caller's pixels: an odd last column or row is
+    // simply not read.
+    const uint8_t* planes[4] = {frame->fPixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {frame->fRowBytes, 0, 0, 0};
+    sws_scale(video.scaler, planes, strides, 0, fMovieHeight, video.frame->data, video.frame->linesize);
+    video.frame->pts = video.nextTimestamp++;
+    WriteFrame(video, video.frame);
+    if (fHasAudio)
+        EncodeAudioUpTo(video.nextTimestamp);
+}
+
+int FFMPEGWriter::WriteFrame(OutputStream& output, AVFrame* frame)
+{
+    if (const int sent = avcodec_send_frame(output.encoder, frame); sent < 0) {
+        SetError(kErrCodec, "Error sending a frame to the encoder", "Error sending a frame to the encoder: %s\n",
+                 ErrorText(sent).c_str());
+        fFailed = true;
+        return sent;
+    }
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return AVERROR(ENOMEM);
+    int result = 0;
+    for (;;) {
+        const int received = avcodec_receive_packet(output.encoder, packet);
+        if (received == AVERROR_EOF) {
+            result = 1;
+            break;
+        }
+        if (received == AVERROR(EAGAIN))
+            break;
+        if (received < 0) {
+            SetError(kErrCodec, "Error encoding a frame", "Error encoding a frame: %s\n", ErrorText(received).c_str());
+            fFailed = true;
+            result = received;
+            break;
+        }
+        av_packet_rescale_ts(packet, output.encoder->time_base, output.stream->time_base);
+        packet->stream_index = output.stream->index;
+        if (const int written = av_interleaved_write_frame(fFormat, packet); written < 0) {
+            SetError(kErrCodec, "Error while writing output packet", "Error while writing output packet: %s\n",
+                     ErrorText(written).c_str());
+            fFailed = true;
+            result = written;
+            break;
+        }
+    }
+    av_packet_free(&packet);
+    return result;
+}
+
+bool FFMPEGWriter::Close()
+{
+    bool finished = false;
+    if (fFormat && fHeaderWritten) {
+        // The whole soundtrack goes in, then every encoder gives up the frames it
+        // still holds (without this the last frames and the sound's tail are lost).
+        if (fHasAudio) {
+            while (fSoundtrack->position < fSoundtrack->frames) {
+                FeedResampler(static_cast<int>(std::min<int64_t>(fAudio->frameSamples,
+                                                                 fSoundtrack->frames - fSoundtrack->position)));
+                EncodeAudioFrames(false);
+            }
+            FeedResampler(0);
+            EncodeAudioFrames(true);
+            WriteFrame(*fAudio, nullptr);
+        }
+        if (fHasVideo)
+            WriteFrame(*fVideo, nullptr);
+        finished = av_write_trailer(fFormat) >= 0 && !fFailed;
+    }
+    if (fFormat && !(fFormat->oformat->flags & AVFMT_NOFILE))
+        finished = avio_closep(&fFormat->pb) >= 0 && finished;
+    if (finished && fTemporary)
+        finished = fTemporary->TakeModeOf(fTarget) && fTemporary->FlushAndClose() && fTemporary->MoveOver(fTarget, true);
+    else if (fHeaderWritten && !GetError())
+        SetError(kErrContainer, "could not open video file");
+    FreeStreams();
+    avformat_free_context(fFormat);
+    fFormat = nullptr;
+    fTemporary.reset();
+    fSoundtrack.reset();
+    fHeaderWritten = fFailed = false;
+    return finished;
+}
+
+void FFMPEGWriter::FreeStreams()
+{
+    fVideo.reset();
+    fAudio.reset();
+    fHasVideo = fHasAudio = false;
+    fVideoCodecID = fAudioCodecID = 0;
+}

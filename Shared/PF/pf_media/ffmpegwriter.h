@@ -1,0 +1,80 @@
+#pragma once
+#include "pf_mediabaseio.h"  // the base
+#include "pf_path.h"         // held by value
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AVAudioFifo;
+struct AVCodec;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVStream;
+struct SwrContext;
+struct SwsContext;
+struct PF_image;
+class PFi_SiblingTemporaryFile;
+
+// Rendered frames and a soundtrack into a movie file through FFmpeg: the container
+// from the file's extension, the codecs from a named preset. The file is written
+// beside the target and takes its place when Close finishes it. One thread at a
+// time, frames in order.
+class FFMPEGWriter : public PF_MediaBaseIO {
+public:
+    FFMPEGWriter();
+    ~FFMPEGWriter() override;
+
+    // `options` may name a preset; `frame` gives the movie's size (each side
+    // rounded down to even). The soundtrack path, when set, is read here.
+    [[nodiscard]] bool Open(const char* path, float frameRate, int, const PF_image* frame, const char* options,
+                            void* = nullptr, bool = false);
+    // Encodes one frame and the soundtrack up to its end.
+    void AddFrame(const PF_image* frame);
+    // Writes the rest of the soundtrack, drains the encoders, writes the trailer
+    // and puts the file in place. False when any of that failed (the target is
+    // then untouched).
+    bool Close();
+
+    PF_Path fSoundtrackPath;
+
+    // The codec choice, for callers and tests: the encoder's pixel format choice
+    // from the list an encoder offers (-1 ends the list).
+    static int ChoosePixelFormat(const int* formats);
+
+private:
+    struct OutputStream;
+    struct Soundtrack;
+
+    bool ReadSoundtrack();
+    bool ApplyPreset(const char* options);
+    bool AddStream(OutputStream& stream, const AVCodec** codec, int codecID);
+    bool OpenVideo(const AVCodec* codec);
+    bool OpenAudio(const AVCodec* codec);
+    AVFrame* AllocAudioFrame(int sampleFormat, const void* layout, int sampleRate, int samples);
+    int WriteFrame(OutputStream& stream, AVFrame* frame);
+    void FeedResampler(int frames);
+    void EncodeAudioFrames(bool final);
+    bool EncodeAudioUpTo(int64_t videoTimestamp);
+    void FreeStreams();
+
+    float fFrameRate = 0;
+    int fMovieWidth = 0;  // the frame's size, each side rounded down to even
+    int fMovieHeight = 0;
+    std::unique_ptr<Soundtrack> fSoundtrack;
+    int fVideoCodecID = 0;
+    int fAudioCodecID = 0;
+    int fBitRateMultiplier = 1;
+    std::unique_ptr<OutputStream> fVideo;
+    std::unique_ptr<OutputStream> fAudio;
+    AVFormatContext* fFormat = nullptr;
+    int fPixelFormat = 0;
+    bool fHasVideo = false;
+    bool fHasAudio = false;
+    bool fHeaderWritten = false;
+    bool fFailed = false;  // a packet could not be written: the file is not put in place
+    std::unique_ptr<PFi_SiblingTemporaryFile> fTemporary;
+    std::string fTarget;
+};

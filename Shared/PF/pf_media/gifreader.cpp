@@ -1,0 +1,247 @@
+#include "gifreader.h"
+
+#include "pf_imageops.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct BitmapDeleter {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+constexpr uint8_t kDisposeKeep = 1;
+constexpr uint8_t kDisposeBackground = 2;
+constexpr uint8_t kDisposePrevious = 3;
+
+// A page lent by the multi-page bitmap, given back when it goes.
+class LockedPage {
+public:
+    LockedPage(FIMULTIBITMAP* multi, int page) : fMulti(multi), fPage(FreeImage_LockPage(multi, page)) {}
+    ~LockedPage()
+    {
+        if (fPage)
+            FreeImage_UnlockPage(fMulti, fPage, FALSE);
+    }
+    LockedPage(const LockedPage&) = delete;
+    LockedPage& operator=(const LockedPage&) = delete;
+    FIBITMAP* Get() const { return fPage; }
+
+private:
+    FIMULTIBITMAP* fMulti;
+    FIBITMAP* fPage;
+};
+
+const void* TagValue(FIBITMAP* page, const char* key)
+{
+    FITAG* tag = nullptr;
+    if (!FreeImage_GetMetadata(FIMD_ANIMATION, page, key, &tag) || !tag)
+        return nullptr;
+    return FreeImage_GetTagValue(tag);
+}
+
+int ShortTag(FIBITMAP* page, const char* key, int missing)
+{
+    const void* value = TagValue(page, key);
+    return value ? *static_cast<const uint16_t*>(value) : missing;
+}
+
+// LZW codes take at least 3 bits and one code yields at most 4096 pixels.
+constexpr uint64_t kMaxPixelsPerDataByte = 4096 * 8 / 3;
+
+// Walks the file's blocks before FreeImage sees it: FreeImage allocates every
+// frame at the size its descriptor claims, so a few bytes could ask for
+// gigabytes. Every frame, and the screen, must be one that the compressed data
+// present could fill.
+bool SizesFitTheData(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
+    uint8_t header[13];
+    if (std::fread(header, 1, sizeof header, file) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
+        return false;
+    auto tableBytes = [](uint8_t flags) { return (flags & 0x80) ? 3L << ((flags & 7) + 1) : 0L; };
+    const uint64_t screen = uint64_t(header[6] | (header[7] << 8)) * uint64_t(header[8] | (header[9] << 8));
+    if (std::fseek(file, tableBytes(header[10]), SEEK_CUR) != 0)
+        return false;
+    auto subBlocks = [&](uint64_t* total) {
+        int size;
+        while ((size = std::fgetc(file)) > 0) {
+            if (std::fseek(file, size, SEEK_CUR) != 0)
+                return false;
+            *total += static_cast<uint64_t>(size);
+        }
+        return size == 0;
+    };
+    uint64_t allData = 0;
+    for (int introducer; (introducer = std::fgetc(file)) != EOF && introducer != 0x3B;) {
+        uint64_t data = 0;
+        if (introducer == 0x21) {
+            if (std::fgetc(file) == EOF || !subBlocks(&data))
+                return true;  // a damaged tail: FreeImage reads what comes before it
+            continue;
+        }
+        uint8_t descriptor[9];
+        if (introducer != 0x2C || std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor)
+            return true;
+        const uint64_t pixels = uint64_t(descriptor[4] | (descriptor[5] << 8)) * uint64_t(descriptor[6] | (descriptor[7] << 8));
+        if (std::fseek(file, tableBytes(descriptor[8]) + 1, SEEK_CUR) != 0 || !subBlocks(&data))
+            return pixels <= kMaxPixelsPerDataByte * (data + 1);
+        if (pixels > kMaxPixelsPerDataByte * (data + 1))
+            return false;
+        allData += data;
+    }
+    return screen <= kMaxPixelsPerDataByte * (allData + 1);
+}
+
+}  // namespace
+
+GIFReader::GIFReader() = default;
+
+GIFReader::~GIFReader()
+{
+    Close();
+}
+
+void GIFReader::Close()
+{
+    if (fMultiBitmap)
+        FreeImage_CloseMultiBitmap(fMultiBitmap, 0);
+    fMultiBitmap = nullptr;
+    fPageCount = 0;
+    fCurrentFrame = -1;
+    fComposite.Free();
+    fSaved.Free();
+}
+
+bool GIFReader::Open(const char* path)
+{
+    Close();
+    if (!path || !SizesFitTheData(path))
+        return false;
+    fMultiBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, GIF_LOAD256);
+    if (!fMultiBitmap)
+        return false;
+    fPageCount = FreeImage_GetPageCount(fMultiBitmap);
+    fFrameRate = 24.0f;
+    fCurrentFrame = -1;
+    int width = 0, height = 0;
+    uint32_t milliseconds = 0;
+    bool timed = false;
+    if (fPageCount >= 1) {
+        // The page goes back before the bitmap may be closed below.
+        LockedPage first(fMultiBitmap, 0);
+        if (FIBITMAP* page = first.Get()) {
+            // The canvas is the file's logical screen; page 0 may cover only part of it.
+            width = ShortTag(page, "LogicalWidth", static_cast<int>(FreeImage_GetWidth(page)));
+            height = ShortTag(page, "LogicalHeight", static_cast<int>(FreeImage_GetHeight(page)));
+            if (const void* time = TagValue(page, "FrameTime")) {
+                milliseconds = *static_cast<const uint32_t*>(time);
+                timed = true;
+            }
+        }
+    }
+    if (fComposite.Initialize(width, height, 32) != PF_BaseImage::kOK) {
+        Close();
+        return false;
+    }
+    // Browsers play frame times of 10 ms and less at 100 ms; a time of 0 would give no rate at all.
+    if (timed)
+        fFrameRate = 1000.0f / static_cast<float>(milliseconds <= 10 ? 100 : milliseconds);
+    return true;
+}
+
+void GIFReader::ReadFrame(int page, PF_image* target)
+{
+    if (!fMultiBitmap || page < 0 || page >= fPageCount)
+        return;
+    if (page != fCurrentFrame) {
+        // Going back rebuilds from the first page: a page is drawn over what the
+        // pages before it left, never over a later picture.
+        const int first = page > fCurrentFrame ? fCurrentFrame + 1 : 0;
+        for (int i = first; i <= page; ++i)
+            ReadFrameInternal(i);
+    }
+    PF_ImageOps::Blit(&fComposite, target, 0, 0);
+}
+
+void GIFReader::Dispose()
+{
+    if (fPreviousDisposal == kDisposeBackground) {
+        const int left = std::max(fPreviousLeft, 0), top = std::max(fPreviousTop, 0);
+        const int right = std::min(fPreviousRight, fComposite.fWidth - 1);
+        const int bottom = std::min(fPreviousBottom, fComposite.fHeight - 1);
+        for (int y = top; y <= bottom; ++y) {
+            if (left <= right)
+                std::fill_n(fComposite.PixelAddress(left, y), (right - left + 1) * 4, uint8_t{0});
+        }
+    } else if (fPreviousDisposal == kDisposePrevious && fSaved.fPixels) {
+        PF_ImageOps::Blit(&fSaved, &fComposite, 0, 0);
+    }
+}
+
+void GIFReader::ReadFrameInternal(int page)
+{
+    if (page == 0) {
+        PF_ImageOps::Clear(&fComposite, rgb_color{0, 0, 0, 0});
+        fPreviousDisposal = kDisposeKeep;
+    } else {
+        Dispose();
+    }
+    DrawPage(page);
+    fCurrentFrame = page;
+}
+
+bool GIFReader::DrawPage(int page)
+{
+    LockedPage locked(fMultiBitmap, page);
+    if (!locked.Get())
+        return false;
+    FIBITMAP* raw = locked.Get();
+    const int width = static_cast<int>(FreeImage_GetWidth(raw));
+    const int height = static_cast<int>(FreeImage_GetHeight(raw));
+    const int left = static_cast<int16_t>(ShortTag(raw, "FrameLeft", 0));
+    const int top = static_cast<int16_t>(ShortTag(raw, "FrameTop", 0));
+    const void* disposalTag = TagValue(raw, "DisposalMethod");
+    const uint8_t disposal = disposalTag ? *static_cast<const uint8_t*>(disposalTag) : kDisposeKeep;
+    fPreviousDisposal = disposal >= kDisposeKeep && disposal <= kDisposePrevious ? disposal : kDisposeKeep;
+    fPreviousLeft = left;
+    fPreviousTop = top;
+    fPreviousRight = left + width - 1;
+    fPreviousBottom = top + height - 1;
+    if (fPreviousDisposal == kDisposePrevious)
+        fSaved = fComposite;
+    if (width > fComposite.fWidth || height > fComposite.fHeight)
+        return false;
+    // Through 32 bits per pixel first: that conversion applies the transparency table.
+    Bitmap converted(FreeImage_ConvertTo32Bits(raw));
+    PF_BaseImage pixels;
+    if (!converted || pixels.Initialize(width, height, 32) != PF_BaseImage::kOK)
+        return false;
+    FreeImage_ConvertToRawBits(pixels.fPixels, converted.get(), pixels.fRowBytes, 32, FI_RGBA_RED_MASK,
+                               FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+    // GIF pixels are either transparent or opaque: an opaque one replaces the
+    // canvas pixel, a transparent one leaves it.
+    for (int y = std::max(0, -top); y < height && top + y < fComposite.fHeight; ++y) {
+        const uint8_t* p = pixels.PixelAddress(0, y);
+        for (int x = std::max(0, -left); x < width && left + x < fComposite.fWidth; ++x) {
+            const uint8_t* bgra = p + x * 4;
+            if (bgra[3] == 0)
+                continue;
+            uint8_t* out = fComposite.PixelAddress(left + x, top + y);
+            out[0] = 255;
+            out[1] = bgra[2];
+            out[2] = bgra[1];
+            out[3] = bgra[0];
+        }
+    }
+    return true;
+}

@@ -1,0 +1,297 @@
+#include "pf_animgifwriter.h"
+
+#include "pf_imageops.h"
+#include "pf_siblingtemporaryfile_p.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxColors = 256;
+
+struct BitmapDeleter {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+rgb_color ColorOfEntry(uint32_t word)
+{
+    return rgb_color{static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16),
+                     static_cast<uint8_t>(word >> 24), 255};
+}
+
+void SetTag(FIBITMAP* bitmap, const char* key, FREE_IMAGE_MDTYPE type, DWORD count, DWORD length, const void* value)
+{
+    FITAG* tag = FreeImage_CreateTag();
+    if (!tag)
+        return;
+    FreeImage_SetTagKey(tag, key);
+    FreeImage_SetTagType(tag, type);
+    FreeImage_SetTagCount(tag, count);
+    FreeImage_SetTagLength(tag, length);
+    FreeImage_SetTagValue(tag, value);
+    FreeImage_SetMetadata(FIMD_ANIMATION, bitmap, key, tag);
+    FreeImage_DeleteTag(tag);
+}
+
+// Greys, then ramps of blue, red and green, then colours of the 6-level cube.
+void FallbackColors(rgb_color* colors)
+{
+    for (int i = 0; i < 32; ++i)
+        colors[i] = rgb_color{uint8_t(8 * i), uint8_t(8 * i), uint8_t(8 * i), 255};
+    const uint8_t blues[10] = {0xFF, 0xE5, 0xCC, 0xB3, 0x9A, 0x81, 0x69, 0x50, 0x37, 0x1E};
+    const uint8_t ramp[10] = {0xFF, 0xE4, 0xCB, 0xB2, 0x99, 0x80, 0x69, 0x50, 0x37, 0x1E};
+    for (int i = 0; i < 10; ++i) {
+        colors[32 + i] = rgb_color{0, 0, blues[i], 255};
+        colors[42 + i] = rgb_color{ramp[i], 0, 0, 255};
+        colors[52 + i] = rgb_color{0, ramp[i], 0, 255};
+    }
+    const uint8_t levels[6] = {0xFF, 0xCB, 0x98, 0x66, 0x33, 0x00};
+    int slot = 62;
+    for (uint8_t r : levels)
+        for (uint8_t g : levels)
+            for (uint8_t b : levels) {
+                if (slot == 63)
+                    colors[slot++] = rgb_color{0xFF, 0xFF, 0xFF, 255};
+                const bool white = r == 0xFF && g == 0xFF && b == 0xFF;
+                if (!white && slot < 255)
+                    colors[slot++] = rgb_color{r, g, b, 255};
+            }
+    colors[255] = rgb_color{0xFF, 0xFF, 0xFF, 255};
+}
+
+}  // namespace
+
+PF_AnimGIFWriter::PF_AnimGIFWriter() = default;
+
+PF_AnimGIFWriter::~PF_AnimGIFWriter()
+{
+    Finish();
+}
+
+int PF_AnimGIFWriter::CreateAnimatedGIF(const char* path)
+{
+    if (!path)
+        return kErrUnwritable;
+    // Nothing is written over the target until the GIF is complete.
+    fTarget = PFi_SiblingTemporaryFile::ResolvedTarget(path);
+    auto temporary = std::make_unique<PFi_SiblingTemporaryFile>(fTarget);
+    if (!temporary->IsOpen())
+        return kErrUnwritable;
+    fMultiBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, temporary->Path().c_str(), TRUE, FALSE, FALSE, 0);
+    if (!fMultiBitmap)
+        return kErrUnwritable;
+    fPath = path;
+    fTemporary = std::move(temporary);
+    fFrameCount = fPagesWritten = 0;
+    return kOK;
+}
+
+void PF_AnimGIFWriter::PaletteFromFrame(const PF_image* first, int colors)
+{
+    Bitmap bitmap(FreeImage_Allocate(fWidth, fHeight, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    if (!bitmap)
+        return;
+    for (int y = 0; y < fHeight; ++y) {
+        uint8_t* out = FreeImage_GetScanLine(bitmap.get(), fHeight - 1 - y);  // bottom-up rows
+        const uint8_t* in = first->PixelAddress(0, y);
+        for (int x = 0; x < fWidth; ++x, in += 4, out += 3) {
+            out[0] = in[3];
+            out[1] = in[2];
+            out[2] = in[1];
+        }
+    }
+    const int wanted = colors - (fTransparent ? 1 : 0);
+    if (wanted < 2)
+        return;
+    Bitmap quantised(FreeImage_ColorQuantizeEx(bitmap.get(), FIQ_WUQUANT, wanted, 0, nullptr));
+    if (!quantised)
+        return;
+    const RGBQUAD* palette = FreeImage_GetPalette(quantised.get());
+    const int used = std::min<int>(static_cast<int>(FreeImage_GetColorsUsed(quantised.get())), colors);
+    rgb_color chosen[kMaxColors];
+    for (int i = 0; i < kMaxColors; ++i) {
+        const RGBQUAD& entry = palette[i < used ? i : 0];
+        chosen[i] = rgb_color{entry.rgbRed, entry.rgbGreen, entry.rgbBlue, 255};
+    }
+    fPalette.InitializeFromColors(colors, chosen);
+}
+
+void PF_AnimGIFWriter::PaletteFromText(int colors)
+{
+    const std::string text(fPaletteText.Buffer());
+    std::vector<std::string> fields(1);
+    for (char c : text) {
+        if (c == '|')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    auto field = [&](size_t n) {
+        int value = 0;
+        if (n < fields.size())
+            std::sscanf(fields[n].c_str(), "%d", &value);
+        return static_cast<uint8_t>(value);
+    };
+    rgb_color chosen[kMaxColors];
+    for (int i = 0; i < kMaxColors; ++i) {
+        const size_t base = 1 + 4 * static_cast<size_t>(i < colors ? i : 0);
+        chosen[i] = rgb_color{field(base), field(base + 1), field(base + 2), 255};
+    }
+    fPalette.InitializeFromColors(colors, chosen);
+}
+
+void PF_AnimGIFWriter::FallbackPalette()
+{
+    rgb_color colors[kMaxColors];
+    FallbackColors(colors);
+    fPalette.InitializeFromColors(kMaxColors, colors);
+}
+
+void PF_AnimGIFWriter::ChoosePalette(const PF_image* first)
+{
+    // The palette, its colour table and the transparency table have 256 entries.
+    const int colors = std::min(fColors, kMaxColors);
+    fPalette.Empty();
+    if (colors >= 2) {
+        if (fPaletteText.IsEmpty())
+            PaletteFromFrame(first, colors);
+        else
+            PaletteFromText(colors);
+    }
+    if (fPalette.fCount < 2)
+        FallbackPalette();
+    fTransparentIndex = fTransparent ? fPalette.fCount - 1 : -1;
+}
+
+bool PF_AnimGIFWriter::ChangedRect(int* left, int* top, int* right, int* bottom) const
+{
+    *left = fWidth;
+    *top = fHeight;
+    *right = *bottom = -1;
+    for (int y = 0; y < fHeight; ++y) {
+        const uint8_t* now = fCurFrame.PixelAddress(0, y);
+        const uint8_t* before = fPrevFrame.PixelAddress(0, y);
+        for (int x = 0; x < fWidth; ++x) {
+            if (now[x] == before[x])
+                continue;
+            *left = std::min(*left, x);
+            *right = std::max(*right, x);
+            *top = std::min(*top, y);
+            *bottom = std::max(*bottom, y);
+        }
+    }
+    if (*right < 0) {
+        *left = *top = *right = *bottom = 0;
+        return false;
+    }
+    if ((*right - *left + 1) % 2 != 0) {
+        if (*right < fWidth - 1)
+            ++*right;
+        else if (*left > 0)
+            --*left;
+    }
+    *right = std::min(*right, fWidth - 1);
+    return true;
+}
+
+void PF_AnimGIFWriter::AddFrame(const PF_image* image, float seconds)
+{
+    if (!fMultiBitmap || !image || image->fBytesPerPixel != 4)
+        return;
+    const int milliseconds = static_cast<int>(std::lround(std::max(seconds, 0.02f) * 1000.0f));
+    if (fFrameCount == 0) {
+        fWidth = image->fWidth;
+        fHeight = image->fHeight;
+        if (fPrevFrame.Initialize(fWidth, fHeight, 8) != PF_BaseImage::kOK)
+            return;
+        ChoosePalette(image);
+    }
+    if (image->fWidth != fWidth || image->fHeight != fHeight)
+        return;
+    if (fCurFrame.Initialize(fWidth, fHeight, 8) != PF_BaseImage::kOK || !fPrevFrame.fPixels)
+        return;
+    PF_ImageOps::Dither32To8(image, &fCurFrame, fDither, &fPalette, fTransparentIndex);
+    int left = 0, top = 0, right = fWidth - 1, bottom = fHeight - 1;
+    if (fFrameCount > 0 && fDiffFrames)
+        ChangedRect(&left, &top, &right, &bottom);
+    if (AppendPage(left, top, right, bottom, milliseconds))
+        ++fPagesWritten;
+    if (fDiffFrames && fTransparent) {
+        for (int y = 0; y < fHeight; ++y)
+            std::memset(fPrevFrame.PixelAddress(0, y), fTransparentIndex, static_cast<size_t>(fWidth));
+    } else {
+        PF_ImageOps::Blit(&fCurFrame, &fPrevFrame, 0, 0);
+    }
+    ++fFrameCount;
+}
+
+bool PF_AnimGIFWriter::AppendPage(int left, int top, int right, int bottom, int milliseconds)
+{
+    const int width = right - left + 1, height = bottom - top + 1;
+    Bitmap page(FreeImage_Allocate(width, height, 8));
+    if (!page)
+        return false;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(FreeImage_GetScanLine(page.get(), height - 1 - y), fCurFrame.PixelAddress(left, top + y),
+                    static_cast<size_t>(width));
+    RGBQUAD* palette = FreeImage_GetPalette(page.get());
+    RGBQUAD global[kMaxColors];
+    for (int i = 0; i < kMaxColors; ++i) {
+        const rgb_color color = ColorOfEntry(fPalette.fColors[i]);
+        palette[i] = global[i] = RGBQUAD{color.b, color.g, color.r, 0};
+    }
+    const int colors = fPalette.fCount;
+    if (fTransparent && fTransparentIndex >= 0) {
+        BYTE table[kMaxColors];
+        std::fill_n(table, kMaxColors, BYTE{255});
+        table[fTransparentIndex] = 0;
+        FreeImage_SetTransparencyTable(page.get(), table, colors);
+    }
+    FreeImage_SetMetadata(FIMD_ANIMATION, page.get(), nullptr, nullptr);
+    const DWORD time = static_cast<DWORD>(milliseconds);
+    const BYTE disposal = fTransparent ? 2 : 1;
+    const BYTE noLocal = 1;
+    SetTag(page.get(), "FrameTime", FIDT_LONG, 1, 4, &time);
+    SetTag(page.get(), "DisposalMethod", FIDT_BYTE, 1, 1, &disposal);
+    if (fFrameCount == 0) {
+        const DWORD loop = 0;
+        SetTag(page.get(), "Loop", FIDT_LONG, 1, 4, &loop);
+        SetTag(page.get(), "GlobalPalette", FIDT_PALETTE, static_cast<DWORD>(colors), static_cast<DWORD>(colors * 4),
+               global);
+    }
+    SetTag(page.get(), "NoLocalPalette", FIDT_BYTE, 1, 1, &noLocal);
+    if (fFrameCount > 0 && fDiffFrames) {
+        const WORD frameLeft = static_cast<WORD>(left), frameTop = static_cast<WORD>(top);
+        SetTag(page.get(), "FrameLeft", FIDT_SHORT, 1, 2, &frameLeft);
+        SetTag(page.get(), "FrameTop", FIDT_SHORT, 1, 2, &frameTop);
+    }
+    FreeImage_AppendPage(fMultiBitmap, page.get());
+    return true;
+}
+
+int PF_AnimGIFWriter::Finish()
+{
+    if (!fMultiBitmap)
+        return kErrUnwritable;
+    bool written = FreeImage_CloseMultiBitmap(fMultiBitmap, 0) != FALSE;
+    fMultiBitmap = nullptr;
+    // FreeImage does not report every failed write: read the pages back.
+    if (written) {
+        FIMULTIBITMAP* check = FreeImage_OpenMultiBitmap(FIF_GIF, fTemporary->Path().c_str(), FALSE, TRUE, FALSE, 0);
+        written = check && FreeImage_GetPageCount(check) == fPagesWritten;
+        if (check)
+            FreeImage_CloseMultiBitmap(check, 0);
+    }
+    written = written && fTemporary->TakeModeOf(fTarget) && fTemporary->FlushAndClose() &&
+              fTemporary->MoveOver(fTarget, true);
+    fTemporary.reset();
+    return written ? kOK : kErrUnwritable;
+}

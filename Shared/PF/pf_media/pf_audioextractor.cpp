@@ -1,0 +1,201 @@
+#include "pf_audioextractor.h"
+
+#include "ffmpegreader.h"
+#include "pf_siblingtemporaryfile_p.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr float kGlitch = 1.001f;
+constexpr float kNoMaximum = -1000000.0f;
+constexpr int kExportRate = 44100;
+constexpr sf_count_t kReadChunkFrames = 65536;
+
+struct SndfileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using Sndfile = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+int64_t RoundHalfAway(double value)
+{
+    return static_cast<int64_t>(std::llround(value));
+}
+
+}  // namespace
+
+PF_AudioExtractor::PF_AudioExtractor(const char* path, bool reverse)
+{
+    if (!path)
+        return;
+    if (!ReadWithSndfile(path) && *path)
+        ReadWithFFmpeg(path);
+    if (reverse && fFrames >= 2 && fChannels >= 1)
+        Reverse();
+}
+
+PF_AudioExtractor::~PF_AudioExtractor() = default;
+
+// Reads in pieces, so that a header that promises more frames than the file holds
+// costs no memory, and counts the frames that really came.
+bool PF_AudioExtractor::ReadWithSndfile(const char* path)
+{
+    SF_INFO info{};
+    Sndfile file(sf_open(path, SFM_READ, &info));
+    if (!file || info.channels < 1)
+        return false;
+    const int64_t wanted = std::min<int64_t>(info.frames, kMaxFrames);
+    int64_t read = 0;
+    while (read < wanted) {
+        const sf_count_t chunk = std::min<sf_count_t>(kReadChunkFrames, wanted - read);
+        fOwned.resize(static_cast<size_t>((read + chunk) * info.channels));
+        const sf_count_t got = sf_readf_float(file.get(), fOwned.data() + read * info.channels, chunk);
+        read += std::max<sf_count_t>(got, 0);
+        if (got < chunk)
+            break;
+    }
+    fOwned.resize(static_cast<size_t>(read * info.channels));
+    fFrames = read;
+    fFramesRead = read;
+    fSampleRate = info.samplerate;
+    fChannels = info.channels;
+    fFormat = info.format;
+    fSections = info.sections;
+    fSeekable = info.seekable;
+    fSampleCount = static_cast<uint32_t>(fOwned.size());
+    fSamples = fOwned.empty() ? nullptr : fOwned.data();
+    return true;
+}
+
+void PF_AudioExtractor::ReadWithFFmpeg(const char* path)
+{
+    FFMPEGReader reader;
+    if (!reader.Open(path, false, true))
+        return;
+    reader.ReadAllAudio();
+    fOwned = reader.TakeAudio();
+    fChannels = reader.AudioChannels();
+    fSampleRate = reader.AudioSampleRate();
+    fFormat = kFloatFormat;
+    fSections = fSeekable = 0;
+    fSampleCount = static_cast<uint32_t>(fOwned.size());
+    fFrames = fChannels > 0 ? fSampleCount / fChannels : 0;
+    fFramesRead = fFrames;
+    fSamples = fOwned.empty() ? nullptr : fOwned.data();
+}
+
+void PF_AudioExtractor::Reverse()
+{
+    const int64_t frames = std::min<int64_t>(fFrames, fSampleCount / fChannels);
+    for (int64_t i = 0; i < frames / 2; ++i)
+        std::swap_ranges(fSamples + i * fChannels, fSamples + (i + 1) * fChannels,
+                         fSamples + (frames - 1 - i) * fChannels);
+}
+
+void PF_AudioExtractor::LendSamples(float* samples, uint32_t count)
+{
+    fSamples = samples;
+    fSampleCount = samples ? count : 0;
+}
+
+// The window's first sample and the sample after it: whole frames from the start,
+// the last sample of the sound never included.
+bool PF_AudioExtractor::Window(float start, float duration, uint32_t* first, uint32_t* end) const
+{
+    if (duration < 0 || !fSamples || fSampleCount == 0)
+        return false;
+    const float rate = static_cast<float>(fChannels) * static_cast<float>(fSampleRate);
+    auto index = [&](float seconds) {
+        uint32_t i = static_cast<uint32_t>(RoundHalfAway(rate * seconds));
+        if (fChannels >= 1)
+            i -= i % static_cast<uint32_t>(fChannels);
+        return std::min(i, fSampleCount - 1);
+    };
+    *first = index(start);
+    *end = index(start + duration);
+    return true;
+}
+
+float PF_AudioExtractor::GetRMSAmplitude(float start, float duration) const
+{
+    uint32_t first = 0, end = 0;
+    if (!Window(start, duration, &first, &end) || end <= first)
+        return 0.0f;
+    double sum = 0;
+    for (uint32_t i = first; i < end; ++i) {
+        if (std::fabs(fSamples[i]) <= kGlitch)
+            sum += double(fSamples[i]) * fSamples[i];
+    }
+    return static_cast<float>(std::sqrt(sum / (end - first)));
+}
+
+float PF_AudioExtractor::GetMaxAmplitude(float start, float duration) const
+{
+    uint32_t first = 0, end = 0;
+    if (!Window(start, duration, &first, &end) || end == first)
+        return 0.0f;
+    float largest = kNoMaximum;
+    for (uint32_t i = first; i < end; ++i) {
+        const float size = std::fabs(fSamples[i]);
+        if (size <= kGlitch)
+            largest = std::max(largest, size);
+    }
+    return largest;
+}
+
+bool PF_AudioExtractor::ExportWAVFile(const char* path, bool upsample) const
+{
+    if (!fSamples || fSampleCount == 0 || !path)
+        return false;
+    if (!upsample || fSampleRate >= kExportRate)
+        return WriteWAV(path, fSampleRate, fChannels, std::vector<float>(fSamples, fSamples + fSampleCount));
+    // Held samples, no interpolation: each output frame repeats the latest source
+    // frame that is due, and the padding after the sound is silent.
+    const int64_t frames = RoundHalfAway((double(fFrames) / fSampleRate + 1.0 / 24.0) * kExportRate);
+    if (frames < 1 || frames > kMaxFrames * 4)
+        return false;
+    std::vector<float> out(static_cast<size_t>(frames) * 2, 0.0f);
+    const double step = double(fChannels) * fSampleRate / kExportRate;
+    double position = 0;
+    uint32_t k = 0;
+    for (int64_t i = 0; i < frames; ++i) {
+        if (k < fSampleCount) {
+            out[size_t(i) * 2] = fSamples[k];
+            out[size_t(i) * 2 + 1] = fChannels == 2 && k + 1 < fSampleCount ? fSamples[k + 1] : fSamples[k];
+        }
+        position += step;
+        if (position >= double(k) + fChannels) {
+            const uint32_t whole = static_cast<uint32_t>(position);
+            k = whole - whole % static_cast<uint32_t>(fChannels);
+        }
+    }
+    return WriteWAV(path, kExportRate, 2, out);
+}
+
+bool PF_AudioExtractor::WriteWAV(const char* path, int rate, int channels, const std::vector<float>& samples) const
+{
+    const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
+    PFi_SiblingTemporaryFile temporary(target);
+    FILE* stream = temporary.IsOpen() ? temporary.OpenStream("w+b") : nullptr;
+    if (!stream)
+        return false;
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open_fd(fileno(stream), SFM_WRITE, &info, SF_FALSE);
+    if (!file)
+        return false;
+    // Samples beyond full scale saturate instead of wrapping round.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    const sf_count_t written = sf_write_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    const bool closed = sf_close(file) == 0;
+    return written == static_cast<sf_count_t>(samples.size()) && closed && temporary.TakeModeOf(target) &&
+           temporary.FlushAndClose() && temporary.MoveOver(target, true);
+}

@@ -1,0 +1,111 @@
+#include "pf_audiorecorder.h"
+
+#include "pf_audioextractor.h"
+#include "pf_audiosession.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+int Trampoline(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* timeInfo,
+               PaStreamCallbackFlags flags, void* user)
+{
+    return PF_AudioRecorder::AudioCallback(input, output, frames, timeInfo, flags, user);
+}
+
+}  // namespace
+
+PF_AudioRecorder::PF_AudioRecorder(int inputDevice)
+    : fInputDevice(inputDevice), fExtractor(std::make_unique<PF_AudioExtractor>(nullptr, false))
+{
+    Allocate(kDefaultSampleRate);
+}
+
+PF_AudioRecorder::~PF_AudioRecorder()
+{
+    if (fStream) {
+        if (fStreamStarted && Pa_IsStreamStopped(fStream) == 0)
+            Pa_StopStream(fStream);
+        Pa_CloseStream(fStream);
+    }
+    fRecording.store(false);
+    fExtractor->LendSamples(nullptr, 0);
+}
+
+bool PF_AudioRecorder::Allocate(int sampleRate)
+{
+    const int64_t capacity = int64_t(sampleRate) * fChannels * kMaxSeconds;
+    if (fBuffer && capacity == fCapacity)
+        return true;
+    fBuffer.reset(new (std::nothrow) float[static_cast<size_t>(capacity)]);
+    fCapacity = fBuffer ? static_cast<int>(capacity) : 0;
+    fSampleRate = sampleRate;
+    return fBuffer != nullptr;
+}
+
+void PF_AudioRecorder::BeginCapture()
+{
+    fRecordedCount.store(0, std::memory_order_release);
+    fRecording.store(fCapacity > 0, std::memory_order_release);
+}
+
+bool PF_AudioRecorder::StartRecording()
+{
+    if (!PF_AudioSession::Start())
+        return false;
+    if (!fStream) {
+        const PaDeviceIndex device = fInputDevice >= 0 ? fInputDevice : Pa_GetDefaultInputDevice();
+        const PaDeviceInfo* info = device >= 0 ? Pa_GetDeviceInfo(device) : nullptr;
+        if (!info || !Allocate(static_cast<int>(std::lround(info->defaultSampleRate))))
+            return false;
+        PaStreamParameters input{};
+        input.device = device;
+        input.channelCount = fChannels;
+        input.sampleFormat = paFloat32;
+        input.suggestedLatency = info->defaultLowInputLatency;
+        if (Pa_OpenStream(&fStream, &input, nullptr, fSampleRate, paFramesPerBufferUnspecified, paNoFlag, Trampoline,
+                          this) != paNoError) {
+            fStream = nullptr;
+            return false;
+        }
+    }
+    BeginCapture();
+    if (!fStreamStarted && Pa_IsStreamStopped(fStream) == 1) {
+        Pa_StartStream(fStream);
+        fStreamStarted = true;
+    }
+    return true;
+}
+
+PF_AudioExtractor* PF_AudioRecorder::ShowRecording()
+{
+    const int count = RecordedCount();
+    fExtractor->fSampleRate = fSampleRate;
+    fExtractor->fChannels = fChannels;
+    fExtractor->fFrames = fExtractor->fFramesRead = count / fChannels;
+    fExtractor->LendSamples(count > 0 ? fBuffer.get() : nullptr, static_cast<uint32_t>(count));
+    return fExtractor.get();
+}
+
+int PF_AudioRecorder::AudioCallback(const void* input, void*, unsigned long frames, const void*, unsigned long,
+                                    void* userData)
+{
+    static_cast<PF_AudioRecorder*>(userData)->Capture(static_cast<const float*>(input), frames);
+    return 0;
+}
+
+// Appends what fits; a recording ends silently at 320 seconds.
+void PF_AudioRecorder::Capture(const float* input, unsigned long frames)
+{
+    if (!input || !fRecording.load(std::memory_order_acquire))
+        return;
+    const int count = fRecordedCount.load(std::memory_order_relaxed);
+    const int room = fCapacity - count;
+    const int taken = static_cast<int>(std::min<unsigned long>(frames * fChannels, static_cast<unsigned long>(std::max(room, 0))));
+    std::copy_n(input, taken, fBuffer.get() + count);
+    fRecordedCount.store(count + taken, std::memory_order_release);
+}

@@ -1,0 +1,68 @@
+#include "pf_imagesequencereader.h"
+
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "pf_moviereader.h"
+#include "pf_path.h"
+
+#include <memory>
+
+PF_ImageSequenceReader::PF_ImageSequenceReader() : fFrameCache(kCacheBytes)
+{
+    fFrameCache.fLoaderProc = ImageLoaderProc;
+    fFrameCache.fUnloaderProc = ImageUnloaderProc;
+}
+
+PF_ImageSequenceReader::~PF_ImageSequenceReader() = default;
+
+bool PF_ImageSequenceReader::ImageLoaderProc(const char* path, void** data, unsigned long& size)
+{
+    if (!PF_Path(path).FileExists())
+        return false;
+    auto image = std::make_unique<PF_BaseImage>();
+    if (PF_ImageIo::LoadImage(path, image.get(), 0, true, nullptr, true) != PF_ImageIo::kOK)
+        return false;
+    size = static_cast<unsigned long>(image->fHeight) * static_cast<unsigned long>(image->fRowBytes) + 64;
+    *data = image.release();
+    return true;
+}
+
+void PF_ImageSequenceReader::ImageUnloaderProc(const char*, void* data, unsigned long)
+{
+    delete static_cast<PF_BaseImage*>(data);
+}
+
+void PF_ImageSequenceReader::ReadFrame(int frame, PF_image* target, bool keepInCache)
+{
+    const int count = static_cast<int>(std::min<size_t>(fFrameFiles.size(), static_cast<size_t>(std::max(fFrameCount, 0))));
+    if (count == 0)
+        return;
+    const int index = frame == 0 ? 0 : static_cast<int>(static_cast<uint32_t>(frame) % static_cast<uint32_t>(count));
+    const char* key = fFrameFiles[static_cast<size_t>(index)].c_str();
+    fFrameCache.Set(key, nullptr, 0);
+    void* block = nullptr;
+    unsigned long size = 0;
+    if (!fFrameCache.Get(key, &block, &size) || !block) {
+        fFrameCache.Remove(key);
+        throw PF_MovieReader::OutOfMemory("ReadFrame failed to allocate memory");
+    }
+    const PF_BaseImage* decoded = static_cast<const PF_BaseImage*>(block);
+    switch (target->fBytesPerPixel) {
+    case 1: PF_ImageOps::Dither32To8(decoded, target, true, nullptr, -1); break;
+    case 2: PF_ImageOps::Dither32To16(decoded, target); break;
+    case 4: PF_ImageOps::Blit(decoded, target, 0, 0); break;
+    default: break;
+    }
+    if (keepInCache)
+        fFrameCache.Unpin(key);
+    else
+        fFrameCache.Remove(key);
+    fCurrentFrame = index;
+}
+
+void PF_ImageSequenceReader::Close()
+{
+    for (const std::string& path : fFrameFiles)
+        fFrameCache.Remove(path.c_str());
+}

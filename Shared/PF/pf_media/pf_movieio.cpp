@@ -1,0 +1,3 @@
+#include "pf_movieio.h"
+
+PF_MovieIO::~PF_MovieIO() = default;

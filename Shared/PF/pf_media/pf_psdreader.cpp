@@ -1,0 +1,576 @@
+#include "pf_psdreader.h"
+
+#include "pf_baseimage.h"
+#include "pf_imageops.h"
+#include "pf_psdlayeridentifier.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr uint16_t kColorModeIndexed = 2;
+constexpr uint16_t kColorModeRGB = 3;
+
+bool ReadSignature(ytPSD& psd, const char* signature)
+{
+    char bytes[4];
+    if (!psd.Read(bytes, 4))
+        return false;
+    return std::memcmp(bytes, signature, 4) == 0;
+}
+
+// The pixel rows and columns a channel fills decode from at least one byte per
+// 64 samples (a two-byte PackBits packet gives at most 128), so a layer larger
+// than that could never be filled from this file: refuse it before allocating.
+bool FitsTheFile(int64_t rows, int64_t columns, int64_t fileSize)
+{
+    return rows <= 0 || columns <= 0 || (rows <= fileSize && columns <= (fileSize * 64) / rows);
+}
+
+}  // namespace
+
+PF_PsdReader::PF_PsdReader() : fPSD(std::make_unique<ytPSD>()) {}
+
+PF_PsdReader::~PF_PsdReader() = default;
+
+int PF_PsdReader::ColorModeFailure() const
+{
+    switch (fPSD->fColorMode) {
+    case 4: return kErrCMYK;
+    case 0: return kErrBitmap;
+    case 1: return kErrGrayscale;
+    case 7: return kErrMultichannel;
+    case 8: return kErrDuotone;
+    case 9: return kErrLab;
+    default: return kErrUnreadable;
+    }
+}
+
+int PF_PsdReader::Open(const char* path)
+{
+    fIDsUnique = -1;
+    fPSD->Close();
+    fPSD->fColorMode = ytPSD::kNoColorMode;
+    fPath = path;
+    std::snprintf(fPSD->fFilePath, sizeof fPSD->fFilePath, "%s", path ? path : "");
+    fPSD->fFile = path ? std::fopen(path, "rb") : nullptr;
+    if (!fPSD->fFile)
+        return kErrUnreadable;
+    if (fseeko(fPSD->fFile, 0, SEEK_END) != 0 || (fPSD->fFileSize = ftello(fPSD->fFile)) < 0 ||
+        fseeko(fPSD->fFile, 0, SEEK_SET) != 0)
+        return kErrUnreadable;
+    return Parse() ? kOK : ColorModeFailure();
+}
+
+bool PF_PsdReader::Parse()
+{
+    ytPSD& psd = *fPSD;
+    if (!ParseHeader() || !SkipImageResources())
+        return false;
+    if (!psd.Read32(&psd.fSectionLength))
+        return false;
+    if (psd.fSectionLength != 0) {
+        const int64_t sectionEnd = psd.Position() + psd.fSectionLength;
+        uint16_t count = 0;
+        if (!psd.Read32(&psd.fLayerInfoLength) || !psd.Read16(&count))
+            return false;
+        const int records = std::abs(static_cast<int>(static_cast<int16_t>(count)));
+        // A record takes at least 34 bytes of the file.
+        if (records > psd.BytesLeft() / 34)
+            return false;
+        psd.fLayers.resize(static_cast<size_t>(records));
+        for (ytPSDLayer& layer : psd.fLayers) {
+            if (!ParseLayerRecord(layer))
+                return false;
+        }
+        for (ytPSDLayer& layer : psd.fLayers) {
+            if (!SkipChannelData(layer))
+                return false;
+        }
+        if (psd.Position() != sectionEnd && !psd.Seek(sectionEnd))
+            return false;
+        psd.fLayerCount = static_cast<int16_t>(records);
+    }
+    psd.fMerged = ytPSDLayer();
+    psd.fMerged.fRight = static_cast<int32_t>(std::min<uint32_t>(psd.fWidth, INT32_MAX));
+    psd.fMerged.fBottom = static_cast<int32_t>(std::min<uint32_t>(psd.fHeight, INT32_MAX));
+    psd.fMerged.fChannelCount = psd.fChannels;
+    for (int i = 0; i < psd.fChannels; ++i)
+        psd.fMerged.fChannelIDs.push_back(static_cast<short>(i));
+    psd.fMerged.fChannelDataPos = psd.Position();
+    return true;
+}
+
+bool PF_PsdReader::ParseHeader()
+{
+    ytPSD& psd = *fPSD;
+    uint8_t reserved[6];
+    uint16_t depth = 0;
+    uint16_t mode = 0;
+    if (!ReadSignature(psd, "8BPS") || !psd.Read16(&psd.fVersion) || psd.fVersion != 1 || !psd.Read(reserved, 6) ||
+        !psd.Read16(&psd.fChannels) || !psd.Read32(&psd.fHeight) || !psd.Read32(&psd.fWidth) ||
+        !psd.Read16(&depth) || !psd.Read16(&mode))
+        return false;
+    psd.fColorMode = mode;
+    if (mode != kColorModeIndexed && mode != kColorModeRGB)
+        return false;
+    if (!psd.Read32(&psd.fColorModeDataLength))
+        return false;
+    if (psd.fColorModeDataLength == 768) {
+        uint8_t table[768];
+        if (!psd.Read(table, sizeof table))
+            return false;
+        for (int i = 0; i < 256; ++i)
+            psd.fPalette[i] = (uint32_t(table[i]) << 16) | (uint32_t(table[256 + i]) << 8) | table[512 + i];
+    }
+    return psd.fColorModeDataLength == 0 || psd.fColorModeDataLength == 768;
+}
+
+bool PF_PsdReader::SkipImageResources()
+{
+    ytPSD& psd = *fPSD;
+    if (!psd.Read32(&psd.fSectionLength))
+        return false;
+    const int64_t end = psd.Position() + psd.fSectionLength;
+    while (psd.Position() < end) {
+        char signature[4];
+        uint16_t id = 0;
+        uint8_t nameLength = 0;
+        uint32_t size = 0;
+        if (!psd.Read(signature, 4))
+            return false;
+        if (std::memcmp(signature, "8BIM", 4) != 0) {
+            psd.Seek(psd.Position() - 4);
+            break;
+        }
+        // The name's length byte and bytes together fill an even count.
+        if (!psd.Read16(&id) || !psd.Read8(&nameLength) || !psd.Skip(nameLength | 1) ||
+            !psd.Read32(&size) || !psd.Skip(int64_t(size) + (size & 1)))
+            return false;
+    }
+    return psd.Position() == end;
+}
+
+bool PF_PsdReader::ParseLayerRecord(ytPSDLayer& layer)
+{
+    ytPSD& psd = *fPSD;
+    uint16_t channels = 0;
+    if (!psd.ReadSigned32(&layer.fTop) || !psd.ReadSigned32(&layer.fLeft) || !psd.ReadSigned32(&layer.fBottom) ||
+        !psd.ReadSigned32(&layer.fRight) || !psd.Read16(&channels))
+        return false;
+    if (channels > psd.BytesLeft() / 6)
+        return false;
+    layer.fChannelCount = channels;
+    layer.fChannelIDs.resize(channels);
+    layer.fChannelLengths.resize(channels);
+    for (int i = 0; i < channels; ++i) {
+        uint16_t id = 0;
+        uint32_t length = 0;
+        if (!psd.Read16(&id) || !psd.Read32(&length))
+            return false;
+        const short signedID = static_cast<short>(id);
+        layer.fChannelIDs[i] = signedID == -1 ? ytPSDLayer::kTransparencyID : signedID;
+        layer.fChannelLengths[i] = length;
+    }
+    uint8_t filler = 0;
+    if (!ReadSignature(psd, "8BIM") || !psd.Read(layer.fBlendKey, 4) || !psd.Read8(&layer.fOpacity) ||
+        !psd.Read8(&layer.fClipping) || !psd.Read8(&layer.fFlags) || !psd.Read8(&filler) ||
+        !psd.Read32(&layer.fExtraLength))
+        return false;
+    layer.fBlendKey[4] = 0;
+    const int64_t extraEnd = psd.Position() + layer.fExtraLength;
+    if (!psd.Read32(&layer.fMaskLength) || (layer.fMaskLength != 0 && layer.fMaskLength != 20))
+        return false;
+    if (layer.fMaskLength == 20) {
+        uint8_t padding[2];
+        if (!psd.ReadSigned32(&layer.fMaskTop) || !psd.ReadSigned32(&layer.fMaskLeft) ||
+            !psd.ReadSigned32(&layer.fMaskBottom) || !psd.ReadSigned32(&layer.fMaskRight) ||
+            !psd.Read8(&layer.fMaskDefaultColor) || !psd.Read8(&layer.fMaskFlags) || !psd.Read(padding, 2))
+            return false;
+    }
+    uint8_t nameLength = 0;
+    if (!psd.Read32(&layer.fBlendingRangesLength) || !psd.Skip(layer.fBlendingRangesLength) ||
+        !psd.Read8(&nameLength))
+        return false;
+    // Length byte and name fill a multiple of four; padding bytes that are not
+    // zero become part of the name.
+    const int padded = nameLength | 3;
+    layer.fName[0] = static_cast<uint8_t>(padded);
+    if (!psd.Read(layer.fName + 1, static_cast<size_t>(padded)))
+        return false;
+    layer.fName[1 + padded] = 0;
+    if (!ParseAdditionalInfo(layer, extraEnd))
+        return false;
+    return psd.Position() == extraEnd || psd.Seek(extraEnd);
+}
+
+bool PF_PsdReader::ParseAdditionalInfo(ytPSDLayer& layer, int64_t extraEnd)
+{
+    ytPSD& psd = *fPSD;
+    while (psd.Position() + 12 <= extraEnd) {
+        const int64_t blockStart = psd.Position();
+        char key[4];
+        uint32_t length = 0;
+        if (!ReadSignature(psd, "8BIM")) {
+            psd.Seek(blockStart);
+            break;
+        }
+        if (!psd.Read(key, 4) || !psd.Read32(&length))
+            return false;
+        const int64_t blockEnd = psd.Position() + length;
+        uint32_t value = 0;
+        if (std::memcmp(key, "lyid", 4) == 0 && length >= 4 && psd.Read32(&value))
+            layer.fLayerID = static_cast<int32_t>(value);
+        else if (std::memcmp(key, "lsct", 4) == 0 && length >= 4 && psd.Read32(&value))
+            layer.fSectionType = value;
+        if (!psd.Seek(blockEnd))
+            return false;
+    }
+    return true;
+}
+
+bool PF_PsdReader::SkipChannelData(ytPSDLayer& layer)
+{
+    ytPSD& psd = *fPSD;
+    layer.fChannelDataPos = psd.Position();
+    for (int i = 0; i < layer.fChannelCount; ++i) {
+        const int64_t start = psd.Position();
+        if (!psd.Read16(&layer.fCompression))
+            return false;
+        const int64_t rows = layer.ChannelRows(i);
+        const int64_t columns = layer.ChannelColumns(i);
+        if (layer.fCompression == 0) {
+            if (rows > 0 && columns > psd.BytesLeft() / rows)
+                return false;
+            if (!psd.Skip(rows * columns))
+                return false;
+        } else if (layer.fCompression == 1) {
+            if (rows > psd.BytesLeft() / 2)
+                return false;
+            int64_t total = 0;
+            for (int64_t y = 0; y < rows; ++y) {
+                uint16_t count = 0;
+                if (!psd.Read16(&count))
+                    return false;
+                total += count;
+            }
+            if (!psd.Skip(total))
+                return false;
+        } else {
+            // Zip-compressed data is not decoded, but stepping over it by its
+            // recorded length keeps the later layers' data where it belongs.
+            if (!psd.Seek(start + int64_t(layer.fChannelLengths[i])))
+                return false;
+        }
+    }
+    return true;
+}
+
+PF_String PF_PsdReader::LayerName(int index) const
+{
+    if (static_cast<unsigned>(index) >= fPSD->fLayers.size())
+        return PF_String();
+    std::string name(reinterpret_cast<const char*>(fPSD->fLayers[static_cast<size_t>(index)].fName + 1));
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) >= 128)
+            c = '?';
+        else if (c == '|' || c == '/' || c == '~')
+            c = '-';
+    }
+    return PF_String(name.c_str());
+}
+
+PF_String PF_PsdReader::FullLayerName(int index) const
+{
+    std::string full;
+    int depth = 0;
+    const int count = static_cast<int>(fPSD->fLayers.size());
+    for (int i = index + 1; i >= 1 && i < count; ++i) {
+        const uint32_t type = fPSD->fLayers[static_cast<size_t>(i)].fSectionType;
+        if (type == 3) {
+            ++depth;
+        } else if (type != 0) {
+            if (depth > 0)
+                --depth;
+            else
+                full = std::string(LayerName(i).Buffer()) + (full.empty() ? "" : "/") + full;
+        }
+    }
+    const PF_String own = LayerName(index);
+    if (!full.empty())
+        full += "/";
+    full += own.Buffer();
+    return PF_String(full.c_str());
+}
+
+bool PF_PsdReader::LayerIDsAreUnique()
+{
+    if (fIDsUnique < 0) {
+        std::set<int32_t> seen;
+        fIDsUnique = 1;
+        for (const ytPSDLayer& layer : fPSD->fLayers) {
+            if (layer.fLayerID < 0 || !seen.insert(layer.fLayerID).second) {
+                fIDsUnique = 0;
+                break;
+            }
+        }
+    }
+    return fIDsUnique == 1;
+}
+
+namespace {
+
+// The one match, the one nearest to `near` (ties to the lower index), or the first.
+int Choose(const std::vector<int>& matches, int near)
+{
+    if (matches.empty())
+        return -1;
+    if (near < 0)
+        return matches.front();
+    int best = matches.front();
+    for (int index : matches) {
+        if (std::abs(index - near) < std::abs(best - near))
+            best = index;
+    }
+    return best;
+}
+
+}  // namespace
+
+int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
+{
+    const int count = static_cast<int>(fPSD->fLayers.size());
+    std::vector<int> matches;
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(FullLayerName(i).Buffer(), identifier.fFullName.Buffer()) == 0)
+            matches.push_back(i);
+    }
+    if (matches.empty()) {
+        for (int i = 0; i < count; ++i) {
+            if (std::strcmp(LayerName(i).Buffer(), identifier.fName.Buffer()) == 0)
+                matches.push_back(i);
+        }
+    }
+    int found = Choose(matches, identifier.fIndex);
+    if (found < 0 && LayerIDsAreUnique()) {
+        for (int i = 0; i < count && found < 0; ++i) {
+            if (fPSD->fLayers[static_cast<size_t>(i)].fLayerID == identifier.fLayerID)
+                found = i;
+        }
+    }
+    if (found < 0 && identifier.fLayerID < -1 && identifier.fFullName.IsEmpty() && identifier.fIndex >= 0 &&
+        identifier.fIndex < count)
+        found = identifier.fIndex;
+    if (found < 0)
+        return -1;
+    const int32_t id = fPSD->fLayers[static_cast<size_t>(found)].fLayerID;
+    identifier.fLayerID = id < 0 ? PF_PsdLayerIdentifier::kNoLayerID : id;
+    identifier.fFullName = FullLayerName(found);
+    identifier.fName = LayerName(found);
+    identifier.fIndex = found;
+    return found;
+}
+
+namespace {
+
+bool HasTransparencyChannel(const ytPSDLayer& layer)
+{
+    for (int i = 0; i < layer.fChannelCount; ++i) {
+        const short id = layer.fChannelIDs[static_cast<size_t>(i)];
+        if (id != 0 && id != 1 && id != 2 && !layer.IsMaskChannel(i))
+            return true;
+    }
+    return false;
+}
+
+bool HasMaskChannel(const ytPSDLayer& layer)
+{
+    for (int i = 0; i < layer.fChannelCount; ++i) {
+        if (layer.IsMaskChannel(i))
+            return true;
+    }
+    return false;
+}
+
+void FillOpaqueBlack(PF_BaseImage* image, int width, int height)
+{
+    for (int y = 0; y < height; ++y) {
+        uint8_t* pixel = image->PixelAddress(0, y);
+        for (int x = 0; x < width; ++x, pixel += 4)
+            pixel[0] = 255;
+    }
+}
+
+void ApplyMask(const ytPSDLayer& layer, const std::vector<uint8_t>& mask, PF_BaseImage* image)
+{
+    PF_ImageOps::InitAlphaTables();
+    const int64_t maskWidth = int64_t(layer.fMaskRight) - layer.fMaskLeft;
+    for (int y = 0; y < layer.fBottom - layer.fTop; ++y) {
+        uint8_t* pixel = image->PixelAddress(0, y);
+        const int64_t canvasY = int64_t(layer.fTop) + y;
+        for (int x = 0; x < layer.fRight - layer.fLeft; ++x, pixel += 4) {
+            if (pixel[0] == 0)
+                continue;
+            const int64_t canvasX = int64_t(layer.fLeft) + x;
+            uint8_t value = layer.fMaskDefaultColor;
+            if (canvasX >= layer.fMaskLeft && canvasX < layer.fMaskRight && canvasY >= layer.fMaskTop &&
+                canvasY < layer.fMaskBottom)
+                value = mask[static_cast<size_t>((canvasY - layer.fMaskTop) * maskWidth + (canvasX - layer.fMaskLeft))];
+            pixel[0] = PF_ImageOps::gAlphaMask[pixel[0]][value];
+        }
+    }
+}
+
+void ApplyOpacity(uint8_t opacity, PF_BaseImage* image)
+{
+    if (opacity == 255)
+        return;
+    for (int y = 0; y < image->fHeight; ++y) {
+        uint8_t* pixel = image->PixelAddress(0, y);
+        for (int x = 0; x < image->fWidth; ++x, pixel += 4) {
+            const int scaled = static_cast<int>(static_cast<float>(pixel[0]) / 255.0f * opacity + 0.5f);
+            pixel[0] = static_cast<uint8_t>(std::min<int>(opacity, scaled));
+        }
+    }
+}
+
+int TrimToVisible(PF_BaseImage* image)
+{
+    const PF_Rect box = PF_ImageOps::FindNonTransparentBounds(image);
+    const int width = box.right - box.left + 1;
+    const int height = box.bottom - box.top + 1;
+    if ((width == image->fWidth && height == image->fHeight) || (width == 1 && height == 1))
+        return PF_PsdReader::kOK;
+    PF_BaseImage whole;
+    whole = *image;
+    if (!whole.fPixels || image->Initialize(width, height, 32) != PF_BaseImage::kOK)
+        return PF_BaseImage::kErrNoMemory;
+    PF_ImageOps::Blit(&whole, image, -box.left, -box.top);
+    return PF_PsdReader::kOK;
+}
+
+}  // namespace
+
+int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
+{
+    if (index < 0 || index >= static_cast<int>(fPSD->fLayers.size()))
+        return kErrNoSuchLayer;
+    const ytPSDLayer& layer = fPSD->fLayers[static_cast<size_t>(index)];
+    const int64_t width = int64_t(layer.fRight) - layer.fLeft;
+    const int64_t height = int64_t(layer.fBottom) - layer.fTop;
+    if (width < 1 || height < 1) {
+        if (image->Initialize(32, 32, 32) != PF_BaseImage::kOK)
+            return PF_BaseImage::kErrNoMemory;
+        PF_ImageOps::Clear(image, rgb_color{0, 0, 0, 0});
+        return kOK;
+    }
+    if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
+        return kErrUnreadable;
+    if (image->Initialize(static_cast<int>(width + 1), static_cast<int>(height + 1), 32) != PF_BaseImage::kOK)
+        return PF_BaseImage::kErrNoMemory;
+    if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
+        return kErrUnreadable;
+    // A layer without a transparency channel covers its bounds: red, green, blue
+    // and a user mask alone would otherwise read invisible.
+    if (!HasTransparencyChannel(layer))
+        FillOpaqueBlack(image, static_cast<int>(width), static_cast<int>(height));
+    std::vector<uint8_t> mask;
+    if (const int result = ReadChannels(layer, image, &mask); result != kOK)
+        return result;
+    if (HasMaskChannel(layer))
+        ApplyMask(layer, mask, image);
+    ApplyOpacity(layer.fOpacity, image);
+    return trim ? TrimToVisible(image) : kOK;
+}
+
+int PF_PsdReader::ReadChannels(const ytPSDLayer& layer, PF_BaseImage* image, std::vector<uint8_t>* mask)
+{
+    ytPSD& psd = *fPSD;
+    if (HasMaskChannel(layer)) {
+        const int64_t maskWidth = std::max<int64_t>(int64_t(layer.fMaskRight) - layer.fMaskLeft, 0);
+        const int64_t maskHeight = std::max<int64_t>(int64_t(layer.fMaskBottom) - layer.fMaskTop, 0);
+        if (!FitsTheFile(maskHeight, maskWidth, psd.fFileSize))
+            return kErrUnreadable;
+        mask->assign(static_cast<size_t>(maskWidth * maskHeight), 0);
+    }
+    if (!psd.Seek(layer.fChannelDataPos))
+        return kErrUnreadable;
+    std::vector<uint16_t> rowCounts;
+    unsigned largest = 0;
+    for (int i = 0; i < layer.fChannelCount; ++i) {
+        const short id = layer.fChannelIDs[static_cast<size_t>(i)];
+        const int64_t rows = layer.ChannelRows(i);
+        const int64_t columns = layer.ChannelColumns(i);
+        uint8_t* destination = mask->data();
+        int step = 1;
+        int64_t stride = columns;
+        if (!layer.IsMaskChannel(i)) {
+            destination = image->fPixels + (id >= 0 && id <= 2 ? id + 1 : 0);
+            step = 4;
+            stride = image->fRowBytes;
+        }
+        uint16_t compression = 0;
+        if (!psd.Read16(&compression))
+            return kErrUnreadable;
+        int result = ytPSD::kChannelOK;
+        if (compression == 0) {
+            result = psd.ReadRawChannel(destination, columns, rows, step, stride);
+        } else if (compression == 1) {
+            if (rows > psd.BytesLeft() / 2)
+                return kErrUnreadable;
+            rowCounts.resize(static_cast<size_t>(rows));
+            for (uint16_t& count : rowCounts) {
+                if (!psd.Read16(&count))
+                    return kErrUnreadable;
+                largest = std::max<unsigned>(largest, count);
+            }
+            result = psd.ReadRLEChannel(destination, rowCounts.data(), largest, rows, columns, step, stride);
+        } else {
+            return kErrUnreadable;
+        }
+        if (result != ytPSD::kChannelOK)
+            return kErrUnreadable;
+    }
+    return kOK;
+}
+
+int PF_PsdReader::ResolveLayerPath(const char* path, PF_String* identifier, PF_Path* file, int* index)
+{
+    *file = path;
+    *index = -1;
+    PF_PsdLayerIdentifier wanted;
+    const std::string text(path);
+    if (!text.empty() && text.back() == '*') {
+        const size_t first = text.find('*');
+        const size_t second = text.find('*', first + 1);
+        const std::string inner = text.substr(first + 1, second - first - 1);
+        if (!inner.empty()) {
+            wanted.FromString(inner.c_str());
+            *file = text.substr(0, first).c_str();
+        }
+    }
+    if (identifier)
+        wanted.FromString(identifier->Buffer());
+    if (std::strcmp(file->Type().Buffer(), "image/x-photoshop") != 0)
+        return kOK;
+    PF_PsdReader reader;
+    if (const int result = reader.Open(file->Buffer()); result != kOK)
+        return result;
+    reader.IdentifierToIndex(wanted);
+    if (identifier)
+        *identifier = wanted.ToString();
+    *index = wanted.fIndex;
+    return kOK;
+}
+
+int PF_PsdReader::ReadLayerOfFile(const char* file, int index, PF_BaseImage* image, bool trim)
+{
+    PF_PsdReader reader;
+    if (const int result = reader.Open(file); result != kOK)
+        return result;
+    return reader.ReadLayer(index, image, trim);
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include "pf_path.h"  // held by value
+#include "ytpsd.h"    // the record callers read
+
+#include <memory>
+
+class PF_BaseImage;
+class PF_PsdLayerIdentifier;
+
+// Reads layered Photoshop files (version 1, 8 bits per channel, RGB or indexed):
+// the layer records with their bounds, blend modes, opacities, flags, layer ids and
+// groups, and the pixels of one layer at a time. The flattened composite is
+// FreeImage's business. Between Open and destruction callers may read
+// fPSD->fLayerCount and fPSD->fLayers.
+class PF_PsdReader {
+public:
+    static constexpr int kOK = 0;
+    static constexpr int kErrUnreadable = -5;
+    static constexpr int kErrCMYK = -20;
+    static constexpr int kErrBitmap = -21;
+    static constexpr int kErrGrayscale = -22;
+    static constexpr int kErrMultichannel = -23;
+    static constexpr int kErrDuotone = -24;
+    static constexpr int kErrLab = -25;
+    static constexpr int kErrNoSuchLayer = -26;
+
+    PF_PsdReader();
+    ~PF_PsdReader();
+    PF_PsdReader(const PF_PsdReader&) = delete;
+    PF_PsdReader& operator=(const PF_PsdReader&) = delete;
+
+    // Parses the header and every layer record, keeping the file open for ReadLayer.
+    [[nodiscard]] int Open(const char* path);
+    void Close() { fPSD->Close(); }
+
+    // The name with bytes of 128 and above as "?" and "|", "/", "~" as "-";
+    // empty for an index outside the layers.
+    PF_String LayerName(int index) const;
+    // The enclosing groups' names and the layer's own, joined by "/".
+    PF_String FullLayerName(int index) const;
+    // The layer the identifier names (refreshing the identifier), or -1.
+    int IdentifierToIndex(PF_PsdLayerIdentifier& identifier);
+    // The layer at depth 32, one column and row larger than its bounds; `trim`
+    // crops it to its visible pixels widened by 8. 0, -5 or -26.
+    [[nodiscard]] int ReadLayer(int index, PF_BaseImage* image, bool trim);
+
+    // For image loading: splits a path in the layer form "file*identifier*" and,
+    // for a Photoshop file, resolves the identifier (`identifier` wins over the
+    // text in the path and receives the refreshed text form). `file` gets the
+    // file part, `index` the layer to read or -1 for the flattened picture.
+    // 0, or the reader's failure code.
+    static int ResolveLayerPath(const char* path, PF_String* identifier, PF_Path* file, int* index);
+    // Opens the file and reads one layer of it.
+    static int ReadLayerOfFile(const char* file, int index, PF_BaseImage* image, bool trim);
+
+    std::unique_ptr<ytPSD> fPSD;
+    PF_Path fPath;
+    int fIDsUnique = -1;  // -1 unknown, 0 no, 1 every layer has its own id
+
+private:
+    bool Parse();
+    bool ParseHeader();
+    bool SkipImageResources();
+    bool ParseLayerRecord(ytPSDLayer& layer);
+    bool ParseAdditionalInfo(ytPSDLayer& layer, int64_t extraEnd);
+    bool SkipChannelData(ytPSDLayer& layer);
+    int ReadChannels(const ytPSDLayer& layer, PF_BaseImage* image, std::vector<uint8_t>* mask);
+    bool LayerIDsAreUnique();
+    int ColorModeFailure() const;
+};

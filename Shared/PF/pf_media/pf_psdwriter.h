@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct PF_image;
+class PFi_SiblingTemporaryFile;
+
+// Writes a layered Photoshop file in which every rendered layer is one
+// full-canvas layer with run-length (PackBits) channels, and the merged image is
+// plain white. The calling order: Create, WriteLayerInfo for every layer,
+// WriteCompressedChannel for the four channels of each layer (raising
+// fChannelLayer after each layer), Finish. The file is written beside the target
+// and takes its place only when Finish has written it whole.
+class PF_PsdWriter {
+public:
+    static constexpr int kOK = 0;
+    static constexpr int kErrUnwritable = -5;
+
+    PF_PsdWriter();
+    ~PF_PsdWriter();
+    PF_PsdWriter(const PF_PsdWriter&) = delete;
+    PF_PsdWriter& operator=(const PF_PsdWriter&) = delete;
+
+    // Opens the file beside `path` and writes the header and the placeholders.
+    [[nodiscard]] int Create(const char* path, int width, int height);
+    // Appends one layer record; layerID -2 or below writes no layer id.
+    void WriteLayerInfo(const char* name, const char blendKey[4], uint8_t opacity, int layerID);
+    // Appends one channel (-1 alpha, 0 red, 1 green, 2 blue) of a canvas-sized
+    // 32-bit image and patches its length into the record of layer fChannelLayer.
+    void WriteCompressedChannel(const PF_image* image, int channel);
+    // Appends the PackBits encoding of `count` bytes; returns the bytes written.
+    int WriteRLESequence(int count, const uint8_t* bytes);
+    // Patches the lengths, writes the merged image and puts the file in place.
+    int Finish();
+
+    // The PackBits encoding alone, for callers and tests.
+    static std::string EncodeRLE(int count, const uint8_t* bytes);
+
+    FILE* fFile = nullptr;
+    int fWidth = 0;
+    int fHeight = 0;
+    int fLayerCount = 0;
+    int fChannelLayer = 0;
+    long fLayerMaskInfoLengthPos = 0;
+    long fLayerInfoLengthPos = 0;
+    std::vector<long> fChannelLengthPos[4];  // per channel id -1, 0, 1, 2: per layer; grows with the layers
+
+private:
+    void Write(const void* bytes, size_t count);
+    void Write16(uint16_t value);
+    void Write32(uint32_t value);
+    void Patch32(long position, uint32_t value);
+    void Patch16(long position, uint16_t value);
+    long Position();
+    void WriteMergedImage();
+
+    std::unique_ptr<PFi_SiblingTemporaryFile> fTemporary;
+    std::string fTarget;
+    bool fFailed = false;  // a write, seek or position failed: Finish reports it
+};

@@ -1,0 +1,127 @@
+#include "ytpsd.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+int64_t ytPSDLayer::ChannelRows(int channel) const
+{
+    const int64_t rows = IsMaskChannel(channel) ? int64_t(fMaskBottom) - fMaskTop : int64_t(fBottom) - fTop;
+    return std::max<int64_t>(rows, 0);
+}
+
+int64_t ytPSDLayer::ChannelColumns(int channel) const
+{
+    const int64_t columns = IsMaskChannel(channel) ? int64_t(fMaskRight) - fMaskLeft : int64_t(fRight) - fLeft;
+    return std::max<int64_t>(columns, 0);
+}
+
+void ytPSD::Close()
+{
+    if (fFile)
+        std::fclose(fFile);
+    fFile = nullptr;
+    fFileSize = 0;
+    fLayerCount = 0;
+    fSectionLength = 0;
+    fLayers.clear();
+    fLayers.shrink_to_fit();
+}
+
+bool ytPSD::Read(void* bytes, size_t count)
+{
+    return fFile && std::fread(bytes, 1, count, fFile) == count;
+}
+
+bool ytPSD::Read8(uint8_t* value)
+{
+    return Read(value, 1);
+}
+
+bool ytPSD::Read16(uint16_t* value)
+{
+    uint8_t b[2];
+    if (!Read(b, 2))
+        return false;
+    *value = static_cast<uint16_t>((b[0] << 8) | b[1]);
+    return true;
+}
+
+bool ytPSD::Read32(uint32_t* value)
+{
+    uint8_t b[4];
+    if (!Read(b, 4))
+        return false;
+    *value = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    return true;
+}
+
+bool ytPSD::Seek(int64_t position)
+{
+    // A position past the end would only make the next read fail; refusing it
+    // here keeps every later size check honest.
+    return fFile && position >= 0 && position <= fFileSize && fseeko(fFile, position, SEEK_SET) == 0;
+}
+
+int64_t ytPSD::Position() const
+{
+    return fFile ? static_cast<int64_t>(ftello(fFile)) : 0;
+}
+
+int ytPSD::ReadRawChannel(uint8_t* destination, int64_t samplesPerRow, int64_t rows, int step, int64_t rowStride)
+{
+    if (rows * samplesPerRow > BytesLeft())
+        return kChannelTruncated;
+    std::vector<uint8_t> row;
+    if (step != 1)
+        row.resize(static_cast<size_t>(samplesPerRow));
+    for (int64_t y = 0; y < rows; ++y) {
+        uint8_t* out = destination + y * rowStride;
+        if (step == 1) {
+            if (!Read(out, static_cast<size_t>(samplesPerRow)))
+                return kChannelTruncated;
+            continue;
+        }
+        if (!Read(row.data(), row.size()))
+            return kChannelTruncated;
+        for (int64_t x = 0; x < samplesPerRow; ++x)
+            out[x * step] = row[static_cast<size_t>(x)];
+    }
+    return kChannelOK;
+}
+
+int ytPSD::ReadRLEChannel(uint8_t* destination, const uint16_t* rowByteCounts, unsigned largestRowByteCount,
+                          int64_t rows, int64_t samplesPerRow, int step, int64_t rowStride)
+{
+    uint8_t* packed = new (std::nothrow) uint8_t[std::max(largestRowByteCount, 1u)];
+    if (!packed)
+        return kChannelNoMemory;
+    std::unique_ptr<uint8_t[]> owner(packed);
+    for (int64_t y = 0; y < rows; ++y) {
+        const unsigned count = rowByteCounts[y];
+        if (!Read(packed, count))
+            return kChannelTruncated;
+        uint8_t* out = destination + y * rowStride;
+        int64_t x = 0;
+        unsigned i = 0;
+        while (i < count && x < samplesPerRow) {
+            const int header = static_cast<int8_t>(packed[i++]);
+            if (header >= 0) {
+                const unsigned literal = static_cast<unsigned>(header) + 1;
+                if (i + literal > count)
+                    break;  // a packet reaching past the row's bytes ends the row
+                for (unsigned k = 0; k < literal && x < samplesPerRow; ++k)
+                    out[(x++) * step] = packed[i + k];
+                i += literal;
+            } else if (header != -128) {
+                if (i >= count)
+                    break;
+                const uint8_t value = packed[i++];
+                for (int k = 0; k < 1 - header && x < samplesPerRow; ++k)
+                    out[(x++) * step] = value;
+            }
+        }
+    }
+    return kChannelOK;
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// One layer record of a Photoshop file as the file stores it.
+struct ytPSDLayer {
+    static constexpr short kTransparencyID = 3;  // the file's -1
+    static constexpr short kUserMaskID = -2;
+    static constexpr short kRealUserMaskID = -3;
+
+    int32_t fLeft = 0, fTop = 0, fRight = 0, fBottom = 0;  // canvas pixels; right and bottom exclusive
+    uint16_t fChannelCount = 0;
+    std::vector<short> fChannelIDs;
+    std::vector<unsigned> fChannelLengths;  // the data length of each channel, as recorded
+    char fBlendKey[5] = {0};
+    uint8_t fOpacity = 255, fClipping = 0, fFlags = 0;  // flag bit 1: hidden
+    uint32_t fExtraLength = 0;
+    uint32_t fMaskLength = 0;  // 0 or 20
+    int32_t fMaskTop = 0, fMaskLeft = 0, fMaskBottom = 0, fMaskRight = 0;
+    uint8_t fMaskDefaultColor = 0, fMaskFlags = 0;
+    uint32_t fBlendingRangesLength = 0;
+    uint8_t fName[257] = {0};  // length byte, name bytes, terminating zero
+    int32_t fLayerID = -1;     // from the "lyid" block; -1 when none
+    uint16_t fCompression = 0;
+    uint32_t fSectionType = 0;  // 0 layer, 1 open group, 2 closed group, 3 group end
+    int64_t fChannelDataPos = 0;
+
+    bool IsMaskChannel(int channel) const
+    {
+        return fChannelIDs[channel] == kUserMaskID || fChannelIDs[channel] == kRealUserMaskID;
+    }
+    // Rows and columns of a channel: the mask rectangle's for mask channels.
+    int64_t ChannelRows(int channel) const;
+    int64_t ChannelColumns(int channel) const;
+};
+
+// The open Photoshop file: its header values, layer records and the file itself.
+// Every number in the file is big-endian; every read is checked against the end.
+struct ytPSD {
+    static constexpr uint16_t kNoColorMode = 0xFFFF;
+    static constexpr int kChannelOK = 0;
+    static constexpr int kChannelTruncated = 3;
+    static constexpr int kChannelNoMemory = 4;
+
+    ytPSD() = default;
+    ~ytPSD() { Close(); }
+    ytPSD(const ytPSD&) = delete;
+    ytPSD& operator=(const ytPSD&) = delete;
+
+    void Close();
+
+    // Sample x of row y goes to destination + y * rowStride + x * step.
+    int ReadRLEChannel(uint8_t* destination, const uint16_t* rowByteCounts, unsigned largestRowByteCount,
+                       int64_t rows, int64_t samplesPerRow, int step, int64_t rowStride);
+    int ReadRawChannel(uint8_t* destination, int64_t samplesPerRow, int64_t rows, int step, int64_t rowStride);
+
+    // Checked big-endian reads and positioning.
+    bool Read(void* bytes, size_t count);
+    bool Read8(uint8_t* value);
+    bool Read16(uint16_t* value);
+    bool Read32(uint32_t* value);
+    bool ReadSigned32(int32_t* value) { return Read32(reinterpret_cast<uint32_t*>(value)); }
+    bool Seek(int64_t position);
+    bool Skip(int64_t count) { return count >= 0 && Seek(Position() + count); }
+    int64_t Position() const;
+    int64_t BytesLeft() const { return fFileSize - Position(); }
+
+    uint16_t fVersion = 0, fChannels = 0;
+    uint32_t fHeight = 0, fWidth = 0;
+    uint16_t fColorMode = kNoColorMode;
+    uint32_t fColorModeDataLength = 0, fLayerInfoLength = 0;
+    int16_t fLayerCount = 0;
+    uint32_t fSectionLength = 0;
+    ytPSDLayer fMerged;
+    std::vector<ytPSDLayer> fLayers;  // bottom-most first
+    uint32_t fPalette[256] = {0};
+    FILE* fFile = nullptr;
+    int64_t fFileSize = 0;
+    char fFilePath[512] = {0};
+};

@@ -1,0 +1,199 @@
+#include "ffmpegreader.h"
+
+#include "media_test_support.h"
+#include "pf_baseimage.h"
+#include "pf_error.h"
+#include "pf_scratchfolder.h"
+#include "pf_string.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using media_test::RunProgram;
+
+class FFMPEGReaderTest : public PF_ScratchFolderTest {
+protected:
+    void SetUp() override
+    {
+        PF_ScratchFolderTest::SetUp();
+        if (!media_test::HaveProgram("/usr/bin/ffmpeg"))
+            GTEST_SKIP() << "ffmpeg missing";
+    }
+
+    // A clip of `frames` numbered test pictures made by ffmpeg.
+    std::string Clip(const std::string& name, const std::vector<std::string>& codec, int frames = 40)
+    {
+        const std::string path = At(name);
+        std::vector<std::string> arguments = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                              "testsrc=size=64x48:rate=25", "-frames:v", std::to_string(frames)};
+        arguments.insert(arguments.end(), codec.begin(), codec.end());
+        arguments.push_back(path);
+        bool ok = false;
+        RunProgram(arguments, &ok);
+        EXPECT_TRUE(ok) << name;
+        return path;
+    }
+
+    // Every frame as ffmpeg decodes and converts it.
+    std::vector<std::string> Reference(const std::string& path)
+    {
+        const std::string raw = RunProgram({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb",
+                                     "-sws_flags", "bicubic", "-"});
+        std::vector<std::string> frames;
+        for (size_t at = 0; at + kFrameBytes <= raw.size(); at += kFrameBytes)
+            frames.push_back(raw.substr(at, kFrameBytes));
+        return frames;
+    }
+
+    static int LargestDifference(const std::string& a, const uint8_t* b)
+    {
+        int largest = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            largest = std::max(largest, std::abs(int(uint8_t(a[i])) - int(b[i])));
+        return largest;
+    }
+
+    static constexpr size_t kFrameBytes = 64 * 48 * 4;
+};
+
+TEST_F(FFMPEGReaderTest, FramesInAnyOrderEqualFfmpegsDecoding)
+{
+    const std::vector<std::vector<std::string>> codecs = {
+        {"-c:v", "libx264", "-bf", "3", "-g", "12", "-pix_fmt", "yuv420p"},
+        {"-c:v", "mpeg4", "-bf", "2", "-g", "10"},
+    };
+    const std::vector<std::string> names = {"bframes.mp4", "offset.ts"};
+    for (size_t c = 0; c < codecs.size(); ++c) {
+        SCOPED_TRACE(names[c]);
+        const std::string path = Clip(names[c], codecs[c]);
+        const std::vector<std::string> reference = Reference(path);
+        ASSERT_EQ(reference.size(), 40u);
+        FFMPEGReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+        EXPECT_EQ(reader.fVideoWidth, 64);
+        EXPECT_EQ(reader.fVideoHeight, 48);
+        EXPECT_EQ(reader.fFrameRate, 25.0f);
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(64, 48, 32), 0);
+        const int order[] = {0, 1, 2, 3, 17, 16, 39, 38, 5, 5, 30, 12, 13, 14, 26, 25, 24, 0, 39, 11, 23, 22, 21};
+        for (int frame : order) {
+            SCOPED_TRACE(frame);
+            reader.ReadFrame(frame, &image);
+            EXPECT_LE(LargestDifference(reference[static_cast<size_t>(frame)], image.fPixels), 2);
+            // The picture is closer to its own frame than to its neighbours.
+            for (int other : {frame - 1, frame + 1}) {
+                if (other < 0 || other >= 40)
+                    continue;
+                EXPECT_GT(LargestDifference(reference[static_cast<size_t>(other)], image.fPixels), 2);
+            }
+        }
+        // Past the end: the last picture.
+        reader.ReadFrame(100, &image);
+        EXPECT_LE(LargestDifference(reference.back(), image.fPixels), 2);
+    }
+}
+
+TEST_F(FFMPEGReaderTest, FrameCountFromTheContainerOrTheDuration)
+{
+    const std::string counted = Clip("counted.mp4", {"-c:v", "mpeg4"}, 30);
+    const std::string timed = Clip("timed.mkv", {"-c:v", "mpeg4"}, 30);
+    for (const std::string& path : {counted, timed}) {
+        FFMPEGReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), true, true)) << path;
+        EXPECT_EQ(reader.fFrameCount, 30) << path;
+        EXPECT_FALSE(reader.HasAudio());
+        EXPECT_FALSE(reader.ReadAllAudio());
+    }
+    // A 29.97 fps clip reports 30.
+    const std::string ntsc = At("ntsc.mp4");
+    RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=30000/1001", "-frames:v", "5",
+         "-c:v", "mpeg4", ntsc});
+    FFMPEGReader reader;
+    ASSERT_TRUE(reader.Open(ntsc.c_str(), true, false));
+    EXPECT_EQ(reader.fFrameRate, 30.0f);
+}
+
+TEST_F(FFMPEGReaderTest, SmallOrLargeTargetsAndFailures)
+{
+    const std::string path = Clip("small.mp4", {"-c:v", "mpeg4"}, 5);
+    FFMPEGReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+    PF_BaseImage narrow, large;
+    ASSERT_EQ(narrow.Initialize(63, 48, 32), 0);
+    ASSERT_EQ(large.Initialize(65, 49, 32), 0);
+    reader.ReadFrame(2, &narrow);
+    reader.ReadFrame(2, &large);
+    for (const PF_BaseImage* image : {&narrow, &large})
+        for (int y = 0; y < image->fHeight; ++y)
+            for (int x = 0; x < image->fWidth; ++x)
+                ASSERT_EQ(image->PixelAddress(x, y)[0], 0);
+
+    const struct {
+        std::string path;
+        bool video, audio;
+        int code;
+        const char* reason;
+    } failures[] = {
+        {At("missing.mp4"), true, true, 6503, "could not open video file"},
+        {WriteFile("noise.mp4", std::string(3000, 'x')), true, true, 6503, "could not open video file"},
+        {path, false, false, 6505, "Could not find audio or video stream in the input"},
+        {path, false, true, 6505, "Could not find audio or video stream in the input"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.path);
+        FFMPEGReader failing;
+        EXPECT_FALSE(failing.Open(f.path.c_str(), f.video, f.audio));
+        ASSERT_NE(failing.GetError(), nullptr);
+        EXPECT_EQ(failing.GetError()->Code(), f.code);
+        EXPECT_STREQ(failing.GetError()->Reason().Buffer(), f.reason);
+        EXPECT_STREQ(failing.GetError()->Domain().Buffer(), "MediaPluginErrorDomain");
+    }
+}
+
+TEST_F(FFMPEGReaderTest, WholeSoundTrackEqualsFfmpegsDecoding)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> codec;
+    } cases[] = {
+        {"tone.m4a", {"-c:a", "aac"}},
+        {"tone.mp3", {"-c:a", "libmp3lame"}},
+        {"tone.flac", {"-c:a", "flac", "-sample_fmt", "s16"}},
+        {"tone.mkv", {"-c:a", "pcm_u8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = At(c.name);
+        std::vector<std::string> arguments = {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                              "sine=frequency=440:sample_rate=48000:duration=0.5", "-ac", "2"};
+        arguments.insert(arguments.end(), c.codec.begin(), c.codec.end());
+        arguments.push_back(path);
+        bool made = false;
+        RunProgram(arguments, &made);
+        if (!made)
+            continue;  // an encoder this FFmpeg lacks
+        const std::string raw =
+            RunProgram({"ffmpeg", "-v", "error", "-i", path, "-f", "f32le", "-c:a", "pcm_f32le", "-"});
+        FFMPEGReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), false, true));
+        EXPECT_EQ(reader.AudioChannels(), 2);
+        EXPECT_EQ(reader.AudioSampleRate(), 48000);
+        ASSERT_TRUE(reader.ReadAllAudio());
+        const std::vector<float> samples = reader.TakeAudio();
+        ASSERT_EQ(samples.size() * 4, raw.size());
+        std::vector<float> expected(samples.size());
+        std::memcpy(expected.data(), raw.data(), raw.size());
+        float largest = 0;
+        for (size_t i = 0; i < samples.size(); ++i)
+            largest = std::max(largest, std::fabs(samples[i] - expected[i]));
+        // FFmpeg divides 16-bit samples by 32768, this reader by 32767.
+        EXPECT_LT(largest, 1.0f / 16384);
+        EXPECT_TRUE(reader.TakeAudio().empty());
+    }
+}
+
+}  // namespace

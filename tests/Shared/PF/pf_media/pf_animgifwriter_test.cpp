@@ -1,0 +1,196 @@
+#include "pf_animgifwriter.h"
+
+#include "media_test_support.h"
+#include "pf_baseimage.h"
+#include "pf_scratchfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace {
+
+using media_test::RunProgram;
+
+// Four flat colours in quarters, a transparent band on top; `shift` moves a
+// red square to the right.
+void Paint(PF_BaseImage& image, int shift)
+{
+    ASSERT_EQ(image.Initialize(16, 12, 32), 0);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* p = image.PixelAddress(x, y);
+            p[0] = y < 2 ? 0 : 255;
+            p[1] = x < 8 ? 0 : 255;
+            p[2] = y < 6 ? 0 : 200;
+            p[3] = 100;
+            if (x >= 3 + shift && x < 6 + shift && y >= 4 && y < 7) {
+                p[1] = 255;
+                p[2] = p[3] = 0;
+            }
+        }
+}
+
+class PF_AnimGIFWriterTest : public PF_ScratchFolderTest {
+protected:
+    void SetUp() override
+    {
+        PF_ScratchFolderTest::SetUp();
+        if (!media_test::HaveProgram("/usr/bin/gifsicle") || !media_test::HaveProgram("/usr/bin/convert"))
+            GTEST_SKIP() << "gifsicle or ImageMagick missing";
+    }
+};
+
+TEST_F(PF_AnimGIFWriterTest, GifsicleSeesFramesLoopDelaysDisposalAndColours)
+{
+    const std::string path = At("anim.gif");
+    std::vector<PF_BaseImage> frames(3);
+    {
+        PF_AnimGIFWriter writer;
+        ASSERT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
+        const float times[] = {1.0f / 24, 0.01f, 1.0f / 30};
+        for (int i = 0; i < 3; ++i) {
+            Paint(frames[static_cast<size_t>(i)], i * 2);
+            writer.AddFrame(&frames[static_cast<size_t>(i)], times[i]);
+        }
+        PF_BaseImage other;
+        ASSERT_EQ(other.Initialize(8, 8, 32), 0);
+        writer.AddFrame(&other, 0.1f);  // another size: skipped
+        EXPECT_EQ(writer.FrameCount(), 3);
+        EXPECT_EQ(writer.TransparentIndex(), 15);
+        EXPECT_EQ(writer.Finish(), 0);
+    }
+    const std::string info = RunProgram({"gifsicle", "--info", path});
+    EXPECT_NE(info.find("3 images"), std::string::npos) << info;
+    EXPECT_NE(info.find("logical screen 16x12"), std::string::npos);
+    EXPECT_NE(info.find("global color table [16]"), std::string::npos);
+    EXPECT_NE(info.find("loop forever"), std::string::npos);
+    EXPECT_NE(info.find("transparent 15"), std::string::npos);
+    // 42 ms, 20 ms and 33 ms are stored in hundredths of a second.
+    const std::string delays[] = {"delay 0.04s", "delay 0.02s", "delay 0.03s"};
+    size_t at = 0;
+    for (const std::string& delay : delays) {
+        at = info.find("disposal background " + delay, at);
+        EXPECT_NE(at, std::string::npos) << delay << "\n" << info;
+    }
+    // ImageMagick's coalesced frames are our frames: few colours quantise exactly,
+    // alpha below 128 is transparent.
+    const std::string raw = RunProgram({"convert", path, "-coalesce", "-depth", "8", "rgba:-"});
+    ASSERT_EQ(raw.size(), 3u * 16 * 12 * 4);
+    for (int i = 0; i < 3; ++i)
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint8_t* ours = frames[static_cast<size_t>(i)].PixelAddress(x, y);
+                const uint8_t* theirs = reinterpret_cast<const uint8_t*>(raw.data()) + ((i * 12 + y) * 16 + x) * 4;
+                ASSERT_EQ(theirs[3], ours[0] < 128 ? 0 : 255) << i << " " << x << "," << y;
+                if (ours[0] < 128)
+                    continue;
+                ASSERT_EQ(std::vector<int>({theirs[0], theirs[1], theirs[2]}),
+                          std::vector<int>({ours[1], ours[2], ours[3]}));
+            }
+    // Only the finished GIF is left in the folder.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fFolder))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(PF_AnimGIFWriterTest, DifferencedPagesHoldOnlyTheChangedColumnsWidenedToEven)
+{
+    const struct {
+        int shift;
+        const char* page;
+    } cases[] = {
+        {0, "+ image #1 1x1\n"},          // nothing changed: one pixel at (0, 0)
+        {1, "+ image #1 4x3 at 3,4"},     // columns 3 to 6
+        {10, "+ image #1 14x3 at 2,4"},   // columns 3 to 15 reach the edge: grown to the left
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shift);
+        const std::string path = At("diff.gif");
+        PF_AnimGIFWriter writer;
+        writer.fTransparent = false;
+        ASSERT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
+        PF_BaseImage first, second;
+        Paint(first, 0);
+        Paint(second, c.shift);
+        writer.AddFrame(&first, 0.1f);
+        writer.AddFrame(&second, 0.1f);
+        ASSERT_EQ(writer.Finish(), 0);
+        const std::string info = RunProgram({"gifsicle", "--info", path});
+        EXPECT_NE(info.find(c.page), std::string::npos) << info;
+        EXPECT_NE(info.find("disposal asis"), std::string::npos);
+    }
+}
+
+TEST_F(PF_AnimGIFWriterTest, PaletteTextFallbackAndColourCounts)
+{
+    PF_BaseImage frame;
+    Paint(frame, 0);
+    const struct {
+        int colors;
+        const char* text;
+        const char* table;
+    } cases[] = {
+        {2, "2|255|0|0|255|", "global color table [2]"},  // the second colour missing: black
+        {0, "", "global color table [256]"},              // the fixed palette
+        {1000, "", "global color table [256]"},           // at most 256
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colors);
+        const std::string path = At("palette.gif");
+        PF_AnimGIFWriter writer;
+        writer.fColors = c.colors;
+        writer.fPaletteText = c.text;
+        writer.fTransparent = false;
+        ASSERT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
+        writer.AddFrame(&frame, 0.1f);
+        ASSERT_EQ(writer.Finish(), 0);
+        EXPECT_NE(RunProgram({"gifsicle", "--info", path}).find(c.table), std::string::npos);
+        if (c.colors == 2) {
+            EXPECT_EQ(writer.Palette().fColors[0], 0x0000FFFFu);  // opaque red in the a, r, g, b word
+            EXPECT_EQ(writer.Palette().fColors[1] & 0xFFFFFF00u, 0u);
+        }
+    }
+}
+
+TEST_F(PF_AnimGIFWriterTest, FailuresLeaveThePreviousFileAndNoTemporaryFile)
+{
+    PF_AnimGIFWriter nowhere;
+    EXPECT_EQ(nowhere.CreateAnimatedGIF(At("no/such/folder/a.gif").c_str()), -5);
+    const std::string target = WriteFile("keep.gif", "previous");
+    PF_BaseImage frame;
+    ASSERT_EQ(frame.Initialize(300, 300, 32), 0);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) {
+            uint8_t* p = frame.PixelAddress(x, y);
+            p[0] = 255;
+            p[1] = static_cast<uint8_t>(x * 7 + y * 13);
+            p[2] = static_cast<uint8_t>(x * y);
+        }
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    int result = 0;
+    {
+        PF_AnimGIFWriter writer;
+        writer.fColors = 256;
+        ASSERT_EQ(writer.CreateAnimatedGIF(target.c_str()), 0);
+        writer.AddFrame(&frame, 0.1f);
+        rlimit small = old;
+        small.rlim_cur = 2000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        result = writer.Finish();
+        setrlimit(RLIMIT_FSIZE, &old);
+    }
+    EXPECT_EQ(result, -5);
+    EXPECT_EQ(ReadFile(target), "previous");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fFolder))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+}  // namespace

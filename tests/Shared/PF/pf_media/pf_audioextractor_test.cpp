@@ -1,0 +1,211 @@
+#include "pf_audioextractor.h"
+
+#include "media_test_support.h"
+#include "pf_scratchfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <sys/resource.h>
+#include <csignal>
+
+namespace {
+
+using media_test::RunProgram;
+
+class PF_AudioExtractorTest : public PF_ScratchFolderTest {
+protected:
+    // A float WAV of the given interleaved samples.
+    std::string Wav(const std::string& name, int rate, int channels, const std::vector<float>& samples)
+    {
+        const std::string path = At(name);
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr);
+        sf_write_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(file);
+        return path;
+    }
+
+    static bool HaveSox() { return media_test::HaveProgram("/usr/bin/sox"); }
+
+    // sox's own measurement ("RMS amplitude", "Maximum amplitude") of a file.
+    static double SoxStat(const std::string& path, const std::string& field)
+    {
+        // sox prints its statistics on standard error.
+        const std::string text = RunProgram({"sh", "-c", "sox \"$0\" -n stat 2>&1", path});
+        const size_t at = text.find(field);
+        return at == std::string::npos ? -1 : media_test::Number(text.substr(text.find(':', at) + 1));
+    }
+};
+
+TEST_F(PF_AudioExtractorTest, TonesMeasureAsSoxMeasuresThem)
+{
+    if (!HaveSox())
+        GTEST_SKIP() << "sox missing";
+    const struct {
+        const char* name;
+        std::vector<std::string> synth;
+    } tones[] = {
+        {"sine.wav", {"-r", "48000", "-c", "2", "-b", "16", "sine.wav", "synth", "1", "sine", "440", "vol", "0.5"}},
+        {"square.flac", {"-r", "22050", "-c", "1", "square.flac", "synth", "1", "square", "100", "vol", "0.25"}},
+        {"saw.aiff", {"-r", "44100", "-c", "2", "saw.aiff", "synth", "1", "sawtooth", "50", "vol", "0.8"}},
+    };
+    for (const auto& tone : tones) {
+        SCOPED_TRACE(tone.name);
+        std::vector<std::string> arguments = {"sox", "-n"};
+        for (const std::string& a : tone.synth)
+            arguments.push_back(a == tone.name ? At(a) : a);
+        bool made = false;
+        RunProgram(arguments, &made);
+        ASSERT_TRUE(made);
+        const std::string path = At(tone.name);
+        PF_AudioExtractor sound(path.c_str(), false);
+        ASSERT_NE(sound.fSamples, nullptr);
+        // The whole sound but its last sample, as the window rules ask.
+        EXPECT_NEAR(sound.GetRMSAmplitude(0, 1.0f), SoxStat(path, "RMS     amplitude"), 0.002);
+        const double largest =
+            std::max(SoxStat(path, "Maximum amplitude"), -SoxStat(path, "Minimum amplitude"));
+        EXPECT_NEAR(sound.GetMaxAmplitude(0, 1.0f), largest, 0.002);
+    }
+}
+
+TEST_F(PF_AudioExtractorTest, WindowsStartOnFramesAndSkipGlitches)
+{
+    // Stereo 48 kHz, 2 seconds: the sample's value is its frame index's parity
+    // marker on channel 0 and a constant on channel 1.
+    std::vector<float> samples(2 * 48000 * 2);
+    for (size_t i = 0; i < samples.size(); i += 2) {
+        samples[i] = (i / 2) < 48000 ? 0.5f : 0.25f;
+        samples[i + 1] = (i / 2) < 48000 ? 0.5f : 0.25f;
+    }
+    PF_AudioExtractor sound(Wav("two.wav", 48000, 2, samples).c_str(), false);
+    ASSERT_EQ(sound.fSampleCount, samples.size());
+    EXPECT_EQ(sound.fFrames, 96000);
+    EXPECT_FLOAT_EQ(sound.GetRMSAmplitude(1.0f, 0.5f), 0.25f);
+    EXPECT_FLOAT_EQ(sound.GetRMSAmplitude(0.0f, 1.0f), 0.5f);
+    EXPECT_FLOAT_EQ(sound.GetMaxAmplitude(0.5f, 1.0f), 0.5f);
+    EXPECT_EQ(sound.GetRMSAmplitude(0.5f, 0.0f), 0.0f);
+    EXPECT_EQ(sound.GetMaxAmplitude(0.5f, 0.0f), 0.0f);
+    EXPECT_EQ(sound.GetRMSAmplitude(0.5f, -1.0f), 0.0f);
+    EXPECT_EQ(sound.GetMaxAmplitude(0.5f, -1.0f), 0.0f);
+
+    PF_AudioExtractor loud(Wav("loud.wav", 8000, 1, std::vector<float>(8000, 2.0f)).c_str(), false);
+    EXPECT_EQ(loud.GetRMSAmplitude(0, 0.5f), 0.0f);
+    EXPECT_EQ(loud.GetMaxAmplitude(0, 0.5f), -1000000.0f);
+
+    PF_AudioExtractor none(nullptr, false);
+    EXPECT_EQ(none.fSamples, nullptr);
+    EXPECT_EQ(none.GetRMSAmplitude(0, 1), 0.0f);
+    EXPECT_FALSE(none.ExportWAVFile(At("none.wav").c_str(), false));
+    PF_AudioExtractor empty("", false);
+    EXPECT_EQ(empty.fSamples, nullptr);
+    PF_AudioExtractor noise(WriteFile("noise.wav", "RIFF\x10\0\0\0WAVEjunkjunk").c_str(), false);
+    EXPECT_EQ(noise.fSamples, nullptr);
+}
+
+TEST_F(PF_AudioExtractorTest, ReverseSwapsWholeFrames)
+{
+    const std::vector<float> frames = {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f};
+    PF_AudioExtractor reversed(Wav("abc.wav", 8000, 2, frames).c_str(), true);
+    ASSERT_EQ(reversed.fSampleCount, 6u);
+    const float expected[] = {0.3f, -0.3f, 0.2f, -0.2f, 0.1f, -0.1f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(reversed.fSamples[i], expected[i]);
+}
+
+TEST_F(PF_AudioExtractorTest, A_ShortReadCountsOnlyTheFramesThatCame)
+{
+    // A WAV whose data chunk claims more bytes than the file holds.
+    const std::string path = Wav("cut.wav", 8000, 1, std::vector<float>(8000, 0.5f));
+    std::string bytes = ReadFile(path);
+    bytes.resize(bytes.size() - 4000 * 4);
+    const std::string cut = WriteFile("cut2.wav", bytes);
+    PF_AudioExtractor sound(cut.c_str(), false);
+    ASSERT_NE(sound.fSamples, nullptr);
+    EXPECT_EQ(sound.fFramesRead, static_cast<int64_t>(sound.fSampleCount));
+    EXPECT_LE(sound.fSampleCount, 4000u);
+    EXPECT_FLOAT_EQ(sound.GetMaxAmplitude(0, 10), 0.5f);
+}
+
+TEST_F(PF_AudioExtractorTest, MoviesAndCompressedSoundDecodeThroughFfmpeg)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    const std::string movie = At("tone.mp4");
+    bool made = false;
+    RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=25:duration=1", "-f", "lavfi",
+                "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a", "aac", "-ac", "2",
+                movie},
+               &made);
+    ASSERT_TRUE(made);
+    PF_AudioExtractor sound(movie.c_str(), false);
+    ASSERT_NE(sound.fSamples, nullptr);
+    EXPECT_EQ(sound.fChannels, 2);
+    EXPECT_EQ(sound.fSampleRate, 44100);
+    EXPECT_EQ(sound.fFormat, 6);
+    EXPECT_NEAR(static_cast<double>(sound.fFrames) / 44100, 1.0, 0.05);
+    if (HaveSox()) {
+        const std::string decoded = At("decoded.wav");
+        RunProgram({"ffmpeg", "-v", "error", "-i", movie, "-vn", "-c:a", "pcm_f32le", decoded});
+        EXPECT_NEAR(sound.GetRMSAmplitude(0, 10), SoxStat(decoded, "RMS     amplitude"), 0.001);
+    }
+}
+
+TEST_F(PF_AudioExtractorTest, UpsampledExportIsStereo44100WithPadding)
+{
+    std::vector<float> ramp(22050);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 0.5f * std::sin(float(i) * 0.01f);
+    PF_AudioExtractor sound(Wav("mono.wav", 22050, 1, ramp).c_str(), false);
+    const std::string out = At("up.wav");
+    ASSERT_TRUE(sound.ExportWAVFile(out.c_str(), true));
+    if (HaveSox()) {
+        EXPECT_EQ(RunProgram({"soxi", "-r", out}), "44100\n");
+        EXPECT_EQ(RunProgram({"soxi", "-c", out}), "2\n");
+        EXPECT_EQ(RunProgram({"soxi", "-s", out}), "45938\n");  // 44100 x (1 + 1/24), the half rounded up
+        EXPECT_EQ(RunProgram({"soxi", "-b", out}), "16\n");
+    }
+    PF_AudioExtractor back(out.c_str(), false);
+    ASSERT_EQ(back.fFrames, 45938);
+    for (int64_t i = 0; i < back.fFrames; ++i) {
+        ASSERT_EQ(back.fSamples[2 * i], back.fSamples[2 * i + 1]) << i;
+        if (i >= 44100) {
+            ASSERT_EQ(back.fSamples[2 * i], 0.0f) << i;
+        }
+    }
+    // Source frame k plays for output frames 2k and 2k + 1.
+    EXPECT_NEAR(back.fSamples[2 * 1001], ramp[500], 1.0 / 16384);
+
+    // The plain export keeps rate and channels.
+    const std::string plain = At("plain.wav");
+    ASSERT_TRUE(sound.ExportWAVFile(plain.c_str(), false));
+    PF_AudioExtractor again(plain.c_str(), false);
+    EXPECT_EQ(again.fSampleRate, 22050);
+    EXPECT_EQ(again.fChannels, 1);
+    EXPECT_EQ(again.fFrames, 22050);
+}
+
+TEST_F(PF_AudioExtractorTest, FailedExportLeavesThePreviousFile)
+{
+    PF_AudioExtractor sound(Wav("src.wav", 8000, 1, std::vector<float>(8000, 0.25f)).c_str(), false);
+    const std::string target = WriteFile("keep.wav", "previous contents");
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = sound.ExportWAVFile(target.c_str(), false);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFile(target), "previous contents");
+    EXPECT_FALSE(sound.ExportWAVFile(At("no/such/folder/x.wav").c_str(), false));
+}
+
+}  // namespace

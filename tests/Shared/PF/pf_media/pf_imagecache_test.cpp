@@ -1,0 +1,158 @@
+#include "pf_imagecache.h"
+
+#include "pf_cachedimage.h"
+#include "pf_imageio.h"
+#include "pf_scratchfolder.h"
+#include "psd_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class PF_ImageCacheTest : public PF_ScratchFolderTest {
+protected:
+    void SetUp() override
+    {
+        PF_ScratchFolderTest::SetUp();
+        fCache = PF_ImageCache::Instance();
+        fCache->Purge();
+        fStartBytes = fCache->Bytes();
+        fStartEntries = fCache->EntryCount();
+    }
+
+    std::string Picture(const std::string& name, int width, int height, uint8_t red)
+    {
+        PF_BaseImage image;
+        EXPECT_EQ(image.Initialize(width, height, 32), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = image.PixelAddress(x, y);
+                p[0] = 255;
+                p[1] = red;
+            }
+        const std::string path = At(name);
+        EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+        return path;
+    }
+
+    PF_ImageCache* fCache = nullptr;
+    uint64_t fStartBytes = 0;
+    size_t fStartEntries = 0;
+};
+
+TEST_F(PF_ImageCacheTest, HoldersShareOneEntryThatGoesWithTheLastOfThem)
+{
+    const std::string path = Picture("shared.png", 10, 6, 9);
+    auto first = std::make_unique<PF_CachedImage>();
+    auto second = std::make_unique<PF_CachedImage>();
+    ASSERT_EQ(fCache->LoadImage(path.c_str(), first.get(), 0, false), 0);
+    // The second request is answered from the entry: the file is not read again.
+    std::filesystem::remove(path);
+    ASSERT_EQ(fCache->LoadImage(path.c_str(), second.get(), 0, false), 0);
+    ASSERT_NE(first->fSource, nullptr);
+    EXPECT_EQ(first->fSource, second->fSource);
+    EXPECT_EQ(first->fPixels, second->fPixels);
+    EXPECT_EQ(first->fSource->fRefCount, 2);
+    EXPECT_EQ(first->fLoadedWidth, 10);
+    EXPECT_EQ(fCache->Bytes(), fStartBytes + 10 * 4 * 6);
+    second.reset();
+    EXPECT_EQ(first->fSource->fRefCount, 1);
+    first.reset();
+    EXPECT_EQ(fCache->Bytes(), fStartBytes);
+    EXPECT_EQ(fCache->EntryCount(), fStartEntries);
+}
+
+TEST_F(PF_ImageCacheTest, KeysCompareBytesAndPhotoshopLayersHaveTheirOwn)
+{
+    // Two files whose names differ only in case are two pictures.
+    const std::string upper = Picture("A.png", 2, 2, 10);
+    const std::string lower = Picture("a.png", 2, 2, 200);
+    PF_CachedImage a, b;
+    ASSERT_EQ(fCache->LoadImage(upper.c_str(), &a, 0, false), 0);
+    ASSERT_EQ(fCache->LoadImage(lower.c_str(), &b, 0, false), 0);
+    EXPECT_NE(a.fSource, b.fSource);
+    EXPECT_EQ(a.PixelAddress(0, 0)[1], 10);
+    EXPECT_EQ(b.PixelAddress(0, 0)[1], 200);
+
+    PsdBuilder builder;
+    PsdLayerSpec layer;
+    layer.right = layer.bottom = 2;
+    layer.name = "one";
+    layer.channels = {{0, {1, 2, 3, 4}}, {1, {1, 2, 3, 4}}, {2, {1, 2, 3, 4}}};
+    PsdLayerSpec other = layer;
+    other.name = "two";
+    builder.layers = {layer, other};
+    const std::string psd = WriteFile("l.psd", builder.Bytes());
+    PF_CachedImage whole, one, two;
+    PF_String first("0|-2|one"), second("1|-2|two");
+    const size_t before = fCache->EntryCount();
+    ASSERT_EQ(fCache->LoadImage(psd.c_str(), &whole, 0, false), 0);
+    ASSERT_EQ(fCache->LoadImage(psd.c_str(), &one, 0, false, &first), 0);
+    ASSERT_EQ(fCache->LoadImage(psd.c_str(), &two, 0, false, &second), 0);
+    EXPECT_EQ(fCache->EntryCount(), before + 3);
+    EXPECT_STREQ(one.fPath.Buffer(), (psd + "*0|-2|one*").c_str());
+}
+
+TEST_F(PF_ImageCacheTest, KeepUnusedInitializeAndFailures)
+{
+    const std::string path = Picture("kept.png", 3, 3, 1);
+    const bool previous = fCache->SetKeepUnused(true);
+    {
+        PF_CachedImage image;
+        ASSERT_EQ(fCache->LoadImage(path.c_str(), &image, 0, false), 0);
+    }
+    EXPECT_EQ(fCache->EntryCount(), fStartEntries + 1);
+    std::filesystem::remove(path);
+    PF_CachedImage again;
+    ASSERT_EQ(fCache->LoadImage(path.c_str(), &again, 0, false), 0);
+    EXPECT_EQ(again.fSource->fRefCount, 1);
+
+    // Initialize ends the hold: fresh zeroed pixels of its own.
+    PF_CachedImage* entry = again.fSource;
+    ASSERT_EQ(again.Initialize(3, 3, 32), 0);
+    EXPECT_EQ(again.fSource, nullptr);
+    EXPECT_NE(again.fPixels, nullptr);
+    EXPECT_EQ(again.PixelAddress(0, 0)[1], 0);
+    EXPECT_EQ(entry->fRefCount, 0);  // kept, unused
+    fCache->SetKeepUnused(previous);
+    fCache->Purge();
+    EXPECT_EQ(fCache->Bytes(), fStartBytes);
+
+    PF_CachedImage missing;
+    EXPECT_EQ(fCache->LoadImage(At("none.png").c_str(), &missing, 0, false), -6);
+    EXPECT_EQ(fCache->LoadImage(At("x.gif").c_str(), &missing, 0, false), -6);
+    EXPECT_EQ(missing.fPixels, nullptr);
+    EXPECT_EQ(fCache->Bytes(), fStartBytes);
+}
+
+TEST_F(PF_ImageCacheTest, ThreadsLoadingOneKeyShareOneDecode)
+{
+    const std::string path = Picture("busy.png", 64, 64, 77);
+    constexpr int kThreads = 8;
+    std::vector<std::unique_ptr<PF_CachedImage>> images;
+    for (int i = 0; i < kThreads; ++i)
+        images.push_back(std::make_unique<PF_CachedImage>());
+    std::vector<int> results(kThreads, 99);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 20; ++round)
+                results[static_cast<size_t>(i)] = fCache->LoadImage(path.c_str(), images[static_cast<size_t>(i)].get(), 0, false);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(results[static_cast<size_t>(i)], 0);
+        EXPECT_EQ(images[static_cast<size_t>(i)]->fPixels, images[0]->fPixels);
+    }
+    EXPECT_EQ(images[0]->fSource->fRefCount, kThreads);
+    images.clear();
+    EXPECT_EQ(fCache->EntryCount(), fStartEntries);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include "pf_moviereader.h"
+
+#include "gifreader.h"
+#include "media_test_support.h"
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
+#include "pf_imagesequencereader.h"
+#include "pf_scratchfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using media_test::RunProgram;
+
+class PF_MovieReaderTest : public PF_ScratchFolderTest {
+protected:
+    bool HaveImageMagick() const { return media_test::HaveProgram("/usr/bin/convert"); }
+
+    // ImageMagick's coalesced frames, as r, g, b, a bytes.
+    std::vector<std::string> Coalesced(const std::string& gif, int width, int height)
+    {
+        const std::string raw = RunProgram({"convert", gif, "-coalesce", "-depth", "8", "rgba:-"});
+        const size_t bytes = size_t(width) * size_t(height) * 4;
+        std::vector<std::string> frames;
+        for (size_t at = 0; at + bytes <= raw.size(); at += bytes)
+            frames.push_back(raw.substr(at, bytes));
+        return frames;
+    }
+
+    // Transparent pixels only need to agree on being transparent.
+    static bool SamePicture(const std::string& rgba, const PF_image& image)
+    {
+        for (int y = 0; y < image.fHeight; ++y) {
+            for (int x = 0; x < image.fWidth; ++x) {
+                const uint8_t* ours = image.PixelAddress(x, y);
+                const uint8_t* theirs = reinterpret_cast<const uint8_t*>(rgba.data()) + (size_t(y) * image.fWidth + x) * 4;
+                if (ours[0] != theirs[3] ||
+                    (ours[0] != 0 && (ours[1] != theirs[0] || ours[2] != theirs[1] || ours[3] != theirs[2]))) {
+                    ADD_FAILURE() << "at " << x << "," << y << " ours " << int(ours[0]) << " " << int(ours[1]) << " "
+                                  << int(ours[2]) << " " << int(ours[3]) << " theirs " << int(theirs[3]) << " "
+                                  << int(theirs[0]) << " " << int(theirs[1]) << " " << int(theirs[2]);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(PF_MovieReaderTest, GifFramesInAnyOrderEqualImageMagicksCoalescedFrames)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick missing";
+    const std::string gif = At("anim.gif");
+    // Disposals keep, restore-previous and background; frames smaller than the
+    // canvas, placed inside it, with transparency.
+    bool made = false;
+    RunProgram({"convert", "-delay", "4", "-page", "20x16+0+0", "-size", "20x16", "xc:red", "-dispose", "previous", "(",
+                "-size", "6x5", "xc:blue", "-repage", "20x16+2+3", ")", "-dispose", "background", "(", "-size", "5x4",
+                "xc:lime", "-repage", "20x16+8+8", ")", "-dispose", "none", "(", "-size", "4x4", "xc:none", "-fill",
+                "yellow", "-draw", "point 1,1", "-repage", "20x16+12+2", ")", "(", "-size", "3x3", "xc:white",
+                "-repage", "20x16+1+1", ")", "(", "-size", "3x3", "xc:black", "-repage", "20x16+10+10", ")", gif},
+               &made);
+    ASSERT_TRUE(made);
+    const struct {
+        std::string path;
+        int width, height, pages;
+        float rate;
+        std::vector<int> order;
+    } cases[] = {
+        {gif, 20, 16, 6, 25.0f, {0, 1, 2, 3, 4, 5, 5, 3, 1, 4, 0, 2, 5}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> reference = Coalesced(c.path, c.width, c.height);
+        ASSERT_EQ(static_cast<int>(reference.size()), c.pages);
+        PF_MovieReader reader;
+        ASSERT_TRUE(reader.Open(c.path.c_str()));
+        EXPECT_EQ(reader.FrameCount(), c.pages);
+        EXPECT_EQ(reader.FrameWidth(), c.width);
+        EXPECT_EQ(reader.FrameHeight(), c.height);
+        EXPECT_FLOAT_EQ(reader.FrameRate(), c.rate);
+        PF_BaseImage frame;
+        ASSERT_EQ(frame.Initialize(c.width, c.height, 32), 0);
+        for (int page : c.order) {
+            reader.ReadFrame(page, &frame, false);
+            EXPECT_TRUE(SamePicture(reference[static_cast<size_t>(page)], frame)) << "page " << page;
+        }
+    }
+}
+
+TEST_F(PF_MovieReaderTest, GifCanvasIsTheLogicalScreenAndShortFrameTimesPlayAt100ms)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick missing";
+    // The first frame covers part of the screen; the rest starts transparent, as
+    // browsers show it (ImageMagick fills it with the background colour instead).
+    const std::string partial = At("partial.gif");
+    bool made = false;
+    RunProgram({"convert", "-delay", "0", "-dispose", "background", "(", "-size", "4x4", "xc:blue", "-repage",
+                "12x10+3+2", ")", "(", "-size", "2x2", "xc:lime", "-repage", "12x10+0+0", ")", partial},
+               &made);
+    ASSERT_TRUE(made);
+    PF_MovieReader reader;
+    ASSERT_TRUE(reader.Open(partial.c_str()));
+    EXPECT_EQ(reader.FrameWidth(), 12);
+    EXPECT_EQ(reader.FrameHeight(), 10);
+    EXPECT_FLOAT_EQ(reader.FrameRate(), 10.0f);
+    PF_BaseImage frame;
+    ASSERT_EQ(frame.Initialize(12, 10, 32), 0);
+    for (int page : {1, 0, 1}) {
+        reader.ReadFrame(page, &frame, false);
+        const uint8_t* blue = frame.PixelAddress(4, 3);
+        const uint8_t* corner = frame.PixelAddress(0, 0);
+        EXPECT_EQ(frame.PixelAddress(11, 9)[0], 0);
+        if (page == 0) {
+            EXPECT_EQ(blue[0], 255);
+            EXPECT_EQ(blue[3], 255);
+            EXPECT_EQ(corner[0], 0);
+        } else {
+            EXPECT_EQ(blue[0], 0);  // disposed to the background
+            EXPECT_EQ(corner[0], 255);
+            EXPECT_EQ(corner[2], 255);
+        }
+    }
+}
+
+TEST_F(PF_MovieReaderTest, OpenChoosesTheSourceByType)
+{
+    PF_MovieReader reader;
+    const std::string picture = At("still.png");
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(2, 2, 32), 0);
+    ASSERT_EQ(PF_ImageIo::SaveImage(picture.c_str(), &image), 0);
+    EXPECT_FALSE(reader.Open(picture.c_str()));
+    EXPECT_EQ(reader.GetError(), nullptr);
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_FALSE(reader.Open(WriteFile("broken.gif", "GIF89a\x01").c_str()));
+    EXPECT_FALSE(reader.Open(WriteFile("broken.mov", "not a movie").c_str()));
+    EXPECT_FALSE(reader.Open(At("missing.gif").c_str()));
+    // A frame of 35802 x 57011 pixels claimed by a file of a few hundred bytes is
+    // refused before any of it is allocated.
+    const std::string lying = std::string(ZAVO_SOURCE_DIR) + "/fuzz/corpus/gif_reader/frame-larger-than-its-data.gif";
+    EXPECT_FALSE(reader.Open(lying.c_str()));
+}
+
+TEST_F(PF_MovieReaderTest, ImageSequencesWrapCacheAndThrowForMissingFrames)
+{
+    auto sequence = std::make_unique<PF_ImageSequenceReader>();
+    for (int i = 0; i < 10; ++i) {
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(3, 2, 32), 0);
+        image.PixelAddress(0, 0)[0] = 255;
+        image.PixelAddress(0, 0)[1] = static_cast<uint8_t>(i * 10);
+        const std::string path = At("frame" + std::to_string(i) + ".png");
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+        sequence->fFrameFiles.push_back(path);
+    }
+    sequence->fFrameCount = 10;
+    sequence->fFrameWidth = 3;
+    sequence->fFrameHeight = 2;
+    PF_ImageSequenceReader* frames = sequence.get();
+    PF_MovieReader reader;
+    reader.OpenImageSequence(std::move(sequence));
+    EXPECT_TRUE(reader.IsOpen());
+    EXPECT_EQ(reader.FrameCount(), 10);
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(3, 2, 32), 0);
+    const struct {
+        int frame, shown;
+    } cases[] = {{23, 3}, {0, 0}, {9, 9}, {10, 0}, {-1, 5}};  // -1 is 4294967295 modulo 10
+    for (const auto& c : cases) {
+        reader.ReadFrame(c.frame, &target, true);
+        EXPECT_EQ(target.PixelAddress(0, 0)[1], c.shown * 10) << c.frame;
+        EXPECT_EQ(frames->fCurrentFrame, c.shown);
+    }
+    // Kept frames are read from the cache even when the file is gone.
+    std::filesystem::remove(frames->fFrameFiles[3]);
+    reader.ReadFrame(3, &target, false);
+    EXPECT_EQ(target.PixelAddress(0, 0)[1], 30);
+    try {
+        reader.ReadFrame(3, &target, false);
+        ADD_FAILURE() << "a missing frame must throw";
+    } catch (const PF_MovieReader::OutOfMemory& error) {
+        EXPECT_STREQ(error.what(), "ReadFrame failed to allocate memory");
+    }
+    // Three bytes per pixel: nothing is written.
+    PF_BaseImage rgb;
+    ASSERT_EQ(rgb.Initialize(3, 2, 24), 0);
+    reader.ReadFrame(2, &rgb, false);
+    EXPECT_EQ(rgb.PixelAddress(0, 0)[0], 0);
+    reader.Close();
+    EXPECT_FALSE(reader.IsOpen());
+}
+
+}  // namespace

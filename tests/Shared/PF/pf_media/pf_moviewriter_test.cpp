@@ -1,0 +1,240 @@
+#include "pf_moviewriter.h"
+
+#include "ffmpegwriter.h"
+#include "media_test_support.h"
+#include "pf_baseimage.h"
+#include "pf_error.h"
+#include "pf_scratchfolder.h"
+#include "pf_string.h"
+#include "pf_videopreset.h"
+#include "pf_videopresetmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+namespace {
+
+using media_test::RunProgram;
+
+constexpr int kWidth = 64, kHeight = 48;
+
+// Frame n: colours from the position and the frame number, alpha in bands.
+void Paint(PF_BaseImage& image, int n)
+{
+    for (int y = 0; y < image.fHeight; ++y)
+        for (int x = 0; x < image.fWidth; ++x) {
+            uint8_t* p = image.PixelAddress(x, y);
+            p[0] = y < 8 ? 128 : 255;
+            p[1] = static_cast<uint8_t>(x * 4);
+            p[2] = static_cast<uint8_t>(y * 5);
+            p[3] = static_cast<uint8_t>(n * 20);
+        }
+}
+
+class PF_MovieWriterTest : public PF_ScratchFolderTest {
+protected:
+    void SetUp() override
+    {
+        PF_ScratchFolderTest::SetUp();
+        if (!media_test::HaveProgram("/usr/bin/ffprobe"))
+            GTEST_SKIP() << "ffprobe missing";
+    }
+
+    std::string Tone(const std::string& name, int rate, int channels, double seconds)
+    {
+        const std::string path = At(name);
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        std::vector<float> samples(static_cast<size_t>(rate * seconds) * channels);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.4f * std::sin(float(i / channels) * 0.05f);
+        sf_write_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(file);
+        return path;
+    }
+
+    // Writes `frames` frames through a movie writer; false when Open failed.
+    bool Write(const std::string& path, const char* options, const std::string& soundtrack, int frames,
+               float rate = 24.0f, PF_Error** error = nullptr)
+    {
+        PF_BaseImage frame;
+        EXPECT_EQ(frame.Initialize(kWidth + 1, kHeight + 1, 32), 0);
+        PF_MovieWriter writer;
+        writer.fSoundtrackPath = soundtrack.c_str();
+        if (!writer.Open(path.c_str(), rate, 0, &frame, options)) {
+            fLastCode = writer.GetError() ? writer.GetError()->Code() : 0;
+            fLastReason = writer.GetError() ? writer.GetError()->Reason().Buffer() : "";
+            return false;
+        }
+        for (int n = 0; n < frames; ++n) {
+            Paint(frame, n);
+            writer.Encoder()->AddFrame(&frame);
+        }
+        fClosed = writer.Encoder()->Close();
+        (void)error;
+        return true;
+    }
+
+    std::string Probe(const std::string& path, const std::string& stream, const std::string& entries)
+    {
+        return RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-count_frames", "-show_entries",
+                           "stream=" + entries, "-of", "csv=p=0", path});
+    }
+
+    int fLastCode = 0;
+    std::string fLastReason;
+    bool fClosed = false;
+};
+
+TEST_F(PF_MovieWriterTest, EveryPresetWritesItsCodecsEveryFrameAndTheWholeSoundtrack)
+{
+    const std::string soundtrack = Tone("mix.wav", 44100, 2, 0.5);
+    const struct {
+        const char* preset;
+        const char* video;
+        const char* audio;
+    } presets[] = {
+        {"MP4 (MPEG4-AAC)", "mpeg4", "aac"},     {"MP4 (H.265-AAC)", "hevc", "aac"},
+        {"M4V (MPEG4-AAC)", "mpeg4", "aac"},     {"MOV (ZadRes alpha-ALAC)", "prores", "alac"},
+        {"MOV (PNG alpha-PCM)", "png", "pcm_s16le"}, {"MOV (MJPEG-AAC)", "mjpeg", "aac"},
+        {"MOV (MPEG4-AAC)", "mpeg4", "aac"},     {"AVI (PNG alpha-PCM)", "png", "pcm_s16le"},
+        {"AVI (MJPEG-PCM)", "mjpeg", "pcm_s16le"}, {"AVI (Raw-PCM)", "rawvideo", "pcm_s16le"},
+        {"ASF (WMV-WMA)", "wmv2", "wmav2"},      {"ASF (Raw-PCM)", "rawvideo", "pcm_s16le"},
+        {"ASF (PNG alpha-PCM)", "png", "pcm_s16le"}, {"ASF (MJPEG-PCM)", "mjpeg", "pcm_s16le"},
+    };
+    for (const auto& p : presets) {
+        SCOPED_TRACE(p.preset);
+        PF_VideoPreset preset;
+        PF_VideoPresetManager::GetPreset(PF_VideoPresetManager::GetPresetID(p.preset), &preset);
+        const std::string path = At(std::string("movie.") + preset.fExtension.Buffer());
+        ASSERT_TRUE(Write(path, (std::string("Preset|") + p.preset).c_str(), soundtrack, 12)) << fLastReason;
+        EXPECT_TRUE(fClosed);
+        EXPECT_EQ(Probe(path, "v:0", "codec_name,width,height,nb_read_frames"),
+                  std::string(p.video) + "," + std::to_string(kWidth) + "," + std::to_string(kHeight) + ",12\n");
+        EXPECT_EQ(Probe(path, "a:0", "codec_name"), std::string(p.audio) + "\n");
+        // The decoded sound lasts as long as ffmpeg's own encoding of the soundtrack
+        // with that codec (block codecs may hold back a last block of their own).
+        auto decodedSamples = [&](const std::string& movie) {
+            return RunProgram({"ffmpeg", "-v", "error", "-i", movie, "-vn", "-f", "s16le", "-ac", "1", "-ar", "44100",
+                               "-"}).size() / 2;
+        };
+        const std::string reference = At(std::string("reference.") + preset.fExtension.Buffer());
+        RunProgram({"ffmpeg", "-v", "error", "-y", "-i", soundtrack, "-c:a", p.audio == std::string("pcm_s16le") ? "pcm_s16le" : p.audio, reference});
+        EXPECT_GE(decodedSamples(path), std::min<size_t>(decodedSamples(reference), 22050));
+    }
+}
+
+TEST_F(PF_MovieWriterTest, LosslessFramesDecodeToThePicturesGivenWithTheirAlpha)
+{
+    const std::string path = At("lossless.avi");
+    ASSERT_TRUE(Write(path, "Preset!AVI (PNG alpha-PCM)", "", 6));
+    EXPECT_EQ(Probe(path, "a", "codec_name"), "");  // no soundtrack, no audio stream
+    const std::string raw = RunProgram({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"});
+    ASSERT_EQ(raw.size(), size_t(kWidth) * kHeight * 4 * 6);
+    PF_BaseImage expected;
+    ASSERT_EQ(expected.Initialize(kWidth, kHeight, 32), 0);
+    for (int n = 0; n < 6; ++n) {
+        Paint(expected, n);
+        const std::string frame = raw.substr(size_t(n) * kWidth * kHeight * 4, size_t(kWidth) * kHeight * 4);
+        EXPECT_EQ(frame, std::string(reinterpret_cast<const char*>(expected.fPixels), frame.size())) << n;
+    }
+}
+
+TEST_F(PF_MovieWriterTest, ExactFrameRatesAndResampledSoundtracks)
+{
+    const std::string soundtrack = Tone("mono.wav", 22050, 1, 1.0);
+    const std::string path = At("ntsc.mov");
+    ASSERT_TRUE(Write(path, "Preset|MOV (MPEG4-AAC)", soundtrack, 30, 29.97f)) << fLastReason;
+    EXPECT_EQ(Probe(path, "v:0", "r_frame_rate,nb_read_frames"), "30000/1001,30\n");
+    EXPECT_EQ(Probe(path, "a:0", "channels"), "2\n");
+    // The last frame starts 29 frame times of 1001/30000 s after the first.
+    const double duration = media_test::Number(Probe(path, "v:0", "duration"));
+    EXPECT_NEAR(duration, 29 * 1001 / 30000.0, 0.002);
+    // The mono 22050 Hz sound plays at its own speed: one second of it.
+    const std::string samples =
+        RunProgram({"ffmpeg", "-v", "error", "-i", path, "-vn", "-f", "s16le", "-ac", "1", "-ar", "44100", "-"});
+    EXPECT_NEAR(samples.size() / 2.0 / 44100, 1.0, 0.05);
+}
+
+TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
+{
+    const struct {
+        std::string path;
+        std::string soundtrack;
+        int code;
+        const char* reason;
+    } failures[] = {
+        {At("a.mp4"), At("missing.wav"), 6608, "soundtrack is unreadable"},
+        {At("a.unknownextension"), "", 6601, "could not deduce format from extension"},
+        {At("no/such/folder/a.mp4"), "", 6601, "could not open video file"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.path);
+        EXPECT_FALSE(Write(f.path, "Preset|MP4 (MPEG4-AAC)", f.soundtrack, 1));
+        EXPECT_EQ(fLastCode, f.code);
+        EXPECT_EQ(fLastReason, f.reason);
+    }
+    // A full disk while the movie is written: Close reports it and the old movie stays.
+    const std::string target = WriteFile("keep.avi", "previous movie");
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 20000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool opened = Write(target, "Preset|AVI (Raw-PCM)", "", 10);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(opened && fClosed);
+    EXPECT_EQ(ReadFile(target), "previous movie");
+}
+
+TEST(PF_VideoPresetManagerTest, PresetsByExactNameAndIndex)
+{
+    EXPECT_EQ(PF_VideoPresetManager::GetPresetID("MP4 (MPEG4-AAC)"), 0);
+    EXPECT_EQ(PF_VideoPresetManager::GetPresetID("ASF (MJPEG-PCM)"), 17);
+    EXPECT_EQ(PF_VideoPresetManager::GetPresetID("-"), 2);
+    EXPECT_EQ(PF_VideoPresetManager::GetPresetID("mp4 (mpeg4-aac)"), -1);
+    EXPECT_EQ(PF_VideoPresetManager::GetPresetID(nullptr), -1);
+    PF_VideoPreset preset;
+    PF_VideoPresetManager::GetPreset(5, &preset);
+    EXPECT_STREQ(preset.fName.Buffer(), "MOV (ZadRes alpha-ALAC)");
+    EXPECT_STREQ(preset.fExtension.Buffer(), "mov");
+    EXPECT_STREQ(preset.fVideoCodec.Buffer(), "prores");
+    EXPECT_STREQ(preset.fAudioCodec.Buffer(), "alac");
+    PF_VideoPresetManager::GetPreset(4, &preset);
+    EXPECT_STREQ(preset.fName.Buffer(), "-");
+    EXPECT_STREQ(preset.fExtension.Buffer(), "");
+    PF_VideoPresetManager::GetPreset(18, &preset);
+    EXPECT_STREQ(preset.fName.Buffer(), "-");
+}
+
+TEST(FFMPEGWriterTest, PixelFormatPrefersAlphaThenRGB)
+{
+    const struct {
+        std::vector<int> offered;
+        int chosen;
+    } cases[] = {
+        {{AV_PIX_FMT_RGB24, AV_PIX_FMT_RGBA}, AV_PIX_FMT_RGBA},
+        {{AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUVA444P10LE}, AV_PIX_FMT_YUVA444P10LE},
+        {{AV_PIX_FMT_YUV420P}, AV_PIX_FMT_YUV420P},
+        {{AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_BGR24, AV_PIX_FMT_YUV444P}, AV_PIX_FMT_BGR24},
+    };
+    for (auto c : cases) {
+        c.offered.push_back(AV_PIX_FMT_NONE);
+        EXPECT_EQ(FFMPEGWriter::ChoosePixelFormat(c.offered.data()), c.chosen);
+    }
+}
+
+}  // namespace

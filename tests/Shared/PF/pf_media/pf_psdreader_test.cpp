@@ -1,0 +1,350 @@
+#include "pf_psdreader.h"
+
+#include "media_test_support.h"
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
+#include "pf_psdlayeridentifier.h"
+#include "pf_scratchfolder.h"
+#include "psd_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using media_test::Hex;
+
+PsdChannel Filled(int16_t id, int count, uint8_t value, int compression = 0)
+{
+    return {id, std::vector<uint8_t>(static_cast<size_t>(count), value), compression};
+}
+
+PsdLayerSpec Plain(const std::string& name, int left, int top, int right, int bottom, int compression = 0)
+{
+    PsdLayerSpec layer;
+    layer.left = left;
+    layer.top = top;
+    layer.right = right;
+    layer.bottom = bottom;
+    layer.name = name;
+    const int count = (right - left) * (bottom - top);
+    layer.channels = {Filled(-1, count, 255, compression), Filled(0, count, 200, compression),
+                      Filled(1, count, 100, compression), Filled(2, count, 50, compression)};
+    return layer;
+}
+
+PsdLayerSpec Section(const std::string& name, int type)
+{
+    PsdLayerSpec layer;
+    layer.name = name;
+    layer.sectionType = type;
+    return layer;
+}
+
+class PF_PsdReaderTest : public PF_ScratchFolderTest {
+protected:
+    std::string Write(const PsdBuilder& builder, const char* name = "f.psd")
+    {
+        return WriteFile(name, builder.Bytes());
+    }
+};
+
+TEST_F(PF_PsdReaderTest, LayersOfAnotherToolReadAsPsdToolsReadsThem)
+{
+    if (!media_test::HaveProgram("/usr/bin/convert") || !media_test::HaveProgram("/usr/bin/python3"))
+        GTEST_SKIP() << "ImageMagick or Python missing";
+    const std::string red = At("red.png"), blue = At("blue.png");
+    media_test::RunProgram({"convert", "-size", "20x10", "gradient:red-yellow", red});
+    media_test::RunProgram({"convert", "-size", "8x6", "xc:rgba(0,0,255,0.5)", blue});
+    const std::string script = std::string(ZAVO_SOURCE_DIR) + "/tests/Shared/PF/pf_media/psd_reference.py";
+    for (const char* compression : {"RLE", "None"}) {
+        SCOPED_TRACE(compression);
+        const std::string psd = At(std::string("magick_") + compression + ".psd");
+        bool made = false;
+        media_test::RunProgram({"convert", "-size", "30x20", "gradient:green-blue", "(", red, "-set", "label", "Rouge",
+                         "-repage", "+3+4", ")", "(", blue, "-set", "label", "Blue|half~", "-repage", "+10+5", ")",
+                         "-depth", "8", "-compress", compression, psd},
+                        &made);
+        ASSERT_TRUE(made);
+        bool read = false;
+        const std::string reference = media_test::RunProgram({"/usr/bin/python3", script, psd}, &read);
+        ASSERT_TRUE(read) << "psd-tools could not read " << psd;
+        PF_PsdReader reader;
+        ASSERT_EQ(reader.Open(psd.c_str()), 0);
+        std::vector<std::string> lines = media_test::Split(reference, '\n');
+        lines.pop_back();
+        ASSERT_EQ(reader.fPSD->fLayerCount, static_cast<int>(lines.size()));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::vector<std::string> f = media_test::Split(lines[i], '\t');
+            const ytPSDLayer& layer = reader.fPSD->fLayers[i];
+            std::string expectedName = f[0];
+            for (char& c : expectedName)
+                if (c == '|' || c == '~' || c == '/')
+                    c = '-';
+            EXPECT_EQ(reader.LayerName(static_cast<int>(i)).Buffer(), expectedName);
+            EXPECT_EQ(layer.fLeft, std::stoi(f[1]));
+            EXPECT_EQ(layer.fTop, std::stoi(f[2]));
+            EXPECT_EQ(layer.fRight, std::stoi(f[3]));
+            EXPECT_EQ(layer.fBottom, std::stoi(f[4]));
+            EXPECT_EQ(layer.fOpacity, std::stoi(f[5]));
+            EXPECT_EQ(std::string(layer.fBlendKey), f[6]);
+            PF_BaseImage image;
+            ASSERT_EQ(reader.ReadLayer(static_cast<int>(i), &image, false), 0);
+            const int width = layer.fRight - layer.fLeft, height = layer.fBottom - layer.fTop;
+            EXPECT_EQ(image.fWidth, width + 1);
+            EXPECT_EQ(image.fHeight, height + 1);
+            EXPECT_EQ(Hex(image, 0, 0, width, height), f[7]);
+            // The extra column and row stay transparent.
+            EXPECT_EQ(image.PixelAddress(width, 0)[0], 0);
+            EXPECT_EQ(image.PixelAddress(0, height)[0], 0);
+        }
+    }
+}
+
+TEST_F(PF_PsdReaderTest, GroupsGiveFullNamesAndIdentifiersFindLayersAgain)
+{
+    // Bottom to top: divider, x, divider, y, group Inner (open), group Outer (closed).
+    PsdBuilder builder;
+    builder.layers = {Section("</Layer group>", 3), Plain("x", 0, 0, 2, 2), Section("</Layer group>", 3),
+                      Plain("y", 0, 0, 2, 2), Section("Inner", 1), Section("Outer", 2), Plain("Top/|~\xe9", 0, 0, 1, 1)};
+    for (size_t i = 0; i < builder.layers.size(); ++i)
+        builder.layers[i].layerID = static_cast<int32_t>(10 + i);
+    PF_PsdReader reader;
+    ASSERT_EQ(reader.Open(Write(builder).c_str()), 0);
+    EXPECT_STREQ(reader.FullLayerName(3).Buffer(), "Outer/Inner/y");
+    EXPECT_STREQ(reader.FullLayerName(1).Buffer(), "Outer/x");
+    EXPECT_STREQ(reader.FullLayerName(4).Buffer(), "Outer/Inner");
+    EXPECT_STREQ(reader.LayerName(6).Buffer(), "Top---?");
+    EXPECT_STREQ(reader.LayerName(-1).Buffer(), "");
+    EXPECT_EQ(reader.fPSD->fLayers[4].fSectionType, 1u);
+
+    const struct {
+        const char* text;
+        int index;
+        const char* refreshed;
+    } cases[] = {
+        {"0|-2|Outer/Inner/y", 3, "3|13|Outer/Inner/y"},  // by full name
+        {"9|-2|Elsewhere/x", 1, "1|11|Outer/x"},          // by name
+        {"5|16|Old name", 6, "6|16|Top---?"},             // by layer id
+        {"2|-2|", 2, "2|12|Outer/Inner/<-Layer group>"},                 // an index alone, when no name is empty
+        {"", -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PF_PsdLayerIdentifier identifier;
+        identifier.FromString(c.text);
+        EXPECT_EQ(reader.IdentifierToIndex(identifier), c.index);
+        if (c.refreshed) {
+            EXPECT_STREQ(identifier.ToString().Buffer(), c.refreshed);
+        }
+    }
+}
+
+TEST_F(PF_PsdReaderTest, IndexAloneAndNearestOfEqualNames)
+{
+    PsdBuilder builder;
+    builder.layers = {Plain("a", 0, 0, 1, 1), Plain("dup", 0, 0, 1, 1), Plain("b", 0, 0, 1, 1),
+                      Plain("c", 0, 0, 1, 1), Plain("dup", 0, 0, 1, 1)};
+    PF_PsdReader reader;
+    ASSERT_EQ(reader.Open(Write(builder).c_str()), 0);
+    const struct {
+        const char* text;
+        int index;
+    } cases[] = {{"3|-2|", 3}, {"7|-2|", -1}, {"3|-2|dup", 4}, {"2|-2|dup", 1}, {"-1|-2|dup", 1}, {"|5|", -1}};
+    for (const auto& c : cases) {
+        PF_PsdLayerIdentifier identifier;
+        identifier.FromString(c.text);
+        EXPECT_EQ(reader.IdentifierToIndex(identifier), c.index) << c.text;
+    }
+}
+
+TEST(PF_PsdLayerIdentifierTest, TextFormRoundTripsAndOnlyDigitsAreNumbers)
+{
+    const struct {
+        const char* text;
+        int index, layerID;
+        const char* fullName;
+        const char* name;
+    } cases[] = {
+        {"3|-2|Background/Sky", 3, -2, "Background/Sky", "Sky"},
+        {"5", 5, -2, "", ""},
+        {"-1|-2|x", -1, -2, "x", "x"},
+        {"4|12|a|b", 4, 12, "b", "b"},
+        {"x1|7 |name", -1, -2, "name", "name"},
+        {"", -1, -2, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PF_PsdLayerIdentifier identifier;
+        identifier.FromString(c.text);
+        EXPECT_EQ(identifier.fIndex, c.index);
+        EXPECT_EQ(identifier.fLayerID, c.layerID);
+        EXPECT_STREQ(identifier.fFullName.Buffer(), c.fullName);
+        EXPECT_STREQ(identifier.fName.Buffer(), c.name);
+    }
+    PF_PsdLayerIdentifier identifier;
+    identifier.FromString("3|-2|Background/Sky");
+    EXPECT_STREQ(identifier.ToString().Buffer(), "3|-2|Background/Sky");
+}
+
+TEST_F(PF_PsdReaderTest, PixelsFollowChannelsMasksAndOpacity)
+{
+    PsdBuilder builder;
+    PsdLayerSpec rle = Plain("rle", 10, 20, 110, 70, 1);
+    PsdLayerSpec half = Plain("half", 0, 0, 2, 1);
+    half.opacity = 128;
+    // Red, green, blue and a user mask, no transparency channel: opaque where the
+    // mask is white, hidden where it is black, the mask's default outside it.
+    PsdLayerSpec masked;
+    masked.name = "masked";
+    masked.right = 4;
+    masked.bottom = 1;
+    masked.mask = true;
+    masked.maskLeft = 1, masked.maskRight = 3, masked.maskTop = 0, masked.maskBottom = 1;
+    masked.maskDefault = 255;
+    masked.channels = {Filled(0, 4, 9), Filled(1, 4, 8), Filled(2, 4, 7), {-2, {0, 128}, 1}};
+    PsdLayerSpec zipped = Plain("zip", 0, 0, 3, 3);
+    for (PsdChannel& channel : zipped.channels)
+        channel = {channel.id, {0x78, 0x9c, 1, 2, 3}, 2};
+    PsdLayerSpec opaque = Plain("rgb", 0, 0, 1, 1);
+    opaque.channels.erase(opaque.channels.begin());
+    builder.layers = {rle, half, masked, zipped, opaque};
+    PF_PsdReader reader;
+    ASSERT_EQ(reader.Open(Write(builder).c_str()), 0);
+
+    PF_BaseImage image;
+    ASSERT_EQ(reader.ReadLayer(0, &image, false), 0);
+    EXPECT_EQ(image.fWidth, 101);
+    EXPECT_EQ(image.fHeight, 51);
+    EXPECT_EQ(Hex(image, 99, 49, 100, 50), "ffc86432");
+    EXPECT_EQ(Hex(image, 100, 0, 101, 1), "00000000");
+
+    ASSERT_EQ(reader.ReadLayer(1, &image, false), 0);
+    EXPECT_EQ(image.PixelAddress(0, 0)[0], 128);
+
+    ASSERT_EQ(reader.ReadLayer(2, &image, false), 0);
+    EXPECT_EQ(Hex(image, 0, 0, 4, 1), "ff090807" "00090807" "80090807" "ff090807");
+
+    // Zip data is refused, and stepping over it keeps the next layer readable.
+    EXPECT_EQ(reader.ReadLayer(3, &image, false), -5);
+    ASSERT_EQ(reader.ReadLayer(4, &image, false), 0);
+    EXPECT_EQ(Hex(image, 0, 0, 1, 1), "ffc86432");
+    EXPECT_EQ(reader.ReadLayer(5, &image, false), -26);
+    EXPECT_EQ(reader.ReadLayer(-1, &image, false), -26);
+}
+
+TEST_F(PF_PsdReaderTest, RefusedChannelSetsEmptyBoundsAndTrimming)
+{
+    PsdBuilder builder;
+    PsdLayerSpec six = Plain("six", 0, 0, 1, 1);
+    six.channels.push_back(Filled(3, 1, 0));
+    six.channels.push_back(Filled(4, 1, 0));
+    PsdLayerSpec fiveNoMask = Plain("five", 0, 0, 1, 1);
+    fiveNoMask.channels.push_back(Filled(3, 1, 0));
+    PsdLayerSpec empty = Plain("empty", 5, 5, 5, 9);
+    PsdLayerSpec dot = Plain("dot", 0, 0, 40, 40);
+    std::fill(dot.channels[0].data.begin(), dot.channels[0].data.end(), 0);
+    dot.channels[0].data[20 * 40 + 20] = 255;
+    PsdLayerSpec clear = Plain("clear", 0, 0, 30, 30);
+    std::fill(clear.channels[0].data.begin(), clear.channels[0].data.end(), 0);
+    builder.layers = {six, fiveNoMask, empty, dot, clear};
+    PF_PsdReader reader;
+    ASSERT_EQ(reader.Open(Write(builder).c_str()), 0);
+    PF_BaseImage image;
+    EXPECT_EQ(reader.ReadLayer(0, &image, false), -5);
+    EXPECT_EQ(reader.ReadLayer(1, &image, false), -5);
+    ASSERT_EQ(reader.ReadLayer(2, &image, false), 0);
+    EXPECT_EQ(image.fWidth, 32);
+    EXPECT_EQ(image.fHeight, 32);
+    ASSERT_EQ(reader.ReadLayer(3, &image, true), 0);
+    EXPECT_EQ(image.fWidth, 17);  // the visible pixel widened by 8 on each side
+    EXPECT_EQ(image.fHeight, 17);
+    EXPECT_EQ(image.PixelAddress(8, 8)[0], 255);
+    ASSERT_EQ(reader.ReadLayer(4, &image, true), 0);
+    EXPECT_EQ(image.fWidth, 31);
+}
+
+TEST_F(PF_PsdReaderTest, BadFilesGiveCodesWithoutCrashingOrAllocating)
+{
+    PsdBuilder good;
+    good.layers = {Plain("a", 0, 0, 4, 4, 1), Plain("b", 1, 1, 3, 3)};
+    const std::string bytes = good.Bytes();
+
+    const struct {
+        uint16_t mode;
+        int code;
+    } modes[] = {{4, -20}, {0, -21}, {1, -22}, {7, -23}, {8, -24}, {9, -25}, {5, -5}, {2, 0}};
+    for (const auto& m : modes) {
+        PsdBuilder builder = good;
+        builder.colorMode = m.mode;
+        PF_PsdReader reader;
+        EXPECT_EQ(reader.Open(Write(builder).c_str()), m.code) << m.mode;
+    }
+    PsdBuilder negative = good;
+    negative.negativeCount = true;
+    PF_PsdReader reader;
+    ASSERT_EQ(reader.Open(Write(negative).c_str()), 0);
+    EXPECT_EQ(reader.fPSD->fLayerCount, 2);
+
+    PsdBuilder none;
+    ASSERT_EQ(reader.Open(Write(none).c_str()), 0);
+    EXPECT_EQ(reader.fPSD->fLayerCount, 0);
+
+    EXPECT_EQ(reader.Open(At("missing.psd").c_str()), -5);
+    // Every truncation of a good file, and lying sizes: bounds of a layer far
+    // larger than the file could fill.
+    for (size_t cut = 0; cut < bytes.size(); cut += 3) {
+        const std::string path = WriteFile("cut.psd", bytes.substr(0, cut));
+        PF_PsdReader truncated;
+        if (truncated.Open(path.c_str()) != 0)
+            continue;
+        PF_BaseImage image;
+        for (int i = 0; i < truncated.fPSD->fLayerCount; ++i)
+            (void)truncated.ReadLayer(i, &image, true);
+    }
+    PsdBuilder huge = good;
+    huge.layers[1].right = 2000000000;
+    huge.layers[1].bottom = 2000000000;
+    huge.layers[1].channels = {{0, {}, 2}};  // zip data of length 2: stepped over
+    PF_PsdReader lying;
+    ASSERT_EQ(lying.Open(Write(huge).c_str()), 0);
+    PF_BaseImage image;
+    EXPECT_EQ(lying.ReadLayer(1, &image, false), -5);
+    EXPECT_EQ(image.fPixels, nullptr);
+}
+
+TEST_F(PF_PsdReaderTest, ImageIoLoadsSingleLayersAndTheComposite)
+{
+    PsdBuilder builder;
+    builder.layers = {Plain("under", 0, 0, 4, 4), Plain("over", 2, 2, 6, 5)};
+    const std::string path = Write(builder, "layers.psd");
+    PF_BaseImage image;
+    ASSERT_EQ(PF_ImageIo::LoadImage((path + "*1|-2|over*").c_str(), &image, 0, false, nullptr, false), 0);
+    EXPECT_EQ(image.fWidth, 5);
+    EXPECT_EQ(image.fHeight, 4);
+
+    // The identifier argument wins over the path and comes back refreshed.
+    PF_String identifier("0|-2|over");
+    ASSERT_EQ(PF_ImageIo::LoadImage((path + "*0|-2|under*").c_str(), &image, 0, false, &identifier, false), 0);
+    EXPECT_STREQ(identifier.Buffer(), "1|-2|over");
+    EXPECT_EQ(image.fWidth, 5);
+
+    // A stale identifier still loads the index it carries.
+    ASSERT_EQ(PF_ImageIo::LoadImage((path + "*0|-2|gone/away*").c_str(), &image, 0, false, nullptr, false), 0);
+    EXPECT_EQ(image.fWidth, 5);
+    EXPECT_EQ(PF_ImageIo::LoadImage((path + "*7|-2|gone*").c_str(), &image, 0, false), -26);
+    EXPECT_EQ(PF_ImageIo::LoadImage(At("nothing.psd*0|-2|a*").c_str(), &image, 0, false), -5);
+
+    // No identifier: the flattened picture through FreeImage, at the canvas size.
+    ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &image, 0, false), 0);
+    EXPECT_EQ(image.fWidth, 16);
+
+    PsdBuilder cmyk = builder;
+    cmyk.colorMode = 4;
+    const std::string cmykPath = Write(cmyk, "cmyk.psd");
+    EXPECT_EQ(PF_ImageIo::LoadImage(cmykPath.c_str(), &image, 0, false), -20);
+    EXPECT_EQ(PF_ImageIo::LoadImage((cmykPath + "*0|-2|under*").c_str(), &image, 0, false), -20);
+}
+
+}  // namespace
