@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <unordered_set>
@@ -100,14 +101,15 @@ float Distance(const V2d& a, const V2d& b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// Only the signs matter; they are exact for every finite input.
 float Orient(const V2d& a, const V2d& b, const V2d& c)
 {
-    return predicates::adaptive::orient2d(a.x, a.y, b.x, b.y, c.x, c.y);
+    return static_cast<float>(predicates::wide::orient2d(a.x, a.y, b.x, b.y, c.x, c.y));
 }
 
 float InCircle(const V2d& a, const V2d& b, const V2d& c, const V2d& d)
 {
-    return predicates::adaptive::incircle(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y);
+    return static_cast<float>(predicates::wide::incircle(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y));
 }
 
 int SideClass(float orientation)
@@ -117,11 +119,21 @@ int SideClass(float orientation)
 
 // Below this radius, relative to the magnitude of the centre, rounding the
 // super-triangle's corners could leave points outside it or make it flat (one
-// distinct point gives a radius of zero).
+// distinct point gives a radius of zero). Far above the subnormal floats, so
+// that points only a few of their spacings apart still get a proper triangle.
 float MinimumSuperTriangleRadius(float cx, float cy)
 {
     const float scale = std::max(std::fabs(cx), std::fabs(cy));
-    return scale > 0.0f ? scale * 0x1p-16f : 1.0f;
+    return scale > 0.0f ? std::max(scale * 0x1p-16f, 0x1p-100f) : 1.0f;
+}
+
+// The grid level with about one cell per point.
+int FinestGridLevel(std::size_t points)
+{
+    int level = 0;
+    while (level < 12 && (std::size_t{4} << (2 * level)) <= points)
+        ++level;
+    return level;
 }
 
 } // namespace
@@ -234,8 +246,10 @@ void Triangulation::insertVertices(const std::vector<V2d>& points)
         vertexIndexOffset = kSuperVertexCount;
     }
     vertices.reserve(vertices.size() + points.size());
+    buildStartGrid(points);
     for (const V2d& point : points)
         insertVertex(point);
+    m_startGrid = StartGrid();
 }
 
 void Triangulation::createSuperTriangle(const std::vector<V2d>& points)
@@ -254,11 +268,15 @@ void Triangulation::createSuperTriangle(const std::vector<V2d>& points)
     const float w = hi.x - lo.x;
     const float h = hi.y - lo.y;
     float r = std::sqrt(h * h + w * w) * 0.5f * 1.1f;
+    if (std::isinf(h * h + w * w)) // the squares overflow before the radius would
+        r = static_cast<float>(std::hypot(double(w), double(h)) * 0.5 * 1.1);
     r = std::max(r, MinimumSuperTriangleRadius(cx, cy));
     const float bigR = r + r;
     const float shift = 1.7320508f * bigR * 0.5f;
 
     const V2d corners[3] = {{cx - shift, cy - r}, {cx + shift, cy - r}, {cx, cy + bigR}};
+    if (!std::all_of(std::begin(corners), std::end(corners), IsFinite) || !std::isfinite(cx) || !std::isfinite(cy))
+        throw std::invalid_argument("Vertex positions span too wide a range to triangulate");
     for (const V2d& corner : corners)
         vertices.push_back(Vertex{corner, {0}});
     Triangle super;
@@ -320,9 +338,56 @@ Index Triangulation::walkToTriangle(Index start, const V2d& point)
     }
 }
 
+void Triangulation::buildStartGrid(const std::vector<V2d>& points)
+{
+    V2d lo = points.front();
+    V2d hi = points.front();
+    for (const V2d& p : points) {
+        lo.x = std::min(lo.x, p.x);
+        lo.y = std::min(lo.y, p.y);
+        hi.x = std::max(hi.x, p.x);
+        hi.y = std::max(hi.y, p.y);
+    }
+    StartGrid& grid = m_startGrid;
+    grid.finestLevel = FinestGridLevel(points.size());
+    const double side = double(std::size_t{1} << grid.finestLevel);
+    const double w = double(hi.x) - lo.x;
+    const double h = double(hi.y) - lo.y;
+    grid.lowX = lo.x;
+    grid.lowY = lo.y;
+    grid.cellsPerUnitX = w > 0.0 ? side / w : 0.0;
+    grid.cellsPerUnitY = h > 0.0 ? side / h : 0.0;
+    grid.cells.resize(grid.finestLevel + 1);
+    for (int level = 0; level <= grid.finestLevel; ++level)
+        grid.cells[level].assign(std::size_t{1} << (2 * level), noNeighbour);
+}
+
+std::size_t Triangulation::startCell(const V2d& point, int level) const
+{
+    const StartGrid& grid = m_startGrid;
+    const std::size_t finestSide = std::size_t{1} << grid.finestLevel;
+    const auto finestCell = [finestSide](double offset, double cellsPerUnit) {
+        const double cell = offset * cellsPerUnit;
+        return cell <= 0.0 ? std::size_t{0} : std::min(static_cast<std::size_t>(cell), finestSide - 1);
+    };
+    const int shift = grid.finestLevel - level;
+    const std::size_t x = finestCell(double(point.x) - grid.lowX, grid.cellsPerUnitX) >> shift;
+    const std::size_t y = finestCell(double(point.y) - grid.lowY, grid.cellsPerUnitY) >> shift;
+    return (y << level) + x;
+}
+
+void Triangulation::recordStart(const V2d& point, Index vertex)
+{
+    for (int level = 0; level <= m_startGrid.finestLevel; ++level)
+        m_startGrid.cells[level][startCell(point, level)] = vertex;
+}
+
 void Triangulation::insertVertex(const V2d& point)
 {
-    const Index t = walkToTriangle(startVertex(point), point);
+    Index start = noNeighbour;
+    for (int level = m_startGrid.finestLevel; level >= 0 && start == noNeighbour; --level)
+        start = m_startGrid.cells[level][startCell(point, level)];
+    const Index t = walkToTriangle(start != noNeighbour ? start : startVertex(point), point);
 
     Index sideCount = 0;
     Index side = kNotFound;
@@ -352,6 +417,8 @@ void Triangulation::insertVertex(const V2d& point)
     else
         splitSharedSide(t, across, v, flipStack);
     restoreDelaunay(v, flipStack);
+    if (m_startGrid.finestLevel >= 0)
+        recordStart(point, v);
 }
 
 void Triangulation::splitInside(Index t, Index v, std::vector<Index>& flipStack)
