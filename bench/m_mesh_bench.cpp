@@ -200,7 +200,7 @@ M_Mesh& Drawing(int points)
     return *mesh;
 }
 
-constexpr int kEdits = 500;
+constexpr int kEdits = 200;
 
 // Edits where the drawing grows: the newest strokes, as a user draws and
 // corrects. Edits anywhere pay for renumbering what comes after them (indices

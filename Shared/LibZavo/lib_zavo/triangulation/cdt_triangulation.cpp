@@ -101,20 +101,22 @@ float Distance(const V2d& a, const V2d& b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// Only the signs matter; they are exact for every finite input.
-float Orient(const V2d& a, const V2d& b, const V2d& c)
+// Only the signs matter; they are exact for every finite input. (Kept in
+// double precision: the determinants of tiny coordinates are below the
+// smallest float.)
+double Orient(const V2d& a, const V2d& b, const V2d& c)
 {
-    return static_cast<float>(predicates::wide::orient2d(a.x, a.y, b.x, b.y, c.x, c.y));
+    return predicates::wide::orient2d(a.x, a.y, b.x, b.y, c.x, c.y);
 }
 
-float InCircle(const V2d& a, const V2d& b, const V2d& c, const V2d& d)
+double InCircle(const V2d& a, const V2d& b, const V2d& c, const V2d& d)
 {
-    return static_cast<float>(predicates::wide::incircle(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y));
+    return predicates::wide::incircle(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y);
 }
 
-int SideClass(float orientation)
+int SideClass(double orientation)
 {
-    return orientation < 0.0f ? -1 : (orientation > 0.0f ? 1 : 0);
+    return orientation < 0.0 ? -1 : (orientation > 0.0 ? 1 : 0);
 }
 
 // Below this radius, relative to the magnitude of the centre, rounding the
@@ -225,7 +227,7 @@ void Triangulation::eraseDummies()
 
 // ---- Point insertion -----------------------------------------------------------
 
-float Triangulation::orient(Index a, Index b, const V2d& p) const
+double Triangulation::orient(Index a, Index b, const V2d& p) const
 {
     return Orient(vertices[a].position, vertices[b].position, p);
 }
@@ -267,8 +269,11 @@ void Triangulation::createSuperTriangle(const std::vector<V2d>& points)
     const float cy = (lo.y + hi.y) * 0.5f;
     const float w = hi.x - lo.x;
     const float h = hi.y - lo.y;
-    float r = std::sqrt(h * h + w * w) * 0.5f * 1.1f;
-    if (std::isinf(h * h + w * w)) // the squares overflow before the radius would
+    const float squared = h * h + w * w;
+    float r = std::sqrt(squared) * 0.5f * 1.1f;
+    // The squares of a very wide or very small spread overflow or lose their
+    // digits long before the radius itself would.
+    if (std::isinf(squared) || (squared > 0.0f && squared < std::numeric_limits<float>::min()))
         r = static_cast<float>(std::hypot(double(w), double(h)) * 0.5 * 1.1);
     r = std::max(r, MinimumSuperTriangleRadius(cx, cy));
     const float bigR = r + r;
@@ -393,7 +398,7 @@ void Triangulation::insertVertex(const V2d& point)
     Index side = kNotFound;
     for (Index i = 0; i < 3; ++i) {
         const Triangle& triangle = triangles[t];
-        const float o = orient(triangle.vertexIndices[i], triangle.vertexIndices[Next(i)], point);
+        const double o = orient(triangle.vertexIndices[i], triangle.vertexIndices[Next(i)], point);
         if (o < 0.0f)
             Fail(kNoTriangleAtPosition);
         if (o == 0.0f) {
@@ -602,7 +607,7 @@ bool Triangulation::insertEdgePart(Edge edge, Edge& rest)
         const Index p2 = triangle.vertexIndices[Next(i)];
         if (!(Orient(pa, pb, vertices[p2].position) < 0.0f))
             continue;
-        const float side = Orient(pa, pb, vertices[p1].position);
+        const double side = Orient(pa, pb, vertices[p1].position);
         if (side > 0.0f) {
             start = t;
             left = p1;
@@ -636,7 +641,7 @@ bool Triangulation::insertEdgePart(Edge edge, Edge& rest)
         const Index o = triangles[next].vertexIndices[OpposedVertexPosition(triangles[next], current)];
         crossed.push_back(next);
         current = next;
-        const float side = Orient(pa, pb, vertices[o].position);
+        const double side = Orient(pa, pb, vertices[o].position);
         if (side > 0.0f) {
             leftPolygon.push_back(o);
             apex = left;

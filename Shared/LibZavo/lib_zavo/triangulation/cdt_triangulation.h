@@ -105,7 +105,7 @@ private:
     std::vector<Index> hullCorners() const;
     void flipToDelaunayInside();
 
-    float orient(Index a, Index b, const V2d& p) const;
+    double orient(Index a, Index b, const V2d& p) const;
 
     std::vector<unsigned> m_walkVisit; // per-triangle mark of the walk in progress
     unsigned m_walkStamp = 0;

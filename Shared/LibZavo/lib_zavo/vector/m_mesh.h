@@ -181,7 +181,7 @@ private:
     void RemoveTouchedStrayPoints();
     bool DeleteShortTouchedCurves();
     void RepairShapesAndGroups();
-    void LowerPointReferencesAbove(int point);
+    void FollowRemovedPoints(const std::vector<int>& removed);
     void RenumberCurveEntriesFrom(int curve);
     static void ForgetIndex(std::vector<int>& indices, int removed);
 

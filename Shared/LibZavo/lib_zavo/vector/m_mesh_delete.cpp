@@ -428,17 +428,20 @@ void M_Mesh::DeletePoint(int p, bool keepShape)
     std::move(fPoints.begin() + p + 1, fPoints.begin() + fNumPoints, fPoints.begin() + p);
     fPoints[--fNumPoints] = nullptr;
     ForgetIndex(fTouchedPoints, p);
-    LowerPointReferencesAbove(p);
+    FollowRemovedPoints({p});
     RepairAfterEdit();
 }
 
-// Curve references to the points that moved down one place after `point` was
-// removed follow them. A consistent mesh finds them through the moved points'
-// own curve lists; otherwise every curve is searched.
-void M_Mesh::LowerPointReferencesAbove(int point)
+// Curve references follow the points that moved down past the removed ones
+// (ascending indices; the points are already compacted). A consistent mesh
+// finds them through the moved points' own curve lists, which is the shorter
+// way while fewer points moved than there are curves to search (each way visits
+// one object per step).
+void M_Mesh::FollowRemovedPoints(const std::vector<int>& removed)
 {
-    if (EditsTracked()) {
-        for (int q = point; q < fNumPoints; ++q) {
+    const int first = removed.front();
+    if (EditsTracked() && fNumPoints - first < fNumCurves) {
+        for (int q = first; q < fNumPoints; ++q) {
             const M_Point* moved = fPoints[q];
             for (int e = 0; e < moved->fNumCurves; ++e)
                 fCurves[moved->fCurveIDs[e]]->fPointIDs[moved->fCurvePointIndices[e]] = q;
@@ -448,8 +451,9 @@ void M_Mesh::LowerPointReferencesAbove(int point)
     for (int c = 0; c < fNumCurves; ++c) {
         M_Curve* curve = fCurves[c];
         for (int k = 0; k < curve->fNumPoints; ++k) {
-            if (curve->fPointIDs[k] > point)
-                --curve->fPointIDs[k];
+            int& id = curve->fPointIDs[k];
+            if (id > first)
+                id -= static_cast<int>(std::lower_bound(removed.begin(), removed.end(), id) - removed.begin());
         }
     }
 }
@@ -825,7 +829,7 @@ void M_Mesh::RemoveTouchedStrayPoints()
     if (removed.empty())
         return;
     DeleteAndCompact(*this, removed);
-    LowerPointReferencesAbove(removed.front());
+    FollowRemovedPoints(removed);
 }
 
 // Touched curves of fewer than two points are deleted, lowest index first.
