@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,15 +48,9 @@ void PerOperation(benchmark::State& state, double operations)
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-long CurrentResidentBytes()
+long BytesInUse()
 {
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
+    return long(mallinfo2().uordblks);
 }
 
 Footprint MeasureInChild(int points, const std::function<bool(long* keptBytes)>& work)
@@ -163,10 +158,10 @@ void BM_DrawPoints(benchmark::State& state)
 {
     const int points = int(state.range(0));
     const Footprint footprint = MeasureInChild(points, [points](long* kept) {
-        const long before = CurrentResidentBytes();
+        const long before = BytesInUse();
         M_Mesh mesh;
         DrawCurves(mesh, points);
-        *kept = CurrentResidentBytes() - before;
+        *kept = BytesInUse() - before;
         return mesh.CountPoints() == points;
     });
     for (auto _ : state) {
@@ -272,10 +267,10 @@ void BM_LegacyLoad(benchmark::State& state)
     const int points = int(state.range(0));
     const std::string text = MakeLegacyBlock(points);
     const Footprint footprint = MeasureInChild(points, [&](long* kept) {
-        const long before = CurrentResidentBytes();
+        const long before = BytesInUse();
         M_Mesh mesh;
         LoadInto(mesh, text);
-        *kept = CurrentResidentBytes() - before;
+        *kept = BytesInUse() - before;
         return mesh.CountPoints() == points;
     });
     for (auto _ : state) {

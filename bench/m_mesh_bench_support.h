@@ -12,14 +12,15 @@ namespace mesh_bench {
 extern bool gSlow;  // --slow: the 1,000,000-point sizes too
 std::vector<int> Sizes();
 
-// The memory a load takes, per point: its peak above the footprint before it,
-// and what the loaded mesh keeps.
+// The memory a load takes, per point: the peak of its resident size above the
+// footprint before it (getrusage), and the heap bytes the loaded mesh keeps in
+// use (freed memory the allocator keeps does not count there).
 struct Footprint {
     double peakBytesPerPoint = 0.0;
     double keptBytesPerPoint = 0.0;
 };
 
-long CurrentResidentBytes();
+long BytesInUse();  // the allocator's bytes in use
 // Runs `work` in a child process (so each measurement starts from the same
 // footprint and the peak of getrusage is its own). `work` stores the bytes its
 // result keeps resident and returns false on failure.

@@ -83,15 +83,17 @@ void BM_JSONLoad(benchmark::State& state)
         text = SaveText(source, fromFile);
     }
     const Footprint footprint = MeasureInChild(points, [&](long* kept) {
-        const long before = CurrentResidentBytes();
-        ZavoDocReader reader;
-        if (fromFile)
-            reader.fDocPath = kDocPath;
+        const long before = BytesInUse();
         M_Mesh mesh;
-        const bool read = reader.load(text.data(), text.size(), nullptr) &&
-                          ZavoDocReader::catchReadFailures([&] { mesh.Load(reader, false, nullptr, nullptr); }, nullptr);
-        reader.load("{}", 2, nullptr);  // the parsed document goes; the mesh stays
-        *kept = CurrentResidentBytes() - before;
+        bool read = false;
+        {
+            ZavoDocReader reader;  // the parsed document goes with it; the mesh stays
+            if (fromFile)
+                reader.fDocPath = kDocPath;
+            read = reader.load(text.data(), text.size(), nullptr) &&
+                   ZavoDocReader::catchReadFailures([&] { mesh.Load(reader, false, nullptr, nullptr); }, nullptr);
+        }
+        *kept = BytesInUse() - before;
         return read && mesh.CountPoints() == points;
     });
     for (auto _ : state) {
