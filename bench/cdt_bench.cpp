@@ -98,8 +98,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto perPoint = run.counters.find("per_point");
-            if (run.run_type == Run::RT_Iteration && perPoint != run.counters.end())
-                gSeconds[run.run_name.function_name + "/" + run.run_name.args] = perPoint->second.value;
+            if (run.run_type != Run::RT_Iteration || perPoint == run.counters.end())
+                continue;
+            // With --benchmark_repetitions the fastest run counts.
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            if (!gSeconds.count(name) || perPoint->second.value < gSeconds[name])
+                gSeconds[name] = perPoint->second.value;
         }
     }
 };

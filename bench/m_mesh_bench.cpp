@@ -3,8 +3,9 @@
 // points, copying, and reading a legacy block, at 10,000 and 100,000 points, and
 // 1,000,000 with --slow. Loads report their peak memory (getrusage, measured in
 // a child process so that each starts from the same footprint). The summary
-// prints the time per operation and the growth exponent between sizes: 0 for a
-// cost that does not grow with the drawing, 1 for a linear one.
+// prints the time per operation (the fastest of --benchmark_repetitions) and the
+// growth exponent between sizes: 0 for a cost that does not grow with the
+// drawing, 1 for a linear one.
 //
 // The JSON benchmarks (m_mesh_json_bench.cpp) join the same program and summary.
 #include "m_mesh_bench_support.h"
@@ -177,11 +178,16 @@ void BM_DrawPoints(benchmark::State& state)
 }
 
 // One drawing per size, shared by the edit benchmarks (each edit changes it a
-// little; a thousand edits leave its size as good as unchanged).
-M_Mesh& Drawing(int points)
+// little; a thousand edits leave its size as good as unchanged), unless the
+// caller asks for a fresh one.
+M_Mesh& Drawing(int points, bool fresh = false)
 {
     static std::map<int, M_Mesh*> drawings;  // kept for the program's life
     M_Mesh*& mesh = drawings[points];
+    if (fresh) {
+        delete mesh;
+        mesh = nullptr;
+    }
     if (!mesh) {
         for (auto& [size, other] : drawings) {
             if (other && size != points) {
@@ -218,11 +224,13 @@ void BM_InsertIntoSegment(benchmark::State& state)
 
 void BM_WeldCurveEnds(benchmark::State& state)
 {
-    M_Mesh& mesh = Drawing(int(state.range(0)));
+    // A fresh drawing for every run: the curves joined by earlier runs would
+    // follow the welded ones and be renumbered by every weld.
+    const int points = int(state.range(0));
+    M_Mesh& mesh = Drawing(points, true);
+    int joined = 0;
     const bool anywhere = state.range(1) == kAnywhere;
     std::mt19937 random(2);
-    static std::map<int, int> joinedCurves;  // by drawing size, over every run
-    int& joined = joinedCurves[int(state.range(0))];
     for (auto _ : state) {
         // The last point of one drawn curve onto the first point of the next:
         // every weld joins two ten-point curves into one, which goes to the end
@@ -331,8 +339,12 @@ public:
             if (run.run_type != Run::RT_Iteration || perOp == run.counters.end())
                 continue;
             std::string name = run.benchmark_name();
-            const std::size_t fixed = name.find("/iterations:");
-            gSeconds[name.substr(0, fixed)] = perOp->second.value;
+            name = name.substr(0, name.find("/iterations:"));
+            // With --benchmark_repetitions the fastest run counts: the others
+            // waited for a busy machine.
+            const auto kept = gSeconds.find(name);
+            if (kept == gSeconds.end() || perOp->second.value < kept->second)
+                gSeconds[name] = perOp->second.value;
         }
     }
 };
