@@ -149,9 +149,11 @@ void LoadInto(M_Mesh& mesh, const std::string& text)
 // the drawing tools make them.
 void DrawCurves(M_Mesh& mesh, int points)
 {
-    for (int p = 0; p < points; ++p) {
+    // A new curve starts with two points; each later point extends it.
+    while (mesh.CountPoints() < points) {
+        const int p = mesh.CountPoints();
         PF_Vector2 pos(float(p % 1000), float(p / 1000) + float(p % 10) * 0.1f);
-        mesh.AddPoint(pos, p % 10 == 0 ? -1 : mesh.CountPoints() - 1, 0);
+        mesh.AddPoint(pos, p % 10 == 0 ? -1 : p - 1, 0);
     }
 }
 
@@ -173,7 +175,7 @@ void BM_DrawPoints(benchmark::State& state)
         mesh.Empty();
         state.ResumeTiming();
     }
-    PerOperation(state, points);
+    PerOperation(state, points - points / 10);  // the AddPoint calls
     Record(state, footprint);
 }
 
@@ -386,6 +388,7 @@ void PrintSummary()
     PrintGrowth("BM_LegacyLoad", "", "per point");
     PrintGrowth("BM_JSONLoad", "/0", "per point");
     PrintGrowth("BM_JSONParseReference", "", "per point, the bare parse");
+    PrintGrowth("BM_JSONReaderParse", "", "per point, our reader's parse alone");
     for (int size : mesh_bench::Sizes()) {
         const auto ours = gSeconds.find(Name("BM_JSONLoad", size, "/0"));
         const auto reference = gSeconds.find(Name("BM_JSONParseReference", size, ""));

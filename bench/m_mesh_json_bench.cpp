@@ -124,6 +124,24 @@ void BM_JSONParseReference(benchmark::State& state)
     PerOperation(state, points);
 }
 
+// Our reader's parse alone, without the mesh: splits the load's time into
+// parsing and building.
+void BM_JSONReaderParse(benchmark::State& state)
+{
+    const int points = int(state.range(0));
+    std::string text;
+    {
+        M_Mesh source;
+        BuildDrawing(source, points);
+        text = SaveText(source, false);
+    }
+    for (auto _ : state) {
+        ZavoDocReader reader;
+        benchmark::DoNotOptimize(reader.load(text.data(), text.size(), nullptr));
+    }
+    PerOperation(state, points);
+}
+
 }  // namespace
 
 void mesh_bench::RegisterJSONBenchmarks()
@@ -134,6 +152,7 @@ void mesh_bench::RegisterJSONBenchmarks()
         benchmark::RegisterBenchmark("BM_JSONLoad", BM_JSONLoad)->Args({size, 0})->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_JSONParseReference", BM_JSONParseReference)
             ->Arg(size)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_JSONReaderParse", BM_JSONReaderParse)->Arg(size)->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("BM_JSONLoad", BM_JSONLoad)->Args({100000, 1})->Unit(benchmark::kMillisecond);
 }

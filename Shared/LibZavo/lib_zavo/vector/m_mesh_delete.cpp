@@ -515,8 +515,12 @@ void M_Mesh::DeleteCurve(int c)
                 --shape->fEdgeCurveIDs[e];
         }
     }
+    // Every curve is looked at for a profile link; most have none, which the
+    // first test tells.
     for (int i = 0; i < fNumCurves; ++i) {
         M_Curve* curve = fCurves[i];
+        if (curve->fProfileCurveID < c)
+            continue;
         const bool sameMesh = curve->fProfileLayerID == -1 && curve->fProfileLayerUUID.Length() == 0;
         if (!sameMesh)
             continue;
