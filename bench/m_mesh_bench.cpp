@@ -1,7 +1,15 @@
-// Vector mesh: reading a legacy block of 10,000 and 100,000 points, copying it,
-// collecting the points of a shape with many edges, and the editing operations
-// (drawing points, inserting into segments, welding, deleting points, restacking
-// shapes) on drawings of many short curves, with the time per operation.
+// Vector mesh at scale: drawing n points one by one, single edits (an insertion
+// into a segment, a weld of two curve ends, a point deletion) on drawings of n
+// points, copying, and reading a legacy block, at 10,000 and 100,000 points, and
+// 1,000,000 with --slow. Loads report their peak memory (getrusage, measured in
+// a child process so that each starts from the same footprint). The summary
+// prints the time per operation (the fastest of --benchmark_repetitions) and the
+// growth exponent between sizes: 0 for a cost that does not grow with the
+// drawing, 1 for a linear one.
+//
+// The JSON benchmarks (m_mesh_json_bench.cpp) join the same program and summary.
+#include "m_mesh_bench_support.h"
+
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -10,14 +18,82 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
+
+namespace mesh_bench {
+
+std::vector<int> Sizes()
+{
+    if (gSlow)
+        return {10000, 100000, 1000000};
+    return {10000, 100000};
+}
+
+void PerOperation(benchmark::State& state, double operations)
+{
+    state.counters["per_op"] = benchmark::Counter(operations * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+long BytesInUse()
+{
+    return long(mallinfo2().uordblks);
+}
+
+Footprint MeasureInChild(int points, const std::function<bool(long* keptBytes)>& work)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);  // a new process: its peak starts at its present size
+        long kept = 0;
+        const bool done = work(&kept);
+        getrusage(RUSAGE_SELF, &after);
+        const double result[2] = {done ? double(after.ru_maxrss - before.ru_maxrss) * 1024.0 / points : -1.0,
+                                  done ? double(kept) / points : -1.0};
+        const bool written = write(channel[1], result, sizeof result) == ssize_t(sizeof result);
+        _exit(written ? 0 : 1);
+    }
+    close(channel[1]);
+    double result[2] = {-1.0, -1.0};
+    const bool read = child > 0 && ::read(channel[0], result, sizeof result) == ssize_t(sizeof result);
+    close(channel[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return read ? Footprint{result[0], result[1]} : Footprint{};
+}
+
+void Record(benchmark::State& state, const Footprint& footprint)
+{
+    state.counters["peak_B_per_point"] = footprint.peakBytesPerPoint;
+    state.counters["kept_B_per_point"] = footprint.keptBytesPerPoint;
+}
+
+}  // namespace mesh_bench
+
+bool mesh_bench::gSlow = false;
 
 namespace {
+
+using namespace mesh_bench;
 
 constexpr int kVersion = 56;
 
@@ -37,34 +113,29 @@ std::string PositionText(float x, float y)
     return ChannelText(std::move(position));
 }
 
-// One open curve through every point; channels in their shortest legacy form.
-std::string MakeLegacyBlock(int kPoints)
+// Open curves of ten points each; channels in their shortest legacy form.
+std::string MakeLegacyBlock(int points)
 {
-    return [kPoints] {
-        const std::string val = ChannelText(AnimVal());
-        const std::string color = ChannelText(AnimColor());
-        std::string block = "[ points " + std::to_string(kPoints) + "\n";
-        for (int i = 0; i < kPoints; ++i)
-            block += PositionText(float(i % 1000), float(i / 1000)) + val + "-2 false false false " + color + val + "0\n";
-        block += "curves 1 " + std::to_string(kPoints) + " false \"\" -1 16\n";
-        for (int i = 0; i < kPoints; ++i)
-            block += std::to_string(i) + " true " + val + val + val + val + val + "\n";
-        return block + val + val + "]\n";
-    }();
+    const std::string val = ChannelText(AnimVal());
+    const std::string color = ChannelText(AnimColor());
+    std::string block = "[ points " + std::to_string(points) + "\n";
+    for (int i = 0; i < points; ++i) {
+        block += PositionText(float(i % 1000), float(i / 1000)) + val + "-2 false false false " + color + val + "0\n";
+    }
+    const int curves = (points + 9) / 10;
+    block += "curves " + std::to_string(curves) + "\n";
+    for (int c = 0; c < curves; ++c) {
+        const int count = std::min(10, points - 10 * c);
+        block += std::to_string(count) + " false \"\" -1 16\n";
+        for (int k = 0; k < count; ++k)
+            block += std::to_string(10 * c + k) + " true " + val + val + val + val + val + "\n";
+        block += val + val;
+    }
+    return block + "]\n";
 }
 
-const std::string& LegacyBlock(int points)
+void LoadInto(M_Mesh& mesh, const std::string& text)
 {
-    static std::map<int, std::string> blocks;
-    auto found = blocks.find(points);
-    if (found == blocks.end())
-        found = blocks.emplace(points, MakeLegacyBlock(points)).first;
-    return found->second;
-}
-
-void LoadInto(M_Mesh& mesh, int points)
-{
-    const std::string& text = LegacyBlock(points);
     PF_MemStream stream;
     stream.OpenRead(text.data(), static_cast<int>(text.size()));
     stream.fVersion = kVersion;
@@ -74,155 +145,276 @@ void LoadInto(M_Mesh& mesh, int points)
     }
 }
 
-// Loading and copying are dominated by the first touch of the memory the
-// channels allocate (about 5 KB a point), so a size that repeats reuses warm
-// pages while a single large iteration pays every page fault: compare sizes
-// run once each (--benchmark_min_time small) to see the growth per point.
-void BM_LegacyLoad(benchmark::State& state)
-{
-    LegacyBlock(int(state.range(0)));
-    for (auto _ : state) {
-        M_Mesh mesh;
-        LoadInto(mesh, int(state.range(0)));
-        benchmark::DoNotOptimize(mesh.CountPoints());
-    }
-}
-BENCHMARK(BM_LegacyLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-void BM_Copy(benchmark::State& state)
-{
-    M_Mesh source;
-    LoadInto(source, int(state.range(0)));
-    for (auto _ : state) {
-        M_Mesh copy;
-        copy.Copy(source);
-        benchmark::DoNotOptimize(copy.CountPoints());
-    }
-}
-BENCHMARK(BM_Copy)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-void BM_ShapePoints(benchmark::State& state)
-{
-    M_Mesh mesh;
-    LoadInto(mesh, int(state.range(0)));
-    M_Shape* shape = new M_Shape(0);
-    mesh.fCleanupEnabled = false;  // edges are added in order; no sort needed here
-    mesh.TakeShape(shape);
-    for (int s = 0; s + 1 < state.range(0); ++s)
-        shape->AddEdge(0, s);
-    for (auto _ : state) {
-        shape->fNumPoints = -1;
-        benchmark::DoNotOptimize(shape->GetNumPoints());
-    }
-}
-BENCHMARK(BM_ShapePoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
 // A drawing of `points` points as open curves of ten points each, made the way
 // the drawing tools make them.
 void DrawCurves(M_Mesh& mesh, int points)
 {
-    for (int p = 0; p < points; ++p) {
+    // A new curve starts with two points; each later point extends it.
+    while (mesh.CountPoints() < points) {
+        const int p = mesh.CountPoints();
         PF_Vector2 pos(float(p % 1000), float(p / 1000) + float(p % 10) * 0.1f);
-        mesh.AddPoint(pos, p % 10 == 0 ? -1 : mesh.CountPoints() - 1, 0);
+        mesh.AddPoint(pos, p % 10 == 0 ? -1 : p - 1, 0);
     }
-}
-
-// Time per operation: the iteration repeats `operations` edits.
-void PerOperation(benchmark::State& state, int operations)
-{
-    state.counters["per_op"] = benchmark::Counter(double(operations) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_DrawPoints(benchmark::State& state)
 {
     const int points = int(state.range(0));
+    const Footprint footprint = MeasureInChild(points, [points](long* kept) {
+        const long before = BytesInUse();
+        M_Mesh mesh;
+        DrawCurves(mesh, points);
+        *kept = BytesInUse() - before;
+        return mesh.CountPoints() == points;
+    });
     for (auto _ : state) {
         M_Mesh mesh;
         DrawCurves(mesh, points);
         benchmark::DoNotOptimize(mesh.CountPoints());
-    }
-    PerOperation(state, points);
-}
-BENCHMARK(BM_DrawPoints)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-void BM_InsertIntoSegments(benchmark::State& state)
-{
-    const int inserts = 1000;
-    for (auto _ : state) {
-        state.PauseTiming();
-        M_Mesh mesh;
-        DrawCurves(mesh, int(state.range(0)));
-        std::mt19937 random(1);
+        state.PauseTiming();  // freeing the drawing is not drawing
+        mesh.Empty();
         state.ResumeTiming();
-        for (int i = 0; i < inserts; ++i) {
+    }
+    PerOperation(state, points - points / 10);  // the AddPoint calls
+    Record(state, footprint);
+}
+
+// One drawing per size, shared by the edit benchmarks (each edit changes it a
+// little; a thousand edits leave its size as good as unchanged), unless the
+// caller asks for a fresh one.
+M_Mesh& Drawing(int points, bool fresh = false)
+{
+    static std::map<int, M_Mesh*> drawings;  // kept for the program's life
+    M_Mesh*& mesh = drawings[points];
+    if (fresh) {
+        delete mesh;
+        mesh = nullptr;
+    }
+    if (!mesh) {
+        for (auto& [size, other] : drawings) {
+            if (other && size != points) {
+                delete other;  // one large drawing in memory at a time
+                other = nullptr;
+            }
+        }
+        mesh = new M_Mesh();
+        DrawCurves(*mesh, points);
+    }
+    return *mesh;
+}
+
+constexpr int kEdits = 200;
+
+// Edits where the drawing grows: the newest strokes, as a user draws and
+// corrects. Edits anywhere pay for renumbering what comes after them (indices
+// are dense), which the "anywhere" variants show.
+enum Where { kNewest = 0, kAnywhere = 1 };
+
+void BM_InsertIntoSegment(benchmark::State& state)
+{
+    M_Mesh& mesh = Drawing(int(state.range(0)));
+    std::mt19937 random(1);
+    for (auto _ : state) {
+        for (int i = 0; i < kEdits; ++i) {
             const int c = int(random() % unsigned(mesh.CountCurves()));
             PF_Vector2 pos(float(i), 0.5f);
             mesh.AddPoint(pos, c, 0, 0, true, true);
         }
     }
-    PerOperation(state, inserts);
+    PerOperation(state, kEdits);
 }
-BENCHMARK(BM_InsertIntoSegments)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WeldCurveEnds(benchmark::State& state)
 {
-    const int welds = 1000;
+    // A fresh drawing for every run: the curves joined by earlier runs would
+    // follow the welded ones and be renumbered by every weld.
+    const int points = int(state.range(0));
+    M_Mesh& mesh = Drawing(points, true);
+    int joined = 0;
+    const bool anywhere = state.range(1) == kAnywhere;
+    std::mt19937 random(2);
     for (auto _ : state) {
-        state.PauseTiming();
-        M_Mesh mesh;
-        DrawCurves(mesh, int(state.range(0)));
-        state.ResumeTiming();
-        // The last point of the first curve onto the first point of the next:
-        // every weld joins two curves into one.
-        for (int i = 0; i < welds && mesh.CountCurves() > 1; ++i) {
-            const int target = mesh.Curve(1)->PointIndexAt(0);
-            mesh.WeldPoints(mesh.Curve(0)->PointIndexAt(-1), target, 0);
+        // The last point of one drawn curve onto the first point of the next:
+        // every weld joins two ten-point curves into one, which goes to the end
+        // of the curve list; the drawn curves stay in front of the joined ones.
+        for (int i = 0; i < kEdits; ++i, ++joined) {
+            const int drawn = mesh.CountCurves() - joined;
+            const int c = anywhere ? int(random() % unsigned(drawn - 1)) : drawn - 2;
+            const int target = mesh.Curve(c + 1)->PointIndexAt(0);
+            mesh.WeldPoints(mesh.Curve(c)->PointIndexAt(-1), target, 0);
         }
     }
-    PerOperation(state, welds);
+    PerOperation(state, kEdits);
 }
-BENCHMARK(BM_WeldCurveEnds)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_DeletePoints(benchmark::State& state)
+void BM_DeletePoint(benchmark::State& state)
 {
-    const int deletions = 5000;
+    M_Mesh& mesh = Drawing(int(state.range(0)));
+    const bool anywhere = state.range(1) == kAnywhere;
+    std::mt19937 random(3);
     for (auto _ : state) {
-        state.PauseTiming();
-        M_Mesh mesh;
-        DrawCurves(mesh, int(state.range(0)));
-        std::mt19937 random(1);
-        state.ResumeTiming();
-        for (int i = 0; i < deletions && mesh.CountPoints() > 0; ++i)
-            mesh.DeletePoint(int(random() % unsigned(mesh.CountPoints())), true);
-    }
-    PerOperation(state, deletions);
-}
-BENCHMARK(BM_DeletePoints)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_RestackShapes(benchmark::State& state)
-{
-    const int moves = 10000;
-    M_Mesh mesh;
-    DrawCurves(mesh, int(state.range(0)));
-    for (int c = 0; c < mesh.CountCurves(); ++c) {
-        M_Shape* shape = new M_Shape(0);
-        shape->fHasFill = false;
-        shape->fHasOutline = true;
-        shape->AddEdge(c, 0);
-        mesh.AddShape(shape);
-    }
-    mesh.SetAnimatedShapeOrder(true);
-    std::mt19937 random(1);
-    for (auto _ : state) {
-        for (int i = 0; i < moves; ++i) {
-            const int s = int(random() % unsigned(mesh.CountShapes()));
-            mesh.PlaceShapeAbove(s, int(random() % unsigned(mesh.CountShapes())));
+        for (int i = 0; i < kEdits; ++i) {
+            const int points = mesh.CountPoints();
+            mesh.DeletePoint(anywhere ? int(random() % unsigned(points)) : points - 1, true);
         }
-        mesh.SortShapes();
     }
-    PerOperation(state, moves);
+    PerOperation(state, kEdits);
 }
-BENCHMARK(BM_RestackShapes)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_Copy(benchmark::State& state)
+{
+    M_Mesh& source = Drawing(int(state.range(0)));
+    for (auto _ : state) {
+        M_Mesh copy;
+        copy.Copy(source);
+        benchmark::DoNotOptimize(copy.CountPoints());
+    }
+    PerOperation(state, double(state.range(0)));
+}
+
+void BM_LegacyLoad(benchmark::State& state)
+{
+    const int points = int(state.range(0));
+    const std::string text = MakeLegacyBlock(points);
+    const Footprint footprint = MeasureInChild(points, [&](long* kept) {
+        const long before = BytesInUse();
+        M_Mesh mesh;
+        LoadInto(mesh, text);
+        *kept = BytesInUse() - before;
+        return mesh.CountPoints() == points;
+    });
+    for (auto _ : state) {
+        M_Mesh mesh;
+        LoadInto(mesh, text);
+        benchmark::DoNotOptimize(mesh.CountPoints());
+        state.PauseTiming();
+        mesh.Empty();
+        state.ResumeTiming();
+    }
+    PerOperation(state, points);
+    Record(state, footprint);
+}
+
+void EachSize(benchmark::internal::Benchmark* b)
+{
+    for (int n : mesh_bench::Sizes())
+        b->Arg(n);
+}
+
+void SizesAndPlaces(benchmark::internal::Benchmark* b)
+{
+    for (int where : {kNewest, kAnywhere}) {
+        for (int n : mesh_bench::Sizes())
+            b->Args({n, where});
+    }
+}
 
 }  // namespace
+
+void mesh_bench::RegisterMeshBenchmarks()
+{
+    benchmark::RegisterBenchmark("BM_DrawPoints", BM_DrawPoints)
+        ->Apply(EachSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_InsertIntoSegment", BM_InsertIntoSegment)
+        ->Apply(EachSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_WeldCurveEnds", BM_WeldCurveEnds)
+        ->Apply(SizesAndPlaces)->ArgNames({"", "anywhere"})->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_DeletePoint", BM_DeletePoint)
+        ->Apply(SizesAndPlaces)->ArgNames({"", "anywhere"})->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Copy", BM_Copy)->Apply(EachSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_LegacyLoad", BM_LegacyLoad)
+        ->Apply(EachSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+namespace {
+
+// Time per operation of every run, by name, for the summary.
+std::map<std::string, double> gSeconds;
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto perOp = run.counters.find("per_op");
+            if (run.run_type != Run::RT_Iteration || perOp == run.counters.end())
+                continue;
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.find("/iterations:"));
+            // With --benchmark_repetitions the fastest run counts: the others
+            // waited for a busy machine.
+            const auto kept = gSeconds.find(name);
+            if (kept == gSeconds.end() || perOp->second.value < kept->second)
+                gSeconds[name] = perOp->second.value;
+        }
+    }
+};
+
+std::string Name(const std::string& family, int size, const std::string& suffix)
+{
+    return family + "/" + std::to_string(size) + suffix;
+}
+
+// Time per operation at each size and the exponent k of time ~ size^k between
+// neighbouring sizes.
+void PrintGrowth(const std::string& family, const std::string& suffix, const char* goal)
+{
+    std::printf("%-34s", (family + suffix).c_str());
+    const std::vector<int> sizes = mesh_bench::Sizes();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const auto found = gSeconds.find(Name(family, sizes[i], suffix));
+        if (found == gSeconds.end())
+            return (void)std::printf("  (not run)\n");
+        std::printf("  %7.2f us", found->second * 1e6);
+        if (i > 0) {
+            const double previous = gSeconds[Name(family, sizes[i - 1], suffix)];
+            std::printf(" (k %.2f)", std::log(found->second / previous) / std::log(double(sizes[i]) / sizes[i - 1]));
+        }
+    }
+    std::printf("   %s\n", goal);
+}
+
+void PrintSummary()
+{
+    std::printf("\ntime per operation at each size, growth exponent k between sizes\n");
+    PrintGrowth("BM_DrawPoints", "", "per point drawn; goal k ~ 0 (drawing linear in all)");
+    PrintGrowth("BM_InsertIntoSegment", "", "goal: largest / smallest within 2");
+    PrintGrowth("BM_WeldCurveEnds", "/anywhere:0", "newest strokes; goal: largest / smallest within 2");
+    PrintGrowth("BM_WeldCurveEnds", "/anywhere:1", "anywhere: pays the renumbering of what follows");
+    PrintGrowth("BM_DeletePoint", "/anywhere:0", "newest point; goal: largest / smallest within 2");
+    PrintGrowth("BM_DeletePoint", "/anywhere:1", "anywhere: pays the renumbering of what follows");
+    PrintGrowth("BM_Copy", "", "per point");
+    PrintGrowth("BM_LegacyLoad", "", "per point");
+    PrintGrowth("BM_JSONLoad", "/0", "per point");
+    PrintGrowth("BM_JSONParseReference", "", "per point, the bare parse");
+    PrintGrowth("BM_JSONReaderParse", "", "per point, our reader's parse alone");
+    for (int size : mesh_bench::Sizes()) {
+        const auto ours = gSeconds.find(Name("BM_JSONLoad", size, "/0"));
+        const auto reference = gSeconds.find(Name("BM_JSONParseReference", size, ""));
+        if (ours != gSeconds.end() && reference != gSeconds.end())
+            std::printf("JSON load / bare parse at %d points: %.2f (goal at 100,000: at most 2)\n", size,
+                        ours->second / reference->second);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--slow") == 0)
+            mesh_bench::gSlow = true;
+        else
+            arguments.push_back(argv[i]);
+    }
+    int count = int(arguments.size());
+    mesh_bench::RegisterMeshBenchmarks();
+    mesh_bench::RegisterJSONBenchmarks();
+    benchmark::Initialize(&count, arguments.data());
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintSummary();
+    return 0;
+}

@@ -1,6 +1,9 @@
-// Vector mesh in JSON: writing and reading a drawing of 100,000 points (one open
-// curve through them and a shape on every hundredth segment), as a snapshot and as
-// a document file. The reference is rapidjson parsing the same text alone.
+// Vector mesh in JSON: writing and reading a drawing of n points (one open curve
+// through them and a shape on every hundredth segment), as a snapshot and as a
+// document file. The reference is rapidjson parsing the same text alone, with the
+// flags of our reader. Loads report their peak memory.
+#include "m_mesh_bench_support.h"
+
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -16,6 +19,8 @@
 #include <string>
 
 namespace {
+
+using namespace mesh_bench;
 
 constexpr const char* kDocPath = "/tmp/zavo-bench/drawing.zavo";
 
@@ -55,40 +60,99 @@ void BM_JSONSave(benchmark::State& state)
         bytes = SaveText(mesh, state.range(1) != 0).size();
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_JSONSave)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+
+bool LoadText(const std::string& text, bool fromFile, int points)
+{
+    ZavoDocReader reader;
+    if (fromFile)
+        reader.fDocPath = kDocPath;
+    M_Mesh mesh;
+    return reader.load(text.data(), text.size(), nullptr) &&
+           ZavoDocReader::catchReadFailures([&] { mesh.Load(reader, false, nullptr, nullptr); }, nullptr) &&
+           mesh.CountPoints() == points;
+}
 
 void BM_JSONLoad(benchmark::State& state)
 {
-    M_Mesh source;
-    BuildDrawing(source, int(state.range(0)));
+    const int points = int(state.range(0));
     const bool fromFile = state.range(1) != 0;
-    const std::string text = SaveText(source, fromFile);
-    for (auto _ : state) {
-        ZavoDocReader reader;
-        if (fromFile)
-            reader.fDocPath = kDocPath;
+    std::string text;
+    {
+        M_Mesh source;
+        BuildDrawing(source, points);
+        text = SaveText(source, fromFile);
+    }
+    const Footprint footprint = MeasureInChild(points, [&](long* kept) {
+        const long before = BytesInUse();
         M_Mesh mesh;
-        const bool read = reader.load(text.data(), text.size(), nullptr) &&
-                          ZavoDocReader::catchReadFailures([&] { mesh.Load(reader, false, nullptr, nullptr); }, nullptr);
-        if (!read || mesh.CountPoints() != state.range(0)) {
+        bool read = false;
+        {
+            ZavoDocReader reader;  // the parsed document goes with it; the mesh stays
+            if (fromFile)
+                reader.fDocPath = kDocPath;
+            read = reader.load(text.data(), text.size(), nullptr) &&
+                   ZavoDocReader::catchReadFailures([&] { mesh.Load(reader, false, nullptr, nullptr); }, nullptr);
+        }
+        *kept = BytesInUse() - before;
+        return read && mesh.CountPoints() == points;
+    });
+    for (auto _ : state) {
+        if (!LoadText(text, fromFile, points)) {
             std::fprintf(stderr, "mesh not read\n");
             std::abort();
         }
     }
+    state.counters["bytes"] = double(text.size());
+    PerOperation(state, points);
+    Record(state, footprint);
 }
-BENCHMARK(BM_JSONLoad)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 void BM_JSONParseReference(benchmark::State& state)
 {
-    M_Mesh source;
-    BuildDrawing(source, int(state.range(0)));
-    const std::string text = SaveText(source, false);
+    const int points = int(state.range(0));
+    std::string text;
+    {
+        M_Mesh source;
+        BuildDrawing(source, points);
+        text = SaveText(source, false);
+    }
     for (auto _ : state) {
         rapidjson::Document document;
-        document.Parse(text.data(), text.size());
+        document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
         benchmark::DoNotOptimize(document.IsObject());
     }
+    PerOperation(state, points);
 }
-BENCHMARK(BM_JSONParseReference)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Our reader's parse alone, without the mesh: splits the load's time into
+// parsing and building.
+void BM_JSONReaderParse(benchmark::State& state)
+{
+    const int points = int(state.range(0));
+    std::string text;
+    {
+        M_Mesh source;
+        BuildDrawing(source, points);
+        text = SaveText(source, false);
+    }
+    for (auto _ : state) {
+        ZavoDocReader reader;
+        benchmark::DoNotOptimize(reader.load(text.data(), text.size(), nullptr));
+    }
+    PerOperation(state, points);
+}
 
 }  // namespace
+
+void mesh_bench::RegisterJSONBenchmarks()
+{
+    benchmark::RegisterBenchmark("BM_JSONSave", BM_JSONSave)
+        ->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+    for (int size : Sizes()) {
+        benchmark::RegisterBenchmark("BM_JSONLoad", BM_JSONLoad)->Args({size, 0})->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_JSONParseReference", BM_JSONParseReference)
+            ->Arg(size)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_JSONReaderParse", BM_JSONReaderParse)->Arg(size)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("BM_JSONLoad", BM_JSONLoad)->Args({100000, 1})->Unit(benchmark::kMillisecond);
+}

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <unordered_set>
@@ -100,28 +101,41 @@ float Distance(const V2d& a, const V2d& b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-float Orient(const V2d& a, const V2d& b, const V2d& c)
+// Only the signs matter; they are exact for every finite input. (Kept in
+// double precision: the determinants of tiny coordinates are below the
+// smallest float.)
+double Orient(const V2d& a, const V2d& b, const V2d& c)
 {
-    return predicates::adaptive::orient2d(a.x, a.y, b.x, b.y, c.x, c.y);
+    return predicates::wide::orient2d(a.x, a.y, b.x, b.y, c.x, c.y);
 }
 
-float InCircle(const V2d& a, const V2d& b, const V2d& c, const V2d& d)
+double InCircle(const V2d& a, const V2d& b, const V2d& c, const V2d& d)
 {
-    return predicates::adaptive::incircle(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y);
+    return predicates::wide::incircle(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y);
 }
 
-int SideClass(float orientation)
+int SideClass(double orientation)
 {
-    return orientation < 0.0f ? -1 : (orientation > 0.0f ? 1 : 0);
+    return orientation < 0.0 ? -1 : (orientation > 0.0 ? 1 : 0);
 }
 
 // Below this radius, relative to the magnitude of the centre, rounding the
 // super-triangle's corners could leave points outside it or make it flat (one
-// distinct point gives a radius of zero).
+// distinct point gives a radius of zero). Far above the subnormal floats, so
+// that points only a few of their spacings apart still get a proper triangle.
 float MinimumSuperTriangleRadius(float cx, float cy)
 {
     const float scale = std::max(std::fabs(cx), std::fabs(cy));
-    return scale > 0.0f ? scale * 0x1p-16f : 1.0f;
+    return scale > 0.0f ? std::max(scale * 0x1p-16f, 0x1p-100f) : 1.0f;
+}
+
+// The grid level with about one cell per point.
+int FinestGridLevel(std::size_t points)
+{
+    int level = 0;
+    while (level < 12 && (std::size_t{4} << (2 * level)) <= points)
+        ++level;
+    return level;
 }
 
 } // namespace
@@ -213,7 +227,7 @@ void Triangulation::eraseDummies()
 
 // ---- Point insertion -----------------------------------------------------------
 
-float Triangulation::orient(Index a, Index b, const V2d& p) const
+double Triangulation::orient(Index a, Index b, const V2d& p) const
 {
     return Orient(vertices[a].position, vertices[b].position, p);
 }
@@ -234,8 +248,10 @@ void Triangulation::insertVertices(const std::vector<V2d>& points)
         vertexIndexOffset = kSuperVertexCount;
     }
     vertices.reserve(vertices.size() + points.size());
+    buildStartGrid(points);
     for (const V2d& point : points)
         insertVertex(point);
+    m_startGrid = StartGrid();
 }
 
 void Triangulation::createSuperTriangle(const std::vector<V2d>& points)
@@ -253,12 +269,19 @@ void Triangulation::createSuperTriangle(const std::vector<V2d>& points)
     const float cy = (lo.y + hi.y) * 0.5f;
     const float w = hi.x - lo.x;
     const float h = hi.y - lo.y;
-    float r = std::sqrt(h * h + w * w) * 0.5f * 1.1f;
+    const float squared = h * h + w * w;
+    float r = std::sqrt(squared) * 0.5f * 1.1f;
+    // The squares of a very wide or very small spread overflow or lose their
+    // digits long before the radius itself would.
+    if (std::isinf(squared) || (squared > 0.0f && squared < std::numeric_limits<float>::min()))
+        r = static_cast<float>(std::hypot(double(w), double(h)) * 0.5 * 1.1);
     r = std::max(r, MinimumSuperTriangleRadius(cx, cy));
     const float bigR = r + r;
     const float shift = 1.7320508f * bigR * 0.5f;
 
     const V2d corners[3] = {{cx - shift, cy - r}, {cx + shift, cy - r}, {cx, cy + bigR}};
+    if (!std::all_of(std::begin(corners), std::end(corners), IsFinite) || !std::isfinite(cx) || !std::isfinite(cy))
+        throw std::invalid_argument("Vertex positions span too wide a range to triangulate");
     for (const V2d& corner : corners)
         vertices.push_back(Vertex{corner, {0}});
     Triangle super;
@@ -320,15 +343,62 @@ Index Triangulation::walkToTriangle(Index start, const V2d& point)
     }
 }
 
+void Triangulation::buildStartGrid(const std::vector<V2d>& points)
+{
+    V2d lo = points.front();
+    V2d hi = points.front();
+    for (const V2d& p : points) {
+        lo.x = std::min(lo.x, p.x);
+        lo.y = std::min(lo.y, p.y);
+        hi.x = std::max(hi.x, p.x);
+        hi.y = std::max(hi.y, p.y);
+    }
+    StartGrid& grid = m_startGrid;
+    grid.finestLevel = FinestGridLevel(points.size());
+    const double side = double(std::size_t{1} << grid.finestLevel);
+    const double w = double(hi.x) - lo.x;
+    const double h = double(hi.y) - lo.y;
+    grid.lowX = lo.x;
+    grid.lowY = lo.y;
+    grid.cellsPerUnitX = w > 0.0 ? side / w : 0.0;
+    grid.cellsPerUnitY = h > 0.0 ? side / h : 0.0;
+    grid.cells.resize(grid.finestLevel + 1);
+    for (int level = 0; level <= grid.finestLevel; ++level)
+        grid.cells[level].assign(std::size_t{1} << (2 * level), noNeighbour);
+}
+
+std::size_t Triangulation::startCell(const V2d& point, int level) const
+{
+    const StartGrid& grid = m_startGrid;
+    const std::size_t finestSide = std::size_t{1} << grid.finestLevel;
+    const auto finestCell = [finestSide](double offset, double cellsPerUnit) {
+        const double cell = offset * cellsPerUnit;
+        return cell <= 0.0 ? std::size_t{0} : std::min(static_cast<std::size_t>(cell), finestSide - 1);
+    };
+    const int shift = grid.finestLevel - level;
+    const std::size_t x = finestCell(double(point.x) - grid.lowX, grid.cellsPerUnitX) >> shift;
+    const std::size_t y = finestCell(double(point.y) - grid.lowY, grid.cellsPerUnitY) >> shift;
+    return (y << level) + x;
+}
+
+void Triangulation::recordStart(const V2d& point, Index vertex)
+{
+    for (int level = 0; level <= m_startGrid.finestLevel; ++level)
+        m_startGrid.cells[level][startCell(point, level)] = vertex;
+}
+
 void Triangulation::insertVertex(const V2d& point)
 {
-    const Index t = walkToTriangle(startVertex(point), point);
+    Index start = noNeighbour;
+    for (int level = m_startGrid.finestLevel; level >= 0 && start == noNeighbour; --level)
+        start = m_startGrid.cells[level][startCell(point, level)];
+    const Index t = walkToTriangle(start != noNeighbour ? start : startVertex(point), point);
 
     Index sideCount = 0;
     Index side = kNotFound;
     for (Index i = 0; i < 3; ++i) {
         const Triangle& triangle = triangles[t];
-        const float o = orient(triangle.vertexIndices[i], triangle.vertexIndices[Next(i)], point);
+        const double o = orient(triangle.vertexIndices[i], triangle.vertexIndices[Next(i)], point);
         if (o < 0.0f)
             Fail(kNoTriangleAtPosition);
         if (o == 0.0f) {
@@ -352,6 +422,8 @@ void Triangulation::insertVertex(const V2d& point)
     else
         splitSharedSide(t, across, v, flipStack);
     restoreDelaunay(v, flipStack);
+    if (m_startGrid.finestLevel >= 0)
+        recordStart(point, v);
 }
 
 void Triangulation::splitInside(Index t, Index v, std::vector<Index>& flipStack)
@@ -535,7 +607,7 @@ bool Triangulation::insertEdgePart(Edge edge, Edge& rest)
         const Index p2 = triangle.vertexIndices[Next(i)];
         if (!(Orient(pa, pb, vertices[p2].position) < 0.0f))
             continue;
-        const float side = Orient(pa, pb, vertices[p1].position);
+        const double side = Orient(pa, pb, vertices[p1].position);
         if (side > 0.0f) {
             start = t;
             left = p1;
@@ -569,7 +641,7 @@ bool Triangulation::insertEdgePart(Edge edge, Edge& rest)
         const Index o = triangles[next].vertexIndices[OpposedVertexPosition(triangles[next], current)];
         crossed.push_back(next);
         current = next;
-        const float side = Orient(pa, pb, vertices[o].position);
+        const double side = Orient(pa, pb, vertices[o].position);
         if (side > 0.0f) {
             leftPolygon.push_back(o);
             apex = left;

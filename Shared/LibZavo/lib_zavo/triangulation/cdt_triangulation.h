@@ -22,14 +22,17 @@ namespace CDT {
 class Triangulation {
 public:
     // randomSampleCount: how many extra random vertices the search for a
-    // point-location start samples.
+    // point-location start samples when no vertex of the batch lies near the
+    // point yet.
     explicit Triangulation(Index randomSampleCount = 10);
 
     // Inserts a batch of points; the k-th point of the first batch becomes
     // vertex k after an erasure. The first batch also builds the super-triangle.
     // A point equal to an earlier one gets a vertex of its own that is a corner
-    // of no triangle. Throws std::invalid_argument for a non-finite coordinate
-    // (nothing inserted) and std::logic_error after an erasure.
+    // of no triangle. Every finite coordinate is decided exactly. Throws
+    // std::invalid_argument, with nothing inserted, for a non-finite coordinate
+    // or a first batch spread so wide (near the largest float) that no enclosing
+    // triangle fits, and std::logic_error after an erasure.
     void insertVertices(const std::vector<V2d>& points);
 
     // Forces each edge, given in the caller's point numbering, in as triangle
@@ -77,6 +80,9 @@ private:
     void createSuperTriangle(const std::vector<V2d>& points);
     void insertVertex(const V2d& point);
     Index startVertex(const V2d& point) const;
+    void buildStartGrid(const std::vector<V2d>& points);
+    std::size_t startCell(const V2d& point, int level) const;
+    void recordStart(const V2d& point, Index vertex);
     Index walkToTriangle(Index startVertex, const V2d& point);
     void splitSharedSide(Index t, Index u, Index v, std::vector<Index>& flipStack);
     void splitInside(Index t, Index v, std::vector<Index>& flipStack);
@@ -99,10 +105,23 @@ private:
     std::vector<Index> hullCorners() const;
     void flipToDelaunayInside();
 
-    float orient(Index a, Index b, const V2d& p) const;
+    double orient(Index a, Index b, const V2d& p) const;
 
     std::vector<unsigned> m_walkVisit; // per-triangle mark of the walk in progress
     unsigned m_walkStamp = 0;
+
+    // Where walks start: grids over the batch's bounding box at every
+    // resolution from one cell to about one cell per point (level l has
+    // 2^l x 2^l cells), each cell holding the latest vertex inserted in it. A
+    // walk starts from the finest cell around the point that holds one, so it
+    // crosses few triangles whatever the size of the mesh.
+    struct StartGrid {
+        double lowX = 0.0, lowY = 0.0;
+        double cellsPerUnitX = 0.0, cellsPerUnitY = 0.0; // at the finest level
+        int finestLevel = -1;                            // -1: no grid
+        std::vector<std::vector<Index>> cells;           // per level; noNeighbour when empty
+    };
+    StartGrid m_startGrid;
 };
 
 } // namespace CDT

@@ -17,17 +17,18 @@ using Base = detail::ExpansionBase<float>;
 constexpr float kEpsilon = 0x1p-24f;
 
 // The exact value of a * b - c * d as an expansion.
-Expansion<4> ProductDifference(float a, float b, float c, float d)
+template <typename T = float>
+Expansion<4, T> ProductDifference(T a, T b, T c, T d)
 {
-    float ab1, ab0, cd1, cd0;
-    Base::TwoProduct(a, b, ab1, ab0);
-    Base::TwoProduct(c, d, cd1, cd0);
-    return Expansion<4>::TwoTwoDiff(ab1, ab0, cd1, cd0);
+    T ab1, ab0, cd1, cd0;
+    detail::ExpansionBase<T>::TwoProduct(a, b, ab1, ab0);
+    detail::ExpansionBase<T>::TwoProduct(c, d, cd1, cd0);
+    return Expansion<4, T>::TwoTwoDiff(ab1, ab0, cd1, cd0);
 }
 
 // The exact value of m * (x^2 + y^2) for an exact minor m.
-template <std::size_t N>
-Expansion<8 * N> LiftedBy(const Expansion<N>& m, float x, float y)
+template <std::size_t N, typename T>
+Expansion<8 * N, T> LiftedBy(const Expansion<N, T>& m, T x, T y)
 {
     return m.scaled(x).scaled(x) + m.scaled(y).scaled(y);
 }
@@ -64,26 +65,27 @@ float Orient2dAdaptive(float ax, float ay, float bx, float by, float cx, float c
 
 // The in-circle determinant evaluated exactly from the raw coordinates, without
 // the rounded differences: used when the adaptive stages cannot decide.
-float IncircleExact(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy)
+template <typename T>
+T IncircleExact(T ax, T ay, T bx, T by, T cx, T cy, T dx, T dy)
 {
-    const Expansion<4> ab = ProductDifference(ax, by, bx, ay);
-    const Expansion<4> bc = ProductDifference(bx, cy, cx, by);
-    const Expansion<4> cd = ProductDifference(cx, dy, dx, cy);
-    const Expansion<4> da = ProductDifference(dx, ay, ax, dy);
-    const Expansion<4> ac = ProductDifference(ax, cy, cx, ay);
-    const Expansion<4> bd = ProductDifference(bx, dy, dx, by);
+    const Expansion<4, T> ab = ProductDifference(ax, by, bx, ay);
+    const Expansion<4, T> bc = ProductDifference(bx, cy, cx, by);
+    const Expansion<4, T> cd = ProductDifference(cx, dy, dx, cy);
+    const Expansion<4, T> da = ProductDifference(dx, ay, ax, dy);
+    const Expansion<4, T> ac = ProductDifference(ax, cy, cx, ay);
+    const Expansion<4, T> bd = ProductDifference(bx, dy, dx, by);
 
-    const Expansion<12> cda = (cd + da) + ac;
-    const Expansion<12> dab = (da + ab) + bd;
-    const Expansion<12> abc = (ab + bc) + (-ac);
-    const Expansion<12> bcd = (bc + cd) + (-bd);
+    const Expansion<12, T> cda = (cd + da) + ac;
+    const Expansion<12, T> dab = (da + ab) + bd;
+    const Expansion<12, T> abc = (ab + bc) + (-ac);
+    const Expansion<12, T> bcd = (bc + cd) + (-bd);
 
-    const Expansion<96> adet = LiftedBy(bcd, ax, ay);
-    const Expansion<96> bdet = -LiftedBy(cda, bx, by);
-    const Expansion<96> cdet = LiftedBy(dab, cx, cy);
-    const Expansion<96> ddet = -LiftedBy(abc, dx, dy);
+    const Expansion<96, T> adet = LiftedBy(bcd, ax, ay);
+    const Expansion<96, T> bdet = -LiftedBy(cda, bx, by);
+    const Expansion<96, T> cdet = LiftedBy(dab, cx, cy);
+    const Expansion<96, T> ddet = -LiftedBy(abc, dx, dy);
 
-    const Expansion<384> deter = (adet + bdet) + (cdet + ddet);
+    const Expansion<384, T> deter = (adet + bdet) + (cdet + ddet);
     return deter.mostSignificant();
 }
 
@@ -124,7 +126,31 @@ float IncircleAdaptive(float ax, float ay, float bx, float by, float cx, float c
     if (std::fabs(det) >= std::fabs(errbound))
         return det;
 
-    return IncircleExact(ax, ay, bx, by, cx, cy, dx, dy);
+    return IncircleExact<float>(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
+// ---- Double-precision evaluation of single-precision inputs ---------------------
+// A product of two floats is exact in double precision, and the expansions of
+// degree four built from float inputs neither overflow (below 2^520) nor
+// underflow (every component is a multiple of 2^-596): the exact stage is exact
+// for every finite float input, not only for the range the single-precision
+// stages cover.
+
+constexpr double kWideEpsilon = 0x1p-53;
+constexpr double kWideOrientBound = (3.0 + 16.0 * kWideEpsilon) * kWideEpsilon;
+constexpr double kWideInCircleBound = (10.0 + 96.0 * kWideEpsilon) * kWideEpsilon;
+
+bool Decided(double det, double errbound)
+{
+    return det > errbound || -det > errbound;
+}
+
+double WideOrientExact(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    const Expansion<4, double> ab = ProductDifference(ax, by, bx, ay);
+    const Expansion<4, double> bc = ProductDifference(bx, cy, cx, by);
+    const Expansion<4, double> ca = ProductDifference(cx, ay, ax, cy);
+    return ((ab + bc) + ca).mostSignificant();
 }
 
 } // namespace
@@ -200,4 +226,49 @@ float incircle(float ax, float ay, float bx, float by, float cx, float cy, float
 }
 
 } // namespace adaptive
+
+namespace wide {
+
+double orient2d(float ax, float ay, float bx, float by, float cx, float cy)
+{
+    const double acx = double(ax) - cx;
+    const double bcx = double(bx) - cx;
+    const double acy = double(ay) - cy;
+    const double bcy = double(by) - cy;
+    const double detleft = acx * bcy;
+    const double detright = acy * bcx;
+    const double det = detleft - detright;
+    if (Decided(det, kWideOrientBound * (std::fabs(detleft) + std::fabs(detright))))
+        return det;
+    return WideOrientExact(ax, ay, bx, by, cx, cy);
+}
+
+double incircle(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy)
+{
+    const double adx = double(ax) - dx;
+    const double bdx = double(bx) - dx;
+    const double cdx = double(cx) - dx;
+    const double ady = double(ay) - dy;
+    const double bdy = double(by) - dy;
+    const double cdy = double(cy) - dy;
+
+    const double bdxcdy = bdx * cdy;
+    const double cdxbdy = cdx * bdy;
+    const double alift = adx * adx + ady * ady;
+    const double cdxady = cdx * ady;
+    const double adxcdy = adx * cdy;
+    const double blift = bdx * bdx + bdy * bdy;
+    const double adxbdy = adx * bdy;
+    const double bdxady = bdx * ady;
+    const double clift = cdx * cdx + cdy * cdy;
+
+    const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+    const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift
+        + (std::fabs(cdxady) + std::fabs(adxcdy)) * blift + (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+    if (Decided(det, kWideInCircleBound * permanent))
+        return det;
+    return IncircleExact<double>(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
+} // namespace wide
 } // namespace predicates

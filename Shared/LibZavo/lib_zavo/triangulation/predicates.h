@@ -31,4 +31,14 @@ float orient2d(float ax, float ay, float bx, float by, float cx, float cy);
 float incircle(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy);
 
 } // namespace adaptive
+
+// The same signs evaluated in double precision: exact for every finite
+// single-precision input, however large, small or far apart the coordinates
+// are. The triangulation decides with these.
+namespace wide {
+
+double orient2d(float ax, float ay, float bx, float by, float cx, float cy);
+double incircle(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy);
+
+} // namespace wide
 } // namespace predicates

@@ -1,7 +1,8 @@
 #pragma once
 // Floating-point expansions for the exact stages of the predicates: a value
-// held as the exact sum of non-overlapping single-precision components, the
-// least significant first. Internal to the predicates (and their tests).
+// held as the exact sum of non-overlapping components (single or double
+// precision), the least significant first. Internal to the predicates (and
+// their tests).
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -13,69 +14,84 @@ struct ExpansionBase;
 
 // Error-free transformations: each yields the rounded result x and the exact
 // rounding error y, so that x + y equals the exact result.
-template <>
-struct ExpansionBase<float> {
-    // Splits a 24-bit significand into two halves whose products are exact.
-    static constexpr float Splitter = 8192.0f;
+template <typename T, int SplitterValue>
+struct ExpansionArithmetic {
+    static constexpr T Splitter = T(SplitterValue);
 
-    static void FastTwoSum(float a, float b, float& x, float& y) // needs |a| >= |b|
+    static void FastTwoSum(T a, T b, T& x, T& y) // needs |a| >= |b|
     {
         x = a + b;
-        const float bvirt = x - a;
+        const T bvirt = x - a;
         y = b - bvirt;
     }
 
-    static void TwoSum(float a, float b, float& x, float& y)
+    static void TwoSum(T a, T b, T& x, T& y)
     {
         x = a + b;
-        const float bvirt = x - a;
-        const float avirt = x - bvirt;
-        const float bround = b - bvirt;
-        const float around = a - avirt;
+        const T bvirt = x - a;
+        const T avirt = x - bvirt;
+        const T bround = b - bvirt;
+        const T around = a - avirt;
         y = around + bround;
     }
 
-    static float TwoDiffTail(float a, float b, float x) // x is the rounded a - b
+    static T TwoDiffTail(T a, T b, T x) // x is the rounded a - b
     {
-        const float bvirt = a - x;
-        const float avirt = x + bvirt;
-        const float bround = bvirt - b;
-        const float around = a - avirt;
+        const T bvirt = a - x;
+        const T avirt = x + bvirt;
+        const T bround = bvirt - b;
+        const T around = a - avirt;
         return around + bround;
     }
 
-    static void TwoDiff(float a, float b, float& x, float& y)
+    static void TwoDiff(T a, T b, T& x, T& y)
     {
         x = a - b;
         y = TwoDiffTail(a, b, x);
     }
 
-    static void Split(float a, float& hi, float& lo)
+    static void Split(T a, T& hi, T& lo)
     {
-        const float c = Splitter * a;
-        const float abig = c - a;
+        const T c = Splitter * a;
+        const T abig = c - a;
         hi = c - abig;
         lo = a - hi;
     }
 
-    static void TwoProduct(float a, float b, float& x, float& y)
+    static void TwoProduct(T a, T b, T& x, T& y)
     {
         x = a * b;
-        float ahi, alo, bhi, blo;
+        T ahi, alo, bhi, blo;
         Split(a, ahi, alo);
         Split(b, bhi, blo);
-        const float err = x - ahi * bhi - alo * bhi - ahi * blo;
+        const T err = x - ahi * bhi - alo * bhi - ahi * blo;
         y = alo * blo - err;
     }
 };
 
-template <std::size_t N>
-class Expansion : private ExpansionBase<float> {
+// Splits a 24-bit significand into two halves whose products are exact.
+template <>
+struct ExpansionBase<float> : ExpansionArithmetic<float, 8192> {
+};
+
+// Splits a 53-bit significand into halves of at most 26 bits.
+template <>
+struct ExpansionBase<double> : ExpansionArithmetic<double, (1 << 27) + 1> {
+};
+
+template <std::size_t N, typename T = float>
+class Expansion : private ExpansionBase<T> {
+    using Base = ExpansionBase<T>;
+    using Base::FastTwoSum;
+    using Base::TwoDiff;
+    using Base::TwoProduct;
+    using Base::TwoSum;
+
 public:
     Expansion() = default;
 
     // The exact value a + b as an expansion (zero components dropped).
-    static Expansion TwoComponents(float low, float high)
+    static Expansion TwoComponents(T low, T high)
     {
         static_assert(N >= 2);
         Expansion e;
@@ -85,10 +101,10 @@ public:
     }
 
     // The exact difference (a1 + a0) - (b1 + b0) of two two-component values.
-    static Expansion TwoTwoDiff(float a1, float a0, float b1, float b0)
+    static Expansion TwoTwoDiff(T a1, T a0, T b1, T b0)
     {
         static_assert(N >= 4);
-        float i, j, k, x0, x1, x2, x3;
+        T i, j, k, x0, x1, x2, x3;
         TwoDiff(a0, b0, i, x0);
         TwoSum(a1, i, j, k);
         TwoDiff(k, b1, i, x1);
@@ -103,15 +119,15 @@ public:
 
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
-    float operator[](std::size_t i) const { return m_data[i]; }
+    T operator[](std::size_t i) const { return m_data[i]; }
 
     // The most significant component carries the sign of the exact value.
-    float mostSignificant() const { return m_count ? m_data[m_count - 1] : 0.0f; }
+    T mostSignificant() const { return m_count ? m_data[m_count - 1] : T(0); }
 
     // Approximation of the value: the components summed from the smallest up.
-    float estimate() const
+    T estimate() const
     {
-        float sum = 0.0f;
+        T sum = T(0);
         for (std::size_t i = 0; i < m_count; ++i)
             sum += m_data[i];
         return sum;
@@ -128,9 +144,9 @@ public:
     // Exact sum, merging both component lists by magnitude (the left operand's
     // component first on a tie) and dropping zero components.
     template <std::size_t M>
-    Expansion<N + M> operator+(const Expansion<M>& f) const
+    Expansion<N + M, T> operator+(const Expansion<M, T>& f) const
     {
-        Expansion<N + M> h;
+        Expansion<N + M, T> h;
         if (m_count == 0 || f.size() == 0) {
             for (std::size_t i = 0; i < m_count; ++i)
                 h.append(m_data[i]);
@@ -148,8 +164,8 @@ public:
                 return m_data[ei++];
             return f[fi++];
         };
-        float q = next();
-        float sum, err;
+        T q = next();
+        T sum, err;
         if (ei + fi < m_count + f.size()) {
             FastTwoSum(next(), q, sum, err);
             h.append(err);
@@ -165,16 +181,16 @@ public:
     }
 
     // Exact product with one single-precision value.
-    Expansion<2 * N> scaled(float b) const
+    Expansion<2 * N, T> scaled(T b) const
     {
-        Expansion<2 * N> h;
+        Expansion<2 * N, T> h;
         if (m_count == 0)
             return h;
-        float q, hh;
+        T q, hh;
         TwoProduct(m_data[0], b, q, hh);
         h.append(hh);
         for (std::size_t i = 1; i < m_count; ++i) {
-            float product1, product0, sum;
+            T product1, product0, sum;
             TwoProduct(m_data[i], b, product1, product0);
             TwoSum(q, product0, sum, hh);
             h.append(hh);
@@ -186,16 +202,16 @@ public:
     }
 
     // Adds a component above all present ones; zeros are never stored.
-    void append(float component)
+    void append(T component)
     {
-        if (component == 0.0f)
+        if (component == T(0))
             return;
         assert(m_count < N);
         m_data[m_count++] = component;
     }
 
 private:
-    float m_data[N];
+    T m_data[N];
     std::size_t m_count = 0;
 };
 

@@ -225,9 +225,17 @@ void M_Curve::AddPoint(M_Point* point, int index, int frame)
         ZavoConsole::PrintError("M_Curve:AddPoint - out of range");
         return;
     }
+    AddPointAt(point, index, frame, fMesh ? fMesh->PointID(point) : -1, fMesh ? fMesh->CurveID(this) : -1);
+}
+
+void M_Curve::AddPointAt(M_Point* point, int index, int frame, int pointID, int curveID)
+{
+    if (index < 0 || index > fNumPoints) {
+        ZavoConsole::PrintError("M_Curve:AddPoint - out of range");
+        return;
+    }
     if (fNumPoints >= fPointCapacity)
         ExpandPointList(std::max(fNumPoints, 1));
-    const int curveID = fMesh ? fMesh->CurveID(this) : -1;
     // Later points move up one place: their back references follow.
     for (int k = fNumPoints - 1; k >= index; --k) {
         M_Point* moved = fMesh ? fMesh->Point(fPointIDs[k]) : nullptr;
@@ -246,7 +254,7 @@ void M_Curve::AddPoint(M_Point* point, int index, int frame)
     }
     if (!fCurvature[index])
         ResetSlot(index, 0.0f, 0.0f, 0.0f);
-    fPointIDs[index] = fMesh ? fMesh->PointID(point) : -1;
+    fPointIDs[index] = pointID;
     fSegmentOn[index] = true;
     FreeSpacing(index);
     KeyOnlyAt(fCurvature[index].get(), frame, 0.3f);
@@ -258,6 +266,9 @@ void M_Curve::AddPoint(M_Point* point, int index, int frame)
         point->AppendCurve(curveID, index);
     ++fNumPoints;
     fCurveLength = -1.0f;
+    // A longer curve may show a repeated reference that a shorter one kept.
+    if (fMesh && curveID >= 0)
+        fMesh->NoteTouchedCurve(curveID);
 }
 
 void M_Curve::DeletePoint(int index, bool keepShape)

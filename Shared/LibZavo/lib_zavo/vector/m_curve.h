@@ -42,6 +42,9 @@ public:
     int PointIndexAt(int i) const;
     void ExpandPointList(int extra);
     void AddPoint(M_Point* point, int index, int frame);
+    // AddPoint with the mesh indices of the point and of this curve known, as
+    // the mesh's edits know them (AddPoint searches the mesh for both).
+    void AddPointAt(M_Point* point, int index, int frame, int pointID, int curveID);
     void DeletePoint(int index, bool keepShape);
 
     // ---- Per-point channels ----------------------------------------------------

@@ -139,6 +139,9 @@ void M_Mesh::Empty()
     DeleteAll(fCurves, fNumCurves);
     DeleteAll(fShapes, fNumShapes);
     DeleteAll(fGroups, fNumGroups);
+    fTouchedCurves.clear();
+    fTouchedPoints.clear();
+    fEditsUntracked = false;
 }
 
 void M_Mesh::Copy(const M_Mesh& src)
@@ -174,16 +177,19 @@ void M_Mesh::Copy(const M_Mesh& src)
         fGroups[fNumGroups] = group;
     }
     fContinuousTriangulation = src.fContinuousTriangulation;
+    fEditsUntracked = src.fEditsUntracked || !src.fTouchedCurves.empty() || !src.fTouchedPoints.empty();
 }
 
 void M_Mesh::TakePoint(M_Point* point)
 {
+    fEditsUntracked = true;
     point->fMesh = this;
     Append(fPoints, fNumPoints, fPointCapacity, point);
 }
 
 void M_Mesh::TakeCurve(M_Curve* curve)
 {
+    fEditsUntracked = true;
     curve->fMesh = this;
     Append(fCurves, fNumCurves, fCurveCapacity, curve);
 }
@@ -357,6 +363,7 @@ void M_Mesh::DeleteGroup(const char* name)
 
 void M_Mesh::RelinkCurvesAndPoints()
 {
+    fEditsUntracked = true;  // a point may lose entries no curve backed
     for (int i = 0; i < fNumPoints; ++i)
         fPoints[i]->ClearCurveList();
     for (int c = 0; c < fNumCurves; ++c) {
@@ -466,6 +473,7 @@ bool M_Mesh::Load(PF_IoStream* stream, bool, const char* documentPath, ZavoDoc* 
 {
     const int keptInterpretation = fCurveInterpretation;
     const bool keptAnimatedOrder = fAnimatedShapeOrder;
+    fEditsUntracked = true;  // a read that fails half way leaves what it read
     if (stream->IsDiskFile())
         fCurveInterpretation = CURVE_INTERP_LEGACY;
     const int p0 = fNumPoints, c0 = fNumCurves, s0 = fNumShapes, g0 = fNumGroups;
@@ -581,5 +589,29 @@ void M_Mesh::FinishLoad(bool skipCleanup, int shapeBase)
         for (int s = shapeBase; s < fNumShapes; ++s)
             AddShapeToOrdering(s);
         CleanupShapeOrdering();
+    }
+    // Relinking a clean mesh makes no strays.
+    fEditsUntracked = skipCleanup || !fCleanupEnabled;
+}
+
+// ---- Edit tracking ------------------------------------------------------------------
+
+void M_Mesh::NoteTouchedCurve(int curve)
+{
+    fTouchedCurves.push_back(curve);
+}
+
+void M_Mesh::NoteTouchedPoint(int point)
+{
+    fTouchedPoints.push_back(point);
+}
+
+// A removed object leaves the list; later indices move down with their objects.
+void M_Mesh::ForgetIndex(std::vector<int>& indices, int removed)
+{
+    indices.erase(std::remove(indices.begin(), indices.end(), removed), indices.end());
+    for (int& index : indices) {
+        if (index > removed)
+            --index;
     }
 }

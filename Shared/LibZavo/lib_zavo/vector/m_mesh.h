@@ -36,7 +36,8 @@ public:
     void Copy(const M_Mesh& src);
 
     // Appends an object the caller made with `new`; the mesh owns it from now on.
-    // Nothing else changes: callers keep the cross references consistent.
+    // Nothing else changes: callers keep the cross references consistent (the
+    // next repair scans the whole mesh, see ForgetEditTracking).
     void TakePoint(M_Point* point);
     void TakeCurve(M_Curve* curve);
     void TakeShape(M_Shape* shape);  // gives it the next shape id when it has none
@@ -126,6 +127,20 @@ public:
     void CleanupStrays();
     void EvaluateDeadEnds(bool unselectedAreDead);
 
+    // ---- Edit tracking --------------------------------------------------------------
+    // The editing operations above end with a repair that looks for strays only
+    // where the edit worked: the curves it changed and the points it made or took
+    // curves from, with the same results as CleanupStrays. That holds while the
+    // mesh was clean and consistent before the edit. Objects handed over raw
+    // (TakePoint, TakeCurve, AddTriangleEdge), a rebuild of the curve lists, a
+    // read that skips its repairs and an edit while cleanup is off make the next
+    // repair a full CleanupStrays pass; so must callers that change the fields
+    // directly (ForgetEditTracking), unless they end with CleanupStrays themselves.
+    void NoteTouchedCurve(int curve);
+    void NoteTouchedPoint(int point);
+    void ForgetEditTracking() { fEditsUntracked = true; }
+    bool EditsTracked() const { return !fEditsUntracked; }
+
     // Stacking order of the shapes (m_mesh_order.cpp).
     void SetAnimatedShapeOrder(bool on);
     void StoreShapeOrder();  // keys the present order when it is animated
@@ -162,6 +177,18 @@ public:
     bool fContinuousTriangulation = false;
 
 private:
+    void RepairAfterEdit();  // the closing CleanupStrays of an edit
+    void RemoveTouchedStrayPoints();
+    bool DeleteShortTouchedCurves();
+    void RepairShapesAndGroups();
+    void FollowRemovedPoints(const std::vector<int>& removed);
+    void RenumberCurveEntriesFrom(int curve);
+    static void ForgetIndex(std::vector<int>& indices, int removed);
+
+    std::vector<int> fTouchedCurves;  // curve indices an edit changed, kept renumbered
+    std::vector<int> fTouchedPoints;  // point indices that may have lost their last curve
+    bool fEditsUntracked = false;     // the next repair scans the whole mesh
+
     bool LoadPoints(PF_IoStream* stream, int pointBase, int curveBase, int* added);
     bool LoadCurves(PF_IoStream* stream, int pointBase, int curveBase, int* added);
     bool LoadGroups(PF_IoStream* stream, int pointBase, int groupBase, int* added);

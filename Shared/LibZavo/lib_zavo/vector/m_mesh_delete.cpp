@@ -291,6 +291,7 @@ void M_Mesh::DeleteEdge(int c, int t, int frame, bool keepHandles)
     }
     M_Curve* curve = fCurves[c];
     const int n = curve->fNumPoints;
+    NoteTouchedCurve(c);
     const M_Point* from = PointOrNull(*this, curve->fPointIDs[t]);
     const M_Point* to = PointOrNull(*this, curve->fPointIDs[(t + 1) % n]);
     const bool dead = (from && from->fDeadEnd) || (to && to->fDeadEnd);
@@ -316,6 +317,7 @@ void M_Mesh::DeleteEdge(int c, int t, int frame, bool keepHandles)
             RestoreHandlesByPoint(*curve, k, frame);
     } else if (t == 0 || t == n - 2) {
         if (t == n - 2) {
+            NoteTouchedPoint(curve->fPointIDs[n - 1]);
             if (M_Point* last = PointOrNull(*this, curve->fPointIDs[n - 1]))
                 last->DeleteCurve(CurveEntry(last, c, n - 1));
             curve->DeletePoint(n - 1, true);
@@ -325,6 +327,7 @@ void M_Mesh::DeleteEdge(int c, int t, int frame, bool keepHandles)
             }
         }
         if (t == 0) {
+            NoteTouchedPoint(curve->fPointIDs[0]);
             if (M_Point* first = PointOrNull(*this, curve->fPointIDs[0]))
                 first->DeleteCurve(CurveEntry(first, c, 0));
             curve->DeletePoint(0, true);
@@ -343,8 +346,7 @@ void M_Mesh::DeleteEdge(int c, int t, int frame, bool keepHandles)
         }
     } else {
         // An inner segment splits the curve: the points after it move to a new curve.
-        M_Curve* tail = new M_Curve();
-        TakeCurve(tail);
+        M_Curve* tail = AddCurve();
         const int tailIndex = fNumCurves - 1;
         for (int k = t + 1; k < n; ++k) {
             AppendCopiedSlot(*tail, *curve, k, frame);
@@ -363,7 +365,7 @@ void M_Mesh::DeleteEdge(int c, int t, int frame, bool keepHandles)
         }
     }
     RebuildTouchedShapes(*this, touched);
-    CleanupStrays();
+    RepairAfterEdit();
 }
 
 // ---- Points, curves and shapes ---------------------------------------------------
@@ -404,6 +406,7 @@ void M_Mesh::DeletePoint(int p, bool keepShape)
             point->DeleteCurve(0);
             continue;
         }
+        NoteTouchedCurve(c);
         RemoveCurvePosition(*this, c, k, keepShape);
         point->DeleteCurve(0);
         if (fCurves[c]->fNumPoints <= 1)
@@ -424,14 +427,35 @@ void M_Mesh::DeletePoint(int p, bool keepShape)
     delete point;
     std::move(fPoints.begin() + p + 1, fPoints.begin() + fNumPoints, fPoints.begin() + p);
     fPoints[--fNumPoints] = nullptr;
+    ForgetIndex(fTouchedPoints, p);
+    FollowRemovedPoints({p});
+    RepairAfterEdit();
+}
+
+// Curve references follow the points that moved down past the removed ones
+// (ascending indices; the points are already compacted). A consistent mesh
+// finds them through the moved points' own curve lists, which is the shorter
+// way while fewer points moved than there are curves to search (each way visits
+// one object per step).
+void M_Mesh::FollowRemovedPoints(const std::vector<int>& removed)
+{
+    const int first = removed.front();
+    if (EditsTracked() && fNumPoints - first < fNumCurves) {
+        for (int q = first; q < fNumPoints; ++q) {
+            const M_Point* moved = fPoints[q];
+            for (int e = 0; e < moved->fNumCurves; ++e)
+                fCurves[moved->fCurveIDs[e]]->fPointIDs[moved->fCurvePointIndices[e]] = q;
+        }
+        return;
+    }
     for (int c = 0; c < fNumCurves; ++c) {
         M_Curve* curve = fCurves[c];
         for (int k = 0; k < curve->fNumPoints; ++k) {
-            if (curve->fPointIDs[k] > p)
-                --curve->fPointIDs[k];
+            int& id = curve->fPointIDs[k];
+            if (id > first)
+                id -= static_cast<int>(std::lower_bound(removed.begin(), removed.end(), id) - removed.begin());
         }
     }
-    CleanupStrays();
 }
 
 void M_Mesh::DeleteCurve(int c)
@@ -457,20 +481,33 @@ void M_Mesh::DeleteCurve(int c)
         }
         ++s;
     }
-    // One pass over every point's entries: references to the curve go, and those
-    // to later curves follow them down one place.
-    for (int p = 0; p < fNumPoints; ++p) {
-        M_Point* point = fPoints[p];
-        for (int e = point->fNumCurves - 1; e >= 0; --e) {
-            if (point->fCurveIDs[e] == c)
-                point->DeleteCurve(e);
-            else if (point->fCurveIDs[e] > c)
-                --point->fCurveIDs[e];
+    const M_Curve* removed = fCurves[c];
+    for (int k = 0; k < removed->fNumPoints; ++k)
+        NoteTouchedPoint(removed->fPointIDs[k]);
+    if (EditsTracked()) {
+        for (int k = 0; k < removed->fNumPoints; ++k) {
+            M_Point* point = fPoints[removed->fPointIDs[k]];
+            point->DeleteCurve(CurveEntry(point, c, k));
+        }
+    } else {
+        // One pass over every point's entries: references to the curve go, and
+        // those to later curves follow them down one place.
+        for (int p = 0; p < fNumPoints; ++p) {
+            M_Point* point = fPoints[p];
+            for (int e = point->fNumCurves - 1; e >= 0; --e) {
+                if (point->fCurveIDs[e] == c)
+                    point->DeleteCurve(e);
+                else if (point->fCurveIDs[e] > c)
+                    --point->fCurveIDs[e];
+            }
         }
     }
     delete fCurves[c];
     std::move(fCurves.begin() + c + 1, fCurves.begin() + fNumCurves, fCurves.begin() + c);
     fCurves[--fNumCurves] = nullptr;
+    ForgetIndex(fTouchedCurves, c);
+    if (EditsTracked())
+        RenumberCurveEntriesFrom(c);
     for (int s = 0; s < fNumShapes; ++s) {
         M_Shape* shape = fShapes[s];
         for (int e = 0; e < shape->fNumEdges; ++e) {
@@ -478,8 +515,12 @@ void M_Mesh::DeleteCurve(int c)
                 --shape->fEdgeCurveIDs[e];
         }
     }
+    // Every curve is looked at for a profile link; most have none, which the
+    // first test tells.
     for (int i = 0; i < fNumCurves; ++i) {
         M_Curve* curve = fCurves[i];
+        if (curve->fProfileCurveID < c)
+            continue;
         const bool sameMesh = curve->fProfileLayerID == -1 && curve->fProfileLayerUUID.Length() == 0;
         if (!sameMesh)
             continue;
@@ -508,6 +549,17 @@ void M_Mesh::DeleteShape(int s)
     std::move(fShapes.begin() + s + 1, fShapes.begin() + fNumShapes, fShapes.begin() + s);
     fShapes[--fNumShapes] = nullptr;
     StoreShapeOrder();
+}
+
+// The points of the curves that moved down to `curve` and beyond list them
+// under their new index: each position names its point, which lists it once.
+void M_Mesh::RenumberCurveEntriesFrom(int curve)
+{
+    for (int d = curve; d < fNumCurves; ++d) {
+        const M_Curve* moved = fCurves[d];
+        for (int k = 0; k < moved->fNumPoints; ++k)
+            MoveCurveEntry(fPoints[moved->fPointIDs[k]], d + 1, k, d, k);
+    }
 }
 
 // ---- Repair ---------------------------------------------------------------------------
@@ -585,26 +637,11 @@ bool MergeOneRepeat(M_Mesh& mesh, int c, int frame)
     return false;
 }
 
-// Removes every point without curve references in one pass. The result is the
-// same as deleting them one at a time, first index first, without the quadratic
-// cost or the nested repair passes.
-void RemoveStrayPoints(M_Mesh& mesh)
+// Every group loses the first occurrence of each removed point (ascending
+// indices), and its other indices move down past the removed ones, as deleting
+// the points one at a time would leave them.
+void RemoveFromGroups(M_Mesh& mesh, const std::vector<int>& removed)
 {
-    // Almost every repair pass finds none: look before building the renumbering.
-    const auto points = mesh.fPoints.begin();
-    if (std::none_of(points, points + mesh.fNumPoints, [](const M_Point* p) { return p->fNumCurves == 0; }))
-        return;
-    std::vector<int> newIndex(mesh.fNumPoints, -1);
-    std::vector<int> removed;
-    int kept = 0;
-    for (int p = 0; p < mesh.fNumPoints; ++p) {
-        if (mesh.fPoints[p]->fNumCurves == 0)
-            removed.push_back(p);
-        else
-            newIndex[p] = kept++;
-    }
-    if (removed.empty())
-        return;
     for (int g = 0; g < mesh.fNumGroups; ++g) {
         M_PointGroup* group = mesh.fGroups[g];
         for (int p : removed) {
@@ -625,14 +662,43 @@ void RemoveStrayPoints(M_Mesh& mesh)
         group->fPointIDs = std::move(ids);
         group->fNumPoints = static_cast<int>(group->fPointIDs.size());
     }
-    for (int p : removed)
+}
+
+// Deletes the points at the ascending indices `removed` (at least one) and
+// closes the gaps.
+void DeleteAndCompact(M_Mesh& mesh, const std::vector<int>& removed)
+{
+    RemoveFromGroups(mesh, removed);
+    for (int p : removed) {
         delete mesh.fPoints[p];
-    for (int p = 0; p < mesh.fNumPoints; ++p) {
-        if (newIndex[p] >= 0)
-            mesh.fPoints[newIndex[p]] = mesh.fPoints[p];
+        mesh.fPoints[p] = nullptr;
     }
-    std::fill(mesh.fPoints.begin() + kept, mesh.fPoints.begin() + mesh.fNumPoints, nullptr);
-    mesh.fNumPoints = kept;
+    const auto first = mesh.fPoints.begin() + removed.front();
+    const auto end = mesh.fPoints.begin() + mesh.fNumPoints;
+    const auto kept = std::remove(first, end, nullptr);
+    std::fill(kept, end, nullptr);
+    mesh.fNumPoints -= static_cast<int>(removed.size());
+}
+
+// Removes every point without curve references in one pass. The result is the
+// same as deleting them one at a time, first index first, without the quadratic
+// cost or the nested repair passes.
+void RemoveStrayPoints(M_Mesh& mesh)
+{
+    // Almost every repair pass finds none: look before building the renumbering.
+    const auto points = mesh.fPoints.begin();
+    if (std::none_of(points, points + mesh.fNumPoints, [](const M_Point* p) { return p->fNumCurves == 0; }))
+        return;
+    std::vector<int> newIndex(mesh.fNumPoints, -1);
+    std::vector<int> removed;
+    int kept = 0;
+    for (int p = 0; p < mesh.fNumPoints; ++p) {
+        if (mesh.fPoints[p]->fNumCurves == 0)
+            removed.push_back(p);
+        else
+            newIndex[p] = kept++;
+    }
+    DeleteAndCompact(mesh, removed);
     for (int c = 0; c < mesh.fNumCurves; ++c) {
         M_Curve* curve = mesh.fCurves[c];
         for (int k = 0; k < curve->fNumPoints; ++k) {
@@ -648,6 +714,38 @@ void RemoveStrayPoints(M_Mesh& mesh)
             }
         }
     }
+}
+
+// The touched indices that are still in range, ascending, each once.
+std::vector<int> InRangeAscending(std::vector<int>& touched, int count)
+{
+    std::vector<int> indices;
+    indices.swap(touched);
+    indices.erase(std::remove_if(indices.begin(), indices.end(), [count](int i) { return i < 0 || i >= count; }),
+                  indices.end());
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    return indices;
+}
+
+// Each curve position names a valid point that lists it, and the points list
+// no other positions: the curve lists and the curves agree one to one.
+bool ReferencesAgree(const M_Mesh& mesh)
+{
+    long references = 0;
+    for (int c = 0; c < mesh.fNumCurves; ++c) {
+        const M_Curve* curve = mesh.fCurves[c];
+        for (int k = 0; k < curve->fNumPoints; ++k) {
+            const M_Point* point = PointOrNull(mesh, curve->fPointIDs[k]);
+            if (!point || CurveEntry(point, c, k) < 0)
+                return false;
+        }
+        references += curve->fNumPoints;
+    }
+    long entries = 0;
+    for (int p = 0; p < mesh.fNumPoints; ++p)
+        entries += mesh.fPoints[p]->fNumCurves;
+    return entries == references;
 }
 
 bool ShapeLacksEdges(const M_Shape* shape)
@@ -687,6 +785,71 @@ void M_Mesh::CleanupStrays()
     // A deleted one-point curve leaves its point without curves.
     if (curvesDeleted)
         RemoveStrayPoints(*this);
+    RepairShapesAndGroups();
+    fTouchedCurves.clear();
+    fTouchedPoints.clear();
+    fEditsUntracked = !ReferencesAgree(*this);
+}
+
+// CleanupStrays for a mesh that was clean before the edit: strays can only be
+// where the edit worked, so only the curves it changed and the points that lost
+// curves are looked at, in the order of the full pass.
+void M_Mesh::RepairAfterEdit()
+{
+    if (!fCleanupEnabled) {
+        // The strays stay until a full pass; later edits must not assume otherwise.
+        fTouchedCurves.clear();
+        fTouchedPoints.clear();
+        fEditsUntracked = true;
+        return;
+    }
+    if (fEditsUntracked) {
+        CleanupStrays();
+        return;
+    }
+    const int frame = fNumPoints > 0 ? fPoints[0]->fAnimPos.EditedChannel()->fCurFrame : 0;
+    std::vector<int> curves = InRangeAscending(fTouchedCurves, fNumCurves);
+    for (int c : curves) {
+        while (MergeOneRepeat(*this, c, frame)) {
+        }
+    }
+    fTouchedCurves = std::move(curves);
+    RemoveTouchedStrayPoints();
+    if (DeleteShortTouchedCurves())
+        RemoveTouchedStrayPoints();
+    RepairShapesAndGroups();
+    fTouchedCurves.clear();
+    fTouchedPoints.clear();
+}
+
+// The touched points that lie on no curve go, as RemoveStrayPoints removes
+// them; the references to the points after the first one follow through their
+// own curve lists.
+void M_Mesh::RemoveTouchedStrayPoints()
+{
+    std::vector<int> removed = InRangeAscending(fTouchedPoints, fNumPoints);
+    removed.erase(std::remove_if(removed.begin(), removed.end(), [this](int p) { return fPoints[p]->fNumCurves > 0; }),
+                  removed.end());
+    if (removed.empty())
+        return;
+    DeleteAndCompact(*this, removed);
+    FollowRemovedPoints(removed);
+}
+
+// Touched curves of fewer than two points are deleted, lowest index first.
+bool M_Mesh::DeleteShortTouchedCurves()
+{
+    std::vector<int> shortCurves = InRangeAscending(fTouchedCurves, fNumCurves);
+    shortCurves.erase(std::remove_if(shortCurves.begin(), shortCurves.end(),
+                                     [this](int c) { return fCurves[c]->fNumPoints >= 2; }),
+                      shortCurves.end());
+    for (std::size_t i = 0; i < shortCurves.size(); ++i)
+        DeleteCurve(shortCurves[i] - static_cast<int>(i));
+    return !shortCurves.empty();
+}
+
+void M_Mesh::RepairShapesAndGroups()
+{
     for (int s = 0; s < fNumShapes;) {
         fShapes[s]->CleanupStrays();
         if (ShapeLacksEdges(fShapes[s])) {

@@ -54,6 +54,7 @@ M_Point* MakePoint(M_Mesh& mesh, PF_Vector2 pos, int frame)
     }
     M_Point* point = new M_Point(frame);
     point->fMesh = &mesh;
+    mesh.NoteTouchedPoint(mesh.fNumPoints);  // on no curve until the edit gives it one
     mesh.fPoints[mesh.fNumPoints++] = point;
     point->fSelected = true;
     point->fPos = pos;
@@ -190,13 +191,17 @@ void M_Mesh::AddLonePoint(PF_Vector2& pos, int)
 M_Curve* M_Mesh::AddCurve()
 {
     M_Curve* curve = new M_Curve();
+    const bool untracked = fEditsUntracked;
     TakeCurve(curve);
+    fEditsUntracked = untracked;  // a curve of our own: the repair checks it below
+    NoteTouchedCurve(fNumCurves - 1);
     return curve;
 }
 
 void M_Mesh::AddPoint(PF_Vector2& pos, int connectTo, int frame)
 {
     M_Point* first = MakePoint(*this, pos, frame);
+    int firstIndex = fNumPoints - 1;
     if (connectTo >= 0 && connectTo < fNumPoints - 1) {
         M_Point* p = fPoints[connectTo];
         if (p->fNumCurves == 0) {
@@ -204,6 +209,7 @@ void M_Mesh::AddPoint(PF_Vector2& pos, int connectTo, int frame)
             RemoveLastPoint(*this);
             pos = p->fPos;
             first = p;
+            firstIndex = connectTo;
         } else {
             M_Point* added = first;
             added->fParent = p->fParent;
@@ -211,9 +217,9 @@ void M_Mesh::AddPoint(PF_Vector2& pos, int connectTo, int frame)
             if (place.curve >= 0) {
                 for (int s = 0; s < fNumShapes; ++s)
                     fShapes[s]->InsertPoint(place.curve, place.position);
-                fCurves[place.curve]->AddPoint(added, place.position, frame);
+                fCurves[place.curve]->AddPointAt(added, place.position, frame, fNumPoints - 1, place.curve);
             }
-            CleanupStrays();
+            RepairAfterEdit();
             return;
         }
     }
@@ -221,13 +227,13 @@ void M_Mesh::AddPoint(PF_Vector2& pos, int connectTo, int frame)
     first->ClearCurveList();
     M_Point* second = MakePoint(*this, pos, frame);
     M_Curve* curve = AddCurve();
-    curve->AddPoint(first, 0, frame);
-    curve->AddPoint(second, 1, frame);
     const int c = fNumCurves - 1;
+    curve->AddPointAt(first, 0, frame, firstIndex, c);
+    curve->AddPointAt(second, 1, frame, fNumPoints - 1, c);
     if (M_Shape* outline = ContinuousOutline(*this))
         outline->AddEdge(c, 0);
     curve->SetCurFrame(frame, false, kMuteHonoured);
-    CleanupStrays();
+    RepairAfterEdit();
 }
 
 namespace {
@@ -327,7 +333,7 @@ void M_Mesh::AddPoint(PF_Vector2& pos, int c, int segment, int frame, bool keepS
         split = SplitClosestTo(control, pos);
     }
     const int at = segment + 1;
-    curve->AddPoint(added, at, frame);
+    curve->AddPointAt(added, at, frame, addedIndex, c);
     const int bAt = (segment + 2) % curve->fNumPoints;
     if (!segmentOn)
         curve->fSegmentOn[at] = false;
@@ -359,7 +365,7 @@ void M_Mesh::AddPoint(PF_Vector2& pos, int c, int segment, int frame, bool keepS
         if (group->ContainsPointID(aIndex) && group->ContainsPointID(bIndex))
             group->AddPointID(addedIndex);
     }
-    CleanupStrays();
+    RepairAfterEdit();
 }
 
 void M_Mesh::AppendPoint(PF_Vector2& pos, int frame)
@@ -380,8 +386,8 @@ void M_Mesh::AppendPoint(PF_Vector2& pos, int frame)
     // may use as an edge.
     for (int s = 0; s < fNumShapes; ++s)
         fShapes[s]->InsertPoint(c, curve->fNumPoints);
-    curve->AddPoint(added, curve->fNumPoints, frame);
-    CleanupStrays();
+    curve->AddPointAt(added, curve->fNumPoints, frame, fNumPoints - 1, c);
+    RepairAfterEdit();
 }
 
 // ---- Welding -------------------------------------------------------------------------
@@ -422,6 +428,7 @@ void MoveEntryTo(M_Mesh& mesh, M_Point* from, int e, int to)
         return;  // an entry naming no curve position has nothing to move
     mesh.fCurves[c]->fPointIDs[k] = to;
     mesh.fPoints[to]->AppendCurve(c, k);
+    mesh.NoteTouchedCurve(c);
 }
 
 // Copies position k of `source` to the end of curve `targetIndex`, keyed at the
@@ -540,6 +547,7 @@ bool M_Mesh::WeldPoints(int moving, int target, int frame)
         a->ClearCurveList();
         a->AppendCurve(endA.curve, wA);
         curve->fClosed = true;
+        NoteTouchedCurve(endA.curve);
         const bool bothCorners = IsZero(curve->fCurvature[wA]->value) &&
                                  IsZero(curve->fCurvature[endB.position]->value);
         DeletePoint(moving, true);
@@ -603,7 +611,7 @@ bool M_Mesh::WeldPoints(int moving, int target, int frame)
     }
     for (int s = 0; s < fNumShapes; ++s)
         InvalidateShapePoints(fShapes[s]);
-    CleanupStrays();
+    RepairAfterEdit();
     return true;
 }
 
@@ -648,6 +656,7 @@ int M_Mesh::AddTriangleEdge(int a, int b, int)
     AppendBareReference(*curve, a, 0.0f);
     AppendBareReference(*curve, b, 0.0f);
     curve->SetCurFrame(0, false, kMuteHonoured);
+    ForgetEditTracking();  // the points do not list the new curve yet
     return fNumCurves - 1;
 }
 

@@ -127,6 +127,7 @@ void M_Mesh::Load(const ZavoDocReader& reader, bool skipCleanup, const char* doc
 {
     const int keptInterpretation = fCurveInterpretation;
     const bool keptAnimatedOrder = fAnimatedShapeOrder;
+    fEditsUntracked = true;  // a read that throws half way leaves what it read
     // A document that does not store its interpretation predates the current
     // rule; snapshots keep the mesh's own.
     if (!reader.fDocPath.IsEmpty())

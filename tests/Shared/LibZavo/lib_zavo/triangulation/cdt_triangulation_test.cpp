@@ -302,6 +302,109 @@ TEST(TriangulationTest, NonFiniteCoordinatesAreRefusedBeforeAnyChange)
     }
 }
 
+// The triangulation is decided exactly for any finite coordinates: integer
+// points scaled by a power of two and moved by an offset (both exact in single
+// precision here) give the triangles of the integer points themselves, which the
+// first test checks against exact integer arithmetic. Scales reach the
+// subnormal floats, spacings of 1e-21, and magnitudes of 1e15, 1e19 and 1e30,
+// where single-precision products overflow or underflow.
+TEST(TriangulationTest, ScaledAndMovedCopiesGiveTheTrianglesOfTheIntegerPoints)
+{
+    struct Case {
+        int exponent;       // scale 2^exponent
+        float offsetX, offsetY;
+    };
+    const Case cases[] = {
+        {-140, 0.0f, 0.0f},         // subnormal coordinates
+        {-80, 0.0f, 0.0f},          // points 1e-24 apart
+        {-70, 0x1p-50f, 0.0f},      // about 1e-21 apart, away from the origin
+        {26, 0x1p49f, -0x1p49f},    // near 1e15, 6.7e7 apart
+        {40, 0x1p63f, 0x1p63f},     // near 1e19
+        {90, -0x1p100f, 0x1p100f},  // near 1e30
+        {110, 0.0f, 0.0f},          // up to about 1e36
+    };
+    std::mt19937 rng = SeededGenerator(2323);
+    const std::vector<IntPoint> points = RandomGridPoints(rng, 400, 1000);  // below 2^10: exact in every case
+    Triangulation reference;
+    reference.insertVertices(ToV2d(points));
+    reference.keepConvexHull();
+    ASSERT_EQ(GlobalDelaunayProblem(reference, points), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale 2^" << c.exponent << ", offset " << c.offsetX << ", " << c.offsetY);
+        std::vector<V2d> moved;
+        for (const IntPoint& p : points) {
+            const V2d q{std::ldexp(float(p.x), c.exponent) + c.offsetX, std::ldexp(float(p.y), c.exponent) + c.offsetY};
+            ASSERT_EQ(double(q.x), std::ldexp(double(p.x), c.exponent) + c.offsetX) << "not exact";
+            ASSERT_EQ(double(q.y), std::ldexp(double(p.y), c.exponent) + c.offsetY) << "not exact";
+            moved.push_back(q);
+        }
+        Triangulation tr;
+        tr.insertVertices(moved);
+        tr.keepConvexHull();
+        ASSERT_EQ(StructureProblem(tr), "");
+        EXPECT_EQ(LocalDelaunayProblem(tr), "");
+        EXPECT_EQ(CanonicalTriangles(tr), CanonicalTriangles(reference));
+    }
+}
+
+TEST(TriangulationTest, PointsTooFarApartForAnEnclosingTriangleAreRefused)
+{
+    Triangulation tr;
+    EXPECT_EQ(FailureMessage([&] { tr.insertVertices({{-3e38f, 0}, {3e38f, 1}, {0, 3e38f}}); }),
+        "Vertex positions span too wide a range to triangulate");
+    EXPECT_TRUE(tr.vertices.empty());
+    EXPECT_TRUE(tr.triangles.empty());
+}
+
+// The points with the least and the greatest x and y first: a first batch of
+// them gets the super-triangle of the whole set.
+std::vector<V2d> ExtremesFirst(std::vector<V2d> points)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto better = [i](const V2d& a, const V2d& b) {
+            const float ka = i % 2 ? a.y : a.x;
+            const float kb = i % 2 ? b.y : b.x;
+            return i < 2 ? ka < kb : ka > kb;
+        };
+        std::iter_swap(points.begin() + i, std::min_element(points.begin() + i, points.end(), better));
+    }
+    return points;
+}
+
+// A batch's walks start from its grid of recent vertices; a batch of one point
+// has no grid and starts from sampled vertices as before. Both must give the
+// same triangles, also on narrow integer grids full of co-circular points,
+// where the choice among equally Delaunay triangles depends on the history of
+// flips.
+TEST(TriangulationTest, GridStartsGiveTheTrianglesOfSampledStarts)
+{
+    std::mt19937 rng = SeededGenerator(77);
+    std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f);
+    std::vector<V2d> floats(3000);
+    for (V2d& p : floats)
+        p = {coordinate(rng), coordinate(rng)};
+    const std::vector<std::vector<V2d>> inputs = {ExtremesFirst(floats),
+        ExtremesFirst(ToV2d(RandomGridPoints(rng, 2000, 40))), ExtremesFirst(ToV2d(RandomGridPoints(rng, 600, 15)))};
+    for (const std::vector<V2d>& points : inputs) {
+        SCOPED_TRACE(testing::Message() << points.size() << " points");
+        Triangulation batch;
+        batch.insertVertices(points);
+        Triangulation single;
+        single.insertVertices(std::vector<V2d>(points.begin(), points.begin() + 4));
+        for (std::size_t i = 4; i < points.size(); ++i)
+            single.insertVertices({points[i]});
+        // The same triangles before the erasure, super-triangle corners included,
+        // and after it.
+        ASSERT_EQ(batch.triangles.size(), single.triangles.size());
+        EXPECT_EQ(CanonicalTriangles(batch), CanonicalTriangles(single));
+        batch.keepConvexHull();
+        single.keepConvexHull();
+        ASSERT_EQ(StructureProblem(batch), "");
+        EXPECT_EQ(LocalDelaunayProblem(batch), "");
+        EXPECT_EQ(CanonicalTriangles(batch), CanonicalTriangles(single));
+    }
+}
+
 TEST(TriangulationTest, LaterBatchesJoinTheSameTriangulation)
 {
     Triangulation tr;

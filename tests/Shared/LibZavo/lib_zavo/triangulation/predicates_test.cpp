@@ -271,3 +271,36 @@ TEST(PredicatesTest, InCircleOrientationAndSides)
     // d equal to a corner lies on the circle.
     EXPECT_EQ(incircle(1, 0, 0, 1, -1, 0, 1, 0), 0.0f);
 }
+
+// The double-precision predicates decide every finite float exactly: near-
+// degenerate inputs at magnitudes from the subnormals to the largest floats,
+// where the single-precision products would overflow or underflow.
+TEST(PredicatesTest, WidePredicatesMatchExactArithmeticAtEveryMagnitude)
+{
+    std::mt19937 rng = SeededGenerator(1717);
+    for (const int exponent : {-149, -140, -100, -70, 0, 50, 63, 100, 125}) {
+        SCOPED_TRACE(testing::Message() << "scale 2^" << exponent);
+        const auto scaled = [exponent](float v) { return std::ldexp(v, exponent); };
+        // The determinants of tiny inputs lie below the smallest float: signs of the doubles.
+        const auto sign = [](double v) { return (v > 0.0) - (v < 0.0); };
+        for (int i = 0; i < 2000; ++i) {
+            const float ax = scaled(RandomFloat(rng, -1, 1)), ay = scaled(RandomFloat(rng, -1, 1));
+            const float bx = scaled(RandomFloat(rng, -1, 1)), by = scaled(RandomFloat(rng, -1, 1));
+            // c near the line through a and b, d near the reflection of c:
+            // close to collinear and to co-circular.
+            const float t = RandomFloat(rng, -2, 2);
+            float cx = ax + t * (bx - ax), cy = ay + t * (by - ay);
+            if (rng() & 1)
+                cx = std::nextafter(cx, (rng() & 1) ? INFINITY : -INFINITY);
+            const float dx = (i % 3) ? ax + bx - cx : scaled(RandomFloat(rng, -1, 1));
+            const float dy = (i % 3) ? std::nextafter(ay + by - cy, (rng() & 1) ? INFINITY : -INFINITY)
+                                     : scaled(RandomFloat(rng, -1, 1));
+            if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(dx) || !std::isfinite(dy))
+                continue;
+            ASSERT_EQ(sign(predicates::wide::orient2d(ax, ay, bx, by, cx, cy)),
+                ExactOrientSign(ax, ay, bx, by, cx, cy)) << i;
+            ASSERT_EQ(sign(predicates::wide::incircle(ax, ay, bx, by, cx, cy, dx, dy)),
+                ExactInCircleSign(ax, ay, bx, by, cx, cy, dx, dy)) << i;
+        }
+    }
+}

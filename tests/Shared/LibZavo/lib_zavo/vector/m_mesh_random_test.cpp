@@ -4,12 +4,14 @@
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "m_pointgroup.h"
 #include "m_shape.h"
 #include "meshtestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -174,6 +176,77 @@ TEST(MMeshRandomEdits, EveryStepLeavesTheMeshClean)
             ASSERT_TRUE(MeshIsClean(mesh)) << "step " << step << ": " << what;
         }
     }
+}
+
+// Everything an edit can change, as text: ids, order, flags, references and the
+// current values of the curve channels.
+std::string Describe(M_Mesh& mesh)
+{
+    std::ostringstream text;
+    for (int p = 0; p < mesh.fNumPoints; ++p) {
+        const M_Point* point = mesh.fPoints[p];
+        text << "p" << p << " " << point->fPos.x << "," << point->fPos.y << " sel " << point->fSelected << " dead "
+             << point->fDeadEnd << " parent " << point->fParent << " width " << point->fWidth.value << " curves";
+        for (int e = 0; e < point->fNumCurves; ++e)
+            text << " " << point->fCurveIDs[e] << ":" << point->fCurvePointIndices[e];
+        text << "\n";
+    }
+    for (int c = 0; c < mesh.fNumCurves; ++c) {
+        const M_Curve* curve = mesh.fCurves[c];
+        text << "c" << c << (curve->fClosed ? " closed" : " open") << " profile " << curve->fProfileCurveID << ":";
+        for (int k = 0; k < curve->fNumPoints; ++k) {
+            text << " " << curve->fPointIDs[k] << (curve->fSegmentOn[k] ? "" : "off") << "/"
+                 << curve->fCurvature[k]->value;
+            for (int side = 0; side < 2; ++side)
+                text << "/" << curve->fWeights[2 * k + side]->value << "/" << curve->fOffsets[2 * k + side]->value;
+        }
+        text << "\n";
+    }
+    for (int s = 0; s < mesh.fNumShapes; ++s) {
+        const M_Shape* shape = mesh.fShapes[s];
+        text << "s" << s << " id " << shape->fShapeID << " " << shape->Name() << " fill " << shape->fHasFill
+             << " outline " << shape->fHasOutline << " allowed " << shape->fFillAllowed << " edges";
+        for (int e = 0; e < shape->fNumEdges; ++e)
+            text << " " << shape->fEdgeCurveIDs[e] << ":" << shape->fEdgeSegments[e] << ":"
+                 << int(shape->fEdgeFlags[e]);
+        text << "\n";
+    }
+    for (int g = 0; g < mesh.fNumGroups; ++g) {
+        text << "g" << g << " " << mesh.fGroups[g]->Name() << ":";
+        for (int id : mesh.fGroups[g]->fPointIDs)
+            text << " " << id;
+        text << "\n";
+    }
+    const char* order = mesh.fShapeOrder.GetValue(0);
+    text << "order " << (order ? order : "") << " next id " << mesh.fNextShapeID << "\n";
+    return text.str();
+}
+
+// The repair that ends each edit looks only where the edit worked; the full
+// pass over the whole mesh is the reference. The same random edits go to a mesh
+// that tracks its edits and to one made to forget them before every step (so it
+// runs the full pass and the full renumbering): both must agree after each step.
+TEST(MMeshRandomEdits, LocalRepairsMatchTheFullPass)
+{
+    ConsoleCapture console;
+    int trackedSteps = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomEditor editor(seed);
+        RandomEditor reference(seed);
+        M_Mesh mesh;
+        M_Mesh full;
+        for (int step = 0; step < 300; ++step) {
+            trackedSteps += mesh.EditsTracked() ? 1 : 0;
+            full.ForgetEditTracking();
+            const std::string what = editor.Step(mesh);
+            ASSERT_EQ(what, reference.Step(full)) << "step " << step;
+            ASSERT_TRUE(MeshIsClean(mesh)) << "step " << step << ": " << what;
+            ASSERT_EQ(Describe(mesh), Describe(full)) << "step " << step << ": " << what;
+        }
+    }
+    // Most steps start from a tracked mesh: the local repairs really ran.
+    EXPECT_GT(trackedSteps, 40 * 300 / 2);
 }
 
 }  // namespace
