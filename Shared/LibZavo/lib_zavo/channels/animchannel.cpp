@@ -205,6 +205,8 @@ void AnimChannel::SwapKeys(int a, int b)
     std::swap(fWhen[a], fWhen[b]);
     std::swap(fInterp[a], fInterp[b]);
     SwapValueSlots(a, b);
+    if (a == 0 || b == 0)
+        MirrorFirstValueIntoActions();
 }
 
 void AnimChannel::InsertPoseByReference(const char* name, int frame)
@@ -283,6 +285,8 @@ void AnimChannel::RemoveKeySlot(int id)
     std::copy(fWhen + id + 1, fWhen + fNumKeys, fWhen + id);
     std::copy(fInterp + id + 1, fInterp + fNumKeys, fInterp + id);
     --fNumKeys;
+    if (id == 0 && fNumKeys > 0)
+        MirrorFirstValueIntoActions();
 }
 
 // --- Inspection ---
@@ -647,12 +651,15 @@ void AnimChannel::SetKeyInterp(int frame, int mode, float val1, float val2)
     if (k < 0)
         return;
     c->fRefClean = false;
-    InterpSetting& s = c->fInterp[k];
+    // Worked out on a copy: the handles of every dimension follow the motion as it
+    // was, which evaluating reads from the key's setting.
+    InterpSetting s = c->fInterp[k];
     if (mode == INTERP_BEZIER)
         c->DeriveBezierHandles(k, s);
     s.interpMode = mode;
     s.val1 = val1;
     s.val2 = val2;
+    c->fInterp[k] = s;
     if (k == 0) {
         for (int i = 0; i < c->fActions.Count(); ++i)
             c->ActionAt(i)->fInterp[0] = c->fInterp[0];

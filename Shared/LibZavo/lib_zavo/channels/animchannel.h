@@ -4,7 +4,6 @@
 #include "pf_arraylist.h"  // the action list, held by value
 #include "pf_string.h"
 
-#include <bit>
 #include <cstddef>
 #include <functional>
 
@@ -139,7 +138,6 @@ public:
     AnimChannel* ActionAt(int index) const { return static_cast<AnimChannel*>(fActions.ItemAt(index)); }
     int FindAction(const char* name) const;  // -1 when no action bears the name
 
-    static constexpr int kShortKeyList = 512;
     // The key lookup: the last key at or before `frame`, 0 at or before the first.
     // Inline: it runs for every evaluation.
     int FindKey(int frame) const
@@ -151,53 +149,16 @@ public:
             return n - 1;
         return KeyBefore(frame);
     }
-    // FindKey for a frame strictly between the first and the last key.
-    [[gnu::always_inline]] int KeyBefore(int frame) const
-    {
-        const size_t segments = static_cast<size_t>(fNumKeys - 1);
-        if (segments > kShortKeyList)
-            return KeyBeforeInLongList(frame);
-        // Short lists bisect with branches, which the processor runs ahead on. A
-        // first step from the far end leaves a power-of-two span of segments, which
-        // the unrolled steps halve down to one.
-        const int* base = fWhen;
-        const int halvings = std::bit_width(segments) - 1;
-        StepIfAtOrBefore(base, segments - (size_t{1} << halvings), frame);
-        switch (halvings) {
-        case 9: StepIfAtOrBefore(base, 256, frame); [[fallthrough]];
-        case 8: StepIfAtOrBefore(base, 128, frame); [[fallthrough]];
-        case 7: StepIfAtOrBefore(base, 64, frame); [[fallthrough]];
-        case 6: StepIfAtOrBefore(base, 32, frame); [[fallthrough]];
-        case 5: StepIfAtOrBefore(base, 16, frame); [[fallthrough]];
-        case 4: StepIfAtOrBefore(base, 8, frame); [[fallthrough]];
-        case 3: StepIfAtOrBefore(base, 4, frame); [[fallthrough]];
-        case 2: StepIfAtOrBefore(base, 2, frame); [[fallthrough]];
-        case 1: StepIfAtOrBefore(base, 1, frame); [[fallthrough]];
-        case 0: break;
-        default: __builtin_unreachable();  // at most kShortKeyList segments
-        }
-        return static_cast<int>(base - fWhen);
-    }
-
-    // One step of the short bisection. The empty asm keeps the step a branch: as a
-    // conditional move each step's load would wait for the last one.
-    static void StepIfAtOrBefore(const int*& base, size_t step, int frame)
-    {
-        if (base[step] <= frame) {
-            base += step;
-            asm volatile("");
-        }
-    }
-
-    // Long lists bisect with conditional moves, so that the mispredictions of a
-    // deep search do not pile up.
-    int KeyBeforeInLongList(int frame) const
+    // FindKey for a frame strictly between the first and the last key: a bisection
+    // over the segments, the answer always in [base, base + length).
+    int KeyBefore(int frame) const
     {
         const int* base = fWhen;
         size_t length = static_cast<size_t>(fNumKeys - 1);
         while (length > 1) {
             const size_t half = length / 2;
-            base = base[half] <= frame ? base + half : base;
+            if (base[half] <= frame)
+                base += half;
             length -= half;
         }
         return static_cast<int>(base - fWhen);

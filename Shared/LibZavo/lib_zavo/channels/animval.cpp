@@ -80,7 +80,7 @@ float AnimVal::GetValue(int frame)
 {
     if (fActiveAction)
         return static_cast<AnimVal*>(fActiveAction)->GetValue(frame);
-    return ChannelOps::EvaluateKeys<AnimVal, ChannelOps::Reading::kSample>(*this, frame);
+    return ChannelOps::EvaluateKeys(*this, frame);
 }
 
 void AnimVal::SetValue(int frame, float v)
@@ -206,6 +206,8 @@ void AnimVal::ConvertNewWidthToOld(float scale)
         for (int i = 0; i < fNumKeys; ++i)
             fVals[i] *= scale;
     }
+    // An action's lone key and the channel's first key may take different rules.
+    MirrorFirstValueIntoActions();
     SetCurFrame(fCurFrame, kMuteHonoured);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include "animchannel.h"
-#include "smoothsegmentcache.h"
 
 // The float channel: angles, scales, opacities, blur amounts, line widths, bone and
 // switch indices.
@@ -31,7 +30,7 @@ public:
     void AddPose(const char* name, int frame, float weight) override;
 
     // The value at a frame. Not const: pose keys write into the action channels
-    // for the length of the call.
+    // for the length of the call; on a channel without actions it writes nothing.
     float GetValue(int frame);
     void SetValue(int frame, float v);
     float GetValueByID(int id);
@@ -71,8 +70,6 @@ protected:
     void WriteHTML5Value(PF_IoStream* stream, int id) override;
 
 private:
-    SmoothSegmentCache fSmoothSegments;
-
     static constexpr int kComponents = 1;
     static constexpr bool kAdditiveCycles = true;
     static constexpr bool kSplittable = false;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,11 +28,6 @@ struct ChannelEvalDepth {
 struct ChannelOps {
     template <class C>
     using Value = typename C::ValueType;
-
-    // How an evaluation reads a channel. A frame change sweeps every channel once:
-    // there the float channel's smooth segment cache would only add memory traffic.
-    // GetValue may sample one channel at many frames, where the cache pays.
-    enum class Reading { kSweep, kSample };
 
     static int Saturate(long long v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
@@ -115,6 +109,8 @@ struct ChannelOps {
         return e->fVals[id];
     }
 
+    // Index 0 is the channel's own first key, which every action mirrors: writing
+    // it in one action alone would let the next save or pose evaluation undo it.
     template <class C>
     static void StoreValueByID(C& ch, int id, const Value<C>& v, const char* className)
     {
@@ -123,8 +119,12 @@ struct ChannelOps {
             AnimChannel::ReportOutOfRange(className, "SetValueByID");
             return;
         }
+        if (id == 0)
+            e = &ch;
         e->fRefClean = false;
         e->fVals[id] = v;
+        if (id == 0)
+            MirrorFirstValue(ch);
     }
 
     // --- Keying ---
@@ -142,6 +142,8 @@ struct ChannelOps {
         ch.fVals[index] = v;
         ch.fNumKeys = n + 1;
         ch.PrepareDefaultInterp(frame, ch.fInterp[index]);
+        if (index == 0)
+            MirrorFirstValue(ch);
     }
 
     // Keys v at frame in the channel's own key list (the steps of SetValue after
@@ -224,23 +226,9 @@ struct ChannelOps {
         } else if (SplitCurFrame(ch, frame, muted)) {
         } else {
             const int at = (muted == kMuteHonoured && ch.fMuted) ? 0 : frame;
-            ch.value = C::CacheOf(SweepValue(ch, at));
+            ch.value = C::CacheOf(ch.GetValue(at));
         }
         ch.fCurFrame = frame;
-    }
-
-    // GetValue as a frame change reads it: without the float channel's smooth
-    // segment cache (see Reading).
-    template <class C>
-    static Value<C> SweepValue(C& ch, int frame)
-    {
-        if constexpr (std::is_same_v<C, AnimVal>) {
-            if (ch.fActiveAction)
-                return SweepValue(*static_cast<C*>(ch.fActiveAction), frame);
-            return EvaluateKeys<C, Reading::kSweep>(ch, frame);
-        } else {
-            return ch.GetValue(frame);
-        }
     }
 
     // A split channel takes its value from its dimension channels.
@@ -555,13 +543,11 @@ struct ChannelOps {
     // same numbers. At either end of the keys the nearest key stands in for the
     // missing neighbour: its value equals the key's, so the spline's flat-tangent
     // rule applies and its frame is never read.
-    template <class C, Reading kReading>
+    template <class C>
     static Value<C> PlainSmooth(C& ch, int k, int frame)
     {
         if (k == 0 || k + 2 == ch.fNumKeys) [[unlikely]]
             return PlainSmoothAtEnd(ch, k, frame);
-        if constexpr (kReading == Reading::kSample && std::is_same_v<C, AnimVal>)
-            return ch.fSmoothSegments.Value(ch.fWhen, ch.fVals, k, ch.fMaxKeys, frame);
         return SmoothThrough(ch, k - 1, k + 2, k, frame);
     }
 
@@ -612,7 +598,7 @@ struct ChannelOps {
 
     // The value at a frame from the channel's own keys (no active action, not split).
     // Inline and small for the plain segments; everything else is out of line.
-    template <class C, Reading kReading = Reading::kSweep>
+    template <class C>
     static Value<C> EvaluateKeys(C& ch, int frame)
     {
         const int n = ch.fNumKeys;
@@ -629,7 +615,7 @@ struct ChannelOps {
                 return Blend<C>(ch.fVals[k], ch.fVals[k + 1], u);
             }
             if (s.interpMode == INTERP_SMOOTH)
-                return PlainSmooth<C, kReading>(ch, k, frame);
+                return PlainSmooth(ch, k, frame);
         }
         return OnOrBetweenKeys(ch, frame, k);
     }
