@@ -338,9 +338,13 @@ template <class Channel>
 double BytesPerUnanimatedChannel()
 {
     constexpr int kCount = 100000;
-    const size_t before = mallinfo2().uordblks;
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;  // small blocks and mapped ones
+    };
+    const size_t before = inUse();
     auto channels = std::make_unique<Channel[]>(kCount);
-    const size_t after = mallinfo2().uordblks;
+    const size_t after = inUse();
     benchmark::DoNotOptimize(channels.get());
     return static_cast<double>(after - before) / kCount;
 }

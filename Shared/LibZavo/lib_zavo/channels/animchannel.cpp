@@ -62,16 +62,15 @@ AnimChannel::AnimChannel()
       fRefClean(false),
       fNumKeys(0),
       fMaxKeys(kInitialCapacity),
-      fWhen(new int[kInitialCapacity]()),
-      fInterp(new InterpSetting[kInitialCapacity]),
+      fWhen(&fFirstWhen),
+      fInterp(&fFirstInterp),
       fActiveAction(nullptr)
 {
 }
 
 AnimChannel::~AnimChannel()
 {
-    delete[] fWhen;
-    delete[] fInterp;
+    ReleaseKeyArrays();
     for (int i = 0; i < fActions.Count(); ++i)
         delete ActionAt(i);
 }
@@ -92,10 +91,11 @@ void AnimChannel::CopySelf(const AnimChannel& other)
     fRefClean = other.fRefClean;
     fNumKeys = other.fNumKeys;
     fMaxKeys = other.fMaxKeys;
-    delete[] fWhen;
-    delete[] fInterp;
-    fWhen = new int[fMaxKeys]();
-    fInterp = new InterpSetting[fMaxKeys];
+    ReleaseKeyArrays();
+    fFirstWhen = 0;
+    fFirstInterp = InterpSetting();
+    fWhen = fNumKeys > 1 ? new int[fMaxKeys]() : &fFirstWhen;
+    fInterp = fNumKeys > 1 ? new InterpSetting[fMaxKeys] : &fFirstInterp;
     std::copy(other.fWhen, other.fWhen + fNumKeys, fWhen);
     std::copy(other.fInterp, other.fInterp + fNumKeys, fInterp);
     fActiveAction = nullptr;
@@ -252,24 +252,47 @@ void AnimChannel::ExpandList()
 
 // --- Key arrays ---
 
-void AnimChannel::GrowGenericArrays()
+void AnimChannel::ReplaceKeyArrays(int capacity, int keptKeys)
 {
-    const int capacity = fMaxKeys < 1 ? kInitialCapacity : (fMaxKeys > INT_MAX / 2 ? INT_MAX : fMaxKeys * 2);
     int* when = new int[capacity]();
     InterpSetting* interp = new InterpSetting[capacity];
-    std::copy(fWhen, fWhen + fNumKeys, when);
-    std::copy(fInterp, fInterp + fNumKeys, interp);
-    delete[] fWhen;
-    delete[] fInterp;
+    std::copy(fWhen, fWhen + keptKeys, when);
+    std::copy(fInterp, fInterp + keptKeys, interp);
+    ReleaseKeyArrays();
     fWhen = when;
     fInterp = interp;
     fMaxKeys = capacity;
+    ResizeValueSlots(capacity);
+}
+
+void AnimChannel::ReleaseKeyArrays()
+{
+    if (KeysInline())
+        return;
+    delete[] fWhen;
+    delete[] fInterp;
 }
 
 void AnimChannel::GrowKeyArrays()
 {
-    GrowGenericArrays();
-    ResizeValueSlots(fMaxKeys);
+    const int capacity = fMaxKeys < 1 ? kInitialCapacity : (fMaxKeys > INT_MAX / 2 ? INT_MAX : fMaxKeys * 2);
+    ReplaceKeyArrays(capacity, fNumKeys);
+}
+
+void AnimChannel::MakeRoomForKey()
+{
+    if (fNumKeys >= fMaxKeys)
+        GrowKeyArrays();
+    else if (KeysInline() && fNumKeys >= 1)
+        ReplaceKeyArrays(fMaxKeys, fNumKeys);
+}
+
+void AnimChannel::ReserveKeysForRead(int count)
+{
+    if (count > fMaxKeys)
+        ReplaceKeyArrays(count, 0);
+    else if (KeysInline() && count > 1)
+        ReplaceKeyArrays(fMaxKeys, fNumKeys);
 }
 
 // The value slots grow with the frames and settings: a value array smaller than
@@ -970,15 +993,9 @@ bool AnimChannel::ReadLegacyKeys(PF_IoStream* stream)
         return CHANNEL_READ_ERROR(stream);
     if (count < 0 || count > RemainingBytes(stream) / kMinBytesPerKey)
         return CHANNEL_READ_ERROR(stream);
-    if (count > fMaxKeys) {
-        delete[] fWhen;
-        delete[] fInterp;
-        fWhen = new int[count]();
-        fInterp = new InterpSetting[count];
+    if (count > fMaxKeys)
         fNumKeys = std::min(fNumKeys, 1);
-        fMaxKeys = count;
-        ResizeValueSlots(count);
-    }
+    ReserveKeysForRead(count);
     fNumKeys = count;
     const int dims = TextDimensions();
     const bool oldCycles = stream->fVersion <= 15;

@@ -96,6 +96,11 @@ public:
     int GetClosestKeyID(int frame) const;
     int GetPrevKeyID(int frame) const;
     bool IsMuted() const { return fMuted; }
+    // A channel that never held more than one key keeps it in itself: fWhen,
+    // fInterp and the class's fVals point to single slots of the channel, and the
+    // arrays of fMaxKeys slots are allocated when a second key comes. fMaxKeys
+    // counts as if they were there.
+    bool KeysInline() const { return fWhen == &fFirstWhen; }
     AnimChannel* EditedChannel();
     const AnimChannel* EditedChannel() const;
 
@@ -170,9 +175,9 @@ public:
     bool fMuted;
     bool fRefClean;
     int fNumKeys;
-    int fMaxKeys;
-    int* fWhen;              // owned, fMaxKeys slots
-    InterpSetting* fInterp;  // owned, fMaxKeys slots
+    int fMaxKeys;  // the capacity the key arrays grow by (see KeysInline)
+    int* fWhen;              // fMaxKeys slots, owned; or the channel's own first slot
+    InterpSetting* fInterp;  // fMaxKeys slots, owned; or the channel's own first slot
     AnimChannel* fActiveAction;  // one of fActions, or null; not owned here
     PF_ArrayList fActions;       // owned AnimChannel pointers of this class
 
@@ -223,8 +228,13 @@ protected:
     void ExportHTML5Literal(PF_IoStream* stream, const char* className);
     bool LoadLegacyBlock(PF_IoStream* stream, bool actionsOnly);
     void SaveLegacyBlock(PF_IoStream* stream, bool withActions, bool actionsOnly);
-    // Own frames, settings and values; never follows the active action.
-    void GrowKeyArrays();
+    // Own frames, settings and values; never follow the active action.
+    void GrowKeyArrays();  // doubles fMaxKeys
+    void MakeRoomForKey();
+    // Makes room for `count` keys as a read does: arrays of `count` slots when
+    // fMaxKeys is smaller (fresh ones: only the first fNumKeys values are kept),
+    // else the arrays of fMaxKeys slots, holding the keys there are.
+    void ReserveKeysForRead(int count);
     void RemoveKeySlot(int id);
     void DeleteAllActions();
 
@@ -233,9 +243,15 @@ private:
     AnimChannel* InterpChannelForID(int id);
     int KeyOnFrame(int frame) const;  // -1 when no key lies exactly on the frame
     void DeriveBezierHandles(int id, InterpSetting& s);
-    void GrowGenericArrays();
+    // New arrays of `capacity` slots holding the first `keptKeys` frames and
+    // settings and the first fNumKeys values; fMaxKeys becomes `capacity`.
+    void ReplaceKeyArrays(int capacity, int keptKeys);
+    void ReleaseKeyArrays();
     bool ReadLegacyKeys(PF_IoStream* stream);
     bool ReadLegacyActions(PF_IoStream* stream);
     void ResetAfterFailedRead();
     void MoveDimensionKeys(int oldFrame, int frame, bool restricted);
+
+    int fFirstWhen = 0;
+    InterpSetting fFirstInterp;
 };

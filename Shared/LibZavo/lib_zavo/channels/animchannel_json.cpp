@@ -140,16 +140,10 @@ bool AnimChannel::LoadJSONObject(const ZavoDocReader& reader, bool withActions, 
 
     if (!actionsOnly) {
         const int count = reader.arraySize("when");
-        if (fMaxKeys < count) {
-            // New slots hold the default setting and the class's new-slot value.
-            delete[] fWhen;
-            delete[] fInterp;
-            fWhen = new int[count]();
-            fInterp = new InterpSetting[count];
+        // New slots hold the default setting and the class's new-slot value.
+        if (fMaxKeys < count)
             fNumKeys = 0;
-            fMaxKeys = count;
-            ResizeValueSlots(count);
-        }
+        ReserveKeysForRead(count);
         fNumKeys = count;
         reader.readValue("ref", fRefClean, false);
         reader.readValue("mute", fMuted, false);

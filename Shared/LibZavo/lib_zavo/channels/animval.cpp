@@ -31,13 +31,13 @@ float BlurFactor(const float* at, float b)
 
 }  // namespace
 
-AnimVal::AnimVal() : value(0.0f), fVals(new float[fMaxKeys]()), fInterpEnabled(true)
+AnimVal::AnimVal() : value(0.0f), fVals(&fFirstVal), fInterpEnabled(true)
 {
     SetValue(0, 0.0f);
 }
 
 AnimVal::AnimVal(const AnimVal& other)
-    : AnimChannel(), value(0.0f), fVals(new float[fMaxKeys]()), fInterpEnabled(true)
+    : AnimChannel(), value(0.0f), fVals(&fFirstVal), fInterpEnabled(true)
 {
     CopySelf(other);
     ChannelOps::CopyValues(*this, other);
@@ -56,7 +56,7 @@ AnimVal& AnimVal::operator=(const AnimVal& other)
 
 AnimVal::~AnimVal()
 {
-    delete[] fVals;
+    ChannelOps::ReleaseValues(*this);
 }
 
 AnimChannel* AnimVal::Clone() const

@@ -47,7 +47,7 @@ public:
     void ConvertNewWidthToOld(float scale);
 
     float value;
-    float* fVals;  // owned, fMaxKeys slots
+    float* fVals;  // fMaxKeys slots, owned; or fFirstVal (see KeysInline)
     bool fInterpEnabled;
     float fTempValue = 0.0f;  // value remembered before an interactive move
 
@@ -70,6 +70,7 @@ protected:
     void WriteHTML5Value(PF_IoStream* stream, int id) override;
 
 private:
+    float fFirstVal = NewSlotValue();
     static constexpr int kComponents = 1;
     static constexpr bool kAdditiveCycles = true;
     static constexpr bool kSplittable = false;

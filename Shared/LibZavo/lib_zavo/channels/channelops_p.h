@@ -49,6 +49,16 @@ struct ChannelOps {
 
     // --- Value slots ---
 
+    // The value slots follow the key arrays: the channel's own fFirstVal while
+    // its keys live in the channel (AnimChannel::KeysInline), else an owned array.
+    template <class C>
+    static void ReleaseValues(C& ch)
+    {
+        if (ch.fVals != &ch.fFirstVal)
+            delete[] ch.fVals;
+        ch.fVals = &ch.fFirstVal;
+    }
+
     template <class C>
     static void ResizeValues(C& ch, int capacity)
     {
@@ -57,7 +67,7 @@ struct ChannelOps {
         std::fill(values, values + capacity, C::NewSlotValue());
         const int keep = std::min(ch.fNumKeys, capacity);
         std::copy(ch.fVals, ch.fVals + keep, values);
-        delete[] ch.fVals;
+        ReleaseValues(ch);
         ch.fVals = values;
     }
 
@@ -79,12 +89,14 @@ struct ChannelOps {
     template <class C>
     static void CopyValues(C& dst, const C& src)
     {
-        delete[] dst.fVals;
-        dst.fVals = nullptr;
+        ReleaseValues(dst);
+        dst.fFirstVal = C::NewSlotValue();
         const int n = dst.fNumKeys;
-        dst.fNumKeys = 0;
-        ResizeValues(dst, dst.fMaxKeys);
-        dst.fNumKeys = n;
+        if (!dst.KeysInline()) {
+            dst.fNumKeys = 0;
+            ResizeValues(dst, dst.fMaxKeys);
+            dst.fNumKeys = n;
+        }
         std::copy(src.fVals, src.fVals + n, dst.fVals);
         dst.value = src.value;
     }
@@ -132,8 +144,7 @@ struct ChannelOps {
     template <class C>
     static void InsertValue(C& ch, int index, int frame, const typename C::ValueType& v)
     {
-        if (ch.fNumKeys >= ch.fMaxKeys)
-            static_cast<AnimChannel&>(ch).GrowKeyArrays();
+        static_cast<AnimChannel&>(ch).MakeRoomForKey();
         const int n = ch.fNumKeys;
         std::copy_backward(ch.fWhen + index, ch.fWhen + n, ch.fWhen + n + 1);
         std::copy_backward(ch.fInterp + index, ch.fInterp + n, ch.fInterp + n + 1);
