@@ -53,7 +53,7 @@ bool AnimBool::GetValue(int frame)
     if (k >= 0)
         return fVals[k];
     const int p = InterpSetting::Nearest(fInterp[poseKey].val1);
-    if (p < 0 || p >= fActions.Count())
+    if (p < 0 || p >= CountActions())
         return fVals[poseKey];
     AnimBool* action = static_cast<AnimBool*>(ActionAt(p));
     action->fVals[0] = fVals[poseKey];

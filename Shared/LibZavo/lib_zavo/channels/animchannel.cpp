@@ -71,7 +71,7 @@ AnimChannel::AnimChannel()
 AnimChannel::~AnimChannel()
 {
     ReleaseKeyArrays();
-    for (int i = 0; i < fActions.Count(); ++i)
+    for (int i = 0; i < CountActions(); ++i)
         delete ActionAt(i);
 }
 
@@ -99,8 +99,8 @@ void AnimChannel::CopySelf(const AnimChannel& other)
     std::copy(other.fWhen, other.fWhen + fNumKeys, fWhen);
     std::copy(other.fInterp, other.fInterp + fNumKeys, fInterp);
     fActiveAction = nullptr;
-    for (int i = 0; i < other.fActions.Count(); ++i)
-        fActions.Add(other.ActionAt(i)->Clone());
+    for (int i = 0; i < other.CountActions(); ++i)
+        fActions.push_back(other.ActionAt(i)->Clone());
 }
 
 // --- Virtual base behaviour ---
@@ -125,7 +125,7 @@ int AnimChannel::Duration()
     if (s.interpMode != INTERP_POSE)
         return Saturate(static_cast<long long>(fWhen[last]) + std::max(0, s.hold));
     const int p = InterpSetting::Nearest(s.val1);
-    if (p < 0 || p >= fActions.Count())
+    if (p < 0 || p >= CountActions())
         return fWhen[last];
     return Saturate(static_cast<long long>(fWhen[last]) + ActionAt(p)->Duration() - 1);
 }
@@ -376,7 +376,7 @@ int AnimChannel::FindAction(const char* name) const
 {
     if (!name)
         return -1;
-    for (int i = 0; i < fActions.Count(); ++i) {
+    for (int i = 0; i < CountActions(); ++i) {
         if (std::strcmp(ActionAt(i)->fName.Buffer(), name) == 0)
             return i;
     }
@@ -655,7 +655,7 @@ void AnimChannel::SetKeyInterp(int frame, const InterpSetting& s)
     c->fRefClean = false;
     c->fInterp[k] = s;
     if (k == 0) {
-        for (int i = 0; i < c->fActions.Count(); ++i)
+        for (int i = 0; i < c->CountActions(); ++i)
             c->ActionAt(i)->fInterp[0] = c->fInterp[0];
     }
 }
@@ -684,7 +684,7 @@ void AnimChannel::SetKeyInterp(int frame, int mode, float val1, float val2)
     s.val2 = val2;
     c->fInterp[k] = s;
     if (k == 0) {
-        for (int i = 0; i < c->fActions.Count(); ++i)
+        for (int i = 0; i < c->CountActions(); ++i)
             c->ActionAt(i)->fInterp[0] = c->fInterp[0];
     }
 }
@@ -726,7 +726,7 @@ void AnimChannel::SetKeyInterpByID(int id, const InterpSetting& s)
     c->fRefClean = false;
     c->fInterp[id] = s;
     if (id == 0) {
-        for (int i = 0; i < c->fActions.Count(); ++i)
+        for (int i = 0; i < c->CountActions(); ++i)
             c->ActionAt(i)->fInterp[0] = c->fInterp[0];
     }
     AnimChannel* e = EditedChannel();
@@ -752,7 +752,7 @@ void AnimChannel::SetKeyInterpByID(int id, int mode, float val1, float val2)
     c->fInterp[id].val1 = val1;
     c->fInterp[id].val2 = val2;
     if (id == 0) {
-        for (int i = 0; i < c->fActions.Count(); ++i)
+        for (int i = 0; i < c->CountActions(); ++i)
             c->ActionAt(i)->fInterp[0] = c->fInterp[0];
     }
     AnimChannel* e = EditedChannel();
@@ -836,7 +836,7 @@ int AnimChannel::VirtualTime(int frame, int keyFrame, int cycleStart)
 
 void AnimChannel::DeleteAllActions()
 {
-    while (fActions.Count() > 0) {
+    while (CountActions() > 0) {
         const PF_String name(ActionAt(0)->fName);
         DeletePose(name.Buffer());
     }
@@ -853,7 +853,7 @@ void AnimChannel::DeletePose(const char* name)
         fActiveAction = nullptr;
         SetCurFrame(fCurFrame, kMuteHonoured);
     }
-    fActions.RemoveAt(index);
+    fActions.erase(fActions.begin() + index);
     delete action;
     for (int i = 0; i < fNumKeys; ++i) {
         InterpSetting& s = fInterp[i];
@@ -890,7 +890,7 @@ void AnimChannel::SetActivePose(const char* name)
         }
         action = MakeFresh();
         action->fName = name;
-        fActions.Add(action);
+        fActions.push_back(action);
     }
     AddKey(0);
     fActiveAction = action;
@@ -1027,7 +1027,7 @@ bool AnimChannel::ReadLegacyActions(PF_IoStream* stream)
     for (int i = 0; i < count; ++i) {
         AnimChannel* action = MakeFresh();
         PrepareAction(action);
-        fActions.Add(action);
+        fActions.push_back(action);
         if (!stream->ReadQuoteString(&action->fName))
             return CHANNEL_READ_ERROR(stream);
         if (!action->Load(stream, false, false))
@@ -1052,7 +1052,7 @@ void AnimChannel::SaveLegacyBlock(PF_IoStream* stream, bool withActions, bool ac
     const bool disk = stream->IsDiskFile();
     MirrorFirstValueIntoActions();
     int written = 0;
-    for (int i = 0; i < fActions.Count(); ++i) {
+    for (int i = 0; i < CountActions(); ++i) {
         if (!disk || ActionAt(i)->Duration() > 0)
             ++written;
     }
@@ -1086,7 +1086,7 @@ void AnimChannel::SaveLegacyBlock(PF_IoStream* stream, bool withActions, bool ac
         ChannelTextIo::WriteInt(stream, written);
         ChannelTextIo::WriteText(stream, "\n");
         ChannelTextIo::LevelUp(stream);
-        for (int i = 0; i < fActions.Count(); ++i) {
+        for (int i = 0; i < CountActions(); ++i) {
             AnimChannel* action = ActionAt(i);
             if (disk && action->Duration() <= 0)
                 continue;

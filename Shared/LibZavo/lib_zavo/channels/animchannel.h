@@ -1,11 +1,11 @@
 #pragma once
 #include <algorithm>
 #include "interpsetting.h"
-#include "pf_arraylist.h"  // the action list, held by value
 #include "pf_string.h"
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 class AnimVal;
 class PF_IoStream;
@@ -38,8 +38,10 @@ enum handleMuted : int {
 // current `value`.
 //
 // While fActiveAction is set the channel shows and edits that action instead of
-// its own keys ("the edited channel"). Not safe for concurrent use: evaluating a
-// pose key writes into the action channels for the length of the call.
+// its own keys ("the edited channel"). Evaluating writes nothing, so threads may
+// read one channel at once, with one exception: a pose key writes into the action
+// channels for the length of the call, so a channel that has actions must not be
+// evaluated from two threads at once. Edits are never safe beside reads.
 class AnimChannel {
     friend struct ChannelOps;  // the per-class key and evaluation templates
 
@@ -139,8 +141,12 @@ public:
     // Actions.
     void SetActivePose(const char* name);  // null or "" returns to the main timeline
     void DeletePose(const char* name);
-    int CountActions() const { return fActions.Count(); }
-    AnimChannel* ActionAt(int index) const { return static_cast<AnimChannel*>(fActions.ItemAt(index)); }
+    int CountActions() const { return static_cast<int>(fActions.size()); }
+    // Null outside 0 to CountActions() - 1.
+    AnimChannel* ActionAt(int index) const
+    {
+        return index >= 0 && index < CountActions() ? fActions[static_cast<size_t>(index)] : nullptr;
+    }
     int FindAction(const char* name) const;  // -1 when no action bears the name
 
     // The key lookup: the last key at or before `frame`, 0 at or before the first.
@@ -179,7 +185,9 @@ public:
     int* fWhen;              // fMaxKeys slots, owned; or the channel's own first slot
     InterpSetting* fInterp;  // fMaxKeys slots, owned; or the channel's own first slot
     AnimChannel* fActiveAction;  // one of fActions, or null; not owned here
-    PF_ArrayList fActions;       // owned AnimChannel pointers of this class
+    // Owned channels of this class. Most channels have none, and an empty vector
+    // costs no allocation.
+    std::vector<AnimChannel*> fActions;
 
 protected:
     // The type-independent part of copying; the copy has no active action.

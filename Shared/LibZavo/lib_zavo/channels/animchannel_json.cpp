@@ -80,7 +80,7 @@ void AnimChannel::SaveJSONObject(ZavoDocWriter& writer, bool withActions, bool a
     const bool fileSave = IsFileWriter(writer);
     MirrorFirstValueIntoActions();
     bool actionsToWrite = false;
-    for (int i = 0; i < fActions.Count(); ++i)
+    for (int i = 0; i < CountActions(); ++i)
         actionsToWrite = actionsToWrite || !fileSave || !IsEmptyAction(ActionAt(i));
 
     if (!actionsOnly) {
@@ -114,7 +114,7 @@ void AnimChannel::SaveJSONObject(ZavoDocWriter& writer, bool withActions, bool a
     if (withActions && actionsToWrite) {
         writer.writeKey("actions");
         writer.startArray();
-        for (int i = 0; i < fActions.Count(); ++i) {
+        for (int i = 0; i < CountActions(); ++i) {
             AnimChannel* action = ActionAt(i);
             if (fileSave && IsEmptyAction(action))
                 continue;
@@ -191,7 +191,7 @@ void AnimChannel::LoadActions(const ZavoDocReader& reader)
             reader.readValue("name", action->fName, false);
             const bool posed = reader.readObject("pose", false, [&] { action->Load(reader, false, false); });
             if (posed)
-                fActions.Add(action.release());
+                fActions.push_back(action.release());
         });
     });
 }

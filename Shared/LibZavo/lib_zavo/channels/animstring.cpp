@@ -60,7 +60,7 @@ const char* AnimString::GetValue(int frame)
     if (k >= 0)
         return fVals[k].Buffer();
     const int p = InterpSetting::Nearest(fInterp[poseKey].val1);
-    if (p < 0 || p >= fActions.Count())
+    if (p < 0 || p >= CountActions())
         return fVals[poseKey].Buffer();
     AnimString* action = static_cast<AnimString*>(ActionAt(p));
     action->fVals[0] = fVals[poseKey];

@@ -155,7 +155,7 @@ void AnimVal::AddPose(const char* name, int frame, float weight)
 void AnimVal::EnableInterpolation(bool on)
 {
     fInterpEnabled = on;
-    for (int i = 0; i < fActions.Count(); ++i)
+    for (int i = 0; i < CountActions(); ++i)
         static_cast<AnimVal*>(ActionAt(i))->EnableInterpolation(on);
 }
 
@@ -164,7 +164,7 @@ void AnimVal::EnableInterpolation(bool on)
 template <typename Map>
 void AnimVal::MapValues(Map map)
 {
-    for (int i = 0; i < fActions.Count(); ++i)
+    for (int i = 0; i < CountActions(); ++i)
         static_cast<AnimVal*>(ActionAt(i))->MapValues(map);
     for (int i = 0; i < fNumKeys; ++i)
         fVals[i] = map(fVals[i]);
@@ -198,7 +198,7 @@ void AnimVal::ConvertOldWidthToNew(float scale)
 
 void AnimVal::ConvertNewWidthToOld(float scale)
 {
-    for (int i = 0; i < fActions.Count(); ++i)
+    for (int i = 0; i < CountActions(); ++i)
         static_cast<AnimVal*>(ActionAt(i))->ConvertNewWidthToOld(scale);
     if (fNumKeys == 1 && std::fabs(fVals[0] - 1.0f) <= 1e-6f) {
         fVals[0] = -1.0f;

@@ -44,7 +44,7 @@ struct ChannelOps {
     template <class C>
     static bool ValidAction(const C& ch, int p)
     {
-        return p >= 0 && p < ch.fActions.Count();
+        return p >= 0 && p < ch.CountActions();
     }
 
     // --- Value slots ---
@@ -104,7 +104,7 @@ struct ChannelOps {
     template <class C>
     static void MirrorFirstValue(C& ch)
     {
-        for (int i = 0; i < ch.fActions.Count(); ++i)
+        for (int i = 0; i < ch.CountActions(); ++i)
             Action(ch, i)->fVals[0] = ch.fVals[0];
     }
 
@@ -547,7 +547,7 @@ struct ChannelOps {
     template <class C>
     static bool PlainSegment(const C& ch, const InterpSetting& s)
     {
-        return s.hold <= 0 && s.interval <= 1 && !s.stagger && ch.InterpEnabled() && ch.fActions.Count() == 0;
+        return s.hold <= 0 && s.interval <= 1 && !s.stagger && ch.InterpEnabled() && ch.CountActions() == 0;
     }
 
     // The smooth spline of SmoothFamily for a plain key: the same points, so the
