@@ -31,8 +31,8 @@ const int kKeyCounts[] = {2, 16, 256, 4096};
 // The pose channel's action: keys on these frames, so that it lasts a whole segment.
 const int kActionFrames[] = {1, 3, 5, 7};
 
-const char* const kModeNames[] = {"linear", "smooth", "ease",     "step",   "noisy",  "cycle",
-                                  "pose",   "ease in", "ease out", "bezier", "bounce", "elastic"};
+const char* const kModeNames[] = {"linear", "smooth",   "ease",   "step",   "noisy",  "cycle",
+                                  "pose",   "ease_in", "ease_out", "bezier", "bounce", "elastic"};
 
 // Keys every kFrameSpacing frames with random values. Cycle and pose keys take
 // every other key (the odd ones), so that each replays or leads into a linear one.
@@ -238,15 +238,13 @@ struct Case {
     int mismatches = 0;
 };
 
-Case MakeCase(const benchmark::State& state)
+Case MakeCase(int mode, int keys, Order order)
 {
-    const int mode = static_cast<int>(state.range(0));
-    const int keys = static_cast<int>(state.range(1));
     std::mt19937 random(1234);
     Case c;
     c.channel = MakeChannel(keys, mode, random);
     c.plain = std::make_unique<PlainChannel>(*c.channel);
-    c.frames = Frames(keys, static_cast<Order>(state.range(2)), random);
+    c.frames = Frames(keys, order, random);
     for (int f : c.frames) {
         const float ours = c.channel->GetValue(f);
         const float plain = c.plain->Value(f);
@@ -256,9 +254,9 @@ Case MakeCase(const benchmark::State& state)
     return c;
 }
 
-void BM_Channel(benchmark::State& state)
+void RunChannel(benchmark::State& state, int mode, int keys, Order order)
 {
-    Case c = MakeCase(state);
+    Case c = MakeCase(mode, keys, order);
     if (c.mismatches > 0) {
         state.SkipWithError("the plain evaluator disagrees with the channel");
         return;
@@ -270,9 +268,9 @@ void BM_Channel(benchmark::State& state)
     }
 }
 
-void BM_Plain(benchmark::State& state)
+void RunPlain(benchmark::State& state, int mode, int keys, Order order)
 {
-    Case c = MakeCase(state);
+    Case c = MakeCase(mode, keys, order);
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(c.plain->Value(c.frames[i]));
@@ -280,15 +278,27 @@ void BM_Plain(benchmark::State& state)
     }
 }
 
-void ModesKeysOrders(benchmark::internal::Benchmark* b)
+std::string CaseName(const char* side, int mode, int keys, Order order)
+{
+    return std::string(side) + "/" + kModeNames[mode] + "/keys:" + std::to_string(keys) +
+           (order == kRandom ? "/random" : "/playback");
+}
+
+// Each channel case right beside its plain one, so that both see the same machine.
+void RegisterModes()
 {
     for (int mode = INTERP_LINEAR; mode <= INTERP_ELASTIC; ++mode) {
         for (int keys : kKeyCounts) {
-            for (int order : {kRandom, kPlayback})
-                b->Args({mode, keys, order});
+            for (Order order : {kRandom, kPlayback}) {
+                benchmark::RegisterBenchmark(CaseName("channel", mode, keys, order).c_str(), RunChannel, mode, keys,
+                                             order)
+                    ->MinTime(0.1);
+                benchmark::RegisterBenchmark(CaseName("plain", mode, keys, order).c_str(), RunPlain, mode, keys,
+                                             order)
+                    ->MinTime(0.1);
+            }
         }
     }
-    b->ArgNames({"mode", "keys", "order"})->MinTime(0.1);
 }
 
 // One frame change of a document: every channel caches its value at the next
@@ -357,20 +367,19 @@ void PrintMemory()
                 sizeof(AnimVec2), BytesPerUnanimatedChannel<AnimColor>(), sizeof(AnimColor));
 }
 
-void PrintRatios(const RatioReporter& reporter)
+// One table of ratios, channel case over `reference` of the same key count and order.
+template <class Reference>
+void PrintTable(const char* title, const RatioReporter& reporter, Reference reference)
 {
-    std::printf("\nchannel / plain evaluator of the same mode, time per value (goal: at most 2.50)\n");
-    std::printf("%-9s", "");
+    std::printf("\n%s\n%-9s", title, "");
     for (int keys : kKeyCounts)
         std::printf("  %4d random %4d playback", keys, keys);
     std::printf("\n");
     for (int mode = INTERP_LINEAR; mode <= INTERP_ELASTIC; ++mode) {
         std::printf("%-9s", kModeNames[mode]);
         for (int keys : kKeyCounts) {
-            for (int order : {kRandom, kPlayback}) {
-                const std::string args = "/mode:" + std::to_string(mode) + "/keys:" + std::to_string(keys) +
-                                         "/order:" + std::to_string(order) + "/min_time:0.100";
-                const double ratio = reporter.Ratio("BM_Channel" + args, "BM_Plain" + args);
+            for (Order order : {kRandom, kPlayback}) {
+                const double ratio = reporter.Ratio(CaseName("channel", mode, keys, order), reference(mode, keys, order));
                 if (ratio < 0.0)
                     std::printf("  %13s", "-");
                 else
@@ -379,6 +388,14 @@ void PrintRatios(const RatioReporter& reporter)
         }
         std::printf("\n");
     }
+}
+
+void PrintRatios(const RatioReporter& reporter)
+{
+    PrintTable("channel / plain evaluator of the same mode, CPU time per value", reporter,
+               [](int mode, int keys, Order order) { return CaseName("plain", mode, keys, order); });
+    PrintTable("channel / plain linear evaluator, CPU time per value (goal: at most 2.50)", reporter,
+               [](int, int keys, Order order) { return CaseName("plain", INTERP_LINEAR, keys, order); });
     const double frameChange = reporter.Seconds("BM_FrameChange50000Channels");
     if (frameChange >= 0.0)
         std::printf("frame change over %d channels: %.3f ms (goal: under 2 ms)\n", kChannels, frameChange * 1e3);
@@ -388,8 +405,6 @@ void PrintRatios(const RatioReporter& reporter)
 
 }  // namespace
 
-BENCHMARK(BM_Channel)->Apply(ModesKeysOrders);
-BENCHMARK(BM_Plain)->Apply(ModesKeysOrders);
 BENCHMARK(BM_FrameChange50000Channels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameChange50000PlainChannels)->Unit(benchmark::kMillisecond);
 
@@ -397,6 +412,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     PrintMemory();
+    RegisterModes();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);

@@ -8,8 +8,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
     for (const Run& run : runs) {
         if (run.error_occurred || run.iterations <= 0)
             continue;
-        const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        Times& times = fTimes[run.run_name.str()];
+        const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        const std::string& args = run.run_name.args;
+        Times& times = fTimes[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
         if (run.run_type == Run::RT_Iteration) {
             times.sum += seconds;
             ++times.count;

@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
-// Shows every run as the console reporter does and keeps each benchmark's time per
-// iteration under its name ("BM_Fill/16"). With repetitions the median stands for
-// the benchmark, so the ratios stay when only the aggregates are reported; without
-// them the single run does.
+// Shows every run as the console reporter does and keeps each benchmark's CPU time
+// per iteration under its name and arguments ("BM_Fill/16", without settings such
+// as "min_time"). The programs that use it time one thread, where CPU time holds
+// up on a busy machine. With repetitions the median stands for the benchmark, so
+// the ratios stay when only the aggregates are reported; without them the mean of
+// the single runs does.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
 
-    // Seconds of real time per iteration; negative when the benchmark did not run
+    // CPU seconds per iteration; negative when the benchmark did not run
     // (filtered out or skipped).
     double Seconds(const std::string& name) const;
     // ours / reference, or a negative number when either did not run.

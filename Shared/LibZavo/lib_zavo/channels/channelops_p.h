@@ -540,10 +540,10 @@ struct ChannelOps {
         }
     }
 
-    // The commonest motions need none of BetweenKeys' general steps: linear or
-    // smooth from key k with no hold, interval or stagger, on a channel without
-    // actions (so no key plays a pose). True when key k's segment may take the
-    // plain forms; the general steps give the same numbers for it.
+    // The commonest motions need none of BetweenKeys' general steps: linear,
+    // smooth, ease or step from key k with no hold, interval or stagger, on a
+    // channel without actions (so no key plays a pose). True when key k's segment
+    // may take the plain forms; the general steps give the same numbers for it.
     template <class C>
     static bool PlainSegment(const C& ch, const InterpSetting& s)
     {
@@ -617,16 +617,24 @@ struct ChannelOps {
             return OutsideKeys(ch, frame);
         const int k = ch.KeyBefore(frame);
         const InterpSetting& s = ch.fInterp[k];
-        // On key k itself (u = 0) both plain forms give its value, so they need no
+        // On key k itself (u = 0) the plain forms give its value, so they need no
         // test for it, which would be mispredicted on every key frame.
         if (PlainSegment(ch, s)) [[likely]] {
-            if (s.interpMode == INTERP_LINEAR) {
-                const float u = static_cast<float>(frame - ch.fWhen[k]) /
-                                static_cast<float>(ch.fWhen[k + 1] - ch.fWhen[k]);
-                return Blend<C>(ch.fVals[k], ch.fVals[k + 1], u);
-            }
-            if (s.interpMode == INTERP_SMOOTH)
+            const auto fraction = [&] {
+                return static_cast<float>(frame - ch.fWhen[k]) / static_cast<float>(ch.fWhen[k + 1] - ch.fWhen[k]);
+            };
+            switch (s.interpMode) {
+            case INTERP_LINEAR:
+                return Blend<C>(ch.fVals[k], ch.fVals[k + 1], fraction());
+            case INTERP_SMOOTH:
                 return PlainSmooth(ch, k, frame);
+            case INTERP_EASE:
+                return Blend<C>(ch.fVals[k], ch.fVals[k + 1], InterpSetting::Ease(fraction()));
+            case INTERP_STEP:
+                return ch.fVals[k];
+            default:
+                break;
+            }
         }
         return OnOrBetweenKeys(ch, frame, k);
     }

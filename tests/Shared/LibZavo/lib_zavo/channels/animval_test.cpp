@@ -400,6 +400,30 @@ TEST(AnimVal, TwoThreadsSampleOneChannelAtOnce)
     EXPECT_EQ(differences[1], 0);
 }
 
+// A channel without actions takes short ways for its commonest segments; a channel
+// with an (unused) action takes the general steps. Both must give the same numbers,
+// bit for bit, in every mode.
+TEST(AnimVal, ShortWaysGiveWhatTheGeneralStepsGive)
+{
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    for (int mode = INTERP_LINEAR; mode <= INTERP_ELASTIC; ++mode) {
+        if (mode == INTERP_POSE)
+            continue;  // plays an action, so never takes a short way
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        AnimVal plain;
+        for (int k = 0; k < 12; ++k)
+            Key(plain, k * 6 + (k % 3), value(random), mode, mode == INTERP_CYCLE ? 4.0f : 2.0f,
+                mode == INTERP_CYCLE ? -1.0f : 0.5f);
+        AnimVal general(plain);
+        general.SetActivePose("unused");
+        general.SetActivePose(nullptr);
+        ASSERT_EQ(general.CountActions(), 1);
+        for (int f = -3; f <= 80; ++f)
+            ASSERT_EQ(plain.GetValue(f), general.GetValue(f)) << "frame " << f;
+    }
+}
+
 TEST(AnimVal, SetValueKeepsTheCachedValueOfTheCurrentFrame)
 {
     AnimVal ch;
