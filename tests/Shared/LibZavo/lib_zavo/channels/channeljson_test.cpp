@@ -350,9 +350,10 @@ TEST(ChannelJSON, DeeplyNestedActionsStopAtALimit)
 AnimVal PosedChannel()
 {
     AnimVal ch;
-    ch.SetActivePose("a");  // ends before the next key: frames 10 and 11 lead on from it
+    // Action "a" ends two frames after the pose key at 6: frames 8 to 11 lead it
+    // into the next key, through its own first key.
+    ch.SetActivePose("a");
     ch.SetValue(2, 30.0f);
-    ch.SetValue(4, -8.0f);
     ch.SetActivePose("b");  // no keys of its own beyond the shared first one
     ch.SetActivePose(nullptr);
     ch.SetValue(0, 5.0f);
@@ -422,16 +423,18 @@ TEST(ChannelJSON, ActionsFollowEveryEditOfTheFirstKey)
     }
 }
 
-// The case as it was found: a key put before the first one gave one value before
-// a pose evaluation and another after it.
+// The case as it was found: a key put before the first one, and a value read where
+// an ended pose leads into the next key was one thing before a pose evaluation
+// and another after it.
 TEST(ChannelJSON, AValueDoesNotDependOnWhatWasEvaluatedBefore)
 {
-    AnimVal fresh = PosedChannel();
-    AnimVal evaluated = PosedChannel();
-    fresh.SetValue(-4, -20.0f);
-    evaluated.SetValue(-4, -20.0f);
-    evaluated.GetValue(16);
-    EXPECT_EQ(ValuesFrom(fresh), ValuesFrom(evaluated));
+    for (int frame = 8; frame <= 11; ++frame) {
+        AnimVal ch = PosedChannel();
+        ch.SetValue(-4, -20.0f);
+        const float first = ch.GetValue(frame);
+        ch.GetValue(16);  // plays the pose key at 20
+        EXPECT_EQ(ch.GetValue(frame), first) << "frame " << frame;
+    }
 }
 
 } // namespace
