@@ -3,15 +3,13 @@
 // and prints the ratio of the two times per frame.
 #include "pf_baseimage.h"
 #include "pf_graphics.h"
+#include "benchratio.h"
 
 #include <cairo.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -114,20 +112,6 @@ void BM_FillShapes_Cairo(benchmark::State& state)
 BENCHMARK(BM_FillShapes_PFGraphics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillShapes_Cairo)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so that the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                fTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> fTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -135,15 +119,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.fTimes.find("BM_FillShapes_PFGraphics");
-    const auto cairo = reporter.fTimes.find("BM_FillShapes_Cairo");
-    if (ours != reporter.fTimes.end() && cairo != reporter.fTimes.end() && cairo->second > 0.0) {
-        char ratio[32];
-        const auto end = std::to_chars(ratio, ratio + sizeof ratio - 1, ours->second / cairo->second,
-                                       std::chars_format::fixed, 2);
-        *end.ptr = '\0';
-        std::printf("PF_Graphics / Cairo time per frame: %sx (goal: at most 1.00x)\n", ratio);
-    }
+    reporter.PrintRatio("PF_Graphics / Cairo time per frame", "BM_FillShapes_PFGraphics", "BM_FillShapes_Cairo", 1.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,15 +1,20 @@
 // Parses and writes one large document (about 30 MB, mostly floats) through our
 // JSON reader and writer and through rapidjson directly, in the same run, and
-// prints how much slower ours are: the reader should stay within 1.5 times raw
-// rapidjson's parse, the writer as fast as rapidjson with its own number writer.
+// prints the ratios ours / rapidjson. Both sides do the same work: the raw parse
+// takes the reader's flags (iterative), and the raw writer writes the same text,
+// numbers with at most six decimals. Goals: the reader within 1.5 times the raw
+// parse and walk, the writer as fast as the raw writer.
 #include "pf_jsonreader.h"
 #include "pf_jsonwriter.h"
 #include "pf_rapidjson_p.h"  // the same rapidjson, with the same checks, as the library
+#include "benchratio.h"
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +72,21 @@ void WriteOurs(PF_JSONWriter& writer)
     writer.endObject();
 }
 
+// The number text of our writer, made here with the standard library: whole
+// numbers as "3.0", others rounded to six decimals less trailing zeros. The
+// benchmark's floats are whole or at least 0.0001 from a whole number.
+template <typename Writer>
+void WriteNumber(Writer& writer, float value)
+{
+    char text[64];
+    char* end = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 6).ptr;
+    while (end[-1] == '0')
+        --end;
+    if (end[-1] == '.')
+        *end++ = '0';
+    writer.RawValue(text, static_cast<rapidjson::SizeType>(end - text), rapidjson::kNumberType);
+}
+
 template <typename Writer>
 void WriteRaw(Writer& writer)
 {
@@ -80,13 +100,13 @@ void WriteRaw(Writer& writer)
         writer.Key("name");
         writer.String(layer.fName.c_str(), static_cast<rapidjson::SizeType>(layer.fName.size()));
         writer.Key("x");
-        writer.Double(layer.fX);
+        WriteNumber(writer, layer.fX);
         writer.Key("y");
-        writer.Double(layer.fY);
+        WriteNumber(writer, layer.fY);
         writer.Key("keys");
         writer.StartArray();
         for (float key : layer.fKeys)
-            writer.Double(key);
+            WriteNumber(writer, key);
         writer.EndArray();
         writer.EndObject();
     }
@@ -141,7 +161,7 @@ void ReadRaw(benchmark::State& state)
     const std::string& text = DocumentText();
     for (auto _ : state) {
         rapidjson::Document document;
-        document.Parse(text.c_str(), text.size());
+        document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
         double sum = 0;
         for (const rapidjson::Value& layer : document["layers"].GetArray()) {
             sum += layer["id"].GetInt() + layer["x"].GetDouble() + layer["y"].GetDouble();
@@ -172,32 +192,14 @@ void WriteRawBenchmark(benchmark::State& state)
     }
 }
 
-// Keeps the time per iteration of each benchmark to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.iterations > 0)
-                fSeconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* what, const char* ours, const char* raw, double goal) const
-    {
-        const auto o = fSeconds.find(ours);
-        const auto r = fSeconds.find(raw);
-        if (o == fSeconds.end() || r == fSeconds.end() || r->second <= 0)
-            return;
-        const double ratio = o->second / r->second;
-        std::printf("%s: ours / raw rapidjson = %.2f (goal at most %.2f)%s\n", what, ratio, goal,
-                    ratio <= goal ? "" : "  <- slower than the goal");
-    }
-
-private:
-    std::map<std::string, double> fSeconds;
-};
+// The raw writer's text, to show that both writers write the same document.
+std::string RawText()
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    WriteRaw(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
 
 } // namespace
 
@@ -209,7 +211,8 @@ BENCHMARK(WriteRawBenchmark)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    std::printf("document: %.1f MB\n", static_cast<double>(DocumentText().size()) / 1e6);
+    std::printf("document: %.1f MB; the raw writer writes %s\n", static_cast<double>(DocumentText().size()) / 1e6,
+                RawText() == DocumentText() ? "the same text" : "A DIFFERENT TEXT");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("parse and read", "ReadOurs", "ReadRaw", 1.5);

@@ -7,12 +7,12 @@
 // Read errors name this file as the messages have always printed it.
 constexpr const char* kSourceFile = "Shared/LibZavo/lib_zavo/animbool.cpp";
 
-AnimBool::AnimBool() : value(false), fVals(new bool[fMaxKeys]())
+AnimBool::AnimBool() : value(false), fVals(&fFirstVal)
 {
     SetValue(0, false);
 }
 
-AnimBool::AnimBool(const AnimBool& other) : AnimChannel(), value(false), fVals(new bool[fMaxKeys]())
+AnimBool::AnimBool(const AnimBool& other) : AnimChannel(), value(false), fVals(&fFirstVal)
 {
     *this = other;
 }
@@ -28,7 +28,7 @@ AnimBool& AnimBool::operator=(const AnimBool& other)
 
 AnimBool::~AnimBool()
 {
-    delete[] fVals;
+    ChannelOps::ReleaseValues(*this);
 }
 
 AnimChannel* AnimBool::Clone() const
@@ -53,7 +53,7 @@ bool AnimBool::GetValue(int frame)
     if (k >= 0)
         return fVals[k];
     const int p = InterpSetting::Nearest(fInterp[poseKey].val1);
-    if (p < 0 || p >= fActions.Count())
+    if (p < 0 || p >= CountActions())
         return fVals[poseKey];
     AnimBool* action = static_cast<AnimBool*>(ActionAt(p));
     action->fVals[0] = fVals[poseKey];

@@ -34,7 +34,7 @@ public:
     void SetValue(int frame, bool v);
 
     bool value;
-    bool* fVals;  // owned, fMaxKeys slots
+    bool* fVals;  // fMaxKeys slots, owned; or fFirstVal (see KeysInline)
 
 protected:
     const char* JSONTypeName() const override { return "Bool"; }
@@ -52,6 +52,7 @@ protected:
     void WriteHTML5Value(PF_IoStream* stream, int id) override;
 
 private:
+    bool fFirstVal = NewSlotValue();
     static constexpr bool kSplittable = false;
     // After the last key a cycle samples on the key's interval grid.
     static constexpr bool kCycleInterval = true;

@@ -62,17 +62,16 @@ AnimChannel::AnimChannel()
       fRefClean(false),
       fNumKeys(0),
       fMaxKeys(kInitialCapacity),
-      fWhen(new int[kInitialCapacity]()),
-      fInterp(new InterpSetting[kInitialCapacity]),
+      fWhen(&fFirstWhen),
+      fInterp(&fFirstInterp),
       fActiveAction(nullptr)
 {
 }
 
 AnimChannel::~AnimChannel()
 {
-    delete[] fWhen;
-    delete[] fInterp;
-    for (int i = 0; i < fActions.Count(); ++i)
+    ReleaseKeyArrays();
+    for (int i = 0; i < CountActions(); ++i)
         delete ActionAt(i);
 }
 
@@ -92,15 +91,16 @@ void AnimChannel::CopySelf(const AnimChannel& other)
     fRefClean = other.fRefClean;
     fNumKeys = other.fNumKeys;
     fMaxKeys = other.fMaxKeys;
-    delete[] fWhen;
-    delete[] fInterp;
-    fWhen = new int[fMaxKeys]();
-    fInterp = new InterpSetting[fMaxKeys];
+    ReleaseKeyArrays();
+    fFirstWhen = 0;
+    fFirstInterp = InterpSetting();
+    fWhen = fNumKeys > 1 ? new int[fMaxKeys]() : &fFirstWhen;
+    fInterp = fNumKeys > 1 ? new InterpSetting[fMaxKeys] : &fFirstInterp;
     std::copy(other.fWhen, other.fWhen + fNumKeys, fWhen);
     std::copy(other.fInterp, other.fInterp + fNumKeys, fInterp);
     fActiveAction = nullptr;
-    for (int i = 0; i < other.fActions.Count(); ++i)
-        fActions.Add(other.ActionAt(i)->Clone());
+    for (int i = 0; i < other.CountActions(); ++i)
+        fActions.push_back(other.ActionAt(i)->Clone());
 }
 
 // --- Virtual base behaviour ---
@@ -125,7 +125,7 @@ int AnimChannel::Duration()
     if (s.interpMode != INTERP_POSE)
         return Saturate(static_cast<long long>(fWhen[last]) + std::max(0, s.hold));
     const int p = InterpSetting::Nearest(s.val1);
-    if (p < 0 || p >= fActions.Count())
+    if (p < 0 || p >= CountActions())
         return fWhen[last];
     return Saturate(static_cast<long long>(fWhen[last]) + ActionAt(p)->Duration() - 1);
 }
@@ -205,6 +205,8 @@ void AnimChannel::SwapKeys(int a, int b)
     std::swap(fWhen[a], fWhen[b]);
     std::swap(fInterp[a], fInterp[b]);
     SwapValueSlots(a, b);
+    if (a == 0 || b == 0)
+        MirrorFirstValueIntoActions();
 }
 
 void AnimChannel::InsertPoseByReference(const char* name, int frame)
@@ -250,24 +252,47 @@ void AnimChannel::ExpandList()
 
 // --- Key arrays ---
 
-void AnimChannel::GrowGenericArrays()
+void AnimChannel::ReplaceKeyArrays(int capacity, int keptKeys)
 {
-    const int capacity = fMaxKeys < 1 ? kInitialCapacity : (fMaxKeys > INT_MAX / 2 ? INT_MAX : fMaxKeys * 2);
     int* when = new int[capacity]();
     InterpSetting* interp = new InterpSetting[capacity];
-    std::copy(fWhen, fWhen + fNumKeys, when);
-    std::copy(fInterp, fInterp + fNumKeys, interp);
-    delete[] fWhen;
-    delete[] fInterp;
+    std::copy(fWhen, fWhen + keptKeys, when);
+    std::copy(fInterp, fInterp + keptKeys, interp);
+    ReleaseKeyArrays();
     fWhen = when;
     fInterp = interp;
     fMaxKeys = capacity;
+    ResizeValueSlots(capacity);
+}
+
+void AnimChannel::ReleaseKeyArrays()
+{
+    if (KeysInline())
+        return;
+    delete[] fWhen;
+    delete[] fInterp;
 }
 
 void AnimChannel::GrowKeyArrays()
 {
-    GrowGenericArrays();
-    ResizeValueSlots(fMaxKeys);
+    const int capacity = fMaxKeys < 1 ? kInitialCapacity : (fMaxKeys > INT_MAX / 2 ? INT_MAX : fMaxKeys * 2);
+    ReplaceKeyArrays(capacity, fNumKeys);
+}
+
+void AnimChannel::MakeRoomForKey()
+{
+    if (fNumKeys >= fMaxKeys)
+        GrowKeyArrays();
+    else if (KeysInline() && fNumKeys >= 1)
+        ReplaceKeyArrays(fMaxKeys, fNumKeys);
+}
+
+void AnimChannel::ReserveKeysForRead(int count)
+{
+    if (count > fMaxKeys)
+        ReplaceKeyArrays(count, 0);
+    else if (KeysInline() && count > 1)
+        ReplaceKeyArrays(fMaxKeys, fNumKeys);
 }
 
 // The value slots grow with the frames and settings: a value array smaller than
@@ -283,6 +308,8 @@ void AnimChannel::RemoveKeySlot(int id)
     std::copy(fWhen + id + 1, fWhen + fNumKeys, fWhen + id);
     std::copy(fInterp + id + 1, fInterp + fNumKeys, fInterp + id);
     --fNumKeys;
+    if (id == 0 && fNumKeys > 0)
+        MirrorFirstValueIntoActions();
 }
 
 // --- Inspection ---
@@ -349,7 +376,7 @@ int AnimChannel::FindAction(const char* name) const
 {
     if (!name)
         return -1;
-    for (int i = 0; i < fActions.Count(); ++i) {
+    for (int i = 0; i < CountActions(); ++i) {
         if (std::strcmp(ActionAt(i)->fName.Buffer(), name) == 0)
             return i;
     }
@@ -628,7 +655,7 @@ void AnimChannel::SetKeyInterp(int frame, const InterpSetting& s)
     c->fRefClean = false;
     c->fInterp[k] = s;
     if (k == 0) {
-        for (int i = 0; i < c->fActions.Count(); ++i)
+        for (int i = 0; i < c->CountActions(); ++i)
             c->ActionAt(i)->fInterp[0] = c->fInterp[0];
     }
 }
@@ -647,14 +674,17 @@ void AnimChannel::SetKeyInterp(int frame, int mode, float val1, float val2)
     if (k < 0)
         return;
     c->fRefClean = false;
-    InterpSetting& s = c->fInterp[k];
+    // Worked out on a copy: the handles of every dimension follow the motion as it
+    // was, which evaluating reads from the key's setting.
+    InterpSetting s = c->fInterp[k];
     if (mode == INTERP_BEZIER)
         c->DeriveBezierHandles(k, s);
     s.interpMode = mode;
     s.val1 = val1;
     s.val2 = val2;
+    c->fInterp[k] = s;
     if (k == 0) {
-        for (int i = 0; i < c->fActions.Count(); ++i)
+        for (int i = 0; i < c->CountActions(); ++i)
             c->ActionAt(i)->fInterp[0] = c->fInterp[0];
     }
 }
@@ -696,7 +726,7 @@ void AnimChannel::SetKeyInterpByID(int id, const InterpSetting& s)
     c->fRefClean = false;
     c->fInterp[id] = s;
     if (id == 0) {
-        for (int i = 0; i < c->fActions.Count(); ++i)
+        for (int i = 0; i < c->CountActions(); ++i)
             c->ActionAt(i)->fInterp[0] = c->fInterp[0];
     }
     AnimChannel* e = EditedChannel();
@@ -722,7 +752,7 @@ void AnimChannel::SetKeyInterpByID(int id, int mode, float val1, float val2)
     c->fInterp[id].val1 = val1;
     c->fInterp[id].val2 = val2;
     if (id == 0) {
-        for (int i = 0; i < c->fActions.Count(); ++i)
+        for (int i = 0; i < c->CountActions(); ++i)
             c->ActionAt(i)->fInterp[0] = c->fInterp[0];
     }
     AnimChannel* e = EditedChannel();
@@ -806,7 +836,7 @@ int AnimChannel::VirtualTime(int frame, int keyFrame, int cycleStart)
 
 void AnimChannel::DeleteAllActions()
 {
-    while (fActions.Count() > 0) {
+    while (CountActions() > 0) {
         const PF_String name(ActionAt(0)->fName);
         DeletePose(name.Buffer());
     }
@@ -823,7 +853,7 @@ void AnimChannel::DeletePose(const char* name)
         fActiveAction = nullptr;
         SetCurFrame(fCurFrame, kMuteHonoured);
     }
-    fActions.RemoveAt(index);
+    fActions.erase(fActions.begin() + index);
     delete action;
     for (int i = 0; i < fNumKeys; ++i) {
         InterpSetting& s = fInterp[i];
@@ -860,7 +890,7 @@ void AnimChannel::SetActivePose(const char* name)
         }
         action = MakeFresh();
         action->fName = name;
-        fActions.Add(action);
+        fActions.push_back(action);
     }
     AddKey(0);
     fActiveAction = action;
@@ -963,15 +993,9 @@ bool AnimChannel::ReadLegacyKeys(PF_IoStream* stream)
         return CHANNEL_READ_ERROR(stream);
     if (count < 0 || count > RemainingBytes(stream) / kMinBytesPerKey)
         return CHANNEL_READ_ERROR(stream);
-    if (count > fMaxKeys) {
-        delete[] fWhen;
-        delete[] fInterp;
-        fWhen = new int[count]();
-        fInterp = new InterpSetting[count];
+    if (count > fMaxKeys)
         fNumKeys = std::min(fNumKeys, 1);
-        fMaxKeys = count;
-        ResizeValueSlots(count);
-    }
+    ReserveKeysForRead(count);
     fNumKeys = count;
     const int dims = TextDimensions();
     const bool oldCycles = stream->fVersion <= 15;
@@ -1003,7 +1027,7 @@ bool AnimChannel::ReadLegacyActions(PF_IoStream* stream)
     for (int i = 0; i < count; ++i) {
         AnimChannel* action = MakeFresh();
         PrepareAction(action);
-        fActions.Add(action);
+        fActions.push_back(action);
         if (!stream->ReadQuoteString(&action->fName))
             return CHANNEL_READ_ERROR(stream);
         if (!action->Load(stream, false, false))
@@ -1028,7 +1052,7 @@ void AnimChannel::SaveLegacyBlock(PF_IoStream* stream, bool withActions, bool ac
     const bool disk = stream->IsDiskFile();
     MirrorFirstValueIntoActions();
     int written = 0;
-    for (int i = 0; i < fActions.Count(); ++i) {
+    for (int i = 0; i < CountActions(); ++i) {
         if (!disk || ActionAt(i)->Duration() > 0)
             ++written;
     }
@@ -1062,7 +1086,7 @@ void AnimChannel::SaveLegacyBlock(PF_IoStream* stream, bool withActions, bool ac
         ChannelTextIo::WriteInt(stream, written);
         ChannelTextIo::WriteText(stream, "\n");
         ChannelTextIo::LevelUp(stream);
-        for (int i = 0; i < fActions.Count(); ++i) {
+        for (int i = 0; i < CountActions(); ++i) {
             AnimChannel* action = ActionAt(i);
             if (disk && action->Duration() <= 0)
                 continue;

@@ -1,12 +1,11 @@
 #pragma once
 #include <algorithm>
 #include "interpsetting.h"
-#include "pf_arraylist.h"  // the action list, held by value
 #include "pf_string.h"
 
-#include <bit>
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 class AnimVal;
 class PF_IoStream;
@@ -39,8 +38,10 @@ enum handleMuted : int {
 // current `value`.
 //
 // While fActiveAction is set the channel shows and edits that action instead of
-// its own keys ("the edited channel"). Not safe for concurrent use: evaluating a
-// pose key writes into the action channels for the length of the call.
+// its own keys ("the edited channel"). Evaluating writes nothing, so threads may
+// read one channel at once, with one exception: a pose key writes into the action
+// channels for the length of the call, so a channel that has actions must not be
+// evaluated from two threads at once. Edits are never safe beside reads.
 class AnimChannel {
     friend struct ChannelOps;  // the per-class key and evaluation templates
 
@@ -97,6 +98,11 @@ public:
     int GetClosestKeyID(int frame) const;
     int GetPrevKeyID(int frame) const;
     bool IsMuted() const { return fMuted; }
+    // A channel that never held more than one key keeps it in itself: fWhen,
+    // fInterp and the class's fVals point to single slots of the channel, and the
+    // arrays of fMaxKeys slots are allocated when a second key comes. fMaxKeys
+    // counts as if they were there.
+    bool KeysInline() const { return fWhen == &fFirstWhen; }
     AnimChannel* EditedChannel();
     const AnimChannel* EditedChannel() const;
 
@@ -135,11 +141,14 @@ public:
     // Actions.
     void SetActivePose(const char* name);  // null or "" returns to the main timeline
     void DeletePose(const char* name);
-    int CountActions() const { return fActions.Count(); }
-    AnimChannel* ActionAt(int index) const { return static_cast<AnimChannel*>(fActions.ItemAt(index)); }
+    int CountActions() const { return static_cast<int>(fActions.size()); }
+    // Null outside 0 to CountActions() - 1.
+    AnimChannel* ActionAt(int index) const
+    {
+        return index >= 0 && index < CountActions() ? fActions[static_cast<size_t>(index)] : nullptr;
+    }
     int FindAction(const char* name) const;  // -1 when no action bears the name
 
-    static constexpr int kShortKeyList = 512;
     // The key lookup: the last key at or before `frame`, 0 at or before the first.
     // Inline: it runs for every evaluation.
     int FindKey(int frame) const
@@ -151,53 +160,16 @@ public:
             return n - 1;
         return KeyBefore(frame);
     }
-    // FindKey for a frame strictly between the first and the last key.
-    [[gnu::always_inline]] int KeyBefore(int frame) const
-    {
-        const size_t segments = static_cast<size_t>(fNumKeys - 1);
-        if (segments > kShortKeyList)
-            return KeyBeforeInLongList(frame);
-        // Short lists bisect with branches, which the processor runs ahead on. A
-        // first step from the far end leaves a power-of-two span of segments, which
-        // the unrolled steps halve down to one.
-        const int* base = fWhen;
-        const int halvings = std::bit_width(segments) - 1;
-        StepIfAtOrBefore(base, segments - (size_t{1} << halvings), frame);
-        switch (halvings) {
-        case 9: StepIfAtOrBefore(base, 256, frame); [[fallthrough]];
-        case 8: StepIfAtOrBefore(base, 128, frame); [[fallthrough]];
-        case 7: StepIfAtOrBefore(base, 64, frame); [[fallthrough]];
-        case 6: StepIfAtOrBefore(base, 32, frame); [[fallthrough]];
-        case 5: StepIfAtOrBefore(base, 16, frame); [[fallthrough]];
-        case 4: StepIfAtOrBefore(base, 8, frame); [[fallthrough]];
-        case 3: StepIfAtOrBefore(base, 4, frame); [[fallthrough]];
-        case 2: StepIfAtOrBefore(base, 2, frame); [[fallthrough]];
-        case 1: StepIfAtOrBefore(base, 1, frame); [[fallthrough]];
-        case 0: break;
-        default: __builtin_unreachable();  // at most kShortKeyList segments
-        }
-        return static_cast<int>(base - fWhen);
-    }
-
-    // One step of the short bisection. The empty asm keeps the step a branch: as a
-    // conditional move each step's load would wait for the last one.
-    static void StepIfAtOrBefore(const int*& base, size_t step, int frame)
-    {
-        if (base[step] <= frame) {
-            base += step;
-            asm volatile("");
-        }
-    }
-
-    // Long lists bisect with conditional moves, so that the mispredictions of a
-    // deep search do not pile up.
-    int KeyBeforeInLongList(int frame) const
+    // FindKey for a frame strictly between the first and the last key: a bisection
+    // over the segments, the answer always in [base, base + length).
+    int KeyBefore(int frame) const
     {
         const int* base = fWhen;
         size_t length = static_cast<size_t>(fNumKeys - 1);
         while (length > 1) {
             const size_t half = length / 2;
-            base = base[half] <= frame ? base + half : base;
+            if (base[half] <= frame)
+                base += half;
             length -= half;
         }
         return static_cast<int>(base - fWhen);
@@ -209,11 +181,13 @@ public:
     bool fMuted;
     bool fRefClean;
     int fNumKeys;
-    int fMaxKeys;
-    int* fWhen;              // owned, fMaxKeys slots
-    InterpSetting* fInterp;  // owned, fMaxKeys slots
+    int fMaxKeys;  // the capacity the key arrays grow by (see KeysInline)
+    int* fWhen;              // fMaxKeys slots, owned; or the channel's own first slot
+    InterpSetting* fInterp;  // fMaxKeys slots, owned; or the channel's own first slot
     AnimChannel* fActiveAction;  // one of fActions, or null; not owned here
-    PF_ArrayList fActions;       // owned AnimChannel pointers of this class
+    // Owned channels of this class. Most channels have none, and an empty vector
+    // costs no allocation.
+    std::vector<AnimChannel*> fActions;
 
 protected:
     // The type-independent part of copying; the copy has no active action.
@@ -262,8 +236,13 @@ protected:
     void ExportHTML5Literal(PF_IoStream* stream, const char* className);
     bool LoadLegacyBlock(PF_IoStream* stream, bool actionsOnly);
     void SaveLegacyBlock(PF_IoStream* stream, bool withActions, bool actionsOnly);
-    // Own frames, settings and values; never follows the active action.
-    void GrowKeyArrays();
+    // Own frames, settings and values; never follow the active action.
+    void GrowKeyArrays();  // doubles fMaxKeys
+    void MakeRoomForKey();
+    // Makes room for `count` keys as a read does: arrays of `count` slots when
+    // fMaxKeys is smaller (fresh ones: only the first fNumKeys values are kept),
+    // else the arrays of fMaxKeys slots, holding the keys there are.
+    void ReserveKeysForRead(int count);
     void RemoveKeySlot(int id);
     void DeleteAllActions();
 
@@ -272,9 +251,15 @@ private:
     AnimChannel* InterpChannelForID(int id);
     int KeyOnFrame(int frame) const;  // -1 when no key lies exactly on the frame
     void DeriveBezierHandles(int id, InterpSetting& s);
-    void GrowGenericArrays();
+    // New arrays of `capacity` slots holding the first `keptKeys` frames and
+    // settings and the first fNumKeys values; fMaxKeys becomes `capacity`.
+    void ReplaceKeyArrays(int capacity, int keptKeys);
+    void ReleaseKeyArrays();
     bool ReadLegacyKeys(PF_IoStream* stream);
     bool ReadLegacyActions(PF_IoStream* stream);
     void ResetAfterFailedRead();
     void MoveDimensionKeys(int oldFrame, int frame, bool restricted);
+
+    int fFirstWhen = 0;
+    InterpSetting fFirstInterp;
 };

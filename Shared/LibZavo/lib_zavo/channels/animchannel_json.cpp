@@ -80,7 +80,7 @@ void AnimChannel::SaveJSONObject(ZavoDocWriter& writer, bool withActions, bool a
     const bool fileSave = IsFileWriter(writer);
     MirrorFirstValueIntoActions();
     bool actionsToWrite = false;
-    for (int i = 0; i < fActions.Count(); ++i)
+    for (int i = 0; i < CountActions(); ++i)
         actionsToWrite = actionsToWrite || !fileSave || !IsEmptyAction(ActionAt(i));
 
     if (!actionsOnly) {
@@ -114,7 +114,7 @@ void AnimChannel::SaveJSONObject(ZavoDocWriter& writer, bool withActions, bool a
     if (withActions && actionsToWrite) {
         writer.writeKey("actions");
         writer.startArray();
-        for (int i = 0; i < fActions.Count(); ++i) {
+        for (int i = 0; i < CountActions(); ++i) {
             AnimChannel* action = ActionAt(i);
             if (fileSave && IsEmptyAction(action))
                 continue;
@@ -140,16 +140,10 @@ bool AnimChannel::LoadJSONObject(const ZavoDocReader& reader, bool withActions, 
 
     if (!actionsOnly) {
         const int count = reader.arraySize("when");
-        if (fMaxKeys < count) {
-            // New slots hold the default setting and the class's new-slot value.
-            delete[] fWhen;
-            delete[] fInterp;
-            fWhen = new int[count]();
-            fInterp = new InterpSetting[count];
+        // New slots hold the default setting and the class's new-slot value.
+        if (fMaxKeys < count)
             fNumKeys = 0;
-            fMaxKeys = count;
-            ResizeValueSlots(count);
-        }
+        ReserveKeysForRead(count);
         fNumKeys = count;
         reader.readValue("ref", fRefClean, false);
         reader.readValue("mute", fMuted, false);
@@ -197,7 +191,7 @@ void AnimChannel::LoadActions(const ZavoDocReader& reader)
             reader.readValue("name", action->fName, false);
             const bool posed = reader.readObject("pose", false, [&] { action->Load(reader, false, false); });
             if (posed)
-                fActions.Add(action.release());
+                fActions.push_back(action.release());
         });
     });
 }

@@ -16,15 +16,13 @@ const float kNoiseDepth[3] = {0.0f, 6.3456f, -3.2345f};
 
 }  // namespace
 
-AnimColor::AnimColor() : value{0, 0, 0, 255}, fVals(nullptr)
+AnimColor::AnimColor() : value{0, 0, 0, 255}, fVals(&fFirstVal)
 {
-    ChannelOps::ResizeValues(*this, fMaxKeys);
     SetValue(0, EmptyValue());
 }
 
-AnimColor::AnimColor(const AnimColor& other) : AnimChannel(), value{0, 0, 0, 255}, fVals(nullptr)
+AnimColor::AnimColor(const AnimColor& other) : AnimChannel(), value{0, 0, 0, 255}, fVals(&fFirstVal)
 {
-    ChannelOps::ResizeValues(*this, fMaxKeys);
     *this = other;
 }
 
@@ -39,7 +37,7 @@ AnimColor& AnimColor::operator=(const AnimColor& other)
 
 AnimColor::~AnimColor()
 {
-    delete[] fVals;
+    ChannelOps::ReleaseValues(*this);
 }
 
 AnimChannel* AnimColor::Clone() const

@@ -43,7 +43,7 @@ public:
     static PF_ColorVector FromBytes(rgb_color c);
 
     rgb_color value;  // the current colour rounded and limited to bytes
-    PF_ColorVector* fVals;  // owned, fMaxKeys slots
+    PF_ColorVector* fVals;  // fMaxKeys slots, owned; or fFirstVal (see KeysInline)
 
 protected:
     const char* JSONTypeName() const override { return "Color"; }
@@ -60,6 +60,7 @@ protected:
     void RefreshValueUnmuted() override;
 
 private:
+    PF_ColorVector fFirstVal = NewSlotValue();
     static constexpr int kComponents = 4;
     static constexpr bool kAdditiveCycles = false;
     static constexpr bool kSplittable = false;

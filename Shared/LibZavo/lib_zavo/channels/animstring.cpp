@@ -14,12 +14,12 @@ constexpr int kPoseScanFrames = 200;
 
 }  // namespace
 
-AnimString::AnimString() : fVals(new PF_String[fMaxKeys])
+AnimString::AnimString() : fVals(&fFirstVal)
 {
     SetValue(0, "");
 }
 
-AnimString::AnimString(const AnimString& other) : AnimChannel(), fVals(new PF_String[fMaxKeys])
+AnimString::AnimString(const AnimString& other) : AnimChannel(), fVals(&fFirstVal)
 {
     *this = other;
 }
@@ -35,7 +35,7 @@ AnimString& AnimString::operator=(const AnimString& other)
 
 AnimString::~AnimString()
 {
-    delete[] fVals;
+    ChannelOps::ReleaseValues(*this);
 }
 
 AnimChannel* AnimString::Clone() const
@@ -60,7 +60,7 @@ const char* AnimString::GetValue(int frame)
     if (k >= 0)
         return fVals[k].Buffer();
     const int p = InterpSetting::Nearest(fInterp[poseKey].val1);
-    if (p < 0 || p >= fActions.Count())
+    if (p < 0 || p >= CountActions())
         return fVals[poseKey].Buffer();
     AnimString* action = static_cast<AnimString*>(ActionAt(p));
     action->fVals[0] = fVals[poseKey];

@@ -38,7 +38,7 @@ public:
     void GetInterp(int frame, PF_String& from, PF_String& to, float& frac);
 
     PF_String value;
-    PF_String* fVals;  // owned, fMaxKeys slots
+    PF_String* fVals;  // fMaxKeys slots, owned; or fFirstVal (see KeysInline)
     PF_String fPoseText;  // the text of the last pose evaluation
 
 protected:
@@ -57,6 +57,7 @@ protected:
     void WriteHTML5Value(PF_IoStream* stream, int id) override;
 
 private:
+    PF_String fFirstVal = NewSlotValue();
     static constexpr bool kSplittable = false;
     // After the last key a cycle replays frame by frame, without the interval.
     static constexpr bool kCycleInterval = false;

@@ -31,13 +31,13 @@ float BlurFactor(const float* at, float b)
 
 }  // namespace
 
-AnimVal::AnimVal() : value(0.0f), fVals(new float[fMaxKeys]()), fInterpEnabled(true)
+AnimVal::AnimVal() : value(0.0f), fVals(&fFirstVal), fInterpEnabled(true)
 {
     SetValue(0, 0.0f);
 }
 
 AnimVal::AnimVal(const AnimVal& other)
-    : AnimChannel(), value(0.0f), fVals(new float[fMaxKeys]()), fInterpEnabled(true)
+    : AnimChannel(), value(0.0f), fVals(&fFirstVal), fInterpEnabled(true)
 {
     CopySelf(other);
     ChannelOps::CopyValues(*this, other);
@@ -56,7 +56,7 @@ AnimVal& AnimVal::operator=(const AnimVal& other)
 
 AnimVal::~AnimVal()
 {
-    delete[] fVals;
+    ChannelOps::ReleaseValues(*this);
 }
 
 AnimChannel* AnimVal::Clone() const
@@ -80,7 +80,7 @@ float AnimVal::GetValue(int frame)
 {
     if (fActiveAction)
         return static_cast<AnimVal*>(fActiveAction)->GetValue(frame);
-    return ChannelOps::EvaluateKeys<AnimVal, ChannelOps::Reading::kSample>(*this, frame);
+    return ChannelOps::EvaluateKeys(*this, frame);
 }
 
 void AnimVal::SetValue(int frame, float v)
@@ -155,7 +155,7 @@ void AnimVal::AddPose(const char* name, int frame, float weight)
 void AnimVal::EnableInterpolation(bool on)
 {
     fInterpEnabled = on;
-    for (int i = 0; i < fActions.Count(); ++i)
+    for (int i = 0; i < CountActions(); ++i)
         static_cast<AnimVal*>(ActionAt(i))->EnableInterpolation(on);
 }
 
@@ -164,7 +164,7 @@ void AnimVal::EnableInterpolation(bool on)
 template <typename Map>
 void AnimVal::MapValues(Map map)
 {
-    for (int i = 0; i < fActions.Count(); ++i)
+    for (int i = 0; i < CountActions(); ++i)
         static_cast<AnimVal*>(ActionAt(i))->MapValues(map);
     for (int i = 0; i < fNumKeys; ++i)
         fVals[i] = map(fVals[i]);
@@ -198,7 +198,7 @@ void AnimVal::ConvertOldWidthToNew(float scale)
 
 void AnimVal::ConvertNewWidthToOld(float scale)
 {
-    for (int i = 0; i < fActions.Count(); ++i)
+    for (int i = 0; i < CountActions(); ++i)
         static_cast<AnimVal*>(ActionAt(i))->ConvertNewWidthToOld(scale);
     if (fNumKeys == 1 && std::fabs(fVals[0] - 1.0f) <= 1e-6f) {
         fVals[0] = -1.0f;
@@ -206,6 +206,8 @@ void AnimVal::ConvertNewWidthToOld(float scale)
         for (int i = 0; i < fNumKeys; ++i)
             fVals[i] *= scale;
     }
+    // An action's lone key and the channel's first key may take different rules.
+    MirrorFirstValueIntoActions();
     SetCurFrame(fCurFrame, kMuteHonoured);
 }
 

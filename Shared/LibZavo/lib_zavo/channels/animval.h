@@ -1,6 +1,5 @@
 #pragma once
 #include "animchannel.h"
-#include "smoothsegmentcache.h"
 
 // The float channel: angles, scales, opacities, blur amounts, line widths, bone and
 // switch indices.
@@ -31,7 +30,7 @@ public:
     void AddPose(const char* name, int frame, float weight) override;
 
     // The value at a frame. Not const: pose keys write into the action channels
-    // for the length of the call.
+    // for the length of the call; on a channel without actions it writes nothing.
     float GetValue(int frame);
     void SetValue(int frame, float v);
     float GetValueByID(int id);
@@ -48,7 +47,7 @@ public:
     void ConvertNewWidthToOld(float scale);
 
     float value;
-    float* fVals;  // owned, fMaxKeys slots
+    float* fVals;  // fMaxKeys slots, owned; or fFirstVal (see KeysInline)
     bool fInterpEnabled;
     float fTempValue = 0.0f;  // value remembered before an interactive move
 
@@ -71,8 +70,7 @@ protected:
     void WriteHTML5Value(PF_IoStream* stream, int id) override;
 
 private:
-    SmoothSegmentCache fSmoothSegments;
-
+    float fFirstVal = NewSlotValue();
     static constexpr int kComponents = 1;
     static constexpr bool kAdditiveCycles = true;
     static constexpr bool kSplittable = false;

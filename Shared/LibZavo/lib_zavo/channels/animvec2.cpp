@@ -16,13 +16,13 @@ const float kNoiseDepth[2] = {6.3456f, -3.2345f};
 
 }  // namespace
 
-AnimVec2::AnimVec2() : value(), fVals(new PF_Vector2[fMaxKeys]), fSplit(false), fDimX(nullptr), fDimY(nullptr)
+AnimVec2::AnimVec2() : value(), fVals(&fFirstVal), fSplit(false), fDimX(nullptr), fDimY(nullptr)
 {
     SetValue(0, PF_Vector2());
 }
 
 AnimVec2::AnimVec2(const AnimVec2& other)
-    : AnimChannel(), value(), fVals(new PF_Vector2[fMaxKeys]), fSplit(false), fDimX(nullptr), fDimY(nullptr)
+    : AnimChannel(), value(), fVals(&fFirstVal), fSplit(false), fDimX(nullptr), fDimY(nullptr)
 {
     *this = other;
 }
@@ -40,7 +40,7 @@ AnimVec2& AnimVec2::operator=(const AnimVec2& other)
 AnimVec2::~AnimVec2()
 {
     DeleteDimensions();
-    delete[] fVals;
+    ChannelOps::ReleaseValues(*this);
 }
 
 void AnimVec2::DeleteDimensions()

@@ -46,7 +46,7 @@ public:
     AnimVal* DimensionChannel(int d) override;  // still owned by the channel
 
     PF_Vector2 value;
-    PF_Vector2* fVals;  // owned, fMaxKeys slots
+    PF_Vector2* fVals;  // fMaxKeys slots, owned; or fFirstVal (see KeysInline)
     bool fSplit;
     AnimVal* fDimX;  // owned; null unless split
     AnimVal* fDimY;  // owned; null unless split
@@ -73,6 +73,7 @@ protected:
     void WriteHTML5Value(PF_IoStream* stream, int id) override;
 
 private:
+    PF_Vector2 fFirstVal = NewSlotValue();
     static constexpr int kComponents = 2;
     static constexpr bool kAdditiveCycles = true;
     static constexpr bool kSplittable = true;

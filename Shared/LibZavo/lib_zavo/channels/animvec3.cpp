@@ -17,7 +17,7 @@ const float kNoiseDepth[3] = {0.0f, 6.3456f, -3.2345f};
 }  // namespace
 
 AnimVec3::AnimVec3()
-    : value(), fVals(new PF_Vector3[fMaxKeys]), fSplit(false), fDimX(nullptr), fDimY(nullptr), fDimZ(nullptr)
+    : value(), fVals(&fFirstVal), fSplit(false), fDimX(nullptr), fDimY(nullptr), fDimZ(nullptr)
 {
     SetValue(0, PF_Vector3());
 }
@@ -25,7 +25,7 @@ AnimVec3::AnimVec3()
 AnimVec3::AnimVec3(const AnimVec3& other)
     : AnimChannel(),
       value(),
-      fVals(new PF_Vector3[fMaxKeys]),
+      fVals(&fFirstVal),
       fSplit(false),
       fDimX(nullptr),
       fDimY(nullptr),
@@ -47,7 +47,7 @@ AnimVec3& AnimVec3::operator=(const AnimVec3& other)
 AnimVec3::~AnimVec3()
 {
     DeleteDimensions();
-    delete[] fVals;
+    ChannelOps::ReleaseValues(*this);
 }
 
 void AnimVec3::DeleteDimensions()

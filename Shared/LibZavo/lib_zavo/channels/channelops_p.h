@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,11 +29,6 @@ struct ChannelOps {
     template <class C>
     using Value = typename C::ValueType;
 
-    // How an evaluation reads a channel. A frame change sweeps every channel once:
-    // there the float channel's smooth segment cache would only add memory traffic.
-    // GetValue may sample one channel at many frames, where the cache pays.
-    enum class Reading { kSweep, kSample };
-
     static int Saturate(long long v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
 
     template <class C>
@@ -50,10 +44,20 @@ struct ChannelOps {
     template <class C>
     static bool ValidAction(const C& ch, int p)
     {
-        return p >= 0 && p < ch.fActions.Count();
+        return p >= 0 && p < ch.CountActions();
     }
 
     // --- Value slots ---
+
+    // The value slots follow the key arrays: the channel's own fFirstVal while
+    // its keys live in the channel (AnimChannel::KeysInline), else an owned array.
+    template <class C>
+    static void ReleaseValues(C& ch)
+    {
+        if (ch.fVals != &ch.fFirstVal)
+            delete[] ch.fVals;
+        ch.fVals = &ch.fFirstVal;
+    }
 
     template <class C>
     static void ResizeValues(C& ch, int capacity)
@@ -63,7 +67,7 @@ struct ChannelOps {
         std::fill(values, values + capacity, C::NewSlotValue());
         const int keep = std::min(ch.fNumKeys, capacity);
         std::copy(ch.fVals, ch.fVals + keep, values);
-        delete[] ch.fVals;
+        ReleaseValues(ch);
         ch.fVals = values;
     }
 
@@ -85,12 +89,14 @@ struct ChannelOps {
     template <class C>
     static void CopyValues(C& dst, const C& src)
     {
-        delete[] dst.fVals;
-        dst.fVals = nullptr;
+        ReleaseValues(dst);
+        dst.fFirstVal = C::NewSlotValue();
         const int n = dst.fNumKeys;
-        dst.fNumKeys = 0;
-        ResizeValues(dst, dst.fMaxKeys);
-        dst.fNumKeys = n;
+        if (!dst.KeysInline()) {
+            dst.fNumKeys = 0;
+            ResizeValues(dst, dst.fMaxKeys);
+            dst.fNumKeys = n;
+        }
         std::copy(src.fVals, src.fVals + n, dst.fVals);
         dst.value = src.value;
     }
@@ -98,7 +104,7 @@ struct ChannelOps {
     template <class C>
     static void MirrorFirstValue(C& ch)
     {
-        for (int i = 0; i < ch.fActions.Count(); ++i)
+        for (int i = 0; i < ch.CountActions(); ++i)
             Action(ch, i)->fVals[0] = ch.fVals[0];
     }
 
@@ -115,6 +121,8 @@ struct ChannelOps {
         return e->fVals[id];
     }
 
+    // Index 0 is the channel's own first key, which every action mirrors: writing
+    // it in one action alone would let the next save or pose evaluation undo it.
     template <class C>
     static void StoreValueByID(C& ch, int id, const Value<C>& v, const char* className)
     {
@@ -123,8 +131,12 @@ struct ChannelOps {
             AnimChannel::ReportOutOfRange(className, "SetValueByID");
             return;
         }
+        if (id == 0)
+            e = &ch;
         e->fRefClean = false;
         e->fVals[id] = v;
+        if (id == 0)
+            MirrorFirstValue(ch);
     }
 
     // --- Keying ---
@@ -132,8 +144,7 @@ struct ChannelOps {
     template <class C>
     static void InsertValue(C& ch, int index, int frame, const typename C::ValueType& v)
     {
-        if (ch.fNumKeys >= ch.fMaxKeys)
-            static_cast<AnimChannel&>(ch).GrowKeyArrays();
+        static_cast<AnimChannel&>(ch).MakeRoomForKey();
         const int n = ch.fNumKeys;
         std::copy_backward(ch.fWhen + index, ch.fWhen + n, ch.fWhen + n + 1);
         std::copy_backward(ch.fInterp + index, ch.fInterp + n, ch.fInterp + n + 1);
@@ -142,6 +153,8 @@ struct ChannelOps {
         ch.fVals[index] = v;
         ch.fNumKeys = n + 1;
         ch.PrepareDefaultInterp(frame, ch.fInterp[index]);
+        if (index == 0)
+            MirrorFirstValue(ch);
     }
 
     // Keys v at frame in the channel's own key list (the steps of SetValue after
@@ -224,23 +237,9 @@ struct ChannelOps {
         } else if (SplitCurFrame(ch, frame, muted)) {
         } else {
             const int at = (muted == kMuteHonoured && ch.fMuted) ? 0 : frame;
-            ch.value = C::CacheOf(SweepValue(ch, at));
+            ch.value = C::CacheOf(ch.GetValue(at));
         }
         ch.fCurFrame = frame;
-    }
-
-    // GetValue as a frame change reads it: without the float channel's smooth
-    // segment cache (see Reading).
-    template <class C>
-    static Value<C> SweepValue(C& ch, int frame)
-    {
-        if constexpr (std::is_same_v<C, AnimVal>) {
-            if (ch.fActiveAction)
-                return SweepValue(*static_cast<C*>(ch.fActiveAction), frame);
-            return EvaluateKeys<C, Reading::kSweep>(ch, frame);
-        } else {
-            return ch.GetValue(frame);
-        }
     }
 
     // A split channel takes its value from its dimension channels.
@@ -541,27 +540,25 @@ struct ChannelOps {
         }
     }
 
-    // The commonest motions need none of BetweenKeys' general steps: linear or
-    // smooth from key k with no hold, interval or stagger, on a channel without
-    // actions (so no key plays a pose). True when key k's segment may take the
-    // plain forms; the general steps give the same numbers for it.
+    // The commonest motions need none of BetweenKeys' general steps: linear,
+    // smooth, ease or step from key k with no hold, interval or stagger, on a
+    // channel without actions (so no key plays a pose). True when key k's segment
+    // may take the plain forms; the general steps give the same numbers for it.
     template <class C>
     static bool PlainSegment(const C& ch, const InterpSetting& s)
     {
-        return s.hold <= 0 && s.interval <= 1 && !s.stagger && ch.InterpEnabled() && ch.fActions.Count() == 0;
+        return s.hold <= 0 && s.interval <= 1 && !s.stagger && ch.InterpEnabled() && ch.CountActions() == 0;
     }
 
     // The smooth spline of SmoothFamily for a plain key: the same points, so the
     // same numbers. At either end of the keys the nearest key stands in for the
     // missing neighbour: its value equals the key's, so the spline's flat-tangent
     // rule applies and its frame is never read.
-    template <class C, Reading kReading>
+    template <class C>
     static Value<C> PlainSmooth(C& ch, int k, int frame)
     {
         if (k == 0 || k + 2 == ch.fNumKeys) [[unlikely]]
             return PlainSmoothAtEnd(ch, k, frame);
-        if constexpr (kReading == Reading::kSample && std::is_same_v<C, AnimVal>)
-            return ch.fSmoothSegments.Value(ch.fWhen, ch.fVals, k, ch.fMaxKeys, frame);
         return SmoothThrough(ch, k - 1, k + 2, k, frame);
     }
 
@@ -612,7 +609,7 @@ struct ChannelOps {
 
     // The value at a frame from the channel's own keys (no active action, not split).
     // Inline and small for the plain segments; everything else is out of line.
-    template <class C, Reading kReading = Reading::kSweep>
+    template <class C>
     static Value<C> EvaluateKeys(C& ch, int frame)
     {
         const int n = ch.fNumKeys;
@@ -620,16 +617,24 @@ struct ChannelOps {
             return OutsideKeys(ch, frame);
         const int k = ch.KeyBefore(frame);
         const InterpSetting& s = ch.fInterp[k];
-        // On key k itself (u = 0) both plain forms give its value, so they need no
+        // On key k itself (u = 0) the plain forms give its value, so they need no
         // test for it, which would be mispredicted on every key frame.
         if (PlainSegment(ch, s)) [[likely]] {
-            if (s.interpMode == INTERP_LINEAR) {
-                const float u = static_cast<float>(frame - ch.fWhen[k]) /
-                                static_cast<float>(ch.fWhen[k + 1] - ch.fWhen[k]);
-                return Blend<C>(ch.fVals[k], ch.fVals[k + 1], u);
+            const auto fraction = [&] {
+                return static_cast<float>(frame - ch.fWhen[k]) / static_cast<float>(ch.fWhen[k + 1] - ch.fWhen[k]);
+            };
+            switch (s.interpMode) {
+            case INTERP_LINEAR:
+                return Blend<C>(ch.fVals[k], ch.fVals[k + 1], fraction());
+            case INTERP_SMOOTH:
+                return PlainSmooth(ch, k, frame);
+            case INTERP_EASE:
+                return Blend<C>(ch.fVals[k], ch.fVals[k + 1], InterpSetting::Ease(fraction()));
+            case INTERP_STEP:
+                return ch.fVals[k];
+            default:
+                break;
             }
-            if (s.interpMode == INTERP_SMOOTH)
-                return PlainSmooth<C, kReading>(ch, k, frame);
         }
         return OnOrBetweenKeys(ch, frame, k);
     }

@@ -1,11 +1,17 @@
 #include "animchannel.h"
 
+#include "animbool.h"
+#include "animcolor.h"
+#include "animstring.h"
 #include "animval.h"
+#include "animvec2.h"
+#include "animvec3.h"
 #include "channeltestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -309,6 +315,81 @@ TEST(AnimChannel, CapacityDoubles)
     ch.SetValue(8, 1.0f);
     EXPECT_EQ(ch.fMaxKeys, 16);
     EXPECT_EQ(ch.CountKeys(), 9);
+}
+
+// A channel that is never animated keeps its one key in itself; the key arrays
+// come with the second key, at the capacity scripts see (2, then doubling), and
+// every way of copying or reading a channel keeps the values.
+template <class C, class V, class Same>
+void ExpectOneKeyInTheChannel(V first, V second, Same same, const char* className)
+{
+    SCOPED_TRACE(className);
+    const auto valueAt = [](const C& c, int id) { return c.fVals[id]; };
+    C ch;
+    EXPECT_TRUE(ch.KeysInline());
+    EXPECT_EQ(ch.fMaxKeys, 2);
+    ch.SetValue(0, first);
+    ch.SetKeyInterp(0, INTERP_LINEAR, 0.1f, 0.5f);
+    EXPECT_TRUE(ch.KeysInline());
+
+    C copy(ch);
+    EXPECT_TRUE(copy.KeysInline());
+    EXPECT_TRUE(same(valueAt(copy, 0), first));
+    C read;
+    read.Copy(ch, true, false);  // through the JSON form
+    EXPECT_TRUE(read.KeysInline());
+    EXPECT_TRUE(same(valueAt(read, 0), first));
+
+    ch.SetValue(6, second);
+    EXPECT_FALSE(ch.KeysInline());
+    EXPECT_EQ(ch.fMaxKeys, 2);
+    EXPECT_EQ(ch.CountKeys(), 2);
+    EXPECT_TRUE(same(valueAt(ch, 0), first));
+    EXPECT_TRUE(same(valueAt(ch, 1), second));
+    EXPECT_EQ(ch.GetKeyInterpMode(0), INTERP_LINEAR);
+    for (int i = 2; i < 9; ++i)
+        ch.SetValue(6 * i, second);
+    EXPECT_EQ(ch.fMaxKeys, 16);
+
+    // A one-key channel takes a longer one in both ways of copying.
+    C assigned;
+    assigned = ch;
+    read.Copy(ch, true, false);
+    for (C* other : {&assigned, &read}) {
+        EXPECT_EQ(other->CountKeys(), 9);
+        EXPECT_TRUE(same(valueAt(*other, 0), first));
+        EXPECT_TRUE(same(valueAt(*other, 8), second));
+        EXPECT_EQ(other->GetKeyWhen(8), 48);
+        EXPECT_EQ(other->GetKeyInterpMode(0), INTERP_LINEAR);
+    }
+    // And a long one takes a one-key channel, and grows again from it.
+    assigned = copy;
+    EXPECT_EQ(assigned.CountKeys(), 1);
+    EXPECT_TRUE(same(valueAt(assigned, 0), first));
+    assigned.SetValue(3, second);
+    EXPECT_TRUE(same(valueAt(assigned, 0), first));
+    EXPECT_TRUE(same(valueAt(assigned, 1), second));
+}
+
+TEST(AnimChannel, UnanimatedChannelsKeepTheirOneKeyInThemselves)
+{
+    const auto equal = [](const auto& a, const auto& b) { return a == b; };
+    const auto sameVector2 = [](const PF_Vector2& a, const PF_Vector2& b) { return a.x == b.x && a.y == b.y; };
+    const auto sameVector3 = [](const PF_Vector3& a, const PF_Vector3& b) {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    };
+    ExpectOneKeyInTheChannel<AnimVal>(2.5f, -4.0f, equal, "AnimVal");
+    ExpectOneKeyInTheChannel<AnimVec2>(PF_Vector2(1.0f, 2.0f), PF_Vector2(-3.0f, 4.0f), sameVector2, "AnimVec2");
+    ExpectOneKeyInTheChannel<AnimVec3>(PF_Vector3(1.0f, 2.0f, 3.0f), PF_Vector3(0.5f, -1.0f, 9.0f), sameVector3,
+                                       "AnimVec3");
+    const auto sameColor = [](const PF_ColorVector& a, const PF_ColorVector& b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    };
+    ExpectOneKeyInTheChannel<AnimColor>(PF_ColorVector{0.25f, 0.5f, 0.75f, 1.0f},
+                                        PF_ColorVector{1.0f, 0.0f, 0.5f, 0.5f}, sameColor, "AnimColor");
+    ExpectOneKeyInTheChannel<AnimBool>(true, false, equal, "AnimBool");
+    const auto sameText = [](const PF_String& a, const char* b) { return std::string(a.Buffer()) == b; };
+    ExpectOneKeyInTheChannel<AnimString>("first", "second", sameText, "AnimString");
 }
 
 // --- Actions ---

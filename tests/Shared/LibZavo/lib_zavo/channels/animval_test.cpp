@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,13 +76,13 @@ TEST(AnimVal, SmoothBetweenEqualValuesDoesNotOvershoot)
     }
 }
 
-// GetValue remembers the control values of smooth segments; a frame change does
-// not. Every sample must equal the frame change's value and the spline through the
-// keys as they are now, bit for bit, whichever way the keys were edited since.
+// Every sample must equal the frame change's value and the spline through the keys
+// as they are now, bit for bit, whichever way the keys were edited since, and
+// sampling again must give it again.
 void ExpectSamplesFollowTheKeys(AnimVal& ch, const char* edit)
 {
     const int n = ch.fNumKeys;
-    for (int pass = 0; pass < 2; ++pass) {  // the second pass reads remembered segments
+    for (int pass = 0; pass < 2; ++pass) {
         for (int f = ch.fWhen[0]; f <= ch.fWhen[n - 1]; ++f) {
             ch.SetCurFrame(f, kMuteHonoured);
             const float sampled = ch.GetValue(f);
@@ -311,6 +313,114 @@ TEST(AnimVal, BezierMatchesAnIndependentSolutionOfTheCubic)
             ASSERT_NEAR(ch.GetValue(f), expected, 0.005 * std::fabs(y1 - y0))
                 << "trial " << trial << " frame " << f << " span " << span;
         }
+    }
+}
+
+// A key's default Bezier handles follow the motion as it is before the call: the
+// slope per frame leaving the key and arriving at the next, the same in the three
+// handle slots, whether or not the key was in Bezier mode already.
+TEST(AnimVal, DefaultBezierHandlesFollowTheMotionInEverySlot)
+{
+    struct Case {
+        const char* name;
+        int frame;
+        bool alreadyBezier;
+    };
+    const Case cases[] = {
+        {"first key, smooth", 0, false},
+        {"first key, Bezier", 0, true},
+        {"middle key, smooth", 10, false},
+        {"middle key, Bezier", 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimVal ch;
+        Key(ch, 0, 0.0f, INTERP_SMOOTH);
+        Key(ch, 10, 10.0f, INTERP_SMOOTH);
+        Key(ch, 20, -5.0f, INTERP_SMOOTH);
+        Key(ch, 30, 2.0f, INTERP_SMOOTH);
+        if (c.alreadyBezier) {
+            InterpSetting s;
+            ch.GetKeyInterp(c.frame, s);
+            s.interpMode = INTERP_BEZIER;
+            s.SetBezierOutAngle(-1, 1.2f);
+            s.SetBezierInAngle(-1, -0.7f);
+            s.SetBezierOutPercentage(-1, 0.45f);
+            s.SetBezierInPercentage(-1, 0.2f);
+            ch.SetKeyInterp(c.frame, s);
+        }
+        const double out = std::atan(static_cast<double>(ch.GetValue(c.frame + 1)) - ch.GetValue(c.frame));
+        const double in = std::atan(static_cast<double>(ch.GetValue(c.frame + 10)) - ch.GetValue(c.frame + 9));
+        ch.SetKeyInterp(c.frame, INTERP_BEZIER, 0.1f, 0.5f);
+        InterpSetting s;
+        ch.GetKeyInterp(c.frame, s);
+        for (int d = 0; d < 3; ++d) {
+            EXPECT_NEAR(s.bezierOutAngle[d], out, 1e-6) << "slot " << d;
+            EXPECT_NEAR(s.bezierInAngle[d], in, 1e-6) << "slot " << d;
+            EXPECT_FLOAT_EQ(s.bezierOutPercentage[d], 1.0f / 3.0f) << "slot " << d;
+            EXPECT_FLOAT_EQ(s.bezierInPercentage[d], 1.0f / 3.0f) << "slot " << d;
+        }
+    }
+}
+
+// Reading a channel writes nothing, so two threads may sample one channel at once
+// (this suite also runs under ThreadSanitizer): each sees what one thread alone sees.
+TEST(AnimVal, TwoThreadsSampleOneChannelAtOnce)
+{
+    const int modes[] = {INTERP_LINEAR, INTERP_SMOOTH, INTERP_EASE,   INTERP_STEP,     INTERP_NOISY,
+                         INTERP_CYCLE,  INTERP_BEZIER, INTERP_BOUNCE, INTERP_ELASTIC, INTERP_EASE_IN,
+                         INTERP_EASE_OUT};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    AnimVal ch;
+    for (int k = 0; k < 200; ++k) {
+        const int mode = modes[k % std::size(modes)];
+        Key(ch, k * 5, value(random), mode, mode == INTERP_CYCLE ? 3.0f : 2.0f, mode == INTERP_CYCLE ? -1.0f : 0.5f);
+    }
+    const int last = ch.fWhen[ch.fNumKeys - 1] + 20;
+    std::vector<float> expected;
+    for (int f = -5; f <= last; ++f)
+        expected.push_back(ch.GetValue(f));
+
+    const auto sample = [&](int start, int* differences) {
+        for (int pass = 0; pass < 20; ++pass) {
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const size_t at = (i * 7 + static_cast<size_t>(start)) % expected.size();  // frames in another order
+                if (ch.GetValue(static_cast<int>(at) - 5) != expected[at])
+                    ++*differences;
+            }
+        }
+    };
+    int differences[2] = {0, 0};
+    std::thread first(sample, 0, &differences[0]);
+    std::thread second(sample, 101, &differences[1]);
+    first.join();
+    second.join();
+    EXPECT_EQ(differences[0], 0);
+    EXPECT_EQ(differences[1], 0);
+}
+
+// A channel without actions takes short ways for its commonest segments; a channel
+// with an (unused) action takes the general steps. Both must give the same numbers,
+// bit for bit, in every mode.
+TEST(AnimVal, ShortWaysGiveWhatTheGeneralStepsGive)
+{
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    for (int mode = INTERP_LINEAR; mode <= INTERP_ELASTIC; ++mode) {
+        if (mode == INTERP_POSE)
+            continue;  // plays an action, so never takes a short way
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        AnimVal plain;
+        for (int k = 0; k < 12; ++k)
+            Key(plain, k * 6 + (k % 3), value(random), mode, mode == INTERP_CYCLE ? 4.0f : 2.0f,
+                mode == INTERP_CYCLE ? -1.0f : 0.5f);
+        AnimVal general(plain);
+        general.SetActivePose("unused");
+        general.SetActivePose(nullptr);
+        ASSERT_EQ(general.CountActions(), 1);
+        for (int f = -3; f <= 80; ++f)
+            ASSERT_EQ(plain.GetValue(f), general.GetValue(f)) << "frame " << f;
     }
 }
 

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -338,6 +340,101 @@ TEST(ChannelJSON, DeeplyNestedActionsStopAtALimit)
         ++levels;
     EXPECT_GT(levels, 1);
     EXPECT_LT(levels, 100);
+}
+
+// A channel with actions whose first key an edit changes: each action's first key
+// must follow at once, so that neither evaluating the pose keys (which borrow the
+// action's first key) nor saving (which copies the channel's first value into the
+// actions) changes a value afterwards, and the saved text reads back to the same
+// values.
+AnimVal PosedChannel()
+{
+    AnimVal ch;
+    // Action "a" ends two frames after the pose key at 6: frames 8 to 11 lead it
+    // into the next key, through its own first key.
+    ch.SetActivePose("a");
+    ch.SetValue(2, 30.0f);
+    ch.SetActivePose("b");  // no keys of its own beyond the shared first one
+    ch.SetActivePose(nullptr);
+    ch.SetValue(0, 5.0f);
+    ch.SetValue(6, 40.0f);
+    ch.SetKeyInterp(6, INTERP_POSE, 0.0f, -1.0f);
+    ch.SetValue(12, -10.0f);
+    ch.SetValue(20, 4.0f);
+    ch.SetKeyInterp(20, INTERP_POSE, 0.0f, -1.0f);
+    return ch;
+}
+
+std::vector<float> ValuesFrom(AnimVal& ch)
+{
+    std::vector<float> values;
+    for (int f = -10; f <= 32; ++f)
+        values.push_back(ch.GetValue(f));
+    return values;
+}
+
+TEST(ChannelJSON, ActionsFollowEveryEditOfTheFirstKey)
+{
+    struct Edit {
+        const char* name;
+        std::function<void(AnimVal&)> apply;
+    };
+    const Edit edits[] = {
+        {"key put before the first", [](AnimVal& ch) { ch.SetValue(-4, -20.0f); }},
+        {"first key deleted", [](AnimVal& ch) { ch.DeleteKey(0); }},
+        {"first key deleted by index", [](AnimVal& ch) { ch.DeleteKeyByID(0); }},
+        {"first key swapped", [](AnimVal& ch) { ch.SwapKeys(0, 2); }},
+        {"key moved before the first, then ordered",
+         [](AnimVal& ch) {
+             ch.SetKeyWhenNoRestriction(2, -3);
+             ch.MakeKeyframesConsistent(true);
+         }},
+        {"first value by index", [](AnimVal& ch) { ch.SetValueByID(0, 12.5f); }},
+        {"first value by index while editing an action",
+         [](AnimVal& ch) {
+             ch.SetActivePose("a");
+             ch.SetValueByID(0, -3.0f);
+             ch.SetActivePose(nullptr);
+         }},
+        {"widths converted to the older scale",
+         [](AnimVal& ch) {
+             ch.SetValue(0, 1.0f);
+             ch.ConvertNewWidthToOld(2.0f);
+         }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        AnimVal ch = PosedChannel();
+        edit.apply(ch);
+        for (int i = 0; i < ch.CountActions(); ++i)
+            EXPECT_EQ(static_cast<AnimVal*>(ch.ActionAt(i))->fVals[0], ch.fVals[0]) << "action " << i;
+        const std::vector<float> values = ValuesFrom(ch);
+        EXPECT_EQ(ValuesFrom(ch), values) << "after evaluating every pose";
+        for (bool file : {false, true}) {
+            const std::string text = SaveText(ch, file);
+            EXPECT_EQ(ValuesFrom(ch), values) << "after saving, file " << file;
+            // A file read puts keys left out of order back in order.
+            if (file && !std::is_sorted(ch.fWhen, ch.fWhen + ch.fNumKeys))
+                continue;
+            AnimVal loaded;
+            LoadText(loaded, text, file);
+            EXPECT_EQ(ValuesFrom(loaded), values) << "read back, file " << file;
+        }
+    }
+}
+
+// The case as it was found: a key put before the first one, and a value read where
+// an ended pose leads into the next key was one thing before a pose evaluation
+// and another after it.
+TEST(ChannelJSON, AValueDoesNotDependOnWhatWasEvaluatedBefore)
+{
+    for (int frame = 8; frame <= 11; ++frame) {
+        AnimVal ch = PosedChannel();
+        ch.SetValue(-4, -20.0f);
+        const float first = ch.GetValue(frame);
+        ch.GetValue(16);  // plays the pose key at 20
+        EXPECT_EQ(ch.GetValue(frame), first) << "frame " << frame;
+    }
 }
 
 } // namespace
