@@ -473,8 +473,7 @@ void ZavoLayer::PerspectiveShadow(EffectRun& run)
         context->EnableExternalRaster(run.options->antialiasing && !run.options->useDrawMode);
         context->BeginDraw();
         context->Push();
-        context->ResetTransformMatrix();
-        context->ApplyMatrix(run.g->CurrentTransform());
+        context->fMatrices[context->fMatrixIndex] = run.g->CurrentTransform();
         context->ApplyMatrix(fPlacementMatrix);
         XGraphics* secondary = run.options->secondaryGraphics;
         run.options->secondaryGraphics = nullptr;

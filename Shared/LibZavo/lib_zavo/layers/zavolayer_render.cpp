@@ -36,6 +36,7 @@ std::unique_ptr<XGraphics> PrivateContext(XGraphics* g, ZavoRenderOptions* optio
     context->SetSmoothing(options->antialiasing);
     context->SetBezierTolerance(options->useDrawMode ? 5.0f : 2.0f);
     context->EnableExternalRaster(options->antialiasing && !options->useDrawMode);
+    context->ResetTransformMatrix();
     return context;
 }
 

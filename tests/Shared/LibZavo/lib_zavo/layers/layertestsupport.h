@@ -43,17 +43,26 @@ public:
         GetLayerTransform(doc ? doc->CurrentFrame() : 0, &m, nullptr);
         g->ApplyMatrix(m);
         g->SetColor(fColour);
-        g->FillRect(fRect);
+        PF_Vector2 corners[5] = {{fLeft, fBottom}, {fRight, fBottom}, {fRight, fTop}, {fLeft, fTop}, {fLeft, fBottom}};
+        g->BeginShape();
+        for (int i = 0; i < 4; ++i)
+            g->AddLine(&corners[i], 0.0f, 1.0f);
+        g->EndShape();
         g->Pop();
     }
 
-    int fType = LT_VECTOR;  // counts as a vector layer for the type tests
-    PF_Rect fRect{-50, -50, 49, 49};
+    int fType = LT_IMAGE;  // a leaf layer that depth of field blurs; never a vector layer, which has a mesh
+    // The filled square in layer units (y up; half the image height is 1).
+    float fLeft = -0.2f, fBottom = -0.2f, fRight = 0.2f, fTop = 0.2f;
     rgb_color fColour{255, 0, 0, 255};
     int fPassesDrawn = 0;
 
 protected:
-    TestLayer(const TestLayer& other) : ZavoLayer(other), fType(other.fType), fRect(other.fRect) {}
+    TestLayer(const TestLayer& other)
+        : ZavoLayer(other), fType(other.fType), fLeft(other.fLeft), fBottom(other.fBottom), fRight(other.fRight),
+          fTop(other.fTop), fColour(other.fColour)
+    {
+    }
 };
 
 // A group of another layer type (particle, switch) for the tree walks.
