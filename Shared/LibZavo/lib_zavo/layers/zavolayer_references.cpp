@@ -164,7 +164,10 @@ ZavoLayer* ZavoLayer::SameDocumentSource()
     if (!fLayerRef.fSourceLayer || (fDoc && !IsInDocument(fLayerRef.fSourceLayer))) {
         if (fDoc)
             fLayerRef.fSourceLayer = fDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
-        fLayerRef.fModDate = 0;
+        // A reference just read from a file finds its source for the first
+        // time here and still counts as current.
+        if (fLayerRef.fModStamp != ZavoLayerRef::kStampCurrentAtLoad)
+            fLayerRef.fModDate = 0;
     }
     ZavoLayer* source = fLayerRef.fSourceLayer;
     if (!source)
