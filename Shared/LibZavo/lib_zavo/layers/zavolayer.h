@@ -530,7 +530,8 @@ private:
     void AddLayerNoise(EffectRun& run);
 
 public:
-    // Straight colour from premultiplied, alpha kept.
+    // Straight colour from premultiplied, alpha kept. The imaging tables it uses
+    // are built by the first drawing context of the process.
     static void UnpremultiplyImage(const PF_image* image);
     // Alpha a becomes clamp(round(a / 255 x level), 0, level); colour kept.
     static void ScaleAlpha(const PF_image* image, int level);

@@ -207,7 +207,6 @@ float ZavoLayer::EffectScale(ZavoDoc* doc, XGraphics* g)
 void ZavoLayer::PostRender(ZavoDoc* doc, XGraphics* g, const PF_image* target, PF_BaseImage* offscreen,
                            const PF_image* scratch, ZavoRenderOptions* options)
 {
-    PF_ImageOps::InitAlphaTables();
     PF_Rect box;
     const bool content = ContentBox(offscreen, &box);
     const float hd = static_cast<float>(doc->Height());

@@ -84,7 +84,6 @@ void ZavoLayer::RenderMe(ZavoDoc*, XGraphics*, const PF_image*, const PF_image*,
 
 void ZavoLayer::UnpremultiplyImage(const PF_image* image)
 {
-    PF_ImageOps::InitAlphaTables();
     for (int y = 0; y < image->fHeight; ++y) {
         uint8_t* p = image->fPixels + static_cast<size_t>(y) * image->fRowBytes;
         for (int x = 0; x < image->fWidth; ++x, p += 4)
