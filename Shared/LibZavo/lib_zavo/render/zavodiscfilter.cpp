@@ -21,6 +21,34 @@ struct Min {
     static uint8_t Pick(uint8_t a, uint8_t b) { return std::min(a, b); }
 };
 
+// Runs of bytes go in blocks of a fixed length, which the compiler turns into
+// whole-vector operations; the rest goes one by one.
+constexpr int kBlock = 32;
+
+// out[i] = Pick(a[i], b[i]); out shares no bytes with a or b.
+template <class Rank>
+void PickPairs(uint8_t* __restrict out, const uint8_t* __restrict a, const uint8_t* __restrict b, int n)
+{
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int k = 0; k < kBlock; ++k)
+            out[i + k] = Rank::Pick(a[i + k], b[i + k]);
+    for (; i < n; ++i)
+        out[i] = Rank::Pick(a[i], b[i]);
+}
+
+// out[i] = Pick(out[i], b[i]); b shares no bytes with out.
+template <class Rank>
+void PickInto(uint8_t* __restrict out, const uint8_t* __restrict b, int n)
+{
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int k = 0; k < kBlock; ++k)
+            out[i + k] = Rank::Pick(out[i + k], b[i + k]);
+    for (; i < n; ++i)
+        out[i] = Rank::Pick(out[i], b[i]);
+}
+
 // The rank values of one source row over windows of every half width 0..r,
 // level w at levels[w * stride + r + x]; the margins hold the identity so that
 // pixels outside the image take no part.
@@ -37,13 +65,9 @@ void BuildLevels(const PF_image* src, int y, int r, int stride, uint8_t* levels)
         const uint8_t* below = levels + static_cast<size_t>(w - 1) * stride;
         uint8_t* level = levels + static_cast<size_t>(w) * stride;
         level[0] = level[stride - 1] = Rank::kIdentity;
-        if (w == 1) {
-            for (int i = 1; i < stride - 1; ++i)
-                level[i] = Rank::Pick(Rank::Pick(below[i - 1], below[i]), below[i + 1]);
-        } else {
-            for (int i = 1; i < stride - 1; ++i)
-                level[i] = Rank::Pick(below[i - 1], below[i + 1]);
-        }
+        PickPairs<Rank>(level + 1, below, below + 2, stride - 2);
+        if (w == 1)
+            PickInto<Rank>(level + 1, below + 1, stride - 2);
     }
 }
 
@@ -79,9 +103,7 @@ void DiscFilter(const PF_image* src, const PF_image* dst, int radius)
                 BuildLevels<Rank>(src, sy, r, stride, rowBase);
                 built[slot] = sy;
             }
-            const uint8_t* level = rowBase + static_cast<size_t>(span[dy + r]) * stride + r;
-            for (int x = 0; x < width; ++x)
-                out[x] = Rank::Pick(out[x], level[x]);
+            PickInto<Rank>(out.data(), rowBase + static_cast<size_t>(span[dy + r]) * stride + r, width);
         }
         uint8_t* row = dst->fPixels + static_cast<size_t>(y) * dst->fRowBytes;
         for (int x = 0; x < width; ++x)
