@@ -9,6 +9,7 @@
 #include "meshlayer.h"
 #include "zavodoc.h"
 #include "zavophysicsbody.h"
+#include "zavophysicsjoint.h"
 
 #include <cstring>
 

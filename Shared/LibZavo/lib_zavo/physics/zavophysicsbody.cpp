@@ -99,13 +99,7 @@ bool ZavoPhysicsBody::AddPolygon(const PF_Vector2* points, int count, float dens
         return false;
     b2PolygonShape shape;
     shape.Set(vertices, count);
-    b2FixtureDef def;
-    def.shape = &shape;
-    def.density = density;
-    def.friction = friction;
-    def.restitution = restitution;
-    fBody->CreateFixture(&def);
-    return MakeDynamicIfMassive();
+    return AddFixture(shape, density, friction, restitution);
 }
 
 bool ZavoPhysicsBody::AddCircle(PF_Vector2 centre, float radius, float density, float friction, float restitution)
@@ -116,6 +110,11 @@ bool ZavoPhysicsBody::AddCircle(PF_Vector2 centre, float radius, float density, 
     b2CircleShape shape;
     shape.m_p = ToEngine(centre);
     shape.m_radius = radius;
+    return AddFixture(shape, density, friction, restitution);
+}
+
+bool ZavoPhysicsBody::AddFixture(const b2Shape& shape, float density, float friction, float restitution)
+{
     b2FixtureDef def;
     def.shape = &shape;
     def.density = density;
@@ -202,15 +201,4 @@ bool ZavoPhysicsBody::IsStatic() const
 bool ZavoPhysicsBody::IsAwake() const
 {
     return fBody->IsAwake();
-}
-
-void ZavoPhysicsJoint::SetMotorSpeed(float speed)
-{
-    if (std::isfinite(speed))
-        static_cast<b2RevoluteJoint*>(fJoint)->SetMotorSpeed(speed);
-}
-
-float ZavoPhysicsJoint::MotorSpeed() const
-{
-    return static_cast<b2RevoluteJoint*>(fJoint)->GetMotorSpeed();
 }

@@ -3,6 +3,7 @@
 #include "pf_vector2.h"
 
 class b2Body;
+class b2Shape;
 class ZavoPhysicsWorld;
 
 // A rigid body of a physics world, with the calls layers make on it.
@@ -37,19 +38,9 @@ public:
     b2Body* Engine() const { return fBody; }
 
 private:
+    bool AddFixture(const b2Shape& shape, float density, float friction, float restitution);
     bool MakeDynamicIfMassive();
 
     b2Body* fBody;                  // owned by the engine's world
     const ZavoPhysicsWorld* fWorld; // not owned
-};
-
-// A pivot joint that may drive its body with a motor.
-class ZavoPhysicsJoint {
-public:
-    explicit ZavoPhysicsJoint(void* joint) : fJoint(joint) {}
-    void SetMotorSpeed(float speed);
-    float MotorSpeed() const;
-
-private:
-    void* fJoint;  // the engine's revolute joint; owned by the engine's world
 };

@@ -1,6 +1,7 @@
 #include "zavophysicsworld.h"
 
 #include "zavophysicsbody.h"
+#include "zavophysicsjoint.h"
 
 #include <box2d/box2d.h>
 
@@ -83,7 +84,8 @@ ZavoPhysicsJoint* ZavoPhysicsWorld::CreatePivotJoint(ZavoPhysicsBody* body, PF_V
     def.enableMotor = motor;
     def.motorSpeed = speed;
     def.maxMotorTorque = torque;
-    fJoints.push_back(std::make_unique<ZavoPhysicsJoint>(fEngine->world.CreateJoint(&def)));
+    fJoints.push_back(
+        std::make_unique<ZavoPhysicsJoint>(static_cast<b2RevoluteJoint*>(fEngine->world.CreateJoint(&def))));
     return fJoints.back().get();
 }
 

@@ -2,6 +2,7 @@
 
 #include "layertestsupport.h"
 #include "zavophysicsbody.h"
+#include "zavophysicsjoint.h"
 #include "zavophysicsworld.h"
 
 #include <gtest/gtest.h>
