@@ -240,3 +240,35 @@ TEST(ZavoLayerTransform, PhysicsMovesTheLayerAndRecordsKeys)
     EXPECT_VEC3(layer->fTranslation.GetValue(8), 1.0f, 1.0f, 0.5f);
     EXPECT_NEAR(layer->fRotationZ.GetValue(8), 0.0f, 1e-6);
 }
+
+// Inside a group the image-plane modes add the group's own tilt of the layer's
+// z axis to the camera's pan and tilt; an untilted group adds nothing.
+TEST(ZavoLayerTransform, ImagePlaneModesInsideAGroup)
+{
+    const struct {
+        int mode;
+        float rx, ry;
+    } kCases[] = {{FC_PLANE_X, 0.2f, 0.0f}, {FC_PLANE_Y, 0.0f, -0.3f}, {FC_PLANE_FREE, 0.2f, -0.3f}, {FC_PLANE_Z, 0, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mode);
+        ZavoDoc doc;
+        auto* group = new GroupLayer;
+        doc.AddLayer(group);
+        auto* layer = new TestLayer;
+        group->AddLayer(layer);
+        doc.fCameraPanTilt.SetValue(0, PF_Vector2(0.2f, -0.3f));
+        doc.SetCurFrame(0, false, kMuteHonoured);
+        layer->fFaceCamera = true;
+        layer->fFaceCameraMode = c.mode;
+        PF_Matrix faced;
+        layer->GetLayerTransform(0, &faced, &doc);
+        TestLayer turned;
+        turned.fRotationX.SetValue(0, c.rx);
+        turned.fRotationY.SetValue(0, c.ry);
+        turned.SetCurFrame(0, false, kMuteHonoured);
+        PF_Matrix expected;
+        turned.GetLayerTransform(0, &expected, nullptr);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(faced.m[i], expected.m[i], 1e-6) << i;
+    }
+}
