@@ -2,6 +2,8 @@
 
 #include "channeltextio.h"
 #include "pf_iostream.h"
+#include "grouplayer.h"
+#include "pf_filestream.h"
 #include "zavoconsole.h"
 #include "zavolayer.h"
 
@@ -26,12 +28,50 @@ bool Fail(PF_IoStream* stream, const PF_String& message)
 
 }  // namespace
 
+ZavoDoc::ZavoDoc()
+    : fRoot(std::make_unique<GroupLayer>())
+{
+    fRoot->fDocumentRoot = true;
+    fRoot->SetDoc(this);
+    fCameraTrack.SetValue(0, PF_Vector3(0.0f, 0.0f, kDefaultCameraDistance));
+    fCameraZoom.SetValue(0, 1.0f);
+    fMarkers.SetValue(ZavoLayer::kMarkerDefaultFrame, "");
+    fMarkers.DeleteKey(0);
+    SetCurFrame(0, false, kMuteHonoured);
+}
+
 ZavoDoc::ZavoDoc(PF_IoStream* stream, bool)
+    : ZavoDoc()
 {
     LoadFromStream(stream);
 }
 
 ZavoDoc::~ZavoDoc() = default;
+
+bool ZavoDoc::Load(const char* path, PF_String* error)
+{
+    PF_FileStream stream;
+    if (stream.Open(path, "rb") != 0) {
+        fLoadError = true;
+        if (error)
+            *error = PF_String("Cannot open ") + path;
+        return false;
+    }
+    SetPath(path);
+    LoadFromStream(&stream);
+    if (fLoadError) {
+        if (error)
+            *error = stream.fError;
+        return false;
+    }
+    fRoot->UpdateExternalDependencies(true);
+    return true;
+}
+
+int ZavoDoc::CountLayers() const
+{
+    return fRoot->CountLayers();
+}
 
 ZavoLayer* ZavoDoc::Layer(int i) const
 {
@@ -39,7 +79,57 @@ ZavoLayer* ZavoDoc::Layer(int i) const
         ZavoConsole::PrintError("ZavoDoc:Layer - out of range");
         return nullptr;
     }
-    return fLayers[i].get();
+    return fRoot->Layer(i);
+}
+
+void ZavoDoc::AddLayer(ZavoLayer* layer)
+{
+    fRoot->AddLayer(layer);
+}
+
+void ZavoDoc::SetCurFrame(int frame, bool keepValues, handleMuted muted)
+{
+    fFrame = frame;
+    fCameraTrack.SetCurFrame(frame, muted);
+    fCameraZoom.SetCurFrame(frame, muted);
+    fCameraRoll.SetCurFrame(frame, muted);
+    fCameraPanTilt.SetCurFrame(frame, muted);
+    fMarkers.SetCurFrame(frame, muted);
+    for (int i = 0; i < CountLayers(); ++i)
+        fRoot->Layer(i)->SetCurFrame(frame, keepValues, muted);
+}
+
+ZavoLayer* ZavoDoc::LayerByUUID(const char* uuid, bool recursive) const
+{
+    if (!uuid || !*uuid)
+        return nullptr;
+    if (fRoot->fUUID == uuid)
+        return fRoot.get();
+    return fRoot->LayerByUUID(uuid, recursive);
+}
+
+namespace {
+
+ZavoLayer* LayerAtDepthFirst(const GroupLayer* group, int* id)
+{
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        ZavoLayer* layer = group->Layer(i);
+        if ((*id)-- == 0)
+            return layer;
+        if (layer->IsGroupType())
+            if (ZavoLayer* found = LayerAtDepthFirst(static_cast<GroupLayer*>(layer), id))
+                return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ZavoLayer* ZavoDoc::LayerByAbsoluteID(int id) const
+{
+    if (id < 0)
+        return nullptr;
+    return LayerAtDepthFirst(fRoot.get(), &id);
 }
 
 void ZavoDoc::LoadFromStream(PF_IoStream* stream)
@@ -104,6 +194,22 @@ bool ZavoDoc::ReadLayer(PF_IoStream* stream)
     layer->SetDoc(this);
     if (!layer->Load(stream))
         return false;
-    fLayers.push_back(std::move(layer));
+    fRoot->AddLayer(layer.release());
     return true;
+}
+
+void ZavoDoc::MakeUniqueGatheredName(const char* source, const char* folder, PF_String& name, bool renameOnConflict)
+{
+    for (const auto& [gathered, given] : fGatheredFiles)
+        if (gathered == source) {
+            name = given;
+            return;
+        }
+    name = PF_Path(source).Name();
+    if (renameOnConflict) {
+        PF_Path target(folder);
+        target.Append(name.Buffer());
+        name = target.RenameOnConflict("_").Name();
+    }
+    fGatheredFiles.emplace_back(PF_String(source), name);
 }

@@ -4,6 +4,8 @@
 #include "pf_rgbcolor.h"
 
 class M_Shape;
+class PF_Path;
+class ZavoDoc;
 
 // Application-wide settings of the document model that the channels read when
 // they make new keys. The preferences and the timeline change them.
@@ -34,4 +36,18 @@ public:
     // (owned here, null until first needed).
     static M_Shape* NewShapeProperties;
     static M_Shape* NewShapePropertiesWhenNULL;
+    // The document marker and camera entries take part in "All Channels".
+    static bool UseMasterAnimChannel;
+    // The timeline shows angle entries in degrees.
+    static bool UseDegreesInTimeline;
+    // While set, layer transforms leave out following, flexible whole-layer
+    // binding and the shears.
+    static bool FBXPreviewMode;
+    // Missing media may raise alerts (off while a referenced document loads).
+    static bool AllowMissingMediaAlerts;
+    // An already loaded source document that reference updates reuse; not owned.
+    static ZavoDoc* ReferencedDocument;
+    // When nothing exists at `path`, looks for a file of the same name beside the
+    // document and replaces `path` by it; `path` stays as it was otherwise.
+    static void LocateMissingMedia(PF_Path& path, const char* documentPath, ZavoDoc* doc);
 };

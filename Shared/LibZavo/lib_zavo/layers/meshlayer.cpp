@@ -8,6 +8,18 @@
 // Read errors name this file as the messages have always printed it.
 constexpr const char* kSourceFile = "Shared/LibZavo/lib_zavo/meshlayer.cpp";
 
+MeshLayer::MeshLayer(const MeshLayer& other)
+    : ZavoLayer(other)
+{
+    fMesh.Copy(other.fMesh);
+    f3DMode = other.f3DMode;
+}
+
+ZavoLayer* MeshLayer::Clone() const
+{
+    return new MeshLayer(*this);
+}
+
 bool MeshLayer::Load(PF_IoStream* stream)
 {
     fMesh.Empty();

@@ -8,10 +8,15 @@ class MeshLayer : public ZavoLayer {
 public:
     MeshLayer() = default;
 
-    int LayerType() const override { return 1; }
+    ZavoLayer* Clone() const override;
+    int LayerType() const override { return LT_VECTOR; }
     // Reads the block: the shared keywords and the "mesh" block. Any other
     // keyword fails the read with "Unknown keyword: K at line N".
     [[nodiscard]] bool Load(PF_IoStream* stream) override;
 
     M_Mesh fMesh;
+    int f3DMode = 0;  // non-zero: the layer is drawn in 3D, through an offscreen
+
+protected:
+    MeshLayer(const MeshLayer& other);  // the layer's common part, then the mesh
 };

@@ -1,40 +1,540 @@
 #pragma once
 
+#include "animbool.h"
+#include "animcolor.h"
+#include "animstring.h"
+#include "animval.h"
+#include "animvec2.h"
+#include "animvec3.h"
+#include "pf_baseimage.h"
+#include "pf_bbox.h"
+#include "pf_matrix.h"
+#include "pf_message.h"
+#include "pf_object.h"
+#include "pf_path.h"
+#include "pf_randomnumbergenerator.h"
+#include "pf_rect.h"
 #include "pf_string.h"
+#include "pf_vector2.h"
+#include "pf_vector3.h"
+#include "zavolayerchannel.h"
+#include "zavolayerref.h"
+#include "zavophysicsoptions.h"
+#include "zavosubframevalues.h"
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+class GroupLayer;
+class M_Curve;
 class PF_IoStream;
+class PF_SecureAccess;
+class PF_StringList;
+class XGraphics;
 class ZavoDoc;
+class ZavoDocReader;
+class ZavoPhysicsBody;
+class ZavoPhysicsJoint;
+class ZavoRenderOptions;
 
-// One layer of a document. So far only what reading a legacy text document
-// needs: the layer's kind, its name and UUID, and the reading of its block.
-class ZavoLayer {
+// Layer kinds (LayerType), as the script interface publishes them.
+enum ZavoLayerType : int {
+    LT_UNKNOWN = 0, LT_VECTOR, LT_IMAGE, LT_GROUP, LT_BONE, LT_SWITCH, LT_PARTICLE,
+    LT_NOTE, LT_3D, LT_AUDIO, LT_PATCH, LT_TEXT,
+};
+// Blend modes (fBlendMode).
+enum ZavoBlendMode : int {
+    BM_NORMAL = 0, BM_MULTIPLY, BM_SCREEN, BM_OVERLAY, BM_ADD, BM_DIFFERENCE, BM_HUE,
+    BM_SATURATION, BM_COLOR, BM_LUMINOSITY, BM_SOFT_LIGHT, BM_COLOR_DODGE,
+};
+// Masking modes (fMasking).
+enum ZavoMaskingMode : int {
+    MM_MASKED = 0, MM_NOTMASKED, MM_ADD_MASK, MM_SUB_MASK, MM_ADD_MASK_INVIS,
+    MM_SUB_MASK_INVIS, MM_CLEAR_ADD_MASK, MM_CLEAR_ADD_MASK_INVIS,
+};
+// Face-camera modes (fFaceCameraMode).
+enum ZavoFaceCameraMode : int {
+    FC_NONE = 0, FC_CAMERA_X, FC_CAMERA_Y, FC_CAMERA_Z, FC_CAMERA_FREE, FC_PLANE_X,
+    FC_PLANE_Y, FC_PLANE_Z, FC_PLANE_FREE,
+};
+// Display-quality bits (fQualityFlags).
+enum ZavoQualityFlag : int {
+    LDQ_WIREFRAME = 2, LDQ_FILLS = 4, LDQ_OUTLINES = 8, LDQ_IMAGES = 16, LDQ_IMAGES_HQ = 32,
+    LDQ_MASKING = 64, LDQ_TRANSPARENCY = 128, LDQ_ANTIALIASING = 256, LDQ_BRUSHES = 512,
+    LDQ_SHAPE_EFFECTS = 1024, LDQ_LABELS = 2048, LDQ_GRAY_UNSELECTED = 4096,
+};
+
+// The document whose layers a legacy writer or a duplication is working on;
+// vector layers turn layer pointers into absolute ids through it. Null otherwise.
+extern ZavoDoc* gFileSaveDoc;
+
+// The common part of every layer of a document: identity, place in the layer
+// tree, the animated transform and layer-effect channels, display and render
+// flags, physics options, path following, references, actions and the run-time
+// caches of drawing and physics. Every layer class derives from it.
+//
+// Not synchronised: a layer is read and evaluated by one thread at a time. Render
+// threads each work on their own copy of the document.
+class ZavoLayer : public PF_Object {
 public:
-    ZavoLayer() = default;
-    virtual ~ZavoLayer() = default;
-    ZavoLayer(const ZavoLayer&) = delete;
+    static constexpr int kMaxActionPoses = 128;
+    static constexpr int kMarkerDefaultFrame = -1000000;
+    static constexpr int kNumBaseChannels = 32;
+
+    ZavoLayer();
+    ~ZavoLayer() override;
     ZavoLayer& operator=(const ZavoLayer&) = delete;
 
-    // The layer for a legacy type number: 0, 1 and any number without a class
-    // of its own make a vector layer. Null for the kinds that cannot be read yet
-    // (2 to 11); the caller owns the layer.
+    // The layer for a legacy type number: 0, 1 and any number without a class of
+    // its own make a vector layer. Null for the kinds whose classes are not part
+    // of this build yet (2 to 11); the caller owns the layer.
     static ZavoLayer* CreateLayer(int type);
+    // The blend mode for a PSD layer's four-character blend key; BM_NORMAL when unknown.
+    static int PSDToZavoBlendMode(const PF_String& key);
 
-    // 1 for a vector layer; 3 to 6 for layers that hold children.
-    virtual int LayerType() const = 0;
-    // Reads the layer's legacy block; false with the stream's error text set.
-    [[nodiscard]] virtual bool Load(PF_IoStream* stream) = 0;
-    // Reads the value after a keyword that all layers share. False, with the
-    // stream's error text set, when the value cannot be read or the keyword is
-    // not one of them ("Unknown keyword: K at line N").
+    // Identity (PF_Object).
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+    const char* Description() override;
+
+    virtual ZavoLayer* Clone() const;  // a copy of the same class; owned by the caller
+    virtual int LayerType() const { return LT_UNKNOWN; }
+    bool IsGroupType() const { return LayerType() >= LT_GROUP && LayerType() <= LT_PARTICLE; }
+
+    // Legacy text: the block loop and the shared keywords. False with the
+    // stream's error text set (the first error of a stream stays).
+    [[nodiscard]] virtual bool Load(PF_IoStream* stream);
     [[nodiscard]] bool LoadGeneric(PF_IoStream* stream, const char* keyword);
 
-    void SetDoc(ZavoDoc* doc) { fDoc = doc; }
+    // JSON: reads the reader's current layer object, with the class's own keys
+    // (LoadSelf) in the midst of the common ones. False only when LoadSelf fails;
+    // the reader's exceptions pass through.
+    [[nodiscard]] bool Load(const ZavoDocReader& reader);
+    [[nodiscard]] virtual bool LoadSelf(const ZavoDocReader& reader);
+    virtual bool UpdateExternalDependencies(bool locate);
+
+    // Links in the layer tree.
+    virtual void SetDoc(ZavoDoc* doc);
     ZavoDoc* Doc() const { return fDoc; }
+    GroupLayer* Parent() const { return fParent; }
+    void SetParent(GroupLayer* parent) { fParent = parent; }  // by the group that adds the layer
+    virtual bool IsMyChild(ZavoLayer* layer);  // a descendant of this layer
+
     const char* Name() const { return fName.Buffer(); }
+    virtual void SetName(const char* name);
     const char* UUID() const { return fUUID.Buffer(); }
 
-protected:
+    // Duplication: a copy with new UUIDs for itself and every descendant, whose
+    // references among its descendants follow; not inserted anywhere.
+    virtual ZavoLayer* DuplicateLayer();
+    virtual ZavoLayer* DuplicateLayerByReference();
+    // Turns the stored followed and distorting layer UUIDs into pointers, looking
+    // in `root` first (may be null), then in the document.
+    virtual void RelinkLayerReferences(GroupLayer* root);
+    virtual void ResyncAllChannels(ZavoDoc* doc);
+    virtual void ResetAllRigging();
+    // After bone boneID was deleted from the skeleton that controls this layer.
+    virtual void DeleteParentBone(int boneID);
+    virtual PF_BBox Bounds(int frame, bool unused);
+
+    // The channel table.
+    virtual int NumChannels();
+    virtual void GetChannelInfo(int index, ZavoLayerChannel* info, bool includeDetail);
+    virtual AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool includeDetail);
+    // Visits every sub-channel of every entry that walks take part in, from the
+    // last entry to the first, once each: the linear form of walking "All
+    // Channels". The document entries are visited only when asked for.
+    void ForEachChannel(ZavoDoc* doc, bool includeDocumentChannels,
+                        const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit);
+
+    // Frame evaluation. `frame` is a document frame.
+    int TotalTimingOffset() const;
+    int DocToLayerFrame(int frame) const;
+    int TimingOffset() const { return fCurrentAction.IsEmpty() ? fTimingOffset : 0; }
+    int CurFrame() const { return fCurFrame; }
+    virtual void SetCurFrame(int frame, bool keepValues, handleMuted muted);
+    virtual void SetCurFrameFromDoc(ZavoDoc* doc);
+    void ValidatePhysics(int frame);
+    void UpdateFollowingCurve();
+    bool ContainsBoneDynamics();
+    void PrepSubFrameValues(bool start);
+    void SetSubFrame(float t);
+
+    // Transforms; `frame` is a document frame, `doc` may be null (no camera).
+    void GetLayerTransform(int frame, PF_Matrix* m, ZavoDoc* doc);
+    void GetFullTransform(int frame, PF_Matrix* m, ZavoDoc* doc);
+    void GetFullTransformUpToCommonParent(int frame, PF_Matrix* m, ZavoDoc* doc, ZavoLayer* other);
+    void ApplyCameraImmuneParentTransform(int frame, XGraphics* g);
+
+    // Rendering (see ZavoRenderOptions for the protocol).
+    virtual int CountRenderPasses() { return 0; }
+    bool PreRender(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
+                   PF_BaseImage* offscreen, ZavoRenderOptions* options);
+    virtual void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
+                          ZavoRenderOptions* options);
+    void PostRender(ZavoDoc* doc, XGraphics* g, const PF_image* target, PF_BaseImage* offscreen,
+                    const PF_image* scratch, ZavoRenderOptions* options);
+    // The depth-of-field blur in document heights (0 unless the document asks for it).
+    float DepthOfFieldBlur(ZavoDoc* doc);
+
+    // Media and duration.
+    virtual int AnimDuration();
+    virtual int LayerDuration() { return -1; }
+    virtual bool OptimizedForSWF();
+    // Copies the HSV image and layer script into sub-folders of `folder` and points
+    // the layer at the copies. `keep` holds PF_Path pointers of folders whose files
+    // stay where they are. False when a copy failed (that path is kept).
+    virtual bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict);
+    virtual void GatherMediaFileDescriptors(std::vector<PF_Message>* list);
+    virtual bool IsMissingMedia();
+    virtual void BuildMissingMediaList(PF_StringList* names);
+    virtual bool HasUnsupportedMedia(PF_StringList& extensions);
+    virtual void GetReferencedDocumentsUsed(PF_StringList* list);
+    virtual void GetAllMediaUsed(PF_StringList* list);
+    virtual bool ReferencesMediaOutsideDir(const char* dir);
+    void ClearPhysicsBodies();
+    // Whether `path` lies inside `folder`, at a folder boundary.
+    static bool PathIsInside(const char* path, const char* folder);
+
+    // Actions and poses.
+    virtual void ActivatePose(const char* name, bool create);
+    bool BlendPosesWithMode(int frame, int mode, int count, const PF_String* names, const float* weights,
+                            const int* poseFrames);
+    int BlendSmartBoneActions(int frame, int mode);
+    int PoseDuration(const char* name);
+    int CountActions() const { return static_cast<int>(fActions.size()); }
+    const char* ActionName(int i) const { return fActions[i].Buffer(); }
+    int ActionPose(int i) const { return i < kMaxActionPoses ? fActionPoses[i] : 0; }
+
+    // The camera at a document frame.
+    struct CameraValues {
+        PF_Vector3 track{0.0f, 0.0f, 3.7320509f};
+        float zoom = 1.0f;
+        float roll = 0.0f;
+        PF_Vector2 panTilt;
+    };
+    // The transform channel values that GetLayerTransform works with.
+    struct TransformValues {
+        PF_Vector3 t, s, h;
+        float rx = 0.0f, ry = 0.0f, rz = 0.0f, f = 0.0f;
+        bool flipH = false, flipV = false;
+    };
+
+    // One call of BlendPosesWithMode: frames already shifted by the timing offset.
+    struct BlendRequest {
+        int mode;
+        int target;
+        int base;
+        int count;
+        const PF_String* names;
+        const float* weights;
+        const int* poseFrames;
+        bool playing;
+    };
+
+    // References.
+    bool IsReferencedLayer() const { return !fLayerRef.fLayerUUID.IsEmpty(); }
+    bool IsReferenceExternal() const { return IsReferencedLayer() && !fLayerRef.fSameDoc; }
+    void SetLayerRefInfo(const ZavoLayerRef& ref);
+    const ZavoLayerRef& LayerRef() const { return fLayerRef; }
+    static void MarkFullGroupAsReferenced(GroupLayer* source, GroupLayer* target, bool sameDoc, const char* docPath);
+    virtual bool IsReferenceOutdated();
+    virtual bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options);
+
+    // Flexible bone binding subset.
+    void AddToFlexiBoneSubset(int id);
+    int FlexiBoneCount() const { return fFlexiBoneSubset.empty() ? 0 : static_cast<int>(fFlexiBoneSubset.size()) - 1; }
+    // The ids followed by -1; null when the subset is empty.
+    const int* FlexiBoneIds() const { return fFlexiBoneSubset.empty() ? nullptr : fFlexiBoneSubset.data(); }
+    void ClearFlexiBoneSubset() { fFlexiBoneSubset.clear(); }
+
+    // The change stamp: renewed by every change of the layer, from one
+    // process-wide 64-bit counter, so stamps of all layers compare.
+    uint64_t ModifiedStamp() const { return fModifiedStamp; }
+    void MarkModified() { fModifiedStamp = NextChangeStamp(); }
+    static uint64_t NextChangeStamp();
+    static uint64_t CurrentChangeStamp();
+
+    // The per-layer random number: the next value of this module's generator,
+    // which follows the C library's random() algorithm without touching the
+    // process-wide one. Safe from any thread.
+    static int32_t NextRandomNum();
+    // Restarts that generator as srandom(seed) would; for tests.
+    static void SeedRandomNum(unsigned int seed);
+
+    // The recursive lock that layer scripts run under; it exists before any layer does.
+    static std::recursive_mutex gScriptLock;
+
+    // Identity and transform channels.
     PF_String fName;
+    AnimVec3 fTranslation;
+    AnimVec3 fScale;
+    AnimVal fRotationX;  // radians
+    AnimVal fRotationY;
+    AnimVal fRotationZ;
+    AnimBool fFlipH;
+    AnimBool fFlipV;
+    AnimVec3 fShear;
+    AnimVal fFollowing;
+    AnimVec2 fPhysicsNudge;
+
+    // Layer-effect channels; lengths in document heights, colours straight 0..1.
+    AnimBool fVisibility;
+    AnimVal fBlur;
+    AnimVal fAlpha;
+    AnimVal fAmbientOcclusionRadius;
+    AnimVal fThreshold;
+    AnimVal fNoise;
+    AnimVal fPixelation;
+    AnimBool fLayerShadow;
+    AnimVal fShadowAngle;
+    AnimVal fShadowOffset;
+    AnimVal fShadowBlur;
+    AnimVal fShadowExpansion;
+    AnimColor fShadowColor;
+    AnimVal fShadowNoiseAmp;
+    AnimVal fShadowNoiseScale;
+    AnimBool fShadowThreshold;
+    bool fShadowClipToGroup = false;
+    AnimBool fLayerShading;
+    AnimVal fShadingAngle;
+    AnimVal fShadingOffset;
+    AnimVal fShadingBlur;
+    AnimVal fShadingContraction;
+    AnimColor fShadingColor;
+    AnimVal fShadingNoiseAmp;
+    AnimVal fShadingNoiseScale;
+    AnimBool fShadingThreshold;
+    AnimBool fPerspectiveShadow;
+    AnimVal fPerspectiveBlur;
+    AnimVal fPerspectiveScale;
+    AnimVal fPerspectiveShear;
+    AnimColor fPerspectiveColor;
+    AnimBool fPerspectiveThreshold;
+    AnimBool fMotionBlur;
+    AnimBool fMotionBlurSubframes;
+    AnimVal fMotionBlurFrames;
+    AnimVal fMotionBlurSkip;
+    AnimVal fMotionBlurAlphaStart;
+    AnimVal fMotionBlurAlphaEnd;
+    AnimVal fMotionBlurRadius;
+    AnimVal fMotionBlurFramePercentage;
+    AnimVal fMotionBlurExtendedFrames;
+    AnimBool fLayerOutline;
+    AnimVal fOutlineWidth;
+    AnimColor fOutlineColor;
+    AnimBool fLayerColorOn;
+    AnimColor fLayerColor;
+    AnimString fTimelineMarkers;
+
+    // Placement, actions and the plain settings.
+    PF_Matrix fPlacementMatrix;        // set by a particle layer on the child it places
+    PF_String fCurrentAction;          // empty: the main timeline
+    std::vector<PF_String> fActions;   // action names in creation order
+    std::array<int32_t, kMaxActionPoses> fActionPoses{};
+    int fLabelCol = 0;
+    int fQualityFlags = 0xFFE;
+    bool fAnimatedLayerEffects = false;
+    PF_Vector2 fOrigin;
+    int fParentBone = -1;              // -1 none, -2 flexible binding to the whole skeleton
+    bool fVisible = true;
+    bool fShownInTimeline = false;
+    bool fConsolidatedChannels = false;
+    bool fRenderOnly = false;
+    bool fEditOnly = false;
+    bool fIgnoredByLayerPicker = false;
+    bool fScaleCompensation = true;
+    float fScaleNormalization = 1.0f;
+    bool fRotateToFollow = false;
+    bool fFaceCamera = false;
+    int fFaceCameraMode = FC_CAMERA_Y;
+    int fMasking = MM_MASKED;
+    bool fMaskExpansion = false;
+    int fBlendMode = BM_NORMAL;
+    bool fCameraImmune = false;
+    bool fDofImmune = false;
+    PF_Path fHsvImagePath;
+    std::unique_ptr<PF_SecureAccess> fHsvImageBookmark;
+    int fTimingOffset = 0;             // frames
+    int fFollowLayerID = -1;
+    PF_String fFollowLayerUUID;
+    int fFollowCurve = -1;
+    bool fFollowBending = false;
+    int32_t fRandomNum = 0;
+    PF_RandomNumberGenerator fRandom;  // the noise source of the renderer
+    bool fLocked = false;
+    PF_String fDistortionLayerUUID;
+    ZavoPhysicsOptions fPhysicsOptions;
+    PF_Path fLayerScriptPath;
+    std::unique_ptr<PF_SecureAccess> fLayerScriptBookmark;
+    bool fLayerScriptLoaded = false;
+    PF_String fLayerScriptFunction;
+    PF_Message fMetadata;
+    PF_Message fScriptData;
+    PF_Message fApplicationData;
+
+    // Run-time links and caches, then the last stored fields.
+    bool fSecondarySelection = false;
+    bool fInMotionBlurRender = false;
+    bool fPerspectiveShadowPass = false;
+    PF_BaseImage fHsvImage;
+    ZavoLayer* fFollowingLayer = nullptr;     // not owned
+    M_Curve* fFollowingCurve = nullptr;       // not owned
+    ZavoLayer* fDistortionMeshLayer = nullptr;  // not owned
+    ZavoPhysicsBody* fPhysicsBody = nullptr;    // owned by the group's physics world
+    ZavoPhysicsJoint* fPhysicsJoint = nullptr;  // owned by the group's physics world
+    PF_Vector2 fBodyStartPosition;              // physics-world units
+    PF_Matrix fBodyMatrix;
+    PF_Matrix fBodyStartMatrix;
+    int fBodyBuildFrame = 0;
+    int fLastRespawnFrame = 0;
+    AnimVal fLayerKeys;
+    std::vector<int> fActionFrames;  // per-action PoseDuration cache; -10000 stale
+    int fUndoSerial = -1;
+    std::vector<int> fFlexiBoneSubset;  // bone ids followed by -1; empty when none
+    bool fFlexiBoneElbow = false;
+    bool fSmartBonesBlended = false;
     PF_String fUUID;
-    ZavoDoc* fDoc = nullptr;  // not owned
+    PF_String fLayerUserComments;
+    PF_String fLayerUserTags;
+    std::array<int, 4> fSmartBoneBlendState{-1, -1, -1, -1};
+    ZavoLayerRef fLayerRef;
+    ZavoSubFrameValues fSubFrameValues;  // stored by PrepSubFrameValues
+    // Per channel while the document plays: -1 unknown, 0 takes no part in pose
+    // blends, 1 takes part.
+    std::unordered_map<const AnimChannel*, int> fPoseParticipation;
+
+protected:
+    // The copy that Clone makes (see the Description of the copy rules in the
+    // source); classes copy their own members after it.
+    ZavoLayer(const ZavoLayer& other);
+
+    void Init();
+    void PrepGenerics();
+    void ClearActions();
+    // The document path by which missing media are looked for.
+    PF_String MediaSearchDocumentPath(const PF_Path& readerPath) const;
+    void LoadPhysicsOptions(const ZavoDocReader& reader);
+    void StartSameDocumentStamp();
+    bool LoadLegacyChannel(PF_IoStream* stream, const char* keyword, bool* handled);
+    bool LoadLegacyPhysics(PF_IoStream* stream, const char* keyword, bool* handled);
+    bool LoadLegacyMetadata(PF_IoStream* stream);
+    bool LoadLegacyAction(PF_IoStream* stream);
+    void ApplyMarkerFixUp();
+    void ReplaceFlexiBoneSubset(const char* text);
+    ZavoLayer* FindLayerByUUID(GroupLayer* root, const char* uuid) const;
+    // True when `layer` is a top-level layer of the document or lies inside one.
+    bool IsInDocument(const ZavoLayer* layer) const;
+    // The bone or switch layer whose bones move this layer, or null.
+    ZavoLayer* ControllingBoneLayer(bool strict) const;
+
+    ZavoDoc* fDoc = nullptr;          // not owned
+    GroupLayer* fParent = nullptr;    // not owned
+    int fCurFrame = 0;
+    uint64_t fModifiedStamp = 0;
+
+private:
+    int AllChannelsTotal(bool infoOnly, bool includeDetail);
+    AnimChannel* AllChannelsChannel(int sub, ZavoDoc* doc, bool includeDetail);
+    void SetChannelDefaults();
+    void CopyChannelsFrom(const ZavoLayer& other);
+    void EvaluateChannel(AnimChannel& channel, int frame, bool playing, handleMuted muted);
+    void ApplyPhysicsNudgeAndMotor(int frame);
+    void Respawn(int frame);
+    void BlendSmartBonesAfterEvaluation(int frame, bool playing);
+    void DepthSortAfterBlend();
+    void DropFollowing();
+    bool BlendChannel(AnimChannel* channel, int channelID, int sub, const BlendRequest& request);
+    bool ChannelTakesPart(AnimChannel* channel, const BlendRequest& request);
+    bool NamesOwnBone(int bone, const PF_String& name) const;
+    void ApplyBoneSideEffect(int channelID, int sub, float result, float cur, float rest);
+    static bool IsBoneTool(const PF_String& tool);
+    static bool HasKeyAtFrame(const AnimChannel& channel, int frame);
+    int BlendSkeletonActions(ZavoLayer* source, int frame, int blendMode);
+    static CameraValues CameraAt(int frame, ZavoDoc* doc);
+    bool GatherFile(PF_Path& path, const PF_SecureAccess* grant, const char* folder, const char* sub,
+                    const std::vector<PF_Path>& keep, bool renameOnConflict);
+    TransformValues TransformValuesAt(int frame, int layerFrame, ZavoDoc* doc);
+    static void AppendCamera(PF_Matrix* m, ZavoDoc* doc, const CameraValues& camera);
+    void FollowCurve(int frame, TransformValues& values);
+    void BindToBone(int frame, ZavoDoc* doc, PF_Matrix* m, const TransformValues& values);
+    GroupLayer* PhysicsGroup(int frame);
+    int SimulationStartFrame(GroupLayer* group, int frame);
+    void RecordPhysicsKeys(const PF_Matrix& m, int layerFrame, int frame);
+    void FaceCamera(int frame, ZavoDoc* doc, const PF_Matrix& m, const CameraValues& camera, TransformValues& v);
+    void InvalidatePoseDurations(const char* name);
+    void FollowReferenceChain();
+    ZavoLayer* SameDocumentSource();
+    bool UpdateFromExternalSource(ZavoLayerRefSyncOptions* options);
+    bool CopyFromSource(ZavoLayer* source, bool external);
+    bool UpdateReferencedChannels(ZavoLayer* source);
+    static void CopyReferencedChannel(AnimChannel* local, AnimChannel* remote);
+
+    // Rendering: PreRender's decision and motion blur, PostRender's effects.
+    struct MotionBlurRun {
+        ZavoDoc* doc;
+        XGraphics* g;
+        const PF_image* target;
+        const PF_image* scratch;
+        PF_BaseImage* offscreen;
+        ZavoRenderOptions* options;
+        std::unique_ptr<XGraphics> context;  // the private drawing context
+        PF_image drawing{};                  // where the moment's passes draw
+        int samples = 0;                     // N
+        int skip = 0;                        // K
+        int radius = 0;                      // R, pixels
+        bool postRendered = false;           // PostRender finished the last moment
+        int copiesDrawn = 0;
+    };
+    struct EffectRun {
+        ZavoDoc* doc;
+        XGraphics* g;
+        const PF_image* target;
+        PF_BaseImage* offscreen;
+        const PF_image* scratch;
+        ZavoRenderOptions* options;
+        PF_Rect box;       // the content box, grown by the effects
+        bool content;
+        float s;           // effect scale
+        float hd;          // document height, pixels
+        float blur = 0.0f; // document heights still to blur in the blur step
+    };
+    struct EffectParameters;
+    bool IsRenderStyleSubject() const;
+    bool NeedsOffscreen(ZavoDoc* doc, ZavoRenderOptions* options);
+    void LoadHsvImage();
+    void DrawMotionBlur(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
+                        PF_BaseImage* offscreen, ZavoRenderOptions* options);
+    void DrawMoment(int frame, MotionBlurRun& run);
+    void AccumulateSubFrames(MotionBlurRun& run);
+    void DrawFrameCopies(MotionBlurRun& run);
+    EffectParameters EffectsAt(float s, float hd, bool content, const ZavoDoc* doc,
+                               const ZavoRenderOptions* options) const;
+    float EffectScale(ZavoDoc* doc, XGraphics* g);
+    void AmbientOcclusion(EffectRun& run);
+    void Threshold(EffectRun& run);
+    void LayerColour(EffectRun& run);
+    void HsvImage(EffectRun& run);
+    void Shading(EffectRun& run);
+    void Outline(EffectRun& run, const EffectParameters& effects);
+    void Shadow(EffectRun& run, const EffectParameters& effects);
+    static void ClipShadowToGroup(EffectRun& run);
+    void PerspectiveShadow(EffectRun& run);
+    static void PutUnder(const PF_image* shadow, const PF_image* layer);
+    void Pixelate(EffectRun& run);
+    void AddLayerNoise(EffectRun& run);
+
+public:
+    // Straight colour from premultiplied, alpha kept. The imaging tables it uses
+    // are built by the first drawing context of the process.
+    static void UnpremultiplyImage(const PF_image* image);
+    // Alpha a becomes clamp(round(a / 255 x level), 0, level); colour kept.
+    static void ScaleAlpha(const PF_image* image, int level);
+    // The sub-frame samples per frame: at most 256 samples in all.
+    static int SubFrameSamplesPerFrame(int samples, int extendedFrames);
 };

@@ -1,0 +1,592 @@
+// Actions (the layer's own word is poses): switching the channels between the
+// main timeline and a named action, blending actions with weights, and the
+// smart-bone actions that follow the angles of bones.
+#include "zavolayer.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "zavodoc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kMinWeight = 1e-6f;
+constexpr int kStaleFrames = -10000;
+constexpr int kPointColorStrengthID = 10050;
+constexpr int kBoneAngleID = 10053;
+constexpr int kBoneTranslationID = 10066;
+constexpr int kBoneScaleID = 10079;
+constexpr int kBoneTargetID = 10098;
+constexpr int kBoneParentID = 10100;
+
+bool InFilter(int mode, int id)
+{
+    static const int kVectorIDs[] = {10030, 10032, 10034, 10036, 10038, 10040, 10042, 10044, 10046, 10048, 10050, 10052};
+    static const int kBoneIDs[] = {10053, 10066, 10079, 10092, 10094, 10098, 10100, 10106};
+    static const int kLayerIDs[] = {10000, 10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008,
+                                    10012, 10013, 10014, 10016, 10017, 10018, 10113, 10114};
+    auto contains = [id](const auto& list) { return std::find(std::begin(list), std::end(list), id) != std::end(list); };
+    switch (mode) {
+    case 3: return contains(kVectorIDs);
+    case 4: return contains(kBoneIDs);
+    case 6: return contains(kLayerIDs);
+    default: return true;
+    }
+}
+
+bool IsEvaluationMode(int mode)
+{
+    return mode == 3 || mode == 4 || mode == 6;
+}
+
+bool IsSmartBoneMode(int mode)
+{
+    return mode >= 3 && mode <= 8;
+}
+
+// Rounds half away from zero.
+int RoundHalfAway(float v)
+{
+    return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
+}
+
+// A channel value of any type: up to four numbers, or a boolean, or a text.
+struct Value {
+    float n[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool b = false;
+    PF_String s;
+};
+
+int Components(const AnimChannel* c)
+{
+    switch (c->ChannelType()) {
+    case CHANNEL_VAL: return 1;
+    case CHANNEL_VEC2: return 2;
+    case CHANNEL_VEC3: return 3;
+    case CHANNEL_COLOR: return 4;
+    default: return 0;
+    }
+}
+
+Value ValueAt(AnimChannel* c, int frame)
+{
+    Value v;
+    switch (c->ChannelType()) {
+    case CHANNEL_VAL:
+        v.n[0] = static_cast<AnimVal*>(c)->GetValue(frame);
+        break;
+    case CHANNEL_VEC2: {
+        const PF_Vector2 p = static_cast<AnimVec2*>(c)->GetValue(frame);
+        v.n[0] = p.x;
+        v.n[1] = p.y;
+        break;
+    }
+    case CHANNEL_VEC3: {
+        const PF_Vector3 p = static_cast<AnimVec3*>(c)->GetValue(frame);
+        v.n[0] = p.x;
+        v.n[1] = p.y;
+        v.n[2] = p.z;
+        break;
+    }
+    case CHANNEL_COLOR: {
+        const PF_ColorVector p = static_cast<AnimColor*>(c)->GetValue(frame);
+        v.n[0] = p.r;
+        v.n[1] = p.g;
+        v.n[2] = p.b;
+        v.n[3] = p.a;
+        break;
+    }
+    case CHANNEL_BOOL:
+        v.b = static_cast<AnimBool*>(c)->GetValue(frame);
+        break;
+    case CHANNEL_STRING:
+        v.s = static_cast<AnimString*>(c)->GetValue(frame);
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+void StoreKey(AnimChannel* c, int frame, const Value& v)
+{
+    switch (c->ChannelType()) {
+    case CHANNEL_VAL: static_cast<AnimVal*>(c)->SetValue(frame, v.n[0]); break;
+    case CHANNEL_VEC2: static_cast<AnimVec2*>(c)->SetValue(frame, PF_Vector2(v.n[0], v.n[1])); break;
+    case CHANNEL_VEC3: static_cast<AnimVec3*>(c)->SetValue(frame, PF_Vector3(v.n[0], v.n[1], v.n[2])); break;
+    case CHANNEL_COLOR:
+        static_cast<AnimColor*>(c)->SetValue(frame, PF_ColorVector{v.n[0], v.n[1], v.n[2], v.n[3]});
+        break;
+    case CHANNEL_BOOL: static_cast<AnimBool*>(c)->SetValue(frame, v.b); break;
+    case CHANNEL_STRING: static_cast<AnimString*>(c)->SetValue(frame, v.s.Buffer()); break;
+    default: break;
+    }
+}
+
+// The evaluated value only; no key changes.
+void StoreEvaluated(AnimChannel* c, const Value& v)
+{
+    switch (c->ChannelType()) {
+    case CHANNEL_VAL: static_cast<AnimVal*>(c)->value = v.n[0]; break;
+    case CHANNEL_VEC2: static_cast<AnimVec2*>(c)->value = PF_Vector2(v.n[0], v.n[1]); break;
+    case CHANNEL_VEC3: static_cast<AnimVec3*>(c)->value = PF_Vector3(v.n[0], v.n[1], v.n[2]); break;
+    case CHANNEL_COLOR:
+        static_cast<AnimColor*>(c)->value = PF_ColorVector{v.n[0], v.n[1], v.n[2], v.n[3]}.AsColorStruct();
+        break;
+    case CHANNEL_BOOL: static_cast<AnimBool*>(c)->value = v.b; break;
+    case CHANNEL_STRING: static_cast<AnimString*>(c)->value = v.s; break;
+    default: break;
+    }
+}
+
+AnimChannel* ActionNamed(AnimChannel* c, const char* name)
+{
+    const int index = c->FindAction(name);
+    return index >= 0 ? c->ActionAt(index) : nullptr;
+}
+
+// What AddPose applies: the main timeline for an empty name, else the action
+// of that name; only a source with keys after its first adds anything.
+float AppliedWeight(AnimChannel* c, const PF_String& name, float weight)
+{
+    AnimChannel* source = name.IsEmpty() ? c : ActionNamed(c, name.Buffer());
+    if (!source || source->Duration() <= 0)
+        return 0.0f;
+    if (c->ChannelType() == CHANNEL_BOOL && weight < kMinWeight)
+        return 0.0f;
+    return weight;
+}
+
+}  // namespace
+
+void ZavoLayer::ActivatePose(const char* name, bool create)
+{
+    InvalidatePoseDurations(name ? name : fCurrentAction.Buffer());
+    bool switchChannels = false;
+    if (!name) {
+        switchChannels = !fCurrentAction.IsEmpty();
+        fCurrentAction = "";
+    } else {
+        const bool known = std::find(fActions.begin(), fActions.end(), PF_String(name)) != fActions.end();
+        if (!known && !create)
+            return;
+        if (!known) {
+            fActions.push_back(PF_String(name));
+            if (CountActions() <= kMaxActionPoses)
+                fActionPoses[CountActions() - 1] = 0;
+        }
+        switchChannels = !(fCurrentAction == name);
+        fCurrentAction = name;
+    }
+    if (switchChannels) {
+        ForEachChannel(fDoc, true, [&](AnimChannel* channel, const ZavoLayerChannel&, int) {
+            const bool clean = channel->fRefClean;
+            channel->SetActivePose(name);
+            channel->fRefClean = clean;
+        });
+        if (std::strlen(fTimelineMarkers.GetValue(0)) == 0)
+            ApplyMarkerFixUp();
+    }
+    if (IsGroupType()) {
+        auto* group = static_cast<GroupLayer*>(this);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            group->Layer(i)->ActivatePose(name, true);
+    }
+}
+
+void ZavoLayer::InvalidatePoseDurations(const char* name)
+{
+    if (fActionFrames.empty())
+        return;
+    if (static_cast<int>(fActionFrames.size()) != CountActions()) {
+        fActionFrames.clear();
+        return;
+    }
+    for (int i = 0; i < CountActions(); ++i)
+        if (fActions[i] == name || fActions[i] == fCurrentAction)
+            fActionFrames[i] = kStaleFrames;
+}
+
+int ZavoLayer::PoseDuration(const char* name)
+{
+    if (static_cast<int>(fActionFrames.size()) != CountActions())
+        fActionFrames.assign(CountActions(), kStaleFrames);
+    for (int i = 0; i < CountActions(); ++i) {
+        if (!(fActions[i] == name))
+            continue;
+        if (fActionFrames[i] == kStaleFrames) {
+            int length = 0;
+            ForEachChannel(fDoc, false, [&](AnimChannel* channel, const ZavoLayerChannel&, int) {
+                if (AnimChannel* action = ActionNamed(channel, name))
+                    length = std::max(length, action->Duration());
+            });
+            fActionFrames[i] = length;
+        }
+        return fActionFrames[i];
+    }
+    return 0;
+}
+
+bool ZavoLayer::BlendPosesWithMode(int frame, int mode, int count, const PF_String* names, const float* weights,
+                                   const int* poseFrames)
+{
+    if (count < 1)
+        return false;
+    if (std::none_of(weights, weights + count, [](float w) { return std::fabs(w) >= kMinWeight; }))
+        return false;
+    if ((mode == 3 && LayerType() != LT_VECTOR) || (mode == 4 && LayerType() != LT_BONE && LayerType() != LT_SWITCH))
+        return false;
+    int target = frame;
+    int base = mode == 1 ? 0 : frame;
+    if (fCurrentAction.IsEmpty()) {
+        target += TotalTimingOffset();
+        base += TotalTimingOffset();
+    }
+    const bool playing = fDoc && fDoc->fPlaying;
+    bool blended = false;
+    ForEachChannel(fDoc, true, [&](AnimChannel* channel, const ZavoLayerChannel& info, int sub) {
+        if (!InFilter(mode, info.channelID))
+            return;
+        if (channel->IsMuted() && !(fDoc && fDoc->fRenderMutedChannels))
+            return;
+        BlendRequest request{mode, target, base, count, names, weights, poseFrames, playing};
+        blended |= BlendChannel(channel, info.channelID, sub, request);
+    });
+    if (LayerType() == LT_BONE || LayerType() == LT_SWITCH) {
+        M_Skeleton& skeleton = static_cast<BoneLayer*>(this)->fSkeleton;
+        for (int i = 0; i < skeleton.CountBones(); ++i)
+            skeleton.Bone(i)->fEvalStamp = -1;
+    }
+    if (!IsSmartBoneMode(mode) && IsGroupType()) {
+        auto* group = static_cast<GroupLayer*>(this);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            group->Layer(i)->BlendPosesWithMode(frame, mode, count, names, weights, poseFrames);
+    }
+    return blended;
+}
+
+// Whether a channel takes part: one of its actions is named by an entry with a
+// weight (of one frame outside the smart-bone modes, of any length inside). An
+// empty first name widens the test to every other entry's action.
+bool ZavoLayer::ChannelTakesPart(AnimChannel* channel, const BlendRequest& r)
+{
+    const bool smart = IsSmartBoneMode(r.mode);
+    int& participation = fPoseParticipation[channel];
+    if (!r.playing)
+        participation = -1;
+    if (r.playing && participation >= 0)
+        return participation == 1;
+    bool anyLength = false;
+    bool match = false;
+    const bool widened = r.names[0].IsEmpty() && std::fabs(r.weights[0]) >= kMinWeight && r.count >= 2;
+    for (int a = 0; a < channel->CountActions() && !match; ++a) {
+        AnimChannel* action = channel->ActionAt(a);
+        const int length = action->Duration();
+        anyLength |= length > 0;
+        if (smart ? length <= 0 : length != 1)
+            continue;
+        for (int i = 0; i < r.count && !match; ++i) {
+            const bool weighted = std::fabs(r.weights[i]) >= kMinWeight || (widened && i > 0);
+            match = weighted && r.names[i] == action->fName;
+        }
+    }
+    if (r.playing && smart) {
+        if (match)
+            participation = 1;
+        else if (!anyLength)
+            participation = 0;
+    }
+    return match;
+}
+
+namespace {
+
+bool BlendAbsolute(AnimChannel* channel, const ZavoLayer::BlendRequest& r, const Value& cur)
+{
+    const int n = Components(channel);
+    StoreKey(channel, r.target, n > 0 ? Value() : cur);
+    float total = 0.0f;
+    for (int i = 0; i < r.count; ++i) {
+        if (std::fabs(r.weights[i]) < kMinWeight)
+            continue;
+        const float applied = AppliedWeight(channel, r.names[i], r.weights[i]);
+        channel->AddPose(r.names[i].IsEmpty() ? nullptr : r.names[i].Buffer(), r.target, r.weights[i]);
+        total += applied;
+    }
+    if (n > 0 && total > 1e-6f) {
+        Value v = ValueAt(channel, r.target);
+        for (int k = 0; k < n; ++k)
+            v.n[k] = (v.n[k] + (total < 1.0f ? cur.n[k] * (1.0f - total) : 0.0f)) / std::max(1.0f, total);
+        StoreKey(channel, r.target, v);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ZavoLayer::BlendChannel(AnimChannel* channel, int channelID, int sub, const BlendRequest& r)
+{
+    if (!ChannelTakesPart(channel, r))
+        return false;
+    const int n = Components(channel);
+    const Value cur = ValueAt(channel, r.base);
+    const Value rest = ValueAt(channel, 0);
+    if (r.mode == 0)
+        return BlendAbsolute(channel, r, cur);
+    if (!IsEvaluationMode(r.mode)) {
+        Value reset = n > 0 ? Value() : cur;
+        StoreKey(channel, r.target, reset);
+    }
+    Value acc = cur;
+    bool used = false;
+    for (int i = 0; i < r.count; ++i) {
+        if (r.names[i].IsEmpty() || std::fabs(r.weights[i]) < kMinWeight)
+            continue;
+        AnimChannel* action = ActionNamed(channel, r.names[i].Buffer());
+        if (!action || action->Duration() == 0)
+            continue;
+        if (r.mode == 4 && channelID == kBoneAngleID && NamesOwnBone(sub, r.names[i]))
+            continue;
+        const Value v = ValueAt(action, r.poseFrames ? r.poseFrames[i] : 1);
+        for (int k = 0; k < n; ++k)
+            acc.n[k] += r.weights[i] * (v.n[k] - rest.n[k]);
+        if (n == 0) {
+            acc.b = v.b;
+            acc.s = v.s;
+        }
+        used = true;
+    }
+    if (!used)
+        return false;
+    if (channelID == kPointColorStrengthID)
+        acc.n[0] = std::max(acc.n[0], 0.0f);
+    if (IsEvaluationMode(r.mode)) {
+        StoreEvaluated(channel, acc);
+        if (r.mode == 4)
+            ApplyBoneSideEffect(channelID, sub, acc.n[0], cur.n[0], rest.n[0]);
+    } else {
+        StoreKey(channel, r.target, acc);
+    }
+    return true;
+}
+
+
+bool ZavoLayer::NamesOwnBone(int bone, const PF_String& name) const
+{
+    if (LayerType() != LT_BONE && LayerType() != LT_SWITCH)
+        return false;
+    const M_Bone* b = static_cast<const BoneLayer*>(this)->fSkeleton.Bone(bone);
+    return b && (name == b->fName || name == PF_String(b->fName) + " 2");
+}
+
+void ZavoLayer::ApplyBoneSideEffect(int channelID, int sub, float result, float cur, float rest)
+{
+    if (LayerType() != LT_BONE && LayerType() != LT_SWITCH)
+        return;
+    M_Bone* bone = static_cast<BoneLayer*>(this)->fSkeleton.Bone(sub);
+    if (!bone)
+        return;
+    switch (channelID) {
+    case kBoneAngleID: {
+        const bool boneTool = fDoc && fDoc->CurrentFrame() == 0 && IsBoneTool(fDoc->fCurrentTool);
+        if (boneTool) {
+            bone->fAnimAngle.value = rest;
+            if (std::fabs(result - cur) > 1e-6f)
+                bone->fAngle = result;
+        } else {
+            bone->fAngle = result;
+        }
+        if (bone->fConstraints) {
+            const float base = bone->fAnimAngle.GetValue(bone->fAnimAngle.GetKeyWhen(0));
+            if (bone->fAngle < base + bone->fMinConstraint)
+                bone->fAngle = base + bone->fMinConstraint;
+            else if (bone->fAngle > base + bone->fMaxConstraint)
+                bone->fAngle = base + bone->fMaxConstraint;
+        }
+        break;
+    }
+    case kBoneScaleID: bone->fScale = result; break;
+    case kBoneTargetID: bone->fTargetBone.value = static_cast<float>(RoundHalfAway(result)); break;
+    case kBoneParentID: bone->fParent = RoundHalfAway(result); break;
+    default: break;
+    }
+}
+
+bool ZavoLayer::IsBoneTool(const PF_String& tool)
+{
+    return tool == "PF_ManipulateBones" || tool == "PF_OffsetBone" || tool == "PF_BoneStrength";
+}
+
+namespace {
+
+// The whole frame of an action whose recorded angle is nearest `angle`; the
+// first of equal candidates wins.
+int NearestActionFrame(AnimVal* action, float angle)
+{
+    const int keys = action->CountKeys();
+    if (keys == 0)
+        return 0;
+    if (keys == 1)
+        return action->GetKeyWhen(0);
+    int best = 1;
+    float bestDistance = 1000000.0f;
+    const int last = action->GetKeyWhen(keys - 1);
+    for (int f = std::max(action->GetKeyWhen(0), 0); f <= last; ++f) {
+        if (f == 0)
+            continue;
+        const float d = std::fabs(action->GetValue(f) - angle);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = f;
+        }
+    }
+    return best;
+}
+
+int CachedActionFrame(M_Bone* bone, int slot, AnimVal* action)
+{
+    if (std::fabs(bone->fAngle - bone->fSmartLastAngle[slot]) < 1e-6f)
+        return bone->fSmartFrame[slot];
+    bone->fSmartLastAngle[slot] = bone->fAngle;
+    bone->fSmartFrame[slot] = NearestActionFrame(action, bone->fAngle);
+    return bone->fSmartFrame[slot];
+}
+
+// The rest angle lies strictly inside the action's sweep from frame 1 to its
+// last key, which must be at frame 2 or later.
+bool RestInsideSweep(AnimVal* action, float rest)
+{
+    if (!action || action->CountKeys() == 0)
+        return false;
+    const int last = action->GetKeyWhen(action->CountKeys() - 1);
+    if (last < 2)
+        return false;
+    const float a = action->GetValue(1);
+    const float b = action->GetValue(last);
+    return rest > std::min(a, b) && rest < std::max(a, b);
+}
+
+struct SmartEntries {
+    std::vector<PF_String> names;
+    std::vector<float> weights;
+    std::vector<int> frames;
+    void Add(const PF_String& name, float weight, int frame)
+    {
+        names.push_back(name);
+        weights.push_back(weight);
+        frames.push_back(frame);
+    }
+};
+
+bool HasAction(const ZavoLayer* layer, const PF_String& name)
+{
+    for (int i = 0; i < layer->CountActions(); ++i)
+        if (name == layer->ActionName(i))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int ZavoLayer::BlendSmartBoneActions(int frame, int mode)
+{
+    if (mode < 3 || mode > 7)
+        return 0;
+    if (fDoc && fDoc->CurrentFrame() == 0 && !IsBoneTool(fDoc->fCurrentTool)) {
+        if (fSmartBonesBlended) {
+            fSmartBonesBlended = false;
+            SetCurFrame(0, false, kMuteHonoured);
+        }
+        return -1;
+    }
+    if (fDoc && fDoc->CurrentFrame() == 0)
+        fSmartBonesBlended = true;
+
+    const bool ownSkeleton = (LayerType() == LT_BONE || LayerType() == LT_SWITCH) && CountActions() > 0 &&
+                             static_cast<BoneLayer*>(this)->fSkeleton.CountBones() > 0;
+    ZavoLayer* source = nullptr;
+    int blendMode = mode;
+    switch (mode) {
+    case 3: source = ControllingBoneLayer(false); break;
+    case 4: source = ownSkeleton ? this : nullptr; break;
+    case 5: source = ControllingBoneLayer(true); blendMode = 4; break;
+    case 6:
+        if (ownSkeleton) {
+            const int controlled = BlendSmartBoneActions(frame, 7);
+            const int own = BlendSkeletonActions(this, frame, 6);
+            return std::max(controlled, own);
+        }
+        source = ControllingBoneLayer(false);
+        break;
+    case 7: source = ControllingBoneLayer(false); blendMode = 6; break;
+    default: break;
+    }
+    return BlendSkeletonActions(source, frame, blendMode);
+}
+
+int ZavoLayer::BlendSkeletonActions(ZavoLayer* source, int frame, int blendMode)
+{
+    if (!source || source->CountActions() == 0)
+        return 0;
+    const int offset = source->fCurrentAction.IsEmpty() ? source->fTimingOffset : 0;
+    M_Skeleton& skeleton = static_cast<BoneLayer*>(source)->fSkeleton;
+    SmartEntries entries;
+    bool examined = false;
+    for (int i = 0; i < skeleton.CountBones(); ++i) {
+        M_Bone* bone = skeleton.Bone(i);
+        const PF_String main = bone->fName;
+        const PF_String second = main + " 2";
+        if (fCurrentAction == main || fCurrentAction == second)
+            continue;
+        AnimVal* mainAction = !main.IsEmpty() && HasAction(source, main)
+                                  ? static_cast<AnimVal*>(ActionNamed(&bone->fAnimAngle, main.Buffer()))
+                                  : nullptr;
+        AnimVal* secondAction = HasAction(source, second)
+                                    ? static_cast<AnimVal*>(ActionNamed(&bone->fAnimAngle, second.Buffer()))
+                                    : nullptr;
+        float rest = bone->fAnimAngle.GetValue(0);
+        if (offset < 0 && HasKeyAtFrame(bone->fAnimAngle, offset))
+            rest = bone->fAnimAngle.GetValue(offset);
+        const float delta = bone->fAngle - rest;
+        if (std::fabs(delta) < 1e-6f && !RestInsideSweep(mainAction, rest) && !RestInsideSweep(secondAction, rest))
+            continue;
+        examined |= mainAction || secondAction;
+        const bool dial = HasAction(source, second);
+        for (int slot = 0; slot < 2; ++slot) {
+            AnimVal* action = slot == 0 ? mainAction : secondAction;
+            if (!action)
+                continue;
+            const int f = CachedActionFrame(bone, slot, action);
+            const float span = action->GetValue(f) - rest;
+            const bool oneFrame = action->Duration() < 2;
+            if (!dial && oneFrame) {
+                const float w = std::clamp(delta / span, 0.0f, 1.0f);
+                if (std::fabs(span) >= 1e-6f && w >= 1e-6f)
+                    entries.Add(slot == 0 ? main : second, w, f);
+            } else if (!dial) {
+                entries.Add(main, 1.0f, f);
+            } else {
+                const float r = std::fabs(span) >= 1e-6f ? std::clamp(delta / span, 0.0f, 1.0f) : 0.0f;
+                if (std::fabs(span) >= 1e-6f && r >= 1e-6f)
+                    entries.Add(slot == 0 ? main : second, oneFrame ? r : 1.0f, f);
+            }
+        }
+    }
+    if (entries.names.empty())
+        return examined ? -1 : 0;
+    return BlendPosesWithMode(frame, blendMode, static_cast<int>(entries.names.size()), entries.names.data(),
+                              entries.weights.data(), entries.frames.data())
+               ? 1
+               : 0;
+}
+
+bool ZavoLayer::HasKeyAtFrame(const AnimChannel& channel, int frame)
+{
+    for (int id = 0; id < channel.fNumKeys; ++id)
+        if (channel.fWhen[id] == frame)
+            return true;
+    return false;
+}

@@ -1,0 +1,231 @@
+// The common part of a JSON layer object. Every key is optional; a key of the
+// wrong JSON kind makes the reader throw, and nothing here catches it.
+#include "zavolayer.h"
+
+#include "pf_secureaccess.h"
+#include "zavodoc.h"
+#include "zavodocreader.h"
+#include "zavoglobals.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+using KeyedChannel = std::pair<const char*, AnimChannel*>;
+
+void ReadChannel(const ZavoDocReader& reader, const char* key, AnimChannel* channel)
+{
+    reader.readObject(key, false, [&] { channel->Load(reader, true, false); });
+}
+
+void ReadChannelObject(const ZavoDocReader& reader, const char* object, std::initializer_list<KeyedChannel> channels)
+{
+    reader.readObject(object, false, [&] {
+        for (const auto& [key, channel] : channels)
+            ReadChannel(reader, key, channel);
+    });
+}
+
+// A media path as a file reference, or in its older plain form when the
+// reference is absent. True when either was present.
+bool ReadMediaPath(const ZavoDocReader& reader, const char* refKey, const char* pathKey, PF_Path& path)
+{
+    if (reader.readPath(refKey, path, false, false))
+        return true;
+    return reader.readValue(pathKey, path, false, false);
+}
+
+}  // namespace
+
+PF_String ZavoLayer::MediaSearchDocumentPath(const PF_Path& readerPath) const
+{
+    if (!readerPath.IsEmpty())
+        return readerPath;
+    if (fDoc)
+        return fDoc->Path();
+    return PF_String();
+}
+
+bool ZavoLayer::LoadSelf(const ZavoDocReader&)
+{
+    return false;
+}
+
+bool ZavoLayer::UpdateExternalDependencies(bool)
+{
+    return false;
+}
+
+bool ZavoLayer::Load(const ZavoDocReader& r)
+{
+    PrepGenerics();
+    ClearActions();
+    r.readValue("name", fName, false);
+    r.readValue("uuid", fUUID, false);
+    fMetadata = PF_Message();
+    if (r.readValue("metadata", fMetadata, false)) {
+        const char* unusedBookmark = nullptr;
+        r.readValue("hsv_image_bookmark", unusedBookmark, false);
+        r.readValue("layer_script_bookmark", unusedBookmark, false);
+    }
+    fApplicationData = PF_Message();
+    r.readValue("application_data", fApplicationData, false);
+    if (!LoadSelf(r))
+        return false;
+    const PF_String documentPath = MediaSearchDocumentPath(r.fDocPath);
+
+    r.readValue("secondary_selection", fSecondarySelection, false);
+    r.readValue("label_col", fLabelCol, false);
+    r.readValue("quality_flags", fQualityFlags, false);
+    r.readValue("animated_layer_effects", fAnimatedLayerEffects, false);
+    r.readValue("origin", fOrigin, false);
+    r.readValue("parent_bone", fParentBone, false);
+    r.readValue("visible", fVisible, false);
+    r.readValue("shown_in_timeline", fShownInTimeline, false);
+    r.readValue("consolidated_channels", fConsolidatedChannels, false);
+    r.readValue("render_only", fRenderOnly, false);
+    r.readValue("edit_only", fEditOnly, false);
+    r.readValue("ignored_by_layer_picker", fIgnoredByLayerPicker, false);
+    r.readValue("scale_compensation", fScaleCompensation, false);
+    r.readValue("scale_normalization", fScaleNormalization, false);
+    r.readValue("rotate_to_follow", fRotateToFollow, false);
+    r.readValue("face_camera", fFaceCamera, false);
+    r.readValue("face_camera_mode", fFaceCameraMode, false);
+    r.readValue("masking", fMasking, false);
+    r.readValue("mask_expansion", fMaskExpansion, false);
+    r.readValue("blend_mode", fBlendMode, false);
+    r.readValue("camera_immune", fCameraImmune, false);
+    r.readValue("dof_immune", fDofImmune, false);
+
+    const char* subset = nullptr;
+    if (r.readValue("flexi_bone_subset", subset, false)) {
+        bool elbow = false;
+        r.readValue("flexi_bone_elbow", elbow, false);
+        ReplaceFlexiBoneSubset(subset);
+        fFlexiBoneElbow = elbow;
+    } else {
+        ClearFlexiBoneSubset();
+        fFlexiBoneElbow = false;
+    }
+
+    r.readValue("locked", fLocked, false);
+    r.readValue("layer_ref_uuid", fLayerRef.fLayerUUID, false);
+    if (!r.readPath("layer_ref_fileref", fLayerRef.fDocPath, false, false))
+        r.readValue("layer_ref_path", fLayerRef.fDocPath, false, false);
+    r.readValue("layer_ref_same_doc", fLayerRef.fSameDoc, false);
+    unsigned int modDate = fLayerRef.fModDate;
+    if (r.readValue("layer_ref_mod_date", modDate, false))
+        fLayerRef.fModDate = modDate;
+    StartSameDocumentStamp();
+
+    if (ReadMediaPath(r, "hsv_image_fileref", "hsv_image_path", fHsvImagePath))
+        ZavoGlobals::LocateMissingMedia(fHsvImagePath, documentPath.Buffer(), fDoc);
+
+    r.readValue("timing_offset", fTimingOffset, false);
+    r.readValue("follow_layer_uuid", fFollowLayerUUID, false);
+    r.readValue("follow_curve", fFollowCurve, false);
+    r.readValue("follow_bending", fFollowBending, false);
+    r.readValue("distortion_layer_uuid", fDistortionLayerUUID, false);
+    r.readValue("random_num", fRandomNum, false);
+
+    if (ReadMediaPath(r, "layer_script_fileref", "layer_script_path", fLayerScriptPath)) {
+        ZavoGlobals::LocateMissingMedia(fLayerScriptPath, documentPath.Buffer(), fDoc);
+        fLayerScriptLoaded = false;
+        fLayerScriptFunction = "";
+    }
+
+    ReadChannelObject(r, "transforms",
+                      {{"translation", &fTranslation}, {"scale", &fScale}, {"rotation_x", &fRotationX},
+                       {"rotation_y", &fRotationY}, {"rotation_z", &fRotationZ}, {"flip_h", &fFlipH},
+                       {"flip_v", &fFlipV}, {"shear", &fShear}, {"following", &fFollowing},
+                       {"physics_nudge", &fPhysicsNudge}});
+    ReadChannelObject(r, "layer_effects",
+                      {{"visibility", &fVisibility}, {"blur", &fBlur}, {"alpha", &fAlpha},
+                       {"ambient_occlusion", &fAmbientOcclusionRadius}, {"threshold", &fThreshold},
+                       {"noise", &fNoise}, {"pixelation", &fPixelation}});
+    r.readObject("layer_shadow", false, [&] {
+        for (const auto& [key, channel] : std::initializer_list<KeyedChannel>{
+                 {"on", &fLayerShadow}, {"angle", &fShadowAngle}, {"offset", &fShadowOffset},
+                 {"blur", &fShadowBlur}, {"expansion", &fShadowExpansion}, {"color", &fShadowColor},
+                 {"noise_amp", &fShadowNoiseAmp}, {"noise_scale", &fShadowNoiseScale},
+                 {"threshold", &fShadowThreshold}})
+            ReadChannel(r, key, channel);
+        r.readValue("clip_to_group", fShadowClipToGroup, false);
+    });
+    ReadChannelObject(r, "layer_shading",
+                      {{"on", &fLayerShading}, {"angle", &fShadingAngle}, {"offset", &fShadingOffset},
+                       {"blur", &fShadingBlur}, {"contraction", &fShadingContraction}, {"color", &fShadingColor},
+                       {"noise_amp", &fShadingNoiseAmp}, {"noise_scale", &fShadingNoiseScale},
+                       {"threshold", &fShadingThreshold}});
+    ReadChannelObject(r, "perspective_shadow",
+                      {{"on", &fPerspectiveShadow}, {"blur", &fPerspectiveBlur}, {"scale", &fPerspectiveScale},
+                       {"shear", &fPerspectiveShear}, {"color", &fPerspectiveColor},
+                       {"threshold", &fPerspectiveThreshold}});
+    ReadChannelObject(r, "motion_blur",
+                      {{"on", &fMotionBlur}, {"sub_frames", &fMotionBlurSubframes}, {"frames", &fMotionBlurFrames},
+                       {"skip", &fMotionBlurSkip}, {"alpha_start", &fMotionBlurAlphaStart},
+                       {"alpha_end", &fMotionBlurAlphaEnd}, {"radius", &fMotionBlurRadius},
+                       {"frame_percentage", &fMotionBlurFramePercentage},
+                       {"extended_frames", &fMotionBlurExtendedFrames}});
+    ReadChannelObject(r, "layer_outline",
+                      {{"on", &fLayerOutline}, {"width", &fOutlineWidth}, {"color", &fOutlineColor}});
+    ReadChannelObject(r, "layer_color", {{"on", &fLayerColorOn}, {"color", &fLayerColor}});
+    ReadChannel(r, "timeline_markers", &fTimelineMarkers);
+    ApplyMarkerFixUp();
+
+    LoadPhysicsOptions(r);
+    r.readArray("actions", false, [&](unsigned int) {
+        r.readObject(false, [&] {
+            PF_String name;
+            r.readValue("name", name, false);
+            int pose = 0;
+            r.readValue("pose", pose, false);
+            fActions.push_back(name);
+            if (CountActions() <= kMaxActionPoses)
+                fActionPoses[CountActions() - 1] = pose;
+        });
+    });
+    fScriptData = PF_Message();
+    r.readValue("script_data", fScriptData, false);
+    r.readValue("layer_user_comments", fLayerUserComments, false);
+    r.readValue("layer_user_tags", fLayerUserTags, false);
+    MarkModified();
+
+    if (IsGroupType()) {
+        const bool wasModified = fDoc && fDoc->fModified;
+        UpdateExternalDependencies(!r.fUndoState);
+        if (fDoc && !wasModified)
+            fDoc->fModified = false;
+    }
+    return true;
+}
+
+void ZavoLayer::LoadPhysicsOptions(const ZavoDocReader& r)
+{
+    ZavoPhysicsOptions& p = fPhysicsOptions;
+    r.readObject("physics", false, [&] {
+        r.readValue("enabled", p.fPhysicsEnabled, false);
+        r.readValue("static", p.fStaticBody, false);
+        r.readValue("sleeping", p.fSleeping, false);
+        r.readValue("respawn", p.fRespawnInterval, false);
+        r.readValue("velocity", p.fInitialVelocity, false);
+        r.readValue("density", p.fDensity, false);
+        r.readValue("friction", p.fFriction, false);
+        r.readValue("restitution", p.fRestitution, false);
+        r.readValue("pivot", p.fPivotOnOrigin, false);
+        r.readValue("enable_motor", p.fEnableMotor, false);
+        ReadChannel(r, "motor_speed", &p.fMotorSpeed);
+        r.readValue("motor_torque", p.fMotorTorque, false);
+        r.readValue("force_field", p.fForceObject, false);
+        ReadChannel(r, "force_field_vector", &p.fForceVector);
+    });
+}
+
+// A same-document reference read from a file counts as current: its stored
+// stamp was made by another run and means nothing to this one's counter. The
+// first update check adopts the counter of that moment.
+void ZavoLayer::StartSameDocumentStamp()
+{
+    fLayerRef.fModStamp = fLayerRef.fSameDoc && fLayerRef.fModDate != 0 ? ZavoLayerRef::kStampCurrentAtLoad : 0;
+}

@@ -1,0 +1,298 @@
+// Referenced layers: a layer that mirrors a source layer in another document
+// file or in its own document. An update replaces the channels that still
+// equal their source and gives locally edited ones only the source's actions.
+#include "zavolayer.h"
+
+#include "grouplayer.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kBadReference = "* bad ref *";
+
+// Modification time in whole seconds cut to 32 bits; 0 when the file cannot
+// be examined or is a folder.
+uint32_t ModificationTime(const PF_Path& path)
+{
+    struct stat info;
+    if (path.IsEmpty() || stat(path.Buffer(), &info) != 0 || S_ISDIR(info.st_mode))
+        return 0;
+    return static_cast<uint32_t>(info.st_mtime);
+}
+
+// The source documents being loaded by reference updates on this thread.
+// Documents that refer to each other would otherwise load each other until the
+// stack runs out.
+thread_local std::vector<std::string> tDocumentsBeingLoaded;
+
+class LoadingDocument {
+public:
+    explicit LoadingDocument(const char* path) { tDocumentsBeingLoaded.emplace_back(path); }
+    ~LoadingDocument() { tDocumentsBeingLoaded.pop_back(); }
+    LoadingDocument(const LoadingDocument&) = delete;
+    LoadingDocument& operator=(const LoadingDocument&) = delete;
+
+    static bool IsLoading(const char* path)
+    {
+        return std::find(tDocumentsBeingLoaded.begin(), tDocumentsBeingLoaded.end(), path) !=
+               tDocumentsBeingLoaded.end();
+    }
+};
+
+class AlertsOff {
+public:
+    AlertsOff() : fSaved(ZavoGlobals::AllowMissingMediaAlerts) { ZavoGlobals::AllowMissingMediaAlerts = false; }
+    ~AlertsOff() { ZavoGlobals::AllowMissingMediaAlerts = fSaved; }
+    AlertsOff(const AlertsOff&) = delete;
+    AlertsOff& operator=(const AlertsOff&) = delete;
+
+private:
+    bool fSaved;
+};
+
+}  // namespace
+
+void ZavoLayer::SetLayerRefInfo(const ZavoLayerRef& ref)
+{
+    const bool wasReference = IsReferencedLayer();
+    fLayerRef.fSameDoc = ref.fSameDoc;
+    fLayerRef.fDocPath = ref.fDocPath;
+    fLayerRef.fLayerUUID = ref.fLayerUUID;
+    fLayerRef.fSourceLayer = ref.fSourceLayer;
+    fLayerRef.fModDate = 0;
+    fLayerRef.fModStamp = 0;
+    if (!IsReferencedLayer())
+        return;
+    if (fLayerRef.fSameDoc && fLayerRef.fSourceLayer && fDoc)
+        FollowReferenceChain();
+    if (!fLayerRef.fSameDoc)
+        fLayerRef.fModDate = ModificationTime(fLayerRef.fDocPath);
+    if (!wasReference)
+        ForEachChannel(fDoc, false, [](AnimChannel* channel, const ZavoLayerChannel&, int) {
+            channel->SetRefClean(true);
+        });
+}
+
+// A reference to a layer that is itself a same-document reference ends at the
+// final source.
+void ZavoLayer::FollowReferenceChain()
+{
+    std::vector<const ZavoLayer*> visited{this};
+    ZavoLayer* source = fLayerRef.fSourceLayer;
+    while (IsInDocument(source) && source->fLayerRef.fSameDoc && source->IsReferencedLayer()) {
+        ZavoLayer* next = fDoc->LayerByUUID(source->fLayerRef.fLayerUUID.Buffer());
+        if (!next || std::find(visited.begin(), visited.end(), next) != visited.end())
+            break;
+        visited.push_back(source);
+        fLayerRef.fLayerUUID = next->fUUID;
+        fLayerRef.fSourceLayer = next;
+        source = next;
+    }
+}
+
+void ZavoLayer::MarkFullGroupAsReferenced(GroupLayer* source, GroupLayer* target, bool sameDoc, const char* docPath)
+{
+    if (source->CountLayers() != target->CountLayers())
+        return;
+    for (int i = 0; i < source->CountLayers(); ++i) {
+        ZavoLayer* s = source->Layer(i);
+        ZavoLayer* t = target->Layer(i);
+        ZavoLayerRef ref = t->fLayerRef;
+        ref.fSameDoc = sameDoc;
+        ref.fDocPath = PF_Path(docPath ? docPath : "");
+        ref.fLayerUUID = s->fUUID;
+        ref.fSourceLayer = s;
+        t->SetLayerRefInfo(ref);
+        if (s->IsGroupType() && t->IsGroupType())
+            MarkFullGroupAsReferenced(static_cast<GroupLayer*>(s), static_cast<GroupLayer*>(t), sameDoc, docPath);
+    }
+}
+
+ZavoLayer* ZavoLayer::DuplicateLayerByReference()
+{
+    ZavoLayer* copy = DuplicateLayer();
+    if (copy->IsReferencedLayer())
+        return copy;
+    ZavoLayerRef ref;
+    ref.fSameDoc = true;
+    ref.fLayerUUID = fUUID;
+    ref.fSourceLayer = this;
+    copy->SetLayerRefInfo(ref);
+    if (IsGroupType() && copy->IsGroupType())
+        MarkFullGroupAsReferenced(static_cast<GroupLayer*>(this), static_cast<GroupLayer*>(copy), true, "");
+    return copy;
+}
+
+bool ZavoLayer::IsReferenceOutdated()
+{
+    if (!IsReferenceExternal() || fLayerRef.fDocPath.IsEmpty())
+        return false;
+    if (!fLayerRef.fDocPath.FileExists())
+        return true;
+    return ModificationTime(fLayerRef.fDocPath) > fLayerRef.fModDate;
+}
+
+bool ZavoLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
+{
+    if (!IsReferencedLayer())
+        return false;
+    if (!fLayerRef.fSameDoc)
+        return UpdateFromExternalSource(options);
+    ZavoLayer* source = SameDocumentSource();
+    if (!source)
+        return false;
+    fLayerRef.fModStamp = CurrentChangeStamp();
+    fLayerRef.fModDate = 1;
+    for (const ZavoLayer* a = fParent; a; a = a->fParent)
+        if (a == source)
+            return false;
+    return CopyFromSource(source, false);
+}
+
+// The source within the document, when it changed since the last update.
+ZavoLayer* ZavoLayer::SameDocumentSource()
+{
+    if (!fLayerRef.fSourceLayer || (fDoc && !IsInDocument(fLayerRef.fSourceLayer))) {
+        if (fDoc)
+            fLayerRef.fSourceLayer = fDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
+        // A reference just read from a file finds its source for the first
+        // time here and still counts as current.
+        if (fLayerRef.fModStamp != ZavoLayerRef::kStampCurrentAtLoad)
+            fLayerRef.fModDate = 0;
+    }
+    ZavoLayer* source = fLayerRef.fSourceLayer;
+    if (!source)
+        return nullptr;
+    if (fLayerRef.fModStamp == ZavoLayerRef::kStampCurrentAtLoad && fLayerRef.fModDate != 0) {
+        fLayerRef.fModStamp = CurrentChangeStamp();
+        return nullptr;
+    }
+    if (fLayerRef.fModDate != 0 && fLayerRef.fModStamp >= source->ModifiedStamp())
+        return nullptr;
+    return source;
+}
+
+bool ZavoLayer::UpdateFromExternalSource(ZavoLayerRefSyncOptions* options)
+{
+    const PF_Path& path = fLayerRef.fDocPath;
+    if (!options || path.IsEmpty())
+        return false;
+    const uint32_t modified = ModificationTime(path);
+    if (modified <= fLayerRef.fModDate)
+        return false;
+    if (FILE* probe = std::fopen(path.Buffer(), "rb"))
+        std::fclose(probe);
+    else
+        return false;
+    // A document already on this thread's loading stack refers back to itself.
+    if (LoadingDocument::IsLoading(path.Buffer()))
+        return false;
+
+    ZavoDoc* sourceDoc = ZavoGlobals::ReferencedDocument;
+    std::unique_ptr<ZavoDoc> loaded;
+    if (!sourceDoc || !(sourceDoc->Path() == path)) {
+        LoadingDocument guard(path.Buffer());
+        AlertsOff alertsOff;
+        loaded = std::make_unique<ZavoDoc>();
+        if (!loaded->Load(path.Buffer(), nullptr))
+            return false;
+        sourceDoc = loaded.get();
+    }
+    ZavoLayer* source = sourceDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
+    if (!source) {
+        fLayerRef.fDocPath = PF_Path(kBadReference);
+        return false;
+    }
+    fLayerRef.fModDate = modified;
+    return CopyFromSource(source, true);
+}
+
+bool ZavoLayer::CopyFromSource(ZavoLayer* source, bool external)
+{
+    fOrigin = source->fOrigin;
+    if (external) {
+        fName = source->fName;
+        fParentBone = source->fParentBone;
+    }
+    const bool copied = UpdateReferencedChannels(source);
+    for (const PF_String& name : source->fActions)
+        if (std::find(fActions.begin(), fActions.end(), name) == fActions.end())
+            fActions.push_back(name);
+    if (fDoc)
+        SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+    return copied;
+}
+
+bool ZavoLayer::UpdateReferencedChannels(ZavoLayer* source)
+{
+    bool copied = false;
+    ZavoLayerChannel mine;
+    ZavoLayerChannel theirs;
+    mine.infoOnly = theirs.infoOnly = true;
+    for (int index = 0; index < NumChannels(); ++index) {
+        mine.noTotal = theirs.noTotal = true;
+        GetChannelInfo(index, &mine, false);
+        source->GetChannelInfo(index, &theirs, false);
+        if (!mine.TakesPartInWalks() || (mine.channelID >= ZavoLayerChannel::kFirstDocumentID &&
+                                         mine.channelID <= ZavoLayerChannel::kLastDocumentID))
+            continue;
+        if (mine.channelID != theirs.channelID || mine.subChannelCount != theirs.subChannelCount ||
+            mine.subChannelCount <= 0)
+            continue;
+        for (int sub = 0; sub < mine.subChannelCount; ++sub) {
+            AnimChannel* local = Channel(index, sub, fDoc, false);
+            AnimChannel* remote = source->Channel(index, sub, source->fDoc, false);
+            if (!local || !remote || local->ChannelType() != remote->ChannelType())
+                continue;
+            CopyReferencedChannel(local, remote);
+            copied = true;
+        }
+    }
+    return copied;
+}
+
+void ZavoLayer::CopyReferencedChannel(AnimChannel* local, AnimChannel* remote)
+{
+    const bool clean = local->fRefClean;
+    const int frame = local->fCurFrame;
+    const PF_String active = local->fActiveAction ? local->fActiveAction->fName : PF_String();
+    // Actions only the local channel has survive the copy.
+    std::vector<std::unique_ptr<AnimChannel>> localOnly;
+    for (int a = 0; a < local->CountActions(); ++a) {
+        AnimChannel* action = local->ActionAt(a);
+        if (remote->FindAction(action->fName.Buffer()) >= 0)
+            continue;
+        localOnly.emplace_back(action->Clone());
+        localOnly.back()->fName = action->fName;
+    }
+    local->Copy(*remote, true, !clean);
+    if (!clean && local->AreDimensionsSplit() && remote->AreDimensionsSplit()) {
+        for (int d = 0; d < 3; ++d) {
+            AnimVal* mineDim = local->DimensionChannel(d);
+            AnimVal* theirDim = remote->DimensionChannel(d);
+            if (mineDim && theirDim && mineDim->fRefClean) {
+                mineDim->Copy(*theirDim, true, false);
+                mineDim->SetRefClean(true);
+            }
+        }
+    }
+    for (auto& kept : localOnly) {
+        local->SetActivePose(kept->fName.Buffer());
+        if (AnimChannel* action = local->fActiveAction)
+            action->Copy(*kept, false, false);
+        local->SetActivePose(active.IsEmpty() ? nullptr : active.Buffer());
+    }
+    local->SetActivePose(active.IsEmpty() ? nullptr : active.Buffer());
+    local->SetCurFrame(frame, kMuteHonoured);
+    if (clean)
+        local->SetRefClean(true);
+}

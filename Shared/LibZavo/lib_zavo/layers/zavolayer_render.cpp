@@ -1,0 +1,375 @@
+// The render passes of a layer: PreRender draws the layer's motion blur and
+// decides whether the layer needs an offscreen image for its layer effects.
+#include "zavolayer.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "meshlayer.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "pf_secureaccess.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavorenderoptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+int RoundHalfAway(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+// The drawing context of the layer's own extra passes, prepared as the
+// renderer prepares its own for a frame.
+std::unique_ptr<XGraphics> PrivateContext(XGraphics* g, ZavoRenderOptions* options)
+{
+    auto context = std::make_unique<XGraphics>();
+    (void)context->AttachToImage(&g->fImage);
+    context->SetViewMode(g->ViewMode());
+    context->SetViewZoom(g->ViewZoom());
+    context->SetViewOffset(g->ViewOffset().x, g->ViewOffset().y);
+    context->SetViewPixelScaling(g->ViewPixelScaling());
+    context->SetSmoothing(options->antialiasing);
+    context->SetBezierTolerance(options->useDrawMode ? 5.0f : 2.0f);
+    context->EnableExternalRaster(options->antialiasing && !options->useDrawMode);
+    context->ResetTransformMatrix();
+    return context;
+}
+
+void Composite(int blendMode, const PF_image* src, const PF_image* dst, int x, int y)
+{
+    using Blit = void (*)(const PF_image*, const PF_image*, int, int, bool);
+    static const Blit kBlits[] = {
+        PF_ImageOps::BlitAlpha,      PF_ImageOps::BlitMultiply,   PF_ImageOps::BlitScreen,
+        PF_ImageOps::BlitOverlay,    PF_ImageOps::BlitAdd,        PF_ImageOps::BlitDifference,
+        PF_ImageOps::BlitHue,        PF_ImageOps::BlitSaturation, PF_ImageOps::BlitColor,
+        PF_ImageOps::BlitLuminosity, PF_ImageOps::BlitSoftLight,  PF_ImageOps::BlitColorDodge,
+    };
+    const Blit blit = blendMode >= 0 && blendMode <= BM_COLOR_DODGE ? kBlits[blendMode] : kBlits[0];
+    blit(src, dst, x, y, true);
+}
+
+// The offset at which an offscreen larger than the target is composited.
+int PaddingOffset(const PF_image* target, const PF_image* offscreen, const ZavoRenderOptions* options)
+{
+    return target->fWidth < offscreen->fWidth || target->fHeight < offscreen->fHeight ? -options->bufferPadding : 0;
+}
+
+void ClearImage(const PF_image* image)
+{
+    PF_ImageOps::Clear(image, rgb_color{0, 0, 0, 0});
+}
+
+// Takes a value out of its place for a scope and puts it back after.
+template <typename T>
+class TakenOut {
+public:
+    explicit TakenOut(T& place) : fPlace(place), fSaved(std::move(place)) { fPlace = T(); }
+    ~TakenOut() { fPlace = std::move(fSaved); }
+    TakenOut(const TakenOut&) = delete;
+    TakenOut& operator=(const TakenOut&) = delete;
+
+private:
+    T& fPlace;
+    T fSaved;
+};
+
+}  // namespace
+
+void ZavoLayer::RenderMe(ZavoDoc*, XGraphics*, const PF_image*, const PF_image*, int, ZavoRenderOptions*) {}
+
+void ZavoLayer::UnpremultiplyImage(const PF_image* image)
+{
+    for (int y = 0; y < image->fHeight; ++y) {
+        uint8_t* p = image->fPixels + static_cast<size_t>(y) * image->fRowBytes;
+        for (int x = 0; x < image->fWidth; ++x, p += 4)
+            for (int c = 1; c < 4; ++c)
+                p[c] = PF_ImageOps::gAlphaBlack[p[0]][p[c]];
+    }
+}
+
+bool ZavoLayer::IsRenderStyleSubject() const
+{
+    if (LayerType() == LT_BONE)
+        return true;
+    if (IsGroupType())
+        return false;
+    for (const GroupLayer* a = fParent; a; a = a->Parent())
+        if (a->LayerType() == LT_BONE)
+            return false;
+    return true;
+}
+
+float ZavoLayer::DepthOfFieldBlur(ZavoDoc* doc)
+{
+    const int type = LayerType();
+    const bool candidate = type == LT_VECTOR || type == LT_IMAGE || type == LT_3D || type == LT_PATCH;
+    if (!doc || !doc->fDepthOfField || !candidate || fCameraImmune || fDofImmune)
+        return 0.0f;
+    const float fd = doc->fFocusDistance;
+    const float fr = doc->fFocusRange;
+    const float fb = doc->fFocusBlur;
+    PF_Vector3 p(fOrigin.x, fOrigin.y, 0.0f);
+    if (type != LT_PATCH) {
+        const PF_BBox box = Bounds(doc->CurrentFrame(), false);
+        if (!box.IsEmpty())
+            p = box.Center();
+    }
+    PF_Matrix m;
+    GetFullTransform(fCurFrame - TotalTimingOffset(), &m, nullptr);
+    const PF_Vector3 q(m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12],
+                       m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
+                       m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]);
+    const PF_Vector3 camera = doc->fCameraTrack.value;
+    const float dx = q.x - camera.x, dy = q.y - camera.y, dz = q.z - camera.z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float nearEdge = fd - fr / 2.0f;
+    const float farEdge = fd + fr / 2.0f;
+    if (d < nearEdge)
+        return fb * (1.0f - d / nearEdge);
+    if (d > farEdge) {
+        // With focus distance and range both 0 the far edge is 0 and so is the
+        // ramp's length: its limit is the full focus blur.
+        const float ramp = 5.0f * farEdge - farEdge;
+        if (ramp <= 0.0f)
+            return fb;
+        return fb * (std::min(d, 5.0f * farEdge) - farEdge) / ramp;
+    }
+    return 0.0f;
+}
+
+bool ZavoLayer::NeedsOffscreen(ZavoDoc* doc, ZavoRenderOptions* options)
+{
+    bool outline = fLayerOutline.value;
+    bool shadow = fLayerShadow.value;
+    if (options->renderStyle && IsRenderStyleSubject()) {
+        const int style = options->renderStyle->fLayerStyle;
+        outline |= style == ZavoRenderStyle::RS_LAYER_HEAVY_OUTLINE || style == ZavoRenderStyle::RS_LAYER_CUTOUT;
+        shadow |= style == ZavoRenderStyle::RS_LAYER_CUTOUT;
+    }
+    const float blur = fBlur.value + DepthOfFieldBlur(doc);
+    const float opacity = std::clamp(fAlpha.value * 255.0f, 0.0f, 255.0f);
+    bool clippedChildShadow = false;
+    bool groupMask = false;
+    if (IsGroupType()) {
+        auto* group = static_cast<GroupLayer*>(this);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            clippedChildShadow |= group->Layer(i)->fLayerShadow.value && group->Layer(i)->fShadowClipToGroup;
+        groupMask = (LayerType() == LT_GROUP || LayerType() == LT_BONE) &&
+                    group->fGroupMask != GroupLayer::GROUP_MASK_NONE;
+    }
+    const bool vector3D = LayerType() == LT_VECTOR && static_cast<MeshLayer*>(this)->f3DMode != 0;
+    return outline || fPixelation.value >= 1.5f || fNoise.value > 0.5f || fThreshold.value * 255.0f > 1e-6f ||
+           fAmbientOcclusionRadius.value >= 1e-6f || blur >= 1e-6f || opacity < 254.5f || fPerspectiveShadow.value ||
+           fLayerShading.value || shadow || fLayerColorOn.value || fHsvImage.fPixels || fBlendMode != BM_NORMAL ||
+           LayerType() == LT_3D || clippedChildShadow || groupMask || options->psdWriter || vector3D;
+}
+
+void ZavoLayer::LoadHsvImage()
+{
+    if (fHsvImagePath.IsEmpty() || fHsvImage.fPixels)
+        return;
+    std::unique_ptr<PF_SecureAccess> use;
+    if (fHsvImageBookmark) {
+        use = std::make_unique<PF_SecureAccess>(*fHsvImageBookmark);
+        use->AddUser();
+    }
+    (void)PF_ImageIo::LoadImage(fHsvImagePath.Buffer(), &fHsvImage, 0, false, nullptr, true);
+}
+
+bool ZavoLayer::PreRender(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
+                          PF_BaseImage* offscreen, ZavoRenderOptions* options)
+{
+    SetCurFrameFromDoc(doc);
+    if (options->layerEffects && fMotionBlur.value && !fInMotionBlurRender)
+        DrawMotionBlur(doc, g, target, scratch, offscreen, options);
+    LoadHsvImage();
+    if (!options->layerEffects || !NeedsOffscreen(doc, options))
+        return false;
+    if (!offscreen->fPixels && offscreen->Initialize(g->fImage.fWidth, g->fImage.fHeight, 32) != 0)
+        return false;
+    if (!offscreen->fPixels)
+        return false;
+    ClearImage(offscreen);
+    return true;
+}
+
+void ZavoLayer::DrawMoment(int frame, MotionBlurRun& run)
+{
+    const bool needs = PreRender(run.doc, run.context.get(), run.target, run.scratch, run.offscreen, run.options);
+    if (!needs)
+        (void)run.offscreen->Initialize(run.g->fImage.fWidth, run.g->fImage.fHeight, 32);
+    run.drawing = *run.target;
+    if (run.offscreen->fPixels) {
+        ClearImage(run.offscreen);
+        run.drawing = *run.offscreen;
+    }
+    XGraphics* context = run.context.get();
+    context->BeginDraw();
+    context->Push();
+    PF_Matrix ancestors;
+    for (GroupLayer* a = fParent; a; a = a->Parent()) {
+        PF_Matrix layer;
+        a->GetLayerTransform(frame, &layer, run.doc);
+        layer.Multiply(ancestors);
+        ancestors = layer;
+    }
+    ApplyCameraImmuneParentTransform(frame, context);
+    context->ApplyMatrix(ancestors);
+    context->ApplyMatrix(fPlacementMatrix);
+    {
+        TakenOut<XGraphics*> secondary(run.options->secondaryGraphics);
+        for (int pass = 0; pass < CountRenderPasses(); ++pass)
+            RenderMe(run.doc, context, &run.drawing, run.scratch, pass, run.options);
+    }
+    context->Pop();
+    context->EndDraw();
+    run.postRendered = false;
+    if (run.offscreen->fPixels && needs) {
+        TakenOut<void*> psd(run.options->psdWriter);
+        PostRender(run.doc, context, run.target, run.offscreen, run.scratch, run.options);
+        run.postRendered = true;
+    }
+}
+
+void ZavoLayer::DrawMotionBlur(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
+                               PF_BaseImage* offscreen, ZavoRenderOptions* options)
+{
+    MotionBlurRun run{doc, g, target, scratch, offscreen, options, PrivateContext(g, options)};
+    std::unique_ptr<ZavoRenderOptions::Auxiliary> auxiliary = std::move(options->auxiliary);
+    fInMotionBlurRender = true;
+    run.samples = RoundHalfAway(fMotionBlurFrames.value);
+    run.skip = RoundHalfAway(fMotionBlurSkip.value);
+    run.radius = RoundHalfAway(static_cast<double>(doc->Height()) * fMotionBlurRadius.value);
+    if (fMotionBlurSubframes.value)
+        AccumulateSubFrames(run);
+    else
+        DrawFrameCopies(run);
+    offscreen->Free();
+    fInMotionBlurRender = false;
+    options->auxiliary = std::move(auxiliary);
+}
+
+int ZavoLayer::SubFrameSamplesPerFrame(int samples, int extendedFrames)
+{
+    const int extra = std::max(extendedFrames, 0);
+    if ((extra + 1) * samples > 256)
+        return 256 / (extra + 1);
+    return samples;
+}
+
+void ZavoLayer::AccumulateSubFrames(MotionBlurRun& run)
+{
+    ZavoDoc* doc = run.doc;
+    const int current = doc->CurrentFrame();
+    const bool dynamics = ContainsBoneDynamics();
+    const int extended = RoundHalfAway(fMotionBlurExtendedFrames.value);
+    const int extra = std::max(extended, 0);
+    const int n = SubFrameSamplesPerFrame(run.samples, extended);
+    std::vector<uint16_t> sums;
+    int total = 0;
+    for (int k = extra; k >= 0; --k) {
+        if (extended > 0 && dynamics)
+            for (int j = 0; j <= current - k - 2; ++j)
+                doc->SetCurFrame(j, false, kMuteHonoured);
+        const int fk = current - k;
+        doc->SetCurFrame(fk - 1, false, kMuteHonoured);
+        PrepSubFrameValues(true);
+        doc->SetCurFrame(fk, false, kMuteHonoured);
+        if (!dynamics)
+            SetCurFrame(fk, false, kMuteHonoured);
+        PrepSubFrameValues(false);
+        const float start = extended > 0 ? 0.0f : 1.0f - fMotionBlurFramePercentage.value;
+        if (n <= 0)
+            continue;
+        total += n;
+        for (int i = 1; i <= n; ++i) {
+            SetSubFrame(static_cast<float>(i) / n * (1.0f - start) + start);
+            DrawMoment(fk, run);
+            const PF_image* o = run.offscreen;
+            if (!o->fPixels)
+                continue;
+            const size_t count = static_cast<size_t>(o->fWidth) * o->fHeight * 4;
+            if (sums.size() != count)
+                sums.assign(count, 0);
+            for (int y = 0; y < o->fHeight; ++y) {
+                const uint8_t* p = o->fPixels + static_cast<size_t>(y) * o->fRowBytes;
+                uint16_t* s = sums.data() + static_cast<size_t>(y) * o->fWidth * 4;
+                for (int x = 0; x < o->fWidth * 4; ++x)
+                    s[x] = static_cast<uint16_t>(s[x] + p[x]);
+            }
+        }
+    }
+    const PF_image* o = run.offscreen;
+    if (!o->fPixels)
+        return;
+    for (int y = 0; y < o->fHeight; ++y) {
+        uint8_t* p = o->fPixels + static_cast<size_t>(y) * o->fRowBytes;
+        const uint16_t* s = sums.empty() ? nullptr : sums.data() + static_cast<size_t>(y) * o->fWidth * 4;
+        for (int x = 0; x < o->fWidth * 4; ++x)
+            p[x] = total > 0 && s ? static_cast<uint8_t>(std::min(255L, std::lround(static_cast<double>(s[x]) / total)))
+                                  : 0;
+    }
+    UnpremultiplyImage(o);
+    const int at = PaddingOffset(run.target, o, run.options);
+    Composite(fBlendMode, o, run.target, at, at);
+}
+
+void ZavoLayer::DrawFrameCopies(MotionBlurRun& run)
+{
+    ZavoDoc* doc = run.doc;
+    const int current = doc->CurrentFrame();
+    const int layerFrame = fCurFrame;
+    const bool dynamics = ContainsBoneDynamics();
+    const int span = run.skip * run.samples;
+    if (dynamics)
+        for (int j = 0; j < std::max(1, layerFrame - span); ++j)
+            doc->SetCurFrame(j, false, kMuteHonoured);
+    const float alphaStart = fMotionBlurAlphaStart.value;
+    const float alphaEnd = fMotionBlurAlphaEnd.value;
+    if (span > 0) {
+        int i = 0;
+        for (int c = layerFrame - span; c < layerFrame; c += run.skip, ++i) {
+            if (c <= 0)
+                continue;
+            if (dynamics)
+                for (int j = doc->CurrentFrame() + 1; j < c; ++j)
+                    doc->SetCurFrame(j, false, kMuteHonoured);
+            doc->SetCurFrame(c, false, kMuteHonoured);
+            DrawMoment(c, run);
+            if (!run.offscreen->fPixels)
+                continue;
+            if (!run.postRendered)
+                UnpremultiplyImage(run.offscreen);
+            if (run.radius > 0)
+                PF_ImageOps::BlurQuick(run.offscreen, run.radius);
+            const float a = run.samples <= 1 ? alphaStart
+                                             : alphaEnd + (alphaStart - alphaEnd) * i / (run.samples - 1);
+            const int h = std::clamp(RoundHalfAway(a * 255.0), 0, 255);
+            ScaleAlpha(run.offscreen, h);
+            const int at = PaddingOffset(run.target, run.offscreen, run.options);
+            Composite(fBlendMode, run.offscreen, run.target, at, at);
+            ++run.copiesDrawn;
+        }
+    }
+    doc->SetCurFrame(current, false, kMuteHonoured);
+    if (!dynamics)
+        SetCurFrame(current, false, kMuteHonoured);
+}
+
+// Alpha a becomes clamp(round(a / 255 x level), 0, level); colour kept.
+void ZavoLayer::ScaleAlpha(const PF_image* image, int level)
+{
+    uint8_t table[256];
+    for (int a = 0; a < 256; ++a)
+        table[a] = static_cast<uint8_t>(std::clamp(RoundHalfAway(a / 255.0 * level), 0, level));
+    for (int y = 0; y < image->fHeight; ++y) {
+        uint8_t* p = image->fPixels + static_cast<size_t>(y) * image->fRowBytes;
+        for (int x = 0; x < image->fWidth; ++x, p += 4)
+            p[0] = table[p[0]];
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "pf_vector2.h"
+
+class b2Body;
+class b2Shape;
+class ZavoPhysicsWorld;
+
+// A rigid body of a physics world, with the calls layers make on it.
+class ZavoPhysicsBody {
+public:
+    ZavoPhysicsBody(b2Body* body, const ZavoPhysicsWorld* world);
+    ZavoPhysicsBody(const ZavoPhysicsBody&) = delete;
+    ZavoPhysicsBody& operator=(const ZavoPhysicsBody&) = delete;
+
+    // A convex polygon of 3 to 8 points with an area; false (nothing added) for
+    // fewer points, no area or non-finite values. A body whose fixtures give it
+    // no mass stays static.
+    bool AddPolygon(const PF_Vector2* points, int count, float density, float friction, float restitution);
+    bool AddCircle(PF_Vector2 centre, float radius, float density, float friction, float restitution);
+
+    // At the centre of mass; wakes the body. Non-finite impulses are refused.
+    void ApplyLinearImpulse(PF_Vector2 impulse);
+    // Moves the body; refused (false) while the world steps or for bad values.
+    bool SetTransform(PF_Vector2 position, float angle);
+    void SetLinearVelocity(PF_Vector2 velocity);
+    void SetAngularVelocity(float speed);
+    // Asleep with every velocity and force zero, or awake.
+    void SetAwake(bool awake);
+
+    PF_Vector2 Position() const;
+    float Angle() const;
+    PF_Vector2 LinearVelocity() const;
+    float Mass() const;
+    bool IsStatic() const;
+    bool IsAwake() const;
+
+    b2Body* Engine() const { return fBody; }
+
+private:
+    bool AddFixture(const b2Shape& shape, float density, float friction, float restitution);
+    bool MakeDynamicIfMassive();
+
+    b2Body* fBody;                  // owned by the engine's world
+    const ZavoPhysicsWorld* fWorld; // not owned
+};

@@ -1,0 +1,170 @@
+#include "zavolayer.h"
+
+#include "bonelayer.h"
+#include "layertestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr float kQuarterTurn = 1.5707964f;
+
+// A one-frame action (a morph): the value at frame 1 is the pose.
+void AddMorph(ZavoLayer& layer, const char* name, float pose)
+{
+    layer.ActivatePose(name, true);
+    layer.fRotationZ.SetValue(1, pose);
+    layer.ActivatePose(nullptr, false);
+}
+
+float BlendedRotation(int mode, std::initializer_list<std::pair<const char*, float>> entries, float current)
+{
+    TestLayer layer;
+    AddMorph(layer, "p1", 10.0f);
+    AddMorph(layer, "p2", 20.0f);
+    layer.fRotationZ.SetValue(0, 1.0f);
+    layer.fRotationZ.SetValue(5, current);
+    std::vector<PF_String> names;
+    std::vector<float> weights;
+    for (const auto& [name, weight] : entries) {
+        names.emplace_back(name);
+        weights.push_back(weight);
+    }
+    EXPECT_TRUE(layer.BlendPosesWithMode(5, mode, static_cast<int>(names.size()), names.data(), weights.data(),
+                                         nullptr));
+    return layer.fRotationZ.GetValue(5);
+}
+
+}  // namespace
+
+TEST(ZavoLayerActions, ActivatingCreatesOnlyWhenAsked)
+{
+    GroupLayer group;
+    auto* child = new TestLayer;
+    group.AddLayer(child);
+    group.ActivatePose("wave", false);
+    EXPECT_EQ(group.CountActions(), 0);
+    EXPECT_TRUE(group.fCurrentAction.IsEmpty());
+    EXPECT_EQ(child->CountActions(), 0);
+    group.ActivatePose("wave", true);
+    EXPECT_STREQ(group.fCurrentAction.Buffer(), "wave");
+    ASSERT_EQ(child->CountActions(), 1);
+    EXPECT_STREQ(child->fCurrentAction.Buffer(), "wave");
+    EXPECT_EQ(child->fRotationZ.EditedChannel(), child->fRotationZ.ActionAt(0));
+    // The switch keeps the channels' clean marks and leaves no marker key.
+    group.fTranslation.SetRefClean(true);
+    group.ActivatePose(nullptr, false);
+    EXPECT_TRUE(group.fTranslation.fRefClean);
+    EXPECT_FALSE(group.fTimelineMarkers.HasKey(0));
+    EXPECT_TRUE(child->fCurrentAction.IsEmpty());
+}
+
+TEST(ZavoLayerActions, BlendModesWeighTheirPoses)
+{
+    const struct {
+        const char* what;
+        int mode;
+        std::initializer_list<std::pair<const char*, float>> entries;
+        float expected;
+    } kCases[] = {
+        {"absolute, weights below one keep the rest of the current value", 0, {{"p1", 0.3f}, {"p2", 0.2f}},
+         0.3f * 10 + 0.2f * 20 + 0.5f * 4},
+        {"absolute, weights above one are normalised", 0, {{"p1", 0.8f}, {"p2", 0.8f}}, (0.8f * 10 + 0.8f * 20) / 1.6f},
+        {"relative to frame 0", 1, {{"p1", 0.5f}}, 1.0f + 0.5f * (10 - 1)},
+        {"relative to current", 2, {{"p1", 0.5f}}, 4.0f + 0.5f * (10 - 1)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(BlendedRotation(c.mode, c.entries, 4.0f), c.expected, 1e-5);
+    }
+}
+
+TEST(ZavoLayerActions, NothingToBlendGivesFalse)
+{
+    TestLayer layer;
+    AddMorph(layer, "p1", 10.0f);
+    const PF_String names[] = {PF_String("p1")};
+    const float tiny[] = {1e-7f};
+    EXPECT_FALSE(layer.BlendPosesWithMode(5, 0, 1, names, tiny, nullptr));
+    const float one[] = {1.0f};
+    EXPECT_FALSE(layer.BlendPosesWithMode(5, 0, 0, names, one, nullptr));
+    EXPECT_FALSE(layer.BlendPosesWithMode(5, 3, 1, names, one, nullptr));  // vector layers only
+    EXPECT_FALSE(layer.BlendPosesWithMode(5, 4, 1, names, one, nullptr));  // bone layers only
+}
+
+namespace {
+
+// A bone layer with bone B1 whose angle action "B1" turns it a quarter turn
+// over `frames` frames, and a child whose Z rotation action "B1" reaches 1.
+struct SmartBoneRig {
+    SmartBoneRig(int frames, bool dial)
+    {
+        doc.AddLayer(bones);
+        bones->AddLayer(child);
+        bone = bones->fSkeleton.AddBone("B1", -1);
+        AddAction("B1", frames, kQuarterTurn, 1.0f);
+        if (dial)
+            AddAction("B1 2", frames, -kQuarterTurn, -1.0f);
+        doc.SetCurFrame(3, false, kMuteHonoured);
+    }
+    void AddAction(const char* name, int frames, float angle, float rotation)
+    {
+        bones->fActions.emplace_back(name);
+        bone->fAnimAngle.SetActivePose(name);
+        bone->fAnimAngle.SetValue(frames, angle);
+        bone->fAnimAngle.SetActivePose(nullptr);
+        child->ActivatePose(name, true);
+        child->fRotationZ.SetValue(frames, rotation);
+        child->ActivatePose(nullptr, false);
+    }
+    float RotationAtAngle(float angle)
+    {
+        bone->fAngle = angle;
+        child->SetCurFrame(3, false, kMuteHonoured);
+        return child->fRotationZ.value;
+    }
+    ZavoDoc doc;
+    BoneLayer* bones = new BoneLayer;
+    TestLayer* child = new TestLayer;
+    M_Bone* bone = nullptr;
+};
+
+}  // namespace
+
+TEST(ZavoLayerActions, SmartBonesFollowTheBoneAngle)
+{
+    SmartBoneRig longAction(10, false);
+    // Half way round the action's angles is half way through the action.
+    EXPECT_NEAR(longAction.RotationAtAngle(kQuarterTurn / 2), 0.5f, 1e-4);
+    EXPECT_NEAR(longAction.RotationAtAngle(0.0f), 0.0f, 1e-6);
+    // The blend changes evaluated values only.
+    EXPECT_EQ(longAction.child->fRotationZ.CountKeys(), 1);
+
+    SmartBoneRig morph(1, false);
+    EXPECT_NEAR(morph.RotationAtAngle(kQuarterTurn / 2), 0.5f, 1e-5);
+    EXPECT_NEAR(morph.RotationAtAngle(kQuarterTurn * 1.5f), 1.0f, 1e-5);
+    EXPECT_NEAR(morph.RotationAtAngle(-kQuarterTurn / 2), 0.0f, 1e-6);
+}
+
+TEST(ZavoLayerActions, DialsUseTheActionOnTheSideTheBoneTurned)
+{
+    SmartBoneRig dial(1, true);
+    EXPECT_NEAR(dial.RotationAtAngle(kQuarterTurn / 3), 1.0f / 3, 1e-5);
+    EXPECT_NEAR(dial.RotationAtAngle(-kQuarterTurn / 3), -1.0f / 3, 1e-5);
+    // A layer editing the bone's action is not driven by it.
+    dial.child->fCurrentAction = "B1";
+    EXPECT_EQ(dial.child->BlendSmartBoneActions(3, 6), 0);
+}
+
+TEST(ZavoLayerActions, FrameZeroBlendsOnlyUnderBoneTools)
+{
+    SmartBoneRig rig(1, false);
+    rig.doc.SetCurFrame(0, false, kMuteHonoured);
+    rig.bone->fAngle = kQuarterTurn;
+    EXPECT_EQ(rig.child->BlendSmartBoneActions(0, 6), -1);
+    rig.doc.fCurrentTool = "PF_ManipulateBones";
+    EXPECT_EQ(rig.child->BlendSmartBoneActions(0, 6), 1);
+    EXPECT_NEAR(rig.child->fRotationZ.value, 1.0f, 1e-5);
+}

@@ -1,0 +1,106 @@
+#include "zavolayer.h"
+
+#include "layertestsupport.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MasterChannel {
+public:
+    explicit MasterChannel(bool on) : fSaved(ZavoGlobals::UseMasterAnimChannel) { ZavoGlobals::UseMasterAnimChannel = on; }
+    ~MasterChannel() { ZavoGlobals::UseMasterAnimChannel = fSaved; }
+
+private:
+    bool fSaved;
+};
+
+}  // namespace
+
+TEST(ZavoLayerChannels, EntriesDescribeTheirChannels)
+{
+    ZavoLayer layer;
+    EXPECT_EQ(layer.NumChannels(), 32);
+    ZavoLayerChannel info;
+    layer.GetChannelInfo(2, &info, false);
+    EXPECT_EQ(info.channelID, 10000);
+    EXPECT_EQ(info.subChannelCount, 1);
+    EXPECT_TRUE(info.separableDimensions);
+    EXPECT_STREQ(info.name.Buffer(), "Layer Translation");
+    EXPECT_STREQ(info.groupName.Buffer(), "Layer Transforms");
+    EXPECT_STREQ(info.icon, "lib_zavo/channel_layer_t");
+
+    ZavoLayerChannel shadow;
+    layer.GetChannelInfo(21, &shadow, false);
+    EXPECT_EQ(shadow.subChannelCount, 9);
+    EXPECT_FALSE(shadow.singleChannel);
+    EXPECT_TRUE(shadow.showsOnOff);
+    EXPECT_EQ(layer.Channel(21, 5, nullptr, false), &layer.fShadowColor);
+    EXPECT_EQ(layer.Channel(21, 9, nullptr, false), nullptr);
+    EXPECT_EQ(layer.Channel(4, 7, nullptr, false), &layer.fRotationZ);
+
+    ZavoDoc doc;
+    EXPECT_EQ(layer.Channel(28, 0, nullptr, false), nullptr);
+    EXPECT_EQ(layer.Channel(28, 0, &doc, false), &doc.fCameraTrack);
+
+    ZavoLayerChannel outside;
+    layer.GetChannelInfo(40, &outside, false);
+    EXPECT_EQ(outside.channelID, 0);
+    EXPECT_EQ(outside.subChannelCount, 1);
+    EXPECT_TRUE(outside.name.IsEmpty());
+
+    ZavoLayerChannel bare;
+    bare.infoOnly = true;
+    layer.GetChannelInfo(31, &bare, false);
+    EXPECT_EQ(bare.channelID, 10134);
+    EXPECT_TRUE(bare.name.IsEmpty());
+    EXPECT_EQ(bare.icon, nullptr);
+    EXPECT_TRUE(bare.isAngle && bare.separableDimensions && bare.lastInGroup);
+}
+
+TEST(ZavoLayerChannels, AllChannelsCountsEveryKeptSubChannel)
+{
+    ZavoLayer layer;
+    ZavoDoc doc;
+    {
+        MasterChannel off(false);
+        ZavoLayerChannel all;
+        layer.GetChannelInfo(27, &all, false);
+        EXPECT_EQ(all.subChannelCount, 58);
+        EXPECT_EQ(layer.Channel(27, 0, &doc, false), &layer.fTimelineMarkers);
+        EXPECT_EQ(layer.Channel(27, 57, &doc, false), &layer.fLayerColor);
+        EXPECT_EQ(layer.Channel(27, 58, &doc, false), nullptr);
+    }
+    {
+        MasterChannel on(true);
+        ZavoLayerChannel all;
+        layer.GetChannelInfo(27, &all, false);
+        EXPECT_EQ(all.subChannelCount, 63);
+        EXPECT_EQ(layer.Channel(27, 0, &doc, false), &doc.fMarkers);
+        EXPECT_EQ(layer.Channel(27, 62, &doc, false), &doc.fCameraPanTilt);
+    }
+    ZavoLayerChannel unCounted;
+    unCounted.noTotal = true;
+    layer.GetChannelInfo(27, &unCounted, false);
+    EXPECT_EQ(unCounted.subChannelCount, 1);
+}
+
+// The linear walk visits exactly the channels that "All Channels" lists.
+TEST(ZavoLayerChannels, WalkVisitsWhatAllChannelsLists)
+{
+    MasterChannel off(false);
+    ZavoLayer layer;
+    ZavoDoc doc;
+    std::vector<AnimChannel*> walked;
+    layer.ForEachChannel(&doc, false, [&](AnimChannel* c, const ZavoLayerChannel&, int) { walked.push_back(c); });
+    std::reverse(walked.begin(), walked.end());
+    std::vector<AnimChannel*> listed;
+    for (int sub = 0; sub < 58; ++sub)
+        listed.push_back(layer.Channel(27, sub, &doc, false));
+    // The walk goes from the last entry to the first, sub-channels in order.
+    std::vector<AnimChannel*> sortedWalk = walked, sortedList = listed;
+    std::sort(sortedWalk.begin(), sortedWalk.end());
+    std::sort(sortedList.begin(), sortedList.end());
+    EXPECT_EQ(sortedWalk, sortedList);
+}

@@ -1,0 +1,209 @@
+#include "zavolayer.h"
+
+#include "layertestsupport.h"
+#include "zavophysicsbody.h"
+#include "zavophysicsjoint.h"
+#include "zavophysicsworld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// A layer with a 1 x 1 body of mass 1 inside a group that simulates it.
+struct PhysicsScene {
+    PhysicsScene()
+    {
+        group.fEnablePhysics.SetValue(0, true);
+        group.AddLayer(layer);
+        body = world.CreateBody(PF_Vector2(0.0f, 0.0f), 0.0f, false);
+        const PF_Vector2 square[] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        body->AddPolygon(square, 4, 1.0f, 0.3f, 0.5f);
+        layer->fPhysicsBody = body;
+    }
+    ZavoPhysicsWorld world{PF_Vector2(0.0f, 0.0f)};
+    GroupLayer group;
+    TestLayer* layer = new TestLayer;  // owned by the group
+    ZavoPhysicsBody* body = nullptr;
+};
+
+}  // namespace
+
+TEST(ZavoLayerFrame, TimingOffsetsAddUpToTheFirstParticleLayer)
+{
+    GroupLayer outer;
+    auto* group = new GroupLayer;
+    outer.AddLayer(group);
+    auto* layer = new TestLayer;
+    group->AddLayer(layer);
+    outer.fTimingOffset = 100;
+    group->fTimingOffset = 2;
+    layer->fTimingOffset = 3;
+    EXPECT_EQ(layer->DocToLayerFrame(5), 110);
+    EXPECT_EQ(layer->DocToLayerFrame(0), 0);
+
+    TypedGroup particles(LT_PARTICLE);
+    particles.fTimingOffset = 50;
+    auto* inner = new GroupLayer;
+    particles.AddLayer(inner);
+    auto* child = new TestLayer;
+    inner->AddLayer(child);
+    inner->fTimingOffset = 2;
+    child->fTimingOffset = 3;
+    EXPECT_EQ(child->DocToLayerFrame(5), 10);
+
+    child->fCurrentAction = "walk";
+    EXPECT_EQ(child->TotalTimingOffset(), 0);
+}
+
+TEST(ZavoLayerFrame, ActionsDecideTheLayerFrame)
+{
+    ZavoDoc doc;
+    auto* layer = new TestLayer;
+    doc.AddLayer(layer);
+    layer->fTimingOffset = 4;
+    layer->fCurrentAction = "walk";
+    doc.fCurrentAction = "run";
+    EXPECT_EQ(layer->DocToLayerFrame(9), 0);
+    doc.fCurrentAction = "walk";
+    EXPECT_EQ(layer->DocToLayerFrame(9), 9);
+}
+
+TEST(ZavoLayerFrame, KeepValuesOnlyRecordsTheFrame)
+{
+    TestLayer layer;
+    layer.fAlpha.SetValue(10, 0.0f);
+    layer.SetCurFrame(0, false, kMuteHonoured);
+    layer.SetCurFrame(10, true, kMuteHonoured);
+    EXPECT_EQ(layer.CurFrame(), 10);
+    EXPECT_FLOAT_EQ(layer.fAlpha.value, 1.0f);
+    layer.SetCurFrame(10, false, kMuteHonoured);
+    EXPECT_FLOAT_EQ(layer.fAlpha.value, 0.0f);
+}
+
+TEST(ZavoLayerFrame, PlaybackSkipsConstantChannels)
+{
+    ZavoDoc doc;
+    auto* layer = new TestLayer;
+    doc.AddLayer(layer);
+    layer->fBlur.SetKeyInterp(0, 4, 0.1f, 0.5f);  // noisy: changes every frame
+    doc.fPlaying = true;
+    layer->SetCurFrame(3, false, kMuteHonoured);
+    EXPECT_EQ(layer->fBlur.fAnimatedState, 1);
+    EXPECT_EQ(layer->fNoise.fAnimatedState, 0);
+    EXPECT_EQ(layer->fNoise.fCurFrame, 3);
+    doc.fPlaying = false;
+    layer->SetCurFrame(4, false, kMuteHonoured);
+    EXPECT_EQ(layer->fNoise.fAnimatedState, -1);
+}
+
+TEST(ZavoLayerFrame, NudgesBecomeImpulsesAboveTheThreshold)
+{
+    const struct {
+        float length;
+        float speed;
+    } kCases[] = {{0.002f, 0.01f}, {0.0005f, 0.0f}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.length);
+        PhysicsScene scene;
+        ASSERT_FLOAT_EQ(scene.body->Mass(), 1.0f);
+        scene.layer->fPhysicsNudge.SetValue(5, PF_Vector2(c.length, 0.0f));
+        scene.layer->SetCurFrame(4, false, kMuteHonoured);
+        EXPECT_FLOAT_EQ(scene.body->LinearVelocity().x, 0.0f);
+        scene.layer->SetCurFrame(5, false, kMuteHonoured);
+        EXPECT_NEAR(scene.body->LinearVelocity().x, c.speed, 1e-7);
+    }
+}
+
+TEST(ZavoLayerFrame, RespawnsCatchUpInOneCall)
+{
+    PhysicsScene scene;
+    scene.layer->fPhysicsOptions.fRespawnInterval = 10;
+    scene.layer->fPhysicsOptions.fInitialVelocity = PF_Vector2(1.0f, 0.0f);
+    scene.layer->fBodyStartPosition = PF_Vector2(2.0f, 3.0f);
+    scene.world.Step(1.0f / 24.0f);
+    scene.layer->SetCurFrame(35, false, kMuteHonoured);
+    EXPECT_EQ(scene.layer->fLastRespawnFrame, 30);
+    EXPECT_VEC2(scene.body->Position(), 2.0f, 3.0f);
+    EXPECT_VEC2(scene.body->LinearVelocity(), 5.0f, 0.0f);
+    EXPECT_TRUE(scene.body->IsAwake());
+    scene.layer->fPhysicsOptions.fSleeping = true;
+    scene.layer->SetCurFrame(40, false, kMuteHonoured);
+    EXPECT_EQ(scene.layer->fLastRespawnFrame, 40);
+    EXPECT_FALSE(scene.body->IsAwake());
+    EXPECT_VEC2(scene.body->LinearVelocity(), 0.0f, 0.0f);
+}
+
+TEST(ZavoLayerFrame, BodiesStayValidOnlyUnderASimulatingGroup)
+{
+    PhysicsScene scene;
+    // The nearest group is off, the one above it simulates.
+    GroupLayer top;
+    top.fEnablePhysics.SetValue(0, true);
+    auto* middle = new GroupLayer;
+    top.AddLayer(middle);
+    auto* layer = new TestLayer;
+    middle->AddLayer(layer);
+    layer->fPhysicsBody = scene.body;
+    layer->SetCurFrame(3, false, kMuteHonoured);
+    EXPECT_EQ(layer->fPhysicsBody, scene.body);
+    layer->fPhysicsOptions.fPhysicsEnabled = false;
+    layer->SetCurFrame(4, false, kMuteHonoured);
+    EXPECT_EQ(layer->fPhysicsBody, nullptr);
+    // Baked physics in effect: the live body goes.
+    top.fUseBakedPhysics = true;
+    layer->fPhysicsOptions.fPhysicsEnabled = true;
+    layer->fPhysicsBody = scene.body;
+    layer->SetCurFrame(5, false, kMuteHonoured);
+    EXPECT_EQ(layer->fPhysicsBody, nullptr);
+}
+
+TEST(ZavoLayerFrame, MotorsFollowTheirChannel)
+{
+    PhysicsScene scene;
+    ZavoPhysicsJoint* joint = scene.world.CreatePivotJoint(scene.body, PF_Vector2(0.0f, 0.0f), true, 0.0f, 10.0f);
+    ASSERT_NE(joint, nullptr);
+    scene.layer->fPhysicsJoint = joint;
+    scene.layer->fPhysicsOptions.fEnableMotor = true;
+    scene.layer->fPhysicsOptions.fMotorSpeed.SetValue(8, 2.0f);
+    scene.layer->SetCurFrame(8, false, kMuteHonoured);
+    EXPECT_FLOAT_EQ(joint->MotorSpeed(), 2.0f);
+}
+
+TEST(ZavoLayerFrame, SubFramesBlendBetweenStoredValues)
+{
+    GroupLayer group;
+    auto* child = new TestLayer;
+    group.AddLayer(child);
+    child->fLayerColor.SetValue(0, PF_ColorVector{1.0f, 0.0f, 0.0f, 1.0f});
+    child->fLayerColor.SetValue(1, PF_ColorVector{0.0f, 0.0f, 1.0f, 0.5f});
+    child->fTranslation.SetValue(1, PF_Vector3(2.0f, 4.0f, 0.0f));
+    group.SetCurFrame(0, false, kMuteHonoured);
+    group.PrepSubFrameValues(true);
+    group.SetCurFrame(1, false, kMuteHonoured);
+    group.PrepSubFrameValues(false);
+    group.SetSubFrame(0.5f);
+    const rgb_color c = child->fLayerColor.value;
+    EXPECT_EQ(c.r, 128);
+    EXPECT_EQ(c.g, 0);
+    EXPECT_EQ(c.b, 128);
+    EXPECT_EQ(c.a, 255);
+    EXPECT_VEC3(child->fTranslation.value, 1.0f, 2.0f, 0.0f);
+}
+
+TEST(ZavoLayerFrame, FollowingItselfEndsFollowing)
+{
+    ZavoDoc doc;
+    auto* layer = new TestLayer;
+    doc.AddLayer(layer);
+    layer->fFollowLayerUUID = layer->fUUID;
+    layer->fFollowCurve = 2;
+    layer->fFollowing.SetValue(10, 0.5f);
+    layer->UpdateFollowingCurve();
+    EXPECT_EQ(layer->fFollowingLayer, nullptr);
+    EXPECT_EQ(layer->fFollowCurve, -1);
+    EXPECT_EQ(layer->fFollowing.CountKeys(), 1);
+    EXPECT_FALSE(layer->fFollowLayerUUID.IsEmpty());
+}

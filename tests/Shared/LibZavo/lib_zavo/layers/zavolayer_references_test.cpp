@@ -1,0 +1,206 @@
+#include "zavolayer.h"
+
+#include "layertestsupport.h"
+#include "meshlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/zavo-layer-XXXXXX";
+        fPath = mkdtemp(pattern);
+    }
+    ~TempFolder() { std::system(("rm -rf '" + fPath + "'").c_str()); }
+    std::string File(const std::string& name) const { return fPath + "/" + name; }
+    const std::string& Path() const { return fPath; }
+
+private:
+    std::string fPath;
+};
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+// A legacy document of one vector layer, optionally referring to a layer of
+// another document.
+std::string LegacyDocument(const char* uuid, const char* name, const std::string& refPath, const char* refUUID)
+{
+    std::string text = "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 1\n{\n\tname \"" + std::string(name) +
+                       "\"\n\tuuid \"" + uuid + "\"\n";
+    if (!refPath.empty())
+        text += "\tlayer_ref_uuid \"" + std::string(refUUID) + "\"\n\tlayer_ref_path \"" + refPath +
+                "\"\n\tlayer_ref_same_doc false\n\tlayer_ref_mod_date 0\n";
+    return text + "}\n";
+}
+
+}  // namespace
+
+TEST(ZavoLayerReferences, UpdatesReplaceCleanChannelsAndGiveEditedOnesOnlyActions)
+{
+    ZavoDoc doc;
+    auto* source = new TestLayer;
+    doc.AddLayer(source);
+    source->fTranslation.SetValue(10, PF_Vector3(1.0f, 0.0f, 0.0f));
+    std::unique_ptr<ZavoLayer> copy(source->DuplicateLayerByReference());
+    ZavoLayer* mirror = copy.get();
+    doc.AddLayer(copy.release());
+    ASSERT_TRUE(mirror->IsReferencedLayer());
+    EXPECT_FALSE(mirror->IsReferenceExternal());
+    EXPECT_TRUE(mirror->fRotationZ.fRefClean);
+    ZavoLayerRefSyncOptions options;
+    EXPECT_TRUE(mirror->UpdateReferencedLayer(&options));
+    EXPECT_FALSE(mirror->UpdateReferencedLayer(&options));  // nothing changed since
+
+    // A local edit on the mirror, then new keys and an action on the source.
+    mirror->fRotationZ.SetValue(4, 2.0f);
+    mirror->fRotationZ.SetRefClean(false);
+    source->fTranslation.SetValue(20, PF_Vector3(5.0f, 0.0f, 0.0f));
+    source->ActivatePose("jump", true);
+    source->fRotationZ.SetValue(1, 3.0f);
+    source->ActivatePose(nullptr, false);
+    source->fRotationZ.SetValue(8, 7.0f);
+    source->MarkModified();
+
+    EXPECT_TRUE(mirror->UpdateReferencedLayer(&options));
+    EXPECT_VEC3(mirror->fTranslation.GetValue(20), 5.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(mirror->fTranslation.fRefClean);
+    EXPECT_FLOAT_EQ(mirror->fRotationZ.GetValue(4), 2.0f);  // its own keys stay
+    EXPECT_FALSE(mirror->fRotationZ.HasKey(8));
+    EXPECT_GE(mirror->fRotationZ.FindAction("jump"), 0);
+    ASSERT_EQ(mirror->CountActions(), 1);
+    EXPECT_STREQ(mirror->ActionName(0), "jump");
+}
+
+TEST(ZavoLayerReferences, ChainsEndAtTheFinalSourceAndAncestorsAreNotCopied)
+{
+    ZavoDoc doc;
+    auto* first = new TestLayer;
+    doc.AddLayer(first);
+    std::unique_ptr<ZavoLayer> second(first->DuplicateLayerByReference());
+    ZavoLayer* middle = second.get();
+    doc.AddLayer(second.release());
+    std::unique_ptr<ZavoLayer> third(middle->DuplicateLayerByReference());
+    EXPECT_STREQ(third->LayerRef().fLayerUUID.Buffer(), first->UUID());
+
+    ZavoLayerRef ref;
+    ref.fSameDoc = true;
+    ref.fLayerUUID = middle->fUUID;
+    ref.fSourceLayer = middle;
+    auto* late = new TestLayer;
+    doc.AddLayer(late);
+    late->SetLayerRefInfo(ref);
+    EXPECT_EQ(late->LayerRef().fSourceLayer, first);
+
+    auto* group = new GroupLayer;
+    doc.AddLayer(group);
+    auto* inside = new TestLayer;
+    group->AddLayer(inside);
+    ZavoLayerRef up;
+    up.fSameDoc = true;
+    up.fLayerUUID = group->fUUID;
+    up.fSourceLayer = group;
+    inside->SetLayerRefInfo(up);
+    ZavoLayerRefSyncOptions options;
+    EXPECT_FALSE(inside->UpdateReferencedLayer(&options));
+}
+
+// A stamp read from a file belongs to another run: the reference counts as
+// current until its source changes in this one.
+TEST(ZavoLayerReferences, SameDocumentStampsReadFromFilesCountAsCurrent)
+{
+    ZavoDoc doc;
+    auto* source = new TestLayer;
+    doc.AddLayer(source);
+    auto* mirror = new TestLayer;
+    doc.AddLayer(mirror);
+    ASSERT_TRUE(LoadLayerJSON(*mirror, std::string(R"({"layer_ref_uuid": ")") + source->UUID() +
+                                           R"(", "layer_ref_same_doc": true, "layer_ref_mod_date": 4000000000})"));
+    mirror->fAlpha.SetRefClean(true);  // as the file's channel says
+    ZavoLayerRefSyncOptions options;
+    EXPECT_FALSE(mirror->UpdateReferencedLayer(&options));
+    source->fAlpha.SetValue(3, 0.5f);
+    source->MarkModified();
+    EXPECT_TRUE(mirror->UpdateReferencedLayer(&options));
+    EXPECT_FLOAT_EQ(mirror->fAlpha.GetValue(3), 0.5f);
+}
+
+TEST(ZavoLayerReferences, ExternalSourcesMissingTheLayerBecomeBadReferences)
+{
+    TempFolder folder;
+    const std::string sourcePath = folder.File("source.zavo");
+    Write(sourcePath, LegacyDocument("S-1", "Source", "", ""));
+    MeshLayer layer;
+    ZavoLayerRef ref;
+    ref.fDocPath = PF_Path(sourcePath.c_str());
+    ref.fLayerUUID = "S-1";
+    layer.SetLayerRefInfo(ref);
+    ZavoLayerRefSyncOptions options;
+    EXPECT_FALSE(layer.UpdateReferencedLayer(nullptr));
+    EXPECT_FALSE(layer.UpdateReferencedLayer(&options));  // the file is no newer than the reference
+    EXPECT_FALSE(layer.IsReferenceOutdated());
+
+    ZavoLayerRef missing = ref;
+    missing.fLayerUUID = "nobody";
+    layer.SetLayerRefInfo(missing);
+    layer.fLayerRef.fModDate = 0;
+    EXPECT_FALSE(layer.UpdateReferencedLayer(&options));
+    EXPECT_STREQ(layer.LayerRef().fDocPath.Buffer(), "* bad ref *");
+    EXPECT_FALSE(layer.UpdateReferencedLayer(&options));
+
+    ZavoLayerRef gone = ref;
+    gone.fDocPath = PF_Path(folder.File("gone.zavo").c_str());
+    layer.SetLayerRefInfo(gone);
+    EXPECT_TRUE(layer.IsReferenceOutdated());
+    EXPECT_FALSE(layer.UpdateReferencedLayer(&options));
+}
+
+TEST(ZavoLayerReferences, ExternalUpdatesCopyTheSourceLayer)
+{
+    TempFolder folder;
+    const std::string sourcePath = folder.File("source.zavo");
+    Write(sourcePath, LegacyDocument("S-1", "Source", "", ""));
+    MeshLayer layer;
+    ZavoLayerRef ref;
+    ref.fDocPath = PF_Path(sourcePath.c_str());
+    ref.fLayerUUID = "S-1";
+    layer.SetLayerRefInfo(ref);
+    layer.fLayerRef.fModDate = 0;
+    ZavoLayerRefSyncOptions options;
+    EXPECT_TRUE(layer.UpdateReferencedLayer(&options));
+    EXPECT_STREQ(layer.Name(), "Source");
+    EXPECT_GT(layer.LayerRef().fModDate, 0u);
+}
+
+// Two documents whose layers refer to each other: loading a updates its
+// reference, which loads b, whose reference loads a again, whose reference
+// would load b again, and so on until the stack runs out. The update that
+// meets a document already being loaded on its thread ends with false; the
+// updates around it complete, so the name goes round from a to b and back.
+TEST(ZavoLayerReferences, DocumentsReferringToEachOtherStopLoading)
+{
+    TempFolder folder;
+    const std::string a = folder.File("a.zavo");
+    const std::string b = folder.File("b.zavo");
+    Write(a, LegacyDocument("A-1", "A", b, "B-1"));
+    Write(b, LegacyDocument("B-1", "B", a, "A-1"));
+    ZavoDoc doc;
+    PF_String error;
+    ASSERT_TRUE(doc.Load(a.c_str(), &error)) << error.Buffer();
+    ASSERT_EQ(doc.CountLayers(), 1);
+    EXPECT_STREQ(doc.Layer(0)->Name(), "A");
+    EXPECT_GT(doc.Layer(0)->LayerRef().fModDate, 0u);
+}

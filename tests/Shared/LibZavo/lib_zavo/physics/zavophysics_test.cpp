@@ -1,0 +1,53 @@
+#include "zavophysicsbody.h"
+#include "zavophysicsworld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+// The engine stops the program on polygons it cannot use; the shim refuses them.
+TEST(ZavoPhysics, DegeneratePolygonsAreRefused)
+{
+    ZavoPhysicsWorld world(PF_Vector2(0.0f, -10.0f));
+    ZavoPhysicsBody* body = world.CreateBody(PF_Vector2(0.0f, 0.0f), 0.0f, false);
+    ASSERT_NE(body, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const PF_Vector2 line[] = {{0, 0}, {1, 0}, {2, 0}};
+    const PF_Vector2 welded[] = {{0, 0}, {1, 0}, {1, 0.001f}, {0, 0.001f}};
+    const PF_Vector2 twoPoints[] = {{0, 0}, {1, 1}};
+    const PF_Vector2 notANumber[] = {{0, 0}, {1, 0}, {nan, 1}};
+    EXPECT_FALSE(body->AddPolygon(line, 3, 1.0f, 0.3f, 0.5f));
+    EXPECT_FALSE(body->AddPolygon(welded, 4, 1.0f, 0.3f, 0.5f));
+    EXPECT_FALSE(body->AddPolygon(twoPoints, 2, 1.0f, 0.3f, 0.5f));
+    EXPECT_FALSE(body->AddPolygon(notANumber, 3, 1.0f, 0.3f, 0.5f));
+    EXPECT_EQ(world.CreateBody(PF_Vector2(nan, 0.0f), 0.0f, false), nullptr);
+    EXPECT_FALSE(body->SetTransform(PF_Vector2(0.0f, 0.0f), std::numeric_limits<float>::infinity()));
+    EXPECT_TRUE(body->IsStatic());
+}
+
+TEST(ZavoPhysics, BodiesWithoutMassStayStatic)
+{
+    ZavoPhysicsWorld world(PF_Vector2(0.0f, -10.0f));
+    ZavoPhysicsBody* massless = world.CreateBody(PF_Vector2(0.0f, 5.0f), 0.0f, false);
+    const PF_Vector2 square[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    ASSERT_TRUE(massless->AddPolygon(square, 4, 0.0f, 0.3f, 0.5f));
+    ZavoPhysicsBody* falling = world.CreateBody(PF_Vector2(3.0f, 5.0f), 0.0f, false);
+    ASSERT_TRUE(falling->AddPolygon(square, 4, 1.0f, 0.3f, 0.5f));
+    for (int i = 0; i < 10; ++i)
+        world.Step(1.0f / 24.0f);
+    EXPECT_TRUE(massless->IsStatic());
+    EXPECT_FLOAT_EQ(massless->Position().y, 5.0f);
+    EXPECT_LT(falling->Position().y, 5.0f);
+}
+
+TEST(ZavoPhysics, SpeedsAreCappedAfterEachStep)
+{
+    ZavoPhysicsWorld world(PF_Vector2(0.0f, 0.0f));
+    ZavoPhysicsBody* body = world.CreateBody(PF_Vector2(0.0f, 0.0f), 0.0f, false);
+    ASSERT_TRUE(body->AddCircle(PF_Vector2(0.0f, 0.0f), 0.5f, 1.0f, 0.3f, 0.5f));
+    body->ApplyLinearImpulse(PF_Vector2(0.0f, 1.0e4f));
+    body->SetAngularVelocity(1000.0f);
+    world.Step(1.0f / 1000.0f);
+    EXPECT_NEAR(body->LinearVelocity().y, ZavoPhysicsWorld::kMaxLinearSpeed, 1e-3);
+}
