@@ -86,8 +86,9 @@ TEST(ZavoLayerJSON, FlexiBoneSubsetsSplitAtBars)
         ASSERT_TRUE(LoadLayerJSON(layer, c.json));
         EXPECT_EQ(Subset(layer), c.ids);
         EXPECT_EQ(layer.fFlexiBoneElbow, c.elbow);
-        if (layer.FlexiBoneCount() > 0)
+        if (layer.FlexiBoneCount() > 0) {
             EXPECT_EQ(layer.FlexiBoneIds()[layer.FlexiBoneCount()], -1);
+        }
     }
 }
 
