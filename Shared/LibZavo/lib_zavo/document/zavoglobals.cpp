@@ -1,23 +1,644 @@
 #include "zavoglobals.h"
 
+#include "pf_message.h"
 #include "pf_path.h"
+#include "pf_secureaccess.h"
 
-int ZavoGlobals::DefaultInterp = 1;
-int ZavoGlobals::DefaultInterval = 1;
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <variant>
+
+namespace {
+
+int ProcessorsUpToFour()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors == 0 ? 1 : static_cast<int>(std::min(processors, 4u));
+}
+
+}  // namespace
+
+rgb_color ZavoGlobals::BackCol{};
+rgb_color ZavoGlobals::ElemCol{};
+rgb_color ZavoGlobals::SelCol{};
+rgb_color ZavoGlobals::InacCol{};
+rgb_color ZavoGlobals::HandleCol{};
 rgb_color ZavoGlobals::FillCol = {255, 255, 255, 255};
 rgb_color ZavoGlobals::LineCol = {0, 0, 0, 255};
 float ZavoGlobals::LineWidth = 4.0f / 1080.0f;
+rgb_color ZavoGlobals::GridCol{};
+rgb_color ZavoGlobals::CameraShadeCol{};
+rgb_color ZavoGlobals::CameraBoundsCol{};
+rgb_color ZavoGlobals::GuideCol{};
+rgb_color ZavoGlobals::CameraTargetCol{};
+rgb_color ZavoGlobals::OutputMaskCol{};
+rgb_color ZavoGlobals::KeySelCol{};
+rgb_color ZavoGlobals::ActionCol{};
+rgb_color ZavoGlobals::MorphActionCol{};
+rgb_color ZavoGlobals::SmartBoneActionCol{};
+
+int ZavoGlobals::QualityFlags = 0;
+bool ZavoGlobals::AutomaticCurveHiding = false;
+int ZavoGlobals::PreferredFormat = 0;
+bool ZavoGlobals::AutoLockKeys = false;
+bool ZavoGlobals::ScaleCompensation = false;
+bool ZavoGlobals::GapFilling = false;
 int ZavoGlobals::CurveInterpretation = 1;
-PF_ArrayList ZavoGlobals::BrushList;
+int ZavoGlobals::ImageSamplingMode = 0;
+bool ZavoGlobals::ConstructionCurvesOn = false;
 bool ZavoGlobals::AutoNaming = false;
+bool ZavoGlobals::InlineLayerNaming = false;
+bool ZavoGlobals::ZoomBox = false;
+bool ZavoGlobals::DisableDrawingToolsNonZero = false;
+bool ZavoGlobals::ClassicPointEditingKeys = false;
+bool ZavoGlobals::AutoScaleVectorImport = false;
+bool ZavoGlobals::AutoCenterNewLayers = false;
+bool ZavoGlobals::AdvancedStyleWnd = false;
+bool ZavoGlobals::SelectedShapeCheckerboard = false;
+bool ZavoGlobals::EnableBoneDynamics = false;
+bool ZavoGlobals::EnableNoteLayerScaling = false;
+float ZavoGlobals::CharWizLineWidth = 0.0f;
+
+bool ZavoGlobals::UseMasterAnimChannel = false;
+bool ZavoGlobals::MarkZero = false;
+bool ZavoGlobals::DisableAudioFeedback = false;
+bool ZavoGlobals::UseSMPTE = false;
+bool ZavoGlobals::UseDegreesInTimeline = false;
+int ZavoGlobals::TimelineFrameInterval = 0;
+int ZavoGlobals::MaxTimelineLayers = 0;
+bool ZavoGlobals::SaveOnionSkins = false;
+int ZavoGlobals::DefaultInterp = 1;
+bool ZavoGlobals::KeyframeSynchronization = false;
+bool ZavoGlobals::EditMultipleKeys = false;
+bool ZavoGlobals::AutoFreezeKeys = false;
+bool ZavoGlobals::FrameSkipping = false;
+int ZavoGlobals::FBFInterval = 0;
+
+InsertTextParams ZavoGlobals::InsertText;
+ZavoTextInsertion ZavoGlobals::InsertTextRest;
+
+int ZavoGlobals::ProjWidth = 0;
+int ZavoGlobals::ProjHeight = 0;
+float ZavoGlobals::ProjFPS = 0.0f;
+int ZavoGlobals::ProjStart = 0;
+int ZavoGlobals::ProjEnd = 0;
+rgb_color ZavoGlobals::ProjBackCol{};
+bool ZavoGlobals::ProjDofEnabled = false;
+float ZavoGlobals::ProjDofDistance = 0.0f;
+float ZavoGlobals::ProjDofRange = 0.0f;
+float ZavoGlobals::ProjDofBlur = 0.0f;
+bool ZavoGlobals::ProjEnable3D = false;
+bool ZavoGlobals::ProjDepthSort = false;
+bool ZavoGlobals::ProjDistanceSort = false;
+bool ZavoGlobals::ProjAntialiasing = false;
+int ZavoGlobals::ProjNoise = 0;
+int ZavoGlobals::ProjPixelation = 0;
+int ZavoGlobals::ProjRenderStyleFill = 0;
+int ZavoGlobals::ProjRenderStyleLine = 0;
+int ZavoGlobals::ProjRenderStyleLayer = 0;
+
+PF_Path ZavoGlobals::StartupFile;
+PF_Path ZavoGlobals::LastSavedDocument;
+PF_Path ZavoGlobals::KarvexAppDir;
+PF_Path ZavoGlobals::PreviousExportedMovie;
+PF_Path ZavoGlobals::EditableFilesDir;
+PF_SecureAccess* ZavoGlobals::StartupFileSec = nullptr;
+PF_SecureAccess* ZavoGlobals::LastSavedDocumentSec = nullptr;
+PF_SecureAccess* ZavoGlobals::KarvexAppDirSec = nullptr;
+PF_SecureAccess* ZavoGlobals::PreviousExportedMovieSec = nullptr;
+PF_SecureAccess* ZavoGlobals::EditableFilesDirSec = nullptr;
+PF_String ZavoGlobals::KeyBindingsFileName;
+PF_String ZavoGlobals::PreferredExportFormat;
+int ZavoGlobals::ZavoDocumentFileFormat = 1;
+
+bool ZavoGlobals::AutoSave = false;
+bool ZavoGlobals::DisableCursors = false;
+bool ZavoGlobals::TopStatusBar = false;
+bool ZavoGlobals::BeginnerMode = false;
+float ZavoGlobals::DorvSplitWidth = 0.0f;
+bool ZavoGlobals::PageGuidesOn = false;
+bool ZavoGlobals::CameraBoundsOn = false;
+bool ZavoGlobals::WelcomeScreen = false;
+bool ZavoGlobals::AskToCopyAppFiles = false;
+bool ZavoGlobals::DisableAllOpenGL = false;
+bool ZavoGlobals::OpenGLEnabled = false;
+bool ZavoGlobals::AllowMultitouch = false;
+bool ZavoGlobals::MultitouchForNavigationOnly = false;
+int ZavoGlobals::RadialMenuMode = 0;
+bool ZavoGlobals::MediaHardwareAccelerationEnabled = true;
+bool ZavoGlobals::DisplayCopyMediaAlert = true;
+int ZavoGlobals::DefaultFloaterDuration = 0;
+float ZavoGlobals::DefaultOpacity = 0.1f;
+bool ZavoGlobals::EnableDebugMenu = false;
+int ZavoGlobals::DocumentThumbnailSize = 512;
+float ZavoGlobals::UILightness = 0.0f;
+bool ZavoGlobals::ColorizeIcons = false;
+int ZavoGlobals::MaxRenderCacheFiles = 100;
+bool ZavoGlobals::OverwritePreviewAnimationRenders = true;
+bool ZavoGlobals::ShowDocumentTabs = false;
+bool ZavoGlobals::ShowPlayContolsAndViewSettings = false;
+int ZavoGlobals::MaxRenderThreads = ProcessorsUpToFour();
+bool ZavoGlobals::ConfirmRevertDocument = true;
+bool ZavoGlobals::AutoUpdateToolList = false;
+bool ZavoGlobals::ShowFileReferencesChangeAlert = false;
+bool ZavoGlobals::ShowDocumentConversionAlert = false;
+bool ZavoGlobals::LaunchInFullScreenMode = false;
+bool ZavoGlobals::InvertZoom = true;
+bool ZavoGlobals::LaunchExporterInSameProcessAsApp = false;
+bool ZavoGlobals::AlwaysSaveXMPAssetsData = false;
+bool ZavoGlobals::AlwaysCreateXMPFile = false;
+int ZavoGlobals::ExportID = 0;
+
+bool ZavoGlobals::YouTubePrivateUploads = false;
+PF_String ZavoGlobals::QuellpakServer;
+PF_String ZavoGlobals::PubPortalUsername;
+PF_String ZavoGlobals::PubPortalLastUploadedTitle;
+PF_String ZavoGlobals::PubPortalLastUploadedSeries;
+PF_String ZavoGlobals::PubPortalLastUploadedDescription;
+PF_String ZavoGlobals::PubPortalURL;
+
+int ZavoGlobals::DefaultInterval = 1;
+PF_ArrayList ZavoGlobals::BrushList;
 bool ZavoGlobals::ActiveSelectionIsKeyframes = false;
 M_Shape* ZavoGlobals::NewShapeProperties = nullptr;
 M_Shape* ZavoGlobals::NewShapePropertiesWhenNULL = nullptr;
-bool ZavoGlobals::UseMasterAnimChannel = false;
-bool ZavoGlobals::UseDegreesInTimeline = false;
 bool ZavoGlobals::FBXPreviewMode = false;
 bool ZavoGlobals::AllowMissingMediaAlerts = true;
 ZavoDoc* ZavoGlobals::ReferencedDocument = nullptr;
+
+namespace {
+
+// A path setting and the access right that travels with it.
+struct PathSetting {
+    PF_Path* path;
+    PF_SecureAccess** access;
+};
+
+using SettingMember = std::variant<rgb_color*, bool*, int*, float*, PF_String*, PathSetting>;
+
+enum class Saving {
+    Always,
+    WhenSet,   // only while the member is true or not empty
+    Never,     // read on load only
+    OnlyTrue,  // written as true, never read
+};
+
+struct Setting {
+    const char* key;
+    SettingMember member;
+    Saving saving = Saving::Always;
+};
+
+bool UseKarvexLibrary = true;
+
+using G = ZavoGlobals;
+
+// Every persistent setting, in the order in which the save writes them.
+const Setting kSettings[] = {
+    {"ZavoColBack", &G::BackCol},
+    {"ZavoColObj", &G::ElemCol},
+    {"ZavoColSel", &G::SelCol},
+    {"ZavoColInac", &G::InacCol},
+    {"ZavoColHandle", &G::HandleCol},
+    {"ZavoColFill", &G::FillCol},
+    {"ZavoColLine", &G::LineCol},
+    {"ZavoColGrid", &G::GridCol},
+    {"ZavoColCameraShade", &G::CameraShadeCol},
+    {"ZavoColCameraBounds", &G::CameraBoundsCol},
+    {"ZavoColGuide", &G::GuideCol},
+    {"ZavoColCameraTarget", &G::CameraTargetCol},
+    {"ZavoColOutputMask", &G::OutputMaskCol},
+    {"ZavoColKeySel", &G::KeySelCol},
+    {"ZavoActionCol", &G::ActionCol},
+    {"ZavoMorphActionCol", &G::MorphActionCol},
+    {"ZavoSmartBoneActionCol", &G::SmartBoneActionCol},
+    {"ZavoLineWidth", &G::LineWidth},
+    {"QualityFlags", &G::QualityFlags},
+    {"AutomaticCurveHiding", &G::AutomaticCurveHiding},
+    {"PreferredFormat", &G::PreferredFormat},
+    {"PreferredExportFormat", &G::PreferredExportFormat},
+    {"AutoLockKeys", &G::AutoLockKeys},
+    {"ScaleCompensation", &G::ScaleCompensation},
+    {"GapFilling", &G::GapFilling},
+    {"CurveInterpretation", &G::CurveInterpretation},
+    {"ImageSamplingMode", &G::ImageSamplingMode},
+    {"ConstructionCurves", &G::ConstructionCurvesOn},
+    {"AutoNaming", &G::AutoNaming},
+    {"InlineLayerNaming", &G::InlineLayerNaming},
+    {"ZoomBox", &G::ZoomBox},
+    {"MasterAnimChannel", &G::UseMasterAnimChannel},
+    {"MarkZero", &G::MarkZero},
+    {"DisableDrawingToolsNonZero", &G::DisableDrawingToolsNonZero},
+    {"DisableAudioFeedback", &G::DisableAudioFeedback},
+    {"SMPTE", &G::UseSMPTE},
+    {"DegreesInTimeline", &G::UseDegreesInTimeline},
+    {"TimelineFrameInterval", &G::TimelineFrameInterval},
+    {"MaxTimelineLayers", &G::MaxTimelineLayers},
+    {"SaveOnionSkins", &G::SaveOnionSkins},
+    {"DisableCursors", &G::DisableCursors},
+    {"InsertTextFontName", &G::InsertTextRest.FontName},
+    {"InsertTextText", &G::InsertTextRest.Text},
+    {"InsertText_Justification", &G::InsertTextRest.Justification},
+    {"InsertTextFill", &G::InsertTextRest.Fill},
+    {"InsertTextStroke", &G::InsertTextRest.Stroke},
+    {"InsertTextOneFill", &G::InsertTextRest.OneFill},
+    {"InsertText_LineCol", &G::InsertTextRest.LineCol},
+    {"InsertText_FillCol", &G::InsertTextRest.FillCol},
+    {"InsertText_LineWidth", &G::InsertTextRest.LineWidth},
+    {"InsertText_Leading", &G::InsertTextRest.Leading},
+    {"InsertText_Kerning", &G::InsertTextRest.Kerning},
+    {"InsertText_CenterH", &G::InsertTextRest.CenterH},
+    {"InsertText_MakeLayer", &G::InsertTextRest.MakeLayer},
+    {"InsertText_BalloonStyle", &G::InsertText.BalloonStyle},
+    {"InsertText_BalloonFill", &G::InsertText.BalloonFill},
+    {"InsertText_BalloonStroke", &G::InsertText.BalloonStroke},
+    {"InsertText_BalloonSize", &G::InsertText.BalloonSize},
+    {"InsertText_BalloonLineWidth", &G::InsertText.BalloonLineWidth},
+    {"InsertText_BalloonLineCol", &G::InsertText.BalloonLineCol},
+    {"InsertText_BalloonFillCol", &G::InsertText.BalloonFillCol},
+    {"InsertText_BalloonSizeProportional", &G::InsertText.BalloonSizeProportional},
+    {"InsertText_BalloonPoses", &G::InsertText.BalloonPoses},
+    {"InsertText_TextSize", &G::InsertTextRest.TextSize},
+    {"InsertText_BalloonFlipV", &G::InsertText.BalloonFlipV},
+    {"InsertText_BalloonFlipH", &G::InsertText.BalloonFlipH},
+    {"InsertText_InheritedStyleName", &G::InsertTextRest.InheritedStyleName},
+    {"InsertText_InheritedStyleName2", &G::InsertTextRest.InheritedStyleName2},
+    {"DefaultInterp", &G::DefaultInterp},
+    {"StartupFile", PathSetting{&G::StartupFile, &G::StartupFileSec}},
+    {"LastSavedDocument", PathSetting{&G::LastSavedDocument, &G::LastSavedDocumentSec}},
+    {"AutoSave", &G::AutoSave},
+    {"AutoScaleVectorImport", &G::AutoScaleVectorImport},
+    {"AutoCenterNewLayers", &G::AutoCenterNewLayers},
+    {"ProjWidth", &G::ProjWidth},
+    {"ProjHeight", &G::ProjHeight},
+    {"ProjFPS", &G::ProjFPS},
+    {"ProjStart", &G::ProjStart},
+    {"ProjEnd", &G::ProjEnd},
+    {"ProjBackCol", &G::ProjBackCol},
+    {"ProjDofEnabled", &G::ProjDofEnabled},
+    {"ProjDofDistance", &G::ProjDofDistance},
+    {"ProjDofRange", &G::ProjDofRange},
+    {"ProjDofBlur", &G::ProjDofBlur},
+    {"ProjEnable3D", &G::ProjEnable3D},
+    {"ProjDepthSort", &G::ProjDepthSort},
+    {"ProjDistanceSort", &G::ProjDistanceSort},
+    {"ProjAntialiasing", &G::ProjAntialiasing},
+    {"ProjNoise", &G::ProjNoise},
+    {"ProjPixelation", &G::ProjPixelation},
+    {"ProjRenderStyleFill", &G::ProjRenderStyleFill},
+    {"ProjRenderStyleLine", &G::ProjRenderStyleLine},
+    {"ProjRenderStyleLayer", &G::ProjRenderStyleLayer},
+    {"CharWizLineWidth", &G::CharWizLineWidth},
+    {"TopStatusBar", &G::TopStatusBar},
+    {"BeginnerMode", &G::BeginnerMode},
+    {"KeyframeSynchronization", &G::KeyframeSynchronization},
+    {"EditMultipleKeys", &G::EditMultipleKeys},
+    {"AutoFreezeKeys", &G::AutoFreezeKeys},
+    {"DorvSplitWidth", &G::DorvSplitWidth},
+    {"PageGuidesOn", &G::PageGuidesOn},
+    {"CameraBoundsOn", &G::CameraBoundsOn},
+    {"UseKarvexLibrary", &UseKarvexLibrary, Saving::OnlyTrue},
+    {"AdvancedStyle", &G::AdvancedStyleWnd},
+    {"SelectedShapeCheckerboard", &G::SelectedShapeCheckerboard},
+    {"ExportID", &G::ExportID},
+    {"KarvexAppDir", PathSetting{&G::KarvexAppDir, &G::KarvexAppDirSec}},
+    {"PreviousExportedMovie", PathSetting{&G::PreviousExportedMovie, &G::PreviousExportedMovieSec}},
+    {"YouTubePrivateUploads", &G::YouTubePrivateUploads},
+    {"WelcomeScreen", &G::WelcomeScreen},
+    {"ClassicPointEditingKeys", &G::ClassicPointEditingKeys},
+    {"AskToCopyAppFiles", &G::AskToCopyAppFiles},
+    {"EditableFilesDir", PathSetting{&G::EditableFilesDir, &G::EditableFilesDirSec}},
+    {"DisableAllOpenGL", &G::DisableAllOpenGL},
+    {"OpenGLEnabled", &G::OpenGLEnabled},
+    {"AllowMultitouch", &G::AllowMultitouch},
+    {"MultitouchForNavigationOnly", &G::MultitouchForNavigationOnly},
+    {"RadialMenuMode", &G::RadialMenuMode},
+    {"FBFInterval", &G::FBFInterval},
+    {"MediaHardwareAccelerationEnabled", &G::MediaHardwareAccelerationEnabled},
+    {"DisplayCopyMediaAlert", &G::DisplayCopyMediaAlert},
+    {"DefaultFloaterDuration", &G::DefaultFloaterDuration},
+    {"DefaultOpacity", &G::DefaultOpacity},
+    {"KeyBindingsFileName", &G::KeyBindingsFileName},
+    {"PubPortalUsername", &G::PubPortalUsername},
+    {"PubPortalLastUploadedTitle", &G::PubPortalLastUploadedTitle},
+    {"PubPortalLastUploadedSeries", &G::PubPortalLastUploadedSeries},
+    {"PubPortalLastUploadedDescription", &G::PubPortalLastUploadedDescription},
+    {"publishingPortalURL", &G::PubPortalURL, Saving::WhenSet},
+    {"EnableDebugMenu", &G::EnableDebugMenu, Saving::WhenSet},
+    {"DocumentThumbnailSize", &G::DocumentThumbnailSize},
+    {"UILightness_v12beta", &G::UILightness},
+    {"ColorizeIcons", &G::ColorizeIcons},
+    {"MaxRenderCacheFiles", &G::MaxRenderCacheFiles},
+    {"OverwritePreviewAnimationRenders", &G::OverwritePreviewAnimationRenders},
+    {"ShowDocumentTabs", &G::ShowDocumentTabs},
+    {"ShowPlayContolsAndViewSettings", &G::ShowPlayContolsAndViewSettings},
+    {"MaxRenderThreads", &G::MaxRenderThreads},
+    {"ConfirmRevertDocument", &G::ConfirmRevertDocument},
+    {"AutoUpdateToolList", &G::AutoUpdateToolList},
+    {"ZavoDocumentFileFormat", &G::ZavoDocumentFileFormat},
+    {"ShowFileReferencesChangeAlert", &G::ShowFileReferencesChangeAlert},
+    {"ShowDocumentConversionAlert", &G::ShowDocumentConversionAlert},
+    {"FrameSkipping", &G::FrameSkipping},
+    {"EnableBoneDynamics", &G::EnableBoneDynamics},
+    {"EnableNoteLayerScaling", &G::EnableNoteLayerScaling},
+    {"LaunchInFullScreenMode", &G::LaunchInFullScreenMode},
+    {"InvertWheelZoom", &G::InvertZoom},
+    {"LaunchExporterInSameProcessAsApp", &G::LaunchExporterInSameProcessAsApp},
+    {"AlwaysSaveXMPAssetsData", &G::AlwaysSaveXMPAssetsData},
+    {"AlwaysCreateXMPFile", &G::AlwaysCreateXMPFile},
+    {"QuellpakServer", &G::QuellpakServer, Saving::Never},
+};
+
+// The words that "StartupFile" may hold instead of a path.
+bool IsStartupWord(const PF_String& text)
+{
+    for (const char* word : {"Startup", "LastSaved", "NoDocument", "Demo"})
+        if (std::strcmp(text.Buffer(), word) == 0)
+            return true;
+    return false;
+}
+
+bool IsStartupFile(const PathSetting& setting)
+{
+    return setting.path == &ZavoGlobals::StartupFile;
+}
+
+// Replaces the access right held for a path by `handedBack` (possibly none).
+void ReplaceAccess(PF_SecureAccess** held, PF_SecureAccess* handedBack)
+{
+    delete *held;
+    *held = handedBack;
+}
+
+void LoadPath(const PF_Message& prefs, const char* key, const PathSetting& setting)
+{
+    PF_Path path;
+    PF_SecureAccess* access = nullptr;
+    if (!prefs.GetSecurePath(key, path, nullptr, false, &access))
+        return;
+    *setting.path = path;
+    ReplaceAccess(setting.access, access);
+    if (access && !(IsStartupFile(setting) && IsStartupWord(path)))
+        access->AddUser();
+}
+
+void SavePath(PF_Message& prefs, const char* key, const PathSetting& setting)
+{
+    if (IsStartupFile(setting) && IsStartupWord(*setting.path)) {
+        prefs.Set(key, setting.path->Buffer());
+        prefs.Set("StartupFile_sec", "");
+        ReplaceAccess(setting.access, nullptr);
+        return;
+    }
+    PF_SecureAccess* access = nullptr;
+    prefs.SetSecurePath(key, setting.path->Buffer(), nullptr, false, &access);
+    if (access)
+        access->AddUser();
+    ReplaceAccess(setting.access, access);
+}
+
+void LoadSetting(const PF_Message& prefs, const Setting& setting)
+{
+    std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), PathSetting>)
+                LoadPath(prefs, setting.key, member);
+            else
+                prefs.Get(setting.key, member);
+        },
+        setting.member);
+}
+
+bool IsSet(const SettingMember& member)
+{
+    if (auto flag = std::get_if<bool*>(&member))
+        return **flag;
+    if (auto text = std::get_if<PF_String*>(&member))
+        return !(*text)->IsEmpty();
+    return true;
+}
+
+void SaveSetting(PF_Message& prefs, const Setting& setting)
+{
+    std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), PathSetting>)
+                SavePath(prefs, setting.key, member);
+            else if constexpr (std::is_same_v<decltype(member), PF_String*>)
+                prefs.Set(setting.key, member->Buffer());
+            else
+                prefs.Set(setting.key, *member);
+        },
+        setting.member);
+}
+
+// The previous movie is forgotten when it can no longer be opened.
+void ForgetUnreadableMovie()
+{
+    if (ZavoGlobals::PreviousExportedMovie.IsEmpty())
+        return;
+    if (FILE* file = std::fopen(ZavoGlobals::PreviousExportedMovie.Buffer(), "rb")) {
+        std::fclose(file);
+        return;
+    }
+    ZavoGlobals::PreviousExportedMovie = PF_Path();
+    ReplaceAccess(&ZavoGlobals::PreviousExportedMovieSec, nullptr);
+}
+
+constexpr int kQualityUnnamedBit = 1;
+constexpr int kQualityGrayUnselected = 4096;
+constexpr int kQualityAlwaysOn = 2 | 4 | 8 | 16 | 512;  // wireframe, fills, outlines, images, brushes
+constexpr int kInsertTextMaxChars = 1024;
+constexpr int kHighestExportID = 100000;
+
+void AdjustAfterLoad(bool fileFormatPresent)
+{
+    G::QualityFlags = (G::QualityFlags & ~(kQualityUnnamedBit | kQualityGrayUnselected)) | kQualityAlwaysOn;
+    G::GapFilling = false;
+    if (G::InsertTextRest.Text.VisibleCharLength() > kInsertTextMaxChars)
+        G::InsertTextRest.Text.TruncateVisibleChars(kInsertTextMaxChars, false, false);
+    G::EditMultipleKeys = false;
+    if (G::ExportID > kHighestExportID)
+        G::ExportID = 0;
+    G::NewShapeProperties = nullptr;
+    G::NewShapePropertiesWhenNULL = nullptr;
+    G::DisableAllOpenGL = false;
+    if (!fileFormatPresent)
+        G::ZavoDocumentFileFormat = 1;
+    G::InvertZoom = true;
+}
+
+}  // namespace
+
+void ZavoGlobals::LoadGlobals(PF_Message* prefs)
+{
+    if (!prefs)
+        return;
+    for (const Setting& setting : kSettings)
+        if (setting.saving != Saving::OnlyTrue)
+            LoadSetting(*prefs, setting);
+    ForgetUnreadableMovie();
+    AdjustAfterLoad(prefs->HasKey("ZavoDocumentFileFormat"));
+}
+
+void ZavoGlobals::SaveGlobals(PF_Message* prefs)
+{
+    if (!prefs)
+        return;
+    for (const Setting& setting : kSettings) {
+        if (setting.saving == Saving::Never || (setting.saving == Saving::WhenSet && !IsSet(setting.member)))
+            continue;
+        SaveSetting(*prefs, setting);
+    }
+}
+
+void ZavoGlobals::AssignFreshValues()
+{
+    BackCol = {241, 242, 228, 255};
+    ElemCol = {35, 199, 187, 255};
+    SelCol = {255, 0, 0, 255};
+    InacCol = {203, 152, 152, 255};
+    HandleCol = {63, 77, 76, 255};
+    FillCol = {255, 255, 255, 255};
+    LineCol = {0, 0, 0, 255};
+    GridCol = {132, 155, 174, 255};
+    CameraShadeCol = {107, 45, 45, 255};
+    CameraBoundsCol = {137, 31, 31, 255};
+    GuideCol = {200, 200, 200, 255};
+    CameraTargetCol = {128, 255, 128, 255};
+    OutputMaskCol = {0, 0, 0, 255};
+    KeySelCol = {255, 0, 0, 255};
+    ActionCol = {207, 169, 169, 255};
+    MorphActionCol = {180, 200, 166, 255};
+    SmartBoneActionCol = {160, 180, 210, 255};
+
+    LineWidth = 1.0f / 180.0f;
+    QualityFlags = 3694;
+    AutomaticCurveHiding = true;
+    PreferredFormat = 0;
+    AutoLockKeys = true;
+    ScaleCompensation = true;
+    GapFilling = false;
+    CurveInterpretation = 1;
+    ImageSamplingMode = 1;
+    ConstructionCurvesOn = false;
+    AutoNaming = true;
+    InlineLayerNaming = true;
+    ZoomBox = false;
+    DisableDrawingToolsNonZero = true;
+    ClassicPointEditingKeys = false;
+    AutoScaleVectorImport = true;
+    AutoCenterNewLayers = false;
+    AdvancedStyleWnd = true;
+    SelectedShapeCheckerboard = true;
+    EnableBoneDynamics = true;
+    EnableNoteLayerScaling = false;
+    CharWizLineWidth = 1.0f;
+
+    UseMasterAnimChannel = false;
+    MarkZero = true;
+    DisableAudioFeedback = false;
+    UseSMPTE = false;
+    UseDegreesInTimeline = false;
+    TimelineFrameInterval = 2;
+    MaxTimelineLayers = 10;
+    SaveOnionSkins = true;
+    DefaultInterp = 1;
+    KeyframeSynchronization = false;
+    EditMultipleKeys = false;
+    AutoFreezeKeys = false;
+    FrameSkipping = true;
+    FBFInterval = 1;
+
+    InsertTextRest = ZavoTextInsertion{};
+    InsertTextRest.Text = "Text";
+    InsertTextRest.Justification = 1;
+    InsertTextRest.Fill = true;
+    InsertTextRest.OneFill = true;
+    InsertTextRest.LineCol = {255, 255, 255, 255};
+    InsertTextRest.FillCol = {0, 0, 0, 255};
+    InsertTextRest.LineWidth = 1.0f / 243.0f;
+    InsertTextRest.CenterH = true;
+    InsertTextRest.TextSize = 60;
+    InsertText = InsertTextParams{};
+    InsertText.BalloonFill = true;
+    InsertText.BalloonStroke = true;
+    InsertText.BalloonSize = 105;
+    InsertText.BalloonLineWidth = 1.0f / 243.0f;
+    InsertText.BalloonLineCol = {0, 0, 0, 255};
+    InsertText.BalloonFillCol = {255, 255, 255, 255};
+    InsertText.BalloonSizeProportional = true;
+
+    ProjWidth = 1280;
+    ProjHeight = 720;
+    ProjFPS = 24.0f;
+    ProjStart = 1;
+    ProjEnd = 240;
+    ProjBackCol = {234, 234, 234, 255};
+    ProjDofEnabled = false;
+    ProjDofDistance = 2.0f;
+    ProjDofRange = 1.0f;
+    ProjDofBlur = 2.0f / 81.0f;
+    ProjEnable3D = true;
+    ProjDepthSort = false;
+    ProjDistanceSort = false;
+    ProjAntialiasing = true;
+    ProjNoise = ProjPixelation = 0;
+    ProjRenderStyleFill = ProjRenderStyleLine = ProjRenderStyleLayer = 0;
+
+    StartupFile = "Startup";
+    LastSavedDocument = PF_Path();
+    KarvexAppDir = "/Applications/Karvex 11/";
+    PreviousExportedMovie = PF_Path();
+    EditableFilesDir = PF_Path();
+    KeyBindingsFileName = "";
+    PreferredExportFormat = "Preset|MP4 (MPEG4-AAC)";
+    ZavoDocumentFileFormat = 1;
+
+    AutoSave = true;
+    DisableCursors = false;
+    TopStatusBar = false;
+    BeginnerMode = false;
+    DorvSplitWidth = 32.0f;
+    PageGuidesOn = false;
+    CameraBoundsOn = true;
+    WelcomeScreen = true;
+    AskToCopyAppFiles = true;
+    DisableAllOpenGL = false;
+    OpenGLEnabled = true;
+    AllowMultitouch = true;
+    MultitouchForNavigationOnly = false;
+    RadialMenuMode = 0;
+    MediaHardwareAccelerationEnabled = true;
+    DisplayCopyMediaAlert = true;
+    DefaultFloaterDuration = 0;
+    DefaultOpacity = 0.1f;
+    EnableDebugMenu = false;
+    DocumentThumbnailSize = 512;
+    UILightness = 0.088f;
+    ColorizeIcons = true;
+    MaxRenderCacheFiles = 100;
+    OverwritePreviewAnimationRenders = true;
+    ShowDocumentTabs = true;
+    ShowPlayContolsAndViewSettings = true;
+    MaxRenderThreads = ProcessorsUpToFour();
+    ConfirmRevertDocument = true;
+    AutoUpdateToolList = false;
+    ShowFileReferencesChangeAlert = true;
+    ShowDocumentConversionAlert = true;
+    LaunchInFullScreenMode = false;
+    InvertZoom = true;
+    LaunchExporterInSameProcessAsApp = false;
+    AlwaysSaveXMPAssetsData = false;
+    AlwaysCreateXMPFile = false;
+    ExportID = 0;
+
+    YouTubePrivateUploads = false;
+    PubPortalUsername = PubPortalLastUploadedTitle = PubPortalLastUploadedSeries = "";
+    PubPortalLastUploadedDescription = PubPortalURL = "";
+}
 
 void ZavoGlobals::LocateMissingMedia(PF_Path& path, const char* documentPath, ZavoDoc*)
 {

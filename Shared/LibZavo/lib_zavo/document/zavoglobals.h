@@ -1,34 +1,147 @@
 #pragma once
 
+#include "inserttextparams.h"
 #include "pf_arraylist.h"  // the brush list, held by value
+#include "pf_path.h"
 #include "pf_rgbcolor.h"
+#include "pf_string.h"
 
 class M_Shape;
-class PF_Path;
+class PF_Message;
+class PF_SecureAccess;
 class ZavoDoc;
 
-// Application-wide settings of the document model that the channels read when
-// they make new keys. The preferences and the timeline change them.
+// The text-insertion settings that the insertion record does not carry yet; the
+// text layer moves them into InsertTextParams when it brings those fields.
+struct ZavoTextInsertion {
+    int FontNum = 0;
+    PF_String FontName;
+    PF_String Text;
+    int Justification = 0;
+    bool Fill = false;
+    bool Stroke = false;
+    bool OneFill = false;
+    rgb_color LineCol{0, 0, 0, 255};
+    rgb_color FillCol{0, 0, 0, 255};
+    float LineWidth = 0.0f;
+    int Leading = 0;
+    int Kerning = 0;
+    bool CenterH = false;
+    bool MakeLayer = false;
+    int TextSize = 0;
+    PF_String InheritedStyleName;
+    PF_String InheritedStyleName2;
+};
+
+// The application-wide settings: editor colours, drawing and timeline options,
+// the defaults of new documents and new text, file choices, interface switches
+// and render limits. Static members only; everybody reads and writes them by
+// name. The persistent ones travel through the user-preference message.
 class ZavoGlobals {
 public:
     ZavoGlobals() = delete;
 
-    // Interpolation mode given to new keys (0 to 11); a negative value makes a new
-    // key continue the setting of the key before it.
-    static int DefaultInterp;
-    // Sampling interval given to new interpolation settings.
-    static int DefaultInterval;
+    // Copies the settings present in `prefs` into the members (absent keys leave
+    // their member as it is) and then applies the load-time adjustments.
+    static void LoadGlobals(PF_Message* prefs);
+    // Writes every persistent setting into `prefs`, replacing keys already there.
+    static void SaveGlobals(PF_Message* prefs);
+    // Gives the persistent members the values a new installation starts with;
+    // the application's start-up calls it before LoadGlobals.
+    static void AssignFreshValues();
+
+    // Editor colours.
+    static rgb_color BackCol, ElemCol, SelCol, InacCol, HandleCol;
     // Defaults of new shapes and points: fill colour, line colour, line width.
     static rgb_color FillCol;
     static rgb_color LineCol;
     static float LineWidth;
+    static rgb_color GridCol, CameraShadeCol, CameraBoundsCol, GuideCol, CameraTargetCol, OutputMaskCol, KeySelCol;
+    static rgb_color ActionCol, MorphActionCol, SmartBoneActionCol;
+
+    // Drawing and editing.
+    static int QualityFlags;  // display-quality bits
+    static bool AutomaticCurveHiding;
+    static int PreferredFormat;
+    static bool AutoLockKeys, ScaleCompensation, GapFilling;
     // Curve interpretation of new meshes: 0 legacy tangents, 1 the current rule.
     static int CurveInterpretation;
+    static int ImageSamplingMode;
+    static bool ConstructionCurvesOn;
+    // Shapes added without a name are named "S<n>" while this is on.
+    static bool AutoNaming;
+    static bool InlineLayerNaming, ZoomBox, DisableDrawingToolsNonZero, ClassicPointEditingKeys;
+    static bool AutoScaleVectorImport, AutoCenterNewLayers, AdvancedStyleWnd, SelectedShapeCheckerboard;
+    static bool EnableBoneDynamics, EnableNoteLayerScaling;
+    static float CharWizLineWidth;
+
+    // Timeline, keys and playback.
+    // The document marker and camera entries take part in "All Channels".
+    static bool UseMasterAnimChannel;
+    static bool MarkZero, DisableAudioFeedback, UseSMPTE;
+    // The timeline shows angle entries in degrees.
+    static bool UseDegreesInTimeline;
+    static int TimelineFrameInterval, MaxTimelineLayers;
+    static bool SaveOnionSkins;
+    // Interpolation mode given to new keys (0 to 11); a negative value makes a new
+    // key continue the setting of the key before it.
+    static int DefaultInterp;
+    static bool KeyframeSynchronization, EditMultipleKeys, AutoFreezeKeys, FrameSkipping;
+    static int FBFInterval;
+
+    // What the text tools and the text layer start from.
+    static InsertTextParams InsertText;
+    static ZavoTextInsertion InsertTextRest;
+
+    // Project defaults of new documents.
+    static int ProjWidth, ProjHeight;
+    static float ProjFPS;
+    static int ProjStart, ProjEnd;
+    static rgb_color ProjBackCol;
+    static bool ProjDofEnabled;
+    static float ProjDofDistance, ProjDofRange, ProjDofBlur;
+    static bool ProjEnable3D, ProjDepthSort, ProjDistanceSort, ProjAntialiasing;
+    static int ProjNoise, ProjPixelation, ProjRenderStyleFill, ProjRenderStyleLine, ProjRenderStyleLayer;
+
+    // Files and folders, each path with the access right it came with (owned).
+    static PF_Path StartupFile, LastSavedDocument, KarvexAppDir, PreviousExportedMovie, EditableFilesDir;
+    static PF_SecureAccess *StartupFileSec, *LastSavedDocumentSec, *KarvexAppDirSec, *PreviousExportedMovieSec,
+        *EditableFilesDirSec;
+    static PF_String KeyBindingsFileName, PreferredExportFormat;
+    static int ZavoDocumentFileFormat;
+
+    // Interface, view and rendering.
+    static bool AutoSave, DisableCursors, TopStatusBar, BeginnerMode;
+    static float DorvSplitWidth;
+    static bool PageGuidesOn, CameraBoundsOn, WelcomeScreen, AskToCopyAppFiles, DisableAllOpenGL, OpenGLEnabled;
+    static bool AllowMultitouch, MultitouchForNavigationOnly;
+    static int RadialMenuMode;
+    static bool MediaHardwareAccelerationEnabled, DisplayCopyMediaAlert;
+    static int DefaultFloaterDuration;
+    static float DefaultOpacity;
+    static bool EnableDebugMenu;
+    static int DocumentThumbnailSize;
+    static float UILightness;
+    static bool ColorizeIcons;
+    static int MaxRenderCacheFiles;
+    static bool OverwritePreviewAnimationRenders, ShowDocumentTabs, ShowPlayContolsAndViewSettings;
+    static int MaxRenderThreads;  // the number of processors, at most 4, until a preference says otherwise
+    static bool ConfirmRevertDocument, AutoUpdateToolList, ShowFileReferencesChangeAlert;
+    static bool ShowDocumentConversionAlert, LaunchInFullScreenMode, InvertZoom;
+    static bool LaunchExporterInSameProcessAsApp, AlwaysSaveXMPAssetsData, AlwaysCreateXMPFile;
+    static int ExportID;
+
+    // Upload services.
+    static bool YouTubePrivateUploads;
+    static PF_String QuellpakServer, PubPortalUsername, PubPortalLastUploadedTitle, PubPortalLastUploadedSeries;
+    static PF_String PubPortalLastUploadedDescription, PubPortalURL;
+
+    // Run-time state, never saved.
+    // Sampling interval given to new interpolation settings.
+    static int DefaultInterval;
     // The loaded image brushes (M_Brush pointers) in loading order; filled by the
     // brush loader, which owns them for the rest of the run.
     static PF_ArrayList BrushList;
-    // Shapes added without a name are named "S<n>" while this is on.
-    static bool AutoNaming;
     // The timeline's key selection is the active selection (cleared by point edits).
     static bool ActiveSelectionIsKeyframes;
     // The shape whose style new shapes copy (may belong to a mesh; not owned),
@@ -36,10 +149,6 @@ public:
     // (owned here, null until first needed).
     static M_Shape* NewShapeProperties;
     static M_Shape* NewShapePropertiesWhenNULL;
-    // The document marker and camera entries take part in "All Channels".
-    static bool UseMasterAnimChannel;
-    // The timeline shows angle entries in degrees.
-    static bool UseDegreesInTimeline;
     // While set, layer transforms leave out following, flexible whole-layer
     // binding and the shears.
     static bool FBXPreviewMode;
@@ -47,6 +156,7 @@ public:
     static bool AllowMissingMediaAlerts;
     // An already loaded source document that reference updates reuse; not owned.
     static ZavoDoc* ReferencedDocument;
+
     // When nothing exists at `path`, looks for a file of the same name beside the
     // document and replaces `path` by it; `path` stays as it was otherwise.
     static void LocateMissingMedia(PF_Path& path, const char* documentPath, ZavoDoc* doc);
