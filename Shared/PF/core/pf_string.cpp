@@ -40,29 +40,31 @@ const char* OrEmpty(const char* text)
 
 } // namespace
 
-PF_String::PF_String() : fLength(0), fCapacity(0), fText(nullptr)
+// An empty string reserves its capacity without holding a buffer: the buffer
+// is made, at that capacity, by the first write. Most strings of a drawing's
+// channels stay empty, and then cost nothing but the object.
+PF_String::PF_String() : fLength(0), fCapacity(kEmptyCapacity), fText(nullptr)
 {
-    Alloc(kEmptyCapacity - 1);
 }
 
 PF_String::PF_String(const char* text) : fLength(0), fCapacity(0), fText(nullptr)
 {
-    if (!text) {
-        Alloc(kEmptyCapacity - 1);
+    const size_t length = text ? std::strlen(text) : 0;
+    if (text && length == 0) {
+        fCapacity = 1;  // exact growth: room for the terminating zero alone
         return;
     }
-    const size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(kMaxLength) || !Alloc(static_cast<int>(length))) {
-        Alloc(kEmptyCapacity - 1);
+    if (!text || length > static_cast<size_t>(kMaxLength) || !Alloc(static_cast<int>(length))) {
+        fCapacity = kEmptyCapacity;
         return;
     }
     std::memcpy(fText, text, length + 1);
     fLength = static_cast<int>(length);
 }
 
-PF_String::PF_String(const PF_String& other) : PF_Object(other), fLength(0), fCapacity(0), fText(nullptr)
+PF_String::PF_String(const PF_String& other) : PF_Object(other), fLength(0), fCapacity(other.fLength + 1), fText(nullptr)
 {
-    if (!Alloc(other.fLength))
+    if (other.fLength == 0 || !Alloc(other.fLength))
         return;
     std::memcpy(fText, other.Buffer(), static_cast<size_t>(other.fLength) + 1);
     fLength = other.fLength;
@@ -79,13 +81,14 @@ bool PF_String::Alloc(int n)
         return false;
     if (fText && n < fCapacity)
         return true;
-    char* text = new (std::nothrow) char[static_cast<size_t>(n) + 1];
+    const int capacity = n < fCapacity ? fCapacity : n + 1;  // a reserved buffer is made at its size
+    char* text = new (std::nothrow) char[static_cast<size_t>(capacity)];
     if (!text)
         return false;
     delete[] fText;
     fText = text;
     fText[0] = 0;
-    fCapacity = n + 1;
+    fCapacity = capacity;
     fLength = 0;
     return true;
 }
@@ -96,7 +99,8 @@ bool PF_String::Realloc(int n)
         return false;
     if (fText && n < fCapacity)
         return true;
-    char* text = new (std::nothrow) char[static_cast<size_t>(n) + 1];
+    const int capacity = !fText && n < fCapacity ? fCapacity : n + 1;
+    char* text = new (std::nothrow) char[static_cast<size_t>(capacity)];
     if (!text)
         return false;
     if (fText)
@@ -105,7 +109,7 @@ bool PF_String::Realloc(int n)
         text[0] = 0;
     delete[] fText;
     fText = text;
-    fCapacity = n + 1;
+    fCapacity = capacity;
     return true;
 }
 
@@ -120,12 +124,11 @@ void PF_String::Free()
 void PF_String::AssignBytes(const char* source, size_t n)
 {
     if (!source || n == 0) {
-        if (fText) {
+        if (fText)
             fText[0] = 0;
-            fLength = 0;
-        } else {
-            Alloc(kEmptyCapacity - 1);
-        }
+        else if (fCapacity == 0)
+            fCapacity = kEmptyCapacity;  // after Free: reserved again, made on the next write
+        fLength = 0;
         return;
     }
     if (n > static_cast<size_t>(kMaxLength))

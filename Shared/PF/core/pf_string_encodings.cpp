@@ -415,7 +415,7 @@ bool PF_String::Contains_Unicode(const char* text, bool caseInsensitive) const
     const size_t textLength = std::strlen(text);
     if (textLength > static_cast<size_t>(kMaxStringLength))
         return false;
-    const std::u16string haystack = DecomposedUTF16(fText, fLength, caseInsensitive);
+    const std::u16string haystack = DecomposedUTF16(Buffer(), fLength, caseInsensitive);
     const std::u16string needle = DecomposedUTF16(text, static_cast<int>(textLength), caseInsensitive);
     if (haystack.empty() || needle.empty())
         return false;

@@ -134,7 +134,20 @@ M_Curve* M_Curve::CopyFor(M_Mesh* mesh) const
     copy->fProfileCurveID = fProfileCurveID;
     copy->fProfileLayerUUID = fProfileLayerUUID;
     copy->fMesh = mesh;
+    copy->NoteProfileLink();
     return copy;
+}
+
+void M_Curve::SetProfileCurveID(int curve)
+{
+    fProfileCurveID = curve;
+    NoteProfileLink();
+}
+
+void M_Curve::NoteProfileLink()
+{
+    if (fMesh)
+        fMesh->NoteProfileLink(this);
 }
 
 void M_Curve::SetCurFrame(int frame, bool reuse, handleMuted muted)
@@ -470,7 +483,9 @@ bool M_Curve::Load(PF_IoStream* stream, int pointOffset)
         } else if (!stream->ReadQuoteString(&fProfileLayerUUID)) {
             return false;
         }
-        if (!stream->ReadInt(&fProfileCurveID) || !stream->ReadInt(&fProfileRepeat))
+        const bool read = stream->ReadInt(&fProfileCurveID);
+        NoteProfileLink();
+        if (!read || !stream->ReadInt(&fProfileRepeat))
             return false;
     }
     fNumPoints = 0;

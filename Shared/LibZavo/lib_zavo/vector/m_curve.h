@@ -144,11 +144,25 @@ public:
     std::vector<bool> fSegmentOn;
     std::vector<float> fSegmentLengths;
     std::vector<PF_CurveSpacing*> fSegmentSpacing;  // owned; null until made
+
+    // The width profile: a curve of this mesh (no layer named) or of another
+    // layer, by its index there; -1 for none. The mesh keeps an index of the
+    // curves carrying a link, so a curve's removal renumbers only those.
+    int ProfileLayerID() const { return fProfileLayerID; }
+    void SetProfileLayerID(int layer) { fProfileLayerID = layer; }
+    const PF_String& ProfileLayerUUID() const { return fProfileLayerUUID; }
+    void SetProfileLayerUUID(const PF_String& uuid) { fProfileLayerUUID = uuid; }
+    int ProfileCurveID() const { return fProfileCurveID; }
+    void SetProfileCurveID(int curve);
+    bool ProfileInSameMesh() const { return fProfileLayerID == -1 && fProfileLayerUUID.Length() == 0; }
+
+private:
+    void NoteProfileLink();  // tells the mesh whether this curve carries a link
+
     int fProfileLayerID = -1;
     int fProfileCurveID = -1;
     PF_String fProfileLayerUUID;
 
-private:
     void ResizeSlots(int capacity);  // new slots are spares without channels
     void ResetSlot(int slot, float smoothness, float weight, float offset);
     void SwapSlots(int a, int b);

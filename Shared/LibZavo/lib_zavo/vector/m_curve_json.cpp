@@ -59,6 +59,7 @@ void M_Curve::Load(const ZavoDocReader& reader, int pointOffset)
     reader.readValue("closed", fClosed, false);
     reader.readValue("profile_layer_uuid", fProfileLayerUUID, false);
     reader.readValue("profile_curve_id", fProfileCurveID, false);
+    NoteProfileLink();
     reader.readValue("profile_repeat", fProfileRepeat, false);
     const int count = reader.arraySize("points");
     fNumPoints = 0;

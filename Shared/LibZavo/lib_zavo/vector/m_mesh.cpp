@@ -137,6 +137,7 @@ void M_Mesh::Empty()
     KeepNewShapeTemplate();
     DeleteAll(fPoints, fNumPoints);
     DeleteAll(fCurves, fNumCurves);
+    fProfileLinkedCurves.clear();
     DeleteAll(fShapes, fNumShapes);
     DeleteAll(fGroups, fNumGroups);
     fTouchedCurves.clear();
@@ -191,6 +192,7 @@ void M_Mesh::TakeCurve(M_Curve* curve)
 {
     fEditsUntracked = true;
     curve->fMesh = this;
+    NoteProfileLink(curve);
     Append(fCurves, fNumCurves, fCurveCapacity, curve);
 }
 
@@ -406,6 +408,7 @@ bool M_Mesh::LoadCurves(PF_IoStream* stream, int pointBase, int curveBase, int* 
     for (int i = 0; i < count; ++i) {
         M_Curve* curve = new M_Curve();
         curve->fMesh = this;
+        ForgetProfileLink(fCurves[curveBase + i]);
         delete fCurves[curveBase + i];
         fCurves[curveBase + i] = curve;
         *added = i + 1;

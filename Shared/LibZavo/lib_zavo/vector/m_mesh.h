@@ -3,6 +3,7 @@
 #include "animstring.h"
 #include "pf_vector2.h"
 
+#include <unordered_set>
 #include <vector>
 
 class M_Curve;
@@ -139,6 +140,9 @@ public:
     void NoteTouchedCurve(int curve);
     void NoteTouchedPoint(int point);
     void ForgetEditTracking() { fEditsUntracked = true; }
+    // Keeps the index of curves with a width-profile link up to date: called by
+    // a curve of this mesh whenever its link may have changed.
+    void NoteProfileLink(M_Curve* curve);
     bool EditsTracked() const { return !fEditsUntracked; }
 
     // Stacking order of the shapes (m_mesh_order.cpp).
@@ -184,10 +188,13 @@ private:
     void FollowRemovedPoints(const std::vector<int>& removed);
     void RenumberCurveEntriesFrom(int curve);
     static void ForgetIndex(std::vector<int>& indices, int removed);
+    void ForgetProfileLink(M_Curve* curve);
+    void RenumberProfileLinks(int removed);
 
     std::vector<int> fTouchedCurves;  // curve indices an edit changed, kept renumbered
     std::vector<int> fTouchedPoints;  // point indices that may have lost their last curve
     bool fEditsUntracked = false;     // the next repair scans the whole mesh
+    std::unordered_set<M_Curve*> fProfileLinkedCurves;  // the curves whose ProfileCurveID is set
 
     bool LoadPoints(PF_IoStream* stream, int pointBase, int curveBase, int* added);
     bool LoadCurves(PF_IoStream* stream, int pointBase, int curveBase, int* added);

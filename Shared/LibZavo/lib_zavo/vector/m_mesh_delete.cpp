@@ -502,6 +502,7 @@ void M_Mesh::DeleteCurve(int c)
             }
         }
     }
+    ForgetProfileLink(fCurves[c]);
     delete fCurves[c];
     std::move(fCurves.begin() + c + 1, fCurves.begin() + fNumCurves, fCurves.begin() + c);
     fCurves[--fNumCurves] = nullptr;
@@ -515,20 +516,7 @@ void M_Mesh::DeleteCurve(int c)
                 --shape->fEdgeCurveIDs[e];
         }
     }
-    // Every curve is looked at for a profile link; most have none, which the
-    // first test tells.
-    for (int i = 0; i < fNumCurves; ++i) {
-        M_Curve* curve = fCurves[i];
-        if (curve->fProfileCurveID < c)
-            continue;
-        const bool sameMesh = curve->fProfileLayerID == -1 && curve->fProfileLayerUUID.Length() == 0;
-        if (!sameMesh)
-            continue;
-        if (curve->fProfileCurveID == c)
-            curve->fProfileCurveID = -1;
-        else if (curve->fProfileCurveID > c)
-            --curve->fProfileCurveID;
-    }
+    RenumberProfileLinks(c);
 }
 
 void M_Mesh::DeleteShape(int s)
@@ -549,6 +537,32 @@ void M_Mesh::DeleteShape(int s)
     std::move(fShapes.begin() + s + 1, fShapes.begin() + fNumShapes, fShapes.begin() + s);
     fShapes[--fNumShapes] = nullptr;
     StoreShapeOrder();
+}
+
+void M_Mesh::NoteProfileLink(M_Curve* curve)
+{
+    if (curve->ProfileCurveID() >= 0)
+        fProfileLinkedCurves.insert(curve);
+    else
+        fProfileLinkedCurves.erase(curve);
+}
+
+void M_Mesh::ForgetProfileLink(M_Curve* curve)
+{
+    fProfileLinkedCurves.erase(curve);
+}
+
+// Links within this mesh to the removed curve end; those to later curves
+// follow them down one place. Links into other layers keep their numbers.
+void M_Mesh::RenumberProfileLinks(int removed)
+{
+    const std::vector<M_Curve*> linked(fProfileLinkedCurves.begin(), fProfileLinkedCurves.end());  // unlinking edits the index
+    for (M_Curve* curve : linked) {
+        const int target = curve->ProfileCurveID();
+        if (target < removed || !curve->ProfileInSameMesh())
+            continue;
+        curve->SetProfileCurveID(target == removed ? -1 : target - 1);
+    }
 }
 
 // The points of the curves that moved down to `curve` and beyond list them

@@ -19,6 +19,61 @@ TEST(PF_String, StorageGrowsExactly)
     EXPECT_STREQ(s.Buffer(), "abcde");
 }
 
+// An empty string's buffer is made on its first write, at the capacity the
+// string reports: every way of filling it sees the same capacities as a
+// buffer made up front would give.
+TEST(PF_String, ReservedCapacityHoldsUntilTheFirstWrite)
+{
+    const PF_String emptyText("");
+    const std::string forty(40, 'z');
+    enum class Start { Default, FromNull, FromEmptyText, CopyOfEmptyText };
+    struct Case {
+        const char* name;
+        Start start;
+        int reserved;
+        std::string text;
+        bool append;
+        int capacityAfter;
+    };
+    const Case cases[] = {
+        {"default, short text", Start::Default, 32, "x", false, 32},
+        {"default, short append", Start::Default, 32, "xy", true, 32},
+        {"default, long text", Start::Default, 32, forty, false, 41},
+        {"default, long append", Start::Default, 32, forty, true, 41},
+        {"from null", Start::FromNull, 32, "abc", false, 32},
+        {"from empty text", Start::FromEmptyText, 1, "abc", false, 4},
+        {"copy of an empty text", Start::CopyOfEmptyText, 1, "", false, 1},
+        {"copy of an empty text, appended", Start::CopyOfEmptyText, 1, "ab", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<PF_String> s;
+        switch (c.start) {
+        case Start::Default: s = std::make_unique<PF_String>(); break;
+        case Start::FromNull: s = std::make_unique<PF_String>(nullptr); break;
+        case Start::FromEmptyText: s = std::make_unique<PF_String>(""); break;
+        case Start::CopyOfEmptyText: s = std::make_unique<PF_String>(emptyText); break;
+        }
+        EXPECT_EQ(s->Capacity(), c.reserved);
+        EXPECT_STREQ(s->Buffer(), "");
+        EXPECT_EQ(std::strlen(static_cast<const char*>(*s)), 0u);
+        if (c.append)
+            *s += c.text.c_str();
+        else
+            *s = c.text.c_str();
+        EXPECT_EQ(std::string(s->Buffer()), c.text);
+        EXPECT_EQ(s->Length(), int(c.text.size()));
+        EXPECT_EQ(s->Capacity(), c.capacityAfter);
+    }
+    PF_String freed("abc");
+    freed.Free();
+    freed = "";
+    EXPECT_EQ(freed.Capacity(), 32);
+    freed.InsertAt(0, 'q');
+    EXPECT_EQ(freed, "q");
+    EXPECT_EQ(freed.Capacity(), 32);
+}
+
 TEST(PF_String, AssignmentReusesABufferThatIsLargeEnough)
 {
     PF_String s;

@@ -262,19 +262,19 @@ TEST(MMeshDelete, CurveDeletionRenumbersSameMeshProfiles)
     AddPoints(mesh, 8);
     for (int c = 0; c < 4; ++c)
         AddTestCurve(mesh, {2 * c, 2 * c + 1}, false);
-    mesh.Curve(0)->fProfileCurveID = 3;
-    mesh.Curve(1)->fProfileCurveID = 2;
-    mesh.Curve(3)->fProfileCurveID = 3;
-    mesh.Curve(3)->fProfileLayerUUID = "another layer";
+    mesh.Curve(0)->SetProfileCurveID(3);
+    mesh.Curve(1)->SetProfileCurveID(2);
+    mesh.Curve(3)->SetProfileCurveID(3);
+    mesh.Curve(3)->SetProfileLayerUUID("another layer");
     M_Shape* shape = AddTestShape(mesh, {{3, 0}, {1, 0}}, true);
 
     mesh.DeleteCurve(2);
 
     ASSERT_TRUE(MeshIsConsistent(mesh));  // its points stay until the repair pass
     ASSERT_EQ(mesh.CountCurves(), 3);
-    EXPECT_EQ(mesh.Curve(0)->fProfileCurveID, 2);
-    EXPECT_EQ(mesh.Curve(1)->fProfileCurveID, -1);
-    EXPECT_EQ(mesh.Curve(2)->fProfileCurveID, 3);  // another layer's curve numbers are not ours
+    EXPECT_EQ(mesh.Curve(0)->ProfileCurveID(), 2);
+    EXPECT_EQ(mesh.Curve(1)->ProfileCurveID(), -1);
+    EXPECT_EQ(mesh.Curve(2)->ProfileCurveID(), 3);  // another layer's curve numbers are not ours
     EXPECT_EQ(EdgesOf(shape), (Edges{{2, 0}, {1, 0}}));
 }
 

@@ -196,6 +196,29 @@ TEST(MMeshJSON, AppendingRenumbersPointsCurvesAndShapeIDs)
     EXPECT_STREQ(target.fShapeOrder.GetValue(0), "mine");
 }
 
+// Links read from a file are known to the mesh: removing a curve afterwards
+// renumbers them like links made in place.
+TEST(MMeshJSON, ReadProfileLinksFollowARemovedCurve)
+{
+    M_Mesh source;
+    for (int i = 0; i < 8; ++i)
+        AddTestPoint(source, float(i), float(i % 2));
+    for (int c = 0; c < 4; ++c)
+        AddTestCurve(source, {2 * c, 2 * c + 1}, false);
+    source.Curve(0)->SetProfileCurveID(3);
+    source.Curve(2)->SetProfileCurveID(3);
+    source.Curve(3)->SetProfileCurveID(1);
+
+    M_Mesh read;
+    ASSERT_TRUE(LoadText(read, SnapshotText(source)));
+    read.DeleteCurve(1);
+
+    ASSERT_EQ(read.CountCurves(), 3);
+    EXPECT_EQ(read.Curve(0)->ProfileCurveID(), 2);   // the former curve 3 moved down
+    EXPECT_EQ(read.Curve(1)->ProfileCurveID(), 2);
+    EXPECT_EQ(read.Curve(2)->ProfileCurveID(), -1);  // its profile curve is gone
+}
+
 TEST(MMeshJSON, ArraysGrowAsTheyAreRead)
 {
     const struct {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -117,6 +118,17 @@ public:
         }
     }
 
+    // Links a random curve's width profile to a random curve of this mesh or of
+    // another layer, or unlinks it.
+    void LinkProfile(M_Mesh& mesh)
+    {
+        if (mesh.CountCurves() == 0)
+            return;
+        M_Curve* curve = mesh.Curve(Below(mesh.CountCurves()));
+        curve->SetProfileLayerUUID(Below(4) == 0 ? "another layer" : "");
+        curve->SetProfileCurveID(Below(5) == 0 ? -1 : Below(mesh.CountCurves()));
+    }
+
 private:
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(fRandom); }
     int Pick(std::initializer_list<int> values) { return values.begin()[Below(int(values.size()))]; }
@@ -193,7 +205,7 @@ std::string Describe(M_Mesh& mesh)
     }
     for (int c = 0; c < mesh.fNumCurves; ++c) {
         const M_Curve* curve = mesh.fCurves[c];
-        text << "c" << c << (curve->fClosed ? " closed" : " open") << " profile " << curve->fProfileCurveID << ":";
+        text << "c" << c << (curve->fClosed ? " closed" : " open") << " profile " << curve->ProfileCurveID() << ":";
         for (int k = 0; k < curve->fNumPoints; ++k) {
             text << " " << curve->fPointIDs[k] << (curve->fSegmentOn[k] ? "" : "off") << "/"
                  << curve->fCurvature[k]->value;
@@ -247,6 +259,66 @@ TEST(MMeshRandomEdits, LocalRepairsMatchTheFullPass)
     }
     // Most steps start from a tracked mesh: the local repairs really ran.
     EXPECT_GT(trackedSteps, 40 * 300 / 2);
+}
+
+// Width-profile links name curves by index; the mesh renumbers them through
+// its index of linked curves when a curve goes. The reference follows each
+// link by the identity of the curve it names: every curve carries a tag in
+// fProfileRepeat (new curves start from the default), so after any edit a link
+// within the mesh must name its target's new place, or -1 once the target is
+// gone; links into another layer keep their number.
+TEST(MMeshRandomEdits, ProfileLinksFollowTheCurvesTheyName)
+{
+    constexpr int kUntagged = 16;  // a new curve's repeat count
+    struct Link {
+        int targetTag;  // -1: no link within the mesh
+        bool otherLayer;
+        int otherCurve;
+    };
+    ConsoleCapture console;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomEditor editor(seed);
+        M_Mesh mesh;
+        int nextTag = 1000;
+        for (int step = 0; step < 300; ++step) {
+            for (int c = 0; c < mesh.CountCurves(); ++c) {
+                if (mesh.Curve(c)->fProfileRepeat == kUntagged)
+                    mesh.Curve(c)->fProfileRepeat = nextTag++;
+            }
+            if (step % 3 == 0)
+                editor.LinkProfile(mesh);
+            std::map<int, Link> expected;
+            for (int c = 0; c < mesh.CountCurves(); ++c) {
+                const M_Curve* curve = mesh.Curve(c);
+                const int target = curve->ProfileCurveID();
+                Link link{-1, !curve->ProfileInSameMesh(), target};
+                if (!link.otherLayer && target >= 0 && target < mesh.CountCurves())
+                    link.targetTag = mesh.Curve(target)->fProfileRepeat;
+                expected[curve->fProfileRepeat] = link;
+            }
+            const std::string what = editor.Step(mesh);
+            std::map<int, int> placeOfTag;
+            for (int c = 0; c < mesh.CountCurves(); ++c)
+                placeOfTag[mesh.Curve(c)->fProfileRepeat] = c;
+            for (int c = 0; c < mesh.CountCurves(); ++c) {
+                const M_Curve* curve = mesh.Curve(c);
+                const auto before = expected.find(curve->fProfileRepeat);
+                if (before == expected.end()) {
+                    EXPECT_EQ(curve->ProfileCurveID(), -1) << "step " << step << ": " << what << ", new curve " << c;
+                    continue;
+                }
+                const Link& link = before->second;
+                const auto target = placeOfTag.find(link.targetTag);
+                int want = -1;
+                if (link.otherLayer)
+                    want = link.otherCurve;
+                else if (link.targetTag >= 0 && target != placeOfTag.end())
+                    want = target->second;
+                ASSERT_EQ(curve->ProfileCurveID(), want) << "step " << step << ": " << what << ", curve " << c;
+            }
+        }
+    }
 }
 
 }  // namespace

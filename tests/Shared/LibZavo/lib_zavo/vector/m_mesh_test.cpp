@@ -211,7 +211,7 @@ TEST(MMesh, LegacyCurvesBeforeHandleAndTrimVersions)
         M_Curve* curve = mesh.Curve(0);
         EXPECT_FLOAT_EQ(curve->fWeights[1]->GetValue(0), 1.0f);
         EXPECT_FLOAT_EQ(curve->fEndPercent.GetValue(0), 1.1f);
-        EXPECT_EQ(curve->fProfileCurveID, -1);
+        EXPECT_EQ(curve->ProfileCurveID(), -1);
     }
 }
 
