@@ -17,7 +17,7 @@ endif()
 if(NOT TARGET zavo_test_main)
   find_package(GTest REQUIRED)
   add_library(zavo_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/test_main.cpp)
-  target_link_libraries(zavo_test_main PUBLIC GTest::gtest GTest::gmock)
+  target_link_libraries(zavo_test_main PUBLIC GTest::gtest GTest::gmock ${CMAKE_DL_LIBS})
 endif()
 
 # zavo_add_test_suite(<name> LIBRARIES <libs...> SOURCES <files...> [LABELS <labels...>])

@@ -8,8 +8,30 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+
+namespace {
+
+// Mesa unloads its software driver with the last display. LeakSanitizer can
+// then no longer name the library behind the driver's leaks at exit, and the
+// suppression file cannot match them. Suites that draw with OpenGL (they link
+// EGL) keep the driver loaded for the whole run.
+void KeepTheOpenGLDriverLoaded()
+{
+    if (!dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD))
+        return;
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+}
+
+} // namespace
+#endif
+
 int main(int argc, char** argv)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    KeepTheOpenGLDriverLoaded();
+#endif
     const char* required = std::getenv("ZAVO_TEST_LOCALE");
     const char* adopted = std::setlocale(LC_ALL, "");
     if (required) {

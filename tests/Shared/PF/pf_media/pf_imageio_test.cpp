@@ -1,6 +1,7 @@
 #include "pf_imageio.h"
 
 #include "pf_baseimage.h"
+#include "pf_imageops.h"
 #include "pf_scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,9 @@ TEST_F(PF_ImageIoTest, PicturesAboveThePixelLimitAreRefusedBeforeDecoding)
 // picture comes out the same and the full size is never held.
 TEST_F(PF_ImageIoTest, JpegsAreDecodedReducedForASmallSize)
 {
+    // The size limit's smoothing draws through the shared compositing tables,
+    // which the program fills at start-up.
+    PF_ImageOps::InitAlphaTables();
     PF_BaseImage source;
     ASSERT_EQ(source.Initialize(4000, 3000, 32), 0);
     for (int y = 0; y < 3000; ++y)
