@@ -10,7 +10,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -305,14 +304,6 @@ struct ChannelOps {
         return static_cast<C*>(ch.EditedChannel());
     }
 
-    // A private copy of an action to play with a different key; the action itself
-    // is never written, so threads may evaluate it at once.
-    template <class C>
-    static std::unique_ptr<C> PlayingCopy(const C& action)
-    {
-        return std::unique_ptr<C>(static_cast<C*>(action.Clone()));
-    }
-
     template <class C>
     static bool SameValue(const Value<C>& a, const Value<C>& b)
     {
@@ -325,7 +316,7 @@ struct ChannelOps {
     // action or split dimensions plays as it stands; one whose first value differs
     // from the key's plays as a copy holding the key's value.
     template <class C>
-    static Value<C> PoseValue(C& ch, int j, int a)
+    [[gnu::noinline]] static Value<C> PoseValue(C& ch, int j, int a)
     {
         const int p = InterpSetting::Nearest(ch.fInterp[j].val1);
         const ChannelEvalDepth depth;
@@ -334,9 +325,9 @@ struct ChannelOps {
         C* action = Action(ch, p);
         if (action->fActiveAction || ShownThroughDimensions(*action) || SameValue<C>(action->fVals[0], ch.fVals[j]))
             return action->GetValue(a);
-        const std::unique_ptr<C> copy = PlayingCopy(*action);
-        copy->fVals[0] = ch.fVals[j];
-        return copy->GetValue(a);
+        C copy(*action);  // private: the action itself is never written
+        copy.fVals[0] = ch.fVals[j];
+        return copy.GetValue(a);
     }
 
     template <class C>
@@ -479,9 +470,9 @@ struct ChannelOps {
         C* playing = Playing(*action);
         if (playing->HasKey(m))
             return playing->GetValue(at);
-        const std::unique_ptr<C> copy = PlayingCopy(*playing);
-        copy->SetValue(m, y1);
-        return copy->GetValue(at);
+        C copy(*playing);  // private: the action itself is never written
+        copy.SetValue(m, y1);
+        return copy.GetValue(at);
     }
 
     // The modes built on the smooth spline through the neighbouring keys. Kept out
