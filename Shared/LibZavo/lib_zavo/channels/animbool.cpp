@@ -43,23 +43,8 @@ AnimChannel* AnimBool::MakeFresh() const
 
 bool AnimBool::GetValue(int frame)
 {
-    if (fActiveAction)
-        return static_cast<AnimBool*>(fActiveAction)->GetValue(frame);
-    if (fNumKeys <= 0)
-        return false;
-    int poseKey = 0;
-    int poseFrame = 0;
-    const int k = ChannelOps::DiscreteKey(*this, frame, poseKey, poseFrame);
-    if (k >= 0)
-        return fVals[k];
-    const int p = InterpSetting::Nearest(fInterp[poseKey].val1);
-    if (p < 0 || p >= CountActions())
-        return fVals[poseKey];
-    AnimBool* action = static_cast<AnimBool*>(ActionAt(p));
-    action->fVals[0] = fVals[poseKey];
-    const bool r = action->GetValue(poseFrame);
-    action->fVals[0] = fVals[0];
-    return r;
+    const bool* v = ChannelOps::DiscreteValue(*this, frame, fVals[0]);
+    return v && *v;
 }
 
 void AnimBool::SetValue(int frame, bool v)

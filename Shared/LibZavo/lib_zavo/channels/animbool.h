@@ -30,7 +30,7 @@ public:
     void InsertPose(const char* name, int frame) override;
     void AddPose(const char* name, int frame, float weight) override;
 
-    bool GetValue(int frame);  // not const: pose keys write into the actions
+    bool GetValue(int frame);  // writes nothing
     void SetValue(int frame, bool v);
 
     bool value;

@@ -38,10 +38,12 @@ enum handleMuted : int {
 // current `value`.
 //
 // While fActiveAction is set the channel shows and edits that action instead of
-// its own keys ("the edited channel"). Evaluating writes nothing, so threads may
-// read one channel at once, with one exception: a pose key writes into the action
-// channels for the length of the call, so a channel that has actions must not be
-// evaluated from two threads at once. Edits are never safe beside reads.
+// its own keys ("the edited channel"). Evaluating (GetValue) writes nothing,
+// actions and pose keys included: a pose key that plays its action from another
+// first value, or leads an ended action into the next key, plays a private copy
+// of the action. So any number of threads may evaluate one channel at once.
+// SetCurFrame stores the cached `value` and is an edit; edits are never safe
+// beside reads.
 class AnimChannel {
     friend struct ChannelOps;  // the per-class key and evaluation templates
 

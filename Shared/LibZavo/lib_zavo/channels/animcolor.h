@@ -32,7 +32,7 @@ public:
     void InsertPose(const char* name, int frame) override;
     void AddPose(const char* name, int frame, float weight) override;
 
-    // The value at a frame; not const, as pose keys write into the actions.
+    // The value at a frame; writes nothing.
     PF_ColorVector GetValue(int frame);
     void SetValue(int frame, PF_ColorVector c);
     void SetValue(int frame, rgb_color c);  // bytes / 255

@@ -50,25 +50,8 @@ AnimChannel* AnimString::MakeFresh() const
 
 const char* AnimString::GetValue(int frame)
 {
-    if (fActiveAction)
-        return static_cast<AnimString*>(fActiveAction)->GetValue(frame);
-    if (fNumKeys <= 0)
-        return "";
-    int poseKey = 0;
-    int poseFrame = 0;
-    const int k = ChannelOps::DiscreteKey(*this, frame, poseKey, poseFrame);
-    if (k >= 0)
-        return fVals[k].Buffer();
-    const int p = InterpSetting::Nearest(fInterp[poseKey].val1);
-    if (p < 0 || p >= CountActions())
-        return fVals[poseKey].Buffer();
-    AnimString* action = static_cast<AnimString*>(ActionAt(p));
-    action->fVals[0] = fVals[poseKey];
-    const char* text = action->GetValue(poseFrame);
-    // Copied before the action's first text is put back, which may be the source.
-    fPoseText = text ? text : "";
-    action->fVals[0] = fVals[0];
-    return fPoseText.Buffer();
+    const PF_String* text = ChannelOps::DiscreteValue(*this, frame, fVals[0]);
+    return text ? text->Buffer() : "";
 }
 
 void AnimString::SetValue(int frame, const char* text)

@@ -30,8 +30,8 @@ public:
     void InsertPose(const char* name, int frame) override;
     void AddPose(const char* name, int frame, float weight) override;
 
-    // The text at a frame. It belongs to the channel and stays valid until the
-    // channel (or the action it came from) is evaluated again or edited.
+    // The text at a frame: one of the keys' texts of the channel or of its
+    // actions, valid until the channel is edited.
     const char* GetValue(int frame);
     void SetValue(int frame, const char* text);  // copied; null stores ""
     // The texts `frame` lies between and the position between them (0 to 1).
@@ -39,7 +39,6 @@ public:
 
     PF_String value;
     PF_String* fVals;  // fMaxKeys slots, owned; or fFirstVal (see KeysInline)
-    PF_String fPoseText;  // the text of the last pose evaluation
 
 protected:
     const char* JSONTypeName() const override { return "String"; }

@@ -29,8 +29,8 @@ public:
     void InsertPose(const char* name, int frame) override;
     void AddPose(const char* name, int frame, float weight) override;
 
-    // The value at a frame. Not const: pose keys write into the action channels
-    // for the length of the call; on a channel without actions it writes nothing.
+    // The value at a frame; writes nothing (an action played with another first
+    // or one more key plays as a private copy).
     float GetValue(int frame);
     void SetValue(int frame, float v);
     float GetValueByID(int id);

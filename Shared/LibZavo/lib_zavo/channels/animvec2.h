@@ -33,7 +33,7 @@ public:
     void InsertPose(const char* name, int frame) override;
     void AddPose(const char* name, int frame, float weight) override;
 
-    // The value at a frame; not const, as pose keys write into the actions.
+    // The value at a frame; writes nothing.
     PF_Vector2 GetValue(int frame);
     void SetValue(int frame, PF_Vector2 v);
     // The channel's own keys, also while split.

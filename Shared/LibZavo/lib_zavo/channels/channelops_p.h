@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -295,20 +297,45 @@ struct ChannelOps {
         return r;
     }
 
-    // Pose key j plays its action from action frame a; the key's own value is the
-    // action's start meanwhile.
+    // The channel that evaluates for `ch`: the end of its active action chain.
     template <class C>
-    static Value<C> PoseValue(C& ch, int j, int a)
+    static C* Playing(C& ch)
+    {
+        return static_cast<C*>(ch.EditedChannel());
+    }
+
+    template <class C>
+    static bool SameValue(const Value<C>& a, const Value<C>& b)
+    {
+        static_assert(std::is_trivially_copyable_v<Value<C>>);
+        return std::memcmp(&a, &b, sizeof(Value<C>)) == 0;
+    }
+
+    // Pose key j plays its action from action frame a; the key's own value is the
+    // action's start meanwhile. An action whose keys are shown through an active
+    // action or split dimensions plays as it stands; one whose first value differs
+    // from the key's plays as a copy holding the key's value.
+    template <class C>
+    [[gnu::noinline]] static Value<C> PoseValue(C& ch, int j, int a)
     {
         const int p = InterpSetting::Nearest(ch.fInterp[j].val1);
         const ChannelEvalDepth depth;
         if (!ValidAction(ch, p) || depth.TooDeep())
             return ch.fVals[j];
         C* action = Action(ch, p);
-        action->fVals[0] = ch.fVals[j];
-        const Value<C> r = action->GetValue(a);
-        action->fVals[0] = ch.fVals[0];
-        return r;
+        if (action->fActiveAction || ShownThroughDimensions(*action) || SameValue<C>(action->fVals[0], ch.fVals[j]))
+            return action->GetValue(a);
+        C copy(*action);  // private: the action itself is never written
+        copy.fVals[0] = ch.fVals[j];
+        return copy.GetValue(a);
+    }
+
+    template <class C>
+    static bool ShownThroughDimensions(const C& ch)
+    {
+        if constexpr (C::kSplittable)
+            return ch.SplitCount() > 0;
+        return false;
     }
 
     // The evaluated value of key j for the neighbour points: a pose key plays.
@@ -433,18 +460,19 @@ struct ChannelOps {
         C* action = Action(ch, p);
         if (static_cast<long long>(t) - x0 < action->Duration())
             return PoseValue(ch, k, Saturate(static_cast<long long>(t) - ch.fWhen[k] + 1));
-        // The action has ended: lead it into the next key through a temporary key.
+        // The action has ended: a copy of it leads into the next key through one
+        // more key.
         const int m = Saturate(static_cast<long long>(ch.fWhen[k + 1]) - x0 + 1);
         const int at = Saturate(static_cast<long long>(t) - x0 + 1);
         const ChannelEvalDepth depth;
         if (depth.TooDeep())
             return ch.fVals[k];
-        if (action->EditedChannel()->HasKey(m))
-            return action->GetValue(at);
-        action->SetValue(m, y1);
-        const Value<C> r = action->GetValue(at);
-        action->DeleteKey(m);
-        return r;
+        C* playing = Playing(*action);
+        if (playing->HasKey(m))
+            return playing->GetValue(at);
+        C copy(*playing);  // private: the action itself is never written
+        copy.SetValue(m, y1);
+        return copy.GetValue(at);
     }
 
     // The modes built on the smooth spline through the neighbouring keys. Kept out
@@ -700,6 +728,29 @@ struct ChannelOps {
                 return k;
             frame = next;
         }
+    }
+
+    // The value at a frame of a boolean or string channel, with `first` standing
+    // for its first key's value (a pose key's value while its action plays); null
+    // when the channel has no keys. Points into the channel's or an action's keys.
+    template <class C>
+    static const Value<C>* DiscreteValue(C& ch, int frame, const Value<C>& first)
+    {
+        if (C* active = Active(ch))
+            return DiscreteValue(*active, frame, active->fVals[0]);
+        if (ch.fNumKeys <= 0)
+            return nullptr;
+        int poseKey = 0;
+        int poseFrame = 0;
+        const int k = DiscreteKey(ch, frame, poseKey, poseFrame);
+        if (k >= 0)
+            return k == 0 ? &first : &ch.fVals[k];
+        const Value<C>& keyValue = poseKey == 0 ? first : ch.fVals[poseKey];
+        const int p = InterpSetting::Nearest(ch.fInterp[poseKey].val1);
+        const ChannelEvalDepth depth;
+        if (!ValidAction(ch, p) || depth.TooDeep())
+            return &keyValue;
+        return DiscreteValue(*Action(ch, p), poseFrame, keyValue);
     }
 
     // --- Actions into the timeline ---

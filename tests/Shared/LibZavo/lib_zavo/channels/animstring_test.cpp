@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -119,6 +121,45 @@ TEST(AnimString, TextsAreCopiedNotShared)
     EXPECT_STREQ(ch.GetValue(3), "first");
     ch.SwapKeys(0, 1);
     EXPECT_STREQ(ch.fVals[0].Buffer(), "first");
+}
+
+
+// Threads sampling one text channel with pose keys each see what one thread alone
+// sees: pose keys show their own text until the action's second key, and the
+// returned texts are the keys' own, never a buffer one evaluation shares.
+TEST(AnimString, ThreadsSampleOneChannelWithPoseKeys)
+{
+    AnimString ch;
+    ch.SetActivePose("talk");
+    ch.SetValue(3, "x");
+    ch.SetValue(6, "y");
+    ch.SetActivePose(nullptr);
+    ch.SetValue(0, "start");
+    ch.SetValue(10, "rest");
+    ch.SetKeyInterp(10, INTERP_POSE, 0.0f, -1.0f);
+    ch.SetValue(20, "again");
+    ch.SetKeyInterp(20, INTERP_POSE, 0.0f, -1.0f);
+    const std::vector<std::string> expected = {"start", "rest", "rest", "x", "x", "x", "y", "y", "y", "y",
+                                               "again", "again", "x", "x", "x", "y", "y"};
+    const int frames[] = {5, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25, 40};
+    const auto sample = [&](size_t start, int* differences) {
+        for (int pass = 0; pass < 500; ++pass) {
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const size_t at = (i * 5 + start) % expected.size();
+                if (expected[at] != ch.GetValue(frames[at]))
+                    ++*differences;
+            }
+        }
+    };
+    int differences[3] = {0, 0, 0};
+    sample(0, &differences[0]);
+    EXPECT_EQ(differences[0], 0) << "one thread alone";
+    std::thread first(sample, 0, &differences[1]);
+    std::thread second(sample, 7, &differences[2]);
+    first.join();
+    second.join();
+    EXPECT_EQ(differences[1], 0);
+    EXPECT_EQ(differences[2], 0);
 }
 
 }  // namespace

@@ -652,4 +652,90 @@ TEST(AnimVal, EndedPoseLeadsIntoTheNextKey)
     EXPECT_EQ(Frames(*action), (std::vector<int>{0, 2}));
 }
 
+
+// Pose keys of every kind: a key playing action "a" from a value other than the
+// action's first (frames 6 to 11), the same action ended and led into the next
+// key (12 to 15), a smooth key whose neighbours play poses (16 to 23), a pose of
+// action "b" between keys (24 to 29) and one after the last key (from 34).
+AnimVal PosedChannel()
+{
+    AnimVal ch;
+    ch.SetActivePose("a");
+    Key(ch, 2, 30.0f);
+    Key(ch, 5, -12.0f);
+    ch.SetActivePose("b");
+    Key(ch, 3, 8.0f, INTERP_EASE);
+    Key(ch, 9, 1.0f);
+    ch.SetActivePose(nullptr);
+    ch.SetValue(0, 5.0f);
+    Key(ch, 6, 40.0f, INTERP_POSE, 0.0f, -1.0f);
+    Key(ch, 16, -10.0f, INTERP_SMOOTH);
+    Key(ch, 24, 7.0f, INTERP_POSE, 1.0f, -1.0f);
+    Key(ch, 30, 2.0f);
+    Key(ch, 34, 9.0f, INTERP_POSE, 0.0f, -1.0f);
+    return ch;
+}
+
+// A channel without actions holding an action's keys, its first value replaced.
+AnimVal PlainCopyOfAction(const AnimVal& action, float first)
+{
+    AnimVal plain;
+    for (int k = 0; k < action.fNumKeys; ++k) {
+        plain.SetValue(action.fWhen[k], k == 0 ? first : action.fVals[k]);
+        plain.SetKeyInterp(action.fWhen[k], action.fInterp[k]);
+    }
+    return plain;
+}
+
+// A pose key plays its action as a plain channel would that starts from the key's
+// value; an ended action plays as a plain channel with one more key, the next
+// key's value where the next key lies in action time.
+TEST(AnimVal, PoseKeysPlayTheirActionsAsPlainChannels)
+{
+    AnimVal ch = PosedChannel();
+    const AnimVal& a = *static_cast<AnimVal*>(ch.ActionAt(0));
+    const AnimVal& b = *static_cast<AnimVal*>(ch.ActionAt(1));
+    AnimVal fromKey6 = PlainCopyOfAction(a, 40.0f);
+    for (int f = 6; f <= 10; ++f)
+        EXPECT_EQ(ch.GetValue(f), fromKey6.GetValue(f - 6 + 1)) << f;
+    AnimVal ledOn = PlainCopyOfAction(a, 5.0f);
+    ledOn.SetValue(16 - 6 + 1, -10.0f);
+    for (int f = 11; f <= 15; ++f)
+        EXPECT_EQ(ch.GetValue(f), ledOn.GetValue(f - 6 + 1)) << f;
+    AnimVal fromKey24 = PlainCopyOfAction(b, 7.0f);
+    for (int f = 24; f <= 29; ++f)
+        EXPECT_EQ(ch.GetValue(f), fromKey24.GetValue(f - 24 + 1)) << f;
+    AnimVal fromKey34 = PlainCopyOfAction(a, 9.0f);
+    for (int f = 34; f <= 45; ++f)
+        EXPECT_EQ(ch.GetValue(f), fromKey34.GetValue(f - 34 + 1)) << f;
+}
+
+// Evaluating pose keys writes nothing, so threads may sample one channel with
+// actions at once and each sees what one thread alone sees.
+TEST(AnimVal, ThreadsSampleOneChannelWithPoseKeys)
+{
+    AnimVal ch = PosedChannel();
+    std::vector<float> expected;
+    for (int f = -5; f <= 45; ++f)
+        expected.push_back(ch.GetValue(f));
+
+    const auto sample = [&](size_t start, int* differences) {
+        for (int pass = 0; pass < 200; ++pass) {
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const size_t at = (i * 7 + start) % expected.size();  // frames in another order
+                if (ch.GetValue(static_cast<int>(at) - 5) != expected[at])
+                    ++*differences;
+            }
+        }
+    };
+    int differences[2] = {0, 0};
+    std::thread first(sample, 0, &differences[0]);
+    std::thread second(sample, 23, &differences[1]);
+    first.join();
+    second.join();
+    EXPECT_EQ(differences[0], 0);
+    EXPECT_EQ(differences[1], 0);
+    EXPECT_EQ(Frames(*ch.ActionAt(0)), (std::vector<int>{0, 2, 5}));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "animvec2.h"
 #include "animvec3.h"
 #include "pf_error.h"
+#include "pf_memstream.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr const char* kDocPath = "/tmp/channeljson_test/scene.zavoproj";
+constexpr int kLegacyVersion = 56;  // the current legacy text version
 
 std::string SaveText(AnimChannel& ch, bool fileSave, bool withActions = true, bool actionsOnly = false)
 {
@@ -435,6 +437,87 @@ TEST(ChannelJSON, AValueDoesNotDependOnWhatWasEvaluatedBefore)
         ch.GetValue(16);  // plays the pose key at 20
         EXPECT_EQ(ch.GetValue(frame), first) << "frame " << frame;
     }
+}
+
+
+std::string LegacyText(AnimChannel& ch)
+{
+    PF_MemStream stream;
+    stream.OpenWrite(256);
+    stream.fVersion = kLegacyVersion;
+    ch.Save(&stream, true, false);
+    return std::string(stream.Data(), stream.FileSize());
+}
+
+// Every stored form of a channel, the channel's own keys and its actions'.
+std::vector<std::string> StoredForms(AnimChannel& ch)
+{
+    return {SaveText(ch, false), SaveText(ch, true), SaveText(ch, false, true, true), LegacyText(ch)};
+}
+
+// Evaluating frames across every pose (pose keys playing from their own values,
+// ended actions led into the next key, poses after the last key) leaves every
+// stored form of the channel as it was, byte for byte.
+TEST(ChannelJSON, EvaluatingPosesLeavesTheStoredFormsAlone)
+{
+    AnimVal val = PosedChannel();
+    val.SetValue(-4, -20.0f);
+
+    AnimVec2 vec;
+    vec.SetActivePose("a");
+    vec.SetValue(3, PF_Vector2(6.0f, -2.0f));
+    vec.SetActivePose(nullptr);
+    vec.SetValue(0, PF_Vector2(1.0f, 2.0f));
+    vec.SetValue(8, PF_Vector2(9.0f, 9.0f));
+    vec.SetKeyInterp(8, INTERP_POSE, 0.0f, -1.0f);
+    vec.SetValue(20, PF_Vector2(-5.0f, 4.0f));
+
+    AnimString text;
+    text.SetActivePose("talk");
+    text.SetValue(3, "x");
+    text.SetActivePose(nullptr);
+    text.SetValue(10, "rest");
+    text.SetKeyInterp(10, INTERP_POSE, 0.0f, -1.0f);
+
+    AnimBool flag;
+    flag.SetActivePose("blink");
+    flag.SetValue(2, true);
+    flag.SetActivePose(nullptr);
+    flag.SetValue(6, false);
+    flag.SetKeyInterp(6, INTERP_POSE, 0.0f, -1.0f);
+
+    const std::vector<std::pair<AnimChannel*, std::function<void(int)>>> channels = {
+        {&val, [&](int f) { val.GetValue(f); }},
+        {&vec, [&](int f) { vec.GetValue(f); }},
+        {&text, [&](int f) { text.GetValue(f); }},
+        {&flag, [&](int f) { flag.GetValue(f); }},
+    };
+    for (const auto& [ch, evaluate] : channels) {
+        SCOPED_TRACE(ch->ChannelType());
+        const std::vector<std::string> before = StoredForms(*ch);
+        for (int f = -10; f <= 40; ++f)
+            evaluate(f);
+        EXPECT_EQ(StoredForms(*ch), before);
+    }
+}
+
+// Nor does it touch an action's current value or clean mark: action "a" stands at
+// frame 7, the frame in action time of the next key its ended pose leads into.
+TEST(ChannelJSON, EvaluatingPosesLeavesTheActionsAlone)
+{
+    AnimVal ch = PosedChannel();
+    ch.SetActivePose("a");
+    ch.SetCurFrame(7, kMuteHonoured);
+    ch.SetActivePose(nullptr);
+    AnimVal& action = *static_cast<AnimVal*>(ch.ActionAt(0));
+    action.SetRefClean(true);
+    ASSERT_EQ(action.fCurFrame, 7);
+    const float shown = action.value;
+    for (int f = 6; f <= 12; ++f)
+        ch.GetValue(f);
+    EXPECT_EQ(action.value, shown);
+    EXPECT_TRUE(action.fRefClean);
+    EXPECT_EQ(action.fNumKeys, 2);
 }
 
 } // namespace
