@@ -418,7 +418,7 @@ int PF_String::Find(const char* text) const
     if (n > static_cast<size_t>(fLength))
         return -1;
     for (size_t i = 0; i + n <= static_cast<size_t>(fLength); ++i)
-        if (std::memcmp(fText + i, text, n) == 0)
+        if (std::memcmp(Buffer() + i, text, n) == 0)
             return static_cast<int>(i);
     return -1;
 }
@@ -431,7 +431,7 @@ int PF_String::ReverseFind(const char* text) const
     if (n > static_cast<size_t>(fLength))
         return -1;
     for (int i = fLength - static_cast<int>(n); i >= 0; --i)
-        if (std::memcmp(fText + i, text, n) == 0)
+        if (std::memcmp(Buffer() + i, text, n) == 0)
             return i;
     return -1;
 }
