@@ -26,54 +26,6 @@ constexpr float kMinFieldOfView = 0.004363323f;  // a quarter degree
 constexpr float kMinHalfAngle = 0.0021816616f;
 constexpr float kOutsideViewFocal = 1.7320508f;  // a 60 degree view
 
-PF_Matrix T(float x, float y, float z)
-{
-    PF_Matrix m;
-    m.m[12] = x;
-    m.m[13] = y;
-    m.m[14] = z;
-    return m;
-}
-
-PF_Matrix S(float x, float y, float z)
-{
-    PF_Matrix m;
-    m.m[0] = x;
-    m.m[5] = y;
-    m.m[10] = z;
-    return m;
-}
-
-PF_Matrix Rx(float a)
-{
-    PF_Matrix m;
-    m.m[5] = std::cos(a);
-    m.m[6] = std::sin(a);
-    m.m[9] = -std::sin(a);
-    m.m[10] = std::cos(a);
-    return m;
-}
-
-PF_Matrix Ry(float a)
-{
-    PF_Matrix m;
-    m.m[0] = std::cos(a);
-    m.m[2] = -std::sin(a);
-    m.m[8] = std::sin(a);
-    m.m[10] = std::cos(a);
-    return m;
-}
-
-PF_Matrix Rz(float a)
-{
-    PF_Matrix m;
-    m.m[0] = std::cos(a);
-    m.m[1] = std::sin(a);
-    m.m[4] = -std::sin(a);
-    m.m[5] = std::cos(a);
-    return m;
-}
-
 PF_Matrix Element(int index, float value)
 {
     PF_Matrix m;
@@ -281,13 +233,13 @@ void ZavoLayer::AppendCamera(PF_Matrix* m, ZavoDoc* doc, const CameraValues& c)
         const float sep = doc->fEyeSeparation;
         const float a = std::atan2(sep / 2.0f, ZavoDoc::kDefaultCameraDistance);
         const float sign = doc->fStereoEye == 1 ? 1.0f : -1.0f;
-        m->Multiply(Ry(sign * a));
-        m->Multiply(T(sign * sep / 2.0f, 0.0f, 0.0f));
+        m->Rotate(1, sign * a);
+        m->Translate(sign * sep / 2.0f, 0.0f, 0.0f);
     }
-    m->Multiply(Rz(c.roll));
-    m->Multiply(Rx(-c.panTilt.x));
-    m->Multiply(Ry(-c.panTilt.y));
-    m->Multiply(T(-c.track.x, -c.track.y, -c.track.z));
+    m->Rotate(2, c.roll);
+    m->Rotate(0, -c.panTilt.x);
+    m->Rotate(1, -c.panTilt.y);
+    m->Translate(-c.track.x, -c.track.y, -c.track.z);
 }
 
 void ZavoLayer::FollowCurve(int frame, TransformValues& v)
@@ -420,11 +372,11 @@ void ZavoLayer::GetLayerTransform(int frame, PF_Matrix* m, ZavoDoc* doc)
         flat.m[10] = -4.371139e-8f;
         flat.m[6] = -1.0f;
         flat.m[9] = 1.0f;
-        m->Multiply(T(c.x, c.y, c.z));
+        m->Translate(c.x, c.y, c.z);
         m->Multiply(flat);
         m->Multiply(Element(4, fPerspectiveShear.GetValue(layerFrame)));
-        m->Multiply(S(1.0f, fPerspectiveScale.GetValue(layerFrame), 0.0f));
-        m->Multiply(T(-c.x, -c.y, -c.z));
+        m->Scale(1.0f, fPerspectiveScale.GetValue(layerFrame), 0.0f);
+        m->Translate(-c.x, -c.y, -c.z);
     }
 
     BindToBone(frame, doc, m, v);
@@ -439,35 +391,35 @@ void ZavoLayer::GetLayerTransform(int frame, PF_Matrix* m, ZavoDoc* doc)
                 const PF_Vector3 p = Apply(bi, body.x / kPhysicsScale, body.y / kPhysicsScale, 0.0f);
                 const PF_Vector3 q =
                     Apply(bi, fBodyStartPosition.x / kPhysicsScale, fBodyStartPosition.y / kPhysicsScale, 0.0f);
-                m->Multiply(T(p.x - q.x, p.y - q.y, 0.0f));
-                m->Multiply(T(q.x, q.y, 0.0f));
-                m->Multiply(Rz(fPhysicsBody->Angle()));
-                m->Multiply(T(-q.x, -q.y, 0.0f));
+                m->Translate(p.x - q.x, p.y - q.y, 0.0f);
+                m->Translate(q.x, q.y, 0.0f);
+                m->Rotate(2, fPhysicsBody->Angle());
+                m->Translate(-q.x, -q.y, 0.0f);
             }
             v.t = fTranslation.GetValue(s0);
             v.rz = fRotationZ.GetValue(s0);
         }
     }
 
-    m->Multiply(T(v.t.x, v.t.y, v.t.z));
+    m->Translate(v.t.x, v.t.y, v.t.z);
     if (doc && fFaceCamera)
         FaceCamera(frame, doc, *m, camera, v);
 
-    m->Multiply(T(fOrigin.x, fOrigin.y, 0.0f));
-    m->Multiply(Ry(v.ry));
-    m->Multiply(Rx(v.rx));
-    m->Multiply(Rz(v.rz));
-    m->Multiply(S(v.s.x, v.s.y, v.s.z));
+    m->Translate(fOrigin.x, fOrigin.y, 0.0f);
+    m->Rotate(1, v.ry);
+    m->Rotate(0, v.rx);
+    m->Rotate(2, v.rz);
+    m->Scale(v.s.x, v.s.y, v.s.z);
     if (!ZavoGlobals::FBXPreviewMode) {
         m->Multiply(Element(6, v.h.z));
         m->Multiply(Element(4, v.h.x));
         m->Multiply(Element(1, v.h.y));
     }
     if (v.flipH)
-        m->Multiply(S(-1.0f, 1.0f, 1.0f));
+        m->Scale(-1.0f, 1.0f, 1.0f);
     if (v.flipV)
-        m->Multiply(S(1.0f, -1.0f, 1.0f));
-    m->Multiply(T(-fOrigin.x, -fOrigin.y, 0.0f));
+        m->Scale(1.0f, -1.0f, 1.0f);
+    m->Translate(-fOrigin.x, -fOrigin.y, 0.0f);
 
     if (fPhysicsBody && frame > 0 && !fPhysicsOptions.fStaticBody && !fPhysicsBody->IsStatic() &&
         !fPerspectiveShadowPass)
