@@ -234,7 +234,15 @@ public:
     void GatherVideoLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
     void Gather3DLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
     void GatherImageLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
+    // Vector layers whose filled shapes, at least one, all have 3 or 4 points.
+    void GatherSmartWarpLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
     int CountMovies(GroupLayer* group);
+    // Whether a group-like layer at or below `group` simulates physics: at any
+    // key of its switch for a negative frame, else at its own frame. Groups on
+    // baked physics do not count themselves.
+    bool UsesPhysics(int frame, GroupLayer* group);
+    // Sets baked physics on every group-like layer at or below `group`.
+    void UseBakedPhysics(bool use, GroupLayer* group);
     bool UsesKarvex(GroupLayer*) const { return false; }
 
     // Time.
