@@ -146,10 +146,9 @@ public:
     GroupLayer* Root() const { return fRoot.get(); }
 
     // Project settings. The setters store what they get without marking the
-    // document changed; rates and sizes that make no sense keep the old value.
+    // document changed; a rate that cannot divide keeps the old one.
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
-    void SetDimensions(int width, int height);
     float AspectRatio() const { return static_cast<float>(fWidth) / static_cast<float>(fHeight); }
     int StartFrame() const { return fStartFrame; }
     void SetStartFrame(int frame) { fStartFrame = frame; }

@@ -107,10 +107,6 @@ TEST(ZavoDocObject, SettersKeepTheOldRateForRatesThatCannotDivide)
         doc.SetFps(fps);
         EXPECT_FLOAT_EQ(doc.Fps(), 29.97f);
     }
-    doc.SetDimensions(0, 100);
-    EXPECT_EQ(doc.Width(), 872);
-    doc.SetDimensions(640, 480);
-    EXPECT_EQ(doc.Height(), 480);
 }
 
 TEST(ZavoDocObject, UserCommentsAndTagsAreTrimmed)
