@@ -245,7 +245,7 @@ TEST(M_Skeleton, KeptSlotsAreSkippedUntilCompacted)
 {
     M_Skeleton s;
     FillThreeBones(s);
-    s.AddBone(0)->fParent = 2;
+    AddRigBone(s, 2, 0.0f, PF_Vector2(1.0f, 0.0f), 1.0f);
     s.AddGroup()->AddBone(3);
     s.DeleteBone(1, 1);
     ASSERT_EQ(s.CountBones(), 4);
@@ -320,9 +320,11 @@ TEST(M_Skeleton, TargetsAndChildren)
     EXPECT_FALSE(s.IsBoneATarget(1, 7));
     EXPECT_FALSE(s.IsBoneATarget(8, 7));
     s.Bone(2)->fTargetBone.SetValue(0, 0.0f);
-    EXPECT_TRUE(s.HasTargetedChildren(0, 0));
     EXPECT_EQ(s.CountBoneChildren(1, true), 0);  // bone 2 is angle-controlled
     EXPECT_EQ(s.CountBoneChildren(1, false), 1);
+    EXPECT_FALSE(s.HasTargetedChildren(0, 0));   // so the search stops at bone 1
+    s.Bone(2)->fAngleControlParent = -1;
+    EXPECT_TRUE(s.HasTargetedChildren(0, 0));
     EXPECT_EQ(s.CountBoneChildren(-1, false), 0);
     EXPECT_EQ(ConsoleCapture::Lines().size(), 2u);
 }

@@ -104,6 +104,8 @@ inline void EvaluateAt(M_Skeleton& skeleton, int frame)
 {
     for (int i = 0; i < skeleton.CountBones(); ++i) {
         M_Bone* b = skeleton.Bone(i);
+        if (!b)
+            continue;  // a slot left empty by a deletion
         for (AnimChannel* c : std::initializer_list<AnimChannel*>{&b->fAnimPos, &b->fAnimAngle, &b->fAnimScale,
                                                                    &b->fFlipH, &b->fFlipV, &b->fAnimParent,
                                                                    &b->fTargetBone, &b->fBoneDynamics})
