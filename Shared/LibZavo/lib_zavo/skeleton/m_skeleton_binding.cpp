@@ -130,7 +130,11 @@ void M_Skeleton::FlexiTransform(PF_Vector2 p, PF_Vector2& result)
     float total = 0.0f;
     float best = 1000000.0f;
     M_Bone* bestBone = nullptr;
+    // The weighted sum of affine maps applied once equals the weighted sum of
+    // the mapped points, so one pass over the bones gathers the weights and the
+    // blended map together.
     bool affine = true;
+    float blend[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     for (auto& bp : fBones) {
         if (!bp)
             continue;
@@ -155,7 +159,16 @@ void M_Skeleton::FlexiTransform(PF_Vector2 p, PF_Vector2& result)
         }
         b.fFlexiWeight = w;
         total += w;
+        if (w == 0.0f)
+            continue;
+        const float* m = b.fPtMatrix.m;
         affine = affine && IsAffine(b.fPtMatrix);
+        blend[0] += w * m[0];
+        blend[1] += w * m[4];
+        blend[2] += w * m[12];
+        blend[3] += w * m[1];
+        blend[4] += w * m[5];
+        blend[5] += w * m[13];
     }
     if (region && total < 1e-24f) {
         result = bestBone ? Apply(bestBone->fPtMatrix, p) : p;
@@ -167,22 +180,9 @@ void M_Skeleton::FlexiTransform(PF_Vector2 p, PF_Vector2& result)
     }
     const PF_Vector2 from = result;
     if (affine) {
-        // The weighted sum of affine maps applied once equals the weighted sum of
-        // the mapped points, at a fraction of the work.
-        float a = 0.0f, c = 0.0f, e = 0.0f, bb = 0.0f, d = 0.0f, f = 0.0f;
-        for (auto& bp : fBones) {
-            if (!bp || !bp->fInFlexiSet || bp->fFlexiWeight == 0.0f)
-                continue;
-            const float k = bp->fFlexiWeight / total;
-            const float* m = bp->fPtMatrix.m;
-            a += k * m[0];
-            c += k * m[4];
-            e += k * m[12];
-            bb += k * m[1];
-            d += k * m[5];
-            f += k * m[13];
-        }
-        result = PF_Vector2(a * from.x + c * from.y + e, bb * from.x + d * from.y + f);
+        const float k = 1.0f / total;
+        result = PF_Vector2(k * (blend[0] * from.x + blend[1] * from.y + blend[2]),
+                            k * (blend[3] * from.x + blend[4] * from.y + blend[5]));
         return;
     }
     PF_Vector2 sum;
