@@ -116,6 +116,7 @@ private:
     void RefreshRestSegments();
     void ReparentChildrenOf(int id);
     void CompactSlots();
+    bool HasEmptySlots() const;
     void NameUnnamedBones();
     void SanitizeReferences(int firstBone, int firstGroup);
     void CutParentCycles();

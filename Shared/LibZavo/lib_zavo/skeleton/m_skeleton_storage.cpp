@@ -7,6 +7,7 @@
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -139,16 +140,29 @@ void M_Skeleton::Load(const ZavoDocReader& reader)
     FinishLoad(n, g);
 }
 
+bool M_Skeleton::HasEmptySlots() const
+{
+    return std::any_of(fBones.begin(), fBones.end(), [](const auto& b) { return !b; });
+}
+
 void M_Skeleton::Save(ZavoDocWriter& writer)
 {
+    // Slots left empty by a deletion are closed in a copy, so that the stored
+    // references count only the bones that are written.
+    if (HasEmptySlots()) {
+        M_Skeleton compact;
+        compact = *this;
+        compact.CompactSlots();
+        compact.Save(writer);
+        return;
+    }
     writer.startObject();
     writer.writeValue("type", "Skeleton");
     writer.writeValue("binding_mode", fBindingMode);
     writer.writeKey("bones");
     writer.startArray();
     for (auto& bone : fBones)
-        if (bone)
-            bone->Save(writer);
+        bone->Save(writer);
     writer.endArray();
     writer.writeKey("bones_groups");
     writer.startArray();
@@ -221,6 +235,13 @@ void M_Skeleton::Save(PF_IoStream* stream)
 {
     if (stream->fReadOnly)
         return;
+    if (HasEmptySlots()) {
+        M_Skeleton compact;
+        compact = *this;
+        compact.CompactSlots();
+        compact.Save(stream);
+        return;
+    }
     auto line = [&](const std::string& text) {
         ChannelTextIo::WriteIndent(stream);
         ChannelTextIo::WriteText(stream, text.c_str());
@@ -228,13 +249,10 @@ void M_Skeleton::Save(PF_IoStream* stream)
     line("[\n");
     ChannelTextIo::LevelUp(stream);
     line("binding_mode " + std::to_string(fBindingMode) + "\n");
-    int count = 0;
-    for (const auto& bone : fBones)
-        count += bone ? 1 : 0;
-    line("bones " + std::to_string(count) + "\n");
+    line("bones " + std::to_string(CountBones()) + "\n");
     ChannelTextIo::LevelUp(stream);
     for (auto& bone : fBones)
-        if (bone && stream->fError.IsEmpty())
+        if (stream->fError.IsEmpty())
             bone->Save(stream);
     ChannelTextIo::LevelDown(stream);
     line("groups " + std::to_string(CountGroups()) + "\n");

@@ -263,6 +263,15 @@ TEST(M_Skeleton, KeptSlotsAreSkippedUntilCompacted)
     M_Skeleton copy;
     copy = s;
     EXPECT_EQ(copy.Bone(1), nullptr);
+    // Both stored forms close the slot: bone 3 on bone 2 comes back as 2 on 1.
+    for (int form = 0; form < 2; ++form) {
+        M_Skeleton read;
+        ASSERT_TRUE(form == 0 ? ReadJSON(read, JSONText(s)) : ReadLegacy(read, LegacyText(s, 56), 56));
+        ASSERT_EQ(read.CountBones(), 3);
+        EXPECT_EQ(read.Bone(2)->fParent, 1);
+        EXPECT_EQ(read.Group(0)->fBoneIDs, (std::vector<int>{2}));
+    }
+    EXPECT_EQ(s.Bone(1), nullptr);
     // A later deletion compacts the list and renumbers past the empty slot.
     s.DeleteBone(0);
     ASSERT_EQ(s.CountBones(), 2);
