@@ -5,6 +5,7 @@
 #include "pf_vector2.h"
 #include "zavoconsole.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,19 @@ void MakeNamesUnique(List& list)
         while (earlierHas(e, candidate.c_str()))
             candidate = base + "_" + std::to_string(++i);
         *name = candidate.c_str();
+    }
+}
+
+// "B<k>" for the smallest k from `first` up that no bone of the list bears.
+std::string FreeBoneName(const std::vector<std::unique_ptr<M_Bone>>& bones, int first)
+{
+    for (int k = first;; ++k) {
+        const std::string name = "B" + std::to_string(k);
+        const bool taken = std::any_of(bones.begin(), bones.end(), [&](const auto& b) {
+            return b && std::strcmp(b->fName.Buffer(), name.c_str()) == 0;
+        });
+        if (!taken)
+            return name;
     }
 }
 
@@ -119,16 +133,7 @@ void M_Skeleton::AdoptBone(std::unique_ptr<M_Bone> bone, int index)
 M_Bone* M_Skeleton::AddBone(int frame)
 {
     auto bone = std::make_unique<M_Bone>(frame);
-    for (int k = CountBones() + 1;; ++k) {
-        const std::string name = "B" + std::to_string(k);
-        bool taken = false;
-        for (const auto& b : fBones)
-            taken = taken || (b && std::strcmp(b->fName.Buffer(), name.c_str()) == 0);
-        if (!taken) {
-            bone->fName = name.c_str();
-            break;
-        }
-    }
+    bone->fName = FreeBoneName(fBones, CountBones() + 1).c_str();
     M_Bone* added = bone.get();
     AdoptBone(std::move(bone), CountBones());
     return added;
@@ -406,20 +411,9 @@ void M_Skeleton::IncrementBoneNames()
 
 void M_Skeleton::NameUnnamedBones()
 {
-    for (auto& bone : fBones) {
-        if (!bone || !bone->fName.IsEmpty())
-            continue;
-        for (int k = 1;; ++k) {
-            const std::string name = "B" + std::to_string(k);
-            bool taken = false;
-            for (const auto& b : fBones)
-                taken = taken || (b && std::strcmp(b->fName.Buffer(), name.c_str()) == 0);
-            if (!taken) {
-                bone->fName = name.c_str();
-                break;
-            }
-        }
-    }
+    for (auto& bone : fBones)
+        if (bone && bone->fName.IsEmpty())
+            bone->fName = FreeBoneName(fBones, 1).c_str();
 }
 
 int M_Skeleton::ParentAtFrame(M_Bone* bone, int frame) const
