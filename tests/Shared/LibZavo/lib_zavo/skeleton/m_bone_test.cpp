@@ -313,8 +313,9 @@ TEST(M_Bone, CopyAnimationScalesThePositionMotion)
         EXPECT_EQ(target.fAnimPos.CountKeys(), c.positionKeys);
         EXPECT_FLOAT_EQ(target.fAnimPos.GetValue(10).x, c.atTen.x);
         EXPECT_FLOAT_EQ(target.fAnimPos.GetValue(10).y, c.atTen.y);
-        if (c.positionKeys == 2)
+        if (c.positionKeys == 2) {
             EXPECT_EQ(target.fAnimPos.GetKeyInterpMode(10), INTERP_STEP);
+        }
         // The rest values stay; the other channels are copied unscaled.
         EXPECT_EQ(target.fAnimAngle.GetValue(0), 0.5f);
         EXPECT_EQ(target.fAnimAngle.GetValue(5), 2.0f);
