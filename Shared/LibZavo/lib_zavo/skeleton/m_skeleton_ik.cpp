@@ -116,10 +116,6 @@ float ChainLength(const std::vector<M_Bone*>& chain)
     return length + Length(Minus(TipOf(*chain.back()), from));
 }
 
-}  // namespace
-
-namespace {
-
 // One solve: the chain, the flags and the methods.
 class IKSolve {
 public:
@@ -131,9 +127,10 @@ public:
     bool BuildChain();
     void ResetScales();
     void DirectAim(PF_Vector2 target);
-    // False when nothing changed or no limit was met; true when a constraint
-    // limited the result, which the longer-chain methods then refine.
-    bool ClosedForm(PF_Vector2 target, bool* done);
+    // True when the solve is finished: the target was met or the geometry is
+    // degenerate. False when a constraint limited the result, which the
+    // longer-chain methods then refine.
+    bool ClosedForm(PF_Vector2 target);
     bool Arc(PF_Vector2 target, int iterations);  // false: out of reach
     void Descent(PF_Vector2 target, int iterations);
 
@@ -201,7 +198,7 @@ void IKSolve::DirectAim(PF_Vector2 target)
     Update();
 }
 
-bool IKSolve::ClosedForm(PF_Vector2 target, bool* done)
+bool IKSolve::ClosedForm(PF_Vector2 target)
 {
     M_Bone& r = *fChain[0];
     M_Bone& s = *fChain[1];
@@ -228,10 +225,8 @@ bool IKSolve::ClosedForm(PF_Vector2 target, bool* done)
         newR = r.fAngle + dR;
         newS = s.fAngle + fs * (t - Direction(Minus(end, joint))) - dR;
     } else {
-        if (reach < 1e-6f || l1 < 1e-6f || l2 < 1e-6f || 2.0f * reach * l1 < 1e-6f) {
-            *done = true;
-            return false;
-        }
+        if (reach < 1e-6f || l1 < 1e-6f || l2 < 1e-6f || 2.0f * reach * l1 < 1e-6f)
+            return true;
         const float c = std::clamp((reach * reach + l1 * l1 - l2 * l2) / (2.0f * reach * l1), -1.0f, 1.0f);
         const float phi = std::acos(c);
         const PF_Vector2 u((target.x - base.x) / reach, (target.y - base.y) / reach);
@@ -251,8 +246,7 @@ bool IKSolve::ClosedForm(PF_Vector2 target, bool* done)
     r.fAngle = Constrained(r, WrappedAbout(newR, RestAngle(r)), &limited);
     s.fAngle = Constrained(s, WrappedAbout(newS, RestAngle(s)), &limited);
     Update();
-    *done = !limited;
-    return limited;
+    return !limited;
 }
 
 bool IKSolve::Arc(PF_Vector2 target, int iterations)
@@ -390,12 +384,8 @@ void M_Skeleton::IKAngleSolver(int boneID, PF_Vector2 target, int iterations, bo
         return;
     }
     M_Bone& root = *solve.fChain[0];
-    if (n == 2 && twoBone && root.fFlipH.value == root.fFlipV.value) {
-        bool done = false;
-        solve.ClosedForm(target, &done);
-        if (done)
-            return;
-    }
+    if (n == 2 && twoBone && root.fFlipH.value == root.fFlipV.value && solve.ClosedForm(target))
+        return;
     if (!fIKArcSolving && Bone(boneID)->IsArcSolverEnabled() && solve.Arc(target, iterations))
         return;
     solve.Descent(target, iterations);
