@@ -49,4 +49,7 @@ public:
     virtual void SetCurFrame(int frame, handleMuted muted) = 0;
     // Whether the effect depends on where the shape lies (gradients, textures).
     virtual bool IsPositionDependent() const = 0;
+    // The effect's animated channels, for the timeline.
+    virtual int CountChannels() { return 0; }
+    virtual AnimChannel* GetChannel(int) { return nullptr; }  // null outside 0 to CountChannels() - 1
 };
