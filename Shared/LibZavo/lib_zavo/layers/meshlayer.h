@@ -49,13 +49,14 @@ public:
     ZavoLayer* Clone() const override;
     int LayerType() const override { return LT_VECTOR; }
 
+    using ZavoLayer::Load;  // the JSON layer object
     // Legacy text block (meshlayer_legacy.cpp). Save never changes the layer.
     [[nodiscard]] bool Load(PF_IoStream* stream) override;
-    void Save(PF_IoStream* stream);
+    void Save(PF_IoStream* stream) override;
     // JSON keys of the layer object (meshlayer_json.cpp); LoadSelf always answers
     // true, the reader's exceptions pass through.
     [[nodiscard]] bool LoadSelf(const ZavoDocReader& reader) override;
-    void SaveSelf(ZavoDocWriter& writer);
+    void SaveSelf(ZavoDocWriter& writer) override;
 
     // References (meshlayer_references.cpp).
     void RelinkLayerReferences(GroupLayer* root) override;
