@@ -87,3 +87,10 @@ inline void AddTestSquare(M_Mesh& mesh)
     const int curve = mesh.CountCurves() - 1;
     AddTestShape(mesh, {{curve, 0}, {curve, 1}, {curve, 2}, {curve, 3}});
 }
+
+// A position within 1e-5 of (x, y).
+#define EXPECT_POS(v, ex, ey)                 \
+    do {                                      \
+        EXPECT_NEAR((v).x, (ex), 1e-5f);      \
+        EXPECT_NEAR((v).y, (ey), 1e-5f);      \
+    } while (0)
