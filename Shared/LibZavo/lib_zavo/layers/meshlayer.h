@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class M_Mesh3D;
@@ -204,7 +205,12 @@ private:
     void StoreWarpCounts();
     OutlineLook OutlineLookAt(int colourFrame);
     M_Shape* NewOutlineShape(int frame, const OutlineLook& look);
-    M_Shape* NewTriangleShape(int a, int b, int c, uint32_t draw);
+    // The two-point curves the rebuild made, by their (smaller, larger) point pair.
+    struct TriangleEdges {
+        int CurveJoining(M_Mesh& mesh, int a, int b);  // made when missing
+        std::unordered_map<uint64_t, int> curves;
+    };
+    M_Shape* NewTriangleShape(int a, int b, int c, uint32_t draw, TriangleEdges& edges);
 
     // The same-document layer of the reference, or null.
     ZavoLayer* ResolveSameDocumentReference();
