@@ -133,7 +133,8 @@ void BM_SetCurFrameBones(benchmark::State& state)
     ZavoDoc doc;
     auto* bones = new BoneLayer;
     for (int b = 0; b < kBones; ++b) {
-        M_Bone* bone = bones->fSkeleton.AddBone("bone", b - 1);
+        M_Bone* bone = bones->fSkeleton.AddBone(0);
+        bone->fParent = b - 1;
         bone->fPtMatrix.Translate(0.01f * float(b), 0.0f, 0.0f);
     }
     auto* layer = new MeshLayer;

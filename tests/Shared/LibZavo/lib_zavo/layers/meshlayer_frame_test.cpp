@@ -23,7 +23,7 @@ struct RiggedDocument {
     explicit RiggedDocument(const PF_Matrix& move)
     {
         bones = new BoneLayer;
-        bones->fSkeleton.AddBone("arm", -1)->fPtMatrix = move;
+        bones->fSkeleton.AddBone(0)->fPtMatrix = move;
         layer = new MeshLayer;
         AddTestPoint(layer->fMesh, 0.0f, 0.0f);
         AddTestPoint(layer->fMesh, 1.0f, 0.0f);
@@ -167,7 +167,7 @@ TEST(MeshLayerFrame, BoneWarpAtFrameZeroOnlyWithABoneTool)
 TEST(MeshLayerFrame, RiggingResetAndBoneDeletion)
 {
     RiggedDocument rig(Translation(1.0f, 0.5f));
-    rig.bones->fSkeleton.AddBone("hand", 0);
+    rig.bones->fSkeleton.AddBone(0)->fParent = 0;
     rig.layer->fMesh.fPoints[0]->fParent = 1;
     rig.layer->DeleteParentBone(0);
     EXPECT_EQ(rig.layer->fMesh.fPoints[0]->fParent, 0);
