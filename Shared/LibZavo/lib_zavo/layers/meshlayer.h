@@ -43,6 +43,7 @@ public:
 
     MeshLayer();
     ~MeshLayer() override;
+    static ZavoLayer* newMeshLayer();  // the layer factory's maker; owned by the caller
 
     // Identity.
     const char* ClassName() const override;
