@@ -52,6 +52,7 @@ public:
     int LayerType() const override { return LT_VECTOR; }
 
     using ZavoLayer::Load;  // the JSON layer object
+    using ZavoLayer::Save;
     // Legacy text block (meshlayer_legacy.cpp). Save never changes the layer.
     [[nodiscard]] bool Load(PF_IoStream* stream) override;
     void Save(PF_IoStream* stream) override;
