@@ -7,6 +7,8 @@
 #include "pf_datetime.h"
 #include "pf_documentformat.h"
 #include "pf_filestream.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
 #include "pf_iostream.h"
 #include "pf_secureaccess.h"
 #include "pf_undojsonadapter.h"
@@ -412,4 +414,13 @@ void ZavoDoc::MakeUniqueGatheredName(const char* source, const char* folder, PF_
         name = target.RenameOnConflict("_").Name();
     }
     fGatheredFiles.emplace_back(PF_String(source), name);
+}
+
+void ZavoDoc::MediaPathChanged(const char* oldPath, const char* newPath)
+{
+    PF_Message message(-100963);
+    message.SetPtr("ZavoDoc", this);
+    message.Set("oldPath", oldPath ? oldPath : "");
+    message.Set("newPath", newPath ? newPath : "");
+    PF_NotificationCenter::DefaultCenter()->PostNotification(message);
 }

@@ -114,6 +114,11 @@ public:
     // stream's error text set (the first error of a stream stays).
     [[nodiscard]] virtual bool Load(PF_IoStream* stream);
     [[nodiscard]] bool LoadGeneric(PF_IoStream* stream, const char* keyword);
+    // The block: "{", the common lines, the class's own lines, "}".
+    virtual void Save(PF_IoStream* stream);
+    // The common lines of a block at the stream's indentation; so far the name
+    // and the UUID.
+    void SaveGenerics(PF_IoStream* stream);
 
     // JSON: reads the reader's current layer object, with the class's own keys
     // (LoadSelf) in the midst of the common ones. False only when LoadSelf fails;

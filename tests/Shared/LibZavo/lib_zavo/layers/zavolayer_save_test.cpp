@@ -65,6 +65,19 @@ std::vector<std::string> TopLevelKeys(const std::string& json)
     return keys;
 }
 
+// The keys of an object less those the layer's class writes itself, "type" aside.
+std::vector<std::string> CommonKeysOf(ZavoLayer& layer, std::vector<std::string> keys)
+{
+    ZavoDocWriter own(false);
+    own.startObject();
+    layer.SaveSelf(own);
+    own.endObject();
+    for (const std::string& key : TopLevelKeys(own.text()))
+        if (key != "type")
+            std::erase(keys, key);
+    return keys;
+}
+
 const std::vector<std::string> kCommonKeys = {
     "name", "uuid", "secondary_selection", "label_col", "quality_flags", "animated_layer_effects", "origin",
     "parent_bone", "visible", "shown_in_timeline", "consolidated_channels", "render_only", "edit_only",
@@ -147,7 +160,7 @@ TEST(ZavoLayerSave, EveryClassSavesLoadsAndSavesTheSameBytes)
 TEST(ZavoLayerSave, ConditionalKeys)
 {
     std::unique_ptr<ZavoLayer> layer(ZavoLayerFactory::createObject("MeshLayer"));
-    std::vector<std::string> snapshot = TopLevelKeys(SaveToText(*layer));
+    std::vector<std::string> snapshot = CommonKeysOf(*layer, TopLevelKeys(SaveToText(*layer)));
     EXPECT_TRUE(Has(snapshot, "secondary_selection"));
     EXPECT_FALSE(Has(snapshot, "locked"));
     for (const char* absent : {"metadata", "script_data", "application_data", "hsv_image_fileref",
@@ -164,7 +177,7 @@ TEST(ZavoLayerSave, ConditionalKeys)
     layer->fScriptData.Set("x", "1");
     layer->fApplicationData.Set("y", "2");
     const std::string text = SaveToText(*layer);
-    std::vector<std::string> full = TopLevelKeys(text);
+    std::vector<std::string> full = CommonKeysOf(*layer, TopLevelKeys(text));
     EXPECT_EQ(full.size(), kCommonKeys.size() + 1 - 2);  // no metadata, no actions
     EXPECT_NE(text.find("\"locked\":true"), std::string::npos);
     ExpectCommonOrder(full);

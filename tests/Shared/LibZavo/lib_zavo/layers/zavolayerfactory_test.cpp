@@ -7,6 +7,7 @@
 #include "switchlayer.h"
 #include "textlayer.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 
 #include "pf_memstream.h"
 
@@ -58,7 +59,9 @@ TEST(ZavoLayerFactory, MakesTheElevenClassesByName)
         EXPECT_EQ(made.layer->fParentBone, c.parentBone);
         EXPECT_EQ(made.layer->fScaleCompensation, c.scaleCompensation);
         EXPECT_EQ(made.layer->fEditOnly, c.editOnly);
-        EXPECT_EQ(made.layer->fQualityFlags, 4094);
+        // A vector layer shows its construction curves only when the global switch is on.
+        const bool curvesOff = c.type == LT_VECTOR && !ZavoGlobals::ConstructionCurvesOn;
+        EXPECT_EQ(made.layer->fQualityFlags, curvesOff ? 4092 : 4094);
     }
 }
 
