@@ -323,7 +323,8 @@ PF_Path ZavoExportFormat::CorrectPathForFormat(const PF_Path& path, const ZavoEx
 {
     if (path.IsEmpty())
         return PF_Path();
-    return JoinFolderAndName(path, ReplaceExtension(path.Name(), format));
+    const PF_String name = path.Find('/') >= 0 ? path.Name() : PF_String(path);
+    return JoinFolderAndName(path, ReplaceExtension(name, format));
 }
 
 PF_String ZavoExportFormat::CorrectFileNameForFormat(const char* name, const ZavoExportFormat& format)

@@ -318,6 +318,8 @@ void ZavoThreadedRenderMgr::EndRendering()
     fStop = true;
     fProgress.notify_all();
     JoinThreads();
+    if (!fFinished && !fStartPending && fOptions)
+        fFailed = !EveryFrameDone() || (ForMovie() && fMovieFrame <= fOptions->endFrame);
     Finish();
 }
 
