@@ -88,9 +88,8 @@ bool ZavoThreadedRenderMgr::Start()
     o->renderStyle = documents.RenderStyle(o->document);
     if (!documents.Antialiasing(o->document))
         o->antialiasing = false;
-    fFrameCount = std::max(o->endFrame - o->startFrame + 1, 0);
-    if (fFrameCount == 0)
-        return false;
+    // A range that ends before it starts renders its first frame, as on one thread.
+    fFrameCount = std::max(o->endFrame - o->startFrame + 1, 1);
     fFramesDone = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(fFrameCount));
     for (int i = 0; i < fFrameCount; ++i)
         fFramesDone[i] = false;
