@@ -11,6 +11,7 @@
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoexport.h"
+#include "zavorenderframefile.h"
 #include "zavolayer.h"
 #include "zavorenderdocument.h"
 #include "zavorenderoptions.h"
@@ -504,6 +505,8 @@ void ZavoRenderMgr::WriteFrameFile()
             if (!written)
                 remove(partial.Buffer());
         }
+    } else if (o->renderingForParentMovie && o->imgFormat == -1) {
+        written = ZavoRenderFrameFile::Write(path.Buffer(), o->targetImage);
     } else {
         written = PF_ImageIo::SaveImage(path.Buffer(), o->targetImage) == PF_ImageIo::kOK;
     }

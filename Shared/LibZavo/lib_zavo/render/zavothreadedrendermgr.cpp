@@ -3,7 +3,6 @@
 #include "ffmpegwriter.h"
 #include "pf_animgifwriter.h"
 #include "pf_baseimage.h"
-#include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
 #include "pf_tempfile.h"
@@ -11,6 +10,7 @@
 #include "zavoexport.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
+#include "zavorenderframefile.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
 
@@ -139,7 +139,7 @@ bool ZavoThreadedRenderMgr::StartThread(int index, int count)
         copy.imgFormat = -1;
         copy.outputFormat = ZavoExportFormat::FromString("Image|PNG");
         PF_Path temporary = fTemporaryFolder;
-        temporary.Append((o->savePath.Name().LeftToLast('.') + ".png").Buffer());
+        temporary.Append((o->savePath.Name().LeftToLast('.') + ".frame").Buffer());
         copy.savePath = temporary;
     }
     thread->manager.SetOptions(&copy);
@@ -266,8 +266,7 @@ void ZavoThreadedRenderMgr::AddCollectedFrame(int frame)
     const Thread& first = *fThreads.front();
     const int number = FileFrameNumber(frame, o->halfFps, o->startFrame);
     const PF_Path path = ZavoExport::FramePathForPath(first.options.savePath, number);
-    if (PF_ImageIo::LoadImage(path.Buffer(), fCollection.get(), 0, false) != PF_ImageIo::kOK ||
-        fCollection->fWidth != fWidth || fCollection->fHeight != fHeight) {
+    if (!ZavoRenderFrameFile::Read(path.Buffer(), fCollection.get(), fWidth, fHeight)) {
         // A frame that was written but cannot be read back: the movie keeps its
         // timing with a transparent frame, and the run reports the failure.
         fFailed = true;

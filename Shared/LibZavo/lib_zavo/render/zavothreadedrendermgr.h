@@ -14,9 +14,10 @@ class PF_BaseImage;
 // copy of the options and its own copy of the document, so that no render
 // moves the caller's document. Thread i renders frames start + i, start + i + n
 // and so on. Image sequences are written by the threads; for a movie or an
-// animated GIF the threads write temporary PNG frames into a private folder,
+// animated GIF the threads write temporary frames into a private folder,
 // and Tick hands every finished frame to the writer in frame order, deleting
-// it. Tick waits until a frame is finished or a thread ends; it never polls.
+// it. The temporary frames hold the pixels uncompressed (ZavoRenderFrameFile):
+// compressing them would cost each thread more than rendering does. Tick waits until a frame is finished or a thread ends; it never polls.
 class ZavoThreadedRenderMgr : public ZavoRenderMgrBase {
 public:
     static constexpr int kMaxThreads = 32;
