@@ -185,6 +185,19 @@ std::string Scratch()
     return gScratch;
 }
 
+// A run over a new document: every frame of the benchmark into `target`.
+std::unique_ptr<ZavoDoc> PrepareRun(ZavoRenderOptions& options, PF_BaseImage& target)
+{
+    auto doc = MakeDocument();
+    (void)target.Initialize(kWidth, kHeight, 32);
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.document = doc.get();
+    options.targetImage = &target;
+    options.startFrame = 0;
+    options.endFrame = gFrames - 1;
+    return doc;
+}
+
 // Renders the document with a manager into the options' output.
 void RenderWith(ZavoRenderMgrBase& manager, ZavoRenderOptions& options)
 {
@@ -198,15 +211,9 @@ void RenderMovie(benchmark::State& state, int threads)
     const int saved = ZavoGlobals::MaxRenderThreads;
     ZavoGlobals::MaxRenderThreads = threads;
     for (auto _ : state) {
-        auto doc = MakeDocument();
         PF_BaseImage target;
-        (void)target.Initialize(kWidth, kHeight, 32);
         ZavoRenderOptions options;
-        ZavoRenderMgr::InitRenderOptions(&options);
-        options.document = doc.get();
-        options.targetImage = &target;
-        options.startFrame = 0;
-        options.endFrame = gFrames - 1;
+        auto doc = PrepareRun(options, target);
         const std::string path = Scratch() + "/movie-" + std::to_string(threads) + ".mp4";
         PF_MovieWriter writer;
         if (!writer.Open(path.c_str(), 24.0f, gFrames, &target, "Preset|MP4 (MPEG4-AAC)")) {
@@ -248,15 +255,9 @@ bool RunProgram(const std::vector<std::string>& arguments)
 void BM_ReferencePngThenFfmpeg(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto doc = MakeDocument();
         PF_BaseImage target;
-        (void)target.Initialize(kWidth, kHeight, 32);
         ZavoRenderOptions options;
-        ZavoRenderMgr::InitRenderOptions(&options);
-        options.document = doc.get();
-        options.targetImage = &target;
-        options.startFrame = 0;
-        options.endFrame = gFrames - 1;
+        auto doc = PrepareRun(options, target);
         options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
         options.savePath = (Scratch() + "/frame.png").c_str();
         ZavoRenderMgr manager;

@@ -1,5 +1,7 @@
 #include "commandlinebase.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 CommandLineBase::CommandLineBase(const PF_StringList& arguments) : fArguments(arguments) {}
@@ -101,4 +103,16 @@ int CommandLineBase::ExitStatus(int code)
     if (code == 0)
         return 0;
     return code >= 1 && code <= 255 ? code : 1;
+}
+
+bool CommandLineBase::ItemExists(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+bool CommandLineBase::IsFolder(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -30,6 +30,10 @@ public:
     // The word after position i (empty at the end), i moved onto it.
     PF_String NextValue(int& i) const;
 
+    // Anything at the path (a file or a folder); a folder.
+    static bool ItemExists(const char* path);
+    static bool IsFolder(const char* path);
+
     // The process status of a mode's result: 0 stays 0, codes from 1 to 255
     // stay, every other code becomes 1.
     static int ExitStatus(int code);

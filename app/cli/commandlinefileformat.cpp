@@ -16,18 +16,6 @@ constexpr int kLegacyType = 21;
 constexpr int kJSONVersion = 1040;
 constexpr int kLegacyVersion = 56;
 
-bool IsFolder(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool Exists(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0;
-}
-
 int SizeInKB(const char* path)
 {
     struct stat info;
@@ -87,7 +75,7 @@ int CommandLineFileFormat::ParseArguments()
         } else {
             PF_Path path(word);
             path.AbsolutePath();
-            if (!Exists(path.Buffer()) || IsFolder(path.Buffer()))
+            if (!ItemExists(path.Buffer()) || IsFolder(path.Buffer()))
                 return Error(107, "File could not be opened: %s", path.Buffer());
             const PF_String type = path.Type();
             if (type != "application/x-vnd.pf_zavodoc" && type != "application/x-vnd.pf_dorvdoc" &&
@@ -102,7 +90,7 @@ int CommandLineFileFormat::ParseArguments()
 PF_String CommandLineFileFormat::FreeOutputPath(const PF_String& path, bool replace) const
 {
     const bool isInput = fInputPaths.Contains(path.Buffer());
-    if (!isInput && (replace || !Exists(path.Buffer())))
+    if (!isInput && (replace || !ItemExists(path.Buffer())))
         return path;
     return PF_Path(path).RenameOnConflict("_");
 }

@@ -16,8 +16,6 @@
 #include "zavorenderoptions.h"
 #include "zavothreadedrendermgr.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,18 +27,6 @@ namespace {
 ZavoRenderDocument& Documents()
 {
     return ZavoRenderDocument::Get();
-}
-
-bool IsFolder(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool Exists(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0;
 }
 
 PF_String Lower(const PF_String& text)
@@ -244,7 +230,7 @@ int CommandLineRenderer::AddDocument(const char* word)
 {
     PF_Path path(word);
     path.AbsolutePath();
-    if (!Exists(path.Buffer()) || IsFolder(path.Buffer()))
+    if (!ItemExists(path.Buffer()) || IsFolder(path.Buffer()))
         return Error(107, "The project document does not exist: %s", path.Buffer());
     const PF_String type = path.Type();
     if (type != "application/x-vnd.pf_zavodoc" && type != "application/x-vnd.pf_dorvdoc")

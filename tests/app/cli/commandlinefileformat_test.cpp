@@ -10,18 +10,6 @@
 
 namespace {
 
-std::set<std::string> FilesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.insert(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
 struct FileFormat {
     explicit FileFormat(const std::vector<std::string>& words) : mode(Arguments(words))
     {

@@ -15,18 +15,6 @@
 
 namespace {
 
-std::set<std::string> FilesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.insert(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
 // A renderer over a word list, its terminal output captured.
 struct Renderer {
     explicit Renderer(const std::vector<std::string>& words) : renderer(Arguments(words), false)

@@ -7,6 +7,7 @@
 #include "zavodocreader.h"
 #include "zavolayer.h"
 
+#include <dirent.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <set>
 #include <string>
 
 // A private folder for one test, removed with everything in it.
@@ -38,6 +40,19 @@ public:
 private:
     std::string fPath;
 };
+
+// The names in a folder that begin with `prefix`, "." and ".." left out.
+inline std::set<std::string> FilesIn(const std::string& folder, const char* prefix = "")
+{
+    std::set<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.' && std::string(entry->d_name).rfind(prefix, 0) == 0)
+                names.insert(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
 
 inline std::string ReadBytes(const std::string& path)
 {

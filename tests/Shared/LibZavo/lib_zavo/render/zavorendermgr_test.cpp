@@ -16,18 +16,6 @@
 
 namespace {
 
-std::set<std::string> FilesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.insert(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
 // A run over a document into image files.
 struct ImageRun {
     ImageRun(ZavoDoc* doc, const std::string& savePath, int start, int end)

@@ -21,18 +21,6 @@
 
 namespace {
 
-std::set<std::string> FilesIn(const std::string& folder, const char* prefix = "")
-{
-    std::set<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.' && std::string(entry->d_name).rfind(prefix, 0) == 0)
-                names.insert(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
 // Raises the application's thread limit for a test and puts it back.
 struct ThreadLimit {
     explicit ThreadLimit(int n) : fSaved(ZavoGlobals::MaxRenderThreads) { ZavoGlobals::MaxRenderThreads = n; }
