@@ -313,7 +313,11 @@ void ZavoThreadedRenderMgr::Finish()
 
 void ZavoThreadedRenderMgr::EndRendering()
 {
-    fStop = true;
+    {
+        // Under the lock, so that a Tick about to wait cannot miss it.
+        std::lock_guard<std::mutex> lock(fMutex);
+        fStop = true;
+    }
     fProgress.notify_all();
     JoinThreads();
     if (!fFinished && !fStartPending && fOptions)
