@@ -1,12 +1,14 @@
 #include "zavorenderdocument.h"
 
 #include "grouplayer.h"
+#include "layercomp.h"
 #include "pf_filestream.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -37,22 +39,9 @@ ZavoRenderDocument::LoadResult ZavoRenderDocument::Load(ZavoDoc* doc, const char
 
 std::unique_ptr<ZavoDoc> ZavoRenderDocument::RenderCopy(ZavoDoc* doc)
 {
-    auto copy = std::make_unique<ZavoDoc>();
+    auto copy = std::make_unique<ZavoDoc>(*doc, true);
     copy->SetPath(doc->Path().Buffer());
-    copy->fWidth = doc->fWidth;
-    copy->fHeight = doc->fHeight;
-    copy->fBackCol = doc->fBackCol;
     copy->fRenderMutedChannels = doc->fRenderMutedChannels;
-    copy->fCameraTrack = doc->fCameraTrack;
-    copy->fCameraZoom = doc->fCameraZoom;
-    copy->fCameraRoll = doc->fCameraRoll;
-    copy->fCameraPanTilt = doc->fCameraPanTilt;
-    copy->fDepthOfField = doc->fDepthOfField;
-    copy->fFocusDistance = doc->fFocusDistance;
-    copy->fFocusRange = doc->fFocusRange;
-    copy->fFocusBlur = doc->fFocusBlur;
-    for (int i = 0; i < doc->CountLayers(); ++i)
-        copy->AddLayer(doc->Layer(i)->Clone());
     copy->SetCurFrame(0, false, kMuteHonoured);
     return copy;
 }
@@ -78,39 +67,48 @@ void ZavoRenderDocument::SetFrameSize(ZavoDoc* doc, int width, int height)
     doc->fHeight = height;
 }
 
-float ZavoRenderDocument::FrameRate(const ZavoDoc*) { return 24.0f; }
-rgb_color ZavoRenderDocument::BackColor(const ZavoDoc* doc) { return doc->fBackCol; }
-int ZavoRenderDocument::StartFrame(const ZavoDoc*) { return 1; }
-int ZavoRenderDocument::EndFrame(const ZavoDoc*) { return 0; }
+float ZavoRenderDocument::FrameRate(const ZavoDoc* doc) { return doc->Fps(); }
+rgb_color ZavoRenderDocument::BackColor(const ZavoDoc* doc) { return doc->BackCol(); }
+int ZavoRenderDocument::StartFrame(const ZavoDoc* doc) { return doc->StartFrame(); }
+int ZavoRenderDocument::EndFrame(const ZavoDoc* doc) { return const_cast<ZavoDoc*>(doc)->EndFrame(); }
+int ZavoRenderDocument::AnimDuration(ZavoDoc* doc) { return doc->AnimDuration(); }
+int ZavoRenderDocument::NoiseGrain(const ZavoDoc* doc) { return doc->fNoiseGrain; }
+int ZavoRenderDocument::Pixelation(const ZavoDoc* doc) { return doc->fPixelation; }
+bool ZavoRenderDocument::Antialiasing(const ZavoDoc* doc) { return doc->fAntialiasing; }
+int ZavoRenderDocument::StereoMode(const ZavoDoc* doc) { return doc->fStereoMode; }
+float ZavoRenderDocument::StereoSeparation(const ZavoDoc* doc) { return doc->fStereoSeparation; }
 
-int ZavoRenderDocument::AnimDuration(ZavoDoc* doc)
+void ZavoRenderDocument::SetStereo(ZavoDoc* doc, int mode, float separation)
 {
-    int last = 0;
-    for (int i = 0; i < doc->CountLayers(); ++i)
-        last = std::max(last, doc->Layer(i)->AnimDuration());
-    return last;
+    doc->fStereoMode = mode;
+    doc->fStereoSeparation = separation;
 }
 
-int ZavoRenderDocument::NoiseGrain(const ZavoDoc*) { return 0; }
-int ZavoRenderDocument::Pixelation(const ZavoDoc*) { return 1; }
-bool ZavoRenderDocument::Antialiasing(const ZavoDoc*) { return true; }
-int ZavoRenderDocument::StereoMode(const ZavoDoc*) { return 0; }
-float ZavoRenderDocument::StereoSeparation(const ZavoDoc* doc) { return doc->fEyeSeparation; }
-void ZavoRenderDocument::SetStereo(ZavoDoc* doc, int, float separation) { doc->fEyeSeparation = separation; }
 void ZavoRenderDocument::SetRenderView(ZavoDoc* doc, int view) { doc->fStereoEye = view; }
-ZavoRenderStyle* ZavoRenderDocument::RenderStyle(ZavoDoc*) { return nullptr; }
-PF_String ZavoRenderDocument::Metadata(const ZavoDoc*, const char*) { return PF_String(); }
-void ZavoRenderDocument::UseBakedPhysics(ZavoDoc*, bool) {}
+ZavoRenderStyle* ZavoRenderDocument::RenderStyle(ZavoDoc* doc) { return doc->GlobalRenderStyle(); }
 
+PF_String ZavoRenderDocument::Metadata(const ZavoDoc* doc, const char* key)
+{
+    return const_cast<ZavoDoc*>(doc)->Metadata().GetString(key);
+}
+
+void ZavoRenderDocument::UseBakedPhysics(ZavoDoc* doc, bool on) { doc->UseBakedPhysics(on, nullptr); }
 int ZavoRenderDocument::CurrentFrame(const ZavoDoc* doc) { return doc->CurrentFrame(); }
 
 void ZavoRenderDocument::SetCurFrame(ZavoDoc* doc, int frame, bool handleMuted)
 {
-    doc->SetCurFrame(frame, true, handleMuted ? kMuteIgnored : kMuteHonoured);
+    doc->SetCurFrame(frame, false, handleMuted ? kMuteIgnored : kMuteHonoured);
 }
 
 int ZavoRenderDocument::CountLayers(const ZavoDoc* doc) { return doc->CountLayers(); }
-ZavoLayer* ZavoRenderDocument::LayerByDepth(const ZavoDoc* doc, int i) { return doc->Layer(i); }
+
+// The drawing order when the document has sorted its layers, else list order.
+ZavoLayer* ZavoRenderDocument::LayerByDepth(const ZavoDoc* doc, int i)
+{
+    if (doc->CountSortedLayers() == doc->CountLayers())
+        return i >= 0 && i < doc->CountSortedLayers() ? doc->SortedLayer(i) : doc->Layer(i);
+    return doc->Layer(i);
+}
 
 bool ZavoRenderDocument::IsFullyVisible(ZavoDoc*, ZavoLayer* layer)
 {
@@ -120,8 +118,36 @@ bool ZavoRenderDocument::IsFullyVisible(ZavoDoc*, ZavoLayer* layer)
     return true;
 }
 
-int ZavoRenderDocument::CountLayerComps(const ZavoDoc*) { return 0; }
-PF_String ZavoRenderDocument::LayerCompName(const ZavoDoc*, int) { return PF_String(); }
-void ZavoRenderDocument::ApplyLayerComp(ZavoDoc*, int) {}
-PF_Path ZavoRenderDocument::MixSoundtrack(ZavoDoc*, int, int) { return PF_Path(); }
+int ZavoRenderDocument::CountLayerComps(const ZavoDoc* doc) { return doc->CountLayerComps(); }
+
+PF_String ZavoRenderDocument::LayerCompName(const ZavoDoc* doc, int index)
+{
+    return index >= 0 && index < doc->CountLayerComps() ? doc->Comp(index)->fName : PF_String();
+}
+
+namespace {
+
+void ShowCompLayers(GroupLayer* group, const std::vector<PF_String>& listed)
+{
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        ZavoLayer* layer = group->Layer(i);
+        layer->fVisible = std::binary_search(listed.begin(), listed.end(), layer->fUUID);
+        if (layer->IsGroupType())
+            ShowCompLayers(static_cast<GroupLayer*>(layer), listed);
+    }
+}
+
+}  // namespace
+
+void ZavoRenderDocument::ApplyLayerComp(ZavoDoc* doc, int index)
+{
+    if (index >= 0 && index < doc->CountLayerComps())
+        ShowCompLayers(doc->Root(), doc->Comp(index)->fLayerUUIDs);
+}
+
+PF_Path ZavoRenderDocument::MixSoundtrack(ZavoDoc* doc, int, int)
+{
+    return doc->fSoundtrack.FileExists() ? doc->fSoundtrack : PF_Path();
+}
+
 bool ZavoRenderDocument::ExportSVG(ZavoDoc*, FILE*) { return false; }

@@ -22,6 +22,7 @@ struct ZavoRenderStyle {
     int fFillStyle = RS_FILL_NORMAL;
     int fLineStyle = RS_LINE_NORMAL;
     int fLayerStyle = RS_LAYER_NORMAL;
+    bool fMinimizeRandomness = true;
 };
 
 // Everything a render or export run needs: what to render, into which image,
