@@ -58,6 +58,7 @@ public:
     int CountLayerComps(const ZavoDoc*) override { return static_cast<int>(fComps.size()); }
     PF_String LayerCompName(const ZavoDoc*, int index) override { return fComps[static_cast<size_t>(index)].c_str(); }
     void ApplyLayerComp(ZavoDoc*, int index) override { fApplied.push_back(index); }
+    PF_Path MixSoundtrack(ZavoDoc*, int, int) override { return fSoundtrack.c_str(); }
 
     int fWidth = 48;
     int fHeight = 24;
@@ -68,6 +69,7 @@ public:
     std::vector<std::string> fComps;
     std::vector<int> fApplied;
     std::vector<std::string> fSaved;
+    std::string fSoundtrack;
 };
 
 inline PF_StringList Arguments(const std::vector<std::string>& words)

@@ -351,3 +351,31 @@ TEST(CommandLineRenderer, LayerCompsOneRenderEach)
     EXPECT_TRUE(documents.fApplied.empty());
     EXPECT_TRUE(FileThere(folder / "walk_00001.png"));  // no suffix without comps
 }
+
+// The movie of the example: every frame in order, and the soundtrack.
+TEST(CommandLineRenderer, MoviesCarryEveryFrameAndTheSoundtrack)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffmpeg") || !media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    FakeDocuments documents;
+    documents.fWidth = 64;
+    documents.fHeight = 32;
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    bool made = false;
+    media_test::RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-y",
+                            folder / "sound.wav"},
+                           &made);
+    ASSERT_TRUE(made);
+    documents.fSoundtrack = folder / "sound.wav";
+    Renderer r({"-r", doc, "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start", "1", "-end", "24", "-o",
+                folder / "out/r.mp4"});
+    mkdir((folder / "out").c_str(), 0700);
+    EXPECT_EQ(r.renderer.Render(), 0) << r.err.Text();
+    const std::string streams = media_test::RunProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                                        "stream=codec_type,nb_read_frames", "-of", "csv=p=0",
+                                                        folder / "out/r.mp4"});
+    EXPECT_NE(streams.find("video,24"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}
