@@ -110,6 +110,11 @@ public:
     // stream's error text set (the first error of a stream stays).
     [[nodiscard]] virtual bool Load(PF_IoStream* stream);
     [[nodiscard]] bool LoadGeneric(PF_IoStream* stream, const char* keyword);
+    // Writes the common section of the layer's block at the stream's indent and
+    // leaves the indent as it found it. Write failures stay in the stream for the
+    // document writer to find. Refreshes the stored same-document reference and
+    // follow-layer id and UUID on the way.
+    void SaveGenerics(PF_IoStream* stream);
 
     // JSON: reads the reader's current layer object, with the class's own keys
     // (LoadSelf) in the midst of the common ones. False only when LoadSelf fails;
@@ -425,6 +430,11 @@ protected:
     bool LoadLegacyPhysics(PF_IoStream* stream, const char* keyword, bool* handled);
     bool LoadLegacyMetadata(PF_IoStream* stream);
     bool LoadLegacyAction(PF_IoStream* stream);
+    void RefreshSameDocumentReference();
+    void SaveGenericValues(PF_IoStream* stream);
+    void SaveGenericLinks(PF_IoStream* stream);
+    void SaveGenericChannels(PF_IoStream* stream);
+    void SaveGenericPhysicsAndActions(PF_IoStream* stream);
     void ApplyMarkerFixUp();
     void ReplaceFlexiBoneSubset(const char* text);
     ZavoLayer* FindLayerByUUID(GroupLayer* root, const char* uuid) const;
