@@ -58,10 +58,20 @@ public:
     // Records an undo step before an edit of a layer. Undo arrives with the
     // document core; nothing is recorded yet.
     void PrepUndo(const char*, ZavoLayer*, bool) {}
+
+    // ---- Storage: media gathering, thumbnails, legacy writing, load, save, undo. ----
+
+    // Copies the media of every top-level layer into `folder`, leaving files in the
+    // `keepFolders` (may be null; empty entries are ignored) where they are.
+    void GatherMediaFiles(const char* folder, const std::vector<PF_String>* keepFolders, bool renameOnConflict);
     // The file name under which `source` is gathered into `folder`: the name it
-    // got when it was gathered before, else its own name, made free with "_"
-    // and a number when asked. The pair is recorded.
+    // got earlier in this gather, else its own name, made free with "_" and a
+    // number when asked. Two different sources never get one name. The pair is recorded.
     void MakeUniqueGatheredName(const char* source, const char* folder, PF_String& name, bool renameOnConflict);
+    // The bill of materials: the brushes, fonts, files and documents the document uses.
+    PF_String GetBillOfMaterialsString();
+    // Tells the notification centre that a layer's media file was replaced.
+    void MediaPathChanged(const char* originalPath, const char* newPath);
 
     bool fLoadError = false;
     int fLegacyVersion = 56;  // format version of the legacy text last read
@@ -101,6 +111,8 @@ public:
     float fFocusBlur = 0.01f;
 
 private:
+    bool GatheredNameTaken(const PF_String& name) const;
+
     void LoadFromStream(PF_IoStream* stream);
     bool ReadVersion(PF_IoStream* stream, bool* seen);
     bool ReadLayer(PF_IoStream* stream);

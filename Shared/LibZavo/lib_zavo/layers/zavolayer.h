@@ -200,6 +200,10 @@ public:
     virtual void BuildMissingMediaList(PF_StringList* names);
     virtual bool HasUnsupportedMedia(PF_StringList& extensions);
     virtual void GetReferencedDocumentsUsed(PF_StringList* list);
+    // What the bill of materials lists without gathering it; the base layer uses none.
+    virtual void GetBrushesUsed(PF_StringList*) {}
+    virtual void GetFontsUsed(PF_StringList*) {}
+    virtual void GetSwitchLayerDataFilesUsed(PF_StringList*) {}
     virtual void GetAllMediaUsed(PF_StringList* list);
     virtual bool ReferencesMediaOutsideDir(const char* dir);
     void ClearPhysicsBodies();
