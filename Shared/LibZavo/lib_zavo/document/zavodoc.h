@@ -14,6 +14,7 @@
 #include <vector>
 
 class GroupLayer;
+class PF_BaseImage;
 class PF_IoStream;
 class ZavoLayer;
 
@@ -72,6 +73,13 @@ public:
     PF_String GetBillOfMaterialsString();
     // Tells the notification centre that a layer's media file was replaced.
     void MediaPathChanged(const char* originalPath, const char* newPath);
+    // Writes `image` stretched to the document frame's proportions as the file at
+    // `path` (a JPEG for ".jpg"), its longer side between `smallest` and `largest`.
+    // 0, or the image writer's error code; -5 when there is nothing to write.
+    int WriteThumbnail(const char* path, PF_BaseImage* image, int smallest, int largest, int, int);
+    // The thumbnail JPEG as padded standard base64; empty without an image or
+    // without layers.
+    PF_String EncodeThumbnailAsBase64(PF_BaseImage* image);
 
     bool fLoadError = false;
     int fLegacyVersion = 56;  // format version of the legacy text last read
@@ -112,6 +120,7 @@ public:
 
 private:
     bool GatheredNameTaken(const PF_String& name) const;
+    float FrameAspect() const;  // width / height
 
     void LoadFromStream(PF_IoStream* stream);
     bool ReadVersion(PF_IoStream* stream, bool* seen);
