@@ -215,10 +215,46 @@ public:
     bool BlendPosesWithMode(int frame, int mode, int count, const PF_String* names, const float* weights,
                             const int* poseFrames);
     int BlendSmartBoneActions(int frame, int mode);
-    int PoseDuration(const char* name);
     int CountActions() const { return static_cast<int>(fActions.size()); }
     const char* ActionName(int i) const { return fActions[i].Buffer(); }
     int ActionPose(int i) const { return i < kMaxActionPoses ? fActionPoses[i] : 0; }
+
+    // Animation editing over every channel of the layer (the "All Channels" and
+    // selection rows excepted). `frame` is a document frame; group-type layers
+    // pass the operations on to their children as described at each.
+    // Deletes the keys after `frame` (or before it, keeping frame 0) of every
+    // animated channel; with `keepReferenced` a referenced layer keeps the
+    // channels that still follow its source.
+    void ClearAnimation(bool recursive, int frame, bool before, bool keepReferenced);
+    void DeleteKeysAtFrame(bool recursive, int frame);  // animated channels only
+    void DeleteFrame(int frame, bool recursive);        // every channel, then re-evaluates
+    // Keys channels at `frame` with their values there: the animated ones (with
+    // `animatedOnly`) or all keyed ones, and always the transform rows.
+    void AddKey(int frame, bool recursive, bool animatedOnly);
+    // Copies the values at `from` to keys at `to`; colours pass through 8 bits.
+    void CopyFrame(int from, int to, bool recursive);
+    // Copies a frame from the matching rows of `source` into this layer.
+    void CopyFrameFromLayer(int from, int to, bool flag, ZavoLayer* source);
+    void UnMuteAllChannels(bool, bool);
+    // Sets channels at the current frame back to their frame-0 values.
+    void ResetAnimation(bool recursive, bool animatedOnly);
+    // Actions (script names InsertAction, RenameAction, DeleteAction, ReorderAction,
+    // ActionDuration, IsSmartBoneAction).
+    void InsertPose(const char* name, int frame, bool byReference);
+    void RenamePose(const char* oldName, const char* newName);
+    void DeletePose(const char* name);
+    // Moves `name` right after `afterName`, or to the front for a null or empty one.
+    void ReorderPose(const char* name, const char* afterName);
+    int PoseDuration(const char* name);  // measured once per action, then cached
+    // Whether a bone of the skeleton that drives the layer bears the action's name
+    // (or, for "X 2", the name X).
+    bool IsSmartBonePose(const char* name);
+    void SetUserTags(const char* tags);  // trimmed of ASCII white space
+    const char* UserTags() const { return fLayerUserTags.Buffer(); }
+    // Empties the timeline's layer-key channel.
+    void ClearLayerKeyCount();
+    // Resets a channel description to its defaults before GetChannelInfo fills it.
+    static void InitChannelInfo(ZavoLayerChannel* channel);
 
     // The camera at a document frame.
     struct CameraValues {
@@ -482,6 +518,10 @@ private:
     void RecordPhysicsKeys(const PF_Matrix& m, int layerFrame, int frame);
     void FaceCamera(int frame, ZavoDoc* doc, const PF_Matrix& m, const CameraValues& camera, TransformValues& v);
     void InvalidatePoseDurations(const char* name);
+    void ForEachEditableChannel(const std::function<void(AnimChannel*, const ZavoLayerChannel&)>& visit);
+    void RefreshAfterFrameEdit();
+    static void CopyKey(AnimChannel* source, int sourceFrame, AnimChannel* target, int targetFrame);
+    void MoveAction(int from, int to);
     void FollowReferenceChain();
     ZavoLayer* SameDocumentSource();
     bool UpdateFromExternalSource(ZavoLayerRefSyncOptions* options);
