@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actionexternalref.h"
 #include "animstring.h"
 #include "animval.h"
 #include "animvec2.h"
@@ -81,6 +82,15 @@ public:
     // without layers.
     PF_String EncodeThumbnailAsBase64(PF_BaseImage* image);
 
+    // Action references, in the order they were added. A `modified` of 0 stores now.
+    void AddActionReference(const char* path, const char* name, const char* layerUUID, double modified);
+    // Removes the first reference of that name; its path, empty when there was none.
+    PF_Path DeleteActionReference(const char* name);
+    // Rebuilds the reference's action in its layer from the action file; nothing
+    // happens when the layer or a readable file is missing.
+    void ActionModifiedAtPath(const ActionExternalRef& reference);
+    const std::vector<std::unique_ptr<ActionExternalRef>>& ActionReferences() const { return fActionRefs; }
+
     bool fLoadError = false;
     int fLegacyVersion = 56;  // format version of the legacy text last read
 
@@ -130,4 +140,5 @@ private:
     PF_Path fPath;
     std::unique_ptr<GroupLayer> fRoot;  // top-level layers are its children
     std::vector<std::pair<PF_String, PF_String>> fGatheredFiles;  // source path, gathered name
+    std::vector<std::unique_ptr<ActionExternalRef>> fActionRefs;
 };
