@@ -153,8 +153,10 @@ void ZavoDoc::MakeUniqueGatheredName(const char* source, const char* folder, PF_
     for (int n = 0; n == 0 || GatheredNameTaken(target.Name()); ++n) {
         target = PF_Path(folder);
         target.Append(n == 0 ? own.Buffer() : WithSuffix(own.Buffer(), n).c_str());
-        if (renameOnConflict)
-            target = target.RenameOnConflict("_");
+        // With every numbered name taken, the last one tried is used.
+        const PF_Path free = renameOnConflict ? target.RenameOnConflict("_") : PF_Path();
+        if (!free.IsEmpty())
+            target = free;
     }
     name = target.Name();
     fGatheredFiles.emplace_back(PF_String(source), name);
