@@ -1,5 +1,4 @@
 #pragma once
-#include "actionexternalref.h"
 #include "animstring.h"
 #include "animval.h"
 #include "animvec2.h"

@@ -100,31 +100,6 @@ private:
     PF_IoStream* fStream;
 };
 
-PF_String JoinedBoneIds(const int* ids)
-{
-    PF_String text;
-    for (int i = 0; ids && ids[i] != -1; ++i) {
-        if (i > 0)
-            text += "|";
-        text += ids[i];
-    }
-    return text;
-}
-
-// The depth-first running index of `layer` below `group`, a group before its children.
-bool FindRunningId(const GroupLayer* group, const ZavoLayer* layer, int* id)
-{
-    for (int i = 0; i < group->CountLayers(); ++i) {
-        const ZavoLayer* child = group->Layer(i);
-        if (child == layer)
-            return true;
-        ++*id;
-        if (child->IsGroupType() && FindRunningId(static_cast<const GroupLayer*>(child), layer, id))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void ZavoLayer::SaveGenerics(PF_IoStream* stream)
@@ -133,27 +108,12 @@ void ZavoLayer::SaveGenerics(PF_IoStream* stream)
     fMetadata.Set("label_col", fLabelCol);
     fMetadata.Set("PF_FaceCameraMode", fFaceCameraMode);
     SaveGenericValues(stream);
-    fMetadata.Set("FlexiBoneSubset", JoinedBoneIds(FlexiBoneIds()).Buffer());
+    fMetadata.Set("FlexiBoneSubset", FlexiBoneSubsetText().c_str());
     fMetadata.Set("FlexiBoneElbow", FlexiBoneCount() > 0 && fFlexiBoneElbow);
     SaveGenericLinks(stream);
     SaveGenericChannels(stream);
     for (const char* key : kTemporaryMetadata)
         fMetadata.Remove(key);
-}
-
-void ZavoLayer::RefreshSameDocumentReference()
-{
-    ZavoLayer* source = fLayerRef.fSourceLayer;
-    if (fLayerRef.fLayerUUID.IsEmpty() || !fLayerRef.fSameDoc || !source || !fDoc)
-        return;
-    GroupLayer* root = fDoc->Root();
-    for (int i = root->CountLayers() - 1; i >= 0; --i) {
-        ZavoLayer* top = root->Layer(i);
-        if (top == source || (top->IsGroupType() && static_cast<GroupLayer*>(top)->IsLayerValid(source))) {
-            fLayerRef.fLayerUUID = source->fUUID;
-            return;
-        }
-    }
 }
 
 void ZavoLayer::SaveGenericValues(PF_IoStream* stream)
@@ -208,8 +168,7 @@ void ZavoLayer::SaveGenericLinks(PF_IoStream* stream)
         out.Path("hsv_image", fHsvImagePath.Buffer());
     out.Int("timing_offset", fTimingOffset);
     if (fFollowingLayer && fDoc) {
-        int id = 0;
-        fFollowLayerID = FindRunningId(fDoc->Root(), fFollowingLayer, &id) ? id : -1;
+        fFollowLayerID = fDoc->LayerAbsoluteID(fFollowingLayer);
         if (version >= kFirstVersionWithReferences)
             fFollowLayerUUID = fFollowingLayer->fUUID;
     }

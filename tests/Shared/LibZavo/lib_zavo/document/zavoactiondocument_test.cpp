@@ -1,5 +1,7 @@
 #include "zavoactiondocument.h"
 
+#include "zavodoc.h"
+
 #include "layertestsupport.h"
 #include "meshlayer.h"
 #include "pf_error.h"
@@ -54,8 +56,9 @@ TEST(ZavoActionDocument, LoadResults)
             ASSERT_FALSE(loaded);
             ASSERT_NE(error, nullptr);
             EXPECT_STREQ(error->Domain(), c.domain);
-            if (c.code != 0)
+            if (c.code != 0) {
                 EXPECT_EQ(error->Code(), c.code);
+            }
         }
         std::remove(path.c_str());
     }
@@ -101,17 +104,17 @@ TEST(ZavoActionDocument, CopiesKeysAbsolutelyAndRelatively)
 TEST(ZavoActionDocument, References)
 {
     ZavoDoc doc;
-    doc.AddActionReference("/a/first.zavoaction", "wave", "u1", 1234.5);
+    doc.AddActionReference("/a/first.zavoaction", "wave", "u1", 1234.0);
     doc.AddActionReference("/a/second.zavoaction", "wave", "u2", 0.0);
-    ASSERT_EQ(doc.ActionReferences().size(), 2u);
-    EXPECT_DOUBLE_EQ(doc.ActionReferences()[0]->fModified, 1234.5);
-    EXPECT_GT(doc.ActionReferences()[1]->fModified, 1.6e9);
+    ASSERT_EQ(doc.fActionRefs.size(), 2u);
+    EXPECT_EQ(doc.fActionRefs[0].fModTime, 1234);
+    EXPECT_GT(doc.fActionRefs[1].fModTime, 1600000000);
 
     EXPECT_EQ(doc.DeleteActionReference("wave"), "/a/first.zavoaction");
-    ASSERT_EQ(doc.ActionReferences().size(), 1u);
-    EXPECT_EQ(doc.ActionReferences()[0]->fLayerUUID, "u2");
+    ASSERT_EQ(doc.fActionRefs.size(), 1u);
+    EXPECT_EQ(doc.fActionRefs[0].fLayerUUID, "u2");
     EXPECT_TRUE(doc.DeleteActionReference("jump").IsEmpty());
-    EXPECT_EQ(doc.ActionReferences().size(), 1u);
+    EXPECT_EQ(doc.fActionRefs.size(), 1u);
 }
 
 TEST(ZavoActionDocument, ActionModifiedAtPathRebuildsTheAction)
@@ -123,23 +126,23 @@ TEST(ZavoActionDocument, ActionModifiedAtPathRebuildsTheAction)
     layer->ActivatePose("other", true);
 
     ActionExternalRef reference;
-    reference.fName = "wave";
+    reference.fActionName = "wave";
     reference.fLayerUUID = "L";
-    reference.fPath = PF_Path("/nonexistent/wave.zavoaction");
+    reference.fActionFile = PF_Path("/nonexistent/wave.zavoaction");
     doc.ActionModifiedAtPath(reference);
-    EXPECT_FALSE(doc.fModified) << "a missing file changes nothing";
+    EXPECT_FALSE(doc.fDirty) << "a missing file changes nothing";
 
     const std::string path = WriteFile("rebuild.zavoaction", R"({"version":1,"action":"wave","type":1})");
-    reference.fPath = PF_Path(path.c_str());
+    reference.fActionFile = PF_Path(path.c_str());
     doc.ActionModifiedAtPath(reference);
-    EXPECT_TRUE(doc.fModified);
-    EXPECT_GT(doc.fModificationTime, 0.0);
+    EXPECT_TRUE(doc.fDirty);
+    EXPECT_GT(doc.fModTime, 0.0);
     EXPECT_EQ(layer->fCurrentAction, "other");
     EXPECT_EQ(layer->CountActions(), 2);
 
     reference.fLayerUUID = "missing";
-    doc.fModified = false;
+    doc.fDirty = false;
     doc.ActionModifiedAtPath(reference);
-    EXPECT_FALSE(doc.fModified);
+    EXPECT_FALSE(doc.fDirty);
     std::remove(path.c_str());
 }
