@@ -114,6 +114,9 @@ public:
     // stream's error text set (the first error of a stream stays).
     [[nodiscard]] virtual bool Load(PF_IoStream* stream);
     [[nodiscard]] bool LoadGeneric(PF_IoStream* stream, const char* keyword);
+    // The layer's legacy block: "{", the common section and the class's own lines
+    // one level deeper, "}".
+    virtual void Save(PF_IoStream* stream);
     // Writes the common section of the layer's block at the stream's indent and
     // leaves the indent as it found it. Write failures stay in the stream for the
     // document writer to find. Refreshes the stored same-document reference and

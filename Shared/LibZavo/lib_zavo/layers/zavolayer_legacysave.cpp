@@ -102,6 +102,16 @@ private:
 
 }  // namespace
 
+void ZavoLayer::Save(PF_IoStream* stream)
+{
+    LineWriter out(stream);
+    out.Comment("{");
+    ChannelTextIo::LevelUp(stream);
+    SaveGenerics(stream);
+    ChannelTextIo::LevelDown(stream);
+    out.Comment("}");
+}
+
 void ZavoLayer::SaveGenerics(PF_IoStream* stream)
 {
     RefreshSameDocumentReference();

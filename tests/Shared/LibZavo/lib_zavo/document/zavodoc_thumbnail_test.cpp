@@ -36,13 +36,12 @@ std::string Identify(const std::string& path)
     return Run("identify -format '%w %h %m' '" + path + "' 2>&1");
 }
 
-// Python's strict decoder writes the bytes of `encoded` to `path`.
+// The coreutils decoder, which refuses anything but the standard alphabet,
+// writes the bytes of `encoded` to `path`.
 bool DecodeBase64(const std::string& encoded, const std::string& textPath, const std::string& path)
 {
     std::ofstream(textPath) << encoded;
-    const std::string command = "python3 -c 'import base64,sys; open(sys.argv[2], \"wb\").write("
-                                "base64.b64decode(open(sys.argv[1]).read(), validate=True))' '" +
-                                textPath + "' '" + path + "'";
+    const std::string command = "base64 -d '" + textPath + "' > '" + path + "'";
     return std::system(command.c_str()) == 0;
 }
 
