@@ -79,3 +79,34 @@ TEST(ZavoProgram, RendersWithoutADisplayAndExitsWithTheFirstFailure)
     }
     EXPECT_TRUE(FileThere(folder / "walk_00000.png"));  // the document after the damaged one still rendered
 }
+
+// Real conversions between the legacy text and the JSON formats, and a
+// damaged input that writes nothing.
+TEST(ZavoProgram, ConvertsDocumentsAndLeavesDamagedOnesAlone)
+{
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.orva";
+    Touch(doc, kLegacyDocument);
+    std::string errors;
+    EXPECT_EQ(RunZavo({"-ff-convert", "zavoproj", doc}, &errors), 0) << errors;
+    bool valid = false;
+    const std::string project = media_test::RunProgram(
+        {"/usr/bin/python3", "-c", "import json, sys\nd = json.load(open(sys.argv[1]))\nprint(type(d).__name__)",
+         folder / "walk.zavoproj"},
+        &valid);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(project, "dict\n");
+    EXPECT_EQ(RunZavo({"-ff-newformat", folder / "walk.zavoproj"}, &errors), 0) << errors;
+    EXPECT_TRUE(FileThere(folder / "walk.roundtrip.zavo"));
+    EXPECT_EQ(RunZavo({"-ff-convert", "orva", "-rename-on-conflict", folder / "walk.zavoproj"}, &errors), 0) << errors;
+    EXPECT_TRUE(FileThere(folder / "walk_1.orva"));
+    EXPECT_EQ(ReadBytes(doc), kLegacyDocument);
+
+    const std::string whole = ReadBytes(folder / "walk.roundtrip.zavo");
+    Touch(folder / "cut.zavo", whole.substr(0, whole.size() / 2));
+    const std::set<std::string> before = FilesIn(folder.Path());
+    errors.clear();
+    EXPECT_EQ(RunZavo({"-ff-convert", "zavoproj", folder / "cut.zavo"}, &errors), 110);
+    EXPECT_EQ(errors, "Error (110): Unable to load file: cut.zavo\n");
+    EXPECT_EQ(FilesIn(folder.Path()), before);
+}

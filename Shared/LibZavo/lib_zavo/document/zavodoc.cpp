@@ -397,19 +397,3 @@ bool ZavoDoc::ReadLayer(PF_IoStream* stream)
     fRoot->AddLayer(layer.release());
     return true;
 }
-
-void ZavoDoc::MakeUniqueGatheredName(const char* source, const char* folder, PF_String& name, bool renameOnConflict)
-{
-    for (const auto& [gathered, given] : fGatheredFiles)
-        if (gathered == source) {
-            name = given;
-            return;
-        }
-    name = PF_Path(source).Name();
-    if (renameOnConflict) {
-        PF_Path target(folder);
-        target.Append(name.Buffer());
-        name = target.RenameOnConflict("_").Name();
-    }
-    fGatheredFiles.emplace_back(PF_String(source), name);
-}

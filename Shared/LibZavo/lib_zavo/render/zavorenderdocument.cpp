@@ -33,8 +33,9 @@ ZavoRenderDocument::LoadResult ZavoRenderDocument::Load(ZavoDoc* doc, const char
     PF_FileStream probe;
     if (!path || probe.Open(path, "rb") != 0)
         return kNotOpened;
-    PF_String error;
-    return doc->Load(path, &error) ? kLoaded : kDamaged;
+    // The general loader: legacy text by extension, else JSON, bare or zipped;
+    // newer versions are tolerated.
+    return doc->Load(path, true, true, nullptr) ? kLoaded : kDamaged;
 }
 
 std::unique_ptr<ZavoDoc> ZavoRenderDocument::RenderCopy(ZavoDoc* doc)
@@ -46,11 +47,12 @@ std::unique_ptr<ZavoDoc> ZavoRenderDocument::RenderCopy(ZavoDoc* doc)
     return copy;
 }
 
-bool ZavoRenderDocument::Save(ZavoDoc*, const char*, int, int, bool, PF_String* error)
+bool ZavoRenderDocument::Save(ZavoDoc* doc, const char* path, int type, int version, bool pretty, PF_String* error)
 {
-    if (error)
-        *error = "documents cannot be saved in this build";
-    return false;
+    const int result = doc->Save(path, type, "Zavo", false, nullptr, version, pretty, false);
+    if (result != 0 && error)
+        *error = PF_String::StringWithFormat("error %d", result);
+    return result == 0;
 }
 
 bool ZavoRenderDocument::LoadLegacy(ZavoDoc* doc, const char* path, PF_String* error)
