@@ -3,6 +3,7 @@
 #include "pf_alert.h"
 #include "pf_appdelegate.h"
 #include "pf_keybindingmanager.h"
+#include "zavoexportformat.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,8 @@ int PF_Main()
     app->LoadPrefs();
     app->LoadAppPrefs();
     app->LoadAppStrings();
+    // Export format names shown to the user come from the string table.
+    ZavoExportFormat::sLocalizer = [](const char* key) { return PF_String(PF_App::gApp->AppString(key)); };
     app->LoadCustomColors();
     app->LoadKeyBindings();
     if (!PF_KeyBindingManager::sSharedMgr) {

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+class ZavoDocReader;
+class ZavoDocWriter;
+
 // A named set of layers that can be shown together. So far what the document
 // keeps and copies: the name, the UUID, the sorted list of layer UUIDs, the
 // flags.
@@ -13,6 +16,11 @@ public:
     LayerComp(const LayerComp& other) = default;
     virtual ~LayerComp();
     LayerComp& operator=(const LayerComp&) = delete;
+
+    // The comp as one JSON object: name, UUID, both flags and the layer UUIDs.
+    void Save(ZavoDocWriter& writer) const;
+    // Reads the reader's current object; an absent "uuid" keeps the comp's own.
+    void Load(const ZavoDocReader& reader);
 
     PF_String fName;
     PF_String fUUID;

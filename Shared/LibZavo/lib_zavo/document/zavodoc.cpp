@@ -399,28 +399,3 @@ bool ZavoDoc::ReadLayer(PF_IoStream* stream)
     fRoot->AddLayer(layer.release());
     return true;
 }
-
-void ZavoDoc::MakeUniqueGatheredName(const char* source, const char* folder, PF_String& name, bool renameOnConflict)
-{
-    for (const auto& [gathered, given] : fGatheredFiles)
-        if (gathered == source) {
-            name = given;
-            return;
-        }
-    name = PF_Path(source).Name();
-    if (renameOnConflict) {
-        PF_Path target(folder);
-        target.Append(name.Buffer());
-        name = target.RenameOnConflict("_").Name();
-    }
-    fGatheredFiles.emplace_back(PF_String(source), name);
-}
-
-void ZavoDoc::MediaPathChanged(const char* oldPath, const char* newPath)
-{
-    PF_Message message(-100963);
-    message.SetPtr("ZavoDoc", this);
-    message.Set("oldPath", oldPath ? oldPath : "");
-    message.Set("newPath", newPath ? newPath : "");
-    PF_NotificationCenter::DefaultCenter()->PostNotification(message);
-}

@@ -4,6 +4,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "pf_documentformat.h"
 #include "pf_message.h"
 #include "pf_path.h"
 #include "pf_rgbcolor.h"
@@ -21,10 +22,15 @@
 class GroupLayer;
 class LayerComp;
 class M_Style;
+class PF_BaseImage;
+class PF_Error;
 class PF_IoStream;
 class PF_Matrix;
 class PF_SecureAccess;
 class PF_UndoJSONAdapter;
+class AnimChannel;
+class ZavoDocReader;
+class ZavoDocWriter;
 class ZavoLayer;
 class ZavoView;
 struct ZavoRenderStyle;
@@ -255,15 +261,92 @@ public:
     void StripUserTags();
     void StripUserComments();
 
-    // Records an undo step before an edit of a layer. Undo arrives with its own
-    // code; nothing is recorded yet.
-    void PrepUndo(const char*, ZavoLayer*, bool) {}
+
+    // ---- Storage: media gathering, thumbnails, legacy writing, load, save, undo. ----
+
+    // Copies the media of every top-level layer into `folder`, leaving files in the
+    // `keepFolders` (may be null; empty entries are ignored) where they are.
+    void GatherMediaFiles(const char* folder, const std::vector<PF_String>* keepFolders, bool renameOnConflict);
     // The file name under which `source` is gathered into `folder`: the name it
-    // got when it was gathered before, else its own name, made free with "_"
-    // and a number when asked. The pair is recorded.
-    // A media file path of the document changed: posts the media-path notification.
-    void MediaPathChanged(const char* oldPath, const char* newPath);
+    // got earlier in this gather, else its own name, made free with "_" and a
+    // number when asked. Two different sources never get one name. The pair is recorded.
     void MakeUniqueGatheredName(const char* source, const char* folder, PF_String& name, bool renameOnConflict);
+    // The bill of materials: the brushes, fonts, files and documents the document uses.
+    PF_String GetBillOfMaterialsString();
+    // Tells the notification centre that a layer's media file was replaced.
+    void MediaPathChanged(const char* originalPath, const char* newPath);
+    // Writes `image` stretched to the document frame's proportions as the file at
+    // `path` (a JPEG for ".jpg"), its longer side between `smallest` and `largest`.
+    // 0, or the image writer's error code; -5 when there is nothing to write.
+    int WriteThumbnail(const char* path, PF_BaseImage* image, int smallest, int largest, int, int);
+    // The thumbnail JPEG as padded standard base64; empty without an image or
+    // without layers.
+    PF_String EncodeThumbnailAsBase64(PF_BaseImage* image);
+
+    // What the JSON reading of a document throws besides the reader's own faults.
+    struct VersionMismatch {
+        int fFound;
+        int fExpected;
+    };
+    struct MajorVersionMismatch : VersionMismatch {};
+    struct InvalidDocument {
+        PF_String fText;
+    };
+    // Opens a document file into this new document: legacy text for the legacy
+    // extensions (any letter case; `legacyFlag` drops a stored thumbnail), else a
+    // zip container or bare project JSON. `tolerateNewer` accepts a "version"
+    // above the newest known. False with the error record (owned by the caller)
+    // when asked; what was read before a failure stays.
+    [[nodiscard]] bool Load(const char* path, bool legacyFlag, bool tolerateNewer, PF_Error** error);
+    // Reads the document level from parsed JSON. Failures throw the reader's
+    // exceptions or those above.
+    void Load(ZavoDocReader& reader, bool tolerateNewer);
+
+    // The undoable document sections of every undo snapshot: the frame size,
+    // range, rate and background, the metadata, camera and markers, layer comps
+    // and styles. Loading replaces the comps and, unless kept, the styles.
+    void SaveDocUndoableProperties(ZavoDocWriter& writer);
+    void LoadDocUndoableProperties(const ZavoDocReader& reader, bool keepStyles);
+
+    // Undo: up to 32 steps, each a snapshot of the layers an edit is about to
+    // change (null: the whole tree) and of the undoable document sections.
+    // Repeated steps of one named edit within 250 ms are one step.
+    void PrepUndo(const char* name, ZavoLayer* layer, bool withoutChildren);
+    void PrepMultiUndo(const std::vector<ZavoLayer*>& layers, bool withoutChildren);  // the first 256
+    void PrepMultiUndo(bool withoutChildren);  // the selected layers
+    void Undo();
+    void Redo();
+    bool IsUndoable() const;
+    bool IsRedoable() const;
+    // Live previews nest: each Begin is matched by one Cancel or Convert.
+    void BeginPreviewingChanges(ZavoLayer* layer);
+    void CancelPreview(bool keepStyles);
+    void ConvertPreviewToUndo();
+
+    // Saving. To a path: through "saving_<UUID>.temp" beside the target, renamed
+    // over it only when complete; legacy text for the legacy extensions, else the
+    // format's container. 0, or an error code; a failure keeps the old file.
+    int Save(const char* path, PF_DocumentFormatType format, const char* comment, bool withThumbnail,
+             PF_BaseImage* image, int version, bool pretty, bool unused);
+    // To the document's own path, the same way, in the current versions.
+    int Save(const char* comment, bool withThumbnail, PF_BaseImage* image, int format, PF_DocumentFormatType unused,
+             bool unused2);
+    // The whole JSON project document; a writer without path gets no thumbnail.
+    // A version from 1 to 1039 is written as the header's version.
+    void SaveToWriter(ZavoDocWriter& writer, const char* comment, bool withThumbnail, PF_BaseImage* image,
+                      int version);
+    // The legacy text document in a version from 1 to 56 (others give 56); write
+    // failures show only in the stream.
+    void SaveToStream(PF_IoStream* stream, const char* comment, bool withThumbnail, PF_BaseImage* image,
+                      int version);
+
+    // Action references, in the order they were added. A `modified` of 0 stores now.
+    void AddActionReference(const char* path, const char* name, const char* layerUUID, double modified);
+    // Removes the first reference of that name; its path, empty when there was none.
+    PF_Path DeleteActionReference(const char* name);
+    // Rebuilds the reference's action in its layer from the action file; nothing
+    // happens when the layer or a readable file is missing.
+    void ActionModifiedAtPath(const ActionExternalRef& reference);
 
     // Identity, file and status.
     PF_String fDocUUID;
@@ -383,6 +466,49 @@ private:
     void EvaluateStyles(int frame, handleMuted muted);
     bool EvaluatesAtFrame(ZavoLayer* layer) const;
     void DepthEye(PF_Vector3* eye, PF_Vector3* direction) const;
+    bool GatheredNameTaken(const PF_String& name) const;
+    float FrameAspect() const;  // width / height
+    PF_String StyleBasePath(const PF_Path& streamPath) const;
+    void WriteProjectData(ZavoDocWriter& writer, bool whole) const;
+    void ReadProjectData(const ZavoDocReader& reader, bool whole);
+    // Sizes and rates that divisions and image allocations can live with.
+    bool HasValidFrame() const;
+    std::array<std::pair<const char*, AnimChannel*>, 5> AnimatedValues();
+    void WriteAnimatedValues(ZavoDocWriter& writer);
+    void ReadAnimatedValues(const ZavoDocReader& reader);
+    void WriteLayerComps(ZavoDocWriter& writer) const;
+    void ReadLayerComps(const ZavoDocReader& reader);
+    void WriteStyles(ZavoDocWriter& writer);
+    void ReadStyles(const ZavoDocReader& reader);
+    void LoadLegacyFile(const char* path, bool removeThumbnail, PF_Error** error);
+    void LoadJSONFile(const char* path, bool tolerateNewer, PF_Error** error);
+    void ReadHeader(ZavoDocReader& reader, bool tolerateNewer);
+    std::array<std::pair<const char*, bool*>, 6> OnionFlags();
+    void ReadOnionSkins(const ZavoDocReader& reader);
+    void ReadLayers(const ZavoDocReader& reader);
+    void ReadActionReferences(const ZavoDocReader& reader);
+    void ReadViewState(const ZavoDocReader& reader);
+    void ChooseCurrentLayer(int index);
+    void CleanAndSortLayerComps();
+    UndoState& NewStep();
+    void WriteStep(UndoState& step);
+    void WriteSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids, int count, bool withoutChildren);
+    void ReadSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids, int count, bool withoutChildren,
+                      bool keepStyles);
+    void Restore(UndoState& step);
+    void SelectAfterRestore(const PF_String& uuid);
+    int WriteJSONFile(const char* path, bool compressed, int projectType, const char* comment, bool withThumbnail,
+                      PF_BaseImage* image, int version, bool pretty);
+    int WriteLegacyFile(const char* path, const char* comment, bool withThumbnail, PF_BaseImage* image,
+                        int version);
+    void WriteHeader(ZavoDocWriter& writer, const char* comment, int version);
+    void WriteOnionSkins(ZavoDocWriter& writer);
+    void WriteActionReferences(ZavoDocWriter& writer);
+    void WriteViewState(ZavoDocWriter& writer) const;
+    void WriteLegacyHeader(PF_IoStream* stream, const char* comment, int version);
+    void WriteLegacyStaticValues(PF_IoStream* stream, int version);
+    void WriteLegacyStylesAndComps(PF_IoStream* stream, int version);
+    void WriteLegacyAnimatedValues(PF_IoStream* stream, int version);
     void LoadFromStream(PF_IoStream* stream);
     bool ReadVersion(PF_IoStream* stream, bool* seen);
     bool ReadLayer(PF_IoStream* stream);

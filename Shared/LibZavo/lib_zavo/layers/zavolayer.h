@@ -114,10 +114,13 @@ public:
     // stream's error text set (the first error of a stream stays).
     [[nodiscard]] virtual bool Load(PF_IoStream* stream);
     [[nodiscard]] bool LoadGeneric(PF_IoStream* stream, const char* keyword);
-    // The block: "{", the common lines, the class's own lines, "}".
+    // The layer's legacy block: "{", the common section and the class's own lines
+    // one level deeper, "}".
     virtual void Save(PF_IoStream* stream);
-    // The common lines of a block at the stream's indentation; so far the name
-    // and the UUID.
+    // Writes the common section of the layer's block at the stream's indent and
+    // leaves the indent as it found it. Write failures stay in the stream for the
+    // document writer to find. Refreshes the stored same-document reference and
+    // follow-layer id and UUID on the way.
     void SaveGenerics(PF_IoStream* stream);
 
     // JSON: reads the reader's current layer object, with the class's own keys
@@ -209,6 +212,10 @@ public:
     virtual void BuildMissingMediaList(PF_StringList* names);
     virtual bool HasUnsupportedMedia(PF_StringList& extensions);
     virtual void GetReferencedDocumentsUsed(PF_StringList* list);
+    // What the bill of materials lists without gathering it; the base layer uses none.
+    virtual void GetBrushesUsed(PF_StringList*) {}
+    virtual void GetFontsUsed(PF_StringList*) {}
+    virtual void GetSwitchLayerDataFilesUsed(PF_StringList*) {}
     virtual void GetAllMediaUsed(PF_StringList* list);
     virtual bool ReferencesMediaOutsideDir(const char* dir);
     void ClearPhysicsBodies();
@@ -220,10 +227,46 @@ public:
     bool BlendPosesWithMode(int frame, int mode, int count, const PF_String* names, const float* weights,
                             const int* poseFrames);
     int BlendSmartBoneActions(int frame, int mode);
-    int PoseDuration(const char* name);
     int CountActions() const { return static_cast<int>(fActions.size()); }
     const char* ActionName(int i) const { return fActions[i].Buffer(); }
     int ActionPose(int i) const { return i < kMaxActionPoses ? fActionPoses[i] : 0; }
+
+    // Animation editing over every channel of the layer (the "All Channels" and
+    // selection rows excepted). `frame` is a document frame; group-type layers
+    // pass the operations on to their children as described at each.
+    // Deletes the keys after `frame` (or before it, keeping frame 0) of every
+    // animated channel; with `keepReferenced` a referenced layer keeps the
+    // channels that still follow its source.
+    void ClearAnimation(bool recursive, int frame, bool before, bool keepReferenced);
+    void DeleteKeysAtFrame(bool recursive, int frame);  // animated channels only
+    void DeleteFrame(int frame, bool recursive);        // every channel, then re-evaluates
+    // Keys channels at `frame` with their values there: the animated ones (with
+    // `animatedOnly`) or all keyed ones, and always the transform rows.
+    void AddKey(int frame, bool recursive, bool animatedOnly);
+    // Copies the values at `from` to keys at `to`; colours pass through 8 bits.
+    void CopyFrame(int from, int to, bool recursive);
+    // Copies a frame from the matching rows of `source` into this layer.
+    void CopyFrameFromLayer(int from, int to, bool flag, ZavoLayer* source);
+    void UnMuteAllChannels(bool, bool);
+    // Sets channels at the current frame back to their frame-0 values.
+    void ResetAnimation(bool recursive, bool animatedOnly);
+    // Actions (script names InsertAction, RenameAction, DeleteAction, ReorderAction,
+    // ActionDuration, IsSmartBoneAction).
+    void InsertPose(const char* name, int frame, bool byReference);
+    void RenamePose(const char* oldName, const char* newName);
+    void DeletePose(const char* name);
+    // Moves `name` right after `afterName`, or to the front for a null or empty one.
+    void ReorderPose(const char* name, const char* afterName);
+    int PoseDuration(const char* name);  // measured once per action, then cached
+    // Whether a bone of the skeleton that drives the layer bears the action's name
+    // (or, for "X 2", the name X).
+    bool IsSmartBonePose(const char* name);
+    void SetUserTags(const char* tags);  // trimmed of ASCII white space
+    const char* UserTags() const { return fLayerUserTags.Buffer(); }
+    // Empties the timeline's layer-key channel.
+    void ClearLayerKeyCount();
+    // Resets a channel description to its defaults before GetChannelInfo fills it.
+    static void InitChannelInfo(ZavoLayerChannel* channel);
 
     // The camera at a document frame.
     struct CameraValues {
@@ -457,6 +500,10 @@ protected:
     bool LoadLegacyPhysics(PF_IoStream* stream, const char* keyword, bool* handled);
     bool LoadLegacyMetadata(PF_IoStream* stream);
     bool LoadLegacyAction(PF_IoStream* stream);
+    void SaveGenericValues(PF_IoStream* stream);
+    void SaveGenericLinks(PF_IoStream* stream);
+    void SaveGenericChannels(PF_IoStream* stream);
+    void SaveGenericPhysicsAndActions(PF_IoStream* stream);
     void ApplyMarkerFixUp();
     void ReplaceFlexiBoneSubset(const char* text);
     ZavoLayer* FindLayerByUUID(GroupLayer* root, const char* uuid) const;
@@ -500,6 +547,10 @@ private:
     void RecordPhysicsKeys(const PF_Matrix& m, int layerFrame, int frame);
     void FaceCamera(int frame, ZavoDoc* doc, const PF_Matrix& m, const CameraValues& camera, TransformValues& v);
     void InvalidatePoseDurations(const char* name);
+    void ForEachEditableChannel(const std::function<void(AnimChannel*, const ZavoLayerChannel&)>& visit);
+    void RefreshAfterFrameEdit();
+    static void CopyKey(AnimChannel* source, int sourceFrame, AnimChannel* target, int targetFrame);
+    void MoveAction(int from, int to);
     void FollowReferenceChain();
     ZavoLayer* SameDocumentSource();
     bool UpdateFromExternalSource(ZavoLayerRefSyncOptions* options);

@@ -4,6 +4,7 @@
 #include "zavolayer.h"
 
 #include "bonelayer.h"
+#include "channelvalue.h"
 #include "grouplayer.h"
 #include "zavodoc.h"
 
@@ -53,12 +54,7 @@ int RoundHalfAway(float v)
     return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
 }
 
-// A channel value of any type: up to four numbers, or a boolean, or a text.
-struct Value {
-    float n[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    bool b = false;
-    PF_String s;
-};
+using Value = ChannelValue;
 
 int Components(const AnimChannel* c)
 {
@@ -68,61 +64,6 @@ int Components(const AnimChannel* c)
     case CHANNEL_VEC3: return 3;
     case CHANNEL_COLOR: return 4;
     default: return 0;
-    }
-}
-
-Value ValueAt(AnimChannel* c, int frame)
-{
-    Value v;
-    switch (c->ChannelType()) {
-    case CHANNEL_VAL:
-        v.n[0] = static_cast<AnimVal*>(c)->GetValue(frame);
-        break;
-    case CHANNEL_VEC2: {
-        const PF_Vector2 p = static_cast<AnimVec2*>(c)->GetValue(frame);
-        v.n[0] = p.x;
-        v.n[1] = p.y;
-        break;
-    }
-    case CHANNEL_VEC3: {
-        const PF_Vector3 p = static_cast<AnimVec3*>(c)->GetValue(frame);
-        v.n[0] = p.x;
-        v.n[1] = p.y;
-        v.n[2] = p.z;
-        break;
-    }
-    case CHANNEL_COLOR: {
-        const PF_ColorVector p = static_cast<AnimColor*>(c)->GetValue(frame);
-        v.n[0] = p.r;
-        v.n[1] = p.g;
-        v.n[2] = p.b;
-        v.n[3] = p.a;
-        break;
-    }
-    case CHANNEL_BOOL:
-        v.b = static_cast<AnimBool*>(c)->GetValue(frame);
-        break;
-    case CHANNEL_STRING:
-        v.s = static_cast<AnimString*>(c)->GetValue(frame);
-        break;
-    default:
-        break;
-    }
-    return v;
-}
-
-void StoreKey(AnimChannel* c, int frame, const Value& v)
-{
-    switch (c->ChannelType()) {
-    case CHANNEL_VAL: static_cast<AnimVal*>(c)->SetValue(frame, v.n[0]); break;
-    case CHANNEL_VEC2: static_cast<AnimVec2*>(c)->SetValue(frame, PF_Vector2(v.n[0], v.n[1])); break;
-    case CHANNEL_VEC3: static_cast<AnimVec3*>(c)->SetValue(frame, PF_Vector3(v.n[0], v.n[1], v.n[2])); break;
-    case CHANNEL_COLOR:
-        static_cast<AnimColor*>(c)->SetValue(frame, PF_ColorVector{v.n[0], v.n[1], v.n[2], v.n[3]});
-        break;
-    case CHANNEL_BOOL: static_cast<AnimBool*>(c)->SetValue(frame, v.b); break;
-    case CHANNEL_STRING: static_cast<AnimString*>(c)->SetValue(frame, v.s.Buffer()); break;
-    default: break;
     }
 }
 
@@ -210,26 +151,6 @@ void ZavoLayer::InvalidatePoseDurations(const char* name)
             fActionFrames[i] = kStaleFrames;
 }
 
-int ZavoLayer::PoseDuration(const char* name)
-{
-    if (static_cast<int>(fActionFrames.size()) != CountActions())
-        fActionFrames.assign(CountActions(), kStaleFrames);
-    for (int i = 0; i < CountActions(); ++i) {
-        if (!(fActions[i] == name))
-            continue;
-        if (fActionFrames[i] == kStaleFrames) {
-            int length = 0;
-            ForEachChannel(fDoc, false, [&](AnimChannel* channel, const ZavoLayerChannel&, int) {
-                if (AnimChannel* action = ActionNamed(channel, name))
-                    length = std::max(length, action->Duration());
-            });
-            fActionFrames[i] = length;
-        }
-        return fActionFrames[i];
-    }
-    return 0;
-}
-
 bool ZavoLayer::BlendPosesWithMode(int frame, int mode, int count, const PF_String* names, const float* weights,
                                    const int* poseFrames)
 {
@@ -305,7 +226,7 @@ namespace {
 bool BlendAbsolute(AnimChannel* channel, const ZavoLayer::BlendRequest& r, const Value& cur)
 {
     const int n = Components(channel);
-    StoreKey(channel, r.target, n > 0 ? Value() : cur);
+    (n > 0 ? Value() : cur).KeyAt(channel, r.target);
     float total = 0.0f;
     for (int i = 0; i < r.count; ++i) {
         if (std::fabs(r.weights[i]) < kMinWeight)
@@ -315,10 +236,10 @@ bool BlendAbsolute(AnimChannel* channel, const ZavoLayer::BlendRequest& r, const
         total += applied;
     }
     if (n > 0 && total > 1e-6f) {
-        Value v = ValueAt(channel, r.target);
+        Value v = ChannelValue::At(channel, r.target);
         for (int k = 0; k < n; ++k)
             v.n[k] = (v.n[k] + (total < 1.0f ? cur.n[k] * (1.0f - total) : 0.0f)) / std::max(1.0f, total);
-        StoreKey(channel, r.target, v);
+        v.KeyAt(channel, r.target);
     }
     return true;
 }
@@ -330,13 +251,13 @@ bool ZavoLayer::BlendChannel(AnimChannel* channel, int channelID, int sub, const
     if (!ChannelTakesPart(channel, r))
         return false;
     const int n = Components(channel);
-    const Value cur = ValueAt(channel, r.base);
-    const Value rest = ValueAt(channel, 0);
+    const Value cur = ChannelValue::At(channel, r.base);
+    const Value rest = ChannelValue::At(channel, 0);
     if (r.mode == 0)
         return BlendAbsolute(channel, r, cur);
     if (!IsEvaluationMode(r.mode)) {
         Value reset = n > 0 ? Value() : cur;
-        StoreKey(channel, r.target, reset);
+        reset.KeyAt(channel, r.target);
     }
     Value acc = cur;
     bool used = false;
@@ -348,7 +269,7 @@ bool ZavoLayer::BlendChannel(AnimChannel* channel, int channelID, int sub, const
             continue;
         if (r.mode == 4 && channelID == kBoneAngleID && NamesOwnBone(sub, r.names[i]))
             continue;
-        const Value v = ValueAt(action, r.poseFrames ? r.poseFrames[i] : 1);
+        const Value v = ChannelValue::At(action, r.poseFrames ? r.poseFrames[i] : 1);
         for (int k = 0; k < n; ++k)
             acc.n[k] += r.weights[i] * (v.n[k] - rest.n[k]);
         if (n == 0) {
@@ -366,7 +287,7 @@ bool ZavoLayer::BlendChannel(AnimChannel* channel, int channelID, int sub, const
         if (r.mode == 4)
             ApplyBoneSideEffect(channelID, sub, acc.n[0], cur.n[0], rest.n[0]);
     } else {
-        StoreKey(channel, r.target, acc);
+        acc.KeyAt(channel, r.target);
     }
     return true;
 }

@@ -1,0 +1,172 @@
+#include "zavoactiondocument.h"
+
+#include "channelvalue.h"
+#include "pf_documentwrapper.h"
+#include "pf_error.h"
+#include "zavodocreader.h"
+#include "zavolayer.h"
+#include "zavolayerchannel.h"
+
+#include <cstring>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr unsigned kNewestVersion = 1;
+constexpr int kFirstBoneRowID = 10053;
+constexpr int kLastBoneRowID = 10105;
+// The rows every layer class shares sit at the end of its list; only they pair
+// across classes.
+constexpr int kSharedRows = 33;
+
+// The model has no string tables of its own: a key's text is its default, the part after "=".
+PF_String DefaultText(const char* key)
+{
+    const char* equals = std::strchr(key, '=');
+    return PF_String(equals ? equals + 1 : key);
+}
+
+bool SetError(PF_Error** error, int code, const char* textKey)
+{
+    if (error)
+        *error = PF_Error::errorWithCodeAndReason(code, DefaultText(textKey), ZavoActionDocument::kErrorDomain);
+    return false;
+}
+
+bool IsOffsetType(int type)
+{
+    return type == CHANNEL_VAL || type == CHANNEL_VEC2 || type == CHANNEL_VEC3;
+}
+
+// Copies the keys of the source's innermost active key list into `target`,
+// frame 0 left out. With `relative`, number values are moved by the target's
+// value at `frame` less the source's value at 0.
+void CopyKeys(AnimChannel* source, AnimChannel* target, int frame, bool relative)
+{
+    AnimChannel* keys = source->EditedChannel();
+    const bool offset = relative && IsOffsetType(source->ChannelType());
+    ChannelValue shift;
+    if (offset) {
+        const ChannelValue base = ChannelValue::At(keys, 0);
+        shift = ChannelValue::At(target, frame);
+        for (int i = 0; i < 4; ++i)
+            shift.n[i] -= base.n[i];
+    }
+    for (int id = 0; id < keys->CountKeys(); ++id) {
+        const int when = keys->GetKeyWhen(id);
+        if (when == 0)
+            continue;
+        if (relative)
+            target->AddKey(when);
+        ChannelValue value = ChannelValue::At(keys, when);
+        if (offset)
+            for (int i = 0; i < 4; ++i)
+                value.n[i] += shift.n[i];
+        value.KeyAt(target, when);
+        InterpSetting interp;
+        keys->GetKeyInterpByID(id, interp);
+        target->SetKeyInterp(when, interp);
+        target->SetKeySelected(when, false);
+    }
+}
+
+bool RowTakesPart(const ZavoLayerChannel& row)
+{
+    const int id = row.channelID;
+    return row.subChannelCount > 0 && id != ZavoLayerChannel::kAllChannelsID &&
+           !(id >= kFirstBoneRowID && id <= kLastBoneRowID) &&
+           !(id >= ZavoLayerChannel::kFirstDocumentID && id <= ZavoLayerChannel::kLastDocumentID);
+}
+
+double ModificationTime(const char* path)
+{
+    struct stat status{};
+    return stat(path, &status) == 0 ? static_cast<double>(status.st_mtime) : 0.0;
+}
+
+}  // namespace
+
+ZavoActionDocument::ZavoActionDocument()
+{
+    fCameraZoom.SetValue(0, 0.0f);
+    fCameraRoll.SetValue(0, 0.0f);
+}
+
+ZavoActionDocument::~ZavoActionDocument() = default;
+
+bool ZavoActionDocument::load(const char* path, PF_Error** error)
+{
+    PF_DocumentWrapper wrapper;
+    if (!wrapper.load(path, error))
+        return false;
+    ZavoDocReader reader;
+    if (!reader.load(reinterpret_cast<const char*>(wrapper.data()), static_cast<size_t>(wrapper.size()), error))
+        return false;
+    if (!ReadContent(reader, error))
+        return false;
+    fFileTime = ModificationTime(path);
+    return true;
+}
+
+bool ZavoActionDocument::ReadContent(const ZavoDocReader& reader, PF_Error** error)
+{
+    unsigned version = kNewestVersion;
+    reader.readValue("version", version, false);
+    if (version > kNewestVersion)
+        return SetError(error, kErrNewerVersion,
+                        "/Zavo/Action/VersionMismatch=This action is newer than Zavo can work with.");
+    int type = 0;
+    reader.readValue("type", type, false);
+    reader.readValue("action", fActionName, false);
+    fLayer.reset(ZavoLayer::CreateLayer(type));
+    if (fLayer)
+        reader.readObject("layer", false, [&] {
+            if (!fLayer->Load(reader))
+                fLayer.reset();
+        });
+    if (!fLayer)
+        return SetError(error, kErrNoLayer, "/Zavo/Action/ActionLayerUnknown=The Action document is invalid.");
+    const std::pair<const char*, AnimChannel*> channels[] = {
+        {"camera_track", &fCameraTrack}, {"camera_zoom", &fCameraZoom}, {"camera_roll", &fCameraRoll},
+        {"camera_pan_tilt", &fCameraPanTilt}, {"timeline_markers", &fTimelineMarkers},
+    };
+    for (const auto& [key, channel] : channels)
+        reader.readObject(key, false, [&, channel = channel] { channel->Load(reader, true, false); });
+    fLayer->ActivatePose(fActionName.Buffer(), true);
+    return true;
+}
+
+void ZavoActionDocument::copyChannels(ZavoLayer* layer, bool relative)
+{
+    if (!layer || !fLayer)
+        return;
+    CopyChannelRows(layer, relative);
+}
+
+void ZavoActionDocument::CopyChannelRows(ZavoLayer* target, bool relative)
+{
+    ZavoLayer* source = fLayer.get();
+    const int nA = source->NumChannels();
+    const int nL = target->NumChannels();
+    const bool sameClass = source->LayerType() == target->LayerType();
+    const auto low = [sameClass](int n) { return !sameClass && n >= kSharedRows - 1 ? n - kSharedRows : -1; };
+    const int lowA = low(nA);
+    const int lowL = low(nL);
+    const int frame = target->CurFrame();
+    for (int iA = nA - 2, iL = nL - 2; iA > lowA && iL > lowL; --iA, --iL) {
+        ZavoLayerChannel rowA;
+        ZavoLayerChannel rowL;
+        source->GetChannelInfo(iA, &rowA, false);
+        target->GetChannelInfo(iL, &rowL, false);
+        if (!RowTakesPart(rowA) || rowA.channelID != rowL.channelID)
+            continue;
+        for (int j = 0; j < rowA.subChannelCount && j < rowL.subChannelCount; ++j) {
+            AnimChannel* from = source->Channel(iA, j, nullptr, false);
+            AnimChannel* to = target->Channel(iL, j, nullptr, false);
+            if (from && to && from->ChannelType() == to->ChannelType())
+                CopyKeys(from, to, frame, relative);
+        }
+    }
+}

@@ -1,0 +1,228 @@
+// The document level of the legacy text format: writing it in any version.
+#include "zavodoc.h"
+
+#include "channeltextio.h"
+#include "grouplayer.h"
+#include "layercomp.h"
+#include "m_style.h"
+#include "pf_datetime.h"
+#include "pf_iostream.h"
+#include "zavolayer.h"
+#include "zavorenderoptions.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kNewestLegacyVersion = 56;
+constexpr int kFirstVersionWithRenderSwitches = 47;  // also comp UUIDs and document markers
+constexpr int kFirstVersionWithMetadata = 38;
+constexpr int kOldBlurVersion = 37;
+constexpr int kFirstVersionWithMinimizeRandomness = 29;
+
+class DocLines {
+public:
+    explicit DocLines(PF_IoStream* stream) : fStream(stream) {}
+
+    void Text(const char* text) { ChannelTextIo::WriteText(fStream, text); }
+    void Line(const char* text)
+    {
+        ChannelTextIo::WriteIndent(fStream);
+        Text(text);
+        Text("\n");
+    }
+    void Head(const char* keyword)
+    {
+        ChannelTextIo::WriteIndent(fStream);
+        Text(keyword);
+        Text(" ");
+    }
+    void Ints(const char* keyword, std::initializer_list<int> values)
+    {
+        Head(keyword);
+        bool first = true;
+        for (int value : values) {
+            if (!first)
+                Text(" ");
+            ChannelTextIo::WriteInt(fStream, value);
+            first = false;
+        }
+        Text("\n");
+    }
+    void Bool(const char* keyword, bool value)
+    {
+        Head(keyword);
+        Text(value ? "true\n" : "false\n");
+    }
+    void Number(const char* keyword, float value)
+    {
+        Head(keyword);
+        fStream->WriteFloat(value);
+        Text("\n");
+    }
+    void Quoted(const char* keyword, const char* text)
+    {
+        Head(keyword);
+        fStream->WriteQuoteString(text);
+        Text("\n");
+    }
+    void Path(const char* keyword, const char* path)
+    {
+        Head(keyword);
+        fStream->WritePath(path);
+        Text("\n");
+    }
+    void Channel(const char* keyword, AnimChannel& channel)
+    {
+        Line(keyword);
+        channel.Save(fStream, true, false);
+    }
+
+private:
+    PF_IoStream* fStream;
+};
+
+// Version 37 stored the focus blur on an older scale.
+float OldScaleBlur(float blur)
+{
+    AnimVal channel;
+    channel.SetValue(0, blur);
+    channel.ConvertNewBlurToOld();
+    return channel.GetValue(0);
+}
+
+}  // namespace
+
+void ZavoDoc::SaveToStream(PF_IoStream* stream, const char* comment, bool withThumbnail, PF_BaseImage* image,
+                           int version)
+{
+    if (version < 1 || version > kNewestLegacyVersion)
+        version = kNewestLegacyVersion;
+    ZavoDoc* const previous = gFileSaveDoc;
+    gFileSaveDoc = this;
+    stream->fVersion = version;
+    fMetadata.Remove("DocumentThumbnail");
+    if (withThumbnail && stream->IsDiskFile()) {
+        const PF_String thumbnail = EncodeThumbnailAsBase64(image);
+        if (!thumbnail.IsEmpty())
+            fMetadata.Set("DocumentThumbnail", thumbnail.Buffer());
+    }
+    const int frame = fFrame;
+    SetCurFrame(0, false, kMuteHonoured);
+    WriteLegacyHeader(stream, comment, version);
+    WriteLegacyStaticValues(stream, version);
+    WriteLegacyStylesAndComps(stream, version);
+    WriteLegacyAnimatedValues(stream, version);
+    DocLines out(stream);
+    out.Text("\n### layers\n");
+    for (int i = 0; i < CountLayers(); ++i) {
+        ZavoLayer* layer = fRoot->Layer(i);
+        out.Ints("layer_type", {layer->LayerType()});
+        layer->Save(stream);
+    }
+    SetCurFrame(frame, false, kMuteHonoured);
+    gFileSaveDoc = previous;
+    fMetadata.Remove("DocumentThumbnail");
+}
+
+void ZavoDoc::WriteLegacyHeader(PF_IoStream* stream, const char* comment, int version)
+{
+    DocLines out(stream);
+    out.Line("application/x-vnd.pf_zavodoc");
+    out.Ints("version", {version});
+    if (comment) {
+        out.Head("###");
+        out.Text(comment);
+        out.Text("\n");
+        out.Head("### Created:");
+        out.Text(PF_DateTime::asString().Buffer());
+        out.Text("\n");
+    }
+    out.Line("#escaped_quotes");
+    stream->fEscapes = true;
+    out.Text("\n### static values\n");
+}
+
+void ZavoDoc::WriteLegacyStaticValues(PF_IoStream* stream, int version)
+{
+    DocLines out(stream);
+    const ZavoRenderStyle& style = *fGlobalRenderStyle;
+    out.Ints("dimensions", {fWidth, fHeight});
+    out.Ints("frame_range", {fStartFrame, fEndFrame});
+    out.Number("fps", fFps);
+    out.Ints("back_color", {fBackCol.r, fBackCol.g, fBackCol.b, fBackCol.a});
+    out.Ints("noise_grain", {fNoiseGrain});
+    if (version >= kFirstVersionWithRenderSwitches) {
+        out.Ints("pixelation", {fPixelation});
+        out.Bool("antialiasing", fAntialiasing);
+    }
+    out.Bool("allow_3d", fAllow3D);
+    out.Bool("depth_sort", fDepthSort);
+    out.Bool("distance_sort", fDistanceSort);
+    out.Head("depth_of_field");
+    out.Text(fDepthOfField ? "true " : "false ");
+    stream->WriteFloat(fFocusDistance);
+    out.Text(" ");
+    stream->WriteFloat(fFocusRange);
+    out.Text(" ");
+    stream->WriteFloat(version == kOldBlurVersion ? OldScaleBlur(fFocusBlur) : fFocusBlur);
+    out.Text("\n");
+    out.Head("global_render_style");
+    char styles[64];
+    std::snprintf(styles, sizeof styles, "%d %d %d", style.fFillStyle, style.fLineStyle, style.fLayerStyle);
+    out.Text(styles);
+    if (version >= kFirstVersionWithMinimizeRandomness)
+        out.Text(style.fMinimizeRandomness ? " true" : " false");
+    out.Text("\n");
+    out.Ints("stereo_mode", {fStereoMode});
+    out.Number("stereo_separation", fStereoSeparation);
+    out.Bool("extra_swf_frame", fExtraSWFFrame);
+    out.Quoted("color_palette", fColorPalette.Buffer());
+    out.Path("soundtrack", fSoundtrack.Buffer());
+}
+
+void ZavoDoc::WriteLegacyStylesAndComps(PF_IoStream* stream, int version)
+{
+    DocLines out(stream);
+    const PF_String basePath = stream->IsDiskFile() ? PF_String(stream->Path()) : PF_String(fPath);
+    out.Text("\n### styles\n");
+    for (const auto& style : fStyles) {
+        out.Line("style");
+        (void)style->Save(stream, false, false, basePath.Buffer(), this);
+    }
+    out.Text("\n### layer comps\n");
+    for (const auto& comp : fLayerComps) {
+        out.Line("layercomp");
+        out.Line("### layer comp");
+        out.Quoted("name", comp->fName.Buffer());
+        if (version >= kFirstVersionWithRenderSwitches)
+            out.Quoted("uuid", comp->fUUID.Buffer());
+        out.Line("{");
+        for (const PF_String& uuid : comp->fLayerUUIDs) {
+            out.Text("\t");
+            out.Quoted("layer_id", uuid.Buffer());
+        }
+        out.Line("}");
+    }
+    if (version < kFirstVersionWithMetadata)
+        return;
+    out.Text("\n### document metadata\n");
+    if (fMetadata.CountKeys() > 0) {
+        out.Line("metadata");
+        ChannelTextIo::LevelUp(stream);
+        fMetadata.Save(stream, false);
+        ChannelTextIo::LevelDown(stream);
+    }
+}
+
+void ZavoDoc::WriteLegacyAnimatedValues(PF_IoStream* stream, int version)
+{
+    DocLines out(stream);
+    out.Text("\n### animated values\n");
+    out.Channel("camera_track", fCameraTrack);
+    out.Channel("camera_zoom", fCameraZoom);
+    out.Channel("camera_roll", fCameraRoll);
+    out.Channel("camera_pan_tilt", fCameraPanTilt);
+    if (!stream->IsDiskFile() || version >= kFirstVersionWithRenderSwitches)
+        out.Channel("timeline_markers", fTimelineMarkers);
+}

@@ -1,0 +1,331 @@
+// The undo history and the live previews: JSON snapshots of the layers an edit
+// is about to change, plus the undoable document sections, read back into the
+// existing layers found by UUID.
+#include "zavodoc.h"
+
+#include "grouplayer.h"
+#include "pf_datetime.h"
+#include "pf_imagecache.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_undojsonadapter.h"
+#include "zavoconsole.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int kUndoAboutToApply = -100968;
+constexpr int kPreviewCancelled = -100956;
+constexpr int kDocumentChanged = -101000;
+// Repeated steps of one named edit within this many milliseconds are one step.
+constexpr double kMergeWindowMs = 250.0;
+
+void Post(int code, ZavoDoc* doc)
+{
+    PF_Message message(code);
+    message.SetPtr("ZavoDoc", doc);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(message);
+}
+
+void ClearStep(UndoState& step)
+{
+    std::fill(step.fLayerUUIDs.begin(), step.fLayerUUIDs.end(), PF_String());
+    step.fSelLayerUUID = "";
+    step.fWithoutChildren = false;
+    step.fTime = 0.0;
+}
+
+// Moves whole steps, snapshot objects included, so none is ever freed.
+void SwapSteps(UndoState& a, UndoState& b)
+{
+    std::swap(a.fLayerUUIDs, b.fLayerUUIDs);
+    std::swap(a.fSelLayerUUID, b.fSelLayerUUID);
+    std::swap(a.fWithoutChildren, b.fWithoutChildren);
+    std::swap(a.fState, b.fState);
+    std::swap(a.fName, b.fName);
+    std::swap(a.fTime, b.fTime);
+}
+
+// Groups leave out (or keep) their children while they are written or read.
+class WithoutChildren {
+public:
+    WithoutChildren(ZavoLayer* layer, bool on)
+        : fGroup(on && layer->IsGroupType() ? static_cast<GroupLayer*>(layer) : nullptr)
+    {
+        if (fGroup)
+            fGroup->fUndoWithoutChildren = true;
+    }
+    ~WithoutChildren()
+    {
+        if (fGroup)
+            fGroup->fUndoWithoutChildren = false;
+    }
+
+private:
+    GroupLayer* fGroup;
+};
+
+std::unique_ptr<PF_UndoJSONAdapter> NewSnapshot()
+{
+    auto snapshot = std::make_unique<PF_UndoJSONAdapter>();
+    snapshot->fVersion = ZavoDoc::kJSONVersion;
+    return snapshot;
+}
+
+}  // namespace
+
+bool ZavoDoc::IsUndoable() const
+{
+    return fUndoCount > 0;
+}
+
+bool ZavoDoc::IsRedoable() const
+{
+    if (fUndoCount >= kUndoLevels)
+        return false;
+    const UndoState& step = fUndoStates[fUndoCount];
+    return step.fState && !step.fLayerUUIDs[0].IsEmpty();
+}
+
+void ZavoDoc::PrepUndo(const char* name, ZavoLayer* layer, bool withoutChildren)
+{
+    if (!layer)
+        layer = fRoot.get();
+    if (name && fUndoCount > 0) {
+        const UndoState& last = fUndoStates[fUndoCount - 1];
+        if (last.fName == name && PF_DateTime::currentTimeInMilliseconds() < last.fTime + kMergeWindowMs)
+            return;
+    }
+    layer->MarkModified();
+    UndoState& step = NewStep();
+    step.fLayerUUIDs[0] = layer->fUUID;
+    step.fSelLayerUUID = fSelLayer ? fSelLayer->fUUID : PF_String();
+    step.fWithoutChildren = withoutChildren;
+    // Steps without a name keep none: a later named step never merges into them.
+    step.fName = name ? name : "";
+    step.fTime = PF_DateTime::currentTimeInMilliseconds();
+    WriteStep(step);
+    ++fUndoCount;
+}
+
+void ZavoDoc::PrepMultiUndo(const std::vector<ZavoLayer*>& layers, bool withoutChildren)
+{
+    if (layers.size() == 1 && layers[0] == fSelLayer) {
+        PrepUndo(nullptr, layers[0], withoutChildren);
+        return;
+    }
+    UndoState& step = NewStep();
+    const size_t count = std::min(layers.size(), static_cast<size_t>(UndoState::kMaxLayers));
+    for (size_t i = 0; i < count; ++i)
+        step.fLayerUUIDs[i] = layers[i]->fUUID;
+    const bool holdsCurrent = std::find(layers.begin(), layers.end(), fSelLayer) != layers.end();
+    step.fSelLayerUUID = holdsCurrent && fSelLayer ? fSelLayer->fUUID : (count > 0 ? layers[0]->fUUID : PF_String());
+    step.fWithoutChildren = withoutChildren;
+    step.fName = "";
+    step.fTime = PF_DateTime::currentTimeInMilliseconds();
+    for (size_t i = 0; i < count; ++i)
+        layers[i]->MarkModified();
+    WriteStep(step);
+    ++fUndoCount;
+}
+
+void ZavoDoc::PrepMultiUndo(bool withoutChildren)
+{
+    const int count = CountSelectedLayers(nullptr);
+    if (count == 1) {
+        PrepUndo(nullptr, fSelLayer, withoutChildren);
+        return;
+    }
+    std::vector<ZavoLayer*> layers;
+    if (count > 1)
+        layers = fSelectedLayers;
+    else if (fSelLayer)
+        layers.push_back(fSelLayer);
+    PrepMultiUndo(layers, withoutChildren);
+}
+
+// The slot at the pointer, made free: a full history drops its oldest step, and
+// every redo step above is emptied.
+UndoState& ZavoDoc::NewStep()
+{
+    if (fUndoCount == kUndoLevels) {
+        for (int i = 0; i + 1 < kUndoLevels; ++i)
+            SwapSteps(fUndoStates[i], fUndoStates[i + 1]);
+        fUndoCount = kUndoLevels - 1;
+    }
+    UndoState& step = fUndoStates[fUndoCount];
+    ClearStep(step);
+    if (!step.fState)
+        step.fState = NewSnapshot();
+    step.fState->fVersion = kJSONVersion;
+    for (int i = fUndoCount + 1; i < kUndoLevels; ++i)
+        ClearStep(fUndoStates[i]);
+    return step;
+}
+
+void ZavoDoc::WriteStep(UndoState& step)
+{
+    WriteSnapshot(*step.fState, step.fLayerUUIDs.data(), UndoState::kMaxLayers, step.fWithoutChildren);
+}
+
+void ZavoDoc::WriteSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids, int count, bool withoutChildren)
+{
+    snapshot.writeState([&](ZavoDocWriter& writer) {
+        for (int i = 0; i < count; ++i) {
+            if (uuids[i].IsEmpty())
+                continue;
+            ZavoLayer* layer = LayerByUUID(uuids[i].Buffer());
+            if (!layer)
+                continue;
+            const WithoutChildren scope(layer, withoutChildren);
+            layer->Save(writer, uuids[i].Buffer());
+        }
+        SaveDocUndoableProperties(writer);
+    });
+}
+
+void ZavoDoc::ReadSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids, int count, bool withoutChildren,
+                           bool keepStyles)
+{
+    snapshot.readState([&](const ZavoDocReader& reader) {
+        for (int i = 0; i < count; ++i) {
+            if (uuids[i].IsEmpty())
+                continue;
+            ZavoLayer* layer = LayerByUUID(uuids[i].Buffer());
+            if (!layer)
+                continue;
+            const PF_String action = layer->fCurrentAction;
+            layer->SetCurFrame(0, false, kMuteHonoured);
+            {
+                const WithoutChildren scope(layer, withoutChildren);
+                reader.readObject(uuids[i].Buffer(), false, [&] { (void)layer->Load(reader); });
+            }
+            layer->RelinkLayerReferences(layer->IsGroupType() ? static_cast<GroupLayer*>(layer) : nullptr);
+            if (!action.IsEmpty())
+                layer->ActivatePose(action.Buffer(), false);
+            layer->SetCurFrame(fFrame, false, kMuteHonoured);
+        }
+        LoadDocUndoableProperties(reader, keepStyles);
+    });
+}
+
+void ZavoDoc::Undo()
+{
+    if (fUndoCount < 1)
+        return;
+    ClearSecondarySelection(nullptr);
+    Post(kUndoAboutToApply, this);
+    --fUndoCount;
+    Restore(fUndoStates[fUndoCount]);
+}
+
+void ZavoDoc::Redo()
+{
+    if (!IsRedoable())
+        return;
+    UndoState& step = fUndoStates[fUndoCount];
+    ++fUndoCount;
+    Restore(step);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(kDocumentChanged);
+}
+
+// Swaps the present state of the step's layers with the snapshot the step holds,
+// so the step then holds what undoes the restore.
+void ZavoDoc::Restore(UndoState& step)
+{
+    fSpareState->fVersion = kJSONVersion;
+    fSpareWithoutChildren = false;
+    WriteSnapshot(*fSpareState, step.fLayerUUIDs.data(), UndoState::kMaxLayers, false);
+
+    PF_ImageCache* cache = PF_ImageCache::Instance();
+    const bool kept = cache->SetKeepUnused(true);
+    fRestoringState = true;
+    fSelLayer = nullptr;
+    ReadSnapshot(*step.fState, step.fLayerUUIDs.data(), UndoState::kMaxLayers, step.fWithoutChildren, false);
+    fRestoringState = false;
+    cache->SetKeepUnused(kept);
+
+    for (int i = 0; i < CountLayers(); ++i)
+        fRoot->Layer(i)->SetParent(nullptr);
+    std::swap(step.fState, fSpareState);
+    std::swap(step.fWithoutChildren, fSpareWithoutChildren);
+    SelectAfterRestore(step.fSelLayerUUID);
+    SetDirty();
+    FullDepthSort();
+    SetCurFrame(fFrame, true, kMuteHonoured);
+    fSelStyleUUID = "";
+}
+
+void ZavoDoc::SelectAfterRestore(const PF_String& uuid)
+{
+    fSelLayer = LayerByUUID(uuid.Buffer());
+    if (fSelLayer == fRoot.get())
+        fSelLayer = nullptr;
+    if (!fSelLayer && CountLayers() > 0)
+        fSelLayer = fRoot->Layer(0);
+    if (!fSelLayer)
+        ZavoConsole::PrintError("ZavoDoc:Layer - out of range");
+}
+
+void ZavoDoc::BeginPreviewingChanges(ZavoLayer* layer)
+{
+    if (fPreviewTop >= kUndoLevels - 1)
+        return;
+    if (!layer)
+        layer = fRoot.get();
+    PreviewState& preview = fPreviews[++fPreviewTop];
+    preview.fLayerUUID = layer->fUUID;
+    preview.fSelLayerUUID = fSelLayer ? fSelLayer->fUUID : PF_String();
+    if (!preview.fState)
+        preview.fState = NewSnapshot();
+    preview.fState->fVersion = kJSONVersion;
+    WriteSnapshot(*preview.fState, &preview.fLayerUUID, 1, false);
+}
+
+void ZavoDoc::CancelPreview(bool keepStyles)
+{
+    if (fPreviewTop < 0)
+        return;
+    PreviewState& preview = fPreviews[fPreviewTop];
+    if (!preview.fState || preview.fLayerUUID.IsEmpty()) {
+        --fPreviewTop;
+        return;
+    }
+    const bool scriptsWereSuppressed = fSuppressLayerScripts;
+    fSuppressLayerScripts = true;
+    fRestoringState = true;
+    ReadSnapshot(*preview.fState, &preview.fLayerUUID, 1, false, keepStyles);
+    fRestoringState = false;
+    for (int i = 0; i < CountLayers(); ++i)
+        fRoot->Layer(i)->SetParent(nullptr);
+    SelectAfterRestore(preview.fSelLayerUUID);
+    FullDepthSort();
+    fSuppressLayerScripts = scriptsWereSuppressed;
+    Post(kPreviewCancelled, this);
+    SetCurFrame(fFrame, true, kMuteHonoured);
+    --fPreviewTop;
+    fSelStyleUUID = "";
+}
+
+void ZavoDoc::ConvertPreviewToUndo()
+{
+    if (fPreviewTop < 0)
+        return;
+    PreviewState& preview = fPreviews[fPreviewTop];
+    if (preview.fState && !preview.fLayerUUID.IsEmpty()) {
+        UndoState& step = NewStep();
+        step.fLayerUUIDs[0] = preview.fLayerUUID;
+        step.fSelLayerUUID = preview.fSelLayerUUID;
+        step.fName = "";
+        step.fTime = PF_DateTime::currentTimeInMilliseconds();
+        // The popped preview hands its snapshot over and keeps the step's object for reuse.
+        std::swap(step.fState, preview.fState);
+        ++fUndoCount;
+    }
+    --fPreviewTop;
+}

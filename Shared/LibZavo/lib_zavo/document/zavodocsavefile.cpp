@@ -1,0 +1,58 @@
+#include "zavodocsavefile.h"
+
+#include "pf_error.h"
+#include "pf_path.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Saving through a symbolic link replaces the file it points to, as writing in place would.
+std::string ResolvedTarget(const char* path)
+{
+    char* resolved = realpath(path, nullptr);
+    if (!resolved)
+        return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+}  // namespace
+
+ZavoDocSaveFile::ZavoDocSaveFile(const char* target)
+    : fTarget(ResolvedTarget(target ? target : ""))
+{
+    const size_t slash = fTarget.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : fTarget.substr(0, slash + 1);
+    fTemporary = folder + "saving_" + PF_Path::UniqueFileName().Buffer() + ".temp";
+}
+
+ZavoDocSaveFile::~ZavoDocSaveFile()
+{
+    if (!fTemporary.empty())
+        unlink(fTemporary.c_str());
+}
+
+bool ZavoDocSaveFile::Replace(PF_Error** error)
+{
+    struct stat status{};
+    if (stat(fTarget.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        chmod(fTemporary.c_str(), status.st_mode & 07777);
+    errno = 0;
+    if (std::rename(fTemporary.c_str(), fTarget.c_str()) == 0) {
+        fTemporary.clear();
+        return true;
+    }
+    if (error) {
+        const std::string reason = "Could not replace the file " + fTarget + ": " + std::strerror(errno);
+        *error = PF_Error::errorWithCodeAndReason(kErrReplaceFailed, reason.c_str(), kErrorDomain);
+    }
+    return false;
+}

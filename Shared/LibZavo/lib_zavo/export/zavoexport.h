@@ -1,0 +1,24 @@
+#pragma once
+#include "pf_path.h"  // returned by value
+
+struct ZavoRenderOptions;
+
+// Names the files of a render and protects existing output.
+class ZavoExport {
+public:
+    ZavoExport() = delete;
+
+    // The file of one frame: "_" and the frame number ("%05d") before the last
+    // "." of the file name, or after the name when it has none. Dots in folder
+    // names do not count.
+    static PF_Path FramePathForPath(const PF_Path& path, int frame);
+    // Whether rendering with these options would write over an existing file.
+    static bool ExportPathExists(const ZavoRenderOptions& options);
+    // A variant of the save path that collides with no existing output.
+    static PF_Path RenameExportPath(const ZavoRenderOptions& options);
+    // Image sequences and SVG write one file per frame.
+    static bool IsPerFrameOutput(const ZavoRenderOptions& options);
+    // The path with `insert` placed before the last "." of its file name, or
+    // appended when the file name has none.
+    static PF_Path InsertBeforeExtension(const PF_Path& path, const char* insert);
+};

@@ -1,0 +1,13 @@
+#include "zavoexportsettings.h"
+
+#include "pf_jsonreader.h"
+#include "zavorenderoptionsjson.h"
+
+bool ZavoExportSettings::Load(const PF_JSONReader& reader)
+{
+    (void)reader.readValue("export_time", fExportTime, false);
+    if (!ReadZavoRenderOptions(reader, fRenderOptions))
+        return false;
+    fLoaded = true;
+    return true;
+}

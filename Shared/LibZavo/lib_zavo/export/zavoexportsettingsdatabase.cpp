@@ -1,0 +1,143 @@
+#include "zavoexportsettingsdatabase.h"
+
+#include "pf_jsonreader.h"
+#include "pf_jsonwriter.h"
+#include "zavorenderoptionsjson.h"
+#include "zavorendermgr.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+bool IsFolder(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void WritePathArray(PF_JSONWriter& w, const char* key, const PF_PathList& list)
+{
+    w.writeKey(key);
+    w.startArray();
+    for (int i = 0; i < list.Count(); ++i)
+        w.write(list[i]);
+    w.endArray();
+}
+
+}  // namespace
+
+ZavoExportSettingsDatabase::ZavoExportSettingsDatabase(const char* path) : fPath(path)
+{
+    ZavoRenderMgr::InitRenderOptions(&fDefaultOptions);
+}
+
+ZavoExportSettingsDatabase::~ZavoExportSettingsDatabase() = default;
+
+void ZavoExportSettingsDatabase::ClearDatabase()
+{
+    fExportFolders.Clear();
+    fExportSettings.clear();
+    fDirty = false;
+}
+
+ZavoExportSettings* ZavoExportSettingsDatabase::SettingsFor(const char* documentPath) const
+{
+    for (const auto& entry : fExportSettings)
+        if (entry.first == documentPath)
+            return entry.second.get();
+    return nullptr;
+}
+
+void ZavoExportSettingsDatabase::Store(const PF_String& documentPath, std::unique_ptr<ZavoExportSettings> settings)
+{
+    for (auto& entry : fExportSettings)
+        if (entry.first == documentPath) {
+            entry.second = std::move(settings);
+            return;
+        }
+    fExportSettings.emplace_back(documentPath, std::move(settings));
+}
+
+void ZavoExportSettingsDatabase::SetSettings(const char* documentPath, std::unique_ptr<ZavoExportSettings> settings)
+{
+    Store(PF_String(documentPath), std::move(settings));
+    fDirty = true;
+}
+
+void ZavoExportSettingsDatabase::Load()
+{
+    ClearDatabase();
+    if (fPath.IsEmpty() || !fPath.FileExists())
+        return;
+    PF_JSONReader reader;
+    if (!reader.loadFile(fPath.Buffer(), nullptr))
+        return;
+    // A member of the wrong kind ends the walk: what was read before it stays.
+    (void)reader.readRoot(
+        [&] {
+            (void)reader.readArray("export_folders", false, [&](unsigned int) {
+                PF_String folder;
+                (void)reader.readValue(folder, true);
+                if (IsFolder(folder.Buffer()))
+                    fExportFolders.Add(folder.Buffer());
+            });
+            (void)reader.readArray("export_profiles", false, [&](unsigned int) {
+                PF_Path profile;
+                PF_String text;
+                (void)reader.readValue(text, true);
+                profile = text;
+                if (profile.FileExists())
+                    fExportProfiles.Add(profile.Buffer());
+            });
+            (void)reader.readObject("default_options", false,
+                                    [&] { return ReadZavoRenderOptions(reader, fDefaultOptions); });
+            (void)reader.readArray("export_settings_list", false, [&](unsigned int) {
+                PF_String path;
+                (void)reader.readValue("path", path, false);
+                auto settings = std::make_unique<ZavoExportSettings>();
+                ZavoRenderMgr::InitRenderOptions(&settings->fRenderOptions);
+                if (reader.readObject("export_settings", false, [&] { return settings->Load(reader); }))
+                    Store(path, std::move(settings));
+            });
+            return true;
+        },
+        nullptr);
+    fDirty = false;
+}
+
+bool ZavoExportSettingsDatabase::Save()
+{
+    if (fPath.IsEmpty() || !fDirty)
+        return true;
+    PF_JSONWriter w(true);
+    w.startObject();
+    WritePathArray(w, "export_folders", fExportFolders);
+    WritePathArray(w, "export_profiles", fExportProfiles);
+    w.writeKey("default_options");
+    w.startObject();
+    WriteZavoRenderOptions(w, fDefaultOptions);
+    w.endObject();
+    w.writeKey("export_settings_list");
+    w.startArray();
+    for (const auto& [path, settings] : fExportSettings) {
+        // Documents deleted or moved since stay in memory but leave the file.
+        if (!PF_Path(path).FileExists())
+            continue;
+        w.startObject();
+        w.writeValue("path", path.Buffer());
+        if (settings) {
+            w.writeKey("export_settings");
+            w.startObject();
+            w.writeValue("export_time", settings->fExportTime.Buffer());
+            WriteZavoRenderOptions(w, settings->fRenderOptions);
+            w.endObject();
+        }
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+    if (w.writeFile(fPath.Buffer()) != 0)
+        return false;
+    fDirty = false;
+    return true;
+}

@@ -1,0 +1,412 @@
+// Editing a layer's animation as a whole: clearing, deleting, keying, copying
+// and resetting frames over every channel, and the layer's named actions
+// (poses): inserting, renaming, deleting, reordering and measuring them.
+// Group-type layers pass every operation on to their children.
+#include "zavolayer.h"
+
+#include "bonelayer.h"
+#include "channelvalue.h"
+#include "grouplayer.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr int kStaleFrames = -10000;
+constexpr int kMeasured = -9999;
+
+// The rows that AddKey keys whether or not they are animated.
+bool AlwaysKeyed(int id)
+{
+    return id == 10000 || id == 10001 || id == 10002 || id == 10030 || id == 10053;
+}
+
+bool IsDocumentRow(int id)
+{
+    return id >= ZavoLayerChannel::kFirstDocumentID && id <= ZavoLayerChannel::kLastDocumentID;
+}
+
+// Whether the channel's root (the end of its chain of active actions) has more
+// keys than `threshold`.
+bool HasMoreKeysThan(const AnimChannel* channel, int threshold)
+{
+    return channel->EditedChannel()->fNumKeys > threshold;
+}
+
+// The layer's children, or none for a layer that is not group-type.
+GroupLayer* AsGroup(ZavoLayer* layer)
+{
+    return layer->IsGroupType() ? static_cast<GroupLayer*>(layer) : nullptr;
+}
+
+template <typename Visit>
+void ForEachChild(ZavoLayer* layer, Visit visit)
+{
+    if (GroupLayer* group = AsGroup(layer))
+        for (int i = 0; i < group->CountLayers(); ++i)
+            visit(group->Layer(i));
+}
+
+template <typename Visit>
+void ForEachChildLastFirst(ZavoLayer* layer, Visit visit)
+{
+    if (GroupLayer* group = AsGroup(layer))
+        for (int i = group->CountLayers() - 1; i >= 0; --i)
+            visit(group->Layer(i));
+}
+
+// The table rows that editing may touch, with their channels.
+struct Row {
+    int index;
+    ZavoLayerChannel info;
+};
+
+std::vector<Row> EditableRows(ZavoLayer* layer)
+{
+    std::vector<Row> rows;
+    for (int index = layer->NumChannels() - 1; index >= 0; --index) {
+        Row row{index, {}};
+        row.info.infoOnly = true;
+        row.info.noTotal = true;
+        layer->GetChannelInfo(index, &row.info, false);
+        if (row.info.TakesPartInWalks())
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+int FindName(const std::vector<PF_String>& names, const char* name, bool last)
+{
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+        if (std::strcmp(names[i].Buffer(), name) == 0) {
+            found = i;
+            if (!last)
+                break;
+        }
+    }
+    return found;
+}
+
+bool IsAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool SkeletonHasBone(const BoneLayer* bones, const char* name, const char* base)
+{
+    const M_Skeleton& skeleton = bones->fSkeleton;
+    for (int i = 0; i < skeleton.CountBones(); ++i) {
+        const char* bone = skeleton.Bone(i)->fName.Buffer();
+        if (std::strcmp(bone, name) == 0 || (base && std::strcmp(bone, base) == 0))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ZavoLayer::InitChannelInfo(ZavoLayerChannel* channel)
+{
+    channel->ResetOutputs();
+}
+
+void ZavoLayer::ForEachEditableChannel(const std::function<void(AnimChannel*, const ZavoLayerChannel&)>& visit)
+{
+    for (const Row& row : EditableRows(this))
+        for (int sub = 0; sub < row.info.subChannelCount; ++sub)
+            if (AnimChannel* channel = Channel(row.index, sub, fDoc, false))
+                visit(channel, row.info);
+}
+
+void ZavoLayer::ClearLayerKeyCount()
+{
+    fLayerKeys.Clear(0);
+    fLayerKeys.SetKeySelected(0, false);
+}
+
+// Evaluates the layer at the next frame and back, so that its shown state
+// follows the edited keys. SetCurFrame takes a document frame: the document's
+// current one, else the layer's own.
+void ZavoLayer::RefreshAfterFrameEdit()
+{
+    const int frame = fDoc ? fDoc->CurrentFrame() : fCurFrame;
+    SetCurFrame(frame + 1, false, kMuteHonoured);
+    SetCurFrame(frame, false, kMuteHonoured);
+}
+
+void ZavoLayer::ClearAnimation(bool recursive, int frame, bool before, bool keepReferenced)
+{
+    const int f = DocToLayerFrame(frame);
+    const bool keepFollowers = keepReferenced && IsReferencedLayer();
+    ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) {
+        if (!HasMoreKeysThan(channel, 1) || (keepFollowers && channel->EditedChannel()->fRefClean))
+            return;
+        channel->SetRefClean(false);
+        if (before)
+            channel->ClearBefore(f);
+        else
+            channel->ClearAfter(f);
+    });
+    if (recursive)
+        ForEachChild(this, [&](ZavoLayer* child) { child->ClearAnimation(true, frame, before, false); });
+    ClearLayerKeyCount();
+    MarkModified();
+}
+
+void ZavoLayer::DeleteKeysAtFrame(bool recursive, int frame)
+{
+    const int f = DocToLayerFrame(frame);
+    ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) {
+        if (HasMoreKeysThan(channel, 1))
+            channel->DeleteKey(f);
+    });
+    if (recursive)
+        ForEachChild(this, [&](ZavoLayer* child) { child->DeleteKeysAtFrame(true, frame); });
+}
+
+void ZavoLayer::DeleteFrame(int frame, bool recursive)
+{
+    const int f = DocToLayerFrame(frame);
+    ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) { channel->DeleteKey(f); });
+    if (recursive)
+        ForEachChildLastFirst(this, [&](ZavoLayer* child) { child->DeleteFrame(frame, true); });
+    RefreshAfterFrameEdit();
+}
+
+void ZavoLayer::AddKey(int frame, bool recursive, bool animatedOnly)
+{
+    const int f = DocToLayerFrame(frame);
+    const int threshold = animatedOnly ? 1 : 0;
+    ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel& info) {
+        if (AlwaysKeyed(info.channelID) || HasMoreKeysThan(channel, threshold))
+            ChannelValue::At(channel, f).KeyAt(channel, f);
+    });
+    if (recursive)
+        ForEachChild(this, [&](ZavoLayer* child) { child->AddKey(frame, true, animatedOnly); });
+}
+
+void ZavoLayer::CopyFrame(int from, int to, bool recursive)
+{
+    const int offset = TotalTimingOffset();
+    ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) {
+        ChannelValue::At(channel, from + offset, true).KeyAt(channel, to + offset);
+    });
+    if (recursive)
+        ForEachChildLastFirst(this, [&](ZavoLayer* child) { child->CopyFrame(from, to, true); });
+    RefreshAfterFrameEdit();
+}
+
+// The target row for a source row: the same index when its id matches, else
+// the last row with that id.
+static int MatchingRow(const std::vector<Row>& rows, const Row& source)
+{
+    for (const Row& row : rows)
+        if (row.index == source.index && row.info.channelID == source.info.channelID)
+            return static_cast<int>(&row - rows.data());
+    for (const Row& row : rows)  // rows run from the last to the first
+        if (row.info.channelID == source.info.channelID)
+            return static_cast<int>(&row - rows.data());
+    return -1;
+}
+
+void ZavoLayer::CopyFrameFromLayer(int from, int to, bool flag, ZavoLayer* source)
+{
+    if (!source)
+        return;
+    const int sf = from + source->TotalTimingOffset();
+    const int tf = to + TotalTimingOffset();
+    auto copyable = [](std::vector<Row> rows) {
+        std::erase_if(rows, [](const Row& row) { return IsDocumentRow(row.info.channelID); });
+        return rows;
+    };
+    const std::vector<Row> mine = copyable(EditableRows(this));
+    for (const Row& row : copyable(EditableRows(source))) {
+        const int match = MatchingRow(mine, row);
+        if (match < 0 || mine[match].info.subChannelCount != row.info.subChannelCount)
+            continue;
+        for (int sub = 0; sub < row.info.subChannelCount; ++sub) {
+            AnimChannel* s = source->Channel(row.index, sub, source->fDoc, false);
+            AnimChannel* t = Channel(mine[match].index, sub, fDoc, false);
+            if (s && t && s->ChannelType() == t->ChannelType() && HasMoreKeysThan(s, 1))
+                CopyKey(s, sf, t, tf);
+        }
+    }
+    GroupLayer* group = AsGroup(this);
+    GroupLayer* other = AsGroup(source);
+    if (group && other && group->CountLayers() == other->CountLayers())
+        for (int i = group->CountLayers() - 1; i >= 0; --i)
+            group->Layer(i)->CopyFrameFromLayer(from, to, flag, other->Layer(i));
+    RefreshAfterFrameEdit();
+}
+
+void ZavoLayer::CopyKey(AnimChannel* source, int sf, AnimChannel* target, int tf)
+{
+    ChannelValue::At(source, sf, true).KeyAt(target, tf);
+    if (source->HasKey(sf)) {
+        InterpSetting setting;
+        setting.interpMode = 1;
+        setting.val1 = 0.1f;
+        setting.val2 = 0.5f;
+        setting.interval = ZavoGlobals::DefaultInterval;
+        source->GetKeyInterp(sf, setting);
+        target->SetKeyInterp(tf, setting);
+    } else {
+        target->SetKeyInterp(tf, ZavoGlobals::DefaultInterp, 0.1f, 0.5f);
+    }
+}
+
+void ZavoLayer::UnMuteAllChannels(bool, bool)
+{
+    ForEachEditableChannel([](AnimChannel* channel, const ZavoLayerChannel&) { channel->Mute(false); });
+    ForEachChild(this, [](ZavoLayer* child) { child->UnMuteAllChannels(true, true); });
+    ClearLayerKeyCount();
+    MarkModified();
+}
+
+void ZavoLayer::ResetAnimation(bool recursive, bool animatedOnly)
+{
+    const int threshold = animatedOnly ? 1 : 0;
+    ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) {
+        if (HasMoreKeysThan(channel, threshold))
+            channel->Reset(fCurFrame);
+    });
+    if (recursive)
+        ForEachChild(this, [&](ZavoLayer* child) { child->ResetAnimation(true, animatedOnly); });
+}
+
+void ZavoLayer::InsertPose(const char* name, int frame, bool byReference)
+{
+    if (!name || fCurrentAction == name)
+        return;
+    const int shifted = frame + TotalTimingOffset();
+    ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) {
+        if (byReference)
+            channel->InsertPoseByReference(name, shifted);
+        else
+            channel->InsertPose(name, shifted);
+    });
+    ForEachChild(this, [&](ZavoLayer* child) { child->InsertPose(name, frame, byReference); });
+}
+
+void ZavoLayer::RenamePose(const char* oldName, const char* newName)
+{
+    if (!oldName)
+        return;
+    const char* renamed = newName ? newName : "";
+    const int index = FindName(fActions, oldName, false);
+    if (index < 0)
+        return;
+    const PF_String previous(oldName);  // the caller's text may be this very entry
+    fActions[index] = renamed;
+    ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) {
+        channel->SetRefClean(false);
+        if (AnimChannel* action = channel->ActionAt(channel->FindAction(previous.Buffer())))
+            action->fName = renamed;
+    });
+    ForEachChild(this, [&](ZavoLayer* child) { child->RenamePose(previous.Buffer(), renamed); });
+    if (fCurrentAction == previous.Buffer())
+        ActivatePose(renamed, true);
+}
+
+void ZavoLayer::DeletePose(const char* name)
+{
+    if (!name)
+        return;
+    const PF_String deleted(name);
+    const int index = FindName(fActions, name, false);
+    if (index >= 0) {
+        fActions.erase(fActions.begin() + index);
+        if (index < kMaxActionPoses) {
+            std::copy(fActionPoses.begin() + index + 1, fActionPoses.end(), fActionPoses.begin() + index);
+            fActionPoses.back() = 0;
+        }
+    }
+    ForEachEditableChannel(
+        [&](AnimChannel* channel, const ZavoLayerChannel&) { channel->DeletePose(deleted.Buffer()); });
+    ForEachChild(this, [&](ZavoLayer* child) { child->DeletePose(deleted.Buffer()); });
+    if (index >= 0 && fCurrentAction == deleted.Buffer())
+        ActivatePose(nullptr, true);
+}
+
+void ZavoLayer::ReorderPose(const char* name, const char* afterName)
+{
+    if (!name)
+        return;
+    const int a = FindName(fActions, name, true);
+    const bool toFront = !afterName || !*afterName;
+    const int b = toFront ? -1 : FindName(fActions, afterName, true);
+    if (a >= 0 && (toFront || b >= 0)) {
+        const int target = toFront ? 0 : (a < b ? b : b + 1);
+        MoveAction(a, target);
+    }
+    ForEachChild(this, [&](ZavoLayer* child) { child->ReorderPose(name, afterName); });
+}
+
+// Moves the action at `from` to `to`, its "pose" value with it.
+void ZavoLayer::MoveAction(int from, int to)
+{
+    if (from == to)
+        return;
+    auto rotate = [from, to](auto begin) {
+        if (from < to)
+            std::rotate(begin + from, begin + from + 1, begin + to + 1);
+        else
+            std::rotate(begin + to, begin + from, begin + from + 1);
+    };
+    rotate(fActions.begin());
+    if (std::max(from, to) < kMaxActionPoses)
+        rotate(fActionPoses.begin());
+    fActionFrames.clear();
+}
+
+int ZavoLayer::PoseDuration(const char* name)
+{
+    if (!name)
+        return 0;
+    if (static_cast<int>(fActionFrames.size()) != CountActions())
+        fActionFrames.assign(CountActions(), kStaleFrames);
+    const int index = FindName(fActions, name, false);
+    if (index >= 0 && fActionFrames[index] >= kMeasured)
+        return fActionFrames[index];
+    int length = 0;
+    ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) {
+        if (AnimChannel* action = channel->ActionAt(channel->FindAction(name)))
+            length = std::max(length, action->Duration());
+    });
+    ForEachChild(this, [&](ZavoLayer* child) { length = std::max(length, child->PoseDuration(name)); });
+    if (index >= 0)
+        fActionFrames[index] = length;
+    return length;
+}
+
+bool ZavoLayer::IsSmartBonePose(const char* name)
+{
+    if (!name || !*name || FindName(fActions, name, false) < 0)
+        return false;
+    PF_String base;
+    const size_t length = std::strlen(name);
+    if (length >= 2 && std::strcmp(name + length - 2, " 2") == 0)
+        base = PF_String(name).Left(static_cast<int>(std::strrchr(name, ' ') - name));
+    const char* baseName = base.IsEmpty() ? nullptr : base.Buffer();
+    if ((LayerType() == LT_BONE || LayerType() == LT_SWITCH) &&
+        SkeletonHasBone(static_cast<BoneLayer*>(this), name, baseName))
+        return true;
+    auto* bones = static_cast<BoneLayer*>(ControllingBoneLayer(true));
+    return bones && SkeletonHasBone(bones, name, baseName);
+}
+
+void ZavoLayer::SetUserTags(const char* tags)
+{
+    const char* begin = tags ? tags : "";
+    const char* end = begin + std::strlen(begin);
+    while (begin < end && IsAsciiSpace(*begin))
+        ++begin;
+    while (end > begin && IsAsciiSpace(end[-1]))
+        --end;
+    fLayerUserTags = PF_String(std::string(begin, end).c_str());
+}

@@ -1,0 +1,155 @@
+#include "zavorenderdocument.h"
+
+#include "grouplayer.h"
+#include "layercomp.h"
+#include "pf_filestream.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace {
+
+std::atomic<ZavoRenderDocument*> gInstalled{nullptr};
+
+}  // namespace
+
+ZavoRenderDocument& ZavoRenderDocument::Get()
+{
+    static ZavoRenderDocument sDefault;
+    ZavoRenderDocument* installed = gInstalled.load();
+    return installed ? *installed : sDefault;
+}
+
+void ZavoRenderDocument::Install(ZavoRenderDocument* documents)
+{
+    gInstalled.store(documents);
+}
+
+ZavoRenderDocument::LoadResult ZavoRenderDocument::Load(ZavoDoc* doc, const char* path)
+{
+    PF_FileStream probe;
+    if (!path || probe.Open(path, "rb") != 0)
+        return kNotOpened;
+    // The general loader: legacy text by extension, else JSON, bare or zipped;
+    // newer versions are tolerated.
+    return doc->Load(path, true, true, nullptr) ? kLoaded : kDamaged;
+}
+
+std::unique_ptr<ZavoDoc> ZavoRenderDocument::RenderCopy(ZavoDoc* doc)
+{
+    auto copy = std::make_unique<ZavoDoc>(*doc, true);
+    copy->SetPath(doc->Path().Buffer());
+    copy->fRenderMutedChannels = doc->fRenderMutedChannels;
+    copy->SetCurFrame(0, false, kMuteHonoured);
+    return copy;
+}
+
+bool ZavoRenderDocument::Save(ZavoDoc* doc, const char* path, int type, int version, bool pretty, PF_String* error)
+{
+    const int result = doc->Save(path, type, "Zavo", false, nullptr, version, pretty, false);
+    if (result != 0 && error)
+        *error = PF_String::StringWithFormat("error %d", result);
+    return result == 0;
+}
+
+bool ZavoRenderDocument::LoadLegacy(ZavoDoc* doc, const char* path, PF_String* error)
+{
+    return doc->Load(path, error);
+}
+
+int ZavoRenderDocument::FrameWidth(const ZavoDoc* doc) { return doc->fWidth; }
+int ZavoRenderDocument::FrameHeight(const ZavoDoc* doc) { return doc->fHeight; }
+
+void ZavoRenderDocument::SetFrameSize(ZavoDoc* doc, int width, int height)
+{
+    doc->fWidth = width;
+    doc->fHeight = height;
+}
+
+float ZavoRenderDocument::FrameRate(const ZavoDoc* doc) { return doc->Fps(); }
+rgb_color ZavoRenderDocument::BackColor(const ZavoDoc* doc) { return doc->BackCol(); }
+int ZavoRenderDocument::StartFrame(const ZavoDoc* doc) { return doc->StartFrame(); }
+int ZavoRenderDocument::EndFrame(const ZavoDoc* doc) { return const_cast<ZavoDoc*>(doc)->EndFrame(); }
+int ZavoRenderDocument::AnimDuration(ZavoDoc* doc) { return doc->AnimDuration(); }
+int ZavoRenderDocument::NoiseGrain(const ZavoDoc* doc) { return doc->fNoiseGrain; }
+int ZavoRenderDocument::Pixelation(const ZavoDoc* doc) { return doc->fPixelation; }
+bool ZavoRenderDocument::Antialiasing(const ZavoDoc* doc) { return doc->fAntialiasing; }
+int ZavoRenderDocument::StereoMode(const ZavoDoc* doc) { return doc->fStereoMode; }
+float ZavoRenderDocument::StereoSeparation(const ZavoDoc* doc) { return doc->fStereoSeparation; }
+
+void ZavoRenderDocument::SetStereo(ZavoDoc* doc, int mode, float separation)
+{
+    doc->fStereoMode = mode;
+    doc->fStereoSeparation = separation;
+}
+
+void ZavoRenderDocument::SetRenderView(ZavoDoc* doc, int view) { doc->fStereoEye = view; }
+ZavoRenderStyle* ZavoRenderDocument::RenderStyle(ZavoDoc* doc) { return doc->GlobalRenderStyle(); }
+
+PF_String ZavoRenderDocument::Metadata(const ZavoDoc* doc, const char* key)
+{
+    return const_cast<ZavoDoc*>(doc)->Metadata().GetString(key);
+}
+
+void ZavoRenderDocument::UseBakedPhysics(ZavoDoc* doc, bool on) { doc->UseBakedPhysics(on, nullptr); }
+int ZavoRenderDocument::CurrentFrame(const ZavoDoc* doc) { return doc->CurrentFrame(); }
+
+void ZavoRenderDocument::SetCurFrame(ZavoDoc* doc, int frame, bool handleMuted)
+{
+    doc->SetCurFrame(frame, false, handleMuted ? kMuteIgnored : kMuteHonoured);
+}
+
+int ZavoRenderDocument::CountLayers(const ZavoDoc* doc) { return doc->CountLayers(); }
+
+// The drawing order when the document has sorted its layers, else list order.
+ZavoLayer* ZavoRenderDocument::LayerByDepth(const ZavoDoc* doc, int i)
+{
+    if (doc->CountSortedLayers() == doc->CountLayers())
+        return i >= 0 && i < doc->CountSortedLayers() ? doc->SortedLayer(i) : doc->Layer(i);
+    return doc->Layer(i);
+}
+
+bool ZavoRenderDocument::IsFullyVisible(ZavoDoc*, ZavoLayer* layer)
+{
+    for (const ZavoLayer* l = layer; l; l = l->Parent())
+        if (!l->fVisible)
+            return false;
+    return true;
+}
+
+int ZavoRenderDocument::CountLayerComps(const ZavoDoc* doc) { return doc->CountLayerComps(); }
+
+PF_String ZavoRenderDocument::LayerCompName(const ZavoDoc* doc, int index)
+{
+    return index >= 0 && index < doc->CountLayerComps() ? doc->Comp(index)->fName : PF_String();
+}
+
+namespace {
+
+void ShowCompLayers(GroupLayer* group, const std::vector<PF_String>& listed)
+{
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        ZavoLayer* layer = group->Layer(i);
+        layer->fVisible = std::binary_search(listed.begin(), listed.end(), layer->fUUID);
+        if (layer->IsGroupType())
+            ShowCompLayers(static_cast<GroupLayer*>(layer), listed);
+    }
+}
+
+}  // namespace
+
+void ZavoRenderDocument::ApplyLayerComp(ZavoDoc* doc, int index)
+{
+    if (index >= 0 && index < doc->CountLayerComps())
+        ShowCompLayers(doc->Root(), doc->Comp(index)->fLayerUUIDs);
+}
+
+PF_Path ZavoRenderDocument::MixSoundtrack(ZavoDoc* doc, int, int)
+{
+    return doc->fSoundtrack.FileExists() ? doc->fSoundtrack : PF_Path();
+}
+
+bool ZavoRenderDocument::ExportSVG(ZavoDoc*, FILE*) { return false; }

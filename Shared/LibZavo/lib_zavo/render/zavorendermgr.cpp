@@ -1,0 +1,564 @@
+#include "zavorendermgr.h"
+
+#include "ffmpegwriter.h"
+#include "pf_animgifwriter.h"
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "pf_moviewriter.h"
+#include "pf_psdwriter.h"
+#include "pf_raster3d.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavoexport.h"
+#include "zavorenderframefile.h"
+#include "zavolayer.h"
+#include "zavorenderdocument.h"
+#include "zavorenderoptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+struct ZavoRenderMgr::Buffers {
+    PF_BaseImage draw;        // the drawing context's image while a margin is used
+    PF_BaseImage layer;       // a layer's own image while it renders through it
+    PF_BaseImage pass;        // handed to every layer call
+    PF_BaseImage firstView;   // the first view of a stereo frame
+    PF_BaseImage pixelation;  // the reduced frame of document pixelation
+};
+
+namespace {
+
+ZavoRenderDocument& Documents()
+{
+    return ZavoRenderDocument::Get();
+}
+
+void ForEachPixel(const PF_image* image, void (*apply)(uint8_t* argb))
+{
+    for (int y = 0; y < image->fHeight; ++y) {
+        uint8_t* p = image->fPixels + static_cast<size_t>(y) * image->fRowBytes;
+        for (int x = 0; x < image->fWidth; ++x, p += 4)
+            apply(p);
+    }
+}
+
+// Broadcast-safe levels: 0..255 becomes 16..235.
+void LimitToNTSC(uint8_t* p)
+{
+    for (int c = 1; c < 4; ++c)
+        p[c] = static_cast<uint8_t>(std::lround(p[c] / 255.0 * 219.0 + 16.0));
+}
+
+// The part of a padded image that lies over the target.
+PF_image CropPadding(const PF_image& image, int padding, int width, int height)
+{
+    PF_image view = image;
+    view.fPixels += static_cast<size_t>(padding) * image.fRowBytes + static_cast<size_t>(padding) * 4;
+    view.fWidth = std::min(width, image.fWidth - 2 * padding);
+    view.fHeight = std::min(height, image.fHeight - 2 * padding);
+    view.fHiRes = nullptr;
+    return view;
+}
+
+bool EnsureImage(PF_BaseImage& image, int width, int height)
+{
+    if (image.fPixels && image.fWidth == width && image.fHeight == height && image.fDepth == 32)
+        return true;
+    return image.Initialize(width, height, 32) == PF_BaseImage::kOK && image.fPixels;
+}
+
+}  // namespace
+
+ZavoRenderMgr::ZavoRenderMgr()
+    : fBuffers(std::make_unique<Buffers>()), fGraphics(std::make_unique<XGraphics>())
+{
+    if (!PF_ImageOps::gAlphaInit)
+        PF_ImageOps::InitAlphaTables();
+}
+
+ZavoRenderMgr::~ZavoRenderMgr()
+{
+    if (fOptions && fOptions->psdWriter == fPsd.get())
+        fOptions->psdWriter = nullptr;
+}
+
+void ZavoRenderMgr::InitRenderOptions(ZavoRenderOptions* o)
+{
+    o->document = nullptr;
+    o->singleLayer = nullptr;
+    o->targetImage = nullptr;
+    o->secondaryGraphics = nullptr;
+    o->qualityImage = nullptr;
+    o->raster3D.reset();
+    o->useDrawMode = false;
+    o->antialiasing = true;
+    o->shapeEffects = true;
+    o->layerEffects = true;
+    o->variableWidths = false;
+    o->halfSize = false;
+    o->halfFps = false;
+    o->reducedParticles = false;
+    o->renderMutedChannels = true;
+    o->extraImageQuality = true;
+    o->useNTSCColors = false;
+    o->dontPremultiply = false;
+    o->enableMultithreading = true;
+    o->excludeFills = false;
+    o->excludeLines = false;
+    o->excludePatchLayers = false;
+    o->exportLayersIndividually = false;
+    o->overwriteExistingFiles = false;
+    o->animGIF_numColors = 256;
+    o->animGIF_dithering = true;
+    o->animGIF_transparency = false;
+    o->animGIF_frameDifferencing = true;
+    o->exportLayerCompIndex = -1;
+    o->startFrame = 0;
+    o->endFrame = 0;
+    o->frameInc = 1;
+    o->masterStartFrame = 0;
+    o->savePath = PF_Path();
+    o->imgFormat = 0;
+    o->outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+    o->bufferPadding = 0;
+    o->layerWorkImage.reset();
+    o->layerWorkImage2.reset();
+    o->psdWriter = nullptr;
+    o->movieWriter = nullptr;
+    o->videoCodec = "";
+    o->audioCodec = "";
+    o->quality = 3;
+    o->depth = 24;
+    o->animGIFWriter = nullptr;
+    o->renderingForParentMovie = false;
+}
+
+void ZavoRenderMgr::SetOptions(ZavoRenderOptions* options)
+{
+    fOptions = options;
+    if (options->halfFps)
+        options->frameInc = 2;
+    options->masterStartFrame = options->startFrame;
+    fFrame = options->startFrame;
+    fMovieFrame = options->startFrame;
+    fNewFrame = true;
+}
+
+float ZavoRenderMgr::PercentDone(int)
+{
+    if (!fOptions)
+        return 0.0f;
+    return static_cast<float>(fFrame.load() - fOptions->startFrame) /
+           static_cast<float>(fOptions->endFrame - fOptions->startFrame + 1);
+}
+
+float ZavoRenderMgr::PercentMovieDone()
+{
+    if (!fOptions)
+        return 0.0f;
+    return static_cast<float>(fMovieFrame - fOptions->startFrame) /
+           static_cast<float>(fOptions->endFrame - fOptions->startFrame + 1);
+}
+
+bool ZavoRenderMgr::Tick()
+{
+    if (!fOptions || !fOptions->document || !fOptions->targetImage)
+        return false;
+    if (fFirstTick)
+        FirstTick();
+    if (fNewFrame && !BeginFrame()) {
+        fFailed = true;
+        return false;
+    }
+    fLayerJustFinished = false;
+    if (!LayerStep()) {
+        if (fOptions->exportLayersIndividually && fLayerJustFinished) {
+            PostProcess();
+            Output();
+            ClearTarget();
+            if (fOptions->raster3D)
+                fOptions->raster3D->ClearDepth();
+            fGraphics->BeginDraw();
+        }
+        return true;
+    }
+    return FinishFrame();
+}
+
+void ZavoRenderMgr::FirstTick()
+{
+    fFirstTick = false;
+    ZavoRenderOptions* o = fOptions;
+    if (o->movieWriter || o->animGIFWriter || o->outputFormat.IsEqual("Image|PSD"))
+        o->exportLayersIndividually = false;
+    ZavoDoc* doc = o->document;
+    o->renderStyle = Documents().RenderStyle(doc);
+    if (!Documents().Antialiasing(doc))
+        o->antialiasing = false;
+    fStereoView = Documents().StereoMode(doc) != 0 && Documents().StereoSeparation(doc) > 0.0f ? 0 : -1;
+}
+
+bool ZavoRenderMgr::BeginFrame()
+{
+    ZavoRenderOptions* o = fOptions;
+    ZavoDoc* doc = o->document;
+    fNewFrame = false;
+    fLayerCounter = 0;
+    if (o->outputFormat.IsEqual("Image") && !o->renderingForParentMovie) {
+        const PF_String extension = o->outputFormat.Extension();
+        o->dontPremultiply = PF_ImageIo::DoesSaveFormatSupportAlpha(("frame." + extension).Buffer());
+        if (extension == "psd") {
+            o->dontPremultiply = true;
+            Documents().SetStereo(doc, 0, -1.0f);
+            fStereoView = -1;
+        }
+    }
+    ClearTarget();
+    if (o->raster3D)
+        o->raster3D->ClearDepth();
+    // Forward only, one frame at a time, so that simulations see every frame.
+    const int frame = fFrame.load();
+    while (Documents().CurrentFrame(doc) < frame)
+        Documents().SetCurFrame(doc, Documents().CurrentFrame(doc) + 1, o->renderMutedChannels);
+    if (!MakeBuffers())
+        return false;
+    fLayerIndex = 0;
+    fPassIndex = 0;
+    fLayerPreRendered = false;
+    if (fStereoView == 2)
+        fStereoView = 0;
+    if (fStereoView >= 0)
+        Documents().SetRenderView(doc, fStereoView == 0 ? 1 : 2);
+    if (o->outputFormat.IsEqual("Image|PSD"))
+        OpenPsdFrame();
+    fGraphics->fRandom.Seed(static_cast<unsigned>(Documents().CurrentFrame(doc)));
+    fGraphics->BeginDraw();
+    return true;
+}
+
+void ZavoRenderMgr::ClearTarget()
+{
+    rgb_color colour{0, 0, 0, 0};
+    if (!fOptions->dontPremultiply) {
+        colour = Documents().BackColor(fOptions->document);
+        colour.a = 0;
+    }
+    PF_ImageOps::Clear(fOptions->targetImage, colour);
+}
+
+bool ZavoRenderMgr::MakeBuffers()
+{
+    ZavoRenderOptions* o = fOptions;
+    const int w = o->targetImage->fWidth, h = o->targetImage->fHeight;
+    const bool margin = !(o->useDrawMode && !o->shapeEffects && !o->layerEffects);
+    if (!margin) {
+        o->bufferPadding = 0;
+        PrepareContext(o->targetImage, 1.0f);
+        return true;
+    }
+    const int padding = !o->shapeEffects && !o->layerEffects ? 2 : (o->extraImageQuality ? 256 : 64);
+    o->bufferPadding = padding;
+    if (!EnsureImage(fBuffers->draw, w + 2 * padding, h + 2 * padding) ||
+        !EnsureImage(fBuffers->pass, w + 2 * padding, h + 2 * padding))
+        return false;
+    PrepareContext(&fBuffers->draw, static_cast<float>(h) / static_cast<float>(fBuffers->draw.fHeight));
+    return true;
+}
+
+void ZavoRenderMgr::PrepareContext(PF_BaseImage* attachTo, float scale)
+{
+    XGraphics* g = fGraphics.get();
+    g->SetViewMode(2);
+    (void)g->AttachToImage(attachTo);
+    g->SetViewZoom(scale);
+    g->ResetTransformMatrix();
+    g->SetSmoothing(fOptions->antialiasing);
+    g->EnableExternalRaster(fOptions->antialiasing && !fOptions->useDrawMode);
+    g->SetBezierTolerance(fOptions->useDrawMode ? 5.0f : 2.0f);
+}
+
+void ZavoRenderMgr::OpenPsdFrame()
+{
+    ZavoRenderOptions* o = fOptions;
+    ZavoDoc* doc = o->document;
+    fPsd = std::make_unique<PF_PsdWriter>();
+    const PF_Path path = ZavoExport::InsertBeforeExtension(o->savePath, PF_String::StringWithFormat("%05d", fFrame.load()));
+    if (fPsd->Create(path.Buffer(), Documents().FrameWidth(doc), Documents().FrameHeight(doc)) != PF_PsdWriter::kOK) {
+        fPsd.reset();
+        fFailed = true;
+        return;
+    }
+    for (int i = 0; i < Documents().CountLayers(doc); ++i) {
+        ZavoLayer* layer = Documents().LayerByDepth(doc, i);
+        if (!layer || !Documents().IsFullyVisible(doc, layer) || layer->CountRenderPasses() == 0 ||
+            layer->LayerType() == LT_AUDIO)
+            continue;
+        const int opacity = std::clamp(static_cast<int>(std::lround(layer->fAlpha.value * 255.0f)), 0, 255);
+        fPsd->WriteLayerInfo(layer->Name(), PsdBlendKey(layer->fBlendMode), static_cast<uint8_t>(opacity), -2);
+    }
+    o->psdWriter = fPsd.get();
+}
+
+ZavoLayer* ZavoRenderMgr::NextLayer()
+{
+    ZavoRenderOptions* o = fOptions;
+    if (o->singleLayer)
+        return fPassIndex < o->singleLayer->CountRenderPasses() ? o->singleLayer : nullptr;
+    ZavoDoc* doc = o->document;
+    for (;; ++fLayerIndex, fPassIndex = 0, fLayerPreRendered = false) {
+        if (fLayerIndex >= Documents().CountLayers(doc))
+            return nullptr;
+        ZavoLayer* layer = Documents().LayerByDepth(doc, fLayerIndex);
+        if (layer && layer->LayerType() != LT_AUDIO && fPassIndex < layer->CountRenderPasses() &&
+            Documents().IsFullyVisible(doc, layer))
+            return layer;
+    }
+}
+
+bool ZavoRenderMgr::LayerStep()
+{
+    if (fOptions->outputFormat.IsEqual("Movie|SVG"))
+        return true;
+    ZavoLayer* layer = NextLayer();
+    if (!layer)
+        return true;
+    RenderPass(layer);
+    return false;
+}
+
+void ZavoRenderMgr::RenderPass(ZavoLayer* layer)
+{
+    ZavoRenderOptions* o = fOptions;
+    ZavoDoc* doc = o->document;
+    XGraphics* g = fGraphics.get();
+    PF_BaseImage* frameImage = o->bufferPadding > 0 ? &fBuffers->draw : o->targetImage;
+    (void)g->AttachToImage(frameImage);
+    g->ResetTransformMatrix();
+    if (fPassIndex == 0)
+        fLayerPreRendered = layer->PreRender(doc, g, o->targetImage, &fBuffers->pass, &fBuffers->layer, o);
+    // Sub-frame motion blur draws the whole frame in PreRender.
+    const bool drawnAlready = o->layerEffects && layer->fMotionBlur.value && layer->fMotionBlurSubframes.value;
+    if (!drawnAlready) {
+        if (fLayerPreRendered && fBuffers->layer.fPixels) {
+            XGraphics* secondary = o->secondaryGraphics;
+            o->secondaryGraphics = nullptr;
+            layer->RenderMe(doc, g, &fBuffers->layer, &fBuffers->pass, fPassIndex, o);
+            o->secondaryGraphics = secondary;
+        } else {
+            layer->RenderMe(doc, g, o->targetImage, &fBuffers->pass, fPassIndex, o);
+        }
+    }
+    ++fPassIndex;
+    if (fPassIndex >= layer->CountRenderPasses())
+        FinishLayer(layer);
+}
+
+void ZavoRenderMgr::FinishLayer(ZavoLayer* layer)
+{
+    ZavoRenderOptions* o = fOptions;
+    fLayerJustFinished = true;
+    if (!fLayerPreRendered || !fBuffers->layer.fPixels)
+        return;
+    (void)fGraphics->AttachToImage(o->bufferPadding > 0 ? &fBuffers->draw : o->targetImage);
+    layer->PostRender(o->document, fGraphics.get(), o->targetImage, &fBuffers->layer, &fBuffers->pass, o);
+    const int padding = fBuffers->layer.fWidth > o->targetImage->fWidth ? o->bufferPadding : 0;
+    if (fPsd && fPsd->fChannelLayer < fPsd->fLayerCount) {
+        const PF_image crop = CropPadding(fBuffers->layer, padding, o->targetImage->fWidth, o->targetImage->fHeight);
+        for (int channel = -1; channel <= 2; ++channel)
+            fPsd->WriteCompressedChannel(&crop, channel);
+        ++fPsd->fChannelLayer;
+    }
+    Composite(layer->fBlendMode, &fBuffers->layer, o->targetImage, -padding, -padding);
+    PF_ImageOps::Clear(&fBuffers->layer, rgb_color{0, 0, 0, 0});
+}
+
+bool ZavoRenderMgr::FinishFrame()
+{
+    fGraphics->EndDraw();
+    if (fStereoView == 0) {
+        if (!EnsureImage(fBuffers->firstView, fOptions->targetImage->fWidth, fOptions->targetImage->fHeight)) {
+            fFailed = true;
+            return false;
+        }
+        PF_ImageOps::Blit(fOptions->targetImage, &fBuffers->firstView, 0, 0);
+        fStereoView = 1;
+        fNewFrame = true;
+        return true;
+    }
+    if (fStereoView == 1 && !CombineStereo())
+        return false;
+    if (!fOptions->exportLayersIndividually) {
+        PostProcess();
+        Output();
+    }
+    return Advance();
+}
+
+bool ZavoRenderMgr::CombineStereo()
+{
+    ZavoRenderOptions* o = fOptions;
+    PF_BaseImage* target = o->targetImage;
+    PF_BaseImage& first = fBuffers->firstView;
+    const int mode = Documents().StereoMode(o->document);
+    fStereoView = 2;
+    Documents().SetRenderView(o->document, 0);
+    if (mode == 1) {
+        for (int y = 0; y < target->fHeight; ++y) {
+            uint8_t* p = target->fPixels + static_cast<size_t>(y) * target->fRowBytes;
+            const uint8_t* q = first.fPixels + static_cast<size_t>(y) * first.fRowBytes;
+            for (int x = 0; x < target->fWidth; ++x, p += 4, q += 4) {
+                p[0] = 255;
+                p[1] = q[1];
+            }
+        }
+        return true;
+    }
+    if (mode != 2 && mode != 3)
+        return true;
+    PF_BaseImage second;
+    if (!EnsureImage(second, target->fWidth, target->fHeight)) {
+        fFailed = true;
+        return false;
+    }
+    PF_ImageOps::Blit(target, &second, 0, 0);
+    if (o->dontPremultiply) {
+        ZavoLayer::UnpremultiplyImage(&first);
+        ZavoLayer::UnpremultiplyImage(&second);
+    }
+    rgb_color back = Documents().BackColor(o->document);
+    PF_ImageOps::Clear(target, back);
+    const int half = target->fWidth / 2;
+    const PF_image* left = mode == 2 ? &first : &second;
+    const PF_image* right = mode == 2 ? &second : &first;
+    PF_ImageOps::StretchBlitAlpha(left, target, 0, 0, half, target->fHeight, true, false);
+    PF_ImageOps::StretchBlitAlpha(right, target, half, 0, target->fWidth - half, target->fHeight, true, false);
+    return true;
+}
+
+void ZavoRenderMgr::PostProcess()
+{
+    ZavoRenderOptions* o = fOptions;
+    PF_BaseImage* target = o->targetImage;
+    const int w = target->fWidth, h = target->fHeight;
+    const int n = Documents().Pixelation(o->document);
+    if (n > 1 && w / n > 1 && h / n > 1 && EnsureImage(fBuffers->pixelation, w / n, h / n)) {
+        PF_ImageOps::StretchBlit(target, &fBuffers->pixelation, 0, 0, w / n, h / n, false);
+        PF_ImageOps::StretchBlit(&fBuffers->pixelation, target, 0, 0, w, h, false);
+    }
+    if (o->dontPremultiply)
+        ZavoLayer::UnpremultiplyImage(target);
+    const int grain = Documents().NoiseGrain(o->document);
+    if (grain > 0)
+        PF_ImageOps::AddNoise(target, grain, false, &fGraphics->fRandom);
+    if (o->useNTSCColors)
+        ForEachPixel(target, LimitToNTSC);
+}
+
+void ZavoRenderMgr::Output()
+{
+    ZavoRenderOptions* o = fOptions;
+    if (o->movieWriter) {
+        // Our encoder reads rows top first, as the frame holds them.
+        if (FFMPEGWriter* encoder = o->movieWriter->Encoder())
+            encoder->AddFrame(o->targetImage);
+        else
+            fFailed = true;
+        ++fMovieFrame;
+    } else if (o->outputFormat.IsEqual("Image|PSD")) {
+        FinishPsdFrame();
+    } else if (o->animGIFWriter) {
+        float fps = Documents().FrameRate(o->document);
+        if (o->halfFps)
+            fps *= 0.5f;
+        o->animGIFWriter->AddFrame(o->targetImage, fps > 0.0f ? 1.0f / fps : 1.0f / 24.0f);
+        ++fMovieFrame;
+    } else if (!o->savePath.IsEmpty()) {
+        WriteFrameFile();
+    }
+}
+
+int ZavoRenderMgr::FileFrameNumber() const
+{
+    const int frame = fFrame.load();
+    if (!fOptions->halfFps)
+        return frame;
+    return (frame - fOptions->masterStartFrame) / 2 + fOptions->masterStartFrame;
+}
+
+void ZavoRenderMgr::WriteFrameFile()
+{
+    ZavoRenderOptions* o = fOptions;
+    PF_String insert;
+    if (o->exportLayersIndividually)
+        insert = PF_String::StringWithFormat("_%03d", ++fLayerCounter);
+    insert += PF_String::StringWithFormat("_%05d", FileFrameNumber());
+    const PF_Path path = ZavoExport::InsertBeforeExtension(o->savePath, insert);
+    bool written = false;
+    if (o->outputFormat.IsEqual("Movie|SVG")) {
+        // Written beside the target and moved over it once complete.
+        const PF_String partial = path + ".part";
+        if (FILE* file = fopen(partial.Buffer(), "w")) {
+            written = Documents().ExportSVG(o->document, file);
+            written = fclose(file) == 0 && written && rename(partial.Buffer(), path.Buffer()) == 0;
+            if (!written)
+                remove(partial.Buffer());
+        }
+    } else if (o->renderingForParentMovie && o->imgFormat == -1) {
+        written = ZavoRenderFrameFile::Write(path.Buffer(), o->targetImage);
+    } else {
+        written = PF_ImageIo::SaveImage(path.Buffer(), o->targetImage) == PF_ImageIo::kOK;
+    }
+    if (!written)
+        fFailed = true;
+    else if (fFrameWritten && !o->exportLayersIndividually)
+        fFrameWritten(fFrame.load());
+}
+
+void ZavoRenderMgr::FinishPsdFrame()
+{
+    fOptions->psdWriter = nullptr;
+    if (!fPsd)
+        return;
+    const bool written = fPsd->Finish() == PF_PsdWriter::kOK;
+    fPsd.reset();
+    if (!written)
+        fFailed = true;
+    else if (fFrameWritten)
+        fFrameWritten(fFrame.load());
+}
+
+bool ZavoRenderMgr::Advance()
+{
+    ZavoRenderOptions* o = fOptions;
+    const int frame = fFrame.load();
+    if (o->endFrame > o->startFrame && frame < o->endFrame) {
+        fFrame = frame + o->frameInc;
+        if (fFrame.load() <= o->endFrame) {
+            fNewFrame = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ZavoRenderMgr::Composite(int blendMode, const PF_BaseImage* src, const PF_BaseImage* dst, int x, int y)
+{
+    using Blit = void (*)(const PF_image*, const PF_image*, int, int, bool);
+    static const Blit kBlits[] = {
+        PF_ImageOps::BlitAlpha,      PF_ImageOps::BlitMultiply,   PF_ImageOps::BlitScreen,
+        PF_ImageOps::BlitOverlay,    PF_ImageOps::BlitAdd,        PF_ImageOps::BlitDifference,
+        PF_ImageOps::BlitHue,        PF_ImageOps::BlitSaturation, PF_ImageOps::BlitColor,
+        PF_ImageOps::BlitLuminosity, PF_ImageOps::BlitSoftLight,  PF_ImageOps::BlitColorDodge,
+    };
+    const Blit blit = blendMode >= 0 && blendMode <= 11 ? kBlits[blendMode] : kBlits[0];
+    blit(src, dst, x, y, true);
+}
+
+const char* ZavoRenderMgr::PsdBlendKey(int blendMode)
+{
+    static const char* const kKeys[] = {"norm", "mul ", "scrn", "over", "lddg", "diff",
+                                        "hue ", "sat ", "colr", "lum ", "sLit", "div "};
+    return blendMode >= 0 && blendMode <= 11 ? kKeys[blendMode] : kKeys[0];
+}

@@ -1,0 +1,84 @@
+#pragma once
+#include "zavorendermgrbase.h"  // the base
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class PF_BaseImage;
+class PF_PsdWriter;
+class XGraphics;
+class ZavoDoc;
+class ZavoLayer;
+
+// Renders a run on the caller's thread, one layer render pass per Tick, and
+// writes each finished frame: numbered image or SVG files, one PSD file per
+// frame, or frames handed to the movie or animated GIF writer of the options.
+class ZavoRenderMgr : public ZavoRenderMgrBase {
+public:
+    ZavoRenderMgr();
+    ~ZavoRenderMgr() override;
+    ZavoRenderMgr(const ZavoRenderMgr&) = delete;
+    ZavoRenderMgr& operator=(const ZavoRenderMgr&) = delete;
+
+    // Writes the defaults of a new render run into the record.
+    static void InitRenderOptions(ZavoRenderOptions* options);
+
+    void SetOptions(ZavoRenderOptions* options) override;
+    bool Tick() override;
+    int CurFrame() override { return fFrame.load(); }
+    int CurMovieFrame() override { return fMovieFrame; }
+    int NumThreads() override { return 1; }
+    float PercentDone(int thread) override;
+    float PercentMovieDone() override;
+    bool Failed() const override { return fFailed; }
+
+    // Called with each frame once its file is written (from the rendering thread).
+    void SetFrameWrittenHandler(std::function<void(int frame)> handler) { fFrameWritten = std::move(handler); }
+
+    // The operation of a layer's blend mode (0 to 11; others normal) and its
+    // four-character Photoshop key.
+    static void Composite(int blendMode, const PF_BaseImage* src, const PF_BaseImage* dst, int x, int y);
+    static const char* PsdBlendKey(int blendMode);
+
+private:
+    struct Buffers;
+
+    void FirstTick();
+    bool BeginFrame();
+    void ClearTarget();
+    bool MakeBuffers();
+    void PrepareContext(PF_BaseImage* attachTo, float scale);
+    void OpenPsdFrame();
+    // A step of layers; true when the frame is complete.
+    bool LayerStep();
+    ZavoLayer* NextLayer();
+    void RenderPass(ZavoLayer* layer);
+    void FinishLayer(ZavoLayer* layer);
+    // Finishing steps; false when the run ends.
+    bool FinishFrame();
+    bool CombineStereo();
+    void PostProcess();
+    void Output();
+    void WriteFrameFile();
+    void FinishPsdFrame();
+    int FileFrameNumber() const;
+    bool Advance();
+
+    ZavoRenderOptions* fOptions = nullptr;  // not owned
+    std::unique_ptr<Buffers> fBuffers;
+    std::unique_ptr<XGraphics> fGraphics;
+    std::unique_ptr<PF_PsdWriter> fPsd;
+    std::function<void(int)> fFrameWritten;
+    bool fNewFrame = true;
+    bool fFirstTick = true;
+    bool fLayerPreRendered = false;
+    bool fFailed = false;
+    int fLayerIndex = 0;
+    int fPassIndex = 0;
+    std::atomic<int> fFrame{0};  // read by the caller's thread while a render thread ticks
+    int fMovieFrame = 0;
+    int fStereoView = -1;  // -1 none, 0 first, 1 second, 2 both done
+    int fLayerCounter = 0;
+    bool fLayerJustFinished = false;
+};

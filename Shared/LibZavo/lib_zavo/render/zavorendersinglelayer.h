@@ -1,0 +1,13 @@
+#pragma once
+
+class PF_BaseImage;
+class ZavoLayer;
+
+// Renders one layer alone, framed on its own bounds, into `image` (owned by
+// the caller, made anew at a size of `size` pixels on its longer side, both
+// sides at least `minSize`). Works on a duplicate of the layer in a document
+// of its own, so the caller's layer and document stay as they were. The
+// sixth, eighth and ninth arguments have no effect. 0, or the error of
+// making the image.
+int RenderSingleLayerToImage(ZavoLayer* layer, int frame, PF_BaseImage* image, int size, bool keepBackground, bool,
+                             float minSize, bool, float);

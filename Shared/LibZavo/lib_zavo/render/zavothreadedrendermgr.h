@@ -1,0 +1,86 @@
+#pragma once
+#include "pf_path.h"            // held by value
+#include "zavorendermgrbase.h"  // the base
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class PF_BaseImage;
+
+// Renders a run on several threads, each with its own render manager, its own
+// copy of the options and its own copy of the document, so that no render
+// moves the caller's document. Thread i renders frames start + i, start + i + n
+// and so on. Image sequences are written by the threads; for a movie or an
+// animated GIF the threads write temporary frames into a private folder,
+// and Tick hands every finished frame to the writer in frame order, deleting
+// it. The temporary frames hold the pixels uncompressed (ZavoRenderFrameFile):
+// compressing them would cost each thread more than rendering does. Tick waits until a frame is finished or a thread ends; it never polls.
+class ZavoThreadedRenderMgr : public ZavoRenderMgrBase {
+public:
+    static constexpr int kMaxThreads = 32;
+
+    ZavoThreadedRenderMgr();
+    ~ZavoThreadedRenderMgr() override;  // stops and joins the threads
+    ZavoThreadedRenderMgr(const ZavoThreadedRenderMgr&) = delete;
+    ZavoThreadedRenderMgr& operator=(const ZavoThreadedRenderMgr&) = delete;
+
+    void SetOptions(ZavoRenderOptions* options) override;
+    bool Tick() override;
+    int CurFrame() override;
+    int CurMovieFrame() override { return fMovieFrame; }
+    int NumThreads() override { return static_cast<int>(fThreads.size()); }
+    float PercentDone(int thread) override;
+    float PercentMovieDone() override;
+    // Returns once every thread has left its loop.
+    void EndRendering() override;
+    void PauseRendering(bool pause) override { fPause = pause; }
+    bool Failed() const override { return fFailed; }
+
+    // The processors this process may run on, read once; at least 1.
+    static int ProcessorCount();
+    // Threads for a run: the processors, but no more than the frames, the
+    // application's limit or the thread slots; at least 1.
+    static int ThreadCountFor(int processors, int frames, int maxThreads);
+    // The frame's temporary or output file number: at half frame rate frames
+    // are numbered from the run's first frame in steps of one.
+    static int FileFrameNumber(int frame, bool halfFps, int masterStartFrame);
+
+private:
+    struct Thread;
+
+    bool Start();
+    bool StartThread(int index, int count);
+    void RenderLoop(Thread* thread);
+    void FrameWritten(int frame);
+    bool IsDone(int frame) const;
+    bool ForMovie() const;
+    // Hands every finished frame, in order, to the writer.
+    void CollectFrames();
+    void AddCollectedFrame(int frame);
+    void WaitForProgress();
+    void Finish();
+    void JoinThreads();
+    bool EveryFrameDone() const;
+
+    ZavoRenderOptions* fOptions = nullptr;  // not owned
+    bool fStartPending = false;
+    bool fFinished = false;
+    bool fFailed = false;
+    int fMovieFrame = 0;
+    int fWidth = 0, fHeight = 0;
+    std::unique_ptr<std::atomic<bool>[]> fFramesDone;  // per frame from the caller's start frame
+    int fFrameCount = 0;
+    std::unique_ptr<PF_BaseImage> fCollection;  // a temporary frame read back
+    PF_Path fTemporaryFolder;                   // private to this run; removed at the end
+    std::vector<std::unique_ptr<Thread>> fThreads;
+    std::atomic<bool> fStop{false};
+    std::atomic<bool> fPause{false};
+    std::atomic<bool> fThreadFailed{false};
+    std::mutex fMutex;                     // guards the waits below
+    std::condition_variable fProgress;     // signalled per finished frame and per ended thread
+    int fRunning = 0;                      // threads still in their loops; under fMutex
+    int fFramesWritten = 0;                // under fMutex
+};

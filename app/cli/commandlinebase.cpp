@@ -1,0 +1,118 @@
+#include "commandlinebase.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+CommandLineBase::CommandLineBase(const PF_StringList& arguments) : fArguments(arguments) {}
+
+CommandLineBase::~CommandLineBase()
+{
+    CloseLog();
+}
+
+namespace {
+
+// The format with the argument in place of each "%s"; nothing else of printf
+// is interpreted, so a path holding "%" prints as it is.
+PF_String Substitute(const char* format, const char* argument)
+{
+    PF_String message;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            message += argument;
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            message += '%';
+            ++p;
+        } else {
+            message += *p;
+        }
+    }
+    return message;
+}
+
+}  // namespace
+
+int CommandLineBase::Error(int code, const char* format, const char* argument)
+{
+    const PF_String message = argument && *argument ? Substitute(format ? format : "", argument) : PF_String(format);
+    fLastErrorLine = PF_String::StringWithFormat("Error (%d): %s\n", code, message.Buffer());
+    if (!fQuiet) {
+        fputs(fLastErrorLine.Buffer(), fStandardError);
+        fflush(fStandardError);
+    }
+    if (!fLogPath.IsEmpty()) {
+        if (!fLogFile)
+            fLogFile = fopen(fLogPath.Buffer(), "a");
+        if (fLogFile) {
+            fputs(fLastErrorLine.Buffer(), fLogFile);
+            CloseLog();
+        }
+    }
+    return code;
+}
+
+void CommandLineBase::Print(const char* text)
+{
+    if (fLogPath.IsEmpty()) {
+        if (!fQuiet) {
+            fputs(text, fStandardOutput);
+            fflush(fStandardOutput);
+        }
+        return;
+    }
+    if (!fLogFile)
+        fLogFile = fopen(fLogPath.Buffer(), "a");
+    if (fLogFile)
+        fputs(text, fLogFile);
+}
+
+void CommandLineBase::CloseLog()
+{
+    if (fLogFile)
+        fclose(fLogFile);
+    fLogFile = nullptr;
+}
+
+PF_String CommandLineBase::NextValue(int& i) const
+{
+    ++i;
+    return i < fArguments.Count() ? PF_String(fArguments[i]) : PF_String();
+}
+
+bool CommandLineBase::ParseCommonSwitch(const PF_String& word, int& i, bool consoleValue)
+{
+    if (word == "-v" || word == "-verbose" || word == "--v" || word == "--verbose")
+        fVerbose = true;
+    else if (word == "-q" || word == "-quiet" || word == "--quiet")
+        fQuiet = true;
+    else if (word == "-pause" || word == "--pause")
+        fPause = true;
+    else if (word == "-log")
+        fLogPath = NextValue(i);
+    else if (word == "-console" || word == "--console" || word == "-attachconsole" || word == "--attachconsole")
+        fConsole = consoleValue;
+    else
+        return false;
+    return true;
+}
+
+int CommandLineBase::ExitStatus(int code)
+{
+    if (code == 0)
+        return 0;
+    return code >= 1 && code <= 255 ? code : 1;
+}
+
+bool CommandLineBase::ItemExists(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+bool CommandLineBase::IsFolder(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include "pf_string.h"      // held by value
+#include "pf_stringlist.h"  // held by value
+
+#include <cstdio>
+
+// The common core of the command-line modes: the argument list, the output
+// switches, the optional log file and the numbered error lines.
+class CommandLineBase {
+public:
+    explicit CommandLineBase(const PF_StringList& arguments);
+    ~CommandLineBase();  // closes the log file when one is open
+    CommandLineBase(const CommandLineBase&) = delete;
+    CommandLineBase& operator=(const CommandLineBase&) = delete;
+
+    // Reports a failure as one line "Error (code): message" on standard error
+    // (not when quiet) and in the log, and returns the code. With a non-empty
+    // argument every "%s" of the format becomes the argument and "%%" a "%";
+    // without one the format is printed as it stands.
+    int Error(int code, const char* format, const char* argument);
+    // Progress and summaries: to the log when one is set, else to standard
+    // output unless quiet. The log stays open until CloseLog.
+    void Print(const char* text);
+    void CloseLog();
+
+    // Recognises one of the common switches at fArguments[i] (`word` lower-cased)
+    // and moves i past its value; true when it was one. The console switches
+    // set the console flag to `consoleValue`.
+    bool ParseCommonSwitch(const PF_String& word, int& i, bool consoleValue);
+    // The word after position i (empty at the end), i moved onto it.
+    PF_String NextValue(int& i) const;
+
+    // Anything at the path (a file or a folder); a folder.
+    static bool ItemExists(const char* path);
+    static bool IsFolder(const char* path);
+
+    // The process status of a mode's result: 0 stays 0, codes from 1 to 255
+    // stay, every other code becomes 1.
+    static int ExitStatus(int code);
+
+    PF_String fLogPath;  // empty: no log
+    FILE* fLogFile = nullptr;  // open while a stretch of output goes to the log
+    bool fVerbose = false;
+    bool fQuiet = false;
+    bool fConsole = true;
+    bool fPause = false;
+    PF_StringList fArguments;  // without the program path: the mode switch first
+    PF_String fLastErrorLine;  // newline included
+    // Where the terminal output goes; tests give files.
+    FILE* fStandardOutput = stdout;
+    FILE* fStandardError = stderr;
+};

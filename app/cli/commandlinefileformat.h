@@ -1,0 +1,44 @@
+#pragma once
+#include "commandlinebase.h"  // the base
+#include "pf_stringlist.h"    // held by value
+
+class ZavoDoc;
+
+// The developer modes on document files: the round-trip test of the legacy
+// text format, the new-format test of the JSON-based formats, and conversion
+// between the two. A document that does not load completely is reported and
+// nothing is written for it; no output ever replaces an input, and test
+// outputs never replace files beside the document.
+class CommandLineFileFormat : public CommandLineBase {
+public:
+    enum TestType { TEST_NONE = 0, TEST_ROUND_TRIP = 1, TEST_NEW_FORMAT = 2 };
+
+    explicit CommandLineFileFormat(const PF_StringList& arguments);
+
+    int ParseArguments();
+    // 0 or the first failing code.
+    int Test();
+    int TestRoundTrip(const char* path);
+    int TestNewFormat(const char* path);
+    int Convert();
+    int ConvertToJSON(const char* path, int type);
+    int ConvertToLegacy(const char* path);
+
+    TestType fTestType = TEST_NONE;
+    PF_StringList fInputPaths;      // absolute
+    PF_StringList fConvertedPaths;  // outputs written by Convert, in order
+    PF_StringList fOutputPaths;     // absolute paths given with "-o"; not used further
+    PF_String fReport;              // the tests append to it
+    PF_String fConvertTarget;       // lower-cased
+    bool fRenameOnConflict = false;
+
+private:
+    // Loading and saving with the time they took; 0 or the reported code.
+    // `legacy`: through the legacy text reader alone.
+    int LoadDocument(const char* path, ZavoDoc* doc, bool legacy, int* milliseconds);
+    int SaveDocument(const char* path, ZavoDoc* doc, int type, int* milliseconds);
+    // Where an output may go: never onto an input, and onto an existing file
+    // only when `replace` allows it.
+    PF_String FreeOutputPath(const PF_String& path, bool replace) const;
+    void AppendTimed(const char* format, const char* path, int milliseconds, bool withSize);
+};

@@ -1,0 +1,627 @@
+#include "commandlinerenderer.h"
+
+#include "ffmpegwriter.h"
+#include "pf_activity.h"
+#include "pf_animgifwriter.h"
+#include "pf_baseimage.h"
+#include "pf_error.h"
+#include "pf_imageops.h"
+#include "pf_moviewriter.h"
+#include "pf_raster3d.h"
+#include "zavodoc.h"
+#include "zavoexportformat.h"
+#include "zavoglobals.h"
+#include "zavorenderdocument.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
+#include "zavothreadedrendermgr.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+ZavoRenderDocument& Documents()
+{
+    return ZavoRenderDocument::Get();
+}
+
+PF_String Lower(const PF_String& text)
+{
+    PF_String lower = text;
+    lower.ToLower();
+    return lower;
+}
+
+// "%d" of the word: a word that does not begin with a number changes nothing.
+void ReadInt(const PF_String& word, int* value)
+{
+    int read = 0;
+    if (sscanf(word.Buffer(), "%d", &read) == 1)
+        *value = read;
+}
+
+bool IsAllDigits(const PF_String& word)
+{
+    if (word.IsEmpty())
+        return false;
+    for (int i = 0; i < word.Length(); ++i)
+        if (word.GetAt(i) < '0' || word.GetAt(i) > '9')
+            return false;
+    return true;
+}
+
+const char* YesNo(bool on)
+{
+    return on ? "YES" : "NO";
+}
+
+// A layer comp's name as one path component: no separators, and never "." or
+// "..", which would lead outside the output folder.
+PF_String CompAsFileName(const char* comp)
+{
+    PF_String name(comp);
+    name.SanitizeFileName();
+    if (name == "." || name == "..")
+        name = "_";
+    return name;
+}
+
+std::vector<PF_String> LayerCompNames(const char* path)
+{
+    std::vector<PF_String> names;
+    ZavoDoc scratch;
+    if (Documents().Load(&scratch, path) != ZavoRenderDocument::kLoaded)
+        return names;
+    for (int i = 0; i < Documents().CountLayerComps(&scratch); ++i)
+        names.push_back(Documents().LayerCompName(&scratch, i));
+    return names;
+}
+
+int FindLayerComp(ZavoDoc* doc, const PF_String& name)
+{
+    const PF_String wanted = Lower(name);
+    for (int i = 0; i < Documents().CountLayerComps(doc); ++i)
+        if (Lower(Documents().LayerCompName(doc, i)) == wanted)
+            return i;
+    return -1;
+}
+
+// The writer of one document's movie or GIF, finished or abandoned at the end.
+struct Writers {
+    std::unique_ptr<PF_MovieWriter> movie;
+    std::unique_ptr<PF_AnimGIFWriter> gif;
+};
+
+}  // namespace
+
+CommandLineRenderer::CommandLineRenderer(const PF_StringList& arguments, bool withInterface)
+    : CommandLineBase(arguments), fWithInterface(withInterface)
+{
+}
+
+int CommandLineRenderer::ParseArguments()
+{
+    for (int i = 0; i < fArguments.Count(); ++i) {
+        const PF_String word(fArguments[i]);
+        const PF_String lower = Lower(word);
+        if (ParseCommonSwitch(lower, i, !fWithInterface) || ParseOption(lower, i) || ParseYesNoOption(lower, i))
+            continue;
+        if (const int result = AddDocument(word.Buffer()))
+            return result;
+    }
+    return 0;
+}
+
+bool CommandLineRenderer::ParseOption(const PF_String& word, int& i)
+{
+    if (word == "-r" || word == "-render")
+        return true;
+    if (word == "-rui" || word == "-renderui" || word == "-render-with-ui") {
+        fWithInterface = true;
+    } else if (word == "-nsdocumentrevisionsdebugmode") {
+        (void)NextValue(i);
+    } else if (word == "-f" || word == "-format") {
+        fFormatText = NextValue(i);
+    } else if (word == "-o" || word == "-output") {
+        PF_Path path = NextValue(i);
+        path.AbsolutePath();
+        fOutputPaths.Add(path.Buffer());
+    } else if (word == "-outfolder") {
+        fOutputFolder = NextValue(i);
+    } else if (word == "-videocodec") {
+        fVideoCodec = PF_String::StringWithFormat("%i", ZavoExportFormat::CodecToFourCC(NextValue(i).Buffer()));
+    } else if (word == "-audiocodec") {
+        fAudioCodec = NextValue(i);
+    } else if (word == "-quality") {
+        const PF_String value = NextValue(i);
+        if (IsAllDigits(value))
+            fQuality = value.AsInt();
+    } else if (word == "-depth") {
+        ReadInt(NextValue(i), &fDepth);
+    } else if (word == "-start" || word == "-startframe") {
+        ReadInt(NextValue(i), &fStartFrame);
+    } else if (word == "-end" || word == "-endframe") {
+        ReadInt(NextValue(i), &fEndFrame);
+    } else if (word == "-layercomp") {
+        fLayerComp = NextValue(i);
+    } else if (word == "-options") {
+        fMediaOptions = NextValue(i);
+    } else if (word == "-animgif") {
+        ParseAnimGIF(Lower(NextValue(i)));
+    } else if (word == "-addformatsuffix") {
+        // The value is optional: a word other than yes or no is read as the next argument.
+        const PF_String next = i + 1 < fArguments.Count() ? Lower(PF_String(fArguments[i + 1])) : PF_String();
+        fAddFormatSuffix = next != "no";
+        if (next == "yes" || next == "no")
+            ++i;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool CommandLineRenderer::ParseYesNoOption(const PF_String& word, int& i)
+{
+    // Switches that are on exactly when their value is "yes".
+    const struct {
+        const char* names[4];
+        bool CommandLineRenderer::*field;
+    } kYes[] = {
+        {{"-aa"}, &CommandLineRenderer::fAntialiasing},
+        {{"-shapefx"}, &CommandLineRenderer::fShapeEffects},
+        {{"-layerfx"}, &CommandLineRenderer::fLayerEffects},
+        {{"-halfsize"}, &CommandLineRenderer::fHalfSize},
+        {{"-halffps"}, &CommandLineRenderer::fHalfFps},
+        {{"-fewparticles"}, &CommandLineRenderer::fFewerParticles},
+        {{"-extrasmooth"}, &CommandLineRenderer::fExtraSmoothing},
+        {{"-ntscsafe"}, &CommandLineRenderer::fNTSCSafe},
+        {{"-variablewidths"}, &CommandLineRenderer::fVariableWidths},
+        {{"-multithread", "-multithreaded", "-multithreading"}, &CommandLineRenderer::fMultithreading},
+        {{"-addlayercompsuffix"}, &CommandLineRenderer::fAddLayerCompSuffix},
+        {{"-createfoldersforlayercomps", "-createfolderforlayercomp", "-createfoldersforlayercomp",
+          "-createfolderforlayercomps"},
+         &CommandLineRenderer::fFoldersForLayerComps},
+        {{"-deletedocument", "--deletedocument"}, &CommandLineRenderer::fDeleteDocuments},
+    };
+    for (const auto& option : kYes)
+        for (const char* name : option.names)
+            if (name && word == name) {
+                this->*option.field = Lower(NextValue(i)) == "yes";
+                return true;
+            }
+    if (word == "-rendermutedchannels") {
+        fRenderMutedChannels = Lower(NextValue(i)) != "no";
+        return true;
+    }
+    if (word == "-premultiply") {
+        fDontPremultiply = Lower(NextValue(i)) != "yes";
+        return true;
+    }
+    return false;
+}
+
+void CommandLineRenderer::ParseAnimGIF(const PF_String& text)
+{
+    if (text.Length() >= 9 && text.Contains("numcolors")) {
+        const auto words = text.ComponentsSeparatedByString(" ");
+        for (int w = 0; w < words->Count(); ++w) {
+            const PF_String word((*words)[w]);
+            if (word.IsEmpty())
+                break;
+            if (word == "numcolors") {
+                int count = 0;
+                ReadInt(PF_String(w + 1 < words->Count() ? (*words)[w + 1] : ""), &count);
+                const bool valid = count >= 2 && count <= 256 && (count & (count - 1)) == 0;
+                fGIFColours = valid ? count : 256;
+                break;
+            }
+        }
+    }
+    fGIFDithering = text.Length() >= 9 && text.Contains("dithering");
+    fGIFTransparency = text.Length() >= 12 && text.Contains("transparency");
+    fGIFFrameDifferencing = text.Length() >= 12 && text.Contains("differencing");
+}
+
+int CommandLineRenderer::AddDocument(const char* word)
+{
+    PF_Path path(word);
+    path.AbsolutePath();
+    if (!ItemExists(path.Buffer()) || IsFolder(path.Buffer()))
+        return Error(107, "The project document does not exist: %s", path.Buffer());
+    const PF_String type = path.Type();
+    if (type != "application/x-vnd.pf_zavodoc" && type != "application/x-vnd.pf_dorvdoc")
+        return Error(108, "Unable to load project document (invalid type): %s", path.Buffer());
+    fDocuments.Add(path.Buffer());
+    return 0;
+}
+
+int CommandLineRenderer::SetupRenderOptions(ZavoRenderOptions* o)
+{
+    ZavoRenderMgr::InitRenderOptions(o);
+    o->videoCodec = fVideoCodec;
+    o->audioCodec = fAudioCodec;
+    o->quality = fQuality;
+    o->depth = fDepth;
+    o->startFrame = fStartFrame;
+    o->endFrame = fEndFrame;
+    o->antialiasing = fAntialiasing;
+    o->shapeEffects = fShapeEffects;
+    o->layerEffects = fLayerEffects;
+    o->halfSize = fHalfSize;
+    o->halfFps = fHalfFps;
+    o->reducedParticles = fFewerParticles;
+    o->renderMutedChannels = fRenderMutedChannels;
+    o->extraImageQuality = fExtraSmoothing;
+    o->useNTSCColors = fNTSCSafe;
+    o->dontPremultiply = fDontPremultiply;
+    o->variableWidths = fVariableWidths;
+    o->enableMultithreading = fMultithreading;
+    o->animGIF_numColors = fGIFColours;
+    o->animGIF_dithering = fGIFDithering;
+    o->animGIF_transparency = fGIFTransparency;
+    o->animGIF_frameDifferencing = fGIFFrameDifferencing;
+    o->mediaPluginOptions = fMediaOptions;
+
+    const PF_String format = Lower(fFormatText);
+    const PF_Path probe("render." + format);
+    if (IsFormatNameEqual(format, "Animated GIF") || IsFormatNameEqual(format, "gif"))
+        o->outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
+    else if (format == "svg")
+        o->outputFormat = ZavoExportFormat::FromString("Movie|SVG");
+    else if (probe.Supertype() != "image")
+        o->outputFormat = ZavoExportFormat::FromString(("Preset|" + fMediaOptions).Buffer());
+    else if (probe.Type() == "image/x-photoshop")
+        o->outputFormat = ZavoExportFormat::FromString("Image|PSD");
+    else
+        o->outputFormat = ZavoExportFormat::FromString(("Image|" + format).Buffer());
+
+    if (fOutputPaths.Count() == 0 && !fOutputFolder.IsEmpty() && !IsFolder(fOutputFolder.Buffer()))
+        return Error(104, "The output folder does not exist: %s", fOutputFolder.Buffer());
+    return 0;
+}
+
+PF_Path CommandLineRenderer::GetOutputPath(int index, const ZavoRenderOptions* options, const char* layerComp)
+{
+    const PF_String comp(layerComp);
+    PF_Path out;
+    if (index < fOutputPaths.Count()) {
+        out = fOutputPaths[index];
+        if (!out.IsEmpty() && IsFolder(out.Buffer())) {
+            fOutputFolder = out;
+            out = PF_Path();
+        }
+    }
+    PF_Path folder;
+    PF_String name;
+    if (!out.IsEmpty()) {
+        folder = out.Parent();
+        name = out.Name();
+    } else if (index < fDocuments.Count()) {
+        const PF_Path document(fDocuments[index]);
+        folder = fOutputFolder.IsEmpty() ? document.Parent() : fOutputFolder;
+        name = document.Name();
+    } else {
+        return PF_Path();
+    }
+    PF_String base = name.LeftToLast('.');
+    if (fAddFormatSuffix)
+        base += "-" + fFormatText;
+    if (!comp.IsEmpty() && fAddLayerCompSuffix)
+        base += "-" + comp;
+    const PF_String extension = options->outputFormat.Extension();
+    if (!extension.IsEmpty())
+        base += "." + extension;
+    base.SanitizeFileName();
+    PF_Path result = folder;
+    if (!comp.IsEmpty() && fFoldersForLayerComps) {
+        result.Append(CompAsFileName(comp).Buffer());
+        (void)result.CreateDir(false, false);
+    }
+    result.Append(base.Buffer());
+    return result;
+}
+
+int CommandLineRenderer::Render()
+{
+    int result = ParseArguments();
+    if (result == 0 && fDocuments.Count() == 0)
+        result = Error(103, "No input file specified.", "");
+    if (result == 0)
+        result = RenderAll();
+    PauseIfAsked();
+    return result;
+}
+
+void CommandLineRenderer::PauseIfAsked()
+{
+    if (fWithInterface || !fPause || !fConsole)
+        return;
+    fputs("Press ENTER key to continue...\n", fStandardOutput);
+    fflush(fStandardOutput);
+    (void)getchar();
+}
+
+int CommandLineRenderer::RenderAll()
+{
+    ZavoRenderOptions options;
+    if (const int result = SetupRenderOptions(&options))
+        return result;
+    const int start = options.startFrame, end = options.endFrame;
+    const bool extraQuality = options.extraImageQuality;
+    int firstFailure = 0;
+    PF_PathList rendered;  // documents whose every render succeeded
+    for (int i = 0; i < fDocuments.Count(); ++i) {
+        const PF_String path(fDocuments[i]);
+        const std::vector<PF_String> comps = LayerCompNames(path.Buffer());
+        PF_String text = comps.empty() ? PF_String() : fLayerComp;
+        if (Lower(text) == "all") {
+            bool named = false;
+            for (const PF_String& comp : comps)
+                named |= Lower(comp) == "all";
+            if (!named)
+                text = fLayerComp = "AllComps";
+        }
+        bool complete = true;
+        auto renderOne = [&](const PF_String& comp) {
+            options.startFrame = start;
+            options.endFrame = end;
+            options.extraImageQuality = extraQuality;
+            options.exportLayerCompIndex = -1;
+            options.savePath = GetOutputPath(i, &options, comp.Buffer());
+            const int result = RenderDocument(path.Buffer(), &options, comp.Buffer());
+            if (result != 0) {
+                complete = false;
+                if (firstFailure == 0)
+                    firstFailure = result;
+            }
+        };
+        const PF_String lower = Lower(text);
+        if (!comps.empty() && (lower == "allcomps" || lower == "alllayercomps")) {
+            for (const PF_String& comp : comps)
+                renderOne(comp);
+        } else {
+            renderOne(text);
+        }
+        if (complete)
+            rendered.Add(path.Buffer());
+    }
+    if (fDeleteDocuments) {
+        for (int i = 0; i < rendered.Count(); ++i)
+            (void)PF_Path(rendered[i]).DeleteFile();
+        for (int i = 0; i < rendered.Count(); ++i)
+            fDocuments.RemoveAt(fDocuments.IndexOf(rendered[i]));
+    }
+    return firstFailure;
+}
+
+int CommandLineRenderer::InitializeRenderer(const char* path, ZavoDoc* doc, ZavoRenderOptions* o)
+{
+    switch (Documents().Load(doc, path)) {
+    case ZavoRenderDocument::kDamaged:
+        return Error(108, "Unable to load document (corrupt): %s", path);
+    case ZavoRenderDocument::kNotOpened:
+        return Error(107, "File could not be opened: %s", path);
+    case ZavoRenderDocument::kLoaded:
+        break;
+    }
+    Documents().UseBakedPhysics(doc, true);
+    doc->SetPath(path);
+    o->document = doc;
+    o->renderStyle = Documents().RenderStyle(doc);
+    if (o->startFrame < 0)
+        o->startFrame = Documents().StartFrame(doc);
+    if (o->endFrame < 0)
+        o->endFrame = Documents().EndFrame(doc) >= 1 ? Documents().EndFrame(doc) : Documents().AnimDuration(doc);
+    int w = Documents().FrameWidth(doc);
+    int h = Documents().FrameHeight(doc);
+    if (o->halfSize) {
+        w /= 2;
+        h /= 2;
+    }
+    if (o->outputFormat.IsEqual("Movie|AVI Movie") && w % 4 != 0)
+        w += 4 - w % 4;
+    if (IsFormatNameEqual(o->outputFormat.fName, "Animated GIF") || IsFormatNameEqual(o->outputFormat.fName, "gif")) {
+        if (w > 1920) {
+            h = static_cast<int>(std::lround(static_cast<float>(h) * (1920.0f / static_cast<float>(w))));
+            w = 1920;
+        }
+        if (h > 1080) {
+            w = static_cast<int>(std::lround(static_cast<float>(w) * (1080.0f / static_cast<float>(h))));
+            h = 1080;
+        }
+    }
+    Documents().SetFrameSize(doc, w, h);
+    return 0;
+}
+
+void CommandLineRenderer::PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* o, const char* layerComp)
+{
+    const int end = Documents().EndFrame(doc) >= 1 ? Documents().EndFrame(doc) : Documents().AnimDuration(doc);
+    Print("----------------------------------------------------------------------\n");
+    Print(PF_String::StringWithFormat("Document Path: %s\n", doc->Path().Buffer()));
+    Print(PF_String::StringWithFormat("FPS: %.2f\n", static_cast<double>(Documents().FrameRate(doc))));
+    Print(PF_String::StringWithFormat("Size: %dx%d\n", Documents().FrameWidth(doc), Documents().FrameHeight(doc)));
+    Print(PF_String::StringWithFormat("Frames: %d-%d\n", Documents().StartFrame(doc), end));
+    if (Documents().CountLayerComps(doc) > 0)
+        Print(PF_String::StringWithFormat("Number of Layer Comps: %d\n", Documents().CountLayerComps(doc)));
+    if (layerComp && *layerComp)
+        Print(PF_String::StringWithFormat("Layer Comp: %s\n", layerComp));
+    Print("----------\n");
+    Print(PF_String::StringWithFormat("Save Path: %s\n", o->savePath.Buffer()));
+    Print(PF_String::StringWithFormat("Output Format: %s\n", o->outputFormat.fName.Buffer()));
+    if (!o->videoCodec.IsEmpty())
+        Print(PF_String::StringWithFormat("Video Codec: %s\n", o->videoCodec.Buffer()));
+    if (!o->audioCodec.IsEmpty())
+        Print(PF_String::StringWithFormat("Audio Codec: %s\n", o->audioCodec.Buffer()));
+    Print(PF_String::StringWithFormat("Frames to render: %d-%d\n", o->startFrame, o->endFrame));
+    const struct {
+        const char* label;
+        bool on;
+    } kSwitches[] = {
+        {"Multi-threaded", o->enableMultithreading}, {"Half Size", o->halfSize},
+        {"Half FPS", o->halfFps},                   {"Anti-aliasing", o->antialiasing},
+        {"Shape Effects", o->shapeEffects},         {"Layer Effects", o->layerEffects},
+        {"Reduced Particles", o->reducedParticles}, {"Extra Image Quality", o->extraImageQuality},
+        {"Use NTSC Safe Colors", o->useNTSCColors}, {"Don't Premultiply", o->dontPremultiply},
+        {"Variable Widths", o->variableWidths},
+    };
+    for (const auto& s : kSwitches)
+        Print(PF_String::StringWithFormat("%s: %s\n", s.label, YesNo(s.on)));
+    Print(PF_String::StringWithFormat("Pixel Depth: %d\n", o->depth));
+    Print(PF_String::StringWithFormat("Hardware Acceleration: %s\n",
+                                      ZavoGlobals::MediaHardwareAccelerationEnabled ? "Enabled" : "Disabled"));
+    Print("----------\n");
+}
+
+int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, const char* layerComp)
+{
+    PF::PF_Activity awake;
+    awake.Begin("Rendering a document");
+    ZavoDoc doc;
+    int result = InitializeRenderer(path, &doc, o);
+    if (result != 0)
+        return result;
+    const int w = Documents().FrameWidth(&doc), h = Documents().FrameHeight(&doc);
+    PF_BaseImage target, quality;
+    if (target.Initialize(w, h, 32) != PF_BaseImage::kOK) {
+        o->document = nullptr;
+        return Error(109, "Unable to create the frame image for: %s", path);
+    }
+    PF_ImageOps::Clear(&target, Documents().BackColor(&doc));
+    o->targetImage = &target;
+    o->qualityImage = &quality;
+    if (layerComp && *layerComp) {
+        const int index = FindLayerComp(&doc, layerComp);
+        if (index >= 0)
+            o->exportLayerCompIndex = index;
+    }
+    if (fVerbose)
+        PrintSummary(&doc, o, layerComp);
+
+    Writers writers;
+    const PF_Path savePath = o->savePath;
+    const PF_Path folder = savePath.Parent();
+    const ZavoExportFormatType kind = o->outputFormat.fType;
+    if (!folder.IsEmpty() && !IsFolder(folder.Buffer())) {
+        result = Error(104, "The output folder does not exist: %s", folder.Buffer());
+    } else if (kind == EXPORT_FORMAT_MOVIE || kind == EXPORT_FORMAT_PRESET) {
+        float fps = Documents().FrameRate(&doc);
+        int count = o->endFrame - o->startFrame + 1;
+        if (o->halfFps) {
+            fps *= 0.5f;
+            count /= 2;
+        }
+        // Probed without truncating: an existing movie stays whole until the
+        // writer puts the new one in its place.
+        if (!savePath.IsWritablePath()) {
+            result = Error(109, "Unable to create movie for writing. Check path: %s", savePath.Buffer());
+        } else {
+            writers.movie = std::make_unique<PF_MovieWriter>();
+            const PF_Path soundtrack = Documents().MixSoundtrack(&doc, o->startFrame, o->endFrame);
+            if (!soundtrack.IsEmpty())
+                writers.movie->fSoundtrackPath = soundtrack;
+            if (o->outputFormat.IsEqual("Movie|QuickTime Movie")) {
+                writers.movie->fLegacyCodec = o->videoCodec;
+                writers.movie->fLegacyQuality = o->quality;
+                writers.movie->fLegacyDepth = o->depth;
+            }
+            writers.movie->fLegacyOptions = fMediaOptions;
+            const PF_String format = ZavoExportFormat::ToString(o->outputFormat);
+            if (writers.movie->Open(savePath.Buffer(), fps, count, &target, format.Buffer())) {
+                o->movieWriter = writers.movie.get();
+            } else {
+                const PF_Error* error = writers.movie->GetError();
+                const PF_String message =
+                    error ? PF_String::StringWithFormat("Unable to create movie (Error Code: %d, Reason: %s): %s",
+                                                        error->Code(), error->Reason().Buffer(), savePath.Buffer())
+                          : PF_String::StringWithFormat("Unable to create movie (Unknown Error): %s", savePath.Buffer());
+                if (FFMPEGWriter* encoder = writers.movie->Encoder())
+                    (void)encoder->Close();
+                writers.movie.reset();
+                result = Error(109, message.Buffer(), "");
+            }
+        }
+    } else if (kind == EXPORT_FORMAT_ANIMATED_GIF) {
+        if (!savePath.IsWritablePath()) {
+            result = Error(109, "Unable to create animated GIF for writing. Check path: %s", savePath.Buffer());
+        } else {
+            writers.gif = std::make_unique<PF_AnimGIFWriter>();
+            writers.gif->fColors = o->animGIF_numColors;
+            writers.gif->fDither = o->animGIF_dithering;
+            writers.gif->fTransparent = o->animGIF_transparency;
+            writers.gif->fDiffFrames = o->animGIF_frameDifferencing;
+            const PF_String palette = Documents().Metadata(&doc, "gifPalette");
+            if (!palette.IsEmpty())
+                writers.gif->fPaletteText = palette;
+            if (writers.gif->CreateAnimatedGIF(savePath.Buffer()) == PF_AnimGIFWriter::kOK) {
+                o->animGIFWriter = writers.gif.get();
+            } else {
+                writers.gif.reset();
+                result = Error(109, "Unable to create animated GIF (Unknown Error): %s", savePath.Buffer());
+            }
+        }
+    }
+
+    if (result == 0) {
+        std::unique_ptr<ZavoRenderMgrBase> manager;
+        if (o->enableMultithreading && ZavoThreadedRenderMgr::ProcessorCount() >= 2 && w <= 4096 && h <= 4096)
+            manager = std::make_unique<ZavoThreadedRenderMgr>();
+        else
+            manager = std::make_unique<ZavoRenderMgr>();
+        if (w > 2048 || h > 2048)
+            o->extraImageQuality = false;
+        manager->SetOptions(o);
+        if (o->exportLayerCompIndex >= 0 && o->exportLayerCompIndex < Documents().CountLayerComps(&doc))
+            Documents().ApplyLayerComp(&doc, o->exportLayerCompIndex);
+
+        const int span = o->endFrame - o->startFrame;
+        const auto started = std::chrono::steady_clock::now();
+        int reported = -1;
+        while (manager->Tick()) {
+            const int f = manager->CurFrame();
+            if (!fVerbose || f == reported)
+                continue;
+            reported = f;
+            const int r = f - o->startFrame;
+            if (r > span)
+                continue;
+            PF_String line = PF_String::StringWithFormat("Frame %d (%d/%d)", f, r + 1, span + 1);
+            if (r >= 0) {
+                const float elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
+                const float perFrame = elapsed / static_cast<float>(r + 1);
+                line += PF_String::StringWithFormat("\t%0.2f secs/frame\t%0.2f secs remaining",
+                                                    static_cast<double>(perFrame),
+                                                    static_cast<double>(static_cast<float>(o->endFrame - f) * perFrame));
+            }
+            Print((line + "\n").Buffer());
+        }
+        const bool framesWritten = !manager->Failed();
+        manager.reset();
+        bool finished = true;
+        if (writers.movie) {
+            writers.movie->AddSoundtrack();
+            finished = writers.movie->Encoder() && writers.movie->Encoder()->Close();
+            writers.movie.reset();
+        }
+        if (writers.gif) {
+            finished = writers.gif->Finish() == PF_AnimGIFWriter::kOK;
+            writers.gif.reset();
+        }
+        if (!framesWritten || !finished)
+            result = Error(109, "Unable to write the rendered output. Check path: %s", savePath.Buffer());
+        else if (fVerbose)
+            Print("Done!\n");
+    }
+    CloseLog();
+    o->raster3D.reset();
+    o->document = nullptr;
+    o->targetImage = nullptr;
+    o->qualityImage = nullptr;
+    o->movieWriter = nullptr;
+    o->animGIFWriter = nullptr;
+    return result;
+}

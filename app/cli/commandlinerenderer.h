@@ -1,0 +1,73 @@
+#pragma once
+#include "commandlinebase.h"  // the base
+#include "pf_path.h"          // held by value
+#include "pf_pathlist.h"      // held by value
+
+class ZavoDoc;
+struct ZavoRenderOptions;
+
+// The render mode of the command line ("-r"): renders every document named on
+// the command line, layer comp by layer comp, into image sequences, PSD, SVG,
+// animated GIFs or movies, on the calling thread (and the render threads).
+// "-rui" renders the same way until a progress window exists.
+class CommandLineRenderer : public CommandLineBase {
+public:
+    CommandLineRenderer(const PF_StringList& arguments, bool withInterface);
+
+    // 0 when every document rendered completely, else the code of the first
+    // failure; every failure is reported through Error.
+    int Render();
+    // 0, or 107 or 108 at the first bad document argument.
+    int ParseArguments();
+    // The record from the parsed settings; 0 or 104.
+    int SetupRenderOptions(ZavoRenderOptions* options);
+    PF_Path GetOutputPath(int index, const ZavoRenderOptions* options, const char* layerComp);
+    // Loads a document and fits the frame range and size to the output; 0, 107 or 108.
+    int InitializeRenderer(const char* path, ZavoDoc* doc, ZavoRenderOptions* options);
+    // Renders one document; 0 when every frame was written, else the code
+    // that was reported.
+    int RenderDocument(const char* path, ZavoRenderOptions* options, const char* layerComp);
+
+    bool fWithInterface;
+    PF_String fFormatText = "jpeg";
+    PF_PathList fOutputPaths;
+    PF_Path fOutputFolder;
+    PF_String fVideoCodec;
+    PF_String fAudioCodec;
+    int fQuality = 3;
+    int fDepth = 24;
+    int fStartFrame = -1;
+    int fEndFrame = -1;
+    bool fAntialiasing = true;
+    bool fShapeEffects = true;
+    bool fLayerEffects = true;
+    bool fHalfSize = false;
+    bool fHalfFps = false;
+    bool fFewerParticles = false;
+    bool fRenderMutedChannels = true;
+    bool fExtraSmoothing = true;
+    bool fNTSCSafe = false;
+    bool fDontPremultiply = false;
+    bool fVariableWidths = false;
+    bool fMultithreading = true;
+    int fGIFColours = 256;
+    bool fGIFDithering = true;
+    bool fGIFTransparency = false;
+    bool fGIFFrameDifferencing = true;
+    PF_String fLayerComp;
+    bool fAddFormatSuffix = false;
+    bool fAddLayerCompSuffix = false;
+    bool fFoldersForLayerComps = false;
+    bool fDeleteDocuments = false;
+    PF_String fMediaOptions;
+    PF_PathList fDocuments;
+
+private:
+    bool ParseOption(const PF_String& word, int& i);
+    bool ParseYesNoOption(const PF_String& word, int& i);
+    void ParseAnimGIF(const PF_String& text);
+    int AddDocument(const char* word);
+    int RenderAll();
+    void PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* options, const char* layerComp);
+    void PauseIfAsked();
+};

@@ -1,0 +1,350 @@
+// Render speed. The blend passes that composite a layer onto the frame, beside
+// pixman's operators on the same 1920 x 1080 buffers (goal: within 2x). And a
+// document of 240 frames at 1920 x 1080 rendered to an MP4 movie on 1, 2 and 4
+// threads, beside the two-step reference of a single-threaded PNG sequence
+// encoded by the ffmpeg program (goal: a speed-up of at least 0.75 n on n
+// threads, and never slower than the reference). Prints speed-ups and ratios.
+//
+// The document is made here: layers that fill shapes through the drawing
+// context and carry real layer effects (blur, shadow), so every frame does
+// the work of a rendered frame. Run with --frames=N to render fewer frames.
+#include "grouplayer.h"
+#include "pf_baseimage.h"
+#include "pf_imageops.h"
+#include "pf_moviewriter.h"
+#include "ffmpegwriter.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavodocreader.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
+#include "zavothreadedrendermgr.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+int gFrames = 240;
+
+// ---- Blend passes -------------------------------------------------------
+
+struct Buffers {
+    Buffers()
+    {
+        (void)src.Initialize(kWidth, kHeight, 32);
+        (void)dst.Initialize(kWidth, kHeight, 32);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                uint8_t* s = src.fPixels + static_cast<size_t>(y) * src.fRowBytes + 4 * x;
+                const uint8_t a = static_cast<uint8_t>((x + y) % 256);
+                s[0] = a;
+                s[1] = static_cast<uint8_t>(a * ((x * 7) % 256) / 255);
+                s[2] = static_cast<uint8_t>(a * ((y * 3) % 256) / 255);
+                s[3] = static_cast<uint8_t>(a / 2);
+            }
+        Reset();
+    }
+    void Reset() { PF_ImageOps::Clear(&dst, rgb_color{90, 120, 200, 255}); }
+    PF_BaseImage src, dst;
+};
+
+Buffers& SharedBuffers()
+{
+    static Buffers buffers;
+    return buffers;
+}
+
+// Blend mode number, pixman operator.
+const std::pair<int, pixman_op_t> kModes[] = {
+    {0, PIXMAN_OP_OVER},        {1, PIXMAN_OP_MULTIPLY},      {2, PIXMAN_OP_SCREEN},
+    {3, PIXMAN_OP_OVERLAY},     {4, PIXMAN_OP_ADD},           {5, PIXMAN_OP_DIFFERENCE},
+    {6, PIXMAN_OP_HSL_HUE},     {7, PIXMAN_OP_HSL_SATURATION}, {8, PIXMAN_OP_HSL_COLOR},
+    {9, PIXMAN_OP_HSL_LUMINOSITY}, {10, PIXMAN_OP_SOFT_LIGHT}, {11, PIXMAN_OP_COLOR_DODGE},
+};
+
+const char* const kModeNames[] = {"normal",     "multiply", "screen", "overlay",    "add",       "difference",
+                                  "hue",        "saturation", "color", "luminosity", "soft light", "color dodge"};
+
+void BM_OurBlend(benchmark::State& state)
+{
+    Buffers& b = SharedBuffers();
+    const int mode = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        ZavoRenderMgr::Composite(mode, &b.src, &b.dst, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    b.Reset();
+}
+
+void BM_PixmanBlend(benchmark::State& state)
+{
+    Buffers& b = SharedBuffers();
+    const pixman_op_t op = kModes[state.range(0)].second;
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
+                                                   reinterpret_cast<uint32_t*>(b.src.fPixels), b.src.fRowBytes);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
+                                                   reinterpret_cast<uint32_t*>(b.dst.fPixels), b.dst.fRowBytes);
+    for (auto _ : state) {
+        pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    b.Reset();
+}
+
+BENCHMARK(BM_OurBlend)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanBlend)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
+
+// ---- Document renders ---------------------------------------------------
+
+// A layer that fills a moving polygon through the drawing context.
+class ShapeLayer : public ZavoLayer {
+public:
+    ShapeLayer() = default;
+    ZavoLayer* Clone() const override { return new ShapeLayer(*this); }
+    int LayerType() const override { return LT_IMAGE; }
+    bool LoadSelf(const ZavoDocReader&) override { return true; }
+    int CountRenderPasses() override { return 1; }
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image*, int,
+                  ZavoRenderOptions*) override
+    {
+        if (g->AttachToImage(target) != 0)
+            return;
+        g->ResetTransformMatrix();
+        const float t = static_cast<float>(doc->CurrentFrame()) * 0.05f + fPhase;
+        g->SetColor(fColour);
+        constexpr int kSides = 48;
+        PF_Vector2 points[kSides + 1];
+        for (int i = 0; i <= kSides; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / kSides;
+            const float r = 0.25f + 0.08f * std::sin(5.0f * a + t);
+            points[i] = PF_Vector2(0.8f * std::cos(t) + r * std::cos(a), 0.5f * std::sin(t * 1.3f) + r * std::sin(a));
+        }
+        g->BeginShape();
+        for (int i = 0; i < kSides; ++i)
+            g->AddLine(&points[i], 0.0f, 1.0f);
+        g->EndShape();
+    }
+    float fPhase = 0.0f;
+    rgb_color fColour{200, 80, 40, 255};
+
+protected:
+    ShapeLayer(const ShapeLayer& other)
+        : ZavoLayer(other), fPhase(other.fPhase), fColour(other.fColour)
+    {
+    }
+};
+
+std::unique_ptr<ZavoDoc> MakeDocument()
+{
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->fWidth = kWidth;
+    doc->fHeight = kHeight;
+    for (int i = 0; i < 8; ++i) {
+        auto* layer = new ShapeLayer;
+        layer->fPhase = static_cast<float>(i) * 0.8f;
+        layer->fColour = rgb_color{static_cast<uint8_t>(40 + 25 * i), 120, static_cast<uint8_t>(220 - 20 * i), 255};
+        layer->fCameraImmune = true;
+        if (i % 2 == 0)
+            layer->fBlur.SetValue(0, 0.004f);
+        if (i % 3 == 0)
+            layer->fLayerShadow.SetValue(0, true);
+        doc->AddLayer(layer);
+    }
+    return doc;
+}
+
+std::string gScratch;
+
+std::string Scratch()
+{
+    if (gScratch.empty()) {
+        char pattern[] = "/tmp/zavo-render-bench-XXXXXX";
+        gScratch = mkdtemp(pattern) ? pattern : "/tmp";
+    }
+    return gScratch;
+}
+
+// A run over a new document: every frame of the benchmark into `target`.
+std::unique_ptr<ZavoDoc> PrepareRun(ZavoRenderOptions& options, PF_BaseImage& target)
+{
+    auto doc = MakeDocument();
+    (void)target.Initialize(kWidth, kHeight, 32);
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.document = doc.get();
+    options.targetImage = &target;
+    options.startFrame = 0;
+    options.endFrame = gFrames - 1;
+    return doc;
+}
+
+// Renders the document with a manager into the options' output.
+void RenderWith(ZavoRenderMgrBase& manager, ZavoRenderOptions& options)
+{
+    manager.SetOptions(&options);
+    while (manager.Tick()) {
+    }
+}
+
+void RenderMovie(benchmark::State& state, int threads)
+{
+    const int saved = ZavoGlobals::MaxRenderThreads;
+    ZavoGlobals::MaxRenderThreads = threads;
+    for (auto _ : state) {
+        PF_BaseImage target;
+        ZavoRenderOptions options;
+        auto doc = PrepareRun(options, target);
+        const std::string path = Scratch() + "/movie-" + std::to_string(threads) + ".mp4";
+        PF_MovieWriter writer;
+        if (!writer.Open(path.c_str(), 24.0f, gFrames, &target, "Preset|MP4 (MPEG4-AAC)")) {
+            state.SkipWithError("the movie writer did not open");
+            break;
+        }
+        options.movieWriter = &writer;
+        if (threads == 1) {
+            ZavoRenderMgr manager;
+            RenderWith(manager, options);
+        } else {
+            ZavoThreadedRenderMgr manager;
+            RenderWith(manager, options);
+        }
+        (void)writer.Encoder()->Close();
+    }
+    ZavoGlobals::MaxRenderThreads = saved;
+}
+
+void BM_Movie1Thread(benchmark::State& state) { RenderMovie(state, 1); }
+void BM_Movie2Threads(benchmark::State& state) { RenderMovie(state, 2); }
+void BM_Movie4Threads(benchmark::State& state) { RenderMovie(state, 4); }
+
+bool RunProgram(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The reference: a PNG sequence on one thread, then the ffmpeg program.
+void BM_ReferencePngThenFfmpeg(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PF_BaseImage target;
+        ZavoRenderOptions options;
+        auto doc = PrepareRun(options, target);
+        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        options.savePath = (Scratch() + "/frame.png").c_str();
+        ZavoRenderMgr manager;
+        RenderWith(manager, options);
+        if (!RunProgram({"ffmpeg", "-v", "error", "-y", "-framerate", "24", "-i", Scratch() + "/frame_%05d.png",
+                         "-c:v", "mpeg4", "-pix_fmt", "yuv420p", Scratch() + "/reference.mp4"})) {
+            state.SkipWithError("ffmpeg failed");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_Movie1Thread)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Movie2Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Movie4Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReferencePngThenFfmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// Keeps real seconds per iteration: the renders use several threads.
+class RealTimeReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.iterations > 0)
+                fSeconds[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    double Seconds(const std::string& name) const
+    {
+        const auto found = fSeconds.find(name);
+        return found == fSeconds.end() ? -1.0 : found->second;
+    }
+
+private:
+    std::map<std::string, double> fSeconds;
+};
+
+void PrintRatio(const char* label, double ours, double reference, double goal)
+{
+    if (ours <= 0.0 || reference <= 0.0)
+        return;
+    const double ratio = ours / reference;
+    printf("%-28s ours / reference = %.2f (goal at most %.2f)%s\n", label, ratio, goal,
+           ratio > goal ? "  << over the goal" : "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (strncmp(argv[i], "--frames=", 9) == 0)
+            gFrames = std::max(1, atoi(argv[i] + 9));
+        else
+            rest.push_back(argv[i]);
+    }
+    int count = static_cast<int>(rest.size());
+    PF_ImageOps::InitAlphaTables();
+    benchmark::Initialize(&count, rest.data());
+    RealTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    printf("\nBlend passes, 1920 x 1080:\n");
+    for (int mode = 0; mode < 12; ++mode) {
+        const std::string arg = "/" + std::to_string(mode);
+        PrintRatio(kModeNames[mode], reporter.Seconds("BM_OurBlend" + arg + "/real_time") > 0
+                                         ? reporter.Seconds("BM_OurBlend" + arg + "/real_time")
+                                         : reporter.Seconds("BM_OurBlend" + arg),
+                   reporter.Seconds("BM_PixmanBlend" + arg) > 0 ? reporter.Seconds("BM_PixmanBlend" + arg)
+                                                               : reporter.Seconds("BM_PixmanBlend" + arg + "/real_time"),
+                   2.0);
+    }
+    const double one = reporter.Seconds("BM_Movie1Thread/iterations:1/real_time");
+    const double two = reporter.Seconds("BM_Movie2Threads/iterations:1/real_time");
+    const double four = reporter.Seconds("BM_Movie4Threads/iterations:1/real_time");
+    const double reference = reporter.Seconds("BM_ReferencePngThenFfmpeg/iterations:1/real_time");
+    printf("\n%d frames at 1920 x 1080 to MP4:\n", gFrames);
+    if (one > 0.0 && two > 0.0)
+        printf("speed-up on 2 threads: %.2f (goal at least 1.50)\n", one / two);
+    if (one > 0.0 && four > 0.0)
+        printf("speed-up on 4 threads: %.2f (goal at least 3.00)\n", one / four);
+    PrintRatio("4 threads vs reference", four, reference, 1.0);
+    PrintRatio("1 thread vs reference", one, reference, 1.0);
+    if (!gScratch.empty())
+        RunProgram({"rm", "-rf", gScratch});
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "zavoactiondocument.h"
+
+#include "zavodoc.h"
+
+#include "layertestsupport.h"
+#include "meshlayer.h"
+#include "pf_error.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The suite also runs under another locale at the same time: names of our own.
+std::string WriteFile(const std::string& name, const std::string& text)
+{
+    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+}  // namespace
+
+TEST(ZavoActionDocument, LoadResults)
+{
+    const struct {
+        const char* text;
+        int code;  // 0: loads
+        const char* domain;
+    } kCases[] = {
+        {R"({"version":1,"action":"wave","type":99})", 0, ""},
+        {R"({"version":1,"action":"wave","type":0,"camera_zoom":{}})", 0, ""},
+        {R"({"version":2,"action":"wave","type":1})", -19, "ActionDocumentErrorDomain"},
+        {R"({"version":1,"action":"wave","type":1)", 0, "ZavoDocReaderError"},
+        {R"(not json)", 0, "ZavoDocReaderError"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = WriteFile("action.zavoaction", c.text);
+        ZavoActionDocument action;
+        PF_Error* raw = nullptr;
+        const bool loaded = action.load(path.c_str(), &raw);
+        std::unique_ptr<PF_Error> error(raw);
+        if (*c.domain == '\0') {
+            ASSERT_TRUE(loaded);
+            ASSERT_NE(action.Layer(), nullptr);
+            EXPECT_EQ(action.Layer()->LayerType(), LT_VECTOR);
+            EXPECT_EQ(action.ActionName(), "wave");
+            EXPECT_EQ(action.Layer()->fCurrentAction, "wave");
+            EXPECT_GT(action.FileTime(), 0.0);
+        } else {
+            ASSERT_FALSE(loaded);
+            ASSERT_NE(error, nullptr);
+            EXPECT_STREQ(error->Domain(), c.domain);
+            if (c.code != 0) {
+                EXPECT_EQ(error->Code(), c.code);
+            }
+        }
+        std::remove(path.c_str());
+    }
+}
+
+TEST(ZavoActionDocument, WrongKindsThrowTheReadersException)
+{
+    const std::string path = WriteFile("kinds.zavoaction", R"({"version":"1","type":1})");
+    ZavoActionDocument action;
+    EXPECT_THROW((void)action.load(path.c_str(), nullptr), PF_DocumentReader::TypeMismatch);
+    std::remove(path.c_str());
+}
+
+TEST(ZavoActionDocument, CopiesKeysAbsolutelyAndRelatively)
+{
+    const std::string path = WriteFile("copy.zavoaction", R"({"version":1,"action":"wave","type":1})");
+    for (bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative" : "absolute");
+        ZavoActionDocument action;
+        ASSERT_TRUE(action.load(path.c_str(), nullptr));
+        ZavoLayer* source = action.Layer();
+        source->fRotationZ.SetValue(0, 2.0f);
+        source->fRotationZ.SetValue(12, 5.0f);
+        source->fTranslation.SetValue(24, PF_Vector3(1.0f, 2.0f, 3.0f));
+        source->fVisibility.SetValue(12, false);
+
+        MeshLayer target;
+        target.fRotationZ.SetValue(0, 7.0f);
+        target.fTranslation.SetValue(0, PF_Vector3(10.0f, 0.0f, 0.0f));
+        target.SetCurFrame(30, false, kMuteHonoured);
+        action.copyChannels(&target, relative);
+
+        EXPECT_FLOAT_EQ(target.fRotationZ.GetValue(12), relative ? 10.0f : 5.0f);
+        EXPECT_FLOAT_EQ(target.fRotationZ.GetValue(0), 7.0f) << "frame 0 is never copied";
+        const PF_Vector3 moved = target.fTranslation.GetValue(24);
+        EXPECT_FLOAT_EQ(moved.x, relative ? 11.0f : 1.0f);
+        EXPECT_FALSE(target.fVisibility.GetValue(12));
+        EXPECT_FALSE(target.fRotationZ.IsKeySelected(12));
+    }
+    std::remove(path.c_str());
+}
+
+TEST(ZavoActionDocument, References)
+{
+    ZavoDoc doc;
+    doc.AddActionReference("/a/first.zavoaction", "wave", "u1", 1234.0);
+    doc.AddActionReference("/a/second.zavoaction", "wave", "u2", 0.0);
+    ASSERT_EQ(doc.fActionRefs.size(), 2u);
+    EXPECT_EQ(doc.fActionRefs[0].fModTime, 1234);
+    EXPECT_GT(doc.fActionRefs[1].fModTime, 1600000000);
+
+    EXPECT_EQ(doc.DeleteActionReference("wave"), "/a/first.zavoaction");
+    ASSERT_EQ(doc.fActionRefs.size(), 1u);
+    EXPECT_EQ(doc.fActionRefs[0].fLayerUUID, "u2");
+    EXPECT_TRUE(doc.DeleteActionReference("jump").IsEmpty());
+    EXPECT_EQ(doc.fActionRefs.size(), 1u);
+}
+
+TEST(ZavoActionDocument, ActionModifiedAtPathRebuildsTheAction)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    layer->fUUID = "L";
+    doc.AddLayer(layer);
+    layer->ActivatePose("other", true);
+
+    ActionExternalRef reference;
+    reference.fActionName = "wave";
+    reference.fLayerUUID = "L";
+    reference.fActionFile = PF_Path("/nonexistent/wave.zavoaction");
+    doc.ActionModifiedAtPath(reference);
+    EXPECT_FALSE(doc.fDirty) << "a missing file changes nothing";
+
+    const std::string path = WriteFile("rebuild.zavoaction", R"({"version":1,"action":"wave","type":1})");
+    reference.fActionFile = PF_Path(path.c_str());
+    doc.ActionModifiedAtPath(reference);
+    EXPECT_TRUE(doc.fDirty);
+    EXPECT_GT(doc.fModTime, 0.0);
+    EXPECT_EQ(layer->fCurrentAction, "other");
+    EXPECT_EQ(layer->CountActions(), 2);
+
+    reference.fLayerUUID = "missing";
+    doc.fDirty = false;
+    doc.ActionModifiedAtPath(reference);
+    EXPECT_FALSE(doc.fDirty);
+    std::remove(path.c_str());
+}

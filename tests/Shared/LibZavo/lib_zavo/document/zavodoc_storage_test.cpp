@@ -1,0 +1,404 @@
+#include "zavodoc.h"
+
+#include "grouplayer.h"
+#include "layercomp.h"
+#include "pf_baseimage.h"
+#include "pf_error.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavolayerfactory.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Folder {
+public:
+    Folder()
+    {
+        char pattern[] = "/tmp/zavo-storage-XXXXXX";
+        fPath = mkdtemp(pattern);
+    }
+    ~Folder() { fs::remove_all(fPath); }
+    std::string File(const std::string& name) const { return fPath + "/" + name; }
+    size_t Count() const { return static_cast<size_t>(std::distance(fs::directory_iterator(fPath), {})); }
+
+private:
+    std::string fPath;
+};
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The dates of the header change with every save.
+std::string MaskDates(const std::string& text)
+{
+    static const std::regex dates("\"(created_date|modified_date)\": *\"[^\"]*\"");
+    return std::regex_replace(text, dates, "\"$1\":\"*\"");
+}
+
+ZavoLayer* AddLayer(ZavoDoc& doc, const char* type, const char* name)
+{
+    ZavoLayer* layer = ZavoLayerFactory::createObject(type);
+    layer->fName = name;
+    doc.AddLayer(layer);
+    return layer;
+}
+
+// A small document with something in every section.
+void Fill(ZavoDoc& doc)
+{
+    doc.fWidth = 1920;
+    doc.fHeight = 1080;
+    doc.fFps = 30.0f;
+    doc.fBackCol = {10, 20, 30, 255};
+    doc.fDepthOfField = true;
+    doc.fColorPalette = "Palette";
+    ZavoLayer* arm = AddLayer(doc, "MeshLayer", "Arm");
+    arm->fTranslation.SetValue(12, PF_Vector3(1.0f, 2.0f, 0.0f));
+    ZavoLayer* group = AddLayer(doc, "GroupLayer", "Body");
+    static_cast<GroupLayer*>(group)->AddLayer(ZavoLayerFactory::createObject("MeshLayer"));
+    doc.fCameraZoom.SetValue(24, 2.0f);
+    doc.fMetadata.Set("note", "kept");
+    auto comp = std::make_unique<LayerComp>();
+    comp->fName = "Front";
+    comp->fLayerUUIDs.push_back(arm->fUUID);
+    doc.AddLayerComp(comp.release());
+}
+
+std::unique_ptr<PF_Error> LoadInto(ZavoDoc& doc, const std::string& path, bool tolerate = false)
+{
+    PF_Error* raw = nullptr;
+    const bool loaded = doc.Load(path.c_str(), true, tolerate, &raw);
+    std::unique_ptr<PF_Error> error(raw);
+    EXPECT_EQ(loaded, error == nullptr);
+    return error;
+}
+
+// The entry names as unzip lists them, joined by blanks.
+std::string Entries(const std::string& zip)
+{
+    std::string names;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("unzip -Z1 '" + zip + "'").c_str(), "r"), pclose);
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        names += (names.empty() ? "" : " ") + line;
+    }
+    return names;
+}
+
+// One entry's bytes as unzip extracts them.
+std::string Unzipped(const std::string& zip, const std::string& entry)
+{
+    std::string bytes;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("unzip -p '" + zip + "' '" + entry + "'").c_str(), "r"), pclose);
+    char buffer[4096];
+    size_t got = 0;
+    while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+        bytes.append(buffer, got);
+    return bytes;
+}
+
+// Writes past a small file-size limit fail as on a full disk, also for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        fHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &fPrevious);
+        rlimit limit = fPrevious;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &fPrevious);
+        std::signal(SIGXFSZ, fHandler);
+    }
+
+private:
+    rlimit fPrevious{};
+    void (*fHandler)(int);
+};
+
+constexpr int kProject = 3;
+constexpr int kCompressed = 1;
+constexpr int kOrviaCompressed = 10;
+
+}  // namespace
+
+TEST(ZavoDocStorage, OpenSaveOpenSaveGivesTheSameBytes)
+{
+    const struct {
+        const char* name;
+        int format;
+        const char* entries;
+    } kCases[] = {
+        {"doc.zavoproj", kProject, nullptr},
+        {"doc.zavo", kCompressed, "Project.zavoproj preview.jpg"},
+        {"doc.orvia", kOrviaCompressed, "Project.orviaproj preview.jpg"},
+    };
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(64, 36, 32), 0);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const std::string first = folder.File(std::string("1-") + c.name);
+        const std::string second = folder.File(std::string("2-") + c.name);
+        ZavoDoc original;
+        Fill(original);
+        ASSERT_EQ(original.Save(first.c_str(), c.format, nullptr, true, &image, 0, true, false), 0);
+        EXPECT_FALSE(original.fDirty);
+        if (c.entries) {
+            EXPECT_EQ(Entries(first), c.entries);
+        }
+
+        ZavoDoc opened;
+        ASSERT_EQ(LoadInto(opened, first), nullptr);
+        EXPECT_EQ(opened.fWidth, 1920);
+        EXPECT_EQ(opened.CountLayers(), 2);
+        ASSERT_EQ(opened.CountLayerComps(), 1);
+        EXPECT_EQ(opened.Comp(0)->fName, "Front");
+        EXPECT_FLOAT_EQ(opened.fCameraZoom.GetValue(24), 2.0f);
+        ASSERT_EQ(opened.Save(second.c_str(), c.format, nullptr, false, nullptr, 0, true, false), 0);
+
+        ZavoDoc again;
+        ASSERT_EQ(LoadInto(again, second), nullptr);
+        const std::string third = folder.File(std::string("3-") + c.name);
+        ASSERT_EQ(again.Save(third.c_str(), c.format, nullptr, false, nullptr, 0, true, false), 0);
+        if (!c.entries) {
+            EXPECT_EQ(MaskDates(Read(second)), MaskDates(Read(third)));
+            EXPECT_NE(Read(first).find("\"thumbnail\""), std::string::npos);
+        } else {
+            const std::string project = std::string(c.entries).substr(0, std::string(c.entries).find(' '));
+            EXPECT_EQ(MaskDates(Unzipped(second, project)), MaskDates(Unzipped(third, project)));
+            EXPECT_NE(Unzipped(first, project).find("\"thumbnail\""), std::string::npos);
+            // Saved without a thumbnail: the project entry alone.
+            EXPECT_EQ(Entries(third), std::string(c.entries).substr(0, std::string(c.entries).find(' ')));
+        }
+    }
+}
+
+TEST(ZavoDocStorage, InMemoryCopiesReadBackWhole)
+{
+    ZavoDoc doc;
+    Fill(doc);
+    ZavoDocWriter first(false);
+    doc.SaveToWriter(first, nullptr, true, nullptr, 0);
+    EXPECT_EQ(std::string(first.text()).find("thumbnail"), std::string::npos);
+
+    ZavoDocReader reader;
+    ASSERT_TRUE(reader.loadFromWriter(first, nullptr));
+    ZavoDoc copy;
+    copy.Load(reader, false);
+    ZavoDocWriter second(false);
+    copy.SaveToWriter(second, nullptr, false, nullptr, 0);
+    EXPECT_EQ(MaskDates(first.text()), MaskDates(second.text()));
+}
+
+TEST(ZavoDocStorage, LoadErrors)
+{
+    const std::string layers = R"("layers":[{"type":"MeshLayer","name":"a"}])";
+    const std::string head = R"({"mime_type":"application/x-vnd.pf_zavodoc",)";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* domain;
+        int code;
+        const char* reason;  // a regular expression
+    } kCases[] = {
+        {"no mime type", R"({"version":1040,)" + layers + "}", "ZavoDocError", -1, "Bad Header: mime_type"},
+        {"wrong mime type", R"({"mime_type":"text/plain","version":1040,)" + layers + "}", "ZavoDocError", -1,
+         "Bad Header: mime_type"},
+        {"no version", head + layers + "}", "ZavoDocError", -1, "Bad Header: version"},
+        {"newer version", head + R"("version":1041,)" + layers + "}", "ZavoDocError", -19,
+         "newer and may load or render properly"},
+        {"newer major version", head + R"("version":1040,"major_version":2,)" + layers + "}", "ZavoDocError", -1,
+         "newer than the application can read"},
+        {"wrong kind", head + R"("version":"1040",)" + layers + "}", "ZavoDocError", -1,
+         "Type mismatch: got STRING expected INT"},
+        {"layer not an object", head + R"("version":1040,"layers":[3]})", "ZavoDocError", -1,
+         "Type mismatch: got INT expected OBJECT"},
+        {"no layers", head + R"("version":1040,"layers":[]})", "ZavoDocError", -1,
+         "not a valid Zavo document\\. No layers were found\\."},
+        {"only unknown layers", head + R"("version":1040,"layers":[{"type":"meshlayer"},{"name":"x"}]})",
+         "ZavoDocError", -1, "No layers were found"},
+        {"no frame rate", head + R"("version":1040,"project_data":{"fps":0.0},)" + layers + "}", "ZavoDocError", -1,
+         "not a valid Zavo document"},
+        {"negative rate", head + R"("version":1040,"project_data":{"fps":-24.0},)" + layers + "}", "ZavoDocError",
+         -1, "not a valid Zavo document"},
+        {"zero width", head + R"("version":1040,"project_data":{"width":0},)" + layers + "}", "ZavoDocError", -1,
+         "not a valid Zavo document"},
+        {"huge height", head + R"("version":1040,"project_data":{"height":40000},)" + layers + "}", "ZavoDocError",
+         -1, "not a valid Zavo document"},
+        {"not json", "{\"mime_type\":", "ZavoDocReaderError", 0, "Failed to parse JSON document"},
+        {"truncated zip", std::string("PK\x03\x04\x14\x00\x00\x00", 8), "", 0, ".+"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const std::string path = folder.File("bad.zavoproj");
+        Write(path, c.text);
+        ZavoDoc doc;
+        const auto error = LoadInto(doc, path);
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(doc.fLoadError);
+        EXPECT_FALSE(doc.fLoading);
+        if (*c.domain) {
+            EXPECT_STREQ(error->Domain(), c.domain);
+        }
+        if (c.code != 0) {
+            EXPECT_EQ(error->Code(), c.code);
+        }
+        EXPECT_TRUE(std::regex_search(error->Reason().Buffer(), std::regex(c.reason))) << error->Reason().Buffer();
+    }
+}
+
+TEST(ZavoDocStorage, NewerVersionLoadsWhenTolerated)
+{
+    Folder folder;
+    const std::string path = folder.File("newer.zavoproj");
+    Write(path, R"({"mime_type":"application/x-vnd.pf_zavodoc","version":1041,"layers":[)"
+                R"({"type":"MeshLayer","name":"a"},{"type":"Unknown"},{"type":"MeshLayer","name":"b"}]})");
+    ZavoDoc doc;
+    ASSERT_EQ(LoadInto(doc, path, true), nullptr);
+    EXPECT_EQ(doc.fVersion, 1041);
+    ASSERT_EQ(doc.CountLayers(), 2);
+    EXPECT_STREQ(doc.Layer(1)->Name(), "b");
+}
+
+TEST(ZavoDocStorage, CurrentLayerAfterLoad)
+{
+    const struct {
+        const char* visible;  // one flag per layer
+        int selected;         // -1: no "selected_layer"
+        int expected;
+    } kCases[] = {
+        {"00000", -1, 0}, {"01010", -1, 3}, {"111", 7, 2}, {"100", 1, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.visible) + " " + std::to_string(c.selected));
+        std::string text = R"({"mime_type":"application/x-vnd.pf_zavodoc","version":1040,)";
+        if (c.selected >= 0)
+            text += "\"selected_layer\":" + std::to_string(c.selected) + ",";
+        text += "\"layers\":[";
+        for (const char* v = c.visible; *v; ++v)
+            text += std::string(v == c.visible ? "" : ",") + R"({"type":"MeshLayer","visible":)" +
+                    (*v == '1' ? "true" : "false") + "}";
+        text += "]}";
+        Folder folder;
+        const std::string path = folder.File("layers.zavoproj");
+        Write(path, text);
+        ZavoDoc doc;
+        ASSERT_EQ(LoadInto(doc, path), nullptr);
+        EXPECT_EQ(doc.SelLayer(), doc.Layer(c.expected));
+        EXPECT_TRUE(doc.Layer(c.expected)->fVisible);
+    }
+}
+
+TEST(ZavoDocStorage, FailedSavesKeepTheOldFile)
+{
+    for (const char* name : {"doc.zavoproj", "doc.zavo", "doc.orva"}) {
+        SCOPED_TRACE(name);
+        Folder folder;
+        const std::string path = folder.File(name);
+        const std::string old(100, 'o');
+        Write(path, old);
+        ZavoDoc doc;
+        Fill(doc);
+        for (int i = 0; i < 50; ++i)
+            AddLayer(doc, "MeshLayer", "filler");
+        doc.SetPath(path.c_str());
+        doc.fDirty = true;
+        int result = 0;
+        {
+            FileSizeLimit limit(2048);
+            result = doc.Save(path.c_str(), PF_DocumentFormat::TypeForPath(path.c_str()), nullptr, false, nullptr, 0,
+                              true, false);
+        }
+        EXPECT_NE(result, 0);
+        EXPECT_TRUE(doc.fDirty);
+        EXPECT_EQ(Read(path), old);
+        EXPECT_EQ(folder.Count(), 1u) << "no temporary file is left behind";
+        {
+            // The own-path variant replaces the document's file the same way.
+            FileSizeLimit limit(2048);
+            result = doc.Save(nullptr, false, nullptr, PF_DocumentFormat::TypeForPath(path.c_str()), 0, false);
+        }
+        EXPECT_NE(result, 0);
+        EXPECT_EQ(Read(path), old);
+        EXPECT_EQ(folder.Count(), 1u);
+        EXPECT_EQ(doc.Save(nullptr, false, nullptr, PF_DocumentFormat::TypeForPath(path.c_str()), 0, false), 0);
+        EXPECT_NE(Read(path), old);
+        EXPECT_FALSE(doc.fDirty);
+    }
+}
+
+TEST(ZavoDocStorage, OlderVersionsLeaveNoPreviewOpen)
+{
+    ZavoDoc doc;
+    Fill(doc);
+    for (int i = 0; i < 40; ++i) {
+        ZavoDocWriter writer(false);
+        doc.SaveToWriter(writer, nullptr, false, nullptr, 56);
+        ASSERT_NE(std::string(writer.text()).find("\"version\":56"), std::string::npos);
+    }
+    EXPECT_EQ(doc.fPreviewTop, -1);
+    for (int version : {0, 1040, 2000}) {
+        ZavoDocWriter writer(false);
+        doc.SaveToWriter(writer, nullptr, false, nullptr, version);
+        EXPECT_NE(std::string(writer.text()).find("\"version\":1040"), std::string::npos);
+    }
+}
+
+TEST(ZavoDocStorage, ProjectDataDefaultsAndPartialColours)
+{
+    Folder folder;
+    const std::string path = folder.File("partial.zavoproj");
+    Write(path, R"({"mime_type":"application/x-vnd.pf_zavodoc","version":1040,)"
+                R"("project_data":{"fps":12.0,"back_color":{"r":0},"stereo_separation":0.2},)"
+                R"("metadata":{"DocumentThumbnail":"abc","save_time":"12"},)"
+                R"("layers":[{"type":"MeshLayer"}]})");
+    ZavoDoc doc;
+    ASSERT_EQ(LoadInto(doc, path), nullptr);
+    EXPECT_EQ(doc.fWidth, 872);
+    EXPECT_EQ(doc.fHeight, 486);
+    EXPECT_EQ(doc.fStartFrame, 1);
+    EXPECT_EQ(doc.fEndFrame, 240);
+    EXPECT_FLOAT_EQ(doc.fFps, 12.0f);
+    EXPECT_EQ(doc.fBackCol.r, 0);
+    EXPECT_EQ(doc.fBackCol.g, 255);
+    EXPECT_EQ(doc.fBackCol.a, 255);
+    EXPECT_EQ(doc.fStereoMode, 1);
+    PF_String thumbnail;
+    EXPECT_FALSE(doc.fMetadata.Get("DocumentThumbnail", &thumbnail));
+    EXPECT_EQ(doc.fSaveTime, 12);
+}

@@ -1,0 +1,160 @@
+#include "zavodocsavefile.h"
+
+#include "pf_error.h"
+#include "pf_filestream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Folder {
+public:
+    Folder()
+    {
+        char pattern[] = "/tmp/zavo-savefile-XXXXXX";
+        fPath = mkdtemp(pattern);
+    }
+    ~Folder() { fs::remove_all(fPath); }
+    std::string File(const std::string& name) const { return fPath + "/" + name; }
+    // Every name in the folder, sorted, joined by blanks.
+    std::string Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fPath))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string joined;
+        for (const auto& name : names)
+            joined += (joined.empty() ? "" : " ") + name;
+        return joined;
+    }
+
+private:
+    std::string fPath;
+};
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool WriteThroughStream(const char* path, const std::string& text)
+{
+    PF_FileStream stream;
+    if (stream.Open(path, "w+") != 0)
+        return false;
+    stream.WriteBytes(text.data(), static_cast<int>(text.size()));
+    return stream.Close(nullptr);
+}
+
+// Writes past a small file-size limit fail as on a full disk, also for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        fHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &fPrevious);
+        rlimit limit = fPrevious;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &fPrevious);
+        std::signal(SIGXFSZ, fHandler);
+    }
+
+private:
+    rlimit fPrevious{};
+    void (*fHandler)(int);
+};
+
+}  // namespace
+
+TEST(ZavoDocSaveFile, WritesBesideTheTargetAndReplacesIt)
+{
+    Folder folder;
+    const std::string target = folder.File("doc.zavoproj");
+    std::ofstream(target) << "old";
+    chmod(target.c_str(), 0640);
+    ZavoDocSaveFile save(target.c_str());
+    const std::string temporary = save.TemporaryPath();
+    EXPECT_EQ(fs::path(temporary).parent_path(), fs::path(target).parent_path());
+    const std::string name = fs::path(temporary).filename().string();
+    EXPECT_EQ(name.rfind("saving_", 0), 0u);
+    EXPECT_EQ(name.size(), std::string("saving_").size() + 36 + std::string(".temp").size());
+    ASSERT_TRUE(WriteThroughStream(save.TemporaryPath(), "new"));
+    EXPECT_EQ(Read(target), "old");
+    ASSERT_TRUE(save.Replace(nullptr));
+    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(folder.Names(), "doc.zavoproj");
+}
+
+TEST(ZavoDocSaveFile, FollowsALinkToTheRealFile)
+{
+    Folder folder;
+    const std::string real = folder.File("real.orva");
+    const std::string link = folder.File("link.orva");
+    std::ofstream(real) << "old";
+    fs::create_symlink(real, link);
+    ZavoDocSaveFile save(link.c_str());
+    ASSERT_TRUE(WriteThroughStream(save.TemporaryPath(), "new"));
+    ASSERT_TRUE(save.Replace(nullptr));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(real), "new");
+}
+
+TEST(ZavoDocSaveFile, FailuresKeepTheOldFile)
+{
+    Folder folder;
+    const std::string target = folder.File("doc.orva");
+    const std::string old(4096, 'o');
+    std::ofstream(target) << old;
+    {
+        // The disk fills up while the new file is written.
+        ZavoDocSaveFile save(target.c_str());
+        bool written = true;
+        {
+            FileSizeLimit limit(1024);
+            written = WriteThroughStream(save.TemporaryPath(), std::string(8192, 'n'));
+        }
+        EXPECT_FALSE(written);
+    }
+    EXPECT_EQ(Read(target), old);
+    EXPECT_EQ(folder.Names(), "doc.orva");
+
+    // The rename itself fails: the target is a folder that holds something.
+    const std::string busy = folder.File("busy.zavoproj");
+    fs::create_directory(busy);
+    std::ofstream(busy + "/inside") << "x";
+    {
+        ZavoDocSaveFile save(busy.c_str());
+        ASSERT_TRUE(WriteThroughStream(save.TemporaryPath(), "new"));
+        PF_Error* raw = nullptr;
+        EXPECT_FALSE(save.Replace(&raw));
+        std::unique_ptr<PF_Error> error(raw);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->Code(), ZavoDocSaveFile::kErrReplaceFailed);
+        EXPECT_STREQ(error->Domain(), "ZavoDocError");
+    }
+    EXPECT_EQ(folder.Names(), "busy.zavoproj doc.orva");
+    EXPECT_EQ(Read(busy + "/inside"), "x");
+}

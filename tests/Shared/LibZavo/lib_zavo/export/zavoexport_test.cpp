@@ -1,0 +1,78 @@
+#include "zavoexport.h"
+
+#include "../render/rendertestsupport.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+TEST(ZavoExport, FrameNumberGoesBeforeTheFileNamesLastDot)
+{
+    const struct {
+        const char* path;
+        int frame;
+        const char* result;
+    } kCases[] = {
+        {"/out/a.png", 7, "/out/a_00007.png"},
+        {"/out/a", 7, "/out/a_00007"},
+        {"/out/a.b.png", 12, "/out/a.b_00012.png"},
+        // A dot in a folder name is not the file's extension.
+        {"/my.folder/a", 7, "/my.folder/a_00007"},
+        {"/my.folder/a.tga", 7, "/my.folder/a_00007.tga"},
+        {"/out/a.png", -3, "/out/a_-0003.png"},
+        {"/out/a.png", 123456, "/out/a_123456.png"},
+        {"a.png", 1, "a_00001.png"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_STREQ(ZavoExport::FramePathForPath(PF_Path(c.path), c.frame).Buffer(), c.result);
+    }
+}
+
+TEST(ZavoExport, ExistingOutputIsFoundOnlyAtRenderedFrames)
+{
+    ScratchFolder folder;
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = PF_Path((folder / "r.png").c_str());
+    options.startFrame = 1;
+    options.endFrame = 10;
+    options.frameInc = 3;
+    std::ofstream(folder / "r_00002.png") << "x";
+    EXPECT_FALSE(ZavoExport::ExportPathExists(options));  // frames 1, 4, 7, 10 only
+    mkdir((folder / "r_00004.png").c_str(), 0700);
+    EXPECT_FALSE(ZavoExport::ExportPathExists(options));  // a folder is no file
+    std::ofstream(folder / "r_00010.png") << "x";
+    EXPECT_TRUE(ZavoExport::ExportPathExists(options));
+    options.endFrame = 0;
+    EXPECT_FALSE(ZavoExport::ExportPathExists(options));  // an empty range
+
+    options.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+    options.savePath = PF_Path((folder / "m.mp4").c_str());
+    EXPECT_FALSE(ZavoExport::ExportPathExists(options));
+    std::ofstream(folder / "m.mp4") << "x";
+    EXPECT_TRUE(ZavoExport::ExportPathExists(options));
+}
+
+TEST(ZavoExport, FreeNamesTestFrameOneOfEachCandidate)
+{
+    ScratchFolder folder;
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = PF_Path((folder / "r.png").c_str());
+    options.startFrame = 50;
+    options.endFrame = 60;
+    std::ofstream(folder / "r_1_00001.png") << "x";
+    mkdir((folder / "r_2_00001.png").c_str(), 0700);
+    std::ofstream(folder / "r_3_00050.png") << "x";  // the start frame does not count
+    EXPECT_EQ(std::string(ZavoExport::RenameExportPath(options).Buffer()), folder / "r_3.png");
+
+    options.outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
+    options.savePath = PF_Path((folder / "g.gif").c_str());
+    std::ofstream(folder / "g.gif") << "x";
+    EXPECT_EQ(std::string(ZavoExport::RenameExportPath(options).Buffer()), folder / "g_1.gif");
+}

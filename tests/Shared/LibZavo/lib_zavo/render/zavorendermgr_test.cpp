@@ -1,0 +1,173 @@
+#include "zavorendermgr.h"
+
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "../../../PF/pf_media/media_test_support.h"
+#include "rendertestsupport.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+// A run over a document into image files.
+struct ImageRun {
+    ImageRun(ZavoDoc* doc, const std::string& savePath, int start, int end)
+    {
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.document = doc;
+        EXPECT_EQ(target.Initialize(doc->fWidth, doc->fHeight, 32), 0);
+        options.targetImage = &target;
+        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        options.savePath = PF_Path(savePath.c_str());
+        options.startFrame = start;
+        options.endFrame = end;
+    }
+
+    // Ticks to the end; the frames rendered, in order.
+    std::vector<int> Run(ZavoRenderMgrBase& manager, int maxTicks = 10000)
+    {
+        manager.SetOptions(&options);
+        std::vector<int> frames;
+        for (int i = 0; i < maxTicks && manager.Tick(); ++i)
+            if (frames.empty() || frames.back() != manager.CurFrame())
+                frames.push_back(manager.CurFrame());
+        return frames;
+    }
+
+    ZavoRenderOptions options;
+    PF_BaseImage target;
+};
+
+}  // namespace
+
+TEST(ZavoRenderMgr, StepsThroughTheRangeAndNumbersHalfRateFiles)
+{
+    const struct {
+        int start, end;
+        bool halfFps;
+        std::set<std::string> files;
+    } kCases[] = {
+        {0, 9, false, {"r_00000.png", "r_00001.png", "r_00002.png", "r_00003.png", "r_00004.png", "r_00005.png",
+                       "r_00006.png", "r_00007.png", "r_00008.png", "r_00009.png"}},
+        {0, 9, true, {"r_00000.png", "r_00001.png", "r_00002.png", "r_00003.png", "r_00004.png"}},
+        {4, 8, true, {"r_00004.png", "r_00005.png", "r_00006.png"}},
+        {3, 3, false, {"r_00003.png"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.start * 100 + c.end * 10 + c.halfFps);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(40, 30, 1);
+        ImageRun run(doc.get(), folder / "r.png", c.start, c.end);
+        run.options.halfFps = c.halfFps;
+        ZavoRenderMgr manager;
+        run.Run(manager);
+        EXPECT_FALSE(manager.Failed());
+        EXPECT_EQ(FilesIn(folder.Path()), c.files);
+        EXPECT_EQ(run.options.frameInc, c.halfFps ? 2 : 1);
+    }
+}
+
+TEST(ZavoRenderMgr, OneLayerPassPerTickAndTheLastTickFinishesTheFrame)
+{
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(40, 30, 3);
+    ImageRun run(doc.get(), folder / "r.png", 5, 5);
+    ZavoRenderMgr manager;
+    manager.SetOptions(&run.options);
+    int ticks = 1;
+    while (manager.Tick())
+        ++ticks;
+    EXPECT_EQ(ticks, 4);  // three layers, then the tick that writes the frame
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"r_00005.png"});
+    EXPECT_FLOAT_EQ(manager.PercentDone(0), 0.0f);
+}
+
+TEST(ZavoRenderMgr, TheDocumentOnlyMovesForward)
+{
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(40, 30, 1);
+    doc->SetCurFrame(10, false, kMuteHonoured);
+    ImageRun run(doc.get(), folder / "r.png", 5, 5);
+    ZavoRenderMgr manager;
+    run.Run(manager);
+    EXPECT_EQ(doc->CurrentFrame(), 10);
+    PF_BaseImage image;
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "r_00005.png").c_str(), &image, 0, false), 0);
+    // The square of frame 10 lies at x = 40 % 32 = 8 with green 70.
+    EXPECT_EQ(image.fPixels[8 * 4 + 2], 70);
+}
+
+TEST(ZavoRenderMgr, LayersExportedOneFileEach)
+{
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(100, 30, 3);
+    ImageRun run(doc.get(), folder / "render.png", 12, 12);
+    run.options.exportLayersIndividually = true;
+    ZavoRenderMgr manager;
+    run.Run(manager);
+    EXPECT_FALSE(manager.Failed());
+    EXPECT_EQ(FilesIn(folder.Path()),
+              (std::set<std::string>{"render_001_00012.png", "render_002_00012.png", "render_003_00012.png"}));
+    // Each file holds its own layer alone.
+    PF_BaseImage third;
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "render_003_00012.png").c_str(), &third, 0, false), 0);
+    EXPECT_EQ(third.fPixels[80 * 4 + 1], 200);  // the third layer's square at x = (48 + 32) % 92
+    EXPECT_EQ(third.fPixels[48 * 4 + 0], 0);    // the first layer's square is not there
+}
+
+TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenFailsTheRun)
+{
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(40, 30, 1);
+    ImageRun run(doc.get(), folder / "missing/r.png", 0, 2);
+    ZavoRenderMgr manager;
+    const std::vector<int> frames = run.Run(manager);
+    EXPECT_EQ(frames, (std::vector<int>{0, 1, 2}));  // the run goes on
+    EXPECT_TRUE(manager.Failed());
+}
+
+TEST(ZavoRenderMgr, TheBlendModesTableOfKeys)
+{
+    const char* kKeys[] = {"norm", "mul ", "scrn", "over", "lddg", "diff", "hue ", "sat ", "colr", "lum ", "sLit",
+                           "div "};
+    for (int mode = 0; mode < 12; ++mode)
+        EXPECT_STREQ(ZavoRenderMgr::PsdBlendKey(mode), kKeys[mode]);
+    EXPECT_STREQ(ZavoRenderMgr::PsdBlendKey(12), "norm");
+    EXPECT_STREQ(ZavoRenderMgr::PsdBlendKey(-1), "norm");
+}
+
+// The layered file as an outside reader sees it: one layer per visible layer.
+TEST(ZavoRenderMgr, PhotoshopFramesHaveOneLayerPerLayer)
+{
+    bool haveReader = false;
+    media_test::RunProgram({"/usr/bin/python3", "-c", "import psd_tools"}, &haveReader);
+    if (!haveReader)
+        GTEST_SKIP() << "python3-psd-tools is not installed";
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(40, 30, 2);
+    doc->Layer(0)->fName = "back";
+    doc->Layer(1)->fName = "front";
+    doc->Layer(1)->fBlendMode = BM_SCREEN;
+    ImageRun run(doc.get(), folder / "p.psd", 1, 2);
+    run.options.outputFormat = ZavoExportFormat::FromString("Image|PSD");
+    ZavoRenderMgr manager;
+    run.Run(manager);
+    EXPECT_FALSE(manager.Failed());
+    EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"p00001.psd", "p00002.psd"}));
+    bool ok = false;
+    const std::string out = media_test::RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1])\n"
+         "print(p.width, p.height, ' '.join(l.name + ':' + str(l.blend_mode).split('.')[-1] for l in p))",
+         folder / "p00002.psd"},
+        &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(out, "40 30 back:NORMAL front:SCREEN\n");
+}

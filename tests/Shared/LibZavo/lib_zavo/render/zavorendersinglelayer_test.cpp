@@ -1,0 +1,89 @@
+#include "zavorendersinglelayer.h"
+
+#include "pf_baseimage.h"
+#include "pf_bbox.h"
+#include "rendertestsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A layer with the bounds it is given that covers its whole image with
+// half-transparent red, premultiplied.
+class BoxLayer : public FrameLayer {
+public:
+    ZavoLayer* Clone() const override { return new BoxLayer(*this); }
+    PF_BBox Bounds(int, bool) override { return fBox; }
+    void RenderMe(ZavoDoc*, XGraphics*, const PF_image* target, const PF_image*, int, ZavoRenderOptions*) override
+    {
+        ++fDrawn;
+        for (int y = 0; y < target->fHeight; ++y) {
+            uint8_t* p = target->fPixels + static_cast<size_t>(y) * target->fRowBytes;
+            for (int x = 0; x < target->fWidth; ++x, p += 4) {
+                p[0] = 128;
+                p[1] = 100;
+                p[2] = 0;
+                p[3] = 0;
+            }
+        }
+    }
+    PF_BBox fBox;
+    static int fDrawn;
+
+protected:
+    using FrameLayer::FrameLayer;
+};
+int BoxLayer::fDrawn = 0;
+
+}  // namespace
+
+TEST(ZavoRenderSingleLayer, ImageSizeFollowsTheLayersShape)
+{
+    // Two units wide and, with the headroom added above, one unit high.
+    const float height = 1.0f - 1.0f / 15.0f;
+    const struct {
+        float minSize;
+        int width, height;
+    } kCases[] = {{16.0f, 128, 64}, {100.0f, 200, 100}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.minSize);
+        auto doc = MakeFrameDocument(64, 64, 0);
+        auto* layer = new BoxLayer;
+        layer->fBox.AccumulatePoint(PF_Vector3(-1.0f, 0.0f, 0.0f));
+        layer->fBox.AccumulatePoint(PF_Vector3(1.0f, height, 0.0f));
+        layer->fTranslation.SetValue(0, PF_Vector3(3.0f, 4.0f, 0.0f));
+        doc->AddLayer(layer);
+        doc->SetCurFrame(2, false, kMuteHonoured);
+        const rgb_color back = doc->fBackCol;
+        const GroupLayer* parent = layer->Parent();
+        PF_BaseImage image;
+        const int drawn = BoxLayer::fDrawn;
+        EXPECT_EQ(RenderSingleLayerToImage(layer, 5, &image, 128, false, false, c.minSize, false, 0.0f), 0);
+        EXPECT_EQ(image.fWidth, c.width);
+        EXPECT_EQ(image.fHeight, c.height);
+        EXPECT_EQ(BoxLayer::fDrawn, drawn + 1);
+        // Straight colour after the render: 100 at alpha 128 is 199.
+        EXPECT_EQ(image.fPixels[0], 128);
+        EXPECT_EQ(image.fPixels[1], 199);
+        // The caller's layer and document are as they were.
+        EXPECT_EQ(doc->CountLayers(), 1);
+        EXPECT_EQ(layer->Parent(), parent);
+        EXPECT_EQ(doc->Layer(0), layer);
+        EXPECT_EQ(doc->CurrentFrame(), 2);
+        EXPECT_FLOAT_EQ(layer->fTranslation.value.x, 3.0f);
+        EXPECT_EQ(doc->fBackCol.a, back.a);
+    }
+}
+
+TEST(ZavoRenderSingleLayer, NothingToDrawGivesASmallClearImage)
+{
+    auto doc = MakeFrameDocument(64, 64, 0);
+    auto* layer = new BoxLayer;
+    doc->AddLayer(layer);
+    PF_BaseImage image;
+    EXPECT_EQ(RenderSingleLayerToImage(layer, 0, &image, 128, true, false, 16.0f, false, 0.0f), 0);
+    EXPECT_EQ(image.fWidth, 8);
+    EXPECT_EQ(image.fHeight, 8);
+    for (int i = 0; i < 8 * 4; ++i)
+        EXPECT_EQ(image.fPixels[i], 0);
+}

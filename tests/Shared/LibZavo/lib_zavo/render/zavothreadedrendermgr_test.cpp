@@ -1,0 +1,212 @@
+#include "zavothreadedrendermgr.h"
+
+#include "../../../PF/pf_media/media_test_support.h"
+#include "ffmpegwriter.h"
+#include "pf_animgifwriter.h"
+#include "pf_baseimage.h"
+#include "pf_imageops.h"
+#include "pf_moviewriter.h"
+#include "pf_tempfile.h"
+#include "rendertestsupport.h"
+#include "zavoglobals.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+// Raises the application's thread limit for a test and puts it back.
+struct ThreadLimit {
+    explicit ThreadLimit(int n) : fSaved(ZavoGlobals::MaxRenderThreads) { ZavoGlobals::MaxRenderThreads = n; }
+    ~ThreadLimit() { ZavoGlobals::MaxRenderThreads = fSaved; }
+    int fSaved;
+};
+
+struct RenderRun {
+    RenderRun(ZavoDoc* doc, const std::string& savePath, const char* format, int start, int end)
+    {
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.document = doc;
+        EXPECT_EQ(target.Initialize(doc->fWidth, doc->fHeight, 32), 0);
+        options.targetImage = &target;
+        options.outputFormat = ZavoExportFormat::FromString(format);
+        options.savePath = PF_Path(savePath.c_str());
+        options.startFrame = start;
+        options.endFrame = end;
+    }
+
+    int Ticks(ZavoRenderMgrBase& manager)
+    {
+        manager.SetOptions(&options);
+        int ticks = 0;
+        while (manager.Tick())
+            ++ticks;
+        return ticks;
+    }
+
+    ZavoRenderOptions options;
+    PF_BaseImage target;
+};
+
+}  // namespace
+
+TEST(ZavoThreadedRenderMgr, ThreadCountIsBoundedByFramesLimitAndSlots)
+{
+    const struct {
+        int processors, frames, limit, threads;
+    } kCases[] = {
+        {8, 3, 4, 3}, {8, 100, 4, 4}, {2, 100, 4, 2}, {0, 100, 4, 1}, {64, 100, 64, 32}, {4, 0, 4, 1},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(ZavoThreadedRenderMgr::ThreadCountFor(c.processors, c.frames, c.limit), c.threads);
+    EXPECT_GE(ZavoThreadedRenderMgr::ProcessorCount(), 1);
+    EXPECT_EQ(ZavoThreadedRenderMgr::FileFrameNumber(6, true, 0), 3);
+    EXPECT_EQ(ZavoThreadedRenderMgr::FileFrameNumber(8, true, 4), 6);
+    EXPECT_EQ(ZavoThreadedRenderMgr::FileFrameNumber(8, false, 4), 8);
+}
+
+// Every frame depends on all frames before it; threads that start late on
+// their own copies must still produce exactly the single-threaded pictures.
+TEST(ZavoThreadedRenderMgr, ImageSequencesMatchTheSingleThreadedRenderByteForByte)
+{
+    ThreadLimit limit(4);
+    for (bool halfFps : {false, true}) {
+        SCOPED_TRACE(halfFps);
+        ScratchFolder single, threaded;
+        auto doc1 = MakeFrameDocument(48, 20, 2);
+        RenderRun one(doc1.get(), single / "r.png", "Image|PNG", 2, 13);
+        one.options.halfFps = halfFps;
+        ZavoRenderMgr singleManager;
+        one.Ticks(singleManager);
+        auto doc2 = MakeFrameDocument(48, 20, 2);
+        RenderRun many(doc2.get(), threaded / "r.png", "Image|PNG", 2, 13);
+        many.options.halfFps = halfFps;
+        ZavoThreadedRenderMgr manager;
+        many.Ticks(manager);
+        EXPECT_FALSE(manager.Failed());
+        EXPECT_EQ(doc2->CurrentFrame(), 0);  // the caller's document never moves
+        const std::set<std::string> files = FilesIn(single.Path());
+        EXPECT_EQ(files.size(), halfFps ? 6u : 12u);
+        EXPECT_EQ(FilesIn(threaded.Path()), files);
+        for (const std::string& name : files)
+            EXPECT_EQ(ReadBytes(single / name), ReadBytes(threaded / name)) << name;
+    }
+}
+
+namespace {
+
+int CountFrames(const std::string& path)
+{
+    return std::atoi(media_test::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
+                                             "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path})
+                         .c_str());
+}
+
+// What the writer makes of 16 frames handed to it directly.
+int WrittenFrameCount(const std::string& path)
+{
+    PF_BaseImage frame;
+    if (frame.Initialize(64, 32, 32) != 0)
+        return -1;
+    PF_MovieWriter writer;
+    if (!writer.Open(path.c_str(), 24.0f, 16, &frame, "Preset|MP4 (MPEG4-AAC)"))
+        return -1;
+    for (int i = 0; i < 16; ++i) {
+        PF_ImageOps::Clear(&frame, rgb_color{static_cast<uint8_t>(i * 10), 0, 0, 255});
+        writer.Encoder()->AddFrame(&frame);
+    }
+    return writer.Encoder()->Close() ? CountFrames(path) : -1;
+}
+
+// Renders the document into a movie with one manager; the decoded frames.
+std::string RenderMovie(ZavoRenderMgrBase& manager, const std::string& path, int* frames)
+{
+    auto doc = MakeFrameDocument(64, 32, 2);
+    RenderRun run(doc.get(), path, "Preset|MP4 (MPEG4-AAC)", 0, 15);
+    PF_MovieWriter writer;
+    if (!writer.Open(path.c_str(), 24.0f, 16, &run.target, "Preset|MP4 (MPEG4-AAC)"))
+        return {};
+    run.options.movieWriter = &writer;
+    run.Ticks(manager);
+    EXPECT_FALSE(manager.Failed());
+    EXPECT_EQ(manager.CurMovieFrame(), 16);
+    if (!writer.Encoder()->Close())
+        return {};
+    *frames = CountFrames(path);
+    return media_test::RunProgram(
+        {"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-fps_mode", "passthrough", "-"});
+}
+
+}  // namespace
+
+TEST(ZavoThreadedRenderMgr, MoviesMatchTheSingleThreadedMovieAndTheTemporaryFolderGoes)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffmpeg") || !media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    ThreadLimit limit(4);
+    const std::set<std::string> before = FilesIn(PF_TempFolder().Buffer(), "zavo-render-");
+    ScratchFolder folder;
+    int singleFrames = 0, threadedFrames = 0;
+    ZavoRenderMgr single;
+    const std::string one = RenderMovie(single, folder / "one.mp4", &singleFrames);
+    ZavoThreadedRenderMgr threaded;
+    const std::string many = RenderMovie(threaded, folder / "many.mp4", &threadedFrames);
+    const int direct = WrittenFrameCount(folder / "direct.mp4");
+    EXPECT_GE(direct, 15);
+    EXPECT_EQ(singleFrames, direct);
+    EXPECT_EQ(threadedFrames, direct);
+    EXPECT_EQ(one.size(), size_t(direct) * 64 * 32 * 3);
+    EXPECT_TRUE(one == many);
+    EXPECT_EQ(FilesIn(PF_TempFolder().Buffer(), "zavo-render-"), before);
+}
+
+// A thread whose frame cannot be drawn ends early; the movie must neither
+// wait for that frame for ever nor pass for complete.
+TEST(ZavoThreadedRenderMgr, AFrameNoThreadRendersFailsTheRun)
+{
+    ThreadLimit limit(3);
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(32, 16, 1);
+    static_cast<FrameLayer*>(doc->Layer(0))->fFailAt = 4;
+    RenderRun run(doc.get(), folder / "g.gif", "Movie|Animated GIF", 0, 8);
+    PF_AnimGIFWriter writer;
+    ASSERT_EQ(writer.CreateAnimatedGIF((folder / "g.gif").c_str()), 0);
+    run.options.animGIFWriter = &writer;
+    ZavoThreadedRenderMgr manager;
+    run.Ticks(manager);
+    EXPECT_TRUE(manager.Failed());
+    EXPECT_LE(manager.CurMovieFrame(), 4);  // nothing after the missing frame
+
+    ScratchFolder images;
+    auto doc2 = MakeFrameDocument(32, 16, 1);
+    static_cast<FrameLayer*>(doc2->Layer(0))->fFailAt = 4;
+    RenderRun sequence(doc2.get(), images / "r.png", "Image|PNG", 0, 8);
+    ZavoThreadedRenderMgr second;
+    sequence.Ticks(second);
+    EXPECT_TRUE(second.Failed());
+    EXPECT_EQ(FilesIn(images.Path()).count("r_00004.png"), 0u);
+}
+
+TEST(ZavoThreadedRenderMgr, EndRenderingReturnsOnceEveryThreadHasLeft)
+{
+    ThreadLimit limit(4);
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(32, 16, 1);
+    RenderRun run(doc.get(), folder / "r.png", "Image|PNG", 0, 400);
+    ZavoThreadedRenderMgr manager;
+    manager.SetOptions(&run.options);
+    ASSERT_TRUE(manager.Tick());
+    manager.EndRendering();
+    EXPECT_TRUE(manager.Failed());
+    const size_t written = FilesIn(folder.Path()).size();
+    EXPECT_LT(written, 401u);
+    EXPECT_EQ(FilesIn(folder.Path()).size(), written);  // nothing is written any more
+    EXPECT_FALSE(manager.Tick());
+    EXPECT_TRUE(manager.Failed());
+}

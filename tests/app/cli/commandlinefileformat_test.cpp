@@ -1,0 +1,140 @@
+#include "commandlinefileformat.h"
+
+#include "clitestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <set>
+
+namespace {
+
+struct FileFormat {
+    explicit FileFormat(const std::vector<std::string>& words) : mode(Arguments(words))
+    {
+        mode.fStandardOutput = out.File();
+        mode.fStandardError = err.File();
+    }
+    CapturedStream out, err;
+    CommandLineFileFormat mode;
+};
+
+}  // namespace
+
+TEST(CommandLineFileFormat, ArgumentsAndBadInputs)
+{
+    ScratchFolder folder;
+    Touch(folder / "a.zavo");
+    Touch(folder / "p.png");
+    mkdir((folder / "f.zavo").c_str(), 0700);
+    FileFormat ok({"-ff-convert", "ZAVO", "-o", folder / "a.zavo", "-rename-on-conflict", "-quiet", folder / "a.zavo"});
+    EXPECT_EQ(ok.mode.ParseArguments(), 0);
+    EXPECT_STREQ(ok.mode.fConvertTarget.Buffer(), "zavo");
+    EXPECT_EQ(ok.mode.fInputPaths.Count(), 1);  // the "-o" path is no input
+    EXPECT_EQ(ok.mode.fOutputPaths.Count(), 1);
+    EXPECT_TRUE(ok.mode.fRenameOnConflict);
+    EXPECT_TRUE(ok.mode.fQuiet);
+
+    FakeDocuments documents;
+    FileFormat folderFirst({"-ff-convert", "zavoproj", folder / "a.zavo", folder / "f.zavo"});
+    EXPECT_EQ(folderFirst.mode.Convert(), 107);
+    EXPECT_EQ(folderFirst.err.Text(), "Error (107): File could not be opened: " + folder / "f.zavo" + "\n");
+    EXPECT_TRUE(documents.fSaved.empty());  // nothing converted, not even the first
+    FileFormat png({"-ff-roundtrip", folder / "p.png"});
+    EXPECT_EQ(png.mode.Test(), 108);
+    EXPECT_EQ(png.err.Text(), "Error (108): Unable to load document (invalid type): " + folder / "p.png" + "\n");
+}
+
+TEST(CommandLineFileFormat, ConversionsNeverReplaceTheirInput)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    Touch(folder / "a.zavo", "input");
+    Touch(folder / "b.orva", "input");
+    Touch(folder / "b.zavoproj", "older");
+    const struct {
+        std::vector<std::string> words;
+        std::string written;
+        std::string content;
+    } kCases[] = {
+        {{"-ff-convert", "zavo", folder / "a.zavo"}, folder / "a_1.zavo", "type 1 compact\n"},
+        {{"-ff-convert", "zavoproj", folder / "b.orva"}, folder / "b.zavoproj", "type 3 pretty\n"},
+        {{"-ff-convert", "zavoproj", "-rename-on-conflict", folder / "b.orva"}, folder / "b_1.zavoproj",
+         "type 3 pretty\n"},
+        {{"-ff-convert", "json", folder / "a.zavo"}, folder / "a.json", "type 1002 pretty\n"},
+        {{folder / "a.zavo", "-ff-convert"}, folder / "a.orva", "type 21 compact\n"},  // no target: legacy text
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.written);
+        FileFormat f(c.words);
+        EXPECT_EQ(f.mode.Convert(), 0) << f.err.Text();
+        ASSERT_EQ(f.mode.fConvertedPaths.Count(), 1);
+        EXPECT_EQ(std::string(f.mode.fConvertedPaths[0]), c.written);
+        EXPECT_EQ(ReadBytes(c.written), c.content);
+    }
+    EXPECT_EQ(ReadBytes(folder / "a.zavo"), "input");
+    EXPECT_EQ(ReadBytes(folder / "b.orva"), "input");
+}
+
+TEST(CommandLineFileFormat, DamagedInputsAndFailedSavesWriteNothing)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    Touch(folder / "damaged.orva");
+    Touch(folder / "damaged.zavo");
+    Touch(folder / "nosave.orva");
+    const std::set<std::string> before = FilesIn(folder.Path());
+    const struct {
+        std::vector<std::string> words;
+        bool test;
+        int code;
+        std::string line;
+    } kCases[] = {
+        {{"-ff-convert", "zavo", folder / "damaged.orva"}, false, 110, "Error (110): Unable to load file: damaged.orva\n"},
+        {{"-ff-convert", "orva", folder / "damaged.zavo"}, false, 110, "Error (110): Unable to load file: damaged.zavo\n"},
+        {{"-ff-roundtrip", folder / "damaged.orva"}, true, 110, "Error (110): Unable to load file: damaged.orva\n"},
+        {{"-ff-newformat", folder / "damaged.zavo"}, true, 110, "Error (110): Unable to load file: damaged.zavo\n"},
+        {{"-ff-newformat", folder / "nosave.orva"}, true, -5,
+         "Error (-5): Document is not a .json based file: nosave.orva\n"},
+        {{"-ff-convert", "zavo", folder / "nosave.orva"}, false, 109,
+         "Error (109): Unable to save file: nosave.zavo (no room)\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.line);
+        FileFormat f(c.words);
+        EXPECT_EQ(c.test ? f.mode.Test() : f.mode.Convert(), c.code);
+        EXPECT_EQ(f.err.Text(), c.line);
+        EXPECT_EQ(f.mode.fConvertedPaths.Count(), 0);
+        EXPECT_EQ(FilesIn(folder.Path()), before);
+    }
+}
+
+TEST(CommandLineFileFormat, TestsReportEachStepAndKeepFilesBesideTheDocument)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    Touch(folder / "walk.orva");
+    Touch(folder / "walk.zavoproj", "someone's project");
+    FileFormat roundTrip({"-ff-roundtrip", folder / "walk.orva"});
+    ASSERT_EQ(roundTrip.mode.Test(), 0) << roundTrip.err.Text();
+    EXPECT_EQ(ReadBytes(folder / "walk.zavoproj"), "someone's project");
+    EXPECT_EQ(FilesIn(folder.Path()),
+              (std::set<std::string>{"walk.orva", "walk.zavoproj", "walk.v11.orva", "walk_1.zavoproj",
+                                     "walk.roundtrip.uncompressed.orva", "walk.zavo",
+                                     "walk.roundtrip.compressed.orva"}));
+    const std::string report = roundTrip.mode.fReport.Buffer();
+    for (const char* line : {"Load walk.orva: ", "Save walk.v11.orva: ", "No compression:\n- Save walk_1.zavoproj: ",
+                             "- Load walk_1.zavoproj: ", "- Save walk.roundtrip.uncompressed.orva: ",
+                             "Compression:\n- Save walk.zavo: ", "- Load walk.zavo: ",
+                             "- Save walk.roundtrip.compressed.orva: "})
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+
+    Touch(folder / "run.zavoproj");
+    FileFormat newFormat({"-ff-newformat", folder / "run.zavoproj", folder / "walk.zavo"});
+    ASSERT_EQ(newFormat.mode.Test(), 0);
+    EXPECT_EQ(ReadBytes(folder / "run.roundtrip.zavo"), "type 3 pretty\n");
+    EXPECT_EQ(ReadBytes(folder / "walk.roundtrip.zavo"), "type 1 compact\n");
+    const std::string both = newFormat.mode.fReport.Buffer();
+    EXPECT_LT(both.find("Load run.zavoproj"), both.find("Load walk.zavo"));
+}

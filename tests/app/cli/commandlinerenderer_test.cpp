@@ -1,0 +1,381 @@
+#include "commandlinerenderer.h"
+
+#include "clitestsupport.h"
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
+#include "zavodoc.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <set>
+
+namespace {
+
+// A renderer over a word list, its terminal output captured.
+struct Renderer {
+    explicit Renderer(const std::vector<std::string>& words) : renderer(Arguments(words), false)
+    {
+        renderer.fStandardOutput = out.File();
+        renderer.fStandardError = err.File();
+    }
+    CapturedStream out, err;
+    CommandLineRenderer renderer;
+};
+
+}  // namespace
+
+TEST(CommandLineRenderer, ParsesOptionsWhateverTheirCase)
+{
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    Renderer r({"-r", "-F", "PNG", "-Quality", "80%", "-depth", "32", "-start", "10", "-end", "5", "-aa", "true",
+                "-rendermutedchannels", "true", "-premultiply", "no", "-multithread", "NO", "-videocodec", "H.264",
+                "-animgif", "numcolors 100", "-layercomp", "Close Up", "-options", "MP4 (MPEG4-AAC)", doc,
+                "-addformatsuffix", doc, "-startframe", "x"});
+    ASSERT_EQ(r.renderer.ParseArguments(), 0);
+    EXPECT_STREQ(r.renderer.fFormatText.Buffer(), "PNG");
+    EXPECT_EQ(r.renderer.fQuality, 3);  // "80%" is no number
+    EXPECT_EQ(r.renderer.fDepth, 32);
+    EXPECT_EQ(r.renderer.fStartFrame, 10);  // "x" leaves it, and nothing compares start and end
+    EXPECT_EQ(r.renderer.fEndFrame, 5);
+    EXPECT_FALSE(r.renderer.fAntialiasing);       // only "yes" turns it on
+    EXPECT_TRUE(r.renderer.fRenderMutedChannels);  // only "no" turns it off
+    EXPECT_TRUE(r.renderer.fDontPremultiply);
+    EXPECT_FALSE(r.renderer.fMultithreading);
+    EXPECT_STREQ(r.renderer.fVideoCodec.Buffer(), "1635148593");
+    EXPECT_EQ(r.renderer.fGIFColours, 256);
+    EXPECT_FALSE(r.renderer.fGIFDithering || r.renderer.fGIFTransparency || r.renderer.fGIFFrameDifferencing);
+    EXPECT_STREQ(r.renderer.fLayerComp.Buffer(), "Close Up");
+    EXPECT_TRUE(r.renderer.fAddFormatSuffix);
+    EXPECT_EQ(r.renderer.fDocuments.Count(), 2);  // the word after "-addformatsuffix" is still a document
+
+    Renderer more({"-quality", "007", "-animgif", "NumColors 64 dithering", "-addformatsuffix", "no", doc, "-aa"});
+    ASSERT_EQ(more.renderer.ParseArguments(), 0);
+    EXPECT_EQ(more.renderer.fQuality, 7);
+    EXPECT_EQ(more.renderer.fGIFColours, 64);
+    EXPECT_TRUE(more.renderer.fGIFDithering);
+    EXPECT_FALSE(more.renderer.fGIFTransparency || more.renderer.fGIFFrameDifferencing);
+    EXPECT_FALSE(more.renderer.fAddFormatSuffix);
+    EXPECT_EQ(more.renderer.fDocuments.Count(), 1);
+    EXPECT_FALSE(more.renderer.fAntialiasing);  // "-aa" as the last word: an empty value
+}
+
+TEST(CommandLineRenderer, BadDocumentArgumentsStopTheParse)
+{
+    ScratchFolder folder;
+    Touch(folder / "picture.png");
+    mkdir((folder / "folder.zavo").c_str(), 0700);
+    const struct {
+        std::string word;
+        int code;
+        std::string line;
+    } kCases[] = {
+        {folder / "missing.zavo", 107, "Error (107): The project document does not exist: " + folder / "missing.zavo"},
+        {folder / "folder.zavo", 107, "Error (107): The project document does not exist: " + folder / "folder.zavo"},
+        {folder / "picture.png", 108,
+         "Error (108): Unable to load project document (invalid type): " + folder / "picture.png"},
+        {"-nosuchoption", 107, "Error (107): The project document does not exist: "},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.word);
+        Renderer r({"-r", c.word, "-f", "gif"});
+        EXPECT_EQ(r.renderer.ParseArguments(), c.code);
+        EXPECT_EQ(r.err.Text().rfind(c.line, 0), 0u) << r.err.Text();
+        EXPECT_STREQ(r.renderer.fFormatText.Buffer(), "jpeg");  // nothing after the bad word is read
+    }
+    Renderer none({"-r", "-v"});
+    EXPECT_EQ(none.renderer.Render(), 103);
+    EXPECT_EQ(none.err.Text(), "Error (103): No input file specified.\n");
+}
+
+TEST(CommandLineRenderer, OutputFormatsFromTheFormatText)
+{
+    const struct {
+        const char* format;
+        const char* options;
+        const char* result;
+    } kCases[] = {
+        {"jpeg", "", "Image|jpeg"},
+        {"PNG", "", "Image|png"},
+        {"psd", "", "Image|PSD"},
+        {"GIF", "", "Movie|Animated GIF"},
+        {"animated gif", "", "Movie|Animated GIF"},
+        {"svg", "", "Movie|SVG"},
+        {"mp4", "", "Preset"},
+        {"mp4", "MP4 (MPEG4-AAC)", "Preset|MP4 (MPEG4-AAC)"},
+        {"mov", "MOV (MPEG4-AAC)", "Preset|MOV (MPEG4-AAC)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        Renderer r({"-f", c.format, "-options", c.options});
+        ASSERT_EQ(r.renderer.ParseArguments(), 0);
+        ZavoRenderOptions options;
+        ASSERT_EQ(r.renderer.SetupRenderOptions(&options), 0);
+        EXPECT_STREQ(ZavoExportFormat::ToString(options.outputFormat).Buffer(), c.result);
+    }
+    ScratchFolder folder;
+    Renderer missing({"-outfolder", folder / "nowhere"});
+    ASSERT_EQ(missing.renderer.ParseArguments(), 0);
+    ZavoRenderOptions options;
+    EXPECT_EQ(missing.renderer.SetupRenderOptions(&options), 104);
+    EXPECT_EQ(missing.err.Text(), "Error (104): The output folder does not exist: " + folder / "nowhere" + "\n");
+    Renderer given({"-outfolder", folder / "nowhere", "-o", folder / "r.png"});
+    ASSERT_EQ(given.renderer.ParseArguments(), 0);
+    EXPECT_EQ(given.renderer.SetupRenderOptions(&options), 0);
+}
+
+TEST(CommandLineRenderer, OutputPathsStayInsideTheirFolder)
+{
+    ScratchFolder folder;
+    const std::string walk = folder / "walk.zavoproj";
+    const std::string run = folder / "run.zavo";
+    Touch(walk);
+    Touch(run);
+    mkdir((folder / "b").c_str(), 0700);
+    const struct {
+        std::vector<std::string> words;
+        int index;
+        const char* comp;
+        std::string path;
+    } kCases[] = {
+        {{"-f", "png", walk}, 0, "", folder / "walk.png"},
+        {{"-f", "PNG", "-addformatsuffix", walk}, 0, "", folder / "walk-PNG.png"},
+        {{"-f", "png", "-addlayercompsuffix", "yes", "-createfoldersforlayercomps", "yes", walk}, 0, "Close Up",
+         folder / "Close Up/walk-Close Up.png"},
+        {{"-f", "png", "-o", folder / "b/out.mov", walk}, 0, "", folder / "b/out.png"},
+        {{"-f", "png", "-o", folder / "b", walk, run}, 1, "", folder / "b/run.png"},
+        {{"-f", "png", walk}, 0, "Close Up", folder / "walk.png"},  // no suffix asked for
+        {{"-f", "mp4", "-options", "MP4 (MPEG4-AAC)", walk}, 0, "", folder / "walk.mp4"},
+        {{"-f", "mp4", walk}, 0, "", folder / "walk"},  // a preset without name has no extension
+        // Comp names never lead out of the output folder.
+        {{"-f", "png", "-createfoldersforlayercomps", "yes", walk}, 0, "..", folder / "_/walk.png"},
+        {{"-f", "png", "-createfoldersforlayercomps", "yes", walk}, 0, ".", folder / "_/walk.png"},
+        {{"-f", "png", "-createfoldersforlayercomps", "yes", walk}, 0, "../x", folder / ".._x/walk.png"},
+        {{"-f", "png", "-addlayercompsuffix", "yes", walk}, 0, "a/../../b", folder / "walk-a_.._.._b.png"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        Renderer r(c.words);
+        ASSERT_EQ(r.renderer.ParseArguments(), 0);
+        ZavoRenderOptions options;
+        ASSERT_EQ(r.renderer.SetupRenderOptions(&options), 0);
+        PF_Path path;
+        for (int i = 0; i <= c.index; ++i)  // in run order: an "-o" folder holds for later documents
+            path = r.renderer.GetOutputPath(i, &options, c.comp);
+        EXPECT_EQ(std::string(path.Buffer()), c.path);
+    }
+    EXPECT_TRUE(FileThere(folder / "Close Up"));
+    EXPECT_TRUE(FileThere(folder / "_"));
+}
+
+TEST(CommandLineRenderer, FrameSizesFitTheOutput)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    const struct {
+        int width, height;
+        std::vector<std::string> words;
+        int fitWidth, fitHeight;
+    } kCases[] = {
+        {1280, 721, {"-halfsize", "yes"}, 640, 360},
+        {642, 100, {"-f", "avi", "-options", "x"}, 642, 100},  // a preset, not "Movie|AVI Movie"
+        {3840, 2160, {"-f", "gif"}, 1920, 1080},
+        {1000, 3000, {"-f", "gif"}, 360, 1080},
+        {1000, 3000, {"-f", "png"}, 1000, 3000},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.width);
+        documents.fWidth = c.width;
+        documents.fHeight = c.height;
+        std::vector<std::string> words = c.words;
+        words.push_back(doc);
+        Renderer r(words);
+        ASSERT_EQ(r.renderer.ParseArguments(), 0);
+        ZavoRenderOptions options;
+        ASSERT_EQ(r.renderer.SetupRenderOptions(&options), 0);
+        ZavoDoc loaded;
+        ASSERT_EQ(r.renderer.InitializeRenderer(doc.c_str(), &loaded, &options), 0);
+        EXPECT_EQ(loaded.fWidth, c.fitWidth);
+        EXPECT_EQ(loaded.fHeight, c.fitHeight);
+        EXPECT_EQ(options.startFrame, 1);  // the document's own range
+        EXPECT_EQ(options.endFrame, 4);
+    }
+    // The AVI rule itself, on a record that names the format.
+    documents.fWidth = 642;
+    Renderer avi({doc});
+    ASSERT_EQ(avi.renderer.ParseArguments(), 0);
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.outputFormat = ZavoExportFormat::FromString("Movie|AVI Movie");
+    options.startFrame = options.endFrame = -1;
+    ZavoDoc loaded;
+    ASSERT_EQ(avi.renderer.InitializeRenderer(doc.c_str(), &loaded, &options), 0);
+    EXPECT_EQ(loaded.fWidth, 644);
+}
+
+TEST(CommandLineRenderer, ImageSequencesAtDocumentSizeAndQuietWithoutVerbose)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    mkdir((folder / "out").c_str(), 0700);
+    Renderer r({"-r", doc, "-f", "png", "-start", "0", "-end", "9", "-o", folder / "out/r.png"});
+    EXPECT_EQ(r.renderer.Render(), 0);
+    EXPECT_EQ(r.out.Text() + r.err.Text(), "");  // a successful render prints nothing
+    const std::set<std::string> files = FilesIn(folder / "out");
+    ASSERT_EQ(files.size(), 10u);
+    EXPECT_EQ(*files.begin(), "r_00000.png");
+    EXPECT_EQ(*files.rbegin(), "r_00009.png");
+    PF_BaseImage frame;
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "out/r_00009.png").c_str(), &frame, 0, false), 0);
+    EXPECT_EQ(frame.fWidth, 48);
+    EXPECT_EQ(frame.fHeight, 24);
+}
+
+TEST(CommandLineRenderer, MultithreadYesAndNoGiveTheSameBytes)
+{
+    FakeDocuments documents;
+    documents.fWidth = 96;
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    mkdir((folder / "yes").c_str(), 0700);
+    mkdir((folder / "no").c_str(), 0700);
+    for (const char* choice : {"yes", "no"}) {
+        Renderer r({"-r", doc, "-f", "png", "-start", "0", "-end", "11", "-multithread", choice, "-o",
+                    folder / (std::string(choice) + "/r.png")});
+        EXPECT_EQ(r.renderer.Render(), 0);
+    }
+    const std::set<std::string> files = FilesIn(folder / "yes");
+    EXPECT_EQ(files.size(), 12u);
+    EXPECT_EQ(FilesIn(folder / "no"), files);
+    for (const std::string& name : files)
+        EXPECT_EQ(ReadBytes(folder / ("yes/" + name)), ReadBytes(folder / ("no/" + name))) << name;
+}
+
+TEST(CommandLineRenderer, VerboseSummaryAndProgressLines)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    Renderer r({"-r", doc, "-f", "png", "-start", "2", "-end", "4", "-multithread", "no", "-v"});
+    EXPECT_EQ(r.renderer.Render(), 0);
+    const std::string text = r.out.Text();
+    EXPECT_EQ(text.rfind(std::string(70, '-') + "\nDocument Path: " + doc + "\nFPS: 24.00\nSize: 48x24\nFrames: 1-4\n"
+                         "----------\nSave Path: " + folder / "walk.png" + "\nOutput Format: png\n"
+                         "Frames to render: 2-4\nMulti-threaded: NO\n",
+                         0),
+              0u)
+        << text;
+    for (const char* line : {"\nFrame 2 (1/3)\t", "\nFrame 3 (2/3)\t", "\nFrame 4 (3/3)\t", " secs/frame\t",
+                             " secs remaining\n", "Pixel Depth: 24\n", "Done!\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(r.err.Text(), "");
+}
+
+// The run goes on after a failed document, but the result is the first failure.
+TEST(CommandLineRenderer, EveryFailureCountsAndOnlyRenderedDocumentsAreDeleted)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    const std::string good = folder / "good.zavo";
+    const std::string damaged = folder / "damaged.zavo";
+    const std::string later = folder / "later.zavo";
+    Touch(good);
+    Touch(damaged);
+    Touch(later);
+    Renderer r({"-r", good, damaged, later, "-f", "png", "-deletedocument", "yes", "-multithread", "no"});
+    EXPECT_EQ(r.renderer.Render(), 108);
+    EXPECT_EQ(r.err.Text(), "Error (108): Unable to load document (corrupt): " + damaged + "\n");
+    EXPECT_FALSE(FileThere(good));
+    EXPECT_TRUE(FileThere(damaged));
+    EXPECT_FALSE(FileThere(later));  // rendered after the failure, and deleted
+    EXPECT_TRUE(FileThere(folder / "good_00004.png"));
+    EXPECT_TRUE(FileThere(folder / "later_00001.png"));
+
+    Touch(good);
+    Renderer unwritable({"-r", good, "-f", "png", "-o", folder / "missing/r.png", "-deletedocument", "yes"});
+    EXPECT_EQ(unwritable.renderer.Render(), 104);
+    EXPECT_EQ(unwritable.err.Text(), "Error (104): The output folder does not exist: " + folder / "missing" + "\n");
+    EXPECT_TRUE(FileThere(good));
+}
+
+// A movie that cannot be made leaves an existing file whole.
+TEST(CommandLineRenderer, AFailedMovieLeavesTheOldMovie)
+{
+    FakeDocuments documents;
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    Touch(folder / "walk.mp4", "the old movie");
+    Renderer r({"-r", doc, "-f", "mp4", "-options", "No Such Preset", "-o", folder / "walk.mp4"});
+    EXPECT_EQ(r.renderer.Render(), 109);
+    EXPECT_EQ(r.err.Text().rfind("Error (109): Unable to create movie (", 0), 0u) << r.err.Text();
+    EXPECT_EQ(ReadBytes(folder / "walk.mp4"), "the old movie");
+}
+
+TEST(CommandLineRenderer, LayerCompsOneRenderEach)
+{
+    FakeDocuments documents;
+    documents.fComps = {"Wide", "Close Up"};
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    Renderer r({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", "ALL", "-addlayercompsuffix",
+                "yes", "-multithread", "no"});
+    EXPECT_EQ(r.renderer.Render(), 0);
+    EXPECT_EQ(documents.fApplied, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(FileThere(folder / "walk-Wide_00001.png"));
+    EXPECT_TRUE(FileThere(folder / "walk-Close Up_00001.png"));
+
+    documents.fComps = {"Wide", "All"};
+    documents.fApplied.clear();
+    Renderer named({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", "all", "-multithread", "no"});
+    EXPECT_EQ(named.renderer.Render(), 0);
+    EXPECT_EQ(documents.fApplied, (std::vector<int>{1}));
+
+    documents.fComps.clear();
+    documents.fApplied.clear();
+    Renderer none({"-r", doc, "-f", "png", "-start", "1", "-end", "1", "-layercomp", "Wide", "-addlayercompsuffix",
+                   "yes", "-multithread", "no"});
+    EXPECT_EQ(none.renderer.Render(), 0);
+    EXPECT_TRUE(documents.fApplied.empty());
+    EXPECT_TRUE(FileThere(folder / "walk_00001.png"));  // no suffix without comps
+}
+
+// The movie of the example: every frame in order, and the soundtrack.
+TEST(CommandLineRenderer, MoviesCarryEveryFrameAndTheSoundtrack)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffmpeg") || !media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    FakeDocuments documents;
+    documents.fWidth = 64;
+    documents.fHeight = 32;
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    bool made = false;
+    media_test::RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-y",
+                            folder / "sound.wav"},
+                           &made);
+    ASSERT_TRUE(made);
+    documents.fSoundtrack = folder / "sound.wav";
+    Renderer r({"-r", doc, "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start", "1", "-end", "24", "-o",
+                folder / "out/r.mp4"});
+    mkdir((folder / "out").c_str(), 0700);
+    EXPECT_EQ(r.renderer.Render(), 0) << r.err.Text();
+    const std::string streams = media_test::RunProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                                        "stream=codec_type,nb_read_frames", "-of", "csv=p=0",
+                                                        folder / "out/r.mp4"});
+    EXPECT_NE(streams.find("video,24"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}

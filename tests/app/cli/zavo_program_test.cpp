@@ -1,0 +1,112 @@
+// The zavo program itself in its command-line modes, started as a user starts
+// it: without a display, with an argument list.
+#include "clitestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The program's exit status; its standard error in `errors`.
+int RunZavo(const std::vector<std::string>& arguments, std::string* errors)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        dup2(pipeEnds[1], 2);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> argv{const_cast<char*>(ZAVO_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(ZAVO_PROGRAM, argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        errors->append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+constexpr const char* kLegacyDocument = "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 1\n{\n\tname \"Back\"\n}\n";
+
+}  // namespace
+
+TEST(ZavoProgram, RendersWithoutADisplayAndExitsWithTheFirstFailure)
+{
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.orva";
+    Touch(doc, kLegacyDocument);
+    mkdir((folder / "out").c_str(), 0700);
+    std::string errors;
+    EXPECT_EQ(RunZavo({"-r", doc, "-f", "png", "-start", "0", "-end", "9", "-o", folder / "out/r.png"}, &errors), 0);
+    EXPECT_EQ(errors, "");
+    for (int frame = 0; frame <= 9; ++frame)
+        EXPECT_TRUE(FileThere(folder / ("out/r_0000" + std::to_string(frame) + ".png"))) << frame;
+
+    Touch(folder / "damaged.orva", "application/x-vnd.pf_zavodoc\nversion 99\n");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string line;
+    } kCases[] = {
+        {{"-r"}, 103, "Error (103): No input file specified.\n"},
+        {{"-R", folder / "missing.orva"}, 107, "Error (107): The project document does not exist: " +
+                                                   folder / "missing.orva" + "\n"},
+        {{"-render", folder / "damaged.orva", doc, "-f", "png", "-start", "0", "-end", "0"}, 108,
+         "Error (108): Unable to load document (corrupt): " + folder / "damaged.orva" + "\n"},
+        {{"-r", doc, "-o", folder / "nowhere/r.png"}, 104,
+         "Error (104): The output folder does not exist: " + folder / "nowhere" + "\n"},
+        {{"-ff-newformat", doc}, 1, "Error (-5): Document is not a .json based file: walk.orva\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.line);
+        errors.clear();
+        EXPECT_EQ(RunZavo(c.arguments, &errors), c.status);
+        EXPECT_EQ(errors, c.line);
+    }
+    EXPECT_TRUE(FileThere(folder / "walk_00000.png"));  // the document after the damaged one still rendered
+}
+
+// Real conversions between the legacy text and the JSON formats, and a
+// damaged input that writes nothing.
+TEST(ZavoProgram, ConvertsDocumentsAndLeavesDamagedOnesAlone)
+{
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.orva";
+    Touch(doc, kLegacyDocument);
+    std::string errors;
+    EXPECT_EQ(RunZavo({"-ff-convert", "zavoproj", doc}, &errors), 0) << errors;
+    bool valid = false;
+    const std::string project = media_test::RunProgram(
+        {"/usr/bin/python3", "-c", "import json, sys\nd = json.load(open(sys.argv[1]))\nprint(type(d).__name__)",
+         folder / "walk.zavoproj"},
+        &valid);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(project, "dict\n");
+    EXPECT_EQ(RunZavo({"-ff-newformat", folder / "walk.zavoproj"}, &errors), 0) << errors;
+    EXPECT_TRUE(FileThere(folder / "walk.roundtrip.zavo"));
+    EXPECT_EQ(RunZavo({"-ff-convert", "orva", "-rename-on-conflict", folder / "walk.zavoproj"}, &errors), 0) << errors;
+    EXPECT_TRUE(FileThere(folder / "walk_1.orva"));
+    EXPECT_EQ(ReadBytes(doc), kLegacyDocument);
+
+    const std::string whole = ReadBytes(folder / "walk.roundtrip.zavo");
+    Touch(folder / "cut.zavo", whole.substr(0, whole.size() / 2));
+    const std::set<std::string> before = FilesIn(folder.Path());
+    errors.clear();
+    EXPECT_EQ(RunZavo({"-ff-convert", "zavoproj", folder / "cut.zavo"}, &errors), 110);
+    EXPECT_EQ(errors, "Error (110): Unable to load file: cut.zavo\n");
+    EXPECT_EQ(FilesIn(folder.Path()), before);
+}
