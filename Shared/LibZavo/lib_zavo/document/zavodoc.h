@@ -72,6 +72,7 @@ public:
     bool fModified = false;
     double fModificationTime = 0.0;
     bool fRestoringState = false;    // an undo, redo or preview state is being restored
+    bool fSuppressLayerScripts = false;  // the document is being saved or a preview cancelled
     bool fSuppressPatchRefresh = false;
     bool fRenderMutedChannels = false;
 

@@ -41,6 +41,7 @@ class ZavoDocReader;
 class ZavoPhysicsBody;
 class ZavoPhysicsJoint;
 class ZavoRenderOptions;
+class ZavoScriptHost;
 
 // Layer kinds (LayerType), as the script interface publishes them.
 enum ZavoLayerType : int {
@@ -282,6 +283,16 @@ public:
     virtual bool IsReferenceOutdated();
     virtual bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options);
 
+    // The layer script: a script file whose global function "LayerScript" runs
+    // for the layer each time it is set to a frame. Runs are serialised by
+    // gScriptLock (taken before the script host's own lock) and skipped while
+    // the document saves or restores a state; without a script host, or for a
+    // layer without a script, nothing happens. The file is run once per layer;
+    // one that failed is not tried again before a new path is set.
+    void RunLayerScript();
+    void SetLayerScript(const char* path);  // the file is run afresh at the next run
+    const PF_Path& LayerScript() const { return fLayerScriptPath; }
+
     // Flexible bone binding subset.
     void AddToFlexiBoneSubset(int id);
     int FlexiBoneCount() const { return fFlexiBoneSubset.empty() ? 0 : static_cast<int>(fFlexiBoneSubset.size()) - 1; }
@@ -480,6 +491,7 @@ private:
     void SetChannelDefaults();
     void CopyChannelsFrom(const ZavoLayer& other);
     void EvaluateChannel(AnimChannel& channel, int frame, bool playing, handleMuted muted);
+    void EvaluateCommonChannels(int frame, handleMuted muted);
     void ApplyPhysicsNudgeAndMotor(int frame);
     void Respawn(int frame);
     void BlendSmartBonesAfterEvaluation(int frame, bool playing);
@@ -504,6 +516,8 @@ private:
     void RecordPhysicsKeys(const PF_Matrix& m, int layerFrame, int frame);
     void FaceCamera(int frame, ZavoDoc* doc, const PF_Matrix& m, const CameraValues& camera, TransformValues& v);
     void InvalidatePoseDurations(const char* name);
+    void LoadLayerScript(ZavoScriptHost& host);
+    PF_String LayerScriptFunctionName() const;
     void ForEachEditableChannel(const std::function<void(AnimChannel*, const ZavoLayerChannel&)>& visit);
     void RefreshAfterFrameEdit();
     static void CopyKey(AnimChannel* source, int sourceFrame, AnimChannel* target, int targetFrame);
