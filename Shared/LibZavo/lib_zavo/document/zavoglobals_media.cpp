@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <atomic>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -115,10 +114,8 @@ std::vector<PF_Path> Candidates(const PF_Path& base, const char* documentPath)
 
 void MarkModified(ZavoDoc* doc)
 {
-    if (!doc)
-        return;
-    doc->fModified = true;
-    doc->fModificationTime = static_cast<double>(std::time(nullptr));
+    if (doc)
+        doc->SetDirty();
 }
 
 // Hands the request to the registered handler on the main thread and waits

@@ -2,6 +2,7 @@
 
 #include "channeltextio.h"
 #include "pf_iostream.h"
+#include "zavodocwriter.h"
 
 #include <cstring>
 
@@ -15,9 +16,24 @@ MeshLayer::MeshLayer(const MeshLayer& other)
     f3DMode = other.f3DMode;
 }
 
+ZavoLayer* MeshLayer::newMeshLayer()
+{
+    return new MeshLayer();
+}
+
 ZavoLayer* MeshLayer::Clone() const
 {
     return new MeshLayer(*this);
+}
+
+void MeshLayer::SaveSelf(ZavoDocWriter& writer)
+{
+    writer.writeValue("type", "MeshLayer");
+}
+
+bool MeshLayer::LoadSelf(const ZavoDocReader&)
+{
+    return true;
 }
 
 bool MeshLayer::Load(PF_IoStream* stream)

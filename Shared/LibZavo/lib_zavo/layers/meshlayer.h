@@ -7,14 +7,18 @@
 class MeshLayer : public ZavoLayer {
 public:
     MeshLayer() = default;
+    static ZavoLayer* newMeshLayer();  // owned by the caller
 
     ZavoLayer* Clone() const override;
     int LayerType() const override { return LT_VECTOR; }
+    void SaveSelf(ZavoDocWriter& writer) override;
+    bool LoadSelf(const ZavoDocReader& reader) override;
     // Reads the block: the shared keywords and the "mesh" block. Any other
     // keyword fails the read with "Unknown keyword: K at line N".
     [[nodiscard]] bool Load(PF_IoStream* stream) override;
 
     M_Mesh fMesh;
+    bool fUsedAsDistortionMesh = false;  // another layer takes this one as its distortion mesh
     int f3DMode = 0;  // non-zero: the layer is drawn in 3D, through an offscreen
 
 protected:

@@ -82,7 +82,7 @@ protected:
         PF_Path path(missing.c_str());
         ZavoGlobals::LocateMissingMedia(path, documentPath, &doc);
         if (modified)
-            *modified = doc.fModified;
+            *modified = doc.fDirty;
         return path.Buffer();
     }
 
