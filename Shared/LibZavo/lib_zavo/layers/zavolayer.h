@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+class BoneLayer;
 class GroupLayer;
 class M_Curve;
 class PF_IoStream;
@@ -315,6 +316,22 @@ public:
     void SetLayerScript(const char* path);  // the file is run afresh at the next run
     const PF_Path& LayerScript() const { return fLayerScriptPath; }
 
+    // Visibility. `frame` is a document frame (negative: the document's current
+    // one); `render` asks about a render (edit-only layers hidden) rather than the
+    // editing view (render-only layers hidden); `strictSwitch` hides whatever
+    // the switch layers above do not show, where the editing view keeps the
+    // current layer and the layers around it; `noSmartBones` answers from the
+    // channels alone. Changes the smart-bone blend state: one thread at a time.
+    bool IsFullyVisible(ZavoDoc* doc, bool render, bool strictSwitch, int frame, bool noSmartBones);
+    bool IsHiddenByBoneGroups() const;
+    // The bone layer whose bones can bind this layer, or null.
+    BoneLayer* ControllingBoneLayer() const;
+    // The layer's transform relative to its controlling bone layer.
+    void GetControllingBoneAncestorTransform(int frame, PF_Matrix* matrix, ZavoDoc* doc);
+    // Off flattens the 40 layer-effect channels to their values at the current frame.
+    void SetAnimatedLayerEffects(bool on);
+    bool HasAnimatedLayerEffects() const { return fAnimatedLayerEffects; }
+
     // Flexible bone binding subset.
     void AddToFlexiBoneSubset(int id);
     int FlexiBoneCount() const { return fFlexiBoneSubset.empty() ? 0 : static_cast<int>(fFlexiBoneSubset.size()) - 1; }
@@ -543,6 +560,8 @@ private:
     void RecordPhysicsKeys(const PF_Matrix& m, int layerFrame, int frame);
     void FaceCamera(int frame, ZavoDoc* doc, const PF_Matrix& m, const CameraValues& camera, TransformValues& v);
     void InvalidatePoseDurations(const char* name);
+    bool PassesOpacityAndVisibility(ZavoDoc* doc, int frame, bool noSmartBones);
+    bool PassesSwitches(ZavoDoc* doc, bool strictSwitch, int frame);
     void LoadLayerScript(ZavoScriptHost& host);
     PF_String LayerScriptFunctionName() const;
     void ForEachEditableChannel(const std::function<void(AnimChannel*, const ZavoLayerChannel&)>& visit);
