@@ -2,7 +2,7 @@
 #include "scriptmanager.h"
 
 #include "grouplayer.h"
-#include "zavoconsole.h"
+#include "scripttestsupport.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -10,11 +10,9 @@
 
 #include <lua.hpp>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,24 +38,11 @@ protected:
     PlainLayer(const PlainLayer& other) = default;
 };
 
-std::vector<std::string> gConsole;
-std::mutex gConsoleLock;
-
-void Capture(const char* text)
-{
-    std::lock_guard<std::mutex> lock(gConsoleLock);
-    gConsole.emplace_back(text ? text : "");
-}
-
-class LayerScriptTest : public ::testing::Test {
+class LayerScriptTest : public ScriptTest {
 protected:
     void SetUp() override
     {
-        gConsole.clear();
-        fPrevious = ZavoConsole::SetErrorSink(Capture);
-        char folder[] = "/tmp/layerscript_testXXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        fFolder = folder;
+        ScriptTest::SetUp();
         fHost = std::make_unique<ScriptManager>();
         ZavoScriptHost::Install(fHost.get());
     }
@@ -65,16 +50,7 @@ protected:
     {
         ZavoScriptHost::Install(nullptr);
         fHost.reset();
-        ZavoConsole::SetErrorSink(fPrevious);
-        std::system(("rm -rf '" + fFolder + "'").c_str());
-    }
-    std::string Write(const char* name, const char* text)
-    {
-        const std::string path = fFolder + "/" + name;
-        FILE* file = std::fopen(path.c_str(), "w");
-        std::fputs(text, file);
-        std::fclose(file);
-        return path;
+        ScriptTest::TearDown();
     }
     // A top-level layer of `doc` with the script.
     PlainLayer* AddLayer(ZavoDoc& doc, const char* name, const std::string& script)
@@ -85,18 +61,9 @@ protected:
         doc.AddLayer(layer);
         return layer;
     }
-    lua_Integer Global(const std::string& name)
-    {
-        std::lock_guard<std::recursive_mutex> lock(PF_Lua::gLuaLock);
-        lua_getglobal(fHost->State(), name.c_str());
-        const lua_Integer value = lua_tointeger(fHost->State(), -1);
-        lua_pop(fHost->State(), 1);
-        return value;
-    }
+    lua_Integer Global(const std::string& name) { return ScriptTest::Global(fHost->State(), name); }
 
-    std::string fFolder;
     std::unique_ptr<ScriptManager> fHost;
-    ZavoConsole::ErrorSink fPrevious = nullptr;
 };
 
 }  // namespace
@@ -114,7 +81,7 @@ TEST_F(LayerScriptTest, LayersSharingAFileKeepTheirOwnFileLevelState)
     EXPECT_EQ(Global("calls_A"), 4);
     EXPECT_EQ(Global("calls_B"), 1);
     EXPECT_EQ(Global("frame_A"), 7);
-    EXPECT_TRUE(gConsole.empty());
+    EXPECT_TRUE(Console().empty());
 }
 
 TEST_F(LayerScriptTest, NoScriptRunsWhileTheDocumentSavesOrRestores)
@@ -138,7 +105,7 @@ TEST_F(LayerScriptTest, AFailedFileIsNotTriedAgainBeforeANewPath)
     ZavoDoc doc;
     PlainLayer* layer = AddLayer(doc, "L", missing);
     layer->RunLayerScript();
-    EXPECT_EQ(gConsole.size(), 1u);  // the file cannot be opened
+    EXPECT_EQ(Console().size(), 1u);  // the file cannot be opened
     Write("later.lua", kCountingScript);
     layer->RunLayerScript();
     EXPECT_EQ(Global("loads"), 0);
@@ -155,15 +122,15 @@ TEST_F(LayerScriptTest, FilesWithoutTheFunctionOrWithErrors)
     none->RunLayerScript();
     none->RunLayerScript();
     EXPECT_EQ(Global("loads"), 1);  // run once, never again
-    EXPECT_TRUE(gConsole.empty());
+    EXPECT_TRUE(Console().empty());
 
     PlainLayer* failing =
         AddLayer(doc, "F", Write("fail.lua", "function LayerScript(si) tries = (tries or 0) + 1 error('bad frame') end"));
     failing->RunLayerScript();
     failing->RunLayerScript();
     EXPECT_EQ(Global("tries"), 2);  // the next run calls it again
-    ASSERT_EQ(gConsole.size(), 2u);
-    EXPECT_NE(gConsole[0].find("bad frame"), std::string::npos);
+    ASSERT_EQ(Console().size(), 2u);
+    EXPECT_NE(Console()[0].find("bad frame"), std::string::npos);
 }
 
 TEST_F(LayerScriptTest, ALayerOutsideADocumentLoadsButNeverCalls)

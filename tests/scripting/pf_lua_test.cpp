@@ -1,61 +1,22 @@
 #include "pf_lua.h"
 
-#include "zavoconsole.h"
+#include "scripttestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
-#include <cstdio>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> gConsole;
-
-void Capture(const char* text)
-{
-    gConsole.emplace_back(text ? text : "");
-}
-
-class PF_LuaTest : public ::testing::Test {
+class PF_LuaTest : public ScriptTest {
 protected:
-    void SetUp() override
-    {
-        gConsole.clear();
-        fPrevious = ZavoConsole::SetErrorSink(Capture);
-        char folder[] = "/tmp/pf_lua_testXXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        fFolder = folder;
-    }
-    void TearDown() override
-    {
-        ZavoConsole::SetErrorSink(fPrevious);
-        std::system(("rm -rf '" + fFolder + "'").c_str());
-    }
-    std::string Write(const char* name, const char* text)
-    {
-        const std::string path = fFolder + "/" + name;
-        FILE* file = std::fopen(path.c_str(), "w");
-        std::fputs(text, file);
-        std::fclose(file);
-        return path;
-    }
-    lua_Integer Global(const char* name)
-    {
-        std::lock_guard<std::recursive_mutex> lock(PF_Lua::gLuaLock);
-        lua_getglobal(fLua.State(), name);
-        const lua_Integer value = lua_tointeger(fLua.State(), -1);
-        lua_pop(fLua.State(), 1);
-        return value;
-    }
+    lua_Integer Global(const char* name) { return ScriptTest::Global(fLua.State(), name); }
 
     PF_Lua fLua;
-    std::string fFolder;
-    ZavoConsole::ErrorSink fPrevious = nullptr;
 };
 
 }  // namespace
@@ -64,7 +25,7 @@ TEST_F(PF_LuaTest, DoFileReportsEveryKindOfFailure)
 {
     EXPECT_EQ(fLua.DoFile(Write("good.lua", "x = 41 + 1").c_str()), 0);
     EXPECT_EQ(Global("x"), 42);
-    EXPECT_TRUE(gConsole.empty());
+    EXPECT_TRUE(Console().empty());
     const struct {
         std::string path;
         const char* expected;
@@ -73,11 +34,11 @@ TEST_F(PF_LuaTest, DoFileReportsEveryKindOfFailure)
         {Write("syntax.lua", "x = = 1"), "syntax.lua"},
         {Write("runtime.lua", "error('broken here')"), "broken here"},
     };
+    size_t lines = 0;
     for (const auto& failure : failures) {
-        gConsole.clear();
         EXPECT_NE(fLua.DoFile(failure.path.c_str()), 0) << failure.path;
-        ASSERT_EQ(gConsole.size(), 1u) << failure.path;
-        EXPECT_NE(gConsole[0].find(failure.expected), std::string::npos) << gConsole[0];
+        ASSERT_EQ(Console().size(), ++lines) << failure.path;  // one line each
+        EXPECT_NE(Console().back().find(failure.expected), std::string::npos) << Console().back();
     }
     EXPECT_EQ(lua_gettop(fLua.State()), 0);
 }
@@ -118,12 +79,12 @@ TEST_F(PF_LuaTest, ErrorsInACallGoThroughAlert)
     ASSERT_EQ(fLua.DoFile(Write("e.lua", "function Fail() error('inside the call') end").c_str()), 0);
     ASSERT_EQ(fLua.PrepareToCallFunction("Fail"), 0);
     fLua.CompleteCall();
-    ASSERT_EQ(gConsole.size(), 1u);
-    EXPECT_NE(gConsole[0].find("inside the call"), std::string::npos);
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("inside the call"), std::string::npos);
     // A script may route the reports itself.
     ASSERT_EQ(fLua.DoFile(Write("a.lua", "function _ALERT(m) alerts = (alerts or 0) + 1 end").c_str()), 0);
     ASSERT_EQ(fLua.PrepareToCallFunction("Fail"), 0);
     fLua.CompleteCall();
     EXPECT_EQ(Global("alerts"), 1);
-    EXPECT_EQ(gConsole.size(), 1u);
+    EXPECT_EQ(Console().size(), 1u);
 }

@@ -49,6 +49,15 @@ MeshLayer* VectorLayer(ZavoDoc& doc, int shapes)
     return layer;
 }
 
+// A comp's member list: sorted, as comps keep it.
+std::vector<PF_String> SortedUUIDs(std::initializer_list<const char*> uuids)
+{
+    std::vector<PF_String> sorted(uuids.begin(), uuids.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const PF_String& a, const PF_String& b) { return std::strcmp(a.Buffer(), b.Buffer()) < 0; });
+    return sorted;
+}
+
 class Recorder : public PF_Handler {
 public:
     explicit Recorder(int code) : fCode(code) { PF_NotificationCenter::DefaultCenter()->AddObserver(this, code); }
@@ -176,9 +185,7 @@ TEST(ZavoDocComps, CleaningRemovesVanishedLayersAndTheirDescendants)
     EXPECT_STREQ(ids[2].Buffer(), group->UUID());
 
     auto* comp = new LayerComp;
-    comp->fLayerUUIDs = {group->UUID(), inner->UUID(), leaf->UUID(), kept->UUID()};
-    std::sort(comp->fLayerUUIDs.begin(), comp->fLayerUUIDs.end(),
-              [](const PF_String& a, const PF_String& b) { return std::strcmp(a.Buffer(), b.Buffer()) < 0; });
+    comp->fLayerUUIDs = SortedUUIDs({group->UUID(), inner->UUID(), leaf->UUID(), kept->UUID()});
     doc.AddLayerComp(comp);
     doc.CleanLayerComps();
     EXPECT_EQ(comp->fLayerUUIDs.size(), 4u);
@@ -217,9 +224,7 @@ TEST(ZavoDocComps, ApplyingAComp)
         if (c.mode == 4)
             member->fShownInTimeline = group->fShownInTimeline = true;
         LayerComp comp;
-        comp.fLayerUUIDs = {group->UUID(), member->UUID()};
-        std::sort(comp.fLayerUUIDs.begin(), comp.fLayerUUIDs.end(),
-                  [](const PF_String& a, const PF_String& b) { return std::strcmp(a.Buffer(), b.Buffer()) < 0; });
+        comp.fLayerUUIDs = SortedUUIDs({group->UUID(), member->UUID()});
         if (c.mode == 0)
             member->fVisible = false;
         doc.ApplyLayerComp(&comp, c.mode);
