@@ -86,10 +86,15 @@ PF_Path Joined(const PF_Path& folder, const char* part, const char* name)
 std::vector<PF_Path> Candidates(const PF_Path& base, const char* documentPath)
 {
     const PF_String name = base.Name();
-    std::vector<PF_Path> candidates{Joined(ZavoGlobals::DocumentSearchPath, nullptr, name.Buffer())};
-    const PF_StringList& subfolders = ZavoGlobals::MediaSubfolderNames();
-    for (int i = 0; i < subfolders.Count(); ++i)
-        candidates.push_back(Joined(ZavoGlobals::DocumentSearchPath, subfolders[i], name.Buffer()));
+    std::vector<PF_Path> candidates;
+    // Without a document folder these would be names relative to the working
+    // folder of the process, which has nothing to do with the document.
+    if (!ZavoGlobals::DocumentSearchPath.IsEmpty()) {
+        candidates.push_back(Joined(ZavoGlobals::DocumentSearchPath, nullptr, name.Buffer()));
+        const PF_StringList& subfolders = ZavoGlobals::MediaSubfolderNames();
+        for (int i = 0; i < subfolders.Count(); ++i)
+            candidates.push_back(Joined(ZavoGlobals::DocumentSearchPath, subfolders[i], name.Buffer()));
+    }
     if (ZavoGlobals::AdditionalSearchPaths >= 1) {
         for (const PF_Path& folder : ZavoGlobals::SearchPaths) {
             if (folder.IsEmpty())

@@ -118,6 +118,19 @@ TEST_F(MissingMediaTest, TheSearchOrder)
     EXPECT_EQ(Located("/old/tool.lua", nullptr), fRoot + "/doc/Scripts/tool.lua");
 }
 
+TEST_F(MissingMediaTest, WithoutADocumentFolderTheWorkingFolderIsNotSearched)
+{
+    ZavoGlobals::AllowMissingMediaAlerts = false;
+    ZavoGlobals::AdditionalSearchPaths = 1;
+    ZavoGlobals::DocumentSearchPath = PF_Path();
+    Touch("doc/work.png");
+    const fs::path previous = fs::current_path();
+    fs::current_path(fRoot + "/doc");
+    const std::string located = Located("/old/work.png", nullptr);
+    fs::current_path(previous);
+    EXPECT_EQ(located, "/old/work.png");
+}
+
 TEST_F(MissingMediaTest, NothingIsSearchedWithoutFoldersOrQuestions)
 {
     ZavoGlobals::AllowMissingMediaAlerts = false;
