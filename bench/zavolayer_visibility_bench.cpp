@@ -5,6 +5,7 @@
 // outside program that answers the same question, so the program prints the
 // time per frame against the goal.
 #include "bonelayer.h"
+#include "m_bonegroup.h"
 #include "grouplayer.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
@@ -75,9 +76,16 @@ struct Scene {
         s->fSwitchInterpolation = true;
         auto* bones = new BoneLayer;
         add(nullptr, bones);
-        for (int b = 0; b < 8; ++b)
-            bones->fSkeleton.AddBone(("B" + std::to_string(b)).c_str(), b - 1);
-        bones->fSkeleton.Bone(3)->fGroupHidden = true;
+        for (int b = 0; b < 8; ++b) {
+            M_Bone* bone = bones->fSkeleton.AddBone(0);
+            bone->fParent = b - 1;
+            bone->fAnimParent.SetValue(0, static_cast<float>(b - 1));
+        }
+        // Bone 3 is hidden by a bone group that shows bone 4.
+        M_BoneGroup* group = bones->fSkeleton.AddGroup();
+        group->AddBone(3);
+        group->AddBone(4);
+        group->fActiveBone.SetValue(0, 1.0f);
         while (n < kLayers) {
             ZavoLayer* leaf = KeyedLeaf(n);
             leaf->fParentBone = n % 8;

@@ -1,6 +1,7 @@
 // Layer scripts through the application's script host.
 #include "scriptmanager.h"
 
+#include "bonelayer.h"
 #include "grouplayer.h"
 #include "scripttestsupport.h"
 #include "zavodoc.h"
@@ -10,6 +11,7 @@
 
 #include <lua.hpp>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -157,6 +159,21 @@ TEST_F(LayerScriptTest, AKeptScriptObjectOutlivesItsInterfaceSafely)
     lua_getglobal(fHost->State(), "ok");
     EXPECT_TRUE(lua_isboolean(fHost->State(), -1) && !lua_toboolean(fHost->State(), -1));
     lua_pop(fHost->State(), 1);
+}
+
+TEST_F(LayerScriptTest, ABoneLayersMatricesFollowEveryRun)
+{
+    ZavoDoc doc;
+    auto* bones = new BoneLayer;
+    bones->SetName("Rig");
+    bones->SetLayerScript(Write("quiet.lua", "function LayerScript(si) end").c_str());
+    doc.AddLayer(bones);
+    M_Bone* bone = bones->fSkeleton.AddBone(0);
+    bones->fSkeleton.UpdateBoneMatrix(-1);
+    const PF_Matrix before = bone->fMovedMatrix;
+    bone->fAngle = 1.0f;  // as a script moving the bone leaves it
+    bones->RunLayerScript();
+    EXPECT_NE(std::memcmp(&before, &bone->fMovedMatrix, sizeof(PF_Matrix)), 0);
 }
 
 TEST_F(LayerScriptTest, WithoutAHostNothingRuns)

@@ -4,6 +4,7 @@
 // layer's own, so that layers sharing one file keep separate file-level state.
 #include "zavolayer.h"
 
+#include "bonelayer.h"
 #include "pf_secureaccess.h"
 #include "zavodoc.h"
 #include "zavoscripthost.h"
@@ -73,5 +74,9 @@ void ZavoLayer::RunLayerScript()
         LoadLayerScript(*host);
     if (fLayerScriptFunction.IsEmpty() || !fDoc)
         return;
-    host->CallLayerFunction(fLayerScriptFunction.Buffer(), fDoc, this);
+    if (!host->CallLayerFunction(fLayerScriptFunction.Buffer(), fDoc, this))
+        return;
+    // The script may have moved bones: the skeleton's matrices follow at once.
+    if (LayerType() == LT_BONE || LayerType() == LT_SWITCH)
+        static_cast<BoneLayer*>(this)->fSkeleton.UpdateBoneMatrix(-1);
 }

@@ -34,7 +34,7 @@ bool IsOrInside(ZavoLayer* layer, ZavoLayer* group)
 
 bool BoneShows(BoneLayer* bones, int id)
 {
-    const M_Bone* bone = id < bones->fSkeleton.CountBones() ? bones->fSkeleton.Bone(id) : nullptr;
+    M_Bone* bone = id < bones->fSkeleton.CountBones() ? bones->fSkeleton.Bone(id) : nullptr;
     return bone && bone->IsGroupVisible(false);
 }
 
@@ -110,7 +110,7 @@ bool ZavoLayer::IsHiddenByBoneGroups() const
     if (!bones)
         return false;
     if (fParentBone >= 0) {
-        const M_Bone* bone = fParentBone < bones->fSkeleton.CountBones() ? bones->fSkeleton.Bone(fParentBone) : nullptr;
+        M_Bone* bone = fParentBone < bones->fSkeleton.CountBones() ? bones->fSkeleton.Bone(fParentBone) : nullptr;
         return bone && !bone->IsGroupVisible(false);
     }
     if (fFlexiBoneSubset.empty() || (IsGroupType() && fParentBone == -1))

@@ -226,7 +226,7 @@ TEST(ZavoLayerAnimation, ReorderMovesActionsAndTheirPoseValues)
 TEST(ZavoLayerAnimation, SmartBoneActionsFollowTheControllingSkeleton)
 {
     BoneLayer bones;
-    bones.fSkeleton.AddBone("Arm", -1);
+    AddTestBone(bones.fSkeleton, "Arm", -1);
     auto* child = new TestLayer;
     bones.AddLayer(child);
     for (const char* name : {"Arm", "Arm 2", "Wave", "Leg 2"})

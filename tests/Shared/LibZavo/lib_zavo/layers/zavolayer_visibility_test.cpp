@@ -1,6 +1,7 @@
 #include "zavolayer.h"
 
 #include "bonelayer.h"
+#include "m_bonegroup.h"
 #include "layertestsupport.h"
 #include "particlelayer.h"
 #include "switchlayer.h"
@@ -13,6 +14,18 @@
 #include <vector>
 
 namespace {
+
+// Puts bone `hidden` in an enabled bone group whose active bone is `shown`.
+void HideInABoneGroup(M_Skeleton& skeleton, int hidden, int shown)
+{
+    M_BoneGroup* group = skeleton.AddGroup();
+    group->AddBone(hidden);
+    group->AddBone(shown);
+    group->fActiveBone.SetValue(0, 1.0f);
+    skeleton.MarkGroupVisibilityUnknown();
+    ASSERT_FALSE(skeleton.Bone(hidden)->IsGroupVisible(true));
+    ASSERT_TRUE(skeleton.Bone(shown)->IsGroupVisible(true));
+}
 
 TestLayer* Leaf(const char* name)
 {
@@ -126,10 +139,10 @@ TEST(ZavoLayerVisibility, BoneGroupsHideBoundLayers)
 {
     BoneLayer bones;
     for (int i = 0; i < 10; ++i)
-        bones.fSkeleton.AddBone(("B" + std::to_string(i)).c_str(), -1);
+        AddTestBone(bones.fSkeleton, ("B" + std::to_string(i)).c_str(), -1);
     TestLayer* layer = Leaf("L");
     bones.AddLayer(layer);
-    bones.fSkeleton.Bone(3)->fGroupHidden = true;
+    HideInABoneGroup(bones.fSkeleton, 3, 5);
 
     const struct {
         int parentBone;
@@ -164,7 +177,7 @@ TEST(ZavoLayerVisibility, BoneGroupsHideBoundLayers)
 TEST(ZavoLayerVisibility, ControllingBoneLayerAndItsTransform)
 {
     BoneLayer bones;
-    bones.fSkeleton.AddBone("B", -1);
+    AddTestBone(bones.fSkeleton, "B", -1);
     auto* group = new GroupLayer;
     bones.AddLayer(group);
     TestLayer* deep = Leaf("Deep");
@@ -196,7 +209,7 @@ TEST(ZavoLayerVisibility, ControllingBoneLayerAndItsTransform)
 
     // A particle layer passes the bones on only to its first child, when it uses it as the source.
     BoneLayer rig;
-    rig.fSkeleton.AddBone("B", -1);
+    AddTestBone(rig.fSkeleton, "B", -1);
     rig.fGrandpaBone = true;
     auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
     rig.AddLayer(particles);
