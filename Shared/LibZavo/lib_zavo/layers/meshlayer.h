@@ -22,10 +22,6 @@ class M_Style;
 class PF_SecureAccess;
 class ZavoDocWriter;
 
-// The document style chosen in the style panel, or null; the channel rows of
-// selected fill and line colours show it while no shape is selected.
-extern M_Style* gSelectedStyle;
-
 // A vector layer: one mesh of points, curves, shapes and point groups, with the
 // layer-wide drawing settings (noise and sketch look, antialiasing, gap filling,
 // textures, 3D conversion), the per-frame deformation state (bones, bending along

@@ -7,10 +7,9 @@
 #include "m_shape.h"
 #include "m_shapestyle.h"
 #include "m_style.h"
+#include "zavodoc.h"
 
 #include <cstring>
-
-M_Style* gSelectedStyle = nullptr;
 
 namespace {
 

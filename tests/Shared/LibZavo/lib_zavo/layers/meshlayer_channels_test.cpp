@@ -3,6 +3,7 @@
 #include "m_shapestyle.h"
 #include "m_style.h"
 #include "meshlayertestsupport.h"
+#include "zavodoc.h"
 
 #include <gtest/gtest.h>
 
