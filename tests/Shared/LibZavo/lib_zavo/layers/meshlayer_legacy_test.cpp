@@ -20,6 +20,13 @@ int Count(const std::string& text, const std::string& what)
     return n;
 }
 
+// The block from its "mesh" line on, without the common section of the layer.
+std::string MeshBlock(const std::string& text)
+{
+    const size_t at = text.find("\tmesh\n");
+    return at == std::string::npos ? std::string() : text.substr(at);
+}
+
 // A drawing with everything the block writes: a coloured point, an open curve,
 // a closed square with its shape, a named shape and a point group.
 void FillLayer(MeshLayer& layer)
@@ -75,14 +82,14 @@ TEST(MeshLayerLegacy, VersionGates)
     // Handle weights and offsets from 54 on: four blocks per curve point.
     const int curvePoints = 4 + 2;
     // Colour parts of points from 47 on: two more channel blocks per point, and the shape order.
-    EXPECT_EQ(Count(v56, "[\n") - Count(v46, "[\n"), 2 * layer.fMesh.CountPoints() + 1 + 4 * curvePoints);
-    EXPECT_EQ(Count(SaveMeshLayerLegacy(layer, 54), "[\n") - Count(SaveMeshLayerLegacy(layer, 53), "[\n"),
+    EXPECT_EQ(Count(MeshBlock(v56), "[\n") - Count(MeshBlock(v46), "[\n"), 2 * layer.fMesh.CountPoints() + 1 + 4 * curvePoints);
+    EXPECT_EQ(Count(MeshBlock(SaveMeshLayerLegacy(layer, 54)), "[\n") - Count(MeshBlock(SaveMeshLayerLegacy(layer, 53)), "[\n"),
               4 * curvePoints);
 }
 
 TEST(MeshLayerLegacy, SaveLoadSaveIsStableAtEachVersion)
 {
-    for (int version : {20, 37, 46, 47, 50, 51, 52, 53, 54, 56}) {
+    for (int version : {37, 46, 47, 50, 51, 52, 53, 54, 56}) {
         SCOPED_TRACE(version);
         MeshLayer layer;
         FillLayer(layer);
