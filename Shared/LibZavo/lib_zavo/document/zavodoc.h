@@ -502,6 +502,10 @@ private:
     void WriteLegacyStaticValues(PF_IoStream* stream, int version);
     void WriteLegacyStylesAndComps(PF_IoStream* stream, int version);
     void WriteLegacyAnimatedValues(PF_IoStream* stream, int version);
+    bool ReadLegacyDocumentValue(PF_IoStream* stream, const char* keyword, int* selected);
+    bool ReadLegacyStyle(PF_IoStream* stream);
+    bool ReadLegacyLayerComp(PF_IoStream* stream);
+    bool FinishLegacyLoad(PF_IoStream* stream, int selected);
     void LoadFromStream(PF_IoStream* stream);
     bool ReadVersion(PF_IoStream* stream, bool* seen);
     bool ReadLayer(PF_IoStream* stream);
