@@ -231,14 +231,6 @@ ZavoDoc::~ZavoDoc()
     fSecureAccess.reset();
 }
 
-void ZavoDoc::SetDimensions(int width, int height)
-{
-    if (width > 0 && height > 0) {
-        fWidth = width;
-        fHeight = height;
-    }
-}
-
 int ZavoDoc::EndFrame()
 {
     return fEndFrame > 0 ? fEndFrame : AnimDuration();

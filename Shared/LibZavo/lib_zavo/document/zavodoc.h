@@ -152,10 +152,9 @@ public:
     GroupLayer* Root() const { return fRoot.get(); }
 
     // Project settings. The setters store what they get without marking the
-    // document changed; rates and sizes that make no sense keep the old value.
+    // document changed; a rate that cannot divide keeps the old one.
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
-    void SetDimensions(int width, int height);
     float AspectRatio() const { return static_cast<float>(fWidth) / static_cast<float>(fHeight); }
     int StartFrame() const { return fStartFrame; }
     void SetStartFrame(int frame) { fStartFrame = frame; }
@@ -240,7 +239,15 @@ public:
     void GatherVideoLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
     void Gather3DLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
     void GatherImageLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
+    // Vector layers whose filled shapes, at least one, all have 3 or 4 points.
+    void GatherSmartWarpLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
     int CountMovies(GroupLayer* group);
+    // Whether a group-like layer at or below `group` simulates physics: at any
+    // key of its switch for a negative frame, else at its own frame. Groups on
+    // baked physics do not count themselves.
+    bool UsesPhysics(int frame, GroupLayer* group);
+    // Sets baked physics on every group-like layer at or below `group`.
+    void UseBakedPhysics(bool use, GroupLayer* group);
     bool UsesKarvex(GroupLayer*) const { return false; }
 
     // Time.

@@ -4,6 +4,8 @@
 
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "m_mesh.h"
+#include "m_shape.h"
 #include "meshlayer.h"
 #include "zavolayer.h"
 
@@ -258,6 +260,65 @@ void ZavoDoc::GatherImageLayers(std::vector<ZavoLayer*>& list, GroupLayer* group
     VisitPreOrder(group ? group : fRoot.get(), [&](ZavoLayer* layer) {
         if (layer->LayerType() == LT_IMAGE)
             list.push_back(layer);
+    });
+}
+
+void ZavoDoc::GatherSmartWarpLayers(std::vector<ZavoLayer*>& list, GroupLayer* group)
+{
+    if (!group)
+        list.clear();
+    VisitPreOrder(group ? group : fRoot.get(), [&](ZavoLayer* layer) {
+        if (layer->LayerType() != LT_VECTOR)
+            return;
+        const M_Mesh& mesh = static_cast<MeshLayer*>(layer)->fMesh;
+        int filled = 0;
+        for (int i = 0; i < mesh.CountShapes(); ++i) {
+            const M_Shape* shape = mesh.Shape(i);
+            if (!shape->fHasFill)
+                continue;
+            if (shape->CountEdges() < 3 || shape->CountEdges() > 4)
+                return;
+            ++filled;
+        }
+        if (filled > 0)
+            list.push_back(layer);
+    });
+}
+
+namespace {
+
+bool GroupSimulates(GroupLayer* group, int frame)
+{
+    if (group->fUseBakedPhysics)
+        return false;
+    AnimBool& enabled = group->fEnablePhysics;
+    if (frame >= 0)
+        return enabled.GetValue(group->DocToLayerFrame(frame));
+    for (int i = 0; i < enabled.CountKeys(); ++i)
+        if (enabled.GetValue(enabled.GetKeyWhen(i)))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool ZavoDoc::UsesPhysics(int frame, GroupLayer* group)
+{
+    bool uses = group && group != fRoot.get() && GroupSimulates(group, frame);
+    VisitPreOrder(group ? group : fRoot.get(), [&](ZavoLayer* layer) {
+        if (GroupLayer* inner = AsGroup(layer))
+            uses = uses || GroupSimulates(inner, frame);
+    });
+    return uses;
+}
+
+void ZavoDoc::UseBakedPhysics(bool use, GroupLayer* group)
+{
+    if (group && group != fRoot.get())
+        group->fUseBakedPhysics = use;
+    VisitPreOrder(group ? group : fRoot.get(), [&](ZavoLayer* layer) {
+        if (GroupLayer* inner = AsGroup(layer))
+            inner->fUseBakedPhysics = use;
     });
 }
 

@@ -11,13 +11,22 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
+#include <string>
 
 namespace {
 
-bool IsUpperCaseUUID(const char* text)
+// 8-4-4-4-12 upper-case hexadecimal digits.
+bool IsUpperCaseUUID(const std::string& text)
 {
-    return std::regex_match(text, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = text[i];
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
 }
 
 TestLayer* AddTestLayer(GroupLayer* group, const char* name, ZavoDoc* doc = nullptr)
@@ -107,10 +116,6 @@ TEST(ZavoDocObject, SettersKeepTheOldRateForRatesThatCannotDivide)
         doc.SetFps(fps);
         EXPECT_FLOAT_EQ(doc.Fps(), 29.97f);
     }
-    doc.SetDimensions(0, 100);
-    EXPECT_EQ(doc.Width(), 872);
-    doc.SetDimensions(640, 480);
-    EXPECT_EQ(doc.Height(), 480);
 }
 
 TEST(ZavoDocObject, UserCommentsAndTagsAreTrimmed)

@@ -1,8 +1,10 @@
 #include "zavodoc.h"
 
+#include "channeltestsupport.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "layertestsupport.h"
+#include "m_shape.h"
 #include "meshlayer.h"
 
 #include <gtest/gtest.h>
@@ -201,4 +203,69 @@ TEST(ZavoDocQueries, DurationAndUserText)
     EXPECT_TRUE(t.doc.fDirty);
     t.doc.StripUserComments();
     EXPECT_STREQ(t.d->fLayerUserComments.Buffer(), "");
+}
+
+namespace {
+
+void AddShapeWithEdges(MeshLayer* layer, int edges, bool filled)
+{
+    auto* shape = new M_Shape(0);
+    shape->fHasFill = filled;
+    for (int i = 0; i < edges; ++i)
+        shape->AddEdge(0, i);
+    layer->fMesh.AddShape(shape);
+}
+
+}  // namespace
+
+TEST(ZavoDocQueries, SmartWarpCandidates)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, bool>> shapes;  // edges, filled
+        bool candidate;
+    } cases[] = {
+        {"filled triangle and open pentagon", {{3, true}, {5, false}}, true},
+        {"filled quad", {{4, true}}, true},
+        {"filled pentagon", {{5, true}}, false},
+        {"no filled shape", {{3, false}}, false},
+        {"no shape", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoDoc doc;
+        auto* layer = new MeshLayer;
+        ConsoleCapture console;  // the shapes' edges name no real curves
+        for (auto [edges, filled] : c.shapes)
+            AddShapeWithEdges(layer, edges, filled);
+        doc.AddLayer(layer);
+        std::vector<ZavoLayer*> list;
+        doc.GatherSmartWarpLayers(list, nullptr);
+        EXPECT_EQ(list.size(), c.candidate ? 1u : 0u);
+    }
+}
+
+TEST(ZavoDocQueries, PhysicsInGroups)
+{
+    Tree t;
+    auto* inner = new GroupLayer;
+    t.a->AddLayer(inner);
+    EXPECT_FALSE(t.doc.UsesPhysics(-1, nullptr));
+    t.a->fEnablePhysics.SetValue(0, false);
+    t.a->fEnablePhysics.SetValue(30, true);
+    EXPECT_TRUE(t.doc.UsesPhysics(-1, nullptr));
+    EXPECT_FALSE(t.doc.UsesPhysics(10, nullptr));
+    EXPECT_TRUE(t.doc.UsesPhysics(40, nullptr));
+    t.a->fTimingOffset = 25;
+    EXPECT_TRUE(t.doc.UsesPhysics(10, nullptr));  // the group's own frame is 35
+
+    t.a->fUseBakedPhysics = true;
+    EXPECT_FALSE(t.doc.UsesPhysics(-1, nullptr));
+    inner->fEnablePhysics.SetValue(0, true);
+    EXPECT_TRUE(t.doc.UsesPhysics(-1, nullptr));  // a child group still counts
+    EXPECT_TRUE(t.doc.UsesPhysics(-1, inner));
+
+    t.doc.UseBakedPhysics(true, nullptr);
+    EXPECT_TRUE(inner->fUseBakedPhysics);
+    EXPECT_FALSE(t.doc.UsesPhysics(-1, nullptr));
 }
