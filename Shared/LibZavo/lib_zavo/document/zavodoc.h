@@ -21,6 +21,7 @@
 
 class GroupLayer;
 class LayerComp;
+class M_Shape;
 class M_Style;
 class PF_BaseImage;
 class PF_Error;
@@ -194,6 +195,36 @@ public:
     void AddLayerComp(LayerComp* comp);  // takes ownership
     // Marks unsaved changes and stamps the time of the change.
     void SetDirty();
+
+    // Styles and layer comps.
+    // The first style with the UUID `key`, else the first with that name; null when none.
+    M_Style* Style(const char* key) const;
+    // Takes the style out of the document (null layer) and clears its uses in the
+    // subtree of `layer` (every layer when null); the caller owns the style then.
+    void RemoveStyle(M_Style* style, ZavoLayer* layer);
+    // Rewrites the style keys equal to `oldKey` (null `newKey`: empty keys) in the
+    // subtree, or the whole document; the style's own name is the caller's.
+    void RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* layer);
+    // Whether a shape in the subtree (the document when null) refers to the style
+    // (to any style when null).
+    bool IsStyleUsed(M_Style* style, ZavoLayer* layer);
+    // Binds shapes' style keys to the style objects (keys by name become UUIDs);
+    // with `convertOldWidths` point widths of older documents become relative to
+    // their shapes' line widths; with `restoreSelection` the style panel's
+    // selection and the new-shape templates are bound again.
+    void RelinkStyles(ZavoLayer* layer, bool convertOldWidths, bool restoreSelection);
+    // Order of comps by name, for sorting and sorted insertion over LayerComp**.
+    static int CompareLayerCompNames(const void* a, const void* b);
+    // Appends the UUIDs of the layer's descendants (each child's own before it)
+    // and then the layer's own.
+    static void GetLayerIDsLayer(ZavoLayer* layer, std::vector<PF_String>* ids);
+    // Removes from every comp the UUIDs of layers no longer in the document.
+    void CleanLayerComps();
+    // Shows, hides or puts on the timeline the layer and its descendants by
+    // their membership of the comp (modes 0 to 5); the second form applies it
+    // to every top-level layer.
+    static void ApplyLayerComp(LayerComp* comp, int mode, ZavoLayer* layer);
+    void ApplyLayerComp(LayerComp* comp, int mode);
 
     // Frame evaluation, drawing order and camera.
     int CurrentFrame() const { return fFrame; }
@@ -464,6 +495,7 @@ private:
     void ChooseCurrentLayerAfterCopy(const ZavoDoc& src);
     bool IsInTree(const ZavoLayer* layer) const;
     void EvaluateStyles(int frame, handleMuted muted);
+    void RelinkShapeStyles(M_Shape* shape, bool rewriteKeys) const;
     bool EvaluatesAtFrame(ZavoLayer* layer) const;
     void DepthEye(PF_Vector3* eye, PF_Vector3* direction) const;
     bool GatheredNameTaken(const PF_String& name) const;
@@ -520,3 +552,7 @@ private:
     std::unique_ptr<GroupLayer> fRoot;  // top-level layers are its children
     std::vector<std::pair<PF_String, PF_String>> fGatheredFiles;  // source path, gathered name
 };
+
+// The style selected in the style panel, or null; the document clears it before a
+// restore and finds it again by UUID. Main thread only.
+extern M_Style* gSelectedStyle;

@@ -3,7 +3,13 @@
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
+#include "pf_error.h"
+#include "pf_filestream.h"
+
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 bool ZavoDocPathResolver::PathComparator::operator()(const Source& a, const Source& b) const
 {
@@ -98,6 +104,46 @@ void ZavoDocPathResolver::readSources(const ZavoDocReader& reader, const char* k
             addSource(folder.Buffer(), kind, name.Buffer());
         });
     });
+}
+
+static bool OpenFailed(int status, const char* file, PF_Error** error)
+{
+    if (error) {
+        const std::string reason = std::string("Cannot open ") + (file ? file : "");
+        *error = PF_Error::errorWithCodeAndReason(status, reason.c_str(), PF_FileStream::kErrorDomain);
+    }
+    return false;
+}
+
+bool ZavoDocPathResolver::loadSourceRoots(const char* file, PF_Error** error)
+{
+    PF_FileStream stream;
+    if (const int status = stream.Open(file, "rb"); status != 0)
+        return OpenFailed(status, file, error);
+    std::vector<char> text(static_cast<size_t>(std::max(0, stream.FileSize())));
+    const int length = text.empty() ? 0 : stream.ReadBytes(text.data(), static_cast<int>(text.size()));
+    stream.Close();
+    ZavoDocReader reader;
+    if (!reader.load(text.data(), static_cast<size_t>(std::max(0, length)), error))
+        return false;
+    return ZavoDocReader::catchReadFailures([&] { reader.readObject("source_roots", false, [&] { load(reader); }); },
+                                            error);
+}
+
+bool ZavoDocPathResolver::saveSourceRoots(const char* file, PF_Error** error) const
+{
+    ZavoDocWriter writer(false);
+    writer.startObject();
+    writer.writeKey("source_roots");
+    writer.startObject();
+    save(writer);
+    writer.endObject();
+    writer.endObject();
+    PF_FileStream stream;
+    if (const int status = stream.Open(file, "wb"); status != 0)
+        return OpenFailed(status, file, error);
+    stream.WriteBytes(writer.text(), static_cast<int>(writer.length()));
+    return stream.Close(error);
 }
 
 PathResolverInserter::PathResolverInserter(ZavoDocPathResolver& resolver, const char* path, int)

@@ -4,6 +4,7 @@
 
 #include <set>
 
+class PF_Error;
 class ZavoDocReader;
 class ZavoDocWriter;
 
@@ -42,6 +43,15 @@ public:
     void writeSources(ZavoDocWriter& writer, const char* key, int kind) const;
     void load(const ZavoDocReader& reader);
     void readSources(const ZavoDocReader& reader, const char* key, int kind);
+
+    // The settings file of the user's Custom sources, "SourceRoots.json" in the
+    // preferences folder: {"source_roots": {"custom_roots": [...]}}. Loading
+    // adds the sources to the set; on a damaged file it gives false with the
+    // reason in `error`, and the sources read before the fault stay. Saving
+    // replaces the file only when the whole text was written.
+    static constexpr const char* kSourceRootsFileName = "SourceRoots.json";
+    [[nodiscard]] bool loadSourceRoots(const char* file, PF_Error** error);
+    [[nodiscard]] bool saveSourceRoots(const char* file, PF_Error** error) const;
 
     std::set<Source, PathComparator> fSources;
 };

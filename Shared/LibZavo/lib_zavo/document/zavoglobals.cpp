@@ -639,13 +639,3 @@ void ZavoGlobals::AssignFreshValues()
     PubPortalUsername = PubPortalLastUploadedTitle = PubPortalLastUploadedSeries = "";
     PubPortalLastUploadedDescription = PubPortalURL = "";
 }
-
-void ZavoGlobals::LocateMissingMedia(PF_Path& path, const char* documentPath, ZavoDoc*)
-{
-    if (path.IsEmpty() || path.FileExists() || !documentPath || !*documentPath)
-        return;
-    PF_Path beside = PF_Path(documentPath).Parent();
-    beside.Append(path.Name().Buffer());
-    if (beside.FileExists())
-        path = beside;
-}

@@ -5,8 +5,12 @@
 #include "pf_path.h"
 #include "pf_rgbcolor.h"
 #include "pf_string.h"
+#include "pf_stringlist.h"
+
+#include <vector>
 
 class M_Shape;
+class PF_Handler;
 class PF_Message;
 class PF_SecureAccess;
 class ZavoDoc;
@@ -157,7 +161,31 @@ public:
     // An already loaded source document that reference updates reuse; not owned.
     static ZavoDoc* ReferencedDocument;
 
-    // When nothing exists at `path`, looks for a file of the same name beside the
-    // document and replaces `path` by it; `path` stays as it was otherwise.
+    // Missing media. Run-time state, never saved: the folder of the document
+    // being opened or saved, the folders where the user found earlier missing
+    // files (the first AdditionalSearchPaths of them count), the user's shared
+    // resource folders and the subfolder names that gathered media go into.
+    static constexpr int kMaxSearchPaths = 32;
+    static constexpr int kLocateMissingMediaRequest = 3840;
+    static PF_Path DocumentSearchPath;
+    static int AdditionalSearchPaths;
+    static PF_Path SearchPaths[kMaxSearchPaths];
+    static std::vector<PF_Path> SharedUserResourceDirs;
+    static PF_StringList GatheredMediaSubfolderNames;
+    // GatheredMediaSubfolderNames, filled on first use (safe from any thread).
+    static const PF_StringList& MediaSubfolderNames();
+    // When `path` (less a trailing "*name*" tag) names no file, looks for a file of
+    // its name beside the document, in the gathered-media subfolders, the recorded
+    // search folders and the shared resource folders, and else asks the user
+    // through the registered handler (request 3840: "suffix", "path" and
+    // "locatePath"), on the main thread, waiting for the answer. `path` changes in
+    // place; `doc` (may be null) is marked modified when it did.
     static void LocateMissingMedia(PF_Path& path, const char* documentPath, ZavoDoc* doc);
+    // The handler that answers request 3840: the main window's; null, as in
+    // headless runs, asks nobody. Set on the main thread.
+    static void SetMissingMediaHandler(PF_Handler* handler);
+    // Rebuilds SharedUserResourceDirs (null `folder`): "Shared Resources" in
+    // EditableFilesDir and every folder below it, depth first in name order;
+    // with a folder, appends the folders below it. Links to folders are not followed.
+    static void UpdateUserSharedResourceFoldersList(PF_Path* folder);
 };

@@ -16,6 +16,12 @@ public:
     void SaveSelf(ZavoDocWriter& writer) override;
     bool LoadSelf(const ZavoDocReader& reader) override;
     AnimString* SwitchKeys() override { return &fSwitchValues; }
+    // The child shown at a document frame: the one named by the switch channel,
+    // else the first; null without children.
+    ZavoLayer* ActiveChild(int frame);
+    // The child the switch interpolates towards: the one named by the next key
+    // after the frame, else the active child.
+    ZavoLayer* NextActiveChild(int frame);
 
     PF_Path fSwitchDataPath;        // the switch data source; empty when none
     AnimString fSwitchValues;       // at each frame the name of the child shown

@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+class BoneLayer;
 class GroupLayer;
 class M_Curve;
 class PF_IoStream;
@@ -43,6 +44,7 @@ class ZavoDocWriter;
 class ZavoPhysicsBody;
 class ZavoPhysicsJoint;
 class ZavoRenderOptions;
+class ZavoScriptHost;
 
 // Layer kinds (LayerType), as the script interface publishes them.
 enum ZavoLayerType : int {
@@ -316,6 +318,32 @@ public:
     virtual bool IsReferenceOutdated();
     virtual bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options);
 
+    // The layer script: a script file whose global function "LayerScript" runs
+    // for the layer each time it is set to a frame. Runs are serialised by
+    // gScriptLock (taken before the script host's own lock) and skipped while
+    // the document saves or restores a state; without a script host, or for a
+    // layer without a script, nothing happens. The file is run once per layer;
+    // one that failed is not tried again before a new path is set.
+    void RunLayerScript();
+    void SetLayerScript(const char* path);  // the file is run afresh at the next run
+    const PF_Path& LayerScript() const { return fLayerScriptPath; }
+
+    // Visibility. `frame` is a document frame (negative: the document's current
+    // one); `render` asks about a render (edit-only layers hidden) rather than the
+    // editing view (render-only layers hidden); `strictSwitch` hides whatever
+    // the switch layers above do not show, where the editing view keeps the
+    // current layer and the layers around it; `noSmartBones` answers from the
+    // channels alone. Changes the smart-bone blend state: one thread at a time.
+    bool IsFullyVisible(ZavoDoc* doc, bool render, bool strictSwitch, int frame, bool noSmartBones);
+    bool IsHiddenByBoneGroups() const;
+    // The bone layer whose bones can bind this layer, or null.
+    BoneLayer* ControllingBoneLayer() const;
+    // The layer's transform relative to its controlling bone layer.
+    void GetControllingBoneAncestorTransform(int frame, PF_Matrix* matrix, ZavoDoc* doc);
+    // Off flattens the 40 layer-effect channels to their values at the current frame.
+    void SetAnimatedLayerEffects(bool on);
+    bool HasAnimatedLayerEffects() const { return fAnimatedLayerEffects; }
+
     // Flexible bone binding subset.
     void AddToFlexiBoneSubset(int id);
     int FlexiBoneCount() const { return fFlexiBoneSubset.empty() ? 0 : static_cast<int>(fFlexiBoneSubset.size()) - 1; }
@@ -523,6 +551,7 @@ private:
     void SetChannelDefaults();
     void CopyChannelsFrom(const ZavoLayer& other);
     void EvaluateChannel(AnimChannel& channel, int frame, bool playing, handleMuted muted);
+    void EvaluateCommonChannels(int frame, handleMuted muted);
     void ApplyPhysicsNudgeAndMotor(int frame);
     void Respawn(int frame);
     void BlendSmartBonesAfterEvaluation(int frame, bool playing);
@@ -547,6 +576,10 @@ private:
     void RecordPhysicsKeys(const PF_Matrix& m, int layerFrame, int frame);
     void FaceCamera(int frame, ZavoDoc* doc, const PF_Matrix& m, const CameraValues& camera, TransformValues& v);
     void InvalidatePoseDurations(const char* name);
+    bool PassesOpacityAndVisibility(ZavoDoc* doc, int frame, bool noSmartBones);
+    bool PassesSwitches(ZavoDoc* doc, bool strictSwitch, int frame);
+    void LoadLayerScript(ZavoScriptHost& host);
+    PF_String LayerScriptFunctionName() const;
     void ForEachEditableChannel(const std::function<void(AnimChannel*, const ZavoLayerChannel&)>& visit);
     void RefreshAfterFrameEdit();
     static void CopyKey(AnimChannel* source, int sourceFrame, AnimChannel* target, int targetFrame);

@@ -129,8 +129,13 @@ void ZavoLayer::EvaluateChannel(AnimChannel& channel, int frame, bool playing, h
 void ZavoLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
     fCurFrame = DocToLayerFrame(frame);
-    if (keepValues)
-        return;
+    if (!keepValues)
+        EvaluateCommonChannels(frame, muted);
+    RunLayerScript();
+}
+
+void ZavoLayer::EvaluateCommonChannels(int frame, handleMuted muted)
+{
     const int layerFrame = fCurFrame;
     const bool playing = fDoc && fDoc->fPlaying;
     for (AnimChannel* c : std::initializer_list<AnimChannel*>{

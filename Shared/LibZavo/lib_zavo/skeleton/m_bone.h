@@ -15,8 +15,9 @@ public:
     M_Bone(const M_Bone&) = delete;
     M_Bone& operator=(const M_Bone&) = delete;
 
-    // Visible through its bone groups and its parent; every bone is, so far.
-    bool IsGroupVisible(bool) const { return true; }
+    // Visible through its bone groups; so far a bone is hidden by one flag.
+    bool IsGroupVisible(bool) const { return !fGroupHidden; }
+    bool fGroupHidden = false;
 
     PF_String fName;
     int fParent = -1;

@@ -1,0 +1,290 @@
+// The document's styles and layer comps: finding styles by UUID or name,
+// carrying shapes' style references along when styles are renamed or removed,
+// re-binding the references to the style objects, and keeping and applying
+// the layer comps.
+#include "zavodoc.h"
+
+#include "grouplayer.h"
+#include "layercomp.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "m_style.h"
+#include "meshlayer.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "zavoglobals.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+M_Style* gSelectedStyle = nullptr;
+
+namespace {
+
+constexpr int kStyleSelectedAgain = -100982;
+constexpr int kStylesChanged = -100991;
+
+void PostStyleNotification(ZavoDoc* doc, int code, const char* oldName = nullptr, const char* newName = nullptr)
+{
+    PF_Message message(code);
+    message.SetPtr("ZavoDoc", doc);
+    if (oldName || newName) {
+        message.Set("OldName", oldName);
+        message.Set("NewName", newName);
+    }
+    PF_NotificationCenter::DefaultCenter()->PostNotification(message);
+}
+
+M_Mesh* VectorMesh(ZavoLayer* layer)
+{
+    return layer->LayerType() == LT_VECTOR ? &static_cast<MeshLayer*>(layer)->fMesh : nullptr;
+}
+
+template <typename Visit>
+void ForEachChild(ZavoLayer* layer, Visit visit)
+{
+    auto* group = static_cast<GroupLayer*>(layer);
+    for (int i = 0; i < group->CountLayers(); ++i)
+        visit(group->Layer(i));
+}
+
+template <typename Visit>
+void ForEachShape(M_Mesh* mesh, Visit visit)
+{
+    for (int i = 0; i < mesh->CountShapes(); ++i)
+        visit(mesh->Shape(i));
+}
+
+// The line width an outlined shape draws with: its own style's, unless that
+// defines none, then the first and then the second inherited style's.
+float EffectiveLineWidth(const M_Shape* shape)
+{
+    float width = shape->fMyStyle.fLineWidth;
+    if (shape->fMyStyle.fDefineLineWidth)
+        return width;
+    if (shape->fInheritedStyle && shape->fInheritedStyle->fDefineLineWidth)
+        width = shape->fInheritedStyle->fLineWidth;
+    if (shape->fInheritedStyle2 && shape->fInheritedStyle2->fDefineLineWidth)
+        width = shape->fInheritedStyle2->fLineWidth;
+    return width;
+}
+
+// Turns point widths of the old absolute form into widths relative to the line
+// width: each point once, with the width of the first outlined shape in mesh
+// order that reaches it, else with the default line width.
+void ConvertOldWidths(M_Mesh* mesh)
+{
+    std::set<M_Point*> converted;
+    auto convert = [&](M_Point* point, float width) {
+        if (point && converted.insert(point).second)
+            point->fWidth.ConvertOldWidthToNew(width);
+    };
+    ForEachShape(mesh, [&](M_Shape* shape) {
+        if (!shape->fHasOutline)
+            return;
+        const float width = EffectiveLineWidth(shape);
+        for (int e = 0; e < shape->CountEdges(); ++e) {
+            int c = 0, segment = 0;
+            shape->GetEdge(e, c, segment);
+            M_Curve* curve = mesh->Curve(c);
+            const int n = curve ? curve->CountPoints() : 0;
+            if (n == 0)
+                continue;
+            const auto wrapped = [n](int i) { return ((i % n) + n) % n; };
+            convert(curve->Point(wrapped(segment)), width);
+            convert(curve->Point(wrapped(segment + 1)), width);
+        }
+    });
+    for (int i = 0; i < mesh->CountPoints(); ++i)
+        convert(mesh->Point(i), ZavoGlobals::LineWidth);
+}
+
+void ReplaceKey(PF_String& key, const char* oldKey, const char* newKey)
+{
+    if (std::strcmp(key.Buffer(), oldKey ? oldKey : "") == 0)
+        key = newKey ? newKey : "";
+}
+
+bool ContainsSorted(const std::vector<PF_String>& sorted, const char* uuid)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), PF_String(uuid),
+                              [](const PF_String& a, const PF_String& b) { return std::strcmp(a.Buffer(), b.Buffer()) < 0; });
+}
+
+}  // namespace
+
+M_Style* ZavoDoc::Style(const char* key) const
+{
+    const char* k = key ? key : "";
+    for (const auto& style : fStyles)
+        if (std::strcmp(style->fUUID.Buffer(), k) == 0)
+            return style.get();
+    for (const auto& style : fStyles)
+        if (std::strcmp(style->fName.Buffer(), k) == 0)
+            return style.get();
+    return nullptr;
+}
+
+void ZavoDoc::RelinkShapeStyles(M_Shape* shape, bool rewriteKeys) const
+{
+    auto relink = [&](PF_String& key, M_Style*& style) {
+        style = key.IsEmpty() ? nullptr : Style(key.Buffer());
+        if (style && rewriteKeys)
+            key = style->fUUID;
+    };
+    relink(shape->fInheritedStyleName, shape->fInheritedStyle);
+    relink(shape->fInheritedStyleName2, shape->fInheritedStyle2);
+}
+
+void ZavoDoc::RelinkStyles(ZavoLayer* layer, bool convertOldWidths, bool restoreSelection)
+{
+    if (!layer) {
+        if (restoreSelection && !fSelStyleUUID.IsEmpty()) {
+            gSelectedStyle = Style(fSelStyleUUID.Buffer());
+            if (gSelectedStyle)
+                PostStyleNotification(this, kStyleSelectedAgain);
+        }
+        for (int i = 0; i < CountLayers(); ++i)
+            RelinkStyles(Layer(i), convertOldWidths, restoreSelection);
+        if (restoreSelection)
+            for (M_Shape* shape : {ZavoGlobals::NewShapeProperties, ZavoGlobals::NewShapePropertiesWhenNULL})
+                if (shape)
+                    RelinkShapeStyles(shape, false);
+        return;
+    }
+    if (layer->IsGroupType()) {
+        ForEachChild(layer, [&](ZavoLayer* child) { RelinkStyles(child, convertOldWidths, restoreSelection); });
+        return;
+    }
+    M_Mesh* mesh = VectorMesh(layer);
+    if (!mesh)
+        return;
+    ForEachShape(mesh, [&](M_Shape* shape) { RelinkShapeStyles(shape, true); });
+    if (convertOldWidths)
+        ConvertOldWidths(mesh);
+}
+
+void ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
+{
+    if (!layer) {
+        for (int i = 0; i < CountLayers(); ++i)
+            RemoveStyle(style, Layer(i));
+        const auto owned = std::find_if(fStyles.begin(), fStyles.end(), [&](const auto& s) { return s.get() == style; });
+        if (owned != fStyles.end()) {
+            (void)owned->release();  // the caller owns the style from now on
+            fStyles.erase(owned);
+        }
+        RelinkStyles(nullptr, false, true);
+    } else if (layer->IsGroupType()) {
+        ForEachChild(layer, [&](ZavoLayer* child) { RemoveStyle(style, child); });
+    } else if (M_Mesh* mesh = VectorMesh(layer)) {
+        ForEachShape(mesh, [&](M_Shape* shape) {
+            if (shape->fInheritedStyle == style) {
+                shape->fInheritedStyle = nullptr;
+                shape->fInheritedStyleName = "";
+            }
+            if (shape->fInheritedStyle2 == style) {
+                shape->fInheritedStyle2 = nullptr;
+                shape->fInheritedStyleName2 = "";
+            }
+        });
+    }
+    PostStyleNotification(this, kStylesChanged);
+}
+
+void ZavoDoc::RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* layer)
+{
+    if (!layer) {
+        for (int i = 0; i < CountLayers(); ++i)
+            RenameStyle(oldKey, newKey, Layer(i));
+        RelinkStyles(nullptr, false, true);
+    } else if (layer->IsGroupType()) {
+        ForEachChild(layer, [&](ZavoLayer* child) { RenameStyle(oldKey, newKey, child); });
+    } else if (M_Mesh* mesh = VectorMesh(layer)) {
+        ForEachShape(mesh, [&](M_Shape* shape) {
+            ReplaceKey(shape->fInheritedStyleName, oldKey, newKey);
+            ReplaceKey(shape->fInheritedStyleName2, oldKey, newKey);
+        });
+    }
+    PostStyleNotification(this, kStylesChanged, oldKey, newKey);
+}
+
+bool ZavoDoc::IsStyleUsed(M_Style* style, ZavoLayer* layer)
+{
+    if (!layer) {
+        for (int i = 0; i < CountLayers(); ++i)
+            if (IsStyleUsed(style, Layer(i)))
+                return true;
+        return false;
+    }
+    if (layer->IsGroupType()) {
+        auto* group = static_cast<GroupLayer*>(layer);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            if (IsStyleUsed(style, group->Layer(i)))
+                return true;
+        return false;
+    }
+    M_Mesh* mesh = VectorMesh(layer);
+    for (int i = 0; mesh && i < mesh->CountShapes(); ++i) {
+        const M_Shape* shape = mesh->Shape(i);
+        const bool uses = style ? (shape->fInheritedStyle == style || shape->fInheritedStyle2 == style)
+                                : (shape->fInheritedStyle || shape->fInheritedStyle2);
+        if (uses)
+            return true;
+    }
+    return false;
+}
+
+int ZavoDoc::CompareLayerCompNames(const void* a, const void* b)
+{
+    return std::strcmp((*static_cast<LayerComp* const*>(a))->fName.Buffer(),
+                       (*static_cast<LayerComp* const*>(b))->fName.Buffer());
+}
+
+void ZavoDoc::GetLayerIDsLayer(ZavoLayer* layer, std::vector<PF_String>* ids)
+{
+    if (layer->IsGroupType())
+        ForEachChild(layer, [&](ZavoLayer* child) { GetLayerIDsLayer(child, ids); });
+    ids->emplace_back(layer->UUID());
+}
+
+void ZavoDoc::CleanLayerComps()
+{
+    if (fLayerComps.empty())
+        return;
+    std::vector<PF_String> existing;
+    for (int i = 0; i < CountLayers(); ++i)
+        GetLayerIDsLayer(Layer(i), &existing);
+    std::sort(existing.begin(), existing.end(),
+              [](const PF_String& a, const PF_String& b) { return std::strcmp(a.Buffer(), b.Buffer()) < 0; });
+    for (auto& comp : fLayerComps)
+        std::erase_if(comp->fLayerUUIDs, [&](const PF_String& uuid) { return !ContainsSorted(existing, uuid.Buffer()); });
+}
+
+void ZavoDoc::ApplyLayerComp(LayerComp* comp, int mode, ZavoLayer* layer)
+{
+    if (!comp || !layer)
+        return;
+    if (layer->IsGroupType())
+        ForEachChild(layer, [&](ZavoLayer* child) { ApplyLayerComp(comp, mode, child); });
+    const bool member = std::any_of(comp->fLayerUUIDs.begin(), comp->fLayerUUIDs.end(),
+                                    [&](const PF_String& uuid) { return std::strcmp(uuid.Buffer(), layer->UUID()) == 0; });
+    switch (mode) {
+    case 0: if (member) layer->fVisible = true; break;
+    case 1: if (member && !layer->IsGroupType()) layer->fVisible = false; break;
+    case 2: layer->fVisible = member; break;
+    case 3: if (member) layer->fShownInTimeline = true; break;
+    case 4: if (member) layer->fShownInTimeline = false; break;
+    case 5: layer->fShownInTimeline = member; break;
+    default: break;
+    }
+}
+
+void ZavoDoc::ApplyLayerComp(LayerComp* comp, int mode)
+{
+    for (int i = 0; i < CountLayers(); ++i)
+        ApplyLayerComp(comp, mode, Layer(i));
+}

@@ -1,0 +1,77 @@
+// The layer script: a script file whose global function "LayerScript" runs for
+// the layer whenever the layer is set to a frame or drawn. The file is run once
+// per layer, and the function it defines is kept under a global name of the
+// layer's own, so that layers sharing one file keep separate file-level state.
+#include "zavolayer.h"
+
+#include "pf_secureaccess.h"
+#include "zavodoc.h"
+#include "zavoscripthost.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Gives a copy of a secure-access grant its use for as long as it lives.
+class ScopedAccess {
+public:
+    explicit ScopedAccess(const PF_SecureAccess* grant)
+        : fCopy(grant ? std::make_unique<PF_SecureAccess>(*grant) : nullptr), fInUse(fCopy && fCopy->AddUser())
+    {
+    }
+    ~ScopedAccess()
+    {
+        if (fInUse)
+            fCopy->RemoveUser();
+    }
+    ScopedAccess(const ScopedAccess&) = delete;
+    ScopedAccess& operator=(const ScopedAccess&) = delete;
+
+private:
+    std::unique_ptr<PF_SecureAccess> fCopy;
+    bool fInUse;
+};
+
+}  // namespace
+
+void ZavoLayer::SetLayerScript(const char* path)
+{
+    std::lock_guard<std::recursive_mutex> lock(gScriptLock);
+    fLayerScriptPath = path;
+    fLayerScriptLoaded = false;
+    fLayerScriptFunction = "";
+}
+
+PF_String ZavoLayer::LayerScriptFunctionName() const
+{
+    char name[40];
+    std::snprintf(name, sizeof(name), "LS_%p", static_cast<const void*>(this));
+    return PF_String(name);
+}
+
+void ZavoLayer::LoadLayerScript(ZavoScriptHost& host)
+{
+    ScopedAccess access(fLayerScriptBookmark.get());
+    if (host.DoFile(fLayerScriptPath.Buffer()) == 0) {
+        fLayerScriptFunction = LayerScriptFunctionName();
+        if (!host.AliasGlobalFunction(fLayerScriptFunction.Buffer(), "LayerScript"))
+            fLayerScriptFunction = "";
+    }
+    fLayerScriptLoaded = true;
+}
+
+void ZavoLayer::RunLayerScript()
+{
+    if (fDoc && (fDoc->fSuppressLayerScripts || fDoc->fRestoringState))
+        return;
+    std::lock_guard<std::recursive_mutex> lock(gScriptLock);
+    ZavoScriptHost* host = ZavoScriptHost::Installed();
+    if (fLayerScriptPath.IsEmpty() || !host)
+        return;
+    if (!fLayerScriptLoaded)
+        LoadLayerScript(*host);
+    if (fLayerScriptFunction.IsEmpty() || !fDoc)
+        return;
+    host->CallLayerFunction(fLayerScriptFunction.Buffer(), fDoc, this);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+class ZavoDoc;
+class ZavoLayer;
+
+// What the layers need of the application's script host, which lives in the
+// scripting library above the model: the model owns this interface and the
+// host implements it, so the model never links the script engine. Every
+// operation takes the host's own lock itself; callers that hold
+// ZavoLayer::gScriptLock take it first.
+class ZavoScriptHost {
+public:
+    virtual ~ZavoScriptHost();
+
+    // Runs a script file in the one script state; 0 on success. Errors go to
+    // the script console.
+    virtual int DoFile(const char* path) = 0;
+    // Makes the global `alias` hold the value of the global function `name`.
+    // False when `name` is nil or the assignment fails.
+    virtual bool AliasGlobalFunction(const char* alias, const char* name) = 0;
+    // Calls the global function `function` with a script interface for `layer`
+    // of `doc` and no view. False, without a call, when the global is not a
+    // function; errors inside the call go to the script console.
+    virtual bool CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer) = 0;
+
+    // The application's host; null until the application makes one at
+    // start-up, and in programs without scripts. The installed host must
+    // outlive every layer that may still run a script.
+    static void Install(ZavoScriptHost* host);
+    static ZavoScriptHost* Installed();
+};

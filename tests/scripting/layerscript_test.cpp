@@ -1,0 +1,199 @@
+// Layer scripts through the application's script host.
+#include "scriptmanager.h"
+
+#include "grouplayer.h"
+#include "scripttestsupport.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Counts its loads and, per layer name, its calls in a file-level variable.
+constexpr const char* kCountingScript = R"(
+loads = (loads or 0) + 1
+local calls = 0
+function LayerScript(si)
+  calls = calls + 1
+  _G["calls_" .. si:LayerName()] = calls
+  _G["frame_" .. si:LayerName()] = si.layerFrame
+end
+)";
+
+class PlainLayer : public ZavoLayer {
+public:
+    PlainLayer() = default;
+    ZavoLayer* Clone() const override { return new PlainLayer(*this); }
+    int LayerType() const override { return LT_IMAGE; }
+
+protected:
+    PlainLayer(const PlainLayer& other) = default;
+};
+
+class LayerScriptTest : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        fHost = std::make_unique<ScriptManager>();
+        ZavoScriptHost::Install(fHost.get());
+    }
+    void TearDown() override
+    {
+        ZavoScriptHost::Install(nullptr);
+        fHost.reset();
+        ScriptTest::TearDown();
+    }
+    // A top-level layer of `doc` with the script.
+    PlainLayer* AddLayer(ZavoDoc& doc, const char* name, const std::string& script)
+    {
+        auto* layer = new PlainLayer;
+        layer->SetName(name);
+        layer->SetLayerScript(script.c_str());
+        doc.AddLayer(layer);
+        return layer;
+    }
+    lua_Integer Global(const std::string& name) { return ScriptTest::Global(fHost->State(), name); }
+
+    std::unique_ptr<ScriptManager> fHost;
+};
+
+}  // namespace
+
+TEST_F(LayerScriptTest, LayersSharingAFileKeepTheirOwnFileLevelState)
+{
+    const std::string script = Write("count.lua", kCountingScript);
+    ZavoDoc doc;
+    PlainLayer* a = AddLayer(doc, "A", script);
+    AddLayer(doc, "B", script);
+    for (int frame = 1; frame <= 3; ++frame)
+        a->SetCurFrame(frame, false, kMuteHonoured);
+    doc.SetCurFrame(7, false, kMuteHonoured);  // both layers
+    EXPECT_EQ(Global("loads"), 2);
+    EXPECT_EQ(Global("calls_A"), 4);
+    EXPECT_EQ(Global("calls_B"), 1);
+    EXPECT_EQ(Global("frame_A"), 7);
+    EXPECT_TRUE(Console().empty());
+}
+
+TEST_F(LayerScriptTest, NoScriptRunsWhileTheDocumentSavesOrRestores)
+{
+    const std::string script = Write("count.lua", kCountingScript);
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "L", script);
+    for (bool ZavoDoc::*flag : {&ZavoDoc::fSuppressLayerScripts, &ZavoDoc::fRestoringState}) {
+        doc.*flag = true;
+        layer->RunLayerScript();
+        doc.*flag = false;
+    }
+    EXPECT_EQ(Global("loads"), 0);
+    layer->RunLayerScript();
+    EXPECT_EQ(Global("calls_L"), 1);
+}
+
+TEST_F(LayerScriptTest, AFailedFileIsNotTriedAgainBeforeANewPath)
+{
+    const std::string missing = fFolder + "/later.lua";
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "L", missing);
+    layer->RunLayerScript();
+    EXPECT_EQ(Console().size(), 1u);  // the file cannot be opened
+    Write("later.lua", kCountingScript);
+    layer->RunLayerScript();
+    EXPECT_EQ(Global("loads"), 0);
+    layer->SetLayerScript(missing.c_str());
+    layer->RunLayerScript();
+    EXPECT_EQ(Global("loads"), 1);
+    EXPECT_EQ(Global("calls_L"), 1);
+}
+
+TEST_F(LayerScriptTest, FilesWithoutTheFunctionOrWithErrors)
+{
+    ZavoDoc doc;
+    PlainLayer* none = AddLayer(doc, "N", Write("none.lua", "loads = (loads or 0) + 1"));
+    none->RunLayerScript();
+    none->RunLayerScript();
+    EXPECT_EQ(Global("loads"), 1);  // run once, never again
+    EXPECT_TRUE(Console().empty());
+
+    PlainLayer* failing =
+        AddLayer(doc, "F", Write("fail.lua", "function LayerScript(si) tries = (tries or 0) + 1 error('bad frame') end"));
+    failing->RunLayerScript();
+    failing->RunLayerScript();
+    EXPECT_EQ(Global("tries"), 2);  // the next run calls it again
+    ASSERT_EQ(Console().size(), 2u);
+    EXPECT_NE(Console()[0].find("bad frame"), std::string::npos);
+}
+
+TEST_F(LayerScriptTest, ALayerOutsideADocumentLoadsButNeverCalls)
+{
+    PlainLayer layer;
+    layer.SetName("Alone");
+    layer.SetLayerScript(Write("count.lua", kCountingScript).c_str());
+    layer.RunLayerScript();
+    layer.RunLayerScript();
+    EXPECT_EQ(Global("loads"), 1);
+    EXPECT_EQ(Global("calls_Alone"), 0);
+}
+
+TEST_F(LayerScriptTest, AKeptScriptObjectOutlivesItsInterfaceSafely)
+{
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "K", Write("keep.lua", R"(
+        function LayerScript(si)
+          if kept then ok = pcall(function() return kept:LayerName() end) end
+          kept = si
+        end)"));
+    layer->RunLayerScript();
+    layer->RunLayerScript();
+    lua_getglobal(fHost->State(), "ok");
+    EXPECT_TRUE(lua_isboolean(fHost->State(), -1) && !lua_toboolean(fHost->State(), -1));
+    lua_pop(fHost->State(), 1);
+}
+
+TEST_F(LayerScriptTest, WithoutAHostNothingRuns)
+{
+    ZavoScriptHost::Install(nullptr);
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "L", Write("count.lua", kCountingScript));
+    layer->RunLayerScript();
+    ZavoScriptHost::Install(fHost.get());
+    EXPECT_EQ(Global("loads"), 0);
+    layer->RunLayerScript();  // the file was never tried: it loads now
+    EXPECT_EQ(Global("loads"), 1);
+}
+
+// Render workers evaluate private copies of the layers at the same time; the
+// scripts of all of them share the one script state.
+TEST_F(LayerScriptTest, FourThreadsEvaluatingPrivateCopies)
+{
+    const std::string script = Write("count.lua", kCountingScript);
+    PlainLayer original;
+    original.SetLayerScript(script.c_str());
+    constexpr int kThreads = 4;
+    constexpr int kFrames = 60;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            ZavoDoc doc;
+            ZavoLayer* copy = original.Clone();
+            copy->SetName(("T" + std::to_string(t)).c_str());
+            doc.AddLayer(copy);
+            for (int frame = 1; frame <= kFrames; ++frame)
+                doc.SetCurFrame(frame, false, kMuteHonoured);
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(Global("loads"), kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(Global("calls_T" + std::to_string(t)), kFrames) << t;
+}

@@ -1,0 +1,62 @@
+#include "scripttestsupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace {
+
+std::mutex gConsoleLock;
+std::vector<std::string> gConsole;
+
+void Capture(const char* text)
+{
+    std::lock_guard<std::mutex> lock(gConsoleLock);
+    gConsole.emplace_back(text ? text : "");
+}
+
+}  // namespace
+
+void ScriptTest::SetUp()
+{
+    {
+        std::lock_guard<std::mutex> lock(gConsoleLock);
+        gConsole.clear();
+    }
+    fPrevious = ZavoConsole::SetErrorSink(Capture);
+    char folder[] = "/tmp/script_testXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    fFolder = folder;
+}
+
+void ScriptTest::TearDown()
+{
+    ZavoConsole::SetErrorSink(fPrevious);
+    std::system(("rm -rf '" + fFolder + "'").c_str());
+}
+
+std::string ScriptTest::Write(const char* name, const char* text)
+{
+    const std::string path = fFolder + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "w");
+    std::fputs(text, file);
+    std::fclose(file);
+    return path;
+}
+
+lua_Integer ScriptTest::Global(lua_State* state, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(PF_Lua::gLuaLock);
+    lua_getglobal(state, name.c_str());
+    const lua_Integer value = lua_tointeger(state, -1);
+    lua_pop(state, 1);
+    return value;
+}
+
+std::vector<std::string> ScriptTest::Console()
+{
+    std::lock_guard<std::mutex> lock(gConsoleLock);
+    return gConsole;
+}
