@@ -529,6 +529,7 @@ private:
                       bool keepStyles);
     void Restore(UndoState& step);
     void SelectAfterRestore(const PF_String& uuid);
+    void RememberSelectedStyle();
     int WriteJSONFile(const char* path, bool compressed, int projectType, const char* comment, bool withThumbnail,
                       PF_BaseImage* image, int version, bool pretty);
     int WriteLegacyFile(const char* path, const char* comment, bool withThumbnail, PF_BaseImage* image,

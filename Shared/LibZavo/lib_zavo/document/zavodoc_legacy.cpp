@@ -394,6 +394,7 @@ bool ZavoDoc::FinishLegacyLoad(PF_IoStream* stream, int selected)
         ChooseCurrentLayer(selected);
     if (fStereoSeparation > 0.0f && fStereoMode == 0)
         fStereoMode = 1;
+    RelinkStyles(nullptr, stream->fVersion < kFirstVersionWithMetadata, false);
     CleanAndSortLayerComps();
     for (int i = 0; i < CountLayers(); ++i)
         fRoot->Layer(i)->RelinkLayerReferences(nullptr);
