@@ -57,6 +57,7 @@ ZavoDoc::ZavoDoc(PF_IoStream* stream, bool)
     : ZavoDoc()
 {
     LoadFromStream(stream);
+    fMetadata.Remove("DocumentThumbnail");
 }
 
 void ZavoDoc::CommonInitialization()
@@ -343,6 +344,7 @@ void ZavoDoc::LoadFromStream(PF_IoStream* stream)
         return;
     }
     bool versionSeen = false;
+    int selected = -1;
     while (stream->ReadString(sizeof token, token) && token[0] != '\0') {
         bool ok = true;
         if (token[0] == '#') {
@@ -353,17 +355,15 @@ void ZavoDoc::LoadFromStream(PF_IoStream* stream)
             ok = ReadVersion(stream, &versionSeen);
         } else if (std::strcmp(token, "layer_type") == 0) {
             ok = ReadLayer(stream);
-        } else if (std::strcmp(token, "selected_layer") == 0) {
-            int index = 0;
-            ok = stream->ReadInt(&index) || CHANNEL_READ_ERROR(stream);
         } else {
-            ok = ChannelTextIo::UnknownKeyword(stream, token);
+            ok = ReadLegacyDocumentValue(stream, token, &selected);
         }
         if (!ok) {
             fLoadError = true;
             return;
         }
     }
+    fLoadError = !FinishLegacyLoad(stream, selected);
 }
 
 bool ZavoDoc::ReadVersion(PF_IoStream* stream, bool* seen)

@@ -529,6 +529,7 @@ private:
                       bool keepStyles);
     void Restore(UndoState& step);
     void SelectAfterRestore(const PF_String& uuid);
+    void RememberSelectedStyle();
     int WriteJSONFile(const char* path, bool compressed, int projectType, const char* comment, bool withThumbnail,
                       PF_BaseImage* image, int version, bool pretty);
     int WriteLegacyFile(const char* path, const char* comment, bool withThumbnail, PF_BaseImage* image,
@@ -541,6 +542,10 @@ private:
     void WriteLegacyStaticValues(PF_IoStream* stream, int version);
     void WriteLegacyStylesAndComps(PF_IoStream* stream, int version);
     void WriteLegacyAnimatedValues(PF_IoStream* stream, int version);
+    bool ReadLegacyDocumentValue(PF_IoStream* stream, const char* keyword, int* selected);
+    bool ReadLegacyStyle(PF_IoStream* stream);
+    bool ReadLegacyLayerComp(PF_IoStream* stream);
+    bool FinishLegacyLoad(PF_IoStream* stream, int selected);
     void LoadFromStream(PF_IoStream* stream);
     bool ReadVersion(PF_IoStream* stream, bool* seen);
     bool ReadLayer(PF_IoStream* stream);

@@ -10,7 +10,11 @@
 #include "zavolayer.h"
 #include "zavorenderoptions.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -225,4 +229,174 @@ void ZavoDoc::WriteLegacyAnimatedValues(PF_IoStream* stream, int version)
     out.Channel("camera_pan_tilt", fCameraPanTilt);
     if (!stream->IsDiskFile() || version >= kFirstVersionWithRenderSwitches)
         out.Channel("timeline_markers", fTimelineMarkers);
+}
+
+namespace {
+
+// Read errors name this file as the messages have always printed it.
+constexpr const char* kSourceFile = "Shared/LibZavo/lib_zavo/zavodoc.cpp";
+
+bool Is(const char* token, const char* keyword)
+{
+    return std::strcmp(token, keyword) == 0;
+}
+
+bool Fail(PF_IoStream* stream, const char* message)
+{
+    if (stream->fError.IsEmpty())
+        stream->fError = message;
+    return false;
+}
+
+// Versions before 38 stored the focus blur on an older scale.
+float NewScaleBlur(float blur)
+{
+    AnimVal channel;
+    channel.SetValue(0, blur);
+    channel.ConvertOldBlurToNew();
+    return channel.GetValue(0);
+}
+
+}  // namespace
+
+bool ZavoDoc::ReadLegacyDocumentValue(PF_IoStream* s, const char* k, int* selected)
+{
+    const auto readInt = [s](int* out) { return s->ReadInt(out) || CHANNEL_READ_ERROR(s); };
+    const auto readBool = [s](bool* out) { return s->ReadBool(out) || CHANNEL_READ_ERROR(s); };
+    const auto readFloat = [s](float* out) { return s->ReadFloat(out) || CHANNEL_READ_ERROR(s); };
+    if (Is(k, "dimensions"))
+        return readInt(&fWidth) && readInt(&fHeight);
+    if (Is(k, "frame_range"))
+        return readInt(&fStartFrame) && readInt(&fEndFrame);
+    if (Is(k, "fps"))
+        return readFloat(&fFps);
+    if (Is(k, "back_color"))
+        return s->Read(&fBackCol) || CHANNEL_READ_ERROR(s);
+    if (Is(k, "noise_grain"))
+        return readInt(&fNoiseGrain);
+    if (Is(k, "pixelation"))
+        return readInt(&fPixelation);
+    if (Is(k, "antialiasing"))
+        return readBool(&fAntialiasing);
+    if (Is(k, "allow_3d"))
+        return readBool(&fAllow3D);
+    if (Is(k, "depth_sort"))
+        return readBool(&fDepthSort);
+    if (Is(k, "distance_sort"))
+        return readBool(&fDistanceSort);
+    if (Is(k, "depth_of_field")) {
+        if (!readBool(&fDepthOfField) || !readFloat(&fFocusDistance) || !readFloat(&fFocusRange) ||
+            !readFloat(&fFocusBlur))
+            return false;
+        if (s->fVersion < kFirstVersionWithMetadata)
+            fFocusBlur = NewScaleBlur(fFocusBlur);
+        return true;
+    }
+    if (Is(k, "global_render_style")) {
+        ZavoRenderStyle& style = *fGlobalRenderStyle;
+        if (!readInt(&style.fFillStyle) || !readInt(&style.fLineStyle) || !readInt(&style.fLayerStyle))
+            return false;
+        if (s->fVersion < kFirstVersionWithMinimizeRandomness) {
+            style.fMinimizeRandomness = true;
+            return true;
+        }
+        return readBool(&style.fMinimizeRandomness);
+    }
+    if (Is(k, "stereo_mode"))
+        return readInt(&fStereoMode);
+    if (Is(k, "stereo_separation"))
+        return readFloat(&fStereoSeparation);
+    if (Is(k, "extra_swf_frame"))
+        return readBool(&fExtraSWFFrame);
+    if (Is(k, "color_palette"))
+        return s->ReadQuoteString(&fColorPalette) || CHANNEL_READ_ERROR(s);
+    if (Is(k, "soundtrack")) {
+        PF_String path;
+        if (!s->ReadPath(&path, false))
+            return CHANNEL_READ_ERROR(s);
+        fSoundtrack = PF_Path(path.Buffer());
+        return true;
+    }
+    if (Is(k, "render_scale")) {
+        int unused = 0;
+        return readInt(&unused);
+    }
+    if (Is(k, "selected_layer"))
+        return readInt(selected);
+    if (Is(k, "style"))
+        return ReadLegacyStyle(s);
+    if (Is(k, "layercomp"))
+        return ReadLegacyLayerComp(s);
+    if (Is(k, "metadata")) {
+        fMetadata = PF_Message();
+        fMetadata.Load(s);
+        return true;
+    }
+    const std::pair<const char*, AnimChannel*> channels[] = {
+        {"camera_track", &fCameraTrack}, {"camera_zoom", &fCameraZoom}, {"camera_roll", &fCameraRoll},
+        {"camera_pan_tilt", &fCameraPanTilt}, {"timeline_markers", &fTimelineMarkers},
+    };
+    for (const auto& [keyword, channel] : channels)
+        if (Is(k, keyword))
+            return channel->Load(s, true, false) || CHANNEL_READ_ERROR(s);
+    return ChannelTextIo::UnknownKeyword(s, k);
+}
+
+bool ZavoDoc::ReadLegacyStyle(PF_IoStream* stream)
+{
+    const PF_String basePath = stream->IsDiskFile() ? PF_String(stream->Path()) : PF_String(fPath);
+    auto style = std::make_unique<M_Style>(0);
+    if (!style->Load(stream, false, false, basePath.Buffer(), this))
+        return false;
+    fStyles.push_back(std::move(style));
+    return true;
+}
+
+bool ZavoDoc::ReadLegacyLayerComp(PF_IoStream* stream)
+{
+    auto comp = std::make_unique<LayerComp>();
+    char token[256];
+    while (stream->ReadString(sizeof token, token) && token[0] != '\0' && !Is(token, "}")) {
+        bool ok = true;
+        if (Is(token, "{"))
+            continue;
+        if (token[0] == '#') {
+            stream->SkipLine();
+        } else if (Is(token, "name")) {
+            ok = stream->ReadQuoteString(&comp->fName) || CHANNEL_READ_ERROR(stream);
+        } else if (Is(token, "uuid")) {
+            ok = stream->ReadQuoteString(&comp->fUUID) || CHANNEL_READ_ERROR(stream);
+        } else if (Is(token, "layer_id")) {
+            PF_String uuid;
+            ok = stream->ReadQuoteString(&uuid) || CHANNEL_READ_ERROR(stream);
+            auto& uuids = comp->fLayerUUIDs;
+            const auto at = std::lower_bound(uuids.begin(), uuids.end(), uuid, [](const PF_String& a, const PF_String& b) {
+                return std::strcmp(a.Buffer(), b.Buffer()) < 0;
+            });
+            if (ok && (at == uuids.end() || *at != uuid))
+                uuids.insert(at, uuid);
+        } else {
+            ok = ChannelTextIo::UnknownKeyword(stream, token);
+        }
+        if (!ok)
+            return false;
+    }
+    fLayerComps.push_back(std::move(comp));
+    return true;
+}
+
+bool ZavoDoc::FinishLegacyLoad(PF_IoStream* stream, int selected)
+{
+    if (!HasValidFrame())
+        return Fail(stream, "The frame size or frame rate of this document is out of range.");
+    fAllow3D = true;
+    if (CountLayers() > 0)
+        ChooseCurrentLayer(selected);
+    if (fStereoSeparation > 0.0f && fStereoMode == 0)
+        fStereoMode = 1;
+    RelinkStyles(nullptr, stream->fVersion < kFirstVersionWithMetadata, false);
+    CleanAndSortLayerComps();
+    for (int i = 0; i < CountLayers(); ++i)
+        fRoot->Layer(i)->RelinkLayerReferences(nullptr);
+    return true;
 }

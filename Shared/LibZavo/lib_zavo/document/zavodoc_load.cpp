@@ -162,6 +162,7 @@ void ZavoDoc::Load(ZavoDocReader& reader, bool tolerateNewer)
     ChooseCurrentLayer(selected);
     if (fStereoSeparation > 0.0f && fStereoMode == 0)
         fStereoMode = 1;
+    RelinkStyles(nullptr, false, false);
     CleanAndSortLayerComps();
     for (int i = 0; i < CountLayers(); ++i)
         fRoot->Layer(i)->RelinkLayerReferences(nullptr);
@@ -313,13 +314,10 @@ void ZavoDoc::ChooseCurrentLayer(int index)
 
 void ZavoDoc::CleanAndSortLayerComps()
 {
-    for (auto& comp : fLayerComps) {
-        auto& uuids = comp->fLayerUUIDs;
-        uuids.erase(std::remove_if(uuids.begin(), uuids.end(),
-                                   [this](const PF_String& uuid) { return !fRoot->LayerByUUID(uuid.Buffer(), true); }),
-                    uuids.end());
-    }
+    CleanLayerComps();
     std::stable_sort(fLayerComps.begin(), fLayerComps.end(), [](const auto& a, const auto& b) {
-        return std::strcmp(a->fName.Buffer(), b->fName.Buffer()) < 0;
+        const LayerComp* left = a.get();
+        const LayerComp* right = b.get();
+        return CompareLayerCompNames(&left, &right) < 0;
     });
 }

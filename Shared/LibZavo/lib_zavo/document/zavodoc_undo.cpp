@@ -4,6 +4,7 @@
 #include "zavodoc.h"
 
 #include "grouplayer.h"
+#include "m_style.h"
 #include "pf_datetime.h"
 #include "pf_imagecache.h"
 #include "pf_message.h"
@@ -220,6 +221,7 @@ void ZavoDoc::Undo()
         return;
     ClearSecondarySelection(nullptr);
     Post(kUndoAboutToApply, this);
+    RememberSelectedStyle();
     --fUndoCount;
     Restore(fUndoStates[fUndoCount]);
 }
@@ -228,6 +230,7 @@ void ZavoDoc::Redo()
 {
     if (!IsRedoable())
         return;
+    RememberSelectedStyle();
     UndoState& step = fUndoStates[fUndoCount];
     ++fUndoCount;
     Restore(step);
@@ -257,8 +260,16 @@ void ZavoDoc::Restore(UndoState& step)
     SelectAfterRestore(step.fSelLayerUUID);
     SetDirty();
     FullDepthSort();
+    RelinkStyles(nullptr, false, true);
     SetCurFrame(fFrame, true, kMuteHonoured);
     fSelStyleUUID = "";
+}
+
+// The style panel's selection survives the style objects a restore replaces.
+void ZavoDoc::RememberSelectedStyle()
+{
+    fSelStyleUUID = gSelectedStyle ? gSelectedStyle->fUUID : PF_String();
+    gSelectedStyle = nullptr;
 }
 
 void ZavoDoc::SelectAfterRestore(const PF_String& uuid)
@@ -298,6 +309,7 @@ void ZavoDoc::CancelPreview(bool keepStyles)
     }
     const bool scriptsWereSuppressed = fSuppressLayerScripts;
     fSuppressLayerScripts = true;
+    RememberSelectedStyle();
     fRestoringState = true;
     ReadSnapshot(*preview.fState, &preview.fLayerUUID, 1, false, keepStyles);
     fRestoringState = false;
@@ -305,6 +317,7 @@ void ZavoDoc::CancelPreview(bool keepStyles)
         fRoot->Layer(i)->SetParent(nullptr);
     SelectAfterRestore(preview.fSelLayerUUID);
     FullDepthSort();
+    RelinkStyles(nullptr, false, true);
     fSuppressLayerScripts = scriptsWereSuppressed;
     Post(kPreviewCancelled, this);
     SetCurFrame(fFrame, true, kMuteHonoured);

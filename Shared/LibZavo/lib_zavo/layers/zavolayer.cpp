@@ -16,7 +16,7 @@
 #include <string>
 #include <mutex>
 
-ZavoDoc* gFileSaveDoc = nullptr;
+thread_local ZavoDoc* gFileSaveDoc = nullptr;
 
 namespace {
 

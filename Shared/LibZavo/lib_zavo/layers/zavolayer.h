@@ -75,7 +75,9 @@ enum ZavoQualityFlag : int {
 
 // The document whose layers a legacy writer or a duplication is working on;
 // vector layers turn layer pointers into absolute ids through it. Null otherwise.
-extern ZavoDoc* gFileSaveDoc;
+// One per thread: an autosave on a worker and a save on another thread each see
+// their own document.
+extern thread_local ZavoDoc* gFileSaveDoc;
 
 // The common part of every layer of a document: identity, place in the layer
 // tree, the animated transform and layer-effect channels, display and render

@@ -1,0 +1,242 @@
+#include "zavodoc.h"
+
+#include "layercomp.h"
+#include "pf_error.h"
+#include "pf_memstream.h"
+#include "zavolayer.h"
+#include "zavolayerfactory.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Folder {
+public:
+    Folder()
+    {
+        char pattern[] = "/tmp/zavo-legacy-XXXXXX";
+        fPath = mkdtemp(pattern);
+    }
+    ~Folder() { fs::remove_all(fPath); }
+    std::string File(const std::string& name) const { return fPath + "/" + name; }
+
+private:
+    std::string fPath;
+};
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Fill(ZavoDoc& doc)
+{
+    doc.fWidth = 640;
+    doc.fHeight = 360;
+    doc.fFps = 25.0f;
+    doc.fStartFrame = 2;
+    doc.fEndFrame = 90;
+    doc.fBackCol = {1, 2, 3, 4};
+    doc.fDepthOfField = true;
+    doc.fFocusBlur = 0.5f;
+    doc.fColorPalette = "Warm \"tones\"";
+    doc.fStereoSeparation = 0.3f;
+    doc.fStereoMode = 2;
+    for (const char* name : {"a", "b"}) {
+        ZavoLayer* layer = ZavoLayerFactory::createObject("MeshLayer");
+        layer->fName = name;
+        layer->fTranslation.SetValue(6, PF_Vector3(1.0f, 0.5f, 0.0f));
+        doc.AddLayer(layer);
+    }
+    auto comp = std::make_unique<LayerComp>();
+    comp->fName = "Front";
+    comp->fLayerUUIDs.push_back(doc.Layer(0)->fUUID);
+    doc.AddLayerComp(comp.release());
+    doc.fMetadata.Set("note", "kept");
+    doc.fCameraRoll.SetValue(10, 0.25f);
+    doc.fTimelineMarkers.SetValue(12, "beat");
+}
+
+std::string InMemory(ZavoDoc& doc, int version)
+{
+    PF_MemStream stream;
+    stream.OpenWrite(1 << 16);
+    doc.SaveToStream(&stream, nullptr, false, nullptr, version);
+    return std::string(stream.Data(), static_cast<size_t>(stream.FileSize()));
+}
+
+bool HasKeyword(const std::string& text, const std::string& keyword)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line == keyword || line.rfind(keyword + " ", 0) == 0)
+            return true;
+    return false;
+}
+
+struct Loaded {
+    explicit Loaded(const std::string& text)
+    {
+        PF_MemStream stream;
+        stream.OpenRead(text.data(), static_cast<int>(text.size()));
+        doc = std::make_unique<ZavoDoc>(&stream, true);
+        error = stream.fError.Buffer();
+    }
+    std::unique_ptr<ZavoDoc> doc;
+    std::string error;
+};
+
+}  // namespace
+
+TEST(ZavoDocLegacy, OpenSaveOpenSaveGivesTheSameBytes)
+{
+    Folder folder;
+    const std::string first = folder.File("doc.orva");
+    const std::string second = folder.File("again.ORVA");
+    ZavoDoc doc;
+    Fill(doc);
+    ASSERT_EQ(doc.Save(first.c_str(), 21, nullptr, false, nullptr, 0, false, false), 0);
+
+    ZavoDoc opened;
+    PF_Error* raw = nullptr;
+    ASSERT_TRUE(opened.Load(first.c_str(), true, false, &raw));
+    EXPECT_EQ(opened.fWidth, 640);
+    EXPECT_EQ(opened.fStartFrame, 2);
+    EXPECT_FLOAT_EQ(opened.fFps, 25.0f);
+    EXPECT_EQ(opened.fBackCol.a, 4);
+    EXPECT_FLOAT_EQ(opened.fFocusBlur, 0.5f);
+    EXPECT_EQ(opened.fColorPalette, "Warm \"tones\"");
+    EXPECT_EQ(opened.CountLayers(), 2);
+    ASSERT_EQ(opened.CountLayerComps(), 1);
+    EXPECT_EQ(opened.Comp(0)->fLayerUUIDs.at(0), opened.Layer(0)->fUUID);
+    EXPECT_FLOAT_EQ(opened.fCameraRoll.GetValue(10), 0.25f);
+    EXPECT_EQ(opened.fLegacyVersion, 56);
+    ASSERT_EQ(opened.Save(second.c_str(), 21, nullptr, false, nullptr, 0, false, false), 0);
+    EXPECT_EQ(Read(first), Read(second));
+}
+
+TEST(ZavoDocLegacy, VersionGates)
+{
+    ZavoDoc doc;
+    Fill(doc);
+    const struct {
+        const char* keyword;
+        int firstVersion;
+    } kGated[] = {
+        {"pixelation", 47}, {"antialiasing", 47}, {"### document metadata", 38}, {"metadata", 38},
+        {"dimensions", 1}, {"global_render_style", 1},
+    };
+    for (int version : {56, 47, 46, 38, 37, 29, 28}) {
+        const std::string text = InMemory(doc, version);
+        EXPECT_TRUE(HasKeyword(text, "version " + std::to_string(version)));
+        for (const auto& gated : kGated) {
+            SCOPED_TRACE(std::string(gated.keyword) + " in version " + std::to_string(version));
+            EXPECT_EQ(HasKeyword(text, gated.keyword), version >= gated.firstVersion);
+        }
+        EXPECT_EQ(text.find("global_render_style 0 0 0 true") != std::string::npos, version >= 29);
+        EXPECT_EQ(text.find("\"uuid\"") == std::string::npos && text.find("\nuuid ") != std::string::npos,
+                  version >= 47);
+        // Every version reads back what it wrote.
+        const Loaded loaded(text);
+        ASSERT_FALSE(loaded.doc->fLoadError) << loaded.error;
+        EXPECT_EQ(loaded.doc->fWidth, 640);
+        if (version >= 37) {
+            EXPECT_NEAR(loaded.doc->fFocusBlur, 0.5f, 1e-4f);
+        } else {
+            EXPECT_LT(loaded.doc->fFocusBlur, 0.5f) << "older files are read on the old scale";
+        }
+        EXPECT_EQ(loaded.doc->CountLayers(), 2);
+    }
+    // Only version 37 writes the focus blur on the old scale.
+    EXPECT_EQ(InMemory(doc, 37).find("depth_of_field true 2 1 0.5\n"), std::string::npos);
+    EXPECT_NE(InMemory(doc, 36).find("depth_of_field true 2 1 0.5\n"), std::string::npos);
+    EXPECT_NE(InMemory(doc, 0).find("version 56\n"), std::string::npos);
+}
+
+TEST(ZavoDocLegacy, ReadingFaults)
+{
+    const std::string head = "application/x-vnd.pf_zavodoc\nversion 56\n";
+    const struct {
+        std::string text;
+        const char* error;
+    } kCases[] = {
+        {"application/x-vnd.other\n", "Bad file header: application/x-vnd.other"},
+        {"application/x-vnd.pf_zavodoc\nversion 57\n", "newer version of Zavo"},
+        {head + "version 56\n", "Unknown keyword: version at line 3"},
+        {head + "dimensions 0 100\nlayer_type 1\n{\n}\n", "out of range"},
+        {head + "fps -5\n", "out of range"},
+        {head + "dimensions 100 40000\n", "out of range"},
+        {head + "fps\n", "Read error at line"},
+        {head + "layercomp\nname \"c\"\n{\nbogus\n}\n", "Unknown keyword: bogus"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const Loaded loaded(c.text);
+        EXPECT_TRUE(loaded.doc->fLoadError);
+        EXPECT_NE(loaded.error.find(c.error), std::string::npos) << loaded.error;
+    }
+    // Very old files only from memory.
+    EXPECT_FALSE(Loaded("application/x-vnd.pf_zavodoc\nversion 10\n").doc->fLoadError);
+}
+
+TEST(ZavoDocLegacy, DocumentValuesAfterReading)
+{
+    const std::string text =
+        "application/x-vnd.pf_zavodoc\nversion 56\n#escaped_quotes\n"
+        "allow_3d false\nstereo_mode 0\nstereo_separation 0.2\n"
+        "layercomp\n### layer comp\nname \"c\"\n{\n\tlayer_id \"zz\"\n}\n"
+        "metadata\n\t\"DocumentThumbnail\"\t\"abc\"\n\t\"x\"\t\"1\"\n\t\"PF_Message_end\"\t\"TRUE\"\n"
+        "layer_type 1\n{\nvisible false\n}\nlayer_type 1\n{\nvisible false\n}\nlayer_type 1\n{\n}\n"
+        "selected_layer 99\n";
+    const Loaded loaded(text);
+    ASSERT_FALSE(loaded.doc->fLoadError) << loaded.error;
+    ZavoDoc& doc = *loaded.doc;
+    EXPECT_TRUE(doc.fAllow3D);
+    EXPECT_EQ(doc.fStereoMode, 1);
+    EXPECT_EQ(doc.SelLayer(), doc.Layer(2));
+    ASSERT_EQ(doc.CountLayerComps(), 1);
+    EXPECT_FALSE(doc.Comp(0)->fUUID.IsEmpty()) << "a comp without uuid keeps its fresh one";
+    EXPECT_TRUE(doc.Comp(0)->fLayerUUIDs.empty()) << "vanished layers leave the comps";
+    PF_String value;
+    EXPECT_TRUE(doc.fMetadata.Get("x", &value));
+    EXPECT_FALSE(doc.fMetadata.Get("DocumentThumbnail", &value)) << "the constructor drops a stored thumbnail";
+}
+
+TEST(ZavoDocLegacy, ThumbnailOnlyInFiles)
+{
+    ZavoDoc doc;
+    Fill(doc);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(32, 32, 32), 0);
+    PF_MemStream memory;
+    memory.OpenWrite(1 << 16);
+    doc.SaveToStream(&memory, nullptr, true, &image, 56);
+    const std::string text(memory.Data(), static_cast<size_t>(memory.FileSize()));
+    EXPECT_EQ(text.find("DocumentThumbnail"), std::string::npos);
+
+    Folder folder;
+    const std::string path = folder.File("thumb.orva");
+    ASSERT_EQ(doc.Save(path.c_str(), 21, "A comment", true, &image, 0, false, false), 0);
+    const std::string file = Read(path);
+    EXPECT_NE(file.find("\"DocumentThumbnail\"\t\"/9j/"), std::string::npos);
+    EXPECT_NE(file.find("### A comment\n### Created: "), std::string::npos);
+    PF_String kept;
+    EXPECT_FALSE(doc.fMetadata.Get("DocumentThumbnail", &kept)) << "the thumbnail never stays in the document";
+
+    ZavoDoc opened;
+    ASSERT_TRUE(opened.Load(path.c_str(), true, false, nullptr));
+    EXPECT_FALSE(opened.fMetadata.Get("DocumentThumbnail", &kept));
+}
