@@ -2,16 +2,35 @@
 
 #include <memory>
 
+class PF_BaseImage;
 class XGraphics;
 
 // The render style of a render run: fill, line and layer styles.
 struct ZavoRenderStyle {
-    enum { RS_FILL_NORMAL = 0, RS_FILL_BACKGROUND = 2, RS_FILL_BACKGROUND_SHOWTHROUGH = 3, RS_FILL_CHALK = 7 };
-    enum { RS_LINE_NORMAL = 0, RS_LINE_CHALK = 6 };
+    enum {
+        RS_FILL_NORMAL = 0,
+        RS_FILL_NONE = 1,
+        RS_FILL_BACKGROUND = 2,
+        RS_FILL_BACKGROUND_SHOWTHROUGH = 3,
+        RS_FILL_CRAYON = 4,
+        RS_FILL_HATCHED = 5,
+        RS_FILL_PEN = 6,
+        RS_FILL_CHALK = 7
+    };
+    enum {
+        RS_LINE_NORMAL = 0,
+        RS_LINE_NONE = 1,
+        RS_LINE_BLACK = 2,
+        RS_LINE_SKETCHY = 3,
+        RS_LINE_CRAYON = 4,
+        RS_LINE_PEN = 5,
+        RS_LINE_CHALK = 6
+    };
     enum { RS_LAYER_NORMAL = 0, RS_LAYER_HEAVY_OUTLINE = 1, RS_LAYER_CUTOUT = 2 };
     int fFillStyle = RS_FILL_NORMAL;
     int fLineStyle = RS_LINE_NORMAL;
     int fLayerStyle = RS_LAYER_NORMAL;
+    bool fMinimizeRandomness = false;
 };
 
 // What the renderer hands every layer it renders. The protocol for one layer
@@ -32,6 +51,11 @@ struct ZavoRenderOptions {
     bool antialiasing = true;
     bool useDrawMode = false;
     bool excludePatchLayers = false;
+    bool shapeEffects = true;       // shape effects and textures of vector layers
+    bool excludeFills = false;      // vector layers draw no fills
+    bool excludeLines = false;      // vector-layer lines erase what lies below instead of painting
+    bool extraImageQuality = false;  // effects receive fullQualityImage
+    PF_BaseImage* fullQualityImage = nullptr;  // not owned; may be null
     int bufferPadding = 0;  // pixels an offscreen may exceed the target on every side
     ZavoRenderStyle* renderStyle = nullptr;  // not owned; null in most runs
     void* psdWriter = nullptr;               // the layered-PSD writer while one writes layers; not owned

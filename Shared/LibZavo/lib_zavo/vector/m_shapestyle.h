@@ -1,8 +1,15 @@
 #pragma once
 
 #include "animchannel.h"  // handleMuted
+#include "pf_bbox.h"      // passed by value
+#include "pf_rect.h"      // passed by value
 
+class M_Shape;
+class MeshLayer;
+class PF_BaseImage;
 class PF_IoStream;
+class XGraphics;
+struct PF_image;
 class ZavoDoc;
 class ZavoDocReader;
 class ZavoDocWriter;
@@ -49,4 +56,15 @@ public:
     virtual void SetCurFrame(int frame, handleMuted muted) = 0;
     // Whether the effect depends on where the shape lies (gradients, textures).
     virtual bool IsPositionDependent() const = 0;
+
+    // How far the effect reaches beyond the shape's own pixels, in frame heights.
+    virtual float Padding() { return 0.0f; }
+    // Draws the effect over `image`, the shape's coloured pixels in the
+    // rectangle `area` of the drawing context's image, during a vector layer's
+    // render. The base draws nothing.
+    virtual void Process2(XGraphics* /*g*/, const PF_image* /*image*/, PF_Rect /*area*/, PF_BBox /*bounds*/,
+                          const PF_image* /*scratch*/, ZavoDoc* /*doc*/, MeshLayer* /*layer*/, float /*scale*/,
+                          M_Shape* /*shape*/, bool /*finalPass*/, PF_BaseImage* /*renderImage*/)
+    {
+    }
 };
