@@ -231,3 +231,364 @@ TEST(MeshLayerRender, ATextureOnAShapeOutsideTheImageIsSkipped)
 }
 
 }  // namespace
+
+namespace {
+
+// An unfilled square outline, four edges, red, 1 % of the frame height wide.
+M_Shape* OutlineSquare(MeshScene& scene, PF_Vector2 centre, float half)
+{
+    const int square = scene.AddCurve(Square(centre, half), true, 0.0f);
+    M_Shape* shape = scene.AddShape({square}, false, true);
+    SetLine(shape, kRed, 0.01f);
+    return shape;
+}
+
+// The brush "Brush502.png" in the application's brush list while it lives.
+class ShippedBrush {
+public:
+    ShippedBrush()
+        : fBrush(std::make_unique<M_Brush>(
+              (std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Brushes/Brush502.png").c_str(), 0))
+    {
+        ZavoGlobals::BrushList.Add(fBrush.get());
+    }
+    ~ShippedBrush() { ZavoGlobals::BrushList.RemoveAt(ZavoGlobals::BrushList.Count() - 1); }
+    ShippedBrush(const ShippedBrush&) = delete;
+    ShippedBrush& operator=(const ShippedBrush&) = delete;
+
+private:
+    std::unique_ptr<M_Brush> fBrush;
+};
+
+int MaxChannel(const PF_image& image, int channel)
+{
+    int best = 0;
+    for (int y = 0; y < image.fHeight; ++y)
+        for (int x = 0; x < image.fWidth; ++x)
+            best = std::max(best, static_cast<int>(image.PixelAddress(x, y)[channel]));
+    return best;
+}
+
+}  // namespace
+
+TEST(MeshLayerRenderStyle, SketchyLinesStrokeEveryEdgeSixTimesLessTheBreaks)
+{
+    MeshScene scene;
+    OutlineSquare(scene, {0.0f, 0.0f}, 1.0f);
+    RenderRun plain;
+    // The same noise and repetitions without the sketch look: nothing is left out.
+    scene.layer->fNoisyLines = true;
+    scene.layer->fExtraLines = 5;
+    plain.Render(scene);
+    EXPECT_EQ(plain.g.strokes.size(), 24u);
+
+    scene.layer->fNoisyLines = false;
+    scene.layer->fExtraLines = 0;
+    RenderRun sketchy;
+    sketchy.useStyle = true;
+    sketchy.style.fLineStyle = ZavoRenderStyle::RS_LINE_SKETCHY;
+    sketchy.Render(scene);
+    EXPECT_LT(sketchy.g.strokes.size(), 24u);
+    EXPECT_GE(sketchy.g.strokes.size(), 12u);
+    // Black, whatever the shape's own colour.
+    EXPECT_EQ(MaxChannel(sketchy.target, 1) - 0, 255);  // the white background
+    for (int y = 0; y < kSceneHeight; ++y)
+        for (int x = 0; x < kSceneWidth; ++x) {
+            const uint8_t* p = sketchy.target.PixelAddress(x, y);
+            ASSERT_TRUE(p[1] == p[2] && p[2] == p[3]) << x << "," << y;
+        }
+}
+
+TEST(MeshLayerRenderStyle, WithoutTheFixedBrushCrayonPenAndChalkLinesArePlainStrokes)
+{
+    const int kStyles[] = {ZavoRenderStyle::RS_LINE_CRAYON, ZavoRenderStyle::RS_LINE_PEN,
+                           ZavoRenderStyle::RS_LINE_CHALK};
+    for (int lineStyle : kStyles) {
+        SCOPED_TRACE(lineStyle);
+        MeshScene scene;
+        OutlineSquare(scene, {0.0f, 0.0f}, 1.0f);
+        RenderRun run;
+        run.useStyle = true;
+        run.style.fLineStyle = lineStyle;
+        run.Render(scene);
+        ASSERT_EQ(run.g.strokes.size(), 4u);
+        // 0.010288066 of the frame height, whatever the shape's own width.
+        for (const auto& stroke : run.g.strokes) {
+            EXPECT_NEAR(stroke.startWidth, 0.010288066f * kSceneHeight, 1e-3f);
+            EXPECT_NEAR(stroke.endWidth, 0.010288066f * kSceneHeight, 1e-3f);
+        }
+    }
+}
+
+TEST(MeshLayerRenderStyle, ChalkLinesAreTranslucentWhite)
+{
+    for (bool brush : {false, true}) {
+        SCOPED_TRACE(brush ? "with the fixed brush" : "plain");
+        std::unique_ptr<ShippedBrush> shipped = brush ? std::make_unique<ShippedBrush>() : nullptr;
+        MeshScene scene;
+        OutlineSquare(scene, {0.0f, 0.0f}, 1.0f);
+        RenderRun run;
+        run.background = rgb_color{0, 0, 0, 255};
+        run.useDirect = true;  // translucent lines never go straight into the image
+        run.useStyle = true;
+        run.style.fLineStyle = ZavoRenderStyle::RS_LINE_CHALK;
+        run.Render(scene);
+        EXPECT_EQ(run.direct.strokes.size(), 0u);
+        EXPECT_EQ(run.g.strokes.size(), brush ? 0u : 4u);  // the brush stamps dabs instead
+        // A plain stroke paints each pixel once at alpha 220; brush dabs build up where they overlap.
+        if (!brush)
+            for (int c = 1; c < 4; ++c) {
+                EXPECT_LE(MaxChannel(run.target, c), 221);
+                EXPECT_GE(MaxChannel(run.target, c), 219);
+            }
+        int grey = 0;
+        for (int y = 0; y < kSceneHeight; ++y)
+            for (int x = 0; x < kSceneWidth; ++x) {
+                const uint8_t* p = run.target.PixelAddress(x, y);
+                EXPECT_TRUE(p[1] == p[2] && p[2] == p[3]);
+                grey += p[1] > 0;
+            }
+        EXPECT_GT(grey, 1000);
+    }
+}
+
+TEST(MeshLayerRenderStyle, BackgroundFillsTakeTheDocumentBackground)
+{
+    for (int fillStyle : {ZavoRenderStyle::RS_FILL_BACKGROUND, ZavoRenderStyle::RS_FILL_BACKGROUND_SHOWTHROUGH}) {
+        SCOPED_TRACE(fillStyle);
+        MeshScene scene;
+        scene.doc.fBackCol = rgb_color{100, 150, 200, 255};
+        const int square = scene.AddCurve(Square({0.0f, 0.0f}, 1.0f), true, 0.0f);
+        SetFill(scene.AddShape({square}, true, false), kRed);
+        RenderRun run;
+        run.background = rgb_color{0, 0, 0, 255};
+        run.useStyle = true;
+        run.style.fFillStyle = fillStyle;
+        run.Render(scene);
+        const uint8_t* centre = run.target.PixelAddress(kSceneWidth / 2, kSceneHeight / 2);
+        const double alpha = fillStyle == ZavoRenderStyle::RS_FILL_BACKGROUND ? 1.0 : 220.0 / 255.0;
+        EXPECT_NEAR(centre[1], 100 * alpha, 1.0);
+        EXPECT_NEAR(centre[2], 150 * alpha, 1.0);
+        EXPECT_NEAR(centre[3], 200 * alpha, 1.0);
+    }
+}
+
+TEST(MeshLayerRenderStyle, NoFillAndNoLineStylesLeaveThoseOut)
+{
+    MeshScene scene;
+    const int square = scene.AddCurve(Square({0.0f, 0.0f}, 1.0f), true, 0.0f);
+    M_Shape* shape = scene.AddShape({square}, true, true);
+    SetFill(shape, kBlue);
+    SetLine(shape, kRed, 0.01f);
+    RenderRun run;
+    run.useStyle = true;
+    run.style.fFillStyle = ZavoRenderStyle::RS_FILL_NONE;
+    run.style.fLineStyle = ZavoRenderStyle::RS_LINE_NONE;
+    run.Render(scene);
+    EXPECT_EQ(MaxChannel(run.target, 1), 255);
+    EXPECT_EQ(run.target.PixelAddress(kSceneWidth / 2, kSceneHeight / 2)[3], 255);  // white: no blue fill
+    EXPECT_TRUE(shape->fHasFill);  // the shape keeps its own settings
+}
+
+TEST(MeshLayerRender, TheUpperOfTwoAdjacentShapesStrokesTheSharedSeam)
+{
+    // Two squares on one shared vertical segment: no background between them.
+    MeshScene scene;
+    const int left = scene.AddCurve({{-1.0f, -0.8f}, {0.05f, -0.8f}, {0.05f, 0.8f}, {-1.0f, 0.8f}}, true, 0.0f);
+    const int shared = 1;  // the segment from (0.05, -0.8) to (0.05, 0.8)
+    SetFill(scene.AddShape({left}, true, false), kBlack);
+    const int right = scene.AddCurve({{0.05f, 0.8f}, {1.0f, 0.8f}, {1.0f, -0.8f}}, false, 0.0f);
+    SetFill(scene.AddShapeOnEdges({{left, shared}, {right, 0}, {right, 1}}, true, false), kBlack);
+    scene.AddShapeOnEdges({{right, 1}}, false, false);  // keeps the open curve's end in a shape
+    scene.Mesh().fShapes[1]->fEdgeFlags.assign(scene.Mesh().fShapes[1]->fEdgeFlags.size(), 0);
+    RenderRun run;
+    run.Render(scene);
+    DumpImage(run.target, "seam");
+    // Along the join the two fills meet without a light line.
+    int lightest = 0;
+    for (int y = 200; y < 280; ++y)
+        for (int x = 0; x < kSceneWidth; ++x)
+            if (run.target.PixelAddress(x, y)[1] < 250 && x > 300 && x < 360)
+                lightest = std::max(lightest, static_cast<int>(run.target.PixelAddress(x, y)[1]));
+    EXPECT_LE(lightest, 8);
+}
+
+TEST(MeshLayerRender, PatchPassesAndExcludedFillsChooseWhatIsDrawn)
+{
+    struct Case {
+        int patchPass;
+        bool excludeFills;
+        bool fillShown, lineShown;
+    };
+    const Case kCases[] = {{2, false, true, true}, {1, false, false, true}, {0, false, true, false},
+                           {2, true, false, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.patchPass * 10 + c.excludeFills);
+        MeshScene scene;
+        const int square = scene.AddCurve(Square({0.0f, 0.0f}, 1.0f), true, 0.0f);
+        M_Shape* shape = scene.AddShape({square}, true, true);
+        SetFill(shape, kBlue);
+        SetLine(shape, kRed, 0.02f);
+        scene.layer->fPatchPass = c.patchPass;
+        RenderRun run;
+        run.options.excludeFills = c.excludeFills;
+        run.Render(scene);
+        const uint8_t* centre = run.target.PixelAddress(kSceneWidth / 2, kSceneHeight / 2);
+        EXPECT_EQ(centre[3] == kBlue.b && centre[1] == kBlue.r, c.fillShown);
+        EXPECT_EQ(!run.g.strokes.empty(), c.lineShown);
+        // A filled shape's outline is composited once even with fills left out.
+        EXPECT_LE(run.g.strokes.size(), 4u);
+    }
+}
+
+TEST(MeshLayerRender, ExcludedLinesEraseWhatLiesBelowThem)
+{
+    MeshScene scene;
+    OutlineSquare(scene, {0.0f, 0.0f}, 1.0f);
+    RenderRun run;
+    run.background = rgb_color{0, 200, 0, 255};
+    run.options.excludeLines = true;
+    run.Render(scene);
+    int erased = 0, untouchedColour = 0;
+    for (int y = 0; y < kSceneHeight; ++y)
+        for (int x = 0; x < kSceneWidth; ++x) {
+            const uint8_t* p = run.target.PixelAddress(x, y);
+            erased += p[0] == 0;
+            untouchedColour += p[2] == 200 && p[1] == 0;
+        }
+    EXPECT_GT(erased, 500);  // the square's outline, about 2 pixels wide at full cover
+    EXPECT_EQ(untouchedColour, kSceneWidth * kSceneHeight);  // colour bytes stay
+}
+
+namespace {
+
+void SetPercents(M_Curve* curve, float start, float end)
+{
+    curve->fStartPercent.SetValue(0, start);
+    curve->fStartPercent.value = start;
+    curve->fEndPercent.SetValue(0, end);
+    curve->fEndPercent.value = end;
+}
+
+// Open and partly shown curves with round caps, and corners without them.
+void CapsScene(MeshScene& scene)
+{
+    const int wave = scene.AddCurve({{-1.9f, 1.2f}, {-0.9f, 1.6f}, {0.1f, 1.0f}, {1.1f, 1.5f}, {1.9f, 1.1f}}, false,
+                                    0.6f);
+    SetPercents(scene.Mesh().Curve(wave), 0.25f, 0.9f);
+    SetLine(scene.AddShape({wave}, false, true), kBlue, 0.04f);
+    const int zigzag = scene.AddCurve({{-1.9f, 0.0f}, {-1.2f, 0.6f}, {-0.5f, 0.0f}, {0.2f, 0.6f}}, false, 0.0f);
+    M_Shape* corners = scene.AddShape({zigzag}, false, true);
+    SetLine(corners, kBlack, 0.03f);
+    corners->fMyStyle.fLineCaps = 0;
+    const int ring = scene.AddCurve(Star({1.2f, 0.1f}, 0.6f, 0.5f, 4), true, 0.5f);
+    SetPercents(scene.Mesh().Curve(ring), 0.1f, 0.7f);
+    SetLine(scene.AddShape({ring}, false, true), kGreen, 0.025f);
+    const int thin = scene.AddCurve({{-1.8f, -1.2f}, {0.0f, -0.6f}, {1.8f, -1.4f}}, false, 0.8f);
+    M_Curve* curve = scene.Mesh().Curve(thin);
+    scene.Mesh().Point(curve->PointIndexAt(1))->fWidth.value = 3.0f;
+    scene.Mesh().Point(curve->PointIndexAt(2))->fWidth.value = 0.0f;
+    SetLine(scene.AddShape({thin}, false, true), kRed, 0.02f);
+}
+
+void OutlinedFillScene(MeshScene& scene)
+{
+    FillScene(scene);
+    for (int i = 0; i < scene.Mesh().CountShapes(); ++i) {
+        scene.Mesh().Shape(i)->fHasOutline = true;
+        SetLine(scene.Mesh().Shape(i), rgb_color{250, 200, 0, 255}, 0.012f);
+    }
+    OutlineSquare(scene, {0.0f, -0.2f}, 0.5f);
+}
+
+void BrushScene(MeshScene& scene)
+{
+    CapsScene(scene);
+    for (int i = 0; i < scene.Mesh().CountShapes(); ++i) {
+        M_Style& style = scene.Mesh().Shape(i)->fMyStyle;
+        style.fBrushName = "Brush502.png";
+        style.fBrushSpacing = 0.3f;
+        style.fBrushJitter = 3.0f;
+        style.fBrushRandomize = i % 2 == 0;
+    }
+}
+
+void SeamsScene(MeshScene& scene)
+{
+    const int left = scene.AddCurve({{-1.5f, -1.0f}, {0.1f, -1.2f}, {0.1f, 1.2f}, {-1.5f, 1.0f}}, true, 0.3f);
+    SetFill(scene.AddShape({left}, true, false), rgb_color{200, 60, 60, 255});
+    const int right = scene.AddCurve({{0.1f, 1.2f}, {1.6f, 0.9f}, {1.4f, -1.0f}, {0.1f, -1.2f}}, false, 0.3f);
+    SetFill(scene.AddShapeOnEdges({{left, 1}, {right, 0}, {right, 1}, {right, 2}}, true, false),
+            rgb_color{60, 60, 200, 255});
+    scene.Mesh().fShapes[1]->fEdgeFlags.assign(scene.Mesh().fShapes[1]->fEdgeFlags.size(), 0);
+    const int over = scene.AddCurve(Star({0.1f, 0.0f}, 0.7f, 0.4f, 6), true, 0.0f);
+    SetFill(scene.AddShape({over}, true, false), rgb_color{250, 250, 250, 128});
+}
+
+struct GoldenCase {
+    const char* name;
+    void (*build)(MeshScene&);
+    int lineStyle;  // -1: no render style
+    int fillStyle;
+    void (*options)(RenderRun&);
+};
+
+void NoOptions(RenderRun&) {}
+
+bool LoadGolden(const std::string& path, PF_BaseImage* image)
+{
+    return PF_ImageIo::LoadImage(path.c_str(), image, 0, false, nullptr, false) == 0 && image->fDepth == 32;
+}
+
+}  // namespace
+
+// Reviewed renders kept as goldens; ZAVO_UPDATE_GOLDENS=1 writes them afresh.
+TEST(MeshLayerRender, FixtureScenesMatchTheirGoldens)
+{
+    const ShippedBrush brush;
+    const GoldenCase kCases[] = {
+        {"fills", FillScene, -1, 0, NoOptions},
+        {"seams", SeamsScene, -1, 0, NoOptions},
+        {"sketch", SketchScene, -1, 0, [](RenderRun& r) { r.useDirect = true; }},
+        {"caps", CapsScene, -1, 0, NoOptions},
+        {"brush", BrushScene, -1, 0, NoOptions},
+        {"exclude-fills", OutlinedFillScene, -1, 0, [](RenderRun& r) { r.options.excludeFills = true; }},
+        {"exclude-lines", OutlinedFillScene, -1, 0, [](RenderRun& r) { r.options.excludeLines = true; }},
+        {"patch-outline", OutlinedFillScene, -1, 0, NoOptions},
+        {"style-line-black", OutlinedFillScene, ZavoRenderStyle::RS_LINE_BLACK, 0, NoOptions},
+        {"style-line-sketchy", OutlinedFillScene, ZavoRenderStyle::RS_LINE_SKETCHY, 0, NoOptions},
+        {"style-line-crayon", OutlinedFillScene, ZavoRenderStyle::RS_LINE_CRAYON, 0, NoOptions},
+        {"style-line-pen", OutlinedFillScene, ZavoRenderStyle::RS_LINE_PEN, 0, NoOptions},
+        {"style-line-chalk", OutlinedFillScene, ZavoRenderStyle::RS_LINE_CHALK, 0, NoOptions},
+        {"style-line-none", OutlinedFillScene, ZavoRenderStyle::RS_LINE_NONE, 0, NoOptions},
+        {"style-fill-none", OutlinedFillScene, 0, ZavoRenderStyle::RS_FILL_NONE, NoOptions},
+        {"style-fill-background", OutlinedFillScene, 0, ZavoRenderStyle::RS_FILL_BACKGROUND, NoOptions},
+        {"style-fill-showthrough", OutlinedFillScene, 0, ZavoRenderStyle::RS_FILL_BACKGROUND_SHOWTHROUGH, NoOptions},
+    };
+    const bool update = std::getenv("ZAVO_UPDATE_GOLDENS") != nullptr;
+    for (const GoldenCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MeshScene scene;
+        scene.doc.fBackCol = rgb_color{180, 210, 240, 255};
+        c.build(scene);
+        if (std::string(c.name) == "patch-outline")
+            scene.layer->fPatchPass = 1;
+        RenderRun run;
+        run.background = rgb_color{235, 235, 225, 255};
+        run.useStyle = c.lineStyle >= 0;
+        run.style.fLineStyle = std::max(0, c.lineStyle);
+        run.style.fFillStyle = c.fillStyle;
+        c.options(run);
+        run.Render(scene);
+        const std::string path = FixturePath(std::string("golden-") + c.name + ".png");
+        if (update) {
+            ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &run.target), 0);
+            continue;
+        }
+        PF_BaseImage golden;
+        ASSERT_TRUE(LoadGolden(path, &golden)) << path;
+        ASSERT_EQ(golden.fWidth, kSceneWidth);
+        ASSERT_EQ(golden.fHeight, kSceneHeight);
+        EXPECT_LE(MaxByteDifference(golden, run.target), 1);
+    }
+}

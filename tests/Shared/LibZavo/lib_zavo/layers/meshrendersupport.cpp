@@ -107,6 +107,8 @@ void RenderRun::Render(MeshScene& scene)
     PrepareContext(direct, &target);
     options.secondaryGraphics = useDirect ? &direct : nullptr;
     options.renderStyle = useStyle ? &style : nullptr;
+    g.strokes.clear();
+    direct.strokes.clear();
     g.BeginDraw();
     direct.BeginDraw();
     for (int pass = 0; pass < scene.layer->CountRenderPasses(); ++pass)

@@ -37,14 +37,29 @@ struct MeshScene {
 void SetFill(M_Shape* shape, rgb_color colour);
 void SetLine(M_Shape* shape, rgb_color colour, float width);  // width: of the frame height
 
+// A drawing context that notes every thick stroke it is asked for.
+class RecordingGraphics : public XGraphics {
+public:
+    struct Stroke {
+        rgb_color colour;
+        float startWidth, endWidth;
+    };
+    void DrawBezierThick(PF_Vector2* p, float startWidth, float endWidth, float rangeStart, float rangeEnd) override
+    {
+        strokes.push_back({fColor, startWidth, endWidth});
+        XGraphics::DrawBezierThick(p, startWidth, endWidth, rangeStart, rangeEnd);
+    }
+    std::vector<Stroke> strokes;
+};
+
 // The renderer's side of a layer render.
 struct RenderRun {
     RenderRun();
     PF_BaseImage target;     // 640 x 480, starts as `background`
     PF_BaseImage offscreen;  // the layer context's image
     PF_BaseImage scratch;
-    XGraphics g;
-    XGraphics direct;  // draws into target; used when `useDirect`
+    RecordingGraphics g;
+    RecordingGraphics direct;  // draws into target; used when `useDirect`
     ZavoRenderOptions options;
     ZavoRenderStyle style;
     bool useDirect = false;
