@@ -4,6 +4,8 @@
 #include "pf_iostream.h"
 #include "grouplayer.h"
 #include "pf_filestream.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
 #include "zavoconsole.h"
 #include "zavolayer.h"
 
@@ -212,4 +214,13 @@ void ZavoDoc::MakeUniqueGatheredName(const char* source, const char* folder, PF_
         name = target.RenameOnConflict("_").Name();
     }
     fGatheredFiles.emplace_back(PF_String(source), name);
+}
+
+void ZavoDoc::MediaPathChanged(const char* oldPath, const char* newPath)
+{
+    PF_Message message(-100963);
+    message.SetPtr("ZavoDoc", this);
+    message.Set("oldPath", oldPath ? oldPath : "");
+    message.Set("newPath", newPath ? newPath : "");
+    PF_NotificationCenter::DefaultCenter()->PostNotification(message);
 }

@@ -61,6 +61,8 @@ public:
     // The file name under which `source` is gathered into `folder`: the name it
     // got when it was gathered before, else its own name, made free with "_"
     // and a number when asked. The pair is recorded.
+    // A media file path of the document changed: posts the media-path notification.
+    void MediaPathChanged(const char* oldPath, const char* newPath);
     void MakeUniqueGatheredName(const char* source, const char* folder, PF_String& name, bool renameOnConflict);
 
     bool fLoadError = false;

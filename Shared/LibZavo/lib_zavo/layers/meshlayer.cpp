@@ -1,18 +1,105 @@
+// The vector layer object: construction, copying, identity and the texture settings.
 #include "meshlayer.h"
 
-#include "channeltextio.h"
-#include "pf_iostream.h"
+#include "pf_secureaccess.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
 
 #include <cstring>
 
-// Read errors name this file as the messages have always printed it.
-constexpr const char* kSourceFile = "Shared/LibZavo/lib_zavo/meshlayer.cpp";
+namespace {
+
+// The 3D conversion shades with a wider crease angle than a 3D layer and keeps back faces.
+constexpr float kVectorCreaseAngle = 1.0471976f;  // pi / 3
+
+void SetTexture(ZavoDoc* doc, const char* path, PF_Path& current, std::unique_ptr<PF_SecureAccess>& access,
+                PF_BaseImage& image)
+{
+    const PF_String old = current;
+    access.reset();
+    current = PF_Path(path ? path : "");
+    image.Free();
+    if (doc && std::strcmp(old.Buffer(), current.Buffer()) != 0)
+        doc->MediaPathChanged(old.Buffer(), current.Buffer());
+}
+
+// The copy of a texture's sandbox access, whose path then names the texture.
+void CopyTextureAccess(const std::unique_ptr<PF_SecureAccess>& from, std::unique_ptr<PF_SecureAccess>& to,
+                       PF_Path& path)
+{
+    if (!from)
+        return;
+    to = std::make_unique<PF_SecureAccess>(*from);
+    if (!to->Path().IsEmpty())
+        path = to->Path();
+}
+
+}  // namespace
+
+MeshLayer::MeshLayer()
+{
+    if (!ZavoGlobals::ConstructionCurvesOn)
+        fQualityFlags &= ~LDQ_WIREFRAME;
+    fParentBone = -1;
+    fGapFilling = ZavoGlobals::GapFilling;
+    f3DOptions.fCreaseAngle = kVectorCreaseAngle;
+    f3DOptions.fBackfaceRemoval = false;
+}
 
 MeshLayer::MeshLayer(const MeshLayer& other)
     : ZavoLayer(other)
 {
-    fMesh.Copy(other.fMesh);
+    if (!ZavoGlobals::ConstructionCurvesOn)
+        fQualityFlags &= ~LDQ_WIREFRAME;
+    fGapFilling = ZavoGlobals::GapFilling;
+    f3DOptions.fCreaseAngle = kVectorCreaseAngle;
+    f3DOptions.fBackfaceRemoval = false;
+
+    fParentBone = other.fParentBone;
+    fOptimizedForGPUCache = other.fOptimizedForGPUCache;
+    fOptimizedForSWFCache = other.fOptimizedForSWFCache;
+    fNoisyShapes = other.fNoisyShapes;
+    fNoisyLines = other.fNoisyLines;
+    fAnimatedNoise = other.fAnimatedNoise;
+    fExtraSketchy = other.fExtraSketchy;
+    fNoiseAmp = other.fNoiseAmp;
+    fNoiseScale = other.fNoiseScale;
+    fNoiseInterval = other.fNoiseInterval;
+    fExtraLines = other.fExtraLines;
+    fGapFilling = other.fGapFilling;
+    fExcludeLinesFromMask = other.fExcludeLinesFromMask;
+    fAntialiasing = other.fAntialiasing;
     f3DMode = other.f3DMode;
+    fContinuousTriangulation = other.fContinuousTriangulation;
+    fNeedsWarpMeshUpdate = other.fNeedsWarpMeshUpdate;
+    fWarpPointCount = other.fWarpPointCount;
+    fWarpCurveCount = other.fWarpCurveCount;
+    fWarpShapeCount = other.fWarpShapeCount;
+    fUsedAsDistortionMesh = other.fUsedAsDistortionMesh;
+    fFillTexturePath = other.fFillTexturePath;
+    fLineTexturePath = other.fLineTexturePath;
+    fMesh.Copy(other.fMesh);
+    f3DOptions = other.f3DOptions;
+    CopyTextureAccess(other.fFillTextureAccess, fFillTextureAccess, fFillTexturePath);
+    CopyTextureAccess(other.fLineTextureAccess, fLineTextureAccess, fLineTexturePath);
+    UpdateWarpMesh(false);
+}
+
+MeshLayer::~MeshLayer()
+{
+    fFillTextureAccess.reset();
+    fLineTextureAccess.reset();
+    f3DLayer.reset();
+}
+
+const char* MeshLayer::ClassName() const
+{
+    return "MeshLayer";
+}
+
+bool MeshLayer::IsSubClassOf(const char* name) const
+{
+    return name && (std::strcmp(name, "MeshLayer") == 0 || ZavoLayer::IsSubClassOf(name));
 }
 
 ZavoLayer* MeshLayer::Clone() const
@@ -20,28 +107,32 @@ ZavoLayer* MeshLayer::Clone() const
     return new MeshLayer(*this);
 }
 
-bool MeshLayer::Load(PF_IoStream* stream)
+const char* MeshLayer::FillTexture(PF_SecureAccess** access) const
 {
-    fMesh.Empty();
-    // A file's own path locates the media of its styles; copies in memory have none.
-    const char* basePath = stream->IsDiskFile() ? stream->Path() : nullptr;
-    char token[256];
-    while (stream->ReadString(sizeof token, token)) {
-        if (std::strcmp(token, "{") == 0)
-            continue;
-        if (token[0] == '\0' || std::strcmp(token, "}") == 0)
-            return true;
-        if (token[0] == '#') {
-            stream->SkipLine();
-            continue;
-        }
-        if (std::strcmp(token, "mesh") == 0) {
-            if (!fMesh.Load(stream, false, basePath, Doc()))
-                return CHANNEL_READ_ERROR(stream);
-            continue;
-        }
-        if (!LoadGeneric(stream, token))
-            return false;
-    }
-    return true;
+    if (access)
+        *access = fFillTextureAccess.get();
+    return fFillTexturePath.Buffer();
+}
+
+const char* MeshLayer::LineTexture(PF_SecureAccess** access) const
+{
+    if (access)
+        *access = fLineTextureAccess.get();
+    return fLineTexturePath.Buffer();
+}
+
+void MeshLayer::SetFillTexture(const char* path)
+{
+    SetTexture(fDoc, path, fFillTexturePath, fFillTextureAccess, fFillTextureImage);
+}
+
+void MeshLayer::SetLineTexture(const char* path)
+{
+    SetTexture(fDoc, path, fLineTexturePath, fLineTextureAccess, fLineTextureImage);
+}
+
+void MeshLayer::Purge3DLayer()
+{
+    f3DLayer.reset();
+    fMesh3D = nullptr;
 }

@@ -1,55 +1,162 @@
 #pragma once
 
 #include "m_mesh.h"
+#include "mesh3doptions.h"
 #include "pf_baseimage.h"
+#include "pf_bbox.h"
+#include "pf_colorvector.h"
+#include "pf_matrix.h"
 #include "pf_path.h"
 #include "pf_rgbcolor.h"
-#include "pf_secureaccess.h"  // owned through unique_ptr
 #include "zavolayer.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-class M_Curve;
+class M_Mesh3D;
 class M_ShapeStyle;
-class PF_ArrayList;
-class b2World;
+class M_Skeleton;
+class M_Style;
+class PF_SecureAccess;
+class ZavoDocWriter;
 
-// A vector layer: one mesh of points, curves, shapes and point groups.
+// The document style chosen in the style panel, or null; the channel rows of
+// selected fill and line colours show it while no shape is selected.
+extern M_Style* gSelectedStyle;
+
+// A vector layer: one mesh of points, curves, shapes and point groups, with the
+// layer-wide drawing settings (noise and sketch look, antialiasing, gap filling,
+// textures, 3D conversion), the per-frame deformation state (bones, bending along
+// a followed curve, distortion by another layer's mesh, the smart warp
+// triangulation) and the inner 3D layer its 3D conversion builds.
+//
+// Frame evaluation, loading and editing run on one thread at a time; render
+// threads work on their own document copies. fLock only guards the inner 3D
+// layer against being replaced while it is drawn.
 class MeshLayer : public ZavoLayer {
 public:
-    MeshLayer() = default;
+    static constexpr int kNumChannelRows = 55;
+    static constexpr int kVectorRowCount = 23;       // rows 2 to 24
+    static constexpr int kMaxCountedPoints = 2500;   // above it the costly rows count nothing
 
+    MeshLayer();
+    ~MeshLayer() override;
+
+    // Identity.
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
     ZavoLayer* Clone() const override;
     int LayerType() const override { return LT_VECTOR; }
-    // Reads the block: the shared keywords and the "mesh" block. Any other
-    // keyword fails the read with "Unknown keyword: K at line N".
+
+    // Legacy text block (meshlayer_legacy.cpp). Save never changes the layer.
     [[nodiscard]] bool Load(PF_IoStream* stream) override;
+    void Save(PF_IoStream* stream);
+    // JSON keys of the layer object (meshlayer_json.cpp); LoadSelf always answers
+    // true, the reader's exceptions pass through.
+    [[nodiscard]] bool LoadSelf(const ZavoDocReader& reader) override;
+    void SaveSelf(ZavoDocWriter& writer);
+
+    // References (meshlayer_references.cpp).
+    void RelinkLayerReferences(GroupLayer* root) override;
+    bool IsReferenceOutdated() override;
+    bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
+
+    // Frame evaluation (meshlayer_frame.cpp).
+    void SetCurFrame(int frame, bool skipChannels, handleMuted muted) override;
+    void ResetAllRigging() override;
+    void DeleteParentBone(int boneID) override;
+    PF_BBox Bounds(int frame, bool withControlPoints) override;
+
+    // The channel table (meshlayer_channels.cpp): 55 rows, 2 to 24 the drawing's.
+    int NumChannels() override { return kNumChannelRows; }
+    void GetChannelInfo(int row, ZavoLayerChannel* info, bool skipHidden) override;
+    AnimChannel* Channel(int row, int sub, ZavoDoc* doc, bool skipHidden) override;
+    void ActivatePose(const char* name, bool create) override;
+
+    // Deformation (meshlayer_deform.cpp). ApplyBoneWarp shows the bone binding at
+    // frame 0 while a bone tool is active; true when it moved the points, whose
+    // earlier positions are then in fTempPos.
+    bool ApplyBoneWarp(ZavoDoc* doc, bool sortShapes);
+    bool PrepareToBendWithCurve();
+    PF_Vector2 BendPointWithCurve(PF_Vector2& point);
+    void ApplyDistortionMesh();
+
+    // The smart warp mesh (meshlayer_warpmesh.cpp).
+    void UpdateWarpMesh(bool force);
+    bool ContinuousTriangulation() const { return fContinuousTriangulation; }
+    void SetContinuousTriangulation(bool on);
+    void SetNeedsWarpMeshUpdate() { fNeedsWarpMeshUpdate = true; }
+
+    // Accessors.
+    M_Mesh* Mesh() { return &fMesh; }
+    // The texture paths; `access` (may be null) receives the sandbox access, not owned.
+    const char* FillTexture(PF_SecureAccess** access = nullptr) const;
+    const char* LineTexture(PF_SecureAccess** access = nullptr) const;
+    void SetFillTexture(const char* path);  // null clears
+    void SetLineTexture(const char* path);
+    void Purge3DLayer();
 
     M_Mesh fMesh;
-    int f3DMode = 0;  // non-zero: the layer is drawn in 3D, through an offscreen
-
-    // ---- Drawing settings read by the render (the model's own fields) ----
+    int fShapeDrawMode = 4;
+    int fOptimizedForSWFCache = -1;    // -1 not computed, 0 no, 1 yes
+    M_Mesh3D* fMesh3D = nullptr;       // the mesh inside f3DLayer; not owned
+    int fExtrudeMaterial = 0;
+    int f3DBuiltShapeCount = 0;
+    int f3DBuiltMode = 0;
+    int fTessVertexCount = 0;
+    PF_Vector3 fTessTriangle[3];
+    bool fBendingWithCurve = false;
+    float fBendLengthRatio = 1.0f;
+    float fBendSlack = 0.0f;
+    float fBendWidth = 0.0f;
+    float fBendCenterY = 0.0f;
+    bool fBendBoundsEmpty = true;
+    PF_BBox fBendBounds;
+    PF_Matrix fBendLayerMatrix;
+    PF_Matrix fBendCurveMatrix;
+    PF_Matrix fBendInverseMatrix;
     bool fNoisyShapes = false;
     bool fNoisyLines = false;
     bool fAnimatedNoise = false;
     bool fExtraSketchy = false;
-    float fNoiseAmp = 0.012345679f;    // of the frame height
-    float fNoiseScale = 0.098765433f;  // of the frame height
-    int fNoiseInterval = 1;            // frames between changes of animated noise
+    float fNoiseAmp = 1.0f / 81.0f;
+    float fNoiseScale = 8.0f / 81.0f;
+    int fNoiseInterval = 1;            // frames
     int fExtraLines = 0;
-    bool fGapFilling = false;
+    bool fGapFilling = false;          // the global setting at construction
+    bool fExcludeLinesFromMask = false;
     bool fAntialiasing = true;
-    ZavoLayer* fOwnerLayer = nullptr;  // not owned; its transform replaces this layer's
+    int f3DMode = 0;                   // 0 flat, 1 extrude, 2 lathe, 3 inflate
+    Mesh3DOptions f3DOptions;
+    std::recursive_mutex fLock;        // guards f3DLayer while it is drawn
+    bool fContinuousTriangulation = false;
+    ZavoLayer* fOwnerLayer = nullptr;  // whose transform draws this layer; not owned
     PF_Path fFillTexturePath;
     std::unique_ptr<PF_SecureAccess> fFillTextureAccess;
-    PF_BaseImage fFillTextureImage;
+    PF_BaseImage fFillTextureImage;    // cache of the file; never saved
     PF_Path fLineTexturePath;
     std::unique_ptr<PF_SecureAccess> fLineTextureAccess;
     PF_BaseImage fLineTextureImage;
-    int fPatchPass = 2;
     bool fRendering = false;
-    rgb_color fLastRenderColor{0, 0, 0, 255};
+    int fOptimizedForGPUCache = -1;
+    int fPatchPass = 2;                // 2 normal; a patch layer sets 1, then 0
+    int fPhysicsGroupIndex = 0;
+    rgb_color fLastRenderColor = {0, 0, 0, 0};
+    bool fSmartBonesActive = false;
+    int fAnimatedChannelsCache = -1;   // -1 not computed, 0 no row keyed twice, 1 some
+    int fFreehandFirstPoint = 0;
+    bool fUsedAsDistortionMesh = false;
+    std::vector<ZavoLayer*> fDistortedLayers;  // the layers this one distorts; not owned
+    bool fNeedsWarpMeshUpdate = false;
+    int fWarpPointCount = 0;
+    int fWarpCurveCount = 0;
+    int fWarpShapeCount = 0;
+    // The inner 3D layer of the 3D conversion (a Mesh3DLayer), deleted through its
+    // virtual destructor; null while the layer is flat or not yet evaluated.
+    std::unique_ptr<ZavoLayer> f3DLayer;
+    bool f3DBuiltForGPU = false;
 
     // ---- Final render (meshlayer_render.cpp, meshlayer_strokes.cpp, meshlayer_renderstyle.cpp) ----
     // One pass per shape, in stacking order.
@@ -61,7 +168,7 @@ public:
     // The settings a project render style gives its temporary crayon effect.
     struct RenderStyleCrayon {
         float density = 1.0f;
-        float lineWidth = 0.0f;       // of the frame height; 0 keeps the effect's own
+        float lineWidth = 0.0f;  // of the frame height; 0 keeps the effect's own
         bool hatched = false;
         bool brushStrokes = true;
         int strokeOpacity = 255;
@@ -75,6 +182,7 @@ public:
     using CrayonMaker = M_ShapeStyle* (*)(const RenderStyleCrayon& settings);
     static void SetCrayonMaker(CrayonMaker maker);
     static M_ShapeStyle* MakeRenderStyleCrayon(const RenderStyleCrayon& settings);  // null without a maker
+    struct RenderPass;  // the working values of one pass (meshlayer_render_p.h)
 
     // ---- 3D (meshlayer_3d.cpp) ----
     // Whether the shape has an edge end point bound to a single bone of the
@@ -82,9 +190,13 @@ public:
     bool IsShapeStaticBound(M_Shape* shape) const;
     bool PointsBoundOneByOne() const;
 
-    struct RenderPass;  // the working values of one pass (meshlayer_render_p.h)
+protected:
+    MeshLayer(const MeshLayer& other);  // Clone's copy
 
 private:
+    // The final render.
+    bool DeformForRender(ZavoDoc* doc);
+    void PreviewSmartBones(ZavoDoc* doc);
     void RenderShape(RenderPass& rp);
     void RenderIteration(RenderPass& rp, int iteration);
     void DrawFill(RenderPass& rp);
@@ -95,15 +207,60 @@ private:
     void ApplyRenderStyle(RenderPass& rp);
     static void EraseUnder(const PF_image& region, const PF_image& target, int x, int y);
     // The coverage image stays clear outside what the last pass drew, so the
-    // next pass clears only that (the image pixels and size it holds for).
+    // next pass clears only that (for the image pixels and size it holds).
     struct CleanBuffer {
         const uint8_t* pixels = nullptr;
         int width = 0, height = 0;
         int rect[4] = {0, 0, -1, -1};  // left, top, right, bottom still drawn on
     };
     CleanBuffer fCleanBuffer;
-public:
 
-protected:
-    MeshLayer(const MeshLayer& other);  // the layer's common part, then the mesh
+    // Legacy writing (meshlayer_legacy.cpp).
+    void SaveMesh(PF_IoStream* stream, const char* basePath);
+    void SaveShapes(PF_IoStream* stream, const char* basePath);
+    bool LoadValue(PF_IoStream* stream, const char* token, bool* handled);
+    void ClearForLoad();
+    void FinishLoad(const char* basePath);
+
+    // Channels (meshlayer_channels.cpp).
+    int CountedPoints(bool skipHidden) const;
+    M_Point* CountedPoint(int sub, bool skipHidden) const;
+    int CurvatureSubChannels(bool selectedOnly, bool skipHidden) const;
+    AnimChannel* CurvatureChannel(int sub, bool selectedOnly, bool skipHidden) const;
+    int EffectSubChannels(bool selectedOnly) const;
+    AnimChannel* EffectChannel(int sub, bool selectedOnly) const;
+    int SelectedShapeCount() const;
+    M_Shape* SelectedShape(int sub) const;
+    int SelectedPointCount() const;
+    M_Point* SelectedPoint(int sub) const;
+    int FullySelectedCurveCount() const;
+    M_Curve* FullySelectedCurve(int sub) const;
+
+    // Frame evaluation and deformation.
+    void EvaluateCurves(int evalFrame, bool playing, handleMuted muted);
+    void EvaluatePoints(int evalFrame, bool skipChannels, bool playing, handleMuted muted);
+    void BlendSmartBones(int frame, bool skipChannels, bool playing);
+    void BindPointsToBones(M_Skeleton* skeleton, const PF_Matrix& m, bool restFromTempPos, bool allFlexible);
+    void BendPoints();
+    void EvaluateDistortedLayers(int frame, bool skipChannels, handleMuted muted);
+    bool DistortionChainLoops(ZavoLayer* start) const;
+    PF_Matrix ControllingBoneAncestorTransform(int frame);
+    M_Skeleton* ControllingSkeleton() const;
+    bool IsLayerVisibleAt(ZavoLayer* layer, int frame) const;
+
+    // The smart warp mesh.
+    struct OutlineLook {
+        PF_ColorVector colour;
+        float width = 0.0f;
+    };
+    void RebuildWarpMesh();
+    void StoreWarpCounts();
+    OutlineLook OutlineLookAt(int colourFrame);
+    M_Shape* NewOutlineShape(int frame, const OutlineLook& look);
+    M_Shape* NewTriangleShape(int a, int b, int c, uint32_t draw);
+
+    // The same-document layer of the reference, or null.
+    ZavoLayer* ResolveSameDocumentReference();
+    bool DrawingMatches(const ZavoLayer* other) const;
+    void CopyReferencedDrawing(ZavoLayer* source);
 };

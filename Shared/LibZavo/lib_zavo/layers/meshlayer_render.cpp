@@ -6,6 +6,8 @@
 // and draw straight into the final image.
 #include "meshlayer.h"
 
+#include "bonelayer.h"
+#include "grouplayer.h"
 #include "m_brush.h"
 #include "m_curve.h"
 #include "m_point.h"
@@ -346,10 +348,8 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
     rp.options = options;
     rp.pass = pass;
     rp.profiles.resize(static_cast<size_t>(fMesh.CountCurves()));
-    for (int c = 0; c < fMesh.CountCurves(); ++c) {
+    for (int c = 0; c < fMesh.CountCurves(); ++c)
         rp.profiles[static_cast<size_t>(c)] = LookUpProfile(*this, fMesh.fCurves[c], doc);
-        fMesh.fCurves[c]->InvalidateLength();
-    }
 
     SetCurFrameFromDoc(doc);
 
@@ -372,12 +372,69 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
     if (pass == 0)
         fLastRenderColor = rgb_color{0, 0, 0, 255};
 
+    const bool moved = DeformForRender(doc);
     RenderShape(rp);
+    if (moved)
+        for (M_Point* point : fMesh.fPoints)
+            if (point)
+                point->fPos = point->fTempPos;
 
     fRendering = false;
     g->fTextureMipMap = nullptr;
     if (rp.dc != g)
         rp.dc->fTextureMipMap = nullptr;
+}
+
+// The bone and bend previews of frame 0 for the render; true when points moved
+// (their own positions are then in fTempPos).
+bool MeshLayer::DeformForRender(ZavoDoc* doc)
+{
+    bool moved = ApplyBoneWarp(doc, true);
+    if (!moved && doc->CurrentFrame() == 0)
+        PreviewSmartBones(doc);
+    if (doc->CurrentFrame() == 0 && std::strcmp(doc->fCurrentTool.Buffer(), "PF_FollowCurve") == 0) {
+        if (!moved)
+            for (int i = 0; i < fMesh.CountPoints(); ++i)
+                fMesh.fPoints[i]->fTempPos = fMesh.fPoints[i]->fPos;
+        moved = true;
+        fBendingWithCurve = false;
+        UpdateFollowingCurve();
+        fBendingWithCurve = PrepareToBendWithCurve();
+        if (fBendingWithCurve && !ZavoGlobals::FBXPreviewMode)
+            for (int i = 0; i < fMesh.CountPoints(); ++i)
+                fMesh.fPoints[i]->fPos = BendPointWithCurve(fMesh.fPoints[i]->fPos);
+    }
+    return moved;
+}
+
+// While a bone tool is active at frame 0, the smart-bone actions of the
+// skeleton that moves this layer show in the render.
+void MeshLayer::PreviewSmartBones(ZavoDoc* doc)
+{
+    const char* tool = doc->fCurrentTool.Buffer();
+    const bool boneTool = std::strcmp(tool, "PF_ManipulateBones") == 0 || std::strcmp(tool, "PF_OffsetBone") == 0 ||
+                          std::strcmp(tool, "PF_BoneStrength") == 0;
+    if (!boneTool || f3DMode == 2)
+        return;
+    const ZavoLayer* child = this;
+    for (GroupLayer* a = Parent(); a; child = a, a = a->Parent()) {
+        if (a->LayerType() == LT_PARTICLE) {
+            if (!a->UsesBaseAsSource() || a->CountLayers() == 0 || a->Layer(0) != child)
+                return;
+            continue;
+        }
+        const auto* bones = a->LayerType() == LT_BONE || a->LayerType() == LT_SWITCH
+                                ? dynamic_cast<const BoneLayer*>(a)
+                                : nullptr;
+        if (!bones || bones->fSkeleton.CountBones() == 0)
+            continue;
+        if (a != Parent() && !bones->fGrandpaBone)
+            return;
+        (void)BlendSmartBoneActions(0, 3);
+        if (fMesh.AnimatedShapeOrder())
+            fMesh.SortShapes();
+        return;
+    }
 }
 
 void MeshLayer::RenderShape(RenderPass& rp)

@@ -38,6 +38,7 @@ class PF_StringList;
 class XGraphics;
 class ZavoDoc;
 class ZavoDocReader;
+class ZavoDocWriter;
 class ZavoPhysicsBody;
 class ZavoPhysicsJoint;
 class ZavoRenderOptions;
@@ -110,12 +111,19 @@ public:
     // stream's error text set (the first error of a stream stays).
     [[nodiscard]] virtual bool Load(PF_IoStream* stream);
     [[nodiscard]] bool LoadGeneric(PF_IoStream* stream, const char* keyword);
+    // The block: "{", the common lines, the class's own lines, "}".
+    virtual void Save(PF_IoStream* stream);
+    // The common lines of a block at the stream's indentation; so far the name
+    // and the UUID.
+    void SaveGenerics(PF_IoStream* stream);
 
     // JSON: reads the reader's current layer object, with the class's own keys
     // (LoadSelf) in the midst of the common ones. False only when LoadSelf fails;
     // the reader's exceptions pass through.
     [[nodiscard]] bool Load(const ZavoDocReader& reader);
     [[nodiscard]] virtual bool LoadSelf(const ZavoDocReader& reader);
+    // The class's own keys, written into the open layer object before the common ones.
+    virtual void SaveSelf(ZavoDocWriter& writer);
     virtual bool UpdateExternalDependencies(bool locate);
 
     // Links in the layer tree.

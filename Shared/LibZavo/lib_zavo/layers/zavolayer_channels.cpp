@@ -102,6 +102,7 @@ void ZavoLayerChannel::ResetOutputs()
     singleChannel = true;
     isAngle = false;
     isMarkers = false;
+    graphable = true;
 }
 
 bool ZavoLayerChannel::TakesPartInWalks() const

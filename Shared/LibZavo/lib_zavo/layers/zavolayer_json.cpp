@@ -52,6 +52,8 @@ bool ZavoLayer::LoadSelf(const ZavoDocReader&)
     return false;
 }
 
+void ZavoLayer::SaveSelf(ZavoDocWriter&) {}
+
 bool ZavoLayer::UpdateExternalDependencies(bool)
 {
     return false;

@@ -359,3 +359,25 @@ bool ZavoLayer::LoadLegacyMetadata(PF_IoStream* stream)
     }
     return true;
 }
+
+void ZavoLayer::Save(PF_IoStream* stream)
+{
+    ChannelTextIo::WriteIndent(stream);
+    ChannelTextIo::WriteText(stream, "{\n");
+    ChannelTextIo::LevelUp(stream);
+    SaveGenerics(stream);
+    ChannelTextIo::LevelDown(stream);
+    ChannelTextIo::WriteIndent(stream);
+    ChannelTextIo::WriteText(stream, "}\n");
+}
+
+void ZavoLayer::SaveGenerics(PF_IoStream* stream)
+{
+    const std::pair<const char*, const PF_String*> lines[] = {{"name ", &fName}, {"uuid ", &fUUID}};
+    for (const auto& [keyword, text] : lines) {
+        ChannelTextIo::WriteIndent(stream);
+        ChannelTextIo::WriteText(stream, keyword);
+        stream->WriteQuoteString(text->Buffer());
+        ChannelTextIo::WriteText(stream, "\n");
+    }
+}

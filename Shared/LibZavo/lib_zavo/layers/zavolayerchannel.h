@@ -25,6 +25,7 @@ struct ZavoLayerChannel {
     bool isAngle = false;
     bool isMarkers = false;
     bool separableDimensions = false;
+    bool graphable = true;  // listed in the motion-graph mode
     bool noTotal = false;   // input: leave the "All Channels" total uncounted
     bool infoOnly = false;  // input: no icon and no names
 

@@ -63,6 +63,7 @@ public:
     int fParent = -2;            // bone index; -2 never bound or reset
     AnimVec2 fAnimPos;
     PF_Vector2 fTempPos;         // position before an interactive move
+    PF_Vector2 fPreDistortionPos;  // fPos before the distortion by another layer; not stored
     bool fColored = false;
     AnimColor fColor;
     AnimVal fColorStrength;

@@ -67,4 +67,7 @@ public:
                           M_Shape* /*shape*/, bool /*finalPass*/, PF_BaseImage* /*renderImage*/)
     {
     }
+    // The effect's animated channels, for the timeline.
+    virtual int CountChannels() { return 0; }
+    virtual AnimChannel* GetChannel(int) { return nullptr; }  // null outside 0 to CountChannels() - 1
 };

@@ -158,7 +158,7 @@ void SketchScene(MeshScene& scene)
     const int wave = scene.AddCurve({{-1.8f, -0.2f}, {-0.8f, 0.2f}, {0.2f, -0.4f}, {1.6f, 0.0f}}, false, 0.7f);
     M_Shape* line = scene.AddShape({wave}, false, true);
     SetLine(line, kBlack, 0.012f);
-    scene.Mesh().Point(scene.Mesh().Curve(wave)->PointIndexAt(1))->fWidth.value = 2.5f;
+    SetWidth(scene.Mesh().Point(scene.Mesh().Curve(wave)->PointIndexAt(1)), 2.5f);
     for (int i = 0; i < 3; ++i)
         SetLine(scene.Mesh().Shape(i), rgb_color{20, 20, 20, 160}, 0.006f), scene.Mesh().Shape(i)->fHasOutline = true;
     scene.layer->fNoisyLines = true;
@@ -486,8 +486,8 @@ void CapsScene(MeshScene& scene)
     SetLine(scene.AddShape({ring}, false, true), kGreen, 0.025f);
     const int thin = scene.AddCurve({{-1.8f, -1.2f}, {0.0f, -0.6f}, {1.8f, -1.4f}}, false, 0.8f);
     M_Curve* curve = scene.Mesh().Curve(thin);
-    scene.Mesh().Point(curve->PointIndexAt(1))->fWidth.value = 3.0f;
-    scene.Mesh().Point(curve->PointIndexAt(2))->fWidth.value = 0.0f;
+    SetWidth(scene.Mesh().Point(curve->PointIndexAt(1)), 3.0f);
+    SetWidth(scene.Mesh().Point(curve->PointIndexAt(2)), 0.0f);
     SetLine(scene.AddShape({thin}, false, true), kRed, 0.02f);
 }
 

@@ -64,6 +64,12 @@ M_Shape* MeshScene::AddShape(const std::vector<int>& curves, bool fill, bool out
     return AddShapeOnEdges(edges, fill, outline);
 }
 
+void SetWidth(M_Point* point, float width)
+{
+    point->fWidth.SetValue(0, width);
+    point->fWidth.value = width;
+}
+
 void SetFill(M_Shape* shape, rgb_color colour)
 {
     shape->fMyStyle.fFillCol.SetValue(0, colour);

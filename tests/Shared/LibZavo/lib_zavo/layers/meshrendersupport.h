@@ -35,6 +35,7 @@ struct MeshScene {
 };
 
 void SetFill(M_Shape* shape, rgb_color colour);
+void SetWidth(M_Point* point, float width);  // of the line width
 void SetLine(M_Shape* shape, rgb_color colour, float width);  // width: of the frame height
 
 // A drawing context that notes every thick stroke it is asked for.

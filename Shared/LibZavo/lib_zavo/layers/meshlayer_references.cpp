@@ -1,0 +1,172 @@
+// References of a vector layer: curve width profiles taken from other layers,
+// and a whole layer that follows the drawing of a referenced vector layer.
+#include "meshlayer.h"
+
+#include "grouplayer.h"
+#include "m_curve.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kFirstDrawingChannel = 10030;
+constexpr int kLastDrawingChannel = 10052;
+
+// The running index of a layer in the document's depth-first layer order; -1 when absent.
+int AbsoluteID(const ZavoDoc* doc, const ZavoLayer* layer)
+{
+    for (int id = 0;; ++id) {
+        const ZavoLayer* at = doc->LayerByAbsoluteID(id);
+        if (!at)
+            return -1;
+        if (at == layer)
+            return id;
+    }
+}
+
+bool FileReadable(const PF_Path& path)
+{
+    FILE* file = std::fopen(path.Buffer(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+// The document an external reference reads its source from: the application's
+// referenced document when it is that file, else the file loaded afresh (owned
+// by the caller through `loaded`). Null when the file does not load.
+ZavoDoc* SourceDocument(const PF_Path& path, std::unique_ptr<ZavoDoc>& loaded)
+{
+    ZavoDoc* shared = ZavoGlobals::ReferencedDocument;
+    if (shared && std::strcmp(shared->Path().Buffer(), path.Buffer()) == 0)
+        return shared;
+    loaded = std::make_unique<ZavoDoc>();
+    const bool alerts = ZavoGlobals::AllowMissingMediaAlerts;
+    ZavoGlobals::AllowMissingMediaAlerts = false;
+    const bool ok = loaded->Load(path.Buffer(), nullptr) && !loaded->fLoadError;
+    ZavoGlobals::AllowMissingMediaAlerts = alerts;
+    if (!ok) {
+        loaded.reset();
+        return nullptr;
+    }
+    loaded->SetPath(path.Buffer());
+    return loaded.get();
+}
+
+}  // namespace
+
+void MeshLayer::RelinkLayerReferences(GroupLayer* root)
+{
+    if (!fDoc)
+        return;
+    for (int c = 0; c < fMesh.CountCurves(); ++c) {
+        M_Curve& curve = *fMesh.fCurves[c];
+        if (!root || curve.ProfileCurveID() < 0 || curve.ProfileLayerUUID().IsEmpty())
+            continue;
+        ZavoLayer* found = root->LayerByUUID(curve.ProfileLayerUUID().Buffer(), true);
+        if (!found || found->LayerType() != LT_VECTOR)
+            continue;
+        curve.SetProfileLayerUUID(PF_String());
+        auto* profileLayer = static_cast<MeshLayer*>(found);
+        if (curve.ProfileCurveID() < profileLayer->fMesh.CountCurves()) {
+            curve.SetProfileLayerID(AbsoluteID(fDoc, profileLayer));
+            curve.SetProfileLayerUUID(profileLayer->fUUID);
+        }
+    }
+    ZavoLayer::RelinkLayerReferences(root);
+}
+
+// The cached source stays while the document still holds it; otherwise it is
+// looked up again by UUID, which counts as a change of the source.
+ZavoLayer* MeshLayer::ResolveSameDocumentReference()
+{
+    ZavoLayer*& source = fLayerRef.fSourceLayer;
+    if (source && (!fDoc || IsInDocument(source)))
+        return source;
+    if (fDoc) {
+        source = fDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
+        fLayerRef.fModDate = 0;
+    }
+    return source;
+}
+
+bool MeshLayer::DrawingMatches(const ZavoLayer* other) const
+{
+    if (!other || other->LayerType() != LT_VECTOR)
+        return false;
+    const M_Mesh& mesh = static_cast<const MeshLayer*>(other)->fMesh;
+    return mesh.CountPoints() == fMesh.CountPoints() && mesh.CountCurves() == fMesh.CountCurves() &&
+           mesh.CountShapes() == fMesh.CountShapes() && mesh.fNextShapeID == fMesh.fNextShapeID;
+}
+
+bool MeshLayer::IsReferenceOutdated()
+{
+    if (!IsReferencedLayer())
+        return false;
+    if (ZavoLayer::IsReferenceOutdated())
+        return true;
+    if (!fLayerRef.fSameDoc)
+        return false;
+    ZavoLayer* source = ResolveSameDocumentReference();
+    if (!source || source->LayerType() != LT_VECTOR)
+        return false;
+    return !DrawingMatches(source);
+}
+
+void MeshLayer::CopyReferencedDrawing(ZavoLayer* source)
+{
+    fMesh.Empty();
+    if (source != this)
+        fMesh.Copy(static_cast<MeshLayer*>(source)->fMesh);
+    ZavoLayerChannel info;
+    info.infoOnly = true;
+    for (int row = 0; row < NumChannels(); ++row) {
+        GetChannelInfo(row, &info, false);
+        if (info.channelID < kFirstDrawingChannel || info.channelID > kLastDrawingChannel || info.selectionBased)
+            continue;
+        for (int sub = 0; sub < info.subChannelCount; ++sub)
+            if (AnimChannel* channel = Channel(row, sub, fDoc, false))
+                channel->SetRefClean(true);
+    }
+}
+
+bool MeshLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
+{
+    bool result = ZavoLayer::UpdateReferencedLayer(options);
+    if (result)
+        fAnimatedChannelsCache = -1;
+    if (!options || !IsReferencedLayer() || !options->fReplaceMismatchedVectors)
+        return result;
+
+    std::unique_ptr<ZavoDoc> loaded;  // an external source document read for this update
+    ZavoLayer* source = nullptr;
+    if (fLayerRef.fSameDoc) {
+        source = ResolveSameDocumentReference();
+        if (!source)
+            return result;
+        for (const ZavoLayer* a = fParent; a; a = a->Parent())
+            if (a == source)
+                return false;
+        if (!fDoc)
+            return result;
+    } else {
+        if (fLayerRef.fDocPath.IsEmpty() || !FileReadable(fLayerRef.fDocPath))
+            return result;
+        ZavoDoc* sourceDoc = SourceDocument(fLayerRef.fDocPath, loaded);
+        if (!sourceDoc)
+            return false;
+        source = sourceDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
+        if (!source)
+            return result;
+    }
+    if (source->LayerType() == LT_VECTOR && !DrawingMatches(source))
+        CopyReferencedDrawing(source);
+    if (fDoc)
+        SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+    return result;
+}
