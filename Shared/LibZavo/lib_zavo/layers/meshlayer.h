@@ -165,23 +165,6 @@ public:
     // context's own image first unless it can go straight into the final image.
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                   ZavoRenderOptions* options) override;
-    // The settings a project render style gives its temporary crayon effect.
-    struct RenderStyleCrayon {
-        float density = 1.0f;
-        float lineWidth = 0.0f;  // of the frame height; 0 keeps the effect's own
-        bool hatched = false;
-        bool brushStrokes = true;
-        int strokeOpacity = 255;
-        bool penStrokes = false;
-        bool clearBackground = false;
-        bool reduceRandomization = false;
-        int randSeed = 0;
-    };
-    // Makes the crayon effect of a render style (owned by the caller). The effect
-    // classes install it; without one the render style's fills stay plain.
-    using CrayonMaker = M_ShapeStyle* (*)(const RenderStyleCrayon& settings);
-    static void SetCrayonMaker(CrayonMaker maker);
-    static M_ShapeStyle* MakeRenderStyleCrayon(const RenderStyleCrayon& settings);  // null without a maker
     struct RenderPass;  // the working values of one pass (meshlayer_render_p.h)
 
     // ---- 3D (meshlayer_3d.cpp) ----

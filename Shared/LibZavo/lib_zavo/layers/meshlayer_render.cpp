@@ -35,8 +35,6 @@ constexpr int kMinPixelPadding = 4;
 constexpr int kMaxPushedTransforms = 31;
 const rgb_color kWhite{255, 255, 255, 255};
 
-MeshLayer::CrayonMaker gCrayonMaker = nullptr;
-
 bool IsFinite(const PF_Vector2& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y);
@@ -304,16 +302,6 @@ M_Brush* FindBrush(const char* name)
 }
 
 }  // namespace meshlayer_render
-
-void MeshLayer::SetCrayonMaker(CrayonMaker maker)
-{
-    gCrayonMaker = maker;
-}
-
-M_ShapeStyle* MeshLayer::MakeRenderStyleCrayon(const RenderStyleCrayon& settings)
-{
-    return gCrayonMaker ? gCrayonMaker(settings) : nullptr;
-}
 
 void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                          ZavoRenderOptions* options)
@@ -742,8 +730,7 @@ void MeshLayer::CompositeRegion(RenderPass& rp, int iteration, bool drewFill)
         PF_Rect normalised = area;
         normalised.Normalize();
         if (rp.vertexColoredThisIteration) {
-            std::unique_ptr<M_ShapeStyle> gradient(
-                CreateShapeStyleFromMenu(kShapeStyleCommandBase + kShapeStyleVertexGradient));
+            std::unique_ptr<M_ShapeStyle> gradient(M_ShapeStyle::Create(kShapeStyleVertexGradient));
             if (gradient)
                 gradient->Process2(rp.dc, &region, normalised, rp.transformedBounds, rp.scratch, rp.doc, this,
                                    rp.lineScale, rp.shape, true, quality);

@@ -75,7 +75,7 @@ struct MeshLayer::RenderPass {
 
     bool lineRenderStyle = false;   // render style forces uniform widths
     std::unique_ptr<M_ShapeStyle> crayon;  // temporary crayon effect of a render style
-    bool crayonStyle = false;              // a render style asked for one (no direct drawing)
+    bool crayonStyle = false;              // a render style made one (no direct drawing)
     bool profileUsed = false;
     bool strokesCarryAlpha = false;
     rgb_color passColor{255, 255, 255, 255};

@@ -8,6 +8,8 @@
 #include "m_shape.h"
 #include "meshlayer_render_p.h"
 #include "pf_colorops.h"
+#include "ss_crayon.h"
+#include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavorenderoptions.h"
 
@@ -157,7 +159,11 @@ void MeshLayer::ApplyRenderStyle(RenderPass& rp)
         rp.brushMip = nullptr;
 
     const float crayonScale = rp.r * rp.crayonZoom;
-    RenderStyleCrayon crayon;
+    auto crayon = std::make_unique<SS_Crayon>();
+    auto set = [](AnimVal& channel, float v) {
+        channel.SetValue(0, v);
+        channel.value = v;
+    };
     bool wantsCrayon = false;
     switch (style->fFillStyle) {
     case ZavoRenderStyle::RS_FILL_BACKGROUND:
@@ -170,43 +176,48 @@ void MeshLayer::ApplyRenderStyle(RenderPass& rp)
     }
     case ZavoRenderStyle::RS_FILL_CRAYON:
         wantsCrayon = rp.hasFill;
-        crayon.density = 0.9f * crayonScale;
+        set(crayon->fDensity, 0.9f * crayonScale);
         rp.fillCol = WithHsv(rp.fillCol, 0.75f, 1.0f, 0);
         break;
     case ZavoRenderStyle::RS_FILL_HATCHED: {
         wantsCrayon = rp.hasFill;
         const rgb_color c = rp.fillCol;
-        crayon.lineWidth = kSketchyLineWidth;
-        crayon.density = (0.5f - (c.r + c.g + c.b) / 3.0f / 255.0f * 0.5f) * crayonScale;
-        crayon.clearBackground = true;
-        crayon.hatched = true;
-        crayon.brushStrokes = false;
+        set(crayon->fLineWidth, kSketchyLineWidth);
+        set(crayon->fDensity, (0.5f - (c.r + c.g + c.b) / 3.0f / 255.0f * 0.5f) * crayonScale);
+        crayon->fClearBackground = true;
+        crayon->fHatched = true;
+        crayon->fBrushStrokes = false;
         rp.fillCol = rgb_color{128, 128, 128, c.a};
         break;
     }
     case ZavoRenderStyle::RS_FILL_PEN:
         wantsCrayon = rp.hasFill;
-        crayon.lineWidth = 0.020576132f;
-        crayon.density = 1.8f * crayonScale;
-        crayon.brushStrokes = false;
-        crayon.strokeOpacity = 64;
-        crayon.penStrokes = true;
+        set(crayon->fLineWidth, 0.020576132f);
+        set(crayon->fDensity, 1.8f * crayonScale);
+        crayon->fBrushStrokes = false;
+        crayon->fStrokeOpacity = 64;
+        crayon->fPenStrokes = true;
         break;
     case ZavoRenderStyle::RS_FILL_CHALK:
         wantsCrayon = rp.hasFill;
-        crayon.density = 0.9f * crayonScale;
+        set(crayon->fDensity, 0.9f * crayonScale);
         rp.fillCol = WithHsv(rp.fillCol, 0.5f, 0.5f, 0);
         rp.fillCol.a = std::min(rp.fillCol.a, kShowThroughAlpha);
         break;
     default:
         break;
     }
-    if (wantsCrayon) {
-        rp.crayonStyle = true;
-        if (minimize) {
-            crayon.randSeed = fRandomNum;
-            crayon.reduceRandomization = true;
-        }
-        rp.crayon.reset(MakeRenderStyleCrayon(crayon));
+    if (!wantsCrayon)
+        return;
+    // The strokes follow the pass's seeded generator, or with minimized
+    // randomness the layer's own random number, so a frame renders alike every time.
+    if (minimize) {
+        crayon->fRandSeed = fRandomNum & 0x7FFFFFFF;
+        crayon->fReduceRandomization = true;
+    } else {
+        crayon->fRandSeed = static_cast<int>(rp.g->fRandom.genrand_int32() & 0x7FFFFFFF);
     }
+    crayon->fRandom.Seed(static_cast<uint32_t>(crayon->fRandSeed));
+    rp.crayon = std::move(crayon);
+    rp.crayonStyle = true;
 }

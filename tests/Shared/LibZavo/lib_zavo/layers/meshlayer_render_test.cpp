@@ -1,6 +1,8 @@
 #include "meshlayer.h"
 
 #include "m_brush.h"
+#include "m_shapestyle.h"
+#include "m_style.h"
 #include "meshrendersupport.h"
 #include "pf_arraylist.h"
 #include "pf_imageio.h"
@@ -590,5 +592,94 @@ TEST(MeshLayerRender, FixtureScenesMatchTheirGoldens)
         ASSERT_EQ(golden.fWidth, kSceneWidth);
         ASSERT_EQ(golden.fHeight, kSceneHeight);
         EXPECT_LE(MaxByteDifference(golden, run.target), 1);
+    }
+}
+
+namespace {
+
+// A stand-in effect: notes each call and paints its whole area opaque, so the
+// composite shows what it was handed.
+class StandInEffect final : public M_ShapeStyle {
+public:
+    struct Call {
+        char name;
+        PF_Rect area;
+        float scale;
+        bool finalPass;
+    };
+    StandInEffect(char name, float padding, std::vector<Call>* calls) : fName(name), fPadding(padding), fCalls(calls)
+    {
+    }
+    M_ShapeStyle* Clone() const override { return new StandInEffect(fName, fPadding, fCalls); }
+    int StyleID() const override { return kShapeStyleShaded; }
+    float Padding() override { return fPadding; }
+    void Process2(XGraphics*, const PF_image* image, PF_Rect area, PF_BBox, const PF_image*, ZavoDoc*, MeshLayer*,
+                  float scale, M_Shape*, bool finalPass, PF_BaseImage*) override
+    {
+        fCalls->push_back({fName, area, scale, finalPass});
+        for (int y = 0; y < image->fHeight; ++y)
+            for (int x = 0; x < image->fWidth; ++x)
+                image->PixelAddress(x, y)[0] = 255;
+    }
+
+private:
+    char fName;
+    float fPadding;
+    std::vector<Call>* fCalls;
+};
+
+}  // namespace
+
+TEST(MeshLayerRenderEffects, EffectsRunInStyleOrderOverTheirPaddedArea)
+{
+    struct Case {
+        const char* name;
+        int fillStyle, lineStyle;  // -1: no render style
+        bool shapeEffects;
+        const char* expected;
+    };
+    const Case kCases[] = {
+        {"plain", -1, -1, true, "DABC"},
+        {"effects off", -1, -1, false, ""},
+        {"sketchy lines keep the fill effects", 0, ZavoRenderStyle::RS_LINE_SKETCHY, true, "DAB"},
+        {"background fills keep the line effects", ZavoRenderStyle::RS_FILL_BACKGROUND, 0, true, "C"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StandInEffect::Call> calls;
+        M_Style inherited(0);
+        inherited.fDefineFillCol = inherited.fDefineLineCol = inherited.fDefineLineWidth = false;
+        inherited.fFillStyle = new StandInEffect('D', 0.0f, &calls);
+        MeshScene scene;
+        const int square = scene.AddCurve(Square({0.0f, 0.0f}, 0.5f), true, 0.0f);
+        M_Shape* shape = scene.AddShape({square}, true, true);
+        SetFill(shape, kBlue);
+        SetLine(shape, kRed, 0.01f);
+        shape->fMyStyle.fFillStyle = new StandInEffect('A', 0.05f, &calls);
+        shape->fMyStyle.fFillStyle2 = new StandInEffect('B', 0.0f, &calls);
+        shape->fMyStyle.fLineStyle = new StandInEffect('C', 0.0f, &calls);
+        shape->fInheritedStyle = &inherited;
+        RenderRun run;
+        run.options.shapeEffects = c.shapeEffects;
+        run.useStyle = c.fillStyle >= 0;
+        run.style.fFillStyle = std::max(0, c.fillStyle);
+        run.style.fLineStyle = std::max(0, c.lineStyle);
+        run.Render(scene);
+        std::string order;
+        for (const auto& call : calls) {
+            order += call.name;
+            EXPECT_TRUE(call.finalPass);
+        }
+        EXPECT_EQ(order, c.expected);
+        if (order.empty() || order[0] != 'D')
+            continue;
+        // The fill's area reaches 0.05 of the frame height, at the line scale,
+        // beyond the square, which spans about 111 pixels.
+        const PF_Rect area = calls[0].area;
+        EXPECT_NEAR(area.right - area.left, 111 + 2 * std::lround(kSceneHeight * calls[0].scale * 0.05f), 4);
+        EXPECT_LE(std::abs(area.left + area.right - (kSceneWidth - 1)), 3);  // centred on the square
+        // What the effects painted reaches the image: their whole area is blue.
+        EXPECT_EQ(run.target.PixelAddress(area.left + 1, area.top + 1)[3], kBlue.b);
+        shape->fInheritedStyle = nullptr;
     }
 }
