@@ -15,12 +15,25 @@
 #include <mutex>
 #include <vector>
 
+class M_Curve;
 class M_Mesh3D;
 class M_ShapeStyle;
 class M_Skeleton;
 class M_Style;
 class PF_SecureAccess;
 class ZavoDocWriter;
+class ZavoPhysicsBody;
+class ZavoPhysicsWorld;
+
+// One boundary segment of a shape, in walking order (CreateShapeEdgeList).
+struct ShapeEdge {
+    int fCurveIndex = -1;
+    int fSegment = 0;                // from curve point fSegment to the next one
+    M_Curve* fCurve = nullptr;       // not owned
+    PF_Vector2 fControlPoints[4];    // reversed when fReversed
+    bool fStartsContour = false;
+    bool fReversed = false;
+};
 
 // The document style chosen in the style panel, or null; the channel rows of
 // selected fill and line colours show it while no shape is selected.
@@ -167,6 +180,18 @@ public:
                   ZavoRenderOptions* options) override;
     struct RenderPass;  // the working values of one pass (meshlayer_render_p.h)
 
+    // ---- Physics and shape outlines (meshlayer_physics.cpp) ----
+    // The shape's boundary as contours of segments, each starting where the one
+    // before ends; appended to `edges`.
+    void CreateShapeEdgeList(M_Shape* shape, std::vector<ShapeEdge>& edges, bool skipDeadEnds);
+    // Every contour ends where it starts (a shape without edges too).
+    bool IsShapeClosed(M_Shape* shape);
+    // The layer's one body in its group's world, at the centre of its points,
+    // made of the triangles of its filled shapes; none for a hidden layer, a
+    // layer without physics or a world in a step.
+    void BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int categoryIndex, int boneGroupIndex);
+    int fPhysicsCategoryIndex = 0;
+
     // ---- 3D (meshlayer_3d.cpp) ----
     // Whether the shape has an edge end point bound to a single bone of the
     // skeleton that moves the layer's points one by one.
@@ -177,6 +202,12 @@ protected:
     MeshLayer(const MeshLayer& other);  // Clone's copy
 
 private:
+    // Physics.
+    bool VisibleWithAncestors() const;
+    PF_Matrix PhysicsTransform(int frame, int worldFrame, PF_Matrix* ancestors);
+    PF_Vector2 PointsCentre(const PF_Matrix& m) const;
+    void AddShapeFixtures(ZavoPhysicsBody* body, PF_Vector2 centre);
+
     // The final render.
     bool DeformForRender(ZavoDoc* doc);
     void PreviewSmartBones(ZavoDoc* doc);
