@@ -192,7 +192,12 @@ public:
     void BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int categoryIndex, int boneGroupIndex);
     int fPhysicsCategoryIndex = 0;
 
-    // ---- 3D (meshlayer_3d.cpp) ----
+    // ---- 3D (meshlayer_3d.cpp, meshlayer_inflate.cpp) ----
+    // Rebuilds the inner 3D layer from the shapes when f3DMode is 1 (extrude),
+    // 2 (lathe) or 3 (inflate); scratch may serve inflation as its raster.
+    void Update3D(bool finalQuality, const PF_image* scratch);
+    void MaterialFromShape(M_Shape* shape, int shapeIndex, bool sideMaterial, int* materialIndex);
+    void Update3DInflate(bool finalQuality, const PF_image* scratch);
     // Whether the shape has an edge end point bound to a single bone of the
     // skeleton that moves the layer's points one by one.
     bool IsShapeStaticBound(M_Shape* shape) const;
@@ -202,6 +207,13 @@ protected:
     MeshLayer(const MeshLayer& other);  // Clone's copy
 
 private:
+    // 3D.
+    void Extrude(bool finalQuality);
+    void Lathe(bool finalQuality);
+    void AddCapTexturePoints(const M_Shape* shape, int pShape, size_t capsFrom);
+    static PF_Vector2 EffectTexturePoint(const M_Shape* shape, float tu, float tv);
+    void InflateShape(M_Shape* shape, int index, const PF_image& raster, bool finalQuality);
+
     // Physics.
     bool VisibleWithAncestors() const;
     PF_Matrix PhysicsTransform(int frame, int worldFrame, PF_Matrix* ancestors);

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -361,7 +362,14 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
         fLastRenderColor = rgb_color{0, 0, 0, 255};
 
     const bool moved = DeformForRender(doc);
-    RenderShape(rp);
+    Update3D(true, scratch);
+    if (f3DLayer) {
+        // A 3D form renders in place of the flat shapes.
+        const std::lock_guard<std::recursive_mutex> hold(fLock);
+        f3DLayer->RenderMe(doc, g, target, scratch, pass, options);
+    } else {
+        RenderShape(rp);
+    }
     if (moved)
         for (M_Point* point : fMesh.fPoints)
             if (point)
