@@ -1,3 +1,6 @@
+// Also times Update3D of 50 shapes in each 3D mode and BuildPhysicsBodies of a
+// 200-shape layer (no reference: absolute times).
+//
 // Renders one 1920 x 1080 frame of a vector layer with 1,000 filled and stroked
 // Bezier shapes through MeshLayer::RenderMe, and the same paths through Cairo
 // (fill, then stroke), and prints the ratio of the two times per frame. Opaque
@@ -12,6 +15,7 @@
 #include "pf_imageops.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
+#include "zavophysicsworld.h"
 #include "zavorenderoptions.h"
 #include "benchratio.h"
 
@@ -49,7 +53,7 @@ void PrepareContext(XGraphics& g, const PF_image* image)
     g.ResetTransformMatrix();
 }
 
-std::unique_ptr<Scene> MakeScene(uint8_t alpha)
+std::unique_ptr<Scene> MakeScene(uint8_t alpha, int shapes = kShapes)
 {
     auto scene = std::make_unique<Scene>();
     scene->doc.fWidth = kWidth;
@@ -63,7 +67,7 @@ std::unique_ptr<Scene> MakeScene(uint8_t alpha)
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const float halfWidth = 2.15f * kWidth / kHeight;  // what the default camera shows
-    for (int i = 0; i < kShapes; ++i) {
+    for (int i = 0; i < shapes; ++i) {
         const float cx = (unit(random) * 2.0f - 1.0f) * halfWidth, cy = (unit(random) * 2.0f - 1.0f) * 2.15f;
         const float size = 0.05f + unit(random) * 0.25f;
         M_Curve* curve = new M_Curve();
@@ -96,6 +100,8 @@ std::unique_ptr<Scene> MakeScene(uint8_t alpha)
         shape->fMyStyle.fLineCol.SetValue(0, rgb_color{0, 0, 0, 255});
         shape->fMyStyle.fLineCol.value = rgb_color{0, 0, 0, 255};
         shape->fMyStyle.fLineWidth = kLineWidth;
+        shape->f3DThickness.SetValue(0, 0.05f);
+        shape->f3DThickness.value = 0.05f;
         mesh.TakeShape(shape);
         scene->colours.push_back(fill);
     }
@@ -109,7 +115,7 @@ std::unique_ptr<Scene> MakeScene(uint8_t alpha)
     PF_Matrix m;
     scene->layer->GetLayerTransform(0, &m, &scene->doc);
     map.ApplyMatrix(m);
-    for (int i = 0; i < kShapes; ++i) {
+    for (int i = 0; i < shapes; ++i) {
         std::vector<PF_Vector2> pixels;
         for (int s = 0; s < kCorners; ++s) {
             PF_Vector2 p[4];
@@ -189,6 +195,32 @@ void BM_Opaque_Cairo(benchmark::State& state) { Cairo(state, true); }
 void BM_Translucent_RenderMe(benchmark::State& state) { RenderMe(state, false); }
 void BM_Translucent_Cairo(benchmark::State& state) { Cairo(state, false); }
 
+// Update3D of 50 shapes at final quality, mode 1 extrude, 2 lathe, 3 inflate.
+void BM_Update3D(benchmark::State& state)
+{
+    const std::unique_ptr<Scene> scene = MakeScene(255, 50);
+    PF_BaseImage scratch;
+    (void)scratch.Initialize(512, 512, 32);
+    scene->layer->f3DMode = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        scene->layer->f3DBuiltMode = 0;  // a rebuild every time
+        scene->layer->Update3D(true, &scratch);
+        benchmark::DoNotOptimize(scene->layer->fMesh3D);
+    }
+}
+
+void BM_BuildPhysicsBodies(benchmark::State& state)
+{
+    const std::unique_ptr<Scene> scene = MakeScene(255, 200);
+    for (auto _ : state) {
+        ZavoPhysicsWorld world(PF_Vector2(0.0f, -9.8f));
+        scene->layer->BuildPhysicsBodies(0, &world, 1, 0);
+        benchmark::DoNotOptimize(scene->layer->fPhysicsBody);
+    }
+}
+
+BENCHMARK(BM_Update3D)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildPhysicsBodies)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Opaque_RenderMe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Opaque_Cairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Translucent_RenderMe)->Unit(benchmark::kMillisecond);

@@ -320,6 +320,7 @@ void MeshLayer::AddShapeFixtures(ZavoPhysicsBody* body, PF_Vector2 centre)
             (void)body->AddPolygon(c, 3, density, friction, restitution, filter);
     };
     MeshTessellator tessellator;
+    body->BeginFixtures();
     for (int i = fMesh.CountShapes() - 1; i >= 0; --i) {
         M_Shape* shape = fMesh.fShapes[static_cast<size_t>(i)];
         if (!shape->fHasFill)
@@ -341,4 +342,5 @@ void MeshLayer::AddShapeFixtures(ZavoPhysicsBody* body, PF_Vector2 centre)
         }
         (void)tessellator.EndPolygon(addTriangle);
     }
+    body->EndFixtures();
 }

@@ -23,6 +23,7 @@ void M_Mesh3D::Empty(bool keepMaterials)
     fTexturePoints.clear();
     fFaces.clear();
     fEdges.clear();
+    ForgetIndex();
     if (keepMaterials && !fMaterials.empty())
         return;
     fMaterials.clear();
@@ -30,13 +31,71 @@ void M_Mesh3D::Empty(bool keepMaterials)
     fCurMaterial = 0;
 }
 
+namespace {
+
+// Cells ten times the tolerance: a point within it lies in the same or a neighbouring cell.
+constexpr double kCellSize = 1e-5;
+constexpr float kTolerance = 1e-6f;
+
+}  // namespace
+
+bool M_Mesh3D::CellOf(const PF_Vector3& p, int64_t* cell)
+{
+    const double limit = 9e12;  // cells beyond stay out of the index (and so are never matched)
+    const double c[3] = {std::floor(p.x / kCellSize), std::floor(p.y / kCellSize), std::floor(p.z / kCellSize)};
+    for (int k = 0; k < 3; ++k) {
+        if (!(std::fabs(c[k]) < limit))
+            return false;
+        cell[k] = static_cast<int64_t>(c[k]);
+    }
+    return true;
+}
+
+M_Mesh3D::CellKey M_Mesh3D::KeyOf(int64_t x, int64_t y, int64_t z)
+{
+    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+void M_Mesh3D::IndexNewPoints()
+{
+    for (; fIndexed < fPoints.size(); ++fIndexed) {
+        int64_t c[3];
+        if (CellOf(fPoints[fIndexed], c))
+            fCells[KeyOf(c[0], c[1], c[2])].push_back(static_cast<int>(fIndexed));
+    }
+}
+
+void M_Mesh3D::ForgetIndex()
+{
+    fCells.clear();
+    fIndexed = 0;
+}
+
 int M_Mesh3D::AddUniquePoint(const PF_Vector3& p)
 {
-    for (int i = static_cast<int>(fPoints.size()) - 1; i >= 0; --i) {
-        const PF_Vector3& q = fPoints[static_cast<size_t>(i)];
-        if (std::fabs(q.x - p.x) <= 1e-6f && std::fabs(q.y - p.y) <= 1e-6f && std::fabs(q.z - p.z) <= 1e-6f)
-            return i;
+    IndexNewPoints();
+    int64_t c[3];
+    int found = -1;
+    if (CellOf(p, c)) {
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto cell = fCells.find(KeyOf(c[0] + dx, c[1] + dy, c[2] + dz));
+                    if (cell == fCells.end())
+                        continue;
+                    for (int i : cell->second) {
+                        const PF_Vector3& q = fPoints[static_cast<size_t>(i)];
+                        if (i > found && std::fabs(q.x - p.x) <= kTolerance && std::fabs(q.y - p.y) <= kTolerance &&
+                            std::fabs(q.z - p.z) <= kTolerance)
+                            found = i;
+                    }
+                }
     }
+    if (found >= 0)
+        return found;
     fPoints.push_back(p);
     return static_cast<int>(fPoints.size()) - 1;
 }
@@ -89,6 +148,7 @@ void M_Mesh3D::SetPoint(int i, const PF_Vector3& p)
         return;
     }
     fPoints[static_cast<size_t>(i)] = p;
+    ForgetIndex();
 }
 
 void M_Mesh3D::RebuildNormals(bool force)

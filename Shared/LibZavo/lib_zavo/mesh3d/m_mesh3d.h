@@ -6,7 +6,9 @@
 #include "pf_vector2.h"
 #include "pf_vector3.h"
 
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,8 +48,10 @@ public:
     // Removes points, normals, texture points, faces and edges; unless
     // keepMaterials the materials too, leaving one fresh default material.
     void Empty(bool keepMaterials);
-    // The index of a point within 1e-6 on each axis (searched from the last),
-    // else of the point appended.
+    // The index of a point within 1e-6 on each axis (the last such point),
+    // else of the point appended. Points are found through a grid of cells
+    // that takes in the points appended since the last call; points changed
+    // after that must be changed through SetPoint.
     int AddUniquePoint(const PF_Vector3& p);
     // A material copying the default's colours and edge width; becomes current.
     M_Material3D* CreateNewMaterial(const char* name);
@@ -72,5 +76,13 @@ public:
     std::vector<std::pair<int, int>> fEdges;  // point indices, smaller first
 
 private:
+    using CellKey = uint64_t;
+    static bool CellOf(const PF_Vector3& p, int64_t* cell);
+    static CellKey KeyOf(int64_t x, int64_t y, int64_t z);
+    void IndexNewPoints();
+    void ForgetIndex();
+
     int fCurMaterial = 0;
+    std::unordered_map<CellKey, std::vector<int>> fCells;  // point indices by grid cell
+    size_t fIndexed = 0;  // points [0, fIndexed) are in fCells
 };

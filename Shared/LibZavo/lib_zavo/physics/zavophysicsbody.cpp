@@ -131,8 +131,22 @@ bool ZavoPhysicsBody::AddFixture(const b2Shape& shape, float density, float fric
     def.filter.maskBits = filter.mask;
     def.filter.groupIndex = filter.group;
     def.isSensor = filter.sensor;
-    fBody->CreateFixture(&def);
-    return MakeDynamicIfMassive();
+    if (!fDeferMass) {
+        fBody->CreateFixture(&def);
+        return MakeDynamicIfMassive();
+    }
+    def.density = 0.0f;  // a fixture with density makes the engine recompute the mass
+    fBody->CreateFixture(&def)->SetDensity(density);
+    return true;
+}
+
+void ZavoPhysicsBody::EndFixtures()
+{
+    if (!fDeferMass)
+        return;
+    fDeferMass = false;
+    fBody->ResetMassData();
+    (void)MakeDynamicIfMassive();
 }
 
 // The engine gives a dynamic body without mass a mass of 1 and lets it fall; a

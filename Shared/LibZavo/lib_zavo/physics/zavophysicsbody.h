@@ -30,6 +30,11 @@ public:
     bool AddPolygon(const PF_Vector2* points, int count, float density, float friction, float restitution,
                     const Filter& filter);
     bool AddCircle(PF_Vector2 centre, float radius, float density, float friction, float restitution);
+    // Between these two, fixtures are added without working out the mass each
+    // time (the engine would go over every fixture on every addition); the end
+    // works it out once, as adding them one by one would.
+    void BeginFixtures() { fDeferMass = true; }
+    void EndFixtures();
 
     // At the centre of mass; wakes the body. Non-finite impulses are refused.
     void ApplyLinearImpulse(PF_Vector2 impulse);
@@ -52,6 +57,7 @@ public:
 private:
     bool AddFixture(const b2Shape& shape, float density, float friction, float restitution, const Filter& filter);
     bool MakeDynamicIfMassive();
+    bool fDeferMass = false;
 
     b2Body* fBody;                  // owned by the engine's world
     const ZavoPhysicsWorld* fWorld; // not owned

@@ -181,3 +181,21 @@ TEST(MeshLayer3D, ALayerIn3DRendersThroughItsInnerLayerAndDrawsNoShape)
     EXPECT_EQ(run.target.PixelAddress(kSceneWidth / 2, kSceneHeight / 2)[2], 255);  // the flat fill is not drawn
     EXPECT_FALSE(scene.layer->fRendering);
 }
+
+TEST(MeshLayer3D, UniquePointsMatchWithinTheToleranceAndPreferTheLatest)
+{
+    M_Mesh3D mesh;
+    const int first = mesh.AddUniquePoint(PF_Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(1.0f + 5e-7f, 2.0f, 3.0f - 5e-7f)), first);
+    EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(1.0f + 3e-6f, 2.0f, 3.0f)), first + 1);  // beyond 1e-6
+    mesh.fPoints.emplace_back(1.0f, 2.0f, 3.0f);  // appended directly: found from the next call on
+    EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(1.0f, 2.0f, 3.0f)), first + 2);
+    mesh.SetPoint(first + 2, PF_Vector3(9.0f, 9.0f, 9.0f));
+    EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(1.0f, 2.0f, 3.0f)), first);
+    const float nan = std::nanf("");
+    const int a = mesh.AddUniquePoint(PF_Vector3(nan, 0.0f, 0.0f));
+    EXPECT_NE(mesh.AddUniquePoint(PF_Vector3(nan, 0.0f, 0.0f)), a);  // nothing equals a NaN
+    // Across a cell border, 1e-6 apart, still one point.
+    const int edge = mesh.AddUniquePoint(PF_Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(-9e-7f, 0.0f, 0.0f)), edge);
+}
