@@ -1,12 +1,10 @@
 #pragma once
 
-#include "animcolor.h"
-#include "animval.h"
-#include "m_shapestyle.h"
+#include "ss_lightoffset.h"
 
-// Shades the inside of a shape as if lit from one side: a displaced, blurred copy
-// of the shape leaves a tinted rim along the side away from the light.
-class SS_Shaded final : public M_ShapeStyle {
+// Shades the inside of a shape as if lit from one side: a moved, blurred copy of
+// the shape leaves a tinted rim along the side away from the light.
+class SS_Shaded final : public SS_LightOffset {
 public:
     SS_Shaded();
     // Frame-0 values; the colour's bytes are divided by 255.
@@ -18,16 +16,7 @@ public:
     bool Save(PF_IoStream* stream, const char* path, ZavoDoc* doc) override;
     bool Load(const ZavoDocReader& reader, const char* action, const char* path, ZavoDoc* doc) override;
     void Save(ZavoDocWriter& writer, const char* path) override;
-    void SetCurFrame(int frame, handleMuted muted) override;
     bool CanDisplayOnCanvas() const override { return true; }
-    int CountChannels() override { return 4; }
-    AnimChannel* GetChannel(int index) override;
 
-    AnimVal fAngle;   // light direction: 0 right, pi/2 up
-    AnimVal fOffset;  // of the displaced copy
-    AnimVal fBlur;    // of the displaced copy
-    AnimColor fColor;
     bool fShadowOnly = false;  // in the final pass the shading replaces the shape's colours
-    bool fThreshold = false;   // sharpen the blurred edge
-    int fLastFrame = -1;       // of the last evaluation
 };

@@ -1,18 +1,13 @@
 #pragma once
 
-#include "m_shapestyle.h"
-#include "pf_path.h"
-
-#include <memory>
+#include "ss_texturefile.h"
 
 // Fills a shape with a picture from an image or movie file, laid out by the
-// shape's effect handles and deformed with the layer.
-class SS_Texture2 final : public M_ShapeStyle {
+// shape's effect handles and deformed with the layer. After gathering its path is
+// relative: subfolder/name.
+class SS_Texture2 final : public SS_TextureFile {
 public:
     enum { kTile = 0, kDontRepeat = 1 };
-
-    SS_Texture2();
-    ~SS_Texture2() override;
 
     M_ShapeStyle* Clone() const override;  // with a copy of the access object
     int StyleID() const override { return kShapeStyleTexture2; }
@@ -22,12 +17,6 @@ public:
     void Save(ZavoDocWriter& writer, const char* path) override;
     bool IsPositionDependent() const override { return true; }
     bool CanDisplayOnCanvas() const override { return true; }
-    const char* Path(PF_SecureAccess** access) override;
-    // Null empties the path; the access object goes.
-    void SetPath(const char* path) override;
 
-    PF_Path fTexturePath;  // after gathering relative: subfolder/name
-    std::unique_ptr<PF_SecureAccess> fTextureAccess;  // sandbox access to the file, or null
-    int fFillMode = kTile;
     bool fThroughAlpha = false;  // "Through transparency"
 };

@@ -59,11 +59,11 @@ void Mesh3DOptions::Load(const ZavoDocReader& reader)
     reader.readValue("3d_reset_z", fResetZ, false);
 }
 
-// One line: mode, density, colour (r g b a), the three edge switches, crease
+// One line, after the keyword's blank: mode, density, colour (r g b a), the three edge switches, crease
 // angle, edge extension, backface removal and reset z.
 void Mesh3DOptions::Save(PF_IoStream* stream) const
 {
-    WriteInt(stream, fShadingMode);
+    ChannelTextIo::WriteInt(stream, fShadingMode);
     WriteInt(stream, fShadingDensity);
     for (int component : {fShadingColor.r, fShadingColor.g, fShadingColor.b, fShadingColor.a})
         WriteInt(stream, component);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class M_Curve;
@@ -63,13 +64,14 @@ public:
     ZavoLayer* Clone() const override;
     int LayerType() const override { return LT_VECTOR; }
 
+    using ZavoLayer::Load;  // the JSON layer object
     // Legacy text block (meshlayer_legacy.cpp). Save never changes the layer.
     [[nodiscard]] bool Load(PF_IoStream* stream) override;
-    void Save(PF_IoStream* stream);
+    void Save(PF_IoStream* stream) override;
     // JSON keys of the layer object (meshlayer_json.cpp); LoadSelf always answers
     // true, the reader's exceptions pass through.
     [[nodiscard]] bool LoadSelf(const ZavoDocReader& reader) override;
-    void SaveSelf(ZavoDocWriter& writer);
+    void SaveSelf(ZavoDocWriter& writer) override;
 
     // References (meshlayer_references.cpp).
     void RelinkLayerReferences(GroupLayer* root) override;
@@ -283,7 +285,12 @@ private:
     void StoreWarpCounts();
     OutlineLook OutlineLookAt(int colourFrame);
     M_Shape* NewOutlineShape(int frame, const OutlineLook& look);
-    M_Shape* NewTriangleShape(int a, int b, int c, uint32_t draw);
+    // The two-point curves the rebuild made, by their (smaller, larger) point pair.
+    struct TriangleEdges {
+        int CurveJoining(M_Mesh& mesh, int a, int b);  // made when missing
+        std::unordered_map<uint64_t, int> curves;
+    };
+    M_Shape* NewTriangleShape(int a, int b, int c, uint32_t draw, TriangleEdges& edges);
 
     // The same-document layer of the reference, or null.
     ZavoLayer* ResolveSameDocumentReference();

@@ -215,7 +215,7 @@ void MeshLayer::BindPointsToBones(M_Skeleton* skeleton, const PF_Matrix& m, bool
         const PF_Vector3 back = Apply(minv, q.x, q.y, p.z);
         point.fPos = PF_Vector2(back.x, back.y);
     }
-    skeleton->ResetFlexiBoneSet();
+    skeleton->EnableFlexiBoneSet(nullptr, false);
 }
 
 bool MeshLayer::ApplyBoneWarp(ZavoDoc* doc, bool sortShapes)

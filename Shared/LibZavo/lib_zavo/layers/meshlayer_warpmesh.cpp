@@ -107,6 +107,17 @@ std::vector<CDT::Triangle> Triangulate(const WarpInput& input)
 
 }  // namespace
 
+// After the rebuild has deleted every curve, the only two-point curves are the
+// ones made here: a map finds them again without searching the mesh.
+int MeshLayer::TriangleEdges::CurveJoining(M_Mesh& mesh, int a, int b)
+{
+    const auto key = std::minmax(a, b);
+    const auto [at, made] = curves.try_emplace(uint64_t(uint32_t(key.first)) << 32 | uint32_t(key.second), 0);
+    if (made)
+        at->second = mesh.AddTwoPointCurve(a, b);
+    return at->second;
+}
+
 void MeshLayer::StoreWarpCounts()
 {
     fWarpPointCount = fMesh.CountPoints();
@@ -163,7 +174,7 @@ M_Shape* MeshLayer::NewOutlineShape(int frame, const OutlineLook& look)
     return shape;
 }
 
-M_Shape* MeshLayer::NewTriangleShape(int a, int b, int c, uint32_t draw)
+M_Shape* MeshLayer::NewTriangleShape(int a, int b, int c, uint32_t draw, TriangleEdges& edges)
 {
     auto* shape = new M_Shape(0);
     shape->fHasFill = true;
@@ -173,7 +184,7 @@ M_Shape* MeshLayer::NewTriangleShape(int a, int b, int c, uint32_t draw)
     shape->fMyStyle.fLineCol.SetValue(0, PF_ColorVector{0.0f, 0.0f, 0.0f, 1.0f});
     shape->fMyStyle.fLineWidth = kTriangleLineWidth;
     for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})
-        shape->AddEdge(fMesh.AddTriangleEdge(from, to, 0), 0);
+        shape->AddEdge(edges.CurveJoining(fMesh, from, to), 0);
     return shape;
 }
 
@@ -243,10 +254,11 @@ void MeshLayer::RebuildWarpMesh()
     // One generator per rebuild, always seeded alike: the same mesh gets the same greys.
     PF_RandomNumberGenerator random;
     random.Seed(kTriangleColourSeed);
+    TriangleEdges edges;
     for (const CDT::Triangle& t : triangles) {
         const auto& v = t.vertexIndices;
         fMesh.AddShape(NewTriangleShape(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                                        random.genrand_int32()));
+                                        random.genrand_int32(), edges));
     }
     if (!input.pairs.empty()) {
         M_Shape* outline = NewOutlineShape(0, look);
@@ -254,7 +266,7 @@ void MeshLayer::RebuildWarpMesh()
             int curve = -1, segment = -1;
             fMesh.GetSegmentFromPointPair(a, b, &curve, &segment);
             if (curve < 0 || segment < 0) {
-                outline->AddEdge(fMesh.AddTriangleEdge(a, b, 0), 0);
+                outline->AddEdge(edges.CurveJoining(fMesh, a, b), 0);
             } else if (!outline->ContainsEdge(curve, segment)) {
                 outline->AddEdge(curve, segment);
             }

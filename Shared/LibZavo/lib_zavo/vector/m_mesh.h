@@ -111,6 +111,9 @@ public:
     // A two-point curve joining a and b, made when missing. The points' curve
     // lists are not updated: callers relink when done.
     int AddTriangleEdge(int a, int b, int frame);
+    // The new curve of AddTriangleEdge alone, without the search: for callers
+    // that know no such curve exists.
+    int AddTwoPointCurve(int a, int b);
     void AddShape(M_Shape* shape);  // takes ownership
     void PrepMovePoints();
     void SelectNone();

@@ -652,6 +652,11 @@ int M_Mesh::AddTriangleEdge(int a, int b, int)
         if ((x == a && y == b) || (x == b && y == a))
             return c;
     }
+    return AddTwoPointCurve(a, b);
+}
+
+int M_Mesh::AddTwoPointCurve(int a, int b)
+{
     M_Curve* curve = AddCurve();
     AppendBareReference(*curve, a, 0.0f);
     AppendBareReference(*curve, b, 0.0f);

@@ -10,7 +10,9 @@
 #include "ss_angledpen.h"
 #include "ss_crayon.h"
 #include "ss_gradient2.h"
+#include "ss_halo.h"
 #include "ss_shaded.h"
+#include "ss_shadow.h"
 #include "ss_sketchy.h"
 #include "ss_spots.h"
 #include "ss_texture.h"
@@ -79,6 +81,19 @@ TEST(ShapeStyleTable, DefaultSettings)
     EXPECT_EQ(g.fStops[0]->fColor.value, (rgb_color{255, 255, 255, 255}));
     EXPECT_EQ(g.fStops[1]->fLocation.value, 1.0f);
     EXPECT_EQ(g.fStops[1]->fColor.value, (rgb_color{0, 0, 0, 255}));
+
+    // The scripts' constructors key their arguments at frame 0.
+    SS_Halo halo(0.1f, 0.2f, rgb_color{1, 2, 3, 4}, true);
+    EXPECT_FLOAT_EQ(halo.fHaloRadius.GetValue(0), 0.1f);
+    EXPECT_FLOAT_EQ(halo.fBlurRadius.value, 0.2f);
+    EXPECT_EQ(halo.fHaloColor.value, (rgb_color{1, 2, 3, 4}));
+    EXPECT_TRUE(halo.fHaloOnly);
+    SS_Shadow shadow(1.0f, 0.5f, 0.25f, rgb_color{9, 8, 7, 6});
+    EXPECT_FLOAT_EQ(shadow.fOffset.value, 0.5f);
+    EXPECT_EQ(shadow.fColor.GetValue(0).AsColorStruct(), (rgb_color{9, 8, 7, 6}));
+    EXPECT_FALSE(shadow.fThreshold);
+    EXPECT_EQ(shadow.fLastFrame, -1);
+    EXPECT_EQ(SS_Halo().fHaloColor.value, (rgb_color{255, 255, 0, 255}));
 
     EXPECT_EQ(Legacy(*Make(kShapeStyleSplotchy), 56), "24 0.133333 true ");
     EXPECT_EQ(Legacy(*Make(kShapeStyleSpots), 56), "0.066667 0.016667 0.133333 0.033333 0.785398 255 0 0 255 ");

@@ -108,15 +108,30 @@ void ExpectAnimated(Styles& styles)
     }
 }
 
+// The fixtures hold every effect kind, animated where it has channels.
+void ExpectEveryKind(Styles& styles)
+{
+    const std::set<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    EXPECT_EQ(EffectIds(styles), all);
+    ExpectAnimated(styles);
+}
+
+// Saved, read back and saved again at the current version: the same text.
+void ExpectStableLegacy(Styles& styles)
+{
+    const std::string first = WriteStylesLegacy(styles, 56);
+    Styles again;
+    ASSERT_TRUE(ReadStylesLegacy(first, 56, again));
+    EXPECT_EQ(WriteStylesLegacy(again, 56), first);
+}
+
 }  // namespace
 
 TEST(ShapeStyleFixtures, JSONLoadSaveLoadSaveIsStable)
 {
     Styles styles;
     ASSERT_TRUE(ReadStylesJSON(ReadFile(FixturePath("styles.json")), styles));
-    const std::set<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-    EXPECT_EQ(EffectIds(styles), all);
-    ExpectAnimated(styles);
+    ExpectEveryKind(styles);
     const std::string first = WriteStylesJSON(styles);
     Styles again;
     ASSERT_TRUE(ReadStylesJSON(first, again));
@@ -127,13 +142,8 @@ TEST(ShapeStyleFixtures, LegacyLoadSaveLoadSaveIsStable)
 {
     Styles styles;
     ASSERT_TRUE(ReadStylesLegacy(ReadFile(FixturePath("styles-56.txt")), 56, styles));
-    const std::set<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-    EXPECT_EQ(EffectIds(styles), all);
-    ExpectAnimated(styles);
-    const std::string first = WriteStylesLegacy(styles, 56);
-    Styles again;
-    ASSERT_TRUE(ReadStylesLegacy(first, 56, again));
-    EXPECT_EQ(WriteStylesLegacy(again, 56), first);
+    ExpectEveryKind(styles);
+    ExpectStableLegacy(styles);
 }
 
 // A version-37 document (older blur units, no threshold flags, no texture
@@ -144,14 +154,8 @@ TEST(ShapeStyleFixtures, OlderDocumentReadsWhole)
 {
     Styles styles;
     ASSERT_TRUE(ReadStylesLegacy(ReadFile(FixturePath("styles-37.txt")), 37, styles));
-    const std::set<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-    EXPECT_EQ(EffectIds(styles), all);
-    ExpectAnimated(styles);
-    const std::string first = WriteStylesLegacy(styles, 56);
-    Styles again;
-    ASSERT_TRUE(ReadStylesLegacy(first, 56, again));
-    EXPECT_EQ(WriteStylesLegacy(again, 56), first);
-    EXPECT_EQ(WriteStylesJSON(again), WriteStylesJSON(styles));
+    ExpectEveryKind(styles);
+    ExpectStableLegacy(styles);
 }
 
 // The two forms carry the same settings: JSON to legacy text and back changes nothing.

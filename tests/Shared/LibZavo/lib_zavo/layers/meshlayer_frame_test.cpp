@@ -1,0 +1,329 @@
+#include "meshlayer.h"
+
+#include "bonelayer.h"
+#include "meshlayertestsupport.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+PF_Matrix Translation(float x, float y)
+{
+    PF_Matrix m;
+    m.Translate(x, y, 0.0f);
+    return m;
+}
+
+// A bone layer with one bone that moves bound points by `move`, holding a
+// vector layer of three points: flexibly bound, bound to the bone, unbound.
+struct RiggedDocument {
+    explicit RiggedDocument(const PF_Matrix& move)
+    {
+        bones = new BoneLayer;
+        bones->fSkeleton.AddBone(0)->fPtMatrix = move;
+        layer = new MeshLayer;
+        AddTestPoint(layer->fMesh, 0.0f, 0.0f);
+        AddTestPoint(layer->fMesh, 1.0f, 0.0f);
+        AddTestPoint(layer->fMesh, 0.0f, 1.0f);
+        AddTestCurve(layer->fMesh, {0, 1, 2}, false);
+        layer->fMesh.fPoints[1]->fParent = 0;
+        layer->fMesh.fPoints[2]->fParent = -1;
+        doc.AddLayer(bones);
+        bones->AddLayer(layer);
+    }
+    PF_Vector2 Pos(int i) const { return layer->fMesh.fPoints[i]->fPos; }
+
+    ZavoDoc doc;
+    BoneLayer* bones;
+    MeshLayer* layer;
+};
+
+// Two vector layers at the top of a document, one following a curve of the other.
+struct FollowingDocument {
+    FollowingDocument()
+    {
+        path = new MeshLayer;
+        AddTestPoint(path->fMesh, -1.0f, 0.0f);
+        AddTestPoint(path->fMesh, 1.0f, 0.0f);
+        AddTestCurve(path->fMesh, {0, 1}, false);
+        rider = new MeshLayer;
+        AddTestPoint(rider->fMesh, -0.25f, 0.1f);
+        AddTestPoint(rider->fMesh, 0.25f, -0.1f);
+        AddTestPoint(rider->fMesh, 0.0f, 0.0f);
+        doc.AddLayer(path);
+        doc.AddLayer(rider);
+        rider->fFollowingLayer = path;
+        rider->fFollowingCurve = path->fMesh.fCurves[0];
+        rider->fFollowCurve = 0;
+        rider->fFollowBending = true;
+    }
+    PF_Vector2 Pos(int i) const { return rider->fMesh.fPoints[i]->fPos; }
+
+    ZavoDoc doc;
+    MeshLayer* path;
+    MeshLayer* rider;
+};
+
+// A triangle layer whose second corner moves from (1, 0) at frame 0 to (2, 0) at
+// frame 1, and a layer with one point inside it that it distorts.
+struct DistortionDocument {
+    DistortionDocument()
+    {
+        warp = new MeshLayer;
+        AddTestPoint(warp->fMesh, 0.0f, 0.0f);
+        AddTestPoint(warp->fMesh, 1.0f, 0.0f);
+        AddTestPoint(warp->fMesh, 0.0f, 1.0f);
+        AddTestCurve(warp->fMesh, {0, 1, 2}, true);
+        AddTestShape(warp->fMesh, {{0, 0}, {0, 1}, {0, 2}});
+        warp->fMesh.fPoints[1]->fAnimPos.SetValue(1, PF_Vector2(2.0f, 0.0f));
+        rider = new MeshLayer;
+        AddTestPoint(rider->fMesh, 0.25f, 0.25f);
+        doc.AddLayer(warp);
+        doc.AddLayer(rider);
+        rider->fDistortionMeshLayer = warp;
+    }
+
+    ZavoDoc doc;
+    MeshLayer* warp;
+    MeshLayer* rider;
+};
+
+}  // namespace
+
+TEST(MeshLayerFrame, FrameZeroIsTheRestPose)
+{
+    RiggedDocument rig(Translation(1.0f, 0.5f));
+    rig.layer->fMesh.fPoints[0]->fAnimPos.SetValue(5, PF_Vector2(3.0f, 3.0f));
+    rig.doc.SetCurFrame(0, false, kMuteHonoured);
+    EXPECT_POS(rig.Pos(0), 0.0f, 0.0f);
+    EXPECT_POS(rig.Pos(1), 1.0f, 0.0f);
+    EXPECT_POS(rig.Pos(2), 0.0f, 1.0f);
+}
+
+TEST(MeshLayerFrame, BonesMoveBoundPointsOnly)
+{
+    RiggedDocument rig(Translation(1.0f, 0.5f));
+    rig.doc.SetCurFrame(1, false, kMuteHonoured);
+    EXPECT_POS(rig.Pos(0), 1.0f, 0.5f);  // flexible: the one bone's matrix
+    EXPECT_POS(rig.Pos(1), 2.0f, 0.5f);  // rigid
+    EXPECT_POS(rig.Pos(2), 0.0f, 1.0f);  // unbound
+}
+
+TEST(MeshLayerFrame, NoPointBindingWhenTheLayerHasABoneOrIsLathed)
+{
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant);
+        RiggedDocument rig(Translation(1.0f, 0.5f));
+        if (variant == 0)
+            rig.layer->fParentBone = 0;
+        else
+            rig.layer->f3DMode = 2;
+        rig.doc.SetCurFrame(1, false, kMuteHonoured);
+        EXPECT_POS(rig.Pos(1), 1.0f, 0.0f);
+    }
+}
+
+TEST(MeshLayerFrame, AMirroringBoneFlipsTheHandleOffsets)
+{
+    PF_Matrix mirror;
+    mirror.Scale(-1.0f, 1.0f, 1.0f);
+    RiggedDocument rig(mirror);
+    M_Curve& curve = *rig.layer->fMesh.fCurves[0];
+    curve.SetOffset(1, 0.3f, 0, false);
+    curve.SetOffset(1, -0.2f, 0, true);
+    rig.doc.SetCurFrame(1, false, kMuteHonoured);
+    EXPECT_POS(rig.Pos(1), -1.0f, 0.0f);
+    // Point 1 is the second point of the curve: its offset pair is 2 and 3.
+    EXPECT_FLOAT_EQ(curve.fOffsets[2]->value + curve.fOffsets[3]->value, -(0.3f - 0.2f));
+}
+
+TEST(MeshLayerFrame, PreviewModeBindsEveryPointFlexibly)
+{
+    RiggedDocument rig(Translation(1.0f, 0.5f));
+    ZavoGlobals::FBXPreviewMode = true;
+    rig.doc.SetCurFrame(1, false, kMuteHonoured);
+    ZavoGlobals::FBXPreviewMode = false;
+    EXPECT_POS(rig.Pos(2), 1.0f, 1.5f);
+}
+
+TEST(MeshLayerFrame, BoneWarpAtFrameZeroOnlyWithABoneTool)
+{
+    RiggedDocument rig(Translation(1.0f, 0.5f));
+    rig.doc.SetCurFrame(0, false, kMuteHonoured);
+    rig.layer->fMesh.fPoints[1]->fTempPos = PF_Vector2(9.0f, 9.0f);
+    EXPECT_FALSE(rig.layer->ApplyBoneWarp(&rig.doc, false));
+    EXPECT_POS(rig.layer->fMesh.fPoints[1]->fTempPos, 9.0f, 9.0f);
+    rig.doc.fCurrentTool = "PF_OffsetBone";
+    EXPECT_TRUE(rig.layer->ApplyBoneWarp(&rig.doc, false));
+    EXPECT_POS(rig.Pos(1), 2.0f, 0.5f);
+    EXPECT_POS(rig.layer->fMesh.fPoints[1]->fTempPos, 1.0f, 0.0f);
+    rig.doc.SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_FALSE(rig.layer->ApplyBoneWarp(&rig.doc, false));
+}
+
+TEST(MeshLayerFrame, RiggingResetAndBoneDeletion)
+{
+    RiggedDocument rig(Translation(1.0f, 0.5f));
+    rig.bones->fSkeleton.AddBone(0)->fParent = 0;
+    rig.layer->fMesh.fPoints[0]->fParent = 1;
+    rig.layer->DeleteParentBone(0);
+    EXPECT_EQ(rig.layer->fMesh.fPoints[0]->fParent, 0);
+    EXPECT_EQ(rig.layer->fMesh.fPoints[1]->fParent, -1);
+    EXPECT_EQ(rig.layer->fMesh.fPoints[2]->fParent, -1);
+    rig.layer->AddToFlexiBoneSubset(1);
+    rig.layer->ResetAllRigging();
+    EXPECT_EQ(rig.layer->FlexiBoneCount(), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rig.layer->fMesh.fPoints[i]->fParent, -2);
+}
+
+TEST(MeshLayerFrame, Bounds)
+{
+    MeshLayer empty;
+    const PF_BBox none = empty.Bounds(0, false);
+    EXPECT_TRUE(none.IsEmpty());
+    EXPECT_FLOAT_EQ(none.fMin.x, 1000000.0f);
+
+    MeshLayer layer;
+    AddTestSquare(layer.fMesh);
+    layer.fMesh.fShapes[0]->fMyStyle.fLineWidth = 0.1f;
+    layer.fMesh.fPoints[0]->fWidth.SetValue(0, 2.0f);
+    layer.fMesh.fPoints[2]->fHidden = true;
+    const PF_BBox box = layer.Bounds(0, false);
+    EXPECT_FALSE(box.IsEmpty());
+    EXPECT_FLOAT_EQ(box.fMin.x, -0.7f);
+    EXPECT_FLOAT_EQ(box.fMax.y, 0.7f);
+    EXPECT_FLOAT_EQ(box.fMax.x, 0.7f);  // the hidden corner's twin still spans x
+    EXPECT_FLOAT_EQ(box.fMin.z, 0.0f);
+    // At another frame the undeformed animated positions count.
+    layer.fMesh.fPoints[1]->fPos = PF_Vector2(5.0f, 0.0f);
+    EXPECT_FLOAT_EQ(layer.Bounds(3, false).fMax.x, 0.7f);
+    EXPECT_FLOAT_EQ(layer.Bounds(0, false).fMax.x, 5.2f);
+}
+
+TEST(MeshLayerBend, PointsLieAlongTheFollowedCurve)
+{
+    FollowingDocument d;
+    d.doc.SetCurFrame(1, false, kMuteHonoured);
+    ASSERT_TRUE(d.rider->fBendingWithCurve);
+    EXPECT_FLOAT_EQ(d.rider->fBendSlack, 0.75f);
+    EXPECT_FLOAT_EQ(d.rider->fBendLengthRatio, 0.25f);
+    EXPECT_NEAR(d.Pos(0).x, -1.0f, 1e-5f);
+    EXPECT_NEAR(d.Pos(0).y, 0.1f, 1e-5f);
+    EXPECT_NEAR(d.Pos(1).x, -0.5f, 1e-5f);
+    EXPECT_NEAR(d.Pos(1).y, -0.1f, 1e-5f);
+    EXPECT_NEAR(d.Pos(2).y, 0.0f, 1e-5f);  // the vertical middle lands on the curve
+    d.rider->fFollowing.SetValue(2, 1.0f);
+    d.doc.SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_NEAR(d.Pos(0).x, 0.5f, 1e-5f);
+}
+
+TEST(MeshLayerBend, WiderThanTheCurveIsSqueezedOntoIt)
+{
+    FollowingDocument d;
+    d.rider->fMesh.fPoints[1]->fAnimPos.SetValue(0, PF_Vector2(3.75f, -0.1f));
+    d.doc.SetCurFrame(1, false, kMuteHonoured);
+    EXPECT_FLOAT_EQ(d.rider->fBendLengthRatio, 1.0f);
+    EXPECT_FLOAT_EQ(d.rider->fBendSlack, 0.0f);
+    EXPECT_NEAR(d.Pos(1).x, 1.0f, 1e-4f);
+}
+
+// Points that all share one x used to divide by a zero width.
+TEST(MeshLayerBend, ZeroWidthStaysFinite)
+{
+    FollowingDocument d;
+    for (int i = 0; i < 3; ++i)
+        d.rider->fMesh.fPoints[i]->fAnimPos.SetValue(0, PF_Vector2(0.0f, 0.1f * static_cast<float>(i)));
+    d.rider->fFollowing.SetValue(0, 0.5f);
+    d.doc.SetCurFrame(1, false, kMuteHonoured);
+    ASSERT_TRUE(d.rider->fBendingWithCurve);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(std::isfinite(d.Pos(i).x) && std::isfinite(d.Pos(i).y)) << i;
+        EXPECT_NEAR(d.Pos(i).x, 0.0f, 1e-5f);  // t = following x slack = 0.5: the curve's middle
+    }
+}
+
+// The bounds of each preparation are those of its own frame, so a render copy
+// bends like the open document.
+TEST(MeshLayerBend, BoundsAreThoseOfTheFrame)
+{
+    FollowingDocument d;
+    d.rider->fMesh.fPoints[0]->fAnimPos.SetValue(1, PF_Vector2(-0.25f, 0.1f));
+    d.rider->fMesh.fPoints[0]->fAnimPos.SetValue(2, PF_Vector2(-0.75f, 0.1f));
+    d.doc.SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_FLOAT_EQ(d.rider->fBendWidth, 1.0f);
+    d.doc.SetCurFrame(1, false, kMuteHonoured);
+    EXPECT_FLOAT_EQ(d.rider->fBendWidth, 0.5f);
+    FollowingDocument copy;
+    copy.doc.SetCurFrame(1, false, kMuteHonoured);
+    EXPECT_POS(copy.Pos(0), d.Pos(0).x, d.Pos(0).y);
+}
+
+TEST(MeshLayerBend, ClosedCurvesWrap)
+{
+    FollowingDocument d;
+    d.path->fMesh.fCurves[0]->fClosed = true;
+    d.rider->fFollowing.SetValue(0, 0.9f);
+    d.doc.SetCurFrame(1, false, kMuteHonoured);
+    EXPECT_FLOAT_EQ(d.rider->fBendSlack, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::isfinite(d.Pos(i).x)) << i;
+}
+
+TEST(MeshLayerDistortion, ATriangleCarriesThePoint)
+{
+    DistortionDocument d;
+    d.doc.SetCurFrame(1, false, kMuteHonoured);
+    EXPECT_POS(d.rider->fMesh.fPoints[0]->fPos, 0.5f, 0.25f);
+    EXPECT_POS(d.rider->fMesh.fPoints[0]->fPreDistortionPos, 0.25f, 0.25f);
+    EXPECT_TRUE(d.warp->fUsedAsDistortionMesh);
+    ASSERT_EQ(d.warp->fDistortedLayers.size(), 1u);
+    d.doc.SetCurFrame(0, false, kMuteHonoured);
+    EXPECT_POS(d.rider->fMesh.fPoints[0]->fPos, 0.25f, 0.25f);
+}
+
+// The rider is evaluated before the mesh: it brings the mesh to the frame
+// first, and is distorted once.
+TEST(MeshLayerDistortion, AMeshAtAnotherFrameIsEvaluatedFirst)
+{
+    DistortionDocument d;
+    d.doc.SetCurFrame(1, false, kMuteHonoured);
+    d.rider->fMesh.fPoints[0]->fAnimPos.SetValue(2, PF_Vector2(0.25f, 0.25f));
+    d.warp->fMesh.fPoints[1]->fAnimPos.SetValue(2, PF_Vector2(3.0f, 0.0f));
+    d.doc.SetCurFrame(2, false, kMuteHonoured);
+    // The mesh goes back to frame 1; the rider alone is evaluated at the document's frame 2.
+    d.warp->SetCurFrame(1, false, kMuteHonoured);
+    d.rider->SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_POS(d.rider->fMesh.fPoints[0]->fPos, 0.75f, 0.25f);
+}
+
+// A chain of distortion layers that loops without reaching the layer distorts nothing.
+TEST(MeshLayerDistortion, LoopsEndAndDistortNothing)
+{
+    DistortionDocument d;
+    auto* other = new MeshLayer;
+    d.doc.AddLayer(other);
+    d.warp->fDistortionMeshLayer = other;
+    other->fDistortionMeshLayer = d.warp;
+    d.doc.SetCurFrame(1, false, kMuteHonoured);
+    EXPECT_POS(d.rider->fMesh.fPoints[0]->fPos, 0.25f, 0.25f);
+    // Two meshes that distort each other never evaluate one another.
+    other->fDistortionMeshLayer = d.rider;
+    d.rider->fDistortionMeshLayer = other;
+    d.warp->fDistortionMeshLayer = nullptr;
+    d.doc.SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_POS(d.rider->fMesh.fPoints[0]->fPos, 0.25f, 0.25f);
+}
+
+TEST(MeshLayerDistortion, GoneLayersLeaveTheList)
+{
+    DistortionDocument d;
+    d.doc.SetCurFrame(1, false, kMuteHonoured);
+    ASSERT_EQ(d.warp->fDistortedLayers.size(), 1u);
+    delete d.doc.Root()->RemoveLayer(1);
+    d.doc.SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_TRUE(d.warp->fDistortedLayers.empty());
+}
