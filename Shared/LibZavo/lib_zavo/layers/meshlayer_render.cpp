@@ -361,8 +361,13 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
     if (pass == 0)
         fLastRenderColor = rgb_color{0, 0, 0, 255};
 
+    // What the coverage image holds is known only from this render's first pass on.
+    if (pass == 0)
+        fCleanBuffer.pixels = nullptr;
     const bool moved = DeformForRender(doc);
-    Update3D(true, scratch);
+    // The 3D form is built once per frame, not once per shape.
+    if (pass == 0 || !f3DLayer)
+        Update3D(true, scratch);
     if (f3DLayer) {
         // A 3D form renders in place of the flat shapes.
         const std::lock_guard<std::recursive_mutex> hold(fLock);
@@ -511,8 +516,6 @@ void MeshLayer::RenderIteration(RenderPass& rp, int iteration)
     if (!rp.direct) {
         // The image is clear except where the last coverage was drawn.
         const PF_image& image = rp.g->fImage;
-        if (rp.pass == 0 && iteration == 0)
-            fCleanBuffer.pixels = nullptr;
         if (SameImage(image, fCleanBuffer.pixels, fCleanBuffer.width, fCleanBuffer.height)) {
             ClearRect(image, fCleanBuffer.rect);
         } else if (image.HasPixels()) {

@@ -150,6 +150,7 @@ TEST(MeshLayerRender, OpaquePlainShapesGiveTheSamePixelsDirectlyAndThroughTheOff
     RenderRun direct;
     direct.useDirect = true;
     direct.Render(scene);
+    // The two blends round apart by at most one step of a byte.
     EXPECT_LE(MaxByteDifference(offscreen.target, direct.target), 1);
 }
 
@@ -682,4 +683,34 @@ TEST(MeshLayerRenderEffects, EffectsRunInStyleOrderOverTheirPaddedArea)
         EXPECT_EQ(run.target.PixelAddress(area.left + 1, area.top + 1)[3], kBlue.b);
         shape->fInheritedStyle = nullptr;
     }
+}
+
+TEST(MeshLayerRender, ACoverageImageOthersDrewOnBetweenFramesIsClearedAgain)
+{
+    // The first shape goes straight into the frame, the second through the coverage image.
+    MeshScene scene;
+    const int first = scene.AddCurve(Square({-0.8f, 0.0f}, 0.5f), true, 0.0f);
+    SetFill(scene.AddShape({first}, true, false), kRed);
+    const int second = scene.AddCurve(Square({0.8f, 0.0f}, 0.3f), true, 0.0f);
+    SetFill(scene.AddShape({second}, true, false), rgb_color{30, 60, 200, 128});
+    RenderRun run;
+    run.useDirect = true;
+    run.Render(scene);
+    // Another layer leaves its drawing in the shared image, and the second shape grows.
+    PF_ImageOps::Clear(&run.offscreen, rgb_color{255, 255, 255, 255});
+    M_Curve* curve = scene.Mesh().Curve(second);
+    const std::vector<PF_Vector2> grown = Square({0.8f, 0.0f}, 0.9f);
+    for (int i = 0; i < 4; ++i) {
+        M_Point* point = scene.Mesh().Point(curve->PointIndexAt(i));
+        point->SetPos(grown[static_cast<size_t>(i)], 0);
+        point->fPos = grown[static_cast<size_t>(i)];
+    }
+    curve->InvalidateLength();
+    PF_ImageOps::Clear(&run.target, run.background);
+    for (int pass = 0; pass < scene.layer->CountRenderPasses(); ++pass)
+        scene.layer->RenderMe(&scene.doc, &run.g, &run.target, &run.scratch, pass, &run.options);
+    RenderRun fresh;
+    fresh.useDirect = true;
+    fresh.Render(scene);
+    EXPECT_TRUE(SameBytes(fresh.target, run.target));
 }
