@@ -82,9 +82,7 @@ bool LoadLegacy(MeshLayer& layer, const std::string& text, int version)
 void PrintJSON(MeshLayer& layer)
 {
     ZavoDocWriter writer(nullptr, nullptr, true);
-    writer.startObject();
-    layer.SaveSelf(writer);
-    writer.endObject();
+    layer.Save(writer, nullptr);
     std::printf("JSON:\n%s\n", writer.text());
 }
 

@@ -1,15 +1,25 @@
 #include "zavodoc.h"
 
 #include "channeltextio.h"
-#include "pf_iostream.h"
 #include "grouplayer.h"
+#include "layercomp.h"
+#include "m_style.h"
+#include "pf_datetime.h"
+#include "pf_documentformat.h"
 #include "pf_filestream.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "pf_iostream.h"
+#include "pf_secureaccess.h"
+#include "pf_undojsonadapter.h"
 #include "zavoconsole.h"
+#include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavorenderoptions.h"
 
+#include <cmath>
 #include <cstring>
+#include <string>
 
 // Read errors name this file as the messages have always printed it.
 constexpr const char* kSourceFile = "Shared/LibZavo/lib_zavo/zavodoc.cpp";
@@ -30,16 +40,17 @@ bool Fail(PF_IoStream* stream, const PF_String& message)
 
 }  // namespace
 
+int ZavoDoc::suppressNotifications = 0;
+
+UndoState::UndoState() = default;
+UndoState::~UndoState() = default;
+PreviewState::PreviewState() = default;
+PreviewState::~PreviewState() = default;
+
 ZavoDoc::ZavoDoc()
-    : fRoot(std::make_unique<GroupLayer>())
 {
-    fRoot->fDocumentRoot = true;
-    fRoot->SetDoc(this);
-    fCameraTrack.SetValue(0, PF_Vector3(0.0f, 0.0f, kDefaultCameraDistance));
-    fCameraZoom.SetValue(0, 1.0f);
-    fMarkers.SetValue(ZavoLayer::kMarkerDefaultFrame, "");
-    fMarkers.DeleteKey(0);
-    SetCurFrame(0, false, kMuteHonoured);
+    fOnionFrames.fill(kOnionUnset);
+    CommonInitialization();
 }
 
 ZavoDoc::ZavoDoc(PF_IoStream* stream, bool)
@@ -48,7 +59,240 @@ ZavoDoc::ZavoDoc(PF_IoStream* stream, bool)
     LoadFromStream(stream);
 }
 
-ZavoDoc::~ZavoDoc() = default;
+void ZavoDoc::CommonInitialization()
+{
+    fDocUUID = ZavoLayer::NewUUID();
+    fLoading = fSuppressLayerScripts = fLoadError = false;
+    fLegacyVersion = kLegacyVersion;
+    fVersion = kJSONVersion;
+    fMajorVersion = 1;
+    fRevVersion = 0;
+    fDirty = fPlaying = false;
+    fPlaybackFps = -1.0f;
+    fFrame = 0;
+    fSaveTime = 0;
+    fName = PF_String("Untitled") +
+            PF_DocumentFormat::FileExtensionForType(ZavoGlobals::ZavoDocumentFileFormat, true).Buffer();
+    fSecureAccess.reset();
+    fSelLayer = nullptr;
+    fStereoEye = 0;
+
+    fUndoCount = 0;
+    fSpareState = std::make_unique<PF_UndoJSONAdapter>();
+    fSpareState->fVersion = kJSONVersion;
+    fSpareWithoutChildren = fRestoringState = false;
+    fPreviewTop = -1;
+
+    fCurView = nullptr;
+    fCurViewport = 0;
+    fViewportViews.fill(nullptr);
+    fOutsideViewEnabled.fill(false);
+    fOutsideViewPitch.fill(0.0f);
+    fOutsideViewYaw.fill(0.0f);
+    fOutsideViewRadius.fill(0.0f);
+    fOutsideViewTarget.fill(PF_Vector3());
+
+    fGlobalRenderStyle = std::make_unique<ZavoRenderStyle>();
+    fRoot = std::make_unique<GroupLayer>();
+    fRoot->fDocumentRoot = true;
+    fRoot->SetDoc(this);
+
+    fTimelineMarkers.SetValue(kMarkerHiddenFrame, "");
+    fTimelineMarkers.DeleteKey(0);
+    fCameraTrack.SetValue(0, PF_Vector3(0.0f, 0.0f, kDefaultCameraDistance));
+    fCameraZoom.SetValue(0, 2.0f);
+    fCameraRoll.SetValue(0, 0.0f);
+    fCameraPanTilt.SetValue(0, PF_Vector2(0.0f, 0.0f));
+    SetCurFrame(0, false, kMuteHonoured);
+
+    fConvertedOnOpen = false;
+    fUserComments = "";
+    fUserTags = "";
+}
+
+ZavoDoc::ZavoDoc(const ZavoDoc& src, bool withLayers)
+    : ZavoDoc()
+{
+    CopySettings(src);
+    if (withLayers)
+        CopyLayers(src);
+    fSelLayer = nullptr;
+    fUserComments = src.fUserComments;
+    fUserTags = src.fUserTags;
+    fPathSources = src.fPathSources;
+    fActionRefs = src.fActionRefs;
+    fHasViewState = src.fHasViewState;
+    fViewState = src.fViewState;
+    ChooseCurrentLayerAfterCopy(src);
+}
+
+void ZavoDoc::CopySettings(const ZavoDoc& src)
+{
+    fDocUUID = src.fDocUUID;
+    fVersion = src.fVersion;
+    fMajorVersion = src.fMajorVersion;
+    fRevVersion = src.fRevVersion;
+    fCreatedDate = src.fCreatedDate;
+    fModifiedDate = src.fModifiedDate;
+
+    fWidth = src.fWidth;
+    fHeight = src.fHeight;
+    fStartFrame = src.fStartFrame;
+    fEndFrame = src.fEndFrame;
+    fFps = src.fFps;
+    fBackCol = src.fBackCol;
+    fNoiseGrain = src.fNoiseGrain;
+    fPixelation = src.fPixelation;
+    fAntialiasing = src.fAntialiasing;
+    fAllow3D = src.fAllow3D;
+    fDepthSort = src.fDepthSort;
+    fDistanceSort = src.fDistanceSort;
+    fDepthOfField = src.fDepthOfField;
+    fFocusDistance = src.fFocusDistance;
+    fFocusRange = src.fFocusRange;
+    fFocusBlur = src.fFocusBlur;
+    fStereoMode = src.fStereoMode;
+    fStereoSeparation = src.fStereoSeparation;
+    fExtraSWFFrame = src.fExtraSWFFrame;
+    *fGlobalRenderStyle = *src.fGlobalRenderStyle;
+    fColorPalette = src.fColorPalette;
+    fSoundtrack = src.fSoundtrack;
+
+    for (const auto& style : src.fStyles)
+        fStyles.push_back(std::make_unique<M_Style>(*style, fPath.Buffer(), this));
+    for (const auto& comp : src.fLayerComps)
+        fLayerComps.push_back(std::make_unique<LayerComp>(*comp));
+
+    fOnionsEnabled = src.fOnionsEnabled;
+    fOnionsFilled = src.fOnionsFilled;
+    fOnionsColored = src.fOnionsColored;
+    fOnionsRelative = src.fOnionsRelative;
+    fOnionsSelLayer = src.fOnionsSelLayer;
+    fOnionsBehind = src.fOnionsBehind;
+    fOnionFrames = src.fOnionFrames;
+    fMetadata = src.fMetadata;
+    fCameraTrack = src.fCameraTrack;
+    fCameraZoom = src.fCameraZoom;
+    fCameraRoll = src.fCameraRoll;
+    fCameraPanTilt = src.fCameraPanTilt;
+    fTimelineMarkers = src.fTimelineMarkers;
+}
+
+// Clones keep their UUIDs; the copy stands at frame 0, where they are evaluated.
+void ZavoDoc::CopyLayers(const ZavoDoc& src)
+{
+    for (int i = 0; i < src.CountLayers(); ++i) {
+        ZavoLayer* clone = src.fRoot->Layer(i)->Clone();
+        clone->SetDoc(this);
+        fRoot->AddLayer(clone, true);
+        clone->SetParent(nullptr);
+        FullDepthSort();
+        clone->SetCurFrame(fFrame, false, kMuteHonoured);
+    }
+    fRoot->RefUUIDsToPointers(fRoot.get());
+}
+
+// The copy's current layer is the one with the source's current layer's UUID;
+// failing that the last visible top-level layer above the first, else the
+// first, which is then made visible.
+void ZavoDoc::ChooseCurrentLayerAfterCopy(const ZavoDoc& src)
+{
+    if (CountLayers() == 0)
+        return;
+    if (src.fSelLayer)
+        fSelLayer = LayerByUUID(src.fSelLayer->UUID());
+    if (fSelLayer)
+        return;
+    for (int i = CountLayers() - 1; i >= 1 && !fSelLayer; --i)
+        if (fRoot->Layer(i)->fVisible)
+            fSelLayer = fRoot->Layer(i);
+    if (!fSelLayer)
+        fSelLayer = fRoot->Layer(0);
+    fSelLayer->fVisible = true;
+}
+
+ZavoDoc::~ZavoDoc()
+{
+    for (UndoState& state : fUndoStates)
+        state.fState.reset();
+    fSpareState.reset();
+    for (PreviewState& preview : fPreviews)
+        preview.fState.reset();
+    while (!fStyles.empty())
+        fStyles.pop_back();
+    fLayerComps.clear();
+    fSortedLayers.clear();
+    fSelectedLayers.clear();
+    fTimelineLayers.clear();
+    fSelLayer = nullptr;
+    for (int i = CountLayers() - 1; i >= 0; --i)
+        delete fRoot->RemoveLayer(i);
+    fRoot.reset();
+    fGlobalRenderStyle.reset();
+    fSecureAccess.reset();
+}
+
+int ZavoDoc::EndFrame()
+{
+    return fEndFrame > 0 ? fEndFrame : AnimDuration();
+}
+
+void ZavoDoc::SetFps(float fps)
+{
+    if (std::isfinite(fps) && fps > 0.0f)
+        fFps = fps;
+}
+
+namespace {
+
+bool IsAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The text without ASCII white space at either end; bytes from 128 up are text.
+PF_String TrimmedAscii(const char* text)
+{
+    if (!text)
+        return PF_String();
+    const char* begin = text;
+    const char* end = text + std::strlen(text);
+    while (begin < end && IsAsciiSpace(*begin))
+        ++begin;
+    while (end > begin && IsAsciiSpace(end[-1]))
+        --end;
+    return PF_String(std::string(begin, end).c_str());
+}
+
+}  // namespace
+
+void ZavoDoc::SetUserComments(const char* text)
+{
+    fUserComments = TrimmedAscii(text);
+    fUserComments.ReplaceString(", ", " ");
+    fUserComments.ReplaceChar(',', ' ');
+}
+
+void ZavoDoc::SetUserTags(const char* tags)
+{
+    fUserTags = TrimmedAscii(tags);
+}
+
+void ZavoDoc::AddStyle(M_Style* style)
+{
+    fStyles.emplace_back(style);
+}
+
+void ZavoDoc::AddLayerComp(LayerComp* comp)
+{
+    fLayerComps.emplace_back(comp);
+}
+
+void ZavoDoc::SetDirty()
+{
+    fDirty = true;
+    fModTime = PF_DateTime::currentTime();
+}
 
 bool ZavoDoc::Load(const char* path, PF_String* error)
 {
@@ -86,52 +330,8 @@ ZavoLayer* ZavoDoc::Layer(int i) const
 
 void ZavoDoc::AddLayer(ZavoLayer* layer)
 {
-    fRoot->AddLayer(layer);
-}
-
-void ZavoDoc::SetCurFrame(int frame, bool keepValues, handleMuted muted)
-{
-    fFrame = frame;
-    fCameraTrack.SetCurFrame(frame, muted);
-    fCameraZoom.SetCurFrame(frame, muted);
-    fCameraRoll.SetCurFrame(frame, muted);
-    fCameraPanTilt.SetCurFrame(frame, muted);
-    fMarkers.SetCurFrame(frame, muted);
-    for (int i = 0; i < CountLayers(); ++i)
-        fRoot->Layer(i)->SetCurFrame(frame, keepValues, muted);
-}
-
-ZavoLayer* ZavoDoc::LayerByUUID(const char* uuid, bool recursive) const
-{
-    if (!uuid || !*uuid)
-        return nullptr;
-    if (fRoot->fUUID == uuid)
-        return fRoot.get();
-    return fRoot->LayerByUUID(uuid, recursive);
-}
-
-namespace {
-
-ZavoLayer* LayerAtDepthFirst(const GroupLayer* group, int* id)
-{
-    for (int i = 0; i < group->CountLayers(); ++i) {
-        ZavoLayer* layer = group->Layer(i);
-        if ((*id)-- == 0)
-            return layer;
-        if (layer->IsGroupType())
-            if (ZavoLayer* found = LayerAtDepthFirst(static_cast<GroupLayer*>(layer), id))
-                return found;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-ZavoLayer* ZavoDoc::LayerByAbsoluteID(int id) const
-{
-    if (id < 0)
-        return nullptr;
-    return LayerAtDepthFirst(fRoot.get(), &id);
+    fRoot->AddLayer(layer, true);
+    layer->SetParent(nullptr);
 }
 
 void ZavoDoc::LoadFromStream(PF_IoStream* stream)

@@ -4,28 +4,128 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "pf_message.h"
 #include "pf_path.h"
 #include "pf_rgbcolor.h"
 #include "pf_string.h"
+#include "pf_vector2.h"
 #include "pf_vector3.h"
+#include "zavodocpathresolver.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class GroupLayer;
+class LayerComp;
+class M_Style;
 class PF_IoStream;
+class PF_Matrix;
+class PF_SecureAccess;
+class PF_UndoJSONAdapter;
 class ZavoLayer;
+class ZavoView;
+struct ZavoRenderStyle;
 
-// The animation document. So far what opening a legacy text document and the
-// layer base need: the root group with the top-level layers, the current frame
-// and action, the camera and marker channels, the render settings layers read,
-// and the load-failure flag.
+// One reference of the document to an external action file. The document owns
+// its records by value; a copy of the document copies them.
+struct ActionExternalRef {
+    PF_String fActionName;
+    PF_Path fActionFile;
+    PF_String fLayerUUID;   // the layer that uses the action
+    int64_t fModTime = 0;   // modification time of the action file, seconds
+};
+
+// One undo step: the layers it covers and the snapshot taken before the edit.
+struct UndoState {
+    static constexpr int kMaxLayers = 256;
+    std::array<PF_String, kMaxLayers> fLayerUUIDs;  // an empty string marks a free slot
+    PF_String fSelLayerUUID;                        // the current layer when the step was taken
+    bool fWithoutChildren = false;                  // the snapshot leaves out the children of groups
+    std::unique_ptr<PF_UndoJSONAdapter> fState;     // null until the step holds a snapshot
+    PF_String fName;
+    double fTime = 0.0;  // milliseconds
+
+    UndoState();
+    ~UndoState();
+};
+
+// One live-preview snapshot.
+struct PreviewState {
+    PF_String fLayerUUID;
+    PF_String fSelLayerUUID;
+    std::unique_ptr<PF_UndoJSONAdapter> fState;
+
+    PreviewState();
+    ~PreviewState();
+};
+
+// Entry names of the compressed container.
+struct ZavoDocInfo {
+    PF_String fProjectName{"Project"};
+    PF_String fProjectExt{".zavoproj"};
+    PF_String fAltProjectExt{".orviaproj"};
+    PF_String fPreviewName{"preview"};
+    PF_String fPreviewExt{".jpg"};
+};
+
+// What the document window stores of its viewports.
+struct DocumentViewState {
+    static constexpr int kViewports = 4;
+    int fViewportSetting = 0;
+    bool fGridOn = false;
+    int fGridStyle = 0;
+    int fGridSize = 0;
+    bool fGridSnappingOn = false;
+    bool fShowOutputOnly = false;
+    bool fShowVideoSafeZones = false;
+    bool fShowRuleOfThirds = false;
+    float fViewPortLeftWidthPct = 0.0f;
+    float fViewPortTopWidthPct = 0.0f;
+    std::array<float, kViewports> fZoom{};
+    std::array<PF_Vector2, kViewports> fViewOffset{};
+    std::array<float, kViewports> fRotation{};
+    std::array<bool, kViewports> fStereo{};
+    std::array<bool, kViewports> fEnableOutsideView{};
+    std::array<float, kViewports> fOutsideViewPitch{};
+    std::array<float, kViewports> fOutsideViewYaw{};
+    std::array<float, kViewports> fOutsideViewRadius{};
+    std::array<PF_Vector3, kViewports> fOutsideViewAttn{};
+    int fPlayStart = 0;
+    int fPlayEnd = 0;
+};
+
+// The animation document: the project settings, the layer tree under its root
+// group, styles, layer comps, camera, timeline markers, metadata and action
+// references, and what the editor keeps per open document (current frame and
+// layer, selection caches, drawing order, view state, undo and preview
+// snapshots, path sources).
+//
+// A document has no lock: it belongs to one thread at a time. A worker that
+// needs it while the user edits works on a copy.
 class ZavoDoc {
 public:
     static constexpr float kDefaultCameraDistance = 3.7320509f;  // 1 / tan 15 degrees
+    static constexpr int kUndoLevels = 32;
+    static constexpr int kViewports = DocumentViewState::kViewports;
+    static constexpr int kOnionFrames = 8;
+    static constexpr int kOnionUnset = -100000;  // an onion frame at or below it is not set
+    static constexpr int kMarkerHiddenFrame = -1000000;
+    static constexpr int kLegacyVersion = 56;
+    static constexpr int kJSONVersion = 1040;
+
+    // While non-zero, temporary copies are being made: bone groups post no
+    // active-bone notification. A plain counter, raised and lowered by the
+    // code that makes the copy.
+    static int suppressNotifications;
 
     ZavoDoc();
+    // A copy of `src`, keeping its document UUID; with `withLayers` the layers
+    // are cloned too, keeping their UUIDs. Name, path, frame, undo history and
+    // view links are those of a new document.
+    ZavoDoc(const ZavoDoc& src, bool withLayers);
     // Reads a legacy text document from the stream. A failure sets fLoadError
     // and leaves its message in the stream's error text; nothing is thrown. The
     // flag is not used.
@@ -38,25 +138,125 @@ public:
     // becomes the document's.
     [[nodiscard]] bool Load(const char* path, PF_String* error);
 
+    // Top-level layers.
     int CountLayers() const;
     // A top-level layer; null and a console line for an index out of range.
     ZavoLayer* Layer(int i) const;
-    void AddLayer(ZavoLayer* layer);  // takes ownership
+    void AddLayer(ZavoLayer* layer);  // takes ownership; appended as the last top-level layer
     GroupLayer* Root() const { return fRoot.get(); }
 
-    int CurrentFrame() const { return fFrame; }
-    // Moves to a frame: the camera channels and the top-level layers are evaluated there.
-    void SetCurFrame(int frame, bool keepValues, handleMuted muted);
-    // The root or any layer of the tree with that UUID; null when none.
-    ZavoLayer* LayerByUUID(const char* uuid, bool recursive = true) const;
-    // The layer at a depth-first index over the tree (top-level layers first in
-    // list order, each followed by its descendants); null when none.
-    ZavoLayer* LayerByAbsoluteID(int id) const;
+    // Project settings. The setters store what they get without marking the
+    // document changed; a rate that cannot divide keeps the old one.
+    int Width() const { return fWidth; }
     int Height() const { return fHeight; }
+    float AspectRatio() const { return static_cast<float>(fWidth) / static_cast<float>(fHeight); }
+    int StartFrame() const { return fStartFrame; }
+    void SetStartFrame(int frame) { fStartFrame = frame; }
+    // The last frame of the playback range; the animation's duration when the
+    // stored value is 0 or less.
+    int EndFrame();
+    void SetEndFrame(int frame) { fEndFrame = frame; }
+    float Fps() const { return fFps; }
+    // Keeps the old rate for 0, negative, infinite or NaN rates.
+    void SetFps(float fps);
+    rgb_color BackCol() const { return fBackCol; }
+    void SetBackCol(rgb_color color) { fBackCol = color; }
+    int NoiseGrain() const { return fNoiseGrain; }
+    void SetNoiseGrain(int grain) { fNoiseGrain = grain; }
+    bool Allow3D() const { return true; }
+    void SetAllow3D(bool) { fAllow3D = true; }
+    float StereoSeparation() const { return fStereoSeparation; }
+    void SetStereoSeparation(float separation) { fStereoSeparation = separation; }
+    ZavoRenderStyle* GlobalRenderStyle() const { return fGlobalRenderStyle.get(); }
+    PF_Message& Metadata() { return fMetadata; }
+    const PF_String& UserComments() const { return fUserComments; }
+    // Trimmed of ASCII white space; commas become blanks (", " one blank).
+    void SetUserComments(const char* text);
+    const PF_String& UserTags() const { return fUserTags; }
+    void SetUserTags(const char* tags);  // trimmed of ASCII white space
     const PF_Path& Path() const { return fPath; }
     void SetPath(const char* path) { fPath = PF_Path(path); }
-    // Records an undo step before an edit of a layer. Undo arrives with the
-    // document core; nothing is recorded yet.
+    const PF_String& Name() const { return fName; }
+    void SetName(const char* name) { fName = name; }
+    const PF_String& CurrentDocAction() const { return fCurrentDocAction; }
+    void SetCurrentDocAction(const char* name) { fCurrentDocAction = name; }
+    int CountStyles() const { return static_cast<int>(fStyles.size()); }
+    M_Style* Style(int i) const { return fStyles[i].get(); }
+    void AddStyle(M_Style* style);  // takes ownership
+    int CountLayerComps() const { return static_cast<int>(fLayerComps.size()); }
+    LayerComp* Comp(int i) const { return fLayerComps[i].get(); }
+    void AddLayerComp(LayerComp* comp);  // takes ownership
+    // Marks unsaved changes and stamps the time of the change.
+    void SetDirty();
+
+    // Frame evaluation, drawing order and camera.
+    int CurrentFrame() const { return fFrame; }
+    // Evaluates the camera, the styles and the top-level layers the editor
+    // needs at `frame`, re-sorts the drawing order and, with `notify`, tells
+    // the windows when the frame changed.
+    void SetCurFrame(int frame, bool notify, handleMuted muted);
+    void Refresh();
+    void DepthSort();
+    void FullDepthSort();
+    // Null: the whole document and every group-like layer in it.
+    void FullDepthSortAllGroups(GroupLayer* group);
+    int CountSortedLayers() const { return static_cast<int>(fSortedLayers.size()); }
+    ZavoLayer* SortedLayer(int i) const { return fSortedLayers[i]; }
+    // Multiplies `m` by the camera's view-projection at `frame`.
+    void GetCameraMatrix(int frame, PF_Matrix* m);
+    void EnableOutsideView(bool on);
+    // The current viewport's outside view, or the identity while it is off.
+    void GetOutsideViewMatrix(PF_Matrix* m) const;
+    bool IsOutsideViewEnabled() const { return fOutsideViewEnabled[fCurViewport]; }
+
+    // Lookup.
+    // The root or the first layer of the tree with that UUID; null when none.
+    // The flag has no effect.
+    ZavoLayer* LayerByUUID(const char* uuid, bool unused = true) const;
+    // The first top-level layer with that name; a null name matches an empty one.
+    ZavoLayer* LayerByName(const char* name) const;
+    // Depth-first running ids, a group before its children; the root is -100,
+    // a layer not in the tree -1.
+    int LayerAbsoluteID(const ZavoLayer* layer) const;
+    ZavoLayer* LayerByAbsoluteID(int id) const;
+
+    // Selection.
+    ZavoLayer* SelLayer() const { return fSelLayer; }
+    void SetSelLayer(ZavoLayer* layer, bool multiple, bool toggle);
+    void ClearSecondarySelection(GroupLayer* group);
+    int CountSelectedLayers(GroupLayer* group);
+    ZavoLayer* SelectedLayer(int i) const { return fSelectedLayers[i]; }
+    int CountTimelineLayers(GroupLayer* group);
+    ZavoLayer* TimelineLayer(int i) const { return fTimelineLayers[i]; }
+
+    // Gathering (a null group clears the list and starts at the top).
+    void GatherVideoLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
+    void Gather3DLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
+    void GatherImageLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
+    // Vector layers whose filled shapes, at least one, all have 3 or 4 points.
+    void GatherSmartWarpLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
+    int CountMovies(GroupLayer* group);
+    // Whether a group-like layer at or below `group` simulates physics: at any
+    // key of its switch for a negative frame, else at its own frame. Groups on
+    // baked physics do not count themselves.
+    bool UsesPhysics(int frame, GroupLayer* group);
+    // Sets baked physics on every group-like layer at or below `group`.
+    void UseBakedPhysics(bool use, GroupLayer* group);
+    bool UsesKarvex(GroupLayer*) const { return false; }
+
+    // Time.
+    int AnimDuration();
+    // Non-drop-frame time code at the document's rate.
+    void FrameToSMPTE(int frame, PF_String& out) const;
+    // -1 when the text holds no number.
+    void SMPTEToFrame(const char* text, int& frame) const;
+
+    // User text of every layer.
+    void StripUserTags();
+    void StripUserComments();
+
+    // Records an undo step before an edit of a layer. Undo arrives with its own
+    // code; nothing is recorded yet.
     void PrepUndo(const char*, ZavoLayer*, bool) {}
     // The file name under which `source` is gathered into `folder`: the name it
     // got when it was gathered before, else its own name, made free with "_"
@@ -65,50 +265,128 @@ public:
     void MediaPathChanged(const char* oldPath, const char* newPath);
     void MakeUniqueGatheredName(const char* source, const char* folder, PF_String& name, bool renameOnConflict);
 
+    // Identity, file and status.
+    PF_String fDocUUID;
+    PF_String fName;
+    PF_Path fPath;
+    std::unique_ptr<PF_SecureAccess> fSecureAccess;
+    PF_String fCreatedDate;
+    PF_String fModifiedDate;
+    int fLegacyVersion = kLegacyVersion;  // version of the legacy text last read
+    int fVersion = kJSONVersion;          // JSON document version last read
+    int fMajorVersion = 1;
+    int fRevVersion = 0;
+    bool fDirty = false;
+    double fModTime = 0.0;  // seconds
+    int fSaveTime = 0;      // whole seconds the last save took
+    bool fLoading = false;
     bool fLoadError = false;
-    int fLegacyVersion = 56;  // format version of the legacy text last read
+    bool fConvertedOnOpen = false;
+    ZavoDocInfo fDocInfo;
 
-    PF_String fCurrentAction;        // the action being edited; empty for the main timeline
-    PF_String fCurrentTool;          // name of the current tool
-    bool fPlaying = false;           // the animation plays in the editor
-    bool fModified = false;
-    double fModificationTime = 0.0;
-    bool fRestoringState = false;    // an undo, redo or preview state is being restored
-    bool fSuppressPatchRefresh = false;
-    bool fRenderMutedChannels = false;
-
-    // Camera and markers, with their values cached at the current frame.
-    AnimString fMarkers;
-    AnimVec3 fCameraTrack;
-    AnimVal fCameraZoom;
-    AnimVal fCameraRoll;
-    AnimVec2 fCameraPanTilt;
-
-    // Stereo rendering: 0 none, 1 or 2 the eye being rendered.
-    int fStereoEye = 0;
-    float fEyeSeparation = 0.0f;
-    // The outside view of the current viewport.
-    bool fOutsideView = false;
-    float fOutsideAngles[2] = {0.0f, 0.0f};
-    float fOutsideDistance = 1.0f;
-    PF_Vector3 fOutsideTarget;
-
-    // Render values.
-    int fWidth = 240;
-    int fHeight = 240;
-    rgb_color fBackCol = {234, 234, 234, 255};
+    // Project data.
+    int fWidth = 872;
+    int fHeight = 486;
+    int fStartFrame = 1;
+    int fEndFrame = 240;
+    float fFps = 24.0f;
+    rgb_color fBackCol = {255, 255, 255, 255};
+    int fNoiseGrain = 0;
+    int fPixelation = 0;
+    bool fAntialiasing = true;
+    bool fAllow3D = true;
+    bool fDepthSort = false;
+    bool fDistanceSort = false;
     bool fDepthOfField = false;
     float fFocusDistance = 2.0f;
     float fFocusRange = 1.0f;
-    float fFocusBlur = 0.01f;
+    float fFocusBlur = 2.0f / 81.0f;
+    int fStereoMode = 0;
+    float fStereoSeparation = -1.0f;
+    bool fExtraSWFFrame = false;
+    std::unique_ptr<ZavoRenderStyle> fGlobalRenderStyle;
+    PF_String fColorPalette;
+    PF_Path fSoundtrack;
+
+    // Content.
+    std::vector<std::unique_ptr<M_Style>> fStyles;
+    std::vector<std::unique_ptr<LayerComp>> fLayerComps;  // sorted by name after loading
+    std::vector<ActionExternalRef> fActionRefs;
+    PF_Message fMetadata;
+    PF_String fUserComments;
+    PF_String fUserTags;
+    PF_String fCurrentDocAction;  // the action being edited; empty for the main timeline
+
+    // Animated values.
+    AnimVec3 fCameraTrack;
+    AnimVal fCameraZoom;     // the field of view is (pi/3) / zoom
+    AnimVal fCameraRoll;     // radians
+    AnimVec2 fCameraPanTilt; // radians: x tilts about X, y pans about Y
+    AnimString fTimelineMarkers;
+
+    // Onion skins.
+    bool fOnionsEnabled = false;
+    bool fOnionsFilled = true;
+    bool fOnionsColored = true;
+    bool fOnionsRelative = true;
+    bool fOnionsSelLayer = true;
+    bool fOnionsBehind = true;
+    std::array<int, kOnionFrames> fOnionFrames;
+
+    // Frame, selection and drawing state.
+    int fFrame = 0;
+    ZavoLayer* fSelLayer = nullptr;               // not owned
+    std::vector<ZavoLayer*> fSelectedLayers;      // refilled by CountSelectedLayers
+    std::vector<ZavoLayer*> fTimelineLayers;      // refilled by CountTimelineLayers
+    std::vector<ZavoLayer*> fSortedLayers;        // top-level drawing order, back to front
+    PF_String fSelStyleUUID;
+    int fStereoEye = 0;  // 0 none, 1 or 2 the eye being drawn
+    bool fPlaying = false;
+    float fPlaybackFps = -1.0f;  // -1 until measured
+    PF_String fCurrentTool;      // name of the current tool
+    bool fRenderMutedChannels = false;
+    bool fSuppressPatchRefresh = false;
+
+    // View state, filled by the document window.
+    bool fHasViewState = false;
+    DocumentViewState fViewState;
+
+    // Live views (not owned) and the outside views of the four viewports.
+    ZavoView* fCurView = nullptr;
+    int fCurViewport = 0;
+    std::array<ZavoView*, kViewports> fViewportViews{};
+    std::array<bool, kViewports> fOutsideViewEnabled{};
+    std::array<float, kViewports> fOutsideViewPitch{};   // radians
+    std::array<float, kViewports> fOutsideViewYaw{};     // radians
+    std::array<float, kViewports> fOutsideViewRadius{};  // scene units
+    std::array<PF_Vector3, kViewports> fOutsideViewTarget{};
+
+    // Undo and previews.
+    int fUndoCount = 0;
+    std::array<UndoState, kUndoLevels> fUndoStates;
+    std::unique_ptr<PF_UndoJSONAdapter> fSpareState;
+    bool fSpareWithoutChildren = false;
+    bool fRestoringState = false;       // a snapshot is being restored
+    int fPreviewTop = -1;               // -1: no preview
+    std::array<PreviewState, kUndoLevels> fPreviews;
+    bool fSuppressLayerScripts = false; // set while saving or cancelling a preview
+
+    // Path sources for file references.
+    ZavoDocPathResolver fPathSources;
 
 private:
+    void CommonInitialization();
+    void CopySettings(const ZavoDoc& src);
+    void CopyLayers(const ZavoDoc& src);
+    void ChooseCurrentLayerAfterCopy(const ZavoDoc& src);
+    bool IsInTree(const ZavoLayer* layer) const;
+    void EvaluateStyles(int frame, handleMuted muted);
+    bool EvaluatesAtFrame(ZavoLayer* layer) const;
+    void DepthEye(PF_Vector3* eye, PF_Vector3* direction) const;
     void LoadFromStream(PF_IoStream* stream);
     bool ReadVersion(PF_IoStream* stream, bool* seen);
     bool ReadLayer(PF_IoStream* stream);
 
-    int fFrame = 0;
-    PF_Path fPath;
     std::unique_ptr<GroupLayer> fRoot;  // top-level layers are its children
     std::vector<std::pair<PF_String, PF_String>> fGatheredFiles;  // source path, gathered name
 };

@@ -389,14 +389,18 @@ bool ZavoDocReader::readValue(const char* key, rgb_color& out, bool required) co
 
 namespace {
 
-void AddMembers(const Value& object, PF_Message& message)
+// In-memory texts carry each message's what code under "what", which goes
+// back into the code rather than becoming an item; in files "what" is an item.
+void AddMembers(const Value& object, PF_Message& message, bool inMemory)
 {
     for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
         const char* name = member->name.GetString();
         const Value& value = member->value;
-        if (value.IsObject()) {
+        if (inMemory && value.IsInt() && std::strcmp(name, "what") == 0) {
+            message.fWhat = value.GetInt();
+        } else if (value.IsObject()) {
             auto nested = std::make_unique<PF_Message>();
-            AddMembers(value, *nested);
+            AddMembers(value, *nested, inMemory);
             message.Set(name, nested.release());
         } else if (value.IsString()) {
             message.Set(name, value.GetString());
@@ -416,7 +420,7 @@ void AddMembers(const Value& object, PF_Message& message)
 
 bool ZavoDocReader::readValue(const char* key, PF_Message& out, bool required) const
 {
-    return readObject(key, required, [&] { AddMembers(fState->Current(), out); });
+    return readObject(key, required, [&] { AddMembers(fState->Current(), out, fDocPath.IsEmpty()); });
 }
 
 int ZavoDocReader::arraySize(const char* key) const

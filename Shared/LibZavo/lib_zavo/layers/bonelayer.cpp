@@ -1,5 +1,18 @@
 #include "bonelayer.h"
 
+#include "zavodocwriter.h"
+
+ZavoLayer* BoneLayer::newBoneLayer()
+{
+    return new BoneLayer();
+}
+
+void BoneLayer::SaveSelf(ZavoDocWriter& writer)
+{
+    writer.writeValue("type", "BoneLayer");
+    SaveChildren(writer);
+}
+
 BoneLayer::BoneLayer(const BoneLayer& other)
     : GroupLayer(other)
 {

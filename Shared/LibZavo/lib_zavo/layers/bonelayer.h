@@ -8,8 +8,10 @@
 class BoneLayer : public GroupLayer {
 public:
     BoneLayer() = default;
+    static ZavoLayer* newBoneLayer();  // owned by the caller
     int LayerType() const override { return LT_BONE; }
     ZavoLayer* Clone() const override;
+    void SaveSelf(ZavoDocWriter& writer) override;
 
     M_Skeleton fSkeleton;
     bool fGrandpaBone = false;  // its bones also control layers nested deeper

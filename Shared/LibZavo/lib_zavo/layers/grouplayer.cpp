@@ -1,6 +1,17 @@
 #include "grouplayer.h"
 
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+#include "zavolayerfactory.h"
+
+#include <algorithm>
+
 GroupLayer::GroupLayer() = default;
+
+ZavoLayer* GroupLayer::newGroupLayer()
+{
+    return new GroupLayer();
+}
 
 GroupLayer::~GroupLayer() = default;
 
@@ -13,6 +24,7 @@ GroupLayer::GroupLayer(const GroupLayer& other)
     fEnablePhysics = other.fEnablePhysics;
     fUseBakedPhysics = other.fUseBakedPhysics;
     fGroupMask = other.fGroupMask;
+    fUndoWithoutChildren = other.fUndoWithoutChildren;
     for (const auto& child : other.fLayers)
         AddLayer(child->Clone());
 }
@@ -22,9 +34,46 @@ ZavoLayer* GroupLayer::Clone() const
     return new GroupLayer(*this);
 }
 
-bool GroupLayer::LoadSelf(const ZavoDocReader&)
+void GroupLayer::SaveSelf(ZavoDocWriter& writer)
 {
+    writer.writeValue("type", "GroupLayer");
+    SaveChildren(writer);
+}
+
+bool GroupLayer::LoadSelf(const ZavoDocReader& reader)
+{
+    LoadChildren(reader);
     return true;
+}
+
+void GroupLayer::SaveChildren(ZavoDocWriter& writer)
+{
+    if (fUndoWithoutChildren)
+        return;
+    writer.writeKey("layers");
+    writer.startArray();
+    for (auto& child : fLayers)
+        child->Save(writer, nullptr);
+    writer.endArray();
+}
+
+void GroupLayer::LoadChildren(const ZavoDocReader& reader)
+{
+    if (!fUndoWithoutChildren)
+        fLayers.clear();
+    reader.readArray("layers", false, [&](unsigned int) {
+        reader.readObject(false, [&] {
+            const char* type = nullptr;
+            reader.readValue("type", type, false);
+            std::unique_ptr<ZavoLayer> child(ZavoLayerFactory::createObject(type));
+            if (!child)
+                return;
+            child->SetDoc(Doc());
+            child->SetParent(this);
+            if (child->Load(reader))
+                AddLayer(child.release(), true);
+        });
+    });
 }
 
 void GroupLayer::SetDoc(ZavoDoc* doc)
@@ -46,6 +95,14 @@ void GroupLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
         child->SetCurFrame(frame, keepValues, muted);
 }
 
+int GroupLayer::AnimDuration()
+{
+    int last = ZavoLayer::AnimDuration();
+    for (auto& child : fLayers)
+        last = std::max(last, child->AnimDuration());
+    return last;
+}
+
 bool GroupLayer::UpdateExternalDependencies(bool locate)
 {
     bool changed = false;
@@ -65,6 +122,21 @@ void GroupLayer::AddLayer(ZavoLayer* layer)
     fLayers.emplace_back(layer);
     layer->SetParent(fDocumentRoot ? nullptr : this);
     layer->SetDoc(Doc());
+}
+
+void GroupLayer::AddLayer(ZavoLayer* layer, bool resort)
+{
+    AddLayer(layer);
+    if (resort)
+        DepthSort(Doc());
+}
+
+bool GroupLayer::RemoveLayer(ZavoLayer* layer, bool)
+{
+    for (int i = 0; i < CountLayers(); ++i)
+        if (fLayers[i].get() == layer)
+            return RemoveLayer(i) != nullptr;
+    return false;
 }
 
 ZavoLayer* GroupLayer::RemoveLayer(int i)
@@ -117,8 +189,7 @@ void GroupLayer::RefUUIDsToPointers(GroupLayer* root)
 void GroupLayer::ResetChildLayerUUIDs()
 {
     for (auto& child : fLayers) {
-        PF_String uuid = PF_Path::UniqueFileName();
-        child->fUUID = uuid;
+        child->fUUID = NewUUID();
         if (child->IsGroupType())
             static_cast<GroupLayer*>(child.get())->ResetChildLayerUUIDs();
     }

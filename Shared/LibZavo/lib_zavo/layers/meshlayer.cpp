@@ -102,6 +102,11 @@ bool MeshLayer::IsSubClassOf(const char* name) const
     return name && (std::strcmp(name, "MeshLayer") == 0 || ZavoLayer::IsSubClassOf(name));
 }
 
+ZavoLayer* MeshLayer::newMeshLayer()
+{
+    return new MeshLayer();
+}
+
 ZavoLayer* MeshLayer::Clone() const
 {
     return new MeshLayer(*this);

@@ -57,6 +57,7 @@ public:
 
     MeshLayer();
     ~MeshLayer() override;
+    static ZavoLayer* newMeshLayer();  // the layer factory's maker; owned by the caller
 
     // Identity.
     const char* ClassName() const override;
@@ -65,6 +66,7 @@ public:
     int LayerType() const override { return LT_VECTOR; }
 
     using ZavoLayer::Load;  // the JSON layer object
+    using ZavoLayer::Save;
     // Legacy text block (meshlayer_legacy.cpp). Save never changes the layer.
     [[nodiscard]] bool Load(PF_IoStream* stream) override;
     void Save(PF_IoStream* stream) override;

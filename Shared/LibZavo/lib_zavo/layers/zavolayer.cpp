@@ -92,11 +92,6 @@ LayerRandom& ModuleRandom()
     return generator;
 }
 
-PF_String NewUUID()
-{
-    return PF_Path::UniqueFileName();
-}
-
 const char* TypeWord(int type)
 {
     static const char* const kWords[] = {"Unknown ", "Vector  ", "Image   ", "Group   ", "Bone    ", "Switch  ",
@@ -141,6 +136,11 @@ void ReplaceSwitchValues(AnimString* channel, const PF_String& from, const char*
 // Created with the module, before any thread can make a layer, and kept to the
 // end of the process.
 std::recursive_mutex ZavoLayer::gScriptLock;
+
+PF_String ZavoLayer::NewUUID()
+{
+    return PF_Path::UniqueFileName();
+}
 
 uint64_t ZavoLayer::NextChangeStamp()
 {
@@ -519,8 +519,8 @@ void ZavoLayer::ResyncAllChannels(ZavoDoc* doc)
 {
     if (doc) {
         doc->PrepUndo(nullptr, this, false);
-        doc->fModified = true;
-        doc->fModificationTime = PF_DateTime::currentTime();
+        doc->fDirty = true;
+        doc->fModTime = PF_DateTime::currentTime();
     }
     for (int index = 0; index < NumChannels(); ++index) {
         ZavoLayerChannel info;

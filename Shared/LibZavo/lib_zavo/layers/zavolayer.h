@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -97,6 +98,8 @@ public:
     static ZavoLayer* CreateLayer(int type);
     // The blend mode for a PSD layer's four-character blend key; BM_NORMAL when unknown.
     static int PSDToZavoBlendMode(const PF_String& key);
+    // A new random UUID: upper-case 8-4-4-4-12 hexadecimal text.
+    static PF_String NewUUID();
 
     // Identity (PF_Object).
     const char* ClassName() const override;
@@ -122,8 +125,11 @@ public:
     // the reader's exceptions pass through.
     [[nodiscard]] bool Load(const ZavoDocReader& reader);
     [[nodiscard]] virtual bool LoadSelf(const ZavoDocReader& reader);
-    // The class's own keys, written into the open layer object before the common ones.
-    virtual void SaveSelf(ZavoDocWriter& writer);
+    // Writes the layer as one JSON object: the class's own keys (SaveSelf, with
+    // "type" first), then the common ones. With a null key the object is the
+    // next element of the array being written.
+    void Save(ZavoDocWriter& writer, const char* key);
+    virtual void SaveSelf(ZavoDocWriter& writer);  // the base writes nothing
     virtual bool UpdateExternalDependencies(bool locate);
 
     // Links in the layer tree.
@@ -250,6 +256,19 @@ public:
     bool IsReferenceExternal() const { return IsReferencedLayer() && !fLayerRef.fSameDoc; }
     void SetLayerRefInfo(const ZavoLayerRef& ref);
     const ZavoLayerRef& LayerRef() const { return fLayerRef; }
+    // Copies the record out; the resolved source layer, or null.
+    ZavoLayer* GetLayerRefInfo(ZavoLayerRef& out) const;
+    // Stores all of the record and does nothing else: no file is examined.
+    void SetLayerRefInfoSilent(const ZavoLayerRef& ref);
+    void MarkReferenceOutdated() { fLayerRef.fModDate = 0; }
+    // Points the external references below a group-like layer at the document
+    // at `path`, marked outdated; children that are no references are not
+    // descended into. Other layers are left alone.
+    void MarkFullGroupWithReferencedPath(const char* path);
+    // Makes the layer, and every layer below a group-like one, an ordinary layer.
+    void BreakLayerReference();
+    // Renames the layer "base N", N from 2 up, while a sibling has its name.
+    void MakeNameUniqueInGroup();
     static void MarkFullGroupAsReferenced(GroupLayer* source, GroupLayer* target, bool sameDoc, const char* docPath);
     virtual bool IsReferenceOutdated();
     virtual bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options);
@@ -428,6 +447,11 @@ protected:
     // The document path by which missing media are looked for.
     PF_String MediaSearchDocumentPath(const PF_Path& readerPath) const;
     void LoadPhysicsOptions(const ZavoDocReader& reader);
+    void RefreshSameDocumentReference();
+    std::string FlexiBoneSubsetText() const;  // the ids joined by "|"
+    void SaveChannelGroups(ZavoDocWriter& writer);
+    void SavePhysicsOptions(ZavoDocWriter& writer);
+    void SaveActions(ZavoDocWriter& writer);
     void StartSameDocumentStamp();
     bool LoadLegacyChannel(PF_IoStream* stream, const char* keyword, bool* handled);
     bool LoadLegacyPhysics(PF_IoStream* stream, const char* keyword, bool* handled);

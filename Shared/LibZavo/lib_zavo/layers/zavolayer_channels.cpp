@@ -170,7 +170,7 @@ int ZavoLayer::AllChannelsTotal(bool infoOnly, bool includeDetail)
 AnimChannel* ZavoLayer::Channel(int index, int sub, ZavoDoc* doc, bool includeDetail)
 {
     switch (index) {
-    case 0: return doc ? &doc->fMarkers : nullptr;
+    case 0: return doc ? &doc->fTimelineMarkers : nullptr;
     case 1: return &fTimelineMarkers;
     case 2: return &fTranslation;
     case 3: return &fScale;

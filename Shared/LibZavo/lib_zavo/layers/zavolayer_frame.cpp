@@ -106,7 +106,7 @@ int ZavoLayer::DocToLayerFrame(int frame) const
 {
     if (frame == 0)
         return 0;
-    if (fDoc && std::strcmp(fDoc->fCurrentAction.Buffer(), fCurrentAction.Buffer()) != 0)
+    if (fDoc && std::strcmp(fDoc->fCurrentDocAction.Buffer(), fCurrentAction.Buffer()) != 0)
         return 0;
     return frame + TotalTimingOffset();
 }

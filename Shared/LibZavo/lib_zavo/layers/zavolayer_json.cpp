@@ -2,12 +2,15 @@
 // wrong JSON kind makes the reader throw, and nothing here catches it.
 #include "zavolayer.h"
 
+#include "grouplayer.h"
 #include "pf_secureaccess.h"
 #include "zavodoc.h"
 #include "zavodocreader.h"
+#include "zavodocwriter.h"
 #include "zavoglobals.h"
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace {
@@ -36,7 +39,224 @@ bool ReadMediaPath(const ZavoDocReader& reader, const char* refKey, const char* 
     return reader.readValue(pathKey, path, false, false);
 }
 
+void WriteChannel(ZavoDocWriter& writer, const char* key, AnimChannel* channel)
+{
+    writer.writeKey(key);
+    channel->Save(writer, true, false);
+}
+
+void WriteChannelObject(ZavoDocWriter& writer, const char* object, std::initializer_list<KeyedChannel> channels)
+{
+    writer.writeKey(object);
+    writer.startObject();
+    for (const auto& [key, channel] : channels)
+        WriteChannel(writer, key, channel);
+    writer.endObject();
+}
+
+void WriteMessage(ZavoDocWriter& writer, const char* key, const PF_Message& message)
+{
+    if (message.CountKeys() == 0)
+        return;
+    writer.writeKey(key);
+    writer.writeItem(message);
+}
+
+// A media path as a file reference followed by its plain form; nothing when empty.
+void WriteMediaPath(ZavoDocWriter& writer, const char* refKey, const char* pathKey, const PF_Path& path)
+{
+    if (path.IsEmpty())
+        return;
+    writer.writeKey(refKey);
+    writer.writePath(path);
+    writer.writeValue(pathKey, path);
+}
+
 }  // namespace
+
+void ZavoLayer::SaveSelf(ZavoDocWriter&) {}
+
+void ZavoLayer::Save(ZavoDocWriter& w, const char* key)
+{
+    if (key)
+        w.writeKey(key);
+    w.startObject();
+    SaveSelf(w);
+    RefreshSameDocumentReference();
+
+    w.writeValue("name", fName.Buffer());
+    w.writeValue("uuid", fUUID.Buffer());
+    if (w.fDocPath.IsEmpty())
+        w.writeValue("secondary_selection", fSecondarySelection);
+    w.writeValue("label_col", fLabelCol);
+    w.writeValue("quality_flags", fQualityFlags);
+    w.writeValue("animated_layer_effects", fAnimatedLayerEffects);
+    w.writeKey("origin");
+    w.write(fOrigin);
+    w.writeValue("parent_bone", fParentBone);
+    w.writeValue("visible", fVisible);
+    w.writeValue("shown_in_timeline", fShownInTimeline);
+    w.writeValue("consolidated_channels", fConsolidatedChannels);
+    w.writeValue("render_only", fRenderOnly);
+    w.writeValue("edit_only", fEditOnly);
+    w.writeValue("ignored_by_layer_picker", fIgnoredByLayerPicker);
+    w.writeValue("scale_compensation", fScaleCompensation);
+    w.writeValue("scale_normalization", fScaleNormalization);
+    w.writeValue("rotate_to_follow", fRotateToFollow);
+    w.writeValue("face_camera", fFaceCamera);
+    w.writeValue("face_camera_mode", fFaceCameraMode);
+    w.writeValue("masking", fMasking);
+    w.writeValue("mask_expansion", fMaskExpansion);
+    w.writeValue("blend_mode", fBlendMode);
+    w.writeValue("camera_immune", fCameraImmune);
+    w.writeValue("dof_immune", fDofImmune);
+    if (fLocked)
+        w.writeValue("locked", true);
+
+    w.writeValue("layer_ref_uuid", fLayerRef.fLayerUUID.Buffer());
+    w.writeKey("layer_ref_fileref");
+    w.writePath(fLayerRef.fDocPath);
+    w.writeValue("layer_ref_path", fLayerRef.fDocPath);
+    w.writeValue("layer_ref_same_doc", fLayerRef.fSameDoc);
+    w.writeValue("layer_ref_mod_date", static_cast<unsigned int>(fLayerRef.fModDate));
+
+    w.writeValue("flexi_bone_subset", FlexiBoneSubsetText().c_str());
+    w.writeValue("flexi_bone_elbow", FlexiBoneCount() > 0 && fFlexiBoneElbow);
+
+    WriteMessage(w, "metadata", fMetadata);
+    WriteMessage(w, "script_data", fScriptData);
+    WriteMessage(w, "application_data", fApplicationData);
+    WriteMediaPath(w, "hsv_image_fileref", "hsv_image_path", fHsvImagePath);
+
+    w.writeValue("timing_offset", fTimingOffset);
+    if (fFollowingLayer) {
+        if (fDoc)
+            fFollowLayerID = fDoc->LayerAbsoluteID(fFollowingLayer);
+        fFollowLayerUUID = fFollowingLayer->fUUID;
+    }
+    w.writeValue("follow_layer_uuid", fFollowLayerUUID.Buffer());
+    w.writeValue("follow_curve", fFollowCurve);
+    w.writeValue("follow_bending", fFollowBending);
+    if (fDistortionMeshLayer)
+        fDistortionLayerUUID = fDistortionMeshLayer->fUUID;
+    w.writeValue("distortion_layer_uuid", fDistortionLayerUUID.Buffer());
+    w.writeValue("random_num", static_cast<int>(fRandomNum));
+    WriteMediaPath(w, "layer_script_fileref", "layer_script_path", fLayerScriptPath);
+
+    SaveChannelGroups(w);
+    SavePhysicsOptions(w);
+    SaveActions(w);
+    w.writeValue("layer_user_comments", fLayerUserComments.Buffer());
+    w.writeValue("layer_user_tags", fLayerUserTags.Buffer());
+    w.endObject();
+}
+
+// A same-document reference follows its source when that was given a new
+// UUID; a source no longer in the document leaves the stored UUID as it was.
+void ZavoLayer::RefreshSameDocumentReference()
+{
+    ZavoLayer* source = fLayerRef.fSourceLayer;
+    if (fLayerRef.fLayerUUID.IsEmpty() || !fLayerRef.fSameDoc || !source || !fDoc)
+        return;
+    for (int i = fDoc->CountLayers() - 1; i >= 0; --i) {
+        ZavoLayer* top = fDoc->Root()->Layer(i);
+        if (top == source || (top->IsGroupType() && static_cast<GroupLayer*>(top)->IsLayerValid(source))) {
+            fLayerRef.fLayerUUID = source->fUUID;
+            return;
+        }
+    }
+}
+
+std::string ZavoLayer::FlexiBoneSubsetText() const
+{
+    std::string text;
+    for (int i = 0; i < FlexiBoneCount(); ++i) {
+        if (i > 0)
+            text += '|';
+        text += std::to_string(fFlexiBoneSubset[i]);
+    }
+    return text;
+}
+
+void ZavoLayer::SaveChannelGroups(ZavoDocWriter& w)
+{
+    WriteChannelObject(w, "transforms",
+                       {{"translation", &fTranslation}, {"scale", &fScale}, {"rotation_x", &fRotationX},
+                        {"rotation_y", &fRotationY}, {"rotation_z", &fRotationZ}, {"flip_h", &fFlipH},
+                        {"flip_v", &fFlipV}, {"shear", &fShear}, {"following", &fFollowing},
+                        {"physics_nudge", &fPhysicsNudge}});
+    WriteChannelObject(w, "layer_effects",
+                       {{"visibility", &fVisibility}, {"blur", &fBlur}, {"alpha", &fAlpha},
+                        {"ambient_occlusion", &fAmbientOcclusionRadius}, {"threshold", &fThreshold},
+                        {"noise", &fNoise}, {"pixelation", &fPixelation}});
+    w.writeKey("layer_shadow");
+    w.startObject();
+    for (const auto& [key, channel] : std::initializer_list<KeyedChannel>{
+             {"on", &fLayerShadow}, {"angle", &fShadowAngle}, {"offset", &fShadowOffset}, {"blur", &fShadowBlur},
+             {"expansion", &fShadowExpansion}, {"color", &fShadowColor}, {"noise_amp", &fShadowNoiseAmp},
+             {"noise_scale", &fShadowNoiseScale}, {"threshold", &fShadowThreshold}})
+        WriteChannel(w, key, channel);
+    w.writeValue("clip_to_group", fShadowClipToGroup);
+    w.endObject();
+    WriteChannelObject(w, "layer_shading",
+                       {{"on", &fLayerShading}, {"angle", &fShadingAngle}, {"offset", &fShadingOffset},
+                        {"blur", &fShadingBlur}, {"contraction", &fShadingContraction}, {"color", &fShadingColor},
+                        {"noise_amp", &fShadingNoiseAmp}, {"noise_scale", &fShadingNoiseScale},
+                        {"threshold", &fShadingThreshold}});
+    WriteChannelObject(w, "perspective_shadow",
+                       {{"on", &fPerspectiveShadow}, {"blur", &fPerspectiveBlur}, {"scale", &fPerspectiveScale},
+                        {"shear", &fPerspectiveShear}, {"color", &fPerspectiveColor},
+                        {"threshold", &fPerspectiveThreshold}});
+    WriteChannelObject(w, "motion_blur",
+                       {{"on", &fMotionBlur}, {"sub_frames", &fMotionBlurSubframes}, {"frames", &fMotionBlurFrames},
+                        {"skip", &fMotionBlurSkip}, {"alpha_start", &fMotionBlurAlphaStart},
+                        {"alpha_end", &fMotionBlurAlphaEnd}, {"radius", &fMotionBlurRadius},
+                        {"frame_percentage", &fMotionBlurFramePercentage},
+                        {"extended_frames", &fMotionBlurExtendedFrames}});
+    WriteChannelObject(w, "layer_outline",
+                       {{"on", &fLayerOutline}, {"width", &fOutlineWidth}, {"color", &fOutlineColor}});
+    WriteChannelObject(w, "layer_color", {{"on", &fLayerColorOn}, {"color", &fLayerColor}});
+    WriteChannel(w, "timeline_markers", &fTimelineMarkers);
+}
+
+void ZavoLayer::SavePhysicsOptions(ZavoDocWriter& w)
+{
+    ZavoPhysicsOptions& p = fPhysicsOptions;
+    w.writeKey("physics");
+    w.startObject();
+    w.writeValue("enabled", p.fPhysicsEnabled);
+    w.writeValue("static", p.fStaticBody);
+    w.writeValue("sleeping", p.fSleeping);
+    w.writeValue("respawn", p.fRespawnInterval);
+    w.writeKey("velocity");
+    w.write(p.fInitialVelocity);
+    w.writeValue("density", p.fDensity);
+    w.writeValue("friction", p.fFriction);
+    w.writeValue("restitution", p.fRestitution);
+    w.writeValue("pivot", p.fPivotOnOrigin);
+    w.writeValue("enable_motor", p.fEnableMotor);
+    WriteChannel(w, "motor_speed", &p.fMotorSpeed);
+    w.writeValue("motor_torque", p.fMotorTorque);
+    w.writeValue("force_field", p.fForceObject);
+    WriteChannel(w, "force_field_vector", &p.fForceVector);
+    w.endObject();
+}
+
+// Pose keys exist for the first entries only; the others write 0.
+void ZavoLayer::SaveActions(ZavoDocWriter& w)
+{
+    if (fActions.empty())
+        return;
+    w.writeKey("actions");
+    w.startArray();
+    for (int i = 0; i < CountActions(); ++i) {
+        w.startObject();
+        w.writeValue("name", fActions[i].Buffer());
+        w.writeValue("pose", ActionPose(i));
+        w.endObject();
+    }
+    w.endArray();
+}
 
 PF_String ZavoLayer::MediaSearchDocumentPath(const PF_Path& readerPath) const
 {
@@ -51,8 +271,6 @@ bool ZavoLayer::LoadSelf(const ZavoDocReader&)
 {
     return false;
 }
-
-void ZavoLayer::SaveSelf(ZavoDocWriter&) {}
 
 bool ZavoLayer::UpdateExternalDependencies(bool)
 {
@@ -195,10 +413,10 @@ bool ZavoLayer::Load(const ZavoDocReader& r)
     MarkModified();
 
     if (IsGroupType()) {
-        const bool wasModified = fDoc && fDoc->fModified;
+        const bool wasModified = fDoc && fDoc->fDirty;
         UpdateExternalDependencies(!r.fUndoState);
         if (fDoc && !wasModified)
-            fDoc->fModified = false;
+            fDoc->fDirty = false;
     }
     return true;
 }

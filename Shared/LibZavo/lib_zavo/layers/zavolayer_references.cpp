@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,88 @@ private:
 };
 
 }  // namespace
+
+ZavoLayer* ZavoLayer::GetLayerRefInfo(ZavoLayerRef& out) const
+{
+    out = fLayerRef;
+    return fLayerRef.fSourceLayer;
+}
+
+void ZavoLayer::SetLayerRefInfoSilent(const ZavoLayerRef& ref)
+{
+    fLayerRef = ref;
+}
+
+void ZavoLayer::MarkFullGroupWithReferencedPath(const char* path)
+{
+    if (!IsGroupType())
+        return;
+    auto* group = static_cast<GroupLayer*>(this);
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        ZavoLayer* child = group->Layer(i);
+        if (!child->IsReferencedLayer())
+            continue;
+        ZavoLayerRef ref;
+        child->GetLayerRefInfo(ref);
+        if (!ref.fSameDoc) {
+            ref.fDocPath = PF_Path(path ? path : "");
+            ref.fModDate = 0;
+            child->SetLayerRefInfoSilent(ref);
+        }
+        child->MarkFullGroupWithReferencedPath(path);
+    }
+}
+
+void ZavoLayer::BreakLayerReference()
+{
+    fLayerRef.fSameDoc = false;
+    fLayerRef.fDocPath = PF_Path("");
+    fLayerRef.fLayerUUID = "";
+    fLayerRef.fSourceLayer = nullptr;
+    if (!IsGroupType())
+        return;
+    auto* group = static_cast<GroupLayer*>(this);
+    for (int i = 0; i < group->CountLayers(); ++i)
+        group->Layer(i)->BreakLayerReference();
+}
+
+namespace {
+
+// The name without a trailing blank and non-zero number ("Arm 7" gives "Arm");
+// any other name stays whole. A last word that starts with such a number
+// counts as one ("Arm 7b" gives "Arm").
+std::string NameBase(const std::string& name)
+{
+    const size_t blank = name.rfind(' ');
+    const std::string last = blank == std::string::npos ? std::string() : name.substr(blank + 1);
+    int number = 0;
+    if (std::sscanf(last.c_str(), "%d", &number) != 1 || number == 0)
+        return name;
+    return name.substr(0, blank);
+}
+
+}  // namespace
+
+void ZavoLayer::MakeNameUniqueInGroup()
+{
+    if (!fParent)
+        return;
+    const std::string base = NameBase(fName.Buffer());
+    int counter = 2;
+    for (bool renamed = true; renamed;) {
+        renamed = false;
+        for (int i = fParent->CountLayers() - 1; i >= 0; --i) {
+            const ZavoLayer* sibling = fParent->Layer(i);
+            if (sibling == this || std::strcmp(sibling->Name(), fName.Buffer()) != 0)
+                continue;
+            std::string name = base + " " + std::to_string(counter++);
+            name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+            fName = name.c_str();
+            renamed = true;
+            break;
+        }
+    }
+}
 
 void ZavoLayer::SetLayerRefInfo(const ZavoLayerRef& ref)
 {

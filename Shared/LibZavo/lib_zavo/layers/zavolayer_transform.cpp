@@ -24,7 +24,6 @@ constexpr float kNearProjection14 = 0.2000020f;
 constexpr float kMaxFieldOfView = 2.792527f;     // 160 degrees
 constexpr float kMinFieldOfView = 0.004363323f;  // a quarter degree
 constexpr float kMinHalfAngle = 0.0021816616f;
-constexpr float kOutsideViewFocal = 1.7320508f;  // a 60 degree view
 
 PF_Matrix Element(int index, float value)
 {
@@ -215,22 +214,17 @@ ZavoLayer::TransformValues ZavoLayer::TransformValuesAt(int frame, int layerFram
 
 void ZavoLayer::AppendCamera(PF_Matrix* m, ZavoDoc* doc, const CameraValues& c)
 {
-    if (doc->fOutsideView) {
-        m->Multiply(Projection(kOutsideViewFocal));
-        const float a = doc->fOutsideAngles[0];
-        const float b = doc->fOutsideAngles[1];
-        const float d = doc->fOutsideDistance;
-        const PF_Vector3 target = doc->fOutsideTarget;
-        const PF_Vector3 eye(target.x + d * std::sin(b) * std::cos(a), target.y - d * std::sin(a),
-                             target.z + d * std::cos(b) * std::cos(a));
-        m->Lookat(eye, target);
+    if (doc->IsOutsideViewEnabled()) {
+        PF_Matrix outside;
+        doc->GetOutsideViewMatrix(&outside);
+        m->Multiply(outside);
         return;
     }
     const float fov = std::min(1.0471976f / c.zoom, kMaxFieldOfView);
     const float half = fov < kMinFieldOfView ? kMinHalfAngle : fov / 2.0f;
     m->Multiply(Projection(1.0f / std::tan(half)));
     if (doc->fStereoEye == 1 || doc->fStereoEye == 2) {
-        const float sep = doc->fEyeSeparation;
+        const float sep = doc->fStereoSeparation;
         const float a = std::atan2(sep / 2.0f, ZavoDoc::kDefaultCameraDistance);
         const float sign = doc->fStereoEye == 1 ? 1.0f : -1.0f;
         m->Rotate(1, sign * a);

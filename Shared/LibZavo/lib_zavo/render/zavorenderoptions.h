@@ -30,7 +30,7 @@ struct ZavoRenderStyle {
     int fFillStyle = RS_FILL_NORMAL;
     int fLineStyle = RS_LINE_NORMAL;
     int fLayerStyle = RS_LAYER_NORMAL;
-    bool fMinimizeRandomness = false;
+    bool fMinimizeRandomness = true;
 };
 
 // What the renderer hands every layer it renders. The protocol for one layer

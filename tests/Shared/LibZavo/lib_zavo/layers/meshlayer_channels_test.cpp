@@ -1,5 +1,6 @@
 #include "meshlayer.h"
 
+#include "m_shapestyle.h"
 #include "m_style.h"
 #include "meshlayertestsupport.h"
 
@@ -189,4 +190,30 @@ TEST(MeshLayerChannels, ActivatePoseForgetsTheAnimatedChannelsAnswer)
     layer.fAnimatedChannelsCache = 1;
     layer.ActivatePose("walk", true);
     EXPECT_EQ(layer.fAnimatedChannelsCache, -1);
+}
+
+// Each shape's fill, second fill and line effects own their channels in turn.
+TEST(MeshLayerChannels, EffectChannelsOfTheShapes)
+{
+    MeshLayer layer;
+    AddTestSquare(layer.fMesh);
+    AddTestSquare(layer.fMesh);
+    M_Style& first = layer.fMesh.fShapes[0]->fMyStyle;
+    M_Style& second = layer.fMesh.fShapes[1]->fMyStyle;
+    first.fFillStyle = CreateShapeStyleFromMenu(kShapeStyleCommandBase + kShapeStyleShaded);
+    first.fLineStyle = CreateShapeStyleFromMenu(kShapeStyleCommandBase + kShapeStyleSketchy);
+    second.fFillStyle2 = CreateShapeStyleFromMenu(kShapeStyleCommandBase + kShapeStyleHalo);
+    layer.fMesh.fShapes[1]->fSelected = true;
+    const int n1 = first.fFillStyle->CountChannels();
+    const int n2 = first.fLineStyle->CountChannels();
+    const int n3 = second.fFillStyle2->CountChannels();
+    ASSERT_GT(n1, 0);
+    ASSERT_GT(n3, 0);
+    EXPECT_EQ(Info(layer, 6).subChannelCount, n1 + n2 + n3);
+    EXPECT_EQ(layer.Channel(6, 0, nullptr, false), first.fFillStyle->GetChannel(0));
+    EXPECT_EQ(layer.Channel(6, n1 + n2, nullptr, false), second.fFillStyle2->GetChannel(0));
+    EXPECT_EQ(layer.Channel(6, n1 + n2 + n3, nullptr, false), nullptr);
+    EXPECT_EQ(Info(layer, 17).subChannelCount, n3);
+    EXPECT_EQ(layer.Channel(17, n3 - 1, nullptr, false), second.fFillStyle2->GetChannel(n3 - 1));
+    EXPECT_EQ(layer.Channel(17, -1, nullptr, false), nullptr);
 }

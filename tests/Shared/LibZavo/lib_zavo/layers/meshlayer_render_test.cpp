@@ -21,6 +21,9 @@
 
 namespace {
 
+// The scenes were laid out for a view 4.3 units high; the default camera shows 2.
+constexpr float kView = 1.0f / 2.15f;
+
 constexpr rgb_color kRed{220, 30, 40, 255};
 constexpr rgb_color kBlue{30, 60, 200, 255};
 constexpr rgb_color kGreen{40, 170, 60, 255};
@@ -110,7 +113,6 @@ std::unique_ptr<PF_BaseImage> CairoFill(MeshScene& scene)
 }
 
 // Concave stars, a star with a square hole, and a smooth blob.
-// (The default camera shows about 2.15 units above and below the centre.)
 void FillScene(MeshScene& scene)
 {
     const int star = scene.AddCurve(Star({-1.3f, 0.6f}, 0.95f, 0.38f, 5), true, 0.0f);
@@ -124,7 +126,7 @@ void FillScene(MeshScene& scene)
 
 TEST(MeshLayerRender, OpaqueFillsAgreeWithCairoFillingTheSameControlPoints)
 {
-    MeshScene scene;
+    MeshScene scene(kView);
     FillScene(scene);
     for (bool direct : {false, true}) {
         SCOPED_TRACE(direct ? "direct" : "offscreen");
@@ -141,7 +143,7 @@ TEST(MeshLayerRender, OpaqueFillsAgreeWithCairoFillingTheSameControlPoints)
 
 TEST(MeshLayerRender, OpaquePlainShapesGiveTheSamePixelsDirectlyAndThroughTheOffscreen)
 {
-    MeshScene scene;
+    MeshScene scene(kView);
     FillScene(scene);
     const int ring = scene.AddCurve(Star({0.0f, 0.0f}, 0.6f, 0.56f, 9), true, 0.6f);
     SetLine(scene.AddShape({ring}, false, true), kBlack, 0.01f);
@@ -173,7 +175,7 @@ void SketchScene(MeshScene& scene)
 
 TEST(MeshLayerRender, RenderingTheSameFrameTwiceIsByteIdentical)
 {
-    MeshScene scene;
+    MeshScene scene(kView);
     SketchScene(scene);
     scene.layer->fFillTexturePath = PF_Path(FixturePath("paper.png").c_str());
     RenderRun first, second;
@@ -187,7 +189,7 @@ TEST(MeshLayerRender, RenderingTheSameFrameTwiceIsByteIdentical)
 
 TEST(MeshLayerRender, NoiseIntervalBelowOneCountsAsOne)
 {
-    MeshScene a, b;
+    MeshScene a(kView), b(kView);
     SketchScene(a);
     SketchScene(b);
     a.doc.SetCurFrame(5, false, kMuteHonoured);
@@ -206,7 +208,7 @@ TEST(MeshLayerRender, ShapesWithNonFinitePointsDrawNothing)
                           -std::numeric_limits<float>::infinity()};
     for (float bad : kBad) {
         SCOPED_TRACE(bad);
-        MeshScene clean, damaged;
+        MeshScene clean(kView), damaged(kView);
         FillScene(clean);
         FillScene(damaged);
         const int broken = damaged.AddCurve({{0.0f, 0.0f}, {bad, 0.2f}, {0.3f, 0.3f}}, true, 0.5f);
@@ -221,7 +223,7 @@ TEST(MeshLayerRender, ShapesWithNonFinitePointsDrawNothing)
 
 TEST(MeshLayerRender, ATextureOnAShapeOutsideTheImageIsSkipped)
 {
-    MeshScene scene;
+    MeshScene scene(kView);
     const int far = scene.AddCurve(Square({40.0f, 40.0f}, 0.4f), true, 0.0f);
     SetFill(scene.AddShape({far}, true, false), rgb_color{10, 20, 30, 128});
     scene.layer->fFillTexturePath = PF_Path(FixturePath("paper.png").c_str());
@@ -276,7 +278,7 @@ int MaxChannel(const PF_image& image, int channel)
 
 TEST(MeshLayerRenderStyle, SketchyLinesStrokeEveryEdgeSixTimesLessTheBreaks)
 {
-    MeshScene scene;
+    MeshScene scene(kView);
     OutlineSquare(scene, {0.0f, 0.0f}, 1.0f);
     RenderRun plain;
     // The same noise and repetitions without the sketch look: nothing is left out.
@@ -308,7 +310,7 @@ TEST(MeshLayerRenderStyle, WithoutTheFixedBrushCrayonPenAndChalkLinesArePlainStr
                            ZavoRenderStyle::RS_LINE_CHALK};
     for (int lineStyle : kStyles) {
         SCOPED_TRACE(lineStyle);
-        MeshScene scene;
+        MeshScene scene(kView);
         OutlineSquare(scene, {0.0f, 0.0f}, 1.0f);
         RenderRun run;
         run.useStyle = true;
@@ -328,7 +330,7 @@ TEST(MeshLayerRenderStyle, ChalkLinesAreTranslucentWhite)
     for (bool brush : {false, true}) {
         SCOPED_TRACE(brush ? "with the fixed brush" : "plain");
         std::unique_ptr<ShippedBrush> shipped = brush ? std::make_unique<ShippedBrush>() : nullptr;
-        MeshScene scene;
+        MeshScene scene(kView);
         OutlineSquare(scene, {0.0f, 0.0f}, 1.0f);
         RenderRun run;
         run.background = rgb_color{0, 0, 0, 255};
@@ -359,7 +361,7 @@ TEST(MeshLayerRenderStyle, BackgroundFillsTakeTheDocumentBackground)
 {
     for (int fillStyle : {ZavoRenderStyle::RS_FILL_BACKGROUND, ZavoRenderStyle::RS_FILL_BACKGROUND_SHOWTHROUGH}) {
         SCOPED_TRACE(fillStyle);
-        MeshScene scene;
+        MeshScene scene(kView);
         scene.doc.fBackCol = rgb_color{100, 150, 200, 255};
         const int square = scene.AddCurve(Square({0.0f, 0.0f}, 1.0f), true, 0.0f);
         SetFill(scene.AddShape({square}, true, false), kRed);
@@ -378,7 +380,7 @@ TEST(MeshLayerRenderStyle, BackgroundFillsTakeTheDocumentBackground)
 
 TEST(MeshLayerRenderStyle, NoFillAndNoLineStylesLeaveThoseOut)
 {
-    MeshScene scene;
+    MeshScene scene(kView);
     const int square = scene.AddCurve(Square({0.0f, 0.0f}, 1.0f), true, 0.0f);
     M_Shape* shape = scene.AddShape({square}, true, true);
     SetFill(shape, kBlue);
@@ -396,7 +398,7 @@ TEST(MeshLayerRenderStyle, NoFillAndNoLineStylesLeaveThoseOut)
 TEST(MeshLayerRender, TheUpperOfTwoAdjacentShapesStrokesTheSharedSeam)
 {
     // Two squares on one shared vertical segment: no background between them.
-    MeshScene scene;
+    MeshScene scene(kView);
     const int left = scene.AddCurve({{-1.0f, -0.8f}, {0.05f, -0.8f}, {0.05f, 0.8f}, {-1.0f, 0.8f}}, true, 0.0f);
     const int shared = 1;  // the segment from (0.05, -0.8) to (0.05, 0.8)
     SetFill(scene.AddShape({left}, true, false), kBlack);
@@ -427,7 +429,7 @@ TEST(MeshLayerRender, PatchPassesAndExcludedFillsChooseWhatIsDrawn)
                            {2, true, false, true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.patchPass * 10 + c.excludeFills);
-        MeshScene scene;
+        MeshScene scene(kView);
         const int square = scene.AddCurve(Square({0.0f, 0.0f}, 1.0f), true, 0.0f);
         M_Shape* shape = scene.AddShape({square}, true, true);
         SetFill(shape, kBlue);
@@ -446,7 +448,7 @@ TEST(MeshLayerRender, PatchPassesAndExcludedFillsChooseWhatIsDrawn)
 
 TEST(MeshLayerRender, ExcludedLinesEraseWhatLiesBelowThem)
 {
-    MeshScene scene;
+    MeshScene scene(kView);
     OutlineSquare(scene, {0.0f, 0.0f}, 1.0f);
     RenderRun run;
     run.background = rgb_color{0, 200, 0, 255};
@@ -571,7 +573,7 @@ TEST(MeshLayerRender, FixtureScenesMatchTheirGoldens)
     const bool update = std::getenv("ZAVO_UPDATE_GOLDENS") != nullptr;
     for (const GoldenCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        MeshScene scene;
+        MeshScene scene(kView);
         scene.doc.fBackCol = rgb_color{180, 210, 240, 255};
         c.build(scene);
         if (std::string(c.name) == "patch-outline")
@@ -651,7 +653,7 @@ TEST(MeshLayerRenderEffects, EffectsRunInStyleOrderOverTheirPaddedArea)
         M_Style inherited(0);
         inherited.fDefineFillCol = inherited.fDefineLineCol = inherited.fDefineLineWidth = false;
         inherited.fFillStyle = new StandInEffect('D', 0.0f, &calls);
-        MeshScene scene;
+        MeshScene scene(kView);
         const int square = scene.AddCurve(Square({0.0f, 0.0f}, 0.5f), true, 0.0f);
         M_Shape* shape = scene.AddShape({square}, true, true);
         SetFill(shape, kBlue);
@@ -688,7 +690,7 @@ TEST(MeshLayerRenderEffects, EffectsRunInStyleOrderOverTheirPaddedArea)
 TEST(MeshLayerRender, ACoverageImageOthersDrewOnBetweenFramesIsClearedAgain)
 {
     // The first shape goes straight into the frame, the second through the coverage image.
-    MeshScene scene;
+    MeshScene scene(kView);
     const int first = scene.AddCurve(Square({-0.8f, 0.0f}, 0.5f), true, 0.0f);
     SetFill(scene.AddShape({first}, true, false), kRed);
     const int second = scene.AddCurve(Square({0.8f, 0.0f}, 0.3f), true, 0.0f);
@@ -702,8 +704,9 @@ TEST(MeshLayerRender, ACoverageImageOthersDrewOnBetweenFramesIsClearedAgain)
     const std::vector<PF_Vector2> grown = Square({0.8f, 0.0f}, 0.9f);
     for (int i = 0; i < 4; ++i) {
         M_Point* point = scene.Mesh().Point(curve->PointIndexAt(i));
-        point->SetPos(grown[static_cast<size_t>(i)], 0);
-        point->fPos = grown[static_cast<size_t>(i)];
+        const PF_Vector2 at(grown[static_cast<size_t>(i)].x * kView, grown[static_cast<size_t>(i)].y * kView);
+        point->SetPos(at, 0);
+        point->fPos = at;
     }
     curve->InvalidateLength();
     PF_ImageOps::Clear(&run.target, run.background);

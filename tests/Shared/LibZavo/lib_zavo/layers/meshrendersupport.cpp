@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-MeshScene::MeshScene()
+MeshScene::MeshScene(float positionScale) : fPositionScale(positionScale)
 {
     doc.fWidth = kSceneWidth;
     doc.fHeight = kSceneHeight;
@@ -24,7 +24,8 @@ int MeshScene::AddCurve(const std::vector<PF_Vector2>& points, bool closed, floa
     M_Curve* curve = new M_Curve();
     mesh.TakeCurve(curve);
     curve->fClosed = closed;
-    for (const PF_Vector2& p : points) {
+    for (PF_Vector2 p : points) {
+        p = PF_Vector2(p.x * fPositionScale, p.y * fPositionScale);
         M_Point* point = new M_Point(0);
         point->SetPos(p, 0);
         point->fPos = p;
@@ -85,6 +86,7 @@ void SetLine(M_Shape* shape, rgb_color colour, float width)
 
 RenderRun::RenderRun()
 {
+    style.fMinimizeRandomness = false;  // the goldens show frame-to-frame randomness
     for (PF_BaseImage* image : {&target, &offscreen, &scratch})
         EXPECT_EQ(image->Initialize(kSceneWidth, kSceneHeight, 32), 0);
 }

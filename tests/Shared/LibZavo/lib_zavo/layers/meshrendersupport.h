@@ -21,7 +21,9 @@ constexpr int kSceneHeight = 480;
 
 // A document holding one vector layer (owned by the document).
 struct MeshScene {
-    MeshScene();
+    // Curve points are multiplied by positionScale as they are added.
+    explicit MeshScene(float positionScale = 1.0f);
+    float fPositionScale;
     ZavoDoc doc;
     MeshLayer* layer;
     M_Mesh& Mesh() { return layer->fMesh; }

@@ -77,7 +77,7 @@ TEST(ZavoLayerChannels, AllChannelsCountsEveryKeptSubChannel)
         ZavoLayerChannel all;
         layer.GetChannelInfo(27, &all, false);
         EXPECT_EQ(all.subChannelCount, 63);
-        EXPECT_EQ(layer.Channel(27, 0, &doc, false), &doc.fMarkers);
+        EXPECT_EQ(layer.Channel(27, 0, &doc, false), &doc.fTimelineMarkers);
         EXPECT_EQ(layer.Channel(27, 62, &doc, false), &doc.fCameraPanTilt);
     }
     ZavoLayerChannel unCounted;

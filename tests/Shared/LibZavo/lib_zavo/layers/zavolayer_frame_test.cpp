@@ -65,9 +65,9 @@ TEST(ZavoLayerFrame, ActionsDecideTheLayerFrame)
     doc.AddLayer(layer);
     layer->fTimingOffset = 4;
     layer->fCurrentAction = "walk";
-    doc.fCurrentAction = "run";
+    doc.fCurrentDocAction = "run";
     EXPECT_EQ(layer->DocToLayerFrame(9), 0);
-    doc.fCurrentAction = "walk";
+    doc.fCurrentDocAction = "walk";
     EXPECT_EQ(layer->DocToLayerFrame(9), 9);
 }
 

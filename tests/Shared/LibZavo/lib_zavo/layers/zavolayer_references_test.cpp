@@ -204,3 +204,131 @@ TEST(ZavoLayerReferences, DocumentsReferringToEachOtherStopLoading)
     EXPECT_STREQ(doc.Layer(0)->Name(), "A");
     EXPECT_GT(doc.Layer(0)->LayerRef().fModDate, 0u);
 }
+
+namespace {
+
+TestLayer* Child(GroupLayer* group, const char* name)
+{
+    auto* layer = new TestLayer;
+    layer->fName = name;
+    group->AddLayer(layer);
+    return layer;
+}
+
+ZavoLayerRef External(const char* path, const char* uuid, uint32_t date)
+{
+    ZavoLayerRef ref;
+    ref.fDocPath = PF_Path(path);
+    ref.fLayerUUID = uuid;
+    ref.fModDate = date;
+    return ref;
+}
+
+}  // namespace
+
+TEST(ZavoLayerReferenceRecord, SilentSetAndGetCopyEveryField)
+{
+    TestLayer layer;
+    ZavoLayerRef out;
+    EXPECT_EQ(layer.GetLayerRefInfo(out), nullptr);
+    EXPECT_TRUE(out.fLayerUUID.IsEmpty());
+    EXPECT_TRUE(out.fDocPath.IsEmpty());
+    EXPECT_EQ(out.fModDate, 0u);
+
+    TestLayer source;
+    ZavoLayerRef ref = External("/nowhere/source.zavo", "U1", 1234);
+    ref.fSourceLayer = &source;
+    layer.SetLayerRefInfoSilent(ref);
+    EXPECT_EQ(layer.GetLayerRefInfo(out), &source);
+    EXPECT_STREQ(out.fDocPath.Buffer(), "/nowhere/source.zavo");
+    EXPECT_EQ(out.fModDate, 1234u);  // no file was examined
+    EXPECT_TRUE(layer.IsReferenceExternal());
+    layer.MarkReferenceOutdated();
+    EXPECT_EQ(layer.LayerRef().fModDate, 0u);
+}
+
+TEST(ZavoLayerReferenceRecord, NewPathReachesNestedExternalReferencesOnly)
+{
+    GroupLayer top;
+    TestLayer* external = Child(&top, "external");
+    external->SetLayerRefInfoSilent(External("/old.zavo", "E", 50));
+    TestLayer* sameDoc = Child(&top, "same");
+    ZavoLayerRef same = External("", "S", 60);
+    same.fSameDoc = true;
+    sameDoc->SetLayerRefInfoSilent(same);
+    auto* referencedGroup = new GroupLayer;
+    top.AddLayer(referencedGroup);
+    referencedGroup->SetLayerRefInfoSilent(External("/old.zavo", "G", 70));
+    TestLayer* nested = Child(referencedGroup, "nested");
+    nested->SetLayerRefInfoSilent(External("/old.zavo", "N", 80));
+    auto* plainGroup = new GroupLayer;
+    top.AddLayer(plainGroup);
+    TestLayer* hidden = Child(plainGroup, "hidden");
+    hidden->SetLayerRefInfoSilent(External("/old.zavo", "H", 90));
+
+    top.MarkFullGroupWithReferencedPath("/new.zavo");
+    for (const ZavoLayer* moved : {static_cast<ZavoLayer*>(external), static_cast<ZavoLayer*>(referencedGroup),
+                                   static_cast<ZavoLayer*>(nested)}) {
+        SCOPED_TRACE(moved->Name());
+        EXPECT_STREQ(moved->LayerRef().fDocPath.Buffer(), "/new.zavo");
+        EXPECT_EQ(moved->LayerRef().fModDate, 0u);
+    }
+    EXPECT_EQ(sameDoc->LayerRef().fModDate, 60u);
+    EXPECT_STREQ(hidden->LayerRef().fDocPath.Buffer(), "/old.zavo");
+    EXPECT_EQ(hidden->LayerRef().fModDate, 90u);
+
+    TestLayer leaf;
+    leaf.SetLayerRefInfoSilent(External("/old.zavo", "L", 5));
+    leaf.MarkFullGroupWithReferencedPath("/new.zavo");
+    EXPECT_STREQ(leaf.LayerRef().fDocPath.Buffer(), "/old.zavo");
+}
+
+TEST(ZavoLayerReferenceRecord, BreakingClearsEveryDepthAndKeepsDates)
+{
+    GroupLayer top;
+    top.SetLayerRefInfoSilent(External("/a.zavo", "T", 1));
+    auto* inner = new GroupLayer;
+    top.AddLayer(inner);
+    TestLayer* leaf = Child(inner, "leaf");
+    leaf->SetLayerRefInfoSilent(External("/a.zavo", "L", 2));
+    top.BreakLayerReference();
+    for (const ZavoLayer* layer : {static_cast<ZavoLayer*>(&top), static_cast<ZavoLayer*>(leaf)}) {
+        EXPECT_FALSE(layer->IsReferencedLayer());
+        EXPECT_TRUE(layer->LayerRef().fDocPath.IsEmpty());
+        EXPECT_EQ(layer->LayerRef().fSourceLayer, nullptr);
+    }
+    EXPECT_EQ(top.LayerRef().fModDate, 1u);
+    EXPECT_EQ(leaf->LayerRef().fModDate, 2u);
+}
+
+TEST(ZavoLayerReferenceRecord, NamesAreMadeUniqueAmongSiblings)
+{
+    const struct {
+        const char* name;
+        std::vector<const char*> siblings;
+        const char* expected;
+    } cases[] = {
+        {"Arm", {"Arm"}, "Arm 2"},
+        {"Arm", {"Arm", "Arm 2", "Arm 3"}, "Arm 4"},
+        {"Arm 7", {"Arm 7"}, "Arm 2"},
+        {"Arm 7b", {"Arm 7b"}, "Arm 2"},
+        {"Arm 0", {"Arm 0"}, "Arm 0 2"},
+        {"Arm x", {"Arm x"}, "Arm x 2"},
+        {"Say \"hi\"", {"Say \"hi\""}, "Say hi 2"},
+        {"Say \"hi\"", {"Other"}, "Say \"hi\""},
+        {"Arm 7", {"Leg"}, "Arm 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupLayer group;
+        for (const char* sibling : c.siblings)
+            Child(&group, sibling);
+        TestLayer* layer = Child(&group, c.name);
+        layer->MakeNameUniqueInGroup();
+        EXPECT_STREQ(layer->Name(), c.expected);
+    }
+    TestLayer orphan;
+    orphan.fName = "Arm";
+    orphan.MakeNameUniqueInGroup();
+    EXPECT_STREQ(orphan.Name(), "Arm");
+}

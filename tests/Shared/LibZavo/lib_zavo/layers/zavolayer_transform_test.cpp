@@ -85,7 +85,7 @@ TEST(ZavoLayerTransform, CameraActsOnlyOnTopLevelLayersThatAreNotImmune)
     EXPECT_FLOAT_EQ(own.m[11], 0.0f);
     PF_Matrix full;
     child->GetFullTransform(0, &full, &doc);
-    ExpectCamera(full, 1.7320508f);
+    ExpectCamera(full, 3.7320508f);  // a new document's zoom 2: a 30 degree field
     child->fCameraImmune = true;
     child->GetFullTransform(0, &full, &doc);
     EXPECT_FLOAT_EQ(full.m[11], 0.0f);

@@ -1,0 +1,10 @@
+#include "layercomp.h"
+
+#include "zavolayer.h"
+
+LayerComp::LayerComp()
+    : fUUID(ZavoLayer::NewUUID())
+{
+}
+
+LayerComp::~LayerComp() = default;

@@ -1,0 +1,187 @@
+// The common part of the layer JSON object, written and read for 10,000 layers
+// with keyed channels, beside rapidjson writing and parsing a DOM with the same
+// keys and values in the same run; and the document's frame evaluation over 240
+// frames at 50, 500 and 5,000 top-level layers. Goals: writing within 1.5 times
+// and reading within 2 times rapidjson; under 1 ms a frame at 500 layers.
+#include "benchratio.h"
+#include "pf_rapidjson_p.h"  // the same rapidjson, with the same checks, as the library
+#include "zavodoc.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+#include "zavolayer.h"
+#include "zavolayerfactory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLayers = 10000;
+constexpr int kFrames = 240;
+const char* const kClasses[] = {"MeshLayer", "ImageLayer", "NoteLayer", "PatchLayer", "TextLayer"};
+
+// A leaf layer with a handful of keyed channels, as a drawn character has.
+ZavoLayer* KeyedLayer(int i)
+{
+    ZavoLayer* layer = ZavoLayerFactory::createObject(kClasses[i % 5]);
+    layer->fName = ("Layer " + std::to_string(i)).c_str();
+    const float t = static_cast<float>(i % 97) / 97.0f;
+    layer->fTranslation.SetValue(0, PF_Vector3(t, -t, 0.0f));
+    layer->fTranslation.SetValue(48, PF_Vector3(-t, t, 0.5f));
+    layer->fTranslation.SetValue(kFrames, PF_Vector3(t, t, 0.0f));
+    layer->fRotationZ.SetValue(24, t * 3.0f);
+    layer->fRotationZ.SetValue(120, -t);
+    layer->fScale.SetValue(96, PF_Vector3(1.5f, 1.5f, 1.0f));
+    layer->fAlpha.SetValue(200, 0.5f);
+    return layer;
+}
+
+struct Layers {
+    std::vector<std::unique_ptr<ZavoLayer>> layers;
+    Layers()
+    {
+        for (int i = 0; i < kLayers; ++i)
+            layers.emplace_back(KeyedLayer(i));
+    }
+};
+
+Layers& SharedLayers()
+{
+    static Layers shared;
+    return shared;
+}
+
+// {"layers": [...]}, as a document holds its layers.
+void WriteLayers(ZavoDocWriter& writer)
+{
+    writer.startObject();
+    writer.writeKey("layers");
+    writer.startArray();
+    for (auto& layer : SharedLayers().layers)
+        layer->Save(writer, nullptr);
+    writer.endArray();
+    writer.endObject();
+}
+
+const std::string& LayersText()
+{
+    static const std::string text = [] {
+        ZavoDocWriter writer(false);
+        WriteLayers(writer);
+        return std::string(writer.text(), writer.length());
+    }();
+    return text;
+}
+
+const rapidjson::Document& LayersDOM()
+{
+    static const rapidjson::Document document = [] {
+        rapidjson::Document dom;
+        dom.Parse<rapidjson::kParseIterativeFlag>(LayersText().c_str(), LayersText().size());
+        return dom;
+    }();
+    return document;
+}
+
+void SaveOurs(benchmark::State& state)
+{
+    SharedLayers();
+    for (auto _ : state) {
+        ZavoDocWriter writer(false);
+        WriteLayers(writer);
+        benchmark::DoNotOptimize(writer.length());
+    }
+}
+
+void SaveRapidjson(benchmark::State& state)
+{
+    const rapidjson::Document& dom = LayersDOM();
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        dom.Accept(writer);
+        benchmark::DoNotOptimize(buffer.GetSize());
+    }
+}
+
+// Reads onto the existing layers, as undo does, so that making layers is not timed.
+void LoadOurs(benchmark::State& state)
+{
+    const std::string& text = LayersText();
+    Layers& target = SharedLayers();
+    for (auto _ : state) {
+        ZavoDocReader reader;
+        bool ok = reader.load(text.data(), text.size(), nullptr);
+        size_t index = 0;
+        ok = ok && ZavoDocReader::catchReadFailures(
+                       [&] {
+                           reader.readArray("layers", true, [&](unsigned int) {
+                               reader.readObject(false, [&] { ok = target.layers[index++]->Load(reader) && ok; });
+                           });
+                       },
+                       nullptr);
+        if (!ok || index != target.layers.size())
+            state.SkipWithError("the layers did not read back");
+    }
+}
+
+// Counts every value, so that the whole DOM is visited once.
+size_t Visit(const rapidjson::Value& value)
+{
+    size_t count = 1;
+    if (value.IsObject())
+        for (const auto& member : value.GetObject())
+            count += Visit(member.value);
+    else if (value.IsArray())
+        for (const auto& element : value.GetArray())
+            count += Visit(element);
+    return count;
+}
+
+void LoadRapidjson(benchmark::State& state)
+{
+    const std::string& text = LayersText();
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+        benchmark::DoNotOptimize(Visit(document));
+    }
+}
+
+void SetCurFrame(benchmark::State& state)
+{
+    ZavoDoc doc;
+    for (int i = 0; i < state.range(0); ++i)
+        doc.AddLayer(KeyedLayer(i));
+    doc.fDepthSort = true;
+    for (auto _ : state)
+        for (int frame = 1; frame <= kFrames; ++frame)
+            doc.SetCurFrame(frame, false, kMuteHonoured);
+    state.counters["per_frame"] =
+        benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(SaveOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveRapidjson)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadRapidjson)->Unit(benchmark::kMillisecond);
+BENCHMARK(SetCurFrame)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::printf("%d layers: %.1f MB of JSON\n", kLayers, static_cast<double>(LayersText().size()) / 1e6);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("layer save", "SaveOurs", "SaveRapidjson", 1.5);
+    reporter.PrintRatio("layer load", "LoadOurs", "LoadRapidjson", 2.0);
+    benchmark::Shutdown();
+    return 0;
+}
