@@ -20,8 +20,6 @@ namespace {
 
 constexpr float kPhysicsScale = 5.0f;  // physics units per document unit
 constexpr float kNear = 1e-6f;
-// The document's frame rate comes with the document core; until then its default.
-constexpr float kDocumentFps = 24.0f;
 
 bool AnyKeyOn(const AnimBool& channel)
 {
@@ -286,8 +284,9 @@ void MeshLayer::BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int categ
     body->SetAwake(!sleeping);
 
     if (fromMotion) {
-        body->SetLinearVelocity(PF_Vector2((centre.x - before.x * kPhysicsScale) * kDocumentFps,
-                                           (centre.y - before.y * kPhysicsScale) * kDocumentFps));
+        const float fps = Doc()->Fps();
+        body->SetLinearVelocity(PF_Vector2((centre.x - before.x * kPhysicsScale) * fps,
+                                           (centre.y - before.y * kPhysicsScale) * fps));
     } else if (std::hypot(options.fInitialVelocity.x, options.fInitialVelocity.y) > 1e-6f) {
         body->SetLinearVelocity(
             PF_Vector2(options.fInitialVelocity.x * kPhysicsScale, options.fInitialVelocity.y * kPhysicsScale));

@@ -235,13 +235,14 @@ TEST(MeshLayerPhysics, WithoutAStartVelocityTheBodyKeepsTheLayersMotion)
     MeshLayer& layer = *scene.layer;
     const int square = scene.AddCurve(Box({0.0f, 0.0f}, 0.5f), true, 0.0f);
     scene.AddShape({square}, true, false);
+    scene.doc.SetFps(30.0f);
     layer.fTranslation.SetValue(8, PF_Vector3(0.0f, 0.0f, 0.0f));
     layer.fTranslation.SetValue(9, PF_Vector3(0.1f, 0.0f, 0.0f));
     ZavoPhysicsWorld world(PF_Vector2(0, -10));
     layer.BuildPhysicsBodies(10, &world, 0, 0);
     ASSERT_NE(layer.fPhysicsBody, nullptr);
     EXPECT_NEAR(layer.fPhysicsBody->Position().x, 0.5f, 1e-4f);
-    EXPECT_NEAR(layer.fPhysicsBody->LinearVelocity().x, 0.1f * 5 * 24, 1e-2f);  // per second at 24 frames
+    EXPECT_NEAR(layer.fPhysicsBody->LinearVelocity().x, 0.1f * 5 * 30, 1e-2f);  // per second at the document's rate
 }
 
 TEST(MeshLayerPhysics, DamagedPointsNeverReachTheEngine)
