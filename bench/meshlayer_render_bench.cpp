@@ -66,10 +66,10 @@ std::unique_ptr<Scene> MakeScene(uint8_t alpha, int shapes = kShapes)
 
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const float halfWidth = 2.15f * kWidth / kHeight;  // what the default camera shows
+    const float halfWidth = static_cast<float>(kWidth) / kHeight;  // the default camera shows 1 unit above the centre
     for (int i = 0; i < shapes; ++i) {
-        const float cx = (unit(random) * 2.0f - 1.0f) * halfWidth, cy = (unit(random) * 2.0f - 1.0f) * 2.15f;
-        const float size = 0.05f + unit(random) * 0.25f;
+        const float cx = (unit(random) * 2.0f - 1.0f) * halfWidth, cy = unit(random) * 2.0f - 1.0f;
+        const float size = 0.025f + unit(random) * 0.12f;  // 25 to 160 pixels across
         M_Curve* curve = new M_Curve();
         mesh.TakeCurve(curve);
         curve->fClosed = true;
