@@ -8,6 +8,8 @@ Mesh3DLayer::Mesh3DLayer()
     fScaleCompensation = false;
 }
 
+Mesh3DLayer::Mesh3DLayer(const Mesh3DLayer& other) : ZavoLayer(other), f3DOptions(other.f3DOptions) {}
+
 ZavoLayer* Mesh3DLayer::newMesh3DLayer()
 {
     return new Mesh3DLayer();

@@ -16,11 +16,25 @@
 #include <unordered_map>
 #include <vector>
 
+class M_Curve;
 class M_Mesh3D;
+class M_ShapeStyle;
 class M_Skeleton;
 class M_Style;
 class PF_SecureAccess;
 class ZavoDocWriter;
+class ZavoPhysicsBody;
+class ZavoPhysicsWorld;
+
+// One boundary segment of a shape, in walking order (CreateShapeEdgeList).
+struct ShapeEdge {
+    int fCurveIndex = -1;
+    int fSegment = 0;                // from curve point fSegment to the next one
+    M_Curve* fCurve = nullptr;       // not owned
+    PF_Vector2 fControlPoints[4];    // reversed when fReversed
+    bool fStartsContour = false;
+    bool fReversed = false;
+};
 
 // A vector layer: one mesh of points, curves, shapes and point groups, with the
 // layer-wide drawing settings (noise and sketch look, antialiasing, gap filling,
@@ -157,10 +171,76 @@ public:
     std::unique_ptr<ZavoLayer> f3DLayer;
     bool f3DBuiltForGPU = false;
 
+    // ---- Final render (meshlayer_render.cpp, meshlayer_strokes.cpp, meshlayer_renderstyle.cpp) ----
+    // One pass per shape, in stacking order.
+    int CountRenderPasses() override { return fMesh.CountShapes(); }
+    // Renders shape `pass` into `target`, drawing its coverage into the
+    // context's own image first unless it can go straight into the final image.
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
+                  ZavoRenderOptions* options) override;
+    struct RenderPass;  // the working values of one pass (meshlayer_render_p.h)
+
+    // ---- Physics and shape outlines (meshlayer_physics.cpp) ----
+    // The shape's boundary as contours of segments, each starting where the one
+    // before ends; appended to `edges`.
+    void CreateShapeEdgeList(M_Shape* shape, std::vector<ShapeEdge>& edges, bool skipDeadEnds);
+    // Every contour ends where it starts (a shape without edges too).
+    bool IsShapeClosed(M_Shape* shape);
+    // The layer's one body in its group's world, at the centre of its points,
+    // made of the triangles of its filled shapes; none for a hidden layer, a
+    // layer without physics or a world in a step.
+    void BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int categoryIndex, int boneGroupIndex);
+    int fPhysicsCategoryIndex = 0;
+
+    // ---- 3D (meshlayer_3d.cpp, meshlayer_inflate.cpp) ----
+    // Rebuilds the inner 3D layer from the shapes when f3DMode is 1 (extrude),
+    // 2 (lathe) or 3 (inflate); scratch may serve inflation as its raster.
+    void Update3D(bool finalQuality, const PF_image* scratch);
+    void MaterialFromShape(M_Shape* shape, int shapeIndex, bool sideMaterial, int* materialIndex);
+    void Update3DInflate(bool finalQuality, const PF_image* scratch);
+    // Whether the shape has an edge end point bound to a single bone of the
+    // skeleton that moves the layer's points one by one.
+    bool IsShapeStaticBound(M_Shape* shape) const;
+    bool PointsBoundOneByOne() const;
+
 protected:
     MeshLayer(const MeshLayer& other);  // Clone's copy
 
 private:
+    // 3D.
+    void Extrude(bool finalQuality);
+    void Lathe(bool finalQuality);
+    void AddCapTexturePoints(const M_Shape* shape, int pShape, size_t capsFrom);
+    static PF_Vector2 EffectTexturePoint(const M_Shape* shape, float tu, float tv);
+    void InflateShape(M_Shape* shape, int index, const PF_image& raster, bool finalQuality);
+
+    // Physics.
+    bool VisibleWithAncestors() const;
+    PF_Matrix PhysicsTransform(int frame, int worldFrame, PF_Matrix* ancestors);
+    PF_Vector2 PointsCentre(const PF_Matrix& m) const;
+    void AddShapeFixtures(ZavoPhysicsBody* body, PF_Vector2 centre);
+
+    // The final render.
+    bool DeformForRender(ZavoDoc* doc);
+    void PreviewSmartBones(ZavoDoc* doc);
+    void RenderShape(RenderPass& rp);
+    void RenderIteration(RenderPass& rp, int iteration);
+    void DrawFill(RenderPass& rp);
+    void DrawSeams(RenderPass& rp);
+    void DrawOutline(RenderPass& rp);
+    void StrokeEdge(RenderPass& rp, int edge, int repetition);
+    void CompositeRegion(RenderPass& rp, int iteration, bool drewFill);
+    void ApplyRenderStyle(RenderPass& rp);
+    static void EraseUnder(const PF_image& region, const PF_image& target, int x, int y);
+    // The coverage image stays clear outside what the last pass drew, so the
+    // next pass clears only that (for the image pixels and size it holds).
+    struct CleanBuffer {
+        const uint8_t* pixels = nullptr;
+        int width = 0, height = 0;
+        int rect[4] = {0, 0, -1, -1};  // left, top, right, bottom still drawn on
+    };
+    CleanBuffer fCleanBuffer;
+
     // Legacy writing (meshlayer_legacy.cpp).
     void SaveMesh(PF_IoStream* stream, const char* basePath);
     void SaveShapes(PF_IoStream* stream, const char* basePath);

@@ -86,6 +86,12 @@ bool EngineAcceptsPolygon(const PF_Vector2* points, int count)
 bool ZavoPhysicsBody::AddPolygon(const PF_Vector2* points, int count, float density, float friction,
                                  float restitution)
 {
+    return AddPolygon(points, count, density, friction, restitution, Filter());
+}
+
+bool ZavoPhysicsBody::AddPolygon(const PF_Vector2* points, int count, float density, float friction,
+                                 float restitution, const Filter& filter)
+{
     if (fWorld->IsLocked() || count < 3 || count > b2_maxPolygonVertices ||
         !FiniteMaterial(density, friction, restitution))
         return false;
@@ -99,7 +105,7 @@ bool ZavoPhysicsBody::AddPolygon(const PF_Vector2* points, int count, float dens
         return false;
     b2PolygonShape shape;
     shape.Set(vertices, count);
-    return AddFixture(shape, density, friction, restitution);
+    return AddFixture(shape, density, friction, restitution, filter);
 }
 
 bool ZavoPhysicsBody::AddCircle(PF_Vector2 centre, float radius, float density, float friction, float restitution)
@@ -110,18 +116,37 @@ bool ZavoPhysicsBody::AddCircle(PF_Vector2 centre, float radius, float density, 
     b2CircleShape shape;
     shape.m_p = ToEngine(centre);
     shape.m_radius = radius;
-    return AddFixture(shape, density, friction, restitution);
+    return AddFixture(shape, density, friction, restitution, Filter());
 }
 
-bool ZavoPhysicsBody::AddFixture(const b2Shape& shape, float density, float friction, float restitution)
+bool ZavoPhysicsBody::AddFixture(const b2Shape& shape, float density, float friction, float restitution,
+                                 const Filter& filter)
 {
     b2FixtureDef def;
     def.shape = &shape;
     def.density = density;
     def.friction = friction;
     def.restitution = restitution;
-    fBody->CreateFixture(&def);
-    return MakeDynamicIfMassive();
+    def.filter.categoryBits = filter.category;
+    def.filter.maskBits = filter.mask;
+    def.filter.groupIndex = filter.group;
+    def.isSensor = filter.sensor;
+    if (!fDeferMass) {
+        fBody->CreateFixture(&def);
+        return MakeDynamicIfMassive();
+    }
+    def.density = 0.0f;  // a fixture with density makes the engine recompute the mass
+    fBody->CreateFixture(&def)->SetDensity(density);
+    return true;
+}
+
+void ZavoPhysicsBody::EndFixtures()
+{
+    if (!fDeferMass)
+        return;
+    fDeferMass = false;
+    fBody->ResetMassData();
+    (void)MakeDynamicIfMassive();
 }
 
 // The engine gives a dynamic body without mass a mass of 1 and lets it fall; a

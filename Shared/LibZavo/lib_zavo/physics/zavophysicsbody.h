@@ -2,6 +2,8 @@
 
 #include "pf_vector2.h"
 
+#include <cstdint>
+
 class b2Body;
 class b2Shape;
 class ZavoPhysicsWorld;
@@ -17,7 +19,22 @@ public:
     // fewer points, no area or non-finite values. A body whose fixtures give it
     // no mass stays static.
     bool AddPolygon(const PF_Vector2* points, int count, float density, float friction, float restitution);
+    // Which fixtures collide: a fixture of one category meets those whose mask
+    // holds it; fixtures of one negative group never meet. A sensor only detects.
+    struct Filter {
+        uint16_t category = 1;
+        uint16_t mask = 0xFFFF;
+        int16_t group = 0;
+        bool sensor = false;
+    };
+    bool AddPolygon(const PF_Vector2* points, int count, float density, float friction, float restitution,
+                    const Filter& filter);
     bool AddCircle(PF_Vector2 centre, float radius, float density, float friction, float restitution);
+    // Between these two, fixtures are added without working out the mass each
+    // time (the engine would go over every fixture on every addition); the end
+    // works it out once, as adding them one by one would.
+    void BeginFixtures() { fDeferMass = true; }
+    void EndFixtures();
 
     // At the centre of mass; wakes the body. Non-finite impulses are refused.
     void ApplyLinearImpulse(PF_Vector2 impulse);
@@ -38,8 +55,9 @@ public:
     b2Body* Engine() const { return fBody; }
 
 private:
-    bool AddFixture(const b2Shape& shape, float density, float friction, float restitution);
+    bool AddFixture(const b2Shape& shape, float density, float friction, float restitution, const Filter& filter);
     bool MakeDynamicIfMassive();
+    bool fDeferMass = false;
 
     b2Body* fBody;                  // owned by the engine's world
     const ZavoPhysicsWorld* fWorld; // not owned

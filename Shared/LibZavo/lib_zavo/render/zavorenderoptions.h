@@ -16,8 +16,25 @@ class ZavoLayer;
 
 // The render style of a render run: fill, line and layer styles.
 struct ZavoRenderStyle {
-    enum { RS_FILL_NORMAL = 0, RS_FILL_BACKGROUND = 2, RS_FILL_BACKGROUND_SHOWTHROUGH = 3, RS_FILL_CHALK = 7 };
-    enum { RS_LINE_NORMAL = 0, RS_LINE_CHALK = 6 };
+    enum {
+        RS_FILL_NORMAL = 0,
+        RS_FILL_NONE = 1,
+        RS_FILL_BACKGROUND = 2,
+        RS_FILL_BACKGROUND_SHOWTHROUGH = 3,
+        RS_FILL_CRAYON = 4,
+        RS_FILL_HATCHED = 5,
+        RS_FILL_PEN = 6,
+        RS_FILL_CHALK = 7
+    };
+    enum {
+        RS_LINE_NORMAL = 0,
+        RS_LINE_NONE = 1,
+        RS_LINE_BLACK = 2,
+        RS_LINE_SKETCHY = 3,
+        RS_LINE_CRAYON = 4,
+        RS_LINE_PEN = 5,
+        RS_LINE_CHALK = 6
+    };
     enum { RS_LAYER_NORMAL = 0, RS_LAYER_HEAVY_OUTLINE = 1, RS_LAYER_CUTOUT = 2 };
     int fFillStyle = RS_FILL_NORMAL;
     int fLineStyle = RS_LINE_NORMAL;

@@ -1,0 +1,846 @@
+// The final render of a vector layer: one pass per shape. A pass resolves the
+// shape's style, draws its fill (with seam strokes against the shapes below)
+// and its outline as white coverage into the layer context's image, colours
+// that coverage, runs the shape effects, applies opacity and texture, and
+// composites the result into the target. Opaque plain shapes skip the coverage
+// and draw straight into the final image.
+#include "meshlayer.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "m_brush.h"
+#include "m_curve.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "m_style.h"
+#include "meshlayer_render_p.h"
+#include "pf_arraylist.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "pf_secureaccess.h"
+#include "xgraphics.h"
+#include "zavoconsole.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavorenderoptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr float kTiny = 1e-6f;
+constexpr int kMinPixelPadding = 4;
+constexpr int kMaxPushedTransforms = 31;
+const rgb_color kWhite{255, 255, 255, 255};
+
+bool IsFinite(const PF_Vector2& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// The depth-first index of the layer in the document's tree, -1 when absent.
+int AbsoluteIDOf(const ZavoDoc* doc, const ZavoLayer* layer)
+{
+    for (int id = 0;; ++id) {
+        const ZavoLayer* candidate = doc->LayerByAbsoluteID(id);
+        if (!candidate)
+            return -1;
+        if (candidate == layer)
+            return id;
+    }
+}
+
+// A segment's end points, wrapped around the curve.
+bool SegmentTouchesDeadEnd(const M_Curve* curve, int segment)
+{
+    const M_Point* a = curve->Point(segment);
+    const M_Point* b = curve->Point(segment + 1);
+    return (a && a->fDeadEnd) || (b && b->fDeadEnd);
+}
+
+// Every edge of the shape has finite control points now and at frame 0, so
+// nothing of a damaged document reaches the rasteriser.
+bool ShapeIsFinite(const M_Mesh& mesh, const M_Shape* shape)
+{
+    for (int e = 0; e < shape->CountEdges(); ++e) {
+        int c = 0, s = 0;
+        shape->GetEdge(e, c, s);
+        const M_Curve* curve = c >= 0 && c < mesh.CountCurves() ? mesh.fCurves[c] : nullptr;
+        if (!curve || s < 0 || s >= curve->CountPoints())
+            continue;
+        PF_Vector2 now[4], rest[4];
+        curve->GetControlPoints(s, now, true, true);
+        curve->GetControlPointsUntransformed(s, rest, 0, true);
+        for (int i = 0; i < 4; ++i)
+            if (!IsFinite(now[i]) || !IsFinite(rest[i]))
+                return false;
+    }
+    return true;
+}
+
+// Restores a context's rasteriser and smoothing switches on leaving.
+class RasterSwitches {
+public:
+    explicit RasterSwitches(XGraphics* g) : fG(g), fRaster(g->fExternalRaster), fSmoothing(g->fSmoothing) {}
+    ~RasterSwitches()
+    {
+        if (fRaster && !fG->fExternalRaster)
+            fG->EnableExternalRaster(true);
+        if (fSmoothing && !fG->fSmoothing)
+            fG->SetSmoothing(true);
+    }
+    RasterSwitches(const RasterSwitches&) = delete;
+    RasterSwitches& operator=(const RasterSwitches&) = delete;
+
+private:
+    XGraphics* fG;
+    bool fRaster;
+    bool fSmoothing;
+};
+
+// A started use of a texture file's sandbox access, given back on leaving.
+std::unique_ptr<PF_SecureAccess> StartAccess(const std::unique_ptr<PF_SecureAccess>& access)
+{
+    if (!access)
+        return nullptr;
+    auto use = std::make_unique<PF_SecureAccess>(*access);
+    (void)use->AddUser();  // a failed start still renders; the copy goes at the end
+    return use;
+}
+
+// Own style first, then inherited style 1, then 2 (each may be null).
+struct StyleSet {
+    M_Style* own;
+    M_Style* first;
+    M_Style* second;
+};
+
+template <typename Get>
+void ResolveDefined(const StyleSet& styles, bool M_Style::*defined, Get get)
+{
+    if (styles.own->*defined)
+        return;
+    for (M_Style* s : {styles.first, styles.second})
+        if (s && s->*defined)
+            get(*s);
+}
+
+MeshLayerBrushSettings BrushSettingsOf(const M_Style& s)
+{
+    MeshLayerBrushSettings b;
+    b.isColor = s.fBrushIsColor;
+    b.align = s.fBrushAlign;
+    b.jitter = s.fBrushJitter;
+    b.spacing = std::max(0.1f, s.fBrushSpacing);
+    b.drift = s.fBrushAngleDrift;
+    b.randomize = s.fBrushRandomize;
+    b.tint = s.fBrushTint;
+    b.randomOrder = s.fBrushRandomOrder;
+    b.mergedAlpha = s.fBrushMergedAlpha;
+    return b;
+}
+
+void ResolveStyle(MeshLayer::RenderPass& rp, const StyleSet& styles)
+{
+    M_Shape* shape = rp.shape;
+    for (M_Style* s : {styles.own, styles.first, styles.second})
+        if (s)
+            s->UpdateBrush(false);
+    rp.fillCol = styles.own->fFillCol.value;
+    ResolveDefined(styles, &M_Style::fDefineFillCol, [&](M_Style& s) { rp.fillCol = s.fFillCol.value; });
+    rp.lineWidth = styles.own->fLineWidth;
+    ResolveDefined(styles, &M_Style::fDefineLineWidth, [&](M_Style& s) { rp.lineWidth = s.fLineWidth; });
+    if (!shape->fHasOutline)
+        rp.lineWidth = 0.0f;
+    rp.lineCol = styles.own->fLineCol.value;
+    ResolveDefined(styles, &M_Style::fDefineLineCol, [&](M_Style& s) { rp.lineCol = s.fLineCol.value; });
+    rp.lineCaps = styles.own->fLineCaps;
+
+    const M_Style* brushStyle = nullptr;
+    if (styles.own->fBrush) {
+        brushStyle = styles.own;
+    } else {
+        for (M_Style* s : {styles.first, styles.second})
+            if (s && s->fBrush)
+                brushStyle = s;
+    }
+    rp.brush = brushStyle ? brushStyle->fBrush : nullptr;
+    rp.brushMip = nullptr;
+    if (!rp.brush)
+        return;
+    rp.brushSettings = BrushSettingsOf(*brushStyle);
+    if (rp.brushSettings.isColor && !rp.brushSettings.tint) {
+        rp.brushMip = rp.brush->OriginalMipMap();
+    } else {
+        rp.brushMip = rp.brush->MipMap();
+    }
+}
+
+bool HasFillEffect(const M_Style* s)
+{
+    return s && (s->fFillStyle || s->fFillStyle2);
+}
+
+bool HasLineEffect(const M_Style* s)
+{
+    return s && s->fLineStyle;
+}
+
+// Whether nothing of the pass needs the shape's coverage, so it may go
+// straight into the final image.
+bool CanDrawDirectly(const MeshLayer& layer, const MeshLayer::RenderPass& rp, const StyleSet& styles)
+{
+    if (!rp.options->secondaryGraphics || rp.crayonStyle)
+        return false;
+    if (rp.hasFill && rp.fillCol.a != 255)
+        return false;
+    if (rp.shape->fHasOutline && rp.lineWidth > kTiny && (rp.lineCol.a != 255 || rp.brush))
+        return false;
+    if (!layer.fFillTexturePath.IsEmpty())
+        return false;
+    if (!rp.options->shapeEffects)
+        return true;
+    if (rp.vertexColored)
+        return false;
+    for (const M_Style* s : {static_cast<const M_Style*>(styles.first), static_cast<const M_Style*>(styles.second),
+                              static_cast<const M_Style*>(styles.own)}) {
+        if (rp.hasFill && HasFillEffect(s))
+            return false;
+        if (rp.shape->fHasOutline && HasLineEffect(s))
+            return false;
+    }
+    return true;
+}
+
+bool ShapeIsVertexColored(M_Mesh& mesh, M_Shape* shape)
+{
+    const int n = shape->GetNumPoints();
+    for (int i = 0; i < n; ++i) {
+        const M_Point* p = mesh.Point(shape->GetPoint(i));
+        if (p && p->fColored)
+            return true;
+    }
+    return false;
+}
+
+// The profile curve a curve's width follows, looked up afresh for the pass.
+PF_CurvePath* LookUpProfile(const MeshLayer& layer, const M_Curve* curve, ZavoDoc* doc)
+{
+    const int id = curve->ProfileCurveID();
+    if (id < 0)
+        return nullptr;
+    const M_Mesh* mesh = &layer.fMesh;
+    if (!curve->ProfileInSameMesh()) {
+        ZavoLayer* other = nullptr;
+        if (doc && curve->ProfileLayerUUID().Length() > 0)
+            other = doc->LayerByUUID(curve->ProfileLayerUUID().Buffer());
+        else if (doc)
+            other = doc->LayerByAbsoluteID(curve->ProfileLayerID());
+        if (!other || other->LayerType() != LT_VECTOR)
+            return nullptr;
+        mesh = &static_cast<MeshLayer*>(other)->fMesh;
+    }
+    if (id >= mesh->CountCurves() || mesh->fCurves[id] == curve)
+        return nullptr;
+    return mesh->fCurves[id];
+}
+
+void ResetBounds(XGraphics* g)
+{
+    g->fTrackBounds = true;
+    g->fBounds[0] = g->fBounds[1] = 1000000.0f;
+    g->fBounds[2] = g->fBounds[3] = -1000000.0f;
+}
+
+bool SameImage(const PF_image& a, const uint8_t* pixels, int width, int height)
+{
+    return a.fPixels == pixels && a.fWidth == width && a.fHeight == height;
+}
+
+void ClearRect(const PF_image& image, const int* rect)
+{
+    const int left = std::max(rect[0], 0), top = std::max(rect[1], 0);
+    const int right = std::min(rect[2], image.fWidth - 1), bottom = std::min(rect[3], image.fHeight - 1);
+    if (left > right || top > bottom)
+        return;
+    const size_t bytes = static_cast<size_t>(right - left + 1) * 4;
+    for (int y = top; y <= bottom; ++y)
+        std::memset(image.PixelAddress(left, y), 0, bytes);
+}
+
+// The 8-bit texture of a texture file: the red byte of each pixel.
+bool LoadTexture(const PF_Path& path, PF_BaseImage* texture)
+{
+    if (texture->HasPixels())
+        return true;
+    PF_BaseImage loaded;
+    if (PF_ImageIo::LoadImage(path.Buffer(), &loaded, 0, true, nullptr, true) != 0 || !loaded.HasPixels() ||
+        loaded.fDepth != 32)
+        return false;
+    if (texture->Initialize(loaded.fWidth, loaded.fHeight, 8) != 0)
+        return false;
+    for (int y = 0; y < loaded.fHeight; ++y)
+        for (int x = 0; x < loaded.fWidth; ++x)
+            *texture->PixelAddress(x, y) = loaded.PixelAddress(x, y)[1];
+    return true;
+}
+
+}  // namespace
+
+namespace meshlayer_render {
+
+M_Brush* FindBrush(const char* name)
+{
+    for (int i = 0; i < ZavoGlobals::BrushList.Count(); ++i) {
+        auto* brush = static_cast<M_Brush*>(ZavoGlobals::BrushList.ItemAt(i));
+        if (brush && std::strcmp(brush->fName.Buffer(), name) == 0)
+            return brush;
+    }
+    return nullptr;
+}
+
+}  // namespace meshlayer_render
+
+void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
+                         ZavoRenderOptions* options)
+{
+    if (!doc || !g || !target || !options)
+        return;
+    if (pass < 0 || pass >= fMesh.CountShapes()) {
+        ZavoConsole::PrintError("M_Mesh:Shape - out of range");
+        return;
+    }
+    const std::unique_ptr<PF_SecureAccess> fillUse = StartAccess(fFillTextureAccess);
+    const std::unique_ptr<PF_SecureAccess> lineUse = StartAccess(fLineTextureAccess);
+    (void)UpdateReferencedLayer(nullptr);
+
+    const RasterSwitches switches(g);
+    if (!fAntialiasing) {
+        g->EnableExternalRaster(false);
+        g->SetSmoothing(false);
+    }
+    // Every random draw of the pass comes from here: the same frame renders alike.
+    const int layerID = AbsoluteIDOf(doc, this);
+    g->fRandom.Seed(static_cast<uint32_t>(doc->CurrentFrame()) + static_cast<uint32_t>(pass) +
+                    static_cast<uint32_t>(layerID));
+    fRendering = true;
+
+    RenderPass rp;
+    rp.doc = doc;
+    rp.g = g;
+    rp.dc = g;
+    rp.target = target;
+    rp.scratch = scratch;
+    rp.options = options;
+    rp.pass = pass;
+    rp.profiles.resize(static_cast<size_t>(fMesh.CountCurves()));
+    for (int c = 0; c < fMesh.CountCurves(); ++c)
+        rp.profiles[static_cast<size_t>(c)] = LookUpProfile(*this, fMesh.fCurves[c], doc);
+
+    SetCurFrameFromDoc(doc);
+
+    rp.noisyShapes = fNoisyShapes;
+    rp.noisyLines = fNoisyLines;
+    rp.animatedNoise = fAnimatedNoise;
+    rp.extraSketchy = fExtraSketchy;
+    rp.noiseAmp = fNoiseAmp;
+    rp.noiseScale = fNoiseScale;
+    // A document may hold an interval of 0: the noise frame divides by it.
+    rp.noiseInterval = std::max(1, fNoiseInterval);
+    rp.extraLines = std::max(0, fExtraLines);
+    rp.scaleCompensation = fScaleCompensation;
+    const ZavoRenderStyle* style = options->renderStyle;
+    if (style && style->fLineStyle != ZavoRenderStyle::RS_LINE_NORMAL &&
+        style->fLineStyle != ZavoRenderStyle::RS_LINE_BLACK) {
+        rp.renderStyleCompensationOff = rp.scaleCompensation;
+        rp.scaleCompensation = false;
+    }
+    if (pass == 0)
+        fLastRenderColor = rgb_color{0, 0, 0, 255};
+
+    // What the coverage image holds is known only from this render's first pass on.
+    if (pass == 0)
+        fCleanBuffer.pixels = nullptr;
+    const bool moved = DeformForRender(doc);
+    // The 3D form is built once per frame, not once per shape.
+    if (pass == 0 || !f3DLayer)
+        Update3D(true, scratch);
+    if (f3DLayer) {
+        // A 3D form renders in place of the flat shapes.
+        const std::lock_guard<std::recursive_mutex> hold(fLock);
+        f3DLayer->RenderMe(doc, g, target, scratch, pass, options);
+    } else {
+        RenderShape(rp);
+    }
+    if (moved)
+        for (M_Point* point : fMesh.fPoints)
+            if (point)
+                point->fPos = point->fTempPos;
+
+    fRendering = false;
+    g->fTextureMipMap = nullptr;
+    if (rp.dc != g)
+        rp.dc->fTextureMipMap = nullptr;
+}
+
+// The bone and bend previews of frame 0 for the render; true when points moved
+// (their own positions are then in fTempPos).
+bool MeshLayer::DeformForRender(ZavoDoc* doc)
+{
+    bool moved = ApplyBoneWarp(doc, true);
+    if (!moved && doc->CurrentFrame() == 0)
+        PreviewSmartBones(doc);
+    if (doc->CurrentFrame() == 0 && std::strcmp(doc->fCurrentTool.Buffer(), "PF_FollowCurve") == 0) {
+        if (!moved)
+            for (int i = 0; i < fMesh.CountPoints(); ++i)
+                fMesh.fPoints[i]->fTempPos = fMesh.fPoints[i]->fPos;
+        moved = true;
+        fBendingWithCurve = false;
+        UpdateFollowingCurve();
+        fBendingWithCurve = PrepareToBendWithCurve();
+        if (fBendingWithCurve && !ZavoGlobals::FBXPreviewMode)
+            for (int i = 0; i < fMesh.CountPoints(); ++i)
+                fMesh.fPoints[i]->fPos = BendPointWithCurve(fMesh.fPoints[i]->fPos);
+    }
+    return moved;
+}
+
+// While a bone tool is active at frame 0, the smart-bone actions of the
+// skeleton that moves this layer show in the render.
+void MeshLayer::PreviewSmartBones(ZavoDoc* doc)
+{
+    const char* tool = doc->fCurrentTool.Buffer();
+    const bool boneTool = std::strcmp(tool, "PF_ManipulateBones") == 0 || std::strcmp(tool, "PF_OffsetBone") == 0 ||
+                          std::strcmp(tool, "PF_BoneStrength") == 0;
+    if (!boneTool || f3DMode == 2)
+        return;
+    const ZavoLayer* child = this;
+    for (GroupLayer* a = Parent(); a; child = a, a = a->Parent()) {
+        if (a->LayerType() == LT_PARTICLE) {
+            if (!a->UsesBaseAsSource() || a->CountLayers() == 0 || a->Layer(0) != child)
+                return;
+            continue;
+        }
+        const auto* bones = a->LayerType() == LT_BONE || a->LayerType() == LT_SWITCH
+                                ? dynamic_cast<const BoneLayer*>(a)
+                                : nullptr;
+        if (!bones || bones->fSkeleton.CountBones() == 0)
+            continue;
+        if (a != Parent() && !bones->fGrandpaBone)
+            return;
+        (void)BlendSmartBoneActions(0, 3);
+        if (fMesh.AnimatedShapeOrder())
+            fMesh.SortShapes();
+        return;
+    }
+}
+
+void MeshLayer::RenderShape(RenderPass& rp)
+{
+    M_Shape* shape = fMesh.Shape(rp.pass);
+    if (!shape || !ShapeIsFinite(fMesh, shape))
+        return;
+    rp.shape = shape;
+    rp.vertexColored = ShapeIsVertexColored(fMesh, shape);
+    const bool savedHasFill = shape->fHasFill;
+    const ZavoRenderStyle* style = rp.options->renderStyle;
+    if (style && style->fFillStyle == ZavoRenderStyle::RS_FILL_NONE)
+        shape->fHasFill = false;
+    rp.hasFill = shape->fHasFill;
+    rp.growth = IsShapeStaticBound(shape) ? 2.0f : 1.25f;
+    rp.g->fTextureMipMap = nullptr;
+
+    const StyleSet styles{&shape->fMyStyle, shape->fInheritedStyle, shape->fInheritedStyle2};
+    ResolveStyle(rp, styles);
+
+    // The scales come from the layer's context, which a direct pass shares its
+    // transform with.
+    XGraphics* g = rp.g;
+    rp.frameHeight = static_cast<float>(std::max(1, rp.doc->Height()));
+    rp.r = static_cast<float>(g->Height()) / rp.frameHeight;
+    rp.normalization = fScaleNormalization;
+
+    // The render style may forbid direct drawing (a temporary crayon effect, a
+    // brush or a translucent line), so it is applied before the choice.
+    const bool pushed = g->fMatrixIndex < kMaxPushedTransforms;
+    if (pushed)
+        g->Push();
+    PF_Matrix m;
+    if (fOwnerLayer) {
+        fOwnerLayer->GetLayerTransform(rp.doc->CurrentFrame(), &m, rp.doc);
+    } else {
+        ApplyCameraImmuneParentTransform(rp.doc->CurrentFrame(), g);
+        GetLayerTransform(rp.doc->CurrentFrame(), &m, rp.doc);
+    }
+    g->ApplyMatrix(m);
+    rp.lineScale = rp.scaleCompensation ? g->CurrentScale(false, PF_Vector2(0, 0)) * rp.normalization * rp.r
+                                        : g->ViewZoom() * rp.r;
+    rp.crayonZoom = rp.renderStyleCompensationOff ? g->CurrentScale(false, PF_Vector2(0, 0)) * rp.normalization
+                                                  : g->ViewZoom();
+    ApplyRenderStyle(rp);
+
+    rp.direct = CanDrawDirectly(*this, rp, styles);
+    bool directPushed = false;
+    if (rp.direct) {
+        rp.dc = rp.options->secondaryGraphics;
+        directPushed = rp.dc->fMatrixIndex < kMaxPushedTransforms;
+        if (directPushed)
+            rp.dc->Push();
+        if (!fOwnerLayer)
+            ApplyCameraImmuneParentTransform(rp.doc->CurrentFrame(), rp.dc);
+        rp.dc->ApplyMatrix(m);
+    }
+
+    for (int iteration = 0; iteration < 2; ++iteration) {
+        if (iteration == 1 && (!rp.hasFill || rp.lineWidth < kTiny))
+            break;
+        // With fills left out the outline was drawn in iteration 0 already.
+        if (iteration == 1 && rp.options->excludeFills)
+            break;
+        RenderIteration(rp, iteration);
+    }
+
+    if (directPushed)
+        rp.dc->Pop();
+    if (pushed)
+        g->Pop();
+    shape->fHasFill = savedHasFill;
+}
+
+void MeshLayer::RenderIteration(RenderPass& rp, int iteration)
+{
+    XGraphics* dc = rp.dc;
+    if (!rp.direct) {
+        // The image is clear except where the last coverage was drawn.
+        const PF_image& image = rp.g->fImage;
+        if (SameImage(image, fCleanBuffer.pixels, fCleanBuffer.width, fCleanBuffer.height)) {
+            ClearRect(image, fCleanBuffer.rect);
+        } else if (image.HasPixels()) {
+            PF_ImageOps::Clear(&image, rgb_color{0, 0, 0, 0});
+        }
+        fCleanBuffer.pixels = image.fPixels;
+        fCleanBuffer.width = image.fWidth;
+        fCleanBuffer.height = image.fHeight;
+        fCleanBuffer.rect[0] = fCleanBuffer.rect[1] = 0;
+        fCleanBuffer.rect[2] = fCleanBuffer.rect[3] = -1;
+        dc->SetColor(kWhite);
+    }
+    ResetBounds(dc);
+    rp.untransformedBounds.Clear();
+    rp.transformedBounds.Clear();
+    rp.profileUsed = false;
+    rp.strokesCarryAlpha = false;
+    rp.vertexColoredThisIteration = rp.vertexColored;
+
+    bool drewFill = false;
+    if (iteration == 0 && rp.hasFill && !rp.options->excludeFills && fPatchPass != 1) {
+        DrawFill(rp);
+        drewFill = true;
+        rp.passColor = rp.fillCol;
+    }
+    const bool lineWanted = !rp.hasFill || iteration == 1 || rp.options->excludeFills;
+    bool drewLine = false;
+    if (rp.lineWidth > kTiny && fPatchPass != 0 && lineWanted) {
+        DrawOutline(rp);
+        drewLine = true;
+    }
+    if (!rp.direct && (drewFill || drewLine))
+        CompositeRegion(rp, iteration, drewFill);
+    dc->fTrackBounds = false;
+}
+
+void MeshLayer::DrawFill(RenderPass& rp)
+{
+    XGraphics* dc = rp.dc;
+    dc->SetColor(rp.direct ? rp.fillCol : kWhite);
+    M_Shape* shape = rp.shape;
+    bool rasterOff = false;
+    if (dc->fExternalRaster) {
+        for (int e = 0; e < shape->CountEdges() && !rasterOff; ++e) {
+            int c = 0, s = 0;
+            shape->GetEdge(e, c, s);
+            rasterOff = rp.ProfileOf(c) != nullptr;
+        }
+        if (rasterOff)
+            dc->EnableExternalRaster(false);
+    }
+    if (rp.noisyShapes) {
+        dc->fNoisy = true;
+        dc->fNoiseAmp = static_cast<float>(std::lround(rp.noiseAmp * rp.frameHeight * rp.lineScale));
+        dc->fNoiseScale = rp.noiseScale;
+        dc->fNoiseSeed = rp.NoiseFrame(CurFrame());
+    }
+    if (rp.pass > 0)
+        DrawSeams(rp);
+
+    const bool effects = rp.options->shapeEffects;
+    dc->BeginShape();
+    for (int e = 0; e < shape->CountEdges(); ++e) {
+        int c = 0, s = 0;
+        shape->GetEdge(e, c, s);
+        M_Curve* curve = fMesh.Curve(c);
+        if (!curve || (shape->fEdgeFlags[static_cast<size_t>(e)] & 1) || s >= curve->CountPoints() ||
+            SegmentTouchesDeadEnd(curve, s))
+            continue;
+        if (rp.noisyShapes) {
+            curve->GetControlPointsUntransformed(s, dc->fNoiseCurve, 0, true);
+            dc->fNoiseOnCurve = true;
+        }
+        PF_Vector2 p[4];
+        curve->GetControlPoints(s, p, true, true);
+        if (PF_CurvePath* profile = rp.ProfileOf(c)) {
+            float a = 0.0f, b = 0.0f;
+            curve->GetSegmentRange(s, &a, &b);
+            dc->AddBezierWithProfile(curve, profile, curve->fProfileRepeat, a, b);
+            rp.profileUsed = true;
+        } else {
+            dc->AddBezier(p);
+        }
+        if (effects) {
+            PF_Vector2 u[4];
+            curve->GetControlPointsUntransformed(s, u, CurFrame(), true);
+            for (const PF_Vector2& q : u)
+                rp.untransformedBounds.AccumulatePoint(q);
+            if (rp.vertexColoredThisIteration)
+                for (const PF_Vector2& q : p)
+                    rp.transformedBounds.AccumulatePoint(q);
+        }
+    }
+    (void)dc->EndShape();
+    dc->fNoisy = false;
+    dc->fNoiseOnCurve = false;
+    if (rasterOff)
+        dc->EnableExternalRaster(true);
+}
+
+void MeshLayer::DrawSeams(RenderPass& rp)
+{
+    XGraphics* dc = rp.dc;
+    M_Shape* shape = rp.shape;
+    for (int e = 0; e < shape->CountEdges(); ++e) {
+        int c = 0, s = 0;
+        shape->GetEdge(e, c, s);
+        M_Curve* curve = c >= 0 && c < fMesh.CountCurves() ? fMesh.fCurves[c] : nullptr;
+        if (!curve || s >= curve->CountPoints() || SegmentTouchesDeadEnd(curve, s))
+            continue;
+        for (int lower = 0; lower < rp.pass; ++lower) {
+            const M_Shape* below = fMesh.fShapes[static_cast<size_t>(lower)];
+            if (!below->fHasFill || !below->ContainsEdge(c, s))
+                continue;
+            if (rp.noisyShapes) {
+                curve->GetControlPointsUntransformed(s, dc->fNoiseCurve, 0, true);
+                dc->fNoiseOnCurve = true;
+            }
+            PF_CurvePath* profile = rp.ProfileOf(c);
+            if (!profile) {
+                PF_Vector2 p[4];
+                curve->GetControlPoints(s, p, true, true);
+                dc->DrawBezierThick(p, 1.75f, 1.75f, -1.0f, 2.0f);
+                continue;
+            }
+            const int pen = dc->fPenWidth;
+            dc->SetPenWidth(2);
+            float a = 0.0f, b = 0.0f;
+            curve->GetSegmentRange(s, &a, &b);
+            const float w = 1.75f * rp.r * rp.lineScale / rp.frameHeight;
+            dc->DrawBezierThickWithProfile(curve, profile, curve->fProfileRepeat, a, b, w, w, 0.0f, 1.0f);
+            dc->SetPenWidth(pen);
+        }
+    }
+}
+
+void MeshLayer::CompositeRegion(RenderPass& rp, int iteration, bool drewFill)
+{
+    XGraphics* g = rp.g;
+    const PF_image& image = g->fImage;
+    if (!image.HasPixels() || image.fDepth != 32)
+        return;
+    const bool effects = rp.options->shapeEffects;
+    const bool fillIteration = iteration == 0 && rp.hasFill;
+    const StyleSet styles{&rp.shape->fMyStyle, rp.shape->fInheritedStyle, rp.shape->fInheritedStyle2};
+
+    // The effects this iteration may run, for their padding.
+    std::vector<M_ShapeStyle*> applicable;
+    for (M_Style* s : {styles.first, styles.second, styles.own}) {
+        if (!s)
+            continue;
+        if (fillIteration) {
+            for (M_ShapeStyle* effect : {s->fFillStyle, s->fFillStyle2})
+                if (effect)
+                    applicable.push_back(effect);
+        } else if (s->fLineStyle) {
+            applicable.push_back(s->fLineStyle);
+        }
+    }
+    if (iteration == 0 && rp.crayon)
+        applicable.push_back(rp.crayon.get());
+
+    int pixelPadding = kMinPixelPadding;
+    if (effects) {
+        float padding = 0.0f;
+        bool positional = rp.vertexColoredThisIteration;
+        for (M_ShapeStyle* effect : applicable) {
+            padding += effect->Padding();
+            positional |= effect->StyleID() == kShapeStyleGradient2 || effect->StyleID() == kShapeStyleTexture2;
+        }
+        const float grow = (positional ? 1.0f : 0.0f) * rp.growth * (rp.profileUsed ? 2.0f : 1.0f);
+        for (PF_BBox* box : {&rp.untransformedBounds, &rp.transformedBounds}) {
+            if (box->IsEmpty())
+                continue;
+            if (grow >= kTiny) {
+                const PF_Vector3 c = box->Center();
+                box->fMin = PF_Vector3(c.x + (box->fMin.x - c.x) * grow, c.y + (box->fMin.y - c.y) * grow, box->fMin.z);
+                box->fMax = PF_Vector3(c.x + (box->fMax.x - c.x) * grow, c.y + (box->fMax.y - c.y) * grow, box->fMax.z);
+            }
+            box->fMin.x -= padding;
+            box->fMin.y -= padding;
+            box->fMax.x += padding;
+            box->fMax.y += padding;
+        }
+        pixelPadding = std::max(kMinPixelPadding,
+                                static_cast<int>(std::lround(rp.frameHeight * rp.lineScale * padding)));
+    }
+
+    const float* b = g->fBounds;
+    if (b[0] > b[2] || b[1] > b[3])
+        return;
+    auto clampX = [&](float v) { return std::clamp(static_cast<int>(std::floor(v)), 0, image.fWidth - 1); };
+    auto clampY = [&](float v) { return std::clamp(static_cast<int>(std::floor(v)), 0, image.fHeight - 1); };
+    PF_Rect area(clampX(b[0] - pixelPadding), clampY(b[1] - pixelPadding), clampX(b[2] + pixelPadding + 1),
+                 clampY(b[3] + pixelPadding + 1));
+    PF_image region = image;
+    region.fPixels = image.PixelAddress(area.left, area.top);
+    region.fWidth = area.right - area.left + 1;
+    region.fHeight = area.bottom - area.top + 1;
+    region.fHiRes = nullptr;
+
+    // Coverage to colour: the white coverage's red byte becomes the alpha.
+    const bool untintedColourStrokes = !drewFill && rp.brush && effects && rp.brushSettings.isColor &&
+                                       !rp.brushSettings.tint;
+    const rgb_color colour = rp.passColor;
+    for (int y = 0; y < region.fHeight; ++y) {
+        uint8_t* p = region.PixelAddress(0, y);
+        for (int x = 0; x < region.fWidth; ++x, p += 4) {
+            if (untintedColourStrokes) {
+                for (int k = 1; k < 4; ++k)
+                    p[k] = PF_ImageOps::gAlphaBlack[p[0]][p[k]];
+            } else {
+                p[0] = p[1];
+                p[1] = colour.r;
+                p[2] = colour.g;
+                p[3] = colour.b;
+            }
+        }
+    }
+
+    if (effects) {
+        PF_BaseImage* quality = rp.options->extraImageQuality ? rp.options->qualityImage : nullptr;
+        PF_Rect normalised = area;
+        normalised.Normalize();
+        if (rp.vertexColoredThisIteration) {
+            std::unique_ptr<M_ShapeStyle> gradient(M_ShapeStyle::Create(kShapeStyleVertexGradient));
+            if (gradient)
+                gradient->Process2(rp.dc, &region, normalised, rp.transformedBounds, rp.scratch, rp.doc, this,
+                                   rp.lineScale, rp.shape, true, quality);
+        }
+        const ZavoRenderStyle* style = rp.options->renderStyle;
+        const bool fillSuppressed = style && style->fFillStyle != ZavoRenderStyle::RS_FILL_NORMAL && !rp.crayon;
+        const bool lineSuppressed = style && style->fLineStyle != ZavoRenderStyle::RS_LINE_NORMAL;
+        const bool suppressed = !rp.hasFill ? (fillSuppressed || lineSuppressed)
+                                            : (fillIteration ? fillSuppressed : lineSuppressed);
+        if (!suppressed) {
+            auto run = [&](M_ShapeStyle* effect) {
+                if (effect)
+                    effect->Process2(rp.dc, &region, normalised, rp.untransformedBounds, rp.scratch, rp.doc, this,
+                                     rp.lineScale, rp.shape, true, quality);
+            };
+            if (fillIteration && rp.crayon) {
+                run(rp.crayon.get());
+            } else {
+                for (M_Style* s : {styles.first, styles.second, styles.own}) {
+                    if (!s)
+                        continue;
+                    if (fillIteration) {
+                        run(s->fFillStyle);
+                        run(s->fFillStyle2);
+                    } else {
+                        run(s->fLineStyle);
+                    }
+                }
+            }
+        }
+    }
+
+    // Opacity, unless the strokes carried the line alpha already.
+    int opacity = 255;
+    if (fillIteration && drewFill)
+        opacity = rp.fillCol.a;
+    else if (!drewFill && !rp.strokesCarryAlpha)
+        opacity = rp.lineCol.a;
+    if (opacity < 255) {
+        uint8_t table[256];
+        for (int a = 0; a < 256; ++a)
+            table[a] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(a * opacity / 255.0)), 0, opacity));
+        for (int y = 0; y < region.fHeight; ++y) {
+            uint8_t* p = region.PixelAddress(0, y);
+            for (int x = 0; x < region.fWidth; ++x, p += 4)
+                p[0] = table[p[0]];
+        }
+    }
+
+    // Texture: its offsets come from the pass's seeded generator, and an empty
+    // region (nothing to offset into) takes none.
+    if (effects && region.fWidth > 0 && region.fHeight > 0) {
+        const PF_Path& path = drewFill ? fFillTexturePath : fLineTexturePath;
+        PF_BaseImage& texture = drewFill ? fFillTextureImage : fLineTextureImage;
+        if (!path.IsEmpty() && LoadTexture(path, &texture)) {
+            const int ox = static_cast<int>(g->fRandom.genrand_int32() % static_cast<uint32_t>(region.fWidth));
+            const int oy = static_cast<int>(g->fRandom.genrand_int32() % static_cast<uint32_t>(region.fHeight));
+            PF_ImageOps::TileImageAlphaScale(&texture, &region, ox, oy);
+        }
+    }
+
+    const int offset =
+        image.fWidth == rp.target->fWidth && image.fHeight == rp.target->fHeight ? 0 : rp.options->bufferPadding;
+    if (rp.options->excludeLines && !drewFill)
+        EraseUnder(region, *rp.target, area.left - offset, area.top - offset);
+    else
+        PF_ImageOps::BlitAlpha(&region, rp.target, area.left - offset, area.top - offset, true);
+
+    // What the next iteration has to clear: the region and anything the
+    // effects drew through the context beyond it.
+    int* dirty = fCleanBuffer.rect;
+    dirty[0] = area.left;
+    dirty[1] = area.top;
+    dirty[2] = area.right;
+    dirty[3] = area.bottom;
+    if (b[0] <= b[2] && b[1] <= b[3]) {
+        dirty[0] = std::min(dirty[0], static_cast<int>(std::floor(b[0])) - 2);
+        dirty[1] = std::min(dirty[1], static_cast<int>(std::floor(b[1])) - 2);
+        dirty[2] = std::max(dirty[2], static_cast<int>(std::ceil(b[2])) + 2);
+        dirty[3] = std::max(dirty[3], static_cast<int>(std::ceil(b[3])) + 2);
+    }
+}
+
+void MeshLayer::EraseUnder(const PF_image& region, const PF_image& target, int x0, int y0)
+{
+    if (target.fDepth != 32 || !target.HasPixels())
+        return;
+    for (int y = 0; y < region.fHeight; ++y) {
+        const int ty = y0 + y;
+        if (ty < 0 || ty >= target.fHeight)
+            continue;
+        const uint8_t* s = region.PixelAddress(0, y);
+        for (int x = 0; x < region.fWidth; ++x, s += 4) {
+            const int tx = x0 + x;
+            if (tx < 0 || tx >= target.fWidth)
+                continue;
+            uint8_t* d = target.PixelAddress(tx, ty);
+            if (d[0] != 0)
+                d[0] = static_cast<uint8_t>(std::max(0, d[0] - s[0]));
+        }
+    }
+}

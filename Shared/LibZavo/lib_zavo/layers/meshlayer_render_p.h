@@ -1,0 +1,98 @@
+#pragma once
+// The working values of one pass of a vector layer's final render, shared by
+// the render's source files (meshlayer_render.cpp, meshlayer_strokes.cpp,
+// meshlayer_renderstyle.cpp).
+#include "meshlayer.h"
+
+#include "m_shapestyle.h"
+#include "pf_bbox.h"
+#include "pf_rgbcolor.h"
+
+#include <memory>
+#include <vector>
+
+class M_Brush;
+class PF_CurvePath;
+class PF_MipMap;
+class XGraphics;
+struct ZavoRenderOptions;
+
+// Brush settings as a style or a render style gives them to a stroke.
+struct MeshLayerBrushSettings {
+    bool isColor = false;
+    bool align = false;
+    float jitter = 0.0f;
+    float spacing = 0.1f;  // effective: at least 0.1
+    float drift = 0.0f;
+    bool randomize = true;
+    bool tint = true;
+    bool randomOrder = true;
+    bool mergedAlpha = false;
+};
+
+struct MeshLayer::RenderPass {
+    ZavoDoc* doc = nullptr;
+    XGraphics* g = nullptr;   // the layer's context; its image takes the coverage
+    XGraphics* dc = nullptr;  // the drawing context: g, or the direct-drawing context
+    const PF_image* target = nullptr;
+    const PF_image* scratch = nullptr;
+    ZavoRenderOptions* options = nullptr;
+    int pass = 0;
+    M_Shape* shape = nullptr;
+    bool direct = false;
+    bool hasFill = false;
+    bool vertexColored = false;
+    bool vertexColoredThisIteration = false;
+
+    // Resolved style.
+    rgb_color fillCol{0, 0, 0, 255};
+    rgb_color lineCol{0, 0, 0, 255};
+    float lineWidth = 0.0f;  // of the frame height
+    int lineCaps = 0;
+    M_Brush* brush = nullptr;  // not owned
+    PF_MipMap* brushMip = nullptr;
+    MeshLayerBrushSettings brushSettings;
+
+    // The layer's settings as this pass uses them (a render style may change them).
+    bool noisyShapes = false;
+    bool noisyLines = false;
+    bool animatedNoise = false;
+    bool extraSketchy = false;
+    float noiseAmp = 0.0f;
+    float noiseScale = 0.0f;
+    int noiseInterval = 1;  // at least 1
+    int extraLines = 0;     // at least 0
+    bool scaleCompensation = false;
+    bool renderStyleCompensationOff = false;
+
+    // Scales.
+    float frameHeight = 1.0f;  // document frame height, pixels
+    float r = 1.0f;            // render scale
+    float lineScale = 1.0f;
+    float normalization = 1.0f;
+    float crayonZoom = 1.0f;
+    float growth = 1.25f;
+
+    bool lineRenderStyle = false;   // render style forces uniform widths
+    std::unique_ptr<M_ShapeStyle> crayon;  // temporary crayon effect of a render style
+    bool crayonStyle = false;              // a render style made one (no direct drawing)
+    bool profileUsed = false;
+    bool strokesCarryAlpha = false;
+    rgb_color passColor{255, 255, 255, 255};
+    float maxEndWidth = 0.0f;  // frame-relative
+    PF_BBox untransformedBounds;
+    PF_BBox transformedBounds;
+    std::vector<PF_CurvePath*> profiles;  // per curve of the mesh; null: none
+
+    PF_CurvePath* ProfileOf(int curve) const
+    {
+        return curve >= 0 && curve < static_cast<int>(profiles.size()) ? profiles[curve] : nullptr;
+    }
+    // The noise frame: animated noise changes every noiseInterval frames.
+    int NoiseFrame(int layerFrame) const { return animatedNoise ? layerFrame / noiseInterval : 0; }
+};
+
+namespace meshlayer_render {
+// The brush of that name in the application's brush list; null when none.
+M_Brush* FindBrush(const char* name);
+}  // namespace meshlayer_render
