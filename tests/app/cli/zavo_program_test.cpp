@@ -1,8 +1,12 @@
 // The zavo program itself in its command-line modes, started as a user starts
 // it: without a display, with an argument list.
 #include "clitestsupport.h"
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,4 +113,25 @@ TEST(ZavoProgram, ConvertsDocumentsAndLeavesDamagedOnesAlone)
     EXPECT_EQ(RunZavo({"-ff-convert", "zavoproj", folder / "cut.zavo"}, &errors), 110);
     EXPECT_EQ(errors, "Error (110): Unable to load file: cut.zavo\n");
     EXPECT_EQ(FilesIn(folder.Path()), before);
+}
+
+// The sample document that ships with the program renders at its own size, and
+// its layers move between frames.
+TEST(ZavoProgram, RendersTheShippedSample)
+{
+    ScratchFolder folder;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    std::string errors;
+    for (const char* frame : {"1", "120"})
+        ASSERT_EQ(RunZavo({"-r", sample, "-f", "png", "-start", frame, "-end", frame, "-o", folder / "s.png"}, &errors), 0)
+            << errors;
+    PF_BaseImage first;
+    PF_BaseImage later;
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "s_00001.png").c_str(), &first, 0, false), 0);
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "s_00120.png").c_str(), &later, 0, false), 0);
+    EXPECT_EQ(first.fWidth, 872);
+    EXPECT_EQ(first.fHeight, 486);
+    ASSERT_EQ(later.fRowBytes * later.fHeight, first.fRowBytes * first.fHeight);
+    const size_t bytes = static_cast<size_t>(first.fRowBytes) * static_cast<size_t>(first.fHeight);
+    EXPECT_NE(std::memcmp(first.fPixels, later.fPixels, bytes), 0);
 }

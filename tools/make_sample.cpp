@@ -1,0 +1,113 @@
+// Writes the sample document that ships in resources/samples/:
+//   build/tools/make_sample resources/samples/sample.zavoproj
+// Vector drawings on animated layers, so that `zavo -r` has something to show.
+// It grows with the layer kinds the program supports.
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "pf_documentformat.h"
+#include "pf_vector2.h"
+#include "zavodoc.h"
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// A closed curve through the points, smooth or cornered, filled and outlined.
+void AddClosedShape(M_Mesh& mesh, std::initializer_list<std::pair<float, float>> points, float smooth,
+                    rgb_color fill, rgb_color line, float lineWidth)
+{
+    M_Curve* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    curve->fClosed = true;
+    for (const auto& [x, y] : points) {
+        M_Point* point = new M_Point(0);
+        point->SetPos(PF_Vector2(x, y), 0);
+        mesh.TakePoint(point);
+        curve->AddPoint(point, curve->CountPoints(), 0);
+    }
+    for (int i = 0; i < curve->CountPoints(); ++i)
+        curve->SetCurvature(i, smooth, 0);
+
+    const int curveIndex = mesh.CountCurves() - 1;
+    M_Shape* shape = new M_Shape(0);
+    shape->fHasFill = true;
+    shape->fHasOutline = true;
+    for (int segment = 0; segment < curve->CountPoints(); ++segment)
+        shape->AddEdge(curveIndex, segment);
+    shape->fMyStyle.fFillCol.SetValue(0, fill);
+    shape->fMyStyle.fLineCol.SetValue(0, line);
+    shape->fMyStyle.fLineWidth = lineWidth;
+    mesh.AddShape(shape);
+}
+
+MeshLayer* Ground()
+{
+    auto* layer = new MeshLayer;
+    layer->SetName("Ground");
+    AddClosedShape(layer->fMesh, {{-2.0f, -1.0f}, {2.0f, -1.0f}, {2.0f, -0.55f}, {-2.0f, -0.55f}}, 0.0f,
+                   {92, 148, 84, 255}, {40, 70, 36, 255}, 0.006f);
+    return layer;
+}
+
+// A ball that rolls across the frame and bounces twice.
+MeshLayer* Ball(int endFrame)
+{
+    auto* layer = new MeshLayer;
+    layer->SetName("Ball");
+    AddClosedShape(layer->fMesh,
+                   {{0.0f, -0.2f}, {0.1414f, -0.1414f}, {0.2f, 0.0f}, {0.1414f, 0.1414f}, {0.0f, 0.2f},
+                    {-0.1414f, 0.1414f}, {-0.2f, 0.0f}, {-0.1414f, -0.1414f}},
+                   0.3f, {226, 88, 52, 255}, {90, 30, 20, 255}, 0.008f);
+    AddClosedShape(layer->fMesh, {{-0.06f, 0.06f}, {0.02f, 0.1f}, {-0.02f, 0.14f}}, 0.5f, {255, 230, 210, 255},
+                   {255, 230, 210, 255}, 0.0f);
+    for (int frame = 0; frame <= endFrame; frame += 12) {
+        const float t = static_cast<float>(frame) / static_cast<float>(endFrame);
+        const float height = std::fabs(std::cos(t * 2.0f * static_cast<float>(M_PI))) * 0.7f;
+        layer->fTranslation.SetValue(frame, PF_Vector3(-1.4f + 2.8f * t, -0.35f + height, 0.0f));
+        layer->fRotationZ.SetValue(frame, -t * 4.0f * static_cast<float>(M_PI));
+    }
+    return layer;
+}
+
+// A sun that turns slowly in the top corner.
+MeshLayer* Sun(int endFrame)
+{
+    auto* layer = new MeshLayer;
+    layer->SetName("Sun");
+    AddClosedShape(layer->fMesh,
+                   {{0.0f, -0.18f}, {0.06f, -0.06f}, {0.18f, 0.0f}, {0.06f, 0.06f}, {0.0f, 0.18f},
+                    {-0.06f, 0.06f}, {-0.18f, 0.0f}, {-0.06f, -0.06f}},
+                   0.1f, {250, 204, 60, 255}, {200, 140, 20, 255}, 0.005f);
+    layer->fTranslation.SetValue(0, PF_Vector3(1.3f, 0.7f, 0.0f));
+    layer->fRotationZ.SetValue(0, 0.0f);
+    layer->fRotationZ.SetValue(endFrame, 2.0f * static_cast<float>(M_PI));
+    return layer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_sample OUTPUT.zavoproj\n");
+        return 2;
+    }
+    ZavoDoc doc;
+    doc.SetBackCol({200, 226, 244, 255});
+    doc.AddLayer(Ground());
+    doc.AddLayer(Sun(doc.EndFrame()));
+    doc.AddLayer(Ball(doc.EndFrame()));
+    const int type = PF_DocumentFormat::TypeForExtension("zavoproj");
+    const int result = doc.Save(argv[1], type, "", false, nullptr, 0, true, false);
+    if (result != 0) {
+        std::fprintf(stderr, "make_sample: cannot write %s (%d)\n", argv[1], result);
+        return 1;
+    }
+    return 0;
+}
