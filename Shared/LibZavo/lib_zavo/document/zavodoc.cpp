@@ -279,16 +279,6 @@ void ZavoDoc::SetUserTags(const char* tags)
     fUserTags = TrimmedAscii(tags);
 }
 
-void ZavoDoc::AddStyle(M_Style* style)
-{
-    fStyles.emplace_back(style);
-}
-
-void ZavoDoc::AddLayerComp(LayerComp* comp)
-{
-    fLayerComps.emplace_back(comp);
-}
-
 void ZavoDoc::SetDirty()
 {
     fDirty = true;

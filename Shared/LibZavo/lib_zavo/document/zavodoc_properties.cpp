@@ -6,7 +6,6 @@
 #include "layercomp.h"
 #include "m_style.h"
 #include "pf_message.h"
-#include "pf_notificationcenter.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavorenderoptions.h"
@@ -14,8 +13,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kStyleAdded = -100991;
 
 // Each component on its own: an absent one keeps its value.
 void ReadColor(const ZavoDocReader& reader, const char* key, rgb_color& color)
@@ -176,10 +173,7 @@ void ZavoDoc::ReadStyles(const ZavoDocReader& r)
             auto style = std::make_unique<M_Style>(0);
             if (!style->Load(r, false, false, basePath.Buffer(), this))
                 return;
-            fStyles.push_back(std::move(style));
-            PF_Message added(kStyleAdded);
-            added.SetPtr("ZavoDoc", this);
-            PF_NotificationCenter::DefaultCenter()->PostNotification(added);
+            AddStyle(style.release());
         });
     });
 }

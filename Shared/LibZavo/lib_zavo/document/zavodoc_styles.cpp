@@ -238,6 +238,23 @@ bool ZavoDoc::IsStyleUsed(M_Style* style, ZavoLayer* layer)
     return false;
 }
 
+void ZavoDoc::AddStyle(M_Style* style)
+{
+    fStyles.emplace_back(style);
+    PostStyleNotification(this, kStylesChanged);
+}
+
+// Comps stay in name order: a new one goes to its sorted place, after any of the same name.
+void ZavoDoc::AddLayerComp(LayerComp* comp)
+{
+    const auto place = std::upper_bound(fLayerComps.begin(), fLayerComps.end(), comp,
+                                        [](LayerComp* added, const std::unique_ptr<LayerComp>& listed) {
+                                            const LayerComp* inList = listed.get();
+                                            return CompareLayerCompNames(&added, &inList) < 0;
+                                        });
+    fLayerComps.emplace(place, comp);
+}
+
 int ZavoDoc::CompareLayerCompNames(const void* a, const void* b)
 {
     return std::strcmp((*static_cast<LayerComp* const*>(a))->fName.Buffer(),

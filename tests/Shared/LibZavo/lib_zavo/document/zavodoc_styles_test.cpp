@@ -252,3 +252,26 @@ TEST(ZavoDocComps, CompsCompareByName)
     a.fName = "alpha";  // byte order: lower case after upper case
     EXPECT_GT(ZavoDoc::CompareLayerCompNames(&pa, &pb), 0);
 }
+
+TEST(ZavoDocComps, AddedCompsTakeTheirPlaceInNameOrder)
+{
+    ZavoDoc doc;
+    for (const char* name : {"Walk", "Idle", "run", "Idle", "Zoom"}) {
+        auto* comp = new LayerComp;
+        comp->fName = name;
+        doc.AddLayerComp(comp);
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < doc.CountLayerComps(); ++i)
+        names.emplace_back(doc.Comp(i)->fName.Buffer());
+    EXPECT_EQ(names, (std::vector<std::string>{"Idle", "Idle", "Walk", "Zoom", "run"}));
+}
+
+TEST(ZavoDocStyles, AddingAStyleTellsTheStyleList)
+{
+    ZavoDoc doc;
+    Recorder recorder(-100991);
+    doc.AddStyle(new M_Style(0));
+    EXPECT_EQ(recorder.fSeen.size(), 1u);
+    EXPECT_EQ(doc.CountStyles(), 1);
+}
