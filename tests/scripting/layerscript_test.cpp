@@ -3,6 +3,7 @@
 
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "meshlayer.h"
 #include "scripttestsupport.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -213,4 +214,19 @@ TEST_F(LayerScriptTest, FourThreadsEvaluatingPrivateCopies)
     EXPECT_EQ(Global("loads"), kThreads);
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(Global("calls_T" + std::to_string(t)), kFrames) << t;
+}
+
+TEST_F(LayerScriptTest, AVectorLayerRunsItsScriptOncePerFrame)
+{
+    const std::string script = Write("count.lua", kCountingScript);
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    layer->SetName("V");
+    layer->SetLayerScript(script.c_str());
+    doc.AddLayer(layer);
+    const lua_Integer before = Global("calls_V");
+    for (int frame = 1; frame <= 3; ++frame)
+        layer->SetCurFrame(frame, false, kMuteHonoured);
+    EXPECT_EQ(Global("calls_V") - before, 3);
+    EXPECT_EQ(Global("frame_V"), 3);
 }

@@ -63,7 +63,7 @@ void MeshLayer::SetCurFrame(int frame, bool skipChannels, handleMuted muted)
         fMesh.fCurves[c]->InvalidateLength();
     const int layerFrame = DocToLayerFrame(frame);
     const bool playing = fDoc && fDoc->fPlaying;
-    ZavoLayer::SetCurFrame(frame, skipChannels, muted);
+    EvaluateCommonFrame(frame, skipChannels, muted);
     const int evalFrame = ZavoGlobals::FBXPreviewMode ? 0 : layerFrame;
     fMesh.fShapeOrder.SetCurFrame(evalFrame, muted);
     if (!skipChannels)
@@ -93,7 +93,7 @@ void MeshLayer::SetCurFrame(int frame, bool skipChannels, handleMuted muted)
         if (fMesh.AnimatedShapeOrder())
             fMesh.SortShapes();
     }
-    // Layer scripts run in the script host, which the model does not reach.
+    RunLayerScript();  // after the drawing is in place, so a script can move its points
     ApplyDistortionMesh();
     EvaluateDistortedLayers(frame, skipChannels, muted);
 }

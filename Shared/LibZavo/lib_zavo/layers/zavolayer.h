@@ -515,6 +515,9 @@ protected:
     ZavoLayer(const ZavoLayer& other);
 
     void Init();
+    // The common part of SetCurFrame without the layer script, for classes that
+    // run the script after evaluating their own data.
+    void EvaluateCommonFrame(int frame, bool keepValues, handleMuted muted);
     void PrepGenerics();
     void ClearActions();
     // The document path by which missing media are looked for.

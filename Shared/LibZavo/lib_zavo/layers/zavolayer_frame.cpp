@@ -128,10 +128,15 @@ void ZavoLayer::EvaluateChannel(AnimChannel& channel, int frame, bool playing, h
 
 void ZavoLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
+    EvaluateCommonFrame(frame, keepValues, muted);
+    RunLayerScript();
+}
+
+void ZavoLayer::EvaluateCommonFrame(int frame, bool keepValues, handleMuted muted)
+{
     fCurFrame = DocToLayerFrame(frame);
     if (!keepValues)
         EvaluateCommonChannels(frame, muted);
-    RunLayerScript();
 }
 
 void ZavoLayer::EvaluateCommonChannels(int frame, handleMuted muted)
