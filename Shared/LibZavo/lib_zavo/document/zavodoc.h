@@ -202,6 +202,9 @@ public:
     void FullDepthSortAllGroups(GroupLayer* group);
     int CountSortedLayers() const { return static_cast<int>(fSortedLayers.size()); }
     ZavoLayer* SortedLayer(int i) const { return fSortedLayers[i]; }
+    // The eye and unit view direction the depth sorts use: the outside view's
+    // orbit when it is on, else the camera.
+    void DepthEye(PF_Vector3* eye, PF_Vector3* direction) const;
     // Multiplies `m` by the camera's view-projection at `frame`.
     void GetCameraMatrix(int frame, PF_Matrix* m);
     void EnableOutsideView(bool on);
@@ -380,7 +383,6 @@ private:
     bool IsInTree(const ZavoLayer* layer) const;
     void EvaluateStyles(int frame, handleMuted muted);
     bool EvaluatesAtFrame(ZavoLayer* layer) const;
-    void DepthEye(PF_Vector3* eye, PF_Vector3* direction) const;
     void LoadFromStream(PF_IoStream* stream);
     bool ReadVersion(PF_IoStream* stream, bool* seen);
     bool ReadLayer(PF_IoStream* stream);

@@ -19,6 +19,7 @@ public:
 
     M_Mesh fMesh;
     bool fUsedAsDistortionMesh = false;  // another layer takes this one as its distortion mesh
+    bool fExcludeLinesFromMask = false;  // as a group's mask its lines stay out of the mask
     int f3DMode = 0;  // non-zero: the layer is drawn in 3D, through an offscreen
 
 protected:

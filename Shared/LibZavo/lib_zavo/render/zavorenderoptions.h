@@ -33,6 +33,8 @@ struct ZavoRenderOptions {
     bool antialiasing = true;
     bool useDrawMode = false;
     bool excludePatchLayers = false;
+    bool excludeFills = false;  // vector layers render their lines only
+    bool excludeLines = false;  // vector layers render without their lines
     int bufferPadding = 0;  // pixels an offscreen may exceed the target on every side
     ZavoRenderStyle* renderStyle = nullptr;  // not owned; null in most runs
     void* psdWriter = nullptr;               // the layered-PSD writer while one writes layers; not owned
