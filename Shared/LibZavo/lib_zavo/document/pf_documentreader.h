@@ -21,6 +21,11 @@ public:
     struct BadHeader {
         PF_String fKey;
     };
+    // A value of the right kind that the model cannot take.
+    struct BadValue {
+        PF_String fKey;
+        PF_String fReason;
+    };
 
     using ObjectFunction = std::function<void()>;
     using ElementFunction = std::function<void(unsigned int index)>;

@@ -163,6 +163,9 @@ bool ZavoDocReader::catchReadFailures(const std::function<void()>& function, PF_
         return SetError(error, -1, (std::string("Missing parameter: ") + missing.fKey.Buffer()).c_str());
     } catch (const BadHeader& header) {
         return SetError(error, -1, (std::string("Bad document header: ") + header.fKey.Buffer()).c_str());
+    } catch (const BadValue& bad) {
+        const std::string reason = std::string("Bad value of ") + bad.fKey.Buffer() + ": " + bad.fReason.Buffer();
+        return SetError(error, -1, reason.c_str());
     } catch (const PFi_RapidJSONFault&) {
         return SetError(error, -1, "Damaged JSON document");
     }

@@ -17,12 +17,7 @@ BoneLayer::BoneLayer(const BoneLayer& other)
     : GroupLayer(other)
 {
     fGrandpaBone = other.fGrandpaBone;
-    for (int i = 0; i < other.fSkeleton.CountBones(); ++i) {
-        const M_Bone* source = other.fSkeleton.Bone(i);
-        M_Bone* bone = fSkeleton.AddBone(source->fName.Buffer(), source->fParent);
-        bone->fAnimAngle = source->fAnimAngle;
-        bone->fAngle = source->fAngle;
-    }
+    fSkeleton = other.fSkeleton;
 }
 
 ZavoLayer* BoneLayer::Clone() const

@@ -256,9 +256,7 @@ bool ZavoLayer::BlendPosesWithMode(int frame, int mode, int count, const PF_Stri
         blended |= BlendChannel(channel, info.channelID, sub, request);
     });
     if (LayerType() == LT_BONE || LayerType() == LT_SWITCH) {
-        M_Skeleton& skeleton = static_cast<BoneLayer*>(this)->fSkeleton;
-        for (int i = 0; i < skeleton.CountBones(); ++i)
-            skeleton.Bone(i)->fEvalStamp = -1;
+        static_cast<BoneLayer*>(this)->fSkeleton.MarkGroupVisibilityUnknown();
     }
     if (!IsSmartBoneMode(mode) && IsGroupType()) {
         auto* group = static_cast<GroupLayer*>(this);
@@ -448,11 +446,11 @@ int NearestActionFrame(AnimVal* action, float angle)
 
 int CachedActionFrame(M_Bone* bone, int slot, AnimVal* action)
 {
-    if (std::fabs(bone->fAngle - bone->fSmartLastAngle[slot]) < 1e-6f)
-        return bone->fSmartFrame[slot];
-    bone->fSmartLastAngle[slot] = bone->fAngle;
-    bone->fSmartFrame[slot] = NearestActionFrame(action, bone->fAngle);
-    return bone->fSmartFrame[slot];
+    if (std::fabs(bone->fAngle - bone->fSmartBoneLastValue[slot]) < 1e-6f)
+        return bone->fSmartBoneLastIndex[slot];
+    bone->fSmartBoneLastValue[slot] = bone->fAngle;
+    bone->fSmartBoneLastIndex[slot] = NearestActionFrame(action, bone->fAngle);
+    return bone->fSmartBoneLastIndex[slot];
 }
 
 // The rest angle lies strictly inside the action's sweep from frame 1 to its
@@ -537,6 +535,8 @@ int ZavoLayer::BlendSkeletonActions(ZavoLayer* source, int frame, int blendMode)
     bool examined = false;
     for (int i = 0; i < skeleton.CountBones(); ++i) {
         M_Bone* bone = skeleton.Bone(i);
+        if (!bone)
+            continue;
         const PF_String main = bone->fName;
         const PF_String second = main + " 2";
         if (fCurrentAction == main || fCurrentAction == second)

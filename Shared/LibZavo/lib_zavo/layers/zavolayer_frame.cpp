@@ -279,7 +279,7 @@ bool ZavoLayer::ContainsBoneDynamics()
     if (LayerType() == LT_BONE || LayerType() == LT_SWITCH) {
         const M_Skeleton& skeleton = static_cast<BoneLayer*>(this)->fSkeleton;
         for (int i = skeleton.CountBones() - 1; i >= 0; --i)
-            if (skeleton.Bone(i)->fBoneDynamics.value)
+            if (skeleton.Bone(i) && skeleton.Bone(i)->fBoneDynamics.value)
                 return true;
     }
     if (IsGroupType()) {

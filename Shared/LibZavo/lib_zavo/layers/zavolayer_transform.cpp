@@ -308,7 +308,7 @@ void ZavoLayer::BindToBone(int frame, ZavoDoc* doc, PF_Matrix* m, const Transfor
             m->Multiply(g);
         }
     }
-    skeleton.ResetFlexiBoneSet();
+    skeleton.EnableFlexiBoneSet(nullptr, false);
 }
 
 GroupLayer* ZavoLayer::PhysicsGroup(int frame)

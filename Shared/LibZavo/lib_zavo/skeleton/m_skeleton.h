@@ -1,30 +1,129 @@
 #pragma once
 
 #include "m_bone.h"
+#include "m_bonegroup.h"
 
 #include <memory>
 #include <vector>
 
-class PF_Vector2;
+class M_DynamicsFrame;
+class PF_IoStream;
+class PF_MemStream;
+class ZavoDocReader;
+class ZavoDocWriter;
 
-// The bones of a bone layer. So far what the layer base needs: the bone list,
-// the flexible-binding set and the remapping of bone references on deletion.
+// The bones and bone groups of one bone layer. A bone's index in the list is its
+// id; the editing operations keep every bone reference consistent when bones are
+// added or deleted. Pose evaluation, inverse kinematics, binding and dynamics
+// work on the skeleton alone and report no errors.
+//
+// Threads: one skeleton serves one thread at a time (pose evaluation, IK and
+// binding write the bones' caches).
 class M_Skeleton {
 public:
-    int CountBones() const { return static_cast<int>(fBones.size()); }
-    M_Bone* Bone(int i) const { return i >= 0 && i < CountBones() ? fBones[i].get() : nullptr; }
-    M_Bone* AddBone(const char* name, int parent);  // still owned by the skeleton
+    enum BindingMode { kFlexibleBinding = 1, kRegionBinding = 2 };
 
-    // Limits flexible binding to the listed ids (ended by a negative value).
+    M_Skeleton();
+    ~M_Skeleton();
+    M_Skeleton(const M_Skeleton&) = delete;
+    // Deep copy; callers Empty() first.
+    M_Skeleton& operator=(const M_Skeleton& other);
+
+    // ---- Structure --------------------------------------------------------
+    int CountBones() const { return static_cast<int>(fBones.size()); }
+    // Null outside the list and for an empty slot left by a keep-slot deletion.
+    M_Bone* Bone(int i) const { return i >= 0 && i < CountBones() ? fBones[static_cast<size_t>(i)].get() : nullptr; }
+    int CountGroups() const { return static_cast<int>(fGroups.size()); }
+    M_BoneGroup* Group(int i) const { return i >= 0 && i < CountGroups() ? fGroups[static_cast<size_t>(i)].get() : nullptr; }
+    int IndexOfBone(const M_Bone* bone) const;  // -1 when not held
+
+    void Empty();
+    // A new bone at `frame`, named "B<k>" for the smallest free k above the count.
+    M_Bone* AddBone(int frame);
+    // Deletes a bone, keeping its children's rest placement and renumbering every
+    // reference; with keepSlot the slot stays empty (scripts) until a later
+    // deletion compacts the list.
+    void DeleteBone(int id, int keepSlot = 0);
+    int CountBoneChildren(int id, bool freeOnly) const;
+    // The index `id` will have once `deletedID` is gone; a reference to the
+    // deleted bone moves to its nearest surviving ancestor.
+    int RemapBoneOnDelete(int deletedID, int id) const;
+    int TargetOfBone(int id, int frame) const;
+    bool IsBoneATarget(int id, int frame) const;
+    bool HasTargetedChildren(int id, int frame) const;
+    M_BoneGroup* FirstSelectedGroup() const;
+    M_BoneGroup* AddGroup();
+    void DeleteGroup(M_BoneGroup* group);
+    void DeleteGroupByID(int i);
+    void MarkGroupVisibilityUnknown();
+    void IncrementBoneNames();
+    // The parent in effect for the bone at frame G (animated parents); invalid or
+    // cyclic animated parents give the stored fParent.
+    int ParentAtFrame(M_Bone* bone, int frame) const;
+
+    // ---- Storage ----------------------------------------------------------
+    // Both loads append to the bones and groups present and shift every stored
+    // reference by the earlier bone count. Out-of-range references become -1 and
+    // parent cycles are cut, with a console warning.
+    [[nodiscard]] bool Load(PF_IoStream* stream);
+    void Save(PF_IoStream* stream);
+    void Load(const ZavoDocReader& reader);
+    void Save(ZavoDocWriter& writer);
+
+    // ---- Pose -------------------------------------------------------------
+    // The matrices of one bone (after its missing ancestors), or of every bone
+    // for a negative id; refreshes the rest segments after a whole pass.
+    void UpdateBoneMatrix(int boneID = -1);
+    // Angles of fixed-angle bones so that their orientation ignores their ancestors.
+    void EvaluateFixedAngleBones();
+
+    // ---- Inverse kinematics -------------------------------------------------
+    void IKAngleSolver(int boneID, PF_Vector2 target, int iterations, bool twoBone, bool stretch);
+
+    // ---- Binding ----------------------------------------------------------
+    // ids: null (every group-visible bone) or bone indices ended by a negative one.
     void EnableFlexiBoneSet(const int* ids, bool elbow);
-    // Every bone enabled again by its group visibility.
-    void ResetFlexiBoneSet();
-    // The blended bone transform for a point: the mean of the enabled bones'
-    // point matrices (the one enabled bone's matrix when only one is).
-    void FlexiMatrix(PF_Vector2 point, PF_Matrix* m) const;
-    // The index of a bone reference after bone `deleted` is removed.
-    int RemapBoneOnDelete(int deleted, int bone) const;
+    // `result` holds the point on entry and receives it moved.
+    void FlexiTransform(PF_Vector2 point, PF_Vector2& result);
+    // The rigid transform (no scale) that best follows the deformation at a point.
+    void FlexiMatrix(PF_Vector2 point, PF_Matrix* matrix);
+    float BoneInfluence(int boneID, PF_Vector2 point, bool unused);
+
+    // ---- Dynamics ---------------------------------------------------------
+    // One dynamics step of every dynamics bone for a frame the bone layer evaluates.
+    void StepDynamics(const M_DynamicsFrame& frame);
+    // Every dynamics bone takes back the state from before the last forward step.
+    void RestoreDynamicsStepBack();
+    void RestartDynamics(M_Bone* bone);
+    void SaveDynamics(PF_MemStream* stream) const;
+    void RestoreDynamics(PF_MemStream* stream);
+
+    int fBindingMode = kFlexibleBinding;
+    // Flexible-binding set (run-time), kept by EnableFlexiBoneSet.
+    bool fFlexiElbow = false;
+    M_Bone* fFlexiElbowChild = nullptr;
+    M_Bone* fFlexiElbowParent = nullptr;
+    int fFlexiBoneCount = -1;
+    int fFlexiSingleBone = -1;
+    bool fIKArcSolving = false;  // set while an arc solution runs
 
 private:
+    void AdoptBone(std::unique_ptr<M_Bone> bone, int index);
+    void ApplyControlParents();
+    bool AnyControlParent() const;
+    void ComputeBone(int i);
+    void UpdateOneBone(int i, bool controls);
+    void RefreshRestSegments();
+    void ReparentChildrenOf(int id);
+    void CompactSlots();
+    bool HasEmptySlots() const;
+    void NameUnnamedBones();
+    void SanitizeReferences(int firstBone, int firstGroup);
+    void CutParentCycles();
+    void FinishLoad(int firstBone, int firstGroup);
+    void SmoothJointTransform(PF_Vector2 p, PF_Vector2& result);
+    float DistanceToRestSegment(const M_Bone& bone, PF_Vector2 p) const;
+
     std::vector<std::unique_ptr<M_Bone>> fBones;
+    std::vector<std::unique_ptr<M_BoneGroup>> fGroups;
 };

@@ -151,7 +151,10 @@ void M_Shape::Load(const ZavoDocReader& reader, int curveOffset, const char* pat
     ReadChannel(reader, "effect_offset", fEffectOffset);
     ReadChannel(reader, "3d_thickness", f3DThickness);
     reader.readObject("edges", false, [&] { ReadEdges(reader, curveOffset); });
-    reader.readObject("style", true, [&] { (void)fMyStyle.Load(reader, false, false, path, doc); });
+    reader.readObject("style", true, [&] {
+        if (!fMyStyle.Load(reader, false, false, path, doc))
+            throw PF_DocumentReader::BadValue{"style", "a shape effect id this version does not know"};
+    });
     if (!reader.readValue("inherited_style_uuid", fInheritedStyleName, false))
         reader.readValue("inherited_style_name", fInheritedStyleName, false);
     if (!reader.readValue("inherited_style2_uuid", fInheritedStyleName2, false))

@@ -6,7 +6,7 @@
 #include "pf_iostream.h"
 #include "pf_memstream.h"
 #include "pf_path.h"
-#include "ss_passthrough.h"
+#include "ss_gradient2.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
@@ -428,8 +428,13 @@ bool M_Style::SaveLegacyEffect(PF_IoStream* stream, M_ShapeStyle* effect, const 
     WriteLineStart(stream);
     ChannelTextIo::WriteInt(stream, saved ? effect->StyleID() : -1);
     WriteLineEnd(stream);
-    if (saved)
+    if (saved) {
+        // The effect's values on a line of their own, one level in.
+        WriteLineStart(stream);
+        ChannelTextIo::WriteText(stream, "\t");
         stream->WriteBytes(text.Data(), text.FileSize());
+        WriteLineEnd(stream);
+    }
     return saved || !effect;
 }
 
@@ -501,17 +506,14 @@ bool M_Style::Save(PF_IoStream* stream, bool, bool, const char* path, ZavoDoc* d
 
 M_ShapeStyle* CreateShapeStyleFromMenu(int commandID)
 {
-    const int id = commandID - kShapeStyleCommandBase;
-    if (id < 0 || id > kHighestStyleID)
-        return nullptr;
-    // The effect kinds are drawn by the shape-effect classes; until a kind is
-    // known here its effects are kept whole and passed through.
-    return new SS_Passthrough(id);
+    return M_ShapeStyle::Create(commandID - kShapeStyleCommandBase);
 }
 
-void PrepareShapeStyleWithColor(M_ShapeStyle*, rgb_color)
+// A new gradient runs white, the style's colour, black.
+void PrepareShapeStyleWithColor(M_ShapeStyle* effect, rgb_color colour)
 {
-    // Only a multi-stop gradient takes a seed stop, and a kept effect cannot be edited.
+    if (effect && effect->StyleID() == kShapeStyleGradient2)
+        static_cast<SS_Gradient2*>(effect)->AddStop(0.5f, colour);
 }
 
 std::vector<M_ShapeStyleMenuItem> FillStyleMenuItems()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grouplayer.h"
+#include "m_skeleton.h"
 #include "pf_rect.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
@@ -85,4 +86,16 @@ inline bool LoadLayerJSON(ZavoLayer& layer, const std::string& json)
     if (!reader.load(json.data(), json.size(), nullptr))
         return false;
     return layer.Load(reader);
+}
+
+// A bone of a test skeleton with a given name and parent, resting at angle 0.
+inline M_Bone* AddTestBone(M_Skeleton& skeleton, const char* name, int parent)
+{
+    M_Bone* bone = skeleton.AddBone(0);
+    bone->SetName(name);
+    bone->fParent = parent;
+    bone->fAnimParent.SetValue(0, static_cast<float>(parent));
+    bone->fAnimAngle.SetValue(0, 0.0f);
+    bone->fAngle = 0.0f;
+    return bone;
 }

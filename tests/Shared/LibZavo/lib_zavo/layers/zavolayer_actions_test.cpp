@@ -103,7 +103,7 @@ struct SmartBoneRig {
     {
         doc.AddLayer(bones);
         bones->AddLayer(child);
-        bone = bones->fSkeleton.AddBone("B1", -1);
+        bone = AddTestBone(bones->fSkeleton, "B1", -1);
         AddAction("B1", frames, kQuarterTurn, 1.0f);
         if (dial)
             AddAction("B1 2", frames, -kQuarterTurn, -1.0f);

@@ -138,12 +138,12 @@ TEST(ZavoLayerOperations, RelinkWithoutADocumentKeepsTheUUIDs)
 TEST(ZavoLayerOperations, DeletingABoneRebindsLayers)
 {
     BoneLayer bones;
-    bones.fSkeleton.AddBone("B0", -1);
-    bones.fSkeleton.AddBone("B1", 0);
-    bones.fSkeleton.AddBone("B2", 1);
-    bones.fSkeleton.AddBone("B3", -1);
-    bones.fSkeleton.AddBone("B4", 2);
-    bones.fSkeleton.AddBone("B5", 4);
+    AddTestBone(bones.fSkeleton, "B0", -1);
+    AddTestBone(bones.fSkeleton, "B1", 0);
+    AddTestBone(bones.fSkeleton, "B2", 1);
+    AddTestBone(bones.fSkeleton, "B3", -1);
+    AddTestBone(bones.fSkeleton, "B4", 2);
+    AddTestBone(bones.fSkeleton, "B5", 4);
     const struct {
         int deleted;
         int bound;

@@ -197,7 +197,7 @@ TEST(ZavoLayerTransform, ParentBoneCarriesTheLayerFromFrameOne)
     ZavoDoc doc;
     auto* bones = new BoneLayer;
     doc.AddLayer(bones);
-    M_Bone* bone = bones->fSkeleton.AddBone("B", -1);
+    M_Bone* bone = AddTestBone(bones->fSkeleton, "B", -1);
     bone->fPtMatrix.m[12] = 2.0f;
     auto* layer = new TestLayer;
     bones->AddLayer(layer);

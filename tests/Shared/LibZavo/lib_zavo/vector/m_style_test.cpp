@@ -3,7 +3,6 @@
 #include "m_brush.h"
 #include "m_shapestyle.h"
 #include "pf_memstream.h"
-#include "ss_passthrough.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
@@ -158,16 +157,10 @@ TEST(MStyle, JSONRoundTripKeepsEffectsByteForByte)
 {
     M_Style source(0);
     MakeDistinct(source);
-    const std::string gradient =
-        R"({"stops":[{"pos":0.25,"color":{"r":1.0,"g":0.5,"b":0.0,"a":1.0}}],"mode":2,"on":true,"none":null})";
-    {
-        ZavoDocReader reader;
-        ASSERT_TRUE(reader.load(gradient.data(), gradient.size(), nullptr));
-        source.fFillStyle2 = CreateShapeStyleFromMenu(kShapeStyleCommandBase + kShapeStyleGradient2);
-        source.fFillStyle2->Load(reader, nullptr, nullptr, nullptr);
-    }
+    source.fFillStyle2 = CreateShapeStyleFromMenu(kShapeStyleCommandBase + kShapeStyleGradient2);
+    PrepareShapeStyleWithColor(source.fFillStyle2, rgb_color{10, 20, 30, 255});
     const std::string text = StyleJSON(source);
-    EXPECT_NE(text.find(R"("fill_style2_id":9,"fill_style2":)" + gradient), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("fill_style2_id":9,"fill_style2":{"type":"SS_Gradient2")"), std::string::npos) << text;
 
     M_Style read(5);
     bool answer = false;
@@ -177,15 +170,19 @@ TEST(MStyle, JSONRoundTripKeepsEffectsByteForByte)
     EXPECT_STREQ(read.fUUID.Buffer(), source.fUUID.Buffer());
     EXPECT_EQ(read.fFillStyle, nullptr);
     EXPECT_EQ(read.fFillCol.CountKeys(), 2);
+    ASSERT_NE(read.fFillStyle2, nullptr);
+    EXPECT_EQ(read.fFillStyle2->CountChannels(), 6);  // white, the style's colour, black
 }
 
-TEST(MStyle, KeptEffectsNestedTooDeeplyAreDamage)
+TEST(MStyle, UnknownMembersOfEffectObjectsAreSkipped)
 {
     const std::string nested = std::string(200, '[') + std::string(200, ']');
     M_Style style(0);
-    EXPECT_TRUE(ReadStyle(style, R"({"fill_style_id":1,"fill_style":{"a":)" + nested + "}}"));
-    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
-    EXPECT_FALSE(ReadStyle(style, R"({"fill_style_id":1,"fill_style":{"a":)" + deep + "}}"));
+    bool answer = false;
+    EXPECT_TRUE(ReadStyle(style, R"({"fill_style_id":1,"fill_style":{"a":)" + nested + R"(,"amp":7}})", &answer));
+    EXPECT_TRUE(answer);
+    ASSERT_NE(style.fFillStyle, nullptr);
+    EXPECT_NE(StyleJSON(style).find(R"("amp":7)"), std::string::npos);
 }
 
 TEST(MStyle, JSONGroupsCanBeLeftOut)
@@ -280,22 +277,27 @@ TEST(MStyle, LegacyBrushNamesOfOldDocuments)
     EXPECT_STREQ(read.fBrushName.Buffer(), "Brush0Pencil");
 }
 
-TEST(MStyle, LegacyEffectsWithoutATextFormStandAsNone)
+TEST(MStyle, LegacyEffectsAndDamagedEffectIds)
 {
     M_Style style(0);
     style.fFillStyle = CreateShapeStyleFromMenu(kShapeStyleCommandBase + kShapeStyleShaded);
+    style.fLineStyle = CreateShapeStyleFromMenu(kShapeStyleCommandBase + kShapeStyleVertexGradient);
     PF_MemStream stream;
     stream.OpenWrite(256);
     stream.fVersion = 56;
-    EXPECT_FALSE(style.Save(&stream, false, false, nullptr, nullptr));
+    EXPECT_TRUE(style.Save(&stream, false, false, nullptr, nullptr));
     const std::string text(stream.Data(), stream.FileSize());
     M_Style read(0);
     ASSERT_TRUE(ReadLegacy(read, text, 56));
-    EXPECT_EQ(read.fFillStyle, nullptr);
+    ASSERT_NE(read.fFillStyle, nullptr);
+    EXPECT_EQ(read.fFillStyle->StyleID(), kShapeStyleShaded);
+    EXPECT_EQ(read.fFillStyle2, nullptr);
+    ASSERT_NE(read.fLineStyle, nullptr);
+    EXPECT_EQ(read.fLineStyle->StyleID(), kShapeStyleVertexGradient);
 
-    const size_t ids = text.rfind("\t-1\n\t-1\n\t-1\n");
+    const size_t ids = text.rfind("\t-1\n\t13\n");
     ASSERT_NE(ids, std::string::npos) << text;
-    for (const char* id : {"4", "77"}) {  // a halo whose values cannot be read here; no effect at all
+    for (const char* id : {"4", "77"}) {  // a halo whose values cannot be read; no effect at all
         SCOPED_TRACE(id);
         std::string withEffect = text;
         withEffect.replace(ids + 1, 2, id);
