@@ -35,6 +35,10 @@ public:
     bool IsSubClassOf(const char* name) const override;
     ZavoLayer* Clone() const override;
     int LayerType() const override { return LT_GROUP; }
+    using ZavoLayer::Load;
+    // Legacy text: the group's block, children included. False with the
+    // stream's error text set.
+    [[nodiscard]] bool Load(PF_IoStream* stream) override;
     void SaveSelf(ZavoDocWriter& writer) override;
     bool LoadSelf(const ZavoDocReader& reader) override;
     // The keys that group, bone and switch layers share; makes the children.
@@ -176,6 +180,9 @@ protected:
 
 private:
     void SetGroupDefaults();
+    bool LoadLegacyBlock(PF_IoStream* stream);
+    bool LoadLegacyKeyword(PF_IoStream* stream, const char* keyword);
+    bool LoadLegacyChild(PF_IoStream* stream);
     void RebuildDepthList();
     void TakeOutOfDepthList(const ZavoLayer* layer);
     void EvaluateChildren(int frame, bool keepValues, handleMuted muted);

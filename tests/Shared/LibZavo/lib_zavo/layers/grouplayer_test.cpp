@@ -397,3 +397,64 @@ TEST(GroupLayerStorage, SVGGroupIdIsEscaped)
 }
 
 }  // namespace
+
+namespace {
+
+// Reads a legacy group block of the given document version.
+bool LoadLegacy(GroupLayer& group, const std::string& text, int version, PF_String* error = nullptr)
+{
+    PF_MemStream stream;
+    stream.OpenRead(text.data(), static_cast<int>(text.size()));
+    stream.fVersion = version;
+    const bool ok = group.Load(&stream);
+    if (error)
+        *error = stream.fError;
+    return ok;
+}
+
+TEST(GroupLayerLegacy, VersionGates)
+{
+    const std::string block =
+        "{\n\texpanded true\n\tgroup_mask 2\n\tenable_physics true\n\tgravity 1 -5\n"
+        "\tlayer_type 1\n\t{\n\t\tname \"low\"\n\t}\n\tlayer_type 1\n\t{\n\t\tname \"high\"\n\t}\n}\n";
+    GroupLayer old;
+    ASSERT_TRUE(LoadLegacy(old, block, 22));
+    EXPECT_TRUE(old.fExpanded);
+    EXPECT_EQ(old.fEnablePhysics.CountKeys(), 1);
+    EXPECT_TRUE(old.fEnablePhysics.GetValue(0));
+    EXPECT_FLOAT_EQ(old.fGravity.y, -5.0f);
+    ASSERT_EQ(old.CountLayers(), 2);
+    EXPECT_EQ(old.Layer(0)->Parent(), &old);
+    EXPECT_EQ(old.Layer(0)->fMasking, MM_ADD_MASK);  // version 31 or lower
+    EXPECT_EQ(old.GetGroupMask(), GroupLayer::GROUP_MASK_HIDE_ALL);
+    EXPECT_EQ(old.CountDepthLayers(), 2);
+
+    GroupLayer newer;
+    const std::string plainMask = "{\n\tgroup_mask 2\n\tlayer_type 1\n\t{\n\t}\n}\n";
+    ASSERT_TRUE(LoadLegacy(newer, plainMask, 32));
+    EXPECT_EQ(newer.Layer(0)->fMasking, MM_MASKED);
+}
+
+TEST(GroupLayerLegacy, ErrorsNameTheKeywordCode)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"{\n\tgroup_mask x\n}\n", "Read error at line 2. In code file lib_zavo/grouplayer, line 223."},
+        {"{\n\texpanded 7\n}\n", "Read error at line 2. In code file lib_zavo/grouplayer, line 222."},
+        {"{\n\tgravity 1\n}\n", "In code file lib_zavo/grouplayer, line 244."},
+        {"{\n\tlayer_type x\n}\n", "In code file lib_zavo/grouplayer, line 253."},
+        {"{\n\tfrobnicate 1\n}\n", "Unknown keyword: frobnicate at line 2"},
+        {"{\n\texpanded true\n", "In code file lib_zavo/grouplayer, line 210."},
+    };
+    for (const auto& c : cases) {
+        GroupLayer group;
+        PF_String error;
+        EXPECT_FALSE(LoadLegacy(group, c.text, 56, &error)) << c.text;
+        EXPECT_NE(std::string(error.Buffer()).find(c.error), std::string::npos) << error.Buffer();
+        EXPECT_FALSE(group.fLoading);
+    }
+}
+
+}  // namespace
