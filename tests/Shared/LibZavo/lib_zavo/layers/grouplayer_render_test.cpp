@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -184,6 +187,31 @@ TEST(GroupLayerRender, BlendModesFollowTheCompositingFormulas)
         want[3] = 1.0;
         rig.Expect(3, 2, want, 3, c.name);
     }
+}
+
+// The goldens of the fixture were computed apart from this code (by the W3C
+// formulas); each mode's render must match its line.
+TEST(GroupLayerRender, BlendModesMatchTheGoldens)
+{
+    std::ifstream file(std::string(ZAVO_SOURCE_DIR) + "/tests/fixtures/grouplayer/blend-modes.txt");
+    ASSERT_TRUE(file.is_open());
+    std::string line;
+    int rows = 0;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        int mode = 0, r = 0, g = 0, b = 0;
+        std::string name;
+        ASSERT_TRUE(fields >> mode >> name >> r >> g >> b) << line;
+        GroupRig rig;
+        rig.Add([](int, int) { return Straight{0.3, 0.6, 0.9, 1.0}; }, MM_MASKED, mode);
+        rig.Backdrop({0.8, 0.4, 0.2, 1.0});
+        rig.Render();
+        rig.Expect(5, 3, {r / 255.0, g / 255.0, b / 255.0, 1.0}, 3, name.c_str());
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
 }
 
 TEST(GroupLayerRender, HalfTransparentNormalChildMixesByItsAlpha)
