@@ -82,8 +82,10 @@ GroupLayer::GroupLayer(const GroupLayer& other)
     fGravity = other.fGravity;
     fUseBakedPhysics = other.fUseBakedPhysics;
     fDocumentRoot = other.fDocumentRoot;
+    // One sort for all the clones (the same order as sorting after each).
     for (const auto& child : other.fLayers)
-        AddLayer(child->Clone(), true);
+        AddLayer(child->Clone(), false);
+    FullDepthSort(nullptr);
     fLayerOrdering = other.fLayerOrdering;
     fShallowSnapshot = other.fShallowSnapshot;
     if (fShallowSnapshot)
