@@ -1,31 +1,57 @@
 #pragma once
 
+#include "pf_object.h"
 #include "pf_string.h"
 
 #include <vector>
 
+class GroupLayer;
+class ZavoDoc;
 class ZavoDocReader;
 class ZavoDocWriter;
+class ZavoLayer;
 
-// A named set of layers that can be shown together. So far what the document
-// keeps and copies: the name, the UUID, the sorted list of layer UUIDs, the
-// flags.
-class LayerComp {
+// A named set of layers of one document that can be shown together, kept by
+// layer UUID. With its auto-add flags set, children added to a member switch or
+// group layer join the comp too.
+class LayerComp : public PF_Object {
 public:
     LayerComp();  // a fresh UUID, no name, no layers
     LayerComp(const LayerComp& other) = default;
-    virtual ~LayerComp();
+    ~LayerComp() override;
     LayerComp& operator=(const LayerComp&) = delete;
 
-    // The comp as one JSON object: name, UUID, both flags and the layer UUIDs.
-    void Save(ZavoDocWriter& writer) const;
-    // Reads the reader's current object; an absent "uuid" keeps the comp's own.
-    void Load(const ZavoDocReader& reader);
+    const char* ClassName() const override { return "LayerComp"; }
+    bool IsSubClassOf(const char* name) const override;
+    const char* Description() override;
 
-    PF_String fName;
+    const PF_String& Name() const { return fName; }
+    void SetName(const char* name) { fName = name; }
+    void AddLayer(const ZavoLayer& layer);
+    void RemoveLayer(const ZavoLayer& layer);
+    void RemoveAllLayers() { fLayerUUIDs.clear(); }
+    bool ContainsLayer(const ZavoLayer& layer) const;
+    int CountLayers() const { return static_cast<int>(fLayerUUIDs.size()); }
+    bool AutoAddsSwitchLayerChildren() const { return fAutoAddSwitchChildren; }
+    void SetAutoAddsSwitchLayerChildren(bool on) { fAutoAddSwitchChildren = on; }
+    bool AutoAddsGroupLayerChildren() const { return fAutoAddGroupChildren; }
+    void SetAutoAddsGroupLayerChildren(bool on) { fAutoAddGroupChildren = on; }
+    // Adds the children of member groups as the flags say; a null group starts
+    // at the document's top-level groups. True when a UUID was added.
+    bool AutoAddChildLayers(ZavoDoc* doc, GroupLayer* group);
+
+    void Load(const ZavoDocReader& reader);
+    void Save(ZavoDocWriter& writer) const;
+
     PF_String fUUID;
-    std::vector<PF_String> fLayerUUIDs;  // sorted, no duplicates
-    int fValue = 0;
-    bool fAddSwitchChildren = false;
-    bool fAddGroupChildren = false;
+    bool fHasStoredUUID = false;
+    PF_String fName;
+    std::vector<PF_String> fLayerUUIDs;  // sorted byte-wise, no duplicates
+    bool fAutoAddSwitchChildren = false;
+    bool fAutoAddGroupChildren = false;
+
+private:
+    bool Contains(const char* uuid) const;
+    bool Add(const char* uuid);  // false when already there
+    bool AddChildrenOf(ZavoDoc* doc, GroupLayer* group);
 };

@@ -239,6 +239,9 @@ public:
     void FullDepthSortAllGroups(GroupLayer* group);
     int CountSortedLayers() const { return static_cast<int>(fSortedLayers.size()); }
     ZavoLayer* SortedLayer(int i) const { return fSortedLayers[i]; }
+    // The eye and unit view direction the depth sorts use: the outside view's
+    // orbit when it is on, else the camera.
+    void DepthEye(PF_Vector3* eye, PF_Vector3* direction) const;
     // Multiplies `m` by the camera's view-projection at `frame`.
     void GetCameraMatrix(int frame, PF_Matrix* m);
     void EnableOutsideView(bool on);
@@ -497,7 +500,6 @@ private:
     void EvaluateStyles(int frame, handleMuted muted);
     void RelinkShapeStyles(M_Shape* shape, bool rewriteKeys) const;
     bool EvaluatesAtFrame(ZavoLayer* layer) const;
-    void DepthEye(PF_Vector3* eye, PF_Vector3* direction) const;
     bool GatheredNameTaken(const PF_String& name) const;
     float FrameAspect() const;  // width / height
     PF_String StyleBasePath(const PF_Path& streamPath) const;

@@ -59,12 +59,12 @@ public:
         : fGroup(on && layer->IsGroupType() ? static_cast<GroupLayer*>(layer) : nullptr)
     {
         if (fGroup)
-            fGroup->fUndoWithoutChildren = true;
+            fGroup->fShallowSnapshot = true;
     }
     ~WithoutChildren()
     {
         if (fGroup)
-            fGroup->fUndoWithoutChildren = false;
+            fGroup->fShallowSnapshot = false;
     }
 
 private:

@@ -1,32 +1,105 @@
+// The group's child list: adding, inserting and removing children, lookups in
+// the tree, requests passed on to the children, and UUID upkeep.
 #include "grouplayer.h"
 
-#include "zavodocreader.h"
-#include "zavodocwriter.h"
-#include "zavolayerfactory.h"
+#include "bonelayer.h"
+#include "layercomp.h"
+#include "zavoconsole.h"
+#include "zavodoc.h"
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <unordered_map>
 
-GroupLayer::GroupLayer() = default;
+namespace {
+
+GroupLayer* AsGroup(ZavoLayer* layer)
+{
+    return layer && layer->IsGroupType() ? static_cast<GroupLayer*>(layer) : nullptr;
+}
+
+const GroupLayer* AsGroup(const ZavoLayer* layer)
+{
+    return layer && layer->IsGroupType() ? static_cast<const GroupLayer*>(layer) : nullptr;
+}
+
+// Appends the comma-separated pieces of `tags` (untrimmed, duplicates kept).
+void SplitTags(const PF_String& tags, std::vector<PF_String>& list)
+{
+    if (tags.IsEmpty())
+        return;
+    const std::string text(tags.Buffer());
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        list.emplace_back(text.substr(start, comma - start).c_str());
+        if (comma == std::string::npos)
+            return;
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+GroupLayer::GroupLayer()
+{
+    SetGroupDefaults();
+}
+
+void GroupLayer::SetGroupDefaults()
+{
+    fCameraTrack.SetValue(0, PF_Vector3(0.0f, 0.0f, 3.7320508f));
+    fCameraZoom.SetValue(0, 2.0f);
+    fCameraRoll.SetValue(0, 0.0f);
+    fEnablePhysics.SetValue(0, false);
+    fLayers.reserve(4);
+    fDepthList.reserve(4);
+}
 
 ZavoLayer* GroupLayer::newGroupLayer()
 {
     return new GroupLayer();
 }
 
-GroupLayer::~GroupLayer() = default;
+GroupLayer::~GroupLayer()
+{
+    fDepthList.clear();
+    while (!fLayers.empty())
+        fLayers.pop_back();  // the last child first
+}
 
 GroupLayer::GroupLayer(const GroupLayer& other)
     : ZavoLayer(other)
 {
-    fDepthSort = other.fDepthSort;
-    fAnimatedLayerOrder = other.fAnimatedLayerOrder;
-    fLayerOrdering = other.fLayerOrdering;
-    fEnablePhysics = other.fEnablePhysics;
-    fUseBakedPhysics = other.fUseBakedPhysics;
+    SetGroupDefaults();
+    fExpanded = other.fExpanded;
     fGroupMask = other.fGroupMask;
-    fUndoWithoutChildren = other.fUndoWithoutChildren;
+    fDepthSort = other.fDepthSort;
+    fDistanceSort = other.fDistanceSort;
+    fLayerOrderingEnabled = other.fLayerOrderingEnabled;
+    fEnablePhysics = other.fEnablePhysics;
+    fGravity = other.fGravity;
+    fUseBakedPhysics = other.fUseBakedPhysics;
+    fDocumentRoot = other.fDocumentRoot;
+    // One sort for all the clones (the same order as sorting after each).
     for (const auto& child : other.fLayers)
-        AddLayer(child->Clone());
+        AddLayer(child->Clone(), false);
+    FullDepthSort(nullptr);
+    fLayerOrdering = other.fLayerOrdering;
+    fShallowSnapshot = other.fShallowSnapshot;
+    if (fShallowSnapshot)
+        FullDepthSort(nullptr);
+    if (fLayerOrdering.CountKeys() > 1)
+        fLayerOrderingEnabled = true;
+    fCameraTrack = other.fCameraTrack;
+    fCameraZoom = other.fCameraZoom;
+    fCameraRoll = other.fCameraRoll;
+}
+
+bool GroupLayer::IsSubClassOf(const char* name) const
+{
+    return name && (std::strcmp(name, "GroupLayer") == 0 || ZavoLayer::IsSubClassOf(name));
 }
 
 ZavoLayer* GroupLayer::Clone() const
@@ -34,46 +107,206 @@ ZavoLayer* GroupLayer::Clone() const
     return new GroupLayer(*this);
 }
 
-void GroupLayer::SaveSelf(ZavoDocWriter& writer)
+ZavoLayer* GroupLayer::Layer(int i) const
 {
-    writer.writeValue("type", "GroupLayer");
-    SaveChildren(writer);
+    if (i < 0 || i >= CountLayers()) {
+        ZavoConsole::PrintError("GroupLayer:Layer - out of range");
+        return nullptr;
+    }
+    return fLayers[static_cast<size_t>(i)].get();
 }
 
-bool GroupLayer::LoadSelf(const ZavoDocReader& reader)
+ZavoLayer* GroupLayer::LayerByDepth(int i) const
 {
-    LoadChildren(reader);
+    if (i < 0 || i >= CountDepthLayers()) {
+        ZavoConsole::PrintError("GroupLayer:LayerByDepth - out of range");
+        return nullptr;
+    }
+    return fDepthList[static_cast<size_t>(i)];
+}
+
+bool GroupLayer::AddLayer(ZavoLayer* layer, bool fullDepthSort)
+{
+    layer->SetDoc(Doc());
+    layer->SetParent(fDocumentRoot ? nullptr : this);
+    fLayers.emplace_back(layer);
+    if (fullDepthSort)
+        FullDepthSort(nullptr);
+    layer->SetCurFrame(CurFrame(), false, kMuteHonoured);
+    InsertNewLayerIntoOrdering(layer, CountLayers() - 1);
+    AutoAddToLayerComps();
     return true;
 }
 
-void GroupLayer::SaveChildren(ZavoDocWriter& writer)
+void GroupLayer::InsertLayer(ZavoLayer* layer, ZavoLayer* reference, bool above, bool fullDepthSort)
 {
-    if (fUndoWithoutChildren)
-        return;
-    writer.writeKey("layers");
-    writer.startArray();
-    for (auto& child : fLayers)
-        child->Save(writer, nullptr);
-    writer.endArray();
+    layer->SetDoc(Doc());
+    int index = -1;
+    for (int i = 0; i < CountLayers(); ++i)
+        if (fLayers[static_cast<size_t>(i)].get() == reference)
+            index = i;
+    if (above)
+        ++index;
+    if (index < 0 || index >= CountLayers())
+        fLayers.emplace_back(layer);
+    else
+        fLayers.emplace(fLayers.begin() + index, layer);
+    layer->SetParent(fDocumentRoot ? nullptr : this);
+    if (fullDepthSort)
+        FullDepthSort(nullptr);
+    InsertNewLayerIntoOrdering(layer, index);
+    MarkModified();
+    AutoAddToLayerComps();
 }
 
-void GroupLayer::LoadChildren(const ZavoDocReader& reader)
+void GroupLayer::AutoAddToLayerComps()
 {
-    if (!fUndoWithoutChildren)
-        fLayers.clear();
-    reader.readArray("layers", false, [&](unsigned int) {
-        reader.readObject(false, [&] {
-            const char* type = nullptr;
-            reader.readValue("type", type, false);
-            std::unique_ptr<ZavoLayer> child(ZavoLayerFactory::createObject(type));
-            if (!child)
-                return;
-            child->SetDoc(Doc());
-            child->SetParent(this);
-            if (child->Load(reader))
-                AddLayer(child.release(), true);
-        });
-    });
+    ZavoDoc* doc = Doc();
+    if (fLoading || fNoLayerCompAutoAdd || !doc || doc->fLoading)
+        return;
+    for (int i = 0; i < doc->CountLayerComps(); ++i)
+        doc->Comp(i)->AutoAddChildLayers(doc, this);
+}
+
+bool GroupLayer::RemoveLayer(ZavoLayer* layer, bool fullDepthSort)
+{
+    for (int i = 0; i < CountLayers(); ++i) {
+        if (fLayers[static_cast<size_t>(i)].get() != layer)
+            continue;
+        (void)fLayers[static_cast<size_t>(i)].release();
+        fLayers.erase(fLayers.begin() + i);
+        layer->SetParent(nullptr);
+        // The caller owns the layer now and may delete it before it rebuilds the
+        // drawing order: no pointer to it may stay behind.
+        TakeOutOfDepthList(layer);
+        if (!fLoading)
+            RemoveFromOrdering(layer->UUID());
+        if (fullDepthSort)
+            FullDepthSort(nullptr);
+        MarkModified();
+        return true;
+    }
+    return false;
+}
+
+ZavoLayer* GroupLayer::RemoveLayer(int i)
+{
+    if (i < 0 || i >= CountLayers())
+        return nullptr;
+    ZavoLayer* layer = fLayers[static_cast<size_t>(i)].get();
+    RemoveLayer(layer, false);
+    return layer;
+}
+
+void GroupLayer::TakeOutOfDepthList(const ZavoLayer* layer)
+{
+    fDepthList.erase(std::remove(fDepthList.begin(), fDepthList.end(), layer), fDepthList.end());
+}
+
+PF_String GroupLayer::LayersDescription()
+{
+    PF_String text;
+    for (int i = CountLayers() - 1; i >= 0; --i) {
+        ZavoLayer* child = fLayers[static_cast<size_t>(i)].get();
+        text += child->Description();
+        text += "\n";
+        if (GroupLayer* group = AsGroup(child))
+            text += group->LayersDescription();
+    }
+    return text;
+}
+
+bool GroupLayer::IsMyChild(ZavoLayer* layer)
+{
+    for (auto& child : fLayers)
+        if (child.get() == layer || child->IsMyChild(layer))
+            return true;
+    return false;
+}
+
+bool GroupLayer::IsLayerValid(const ZavoLayer* layer) const
+{
+    for (int i = CountLayers() - 1; i >= 0; --i) {
+        const ZavoLayer* child = fLayers[static_cast<size_t>(i)].get();
+        if (child == layer)
+            return true;
+        if (const GroupLayer* group = AsGroup(child); group && group->IsLayerValid(layer))
+            return true;
+    }
+    return false;
+}
+
+bool GroupLayer::IsLayerValid(const char* uuid) const
+{
+    if (!uuid)
+        return false;
+    for (int i = CountLayers() - 1; i >= 0; --i) {
+        const ZavoLayer* child = fLayers[static_cast<size_t>(i)].get();
+        if (std::strcmp(child->UUID(), uuid) == 0)
+            return true;
+        if (const GroupLayer* group = AsGroup(child); group && group->IsLayerValid(uuid))
+            return true;
+    }
+    return false;
+}
+
+ZavoLayer* GroupLayer::LayerByName(const char* name) const
+{
+    const char* wanted = name ? name : "";
+    for (const auto& child : fLayers)
+        if (std::strcmp(child->Name(), wanted) == 0)
+            return child.get();
+    return nullptr;
+}
+
+ZavoLayer* GroupLayer::LayerByUUID(const char* uuid, bool recursive) const
+{
+    if (!uuid)
+        return nullptr;
+    for (const auto& child : fLayers) {
+        if (std::strcmp(child->UUID(), uuid) == 0)
+            return child.get();
+        if (const GroupLayer* group = AsGroup(child.get()); recursive && group)
+            if (ZavoLayer* found = group->LayerByUUID(uuid, true))
+                return found;
+    }
+    return nullptr;
+}
+
+int GroupLayer::LayerAbsoluteID(const ZavoLayer* layer, int& counter) const
+{
+    for (const auto& child : fLayers) {
+        ++counter;
+        if (child.get() == layer)
+            return counter;
+        if (const GroupLayer* group = AsGroup(child.get())) {
+            const int id = group->LayerAbsoluteID(layer, counter);
+            if (id >= 0)
+                return id;
+        }
+    }
+    return -1;
+}
+
+ZavoLayer* GroupLayer::LayerByAbsoluteID(int id, int& counter) const
+{
+    for (const auto& child : fLayers) {
+        if (++counter == id)
+            return child.get();
+        if (const GroupLayer* group = AsGroup(child.get()))
+            if (ZavoLayer* found = group->LayerByAbsoluteID(id, counter))
+                return found;
+    }
+    return nullptr;
+}
+
+void GroupLayer::GetAllLayers(std::vector<ZavoLayer*>& list) const
+{
+    for (const auto& child : fLayers) {
+        list.push_back(child.get());
+        if (const GroupLayer* group = AsGroup(child.get()))
+            group->GetAllLayers(list);
+    }
 }
 
 void GroupLayer::SetDoc(ZavoDoc* doc)
@@ -84,15 +317,13 @@ void GroupLayer::SetDoc(ZavoDoc* doc)
         child->SetDoc(doc);
 }
 
-void GroupLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
+void GroupLayer::DeleteParentBone(int boneID)
 {
-    ZavoLayer::SetCurFrame(frame, keepValues, muted);
-    if (keepValues)
-        return;
-    fLayerOrdering.SetCurFrame(fCurFrame, muted);
-    fEnablePhysics.SetCurFrame(fCurFrame, muted);
+    ZavoLayer::DeleteParentBone(boneID);
+    if (const auto* bones = dynamic_cast<const BoneLayer*>(this); bones && bones->fSkeleton.CountBones() > 0)
+        return;  // the children hang on the group's own skeleton
     for (auto& child : fLayers)
-        child->SetCurFrame(frame, keepValues, muted);
+        child->DeleteParentBone(boneID);
 }
 
 int GroupLayer::AnimDuration()
@@ -105,6 +336,7 @@ int GroupLayer::AnimDuration()
 
 bool GroupLayer::UpdateExternalDependencies(bool locate)
 {
+    const int before = CountLayers();
     bool changed = false;
     for (auto& child : fLayers) {
         if (child->IsReferenceExternal()) {
@@ -114,64 +346,63 @@ bool GroupLayer::UpdateExternalDependencies(bool locate)
         if (child->IsGroupType())
             changed |= child->UpdateExternalDependencies(locate);
     }
-    return changed;
+    return changed || CountLayers() != before;
 }
 
-void GroupLayer::AddLayer(ZavoLayer* layer)
+void GroupLayer::ResetChildLayerUUIDs()
 {
-    fLayers.emplace_back(layer);
-    layer->SetParent(fDocumentRoot ? nullptr : this);
-    layer->SetDoc(Doc());
-}
-
-void GroupLayer::AddLayer(ZavoLayer* layer, bool resort)
-{
-    AddLayer(layer);
-    if (resort)
-        DepthSort(Doc());
-}
-
-bool GroupLayer::RemoveLayer(ZavoLayer* layer, bool)
-{
-    for (int i = 0; i < CountLayers(); ++i)
-        if (fLayers[i].get() == layer)
-            return RemoveLayer(i) != nullptr;
-    return false;
-}
-
-ZavoLayer* GroupLayer::RemoveLayer(int i)
-{
-    if (i < 0 || i >= CountLayers())
-        return nullptr;
-    ZavoLayer* layer = fLayers[i].release();
-    fLayers.erase(fLayers.begin() + i);
-    layer->SetParent(nullptr);
-    return layer;
-}
-
-bool GroupLayer::IsLayerValid(const ZavoLayer* layer) const
-{
-    for (const auto& child : fLayers) {
-        if (child.get() == layer)
-            return true;
-        if (child->IsGroupType() && static_cast<const GroupLayer*>(child.get())->IsLayerValid(layer))
-            return true;
+    std::unordered_map<std::string, std::string> renamed;
+    for (int i = CountLayers() - 1; i >= 0; --i) {
+        ZavoLayer* child = fLayers[static_cast<size_t>(i)].get();
+        const PF_String fresh = NewUUID();
+        if (fresh.IsEmpty()) {
+            child->fUUID = "";
+        } else {
+            renamed[child->UUID()] = fresh.Buffer();
+            child->fUUID = fresh;
+        }
+        if (GroupLayer* group = AsGroup(child))
+            group->ResetChildLayerUUIDs();
     }
-    return false;
+    for (int i = CountLayers() - 1; i >= 0; --i) {
+        ZavoLayer* child = fLayers[static_cast<size_t>(i)].get();
+        if (!child->IsReferencedLayer())
+            continue;
+        ZavoLayerRef ref;
+        ZavoLayer* source = child->GetLayerRefInfo(ref);
+        if (ref.fSameDoc && source) {
+            ref.fLayerUUID = source->UUID();
+            child->SetLayerRefInfoSilent(ref);
+        }
+    }
+    const bool clean = fLayerOrdering.fRefClean;
+    RewriteLayerOrdering(
+        [&](const std::vector<std::string>& fields) {
+            std::string out;
+            for (const std::string& field : fields)
+                if (auto it = renamed.find(field); it != renamed.end())
+                    out += it->second + "|";
+            return out;
+        },
+        false);
+    fLayerOrdering.SetRefClean(clean);
 }
 
-ZavoLayer* GroupLayer::LayerByUUID(const char* uuid, bool recursive) const
+void GroupLayer::RepairInvalidLayerUUIDs(std::vector<PF_String>& seen)
 {
-    if (!uuid || !*uuid)
-        return nullptr;
-    for (const auto& child : fLayers) {
-        if (child->fUUID == uuid)
-            return child.get();
-        if (recursive && child->IsGroupType())
-            if (ZavoLayer* found = static_cast<const GroupLayer*>(child.get())->LayerByUUID(uuid, true))
-                return found;
+    const auto byBytes = [](const PF_String& a, const PF_String& b) { return std::strcmp(a.Buffer(), b.Buffer()) < 0; };
+    if (!std::is_sorted(seen.begin(), seen.end(), byBytes))
+        std::sort(seen.begin(), seen.end(), byBytes);
+    for (int i = CountLayers() - 1; i >= 0; --i) {
+        ZavoLayer* child = fLayers[static_cast<size_t>(i)].get();
+        const auto place = std::lower_bound(seen.begin(), seen.end(), child->fUUID, byBytes);
+        if (place != seen.end() && *place == child->fUUID)
+            child->fUUID = NewUUID();
+        else
+            seen.insert(place, child->fUUID);
+        if (GroupLayer* group = AsGroup(child))
+            group->RepairInvalidLayerUUIDs(seen);
     }
-    return nullptr;
 }
 
 void GroupLayer::RefUUIDsToPointers(GroupLayer* root)
@@ -181,17 +412,8 @@ void GroupLayer::RefUUIDsToPointers(GroupLayer* root)
             child->fFollowingLayer = root->LayerByUUID(child->fFollowLayerUUID.Buffer(), true);
         if (!child->fDistortionLayerUUID.IsEmpty())
             child->fDistortionMeshLayer = root->LayerByUUID(child->fDistortionLayerUUID.Buffer(), true);
-        if (child->IsGroupType())
-            static_cast<GroupLayer*>(child.get())->RefUUIDsToPointers(root);
-    }
-}
-
-void GroupLayer::ResetChildLayerUUIDs()
-{
-    for (auto& child : fLayers) {
-        child->fUUID = NewUUID();
-        if (child->IsGroupType())
-            static_cast<GroupLayer*>(child.get())->ResetChildLayerUUIDs();
+        if (GroupLayer* group = AsGroup(child.get()))
+            group->RefUUIDsToPointers(root);
     }
 }
 
@@ -202,7 +424,43 @@ void GroupLayer::RefPointersToUUIDs()
             child->fFollowLayerUUID = child->fFollowingLayer->fUUID;
         if (child->fDistortionMeshLayer)
             child->fDistortionLayerUUID = child->fDistortionMeshLayer->fUUID;
-        if (child->IsGroupType())
-            static_cast<GroupLayer*>(child.get())->RefPointersToUUIDs();
+        if (GroupLayer* group = AsGroup(child.get()))
+            group->RefPointersToUUIDs();
+    }
+}
+
+void GroupLayer::GetAllUserTags(std::vector<PF_String>& list) const
+{
+    SplitTags(fLayerUserTags, list);
+    for (int i = CountLayers() - 1; i >= 0; --i) {
+        const ZavoLayer* child = fLayers[static_cast<size_t>(i)].get();
+        if (const GroupLayer* group = AsGroup(child))
+            group->GetAllUserTags(list);
+        else
+            SplitTags(child->fLayerUserTags, list);
+    }
+}
+
+void GroupLayer::StripUserTags()
+{
+    fLayerUserTags = "";
+    for (int i = CountLayers() - 1; i >= 0; --i) {
+        ZavoLayer* child = fLayers[static_cast<size_t>(i)].get();
+        if (GroupLayer* group = AsGroup(child))
+            group->StripUserTags();
+        else
+            child->fLayerUserTags = "";
+    }
+}
+
+void GroupLayer::StripUserComments()
+{
+    fLayerUserComments = "";
+    for (int i = CountLayers() - 1; i >= 0; --i) {
+        ZavoLayer* child = fLayers[static_cast<size_t>(i)].get();
+        if (GroupLayer* group = AsGroup(child))
+            group->StripUserComments();
+        else
+            child->fLayerUserComments = "";
     }
 }

@@ -2,81 +2,213 @@
 
 #include "animbool.h"
 #include "animstring.h"
+#include "animval.h"
+#include "animvec3.h"
+#include "pf_baseimage.h"
+#include "pf_vector2.h"
 #include "zavolayer.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
-// A layer that holds child layers. So far the part the layer base needs: the
-// owned child list, the settings the base reads, look-ups in the tree and the
-// UUID rewriting of duplicates. Drawing and physics of groups come later.
+class PF_StringList;
+
+// A layer that holds child layers: the owned child list (index 0 at the bottom),
+// the drawing order, the settings that decide it (depth sort, distance sort,
+// animated layer order), the group mask, the physics switch and the camera
+// channels that travel with the group. The document's root is a group too.
+//
+// Not synchronised: a group belongs to the thread that owns its document; render
+// threads work on their own copies.
 class GroupLayer : public ZavoLayer {
 public:
     enum GroupMaskMode { GROUP_MASK_NONE = 0, GROUP_MASK_SHOW_ALL = 1, GROUP_MASK_HIDE_ALL = 2 };
+    static constexpr int kNumGroupChannels = 4;
 
     GroupLayer();
     ~GroupLayer() override;
     static ZavoLayer* newGroupLayer();  // owned by the caller
 
+    const char* ClassName() const override { return "GroupLayer"; }
+    bool IsSubClassOf(const char* name) const override;
     ZavoLayer* Clone() const override;
     int LayerType() const override { return LT_GROUP; }
+    using ZavoLayer::Load;
+    // Legacy text: the group's block, children included. False with the
+    // stream's error text set.
+    [[nodiscard]] bool Load(PF_IoStream* stream) override;
     void SaveSelf(ZavoDocWriter& writer) override;
     bool LoadSelf(const ZavoDocReader& reader) override;
-    void SetDoc(ZavoDoc* doc) override;
-    bool IsMyChild(ZavoLayer* layer) override { return IsLayerValid(layer); }
-    void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
-    // The longest of its own and its children's durations.
-    int AnimDuration() override;
+    // The keys that group, bone and switch layers share; makes the children.
+    void LoadCommon(const ZavoDocReader& reader);
     bool UpdateExternalDependencies(bool locate) override;
+    void SetDoc(ZavoDoc* doc) override;
+    bool IsMyChild(ZavoLayer* layer) override;
+    void DeleteParentBone(int boneID) override;
+    int AnimDuration() override;
 
+    // Child list.
     int CountLayers() const { return static_cast<int>(fLayers.size()); }
-    ZavoLayer* Layer(int i) const { return fLayers[i].get(); }
-    // Takes ownership; the child gets this group as parent and its document.
-    void AddLayer(ZavoLayer* layer);
-    // The same; the drawing order is rebuilt when asked.
-    void AddLayer(ZavoLayer* layer, bool resort);
-    // Gives up ownership of the child at i; null when out of range.
-    ZavoLayer* RemoveLayer(int i);
-    // Gives up ownership of the child; false when it is none of the children.
-    bool RemoveLayer(ZavoLayer* layer, bool unused);
+    // Null, with a console line, outside 0..CountLayers() - 1.
+    ZavoLayer* Layer(int i) const;
+    // The child drawn at place i (0 first); null, with a console line, out of range.
+    ZavoLayer* LayerByDepth(int i) const;
+    int CountDepthLayers() const { return static_cast<int>(fDepthList.size()); }
+    bool IsExpanded() const { return fExpanded; }
+    void Expand(bool expanded) { fExpanded = expanded; }
+    int GetGroupMask() const { return fGroupMask; }
 
-    // True when `layer` is a descendant of this group.
+    // Takes ownership and appends the layer on top; the drawing order is rebuilt
+    // and sorted when asked (the one-argument form always asks).
+    void AddLayer(ZavoLayer* layer) { AddLayer(layer, true); }
+    virtual bool AddLayer(ZavoLayer* layer, bool fullDepthSort);
+    // Inserts above or below `reference`; a reference that is not a child puts
+    // the layer on top (below) or at the bottom (above).
+    virtual void InsertLayer(ZavoLayer* layer, ZavoLayer* reference, bool above, bool fullDepthSort);
+    // Gives up ownership of the child (also taken out of the drawing order);
+    // false when it is none of the children.
+    virtual bool RemoveLayer(ZavoLayer* layer, bool fullDepthSort);
+    // The same for the child at i; null when out of range.
+    ZavoLayer* RemoveLayer(int i);
+    virtual PF_String LayersDescription();
+
+    // Lookups in the tree below the group.
     bool IsLayerValid(const ZavoLayer* layer) const;
+    bool IsLayerValid(const char* uuid) const;
+    ZavoLayer* LayerByName(const char* name) const;  // direct children only
     ZavoLayer* LayerByUUID(const char* uuid, bool recursive) const;
-    void DepthSort(ZavoDoc*) {}
-    void SetDepthSortDoc(ZavoDoc*) {}
+    // Pre-order numbering; the counter grows by one per layer visited.
+    int LayerAbsoluteID(const ZavoLayer* layer, int& counter) const;
+    ZavoLayer* LayerByAbsoluteID(int id, int& counter) const;
+    void GetAllLayers(std::vector<ZavoLayer*>& list) const;
+
+    // UUID upkeep and user texts.
+    void ResetChildLayerUUIDs();
+    // `seen` holds the UUIDs in use, sorted; later holders of one get new ones.
+    void RepairInvalidLayerUUIDs(std::vector<PF_String>& seen);
     // Resolves the stored layer references of every descendant within `root`.
     void RefUUIDsToPointers(GroupLayer* root);
-    // Gives every descendant a new UUID.
-    void ResetChildLayerUUIDs();
     // Stores the UUIDs of the layers that descendants point to.
     void RefPointersToUUIDs();
+    void GetAllUserTags(std::vector<PF_String>& list) const;
+    void StripUserTags();
+    void StripUserComments();
+
+    // Drawing order.
+    bool IsDepthSorted() const { return fDepthSort; }
+    void SetDepthSorted(bool on);
+    bool IsDistanceSorted() const { return fDistanceSort; }
+    void SetDistanceSorted(bool on) { fDistanceSort = on; }
+    bool IsLayerOrderingEnabled() const { return fLayerOrderingEnabled; }
+    void EnableLayerOrdering(bool on);
+    bool IsLayerOrdered() const;
+    AnimString* GetLayerOrdering() { return &fLayerOrdering; }
+    void FullDepthSort(ZavoDoc* doc);
+    void DepthSort(ZavoDoc* doc);
+    void SetDepthSortDoc(ZavoDoc* doc);
+    void InsertNewLayerIntoOrdering(ZavoLayer* layer, int index);
+    void ConvertLayerOrderingToIDs();
+    void ConvertLayerOrderingToUUIDs();
+
+    // Frame evaluation, bounds and rendering.
+    void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
+    PF_BBox Bounds(int frame, bool flag) override;
+    int CountRenderPasses() override;
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* aux, int pass,
+                  ZavoRenderOptions* options) override;
+    void SetGroupMask(int mode);
+    bool AreReducedMaskFringesPossible() const;
+    // The physics sub-steps per frame at a frame rate; a rate that is not a
+    // positive finite number counts as 24.
+    static int PhysicsSubSteps(float fps, float* dt);
+    // The frame of the last physics switch key at or before the group's frame.
+    int MostRecentPhysicsKeyframe();
+    // Builds the physics world of the children; until the physics engine is
+    // wired in, a group has none and evaluates its children without physics.
+    virtual void InitializePhysics(int) {}
+    // Advances the physics world by `steps` sub-steps of `dt` seconds.
+    virtual void StepPhysicsWorld(int, float) {}
+
+    // The timeline's channel table: four entries of the group's own, then the
+    // base layer's.
+    int NumChannels() override;
+    void GetChannelInfo(int index, ZavoLayerChannel* info, bool includeDetail) override;
+    AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool includeDetail) override;
+
+    // Export: SVG group element (7), HTML5 object (3), others pass to the children.
+    void Export(PF_IoStream* stream, int type, PF_Message& message);
+
     // A particle layer whose first child is the source of its particles.
     virtual bool UsesBaseAsSource() const { return false; }
     bool UsingBakedPhysics() const { return fUseBakedPhysics; }
     // The switch layer's channel naming its active child; null for other groups.
     virtual AnimString* SwitchKeys() { return nullptr; }
 
+    AnimVec3 fCameraTrack;
+    AnimVal fCameraZoom;
+    AnimVal fCameraRoll;
+    bool fExpanded = false;
+    int fGroupMask = GROUP_MASK_NONE;
     bool fDepthSort = false;
-    bool fAnimatedLayerOrder = false;
+    bool fDistanceSort = false;
+    bool fLayerOrderingEnabled = false;
     AnimString fLayerOrdering;
     AnimBool fEnablePhysics;
+    PF_Vector2 fGravity{0.0f, -10.0f};
     bool fUseBakedPhysics = false;
-    int fGroupMask = GROUP_MASK_NONE;
+    ZavoDoc* fDepthSortDoc = nullptr;  // not owned
+    bool fLoading = false;
+    // Set by the undo code around a snapshot of the group alone: the children
+    // are neither written nor replaced.
+    bool fShallowSnapshot = false;
+    unsigned int fModificationDate = 0;
+    bool fNoLayerCompAutoAdd = false;
     // The document's root: its children are top-level layers, which have no parent.
     bool fDocumentRoot = false;
-    // While set (in undo snapshots) the JSON object leaves the children out and
-    // reading it keeps the children there are.
-    bool fUndoWithoutChildren = false;
+    // Whether a physics world exists; set by InitializePhysics.
+    bool fHasPhysicsWorld = false;
 
 protected:
     GroupLayer(const GroupLayer& other);  // copies the children too
     // The "layers" array: one complete layer object per child, in order.
     void SaveChildren(ZavoDocWriter& writer);
-    // Replaces the children by those of the "layers" array, made by the layer
-    // factory; objects of unknown types are skipped.
+    // Replaces the children by those of the "layers" array (kept in a shallow
+    // snapshot) and sorts the drawing order once.
     void LoadChildren(const ZavoDocReader& reader);
 
 private:
-    std::vector<std::unique_ptr<ZavoLayer>> fLayers;  // child 0 first
+    void SetGroupDefaults();
+    bool LoadLegacyBlock(PF_IoStream* stream);
+    bool LoadLegacyKeyword(PF_IoStream* stream, const char* keyword);
+    bool LoadLegacyChild(PF_IoStream* stream);
+    void RebuildDepthList();
+    void TakeOutOfDepthList(const ZavoLayer* layer);
+    void EvaluateChildren(int frame, bool keepValues, handleMuted muted);
+    bool StepPhysics(int frame, int prev, int sum, bool keepValues, handleMuted muted);
+    bool ChildEvaluates(ZavoLayer* child, int frame) const;
+    void SortByCamera(ZavoDoc* doc);
+    void ApplyAnimatedOrder();
+    // Rewrites every key value of the layer-order channel (main timeline and
+    // actions) field by field; `skipActionFrame0` leaves action keys at frame 0.
+    void RewriteLayerOrdering(const std::function<std::string(const std::vector<std::string>&)>& rewrite,
+                              bool skipActionFrame0);
+    void RemoveFromOrdering(const char* uuid);
+    void AutoAddToLayerComps();
+    bool CameraChannelsAnimated() const;
+    void ApplyGroupMask(const PF_image* layer, const ZavoLayer* child, int depthIndex, bool extraPass,
+                        bool reduced);
+    void DilatedAdd(const PF_image* layer, int ox, int oy);
+    static void RenderChildPasses(ZavoDoc* doc, XGraphics* g, ZavoLayer* child, const PF_image* childTarget,
+                                  const PF_image* aux, ZavoRenderOptions* options);
+    static void FinishLayerImage(ZavoDoc* doc, XGraphics* g, ZavoLayer* child, const PF_image* target,
+                                 PF_BaseImage* layerImage, const PF_image* aux, bool effects,
+                                 ZavoRenderOptions* options);
+    void CompositeChild(const PF_image* layer, const PF_image* target, int offset, const ZavoLayer* child);
+    void ReduceFringes(const PF_image* target);
+
+    std::vector<std::unique_ptr<ZavoLayer>> fLayers;  // child 0 at the bottom
+    std::vector<ZavoLayer*> fDepthList;               // drawing order; not owned
+    PF_BaseImage fRenderImage;                        // the group mask of a render (8 bits)
 };

@@ -413,6 +413,8 @@ ZavoLayer* ZavoLayer::CreateLayer(int type)
 {
     constexpr int kFirstOtherKind = 2;
     constexpr int kLastOtherKind = 11;
+    if (type == LT_GROUP)
+        return new GroupLayer();
     if (type >= kFirstOtherKind && type <= kLastOtherKind)
         return nullptr;
     return new MeshLayer();

@@ -97,7 +97,7 @@ public:
     ZavoLayer& operator=(const ZavoLayer&) = delete;
 
     // The layer for a legacy type number: 0, 1 and any number without a class of
-    // its own make a vector layer. Null for the kinds whose classes are not part
+    // its own make a vector layer. Type 3 makes a group; null for the other kinds whose classes are not part
     // of this build yet (2 to 11); the caller owns the layer.
     static ZavoLayer* CreateLayer(int type);
     // The blend mode for a PSD layer's four-character blend key; BM_NORMAL when unknown.

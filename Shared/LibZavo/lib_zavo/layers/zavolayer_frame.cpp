@@ -211,7 +211,7 @@ void ZavoLayer::BlendSmartBonesAfterEvaluation(int frame, bool playing)
 void ZavoLayer::DepthSortAfterBlend()
 {
     auto* group = static_cast<GroupLayer*>(this);
-    const bool ordered = (LayerType() == LT_GROUP || LayerType() == LT_BONE) && group->fAnimatedLayerOrder &&
+    const bool ordered = (LayerType() == LT_GROUP || LayerType() == LT_BONE) && group->fLayerOrderingEnabled &&
                          group->fLayerOrdering.CountKeys() > 0;
     if (group->fDepthSort || ordered)
         group->DepthSort(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bonelayer.h"
 #include "grouplayer.h"
 #include "m_skeleton.h"
 #include "pf_rect.h"
@@ -66,8 +67,9 @@ protected:
     }
 };
 
-// A group of another layer type (particle, switch) for the tree walks.
-class TypedGroup : public GroupLayer {
+// A group of another layer type (particle, switch) for the tree walks. A bone
+// layer underneath, since code that meets a switch layer takes it for one.
+class TypedGroup : public BoneLayer {
 public:
     explicit TypedGroup(int type) : fType(type) {}
     int LayerType() const override { return fType; }

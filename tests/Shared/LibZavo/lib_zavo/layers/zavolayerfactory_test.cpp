@@ -138,7 +138,7 @@ TEST(ZavoLayerFactory, GroupsSkipChildrenOfUnknownTypes)
     // Reading again replaces the children, unless a snapshot keeps them.
     ASSERT_TRUE(LoadLayerJSON(*group, R"({"layers": [{"type": "NoteLayer"}]})"));
     EXPECT_EQ(g->CountLayers(), 1);
-    g->fUndoWithoutChildren = true;
+    g->fShallowSnapshot = true;
     ASSERT_TRUE(LoadLayerJSON(*group, R"({})"));
     EXPECT_EQ(g->CountLayers(), 1);
 }
