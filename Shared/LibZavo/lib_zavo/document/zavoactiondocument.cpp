@@ -1,9 +1,13 @@
 #include "zavoactiondocument.h"
 
 #include "channelvalue.h"
+#include "pf_datetime.h"
 #include "pf_documentwrapper.h"
 #include "pf_error.h"
+#include "zavodoc.h"
+#include "zavodocpathresolver.h"
 #include "zavodocreader.h"
+#include "zavodocwriter.h"
 #include "zavolayer.h"
 #include "zavolayerchannel.h"
 
@@ -108,6 +112,36 @@ bool ZavoActionDocument::load(const char* path, PF_Error** error)
         return false;
     fFileTime = ModificationTime(path);
     return true;
+}
+
+bool ZavoActionDocument::save(const char* path, ZavoDoc* document, const char* actionName, PF_Error** error)
+{
+    ZavoLayer* layer = document ? document->SelLayer() : nullptr;
+    if (!layer)
+        return SetError(error, kErrNoLayer, "/Zavo/Action/ActionLayerUnknown=The Action document is invalid.");
+    const ZavoDocPathResolver noSources;
+    ZavoDocWriter writer(path, &noSources, false);
+    PF_DocumentWrapper wrapper;
+    return wrapper.save(path, false, nullptr, writer, error, [&](ZavoDocWriter& w) {
+        w.startObject();
+        w.writeValue("version", static_cast<int>(kNewestVersion));
+        w.writeValue("created", PF_DateTime::asString().Buffer());
+        w.writeValue("comment", fComment.Buffer());
+        w.writeValue("action", actionName);
+        w.writeValue("type", layer->LayerType());
+        layer->Save(w, "layer");
+        const std::pair<const char*, AnimChannel*> channels[] = {
+            {"camera_track", &document->fCameraTrack},      {"camera_zoom", &document->fCameraZoom},
+            {"camera_roll", &document->fCameraRoll},        {"camera_pan_tilt", &document->fCameraPanTilt},
+            {"timeline_markers", &document->fTimelineMarkers},
+        };
+        for (const auto& [key, channel] : channels) {
+            w.writeKey(key);
+            channel->Save(w, true, false);
+        }
+        w.endObject();
+        return 0;
+    });
 }
 
 bool ZavoActionDocument::ReadContent(const ZavoDocReader& reader, PF_Error** error)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class PF_Error;
+class ZavoDoc;
 class ZavoDocReader;
 class ZavoLayer;
 
@@ -33,6 +34,11 @@ public:
     // by both layers' classes; `relative` keeps the target's current values as
     // the base of the copied motion. Keys at frame 0 are never copied.
     void copyChannels(ZavoLayer* layer, bool relative);
+    // Writes an action file of the document's current layer with its actions and
+    // the document's camera channels and timeline markers, through a temporary
+    // file that replaces `path` only when complete. False with the wrapper's
+    // record (or -9 when the document has no current layer).
+    [[nodiscard]] bool save(const char* path, ZavoDoc* document, const char* actionName, PF_Error** error);
 
     const PF_String& ActionName() const { return fActionName; }
     ZavoLayer* Layer() const { return fLayer.get(); }

@@ -146,3 +146,57 @@ TEST(ZavoActionDocument, ActionModifiedAtPathRebuildsTheAction)
     EXPECT_FALSE(doc.fDirty);
     std::remove(path.c_str());
 }
+
+TEST(ZavoActionDocument, SavedFilesReadBackWithTheirKeysInOrder)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    layer->SetName("Arm");
+    doc.AddLayer(layer);
+    doc.SetSelLayer(layer, false, false);
+    doc.fCameraZoom.SetValue(10, 2.0f);
+    const std::string path = WriteFile("saved.zavoaction", "");
+    PF_Error* raw = nullptr;
+    ASSERT_TRUE(ZavoActionDocument().save(path.c_str(), &doc, "wave", &raw));
+    EXPECT_EQ(raw, nullptr);
+
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    for (const char* key : {"\"version\":1", "\"created\"", "\"comment\"", "\"action\":\"wave\"", "\"type\":",
+                            "\"layer\"", "\"camera_track\"", "\"camera_zoom\"", "\"camera_roll\"",
+                            "\"camera_pan_tilt\"", "\"timeline_markers\""}) {
+        const size_t found = text.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key << " in " << text;
+        at = found;
+    }
+
+    ZavoActionDocument action;
+    ASSERT_TRUE(action.load(path.c_str(), nullptr));
+    EXPECT_EQ(action.ActionName(), "wave");
+    ASSERT_NE(action.Layer(), nullptr);
+    EXPECT_EQ(action.Layer()->LayerType(), LT_VECTOR);
+    EXPECT_STREQ(action.Layer()->Name(), "Arm");
+    EXPECT_FLOAT_EQ(action.fCameraZoom.GetValue(10), 2.0f);
+    std::remove(path.c_str());
+}
+
+TEST(ZavoActionDocument, FailedSavesReportAndWriteNothing)
+{
+    ZavoDoc doc;
+    PF_Error* raw = nullptr;
+    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_none.zavoaction";
+    EXPECT_FALSE(ZavoActionDocument().save(path.c_str(), &doc, "wave", &raw)) << "no current layer";
+    std::unique_ptr<PF_Error> error(raw);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->Code(), ZavoActionDocument::kErrNoLayer);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+
+    auto* layer = new MeshLayer;
+    doc.AddLayer(layer);
+    doc.SetSelLayer(layer, false, false);
+    raw = nullptr;
+    EXPECT_FALSE(ZavoActionDocument().save("/nonexistent-folder/a.zavoaction", &doc, "wave", &raw));
+    error.reset(raw);
+    EXPECT_NE(error, nullptr);
+}
