@@ -1,6 +1,7 @@
 // Writes the sample document that ships in resources/samples/:
 //   build/tools/make_sample resources/samples/sample.zavoproj
-// Vector drawings on animated layers, so that `zavo -r` has something to show.
+// Vector drawings on animated layers with the soundtrack "sample.wav" beside the
+// document (tools/make_sample_sound.py), so that `zavo -r` has something to show.
 // It grows with the layer kinds the program supports.
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -8,6 +9,7 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_documentformat.h"
+#include "pf_path.h"
 #include "pf_vector2.h"
 #include "zavodoc.h"
 
@@ -100,11 +102,16 @@ int main(int argc, char** argv)
     }
     ZavoDoc doc;
     doc.SetBackCol({200, 226, 244, 255});
+    PF_Path output(argv[1]);
+    output.AbsolutePath();  // so the document stores the soundtrack relative to itself
+    PF_Path soundtrack = output.Parent();
+    soundtrack.Append("sample.wav");
+    doc.fSoundtrack = soundtrack;
     doc.AddLayer(Ground());
     doc.AddLayer(Sun(doc.EndFrame()));
     doc.AddLayer(Ball(doc.EndFrame()));
     const int type = PF_DocumentFormat::TypeForExtension("zavoproj");
-    const int result = doc.Save(argv[1], type, "", false, nullptr, 0, true, false);
+    const int result = doc.Save(output.Buffer(), type, "", false, nullptr, 0, true, false);
     if (result != 0) {
         std::fprintf(stderr, "make_sample: cannot write %s (%d)\n", argv[1], result);
         return 1;

@@ -135,3 +135,23 @@ TEST(ZavoProgram, RendersTheShippedSample)
     const size_t bytes = static_cast<size_t>(first.fRowBytes) * static_cast<size_t>(first.fHeight);
     EXPECT_NE(std::memcmp(first.fPixels, later.fPixels, bytes), 0);
 }
+
+// The headless job of ./run.sh: the sample becomes a movie with its soundtrack.
+TEST(ZavoProgram, TheShippedSampleBecomesAMovieWithItsSoundtrack)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed";
+    ScratchFolder folder;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-r", sample, "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start", "1", "-end", "24", "-o",
+                       folder / "s.mp4"},
+                      &errors),
+              0)
+        << errors;
+    const std::string streams = media_test::RunProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                                        "stream=codec_type,nb_read_frames", "-of", "csv=p=0",
+                                                        folder / "s.mp4"});
+    EXPECT_NE(streams.find("video,24"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}
