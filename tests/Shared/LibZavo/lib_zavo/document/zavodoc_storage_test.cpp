@@ -1,5 +1,6 @@
 #include "zavodoc.h"
 
+#include "filesizelimit.h"
 #include "grouplayer.h"
 #include "layercomp.h"
 #include "pf_baseimage.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,7 +20,6 @@
 #include <sstream>
 #include <string>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -126,28 +125,6 @@ std::string Unzipped(const std::string& zip, const std::string& entry)
         bytes.append(buffer, got);
     return bytes;
 }
-
-// Writes past a small file-size limit fail as on a full disk, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        fHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &fPrevious);
-        rlimit limit = fPrevious;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fPrevious);
-        std::signal(SIGXFSZ, fHandler);
-    }
-
-private:
-    rlimit fPrevious{};
-    void (*fHandler)(int);
-};
 
 constexpr int kProject = 3;
 constexpr int kCompressed = 1;

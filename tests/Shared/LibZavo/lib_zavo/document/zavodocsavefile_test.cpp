@@ -1,12 +1,12 @@
 #include "zavodocsavefile.h"
 
+#include "filesizelimit.h"
 #include "pf_error.h"
 #include "pf_filestream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -63,28 +62,6 @@ bool WriteThroughStream(const char* path, const std::string& text)
     stream.WriteBytes(text.data(), static_cast<int>(text.size()));
     return stream.Close(nullptr);
 }
-
-// Writes past a small file-size limit fail as on a full disk, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        fHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &fPrevious);
-        rlimit limit = fPrevious;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fPrevious);
-        std::signal(SIGXFSZ, fHandler);
-    }
-
-private:
-    rlimit fPrevious{};
-    void (*fHandler)(int);
-};
 
 }  // namespace
 
