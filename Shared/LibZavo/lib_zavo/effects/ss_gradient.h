@@ -18,6 +18,9 @@ public:
     bool Load(const ZavoDocReader& reader, const char* action, const char* path, ZavoDoc* doc) override;
     void Save(ZavoDocWriter& writer, const char* path) override;
     int Duration() override;
+    // Paints the gradient over the shape image's coverage at the document's frame.
+    void Process(const PF_image* shapeImage, PF_Rect area, const PF_image* scratch, ZavoDoc* doc,
+                 float scale) override;
 
     AnimVal fAngle;  // direction of a linear gradient
     AnimColor fColor1;

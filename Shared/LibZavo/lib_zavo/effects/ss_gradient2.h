@@ -38,6 +38,17 @@ public:
     int CountChannels() override;  // a location and a colour per stop
     AnimChannel* GetChannel(int index) override;
 
+    // Lays the gradient between the shape's effect handles (the bounds' edges
+    // without a shape) over a grid deformed as the layer's points are, and
+    // composites it over the shape's pixels in the context's target.
+    void Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area, PF_BBox bounds, const PF_image* scratch,
+                  ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape* shape, bool finalPass,
+                  PF_BaseImage* renderImage) override;
+    // The colour at parameter t; without stops `colour` is left as it is.
+    void ValueToColor(float t, PF_ColorVector& colour) const;
+    // The raster's colour source; `user` is the effect.
+    static rgb_color TextureCallback(float u, float v, void* user);
+
     // A stop keyed at frame 0, placed by location among the others.
     void AddStop(float location, rgb_color color);
     int CountStops() const { return static_cast<int>(fStops.size()); }
@@ -51,4 +62,7 @@ public:
 
 private:
     void SortStops();
+    bool FadesLayer() const;
+    // The parameter of a layer-space point between the handles s and e.
+    float Parameter(PF_Vector2 p, PF_Vector2 s, PF_Vector2 e) const;
 };

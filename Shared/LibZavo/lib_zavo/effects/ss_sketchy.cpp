@@ -1,9 +1,13 @@
 #include "ss_sketchy.h"
 
+#include "pf_imageops.h"
 #include "pf_iostream.h"
 #include "shapestyleio.h"
+#include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -83,4 +87,20 @@ bool SS_Sketchy::Load(const ZavoDocReader& reader, const char*, const char*, Zav
 {
     reader.readValue("blur_radius", fBlurRadius, false);
     return true;
+}
+
+void SS_Sketchy::Process(const PF_image* shapeImage, PF_Rect, const PF_image* scratch, ZavoDoc* doc, float scale)
+{
+    if (!shapeImage || !shapeImage->HasPixels() || !scratch || !scratch->HasPixels() || !doc)
+        return;
+    PF_ImageOps::Blit(shapeImage, scratch, 0, 0);
+    PF_ImageOps::AlphaBlurFloat(scratch, static_cast<float>(doc->Height()) * fBlurRadius * scale);
+    const int width = std::min(shapeImage->fWidth, scratch->fWidth);
+    const int height = std::min(shapeImage->fHeight, scratch->fHeight);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = shapeImage->PixelAddress(0, y);
+        const uint8_t* blurred = scratch->PixelAddress(0, y);
+        for (int x = 0; x < width; ++x, p += 4, blurred += 4)
+            p[0] = kLevels[blurred[0]];
+    }
 }

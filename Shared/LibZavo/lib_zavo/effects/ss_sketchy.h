@@ -15,6 +15,10 @@ public:
     bool Load(const ZavoDocReader& reader, const char* action, const char* path, ZavoDoc* doc) override;
     void Save(ZavoDocWriter& writer, const char* path) override;
 
+    // Blurs a copy of the coverage and sharpens it back through the level table.
+    void Process(const PF_image* shapeImage, PF_Rect area, const PF_image* scratch, ZavoDoc* doc,
+                 float scale) override;
+
     // Blurred alpha to drawn alpha: 0 up to 56, 255 from 120 on. Constant.
     static const uint8_t* LevelTable();
     // A radius between the older documents' units (version 37 and before) and ours.

@@ -1,7 +1,11 @@
 #include "ss_soft.h"
 
+#include "meshlayer.h"
+#include "pf_imageops.h"
 #include "pf_iostream.h"
 #include "shapestyleio.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
@@ -10,6 +14,8 @@ namespace {
 // Versions up to this one hold a plain number instead of the channel.
 constexpr int kVersionPlainValues = 15;
 constexpr int kVersionThreshold = 38;
+constexpr std::array<uint8_t, 256> kThreshold = ShapeStyleIo::LevelTable(120, 16);
+constexpr float kNoBlur = 0.000001f;  // pixels
 
 }  // namespace
 
@@ -87,4 +93,41 @@ bool SS_Soft::Load(const ZavoDocReader& reader, const char* action, const char*,
     fBlurRadius.SetActivePose(action);
     fLastFrame = -1;
     return true;
+}
+
+const uint8_t* SS_Soft::ThresholdTable()
+{
+    return kThreshold.data();
+}
+
+float SS_Soft::Padding()
+{
+    return 2.0f * fBlurRadius.value;
+}
+
+void SS_Soft::Process2(XGraphics* g, const PF_image*, PF_Rect area, PF_BBox, const PF_image*, ZavoDoc* doc,
+                       MeshLayer* layer, float scale, M_Shape*, bool, PF_BaseImage*)
+{
+    if (!g || !g->fImage.HasPixels() || !doc)
+        return;
+    if (layer)
+        SetCurFrame(layer->CurFrame(), kMuteHonoured);
+    const float r = static_cast<float>(doc->Height()) * fBlurRadius.value * scale;
+    if (!(r >= kNoBlur))
+        return;
+    area.Normalize();
+    const PF_image& target = g->fImage;
+    if (area.right < 0 || area.bottom < 0 || area.left >= target.fWidth || area.top >= target.fHeight)
+        return;
+    PF_image part;
+    if (PF_ImageOps::FillImage(&target, area, &part, true) != 0)
+        return;
+    PF_ImageOps::AlphaBlurFloat(&part, r);
+    if (!fThreshold)
+        return;
+    for (int y = 0; y < part.fHeight; ++y) {
+        uint8_t* p = part.PixelAddress(0, y);
+        for (int x = 0; x < part.fWidth; ++x, p += 4)
+            p[0] = kThreshold[p[0]];
+    }
 }

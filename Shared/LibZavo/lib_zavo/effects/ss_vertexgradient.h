@@ -10,6 +10,11 @@ public:
     int StyleID() const override { return kShapeStyleVertexGradient; }
     bool IsPositionDependent() const override { return true; }
     bool CanDisplayOnCanvas() const override { return true; }
+    // Paints the shape's pixels in the context's target with the colours the
+    // shape takes at the corners of a grid laid over the bounds.
+    void Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area, PF_BBox bounds, const PF_image* scratch,
+                  ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape* shape, bool finalPass,
+                  PF_BaseImage* renderImage) override;
 
     bool fCoarseGrid = false;  // the editing view's coarser grid; not stored
 };

@@ -55,7 +55,8 @@ TEST(ShapeStyleTable, EachIdMakesItsKindWithItsAnswers)
         EXPECT_EQ(effect->GetChannel(row.channels), nullptr);
         for (int i = 0; i < row.channels; ++i)
             EXPECT_NE(effect->GetChannel(i), nullptr) << i;
-        EXPECT_EQ(effect->Padding(), 0.0f);
+        // The soft edge reaches twice its blur radius (4/243 by default).
+        EXPECT_EQ(effect->Padding(), row.id == kShapeStyleSoft ? 2.0f * 0.016460905f : 0.0f);
         EXPECT_EQ(effect->Duration(), 0);
         const bool textured = row.id == kShapeStyleTexture || row.id == kShapeStyleTexture2;
         EXPECT_EQ(effect->Path(nullptr) != nullptr, textured);
