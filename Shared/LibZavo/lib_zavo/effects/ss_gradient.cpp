@@ -139,6 +139,9 @@ void SS_Gradient::Process(const PF_image* shapeImage, PF_Rect area, const PF_ima
     const float mx = (xmin + xmax) / 2.0f;
     const float my = (ymin + ymax) / 2.0f;
 
+    // A pixel the polygons leave out (the raster paints right of an edge that
+    // falls on a pixel) keeps the shape's colour, not what the scratch held.
+    PF_ImageOps::Clear(scratch, rgb_color{0, 0, 0, 0});
     PF_Raster raster;
     raster.SetDest(scratch, nullptr);
     if (fRadial) {
