@@ -12,6 +12,7 @@
 #include "ss_soft.h"
 #include "ss_splotchy.h"
 #include "ss_vertexgradient.h"
+#include "zavoglobals.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -650,6 +651,45 @@ TEST(Gradient2Pixels, TransparencyCutsTheCoverageOnlyWhenAllowed)
             EXPECT_EQ(centre, (rgb_color{255, 0, 0, 255}));  // translucent stops show the shape
         }
     }
+}
+
+// In the editing view the gradient lies over what the shape drew, leaves
+// transparent pixels alone, and turns grey for layers other than the current one
+// while the view fades unselected layers.
+TEST(Gradient2Pixels, TheEditingViewKeepsTheOutlineAndFadesOtherLayers)
+{
+    MeshScene scene;
+    MeshLayer* other = new MeshLayer();
+    scene.doc.AddLayer(other);
+    scene.doc.fWidth = kWidth;
+    scene.doc.fHeight = kHeight;
+    const int savedFlags = ZavoGlobals::QualityFlags;
+    const rgb_color savedBack = ZavoGlobals::BackCol;
+    ZavoGlobals::QualityFlags |= 0x1000;
+    ZavoGlobals::BackCol = rgb_color{200, 100, 0, 255};
+    const struct {
+        int current;
+        rgb_color expected;
+    } kCases[] = {
+        {0, {255, 0, 0, 255}},     // the drawn layer is the current one: the stop's own red
+        {1, {114, 89, 64, 255}},   // 0.25 x background + 0.75 x grey 85
+    };
+    for (const auto& k : kCases) {
+        scene.doc.SetSelLayer(k.current == 0 ? static_cast<ZavoLayer*>(scene.layer) : other, false, false);
+        auto gradient = TwoStops(SS_Gradient2::kLinear, rgb_color{255, 0, 0, 255}, rgb_color{255, 0, 0, 255});
+        Canvas c;
+        Paint(c.target, c.All(), rgb_color{0, 0, 255, 0});
+        Paint(c.target, PF_Rect(40, 30, 119, 89), rgb_color{0, 0, 255, 255});
+        PF_image region;
+        ASSERT_EQ(PF_ImageOps::FillImage(&c.target, c.All(), &region, true), 0);
+        gradient->Process2(&c.g, &region, c.All(), Box(-0.9f, -0.9f, 0.9f, 0.9f), &c.scratch, &scene.doc,
+                           scene.layer, 1.0f, nullptr, false, nullptr);
+        EXPECT_LE(ColourDistance(At(c.target, 80, 60), k.expected), 1) << k.current;
+        EXPECT_EQ(At(c.target, 80, 60).a, 255);
+        EXPECT_EQ(At(c.target, 10, 10), (rgb_color{0, 0, 255, 0}));
+    }
+    ZavoGlobals::QualityFlags = savedFlags;
+    ZavoGlobals::BackCol = savedBack;
 }
 
 // ---- Vertex gradient ----------------------------------------------------------------------
