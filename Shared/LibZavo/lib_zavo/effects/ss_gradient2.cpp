@@ -68,6 +68,13 @@ struct GridDeformation {
     }
 };
 
+M_Skeleton* ControllingSkeleton(MeshLayer* layer)
+{
+    BoneLayer* bones = layer ? layer->ControllingBoneLayer() : nullptr;
+    return bones ? &bones->fSkeleton : nullptr;
+}
+
+// At frame 0 the bones and the followed curve bend the layer only while their tools are active.
 GridDeformation DeformationOf(MeshLayer* layer, ZavoDoc& doc)
 {
     GridDeformation d;
@@ -76,12 +83,11 @@ GridDeformation DeformationOf(MeshLayer* layer, ZavoDoc& doc)
     layer->GetControllingBoneAncestorTransform(doc.CurrentFrame(), &d.toSkeleton, nullptr);
     d.fromSkeleton = d.toSkeleton;
     d.fromSkeleton.Invert();
-    BoneLayer* bones = layer->ControllingBoneLayer();
     const bool atRest = doc.CurrentFrame() == 0;
     const bool boneTool =
         ToolIs(doc, "PF_ManipulateBones") || ToolIs(doc, "PF_OffsetBone") || ToolIs(doc, "PF_BoneStrength");
-    if (bones && (!atRest || boneTool) && layer->fParentBone == -1)
-        d.skeleton = &bones->fSkeleton;
+    if ((!atRest || boneTool) && layer->fParentBone == -1)
+        d.skeleton = ControllingSkeleton(layer);
     if (layer->fBendingWithCurve && (!atRest || ToolIs(doc, "PF_FollowCurve")))
         d.bender = layer;
     return d;
@@ -380,9 +386,7 @@ void SS_Gradient2::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect ar
         }
     }
 
-    M_Skeleton* skeleton = nullptr;
-    if (layer && layer->ControllingBoneLayer())
-        skeleton = &layer->ControllingBoneLayer()->fSkeleton;
+    M_Skeleton* skeleton = ControllingSkeleton(layer);
     if (skeleton && layer->FlexiBoneCount() > 0)
         skeleton->EnableFlexiBoneSet(layer->FlexiBoneIds(), layer->fFlexiBoneElbow);
     const EffectGrid grid(bounds, cx, cy);
