@@ -1,6 +1,7 @@
 // The pixels of the pen, gradient, vertex-gradient, sketchy, soft-edge and
 // splotchy effects, called as the vector layer's final render calls them:
 // Process2 with the shape's part of the context's target.
+#include "bonelayer.h"
 #include "m_shape.h"
 #include "meshrendersupport.h"
 #include "pf_colorops.h"
@@ -690,6 +691,39 @@ TEST(Gradient2Pixels, TheEditingViewKeepsTheOutlineAndFadesOtherLayers)
     }
     ZavoGlobals::QualityFlags = savedFlags;
     ZavoGlobals::BackCol = savedBack;
+}
+
+// A bone that moves the layer's points moves the gradient with them.
+TEST(Gradient2Pixels, TheGradientFollowsTheBonesThatMoveTheLayer)
+{
+    ZavoDoc doc;
+    doc.fWidth = kWidth;
+    doc.fHeight = kHeight;
+    BoneLayer* bones = new BoneLayer;
+    PF_Matrix shift;
+    shift.Translate(0.3f, 0.0f, 0.0f);  // 18 pixels to the right
+    bones->fSkeleton.AddBone(0)->fPtMatrix = shift;
+    MeshLayer* layer = new MeshLayer;
+    doc.AddLayer(bones);
+    bones->AddLayer(layer);
+    doc.fFrame = 1;  // at frame 0 only the bone tools show the bones' pose
+    const PF_BBox bounds = Box(-1.0f, -0.8f, 1.0f, 0.8f);
+    PF_BaseImage plain;
+    ASSERT_EQ(plain.Initialize(kWidth, kHeight, 32), 0);
+    for (MeshLayer* drawn : {static_cast<MeshLayer*>(nullptr), layer}) {
+        auto gradient = TwoStops(SS_Gradient2::kLinear, rgb_color{255, 0, 0, 255}, rgb_color{0, 0, 255, 255});
+        Canvas c;
+        Paint(c.target, c.All(), rgb_color{0, 0, 0, 255});
+        PF_image region;
+        ASSERT_EQ(PF_ImageOps::FillImage(&c.target, c.All(), &region, true), 0);
+        gradient->Process2(&c.g, &region, c.All(), bounds, &c.scratch, &doc, drawn, 1.0f, nullptr, true, nullptr);
+        if (!drawn) {
+            PF_ImageOps::Blit(&c.target, &plain, 0, 0);
+            continue;
+        }
+        for (int x = 40; x < 120; x += 5)
+            EXPECT_LE(ColourDistance(At(c.target, x + 18, 60), At(plain, x, 60)), 2) << x;
+    }
 }
 
 // ---- Vertex gradient ----------------------------------------------------------------------
