@@ -105,10 +105,11 @@ float SS_Soft::Padding()
     return 2.0f * fBlurRadius.value;
 }
 
-void SS_Soft::Process2(XGraphics* g, const PF_image*, PF_Rect area, PF_BBox, const PF_image*, ZavoDoc* doc,
-                       MeshLayer* layer, float scale, M_Shape*, bool, PF_BaseImage*)
+void SS_Soft::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area, PF_BBox, const PF_image* scratch,
+                       ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape*, bool, PF_BaseImage*)
 {
-    if (!g || !g->fImage.HasPixels() || !doc)
+    if (!g || !g->fImage.HasPixels() || !shapeImage || !shapeImage->HasPixels() || !scratch ||
+        !scratch->HasPixels() || !doc)
         return;
     if (layer)
         SetCurFrame(layer->CurFrame(), kMuteHonoured);

@@ -161,6 +161,45 @@ int WorstAgainst(const PF_image& image, const CairoGradient& reference,
 
 }  // namespace
 
+// Missing pieces and an area beyond the images draw nothing and fail nothing.
+TEST(ShapeEffectPixels, MissingArgumentsDrawNothing)
+{
+    const int ids[] = {kShapeStyleAngledPen, kShapeStyleGradient,  kShapeStyleGradient2, kShapeStyleVertexGradient,
+                       kShapeStyleSketchy,   kShapeStyleSoft,      kShapeStyleSplotchy};
+    MeshScene scene;
+    const int square = scene.AddCurve({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}, true, 0.0f);
+    M_Shape* shape = scene.AddShape({square}, true, false);
+    for (const int id : ids) {
+        SCOPED_TRACE(id);
+        std::unique_ptr<M_ShapeStyle> effect(M_ShapeStyle::Create(id));
+        Canvas c;
+        Paint(c.target, PF_Rect(40, 30, 119, 89), rgb_color{10, 20, 30, 200});
+        PF_BaseImage before;
+        ASSERT_EQ(before.Initialize(kWidth, kHeight, 32), 0);
+        PF_ImageOps::Blit(&c.target, &before, 0, 0);
+        PF_image region;
+        ASSERT_EQ(PF_ImageOps::FillImage(&c.target, c.All(), &region, true), 0);
+        const PF_BBox bounds = Box(-0.5f, -0.5f, 0.5f, 0.5f);
+        const PF_image none;
+        effect->Process2(&c.g, &region, c.All(), bounds, &c.scratch, nullptr, nullptr, 1.0f, shape, true, nullptr);
+        effect->Process2(&c.g, nullptr, c.All(), bounds, &c.scratch, &c.doc, nullptr, 1.0f, shape, true, nullptr);
+        if (id != kShapeStyleSplotchy) {  // which needs no scratch image
+            effect->Process2(&c.g, &region, c.All(), bounds, nullptr, &c.doc, nullptr, 1.0f, shape, true, nullptr);
+            effect->Process2(&c.g, &region, c.All(), bounds, &none, &c.doc, nullptr, 1.0f, shape, true, nullptr);
+        }
+        effect->Process2(&c.g, &none, c.All(), bounds, &c.scratch, &c.doc, nullptr, 1.0f, shape, true, nullptr);
+        const bool ownProcess2 =
+            id == kShapeStyleGradient2 || id == kShapeStyleVertexGradient || id == kShapeStyleSoft;
+        if (ownProcess2) {
+            effect->Process2(nullptr, &region, c.All(), bounds, &c.scratch, &c.doc, nullptr, 1.0f, shape, true,
+                             nullptr);
+            const PF_Rect beyond(kWidth + 10, kHeight + 10, kWidth + 50, kHeight + 40);
+            effect->Process2(&c.g, &region, beyond, bounds, &c.scratch, &c.doc, nullptr, 1.0f, shape, true, nullptr);
+        }
+        EXPECT_TRUE(SameBytes(before, c.target));
+    }
+}
+
 // ---- Angled pen ---------------------------------------------------------------------------
 
 TEST(AngledPenPixels, ThePensKernelReachesAlongThePenAndOnePixelAcross)
