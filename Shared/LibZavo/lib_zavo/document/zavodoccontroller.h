@@ -1,5 +1,6 @@
 #pragma once
 #include "pf_documentformat.h"
+#include "pf_error.h"  // OpenResult owns one
 #include "pf_handler.h"
 #include "pf_path.h"
 #include "pf_string.h"
@@ -13,7 +14,6 @@
 #include <vector>
 
 class PF_BaseImage;
-class PF_Error;
 class PF_Message;
 class PF_Wnd;  // a framework window, only pointed to
 class ZavoDoc;

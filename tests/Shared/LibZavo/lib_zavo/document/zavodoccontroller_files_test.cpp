@@ -20,6 +20,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -167,6 +168,34 @@ TEST(ZavoDocControllerOpen, LoadsOnAWorkerWhileTheMainThreadAnswersQuestions)
     EXPECT_FALSE(ZavoGlobals::AllowMissingMediaAlerts);
     EXPECT_TRUE(ZavoGlobals::DocumentSearchPath.IsEmpty());
     ZavoGlobals::AllowMissingMediaAlerts = true;
+}
+
+// The worker is still running when the idle work fails: the main thread goes on
+// serving it until it ends, then reports the failure.
+TEST(ZavoDocControllerOpen, AFailingIdleWaitsForTheWorker)
+{
+    Folder folder;
+    const std::string path = folder.File("Scene.zavoproj");
+    {
+        ZavoDoc doc;
+        AddLayer(doc, "face")->fHsvImagePath = folder.File("missing.png").c_str();
+        ASSERT_EQ(doc.Save(path.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
+    }
+    ScriptedHost host;
+    MissingMediaAnswer answer;  // the worker waits for this answer
+    ZavoGlobals::SetMissingMediaHandler(&answer);
+    ZavoGlobals::AllowMissingMediaAlerts = true;
+    ZavoDocController controller;
+    int idles = 0;
+    EXPECT_THROW(controller.openDocumentAsync(PF_Path(path.c_str()), false,
+                                              [&] {
+                                                  if (++idles == 1)
+                                                      throw std::runtime_error("idle failed");
+                                              }),
+                 std::runtime_error);
+    ZavoGlobals::SetMissingMediaHandler(nullptr);
+    EXPECT_EQ(answer.fAsked, 1);
+    EXPECT_GE(idles, 1);
 }
 
 TEST(ZavoDocControllerOpen, WithAWindowTheProgressDialogRuns)
@@ -645,8 +674,8 @@ TEST(ZavoDocControllerGather, FailuresEndWithFalse)
 
     // Every numbered folder name is taken: nothing is written anywhere.
     fs::create_directories(folder.File("full"));
-    for (int i = 0; i <= 10000; ++i)
-        fs::create_directory(folder.File(i == 0 ? "full/Scene" : "full/Scene " + std::to_string(i)));
+    for (int i = 0; i <= 10000; ++i)  // links to the folder itself are cheap to make
+        fs::create_directory_symlink(".", folder.File(i == 0 ? "full/Scene" : "full/Scene " + std::to_string(i)));
     PF_Path path(folder.File("full/Scene.zavo").c_str());
     EXPECT_FALSE(controller.gatherMediaToDirectory(&doc, nullptr, 0, &path, nullptr, nullptr, nullptr));
     EXPECT_FALSE(fs::exists(folder.File("full/Scene.zavo")));
