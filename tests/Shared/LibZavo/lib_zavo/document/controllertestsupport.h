@@ -12,14 +12,14 @@
 // with its queue as the main-thread hand-off.
 class ScriptedHost : public ZavoDocControllerHost {
 public:
-    ScriptedHost()
+    ScriptedHost() : fPreviousHandoff(PF_MainThreadHandoff::Installed())
     {
         Install(this);
         PF_MainThreadHandoff::Install(&fQueue);
     }
     ~ScriptedHost() override
     {
-        PF_MainThreadHandoff::Install(nullptr);
+        PF_MainThreadHandoff::Install(fPreviousHandoff);
         Install(nullptr);
     }
     ScriptedHost(const ScriptedHost&) = delete;
@@ -75,5 +75,6 @@ public:
     int fTimerCode = 0;
     int fSessions = 0;
     int fServes = 0;
+    PF_MainThreadHandoff* fPreviousHandoff;
     PF_MainThreadQueue fQueue;  // served by ServeMainThread
 };

@@ -123,11 +123,32 @@ void WaitForAutosave(const ZavoDocController& controller)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+// The loader settings are application-wide: every test gives them back as it found them.
+class LoaderSettingsKept : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ZavoGlobals::AllowMissingMediaAlerts = fAllowMissingMediaAlerts;
+        ZavoGlobals::DocumentSearchPath = fDocumentSearchPath;
+        ZavoGlobals::AdditionalSearchPaths = fAdditionalSearchPaths;
+    }
+
+private:
+    bool fAllowMissingMediaAlerts = ZavoGlobals::AllowMissingMediaAlerts;
+    PF_Path fDocumentSearchPath = ZavoGlobals::DocumentSearchPath;
+    int fAdditionalSearchPaths = ZavoGlobals::AdditionalSearchPaths;
+};
+
+using ZavoDocControllerOpen = LoaderSettingsKept;
+using ZavoDocControllerSave = LoaderSettingsKept;
+using ZavoDocControllerAutosave = LoaderSettingsKept;
+using ZavoDocControllerGather = LoaderSettingsKept;
+
 }  // namespace
 
 // ---- Opening ----
 
-TEST(ZavoDocControllerOpen, LoadsOnAWorkerWhileTheMainThreadAnswersQuestions)
+TEST_F(ZavoDocControllerOpen, LoadsOnAWorkerWhileTheMainThreadAnswersQuestions)
 {
     Folder folder;
     const std::string image = folder.File("media/face.png");
@@ -167,12 +188,11 @@ TEST(ZavoDocControllerOpen, LoadsOnAWorkerWhileTheMainThreadAnswersQuestions)
     // The loader settings are reset after the open.
     EXPECT_FALSE(ZavoGlobals::AllowMissingMediaAlerts);
     EXPECT_TRUE(ZavoGlobals::DocumentSearchPath.IsEmpty());
-    ZavoGlobals::AllowMissingMediaAlerts = true;
 }
 
 // The worker is still running when the idle work fails: the main thread goes on
 // serving it until it ends, then reports the failure.
-TEST(ZavoDocControllerOpen, AFailingIdleWaitsForTheWorker)
+TEST_F(ZavoDocControllerOpen, AFailingIdleWaitsForTheWorker)
 {
     Folder folder;
     const std::string path = folder.File("Scene.zavoproj");
@@ -198,7 +218,7 @@ TEST(ZavoDocControllerOpen, AFailingIdleWaitsForTheWorker)
     EXPECT_GE(idles, 1);
 }
 
-TEST(ZavoDocControllerOpen, WithAWindowTheProgressDialogRuns)
+TEST_F(ZavoDocControllerOpen, WithAWindowTheProgressDialogRuns)
 {
     Folder folder;
     const std::string path = folder.File("Big.zavoproj");
@@ -216,7 +236,7 @@ TEST(ZavoDocControllerOpen, WithAWindowTheProgressDialogRuns)
     EXPECT_EQ(host.fServes, host.fSessions);  // every round serves the hand-off and the dialog
 }
 
-TEST(ZavoDocControllerOpen, NewerVersionQuestion)
+TEST_F(ZavoDocControllerOpen, NewerVersionQuestion)
 {
     Folder folder;
     const std::string path = folder.File("newer.zavoproj");
@@ -254,7 +274,7 @@ TEST(ZavoDocControllerOpen, NewerVersionQuestion)
     }
 }
 
-TEST(ZavoDocControllerOpen, OtherFailuresComeBackWithoutAnAlert)
+TEST_F(ZavoDocControllerOpen, OtherFailuresComeBackWithoutAnAlert)
 {
     Folder folder;
     const std::string good = folder.File("good.zavo");
@@ -304,7 +324,7 @@ TEST(ZavoDocControllerOpen, OtherFailuresComeBackWithoutAnAlert)
 
 // ---- Saving ----
 
-TEST(ZavoDocControllerSave, DialogOnlyAfterASlowSave)
+TEST_F(ZavoDocControllerSave, DialogOnlyAfterASlowSave)
 {
     Folder folder;
     ScriptedHost host;
@@ -330,7 +350,7 @@ TEST(ZavoDocControllerSave, DialogOnlyAfterASlowSave)
     }
 }
 
-TEST(ZavoDocControllerSave, UnregisteredTypeWritesACopy)
+TEST_F(ZavoDocControllerSave, UnregisteredTypeWritesACopy)
 {
     Folder folder;
     ScriptedHost host;
@@ -345,7 +365,7 @@ TEST(ZavoDocControllerSave, UnregisteredTypeWritesACopy)
     EXPECT_EQ(doc.Path(), "/somewhere/Original.zavo");
 }
 
-TEST(ZavoDocControllerSave, FailuresKeepThePreviousFile)
+TEST_F(ZavoDocControllerSave, FailuresKeepThePreviousFile)
 {
     Folder folder;
     ScriptedHost host;
@@ -395,7 +415,7 @@ TEST(ZavoDocControllerSave, FailuresKeepThePreviousFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);
 }
 
-TEST(ZavoDocControllerSave, SaveAsRefusesThePathOfAnOpenDocument)
+TEST_F(ZavoDocControllerSave, SaveAsRefusesThePathOfAnOpenDocument)
 {
     Folder folder;
     ScriptedHost host;
@@ -428,7 +448,7 @@ TEST(ZavoDocControllerSave, SaveAsRefusesThePathOfAnOpenDocument)
     EXPECT_FALSE(controller.fSaveAsCompletion);
 }
 
-TEST(ZavoDocControllerSave, SaveAsOutcomes)
+TEST_F(ZavoDocControllerSave, SaveAsOutcomes)
 {
     Folder folder;
     ScriptedHost host;
@@ -491,7 +511,7 @@ TEST(ZavoDocControllerSave, SaveAsOutcomes)
 
 // ---- Autosave ----
 
-TEST(ZavoDocControllerAutosave, WritesAPrivateCopyOnAWorker)
+TEST_F(ZavoDocControllerAutosave, WritesAPrivateCopyOnAWorker)
 {
     Folder folder;
     ScriptedHost host;
@@ -536,7 +556,7 @@ TEST(ZavoDocControllerAutosave, WritesAPrivateCopyOnAWorker)
     EXPECT_FALSE(fs::exists(folder.File("Mine.zavo")));
 }
 
-TEST(ZavoDocControllerAutosave, FailuresKeepThePreviousAutosave)
+TEST_F(ZavoDocControllerAutosave, FailuresKeepThePreviousAutosave)
 {
     Folder folder;
     ScriptedHost host;
@@ -579,7 +599,7 @@ TEST(ZavoDocControllerAutosave, FailuresKeepThePreviousAutosave)
 
 // ---- Gathering ----
 
-TEST(ZavoDocControllerGather, GathersIntoAFolderOfItsOwn)
+TEST_F(ZavoDocControllerGather, GathersIntoAFolderOfItsOwn)
 {
     Folder folder;
     ScriptedHost host;
@@ -661,7 +681,7 @@ TEST(ZavoDocControllerGather, GathersIntoAFolderOfItsOwn)
     EXPECT_FALSE(fs::exists(folder.File("a/Scene 2")));
 }
 
-TEST(ZavoDocControllerGather, FailuresEndWithFalse)
+TEST_F(ZavoDocControllerGather, FailuresEndWithFalse)
 {
     Folder folder;
     ScriptedHost host;
