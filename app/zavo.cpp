@@ -2,7 +2,10 @@
 
 #include "pf_alert.h"
 #include "pf_appdelegate.h"
+#include "pf_documentformat.h"
 #include "pf_keybindingmanager.h"
+#include "zavodoccontroller.h"
+#include "zavodochost_qt.h"
 #include "zavoexportformat.h"
 
 #include <cstdio>
@@ -10,6 +13,12 @@
 #include <memory>
 
 Zavo::Zavo() : PF_App("Zavo", nullptr, false) {}
+
+Zavo::~Zavo()
+{
+    if (fDocHost)
+        ZavoDocControllerHost::Install(nullptr);
+}
 
 const char* Zavo::ClassName() const { return "Zavo"; }
 
@@ -24,9 +33,34 @@ void Zavo::SetupApplication() {}
 // say so and leave through the ordinary quit path, which saves the preferences.
 void Zavo::ReadyToRun(const char*)
 {
+    RegisterDocumentTypes();
     printf("zavo: no mode was asked for and there is no main window yet; quitting.\n");
     fflush(stdout);
     PF_PostQuitRequest();
+}
+
+// The types the save panel offers, in this order; the last default one is the
+// format of autosaves.
+void Zavo::RegisterDocumentTypes()
+{
+    fDocHost = std::make_unique<ZavoDocHost>(*this);
+    ZavoDocControllerHost::Install(fDocHost.get());
+    const struct {
+        const char* description;
+        PF_DocumentFormatType type;
+        bool isDefault;
+    } types[] = {
+        {"/Strings/ZavoCompressed=Zavo (Compressed)", 1, true},
+        {"/Strings/ZavoProject=Zavo (Project)", 3, false},
+        {"/Strings/OrviaStudioCompressed=Orvia Studio (Compressed)", 10, true},
+        {"/Strings/OrviaRevereVarject=Orvia Studio (Project)", 12, false},
+        {"/Strings/OrviaStudioLegacy=Orvia Studio (Legacy)", 20, false},
+    };
+    ZavoDocController* controller = ZavoDocController::sharedController();
+    for (const auto& entry : types)
+        controller->registerDocumentType(AppString(entry.description),
+                                         PF_DocumentFormat::FileExtensionForType(entry.type, false).Buffer(),
+                                         entry.type, entry.isDefault);
 }
 
 void Zavo::OnQuit() {}

@@ -1,11 +1,16 @@
 #pragma once
 #include "pf_app.h"
 
+#include <memory>
+
+class ZavoDocHost;
+
 // The application class. It grows the process modes, the main window and the
 // settings record; for now it picks no mode and opens no window.
 class Zavo : public PF_App {
 public:
     Zavo();
+    ~Zavo() override;
 
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
@@ -22,6 +27,10 @@ public:
     PF_Path UserSupportFilesFolder(const char* name) override;
 
     PF_Path fEditableFilesDir;
+    std::unique_ptr<ZavoDocHost> fDocHost;  // the document controller's windows
+
+private:
+    void RegisterDocumentTypes();
 };
 
 // The application's own main function, called by the process entry.

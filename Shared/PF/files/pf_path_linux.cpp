@@ -29,6 +29,7 @@ constexpr size_t kUuidBytes = 16;
 constexpr int kWritePolls = 10;
 constexpr uint32_t kStillWritingSeconds = 4;
 constexpr size_t kCopyBufferSize = 1 << 16;
+constexpr size_t kCopyRangeSize = 1 << 30;  // bytes asked of the kernel per call
 constexpr mode_t kOpenFolderMode = S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;  // 1777
 constexpr mode_t kSharedBits = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 
@@ -157,8 +158,33 @@ bool WriteAll(int fd, const char* bytes, size_t size)
     return true;
 }
 
+// The kernel copies between the two files itself where it can, without a round
+// trip of every byte through our memory. False when it failed; `copied` tells
+// whether any byte went over.
+bool CopyInKernel(int from, int to, bool& copied)
+{
+    copied = false;
+    for (;;) {
+        const ssize_t got = copy_file_range(from, nullptr, to, nullptr, kCopyRangeSize, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        copied = true;
+    }
+}
+
 bool CopyBytes(int from, int to)
 {
+    bool copied = false;
+    const bool inKernel = CopyInKernel(from, to, copied);
+    if (copied)
+        return inKernel;
+    // Nothing went over: the kernel refused these files (another file system, an
+    // old kernel) or reported an empty file, which some file systems do for files
+    // they generate. Reading and writing settles both.
     std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
     for (;;) {
         const ssize_t got = read(from, buffer.get(), kCopyBufferSize);

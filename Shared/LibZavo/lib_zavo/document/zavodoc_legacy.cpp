@@ -19,6 +19,76 @@
 namespace {
 
 constexpr int kNewestLegacyVersion = 56;
+constexpr const char* kMarkerPose = "__ZavoDoc_Timeline_Markers__";
+
+// The frame of the key in force at frame 0: the key at 0, else the last one
+// before it, else the first key.
+int KeyFrameInForceAtZero(const AnimChannel& channel)
+{
+    int found = channel.CountKeys() > 0 ? channel.GetKeyWhen(0) : 0;
+    for (int id = 0; id < channel.CountKeys() && channel.GetKeyWhen(id) <= 0; ++id)
+        found = channel.GetKeyWhen(id);
+    return found;
+}
+
+// Taking the marker pose on and off adds a key at frame 0 to the layer's own
+// markers; a channel whose key in force at 0 was elsewhere gets its old shape back.
+void RestoreKeyInForce(AnimString& markers, int inForce)
+{
+    if (inForce == 0)
+        return;
+    markers.SetValue(ZavoLayer::kMarkerDefaultFrame, "");
+    markers.DeleteKey(0);
+}
+
+void CopyMarker(AnimString& from, int id, AnimString& to, int shift)
+{
+    const int when = from.GetKeyWhen(id);
+    InterpSetting interp;
+    from.GetKeyInterpByID(id, interp);
+    to.SetValue(when + shift, from.GetValue(when));
+    to.SetKeyInterp(when + shift, interp);
+}
+
+// Files of version 46 and before kept the document's markers as a pose of the
+// first layer's markers, one frame later. Written with the layer; the caller
+// removes the pose after the layers.
+void PutMarkersIntoFirstLayer(ZavoDoc& doc)
+{
+    if (doc.CountLayers() == 0)
+        return;
+    AnimString& markers = doc.Layer(0)->fTimelineMarkers;
+    const int inForce = KeyFrameInForceAtZero(markers);
+    markers.SetActivePose(kMarkerPose);
+    markers.Clear(0);
+    auto* pose = static_cast<AnimString*>(markers.ActionAt(markers.FindAction(kMarkerPose)));
+    // The hidden key before every frame is not a marker: it would land before the
+    // pose's own start at frame 0.
+    for (int id = 0; pose && id < doc.fTimelineMarkers.CountKeys(); ++id)
+        if (doc.fTimelineMarkers.GetKeyWhen(id) > ZavoDoc::kMarkerHiddenFrame)
+            CopyMarker(doc.fTimelineMarkers, id, *pose, 1);
+    markers.SetActivePose(nullptr);
+    RestoreKeyInForce(markers, inForce);
+}
+
+void TakeMarkersFromFirstLayer(ZavoDoc& doc)
+{
+    if (doc.CountLayers() == 0)
+        return;
+    AnimString& markers = doc.Layer(0)->fTimelineMarkers;
+    const int inForce = KeyFrameInForceAtZero(markers);
+    markers.SetActivePose(kMarkerPose);
+    // The pose starts with its own key at frame 0; the markers follow it.
+    if (auto* pose = static_cast<AnimString*>(markers.ActionAt(markers.FindAction(kMarkerPose))))
+        for (int id = 0; id < pose->CountKeys(); ++id)
+            if (pose->GetKeyWhen(id) > 0)
+                CopyMarker(*pose, id, doc.fTimelineMarkers, -1);
+    markers.Clear(0);
+    markers.SetActivePose(nullptr);
+    markers.DeletePose(kMarkerPose);
+    RestoreKeyInForce(markers, inForce);
+}
+
 constexpr int kFirstVersionWithRenderSwitches = 47;  // also comp UUIDs and document markers
 constexpr int kFirstVersionWithMetadata = 38;
 constexpr int kOldBlurVersion = 37;
@@ -124,6 +194,8 @@ void ZavoDoc::SaveToStream(PF_IoStream* stream, const char* comment, bool withTh
         out.Ints("layer_type", {layer->LayerType()});
         layer->Save(stream);
     }
+    if (CountLayers() > 0)
+        fRoot->Layer(0)->fTimelineMarkers.DeletePose(kMarkerPose);
     SetCurFrame(frame, false, kMuteHonoured);
     gFileSaveDoc = previous;
     fMetadata.Remove("DocumentThumbnail");
@@ -229,6 +301,8 @@ void ZavoDoc::WriteLegacyAnimatedValues(PF_IoStream* stream, int version)
     out.Channel("camera_pan_tilt", fCameraPanTilt);
     if (!stream->IsDiskFile() || version >= kFirstVersionWithRenderSwitches)
         out.Channel("timeline_markers", fTimelineMarkers);
+    else
+        PutMarkersIntoFirstLayer(*this);
 }
 
 namespace {
@@ -389,6 +463,8 @@ bool ZavoDoc::FinishLegacyLoad(PF_IoStream* stream, int selected)
 {
     if (!HasValidFrame())
         return Fail(stream, "The frame size or frame rate of this document is out of range.");
+    if (stream->IsDiskFile() && stream->fVersion < kFirstVersionWithRenderSwitches)
+        TakeMarkersFromFirstLayer(*this);
     fAllow3D = true;
     if (CountLayers() > 0)
         ChooseCurrentLayer(selected);

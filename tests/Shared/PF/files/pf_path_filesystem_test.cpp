@@ -193,6 +193,17 @@ TEST_F(PF_PathFileSystem, CopyFileReplacesTheDestinationWhole)
     EXPECT_EQ(EntryCount(fFolder), 3) << "no temporary file is left behind";
 }
 
+// Files whose size the kernel reports as 0 but that have content, and empty files.
+TEST_F(PF_PathFileSystem, CopyFileCopiesGeneratedAndEmptyFiles)
+{
+    PF_Path generated("/proc/self/mountinfo");
+    ASSERT_TRUE(generated.CopyFile(At("mounts").c_str()));
+    EXPECT_NE(ReadFile(At("mounts")).find(" / "), std::string::npos);
+    PF_Path empty = PF_Path(WriteFile("empty", "").c_str());
+    ASSERT_TRUE(empty.CopyFile(At("empty copy").c_str()));
+    EXPECT_EQ(ReadFile(At("empty copy")), "");
+}
+
 TEST_F(PF_PathFileSystem, CopyFileRefusesWhatItCannotCopy)
 {
     PF_Path source = PF_Path(WriteFile("source", "data").c_str());

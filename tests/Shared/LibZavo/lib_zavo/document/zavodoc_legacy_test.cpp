@@ -240,3 +240,59 @@ TEST(ZavoDocLegacy, ThumbnailOnlyInFiles)
     ASSERT_TRUE(opened.Load(path.c_str(), true, false, nullptr));
     EXPECT_FALSE(opened.fMetadata.Get("DocumentThumbnail", &kept));
 }
+
+namespace {
+
+std::vector<std::pair<int, std::string>> Keys(AnimString& channel)
+{
+    std::vector<std::pair<int, std::string>> keys;
+    for (int id = 0; id < channel.CountKeys(); ++id) {
+        const int when = channel.GetKeyWhen(id);
+        keys.emplace_back(when, channel.GetValue(when));
+    }
+    return keys;
+}
+
+}  // namespace
+
+// Files of version 46 and before keep the document's markers in the first layer.
+TEST(ZavoDocLegacy, OlderFilesKeepTheMarkersInTheFirstLayer)
+{
+    Folder folder;
+    ZavoDoc doc;
+    Fill(doc);
+    doc.fTimelineMarkers.SetValue(30, "land");
+    doc.fTimelineMarkers.SetKeyInterp(30, INTERP_STEP, 0.1f, 0.5f);
+    AnimString& ownMarkers = doc.Layer(0)->fTimelineMarkers;
+    ownMarkers.SetValue(5, "own");
+    const auto documentMarkers = Keys(doc.fTimelineMarkers);
+    const auto layerMarkers = Keys(ownMarkers);
+    for (int version : {46, 38, 47, 56}) {
+        SCOPED_TRACE(version);
+        const std::string path = folder.File("v" + std::to_string(version) + ".orva");
+        ASSERT_EQ(doc.Save(path.c_str(), 21, nullptr, false, nullptr, version, false, false), 0);
+        const std::string text = Read(path);
+        const std::string beforeLayers = text.substr(0, text.find("### layers"));
+        EXPECT_EQ(HasKeyword(beforeLayers, "timeline_markers"), version >= 47);
+        EXPECT_EQ(text.find("__ZavoDoc_Timeline_Markers__") != std::string::npos, version < 47);
+        // Saving leaves the document as it was.
+        EXPECT_EQ(ownMarkers.CountActions(), 0);
+        EXPECT_EQ(Keys(ownMarkers), layerMarkers);
+
+        ZavoDoc opened;
+        ASSERT_TRUE(opened.Load(path.c_str(), true, false, nullptr));
+        EXPECT_EQ(Keys(opened.fTimelineMarkers), documentMarkers);
+        const int land = opened.fTimelineMarkers.FindKey(30);
+        EXPECT_EQ(opened.fTimelineMarkers.GetKeyInterpModeByID(land), INTERP_STEP);
+        AnimString& openedOwn = opened.Layer(0)->fTimelineMarkers;
+        EXPECT_EQ(openedOwn.CountActions(), 0);
+        EXPECT_EQ(openedOwn.GetValue(5), std::string("own"));
+        EXPECT_EQ(openedOwn.FindAction("__ZavoDoc_Timeline_Markers__"), -1);
+        // A document read from such a file writes the same file again.
+        const auto openedOwnKeys = Keys(openedOwn);
+        const std::string again = folder.File("again" + std::to_string(version) + ".orva");
+        ASSERT_EQ(opened.Save(again.c_str(), 21, nullptr, false, nullptr, version, false, false), 0);
+        EXPECT_EQ(Read(again), text);
+        EXPECT_EQ(Keys(openedOwn), openedOwnKeys);
+    }
+}

@@ -1,0 +1,161 @@
+// Gathering a document with its media into a folder of its own, on a worker
+// thread, with the bill of materials beside it.
+#include "zavodoccontroller.h"
+
+#include "pf_error.h"
+#include "zavodoc.h"
+#include "zavodoccontrollerhost.h"
+#include "zavodocsavefile.h"
+#include "zavoglobals.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kErrNoDocument = -3;
+constexpr const char* kCreationComment = "Created with Zavo, the 2D animation studio. All rights reserved.";
+
+// Missing-media alerts are allowed for the reload of the gathered copy only.
+class MissingMediaAlerts {
+public:
+    MissingMediaAlerts() : fWas(ZavoGlobals::AllowMissingMediaAlerts) { ZavoGlobals::AllowMissingMediaAlerts = true; }
+    ~MissingMediaAlerts() { ZavoGlobals::AllowMissingMediaAlerts = fWas; }
+    MissingMediaAlerts(const MissingMediaAlerts&) = delete;
+    MissingMediaAlerts& operator=(const MissingMediaAlerts&) = delete;
+
+private:
+    bool fWas;
+};
+
+// The whole text lands in a fresh file of its own, or nothing does.
+bool WriteReport(const PF_Path& path, const PF_String& text)
+{
+    ZavoDocSaveFile file(path.Buffer());
+    FILE* stream = std::fopen(file.TemporaryPath(), "w");
+    if (!stream)
+        return false;
+    const size_t length = static_cast<size_t>(text.Length());
+    const bool written = std::fwrite(text.Buffer(), 1, length, stream) == length;
+    const bool closed = std::fclose(stream) == 0;
+    PF_Error* raw = nullptr;
+    const bool replaced = written && closed && file.Replace(&raw);
+    std::unique_ptr<PF_Error> discarded(raw);
+    return replaced;
+}
+
+}  // namespace
+
+bool ZavoDocController::gatherMedia(ZavoDoc* doc, PF_Wnd* parent, PF_Path* path, PF_Error** error,
+                                    PF_BaseImage* image)
+{
+    if (!doc) {
+        SetError(error, kErrNoDocument, Host().Text("/Windows/Gather/NoDocument=No document was provided."));
+        return false;
+    }
+    const PF_DocumentFormatType type = ZavoGlobals::ZavoDocumentFileFormat;
+    PF_Path suggested;
+    PF_String name = doc->Name();
+    if (!doc->Path().IsEmpty()) {
+        suggested = PF_DocumentFormat::CorrectPathForType(doc->Path().Buffer(), type);
+        name = suggested.Name();
+    }
+    bool gathered = false;
+    saveAs(suggested, name, Host().FileFormatSelectionMode(), type, parent,
+           [&](const PF_Path& chosenPath, PF_DocumentFormatType chosenType) {
+               PF_Path target = chosenPath;
+               gathered = gatherMediaToDirectory(doc, parent, chosenType, &target, error, image, nullptr);
+               if (gathered && path)
+                   *path = target;
+           });
+    if (!gathered && error && !*error)
+        SetError(error, kErrCancelled, Host().Text("/Windows/Gather/GatherCanceled=The gather was canceled."));
+    return gathered;
+}
+
+bool ZavoDocController::gatherMediaToDirectory(ZavoDoc* doc, PF_Wnd* parent, PF_DocumentFormatType type,
+                                               PF_Path* path, PF_Error**, PF_BaseImage* image,
+                                               const std::vector<PF_String>* exemptPaths)
+{
+    if (!doc || !path || path->IsEmpty())
+        return false;
+    if (type == 0)
+        type = ZavoGlobals::ZavoDocumentFileFormat;
+    PF_Path target = *path;
+    const PF_String reportName = Host().Text("/Application/BOM/BOMFileName=Bill of Materials.txt");
+    PF_Path report = target.Parent();
+    report.Append(reportName.Buffer());
+    bool newFolder = false;
+    if (!(report.FileExists() && target.FileExists())) {
+        PF_Path folder = target.Parent();
+        folder.Append(target.BaseName().Buffer());
+        // Every numbered name may be taken: then there is no folder to gather into.
+        folder = folder.RenameOnConflict(" ");
+        if (folder.IsEmpty())
+            return false;
+        if (folder.CreateDir(false, false)) {
+            const PF_String name = target.Name();
+            target = folder;
+            target.Append(name.Buffer());
+        }
+        newFolder = true;
+    }
+    if (!target.IsWritablePath())
+        return false;
+    ZavoDocControllerHost& host = Host();
+    host.BeginProgress(parent, host.Text("/Windows/Main/Gather=Gather").Buffer(),
+                       host.Text("/Windows/Main/GatheringMedia=Gathering Media...").Buffer());
+    const bool gathered = GatherMediaAsync(doc, target, type, image, newFolder, ProgressIdle(), exemptPaths);
+    host.EndProgress();
+    if (gathered)
+        *path = target;
+    return gathered;
+}
+
+bool ZavoDocController::GatherMediaAsync(ZavoDoc* doc, const PF_Path& path, PF_DocumentFormatType type,
+                                         PF_BaseImage* image, bool newFolder, const Idle& idle,
+                                         const std::vector<PF_String>* exemptPaths)
+{
+    if (type == 0)
+        type = ZavoGlobals::ZavoDocumentFileFormat;
+    const ZavoDocPathResolver sources = fPathResolver;
+    const PF_String reportName = Host().Text("/Application/BOM/BOMFileName=Bill of Materials.txt");
+    bool gathered = false;
+    RunOnWorker(
+        [&] { gathered = GatherTask(doc, path, type, image, newFolder, exemptPaths, sources, reportName); },
+        idle);
+    return gathered;
+}
+
+bool ZavoDocController::GatherTask(ZavoDoc* doc, const PF_Path& target, PF_DocumentFormatType type,
+                                   PF_BaseImage* image, bool newFolder, const std::vector<PF_String>* exemptPaths,
+                                   const ZavoDocPathResolver& sources, const PF_String& reportName)
+{
+    // The live document is written to the gather folder only to be read back:
+    // its own file was not written, so its unsaved changes stay marked.
+    const bool wasDirty = doc->fDirty;
+    const int saved = doc->Save(target.Buffer(), type, kCreationComment, image != nullptr, image, 0, false, false);
+    doc->fDirty = wasDirty;
+    if (saved != 0)
+        return false;
+
+    auto copy = std::make_unique<ZavoDoc>();
+    copy->fPathSources.fSources.insert(sources.fSources.begin(), sources.fSources.end());
+    bool loaded = false;
+    {
+        const MissingMediaAlerts alerts;
+        loaded = copy->Load(target.Buffer(), true, false, nullptr);
+    }
+    if (!loaded)
+        return false;
+    const PF_Path folder = target.Parent();
+    copy->GatherMediaFiles(folder.Buffer(), exemptPaths, newFolder);
+    copy->SetPath(target.Buffer());
+    if (copy->Save(target.Buffer(), type, kCreationComment, image != nullptr, image, 0, false, false) != 0)
+        return false;
+
+    PF_Path report = folder;
+    report.Append(reportName.Buffer());
+    report = report.RenameOnConflict("_");
+    return !report.IsEmpty() && WriteReport(report, copy->GetBillOfMaterialsString());
+}

@@ -1,0 +1,133 @@
+// Opening a document on a worker thread while the main thread keeps the
+// interface alive, and the interactive open of the document window.
+#include "zavodoccontroller.h"
+
+#include "pf_alert.h"
+#include "pf_error.h"
+#include "zavodoc.h"
+#include "zavodoccontrollerhost.h"
+#include "zavoglobals.h"
+
+#include <cstring>
+#include <exception>
+
+namespace {
+
+constexpr const char* kLoadErrorDomain = "ZavoDocError";
+constexpr int kErrNewerVersion = -19;
+constexpr int kErrLoadThrew = -1;
+enum NewerVersionAnswer { kContinue = 0, kCheckForUpdates = 1 };
+
+// The application-wide settings the loaders consult, set for the one open in
+// progress and reset when it ends, whichever way it ends.
+class LoaderSettings {
+public:
+    explicit LoaderSettings(const PF_Path& path)
+    {
+        ZavoGlobals::AllowMissingMediaAlerts = true;
+        ZavoGlobals::DocumentSearchPath = path.Parent();
+        ZavoGlobals::AdditionalSearchPaths = 0;
+    }
+    ~LoaderSettings()
+    {
+        ZavoGlobals::AllowMissingMediaAlerts = false;
+        ZavoGlobals::DocumentSearchPath = PF_Path();
+        ZavoGlobals::AdditionalSearchPaths = 0;
+    }
+    LoaderSettings(const LoaderSettings&) = delete;
+    LoaderSettings& operator=(const LoaderSettings&) = delete;
+};
+
+bool IsNewerVersionFailure(const ZavoDoc& doc, const PF_Error* error)
+{
+    return doc.fLoadError && error && error->Code() == kErrNewerVersion &&
+           std::strcmp(error->Domain().Buffer(), kLoadErrorDomain) == 0;
+}
+
+}  // namespace
+
+ZavoDocController::OpenResult ZavoDocController::openDocumentAsync(const PF_Path& path, bool tolerateNewer,
+                                                                   const Idle& idle)
+{
+    // The worker gets its own copy of the sources, taken before it starts.
+    const ZavoDocPathResolver sources = fPathResolver;
+    OpenResult result;
+    RunOnWorker(
+        [&result, &sources, path, tolerateNewer] {
+            auto doc = std::make_unique<ZavoDoc>();
+            doc->fPathSources.fSources.insert(sources.fSources.begin(), sources.fSources.end());
+            PF_Error* raw = nullptr;
+            const bool loaded = doc->Load(path.Buffer(), true, tolerateNewer, &raw);
+            std::unique_ptr<PF_Error> error(raw);
+            if (!loaded)
+                result.fError = std::move(error);
+            result.fDoc = std::move(doc);
+        },
+        idle);
+    return result;
+}
+
+ZavoDoc* ZavoDocController::openDocumentInternal(const PF_Path& path, PF_Wnd* parent, bool* checkForUpdates,
+                                                 PF_Error** error)
+{
+    ZavoDocControllerHost& host = Host();
+    OpenResult result;
+    bool wantsUpdates = false;
+    {
+        const LoaderSettings settings(path);
+        if (parent) {
+            const PF_String message = host.Text("/Windows/Main/Opening=Opening: ") + path;
+            host.BeginProgress(parent, host.Text("/Windows/Main/OpeningDocument=Opening document").Buffer(),
+                               message.Buffer());
+        }
+        const Idle idle = parent ? ProgressIdle() : Idle([] {});
+        try {
+            result = openDocumentAsync(path, false, idle);
+            if (IsNewerVersionFailure(*result.fDoc, result.fError.get())) {
+                result.fError.reset();
+                PF_AlertInfo question;
+                question.fKind = 1;
+                question.fMessage = host.Text("/Windows/Main/NewerVersion=File version is newer.");
+                question.fExplanation = host.Text(
+                    "/Windows/Main/NewerVersion2=This file is from a newer version of Zavo. It may use features that "
+                    "are not available in this version. This could cause it to animate or render differently than "
+                    "in the version where it was created. Would you like to continue, or check for an updated "
+                    "version of Zavo?");
+                question.fButton1 = host.Text("/Strings/Continue=Continue");
+                question.fButton2 = host.Text("/Menus/Help/CheckForUpdates=Check For Updates...");
+                question.fButton3 = host.Text("/Strings/Cancel=Cancel");
+                question.fButtonCount = 3;
+                const int answer = host.Alert(parent, question);
+                if (answer == kContinue) {
+                    result.fDoc.reset();
+                    result = openDocumentAsync(path, true, idle);
+                } else if (answer == kCheckForUpdates) {
+                    wantsUpdates = true;
+                }
+            }
+        } catch (const std::exception& thrown) {
+            // A load that threw (memory ran out) leaves no document to hand back.
+            result.fDoc.reset();
+            result.fError.reset(PF_Error::errorWithCodeAndReason(kErrLoadThrew, PF_String(thrown.what()),
+                                                                 kLoadErrorDomain));
+        }
+        if (parent)
+            host.EndProgress();
+    }
+    if (checkForUpdates)
+        *checkForUpdates = wantsUpdates;
+    if (result.fDoc) {
+        fDocuments.push_back(result.fDoc.get());
+    } else {
+        PF_AlertInfo alert;
+        alert.fKind = 1;
+        alert.fMessage = host.Text("/Windows/Main/CantOpenFile1=Could not open file.");
+        alert.fExplanation = host.Text("/Windows/Main/CantOpenFile2=Error details:");
+        alert.fDetail = result.fError ? result.fError->Reason() : PF_String();
+        alert.fButton1 = host.Text("/Strings/OK=OK");
+        host.Alert(parent, alert);
+    }
+    if (error)
+        *error = result.fError.release();
+    return result.fDoc.release();
+}

@@ -1,0 +1,158 @@
+#include "zavodochost_qt.h"
+
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_handler.h"
+#include "pf_message.h"
+#include "pf_pathlist.h"
+#include "pf_progresswnd.h"
+#include "pf_savedialog.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <climits>
+#include <unistd.h>
+
+namespace {
+
+PF_Path ProgramFolder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return PF_Path();
+    buffer[n] = 0;
+    return PF_Path(buffer).Parent();
+}
+
+// Posted events (the workers' hand-off among them) and timers, not the user's input:
+// the operation in progress is modal.
+void ProcessWaitingEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+ZavoDocHost::ZavoDocHost(PF_App& app) : fApp(app) {}
+
+ZavoDocHost::~ZavoDocHost()
+{
+    for (auto& [id, timer] : fTimers)
+        delete timer;
+}
+
+ZavoDocControllerHost::Folders ZavoDocHost::SupportFolders()
+{
+    Folders folders;
+    folders.fApplication = ProgramFolder();
+    folders.fFactorySupport = fApp.FactorySupportDir();
+    folders.fUserContent = fApp.UserSupportFilesFolder(nullptr);
+    if (std::unique_ptr<PF_PathList> libraries(fApp.FactorySupportDirs("Library", "Rez")); libraries) {
+        for (int i = 0; i < libraries->Count() && i < 2; ++i)
+            folders.fLibraries.emplace_back((*libraries)[i]);
+    }
+    folders.fUserLibrary = fApp.UserSupportFilesFolder("Library");
+    folders.fPreferences = fApp.PrefsDir();
+    return folders;
+}
+
+PF_String ZavoDocHost::Text(const char* request)
+{
+    return PF_String(fApp.AppString(request));
+}
+
+// The developer's marker file, looked for once per run.
+bool ZavoDocHost::FileFormatSelectionMode()
+{
+    static const bool on = [this] {
+        PF_Path marker = PF_App::SharedHollinWorksDir();
+        marker.Append(fApp.fAppName.Buffer());
+        marker.Append("EnableFileFormatSelectionMode.txt");
+        return marker.FileExists();
+    }();
+    return on;
+}
+
+void ZavoDocHost::BeginProgress(PF_Wnd* parent, const char* title, const char*)
+{
+    EndProgress();
+    fProgress = new PF_ProgressWnd(title, parent, false, 0, nullptr, nullptr);
+    fProgress->CenterOnParentScreen(true);
+    fProgress->Show();
+    fProgress->SetValue(0.0f);
+}
+
+void ZavoDocHost::RunProgressSession()
+{
+    if (fProgress)
+        ProcessWaitingEvents();
+}
+
+void ZavoDocHost::EndProgress()
+{
+    if (fProgress)
+        fProgress->Close();
+    fProgress = nullptr;
+}
+
+void ZavoDocHost::ServeMainThread()
+{
+    ProcessWaitingEvents();
+}
+
+int ZavoDocHost::Alert(PF_Wnd* parent, PF_AlertInfo& info)
+{
+    return PF_DoAlert(parent, info);
+}
+
+bool ZavoDocHost::RunSavePanel(PF_Wnd*, const SavePanel& panel, PF_String* path, int* type)
+{
+    std::unique_ptr<PF_SaveDialog> dialog(PF_SaveDialog::saveDialog());
+    dialog->fMessage = panel.fTitle;
+    dialog->fFileName = panel.fName;
+    dialog->fStartFolder = panel.fStartFolder;
+    for (const SaveType& offered : panel.fTypes)
+        dialog->addAcceptedType(offered.fDescription.Buffer(), offered.fExtension.Buffer(), offered.fType);
+    if (panel.fTypes.empty())
+        dialog->addAcceptedType("", PF_Path(panel.fName).Extension().Buffer(), 0);
+    if (!dialog->runModal())
+        return false;
+    *path = dialog->fChosenPath;
+    // The panel reports the path; its extension tells the type chosen.
+    *type = panel.fDefaultType;
+    const PF_String extension = PF_Path(dialog->fChosenPath).Extension();
+    for (const SaveType& offered : panel.fTypes) {
+        if (offered.fExtension == extension) {
+            *type = offered.fType;
+            break;
+        }
+    }
+    return true;
+}
+
+uint32_t ZavoDocHost::StartTimer(PF_Wnd*, double seconds, PF_Handler* handler, int code)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(static_cast<int>(seconds * 1000.0));
+    QObject::connect(timer, &QTimer::timeout, [handler, code] {
+        PF_Message message(code);
+        handler->HandleMessage(&message);
+    });
+    timer->start();
+    fTimers[++fLastTimer] = timer;
+    return fLastTimer;
+}
+
+// A timer may be stopped from its own tick: it goes once the tick has returned.
+void ZavoDocHost::StopTimer(PF_Wnd*, uint32_t timerID)
+{
+    const auto found = fTimers.find(timerID);
+    if (found == fTimers.end())
+        return;
+    found->second->stop();
+    found->second->deleteLater();
+    fTimers.erase(found);
+}

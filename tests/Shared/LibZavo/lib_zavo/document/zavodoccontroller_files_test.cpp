@@ -1,0 +1,739 @@
+#include "zavodoccontroller.h"
+
+#include "controllertestsupport.h"
+#include "filesizelimit.h"
+#include "pf_error.h"
+#include "pf_handler.h"
+#include "pf_message.h"
+#include "pf_mainthreadhandoff.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavolayerfactory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Folder {
+public:
+    Folder()
+    {
+        char pattern[] = "/tmp/zavo-docfiles-XXXXXX";
+        fPath = mkdtemp(pattern);
+    }
+    ~Folder() { fs::remove_all(fPath); }
+    std::string File(const std::string& name) const { return fPath + "/" + name; }
+    const std::string& Path() const { return fPath; }
+
+private:
+    std::string fPath;
+};
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+ZavoLayer* AddLayer(ZavoDoc& doc, const char* name)
+{
+    ZavoLayer* layer = ZavoLayerFactory::createObject("MeshLayer");
+    layer->fName = name;
+    doc.AddLayer(layer);
+    return layer;
+}
+
+// A document of `layers` vector layers, saved as a bare project at `path`.
+void SaveDocument(const std::string& path, int layers = 2)
+{
+    ZavoDoc doc;
+    for (int i = 0; i < layers; ++i)
+        AddLayer(doc, ("Layer " + std::to_string(i)).c_str());
+    ASSERT_EQ(doc.Save(path.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
+}
+
+// The start-up registrations of the application.
+void RegisterStartUpTypes(ZavoDocController& controller)
+{
+    for (int type : {1, 3, 10, 12, 20})
+        controller.registerDocumentType("type", PF_DocumentFormat::FileExtensionForType(type, false).Buffer(), type,
+                                        type == 1 || type == 10);
+}
+
+std::unique_ptr<PF_Error> Adopt(PF_Error* error)
+{
+    return std::unique_ptr<PF_Error>(error);
+}
+
+// Names of the entries of a zip, as Python's zipfile reads them.
+std::string ZipNames(const std::string& path)
+{
+    const std::string command =
+        "python3 -c 'import sys, zipfile; print(\",\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' '" + path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    if (pipe)
+        pclose(pipe);
+    return out;
+}
+
+// Answers the missing-media question on the main thread, pointing at `fFound`.
+class MissingMediaAnswer : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override
+    {
+        ++fAsked;
+        fOnMainThread = PF_MainThreadHandoff::IsMainThread();
+        if (auto* path = static_cast<PF_Path*>(message->GetPtr("locatePath")))
+            *path = fFound.c_str();
+    }
+    std::string fFound;
+    int fAsked = 0;
+    bool fOnMainThread = false;
+};
+
+void WaitForAutosave(const ZavoDocController& controller)
+{
+    while (controller.fAutosaveDocument.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// The loader settings are application-wide: every test gives them back as it found them.
+class LoaderSettingsKept : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ZavoGlobals::AllowMissingMediaAlerts = fAllowMissingMediaAlerts;
+        ZavoGlobals::DocumentSearchPath = fDocumentSearchPath;
+        ZavoGlobals::AdditionalSearchPaths = fAdditionalSearchPaths;
+    }
+
+private:
+    bool fAllowMissingMediaAlerts = ZavoGlobals::AllowMissingMediaAlerts;
+    PF_Path fDocumentSearchPath = ZavoGlobals::DocumentSearchPath;
+    int fAdditionalSearchPaths = ZavoGlobals::AdditionalSearchPaths;
+};
+
+using ZavoDocControllerOpen = LoaderSettingsKept;
+using ZavoDocControllerSave = LoaderSettingsKept;
+using ZavoDocControllerAutosave = LoaderSettingsKept;
+using ZavoDocControllerGather = LoaderSettingsKept;
+
+}  // namespace
+
+// ---- Opening ----
+
+TEST_F(ZavoDocControllerOpen, LoadsOnAWorkerWhileTheMainThreadAnswersQuestions)
+{
+    Folder folder;
+    const std::string image = folder.File("media/face.png");
+    Write(image, "png");
+    const std::string path = folder.File("Scene.zavoproj");
+    {
+        ZavoDoc doc;
+        AddLayer(doc, "face")->fHsvImagePath = image.c_str();
+        ASSERT_EQ(doc.Save(path.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
+    }
+    const std::string moved = folder.File("elsewhere/face2.png");
+    Write(moved, "png");
+    fs::remove(image);
+
+    ScriptedHost host;
+    MissingMediaAnswer answer;
+    answer.fFound = moved;
+    ZavoGlobals::SetMissingMediaHandler(&answer);
+    ZavoDocController controller;
+    bool checkForUpdates = true;
+    PF_Error* raw = nullptr;
+    // No window, so no dialog: the question must still reach the main thread.
+    std::unique_ptr<ZavoDoc> doc(controller.openDocumentInternal(PF_Path(path.c_str()), nullptr, &checkForUpdates, &raw));
+    ZavoGlobals::SetMissingMediaHandler(nullptr);
+    EXPECT_EQ(raw, nullptr);
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->fLoadError);
+    EXPECT_FALSE(checkForUpdates);
+    EXPECT_EQ(answer.fAsked, 1);
+    EXPECT_TRUE(answer.fOnMainThread);
+    EXPECT_GT(host.fServes, 0);
+    EXPECT_EQ(doc->Layer(0)->fHsvImagePath, PF_Path(moved.c_str()));
+    EXPECT_TRUE(host.fEvents.empty());
+    EXPECT_TRUE(host.fAlerts.empty());
+    ASSERT_FALSE(controller.fDocuments.empty());
+    EXPECT_EQ(controller.fDocuments.back(), doc.get());
+    // The loader settings are reset after the open.
+    EXPECT_FALSE(ZavoGlobals::AllowMissingMediaAlerts);
+    EXPECT_TRUE(ZavoGlobals::DocumentSearchPath.IsEmpty());
+}
+
+// The worker is still running when the idle work fails: the main thread goes on
+// serving it until it ends, then reports the failure.
+TEST_F(ZavoDocControllerOpen, AFailingIdleWaitsForTheWorker)
+{
+    Folder folder;
+    const std::string path = folder.File("Scene.zavoproj");
+    {
+        ZavoDoc doc;
+        AddLayer(doc, "face")->fHsvImagePath = folder.File("missing.png").c_str();
+        ASSERT_EQ(doc.Save(path.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
+    }
+    ScriptedHost host;
+    MissingMediaAnswer answer;  // the worker waits for this answer
+    ZavoGlobals::SetMissingMediaHandler(&answer);
+    ZavoGlobals::AllowMissingMediaAlerts = true;
+    ZavoDocController controller;
+    int idles = 0;
+    EXPECT_THROW(controller.openDocumentAsync(PF_Path(path.c_str()), false,
+                                              [&] {
+                                                  if (++idles == 1)
+                                                      throw std::runtime_error("idle failed");
+                                              }),
+                 std::runtime_error);
+    ZavoGlobals::SetMissingMediaHandler(nullptr);
+    EXPECT_EQ(answer.fAsked, 1);
+    EXPECT_GE(idles, 1);
+}
+
+TEST_F(ZavoDocControllerOpen, WithAWindowTheProgressDialogRuns)
+{
+    Folder folder;
+    const std::string path = folder.File("Big.zavoproj");
+    SaveDocument(path, 400);
+    ScriptedHost host;
+    ZavoDocController controller;
+    PF_Wnd* window = reinterpret_cast<PF_Wnd*>(&host);  // only passed through
+    bool checkForUpdates = false;
+    std::unique_ptr<ZavoDoc> doc(controller.openDocumentInternal(PF_Path(path.c_str()), window, &checkForUpdates, nullptr));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->CountLayers(), 400);
+    ASSERT_EQ(host.fEvents.size(), 2u);
+    EXPECT_EQ(host.fEvents[0], "begin Opening document | Opening: " + path);
+    EXPECT_EQ(host.fEvents[1], "end");
+    EXPECT_EQ(host.fServes, host.fSessions);  // every round serves the hand-off and the dialog
+}
+
+TEST_F(ZavoDocControllerOpen, NewerVersionQuestion)
+{
+    Folder folder;
+    const std::string path = folder.File("newer.zavoproj");
+    Write(path, R"({"mime_type":"application/x-vnd.pf_zavodoc","version":1041,"layers":[{"type":"MeshLayer","name":"a"}]})");
+    const struct {
+        const char* name;
+        int answer;
+        bool failed;
+        bool checkForUpdates;
+    } cases[] = {
+        {"continue", 0, false, false},
+        {"check for updates", 1, true, true},
+        {"cancel", 2, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHost host;
+        host.fAlertAnswer = c.answer;
+        ZavoDocController controller;
+        bool checkForUpdates = !c.checkForUpdates;
+        PF_Error* raw = reinterpret_cast<PF_Error*>(1);
+        std::unique_ptr<ZavoDoc> doc(controller.openDocumentInternal(PF_Path(path.c_str()), nullptr, &checkForUpdates, &raw));
+        EXPECT_EQ(raw, nullptr);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->fLoadError, c.failed);
+        EXPECT_EQ(checkForUpdates, c.checkForUpdates);
+        ASSERT_EQ(host.fAlerts.size(), 1u);
+        EXPECT_EQ(host.fAlerts[0].fButtonCount, 3);
+        EXPECT_EQ(host.fAlerts[0].fMessage, "File version is newer.");
+        EXPECT_EQ(host.fAlerts[0].fButton2, "Check For Updates...");
+        // Only the returned document is listed; the first one of a Continue is gone.
+        EXPECT_EQ(controller.fDocuments, std::vector<ZavoDoc*>{doc.get()});
+        if (!c.failed)
+            EXPECT_EQ(doc->CountLayers(), 1);
+    }
+}
+
+TEST_F(ZavoDocControllerOpen, OtherFailuresComeBackWithoutAnAlert)
+{
+    Folder folder;
+    const std::string good = folder.File("good.zavo");
+    {
+        ZavoDoc doc;
+        AddLayer(doc, "a");
+        ASSERT_EQ(doc.Save(good.c_str(), 1, nullptr, false, nullptr, 0, false, false), 0);
+    }
+    std::string truncated = Read(good);
+    truncated.resize(truncated.size() / 2);
+    Write(folder.File("truncated.zavo"), truncated);
+    std::string flipped = Read(good);
+    for (size_t i = 40; i < flipped.size(); i += 7)
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+    Write(folder.File("flipped.zavo"), flipped);
+    Write(folder.File("bad.zavoproj"), "{\"mime_type\": ");
+    Write(folder.File("nolayers.zavoproj"), R"({"mime_type":"application/x-vnd.pf_zavodoc","version":1040,"layers":[]})");
+
+    for (const char* name : {"missing.zavo", "truncated.zavo", "flipped.zavo", "bad.zavoproj", "nolayers.zavoproj"}) {
+        SCOPED_TRACE(name);
+        ScriptedHost host;
+        ZavoDocController controller;
+        const PF_Path path(folder.File(name).c_str());
+        // The record the model gives for this file, read directly.
+        ZavoDoc direct;
+        PF_Error* directRaw = nullptr;
+        ASSERT_FALSE(direct.Load(path.Buffer(), true, false, &directRaw));
+        const auto expected = Adopt(directRaw);
+        ASSERT_TRUE(expected);
+
+        bool checkForUpdates = true;
+        PF_Error* raw = nullptr;
+        std::unique_ptr<ZavoDoc> doc(controller.openDocumentInternal(path, nullptr, &checkForUpdates, &raw));
+        const auto error = Adopt(raw);
+        ASSERT_TRUE(doc);
+        EXPECT_TRUE(doc->fLoadError);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Code(), expected->Code());
+        EXPECT_EQ(error->Domain(), expected->Domain());
+        EXPECT_EQ(error->Reason(), expected->Reason());
+        EXPECT_TRUE(host.fAlerts.empty());
+        EXPECT_FALSE(checkForUpdates);
+        controller.closeDocument(doc.get());
+        EXPECT_TRUE(controller.fDocuments.empty());
+    }
+}
+
+// ---- Saving ----
+
+TEST_F(ZavoDocControllerSave, DialogOnlyAfterASlowSave)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    for (int lastSave : {0, 2, 3, 10}) {
+        SCOPED_TRACE(lastSave);
+        host.fEvents.clear();
+        ZavoDoc doc;
+        AddLayer(doc, "a");
+        doc.fSaveTime = lastSave;
+        doc.SetDirty();
+        const std::string path = folder.File("Scene" + std::to_string(lastSave) + ".zavo");
+        ASSERT_TRUE(controller.saveDocument(&doc, nullptr, path.c_str(), 1, "", false, nullptr, 0, false, nullptr));
+        EXPECT_EQ(host.fEvents.size(), lastSave >= 3 ? 2u : 0u);
+        if (lastSave >= 3)
+            EXPECT_EQ(host.fEvents[0], "begin Saving document | Saving: " + path);
+        EXPECT_EQ(doc.Path(), PF_Path(path.c_str()));
+        EXPECT_FALSE(doc.fDirty);
+        EXPECT_EQ(doc.Metadata().GetInt("save_time"), doc.fSaveTime);
+        ZavoDoc back;
+        EXPECT_TRUE(back.Load(path.c_str(), true, false, nullptr));
+    }
+}
+
+TEST_F(ZavoDocControllerSave, UnregisteredTypeWritesACopy)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    ZavoDoc doc;
+    AddLayer(doc, "a");
+    doc.SetPath("/somewhere/Original.zavo");
+    const std::string copy = folder.File("Copy.zavox");
+    ASSERT_TRUE(controller.saveDocument(&doc, nullptr, copy.c_str(), 2, "", false, nullptr, 0, false, nullptr));
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_EQ(doc.Path(), "/somewhere/Original.zavo");
+}
+
+TEST_F(ZavoDocControllerSave, FailuresKeepThePreviousFile)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    const std::string path = folder.File("Scene.zavo");
+    ZavoDoc doc;
+    for (int i = 0; i < 50; ++i)
+        AddLayer(doc, "layer");
+    ASSERT_TRUE(controller.saveDocument(&doc, nullptr, path.c_str(), 1, "", false, nullptr, 0, false, nullptr));
+    const std::string good = Read(path);
+    for (int i = 0; i < 200; ++i)
+        AddLayer(doc, "more");
+    doc.SetDirty();
+
+    const struct {
+        const char* name;
+        std::string path;
+        rlim_t limit;  // 0: none
+    } failures[] = {
+        {"full disk", path, 2000},
+        {"read-only file system", "/proc/zavo-controller-test/Scene.zavo", 0},
+        {"missing folder", folder.File("no/such/folder/Scene.zavo"), 0},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        PF_Error* raw = nullptr;
+        bool saved = true;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (failure.limit)
+                limit = std::make_unique<FileSizeLimit>(failure.limit);
+            saved = controller.saveDocument(&doc, nullptr, failure.path.c_str(), 1, "", false, nullptr, 0, false, &raw);
+        }
+        const auto error = Adopt(raw);
+        EXPECT_FALSE(saved);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Code(), 1);
+        EXPECT_EQ(error->Domain(), "ZavoDocControllerErrorDomain");
+        EXPECT_EQ(error->Reason(),
+                  "The file may be marked read-only, or you may be trying to save to a read-only disk.");
+        EXPECT_TRUE(doc.fDirty);
+        EXPECT_EQ(doc.Path(), PF_Path(path.c_str()));
+        EXPECT_EQ(Read(path), good);
+        EXPECT_FALSE(fs::exists(failure.path) && failure.path != path);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST_F(ZavoDocControllerSave, SaveAsRefusesThePathOfAnOpenDocument)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    ZavoDoc other;
+    other.SetPath(folder.File("Other.zavo").c_str());
+    ZavoDoc doc;
+    AddLayer(doc, "a");
+    doc.SetPath(folder.File("Mine.zavo").c_str());
+    doc.SetName("Mine.zavo");
+    controller.fDocuments = {&other, &doc};
+    for (const char* name : {"Other.zavo", "Mine.zavo"}) {
+        SCOPED_TRACE(name);
+        host.fAlerts.clear();
+        host.fPanelPath = folder.File(name);
+        PF_Error* raw = nullptr;
+        EXPECT_FALSE(controller.saveAs(&doc, nullptr, "", nullptr, &raw));
+        const auto error = Adopt(raw);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Code(), -17);
+        EXPECT_EQ(error->Reason(), "Save cancelled");
+        ASSERT_EQ(host.fAlerts.size(), 1u);
+        EXPECT_EQ(host.fAlerts[0].fMessage, "This document could not be saved!");
+        EXPECT_EQ(host.fAlerts[0].fExplanation,
+                  PF_String("An existing document named \"") + name + "\" is currently open.");
+        EXPECT_FALSE(fs::exists(folder.File(name)));
+        EXPECT_EQ(doc.Path(), PF_Path(folder.File("Mine.zavo").c_str()));
+    }
+    EXPECT_FALSE(controller.fSaveAsCompletion);
+}
+
+TEST_F(ZavoDocControllerSave, SaveAsOutcomes)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    ZavoDoc doc;
+    for (int i = 0; i < 100; ++i)
+        AddLayer(doc, "layer");
+    const std::string original = folder.File("Scene.zavo");
+    ASSERT_TRUE(controller.saveDocument(&doc, nullptr, original.c_str(), 1, "", false, nullptr, 0, false, nullptr));
+    doc.SetName("Scene.zavo");
+    doc.SetDirty();
+
+    // Cancelled: nothing changes.
+    PF_Error* raw = nullptr;
+    EXPECT_FALSE(controller.saveAs(&doc, nullptr, "", nullptr, &raw));
+    EXPECT_EQ(Adopt(raw)->Code(), -17);
+    ASSERT_EQ(host.fPanels.size(), 1u);
+    EXPECT_EQ(host.fPanels[0].fName, "Scene.zavo");
+    EXPECT_TRUE(host.fPanels[0].fTypes.empty());
+
+    // Failed (a clean document too): confirmed, the record tells, and the
+    // document keeps its path and name.
+    host.fPanelPath = folder.File("Renamed.zavo");
+    for (bool dirty : {true, false}) {
+        SCOPED_TRACE(dirty ? "dirty" : "clean");
+        doc.fDirty = dirty;
+        raw = nullptr;
+        bool confirmed = false;
+        {
+            const FileSizeLimit limit(1000);
+            confirmed = controller.saveAs(&doc, nullptr, "", nullptr, &raw);
+        }
+        const auto error = Adopt(raw);
+        EXPECT_TRUE(confirmed);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Code(), 1);
+        EXPECT_EQ(doc.Path(), PF_Path(original.c_str()));
+        EXPECT_EQ(doc.Name(), "Scene.zavo");
+        EXPECT_FALSE(fs::exists(host.fPanelPath));
+    }
+
+    // With the format choice the type picked in the panel is written.
+    host.fFormatSelection = true;
+    host.fPanelPath = folder.File("Picked.zavoproj");
+    host.fPanelType = 3;
+    raw = nullptr;
+    EXPECT_TRUE(controller.saveAs(&doc, nullptr, "", nullptr, &raw));
+    EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(host.fPanels.back().fTypes.size(), 5u);
+    EXPECT_EQ(doc.Path(), PF_Path(host.fPanelPath.c_str()));
+    EXPECT_EQ(doc.Name(), "Picked.zavoproj");
+    EXPECT_EQ(Read(host.fPanelPath).substr(0, 1), "{");
+
+    // No document.
+    raw = nullptr;
+    EXPECT_FALSE(controller.saveAs(nullptr, nullptr, "", nullptr, &raw));
+    EXPECT_EQ(Adopt(raw)->Code(), -1);
+}
+
+// ---- Autosave ----
+
+TEST_F(ZavoDocControllerAutosave, WritesAPrivateCopyOnAWorker)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    ZavoDoc doc;
+    for (int i = 0; i < 300; ++i)
+        AddLayer(doc, "layer");
+    doc.SetPath(folder.File("Mine.zavo").c_str());
+    doc.SetDirty();
+    const std::string autosave = folder.File("Autosave/Folder/Mine.orvia");  // the folder is made
+
+    PF_Wnd* window = reinterpret_cast<PF_Wnd*>(&folder);  // only passed through
+    controller.autoSave(&doc, autosave.c_str(), window);
+    // Only one autosave runs at a time.
+    controller.autoSave(&doc, folder.File("second.orvia").c_str(), window);
+    WaitForAutosave(controller);
+    EXPECT_FALSE(fs::exists(folder.File("second.orvia")));
+    EXPECT_EQ(host.fRunningTimers.size(), controller.fPendingOperations.size());
+    if (!host.fRunningTimers.empty()) {
+        EXPECT_EQ(host.fTimerSeconds, 1.0);
+        EXPECT_EQ(host.fTimerCode, 2000);
+        EXPECT_EQ(controller.fPendingOperations[0].fWindow, window);
+    }
+    PF_Message poll(ZavoDocController::kPollMessage);
+    // The worker clears the pointer just before its task ends.
+    while (!controller.fPendingOperations.empty() &&
+           controller.fPendingOperations[0].fResult.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    }
+    controller.HandleMessage(&poll);
+    EXPECT_TRUE(controller.fPendingOperations.empty());
+    EXPECT_TRUE(host.fRunningTimers.empty());
+
+    // Type 10: a compressed document whose project item is named for that family.
+    EXPECT_EQ(ZipNames(autosave), "Project.orviaproj\n");
+    ZavoDoc back;
+    ASSERT_TRUE(back.Load(autosave.c_str(), true, false, nullptr));
+    EXPECT_EQ(back.CountLayers(), 300);
+    // The live document is untouched.
+    EXPECT_TRUE(doc.fDirty);
+    EXPECT_EQ(doc.Path(), PF_Path(folder.File("Mine.zavo").c_str()));
+    EXPECT_FALSE(fs::exists(folder.File("Mine.zavo")));
+}
+
+TEST_F(ZavoDocControllerAutosave, FailuresKeepThePreviousAutosave)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    ZavoDoc doc;
+    for (int i = 0; i < 50; ++i)
+        AddLayer(doc, "layer");
+    const std::string autosave = folder.File("Recovery.orvia");
+    controller.autoSave(&doc, autosave.c_str(), nullptr);
+    WaitForAutosave(controller);
+    const std::string good = Read(autosave);
+    ASSERT_FALSE(good.empty());
+
+    for (int i = 0; i < 500; ++i)
+        AddLayer(doc, "more");
+    {
+        const FileSizeLimit limit(good.size() + 100);
+        controller.autoSave(&doc, autosave.c_str(), nullptr);
+        WaitForAutosave(controller);
+        for (auto& operation : controller.fPendingOperations)
+            operation.fResult.wait();
+    }
+    EXPECT_EQ(Read(autosave), good);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);
+
+    // A file that cannot be written starts nothing.
+    controller.autoSave(&doc, "/proc/zavo-autosave/Recovery.orvia", nullptr);
+    EXPECT_EQ(controller.fAutosaveDocument.load(), nullptr);
+    // The user's own file is never the recovery copy.
+    const std::string own = folder.File("Own.orvia");
+    Write(own, "the user's file");
+    doc.SetPath(own.c_str());
+    controller.autoSave(&doc, own.c_str(), nullptr);
+    WaitForAutosave(controller);
+    EXPECT_EQ(Read(own), "the user's file");
+    for (auto& operation : controller.fPendingOperations)
+        operation.fResult.wait();
+}
+
+// ---- Gathering ----
+
+TEST_F(ZavoDocControllerGather, GathersIntoAFolderOfItsOwn)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    const std::string media = folder.File("media");
+    Write(media + "/face.png", "face png");
+    Write(media + "/back.jpg", "back jpg");
+    Write(media + "/wave.lua", "-- script");
+    ZavoDoc doc;
+    ZavoLayer* face = AddLayer(doc, "face");
+    face->fHsvImagePath = (media + "/face.png").c_str();
+    face->fLayerScriptPath = (media + "/wave.lua").c_str();
+    AddLayer(doc, "back")->fHsvImagePath = (media + "/back.jpg").c_str();
+    ZavoLayerRef ref;
+    ref.fLayerUUID = "source";
+    ref.fDocPath = PF_Path("/projects/Parts.zavo");
+    AddLayer(doc, "referring")->SetLayerRefInfo(ref);
+    doc.SetPath(folder.File("work/Scene.zavo").c_str());
+    doc.SetDirty();
+
+    const std::string chosen = folder.File("a/Scene.zavo");
+    fs::create_directories(folder.File("a"));
+    for (const char* expectedFolder : {"a/Scene", "a/Scene 1"}) {
+        SCOPED_TRACE(expectedFolder);
+        PF_Path path(chosen.c_str());
+        ASSERT_TRUE(controller.gatherMediaToDirectory(&doc, nullptr, 0, &path, nullptr, nullptr, nullptr));
+        const std::string gathered = folder.File(expectedFolder);
+        EXPECT_EQ(path, PF_Path((gathered + "/Scene.zavo").c_str()));
+        EXPECT_EQ(Read(gathered + "/Images/face.png"), "face png");
+        EXPECT_EQ(Read(gathered + "/Images/back.jpg"), "back jpg");
+        EXPECT_EQ(Read(gathered + "/Scripts/wave.lua"), "-- script");
+
+        // The gathered document refers to the copies.
+        ZavoDoc copy;
+        ASSERT_TRUE(copy.Load(path.Buffer(), true, false, nullptr));
+        EXPECT_EQ(copy.Layer(0)->fHsvImagePath, PF_Path((gathered + "/Images/face.png").c_str()));
+        EXPECT_EQ(copy.Layer(0)->fLayerScriptPath, PF_Path((gathered + "/Scripts/wave.lua").c_str()));
+        EXPECT_EQ(copy.Layer(1)->fHsvImagePath, PF_Path((gathered + "/Images/back.jpg").c_str()));
+
+        const std::regex generated("Report generated by Zavo [0-9.]+ \\(20220401\\) on [^\n]+\\.");
+        const std::string report =
+            std::regex_replace(Read(gathered + "/Bill of Materials.txt"), generated, "Report generated by *.");
+        // The gathered copy lists its media by their places in the gather folder.
+        EXPECT_EQ(report, "Bill of Materials\n"
+                          "\n"
+                          "Project: Scene.zavo\n"
+                          "\n"
+                          "Report generated by *.\n"
+                          "\n"
+                          "Layer Scripts\n"
+                          "-------------\n"
+                          "Scripts/wave.lua\n"
+                          "\n\n"
+                          "JPG\n"
+                          "---\n"
+                          "Images/back.jpg\n"
+                          "\n\n"
+                          "PNG\n"
+                          "---\n"
+                          "Images/face.png\n"
+                          "\n\n"
+                          "\n\n"
+                          "Referenced Documents\n"
+                          "-----\n"
+                          "These items are used but not gathered:\n"
+                          "/projects/Parts.zavo\n");
+    }
+    // The live document's own file was not written: its changes stay marked.
+    EXPECT_TRUE(doc.fDirty);
+    EXPECT_EQ(doc.Path(), PF_Path(folder.File("work/Scene.zavo").c_str()));
+    EXPECT_EQ(host.fEvents.size(), 4u);
+
+    // Into an existing gather folder: the same folder, a second report beside the first.
+    PF_Path again((folder.File("a/Scene") + "/Scene.zavo").c_str());
+    ASSERT_TRUE(controller.gatherMediaToDirectory(&doc, nullptr, 0, &again, nullptr, nullptr, nullptr));
+    EXPECT_EQ(again, PF_Path((folder.File("a/Scene") + "/Scene.zavo").c_str()));
+    EXPECT_TRUE(fs::exists(folder.File("a/Scene/Bill of Materials_1.txt")));
+    EXPECT_FALSE(fs::exists(folder.File("a/Scene 2")));
+}
+
+TEST_F(ZavoDocControllerGather, FailuresEndWithFalse)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    ZavoDoc doc;
+    for (int i = 0; i < 100; ++i)
+        AddLayer(doc, "layer");
+    doc.SetName("Untitled");
+
+    // Every numbered folder name is taken: nothing is written anywhere.
+    fs::create_directories(folder.File("full"));
+    for (int i = 0; i <= 10000; ++i)  // links to the folder itself are cheap to make
+        fs::create_directory_symlink(".", folder.File(i == 0 ? "full/Scene" : "full/Scene " + std::to_string(i)));
+    PF_Path path(folder.File("full/Scene.zavo").c_str());
+    EXPECT_FALSE(controller.gatherMediaToDirectory(&doc, nullptr, 0, &path, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(fs::exists(folder.File("full/Scene.zavo")));
+    EXPECT_EQ(path, PF_Path(folder.File("full/Scene.zavo").c_str()));
+
+    // A read-only place and a full disk.
+    path = "/proc/zavo-gather/Scene.zavo";
+    EXPECT_FALSE(controller.gatherMediaToDirectory(&doc, nullptr, 0, &path, nullptr, nullptr, nullptr));
+    path = folder.File("disk/Scene.zavo").c_str();
+    fs::create_directories(folder.File("disk"));
+    {
+        const FileSizeLimit limit(1000);
+        EXPECT_FALSE(controller.gatherMediaToDirectory(&doc, nullptr, 0, &path, nullptr, nullptr, nullptr));
+    }
+    EXPECT_FALSE(fs::exists(folder.File("disk/Scene/Scene.zavo")));
+
+    // The Gather command: a cancelled panel and a failed gather give the "canceled" record.
+    for (const std::string chosen : {std::string(), std::string("/proc/zavo-gather/Scene.zavo")}) {
+        host.fPanelPath = chosen;
+        PF_Path result;
+        PF_Error* raw = nullptr;
+        EXPECT_FALSE(controller.gatherMedia(&doc, nullptr, &result, &raw, nullptr));
+        const auto error = Adopt(raw);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Code(), -17);
+        EXPECT_EQ(error->Reason(), "The gather was canceled.");
+        EXPECT_TRUE(result.IsEmpty());
+    }
+    PF_Error* raw = nullptr;
+    EXPECT_FALSE(controller.gatherMedia(nullptr, nullptr, &path, &raw, nullptr));
+    EXPECT_EQ(Adopt(raw)->Code(), -3);
+
+    // The Gather command that succeeds hands back the gathered document's path.
+    host.fPanelPath = folder.File("ok/Untitled.zavo");
+    fs::create_directories(folder.File("ok"));
+    PF_Path result;
+    raw = nullptr;
+    EXPECT_TRUE(controller.gatherMedia(&doc, nullptr, &result, &raw, nullptr));
+    EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(result, PF_Path(folder.File("ok/Untitled/Untitled.zavo").c_str()));
+}
