@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,26 +66,29 @@ Footprint MeasureInChild(int points, const std::function<bool(long* keptBytes)>&
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);  // a new process: its peak starts at its present size
         long kept = 0;
+        const auto start = std::chrono::steady_clock::now();
         const bool done = work(&kept);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         getrusage(RUSAGE_SELF, &after);
-        const double result[2] = {done ? double(after.ru_maxrss - before.ru_maxrss) * 1024.0 / points : -1.0,
-                                  done ? double(kept) / points : -1.0};
+        const double result[3] = {done ? double(after.ru_maxrss - before.ru_maxrss) * 1024.0 / points : -1.0,
+                                  done ? double(kept) / points : -1.0, done ? seconds.count() : -1.0};
         const bool written = write(channel[1], result, sizeof result) == ssize_t(sizeof result);
         _exit(written ? 0 : 1);
     }
     close(channel[1]);
-    double result[2] = {-1.0, -1.0};
+    double result[3] = {-1.0, -1.0, -1.0};
     const bool read = child > 0 && ::read(channel[0], result, sizeof result) == ssize_t(sizeof result);
     close(channel[0]);
     if (child > 0)
         waitpid(child, nullptr, 0);
-    return read ? Footprint{result[0], result[1]} : Footprint{};
+    return read ? Footprint{result[0], result[1], result[2]} : Footprint{};
 }
 
 void Record(benchmark::State& state, const Footprint& footprint)
 {
     state.counters["peak_B_per_point"] = footprint.peakBytesPerPoint;
     state.counters["kept_B_per_point"] = footprint.keptBytesPerPoint;
+    state.counters["first_s"] = footprint.firstSeconds;
 }
 
 }  // namespace mesh_bench
@@ -328,8 +332,18 @@ void mesh_bench::RegisterMeshBenchmarks()
 
 namespace {
 
-// Time per operation of every run, by name, for the summary.
+// Time per operation of every run, by name, for the summary; and the time of
+// the first run in a fresh process, where it was measured.
 std::map<std::string, double> gSeconds;
+std::map<std::string, double> gFirstSeconds;
+
+// The run's name without the options Google Benchmark appends to it.
+std::string BaseName(std::string name)
+{
+    for (const char* option : {"/min_warmup_time:", "/iterations:"})
+        name = name.substr(0, name.find(option));
+    return name;
+}
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -340,13 +354,15 @@ public:
             const auto perOp = run.counters.find("per_op");
             if (run.run_type != Run::RT_Iteration || perOp == run.counters.end())
                 continue;
-            std::string name = run.benchmark_name();
-            name = name.substr(0, name.find("/iterations:"));
+            const std::string name = BaseName(run.benchmark_name());
             // With --benchmark_repetitions the fastest run counts: the others
             // waited for a busy machine.
             const auto kept = gSeconds.find(name);
             if (kept == gSeconds.end() || perOp->second.value < kept->second)
                 gSeconds[name] = perOp->second.value;
+            const auto first = run.counters.find("first_s");
+            if (first != run.counters.end() && first->second.value > 0.0)
+                gFirstSeconds[name] = first->second.value;
         }
     }
 };
@@ -395,6 +411,11 @@ void PrintSummary()
         if (ours != gSeconds.end() && reference != gSeconds.end())
             std::printf("JSON load / bare parse at %d points: %.2f (goal at 100,000: at most 2)\n", size,
                         ours->second / reference->second);
+        const auto oursFirst = gFirstSeconds.find(Name("BM_JSONLoad", size, "/0"));
+        const auto referenceFirst = gFirstSeconds.find(Name("BM_JSONParseReference", size, ""));
+        if (oursFirst != gFirstSeconds.end() && referenceFirst != gFirstSeconds.end())
+            std::printf("  first run in a fresh process: %.3f s / %.3f s = %.2f\n", oursFirst->second,
+                        referenceFirst->second, oursFirst->second / referenceFirst->second);
     }
 }
 

@@ -14,10 +14,13 @@ std::vector<int> Sizes();
 
 // The memory a load takes, per point: the peak of its resident size above the
 // footprint before it (getrusage), and the heap bytes the loaded mesh keeps in
-// use (freed memory the allocator keeps does not count there).
+// use (freed memory the allocator keeps does not count there). Also the time of
+// that first run in a fresh process, where every page the work takes is touched
+// for the first time.
 struct Footprint {
     double peakBytesPerPoint = 0.0;
     double keptBytesPerPoint = 0.0;
+    double firstSeconds = 0.0;
 };
 
 long BytesInUse();  // the allocator's bytes in use
