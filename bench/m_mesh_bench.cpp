@@ -405,6 +405,10 @@ void PrintSummary()
     PrintGrowth("BM_JSONLoad", "/0", "per point");
     PrintGrowth("BM_JSONParseReference", "", "per point, the bare parse");
     PrintGrowth("BM_JSONReaderParse", "", "per point, our reader's parse alone");
+    // What a point on one curve holds at least, beside the kept bytes measured.
+    std::printf("a point: M_Point %zu B (its four channels %zu B), its curve entry five AnimVal of %zu B "
+                "(goal: at most 1 KB a point in all)\n",
+                sizeof(M_Point), 2 * sizeof(AnimVal) + sizeof(AnimVec2) + sizeof(AnimColor), sizeof(AnimVal));
     for (int size : mesh_bench::Sizes()) {
         const auto ours = gSeconds.find(Name("BM_JSONLoad", size, "/0"));
         const auto reference = gSeconds.find(Name("BM_JSONParseReference", size, ""));
