@@ -84,6 +84,13 @@ Footprint MeasureInChild(int points, const std::function<bool(long* keptBytes)>&
     return read ? Footprint{result[0], result[1], result[2]} : Footprint{};
 }
 
+Footprint MeasureInChildOnce(const std::string& key, int points, const std::function<bool(long* keptBytes)>& work)
+{
+    static std::map<std::string, Footprint> measured;
+    const auto found = measured.find(key);
+    return found != measured.end() ? found->second : measured[key] = MeasureInChild(points, work);
+}
+
 void Record(benchmark::State& state, const Footprint& footprint)
 {
     state.counters["peak_B_per_point"] = footprint.peakBytesPerPoint;
@@ -164,13 +171,6 @@ void DrawCurves(M_Mesh& mesh, int points)
 void BM_DrawPoints(benchmark::State& state)
 {
     const int points = int(state.range(0));
-    const Footprint footprint = MeasureInChild(points, [points](long* kept) {
-        const long before = BytesInUse();
-        M_Mesh mesh;
-        DrawCurves(mesh, points);
-        *kept = BytesInUse() - before;
-        return mesh.CountPoints() == points;
-    });
     for (auto _ : state) {
         M_Mesh mesh;
         DrawCurves(mesh, points);
@@ -179,6 +179,13 @@ void BM_DrawPoints(benchmark::State& state)
         mesh.Empty();
         state.ResumeTiming();
     }
+    const Footprint footprint = MeasureInChild(points, [points](long* kept) {
+        const long before = BytesInUse();
+        M_Mesh mesh;
+        DrawCurves(mesh, points);
+        *kept = BytesInUse() - before;
+        return mesh.CountPoints() == points;
+    });
     PerOperation(state, points - points / 10);  // the AddPoint calls
     Record(state, footprint);
 }
@@ -280,13 +287,6 @@ void BM_LegacyLoad(benchmark::State& state)
 {
     const int points = int(state.range(0));
     const std::string text = MakeLegacyBlock(points);
-    const Footprint footprint = MeasureInChild(points, [&](long* kept) {
-        const long before = BytesInUse();
-        M_Mesh mesh;
-        LoadInto(mesh, text);
-        *kept = BytesInUse() - before;
-        return mesh.CountPoints() == points;
-    });
     for (auto _ : state) {
         M_Mesh mesh;
         LoadInto(mesh, text);
@@ -295,6 +295,13 @@ void BM_LegacyLoad(benchmark::State& state)
         mesh.Empty();
         state.ResumeTiming();
     }
+    const Footprint footprint = MeasureInChild(points, [&](long* kept) {
+        const long before = BytesInUse();
+        M_Mesh mesh;
+        LoadInto(mesh, text);
+        *kept = BytesInUse() - before;
+        return mesh.CountPoints() == points;
+    });
     PerOperation(state, points);
     Record(state, footprint);
 }

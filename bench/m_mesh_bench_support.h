@@ -26,8 +26,12 @@ struct Footprint {
 long BytesInUse();  // the allocator's bytes in use
 // Runs `work` in a child process (so each measurement starts from the same
 // footprint and the peak of getrusage is its own). `work` stores the bytes its
-// result keeps resident and returns false on failure.
+// result keeps resident and returns false on failure. The fork leaves every page
+// of this process copy-on-write: the next write to each one faults. So timing
+// loops run before the measurement, or after a warm-up when the figures are
+// measured once per `key` (later calls with the key reuse them).
 Footprint MeasureInChild(int points, const std::function<bool(long* keptBytes)>& work);
+Footprint MeasureInChildOnce(const std::string& key, int points, const std::function<bool(long* keptBytes)>& work);
 
 void PerOperation(benchmark::State& state, double operations);
 void Record(benchmark::State& state, const Footprint& footprint);

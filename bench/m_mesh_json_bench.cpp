@@ -82,7 +82,8 @@ void BM_JSONLoad(benchmark::State& state)
         BuildDrawing(source, points);
         text = SaveText(source, fromFile);
     }
-    const Footprint footprint = MeasureInChild(points, [&](long* kept) {
+    const std::string key = "load/" + std::to_string(points) + (fromFile ? "/file" : "");
+    const Footprint footprint = MeasureInChildOnce(key, points, [&](long* kept) {
         const long before = BytesInUse();
         M_Mesh mesh;
         bool read = false;
@@ -121,7 +122,8 @@ void BM_JSONParseReference(benchmark::State& state)
         document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
         return document.IsObject();
     };
-    const Footprint footprint = MeasureInChild(points, [&](long*) { return parse(); });
+    const Footprint footprint =
+        MeasureInChildOnce("parse/" + std::to_string(points), points, [&](long*) { return parse(); });
     for (auto _ : state)
         benchmark::DoNotOptimize(parse());
     PerOperation(state, points);
@@ -161,5 +163,6 @@ void mesh_bench::RegisterJSONBenchmarks()
             ->Arg(size)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_JSONReaderParse", BM_JSONReaderParse)->Arg(size)->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("BM_JSONLoad", BM_JSONLoad)->Args({100000, 1})->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_JSONLoad", BM_JSONLoad)
+        ->Args({100000, 1})->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
 }
