@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,26 +66,36 @@ Footprint MeasureInChild(int points, const std::function<bool(long* keptBytes)>&
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);  // a new process: its peak starts at its present size
         long kept = 0;
+        const auto start = std::chrono::steady_clock::now();
         const bool done = work(&kept);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         getrusage(RUSAGE_SELF, &after);
-        const double result[2] = {done ? double(after.ru_maxrss - before.ru_maxrss) * 1024.0 / points : -1.0,
-                                  done ? double(kept) / points : -1.0};
+        const double result[3] = {done ? double(after.ru_maxrss - before.ru_maxrss) * 1024.0 / points : -1.0,
+                                  done ? double(kept) / points : -1.0, done ? seconds.count() : -1.0};
         const bool written = write(channel[1], result, sizeof result) == ssize_t(sizeof result);
         _exit(written ? 0 : 1);
     }
     close(channel[1]);
-    double result[2] = {-1.0, -1.0};
+    double result[3] = {-1.0, -1.0, -1.0};
     const bool read = child > 0 && ::read(channel[0], result, sizeof result) == ssize_t(sizeof result);
     close(channel[0]);
     if (child > 0)
         waitpid(child, nullptr, 0);
-    return read ? Footprint{result[0], result[1]} : Footprint{};
+    return read ? Footprint{result[0], result[1], result[2]} : Footprint{};
+}
+
+Footprint MeasureInChildOnce(const std::string& key, int points, const std::function<bool(long* keptBytes)>& work)
+{
+    static std::map<std::string, Footprint> measured;
+    const auto found = measured.find(key);
+    return found != measured.end() ? found->second : measured[key] = MeasureInChild(points, work);
 }
 
 void Record(benchmark::State& state, const Footprint& footprint)
 {
     state.counters["peak_B_per_point"] = footprint.peakBytesPerPoint;
     state.counters["kept_B_per_point"] = footprint.keptBytesPerPoint;
+    state.counters["first_s"] = footprint.firstSeconds;
 }
 
 }  // namespace mesh_bench
@@ -160,13 +171,6 @@ void DrawCurves(M_Mesh& mesh, int points)
 void BM_DrawPoints(benchmark::State& state)
 {
     const int points = int(state.range(0));
-    const Footprint footprint = MeasureInChild(points, [points](long* kept) {
-        const long before = BytesInUse();
-        M_Mesh mesh;
-        DrawCurves(mesh, points);
-        *kept = BytesInUse() - before;
-        return mesh.CountPoints() == points;
-    });
     for (auto _ : state) {
         M_Mesh mesh;
         DrawCurves(mesh, points);
@@ -175,6 +179,13 @@ void BM_DrawPoints(benchmark::State& state)
         mesh.Empty();
         state.ResumeTiming();
     }
+    const Footprint footprint = MeasureInChild(points, [points](long* kept) {
+        const long before = BytesInUse();
+        M_Mesh mesh;
+        DrawCurves(mesh, points);
+        *kept = BytesInUse() - before;
+        return mesh.CountPoints() == points;
+    });
     PerOperation(state, points - points / 10);  // the AddPoint calls
     Record(state, footprint);
 }
@@ -276,13 +287,6 @@ void BM_LegacyLoad(benchmark::State& state)
 {
     const int points = int(state.range(0));
     const std::string text = MakeLegacyBlock(points);
-    const Footprint footprint = MeasureInChild(points, [&](long* kept) {
-        const long before = BytesInUse();
-        M_Mesh mesh;
-        LoadInto(mesh, text);
-        *kept = BytesInUse() - before;
-        return mesh.CountPoints() == points;
-    });
     for (auto _ : state) {
         M_Mesh mesh;
         LoadInto(mesh, text);
@@ -291,6 +295,13 @@ void BM_LegacyLoad(benchmark::State& state)
         mesh.Empty();
         state.ResumeTiming();
     }
+    const Footprint footprint = MeasureInChild(points, [&](long* kept) {
+        const long before = BytesInUse();
+        M_Mesh mesh;
+        LoadInto(mesh, text);
+        *kept = BytesInUse() - before;
+        return mesh.CountPoints() == points;
+    });
     PerOperation(state, points);
     Record(state, footprint);
 }
@@ -328,8 +339,18 @@ void mesh_bench::RegisterMeshBenchmarks()
 
 namespace {
 
-// Time per operation of every run, by name, for the summary.
+// Time per operation of every run, by name, for the summary; and the time of
+// the first run in a fresh process, where it was measured.
 std::map<std::string, double> gSeconds;
+std::map<std::string, double> gFirstSeconds;
+
+// The run's name without the options Google Benchmark appends to it.
+std::string BaseName(std::string name)
+{
+    for (const char* option : {"/min_warmup_time:", "/iterations:"})
+        name = name.substr(0, name.find(option));
+    return name;
+}
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -340,13 +361,15 @@ public:
             const auto perOp = run.counters.find("per_op");
             if (run.run_type != Run::RT_Iteration || perOp == run.counters.end())
                 continue;
-            std::string name = run.benchmark_name();
-            name = name.substr(0, name.find("/iterations:"));
+            const std::string name = BaseName(run.benchmark_name());
             // With --benchmark_repetitions the fastest run counts: the others
             // waited for a busy machine.
             const auto kept = gSeconds.find(name);
             if (kept == gSeconds.end() || perOp->second.value < kept->second)
                 gSeconds[name] = perOp->second.value;
+            const auto first = run.counters.find("first_s");
+            if (first != run.counters.end() && first->second.value > 0.0)
+                gFirstSeconds[name] = first->second.value;
         }
     }
 };
@@ -389,12 +412,21 @@ void PrintSummary()
     PrintGrowth("BM_JSONLoad", "/0", "per point");
     PrintGrowth("BM_JSONParseReference", "", "per point, the bare parse");
     PrintGrowth("BM_JSONReaderParse", "", "per point, our reader's parse alone");
+    // What a point on one curve holds at least, beside the kept bytes measured.
+    std::printf("a point: M_Point %zu B (its four channels %zu B), its curve entry five AnimVal of %zu B "
+                "(goal: at most 1 KB a point in all)\n",
+                sizeof(M_Point), 2 * sizeof(AnimVal) + sizeof(AnimVec2) + sizeof(AnimColor), sizeof(AnimVal));
     for (int size : mesh_bench::Sizes()) {
         const auto ours = gSeconds.find(Name("BM_JSONLoad", size, "/0"));
         const auto reference = gSeconds.find(Name("BM_JSONParseReference", size, ""));
         if (ours != gSeconds.end() && reference != gSeconds.end())
             std::printf("JSON load / bare parse at %d points: %.2f (goal at 100,000: at most 2)\n", size,
                         ours->second / reference->second);
+        const auto oursFirst = gFirstSeconds.find(Name("BM_JSONLoad", size, "/0"));
+        const auto referenceFirst = gFirstSeconds.find(Name("BM_JSONParseReference", size, ""));
+        if (oursFirst != gFirstSeconds.end() && referenceFirst != gFirstSeconds.end())
+            std::printf("  first run in a fresh process: %.3f s / %.3f s = %.2f\n", oursFirst->second,
+                        referenceFirst->second, oursFirst->second / referenceFirst->second);
     }
 }
 

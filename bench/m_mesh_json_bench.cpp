@@ -82,7 +82,8 @@ void BM_JSONLoad(benchmark::State& state)
         BuildDrawing(source, points);
         text = SaveText(source, fromFile);
     }
-    const Footprint footprint = MeasureInChild(points, [&](long* kept) {
+    const std::string key = "load/" + std::to_string(points) + (fromFile ? "/file" : "");
+    const Footprint footprint = MeasureInChildOnce(key, points, [&](long* kept) {
         const long before = BytesInUse();
         M_Mesh mesh;
         bool read = false;
@@ -116,12 +117,17 @@ void BM_JSONParseReference(benchmark::State& state)
         BuildDrawing(source, points);
         text = SaveText(source, false);
     }
-    for (auto _ : state) {
+    const auto parse = [&text] {
         rapidjson::Document document;
         document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-        benchmark::DoNotOptimize(document.IsObject());
-    }
+        return document.IsObject();
+    };
+    const Footprint footprint =
+        MeasureInChildOnce("parse/" + std::to_string(points), points, [&](long*) { return parse(); });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse());
     PerOperation(state, points);
+    state.counters["first_s"] = footprint.firstSeconds;
 }
 
 // Our reader's parse alone, without the mesh: splits the load's time into
@@ -149,10 +155,14 @@ void mesh_bench::RegisterJSONBenchmarks()
     benchmark::RegisterBenchmark("BM_JSONSave", BM_JSONSave)
         ->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
     for (int size : Sizes()) {
-        benchmark::RegisterBenchmark("BM_JSONLoad", BM_JSONLoad)->Args({size, 0})->Unit(benchmark::kMillisecond);
+        // Both warmed up alike: the loop times loads into memory the process has
+        // touched before; the first run in a fresh process is timed apart.
+        benchmark::RegisterBenchmark("BM_JSONLoad", BM_JSONLoad)
+            ->Args({size, 0})->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_JSONParseReference", BM_JSONParseReference)
-            ->Arg(size)->Unit(benchmark::kMillisecond);
+            ->Arg(size)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_JSONReaderParse", BM_JSONReaderParse)->Arg(size)->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("BM_JSONLoad", BM_JSONLoad)->Args({100000, 1})->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_JSONLoad", BM_JSONLoad)
+        ->Args({100000, 1})->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
 }

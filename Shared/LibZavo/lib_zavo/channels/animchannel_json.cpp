@@ -166,8 +166,11 @@ void AnimChannel::LoadKeys(const ZavoDocReader& reader, const std::function<void
     });
     readValues();
     reader.readArray("interp", false, [&](unsigned int i) {
-        if (i < static_cast<unsigned int>(fNumKeys))
-            reader.readObject(true, [&] { fInterp[i].Load(reader); });
+        if (i >= static_cast<unsigned int>(fNumKeys))
+            return;
+        // Two captures: std::function keeps them without allocating.
+        InterpSetting& setting = fInterp[i];
+        reader.readObject(true, [&setting, &reader] { setting.Load(reader); });
     });
 }
 

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -1049,14 +1050,18 @@ struct SplitOps {
     {
         ch.fSplit = false;
         ch.DeleteDimensions();
-        reader.readArray("split", false, [&](unsigned int i) {
-            reader.readObject(true, [&] {
+        // The callbacks go by reference: std::function allocates nothing for them
+        // (most channels have no "split").
+        const auto readEntry = [&](unsigned int i) {
+            const auto readDimension = [&] {
                 if (i >= static_cast<unsigned int>(C::kComponents))
                     return;
                 ch.SplitDimensions(true);
                 ch.DimSlot(static_cast<int>(i))->Load(reader, withActions, false);
-            });
-        });
+            };
+            reader.readObject(true, std::cref(readDimension));
+        };
+        reader.readArray("split", false, std::cref(readEntry));
     }
 
     template <class C>

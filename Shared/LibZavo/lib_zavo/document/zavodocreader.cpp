@@ -76,16 +76,20 @@ bool SetError(PF_Error** error, int code, const char* reason)
 struct ZavoDocReader::State {
     struct Entry {
         const Value* fValue;
-        std::string fKey;
+        const char* fKey;  // the caller's, alive while the entry is on the stack
     };
 
-    // An absent key of an optional read: null.
+    // An absent key of an optional read: null. The first member of the name wins.
     const Value* Member(const char* key, bool required) const
     {
         const Value& current = Current();
         Expect(current, Kind::kObject);
+        const size_t length = std::strlen(key);
         for (auto member = current.MemberBegin(); member != current.MemberEnd(); ++member) {
-            if (member->name.GetStringLength() == std::strlen(key) && std::strcmp(member->name.GetString(), key) == 0)
+            if (member->name.GetStringLength() != length)
+                continue;
+            const char* name = member->name.GetString();
+            if (length == 0 || (name[0] == key[0] && std::memcmp(name, key, length) == 0))
                 return &member->value;
         }
         if (required)
@@ -97,7 +101,7 @@ struct ZavoDocReader::State {
     {
         std::string where;
         for (const Entry& entry : fStack)
-            where += entry.fKey + "/";
+            where += std::string(entry.fKey) + "/";
         std::fprintf(stderr, "%s\n", where.c_str());
         throw MissingParameter {key};
     }

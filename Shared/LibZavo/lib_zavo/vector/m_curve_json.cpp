@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 namespace {
 
@@ -69,7 +70,7 @@ void M_Curve::Load(const ZavoDocReader& reader, int pointOffset)
     for (int k = 0; k < count; ++k)
         ResetSlot(k, 0.0f, 1.0f, 0.0f);
     reader.readArray("points", false, [&](unsigned int e) {
-        reader.readObject(true, [&] {
+        const auto readEntry = [&] {
             int id = -1;
             bool on = true;
             reader.readValue("point", id, false);
@@ -81,7 +82,8 @@ void M_Curve::Load(const ZavoDocReader& reader, int pointOffset)
             ReadChannel(reader, "offset_out", *fOffsets[2 * e + 1]);
             fPointIDs[e] = id >= 0 && id <= INT_MAX - pointOffset ? id + pointOffset : -1;
             fSegmentOn[e] = on;
-        });
+        };
+        reader.readObject(true, std::cref(readEntry));  // by reference: std::function allocates nothing
     });
     fNumPoints = count;
     ReadChannel(reader, "start_percent", fStartPercent);

@@ -8,6 +8,8 @@
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
+#include <functional>
+
 namespace {
 
 // Room for `adding` more objects after `count`: when count + adding reaches the
@@ -89,7 +91,8 @@ void M_Mesh::ReadJSONArrays(const ZavoDocReader& reader, int p0, int c0, int s0,
         point->fMesh = this;
         fPoints[p0 + i] = point;
         fNumPoints = p0 + i + 1;
-        reader.readObject(true, [&] { point->Load(reader, c0); });
+        const auto readPoint = [&] { point->Load(reader, c0); };
+        reader.readObject(true, std::cref(readPoint));  // by reference: std::function allocates nothing
     });
     Reserve(fCurves, c0, fCurveCapacity, reader.arraySize("curves"));
     reader.readArray("curves", false, [&](unsigned int i) {
@@ -97,7 +100,8 @@ void M_Mesh::ReadJSONArrays(const ZavoDocReader& reader, int p0, int c0, int s0,
         curve->fMesh = this;
         fCurves[c0 + i] = curve;
         fNumCurves = c0 + i + 1;
-        reader.readObject(true, [&] { curve->Load(reader, p0); });
+        const auto readCurve = [&] { curve->Load(reader, p0); };
+        reader.readObject(true, std::cref(readCurve));
     });
     DropMissingCurvePoints(c0);
     const int shapeCount = reader.arraySize("shapes");

@@ -5,6 +5,7 @@
 #include "zavodocwriter.h"
 
 #include <climits>
+#include <functional>
 
 void M_Point::Save(ZavoDocWriter& writer)
 {
@@ -53,11 +54,12 @@ void M_Point::Load(const ZavoDocReader& reader, int curveOffset)
     fCurvePointIndices.assign(count, 0);
     fNumCurves = count;
     reader.readArray("curves", false, [&](unsigned int k) {
-        reader.readObject(true, [&] {
+        const auto readEntry = [&] {
             int curve = -1;
             reader.readValue("curve", curve, false);
             reader.readValue("curve_points", fCurvePointIndices[k], false);
             fCurveIDs[k] = curve >= 0 && curve <= INT_MAX - curveOffset ? curve + curveOffset : -1;
-        });
+        };
+        reader.readObject(true, std::cref(readEntry));  // by reference: std::function allocates nothing
     });
 }

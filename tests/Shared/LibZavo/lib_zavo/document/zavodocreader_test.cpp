@@ -102,6 +102,27 @@ TEST(ZavoDocReader, ReadsEachKind)
     EXPECT_EQ(reader.arraySize("absent"), 0);
 }
 
+// Keys are matched whole: not by a shared first letter or prefix, nor through a
+// zero byte inside a stored name; of repeated names the first one counts.
+TEST(ZavoDocReader, KeysMatchWholeNamesFirstOneWins)
+{
+    ZavoDocReader reader;
+    Load(reader, R"({"in": 1, "im": 2, "interp": 3, "i\u0000m": 4, "": 5, "im": 6, "i": 7})");
+    const struct {
+        const char* key;
+        int expected;
+    } cases[] = {{"in", 1}, {"im", 2}, {"interp", 3}, {"", 5}, {"i", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        int value = 0;
+        EXPECT_TRUE(reader.readValue(c.key, value, true));
+        EXPECT_EQ(value, c.expected);
+    }
+    int value = 0;
+    EXPECT_FALSE(reader.readValue("inter", value, false));
+    EXPECT_FALSE(reader.readValue("i\x01", value, false));
+}
+
 TEST(ZavoDocReader, MissingRequiredKeyNamesItsPlace)
 {
     ZavoDocReader reader;
