@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // glibc's random_r generator with its own state, one per layer.
 struct Mesh3DLayer::StrokeRandom {
@@ -25,6 +26,14 @@ namespace {
 constexpr int kConstructionCurvesBit = 2;
 constexpr const char* kImagesFolder = "Images";
 constexpr const char* kMoviesFolder = "Movies";
+
+// The text after the last "." of the file name, as written (no case folding).
+std::string ExactExtension(const PF_Path& path)
+{
+    const std::string text(path.Buffer());
+    const size_t dot = text.rfind('.'), slash = text.rfind('/');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : text.substr(dot + 1);
+}
 
 bool IsMissingFile(const PF_Path& path)
 {
@@ -120,10 +129,10 @@ void Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess)
             use = std::make_unique<PF_SecureAccess>(*fSourceMeshAccess);
             use->AddUser();
         }
-        const PF_String extension = fSourceMeshPath.Extension();
-        if (std::strcmp(extension.Buffer(), "obj") == 0)
+        const std::string extension = ExactExtension(fSourceMeshPath);
+        if (extension == "obj")
             (void)fMesh.ImportOBJ(text);
-        else if (std::strcmp(extension.Buffer(), "off") == 0)
+        else if (extension == "off")
             (void)fMesh.ImportOFF(text);
     }
     if (fDoc && std::strcmp(old.Buffer(), fSourceMeshPath.Buffer()) != 0)
