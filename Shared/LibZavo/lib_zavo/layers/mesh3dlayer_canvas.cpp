@@ -128,7 +128,8 @@ void Mesh3DLayer::DrawPolyGPU(XGraphics* g, PF_Raster3D* raster, PF_poly* poly)
 
 void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, int drawMode, ZavoLayer* activeLayer, int status)
 {
-    SetCurFrameFromDoc(doc);
+    if (doc)
+        SetCurFrameFromDoc(doc);
     fPickedFace = -1;
     if (!g || (activeLayer != this && drawMode == kDrawInactive))
         return;
@@ -150,6 +151,7 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, int drawMode, ZavoLayer* ac
         g->ApplyMatrix(p.layer);
     g->fAxisAligned = false;
     const float docHeight = doc ? static_cast<float>(doc->Height()) : static_cast<float>(g->Height());
+    p.docHeight = docHeight;
     const float lineFactor = fScaleCompensation ? g->CurrentScale(false, PF_Vector2(0.0f, 0.0f)) * fScaleNormalization
                                                 : g->ViewZoom();
     p.lineScale = static_cast<float>(g->Height()) / docHeight * lineFactor;

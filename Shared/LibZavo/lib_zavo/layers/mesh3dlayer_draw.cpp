@@ -309,7 +309,6 @@ void Mesh3DLayer::DrawEdges(Pipeline& p, XGraphics* g, int skipFrom)
         return;
     const rgb_color baseColour = fMesh.DefaultEdgeColor();
     const float baseWidth = fMesh.DefaultEdgeWidth();
-    const float height = fDoc ? static_cast<float>(fDoc->Height()) : (g ? static_cast<float>(g->Height()) : 1.0f);
     for (size_t i = 0; i < fMesh.fEdges.size(); ++i) {
         if (skipFrom < 10 && static_cast<int>(i % 10) >= skipFrom)
             continue;
@@ -346,7 +345,7 @@ void Mesh3DLayer::DrawEdges(Pipeline& p, XGraphics* g, int skipFrom)
         }
         p.raster->SetColor(colour.r, colour.g, colour.b);
         p.raster->fColor = colour;
-        p.raster->fLineWidth = std::max(1, static_cast<int>(height * width * p.lineScale * static_cast<float>(p.oversample)));
+        p.raster->fLineWidth = std::max(1, static_cast<int>(p.docHeight * width * p.lineScale * static_cast<float>(p.oversample)));
         PF_poly line{};
         line.type = 0;
         line.count = 2;
@@ -399,7 +398,8 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
 {
     if (!g || !target || !target->fPixels || !options)
         return;
-    SetCurFrameFromDoc(doc);
+    if (doc)
+        SetCurFrameFromDoc(doc);
     if (!options->raster3D)
         options->raster3D = std::make_unique<PF_Raster3D>();
     Pipeline p;
@@ -412,6 +412,7 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     g->ApplyMatrix(p.layer);
     g->fAxisAligned = false;
     const float docHeight = doc ? static_cast<float>(doc->Height()) : static_cast<float>(g->Height());
+    p.docHeight = docHeight;
     const float lineFactor = fScaleCompensation ? g->CurrentScale(false, PF_Vector2(0.0f, 0.0f)) * fScaleNormalization
                                                 : g->ViewZoom();
     p.lineScale = static_cast<float>(g->Height()) / docHeight * lineFactor;

@@ -21,6 +21,7 @@ struct Mesh3DLayer::Pipeline {
     float cosCrease = 1.0f;
     float extLen = 0.0f;             // how far edges reach beyond their ends
     float lineScale = 1.0f;
+    float docHeight = 1.0f;          // edge widths are fractions of it
     int oversample = 1;
     float threshold = 0.3f;          // depth range from which faces are split
     bool render = false;             // the final render (texture mode 15)
