@@ -128,6 +128,7 @@ private:
     const M_Material3D* FaceMaterial(const M_Face3D& face);
     bool SetFaceState(Pipeline& p, const M_Face3D& face);  // false: the face is not drawn
     void BindFaceTexture(Pipeline& p);                     // OpenGL texture state on the canvas
+    void DrawOverlay(XGraphics* g, ZavoLayer* activeLayer, int quality);
     int PolygonMode(const Pipeline& p, const M_Face3D& face) const;
     float CornerShade(const Pipeline& p, const M_Face3D& face, int corner) const;
     void FillFacePoly(const Pipeline& p, const M_Face3D& face, PF_poly* poly) const;

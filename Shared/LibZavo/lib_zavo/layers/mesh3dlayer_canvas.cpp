@@ -9,6 +9,7 @@
 #include "pf_raster3d.h"
 #include "pf_texturecache.h"
 #include "pf_textureobject.h"
+#include "grouplayer.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -34,7 +35,47 @@ int ThinningFrom(int status, int faces, int most)
     return std::clamp(keep, 1, 9);
 }
 
+// The drawing context's draw mode for a layer's masking mode.
+unsigned int MaskDrawMode(int masking, bool* clearFirst)
+{
+    *clearFirst = masking == MM_CLEAR_ADD_MASK || masking == MM_CLEAR_ADD_MASK_INVIS;
+    switch (masking) {
+    case MM_NOTMASKED: return 1;
+    case MM_ADD_MASK:
+    case MM_CLEAR_ADD_MASK: return 12;
+    case MM_SUB_MASK: return 20;
+    case MM_ADD_MASK_INVIS:
+    case MM_CLEAR_ADD_MASK_INVIS: return 8;
+    case MM_SUB_MASK_INVIS: return 16;
+    default: return 4;
+    }
+}
+
 }  // namespace
+
+// Draw mode 2: the mesh points, and the origin marker of the layer being edited.
+void Mesh3DLayer::DrawOverlay(XGraphics* g, ZavoLayer* activeLayer, int quality)
+{
+    const bool smoothing = g->fSmoothing;
+    if (quality & LDQ_WIREFRAME) {
+        g->SetColor(ZavoGlobals::ElemCol);
+        for (const PF_Vector3& p : fMesh.fPoints)
+            g->DrawMarker(p.x, p.y, p.z);
+    }
+    const bool shown = (fQualityFlags & LDQ_WIREFRAME) != 0 || activeLayer == this;
+    if ((ZavoGlobals::QualityFlags & LDQ_WIREFRAME) && shown) {
+        g->SetSmoothing(true);
+        g->SetColor(ZavoGlobals::InacCol);
+        const float ox = fOrigin.x, oy = fOrigin.y;
+        g->DrawLine(ox - 0.1f, oy, ox + 0.1f, oy);
+        g->DrawLine(ox + 0.1f, oy, ox + 0.08f, oy + 0.02f);
+        g->DrawLine(ox + 0.1f, oy, ox + 0.08f, oy - 0.02f);
+        g->DrawLine(ox, oy - 0.1f, ox, oy + 0.1f);
+        g->DrawLine(ox, oy + 0.1f, ox + 0.02f, oy + 0.08f);
+        g->DrawLine(ox, oy + 0.1f, ox - 0.02f, oy + 0.08f);
+    }
+    g->SetSmoothing(smoothing);
+}
 
 void Mesh3DLayer::BindFaceTexture(Pipeline& p)
 {
@@ -157,7 +198,19 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, int drawMode, ZavoLayer* ac
     p.lineScale = static_cast<float>(g->Height()) / docHeight * lineFactor;
     const bool drawsMesh = drawMode != kDrawOverlay && drawMode != kDrawNothing && drawMode != kDrawHidden &&
                            drawMode != kDrawInactive;
+    if (drawMode == kDrawOverlay)
+        DrawOverlay(g, activeLayer, quality);
+    if (drawMode == kDrawHidden || drawMode == kDrawInactive)
+        g->SetSmoothing(g->fSmoothing);  // hands the context's own setting to its backend again
     if (drawsMesh) {
+        unsigned int mode = 1;
+        if (quality & LDQ_MASKING) {
+            bool clearFirst = false;
+            mode = fParent && fParent->GetGroupMask() != 0 ? MaskDrawMode(fMasking, &clearFirst) : 4;
+            if (clearFirst)
+                g->ClearMask();
+        }
+        g->SetDrawMode(mode);
         if (gpu) {
             glMatrixMode(GL_PROJECTION);
             glPushMatrix();
@@ -212,6 +265,7 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, int drawMode, ZavoLayer* ac
             glPopMatrix();
             glMatrixMode(GL_MODELVIEW);
         }
+        g->SetDrawMode(1);
     }
     g->Pop();
     fMesh.fClockwise = p.savedClockwise;

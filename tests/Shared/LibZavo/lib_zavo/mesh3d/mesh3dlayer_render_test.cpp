@@ -454,4 +454,16 @@ TEST(Mesh3DCanvas, DrawModesAndThinning)
     layer.DrawMe(nullptr, &g, Mesh3DLayer::kDrawNothing, &layer, 0);
     EXPECT_EQ(counter->polygons, 0);
     EXPECT_EQ(layer.fPickedFace, -1);
+
+    // The overlay: markers at the points, no faces.
+    layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_WIREFRAME;
+    ZavoGlobals::ElemCol = rgb_color{0, 200, 0, 255};
+    g.BeginDraw();
+    layer.DrawMe(nullptr, &g, Mesh3DLayer::kDrawOverlay, &layer, 0);
+    EXPECT_EQ(counter->polygons, 0);
+    int marked = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            marked += target.fPixels[y * target.fRowBytes + x * 4 + 2] == 200;
+    EXPECT_GT(marked, 0);
 }
