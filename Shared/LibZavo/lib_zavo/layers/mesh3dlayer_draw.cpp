@@ -425,6 +425,9 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
         while (k > 1 && big->Initialize(target->fWidth * k, target->fHeight * k, 32) != PF_BaseImage::kOK)
             k = k == 4 ? 2 : 1;
     }
+    // A work image of the same size is reused as it is: clear what the last render left.
+    if (k > 1)
+        std::memset(big->fPixels, 0, static_cast<size_t>(big->fRowBytes) * static_cast<size_t>(big->fHeight));
     const PF_image* dest = k > 1 ? static_cast<const PF_image*>(big) : target;
     p.oversample = k;
     p.raster->SetDest(dest, nullptr);

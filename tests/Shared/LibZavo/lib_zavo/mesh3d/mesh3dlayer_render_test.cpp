@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -171,6 +172,23 @@ TEST(Mesh3DRender, OversamplingFoldsDownWithOnlyEdgesPartial)
         EXPECT_EQ(full, 48 * 48);
         EXPECT_EQ(partial, 4 * 49);
     }
+}
+
+// The work image is reused from frame to frame: the next frame starts clear.
+TEST(Mesh3DRender, OversampledFramesDoNotKeepTheLastPicture)
+{
+    Frame frame;
+    frame.options.antialiasing = true;
+    Mesh3DLayer left, right;
+    Quad(left, -1.5f, -0.5f, -0.5f, 0.5f, 0.0f, kRed);
+    Quad(right, 0.5f, -0.5f, 1.5f, 0.5f, 0.0f, kBlue);
+    frame.Render(left);
+    frame.options.raster3D->ClearDepth();
+    ASSERT_EQ(frame.target.Initialize(kW, kH, 32), 0);
+    std::memset(frame.target.fPixels, 0, static_cast<size_t>(frame.target.fRowBytes) * kH);
+    frame.Render(right);
+    EXPECT_EQ(frame.Pixel(50, 50)[0], 0);
+    EXPECT_EQ(frame.Pixel(150, 50)[3], 255);
 }
 
 TEST(Mesh3DRender, LayersShareTheDepthBufferUnlessOneResetsIt)
