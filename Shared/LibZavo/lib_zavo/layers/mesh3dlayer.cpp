@@ -27,14 +27,6 @@ constexpr int kConstructionCurvesBit = 2;
 constexpr const char* kImagesFolder = "Images";
 constexpr const char* kMoviesFolder = "Movies";
 
-// The text after the last "." of the file name, as written (no case folding).
-std::string ExactExtension(const PF_Path& path)
-{
-    const std::string text(path.Buffer());
-    const size_t dot = text.rfind('.'), slash = text.rfind('/');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : text.substr(dot + 1);
-}
-
 bool IsMissingFile(const PF_Path& path)
 {
     return !path.IsEmpty() && !path.FileExists();
@@ -101,11 +93,6 @@ ZavoLayer* Mesh3DLayer::Clone() const
     return new Mesh3DLayer(*this);
 }
 
-void Mesh3DLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
-{
-    ZavoLayer::SetCurFrame(frame, keepValues, muted);
-}
-
 PF_BBox Mesh3DLayer::Bounds(int, bool)
 {
     PF_BBox box;
@@ -115,6 +102,14 @@ PF_BBox Mesh3DLayer::Bounds(int, bool)
 }
 
 // ---- Source model --------------------------------------------------------------------------
+
+// The text after the last "." of the file name, as written (no case folding).
+std::string Mesh3DLayer::SourceExtension() const
+{
+    const std::string text(fSourceMeshPath.Buffer());
+    const size_t dot = text.rfind('.'), slash = text.rfind('/');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : text.substr(dot + 1);
+}
 
 void Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess)
 {
@@ -129,7 +124,7 @@ void Mesh3DLayer::SetSourceMesh(const char* path, bool keepAccess)
             use = std::make_unique<PF_SecureAccess>(*fSourceMeshAccess);
             use->AddUser();
         }
-        const std::string extension = ExactExtension(fSourceMeshPath);
+        const std::string extension = SourceExtension();
         if (extension == "obj")
             (void)fMesh.ImportOBJ(text);
         else if (extension == "off")

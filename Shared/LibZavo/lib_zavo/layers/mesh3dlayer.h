@@ -6,6 +6,7 @@
 #include "zavolayer.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class PF_Message;
@@ -45,7 +46,6 @@ public:
     bool UpdateExternalDependencies(bool) override { return false; }
 
     // ---- Frame and geometry ----
-    void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
     PF_BBox Bounds(int frame, bool unused) override;  // the mesh points, model space
     int LayerDuration() override { return -1; }
 
@@ -118,6 +118,7 @@ private:
     void SaveMeshObject(ZavoDocWriter& writer);
     void LoadOptionsObject(const ZavoDocReader& reader);
     PF_String LegacyBasePath(PF_IoStream* stream) const;
+    std::string SourceExtension() const;
     ZavoLayer* NameSource() { return fOwner ? fOwner : this; }
     PF_String MaterialExportName(int matID);
     PF_Vector3 ExportPoint(const PF_Matrix& full, const PF_Vector3& p) const;

@@ -61,6 +61,7 @@ PF_vertex Midpoint(const PF_vertex& a, const PF_vertex& b)
 
 void Mesh3DLayer::PreparePipeline(Pipeline& p, ZavoDoc* doc, int depth)
 {
+    UpdateReferencedLayer(nullptr);
     p.savedClockwise = fMesh.fClockwise;
     p.cosCrease = std::cos(f3DOptions.fCreaseAngle);
     float a = 0.0f, b = 0.0f;

@@ -252,9 +252,9 @@ bool Mesh3DLayer::Load(PF_IoStream* stream)
         if (!ok)
             return false;
     }
-    const PF_String extension = fSourceMeshPath.Extension();
-    const bool scene = std::strcmp(extension.Buffer(), "kx3") == 0 || std::strcmp(extension.Buffer(), "kxz") == 0;
-    const bool oldObj = std::strcmp(extension.Buffer(), "obj") == 0 && stream->fVersion <= kVersionNoNormals;
+    const std::string extension = SourceExtension();
+    const bool scene = extension == "kx3" || extension == "kxz";
+    const bool oldObj = extension == "obj" && stream->fVersion <= kVersionNoNormals;
     if (!fSourceMeshPath.IsEmpty() && (scene || oldObj)) {
         ZavoGlobals::LocateMissingMedia(fSourceMeshPath, basePath.Buffer(), fDoc);
         SetSourceMesh(PF_String(fSourceMeshPath).Buffer(), true);
@@ -479,9 +479,8 @@ bool Mesh3DLayer::LoadSelf(const ZavoDocReader& reader)
     reader.readObject("3d_options", false, [&] { f3DOptions.Load(reader); });
     reader.readValue("edge_offset", fEdgeOffset, false);
     reader.readObject("mesh", false, [&] { LoadMeshObject(reader, basePath.Buffer()); });
-    const PF_String extension = fSourceMeshPath.Extension();
-    if (!fSourceMeshPath.IsEmpty() &&
-        (std::strcmp(extension.Buffer(), "kx3") == 0 || std::strcmp(extension.Buffer(), "kxz") == 0))
+    const std::string extension = SourceExtension();
+    if (extension == "kx3" || extension == "kxz")
         ZavoGlobals::LocateMissingMedia(fSourceMeshPath, basePath.Buffer(), fDoc);
     return true;
 }

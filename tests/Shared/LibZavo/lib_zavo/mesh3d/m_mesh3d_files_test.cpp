@@ -297,3 +297,25 @@ TEST(M_Material3D, OpacityMapAloneShowsTheColour)
     m.SetOpacityPath(folder.Path("none.png").c_str(), nullptr);
     EXPECT_EQ(m.opacityImage.fPixels, nullptr);
 }
+
+// A movie map is opened once and advanced to the clamped frame.
+TEST(M_Material3D, MovieMapsFollowTheFrame)
+{
+    if (!HasProgram("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    TempFolder folder;
+    const std::string movie = folder.Path("m.mp4");
+    ASSERT_EQ(RunQuiet("ffmpeg -v error -f lavfi -i color=c=red:s=16x8:d=0.2 -r 25 -pix_fmt yuv420p '" + movie + "'"), 0);
+    M_Material3D m;
+    m.SetTexturePath(movie.c_str(), nullptr);
+    m.UpdateTextures(2, 32);
+    ASSERT_TRUE(m.textureIsMovie);
+    EXPECT_EQ(m.textureMovieFrame, 2);
+    EXPECT_EQ(m.textureImage.fWidth, 16);
+    EXPECT_EQ(m.textureImage.fHeight, 8);
+    m.UpdateTextures(1000, 32);
+    EXPECT_EQ(m.textureMovieFrame, 4);  // five frames: the last
+    const uint8_t* px = m.textureImage.fPixels;
+    EXPECT_GT(px[1], 200);  // red
+    EXPECT_LT(px[3], 60);
+}
