@@ -59,6 +59,18 @@ PF_vertex Midpoint(const PF_vertex& a, const PF_vertex& b)
 
 // ---- Preparation and transforms ------------------------------------------------------------
 
+// A face of three or four corners that all name points. Scripts can leave
+// others behind (removing points renumbers the faces to -1): they are skipped.
+bool Mesh3DLayer::FaceIsDrawable(const M_Face3D& face) const
+{
+    if (face.numP < 3 || face.numP > 4)
+        return false;
+    for (int k = 0; k < face.numP; ++k)
+        if (face.Point(k) < 0 || face.Point(k) >= fMesh.CountPoints())
+            return false;
+    return true;
+}
+
 void Mesh3DLayer::PreparePipeline(Pipeline& p, ZavoDoc* doc, int depth)
 {
     UpdateReferencedLayer(nullptr);
@@ -106,7 +118,7 @@ void Mesh3DLayer::TransformPoints(Pipeline& p)
     const float largest = w > h && w > d ? w : (h > w && h > d ? h : d);
     p.extLen = fMesh.fPoints.empty() ? 0.0f : largest * f3DOptions.fEdgeExtension;
     for (M_Face3D& f : fMesh.fFaces) {
-        if (f.numP < 3)
+        if (!FaceIsDrawable(f))
             continue;
         const TransformedPoint& a = fTransformedPoints[static_cast<size_t>(f.p1)];
         const TransformedPoint& b = fTransformedPoints[static_cast<size_t>(f.p2)];
@@ -379,9 +391,7 @@ void Mesh3DLayer::DrawFaces(Pipeline& p, XGraphics* g, int skipFrom, bool hatchA
         if (skipFrom < 10 && static_cast<int>(i % 10) >= skipFrom)
             continue;
         const M_Face3D& face = fMesh.fFaces[i];
-        if (face.numP < 3 || face.numP > 4)
-            continue;
-        if (!SetFaceState(p, face))
+        if (!FaceIsDrawable(face) || !SetFaceState(p, face))
             continue;
         FillFacePoly(p, face, &poly);
         DrawPoly(g, p.raster, &poly, 0, p.threshold);
@@ -455,7 +465,7 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
         // Every stroke over every face, depth-tested against them.
         p.previousMaterial = -1;
         for (const M_Face3D& face : fMesh.fFaces)
-            if (face.numP >= 3 && face.numP <= 4 && SetFaceState(p, face))
+            if (FaceIsDrawable(face) && SetFaceState(p, face))
                 DrawHatching(p, nullptr, face);
     }
     DrawEdges(p, nullptr, 10);

@@ -191,6 +191,24 @@ TEST(Mesh3DRender, OversampledFramesDoNotKeepTheLastPicture)
     EXPECT_EQ(frame.Pixel(150, 50)[3], 255);
 }
 
+// A script that removes a point leaves faces naming -1 and edges naming
+// faces that are gone: they are skipped, the rest is drawn.
+TEST(Mesh3DRender, FacesLeftInvalidByEditsAreSkipped)
+{
+    Frame frame;
+    Mesh3DLayer layer;
+    Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+    Quad(layer, 0.6f, -0.5f, 1.5f, 0.5f, 0.0f, kBlue);
+    layer.f3DOptions.fSilhouetteEdges = layer.f3DOptions.fCreaseEdges = true;
+    layer.Mesh()->RemovePoint(1);
+    layer.Mesh()->RemoveFace(1);
+    frame.Render(layer);
+    EXPECT_EQ(frame.Covered(), 0);
+    layer.Mesh()->RebuildEdgeList();
+    frame.Render(layer);
+    EXPECT_EQ(frame.Covered(), 0);
+}
+
 TEST(Mesh3DRender, LayersShareTheDepthBufferUnlessOneResetsIt)
 {
     for (bool reset : {false, true}) {
