@@ -6,7 +6,8 @@
 // ours / reference and the peak memory. Goals: the render within 3x of
 // llvmpipe, 4x oversampling under 2 s a frame; loading within 3x of assimp.
 //
-// Times are wall-clock (llvmpipe draws on a thread of its own).
+// Times are wall-clock (llvmpipe draws on a thread of its own), after one
+// frame drawn untimed on each side.
 #include "mesh3dlayer.h"
 
 #include "gl_test_context.h"
@@ -111,6 +112,8 @@ void BM_SoftwareRender(benchmark::State& state)
     options.antialiasing = oversampling > 1;
     options.extraImageQuality = oversampling == 4;
     options.qualityImage = &quality;
+    // A render run draws many frames: the buffers it makes once stay out of the frame time.
+    layer.RenderMe(nullptr, &g, &target, nullptr, 0, &options);
     Time(state, "ours/" + std::to_string(oversampling), [&] {
         if (options.raster3D)
             options.raster3D->ClearDepth();
@@ -144,6 +147,9 @@ void BM_Llvmpipe(benchmark::State& state)
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, positions.data());
     glColorPointer(3, GL_FLOAT, 0, colours.data());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(positions.size() / 3));
+    glFinish();
     Time(state, "llvmpipe", [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(positions.size() / 3));
