@@ -25,8 +25,12 @@ struct Mesh3DOptions {
     // Reads the reader's current object; absent keys leave their fields.
     // Values of the wrong kind throw the reader's exceptions.
     void Load(const ZavoDocReader& reader);
-    // The legacy block, one keyword and value per line at the stream's indentation.
+    // The legacy block: "[", one "key value" line per setting one level deeper, "]".
     void Save(PF_IoStream* stream) const;
-    // Reads that block back; false with the stream's error text on a bad value.
+    // Reads that block back (or the older one-line form); absent keys keep their
+    // values. False with the stream's error text on a bad value or keyword.
     [[nodiscard]] bool Load(PF_IoStream* stream);
+
+private:
+    bool LoadOneLine(PF_IoStream* stream, int mode);
 };

@@ -327,7 +327,7 @@ void MeshLayer::Save(PF_IoStream* stream)
     PathLine(stream, "fill_texture ", fFillTexturePath);
     PathLine(stream, "line_texture ", fLineTexturePath);
     IntLine(stream, "3d_mode ", f3DMode);
-    StartLine(stream, "3d_options ");
+    StartLine(stream, "3d_options \n");
     f3DOptions.Save(stream);
     const char* basePath = stream->IsDiskFile() ? stream->Path() : "";
     SaveMesh(stream, basePath);

@@ -544,6 +544,10 @@ protected:
     bool IsInDocument(const ZavoLayer* layer) const;
     // The bone or switch layer whose bones move this layer, or null.
     ZavoLayer* ControllingBoneLayer(bool strict) const;
+    // Copies one file into folder/sub and points `path` at the copy; false, the
+    // path kept, when the copy fails.
+    bool GatherFile(PF_Path& path, const PF_SecureAccess* grant, const char* folder, const char* sub,
+                    const std::vector<PF_Path>& keep, bool renameOnConflict);
 
     ZavoDoc* fDoc = nullptr;          // not owned
     GroupLayer* fParent = nullptr;    // not owned
@@ -570,8 +574,6 @@ private:
     static bool HasKeyAtFrame(const AnimChannel& channel, int frame);
     int BlendSkeletonActions(ZavoLayer* source, int frame, int blendMode);
     static CameraValues CameraAt(int frame, ZavoDoc* doc);
-    bool GatherFile(PF_Path& path, const PF_SecureAccess* grant, const char* folder, const char* sub,
-                    const std::vector<PF_Path>& keep, bool renameOnConflict);
     TransformValues TransformValuesAt(int frame, int layerFrame, ZavoDoc* doc);
     static void AppendCamera(PF_Matrix* m, ZavoDoc* doc, const CameraValues& camera);
     void FollowCurve(int frame, TransformValues& values);

@@ -1,43 +1,119 @@
+// The mesh's lists and the operations that keep them: points, normals,
+// texture points, faces, materials, and the derived edges and normals. The
+// material lives in m_material3d.cpp, the file readers in m_mesh3d_obj.cpp and
+// m_mesh3d_off.cpp.
 #include "m_mesh3d.h"
 
+#include "m_shape.h"
 #include "zavoconsole.h"
+#include "zavoglobals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-void M_Material3D::SetTexturePath(const char* path, PF_SecureAccess*)
+namespace {
+
+constexpr float kTolerance = 1e-6f;
+// Cells ten times the tolerance: a point within it lies in the same or a neighbouring cell.
+constexpr double kCellSize = 1e-5;
+
+PF_Vector3 Sub(const PF_Vector3& a, const PF_Vector3& b)
 {
-    texturePath = PF_Path(path ? path : "");
+    return PF_Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
 }
+
+PF_Vector3 Cross(const PF_Vector3& a, const PF_Vector3& b)
+{
+    return PF_Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// Unit length; shorter than 1e-6 becomes 0, 0, 1.
+PF_Vector3 UnitOrZ(const PF_Vector3& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(length >= 0.000001f))
+        return PF_Vector3(0.0f, 0.0f, 1.0f);
+    return PF_Vector3(v.x / length, v.y / length, v.z / length);
+}
+
+bool InRange(int i, size_t count)
+{
+    return i >= 0 && static_cast<size_t>(i) < count;
+}
+
+// After item `removed` of a list is deleted: that index becomes -1, greater ones one less.
+void Renumber(int& index, int removed)
+{
+    if (index == removed)
+        index = -1;
+    else if (index > removed)
+        --index;
+}
+
+}  // namespace
 
 M_Mesh3D::M_Mesh3D()
 {
     Empty(false);
+    M_Material3D& base = *fMaterials[0];
+    if (const M_Shape* shape = ZavoGlobals::NewShapeProperties) {
+        base.color = shape->fMyStyle.fFillCol.value;
+        base.edgeColor = shape->fMyStyle.fLineCol.value;
+        base.edgeWidth = shape->fMyStyle.fLineWidth;
+    } else {
+        base.color = ZavoGlobals::FillCol;
+        base.edgeColor = ZavoGlobals::LineCol;
+        base.edgeWidth = ZavoGlobals::LineWidth;
+    }
+    base.color.a = 255;
+    base.edgeColor.a = 255;
+    fCurMaterial = -1;
+    fClockwise = false;
 }
+
+M_Mesh3D::~M_Mesh3D() = default;
 
 void M_Mesh3D::Empty(bool keepMaterials)
 {
     fPoints.clear();
     fNormals.clear();
     fTexturePoints.clear();
+    ForgetIndex();
+    if (!keepMaterials) {
+        fMaterials.clear();
+        fMaterials.push_back(std::make_unique<M_Material3D>());
+    }
     fFaces.clear();
     fEdges.clear();
-    ForgetIndex();
-    if (keepMaterials && !fMaterials.empty())
-        return;
-    fMaterials.clear();
-    fMaterials.push_back(std::make_unique<M_Material3D>());
-    fCurMaterial = 0;
 }
 
-namespace {
+// ---- Points, normals, texture points ------------------------------------------------------
 
-// Cells ten times the tolerance: a point within it lies in the same or a neighbouring cell.
-constexpr double kCellSize = 1e-5;
-constexpr float kTolerance = 1e-6f;
+PF_Vector3 M_Mesh3D::Point(int i) const
+{
+    if (!InRange(i, fPoints.size())) {
+        ZavoConsole::PrintError("M_Mesh3D::Point - out of range");
+        return PF_Vector3(0.0f, 0.0f, 0.0f);
+    }
+    return fPoints[static_cast<size_t>(i)];
+}
 
-}  // namespace
+PF_Vector3 M_Mesh3D::Normal(int i) const
+{
+    return InRange(i, fNormals.size()) ? fNormals[static_cast<size_t>(i)] : PF_Vector3(0.0f, 0.0f, 0.0f);
+}
+
+PF_Vector2 M_Mesh3D::TexturePoint(int i) const
+{
+    return InRange(i, fTexturePoints.size()) ? fTexturePoints[static_cast<size_t>(i)] : PF_Vector2(0.0f, 0.0f);
+}
+
+int M_Mesh3D::AddPoint(const PF_Vector3& p)
+{
+    fPoints.push_back(p);
+    return CountPoints() - 1;
+}
 
 bool M_Mesh3D::CellOf(const PF_Vector3& p, int64_t* cell)
 {
@@ -94,56 +170,12 @@ int M_Mesh3D::AddUniquePoint(const PF_Vector3& p)
                     }
                 }
     }
-    if (found >= 0)
-        return found;
-    fPoints.push_back(p);
-    return static_cast<int>(fPoints.size()) - 1;
-}
-
-M_Material3D* M_Mesh3D::CreateNewMaterial(const char* name)
-{
-    auto material = std::make_unique<M_Material3D>();
-    const M_Material3D& base = *fMaterials[0];
-    material->name = name ? name : std::to_string(fMaterials.size()).c_str();
-    material->color = base.color;
-    material->edgeColor = base.edgeColor;
-    material->edgeWidth = base.edgeWidth;
-    fMaterials.push_back(std::move(material));
-    fCurMaterial = CountMaterials() - 1;
-    return fMaterials.back().get();
-}
-
-M_Material3D* M_Mesh3D::Material(int i) const
-{
-    if (i < 0 || i >= CountMaterials()) {
-        ZavoConsole::PrintError("M_Mesh3D::Material - out of range");
-        return nullptr;
-    }
-    return fMaterials[static_cast<size_t>(i)].get();
-}
-
-void M_Mesh3D::SetCurMaterial(int i)
-{
-    if (i >= 0 && i < CountMaterials())
-        fCurMaterial = i;
-}
-
-void M_Mesh3D::AddFace(int p1, int p2, int p3)
-{
-    if (fPoints.empty())
-        return;
-    const int last = static_cast<int>(fPoints.size()) - 1;
-    M_Face3D face;
-    face.p1 = std::clamp(p1, 0, last);
-    face.p2 = std::clamp(p2, 0, last);
-    face.p3 = std::clamp(p3, 0, last);
-    face.matID = fCurMaterial;
-    fFaces.push_back(face);
+    return found >= 0 ? found : AddPoint(p);
 }
 
 void M_Mesh3D::SetPoint(int i, const PF_Vector3& p)
 {
-    if (i < 0 || i >= static_cast<int>(fPoints.size())) {
+    if (!InRange(i, fPoints.size())) {
         ZavoConsole::PrintError("M_Mesh3D::SetPoint - out of range");
         return;
     }
@@ -151,42 +183,312 @@ void M_Mesh3D::SetPoint(int i, const PF_Vector3& p)
     ForgetIndex();
 }
 
+void M_Mesh3D::SetNormal(int i, const PF_Vector3& n)
+{
+    if (!InRange(i, fNormals.size())) {
+        ZavoConsole::PrintError("M_Mesh3D::SetNormal - out of range");
+        return;
+    }
+    fNormals[static_cast<size_t>(i)] = n;
+}
+
+void M_Mesh3D::AddNormal(const PF_Vector3& n)
+{
+    fNormals.push_back(UnitOrZ(n));
+}
+
+void M_Mesh3D::AddTexturePoint(const PF_Vector2& t)
+{
+    fTexturePoints.push_back(t);
+}
+
+void M_Mesh3D::RemovePoint(int i)
+{
+    if (!InRange(i, fPoints.size()))
+        return;
+    fPoints.erase(fPoints.begin() + i);
+    ForgetIndex();
+    for (M_Face3D& f : fFaces)
+        for (int* index : {&f.p1, &f.p2, &f.p3, &f.p4})
+            Renumber(*index, i);
+}
+
+void M_Mesh3D::RemoveNormal(int i)
+{
+    if (!InRange(i, fNormals.size()))
+        return;
+    fNormals.erase(fNormals.begin() + i);
+    for (M_Face3D& f : fFaces)
+        for (int* index : {&f.n1, &f.n2, &f.n3, &f.n4})
+            Renumber(*index, i);
+}
+
+void M_Mesh3D::RemoveTexturePoint(int i)
+{
+    if (!InRange(i, fTexturePoints.size()))
+        return;
+    fTexturePoints.erase(fTexturePoints.begin() + i);
+    for (M_Face3D& f : fFaces)
+        for (int* index : {&f.t1, &f.t2, &f.t3, &f.t4})
+            Renumber(*index, i);
+}
+
+void M_Mesh3D::ScaleToRadius(float radius)
+{
+    if (fPoints.empty())
+        return;
+    PF_Vector3 low(1000000.0f, 1000000.0f, 1000000.0f), high(-1000000.0f, -1000000.0f, -1000000.0f);
+    for (const PF_Vector3& p : fPoints) {
+        low = PF_Vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+        high = PF_Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+    const float extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    // Coincident points have no extent to scale: the mesh stays as it is.
+    if (!(extent > 0.0f) || !std::isfinite(extent))
+        return;
+    const float scale = 2.0f * radius / extent;
+    const PF_Vector3 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f);
+    for (PF_Vector3& p : fPoints)
+        p = PF_Vector3((p.x - centre.x) * scale, (p.y - centre.y) * scale, (p.z - centre.z) * scale);
+    ForgetIndex();
+}
+
+// ---- Faces ---------------------------------------------------------------------------------
+
+M_Face3D* M_Mesh3D::Face(int i)
+{
+    if (!InRange(i, fFaces.size())) {
+        ZavoConsole::PrintError("M_Mesh3D::Face - out of range");
+        return nullptr;
+    }
+    return &fFaces[static_cast<size_t>(i)];
+}
+
+void M_Mesh3D::AppendFace(int count, const int* corners, bool withTexture)
+{
+    if (fPoints.empty())
+        return;
+    const int last = CountPoints() - 1;
+    M_Face3D face;
+    face.numP = count;
+    for (int k = 0; k < count; ++k) {
+        face.SetPoint(k, std::clamp(corners[k], 0, last));
+        if (withTexture)
+            face.SetTextureIndex(k, face.Point(k));
+    }
+    face.matID = fCurMaterial;
+    fFaces.push_back(face);
+}
+
+void M_Mesh3D::AddFace(int a, int b, int c)
+{
+    const int corners[] = {a, b, c};
+    AppendFace(3, corners, false);
+}
+
+void M_Mesh3D::AddFace(int a, int b, int c, int d)
+{
+    const int corners[] = {a, b, c, d};
+    AppendFace(4, corners, false);
+}
+
+void M_Mesh3D::AddFaceWithTexture(int a, int b, int c)
+{
+    const int corners[] = {a, b, c};
+    AppendFace(3, corners, true);
+}
+
+void M_Mesh3D::AddFaceWithTexture(int a, int b, int c, int d)
+{
+    const int corners[] = {a, b, c, d};
+    AppendFace(4, corners, true);
+}
+
+void M_Mesh3D::RemoveFace(int i)
+{
+    if (InRange(i, fFaces.size()))
+        fFaces.erase(fFaces.begin() + i);
+}
+
+int M_Mesh3D::DropInvalidFaces()
+{
+    const size_t before = fFaces.size();
+    auto invalid = [this](const M_Face3D& f) {
+        if (f.numP < 3 || f.numP > 4)
+            return true;
+        for (int k = 0; k < f.numP; ++k)
+            if (!InRange(f.Point(k), fPoints.size()))
+                return true;
+        return false;
+    };
+    fFaces.erase(std::remove_if(fFaces.begin(), fFaces.end(), invalid), fFaces.end());
+    for (M_Face3D& f : fFaces) {
+        for (int k = f.numP; k < 4; ++k)
+            if (f.Point(k) >= 0)
+                f.SetPoint(k, -1);
+        for (int k = 0; k < 4; ++k) {
+            if (f.NormalIndex(k) >= 0 && !InRange(f.NormalIndex(k), fNormals.size()))
+                f.SetNormalIndex(k, -1);
+            if (f.TextureIndex(k) >= 0 && !InRange(f.TextureIndex(k), fTexturePoints.size()))
+                f.SetTextureIndex(k, -1);
+        }
+        if (!InRange(f.matID, fMaterials.size()))
+            f.matID = -1;
+    }
+    return static_cast<int>(before - fFaces.size());
+}
+
+// ---- Materials -----------------------------------------------------------------------------
+
+M_Material3D* M_Mesh3D::Material(int i)
+{
+    i = std::max(i, 0);
+    if (i >= CountMaterials()) {
+        ZavoConsole::PrintError("M_Mesh3D::Material - out of range");
+        return nullptr;
+    }
+    M_Material3D* material = fMaterials[static_cast<size_t>(i)].get();
+    // The default material never draws material edges of its own.
+    if (i == 0)
+        material->drawEdges = false;
+    return material;
+}
+
+M_Material3D* M_Mesh3D::CreateNewMaterial(const char* name)
+{
+    auto material = std::make_unique<M_Material3D>();
+    material->name = name ? name : std::to_string(fMaterials.size()).c_str();
+    if (!fMaterials.empty()) {
+        const M_Material3D& base = *fMaterials[0];
+        material->color = base.color;
+        material->edgeColor = base.edgeColor;
+        material->edgeWidth = base.edgeWidth;
+    }
+    fMaterials.push_back(std::move(material));
+    fCurMaterial = CountMaterials() - 1;
+    return fMaterials.back().get();
+}
+
+void M_Mesh3D::AddMaterial(std::unique_ptr<M_Material3D> material)
+{
+    if (material)
+        fMaterials.push_back(std::move(material));
+}
+
+void M_Mesh3D::RemoveMaterial(int i)
+{
+    if (!InRange(i, fMaterials.size()))
+        return;
+    fMaterials.erase(fMaterials.begin() + i);
+    for (M_Face3D& f : fFaces)
+        Renumber(f.matID, i);
+}
+
+void M_Mesh3D::SetCurMaterial(int i)
+{
+    if (InRange(i, fMaterials.size()))
+        fCurMaterial = i;
+}
+
+rgb_color M_Mesh3D::DefaultColor() const
+{
+    return fMaterials.empty() ? rgb_color{255, 255, 255, 255} : fMaterials[0]->color;
+}
+
+rgb_color M_Mesh3D::DefaultEdgeColor() const
+{
+    return fMaterials.empty() ? rgb_color{0, 0, 0, 255} : fMaterials[0]->edgeColor;
+}
+
+float M_Mesh3D::DefaultEdgeWidth() const
+{
+    // A script may have removed every material: a fresh material's width then.
+    return fMaterials.empty() ? M_Material3D().edgeWidth : fMaterials[0]->edgeWidth;
+}
+
+void M_Mesh3D::SetDefaultColor(const rgb_color& c)
+{
+    if (!fMaterials.empty())
+        fMaterials[0]->color = c;
+}
+
+void M_Mesh3D::SetDefaultEdgeColor(const rgb_color& c)
+{
+    if (!fMaterials.empty())
+        fMaterials[0]->edgeColor = c;
+}
+
+void M_Mesh3D::SetDefaultEdgeWidth(float w)
+{
+    if (!fMaterials.empty())
+        fMaterials[0]->edgeWidth = w;
+}
+
+// ---- Derived data --------------------------------------------------------------------------
+
+// The list a back-to-front insertion scan builds: sorted by lower point and,
+// among edges of one lower point, latest new edge first; a pair met again
+// keeps its first face and takes the latest as face2. A hash finds pairs met
+// before, and a stable sort by lower point of the edges listed newest first
+// gives that order in O(n log n) where the scan is quadratic.
+void M_Mesh3D::RebuildEdgeList()
+{
+    fEdges.clear();
+    std::unordered_map<uint64_t, size_t> seen;
+    seen.reserve(fFaces.size() * 2);
+    std::vector<M_Edge3D> made;
+    made.reserve(fFaces.size() * 2);
+    for (size_t i = 0; i < fFaces.size(); ++i) {
+        const M_Face3D& f = fFaces[i];
+        if (f.numP <= 2 || f.numP > 4)
+            continue;
+        for (int j = 0; j < f.numP; ++j) {
+            const int a = f.Point(j), b = f.Point((j + 1) % f.numP);
+            const int lo = std::min(a, b), hi = std::max(a, b);
+            const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(lo)) << 32) | static_cast<uint32_t>(hi);
+            const auto [at, isNew] = seen.emplace(key, made.size());
+            if (isNew)
+                made.push_back(M_Edge3D{lo, hi, static_cast<int>(i), -1});
+            else
+                made[at->second].face2 = static_cast<int>(i);
+        }
+    }
+    fEdges.assign(made.rbegin(), made.rend());
+    std::stable_sort(fEdges.begin(), fEdges.end(), [](const M_Edge3D& a, const M_Edge3D& b) { return a.p1 < b.p1; });
+}
+
+M_Edge3D* M_Mesh3D::Edge(int i)
+{
+    if (!InRange(i, fEdges.size())) {
+        ZavoConsole::PrintError("M_Mesh3D::Edge - out of range");
+        return nullptr;
+    }
+    return &fEdges[static_cast<size_t>(i)];
+}
+
 void M_Mesh3D::RebuildNormals(bool force)
 {
     if (!fNormals.empty() && !force)
         return;
-    fNormals.assign(fPoints.size(), PF_Vector3(0, 0, 0));
+    fNormals.assign(fPoints.size(), PF_Vector3(0.0f, 0.0f, 0.0f));
     for (M_Face3D& f : fFaces) {
-        const int corners[4] = {f.p1, f.p2, f.p3, f.p4};
-        const PF_Vector3 a = fPoints[static_cast<size_t>(f.p1)], b = fPoints[static_cast<size_t>(f.p2)],
-                         c = fPoints[static_cast<size_t>(f.p3)];
-        const PF_Vector3 u(b.x - a.x, b.y - a.y, b.z - a.z), v(c.x - a.x, c.y - a.y, c.z - a.z);
-        f.normal = PF_Vector3(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
-        f.n1 = f.p1;
-        f.n2 = f.p2;
-        f.n3 = f.p3;
-        f.n4 = f.numP == 4 ? f.p4 : -1;
-        for (int k = 0; k < f.numP; ++k) {
-            PF_Vector3& n = fNormals[static_cast<size_t>(corners[k])];
+        for (int k = 0; k < 4; ++k)
+            f.SetNormalIndex(k, f.Point(k));
+        if (f.numP < 3 || !InRange(f.p1, fPoints.size()) || !InRange(f.p2, fPoints.size()) ||
+            !InRange(f.p3, fPoints.size()))
+            continue;  // faces that name missing points get no normal
+        const PF_Vector3& p1 = fPoints[static_cast<size_t>(f.p1)];
+        const PF_Vector3& p2 = fPoints[static_cast<size_t>(f.p2)];
+        const PF_Vector3& p3 = fPoints[static_cast<size_t>(f.p3)];
+        f.normal = UnitOrZ(Cross(Sub(p3, p2), Sub(p1, p2)));
+        for (int k = 0; k < 4; ++k) {
+            const int p = f.Point(k);
+            if (!InRange(p, fNormals.size()))
+                continue;
+            PF_Vector3& n = fNormals[static_cast<size_t>(p)];
             n = PF_Vector3(n.x + f.normal.x, n.y + f.normal.y, n.z + f.normal.z);
         }
     }
-    for (PF_Vector3& n : fNormals) {
-        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        n = length > 0.0f ? PF_Vector3(n.x / length, n.y / length, n.z / length) : PF_Vector3(0, 0, 1);
-    }
-}
-
-void M_Mesh3D::RebuildEdgeList()
-{
-    fEdges.clear();
-    for (const M_Face3D& f : fFaces) {
-        const int corners[4] = {f.p1, f.p2, f.p3, f.p4};
-        for (int k = 0; k < f.numP; ++k) {
-            const int a = corners[k], b = corners[(k + 1) % f.numP];
-            fEdges.emplace_back(std::min(a, b), std::max(a, b));
-        }
-    }
-    std::sort(fEdges.begin(), fEdges.end());
-    fEdges.erase(std::unique(fEdges.begin(), fEdges.end()), fEdges.end());
+    for (PF_Vector3& n : fNormals)
+        n = UnitOrZ(n);
 }

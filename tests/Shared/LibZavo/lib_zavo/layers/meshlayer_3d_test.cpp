@@ -178,7 +178,11 @@ TEST(MeshLayer3D, ALayerIn3DRendersThroughItsInnerLayerAndDrawsNoShape)
     run.Render(scene);
     ASSERT_NE(scene.layer->f3DLayer, nullptr);
     EXPECT_EQ(scene.layer->f3DLayer->LayerType(), LT_3D);
-    EXPECT_EQ(run.target.PixelAddress(kSceneWidth / 2, kSceneHeight / 2)[2], 255);  // the flat fill is not drawn
+    const uint8_t* centre = run.target.PixelAddress(kSceneWidth / 2, kSceneHeight / 2);
+    // Not the flat fill (200, 0, 0): the extrusion's front face, which faces
+    // away from the light (1, 2, -1), in the darkest toon step, half its colour.
+    EXPECT_EQ(centre[1], 100);
+    EXPECT_EQ(centre[2], 0);
     EXPECT_FALSE(scene.layer->fRendering);
 }
 

@@ -59,8 +59,9 @@ TEST(ZavoLayerFactory, MakesTheElevenClassesByName)
         EXPECT_EQ(made.layer->fParentBone, c.parentBone);
         EXPECT_EQ(made.layer->fScaleCompensation, c.scaleCompensation);
         EXPECT_EQ(made.layer->fEditOnly, c.editOnly);
-        // A vector layer shows its construction curves only when the global switch is on.
-        const bool curvesOff = c.type == LT_VECTOR && !ZavoGlobals::ConstructionCurvesOn;
+        // A vector layer shows its construction curves only when the global switch is
+        // on; a 3D layer never does at first.
+        const bool curvesOff = (c.type == LT_VECTOR && !ZavoGlobals::ConstructionCurvesOn) || c.type == LT_3D;
         EXPECT_EQ(made.layer->fQualityFlags, curvesOff ? 4092 : 4094);
     }
 }

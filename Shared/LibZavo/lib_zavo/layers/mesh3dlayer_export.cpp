@@ -1,0 +1,328 @@
+// The 3D layer's OBJ (with an MTL library beside it) and POV-Ray writers.
+// Several layers share one file: the export message carries the library path
+// and the index bases from layer to layer. Points and normals are written in
+// document space at the export frame.
+#include "mesh3dlayer.h"
+
+#include "channeltextio.h"
+#include "pf_iostream.h"
+#include "pf_message.h"
+#include "zavodoc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+int MessageInt(PF_Message& message, const char* key, int absent)
+{
+    int value = absent;
+    return message.Get(key, &value) ? value : absent;
+}
+
+void SetMessageInt(PF_Message& message, const char* key, int value)
+{
+    message.Set(key, value);
+}
+
+void Text(PF_IoStream* stream, const char* text)
+{
+    ChannelTextIo::WriteText(stream, text);
+}
+
+void Text(PF_IoStream* stream, const std::string& text)
+{
+    ChannelTextIo::WriteText(stream, text.c_str());
+}
+
+// "%f" in the C locale, whatever the process locale.
+std::string Fixed(float value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6f", static_cast<double>(value));
+    for (char* c = buffer; *c; ++c)
+        if (*c == ',')
+            *c = '.';
+    return buffer;
+}
+
+// The MTL library beside an OBJ file: its extension changed to "mtl", or
+// ".mtl" added to a name without one. Only the file name is looked at, so a
+// dot in a folder name never cuts the path.
+PF_Path LibraryPathFor(const char* objPath)
+{
+    std::string path(objPath);
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+        path.erase(dot);
+    return PF_Path((path + ".mtl").c_str());
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// POV-Ray scene text: lines at the stream's indentation, blocks one level deeper.
+class PovWriter {
+public:
+    explicit PovWriter(PF_IoStream* stream) : fStream(stream) {}
+    void Line(const std::string& text, bool separator = false)
+    {
+        ChannelTextIo::WriteIndent(fStream);
+        Text(fStream, text);
+        Text(fStream, separator ? ",\n" : "\n");
+    }
+    void Open(const char* name)
+    {
+        Line(std::string(name) + " {");
+        ChannelTextIo::LevelUp(fStream);
+    }
+    void Close(bool separator = false)
+    {
+        ChannelTextIo::LevelDown(fStream);
+        Line("}", separator);
+    }
+
+private:
+    PF_IoStream* fStream;
+};
+
+// A texture map's file name for a quoted POV-Ray string: names holding a
+// quote or a backslash (which could end the string and inject scene code)
+// are not written.
+bool SafeQuotedName(const PF_String& name)
+{
+    return std::strpbrk(name.Buffer(), "\"\\") == nullptr;
+}
+
+}  // namespace
+
+void Mesh3DLayer::ExportTransform(PF_Matrix* full)
+{
+    ZavoLayer* source = NameSource();
+    ZavoDoc* doc = source->Doc();
+    const int frame = doc ? doc->CurrentFrame() : (source->CurFrame() == 0 ? 0 : source->CurFrame() + source->TotalTimingOffset());
+    source->GetFullTransform(frame, full, doc);
+}
+
+PF_Vector3 Mesh3DLayer::ExportPoint(const PF_Matrix& full, const PF_Vector3& p) const
+{
+    PF_Vector3 q = p;
+    full.Transform(q);
+    return q;
+}
+
+PF_Vector3 Mesh3DLayer::ExportNormal(const PF_Matrix& full, const PF_Vector3& n) const
+{
+    PF_Vector3 tip = n, origin(0.0f, 0.0f, 0.0f);
+    full.Transform(tip);
+    full.Transform(origin);
+    const PF_Vector3 d(tip.x - origin.x, tip.y - origin.y, tip.z - origin.z);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return length >= 0.000001f ? PF_Vector3(d.x / length, d.y / length, d.z / length) : PF_Vector3(0.0f, 0.0f, 1.0f);
+}
+
+// Layer (or owner) name, "_", material name, without spaces. A material index
+// past the list names the first material.
+PF_String Mesh3DLayer::MaterialExportName(int matID)
+{
+    M_Material3D* material = matID < fMesh.CountMaterials() ? fMesh.Material(matID) : nullptr;
+    if (!material && fMesh.CountMaterials() > 0)
+        material = fMesh.Material(0);
+    std::string name = std::string(NameSource()->Name()) + "_" + (material ? material->name.Buffer() : "");
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    return PF_String(name.c_str());
+}
+
+void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
+{
+    std::unique_ptr<FILE, FileCloser> library;
+    PF_String shared;
+    if (message.Get("mtlPath", &shared)) {
+        if (!shared.IsEmpty())
+            library.reset(std::fopen(shared.Buffer(), "a"));
+    } else if (stream->IsDiskFile()) {
+        const PF_Path path = LibraryPathFor(stream->Path());
+        message.Set("mtlPath", path.Buffer());
+        library.reset(std::fopen(path.Buffer(), "w"));
+        if (!library)
+            library.reset(std::fopen(path.Buffer(), "a"));
+        Text(stream, "mtllib ");
+        Text(stream, path.Name().Buffer());
+        Text(stream, "\n");
+    }
+    if (library) {
+        for (int i = 0; i < fMesh.CountMaterials(); ++i) {
+            const M_Material3D& m = *fMesh.Material(i);
+            std::fprintf(library.get(), "newmtl %s\nNs 100\nKa 0 0 0\nKs 1 1 1\nKd %s %s %s\n",
+                         MaterialExportName(i).Buffer(), Fixed(m.color.r / 255.0f).c_str(),
+                         Fixed(m.color.g / 255.0f).c_str(), Fixed(m.color.b / 255.0f).c_str());
+            if (!m.lua_texturePath.IsEmpty())
+                std::fprintf(library.get(), "map_Kd %s\n", m.lua_texturePath.Name().Buffer());
+            if (!m.lua_opacityPath.IsEmpty())
+                std::fprintf(library.get(), "map_D %s\n", m.lua_opacityPath.Name().Buffer());
+        }
+        library.reset();
+    }
+    const int ptBase = MessageInt(message, "ptBase", 1);
+    const int normBase = MessageInt(message, "normBase", 1);
+    const int texBase = MessageInt(message, "texBase", 1);
+    PF_Matrix full;
+    ExportTransform(&full);
+    auto number = [stream](float v) {
+        Text(stream, " ");
+        stream->WriteFloat(v);
+    };
+    Text(stream, "g ");
+    Text(stream, NameSource()->Name());
+    Text(stream, "\n");
+    for (const PF_Vector3& p : fMesh.fPoints) {
+        const PF_Vector3 q = ExportPoint(full, p);
+        Text(stream, "v");
+        number(q.x), number(q.y), number(q.z);
+        Text(stream, "\n");
+    }
+    for (const PF_Vector3& n : fMesh.fNormals) {
+        const PF_Vector3 d = ExportNormal(full, n);
+        Text(stream, "vn");
+        number(d.x), number(d.y), number(d.z);
+        Text(stream, "\n");
+    }
+    // Stored v grows downwards; OBJ's grows upwards.
+    for (const PF_Vector2& t : fMesh.fTexturePoints) {
+        Text(stream, "vt");
+        number(t.x), number(1.0f - t.y);
+        Text(stream, "\n");
+    }
+    int previous = -1;
+    for (const M_Face3D& f : fMesh.fFaces) {
+        if (f.numP != 3 && f.numP != 4)
+            continue;
+        if (f.matID != previous) {
+            Text(stream, "usemtl ");
+            Text(stream, MaterialExportName(f.matID).Buffer());
+            Text(stream, "\n");
+            previous = f.matID;
+        }
+        Text(stream, "f");
+        const bool textured = f.t1 >= 0;
+        for (int k = 0; k < f.numP; ++k) {
+            std::string corner = " " + std::to_string(ptBase + f.Point(k));
+            const int n = f.NormalIndex(k);
+            const int t = f.TextureIndex(k);
+            if (textured)
+                corner += "/" + (t >= 0 ? std::to_string(texBase + t) : std::string());
+            // A corner without a normal names none (an index of its own would name the wrong one).
+            if (n >= 0 && n < fMesh.CountNormals())
+                corner += (textured ? "/" : "//") + std::to_string(normBase + n);
+            Text(stream, corner);
+        }
+        Text(stream, "\n");
+    }
+    SetMessageInt(message, "ptBase", ptBase + fMesh.CountPoints());
+    SetMessageInt(message, "normBase", normBase + fMesh.CountNormals());
+    SetMessageInt(message, "texBase", texBase + fMesh.CountTexturePoints());
+}
+
+void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
+{
+    const int ptBase = MessageInt(message, "ptBase", 0);
+    const int normBase = MessageInt(message, "normBase", 0);
+    const int texBase = MessageInt(message, "texBase", 0);
+    PF_Matrix full;
+    ExportTransform(&full);
+    PovWriter pov(stream);
+    auto count = [&pov](int n) { pov.Line(std::to_string(n), true); };
+    auto vec3 = [](const PF_Vector3& v) { return "<" + Fixed(v.x) + ", " + Fixed(v.y) + ", " + Fixed(v.z) + ">"; };
+    const bool textured = fMesh.CountTexturePoints() > 0;
+    // Faces of three and four corners only; the separators follow the entries written.
+    std::vector<const M_Face3D*> faces;
+    int triangles = 0;
+    for (const M_Face3D& f : fMesh.fFaces)
+        if (f.numP == 3 || f.numP == 4) {
+            faces.push_back(&f);
+            triangles += f.numP == 4 ? 2 : 1;
+        }
+    auto indexBlock = [&](const char* name, auto entry) {
+        pov.Open(name);
+        count(triangles);
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const M_Face3D& f = *faces[i];
+            const bool last = i + 1 == faces.size();
+            pov.Line(entry(f, 0, 1, 2), f.numP == 4 || !last);
+            if (f.numP == 4)
+                pov.Line(entry(f, 0, 2, 3), !last);
+        }
+        pov.Close();
+    };
+
+    pov.Open("mesh2");
+    pov.Open("vertex_vectors");
+    count(fMesh.CountPoints());
+    for (int i = 0; i < fMesh.CountPoints(); ++i)
+        pov.Line(vec3(ExportPoint(full, fMesh.fPoints[static_cast<size_t>(i)])), i + 1 < fMesh.CountPoints());
+    pov.Close();
+    const bool withNormals = fMesh.CountNormals() > 0;
+    if (withNormals) {
+        pov.Open("normal_vectors");
+        count(fMesh.CountNormals());
+        for (int i = 0; i < fMesh.CountNormals(); ++i)
+            pov.Line(vec3(ExportNormal(full, fMesh.fNormals[static_cast<size_t>(i)])), i + 1 < fMesh.CountNormals());
+        pov.Close();
+    }
+    if (textured) {
+        pov.Open("uv_vectors");
+        count(fMesh.CountTexturePoints());
+        for (int i = 0; i < fMesh.CountTexturePoints(); ++i) {
+            const PF_Vector2& t = fMesh.fTexturePoints[static_cast<size_t>(i)];
+            pov.Line("<" + Fixed(t.x) + ", " + Fixed(1.0f - t.y) + ">", i + 1 < fMesh.CountTexturePoints());
+        }
+        pov.Close();
+    }
+    pov.Open("texture_list");
+    count(fMesh.CountMaterials());
+    for (int i = 0; i < fMesh.CountMaterials(); ++i) {
+        const M_Material3D& m = *fMesh.Material(i);
+        pov.Open("texture");
+        const PF_String name = m.lua_texturePath.Name();
+        if (!m.lua_texturePath.IsEmpty() && SafeQuotedName(name))
+            pov.Line("pigment { image_map { \"" + std::string(name.Buffer()) + "\" } }");
+        else
+            pov.Line("pigment { color rgb <" + Fixed(m.color.r / 255.0f) + ", " + Fixed(m.color.g / 255.0f) + ", " +
+                     Fixed(m.color.b / 255.0f) + "> }");
+        pov.Close(i + 1 < fMesh.CountMaterials());
+    }
+    pov.Close();
+    const int materials = fMesh.CountMaterials();
+    indexBlock("face_indices", [materials](const M_Face3D& f, int a, int b, int c) {
+        const int m = f.matID >= 0 && f.matID < materials ? f.matID : 0;
+        return "<" + std::to_string(f.Point(a)) + " " + std::to_string(f.Point(b)) + " " + std::to_string(f.Point(c)) +
+               ">, " + std::to_string(m);
+    });
+    const int normals = fMesh.CountNormals();
+    if (withNormals)
+        indexBlock("normal_indices", [normals](const M_Face3D& f, int a, int b, int c) {
+        // A corner without a normal takes normal 0 so that every index names one.
+        auto n = [&](int k) { return f.NormalIndex(k) >= 0 && f.NormalIndex(k) < normals ? f.NormalIndex(k) : 0; };
+        return "<" + std::to_string(n(a)) + " " + std::to_string(n(b)) + " " + std::to_string(n(c)) + ">";
+    });
+    if (textured) {
+        indexBlock("uv_indices", [](const M_Face3D& f, int a, int b, int c) -> std::string {
+            if (f.t1 < 0)
+                return "<0 0 0>";
+            auto t = [&](int k) { return std::max(0, f.TextureIndex(k)); };
+            return "<" + std::to_string(t(a)) + " " + std::to_string(t(b)) + " " + std::to_string(t(c)) + ">";
+        });
+        pov.Line("uv_mapping");
+    }
+    pov.Close();
+    SetMessageInt(message, "ptBase", ptBase + fMesh.CountPoints());
+    SetMessageInt(message, "normBase", normBase + fMesh.CountNormals());
+    SetMessageInt(message, "texBase", texBase + fMesh.CountTexturePoints());
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The state of one draw of a 3D layer, shared by the canvas and the final render.
+
+#include "mesh3dlayer.h"
+#include "pf_matrix.h"
+#include "pf_rgbcolor.h"
+#include "pf_vector3.h"
+
+#include <functional>
+
+class PF_Raster3D;
+class XGraphics;
+
+struct Mesh3DLayer::Pipeline {
+    PF_Raster3D* raster = nullptr;
+    XGraphics* g = nullptr;          // the canvas context; null in the final render
+    PF_Matrix full;                  // layer (or owner) to world, for lighting
+    PF_Matrix layer;                 // the layer transform multiplied onto the stack
+    PF_Matrix view;                  // model to homogeneous view space
+    PF_Vector3 light{0.0f, 0.0f, 1.0f};
+    float cosCrease = 1.0f;
+    float extLen = 0.0f;             // how far edges reach beyond their ends
+    float lineScale = 1.0f;
+    float docHeight = 1.0f;          // edge widths are fractions of it
+    int oversample = 1;
+    float threshold = 0.3f;          // depth range from which faces are split
+    bool render = false;             // the final render (texture mode 15)
+    bool imagesAllowed = true;
+    bool savedClockwise = false;
+    int previousMaterial = -1;
+    int previousTag = -100;
+    bool textured = false;
+    const M_Material3D* material = nullptr;
+    rgb_color colour{255, 255, 255, 255};
+    std::function<void(int face)> pick;  // after each face is drawn, when picking
+};

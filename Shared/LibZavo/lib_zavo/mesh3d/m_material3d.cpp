@@ -1,0 +1,210 @@
+// A 3D material: its settings, and the lazy loading of its texture and
+// opacity maps from still pictures or movies.
+#include "m_mesh3d.h"
+
+#include "m_shape.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "pf_moviereader.h"
+#include "pf_palette.h"
+#include "pf_secureaccess.h"
+#include "pf_texturecache.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"  // the one folder test of every layer
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kLargestMapSide = 1024;
+
+float NewShapeLineWidth()
+{
+    const M_Shape* shape = ZavoGlobals::NewShapeProperties;
+    return shape ? shape->fMyStyle.fLineWidth : ZavoGlobals::LineWidth;
+}
+
+}  // namespace
+
+// The fields of one of the two maps, so both go through the same code.
+struct M_Material3D::Map {
+    PF_Path& path;
+    std::unique_ptr<PF_SecureAccess>& access;
+    PF_BaseImage& image;
+    bool& isMovie;
+    int& movieFrame;
+    std::unique_ptr<PF_MovieReader>& movie;
+    PF_TextureObject*& texture;  // the one OpenGL texture, made from the texture map
+    bool uploadsTexture;         // a new frame of this map goes to that texture
+};
+
+M_Material3D::M_Material3D() : edgeWidth(NewShapeLineWidth()) {}
+
+M_Material3D::~M_Material3D()
+{
+    ReleaseTexture();
+}
+
+M_Material3D::Map M_Material3D::TextureMap()
+{
+    return Map{lua_texturePath, textureAccess, textureImage, textureIsMovie, textureMovieFrame, textureMovie,
+               textureObject, true};
+}
+
+M_Material3D::Map M_Material3D::OpacityMap()
+{
+    return Map{lua_opacityPath, opacityAccess, opacityImage, opacityIsMovie, opacityMovieFrame, opacityMovie,
+               textureObject, false};
+}
+
+std::unique_ptr<M_Material3D> M_Material3D::CopySettings() const
+{
+    auto copy = std::make_unique<M_Material3D>();
+    copy->name = name;
+    copy->selected = selected;
+    copy->color = color;
+    copy->drawEdges = drawEdges;
+    copy->edgeColor = edgeColor;
+    copy->edgeWidth = edgeWidth;
+    copy->lua_texturePath = lua_texturePath;
+    copy->lua_opacityPath = lua_opacityPath;
+    if (textureAccess)
+        copy->textureAccess = std::make_unique<PF_SecureAccess>(*textureAccess);
+    if (opacityAccess)
+        copy->opacityAccess = std::make_unique<PF_SecureAccess>(*opacityAccess);
+    return copy;
+}
+
+void M_Material3D::SetMapPath(Map map, const char* path, const PF_SecureAccess* access)
+{
+    const char* text = path ? path : "";
+    if (std::strcmp(map.path.Buffer(), text) == 0)
+        return;
+    map.path = PF_Path(text);
+    map.access.reset(access ? new PF_SecureAccess(*access) : nullptr);
+    if (map.texture) {
+        PF_TextureCache::Instance()->ReleaseTexture(map.texture);
+        map.texture = nullptr;
+    }
+    // The pictures of the old file must not stay on show under the new path.
+    map.image.Free();
+    map.movie.reset();
+    map.isMovie = false;
+    map.movieFrame = -1;
+}
+
+void M_Material3D::SetTexturePath(const char* path, const PF_SecureAccess* access)
+{
+    SetMapPath(TextureMap(), path, access);
+}
+
+void M_Material3D::SetOpacityPath(const char* path, const PF_SecureAccess* access)
+{
+    SetMapPath(OpacityMap(), path, access);
+}
+
+void M_Material3D::ReleaseTexture()
+{
+    if (!textureObject)
+        return;
+    PF_TextureCache::Instance()->ReleaseTexture(textureObject);
+    textureObject = nullptr;
+}
+
+void M_Material3D::ResetMaps()
+{
+    for (Map map : {TextureMap(), OpacityMap()}) {
+        map.image.Free();
+        map.movie.reset();
+        map.isMovie = false;
+        map.movieFrame = -1;
+    }
+    textureAccess.reset();
+    opacityAccess.reset();
+    ReleaseTexture();
+}
+
+void M_Material3D::UpdateMap(Map map, int frame, int depth)
+{
+    if (map.path.IsEmpty())
+        return;
+    if (!map.isMovie && std::strcmp(map.path.Supertype().Buffer(), "video") == 0) {
+        auto movie = std::make_unique<PF_MovieReader>();
+        if (movie->Open(map.path.Buffer()) &&
+            map.image.Initialize(movie->FrameWidth(), movie->FrameHeight(), 32) == PF_BaseImage::kOK) {
+            map.movie = std::move(movie);
+            map.isMovie = true;
+            map.movieFrame = -1;
+        }
+    }
+    if (map.isMovie) {
+        const int count = std::max(1, map.movie->FrameCount());
+        const int wanted = std::clamp(frame, 0, count - 1);
+        if (wanted == map.movieFrame)
+            return;
+        map.movieFrame = wanted;
+        map.movie->ReadFrame(wanted, &map.image, false);
+        if (map.texture && map.uploadsTexture)
+            PF_TextureCache::Instance()->UpdateTexturePixels(map.texture);
+        return;
+    }
+    if (map.image.fPixels && map.image.fDepth == depth)
+        return;
+    map.image.Free();
+    if (depth == 8 || depth == 15 || depth == 16) {
+        PF_BaseImage full;
+        if (PF_ImageIo::LoadImage(map.path.Buffer(), &full, kLargestMapSide, true) != 0 || !full.fPixels)
+            return;
+        if (map.image.Initialize(full.fWidth, full.fHeight, depth) != PF_BaseImage::kOK)
+            return;
+        if (depth == 16)
+            PF_ImageOps::Dither32To16(&full, &map.image);
+        else if (depth == 15)
+            PF_ImageOps::Dither32To15(&full, &map.image);
+        else
+            PF_ImageOps::Dither32To8(&full, &map.image, true, nullptr, -1);
+        return;
+    }
+    if (PF_ImageIo::LoadImage(map.path.Buffer(), &map.image, kLargestMapSide, false) != 0)
+        map.image.Free();
+}
+
+void M_Material3D::UpdateTextures(int frame, int depth)
+{
+    // The accesses are held for the length of the loads.
+    std::unique_ptr<PF_SecureAccess> textureUse(textureAccess ? new PF_SecureAccess(*textureAccess) : nullptr);
+    std::unique_ptr<PF_SecureAccess> opacityUse(opacityAccess ? new PF_SecureAccess(*opacityAccess) : nullptr);
+    if (textureUse)
+        textureUse->AddUser();
+    if (opacityUse)
+        opacityUse->AddUser();
+    UpdateMap(TextureMap(), frame, depth);
+    UpdateMap(OpacityMap(), frame, depth);
+    // An opacity map alone shows the material's colour through it.
+    if (opacityImage.fPixels && !textureImage.fPixels &&
+        textureImage.Initialize(opacityImage.fWidth, opacityImage.fHeight, opacityImage.fDepth) == PF_BaseImage::kOK) {
+        const rgb_color fill = color.a == 0 ? rgb_color{0, 0, 0, 255} : color;
+        const uint32_t value = textureImage.fDepth == 32   ? PF_image::PixelValue32(fill)
+                               : textureImage.fDepth == 16 ? PF_image::PixelValue16(fill)
+                               : textureImage.fDepth == 15 ? PF_image::PixelValue15(fill)
+                                                           : 0u;
+        for (int y = 0; y < textureImage.fHeight; ++y) {
+            uint8_t* row = textureImage.fPixels + static_cast<size_t>(y) * static_cast<size_t>(textureImage.fRowBytes);
+            for (int x = 0; x < textureImage.fWidth; ++x)
+                std::memcpy(row + static_cast<size_t>(x) * static_cast<size_t>(textureImage.fBytesPerPixel), &value,
+                            static_cast<size_t>(textureImage.fBytesPerPixel));
+        }
+    }
+}
+
+bool M_Material3D::ReferencesMediaOutsideDir(const char* dir) const
+{
+    for (const PF_Path* path : {&lua_opacityPath, &lua_texturePath}) {
+        if (path->IsEmpty())
+            continue;
+        if (!dir || !ZavoLayer::PathIsInside(path->Buffer(), dir))
+            return true;
+    }
+    return false;
+}

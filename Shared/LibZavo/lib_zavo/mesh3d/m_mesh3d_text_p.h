@@ -1,0 +1,100 @@
+#pragma once
+// Line and number reading shared by the OBJ, MTL and OFF readers: whole files
+// in memory, lines of any length, numbers in the C locale whatever the
+// process locale.
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mesh3d_text {
+
+// Files above this are refused rather than read into memory.
+constexpr long kMaxFileBytes = 1L << 30;
+
+// The whole file; false when it cannot be opened or read, or is too large.
+inline bool ReadWholeFile(const char* path, std::string* out)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+    if (!file)
+        return false;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    const long size = std::ftell(file.get());
+    if (size < 0 || size > kMaxFileBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return false;
+    out->resize(static_cast<size_t>(size));
+    const size_t read = size > 0 ? std::fread(out->data(), 1, static_cast<size_t>(size), file.get()) : 0;
+    out->resize(read);
+    return !std::ferror(file.get());
+}
+
+inline bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+inline std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The next line of `text` from `*pos`: a line feed or a carriage return ends
+// it (so CR LF gives an empty line between). False at the end of the text.
+inline bool NextLine(std::string_view text, size_t* pos, std::string_view* line)
+{
+    if (*pos >= text.size())
+        return false;
+    size_t end = *pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+        ++end;
+    *line = text.substr(*pos, end - *pos);
+    *pos = end < text.size() ? end + 1 : end;
+    return true;
+}
+
+// Skips white space, then reads a number as the C library's "%f" would (a
+// leading "+" allowed); advances past it. False when none starts there.
+inline bool ParseFloat(std::string_view* s, float* out)
+{
+    *s = Trim(*s);
+    const char* begin = s->data();
+    const char* end = begin + s->size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    const auto result = std::from_chars(begin, end, *out);
+    if (result.ec != std::errc())
+        return false;
+    s->remove_prefix(static_cast<size_t>(result.ptr - s->data()));
+    return true;
+}
+
+// The same for a decimal integer ("%d"); an integer out of the int range fails.
+inline bool ParseInt(std::string_view* s, int* out)
+{
+    *s = Trim(*s);
+    const char* begin = s->data();
+    const char* end = begin + s->size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    const auto result = std::from_chars(begin, end, *out);
+    if (result.ec != std::errc())
+        return false;
+    s->remove_prefix(static_cast<size_t>(result.ptr - s->data()));
+    return true;
+}
+
+// The text after the first space, trimmed; empty when there is none.
+inline std::string_view AfterFirstSpace(std::string_view line)
+{
+    const size_t space = line.find(' ');
+    return space == std::string_view::npos ? std::string_view() : Trim(line.substr(space + 1));
+}
+
+}  // namespace mesh3d_text

@@ -1,0 +1,239 @@
+// The mesh's own operations: construction, faces, materials, removal with
+// renumbering, the edge list (against the plain insertion scan it replaces),
+// normals and scaling.
+#include "m_mesh3d.h"
+
+#include "m_shape.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+void AddPoints(M_Mesh3D& mesh, int n)
+{
+    for (int i = 0; i < n; ++i)
+        mesh.AddPoint(PF_Vector3(static_cast<float>(i), static_cast<float>(i * i % 7), 0.0f));
+}
+
+// The edge list as the plain back-to-front insertion scan builds it.
+std::vector<M_Edge3D> ReferenceEdges(const M_Mesh3D& mesh)
+{
+    std::vector<M_Edge3D> edges;
+    for (int i = 0; i < mesh.CountFaces(); ++i) {
+        const M_Face3D& f = mesh.fFaces[static_cast<size_t>(i)];
+        if (f.numP <= 2)
+            continue;
+        for (int j = 0; j < f.numP; ++j) {
+            const int a = f.Point(j), b = f.Point((j + 1) % f.numP);
+            const int lo = std::min(a, b), hi = std::max(a, b);
+            int k = static_cast<int>(edges.size()) - 1;
+            bool done = false;
+            for (; k >= 0; --k) {
+                M_Edge3D& e = edges[static_cast<size_t>(k)];
+                if (e.p1 > lo || (e.p1 == lo && e.p2 != hi))
+                    continue;
+                if (e.p1 == lo && e.p2 == hi) {
+                    e.face2 = i;
+                    done = true;
+                }
+                break;
+            }
+            if (!done)
+                edges.insert(edges.begin() + (k + 1), M_Edge3D{lo, hi, i, -1});
+        }
+    }
+    return edges;
+}
+
+}  // namespace
+
+TEST(M_Mesh3D, NewMeshTakesTheNewShapeColours)
+{
+    const rgb_color fill = ZavoGlobals::FillCol, line = ZavoGlobals::LineCol;
+    const float width = ZavoGlobals::LineWidth;
+    ZavoGlobals::FillCol = rgb_color{10, 20, 30, 40};
+    ZavoGlobals::LineCol = rgb_color{1, 2, 3, 4};
+    ZavoGlobals::LineWidth = 0.01f;
+    M_Mesh3D mesh;
+    ZavoGlobals::FillCol = fill, ZavoGlobals::LineCol = line, ZavoGlobals::LineWidth = width;
+    ASSERT_EQ(mesh.CountMaterials(), 1);
+    EXPECT_STREQ(mesh.fMaterials[0]->name.Buffer(), "");
+    EXPECT_EQ(mesh.DefaultColor(), (rgb_color{10, 20, 30, 255}));
+    EXPECT_EQ(mesh.DefaultEdgeColor(), (rgb_color{1, 2, 3, 255}));
+    EXPECT_FLOAT_EQ(mesh.DefaultEdgeWidth(), 0.01f);
+    EXPECT_EQ(mesh.CurMaterial(), -1);
+    mesh.AddFace(0, 1, 2);
+    EXPECT_EQ(mesh.CountFaces(), 0);
+    AddPoints(mesh, 5);
+    mesh.AddFace(-3, 2, 9);
+    ASSERT_EQ(mesh.CountFaces(), 1);
+    const M_Face3D& f = mesh.fFaces[0];
+    EXPECT_EQ(f.numP, 3);
+    EXPECT_EQ(f.p1, 0);
+    EXPECT_EQ(f.p2, 2);
+    EXPECT_EQ(f.p3, 4);
+    EXPECT_EQ(f.p4, -1);
+    EXPECT_EQ(f.matID, -1);
+    mesh.AddFaceWithTexture(1, 2, 3, 4);
+    EXPECT_EQ(mesh.fFaces[1].t4, 4);
+    EXPECT_EQ(mesh.fFaces[1].n1, -1);
+}
+
+TEST(M_Mesh3D, MaterialsAreNamedCopiedAndRemoved)
+{
+    M_Mesh3D mesh;
+    mesh.SetDefaultColor(rgb_color{9, 8, 7, 255});
+    mesh.SetDefaultEdgeWidth(0.5f);
+    M_Material3D* m = mesh.CreateNewMaterial(nullptr);
+    EXPECT_STREQ(m->name.Buffer(), "1");
+    EXPECT_EQ(m->color, (rgb_color{9, 8, 7, 255}));
+    EXPECT_FLOAT_EQ(m->edgeWidth, 0.5f);
+    EXPECT_TRUE(m->drawEdges);
+    EXPECT_EQ(mesh.CurMaterial(), 1);
+    mesh.CreateNewMaterial("two");
+    EXPECT_EQ(mesh.Material(-5), mesh.fMaterials[0].get());
+    EXPECT_FALSE(mesh.fMaterials[0]->drawEdges);
+    EXPECT_EQ(mesh.Material(mesh.CountMaterials()), nullptr);
+
+    AddPoints(mesh, 4);
+    for (int matID : {0, 1, 2}) {
+        mesh.SetCurMaterial(matID);
+        mesh.AddFace(0, 1, 2);
+    }
+    mesh.RemoveMaterial(1);
+    EXPECT_EQ(mesh.fFaces[0].matID, 0);
+    EXPECT_EQ(mesh.fFaces[1].matID, -1);
+    EXPECT_EQ(mesh.fFaces[2].matID, 1);
+}
+
+TEST(M_Mesh3D, EveryMaterialRemovedLeavesDefaults)
+{
+    M_Mesh3D mesh;
+    mesh.RemoveMaterial(0);
+    ASSERT_EQ(mesh.CountMaterials(), 0);
+    EXPECT_EQ(mesh.DefaultColor(), (rgb_color{255, 255, 255, 255}));
+    EXPECT_EQ(mesh.DefaultEdgeColor(), (rgb_color{0, 0, 0, 255}));
+    EXPECT_FLOAT_EQ(mesh.DefaultEdgeWidth(), M_Material3D().edgeWidth);
+    mesh.SetDefaultEdgeWidth(3.0f);  // nothing to set, and no crash
+    EXPECT_STREQ(mesh.CreateNewMaterial(nullptr)->name.Buffer(), "0");
+}
+
+TEST(M_Mesh3D, UniquePointsWithinTheTolerance)
+{
+    M_Mesh3D mesh;
+    mesh.AddPoint(PF_Vector3(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(1.0000005f, 1.0000005f, 0.9999995f)), 0);
+    EXPECT_EQ(mesh.AddUniquePoint(PF_Vector3(1.000002f, 1.0f, 1.0f)), 1);
+}
+
+TEST(M_Mesh3D, RemovalRenumbersFaces)
+{
+    M_Mesh3D mesh;
+    AddPoints(mesh, 5);
+    mesh.AddFace(1, 2, 3, 4);
+    mesh.AddFace(0, 1, 2);
+    mesh.RemovePoint(2);
+    EXPECT_EQ(mesh.CountPoints(), 4);
+    EXPECT_EQ(mesh.fFaces[0].p1, 1);
+    EXPECT_EQ(mesh.fFaces[0].p2, -1);
+    EXPECT_EQ(mesh.fFaces[0].p3, 2);
+    EXPECT_EQ(mesh.fFaces[0].p4, 3);
+    EXPECT_EQ(mesh.fFaces[1].p3, -1);
+    mesh.RemovePoint(17);  // nothing
+    EXPECT_EQ(mesh.CountPoints(), 4);
+    // The faces that lost a corner are dropped before drawing.
+    EXPECT_EQ(mesh.DropInvalidFaces(), 2);
+}
+
+TEST(M_Mesh3D, EdgeListMatchesTheInsertionScan)
+{
+    M_Mesh3D mesh;
+    AddPoints(mesh, 4);
+    mesh.AddFace(0, 1, 2);
+    mesh.AddFace(2, 1, 3);
+    mesh.RebuildEdgeList();
+    ASSERT_EQ(mesh.CountEdges(), 5);
+    for (const M_Edge3D& e : mesh.fEdges) {
+        const bool shared = e.p1 == 1 && e.p2 == 2;
+        EXPECT_EQ(e.face1, shared ? 0 : (e.p2 == 3 ? 1 : 0));
+        EXPECT_EQ(e.face2, shared ? 1 : -1);
+    }
+
+    // Random faces in random order, shared edges and faces of every size.
+    std::mt19937 random(7);
+    M_Mesh3D big;
+    AddPoints(big, 60);
+    for (int i = 0; i < 400; ++i) {
+        M_Face3D f;
+        f.numP = 2 + static_cast<int>(random() % 3);
+        for (int k = 0; k < f.numP; ++k)
+            f.SetPoint(k, static_cast<int>(random() % 60));
+        big.fFaces.push_back(f);
+    }
+    big.RebuildEdgeList();
+    const std::vector<M_Edge3D> expected = ReferenceEdges(big);
+    ASSERT_EQ(big.fEdges.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(big.fEdges[i].p1, expected[i].p1);
+        EXPECT_EQ(big.fEdges[i].p2, expected[i].p2);
+        EXPECT_EQ(big.fEdges[i].face1, expected[i].face1);
+        EXPECT_EQ(big.fEdges[i].face2, expected[i].face2);
+    }
+}
+
+TEST(M_Mesh3D, NormalsFromFaces)
+{
+    M_Mesh3D mesh;
+    mesh.AddPoint(PF_Vector3(0, 0, 0));
+    mesh.AddPoint(PF_Vector3(1, 0, 0));
+    mesh.AddPoint(PF_Vector3(0, 1, 0));
+    mesh.AddPoint(PF_Vector3(2, 0, 0));  // collinear with the first two
+    mesh.AddPoint(PF_Vector3(5, 5, 5));  // used by no face
+    mesh.AddFace(0, 1, 2);
+    mesh.AddFace(0, 1, 3);
+    mesh.RebuildNormals(false);
+    ASSERT_EQ(mesh.CountNormals(), 5);
+    EXPECT_FLOAT_EQ(mesh.fFaces[0].normal.z, 1.0f);
+    EXPECT_FLOAT_EQ(mesh.fFaces[1].normal.z, 1.0f);  // degenerate: 0, 0, 1
+    EXPECT_FLOAT_EQ(mesh.Normal(4).z, 1.0f);
+    EXPECT_EQ(mesh.fFaces[0].n3, 2);
+    mesh.SetNormal(0, PF_Vector3(1, 0, 0));
+    mesh.RebuildNormals(false);
+    EXPECT_FLOAT_EQ(mesh.Normal(0).x, 1.0f);
+    mesh.RebuildNormals(true);
+    EXPECT_FLOAT_EQ(mesh.Normal(0).z, 1.0f);
+}
+
+TEST(M_Mesh3D, ScaleToRadius)
+{
+    M_Mesh3D mesh;
+    mesh.AddPoint(PF_Vector3(0, 0, 0));
+    mesh.AddPoint(PF_Vector3(4, 2, 1));
+    mesh.ScaleToRadius(1.0f);
+    EXPECT_FLOAT_EQ(mesh.Point(0).x, -1.0f);
+    EXPECT_FLOAT_EQ(mesh.Point(0).y, -0.5f);
+    EXPECT_FLOAT_EQ(mesh.Point(1).z, 0.25f);
+
+    M_Mesh3D same;
+    same.AddPoint(PF_Vector3(3, 3, 3));
+    same.AddPoint(PF_Vector3(3, 3, 3));
+    same.ScaleToRadius(1.0f);
+    EXPECT_FLOAT_EQ(same.Point(1).x, 3.0f);  // no extent: left unscaled, no NaN
+}
+
+TEST(M_Material3D, MediaOutsideAFolderByComponents)
+{
+    M_Material3D m;
+    EXPECT_FALSE(m.ReferencesMediaOutsideDir("/a/b"));
+    m.SetTexturePath("/a/b/c.png", nullptr);
+    EXPECT_FALSE(m.ReferencesMediaOutsideDir("/a/b"));
+    EXPECT_TRUE(m.ReferencesMediaOutsideDir(nullptr));
+    m.SetTexturePath("/x/a/b/c.png", nullptr);
+    EXPECT_TRUE(m.ReferencesMediaOutsideDir("/a/b"));
+    m.SetTexturePath("/a/bc/c.png", nullptr);
+    EXPECT_TRUE(m.ReferencesMediaOutsideDir("/a/b"));
+}

@@ -1,0 +1,219 @@
+// The OBJ and POV-Ray writers: shared files across layers, names, texture
+// coordinates and normals; assimp reads the OBJ and MTL back, POV-Ray renders
+// a scene around the mesh2 object.
+#include "mesh3dlayer.h"
+
+#include "mesh3dtestsupport.h"
+#include "pf_filestream.h"
+#include "pf_imageio.h"
+#include "pf_memstream.h"
+#include "pf_message.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A textured quad of two materials and a plain triangle, with file normals.
+void FillTexturedMesh(Mesh3DLayer& layer, const std::string& texture)
+{
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.AddPoint(PF_Vector3(-1, -1, 0));
+    mesh.AddPoint(PF_Vector3(1, -1, 0));
+    mesh.AddPoint(PF_Vector3(1, 1, 0));
+    mesh.AddPoint(PF_Vector3(-1, 1, 0));
+    mesh.AddPoint(PF_Vector3(0, 0, 1));
+    mesh.AddTexturePoint(PF_Vector2(0.0f, 1.0f));
+    mesh.AddTexturePoint(PF_Vector2(1.0f, 1.0f));
+    mesh.AddTexturePoint(PF_Vector2(1.0f, 0.0f));
+    mesh.AddTexturePoint(PF_Vector2(0.25f, 0.9f));
+    M_Material3D* wood = mesh.CreateNewMaterial("Red Paint");
+    wood->color = rgb_color{255, 128, 0, 255};
+    if (!texture.empty())
+        wood->SetTexturePath(texture.c_str(), nullptr);
+    mesh.AddFaceWithTexture(0, 1, 2, 3);
+    M_Material3D* blue = mesh.CreateNewMaterial("Blue");
+    blue->color = rgb_color{0, 0, 255, 255};
+    mesh.AddFace(0, 1, 4);
+    mesh.RebuildNormals(true);
+    mesh.RebuildEdgeList();
+}
+
+std::string ExportPOVText(Mesh3DLayer& layer)
+{
+    PF_MemStream stream;
+    stream.OpenWrite(256);
+    PF_Message message;
+    layer.Export(&stream, Mesh3DLayer::kExportPOV, message);
+    return std::string(stream.Data(), static_cast<size_t>(stream.FileSize()));
+}
+
+}  // namespace
+
+TEST(Mesh3DLayerExport, TwoLayersShareOneOBJAndOneLibrary)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path("v1.2"));
+    const std::string objPath = folder.Path("v1.2/scene");  // a dot in the folder, none in the name
+    Mesh3DLayer first, second;
+    first.SetName("My Cube");
+    second.SetName("Other");
+    FillTexturedMesh(first, folder.Path("wood.png"));
+    FillTexturedMesh(second, "");
+    {
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open(objPath.c_str(), "w"), 0);
+        PF_Message message;
+        first.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        second.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+        int ptBase = 0;
+        EXPECT_TRUE(message.Get("ptBase", &ptBase));
+        EXPECT_EQ(ptBase, 11);
+        EXPECT_TRUE(stream.Close(nullptr));
+    }
+    const std::string obj = folder.Read("v1.2/scene");
+    const std::string mtl = folder.Read("v1.2/scene.mtl");
+    EXPECT_EQ(obj.find("mtllib scene.mtl\n"), 0u) << obj;
+    EXPECT_EQ(obj.find("mtllib", 1), std::string::npos);
+    EXPECT_NE(mtl.find("newmtl MyCube_RedPaint\nNs 100\nKa 0 0 0\nKs 1 1 1\nKd 1.000000 0.501961 0.000000\nmap_Kd wood.png\n"),
+              std::string::npos)
+        << mtl;
+    EXPECT_NE(mtl.find("newmtl Other_Blue\n"), std::string::npos);
+    EXPECT_NE(obj.find("vt 0.25 0.1\n"), std::string::npos) << obj;
+    EXPECT_NE(obj.find("f 6/5/6 7/6/7 8/7/8 9/8/9\n"), std::string::npos) << obj;  // the second layer counts on
+    EXPECT_EQ(obj.find("usemtl MyCube_\n"), std::string::npos);
+
+    // assimp reads both files; ours reads them back to the same meshes and materials.
+    if (HasProgram("assimp")) {
+        const std::string info = Output("assimp info '" + objPath + "' 2>&1");
+        EXPECT_NE(info.find("Vertices:           "), std::string::npos) << info;
+        EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
+        EXPECT_NE(info.find("MyCube_RedPaint"), std::string::npos) << info;
+    }
+    M_Mesh3D back;
+    ASSERT_TRUE(back.ImportOBJ(objPath.c_str()));
+    ASSERT_EQ(back.CountPoints(), 10);
+    ASSERT_EQ(back.CountFaces(), 4);
+    EXPECT_EQ(back.CountMaterials(), 1 + 6);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(back.Point(i).x, first.Mesh()->Point(i).x);
+        EXPECT_EQ(back.Point(5 + i).z, second.Mesh()->Point(i).z);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(back.TexturePoint(i).x, first.Mesh()->TexturePoint(i).x);
+        EXPECT_FLOAT_EQ(back.TexturePoint(i).y, first.Mesh()->TexturePoint(i).y);
+    }
+    const M_Face3D& quad = back.fFaces[2];
+    EXPECT_EQ((std::array<int, 4>{quad.p1, quad.t2, quad.n3, quad.p4}), (std::array<int, 4>{5, 5, 7, 8}));
+    EXPECT_STREQ(back.fMaterials[back.fFaces[0].matID]->name.Buffer(), "MyCube_RedPaint");
+    EXPECT_EQ(back.fMaterials[back.fFaces[0].matID]->color, (rgb_color{255, 128, 0, 255}));
+    EXPECT_EQ(std::string(back.fMaterials[back.fFaces[0].matID]->lua_texturePath.Buffer()), folder.Path("v1.2/wood.png"));
+    EXPECT_STREQ(back.fMaterials[back.fFaces[1].matID]->name.Buffer(), "MyCube_Blue");
+    EXPECT_FLOAT_EQ(back.Normal(back.fFaces[1].n3).z, first.Mesh()->Normal(4).z);
+}
+
+TEST(Mesh3DLayerExport, EditOnlyAndMemoryStreams)
+{
+    Mesh3DLayer layer;
+    FillTexturedMesh(layer, "");
+    layer.fEditOnly = true;
+    PF_MemStream stream;
+    stream.OpenWrite(64);
+    PF_Message message;
+    layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+    EXPECT_EQ(stream.FileSize(), 0);
+    layer.fEditOnly = false;
+    layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+    const std::string text(stream.Data(), static_cast<size_t>(stream.FileSize()));
+    EXPECT_EQ(text.find("mtllib"), std::string::npos);  // no file: no library
+    EXPECT_EQ(text.find("g "), 0u);
+}
+
+TEST(Mesh3DLayerExport, POVBlocks)
+{
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.SetDefaultColor(rgb_color{255, 255, 255, 255});
+    mesh.AddPoint(PF_Vector3(0, 0, 0));
+    mesh.AddPoint(PF_Vector3(1, 0, 0));
+    mesh.AddPoint(PF_Vector3(0, 1, 0));
+    mesh.AddFace(0, 1, 2);
+    mesh.RebuildNormals(true);
+    const std::string one = ExportPOVText(layer);
+    EXPECT_EQ(one,
+              "mesh2 {\n\tvertex_vectors {\n\t\t3,\n\t\t<0.000000, 0.000000, 0.000000>,\n"
+              "\t\t<1.000000, 0.000000, 0.000000>,\n\t\t<0.000000, 1.000000, 0.000000>\n\t}\n"
+              "\tnormal_vectors {\n\t\t3,\n\t\t<0.000000, 0.000000, 1.000000>,\n\t\t<0.000000, 0.000000, 1.000000>,\n"
+              "\t\t<0.000000, 0.000000, 1.000000>\n\t}\n"
+              "\ttexture_list {\n\t\t1,\n\t\ttexture {\n\t\t\tpigment { color rgb <1.000000, 1.000000, 1.000000> }\n\t\t}\n\t}\n"
+              "\tface_indices {\n\t\t1,\n\t\t<0 1 2>, 0\n\t}\n\tnormal_indices {\n\t\t1,\n\t\t<0 1 2>\n\t}\n}\n");
+    mesh.AddPoint(PF_Vector3(1, 1, 0));
+    mesh.CreateNewMaterial("a");
+    mesh.CreateNewMaterial("b");
+    mesh.AddFace(0, 1, 3, 2);
+    M_Face3D line;
+    line.numP = 2;
+    line.p1 = 0, line.p2 = 1;
+    mesh.fFaces.push_back(line);
+    mesh.AddTexturePoint(PF_Vector2(0.25f, 0.9f));
+    const std::string two = ExportPOVText(layer);
+    EXPECT_NE(two.find("\tface_indices {\n\t\t3,\n\t\t<0 1 2>, 0,\n\t\t<0 1 3>, 2,\n\t\t<0 3 2>, 2\n\t}\n"),
+              std::string::npos)
+        << two;
+    EXPECT_NE(two.find("\t\t<0.250000, 0.100000>\n"), std::string::npos);
+    EXPECT_NE(two.find("\tuv_indices {\n\t\t3,\n\t\t<0 0 0>,\n\t\t<0 0 0>,\n\t\t<0 0 0>\n\t}\n\tuv_mapping\n}\n"),
+              std::string::npos)
+        << two;
+}
+
+// A texture name that would end the quoted string is not written into the scene.
+TEST(Mesh3DLayerExport, POVTextureNamesCannotInjectSceneCode)
+{
+    Mesh3DLayer layer;
+    FillTexturedMesh(layer, "/maps/a\" } } sphere { 0, 1 } .png");
+    const std::string text = ExportPOVText(layer);
+    EXPECT_EQ(text.find("sphere"), std::string::npos) << text;
+    EXPECT_NE(text.find("pigment { color rgb <1.000000, 0.501961, 0.000000> }"), std::string::npos);
+    layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/back\\slash.png", nullptr);
+    EXPECT_EQ(ExportPOVText(layer).find("back"), std::string::npos);
+    layer.Mesh()->fMaterials[1]->SetTexturePath("/maps/wood.png", nullptr);
+    EXPECT_NE(ExportPOVText(layer).find("pigment { image_map { \"wood.png\" } }"), std::string::npos);
+}
+
+// POV-Ray renders a scene wrapped around the export of a textured two-material mesh.
+TEST(Mesh3DLayerExport, POVRayRendersTheExport)
+{
+    if (!HasProgram("povray"))
+        GTEST_SKIP() << "povray missing";
+    TempFolder folder;
+    PF_BaseImage texture;
+    ASSERT_EQ(texture.Initialize(8, 8, 32), 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* p = texture.fPixels + y * texture.fRowBytes + x * 4;
+            p[0] = 255, p[1] = ((x + y) & 1) ? 255 : 0, p[2] = 40, p[3] = 40;
+        }
+    ASSERT_EQ(PF_ImageIo::SaveImage(folder.Path("wood.png").c_str(), &texture), 0);
+    Mesh3DLayer layer;
+    FillTexturedMesh(layer, folder.Path("wood.png"));
+    const std::string scene = "#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\nbackground { color rgb <0, 0, 0> }\n"
+                              "camera { location <0, 0, -4> look_at <0, 0, 0> }\n"
+                              "light_source { <2, 4, -6> color rgb <1, 1, 1> }\n" +
+                              ExportPOVText(layer);
+    folder.Write("scene.pov", scene);
+    const std::string command = "cd '" + folder.Path("") +
+                                "' && povray +Iscene.pov +Oout.png +W64 +H48 -D -V +FN";
+    const std::string log = Output(command);
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::exists(folder.Path("out.png"), error)) << log;
+    PF_BaseImage out;
+    ASSERT_EQ(PF_ImageIo::LoadImage(folder.Path("out.png").c_str(), &out, 0, false), 0);
+    int lit = 0;
+    for (int y = 0; y < out.fHeight; ++y)
+        for (int x = 0; x < out.fWidth; ++x) {
+            const uint8_t* p = out.fPixels + y * out.fRowBytes + x * 4;
+            lit += (p[1] + p[2] + p[3]) > 30 ? 1 : 0;
+        }
+    EXPECT_GT(lit, 64 * 48 / 10) << log;
+}

@@ -1,0 +1,159 @@
+// The 3D layer on an OpenGL canvas (Mesa on a headless EGL context) against
+// its software render: the same faces cover the same pixels, depth decides the
+// same way, and a face with a corner behind the eye is dropped.
+#include "mesh3dlayer.h"
+
+#include "gl_test_context.h"
+#include "pf_glviewstate.h"
+#include "pf_imageops.h"
+#include "pf_raster3d.h"
+#include "xgraphics.h"
+#include "zavoglobals.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kW = 160;
+constexpr int kH = 120;
+
+// A box turned so that three of its sides face the viewer, over a plane
+// that passes through it: shaded faces, hidden faces, back faces and depth.
+void FillScene(Mesh3DLayer& layer)
+{
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.SetDefaultColor(rgb_color{200, 120, 40, 255});
+    const float c = std::cos(0.6f), s = std::sin(0.6f);
+    for (int i = 0; i < 8; ++i) {
+        const float x = (i & 1) ? 0.4f : -0.4f, y = (i & 2) ? 0.4f : -0.4f, z = (i & 4) ? 0.4f : -0.4f;
+        // About y, then about x.
+        const float x1 = c * x + s * z, z1 = -s * x + c * z;
+        mesh.AddPoint(PF_Vector3(x1, c * y - s * z1, s * y + c * z1));
+    }
+    const int sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : sides)
+        mesh.AddFace(q[0], q[1], q[2], q[3]);
+    const int p = mesh.CountPoints();
+    mesh.AddPoint(PF_Vector3(-1.2f, -0.7f, -0.1f));
+    mesh.AddPoint(PF_Vector3(1.1f, -0.7f, 0.1f));
+    mesh.AddPoint(PF_Vector3(1.1f, 0.2f, 0.1f));
+    mesh.AddPoint(PF_Vector3(-1.2f, 0.2f, -0.1f));
+    mesh.CreateNewMaterial("plane")->color = rgb_color{40, 90, 220, 255};
+    mesh.AddFace(p, p + 1, p + 2, p + 3);
+    mesh.RebuildNormals(true);
+    mesh.RebuildEdgeList();
+    layer.f3DOptions.fBackfaceRemoval = true;
+}
+
+bool Covered(const PF_image& image, int x, int y, rgb_color background)
+{
+    rgb_color c{};
+    return image.ReadColor(x, y, &c) && !(c == background);
+}
+
+}  // namespace
+
+TEST(Mesh3DLayerGL, CanvasAndSoftwareRenderCoverTheSamePixels)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kW, kH)) << context.Error();
+    PF_ImageOps::InitAlphaTables();
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_OUTLINES | LDQ_IMAGES;
+
+    Mesh3DLayer layer;
+    FillScene(layer);
+
+    // Software.
+    PF_BaseImage software;
+    ASSERT_EQ(software.Initialize(kW, kH, 32), 0);
+    {
+        XGraphics g;
+        g.SetViewMode(2);
+        ASSERT_EQ(g.AttachToImage(&software), 0);
+        g.ResetTransformMatrix();
+        ZavoRenderOptions options;
+        options.antialiasing = false;
+        layer.RenderMe(nullptr, &g, &software, nullptr, 0, &options);
+    }
+
+    // The canvas through OpenGL.
+    PF_GL_SetViewport(kW, kH, 1.0);
+    PF_GL_PrepareViewDrawing(kW, kH, false);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    PF_BaseImage attached, canvas;
+    ASSERT_EQ(attached.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&attached), 0);
+    g.fUseOpenGL = true;
+    g.BeginDraw();
+    g.ResetTransformMatrix();
+    layer.DrawMe(nullptr, &g, 1, &layer, 0);
+    glFinish();
+    context.ReadPixels(&canvas);
+    ZavoGlobals::QualityFlags = savedQuality;
+
+    const rgb_color none{0, 0, 0, 0};
+    int both = 0, either = 0, sameFace = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool a = Covered(software, x, y, none), b = Covered(canvas, x, y, rgb_color{0, 0, 0, 0});
+            both += a && b;
+            either += a || b;
+            if (a && b) {
+                rgb_color p{}, q{};
+                ASSERT_TRUE(software.ReadColor(x, y, &p));
+                ASSERT_TRUE(canvas.ReadColor(x, y, &q));
+                // Which of the two colours (box or plane) wins by depth.
+                sameFace += (p.b > p.r) == (q.b > q.r);
+            }
+        }
+    ASSERT_GT(either, kW * kH / 5);
+    EXPECT_GE(static_cast<double>(both) / either, 0.98) << both << " of " << either;
+    EXPECT_GE(static_cast<double>(sameFace) / both, 0.98) << sameFace << " of " << both;
+}
+
+TEST(Mesh3DLayerGL, AQuadWithACornerBehindTheEyeIsDropped)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kW, kH)) << context.Error();
+    PF_BaseImage attached;
+    ASSERT_EQ(attached.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    ASSERT_EQ(g.AttachToImage(&attached), 0);
+    g.fUseOpenGL = true;
+    Mesh3DLayer layer;
+    layer.f3DOptions.fBackfaceRemoval = false;
+    PF_GL_SetViewport(kW, kH, 1.0);
+    PF_GL_PrepareViewDrawing(kW, kH, false);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, kW, kH, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    auto quad = [&](float lastW) {
+        PF_poly poly{};
+        poly.count = 4;
+        const float xs[4] = {-0.5f, 0.5f, 0.5f, -0.5f}, ys[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+        for (int i = 0; i < 4; ++i)
+            poly.pts[i].x = xs[i], poly.pts[i].y = ys[i], poly.pts[i].w = i == 3 ? lastW : 1.0f;
+        g.Raster3D()->fColor = rgb_color{255, 255, 255, 255};
+        layer.DrawPolyGPU(&g, g.Raster3D(), &poly);
+    };
+    PF_BaseImage pixels;
+    quad(-1.0f);
+    glFinish();
+    context.ReadPixels(&pixels);
+    EXPECT_FALSE(Covered(pixels, kW / 2, kH / 2, rgb_color{0, 0, 0, 0}));
+    quad(1.0f);
+    glFinish();
+    context.ReadPixels(&pixels);
+    EXPECT_TRUE(Covered(pixels, kW / 2, kH / 2, rgb_color{0, 0, 0, 0}));
+}

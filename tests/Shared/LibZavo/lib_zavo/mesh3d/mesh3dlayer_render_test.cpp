@@ -1,0 +1,505 @@
+// The 3D layer's software render: the rasteriser's conventions pinned first,
+// then the pixels a quad covers, oversampling, layers sharing one depth
+// buffer, shading, edges, subdivision, hatching and picking.
+#include "mesh3dlayer.h"
+
+#include "pf_imageops.h"
+#include "pf_raster3d.h"
+#include "xgraphics.h"
+#include "zavoglobals.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kW = 200;
+constexpr int kH = 100;
+
+struct Frame {
+    PF_BaseImage target;
+    PF_BaseImage quality;
+    XGraphics g;
+    ZavoRenderOptions options;
+
+    explicit Frame(int w = kW, int h = kH)
+    {
+        PF_ImageOps::InitAlphaTables();
+        EXPECT_EQ(target.Initialize(w, h, 32), PF_BaseImage::kOK);
+        // The render's context: world units of half the target height, y up, origin at the centre.
+        g.SetViewMode(2);
+        EXPECT_EQ(g.AttachToImage(&target), 0);
+        g.ResetTransformMatrix();
+        options.antialiasing = false;
+        options.qualityImage = &quality;
+    }
+    void Render(Mesh3DLayer& layer) { layer.RenderMe(nullptr, &g, &target, nullptr, 0, &options); }
+    std::array<int, 4> Pixel(int x, int y) const
+    {
+        const uint8_t* p = target.fPixels + y * target.fRowBytes + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    int Covered() const
+    {
+        int n = 0;
+        for (int y = 0; y < target.fHeight; ++y)
+            for (int x = 0; x < target.fWidth; ++x)
+                n += Pixel(x, y)[0] != 0;
+        return n;
+    }
+    // left, top, right, bottom of the covered pixels.
+    std::array<int, 4> Bounds() const
+    {
+        std::array<int, 4> b{target.fWidth, target.fHeight, -1, -1};
+        for (int y = 0; y < target.fHeight; ++y)
+            for (int x = 0; x < target.fWidth; ++x)
+                if (Pixel(x, y)[0] != 0)
+                    b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+        return b;
+    }
+};
+
+// A flat layer of one quad from (x0, y0) to (x1, y1) at depth z, counter-clockwise seen from +z.
+void Quad(Mesh3DLayer& layer, float x0, float y0, float x1, float y1, float z, rgb_color colour)
+{
+    M_Mesh3D& mesh = *layer.Mesh();
+    const int first = mesh.CountPoints();
+    mesh.AddPoint(PF_Vector3(x0, y0, z));
+    mesh.AddPoint(PF_Vector3(x1, y0, z));
+    mesh.AddPoint(PF_Vector3(x1, y1, z));
+    mesh.AddPoint(PF_Vector3(x0, y1, z));
+    mesh.CreateNewMaterial(nullptr)->color = colour;
+    mesh.AddFace(first, first + 1, first + 2, first + 3);
+    layer.f3DOptions.fShadingMode = 0;
+    layer.f3DOptions.fSilhouetteEdges = layer.f3DOptions.fMaterialEdges = layer.f3DOptions.fCreaseEdges = false;
+    mesh.RebuildEdgeList();
+}
+
+constexpr rgb_color kRed{255, 0, 0, 255};
+constexpr rgb_color kBlue{0, 0, 255, 255};
+
+}  // namespace
+
+// The rasteriser's conventions, as the pipeline uses them: corners are x,
+// shade, u, v, z, y, w; y grows upwards; x and y are in half target heights
+// about the centre; a larger z is nearer; counter-clockwise faces (seen with
+// y up) are the front ones.
+TEST(Mesh3DRaster, TwoQuadsPinTheConventions)
+{
+    PF_ImageOps::InitAlphaTables();
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+    PF_Raster3D raster;
+    raster.SetDest(&target, nullptr);
+    raster.ClearDepth();
+    raster.fCullBackFaces = true;
+    auto quad = [&](float x0, float y0, float x1, float y1, float z, rgb_color c, bool ccw) {
+        PF_poly p{};
+        p.type = 0;
+        p.count = 4;
+        const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+        for (int i = 0; i < 4; ++i) {
+            PF_vertex& v = p.pts[ccw ? i : 3 - i];
+            v.x = xs[i], v.y = ys[i], v.z = z, v.w = 1.0f, v.shade = 1.0f;
+        }
+        raster.SetColor(c.r, c.g, c.b);
+        return raster.DrawPoly(&p);
+    };
+    EXPECT_TRUE(quad(-0.5f, 0.0f, 0.5f, 1.0f, 0.5f, kRed, true));    // upper half, nearer
+    EXPECT_TRUE(quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.2f, kBlue, true));  // drawn later, farther
+    EXPECT_FALSE(quad(-1.5f, -1.0f, -0.6f, 1.0f, 0.9f, kRed, false));  // clockwise: culled
+    auto at = [&](int x, int y) {
+        const uint8_t* p = target.fPixels + y * target.fRowBytes + x * 4;
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(at(100, 30), (std::array<int, 4>{255, 255, 0, 0}));  // the nearer red above the centre
+    EXPECT_EQ(at(100, 70), (std::array<int, 4>{255, 0, 0, 255}));  // blue below it
+    EXPECT_EQ(at(10, 50), (std::array<int, 4>{0, 0, 0, 0}));
+}
+
+// With the default camera a unit quad covers the pixels whose centres lie in
+// x = 0.5 * H/2 .. about W/2, y likewise: 50 by 50 pixels on a 200 x 100 target.
+TEST(Mesh3DRender, UnitQuadCoversExactlyItsPixels)
+{
+    Frame frame;
+    Mesh3DLayer layer;
+    Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+    frame.Render(layer);
+    EXPECT_EQ(frame.Covered(), 50 * 50);
+    EXPECT_EQ(frame.Bounds(), (std::array<int, 4>{75, 25, 124, 74}));
+    EXPECT_EQ(frame.Pixel(100, 50), (std::array<int, 4>{255, 255, 0, 0}));
+}
+
+// Oversampled, a quad whose edges fall inside pixels keeps its inside opaque,
+// its outside empty, and only the ring of edge pixels partial.
+TEST(Mesh3DRender, OversamplingFoldsDownWithOnlyEdgesPartial)
+{
+    for (bool extra : {false, true}) {
+        SCOPED_TRACE(extra);
+        Frame frame;
+        frame.options.antialiasing = true;
+        frame.options.extraImageQuality = extra;
+        Mesh3DLayer layer;
+        // Edges at pixel x 75.3 .. 124.7 and y 25.3 .. 74.7.
+        const float a = 49.4f / 100.0f;
+        Quad(layer, -a, -a, a, a, 0.0f, kRed);
+        frame.Render(layer);
+        EXPECT_EQ(frame.quality.fWidth, kW * (extra ? 4 : 2));
+        int partial = 0, full = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const int alpha = frame.Pixel(x, y)[0];
+                const bool inside = x >= 76 && x <= 123 && y >= 26 && y <= 73;
+                const bool edge = !inside && x >= 75 && x <= 124 && y >= 25 && y <= 74;
+                if (inside) {
+                    EXPECT_EQ(alpha, 255) << x << "," << y;
+                } else if (!edge) {
+                    EXPECT_EQ(alpha, 0) << x << "," << y;
+                }
+                partial += alpha > 0 && alpha < 255;
+                full += alpha == 255;
+                if (alpha > 0) {
+                    // The folded work image holds straight colour; the frame keeps
+                    // the red blended over its transparent black.
+                    EXPECT_EQ(frame.quality.fPixels[y * frame.quality.fRowBytes + x * 4 + 1], 255);
+                    EXPECT_NEAR(frame.Pixel(x, y)[1], alpha, 1);
+                }
+            }
+        EXPECT_EQ(full, 48 * 48);
+        EXPECT_EQ(partial, 4 * 49);
+    }
+}
+
+// The work image is reused from frame to frame: the next frame starts clear.
+TEST(Mesh3DRender, OversampledFramesDoNotKeepTheLastPicture)
+{
+    Frame frame;
+    frame.options.antialiasing = true;
+    Mesh3DLayer left, right;
+    Quad(left, -1.5f, -0.5f, -0.5f, 0.5f, 0.0f, kRed);
+    Quad(right, 0.5f, -0.5f, 1.5f, 0.5f, 0.0f, kBlue);
+    frame.Render(left);
+    frame.options.raster3D->ClearDepth();
+    ASSERT_EQ(frame.target.Initialize(kW, kH, 32), 0);
+    std::memset(frame.target.fPixels, 0, static_cast<size_t>(frame.target.fRowBytes) * kH);
+    frame.Render(right);
+    EXPECT_EQ(frame.Pixel(50, 50)[0], 0);
+    EXPECT_EQ(frame.Pixel(150, 50)[3], 255);
+}
+
+// A script that removes a point leaves faces naming -1 and edges naming
+// faces that are gone: they are skipped, the rest is drawn.
+TEST(Mesh3DRender, FacesLeftInvalidByEditsAreSkipped)
+{
+    Frame frame;
+    Mesh3DLayer layer;
+    Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+    Quad(layer, 0.6f, -0.5f, 1.5f, 0.5f, 0.0f, kBlue);
+    layer.f3DOptions.fSilhouetteEdges = layer.f3DOptions.fCreaseEdges = true;
+    layer.Mesh()->RemovePoint(1);
+    layer.Mesh()->RemoveFace(1);
+    frame.Render(layer);
+    EXPECT_EQ(frame.Covered(), 0);
+    layer.Mesh()->RebuildEdgeList();
+    frame.Render(layer);
+    EXPECT_EQ(frame.Covered(), 0);
+}
+
+TEST(Mesh3DRender, LayersShareTheDepthBufferUnlessOneResetsIt)
+{
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset);
+        Frame frame;
+        Mesh3DLayer nearer, farther;
+        Quad(nearer, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f, kRed);
+        Quad(farther, -0.25f, -0.25f, 0.75f, 0.25f, 0.0f, kBlue);
+        farther.f3DOptions.fResetZ = reset;
+        frame.Render(nearer);
+        frame.Render(farther);
+        EXPECT_EQ(frame.Pixel(110, 50)[3], reset ? 255 : 0);
+        EXPECT_EQ(frame.Pixel(130, 50)[3], 255);  // beyond the nearer quad
+    }
+}
+
+TEST(Mesh3DRender, ToonAndSmoothShadingAndTransparentMaterials)
+{
+    // A quad turned to face the light (1, 2, -1) fully, and one facing away.
+    struct Case {
+        int mode;
+        bool normals;
+        PF_Vector3 normal;
+        int red;
+    };
+    const PF_Vector3 towards(1.0f / std::sqrt(6.0f), 2.0f / std::sqrt(6.0f), -1.0f / std::sqrt(6.0f));
+    const Case cases[] = {
+        {1, true, towards, 200},                 // toon: full colour
+        {1, true, PF_Vector3(0, 0, 1), 100},     // toon, shade 0.1: half
+        {3, true, PF_Vector3(0, 0, 1), 20},      // smooth: 0.1 of the colour
+        {1, false, PF_Vector3(0, 0, 1), 200},    // no normals: flat, not toon
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 10 + c.normals);
+        Frame frame;
+        Mesh3DLayer layer;
+        Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, rgb_color{200, 0, 0, 255});
+        layer.f3DOptions.fShadingMode = c.mode;
+        if (c.normals)
+            for (int i = 0; i < 4; ++i)
+                layer.Mesh()->fNormals.push_back(c.normal);
+        layer.Mesh()->fFaces[0].n1 = 0, layer.Mesh()->fFaces[0].n2 = 1;
+        layer.Mesh()->fFaces[0].n3 = 2, layer.Mesh()->fFaces[0].n4 = 3;
+        frame.Render(layer);
+        EXPECT_NEAR(frame.Pixel(100, 50)[1], c.red, 1);
+    }
+    Frame frame;
+    Mesh3DLayer see;
+    Quad(see, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, rgb_color{200, 0, 0, 100});
+    frame.Render(see);
+    EXPECT_EQ(frame.Covered(), 0);  // alpha below 128 and no opacity map: not drawn
+}
+
+TEST(Mesh3DRender, BackFacesFollowTheWindingAndTheFlips)
+{
+    for (int flips = 0; flips < 4; ++flips) {
+        SCOPED_TRACE(flips);
+        Frame frame;
+        Mesh3DLayer layer;
+        Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, kRed);
+        layer.f3DOptions.fBackfaceRemoval = true;
+        layer.fFlipH.value = flips & 1;
+        layer.fFlipV.value = (flips & 2) != 0;
+        layer.Mesh()->SetClockwise(false);
+        frame.Render(layer);
+        // One flip mirrors the picture and the winding with it: the same side
+        // of the face stays its front.
+        EXPECT_GT(frame.Covered(), 0);
+        EXPECT_FALSE(layer.Mesh()->Clockwise());
+    }
+}
+
+// Silhouette, material and crease edges; border edges never.
+TEST(Mesh3DRender, EdgesByKind)
+{
+    // Two triangles of a quad along the diagonal 0-2, folded by `angle` about it.
+    auto render = [](float fold, int materialOfSecond, bool drawsEdges) {
+        Frame frame;
+        Mesh3DLayer layer;
+        M_Mesh3D& mesh = *layer.Mesh();
+        mesh.SetDefaultColor(rgb_color{255, 255, 255, 255});
+        mesh.SetDefaultEdgeColor(rgb_color{0, 255, 0, 255});
+        mesh.SetDefaultEdgeWidth(0.03f);
+        mesh.AddPoint(PF_Vector3(-0.5f, -0.5f, 0));
+        mesh.AddPoint(PF_Vector3(0.5f, -0.5f, fold));
+        mesh.AddPoint(PF_Vector3(0.5f, 0.5f, 0));
+        mesh.AddPoint(PF_Vector3(-0.5f, 0.5f, 0));
+        M_Material3D* other = mesh.CreateNewMaterial("other");
+        other->edgeColor = rgb_color{0, 0, 255, 255};
+        other->drawEdges = drawsEdges;
+        mesh.SetCurMaterial(0);
+        mesh.AddFace(0, 1, 2);
+        mesh.fFaces[0].matID = 0;
+        mesh.AddFace(0, 2, 3);
+        mesh.fFaces[1].matID = materialOfSecond;
+        mesh.RebuildEdgeList();
+        layer.f3DOptions.fShadingMode = 0;
+        layer.f3DOptions.fBackfaceRemoval = false;
+        frame.Render(layer);
+        return frame.Pixel(100, 50);  // on the diagonal
+    };
+    const std::array<int, 4> white{255, 255, 255, 255}, green{255, 0, 255, 0}, blue{255, 0, 0, 255};
+    EXPECT_EQ(render(0.0f, 0, true), white);         // flat: no crease
+    const float at31 = std::tan(31.0f * 3.14159265f / 180.0f) * std::sqrt(0.5f);
+    const float at29 = std::tan(29.0f * 3.14159265f / 180.0f) * std::sqrt(0.5f);
+    // Folded away from the viewer, so that the edge lies in front of both faces.
+    EXPECT_EQ(render(-at31, 0, true), green);         // a crease beyond 30 degrees
+    EXPECT_EQ(render(-at29, 0, true), white);         // not below
+    EXPECT_EQ(render(0.0f, 1, true), blue);           // a material border in the later face's edge colour
+    EXPECT_EQ(render(0.0f, 1, false), white);         // neither material draws edges (the first never does)
+}
+
+TEST(Mesh3DRender, EdgeWidthsAndZeroLengthEdges)
+{
+    for (bool antialias : {false, true}) {
+        SCOPED_TRACE(antialias);
+        Frame frame;
+        frame.options.antialiasing = antialias;
+        frame.options.extraImageQuality = true;
+        Mesh3DLayer layer;
+        M_Mesh3D& mesh = *layer.Mesh();
+        mesh.SetDefaultColor(rgb_color{255, 255, 255, 255});
+        mesh.SetDefaultEdgeColor(rgb_color{0, 255, 0, 255});
+        mesh.SetDefaultEdgeWidth(0.1f);  // 10 pixels of the 100-pixel document height
+        // Two faces folded back from a vertical edge at x = 0: a crease.
+        mesh.AddPoint(PF_Vector3(0, -0.5f, 0));
+        mesh.AddPoint(PF_Vector3(0, 0.5f, 0));
+        mesh.AddPoint(PF_Vector3(-0.3f, 0, -0.9f));
+        mesh.AddPoint(PF_Vector3(0.3f, 0, -0.9f));
+        mesh.AddFace(0, 1, 2);
+        mesh.AddFace(1, 0, 3);
+        mesh.RebuildEdgeList();
+        layer.f3DOptions.fShadingMode = 0;
+        layer.f3DOptions.fBackfaceRemoval = false;
+        frame.Render(layer);
+        int width = 0;
+        for (int x = 0; x < kW; ++x)
+            width += frame.Pixel(x, 50)[2] == 255 && frame.Pixel(x, 50)[1] == 0;
+        EXPECT_NEAR(width, 10, antialias ? 1 : 0);
+    }
+    // Two faces sharing an edge whose ends coincide, drawn with extension:
+    // the edge has no direction, and nothing goes wrong.
+    Frame frame;
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.AddPoint(PF_Vector3(0, 0, 0));
+    mesh.AddPoint(PF_Vector3(0, 0, 0));
+    mesh.AddPoint(PF_Vector3(0.5f, 0.2f, 0));
+    mesh.AddPoint(PF_Vector3(-0.5f, 0.2f, 0.3f));
+    mesh.AddFace(0, 1, 2);
+    mesh.AddFace(1, 0, 3);
+    mesh.RebuildEdgeList();
+    layer.f3DOptions.fEdgeExtension = 0.5f;
+    layer.f3DOptions.fBackfaceRemoval = false;
+    frame.Render(layer);
+    EXPECT_LT(frame.Covered(), kW * kH / 4);
+}
+
+TEST(Mesh3DRender, SubdivisionFollowsTheDepthRange)
+{
+    // A quad whose depth range is 0.25: split at the render's 0.1, not at the canvas's 0.3.
+    struct Counter : PF_Raster3D {
+        int polygons = 0;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            ++polygons;
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+    for (float threshold : {0.3f, 0.1f}) {
+        Counter raster;
+        raster.SetDest(&target, nullptr);
+        PF_poly poly{};
+        poly.count = 4;
+        const float zs[4] = {0.0f, 0.0f, 0.25f, 0.25f};
+        for (int i = 0; i < 4; ++i) {
+            poly.pts[i].x = (i == 1 || i == 2) ? 0.5f : -0.5f;
+            poly.pts[i].y = i >= 2 ? 0.5f : -0.5f;
+            poly.pts[i].z = zs[i];
+            poly.pts[i].w = 1.0f;
+        }
+        Mesh3DLayer layer;
+        layer.DrawPoly(nullptr, &raster, &poly, 0, threshold);
+        // 0.25 -> four pieces of 0.125 -> sixteen of 0.0625.
+        EXPECT_EQ(raster.polygons, threshold > 0.2f ? 1 : 16);
+    }
+}
+
+TEST(Mesh3DRender, HatchingIsStableAndHiddenStrokesStayHidden)
+{
+    auto render = [](bool covered) {
+        Frame frame;
+        Mesh3DLayer layer;
+        Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, rgb_color{255, 255, 255, 255});
+        layer.f3DOptions.fShadingMode = 2;
+        layer.f3DOptions.fShadingDensity = 150;
+        layer.f3DOptions.fShadingColor = rgb_color{0, 0, 0, 255};
+        for (int i = 0; i < 4; ++i)
+            layer.Mesh()->fNormals.push_back(PF_Vector3(0, 0, 1));
+        layer.Mesh()->fFaces[0].n1 = 0, layer.Mesh()->fFaces[0].n2 = 1;
+        layer.Mesh()->fFaces[0].n3 = 2, layer.Mesh()->fFaces[0].n4 = 3;
+        if (covered)
+            Quad(layer, -1.0f, -1.0f, 1.0f, 1.0f, 0.5f, rgb_color{0, 0, 255, 255});
+        frame.Render(layer);
+        int dark = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                dark += frame.Pixel(x, y) == std::array<int, 4>{255, 0, 0, 0};
+        return dark;
+    };
+    const int strokes = render(false);
+    EXPECT_GT(strokes, 0);
+    EXPECT_EQ(render(false), strokes);  // the same strokes every frame
+    EXPECT_EQ(render(true), 0);         // under a nearer face, every stroke is hidden
+}
+
+TEST(Mesh3DCanvas, PickingFindsTheNearerFace)
+{
+    for (bool nearFirst : {false, true}) {
+        SCOPED_TRACE(nearFirst);
+        PF_BaseImage target;
+        ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+        XGraphics g;
+        g.SetViewMode(2);
+        ASSERT_EQ(g.AttachToImage(&target), 0);
+        g.ResetTransformMatrix();
+        g.BeginDraw();
+        Mesh3DLayer layer;
+        Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, nearFirst ? 0.5f : 0.0f, kRed);
+        Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, nearFirst ? 0.0f : 0.5f, kBlue);
+        layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_OUTLINES;
+        g.fPickPoint3D = PF_Point(100, 50);
+        const int32_t rect[4] = {98, 102, 48, 52};
+        std::copy(rect, rect + 4, g.fPickRect3D);
+        g.fPickDepth3D = static_cast<float>(PF_Raster3D::kFarthestDepth);
+        layer.DrawMe(nullptr, &g, Mesh3DLayer::kDrawPick, &layer, 0);
+        EXPECT_EQ(layer.fPickedFace, nearFirst ? 0 : 1);
+    }
+}
+
+TEST(Mesh3DCanvas, DrawModesAndThinning)
+{
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    g.ResetTransformMatrix();
+    Mesh3DLayer layer, other;
+    // 30000 small faces; a nonzero status keeps 7 in 10.
+    M_Mesh3D& mesh = *layer.Mesh();
+    mesh.AddPoint(PF_Vector3(0, 0, 0));
+    mesh.AddPoint(PF_Vector3(0.05f, 0, 0));
+    mesh.AddPoint(PF_Vector3(0, 0.05f, 0));
+    for (int i = 0; i < 30000; ++i)
+        mesh.AddFace(0, 1, 2);
+    layer.f3DOptions.fShadingMode = 0;
+    layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS;
+    struct Counter : PF_Raster3D {
+        int polygons = 0;
+        bool DrawPoly(PF_poly* poly) override
+        {
+            ++polygons;
+            return PF_Raster3D::DrawPoly(poly);
+        }
+    };
+    auto* counter = new Counter;
+    g.fDepthRaster.reset(counter);
+    layer.DrawMe(nullptr, &g, 1, &layer, 1);
+    EXPECT_EQ(counter->polygons, 21000);
+    counter->polygons = 0;
+    layer.DrawMe(nullptr, &g, 1, &layer, 0);
+    EXPECT_EQ(counter->polygons, 30000);
+    counter->polygons = 0;
+    layer.fPickedFace = 5;
+    layer.DrawMe(nullptr, &g, Mesh3DLayer::kDrawInactive, &other, 0);
+    layer.DrawMe(nullptr, &g, Mesh3DLayer::kDrawNothing, &layer, 0);
+    EXPECT_EQ(counter->polygons, 0);
+    EXPECT_EQ(layer.fPickedFace, -1);
+
+    // The overlay: markers at the points, no faces.
+    layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_WIREFRAME;
+    ZavoGlobals::ElemCol = rgb_color{0, 200, 0, 255};
+    g.BeginDraw();
+    layer.DrawMe(nullptr, &g, Mesh3DLayer::kDrawOverlay, &layer, 0);
+    EXPECT_EQ(counter->polygons, 0);
+    int marked = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            marked += target.fPixels[y * target.fRowBytes + x * 4 + 2] == 200;
+    EXPECT_GT(marked, 0);
+}
