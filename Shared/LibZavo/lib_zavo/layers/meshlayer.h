@@ -180,6 +180,20 @@ public:
                   ZavoRenderOptions* options) override;
     struct RenderPass;  // the working values of one pass (meshlayer_render_p.h)
 
+    // ---- Media (meshlayer_media.cpp): the layer's two textures and its shapes' effects ----
+    // Copies the textures into "Images" and the effects' files; false when a
+    // copy failed (its path is kept).
+    bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict) override;
+    // The layer's branch (type 1) around the base layer's, the effects' files and the textures.
+    void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
+    bool IsMissingMedia() override;
+    void GetBrushesUsed(PF_StringList* list) override;
+    void GetAllMediaUsed(PF_StringList* list) override;
+    // Whether a texture or an effect's file lies outside the folder (by whole components).
+    bool ReferencesMediaOutsideDir(const char* dir) override;
+    // True when the layer can be shown as plain animated vector shapes.
+    bool OptimizedForSWF() override;
+
     // ---- Physics and shape outlines (meshlayer_physics.cpp) ----
     // The shape's boundary as contours of segments, each starting where the one
     // before ends; appended to `edges`.
@@ -207,6 +221,10 @@ protected:
     MeshLayer(const MeshLayer& other);  // Clone's copy
 
 private:
+    // Each effect of the shapes' own styles, in mesh order: fill, second fill, line.
+    template <typename Fn>
+    void ForEachOwnEffect(Fn fn);
+
     // 3D.
     void Extrude(bool finalQuality);
     void Lathe(bool finalQuality);

@@ -510,6 +510,11 @@ public:
     std::unordered_map<const AnimChannel*, int> fPoseParticipation;
 
 protected:
+    // Copies one file into folder/sub and points `path` at the copy, relative to
+    // the gathered project; files under a folder of `keep` stay. False when the
+    // copy failed (the path is kept).
+    bool GatherFile(PF_Path& path, const PF_SecureAccess* grant, const char* folder, const char* sub,
+                    const std::vector<PF_Path>& keep, bool renameOnConflict);
     // The copy that Clone makes (see the Description of the copy rules in the
     // source); classes copy their own members after it.
     ZavoLayer(const ZavoLayer& other);
@@ -570,8 +575,6 @@ private:
     static bool HasKeyAtFrame(const AnimChannel& channel, int frame);
     int BlendSkeletonActions(ZavoLayer* source, int frame, int blendMode);
     static CameraValues CameraAt(int frame, ZavoDoc* doc);
-    bool GatherFile(PF_Path& path, const PF_SecureAccess* grant, const char* folder, const char* sub,
-                    const std::vector<PF_Path>& keep, bool renameOnConflict);
     TransformValues TransformValuesAt(int frame, int layerFrame, ZavoDoc* doc);
     static void AppendCamera(PF_Matrix* m, ZavoDoc* doc, const CameraValues& camera);
     void FollowCurve(int frame, TransformValues& values);
