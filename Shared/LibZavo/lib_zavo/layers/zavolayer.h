@@ -203,6 +203,12 @@ public:
     // The depth-of-field blur in document heights (0 unless the document asks for it).
     float DepthOfFieldBlur(ZavoDoc* doc);
 
+    // Export formats (ZavoExportType: 1 OBJ, 2 POV-Ray, 3 HTML5, 4 Spine, 6 FBX,
+    // 7 SVG): whether the layer writes a piece of its own, and the writing; the
+    // base supports none and writes nothing.
+    virtual bool SupportsExportType(int) { return false; }
+    virtual void Export(PF_IoStream*, int, PF_Message&) {}
+
     // Media and duration.
     virtual int AnimDuration();
     virtual int LayerDuration() { return -1; }
