@@ -27,13 +27,6 @@ constexpr float kShortestFrame = 1e-6f;
 constexpr uint8_t kPolyOpaqueTexels = 12;
 constexpr uint8_t kPolyBlendedTexels = 14;
 
-// Where a layer-space point lands in the target's pixels; w <= 0 lies behind the viewer.
-struct Corner {
-    float px = 0.0f, py = 0.0f;
-    float u = 0.0f, v = 0.0f;
-    bool usable = false;
-};
-
 // The picture's frame: centred on h1, L long from h2 towards h1, the
 // picture's aspect kept across.
 struct TextureFrame {
@@ -201,11 +194,11 @@ void SS_Texture2::Process2(XGraphics* g, const PF_image*, PF_Rect area, PF_BBox 
     const float k = twice ? 2.0f : 1.0f;
     const float halfW = dest.fWidth * 0.5f;
     const float halfH = dest.fHeight * 0.5f;
-    std::vector<Corner> corners(static_cast<size_t>(ns + 1) * (nt + 1));
+    std::vector<TextureCorner> corners(static_cast<size_t>(ns + 1) * (nt + 1));
     for (int j = 0; j <= nt; ++j)
         for (int i = 0; i <= ns; ++i) {
             const PF_Vector2 p(x0 + i / columns * gw, y0 - j / rows * gh);
-            Corner& c = corners[static_cast<size_t>(j) * (ns + 1) + i];
+            TextureCorner& c = corners[static_cast<size_t>(j) * (ns + 1) + i];
             const float cw = m[3] * p.x + m[7] * p.y + m[15];
             if (!(cw > 0.0f))
                 continue;
@@ -223,34 +216,7 @@ void SS_Texture2::Process2(XGraphics* g, const PF_image*, PF_Rect area, PF_BBox 
     raster.SetDest(&dest, nullptr);
     raster.SetTexture(&picture);
     raster.fTextureWrap = fFillMode == kDontRepeat ? 2 : 1;
-    const uint8_t type = finalPass ? kPolyBlendedTexels : kPolyOpaqueTexels;
-    auto triangle = [&](const Corner& a, const Corner& b, const Corner& c) {
-        PF_poly poly;
-        poly.type = type;
-        poly.count = 3;
-        const Corner* abc[3] = {&a, &b, &c};
-        for (int n = 0; n < 3; ++n) {
-            poly.pts[n].x = abc[n]->px;
-            poly.pts[n].y = abc[n]->py;
-            poly.pts[n].u = abc[n]->u;
-            poly.pts[n].v = abc[n]->v;
-        }
-        raster.DrawPoly(&poly);
-    };
-    for (int j = 0; j < nt; ++j)
-        for (int i = 0; i < ns; ++i) {
-            const Corner& a = corners[static_cast<size_t>(j) * (ns + 1) + i];
-            const Corner& b = corners[static_cast<size_t>(j + 1) * (ns + 1) + i + 1];
-            const Corner& c = corners[static_cast<size_t>(j) * (ns + 1) + i + 1];
-            const Corner& e = corners[static_cast<size_t>(j + 1) * (ns + 1) + i];
-            // Corners behind the viewer leave holes rather than torn triangles.
-            if (!a.usable || !b.usable)
-                continue;
-            if (c.usable)
-                triangle(a, b, c);
-            if (e.usable)
-                triangle(a, b, e);
-        }
+    DrawTextureCells(raster, corners, ns, nt, finalPass ? kPolyBlendedTexels : kPolyOpaqueTexels, false);
 
     if (!finalPass) {
         PF_ImageOps::BlitAlphaMask(&under, &shapeView, 0, 0);

@@ -1,6 +1,7 @@
 #include "ss_texturefile.h"
 
 #include "pf_message.h"
+#include "pf_raster.h"
 #include "pf_stringlist.h"
 #include "ss_texturefile_p.h"
 #include "zavodoc.h"
@@ -141,4 +142,38 @@ void SS_TextureFile::LoadFile(const ZavoDocReader& reader, const char* key)
 void SS_TextureFile::LocateFile(const char* documentPath, ZavoDoc* doc)
 {
     ZavoGlobals::LocateMissingMedia(fTexturePath, documentPath, doc);
+}
+
+void DrawTextureCells(PF_Raster& raster, const std::vector<TextureCorner>& corners, int columns, int rows,
+                      uint8_t type, bool floatWalk)
+{
+    auto triangle = [&](const TextureCorner& a, const TextureCorner& b, const TextureCorner& c) {
+        PF_poly poly;
+        poly.type = type;
+        poly.count = 3;
+        const TextureCorner* abc[3] = {&a, &b, &c};
+        for (int n = 0; n < 3; ++n) {
+            poly.pts[n].x = abc[n]->px;
+            poly.pts[n].y = abc[n]->py;
+            poly.pts[n].u = abc[n]->u;
+            poly.pts[n].v = abc[n]->v;
+        }
+        if (floatWalk)
+            raster.DrawPoly_f(&poly);
+        else
+            raster.DrawPoly(&poly);
+    };
+    auto at = [&](int i, int j) -> const TextureCorner& { return corners[static_cast<size_t>(j) * (columns + 1) + i]; };
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const TextureCorner& a = at(i, j);
+            const TextureCorner& b = at(i + 1, j + 1);
+            // Corners behind the viewer leave holes rather than torn triangles.
+            if (!a.usable || !b.usable)
+                continue;
+            if (at(i + 1, j).usable)
+                triangle(a, b, at(i + 1, j));
+            if (at(i, j + 1).usable)
+                triangle(a, b, at(i, j + 1));
+        }
 }

@@ -5,6 +5,7 @@
 #include "pf_imageops.h"
 #include "pf_message.h"
 #include "pf_stringlist.h"
+#include "meshlayer.h"
 #include "ss_texture.h"
 #include "ss_texture2.h"
 #include "ss_texturefile_p.h"
@@ -300,4 +301,68 @@ TEST(TextureMedia, DescriptorsListsAndMissingFiles)
     ASSERT_EQ(used.Count(), 2);
     EXPECT_STREQ(used[0], "/z/a.png");
     EXPECT_STREQ(used[1], "/z/b.png");
+}
+
+TEST(OldTexture, ThePreviewTilesFromTheCornerOrStretchesOverTheArea)
+{
+    Folder folder;
+    const std::string picture = folder / "halves.png";
+    WritePicture(picture);
+    for (const int mode : {SS_Texture::kTile, SS_Texture::kStretch}) {
+        SCOPED_TRACE(mode);
+        PF_BaseImage shape, scratch;
+        ASSERT_EQ(shape.Initialize(40, 40, 32), 0);
+        ASSERT_EQ(scratch.Initialize(40, 40, 32), 0);
+        PF_ImageOps::Clear(&shape, rgb_color{255, 255, 255, 255});
+        SS_Texture effect;
+        effect.SetPath(picture.c_str());
+        effect.fFillMode = mode;
+        ZavoDoc doc;
+        effect.Process2(nullptr, &shape, PF_Rect(0, 0, 39, 39), PF_BBox(), &scratch, &doc, nullptr, 1.0f, nullptr,
+                        true, nullptr);
+        rgb_color p{};
+        const int redColumns[] = {2, 18, 34};
+        const int blueColumns[] = {10, 26};
+        for (int x : mode == SS_Texture::kTile ? std::vector<int>(redColumns, redColumns + 3) : std::vector<int>{5, 15})
+            EXPECT_TRUE(shape.ReadColor(x, 20, &p) && p.r == 255 && p.b == 0) << x;
+        for (int x : mode == SS_Texture::kTile ? std::vector<int>(blueColumns, blueColumns + 2) : std::vector<int>{25, 35})
+            EXPECT_TRUE(shape.ReadColor(x, 20, &p) && p.b == 255 && p.r == 0) << x;
+    }
+}
+
+TEST(OldTexture, TilesAreAnchoredAtTheLayersOriginInTheFinalRender)
+{
+    Folder folder;
+    const std::string picture = folder / "halves.png";
+    WritePicture(picture);
+    // A context 384 pixels high: k = (384 - 128) / 2 = 128, so a 16-pixel
+    // picture repeats every 2 x 16 / 256 = 0.125 units, 24 pixels at 192 per unit.
+    PF_BaseImage image, scratch;
+    ASSERT_EQ(image.Initialize(384, 384, 32), 0);
+    ASSERT_EQ(scratch.Initialize(384, 384, 32), 0);
+    PF_ImageOps::Clear(&image, rgb_color{255, 255, 255, 255});
+    XGraphics g;
+    g.AttachToImage(&image);
+    PF_Matrix m;
+    m.Translate(192.0f, 192.0f, 0.0f);
+    m.Scale(192.0f, -192.0f, 1.0f);
+    g.fMatrices[g.fMatrixIndex] = m;
+    SS_Texture effect;
+    effect.SetPath(picture.c_str());
+    MeshLayer layer;
+    ZavoDoc doc;
+    effect.Process2(&g, &image, PF_Rect(0, 0, 383, 383), Box(-0.7f, -0.7f, 0.6f, 0.6f), &scratch, &doc, &layer, 1.0f,
+                    nullptr, true, nullptr);
+    auto colour = [&](int x) {
+        rgb_color p{};
+        EXPECT_TRUE(image.ReadColor(x, 150, &p));
+        return p;
+    };
+    // The picture's middle (red to blue) sits on x = 0, pixel 192.
+    EXPECT_GT(colour(186).r, 200);
+    EXPECT_GT(colour(198).b, 200);
+    for (int x = 100; x < 260; x += 5) {
+        const rgb_color a = colour(x), b = colour(x + 24);
+        EXPECT_NEAR(a.r, b.r, 40) << x;
+    }
 }
