@@ -131,6 +131,17 @@ void ConvolveInteger(const std::vector<int64_t>& weights, int64_t total, const i
                      int* out)
 {
     const size_t taps = weights.size();
+    if (stride == 1) {
+        // One channel (the alpha blurs): a plain running sum, no lane buffer.
+        for (int i = 0; i < count; ++i) {
+            int64_t sum = 0;
+            const int64_t* v = in + i;
+            for (size_t j = 0; j < taps; ++j)
+                sum += weights[j] * v[j];
+            out[i] = static_cast<int>(std::min<int64_t>(255, sum / total));
+        }
+        return;
+    }
     std::vector<int64_t> acc(static_cast<size_t>(stride));
     for (int i = 0; i < count; ++i) {
         std::fill(acc.begin(), acc.end(), 0);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,6 +137,26 @@ TEST(ZavoProgram, RendersTheShippedSample)
     ASSERT_EQ(later.fRowBytes * later.fHeight, first.fRowBytes * first.fHeight);
     const size_t bytes = static_cast<size_t>(first.fRowBytes) * static_cast<size_t>(first.fHeight);
     EXPECT_NE(std::memcmp(first.fPixels, later.fPixels, bytes), 0);
+}
+
+// "-f svg" writes one SVG file per frame: the document's header, a group of
+// paths per layer, well-formed XML (checked by xmllint where it is installed).
+TEST(ZavoProgram, RendersTheShippedSampleAsSVG)
+{
+    ScratchFolder folder;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-r", sample, "-f", "svg", "-start", "3", "-end", "3", "-o", folder / "s.svg"}, &errors), 0)
+        << errors;
+    std::ifstream in(folder / "s_00003.svg");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", 0), 0u);
+    EXPECT_NE(text.find("id=\"Frame_3\""), std::string::npos);
+    EXPECT_NE(text.find("width=\"872px\" height=\"486px\""), std::string::npos);
+    EXPECT_NE(text.find("<path"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
+    if (std::system("command -v xmllint > /dev/null 2>&1") == 0)
+        EXPECT_EQ(std::system(("xmllint --noout --nonet '" + folder / "s_00003.svg" + "'").c_str()), 0);
 }
 
 // The headless job of ./run.sh: the sample becomes a movie with its soundtrack.

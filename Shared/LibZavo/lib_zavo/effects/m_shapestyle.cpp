@@ -112,7 +112,10 @@ AnimChannel* M_ShapeStyle::GetChannel(int)
 
 void M_ShapeStyle::GetAllMediaUsed(PF_StringList*) {}
 
-void M_ShapeStyle::GatherMediaFiles(ZavoDoc*, const char*, const std::vector<PF_Path>&, bool) {}
+bool M_ShapeStyle::GatherMediaFiles(ZavoDoc*, const char*, const std::vector<PF_Path>&, bool)
+{
+    return true;
+}
 
 void M_ShapeStyle::GatherMediaFileDescriptors(ZavoDoc*, std::vector<PF_Message>*) {}
 

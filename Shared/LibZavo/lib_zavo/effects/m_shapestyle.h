@@ -97,8 +97,9 @@ public:
 
     // Media; only the texture effects answer them.
     virtual void GetAllMediaUsed(PF_StringList* list);
-    // Files under a folder of `keep` stay where they are.
-    virtual void GatherMediaFiles(ZavoDoc* doc, const char* folder, const std::vector<PF_Path>& keep, bool unique);
+    // Files under a folder of `keep` stay where they are. False when a copy
+    // failed (that path is kept).
+    virtual bool GatherMediaFiles(ZavoDoc* doc, const char* folder, const std::vector<PF_Path>& keep, bool unique);
     virtual void GatherMediaFileDescriptors(ZavoDoc* doc, std::vector<PF_Message>* list);
     virtual void MediaModifiedAtPath(PF_Path& path);
     virtual bool IsMissingMedia();

@@ -28,6 +28,15 @@ public:
     void SetCurFrame(int frame, handleMuted muted) override;
     int CountChannels() override { return 2; }
     AnimChannel* GetChannel(int index) override;
+    float Padding() override { return 2.0f * fLineWidth.value; }
+    // Replaces the shape's pixels by crayon strokes drawn through the context.
+    void Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area, PF_BBox bounds, const PF_image* scratch,
+                  ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape* shape, bool finalPass,
+                  PF_BaseImage* renderImage) override;
+
+    // Bounds on the work of one draw, whatever the stored settings.
+    static constexpr int kMaxStrokes = 100000;
+    static constexpr int kMaxEndPointAttempts = 256;
 
     AnimVal fLineWidth;  // stroke width
     AnimVal fDensity;    // how many strokes, relative
@@ -41,4 +50,8 @@ public:
     int fRandSeed = 0;          // 0 to 2^31 - 1
     PF_RandomNumberGenerator fRandom;
     int fLastFrame = -1;  // of the last evaluation
+
+private:
+    struct Pass;  // the working values of one draw
+    void DrawStrokes(Pass& pass, const PF_image& mask, int count, bool pen, bool brush);
 };

@@ -1,9 +1,16 @@
 #include "ss_halo.h"
 
+#include "meshlayer.h"
+#include "pf_imageops.h"
 #include "pf_iostream.h"
+#include "shapeeffectpixels.h"
 #include "shapestyleio.h"
+#include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -99,4 +106,35 @@ bool SS_Halo::Load(const ZavoDocReader& reader, const char* action, const char*,
     ShapeStyleIo::MakeActive(action, {&fHaloRadius, &fBlurRadius, &fHaloColor});
     fLastFrame = -1;
     return true;
+}
+
+void SS_Halo::Process2(XGraphics*, const PF_image* shapeImage, PF_Rect, PF_BBox, const PF_image* scratch,
+                       ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape*, bool, PF_BaseImage*)
+{
+    if (!shapeImage || !shapeImage->HasPixels() || shapeImage->fDepth != 32 || !scratch || !scratch->HasPixels() ||
+        scratch->fDepth != 32 || !doc)
+        return;
+    if (layer)
+        SetCurFrame(layer->CurFrame(), kMuteHonoured);
+    const float height = static_cast<float>(doc->Height()) * scale;
+    const int radius = ShapeEffectPixels::Round(height * fHaloRadius.value);
+    const float blur = height * fBlurRadius.value;
+    // Scratch pixel (x, y) stands for shape pixel (x, y). Beyond the shape image
+    // the mask is uniformly opaque, so it is worked out only as far as the blur
+    // reaches into the shape image (the blur's reach is under 2 x blur + 2).
+    const int margin = blur > 0.000001f ? static_cast<int>(std::min(2.0f * blur, 1e6f)) + 2 : 0;
+    PF_image view = *scratch;
+    view.fWidth = std::min<int64_t>(scratch->fWidth, static_cast<int64_t>(shapeImage->fWidth) + margin);
+    view.fHeight = std::min<int64_t>(scratch->fHeight, static_cast<int64_t>(shapeImage->fHeight) + margin);
+    view.fHiRes = nullptr;
+    ShapeEffectPixels::SquareMinAlpha(*shapeImage, view, view.fWidth, view.fHeight, radius);
+    ShapeEffectPixels::PaintInvertedAlpha(view, fHaloColor.value);
+    if (fHaloColor.value.a != 255)
+        ShapeEffectPixels::MapAlpha(view, ShapeEffectPixels::OpacityTable(fHaloColor.value.a));
+    if (blur > 0.000001f)
+        PF_ImageOps::AlphaBlurFloat(&view, blur);
+    if (fHaloOnly)
+        PF_ImageOps::BlitAlphaMin(&view, shapeImage, 0, 0);
+    else
+        PF_ImageOps::BlitAlpha(&view, shapeImage, 0, 0, false);
 }

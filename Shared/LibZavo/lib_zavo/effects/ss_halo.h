@@ -20,6 +20,10 @@ public:
     void SetCurFrame(int frame, handleMuted muted) override;
     int CountChannels() override { return 3; }
     AnimChannel* GetChannel(int index) override;
+    // Tints the shape within the inset radius of its outline.
+    void Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area, PF_BBox bounds, const PF_image* scratch,
+                  ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape* shape, bool finalPass,
+                  PF_BaseImage* renderImage) override;
 
     AnimVal fHaloRadius;  // how far inside the outline the halo reaches
     AnimVal fBlurRadius;

@@ -1,7 +1,13 @@
 #include "ss_lightoffset.h"
 
+#include "pf_imageops.h"
 #include "pf_iostream.h"
+#include "shapeeffectpixels.h"
 #include "shapestyleio.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+
+#include <cmath>
 
 namespace {
 
@@ -88,4 +94,52 @@ void SS_LightOffset::FinishLoad(const char* action)
 {
     ShapeStyleIo::MakeActive(action, {&fAngle, &fOffset, &fBlur, &fColor});
     fLastFrame = -1;
+}
+
+bool SS_LightOffset::PrepareMovedCopy(XGraphics* g, const PF_image* scratch, PF_Rect area, float distance,
+                                      float angle, Views* views)
+{
+    if (!g || !scratch || !scratch->HasPixels())
+        return false;
+    views->target = g->fImage;
+    if (!views->target.HasPixels() || views->target.fDepth != 32 || scratch->fDepth != 32)
+        return false;
+    if (!ShapeEffectPixels::ClipArea(&area, views->target))
+        return false;
+    // The scratch image covers the context's image; an area beyond it has no room.
+    if (area.right >= scratch->fWidth || area.bottom >= scratch->fHeight)
+        return false;
+    views->area = area;
+    if (!ShapeEffectPixels::View(*scratch, area, &views->scratch) ||
+        !ShapeEffectPixels::View(views->target, area, &views->shape))
+        return false;
+    const int dx = ShapeEffectPixels::Round(std::cos(angle) * distance);
+    const int dy = ShapeEffectPixels::Round(-std::sin(angle) * distance);
+    // Only the area's pixels of the moved copy are ever read.
+    ShapeEffectPixels::DisplacedCopy(views->target, *scratch, area, dx, dy);
+    return true;
+}
+
+float SS_LightOffset::PixelSize(const AnimVal& channel, ZavoDoc* doc, float scale) const
+{
+    return static_cast<float>(doc->Height()) * channel.value * scale;
+}
+
+void SS_LightOffset::BlurAlpha(const PF_image& view, float blur, bool quick) const
+{
+    if (!(blur > 0.000001f))
+        return;
+    if (quick)
+        PF_ImageOps::AlphaBlurQuick(&view, ShapeEffectPixels::Round(4.0f * blur));
+    else
+        PF_ImageOps::AlphaBlurFloat(&view, blur);
+    if (fThreshold)
+        ShapeEffectPixels::MapAlpha(view, ShapeEffectPixels::ThresholdTable());
+}
+
+void SS_LightOffset::Colourise(const PF_image& view, rgb_color rgb) const
+{
+    ShapeEffectPixels::PaintInvertedAlpha(view, rgb);
+    if (fColor.value.a != 255)
+        ShapeEffectPixels::MapAlpha(view, ShapeEffectPixels::OpacityTable(fColor.value.a));
 }

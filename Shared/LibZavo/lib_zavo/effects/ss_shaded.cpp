@@ -1,7 +1,17 @@
 #include "ss_shaded.h"
 
+#include "grouplayer.h"
+#include "meshlayer.h"
+#include "pf_colorvector.h"
+#include "pf_imageops.h"
 #include "pf_iostream.h"
+#include "shapeeffectpixels.h"
 #include "shapestyleio.h"
+#include "xgraphics.h"
+
+#include <algorithm>
+#include "zavodoc.h"
+#include "zavoglobals.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
@@ -9,6 +19,33 @@ namespace {
 
 // Versions up to this one hold plain numbers instead of channels.
 constexpr int kVersionPlainValues = 15;
+constexpr int kFadeUnselectedLayers = 0x1000;
+constexpr float kMinShift = 1.0f;
+constexpr float kMaxShift = 256.0f;
+
+// Whether the editing view shows the layer dimmed: it is neither the document's
+// current layer nor secondarily selected, and neither is any of its ancestors.
+bool IsFaded(ZavoDoc* doc, ZavoLayer* layer)
+{
+    if (!(ZavoGlobals::QualityFlags & kFadeUnselectedLayers) || !doc || !layer)
+        return false;
+    for (ZavoLayer* l = layer; l; l = l->Parent())
+        if (l == doc->SelLayer() || l->fSecondarySelection)
+            return false;
+    return true;
+}
+
+// The colour's grey mixed a quarter of the way towards the background colour.
+rgb_color Faded(rgb_color c)
+{
+    const int grey = std::clamp(ShapeEffectPixels::Round((c.r + c.g + c.b) / 3.0f), 0, 255);
+    const rgb_color back = ZavoGlobals::BackCol;
+    auto mix = [&](uint8_t b) { return b / 255.0f * 0.25f + grey / 255.0f * 0.75f; };
+    PF_ColorVector v{mix(back.r), mix(back.g), mix(back.b), 1.0f};
+    rgb_color out = v.AsColorStruct();
+    out.a = c.a;
+    return out;
+}
 
 }  // namespace
 
@@ -74,4 +111,27 @@ bool SS_Shaded::Load(const ZavoDocReader& reader, const char* action, const char
     reader.readValue("threshold", fThreshold, false);
     FinishLoad(action);
     return true;
+}
+
+void SS_Shaded::Process2(XGraphics* g, const PF_image*, PF_Rect area, PF_BBox, const PF_image* scratch, ZavoDoc* doc,
+                         MeshLayer* layer, float scale, M_Shape*, bool finalPass, PF_BaseImage*)
+{
+    if (!doc)
+        return;
+    if (layer)
+        SetCurFrame(layer->CurFrame(), kMuteHonoured);
+    float shift = PixelSize(fOffset, doc, scale);
+    shift = shift >= kMinShift ? std::min(shift, kMaxShift) : kMinShift;  // NaN too
+    Views v;
+    if (!PrepareMovedCopy(g, scratch, area, shift, fAngle.value, &v))
+        return;
+    BlurAlpha(v.scratch, PixelSize(fBlur, doc, scale), !finalPass);
+    const bool faded = !finalPass && IsFaded(doc, layer);
+    Colourise(v.scratch, faded ? Faded(fColor.value) : fColor.value);
+    if (finalPass && fShadowOnly)
+        PF_ImageOps::BlitAlphaMin(&v.scratch, &v.shape, 0, 0);
+    else if (!finalPass)
+        PF_ImageOps::BlitAlphaMask(&v.scratch, &v.shape, 0, 0);
+    else
+        PF_ImageOps::BlitAlpha(&v.scratch, &v.shape, 0, 0, false);
 }

@@ -17,6 +17,11 @@ public:
     bool Load(const ZavoDocReader& reader, const char* action, const char* path, ZavoDoc* doc) override;
     void Save(ZavoDocWriter& writer, const char* path) override;
     bool CanDisplayOnCanvas() const override { return true; }
+    float Padding() override { return fOffset.value; }
+    // Tints the shape where a copy moved towards the light does not cover it.
+    void Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area, PF_BBox bounds, const PF_image* scratch,
+                  ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape* shape, bool finalPass,
+                  PF_BaseImage* renderImage) override;
 
     bool fShadowOnly = false;  // in the final pass the shading replaces the shape's colours
 };

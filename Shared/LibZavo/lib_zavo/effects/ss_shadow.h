@@ -16,4 +16,9 @@ public:
     bool Save(PF_IoStream* stream, const char* path, ZavoDoc* doc) override;
     bool Load(const ZavoDocReader& reader, const char* action, const char* path, ZavoDoc* doc) override;
     void Save(ZavoDocWriter& writer, const char* path) override;
+    float Padding() override { return fOffset.value + 2.0f * fBlur.value; }
+    // Puts the shape over its moved, blurred copy in the shadow colour.
+    void Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area, PF_BBox bounds, const PF_image* scratch,
+                  ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape* shape, bool finalPass,
+                  PF_BaseImage* renderImage) override;
 };

@@ -14,6 +14,10 @@ public:
     bool Save(PF_IoStream* stream, const char* path, ZavoDoc* doc) override;
     bool Load(const ZavoDocReader& reader, const char* action, const char* path, ZavoDoc* doc) override;
     void Save(ZavoDocWriter& writer, const char* path) override;
+    // Paints the spots into the scratch image (cut to the shape image's size)
+    // and blends them into the shape where it has coverage.
+    void Process(const PF_image* shapeImage, PF_Rect area, const PF_image* scratch, ZavoDoc* doc,
+                 float scale) override;
 
     // Blurred alpha to drawn alpha: 0 up to 64, 255 from 128 on. Constant.
     static const uint8_t* LevelTable();

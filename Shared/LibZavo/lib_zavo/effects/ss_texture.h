@@ -14,4 +14,16 @@ public:
     bool Save(PF_IoStream* stream, const char* path, ZavoDoc* doc) override;
     bool Load(const ZavoDocReader& reader, const char* action, const char* path, ZavoDoc* doc) override;
     void Save(ZavoDocWriter& writer, const char* path) override;
+    // The picture blitted into the shape image: tiled from its corner, or
+    // stretched over the area.
+    void Process(const PF_image* shapeImage, PF_Rect area, const PF_image* scratch, ZavoDoc* doc,
+                 float scale) override;
+    // With a layer, a 40 x 40 grid over the bounds: tiled in the layer's space
+    // or stretched over the bounds; without one (the settings preview), Process.
+    void Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area, PF_BBox bounds, const PF_image* scratch,
+                  ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape* shape, bool finalPass,
+                  PF_BaseImage* renderImage) override;
+
+private:
+    bool LoadPicture();
 };

@@ -4,6 +4,7 @@
 #include "pf_path.h"
 
 #include <memory>
+#include <vector>
 
 // What the two texture effects share: the picture's file, the sandbox access to
 // it and how the picture fills the shape.
@@ -14,10 +15,19 @@ public:
     const char* Path(PF_SecureAccess** access) override;
     // Null empties the path; the access object goes.
     void SetPath(const char* path) override;
+    // Whether the file lies outside the folder, compared by whole path
+    // components (/a/bc is not inside /a/b); any file for a null folder.
+    bool ReferencesMediaOutsideDir(const char* folder) override;
+    // Forgets the loaded picture or movie; the next draw loads the file afresh.
+    void ResetMedia();
 
     PF_Path fTexturePath;
     std::unique_ptr<PF_SecureAccess> fTextureAccess;  // sandbox access to the file, or null
     int fFillMode = 0;                                // 0 tile; 1 once (stretched or not repeated)
+    // The loaded picture (a still, or the current movie frame) and the movie
+    // reader; a cache of the file, never stored (ss_texturefile_p.h).
+    struct Media;
+    std::unique_ptr<Media> fMedia;
 
 protected:
     SS_TextureFile();
@@ -32,4 +42,11 @@ protected:
     void LoadFile(const ZavoDocReader& reader, const char* key);
     // A file gone from its place may be found beside the document.
     void LocateFile(const char* documentPath, ZavoDoc* doc);
+
+    // The media operations of the image texture: the file is reported, copied
+    // and described like any other media of the document.
+    void AddMediaUsed(PF_StringList* list);
+    bool GatherFile(ZavoDoc* doc, const char* folder, const std::vector<PF_Path>& keep, bool unique);
+    void DescribeFile(std::vector<PF_Message>* list);
+    bool IsFileMissing();
 };

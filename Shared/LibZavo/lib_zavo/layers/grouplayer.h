@@ -138,7 +138,7 @@ public:
     AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool includeDetail) override;
 
     // Export: SVG group element (7), HTML5 object (3), others pass to the children.
-    void Export(PF_IoStream* stream, int type, PF_Message& message);
+    void Export(PF_IoStream* stream, int type, PF_Message& message) override;
 
     // A particle layer whose first child is the source of its particles.
     virtual bool UsesBaseAsSource() const { return false; }

@@ -3,6 +3,7 @@
 #include "grouplayer.h"
 
 #include "pf_iostream.h"
+#include "svgtext.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavolayerfactory.h"
@@ -27,25 +28,6 @@ void WriteText(PF_IoStream* stream, const std::string& text)
 {
     if (!stream->fReadOnly)
         (void)stream->WriteBytes(text.data(), static_cast<int>(text.size()));
-}
-
-// The id of a group element: the name without double quotes, spaces made
-// underscores, and escaped so that any name gives well-formed XML.
-std::string SVGId(const char* name)
-{
-    std::string id;
-    for (const char* c = name; *c; ++c) {
-        switch (*c) {
-        case '"': break;
-        case ' ': id += '_'; break;
-        case '&': id += "&amp;"; break;
-        case '<': id += "&lt;"; break;
-        case '>': id += "&gt;"; break;
-        case '\'': id += "&apos;"; break;
-        default: id += *c;
-        }
-    }
-    return id;
 }
 
 }  // namespace
@@ -155,14 +137,14 @@ void GroupLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
         return;
     const auto exportChildren = [&] {
         for (ZavoLayer* child : fDepthList)
-            if (child->fVisible && !child->fEditOnly && child->IsGroupType())
-                static_cast<GroupLayer*>(child)->Export(stream, type, message);
+            if (child->fVisible && !child->fEditOnly)
+                child->Export(stream, type, message);
     };
     if (type != kExportSVG) {
         exportChildren();
         return;
     }
-    WriteText(stream, "<g id=\"" + SVGId(Name()) + "\">\n");
+    WriteText(stream, "<g id=\"" + SVGText::Id(Name(), UUID()) + "\">\n");
     ++stream->fIndent;
     exportChildren();
     stream->fIndent = std::max(stream->fIndent - 1, 0);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,7 @@ class M_ShapeStyle;
 class M_Skeleton;
 class M_Style;
 class PF_SecureAccess;
+class SS_Gradient2;
 class ZavoDocWriter;
 class ZavoPhysicsBody;
 class ZavoPhysicsWorld;
@@ -180,6 +182,31 @@ public:
                   ZavoRenderOptions* options) override;
     struct RenderPass;  // the working values of one pass (meshlayer_render_p.h)
 
+    // ---- Media (meshlayer_media.cpp): the layer's two textures and its shapes' effects ----
+    // Copies the textures into "Images" and the effects' files; false when a
+    // copy failed (its path is kept).
+    bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict) override;
+    // The layer's branch (type 1) around the base layer's, the effects' files and the textures.
+    void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
+    bool IsMissingMedia() override;
+    void GetBrushesUsed(PF_StringList* list) override;
+    void GetAllMediaUsed(PF_StringList* list) override;
+    // Whether a texture or an effect's file lies outside the folder (by whole components).
+    bool ReferencesMediaOutsideDir(const char* dir) override;
+    // True when the layer can be shown as plain animated vector shapes.
+    bool OptimizedForSWF() override;
+
+    // ---- Export (meshlayer_svg.cpp) ----
+    // OBJ (1), POV-Ray (2), HTML5 (3), FBX (6) and SVG (7).
+    bool SupportsExportType(int type) override;
+    // SVG paths of the shapes (in a group of their own when the document has
+    // more than one layer); OBJ and POV-Ray through the inner 3D layer.
+    void Export(PF_IoStream* stream, int type, PF_Message& message) override;
+    // One shape's path: mode 0 fill, 1 outline, 2 both; `clip` writes it into a
+    // clip path (no gradient).
+    void ExportSVGShape(PF_IoStream* stream, int type, PF_Message& message, M_Shape* shape, int mode,
+                        PF_Matrix& matrix, bool clip);
+
     // ---- Physics and shape outlines (meshlayer_physics.cpp) ----
     // The shape's boundary as contours of segments, each starting where the one
     // before ends; appended to `edges`.
@@ -207,6 +234,23 @@ protected:
     MeshLayer(const MeshLayer& other);  // Clone's copy
 
 private:
+    // Each effect of the shapes' own styles, in mesh order: fill, second fill, line.
+    template <typename Fn>
+    void ForEachOwnEffect(Fn fn);
+
+    // SVG.
+    void ExportSVG(PF_IoStream* stream, PF_Message& message);
+    void ExportShapeInModes(PF_IoStream* stream, PF_Message& message, M_Shape* shape, PF_Matrix& matrix);
+    GroupLayer* MaskedGroup() const;
+    GroupLayer* ClippingGroup() const;
+    int SVGLineWidth(M_Shape* shape, const PF_Matrix& matrix, float height);
+    std::string SVGGradient(SS_Gradient2* gradient, M_Shape* shape, const PF_Matrix& matrix, rgb_color fill,
+                            const std::string& id);
+    std::string SVGSeams(M_Shape* shape, int shapeIndex, const std::vector<ShapeEdge>& edges, rgb_color fill,
+                         const std::string& clipRef);
+    std::string SVGRibbons(M_Shape* shape, const std::vector<ShapeEdge>& edges, rgb_color line, int width,
+                           const std::string& clipRef);
+
     // 3D.
     void Extrude(bool finalQuality);
     void Lathe(bool finalQuality);

@@ -203,6 +203,12 @@ public:
     // The depth-of-field blur in document heights (0 unless the document asks for it).
     float DepthOfFieldBlur(ZavoDoc* doc);
 
+    // Export formats (ZavoExportType: 1 OBJ, 2 POV-Ray, 3 HTML5, 4 Spine, 6 FBX,
+    // 7 SVG): whether the layer writes a piece of its own, and the writing; the
+    // base supports none and writes nothing.
+    virtual bool SupportsExportType(int) { return false; }
+    virtual void Export(PF_IoStream*, int, PF_Message&) {}
+
     // Media and duration.
     virtual int AnimDuration();
     virtual int LayerDuration() { return -1; }
@@ -510,6 +516,11 @@ public:
     std::unordered_map<const AnimChannel*, int> fPoseParticipation;
 
 protected:
+    // Copies one file into folder/sub and points `path` at the copy, relative to
+    // the gathered project; files under a folder of `keep` stay. False when the
+    // copy failed (the path is kept).
+    bool GatherFile(PF_Path& path, const PF_SecureAccess* grant, const char* folder, const char* sub,
+                    const std::vector<PF_Path>& keep, bool renameOnConflict);
     // The copy that Clone makes (see the Description of the copy rules in the
     // source); classes copy their own members after it.
     ZavoLayer(const ZavoLayer& other);

@@ -55,8 +55,15 @@ TEST(ShapeStyleTable, EachIdMakesItsKindWithItsAnswers)
         EXPECT_EQ(effect->GetChannel(row.channels), nullptr);
         for (int i = 0; i < row.channels; ++i)
             EXPECT_NE(effect->GetChannel(i), nullptr) << i;
-        // The soft edge reaches twice its blur radius (4/243 by default).
-        EXPECT_EQ(effect->Padding(), row.id == kShapeStyleSoft ? 2.0f * 0.016460905f : 0.0f);
+        // The soft edge reaches twice its blur radius, the shaded effect as far as
+        // its offset, the shadow its offset and twice its blur, the crayon twice
+        // its line width; the rest stay inside.
+        const float padding = row.id == kShapeStyleSoft     ? 2.0f * 0.016460905f
+                              : row.id == kShapeStyleShaded ? 0.033333335f
+                              : row.id == kShapeStyleShadow ? 0.008230452f + 2.0f * 0.002057613f
+                              : row.id == kShapeStyleCrayon ? 2.0f * 0.020576132f
+                                                            : 0.0f;
+        EXPECT_FLOAT_EQ(effect->Padding(), padding);
         EXPECT_EQ(effect->Duration(), 0);
         const bool textured = row.id == kShapeStyleTexture || row.id == kShapeStyleTexture2;
         EXPECT_EQ(effect->Path(nullptr) != nullptr, textured);

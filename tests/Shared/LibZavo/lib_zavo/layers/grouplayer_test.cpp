@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 namespace {
@@ -381,7 +382,8 @@ TEST(GroupLayerStorage, JSONRoundTripIsByteIdentical)
     EXPECT_EQ(SaveJSON(group).find("\"layers\""), std::string::npos);
 }
 
-TEST(GroupLayerStorage, SVGGroupIdIsEscaped)
+// Ids are XML names made from the layer names, unique through the layer's UUID.
+TEST(GroupLayerStorage, SVGGroupIdsAreValidNamesFromTheLayerNames)
 {
     GroupLayer group;
     group.fName = "a \"b\" & <c>";
@@ -393,7 +395,9 @@ TEST(GroupLayerStorage, SVGGroupIdIsEscaped)
     PF_Message message;
     group.Export(&stream, 7, message);
     const std::string text(stream.Data(), static_cast<size_t>(stream.FileSize()));
-    EXPECT_EQ(text, "<g id=\"a_b_&amp;_&lt;c&gt;\">\n<g id=\"in_ner\">\n</g>\n</g>\n");
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex("<g id=\"a_b____c__[0-9A-F]{8}\">\n<g id=\"in_ner_[0-9A-F]{8}\">\n</g>\n</g>\n")))
+        << text;
 }
 
 }  // namespace

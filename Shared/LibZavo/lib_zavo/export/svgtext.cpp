@@ -1,0 +1,49 @@
+#include "svgtext.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kUniqueLength = 8;
+
+bool IsNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.';
+}
+
+}  // namespace
+
+std::string SVGText::Escape(const char* text)
+{
+    std::string out;
+    for (const char* c = text ? text : ""; *c; ++c) {
+        switch (*c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += *c;
+        }
+    }
+    return out;
+}
+
+std::string SVGText::Id(const char* name, const char* unique)
+{
+    std::string id;
+    for (const char* c = name ? name : ""; *c; ++c) {
+        if (*c == '"')
+            continue;
+        id += IsNameCharacter(*c) ? *c : '_';
+    }
+    // A name starts with a letter or "_".
+    if (id.empty() || !((id[0] >= 'a' && id[0] <= 'z') || (id[0] >= 'A' && id[0] <= 'Z') || id[0] == '_'))
+        id = "_" + id;
+    id += '_';
+    const char* u = unique ? unique : "";
+    for (size_t i = 0; i < kUniqueLength && u[i]; ++i)
+        id += IsNameCharacter(u[i]) ? u[i] : '_';
+    return id;
+}

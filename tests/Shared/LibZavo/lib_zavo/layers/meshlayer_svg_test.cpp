@@ -1,0 +1,211 @@
+// A vector layer's SVG export: paths per shape, the layer's group, opacity,
+// switched-off edges, group masks, and names that must not break the XML.
+#include "grouplayer.h"
+#include "meshrendersupport.h"
+#include "pf_memstream.h"
+#include "pf_message.h"
+#include "ss_gradient2.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr int kSVG = 7;
+
+// Every top-level layer's export, as the document writes it.
+std::string ExportSVG(ZavoDoc& doc)
+{
+    PF_MemStream stream;
+    stream.OpenWrite(256);
+    PF_Message message;
+    for (int i = 0; i < doc.Root()->CountLayers(); ++i)
+        doc.Root()->Layer(i)->Export(&stream, kSVG, message);
+    return std::string(stream.Data(), static_cast<size_t>(stream.FileSize()));
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// A filled, outlined square on a closed curve of four corners.
+M_Shape* AddSquare(MeshScene& scene, float x, float y, float size)
+{
+    const int c = scene.AddCurve({{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}}, true, 0.0f);
+    M_Shape* shape = scene.AddShape({c}, true, true);
+    SetFill(shape, rgb_color{200, 40, 40, 255});
+    SetLine(shape, rgb_color{0, 0, 0, 255}, 0.01f);
+    return shape;
+}
+
+// Adds another vector layer to the scene's document and makes the scene draw on it.
+MeshLayer* AddLayer(MeshScene& scene, const char* name, GroupLayer* group = nullptr)
+{
+    auto* layer = new MeshLayer();
+    layer->fName = name;
+    if (group)
+        group->AddLayer(layer);
+    else
+        scene.doc.AddLayer(layer);
+    scene.layer = layer;
+    return layer;
+}
+
+// Well-formed once wrapped in an <svg> element: xmllint when present.
+void ExpectWellFormed(const std::string& body)
+{
+    if (std::system("command -v xmllint > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    char path[] = "/tmp/zavo-svg-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << "<svg xmlns=\"http://www.w3.org/2000/svg\">\n" << body << "</svg>\n";
+    EXPECT_EQ(std::system((std::string("xmllint --noout '") + path + "'").c_str()), 0) << body;
+    std::remove(path);
+}
+
+}  // namespace
+
+TEST(MeshLayerSVG, OneLayerWritesItsPathsWithoutAGroupAndTwoLayersGroupEach)
+{
+    MeshScene scene;
+    AddSquare(scene, -0.5f, -0.5f, 1.0f);
+    const std::string one = ExportSVG(scene.doc);
+    EXPECT_EQ(Count(one, "<g"), 0) << one;
+    EXPECT_EQ(Count(one, "<path"), 1);
+    // Filled and outlined with every edge drawn: one path with both.
+    EXPECT_NE(one.find("fill=\"#c82828\" fill-rule=\"evenodd\""), std::string::npos) << one;
+    EXPECT_NE(one.find("stroke=\"#000000\""), std::string::npos);
+    EXPECT_NE(one.find("Z\""), std::string::npos);
+    // (-0.5, 0.5) of a 640 x 480 frame: x = 320 - 120, y = 240 - 120.
+    EXPECT_NE(one.find("M 200.000 360.000 "), std::string::npos) << one;
+
+    AddLayer(scene, "second");
+    AddSquare(scene, 0.0f, 0.0f, 0.5f);
+    const std::string two = ExportSVG(scene.doc);
+    EXPECT_EQ(Count(two, "<g id="), 2);
+    EXPECT_EQ(Count(two, "</g>"), 2);
+    ExpectWellFormed(two);
+}
+
+TEST(MeshLayerSVG, ASwitchedOffEdgeIsWrittenAsAFillAndAnOpenOutline)
+{
+    MeshScene scene;
+    M_Shape* shape = AddSquare(scene, -0.5f, -0.5f, 1.0f);
+    (void)shape;
+    scene.Mesh().Curve(0)->SetSegmentOn(1, false);
+    const std::string text = ExportSVG(scene.doc);
+    ASSERT_EQ(Count(text, "<path"), 2) << text;
+    const std::string fill = text.substr(0, text.find('\n'));
+    const std::string outline = text.substr(text.find('\n') + 1);
+    EXPECT_NE(fill.find("stroke=\"none\""), std::string::npos);
+    EXPECT_NE(fill.find("Z\""), std::string::npos);
+    EXPECT_NE(outline.find("fill=\"none\""), std::string::npos);
+    EXPECT_EQ(outline.find("Z\""), std::string::npos);
+    // The outline restarts after the missing segment.
+    EXPECT_EQ(Count(outline, "M "), 2) << outline;
+    EXPECT_EQ(Count(outline, "C "), 3);
+}
+
+TEST(MeshLayerSVG, HalfOpacityHalvesTheAlphas)
+{
+    MeshScene scene;
+    AddSquare(scene, -0.5f, -0.5f, 1.0f);
+    scene.layer->fAlpha.SetValue(0, 0.5f);
+    scene.doc.SetCurFrame(0, false, kMuteHonoured);
+    const std::string text = ExportSVG(scene.doc);
+    // 255 x 0.5 = 127.5, rounded to 128: 128 / 255.
+    EXPECT_NE(text.find("fill-opacity=\"0.501961\""), std::string::npos) << text;
+    EXPECT_NE(text.find("stroke-opacity=\"0.501961\""), std::string::npos);
+}
+
+TEST(MeshLayerSVG, AnInvisibleMaskWritesOnlyItsClipPathAndTheOthersReferToIt)
+{
+    for (const int masking : {MM_ADD_MASK_INVIS, MM_ADD_MASK}) {
+        SCOPED_TRACE(masking);
+        MeshScene scene;
+        auto* group = new GroupLayer();
+        group->fName = "masked group";
+        group->SetGroupMask(GroupLayer::GROUP_MASK_HIDE_ALL);
+        scene.doc.AddLayer(group);
+        MeshLayer* mask = AddLayer(scene, "mask", group);
+        mask->fMasking = masking;
+        AddSquare(scene, -0.5f, -0.5f, 1.0f);
+        MeshLayer* content = AddLayer(scene, "content", group);
+        AddSquare(scene, 0.0f, 0.0f, 1.0f);
+        if (group->LayerByDepth(0) != mask) {
+            std::swap(mask->fMasking, content->fMasking);
+            std::swap(mask, content);
+        }
+        const std::string text = ExportSVG(scene.doc);
+        const std::string maskText = text.substr(0, text.find("</clipPath>"));
+        EXPECT_EQ(Count(text, "<clipPath id="), 1) << text;
+        EXPECT_EQ(Count(maskText, "<path"), 1);
+        // The content refers to the clip path by the id it was given.
+        std::smatch id;
+        ASSERT_TRUE(std::regex_search(text, id, std::regex("<clipPath id=\"([^\"]+)\"")));
+        EXPECT_GE(Count(text, "clip-path=\"url(#" + id[1].str() + ")\""), 1) << text;
+        EXPECT_EQ(Count(text, "<path"), masking == MM_ADD_MASK_INVIS ? 2 : 3) << text;
+        ExpectWellFormed(text);
+    }
+}
+
+TEST(MeshLayerSVG, NamesWithMarkupAndSameNamedLayersKeepTheXMLValidAndIdsUnique)
+{
+    MeshScene scene;
+    scene.layer->fName = "a <b> & \"c\"";
+    for (int layer = 0; layer < 2; ++layer) {
+        if (layer == 1)
+            AddLayer(scene, "a <b> & \"c\"");
+        M_Shape* shape = AddSquare(scene, -0.5f + layer * 0.2f, -0.5f, 0.5f);
+        shape->fName = "shape \"one\" <&>";
+        auto* gradient = new SS_Gradient2();
+        shape->fMyStyle.fFillStyle = gradient;
+    }
+    const std::string text = ExportSVG(scene.doc);
+    if (std::getenv("ZAVO_SHOW_SVG"))
+        std::printf("%s", text.c_str());
+    ExpectWellFormed(text);
+    std::set<std::string> ids;
+    const std::regex idPattern("id=\"([^\"]*)\"");
+    int total = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), idPattern); it != std::sregex_iterator(); ++it) {
+        const std::string id = (*it)[1].str();
+        EXPECT_TRUE(std::regex_match(id, std::regex("[A-Za-z_][A-Za-z0-9_.-]*"))) << id;
+        ids.insert(id);
+        ++total;
+    }
+    EXPECT_EQ(static_cast<int>(ids.size()), total) << text;
+    // Each gradient is referred to by the id it was defined with.
+    for (const std::string& id : ids)
+        if (text.find("<linearGradient id=\"" + id + "\"") != std::string::npos)
+            EXPECT_EQ(Count(text, "url(#" + id + ")"), 1) << id;
+}
+
+TEST(MeshLayerSVG, HiddenEditOnlyAndEmptyLayersWriteNothing)
+{
+    for (int c = 0; c < 3; ++c) {
+        MeshScene scene;
+        if (c != 2)
+            AddSquare(scene, -0.5f, -0.5f, 1.0f);
+        scene.layer->fVisible = c != 0;
+        scene.layer->fEditOnly = c == 1;
+        EXPECT_EQ(ExportSVG(scene.doc), "") << c;
+    }
+    MeshLayer layer;
+    EXPECT_TRUE(layer.SupportsExportType(7));
+    EXPECT_TRUE(layer.SupportsExportType(6));
+    EXPECT_FALSE(layer.SupportsExportType(4));
+    EXPECT_FALSE(layer.SupportsExportType(5));
+}
