@@ -51,3 +51,16 @@ void FbxPose::ForgetObject(FbxObject* gone)
 }
 
 }  // namespace zfbx
+
+namespace zfbx {
+
+void AddNodeRecursively(std::vector<FbxNode*>& nodes, FbxNode* node)
+{
+    if (!node)
+        return;
+    AddNodeRecursively(nodes, node->GetParent());
+    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end())
+        nodes.push_back(node);
+}
+
+}  // namespace zfbx

@@ -39,3 +39,10 @@ private:
 };
 
 }  // namespace zfbx
+
+namespace zfbx {
+
+// Appends the node's ancestors (root first) and then the node, each at most once.
+void AddNodeRecursively(std::vector<FbxNode*>& nodes, FbxNode* node);
+
+}  // namespace zfbx
