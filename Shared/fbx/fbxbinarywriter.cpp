@@ -130,10 +130,12 @@ void FbxBinaryWriter::AddArray(char code, const void* data, uint32_t count, size
     const size_t rawSize = size_t(count) * elementSize;
     Put<uint32_t>(count);
     if (rawSize >= kCompressFrom) {
+        // The fastest level: geometry and key arrays shrink nearly as much as at the default
+        // level, at a fraction of the time.
         uLongf packedSize = compressBound(uLong(rawSize));
         std::vector<uint8_t> packed(packedSize);
         if (compress2(packed.data(), &packedSize, static_cast<const Bytef*>(data), uLong(rawSize),
-                      Z_DEFAULT_COMPRESSION) == Z_OK) {
+                      Z_BEST_SPEED) == Z_OK) {
             Put<uint32_t>(1);
             Put<uint32_t>(uint32_t(packedSize));
             PutBytes(packed.data(), packedSize);
