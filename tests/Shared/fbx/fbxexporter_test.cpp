@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fbxtestreader.h"
@@ -99,6 +100,55 @@ TEST(FbxExporter, WithoutEmbeddingTheTextureIsReferencedByPath)
     ASSERT_TRUE(video);
     EXPECT_FALSE(video->Find("Content"));
     EXPECT_EQ(video->Find("Filename")->values[0].text, rig.texturePath);
+}
+
+// Runs an argument list (no shell); returns standard output and whether it exited with 0.
+std::string RunProgram(const std::vector<std::string>& arguments, bool* ok)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], 1);
+        close(ends[0]);
+        close(ends[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, size_t(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return output;
+}
+
+TEST(FbxExporter, AssimpInfoReadsTheWholeScene)
+{
+    const char* assimp = "/usr/bin/assimp";
+    if (access(assimp, X_OK) != 0)
+        GTEST_SKIP() << "assimp-utils is not installed";
+    TempFolder folder;
+    Rig rig(folder.Path());
+    ASSERT_TRUE(rig.Write(folder / "scene.fbx"));
+    bool ok = false;
+    const std::string info = RunProgram({assimp, "info", folder / "scene.fbx"}, &ok);
+    EXPECT_TRUE(ok) << info;
+    for (const char* expected : {"Meshes:             1", "Animations:         1", "Textures (embed.):  1",
+                                 "Bones:              2", "Faces:              2"})
+        EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+    for (const char* node : {"Arm", "Hand", "Quad|0", "Bone0", "Bone1"})
+        EXPECT_NE(info.find(node), std::string::npos) << node;
 }
 
 TEST(FbxExporter, OnlyTheBinaryWriterIsOffered)
