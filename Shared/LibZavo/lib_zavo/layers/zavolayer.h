@@ -352,6 +352,16 @@ public:
     void SetAnimatedLayerEffects(bool on);
     bool HasAnimatedLayerEffects() const { return fAnimatedLayerEffects; }
 
+    // FBX export. `node` and `scene` are FBX objects of the export's scene. The generic part
+    // hangs the node into the hierarchy (under a bone offset node when bound to one bone),
+    // sets its pivots and frame-0 transform, and writes its transform, flip and visibility
+    // curves for the main timeline and every exported action listed in the options.
+    void ExportFBXGenerics(PF_Message& options, void* node);
+    // True when the layer's full transform at frame 0 mirrors.
+    bool LayerHasFlip();
+    // Adds a bind pose for a skinned mesh node (its bones' ancestors, then the node).
+    static void StoreFBXBindPose(void* scene, void* node);
+
     // Flexible bone binding subset.
     void AddToFlexiBoneSubset(int id);
     int FlexiBoneCount() const { return fFlexiBoneSubset.empty() ? 0 : static_cast<int>(fFlexiBoneSubset.size()) - 1; }
@@ -566,6 +576,13 @@ protected:
     uint64_t fModifiedStamp = 0;
 
 private:
+    // Parts of ExportFBXGenerics.
+    PF_Vector3 FbxFlippedScale(int frame);
+    void ExportFBXPlacement(void* scene, void* parent, void* node, float scale, const std::vector<void*>& animLayers);
+    void ExportFBXPass(void* node, void* animLayer, float scale);
+    void ExportFBXScaleCurves(void* node, void* animLayer, int offset);
+    void ExportFBXVisibilityCurves(void* node, void* animLayer, int offset);
+
     int AllChannelsTotal(bool infoOnly, bool includeDetail);
     AnimChannel* AllChannelsChannel(int sub, ZavoDoc* doc, bool includeDetail);
     void SetChannelDefaults();
