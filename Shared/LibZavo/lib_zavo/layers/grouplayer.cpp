@@ -3,9 +3,11 @@
 #include "grouplayer.h"
 
 #include "bonelayer.h"
+#include "groupcontactlistener.h"
 #include "layercomp.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
+#include "zavophysicsworld.h"
 
 #include <algorithm>
 #include <cstring>
