@@ -62,6 +62,10 @@ public:
     // False for a root bone held by the world: the world, not the clamp, turns it.
     bool ConstraintsApply(const M_Bone& bone) const;
 
+    // The body radius of a bone in layer units (before the bone's transform);
+    // below 0.001 the bone gets no body.
+    float BodyRadius(const M_Bone& bone) const;
+
     // Counts the visible bones of each colour tag into fTagBoneCounts.
     void UpdateTagBoneCounts();
 
@@ -112,5 +116,4 @@ private:
     void AddBoneBody(ZavoPhysicsWorld* world, M_Bone& bone, int groupIndex);
     void JoinBoneBodies(ZavoPhysicsWorld* world, int frame);
     void WeldBoundChildren(ZavoPhysicsWorld* world, int collisionIndex, int groupCounter, int frame);
-    float BodyRadius(const M_Bone& bone) const;
 };

@@ -257,3 +257,35 @@ int ZavoPhysicsBody::CountFixtures() const
         ++n;
     return n;
 }
+
+namespace {
+
+// The engine keeps a body's fixtures newest first.
+const b2Fixture* FixtureAt(const b2Body* body, int i)
+{
+    std::vector<const b2Fixture*> all;
+    for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+        all.push_back(f);
+    const int n = static_cast<int>(all.size());
+    return i >= 0 && i < n ? all[static_cast<size_t>(n - 1 - i)] : nullptr;
+}
+
+}  // namespace
+
+ZavoPhysicsBody::Filter ZavoPhysicsBody::FixtureFilter(int i) const
+{
+    Filter filter;
+    if (const b2Fixture* f = FixtureAt(fBody, i)) {
+        filter.category = f->GetFilterData().categoryBits;
+        filter.mask = f->GetFilterData().maskBits;
+        filter.group = f->GetFilterData().groupIndex;
+        filter.sensor = f->IsSensor();
+    }
+    return filter;
+}
+
+float ZavoPhysicsBody::FixtureRadius(int i) const
+{
+    const b2Fixture* f = FixtureAt(fBody, i);
+    return f && f->GetType() == b2Shape::e_circle ? f->GetShape()->m_radius : 0.0f;
+}

@@ -57,6 +57,11 @@ public:
     float AngularVelocity() const;
     PF_Vector2 WorldCenter() const;
     int CountFixtures() const;
+    // The filter of fixture i (in the order they were added); a default filter
+    // out of range.
+    Filter FixtureFilter(int i) const;
+    // The radius of circle fixture i; 0 for other shapes and out of range.
+    float FixtureRadius(int i) const;
     bool IsStatic() const;
     bool IsAwake() const;
 
