@@ -75,7 +75,7 @@ void BoneLayer::UpdateTagBoneCounts()
         M_Bone* bone = fSkeleton.Bone(i);
         if (!bone || bone->fHidden || !bone->IsGroupVisible(true))
             continue;
-        const int tag = bone->Tags() & 0xFF;
+        const int tag = bone->Tags();
         if (tag >= 1 && tag <= kTagCount)
             ++fTagBoneCounts[static_cast<size_t>(tag - 1)];
     }

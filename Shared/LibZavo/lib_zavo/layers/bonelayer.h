@@ -66,6 +66,12 @@ public:
     // below 0.001 the bone gets no body.
     float BodyRadius(const M_Bone& bone) const;
 
+    // The channel table (bonelayer_channels.cpp): 62 rows of bones, bone
+    // groups, selected bones, wind and colour tags, then the group's rows 2 on.
+    int NumChannels() override;
+    void GetChannelInfo(int index, ZavoLayerChannel* info, bool visibleOnly) override;
+    AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool visibleOnly) override;
+
     // Counts the visible bones of each colour tag into fTagBoneCounts.
     void UpdateTagBoneCounts();
 

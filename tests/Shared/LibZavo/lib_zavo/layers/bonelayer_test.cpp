@@ -348,4 +348,122 @@ TEST(BoneLayerFrame, ResetAllRiggingRestoresNestedControl)
     EXPECT_EQ(layer.fParentBone, -1);
 }
 
+// ---- Channels ----
+
+int Subs(BoneLayer& layer, int index, bool visibleOnly)
+{
+    ZavoLayerChannel info;
+    layer.GetChannelInfo(index, &info, visibleOnly);
+    return info.subChannelCount;
+}
+
+TEST(BoneLayerChannels, AnEmptyLayerHasNoBoneRows)
+{
+    BoneLayer layer;
+    EXPECT_EQ(layer.NumChannels(), 94);
+    for (int i = 2; i <= 61; ++i) {
+        if (i == 13 || (i >= 26 && i <= 28))
+            continue;
+        EXPECT_EQ(Subs(layer, i, false), 0) << i;
+        EXPECT_EQ(layer.Channel(i, 0, nullptr, false), nullptr) << i;
+    }
+    EXPECT_EQ(Subs(layer, 0, false), 1);
+    EXPECT_EQ(Subs(layer, 26, false), 1);
+    EXPECT_EQ(Subs(layer, 28, false), 2);
+    EXPECT_EQ(layer.Channel(28, 1, nullptr, false), &layer.fWindTurbulentFrequency);
+    EXPECT_EQ(layer.Channel(28, 0, nullptr, false), &layer.fWindTurbulentAmplitude);
+}
+
+TEST(BoneLayerChannels, HiddenBonesCountOnlyWithoutVisibleOnly)
+{
+    BoneLayer layer;
+    for (const char* name : {"a", "b", "c"})
+        AddTestBone(layer.fSkeleton, name, -1);
+    layer.fSkeleton.Bone(2)->fHidden = true;
+    EXPECT_EQ(Subs(layer, 3, false), 3);
+    EXPECT_EQ(Subs(layer, 3, true), 2);
+    EXPECT_EQ(layer.Channel(3, 2, nullptr, true), nullptr);
+    EXPECT_EQ(layer.Channel(3, 2, nullptr, false), &layer.fSkeleton.Bone(2)->fAnimAngle);
+    EXPECT_EQ(Subs(layer, 8, false), 9);
+    EXPECT_EQ(layer.Channel(8, 4, nullptr, false), &layer.fSkeleton.Bone(1)->fIKParentTarget);
+    // Selected rows list the selected bones only.
+    layer.fSkeleton.Bone(1)->fSelected = true;
+    EXPECT_EQ(Subs(layer, 15, false), 1);
+    EXPECT_EQ(layer.Channel(16, 0, nullptr, false), &layer.fSkeleton.Bone(1)->fAnimPos);
+}
+
+TEST(BoneLayerChannels, GroupRowsFollowTheParentChain)
+{
+    BoneLayer layer;
+    AddTestBone(layer.fSkeleton, "root", -1);
+    AddTestBone(layer.fSkeleton, "child", 0);
+    AddTestBone(layer.fSkeleton, "loose", -1);
+    M_BoneGroup* group = layer.fSkeleton.AddGroup();
+    EXPECT_EQ(Subs(layer, 2, false), 0);  // a group holding no bone
+    EXPECT_EQ(Subs(layer, 13, false), 1);
+    group->AddBone(0);
+    EXPECT_EQ(Subs(layer, 2, false), 24);  // the root and, through it, the child
+    EXPECT_EQ(layer.Channel(2, 12 + 10, nullptr, false), &layer.fSkeleton.Bone(1)->fIKParentTarget);
+    EXPECT_EQ(layer.Channel(13, 0, nullptr, false), &group->fActiveBone);
+    EXPECT_EQ(Subs(layer, 14, false), 0);
+    layer.fSkeleton.Bone(0)->fSelected = true;
+    EXPECT_EQ(Subs(layer, 14, false), 24);
+    EXPECT_EQ(Subs(layer, 25, false), 1);
+    EXPECT_EQ(layer.Channel(25, 0, nullptr, false), &group->fActiveBone);
+}
+
+TEST(BoneLayerChannels, ColourTagRows)
+{
+    BoneLayer layer;
+    for (int i = 0; i < 3; ++i)
+        AddTestBone(layer.fSkeleton, "red", -1)->SetTags(1);
+    AddTestBone(layer.fSkeleton, "coral", -1)->SetTags(11);
+    layer.fSkeleton.Bone(0)->fHidden = true;
+    EXPECT_EQ(Subs(layer, 3, false), 4);  // refreshes the tag counts
+    EXPECT_EQ(Subs(layer, 59, false), 2);
+    EXPECT_EQ(Subs(layer, 61, true), 2);
+    EXPECT_EQ(Subs(layer, 29, false), 1);
+    EXPECT_EQ(layer.Channel(59, 0, nullptr, false), &layer.fSkeleton.Bone(0)->fAnimAngle);
+    EXPECT_EQ(layer.Channel(59, 0, nullptr, true), &layer.fSkeleton.Bone(1)->fAnimAngle);
+    EXPECT_EQ(layer.Channel(60, 1, nullptr, true), &layer.fSkeleton.Bone(2)->fAnimPos);
+    EXPECT_EQ(layer.Channel(31, 0, nullptr, true), &layer.fSkeleton.Bone(3)->fAnimScale);
+    const std::pair<int, int> ids[] = {{29, 10065}, {30, 10078}, {31, 10091}, {59, 10055}, {60, 10068}, {61, 10081}};
+    for (const auto& [index, id] : ids) {
+        ZavoLayerChannel info;
+        info.infoOnly = true;
+        layer.GetChannelInfo(index, &info, false);
+        EXPECT_EQ(info.channelID, id) << index;
+        EXPECT_TRUE(info.name.IsEmpty());
+        EXPECT_FALSE(info.graphable);
+    }
+    ZavoLayerChannel red;
+    layer.GetChannelInfo(61, &red, false);
+    EXPECT_STREQ(red.name.Buffer(), "Red Bone Scale");
+    EXPECT_FALSE(red.singleChannel);  // double height
+    ZavoLayerChannel cadet;
+    layer.GetChannelInfo(32, &cadet, false);
+    EXPECT_STREQ(cadet.name.Buffer(), "Cadet Blue Bone Angle");
+}
+
+TEST(BoneLayerChannels, TheGroupAndBaseRowsFollow)
+{
+    BoneLayer layer;
+    GroupLayer group;
+    ZavoLayerChannel mine, theirs;
+    layer.GetChannelInfo(62, &mine, false);
+    group.GetChannelInfo(2, &theirs, false);
+    EXPECT_EQ(mine.channelID, theirs.channelID);
+    EXPECT_EQ(layer.Channel(62, 0, nullptr, false), &layer.fLayerOrdering);
+    EXPECT_EQ(layer.Channel(63, 0, nullptr, false), &layer.fEnablePhysics);
+    layer.GetChannelInfo(64, &mine, false);
+    group.ZavoLayer::GetChannelInfo(2, &theirs, false);
+    EXPECT_EQ(mine.channelID, theirs.channelID);
+    EXPECT_EQ(layer.Channel(64, 0, nullptr, false), &layer.fTranslation);
+    layer.GetChannelInfo(93, &mine, false);
+    EXPECT_NE(mine.channelID, 0);
+    layer.GetChannelInfo(-1, &mine, false);
+    EXPECT_EQ(mine.channelID, 0);
+    EXPECT_EQ(layer.Channel(-1, 0, nullptr, false), nullptr);
+}
+
 }  // namespace
