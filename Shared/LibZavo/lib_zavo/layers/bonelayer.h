@@ -8,6 +8,7 @@
 #include <array>
 
 class M_DynamicsFrame;
+class XGraphics;
 class ZavoPhysicsWorld;
 
 // A group whose skeleton moves its children: the bones and bone groups, the
@@ -72,6 +73,20 @@ public:
     void GetChannelInfo(int index, ZavoLayerChannel* info, bool visibleOnly) override;
     AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool visibleOnly) override;
 
+    // Drawing (bonelayer_draw.cpp), in the layer's coordinates: the caller has
+    // applied the layer's transform. `mode` is the draw mode (not read);
+    // `status` 2 means playback (no labels). bonesActive false draws every bone
+    // inactive.
+    PF_BBox Bounds(int frame, bool flag) override;
+    void DrawBones(ZavoDoc* doc, XGraphics* g, int mode, const int* status, bool bonesActive);
+    void DrawBonesInfluence(ZavoDoc* doc, XGraphics* g, int mode, bool bonesActive);
+    // Only while an enclosing group simulates physics at the document's frame.
+    void DrawBonesPhysicsRegions(ZavoDoc* doc, XGraphics* g, int mode, bool flag);
+    // The moved pose after frame 0 or under a bone-editing tool, else the rest pose.
+    const PF_Matrix& DrawingMatrix(const M_Bone& bone, int docFrame) const;
+    // The view hides bones driven by control parents or dynamics after frame 0.
+    bool fHideControlledBones = false;
+
     // Counts the visible bones of each colour tag into fTagBoneCounts.
     void UpdateTagBoneCounts();
 
@@ -95,6 +110,27 @@ protected:
     BoneLayer(const BoneLayer& other);
 
 private:
+    struct GlyphContext {
+        bool bonesActive = false;
+        bool smart = false;
+        bool bindPoints = false;
+        bool labels = false;
+        PF_String action;  // without a trailing " 2"
+        int frame = 0;
+        int selectedParent = -1;
+        float scale = 1.0f;  // view scale of the glyph widths
+    };
+    struct GlyphStyle;
+    GlyphStyle OutlineStyle(const M_Bone& bone, int index, const GlyphContext& c) const;
+    void DrawGlyph(XGraphics* g, M_Bone& bone, int index, const GlyphContext& c);
+    bool InBoneGroup(int index) const;
+    static void DrawGroupMark(XGraphics* g, PF_Vector2 O, PF_Vector2 T, PF_Vector2 P1, PF_Vector2 P2);
+    static void DrawFlipMarks(XGraphics* g, const M_Bone& bone, const PF_Matrix& m, float w);
+    void DrawStateMarks(XGraphics* g, M_Bone& bone, int index);
+    static void DrawLabel(XGraphics* g, const M_Bone& bone, PF_Vector2 O, PF_Vector2 T);
+    bool BoneHiddenAsControlled(const M_Bone& bone) const;
+    rgb_color RegionColour(const M_Bone& bone, bool bonesActive) const;
+
     void SetWindDefaults();
     void ClearGroupPhysics();
     bool LoadLegacyBoneKeyword(PF_IoStream* stream, const char* keyword, bool* handled);
