@@ -1,9 +1,13 @@
 // Physics and bone layers: 200 bone bodies dropped on a floor, built and
 // stepped for 240 frames through a group's physics world beside the same scene
 // built and stepped with bare Box2D calls (the ratio); and the catch-up of a
-// bone layer with 50 dynamic bones from frame 0 to frame 1,000 (ms).
+// bone layer with 50 dynamic bones from frame 0 to frame 1,000 (ms); and the
+// glyphs of 200 bones drawn on the software backend (us).
 #include "benchratio.h"
 #include "bonelayer.h"
+#include "pf_baseimage.h"
+#include "pf_imageops.h"
+#include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -161,8 +165,40 @@ void BM_DynamicsCatchUp(benchmark::State& state)
     ZavoGlobals::EnableBoneDynamics = false;
 }
 
+// Twenty fans of ten bones, some tagged, one selected, on a 1,024-pixel canvas.
+void BM_DrawBones200(benchmark::State& state)
+{
+    BoneLayer layer;
+    for (int i = 0; i < 200; ++i) {
+        M_Bone* bone = layer.fSkeleton.AddBone(0);
+        const bool root = i % 10 == 0;
+        bone->fParent = root ? -1 : i - 1;
+        bone->fAnimParent.SetValue(0, static_cast<float>(bone->fParent));
+        bone->fLength = 0.08f;
+        bone->fAnimPos.SetValue(0, root ? PF_Vector2(0.0f, 0.0f) : PF_Vector2(0.08f, 0.0f));
+        bone->fAnimAngle.SetValue(0, root ? 6.2831855f * static_cast<float>(i / 10) / 20.0f : 0.05f);
+        bone->SetTags(i % 12);
+    }
+    layer.fSkeleton.Bone(57)->fSelected = true;
+    layer.SetCurFrame(0, false, kMuteHonoured);
+    PF_BaseImage image;
+    image.Initialize(1024, 1024, 32);
+    XGraphics g;
+    g.SetViewMode(2);
+    g.AttachToImage(&image);
+    g.ResetTransformMatrix();
+    g.BeginDraw();
+    for (auto _ : state) {
+        state.PauseTiming();
+        PF_ImageOps::Clear(&image, rgb_color{255, 255, 255, 255});
+        state.ResumeTiming();
+        layer.DrawBones(nullptr, &g, 2, nullptr, true);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_DrawBones200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupPhysics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBox2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DynamicsCatchUp)->Unit(benchmark::kMillisecond);
