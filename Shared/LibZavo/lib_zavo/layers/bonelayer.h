@@ -87,6 +87,14 @@ public:
     // The view hides bones driven by control parents or dynamics after frame 0.
     bool fHideControlledBones = false;
 
+    // Export (bonelayer_export.cpp): 3 HTML5 JSON with the skeleton, 4 the
+    // skeleton JSON of this layer's bones, 7 the SVG group; others pass to the
+    // children. The document is left as it was.
+    void Export(PF_IoStream* stream, int type, PF_Message& message) override;
+    // Whether the HTML5 export writes sampled angles for the bone (IK locks on
+    // it or down its single-child chain, or dynamics).
+    bool BakesAngles(int index);
+
     // Counts the visible bones of each colour tag into fTagBoneCounts.
     void UpdateTagBoneCounts();
 
@@ -130,6 +138,11 @@ private:
     static void DrawLabel(XGraphics* g, const M_Bone& bone, PF_Vector2 O, PF_Vector2 T);
     bool BoneHiddenAsControlled(const M_Bone& bone) const;
     rgb_color RegionColour(const M_Bone& bone, bool bonesActive) const;
+
+    void ExportHTML5(PF_IoStream* stream, PF_Message& message);
+    void ExportBoneHTML5(PF_IoStream* stream, PF_Message& message, int index);
+    void ExportSkeletonJSON(PF_IoStream* stream);
+    void BakeAngles(M_Bone& bone);
 
     void SetWindDefaults();
     void ClearGroupPhysics();

@@ -150,7 +150,7 @@ public:
     AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool includeDetail) override;
 
     // Export: SVG group element (7), HTML5 object (3), others pass to the children.
-    void Export(PF_IoStream* stream, int type, PF_Message& message);
+    virtual void Export(PF_IoStream* stream, int type, PF_Message& message);
 
     // A particle layer whose first child is the source of its particles.
     virtual bool UsesBaseAsSource() const { return false; }

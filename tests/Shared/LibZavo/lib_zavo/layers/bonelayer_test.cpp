@@ -466,4 +466,73 @@ TEST(BoneLayerChannels, TheGroupAndBaseRowsFollow)
     EXPECT_EQ(layer.Channel(-1, 0, nullptr, false), nullptr);
 }
 
+// ---- Export ----
+
+std::string Export(ZavoLayer& layer, int type)
+{
+    PF_MemStream stream;
+    stream.OpenWrite(256);
+    PF_Message message;
+    static_cast<GroupLayer&>(layer).Export(&stream, type, message);
+    return std::string(stream.Data(), static_cast<size_t>(stream.FileSize()));
+}
+
+TEST(BoneLayerExport, HTML5BakesDynamicsAtOddFramesAndLeavesTheDocumentAsItWas)
+{
+    ZavoGlobals::EnableBoneDynamics = true;
+    ZavoDoc doc;
+    BoneLayer* layer = TwoBoneLayer();
+    layer->fTranslation.SetValue(10, PF_Vector3(1.0f, 0.0f, 0.0f));
+    layer->fSkeleton.Bone(0)->fAnimPos.SetValue(10, PF_Vector2(2.0f, 0.0f));
+    layer->fSkeleton.Bone(1)->fBoneDynamics.SetValue(0, true);
+    doc.AddLayer(layer);
+    doc.SetCurFrame(4, false, kMuteHonoured);
+    ASSERT_EQ(layer->AnimDuration(), 10);
+    EXPECT_FALSE(layer->BakesAngles(0));
+    EXPECT_TRUE(layer->BakesAngles(1));
+    const std::string before = SaveJSON(*layer);
+    const float angle = layer->fSkeleton.Bone(1)->fAngle;
+    const std::string html = Export(*layer, 3);
+    ZavoGlobals::EnableBoneDynamics = false;
+    EXPECT_EQ(html.rfind("{\"_pfType_\":\"BoneLayer\",\\\n", 0), 0u) << html.substr(0, 40);
+    EXPECT_NE(html.find("\"animAngle\":{\"_pfType_\":\"AnimVal\",\\\n\"when\":[0,1,3,5,7,9,10]"), std::string::npos);
+    EXPECT_NE(html.find("\"animAngle\":{\"_pfType_\":\"AnimVal\",\\\n\"when\":[0]"), std::string::npos);
+    EXPECT_NE(html.find("\"parent\":-1"), std::string::npos);
+    EXPECT_EQ(SaveJSON(*layer), before);
+    EXPECT_EQ(layer->CurFrame(), 4);
+    EXPECT_EQ(layer->fSkeleton.Bone(1)->fAngle, angle);
+}
+
+TEST(BoneLayerExport, SkeletonJSONIsStandardJSON)
+{
+    BoneLayer layer;
+    M_Bone* root = AddTestBone(layer.fSkeleton, "a'b", -1);
+    root->fLength = 1.0f;
+    root->fAnimPos.SetValue(0, PF_Vector2(0.5f, 0.0f));
+    root->fAnimAngle.SetValue(0, 1.5707964f);
+    M_Bone* child = AddTestBone(layer.fSkeleton, "c\"d\\e", 0);
+    child->fLength = 0.25f;
+    child->fAnimPos.SetValue(0, PF_Vector2(1.0f, -0.125f));
+    EXPECT_EQ(Export(layer, 4), "{\n\"bones\": [\n"
+                                "\t{\"name\":\"a'b\",\"length\":1,\"x\":0.5,\"y\":0,\"rotation\":90},\n"
+                                "\t{\"name\":\"c\\\"d\\\\e\",\"parent\":\"a'b\",\"length\":0.25,\"x\":1,\"y\":-0.125,"
+                                "\"rotation\":0}\n"
+                                "]\n}\n");
+    BoneLayer empty;
+    EXPECT_EQ(Export(empty, 4), "{\n\"bones\": [\n]\n}\n");
+}
+
+TEST(BoneLayerExport, SVGGroupsAndEditOnlyLayers)
+{
+    GroupLayer group;
+    group.fName = "g";
+    auto* layer = new BoneLayer;
+    layer->fName = "rig <&> \"x\"";
+    group.AddLayer(layer);
+    EXPECT_EQ(Export(group, 7), "<g id=\"g\">\n<g id=\"rig_&lt;&amp;&gt;_x\">\n</g>\n</g>\n");
+    layer->fEditOnly = true;
+    for (int type : {3, 4, 7})
+        EXPECT_EQ(Export(*layer, type), "") << type;
+}
+
 }  // namespace
