@@ -95,6 +95,12 @@ public:
     // it or down its single-child chain, or dynamics).
     bool BakesAngles(int index);
 
+    // References (bonelayer_references.cpp): outdated also when the source
+    // has another number of bones; with fReplaceMismatchedBones the refresh
+    // takes the source's skeleton, keeping the animation edited here.
+    bool IsReferenceOutdated() override;
+    bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
+
     // Counts the visible bones of each colour tag into fTagBoneCounts.
     void UpdateTagBoneCounts();
 
@@ -143,6 +149,8 @@ private:
     void ExportBoneHTML5(PF_IoStream* stream, PF_Message& message, int index);
     void ExportSkeletonJSON(PF_IoStream* stream);
     void BakeAngles(M_Bone& bone);
+
+    void ReplaceSkeleton(const M_Skeleton& source);
 
     void SetWindDefaults();
     void ClearGroupPhysics();

@@ -143,6 +143,12 @@ public:
     void ClearPhysicsBodies() override;
     ZavoPhysicsWorld* PhysicsWorld() const { return fPhysicsWorld.get(); }
 
+    // References (grouplayer_references.cpp): outdated when the source group
+    // has another number of children; the refresh adds and removes children
+    // as the options allow and takes over the source's group settings.
+    bool IsReferenceOutdated() override;
+    bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
+
     // The timeline's channel table: four entries of the group's own, then the
     // base layer's.
     int NumChannels() override;
@@ -185,6 +191,19 @@ public:
 
 protected:
     GroupLayer(const GroupLayer& other);  // copies the children too
+    // The source of a reference for a refresh: null layer when the refresh
+    // ends early with `result`. An external source document loaded for it is
+    // owned here.
+    struct ReferenceSource {
+        ZavoLayer* layer = nullptr;
+        ZavoDoc* doc = nullptr;
+        std::unique_ptr<ZavoDoc> loaded;
+        bool result = false;
+    };
+    ReferenceSource FindReferenceSource(bool baseFlag);
+    // The cached same-document source while the document holds it, else the
+    // layer with the reference's UUID.
+    ZavoLayer* ResolveSameDocumentSource();
     // The "layers" array: one complete layer object per child, in order.
     void SaveChildren(ZavoDocWriter& writer);
     // Replaces the children by those of the "layers" array (kept in a shallow
@@ -221,6 +240,8 @@ private:
     void CompositeChild(const PF_image* layer, const PF_image* target, int offset, const ZavoLayer* child);
     void ReduceFringes(const PF_image* target);
     void DropPhysicsWorld();
+    void AddNewReferencedChildren(GroupLayer* source, ZavoDoc* sourceDoc);
+    void FollowSourceGroup(GroupLayer* source);
 
     std::vector<std::unique_ptr<ZavoLayer>> fLayers;  // child 0 at the bottom
     std::vector<ZavoLayer*> fDepthList;               // drawing order; not owned
