@@ -84,8 +84,6 @@ public:
     void DrawBonesPhysicsRegions(ZavoDoc* doc, XGraphics* g, int mode, bool flag);
     // The moved pose after frame 0 or under a bone-editing tool, else the rest pose.
     const PF_Matrix& DrawingMatrix(const M_Bone& bone, int docFrame) const;
-    // The view hides bones driven by control parents or dynamics after frame 0.
-    bool fHideControlledBones = false;
 
     // Export (bonelayer_export.cpp): 3 HTML5 JSON with the skeleton, 4 the
     // skeleton JSON of this layer's bones, 7 the SVG group; others pass to the

@@ -117,7 +117,7 @@ const PF_Matrix& BoneLayer::DrawingMatrix(const M_Bone& bone, int docFrame) cons
 
 bool BoneLayer::BoneHiddenAsControlled(const M_Bone& bone) const
 {
-    return fHideControlledBones && CurFrame() > 0 &&
+    return ZavoGlobals::HideControlledBones && CurFrame() > 0 &&
            (bone.fAngleControlParent >= 0 || bone.fPosControlParent >= 0 || bone.fBoneDynamics.value);
 }
 

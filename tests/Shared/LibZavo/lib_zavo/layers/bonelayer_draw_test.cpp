@@ -171,4 +171,34 @@ TEST(BoneLayerDraw, TheOnlySelectedBonesParentIsHighlighted)
     EXPECT_TRUE(selectionColour);
 }
 
+TEST(BoneLayerDraw, ControlledBonesHideAfterFrameZeroWhenAsked)
+{
+    // Bone 1 (right half) follows bone 0's angle, bone 2 (left half) only its scale.
+    std::unique_ptr<BoneLayer> layer = OneBone(0.1f);
+    layer->fSkeleton.Bone(0)->fAnimPos.SetValue(0, PF_Vector2(0.0f, 0.8f));
+    M_Bone* angle = AddTestBone(layer->fSkeleton, "angle", -1);
+    angle->fLength = 0.3f;
+    angle->fAnimPos.SetValue(0, PF_Vector2(0.4f, -0.5f));
+    angle->fAngleControlParent = 0;
+    M_Bone* scale = AddTestBone(layer->fSkeleton, "scale", -1);
+    scale->fLength = 0.3f;
+    scale->fAnimPos.SetValue(0, PF_Vector2(-0.7f, -0.5f));
+    scale->fScaleControlParent = 0;
+    ZavoGlobals::HideControlledBones = true;
+    for (int frame : {0, 1}) {
+        SCOPED_TRACE(frame);
+        layer->SetCurFrame(frame, false, kMuteHonoured);
+        Canvas canvas;
+        layer->DrawBones(nullptr, &canvas.g, 2, nullptr, true);
+        bool right = false, left = false;
+        for (int y = 140; y < 160; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (!(canvas.At(x, y) == kWhite))
+                    (x >= 100 ? right : left) = true;
+        EXPECT_EQ(right, frame == 0);
+        EXPECT_TRUE(left);
+    }
+    ZavoGlobals::HideControlledBones = false;
+}
+
 }  // namespace
