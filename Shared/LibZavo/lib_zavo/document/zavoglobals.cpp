@@ -58,6 +58,7 @@ bool ZavoGlobals::AutoCenterNewLayers = false;
 bool ZavoGlobals::AdvancedStyleWnd = false;
 bool ZavoGlobals::SelectedShapeCheckerboard = false;
 bool ZavoGlobals::EnableBoneDynamics = false;
+bool ZavoGlobals::HideControlledBones = false;
 bool ZavoGlobals::EnableNoteLayerScaling = false;
 float ZavoGlobals::CharWizLineWidth = 0.0f;
 

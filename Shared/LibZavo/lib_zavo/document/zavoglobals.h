@@ -77,6 +77,8 @@ public:
     static bool InlineLayerNaming, ZoomBox, DisableDrawingToolsNonZero, ClassicPointEditingKeys;
     static bool AutoScaleVectorImport, AutoCenterNewLayers, AdvancedStyleWnd, SelectedShapeCheckerboard;
     static bool EnableBoneDynamics, EnableNoteLayerScaling;
+    // The canvas hides bones driven by control parents or dynamics after frame 0.
+    static bool HideControlledBones;
     static float CharWizLineWidth;
 
     // Timeline, keys and playback.

@@ -1,26 +1,82 @@
+// The bone layer: construction, copies, and the pieces every other part of it
+// shares (tag counts, rigging reset).
 #include "bonelayer.h"
 
-#include "zavodocwriter.h"
+#include <cstring>
 
 ZavoLayer* BoneLayer::newBoneLayer()
 {
     return new BoneLayer();
 }
 
-void BoneLayer::SaveSelf(ZavoDocWriter& writer)
+BoneLayer::BoneLayer()
 {
-    writer.writeValue("type", "BoneLayer");
-    SaveChildren(writer);
+    SetWindDefaults();
+    fQualityFlags |= LDQ_WIREFRAME;
 }
 
+BoneLayer::~BoneLayer()
+{
+    fSkeleton.Empty();
+}
+
+void BoneLayer::SetWindDefaults()
+{
+    fWindDirection.SetValue(0, 0.0f);
+    fWindStrength.SetValue(0, 100.0f);
+    fWindTurbulentAmplitude.SetValue(0, 0.8f);
+    fWindTurbulentFrequency.SetValue(0, 2.0f);
+}
+
+// A copy never simulates as a group of its own: the switch goes back to off.
 BoneLayer::BoneLayer(const BoneLayer& other)
     : GroupLayer(other)
 {
-    fGrandpaBone = other.fGrandpaBone;
+    SetWindDefaults();
+    fQualityFlags |= LDQ_WIREFRAME;
+    fSkeleton.Empty();
     fSkeleton = other.fSkeleton;
+    fWindDirection = other.fWindDirection;
+    fWindStrength = other.fWindStrength;
+    fWindTurbulentAmplitude = other.fWindTurbulentAmplitude;
+    fWindTurbulentFrequency = other.fWindTurbulentFrequency;
+    fGrandpaBone = other.fGrandpaBone;
+    ClearGroupPhysics();
+    SetCurFrame(0, false, kMuteHonoured);
 }
 
 ZavoLayer* BoneLayer::Clone() const
 {
     return new BoneLayer(*this);
+}
+
+bool BoneLayer::IsSubClassOf(const char* name) const
+{
+    return name && (std::strcmp(name, "BoneLayer") == 0 || GroupLayer::IsSubClassOf(name));
+}
+
+void BoneLayer::ClearGroupPhysics()
+{
+    fEnablePhysics.Clear(0);
+    fEnablePhysics.SetValue(0, false);
+    fEnablePhysics.SetRefClean(true);
+}
+
+void BoneLayer::ResetAllRigging()
+{
+    GroupLayer::ResetAllRigging();
+    fGrandpaBone = true;
+}
+
+void BoneLayer::UpdateTagBoneCounts()
+{
+    fTagBoneCounts.fill(0);
+    for (int i = 0; i < fSkeleton.CountBones(); ++i) {
+        M_Bone* bone = fSkeleton.Bone(i);
+        if (!bone || bone->fHidden || !bone->IsGroupVisible(true))
+            continue;
+        const int tag = bone->Tags();
+        if (tag >= 1 && tag <= kTagCount)
+            ++fTagBoneCounts[static_cast<size_t>(tag - 1)];
+    }
 }

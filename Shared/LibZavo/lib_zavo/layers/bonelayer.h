@@ -1,21 +1,180 @@
 #pragma once
 
+#include "animval.h"
 #include "grouplayer.h"
 #include "m_skeleton.h"
+#include "pf_matrix.h"
 
-// A group whose skeleton moves its children. So far what the layer base reads:
-// the skeleton and the "grandpa_bone" setting.
+#include <array>
+
+class M_DynamicsFrame;
+class XGraphics;
+class ZavoPhysicsWorld;
+
+// A group whose skeleton moves its children: the bones and bone groups, the
+// wind that drives bone dynamics, the inverse-kinematics budget and whether
+// the bones also control layers nested deeper than the direct children.
+// Frame evaluation poses the skeleton (channels, smart bones, IK locks,
+// targets, physics, dynamics) before the group evaluates its children.
+//
+// Not synchronised: like any group it belongs to the thread that owns its
+// document; dynamics state is run-time only and starts fresh in every copy.
 class BoneLayer : public GroupLayer {
 public:
-    BoneLayer() = default;
+    static constexpr int kTagCount = 11;
+
+    BoneLayer();
+    ~BoneLayer() override;
     static ZavoLayer* newBoneLayer();  // owned by the caller
-    int LayerType() const override { return LT_BONE; }
+
+    const char* ClassName() const override { return "BoneLayer"; }
+    bool IsSubClassOf(const char* name) const override;
     ZavoLayer* Clone() const override;
+    int LayerType() const override { return LT_BONE; }
+
+    // Storage (bonelayer_storage.cpp). The legacy reader answers false with the
+    // stream's error text set.
+    using ZavoLayer::Load;
+    [[nodiscard]] bool Load(PF_IoStream* stream) override;
+    using ZavoLayer::Save;
+    void Save(PF_IoStream* stream) override;
     void SaveSelf(ZavoDocWriter& writer) override;
+    bool LoadSelf(const ZavoDocReader& reader) override;
+    // "LStart"/"LEnd" of type 4 around the group's pair of type 3.
+    void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
+
+    // Frame evaluation (bonelayer_frame.cpp); `frame` is a document frame.
+    void SetCurFrame(int frame, bool frameOnly, handleMuted muted) override;
+    // Sets the bones from their channels at a local frame without touching the
+    // channels' state, then updates the bone matrices; no IK, physics or dynamics.
+    void UpdateSkeletonFrame(int frame);
+    void ResetAllRigging() override;
+    float EvaluateWindTurbulentAngle(PF_Vector2 point);
+    float EvaluateWindTurbulentStrength(PF_Vector2 point);
+
+    // Physics (bonelayer_physics.cpp): one body per bone, joined by joints.
+    void BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int& collisionIndex, int& groupCounter);
+    void ClearPhysicsBodies() override;
+    // Whether an ancestor group's world drives the bones at a document frame;
+    // forgets stale handles when none does.
+    bool ValidateBonePhysics(int frame);
+    // The group whose live world drives the bones at a document frame, or null.
+    GroupLayer* PhysicsWorldGroup(int frame) const;
+    // False for a root bone held by the world: the world, not the clamp, turns it.
+    bool ConstraintsApply(const M_Bone& bone) const;
+
+    // The body radius of a bone in layer units (before the bone's transform);
+    // below 0.001 the bone gets no body.
+    float BodyRadius(const M_Bone& bone) const;
+
+    // The channel table (bonelayer_channels.cpp): 62 rows of bones, bone
+    // groups, selected bones, wind and colour tags, then the group's rows 2 on.
+    int NumChannels() override;
+    void GetChannelInfo(int index, ZavoLayerChannel* info, bool visibleOnly) override;
+    AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool visibleOnly) override;
+
+    // Drawing (bonelayer_draw.cpp), in the layer's coordinates: the caller has
+    // applied the layer's transform. `mode` is the draw mode (not read);
+    // `status` 2 means playback (no labels). bonesActive false draws every bone
+    // inactive.
+    PF_BBox Bounds(int frame, bool flag) override;
+    void DrawBones(ZavoDoc* doc, XGraphics* g, int mode, const int* status, bool bonesActive);
+    void DrawBonesInfluence(ZavoDoc* doc, XGraphics* g, int mode, bool bonesActive);
+    // Only while an enclosing group simulates physics at the document's frame.
+    void DrawBonesPhysicsRegions(ZavoDoc* doc, XGraphics* g, int mode, bool flag);
+    // The moved pose after frame 0 or under a bone-editing tool, else the rest pose.
+    const PF_Matrix& DrawingMatrix(const M_Bone& bone, int docFrame) const;
+
+    // Export (bonelayer_export.cpp): 3 HTML5 JSON with the skeleton, 4 the
+    // skeleton JSON of this layer's bones, 7 the SVG group; others pass to the
+    // children. The document is left as it was.
+    void Export(PF_IoStream* stream, int type, PF_Message& message) override;
+    // Whether the HTML5 export writes sampled angles for the bone (IK locks on
+    // it or down its single-child chain, or dynamics).
+    bool BakesAngles(int index);
+
+    // References (bonelayer_references.cpp): outdated also when the source
+    // has another number of bones; with fReplaceMismatchedBones the refresh
+    // takes the source's skeleton, keeping the animation edited here.
+    bool IsReferenceOutdated() override;
+    bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
+
+    // Counts the visible bones of each colour tag into fTagBoneCounts.
+    void UpdateTagBoneCounts();
 
     M_Skeleton fSkeleton;
-    bool fGrandpaBone = false;  // its bones also control layers nested deeper
+    AnimVal fWindDirection;           // radians
+    AnimVal fWindStrength;
+    AnimVal fWindTurbulentAmplitude;
+    AnimVal fWindTurbulentFrequency;
+    std::array<int, kTagCount> fTagBoneCounts{};  // entry t-1 for colour tag t
+    int fIKIterations = -1;
+    bool fGrandpaBone = true;  // its bones also control layers nested deeper
+
+    // Run-time physics state: from the layer's space to its world group's
+    // space, and the same without the layer's own transform.
+    PF_Matrix fPhysicsBase;
+    PF_Matrix fPhysicsParentBase;
+    // Run-time count of dynamics steps taken (catch-up included).
+    int fDynamicsStepCount = 0;
 
 protected:
     BoneLayer(const BoneLayer& other);
+
+private:
+    struct GlyphContext {
+        bool bonesActive = false;
+        bool smart = false;
+        bool bindPoints = false;
+        bool labels = false;
+        PF_String action;  // without a trailing " 2"
+        int frame = 0;
+        int selectedParent = -1;
+        float scale = 1.0f;  // view scale of the glyph widths
+    };
+    struct GlyphStyle;
+    GlyphStyle OutlineStyle(const M_Bone& bone, int index, const GlyphContext& c) const;
+    void DrawGlyph(XGraphics* g, M_Bone& bone, int index, const GlyphContext& c);
+    bool InBoneGroup(int index) const;
+    static void DrawGroupMark(XGraphics* g, PF_Vector2 O, PF_Vector2 T, PF_Vector2 P1, PF_Vector2 P2);
+    static void DrawFlipMarks(XGraphics* g, const M_Bone& bone, const PF_Matrix& m, float w);
+    void DrawStateMarks(XGraphics* g, M_Bone& bone, int index);
+    static void DrawLabel(XGraphics* g, const M_Bone& bone, PF_Vector2 O, PF_Vector2 T);
+    bool BoneHiddenAsControlled(const M_Bone& bone) const;
+    rgb_color RegionColour(const M_Bone& bone, bool bonesActive) const;
+
+    void ExportHTML5(PF_IoStream* stream, PF_Message& message);
+    void ExportBoneHTML5(PF_IoStream* stream, PF_Message& message, int index);
+    void ExportSkeletonJSON(PF_IoStream* stream);
+    void BakeAngles(M_Bone& bone);
+
+    void ReplaceSkeleton(const M_Skeleton& source);
+
+    void SetWindDefaults();
+    void ClearGroupPhysics();
+    bool LoadLegacyBoneKeyword(PF_IoStream* stream, const char* keyword, bool* handled);
+    void FinishLegacyLoad(PF_IoStream* stream, int groupMask);
+
+    // One step of the frame evaluation per evaluated document frame.
+    struct FrameRun;
+    void EvaluateOneFrame(FrameRun& run, int docFrame, int localFrame);
+    void AdaptIKIterations();
+    void ApplyNudge(int docFrame, int localFrame);
+    void SetBoneChannels(int localFrame, handleMuted muted);
+    void TakeBonePose(int localFrame, bool fromChannels);
+    void ApplyMotorSpeed(int docFrame);
+    bool BlendSmartBones(int docFrame);
+    bool ApplyIKLocks(int localFrame);
+    bool ApplyTargets(int localFrame, const PF_String& action);
+    bool TargetIgnored(int bone, const PF_String& action) const;
+    void KeyLockChain(M_Bone* bone, int frame);
+    bool DriveBonesFromWorld(int docFrame);
+    void RecordPhysics(int docFrame, int localFrame);
+    M_DynamicsFrame DynamicsFrame(int docFrame, int localFrame, int requested) const;
+    bool HasParticleAncestor() const;
+    bool DynamicsPresent() const;
+    void SetPhysicsBases(int frame, int buildFrame);
+    void AddBoneBody(ZavoPhysicsWorld* world, M_Bone& bone, int groupIndex);
+    void JoinBoneBodies(ZavoPhysicsWorld* world, int frame);
+    void WeldBoundChildren(ZavoPhysicsWorld* world, int collisionIndex, int groupCounter, int frame);
 };

@@ -3,9 +3,11 @@
 #include "grouplayer.h"
 
 #include "bonelayer.h"
+#include "groupcontactlistener.h"
 #include "layercomp.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
+#include "zavophysicsworld.h"
 
 #include <algorithm>
 #include <cstring>
@@ -412,6 +414,13 @@ void GroupLayer::RefUUIDsToPointers(GroupLayer* root)
             child->fFollowingLayer = root->LayerByUUID(child->fFollowLayerUUID.Buffer(), true);
         if (!child->fDistortionLayerUUID.IsEmpty())
             child->fDistortionMeshLayer = root->LayerByUUID(child->fDistortionLayerUUID.Buffer(), true);
+        ZavoLayerRef ref;
+        (void)child->GetLayerRefInfo(ref);
+        if (child->IsReferencedLayer() && ref.fSameDoc) {
+            // A source outside the copied tree is looked up again later.
+            ref.fSourceLayer = root->LayerByUUID(ref.fLayerUUID.Buffer(), true);
+            child->SetLayerRefInfoSilent(ref);
+        }
         if (GroupLayer* group = AsGroup(child.get()))
             group->RefUUIDsToPointers(root);
     }
@@ -424,6 +433,12 @@ void GroupLayer::RefPointersToUUIDs()
             child->fFollowLayerUUID = child->fFollowingLayer->fUUID;
         if (child->fDistortionMeshLayer)
             child->fDistortionLayerUUID = child->fDistortionMeshLayer->fUUID;
+        ZavoLayerRef ref;
+        (void)child->GetLayerRefInfo(ref);
+        if (child->IsReferencedLayer() && ref.fSameDoc && ref.fSourceLayer) {
+            ref.fLayerUUID = ref.fSourceLayer->fUUID;
+            child->SetLayerRefInfoSilent(ref);
+        }
         if (GroupLayer* group = AsGroup(child.get()))
             group->RefPointersToUUIDs();
     }

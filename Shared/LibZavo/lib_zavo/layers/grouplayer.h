@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+class GroupContactListener;
 class PF_StringList;
+class ZavoPhysicsWorld;
 
 // A layer that holds child layers: the owned child list (index 0 at the bottom),
 // the drawing order, the settings that decide it (depth sort, distance sort,
@@ -125,11 +127,27 @@ public:
     static int PhysicsSubSteps(float fps, float* dt);
     // The frame of the last physics switch key at or before the group's frame.
     int MostRecentPhysicsKeyframe();
-    // Builds the physics world of the children; until the physics engine is
-    // wired in, a group has none and evaluates its children without physics.
-    virtual void InitializePhysics(int) {}
+    // Builds a new physics world of the children at a document frame; none
+    // while the switch is off or baked physics is used (grouplayer_physics.cpp).
+    virtual void InitializePhysics(int frame);
     // Advances the physics world by `steps` sub-steps of `dt` seconds.
-    virtual void StepPhysicsWorld(int, float) {}
+    virtual void StepPhysicsWorld(int steps, float dt);
+    // Keys the physics switch at a document frame; switching it off drops the world.
+    void EnablePhysics(int frame, bool on);
+    // The bodies of the children in another group's world: a group without its
+    // own switch takes the next collision set of the shared counter.
+    void BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int& collisionIndex, int& groupCounter);
+    // The bodies of one layer of any kind (nothing for kinds without bodies).
+    static void BuildLayerBodies(ZavoLayer* layer, int frame, ZavoPhysicsWorld* world, int& collisionIndex,
+                                 int& groupCounter);
+    void ClearPhysicsBodies() override;
+    ZavoPhysicsWorld* PhysicsWorld() const { return fPhysicsWorld.get(); }
+
+    // References (grouplayer_references.cpp): outdated when the source group
+    // has another number of children; the refresh adds and removes children
+    // as the options allow and takes over the source's group settings.
+    bool IsReferenceOutdated() override;
+    bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
 
     // The timeline's channel table: four entries of the group's own, then the
     // base layer's.
@@ -169,9 +187,23 @@ public:
     bool fDocumentRoot = false;
     // Whether a physics world exists; set by InitializePhysics.
     bool fHasPhysicsWorld = false;
+    int fCollisionIndex = 0;  // the collision set handed down when bodies were built
 
 protected:
     GroupLayer(const GroupLayer& other);  // copies the children too
+    // The source of a reference for a refresh: null layer when the refresh
+    // ends early with `result`. An external source document loaded for it is
+    // owned here.
+    struct ReferenceSource {
+        ZavoLayer* layer = nullptr;
+        ZavoDoc* doc = nullptr;
+        std::unique_ptr<ZavoDoc> loaded;
+        bool result = false;
+    };
+    ReferenceSource FindReferenceSource(bool baseFlag);
+    // The cached same-document source while the document holds it, else the
+    // layer with the reference's UUID.
+    ZavoLayer* ResolveSameDocumentSource();
     // The "layers" array: one complete layer object per child, in order.
     void SaveChildren(ZavoDocWriter& writer);
     // Replaces the children by those of the "layers" array (kept in a shallow
@@ -207,8 +239,14 @@ private:
                                  ZavoRenderOptions* options);
     void CompositeChild(const PF_image* layer, const PF_image* target, int offset, const ZavoLayer* child);
     void ReduceFringes(const PF_image* target);
+    void DropPhysicsWorld();
+    void AddNewReferencedChildren(GroupLayer* source, ZavoDoc* sourceDoc);
+    void FollowSourceGroup(GroupLayer* source);
 
     std::vector<std::unique_ptr<ZavoLayer>> fLayers;  // child 0 at the bottom
     std::vector<ZavoLayer*> fDepthList;               // drawing order; not owned
     PF_BaseImage fRenderImage;                        // the group mask of a render (8 bits)
+    // The listener is declared first so that it outlives the world that calls it.
+    std::unique_ptr<GroupContactListener> fContactListener;
+    std::unique_ptr<ZavoPhysicsWorld> fPhysicsWorld;
 };

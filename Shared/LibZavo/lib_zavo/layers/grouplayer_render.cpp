@@ -106,8 +106,11 @@ void GroupLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
     ZavoLayer::SetCurFrame(frame, keepValues, muted);
     if (fLayerOrderingEnabled)
         DepthSort(nullptr);
-    if (!physicsOn || fUseBakedPhysics)
-        fHasPhysicsWorld = false;
+    if (!physicsOn || fUseBakedPhysics) {
+        if (fPhysicsWorld)
+            ClearPhysicsBodies();
+        DropPhysicsWorld();
+    }
     else if (StepPhysics(frame, prev, sum, keepValues, muted))
         return;
     EvaluateChildren(frame, keepValues, muted);

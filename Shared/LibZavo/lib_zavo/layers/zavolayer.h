@@ -228,7 +228,8 @@ public:
     virtual void GetSwitchLayerDataFilesUsed(PF_StringList*) {}
     virtual void GetAllMediaUsed(PF_StringList* list);
     virtual bool ReferencesMediaOutsideDir(const char* dir);
-    void ClearPhysicsBodies();
+    // Forgets the handles into a physics world (which owns the objects).
+    virtual void ClearPhysicsBodies();
     // Whether `path` lies inside `folder`, at a folder boundary.
     static bool PathIsInside(const char* path, const char* folder);
 

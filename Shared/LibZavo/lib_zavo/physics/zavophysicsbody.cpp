@@ -22,8 +22,8 @@ b2Vec2 ToEngine(PF_Vector2 v)
 
 }  // namespace
 
-ZavoPhysicsBody::ZavoPhysicsBody(b2Body* body, const ZavoPhysicsWorld* world)
-    : fBody(body), fWorld(world)
+ZavoPhysicsBody::ZavoPhysicsBody(b2Body* body, const ZavoPhysicsWorld* world, bool wantsStatic)
+    : fWantsStatic(wantsStatic), fBody(body), fWorld(world)
 {
 }
 
@@ -110,13 +110,19 @@ bool ZavoPhysicsBody::AddPolygon(const PF_Vector2* points, int count, float dens
 
 bool ZavoPhysicsBody::AddCircle(PF_Vector2 centre, float radius, float density, float friction, float restitution)
 {
+    return AddCircle(centre, radius, density, friction, restitution, Filter());
+}
+
+bool ZavoPhysicsBody::AddCircle(PF_Vector2 centre, float radius, float density, float friction, float restitution,
+                                const Filter& filter)
+{
     if (fWorld->IsLocked() || !Finite(centre) || !std::isfinite(radius) || radius <= 0.0f ||
         !FiniteMaterial(density, friction, restitution))
         return false;
     b2CircleShape shape;
     shape.m_p = ToEngine(centre);
     shape.m_radius = radius;
-    return AddFixture(shape, density, friction, restitution, Filter());
+    return AddFixture(shape, density, friction, restitution, filter);
 }
 
 bool ZavoPhysicsBody::AddFixture(const b2Shape& shape, float density, float friction, float restitution,
@@ -153,11 +159,10 @@ void ZavoPhysicsBody::EndFixtures()
 // body whose fixtures have no density stays static instead.
 bool ZavoPhysicsBody::MakeDynamicIfMassive()
 {
-    const bool wantsStatic = fBody->GetUserData().pointer != 0;
     float density = 0.0f;
     for (b2Fixture* f = fBody->GetFixtureList(); f; f = f->GetNext())
         density += f->GetDensity();
-    fBody->SetType(!wantsStatic && density > 0.0f ? b2_dynamicBody : b2_staticBody);
+    fBody->SetType(!fWantsStatic && density > 0.0f ? b2_dynamicBody : b2_staticBody);
     return true;
 }
 
@@ -165,6 +170,12 @@ void ZavoPhysicsBody::ApplyLinearImpulse(PF_Vector2 impulse)
 {
     if (Finite(impulse))
         fBody->ApplyLinearImpulseToCenter(ToEngine(impulse), true);
+}
+
+void ZavoPhysicsBody::ApplyForce(PF_Vector2 force, PF_Vector2 point)
+{
+    if (Finite(force) && Finite(point))
+        fBody->ApplyForce(ToEngine(force), ToEngine(point), true);
 }
 
 bool ZavoPhysicsBody::SetTransform(PF_Vector2 position, float angle)
@@ -226,4 +237,55 @@ bool ZavoPhysicsBody::IsStatic() const
 bool ZavoPhysicsBody::IsAwake() const
 {
     return fBody->IsAwake();
+}
+
+float ZavoPhysicsBody::AngularVelocity() const
+{
+    return fBody->GetAngularVelocity();
+}
+
+PF_Vector2 ZavoPhysicsBody::WorldCenter() const
+{
+    const b2Vec2 c = fBody->GetWorldCenter();
+    return PF_Vector2(c.x, c.y);
+}
+
+int ZavoPhysicsBody::CountFixtures() const
+{
+    int n = 0;
+    for (const b2Fixture* f = fBody->GetFixtureList(); f; f = f->GetNext())
+        ++n;
+    return n;
+}
+
+namespace {
+
+// The engine keeps a body's fixtures newest first.
+const b2Fixture* FixtureAt(const b2Body* body, int i)
+{
+    std::vector<const b2Fixture*> all;
+    for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+        all.push_back(f);
+    const int n = static_cast<int>(all.size());
+    return i >= 0 && i < n ? all[static_cast<size_t>(n - 1 - i)] : nullptr;
+}
+
+}  // namespace
+
+ZavoPhysicsBody::Filter ZavoPhysicsBody::FixtureFilter(int i) const
+{
+    Filter filter;
+    if (const b2Fixture* f = FixtureAt(fBody, i)) {
+        filter.category = f->GetFilterData().categoryBits;
+        filter.mask = f->GetFilterData().maskBits;
+        filter.group = f->GetFilterData().groupIndex;
+        filter.sensor = f->IsSensor();
+    }
+    return filter;
+}
+
+float ZavoPhysicsBody::FixtureRadius(int i) const
+{
+    const b2Fixture* f = FixtureAt(fBody, i);
+    return f && f->GetType() == b2Shape::e_circle ? f->GetShape()->m_radius : 0.0f;
 }

@@ -11,7 +11,8 @@ class ZavoPhysicsWorld;
 // A rigid body of a physics world, with the calls layers make on it.
 class ZavoPhysicsBody {
 public:
-    ZavoPhysicsBody(b2Body* body, const ZavoPhysicsWorld* world);
+    // A body that `wantsStatic` stays static whatever mass its fixtures have.
+    ZavoPhysicsBody(b2Body* body, const ZavoPhysicsWorld* world, bool wantsStatic);
     ZavoPhysicsBody(const ZavoPhysicsBody&) = delete;
     ZavoPhysicsBody& operator=(const ZavoPhysicsBody&) = delete;
 
@@ -30,6 +31,8 @@ public:
     bool AddPolygon(const PF_Vector2* points, int count, float density, float friction, float restitution,
                     const Filter& filter);
     bool AddCircle(PF_Vector2 centre, float radius, float density, float friction, float restitution);
+    bool AddCircle(PF_Vector2 centre, float radius, float density, float friction, float restitution,
+                   const Filter& filter);
     // Between these two, fixtures are added without working out the mass each
     // time (the engine would go over every fixture on every addition); the end
     // works it out once, as adding them one by one would.
@@ -38,6 +41,8 @@ public:
 
     // At the centre of mass; wakes the body. Non-finite impulses are refused.
     void ApplyLinearImpulse(PF_Vector2 impulse);
+    // At a world point; wakes the body. Non-finite values are refused.
+    void ApplyForce(PF_Vector2 force, PF_Vector2 point);
     // Moves the body; refused (false) while the world steps or for bad values.
     bool SetTransform(PF_Vector2 position, float angle);
     void SetLinearVelocity(PF_Vector2 velocity);
@@ -49,15 +54,28 @@ public:
     float Angle() const;
     PF_Vector2 LinearVelocity() const;
     float Mass() const;
+    float AngularVelocity() const;
+    PF_Vector2 WorldCenter() const;
+    int CountFixtures() const;
+    // The filter of fixture i (in the order they were added); a default filter
+    // out of range.
+    Filter FixtureFilter(int i) const;
+    // The radius of circle fixture i; 0 for other shapes and out of range.
+    float FixtureRadius(int i) const;
     bool IsStatic() const;
     bool IsAwake() const;
 
     b2Body* Engine() const { return fBody; }
+    // The layer the body belongs to (not owned); null when none was set.
+    void SetOwner(void* owner) { fOwner = owner; }
+    void* Owner() const { return fOwner; }
 
 private:
     bool AddFixture(const b2Shape& shape, float density, float friction, float restitution, const Filter& filter);
     bool MakeDynamicIfMassive();
     bool fDeferMass = false;
+    bool fWantsStatic;
+    void* fOwner = nullptr;
 
     b2Body* fBody;                  // owned by the engine's world
     const ZavoPhysicsWorld* fWorld; // not owned

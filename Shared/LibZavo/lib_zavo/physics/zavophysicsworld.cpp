@@ -35,6 +35,11 @@ void CapSpeeds(b2Body* body)
         body->SetAngularVelocity(std::copysign(ZavoPhysicsWorld::kMaxAngularSpeed, spin));
 }
 
+ZavoPhysicsBody* BodyOf(b2Fixture* fixture)
+{
+    return reinterpret_cast<ZavoPhysicsBody*>(fixture->GetBody()->GetUserData().pointer);
+}
+
 }  // namespace
 
 struct ZavoPhysicsWorld::Engine {
@@ -45,6 +50,7 @@ struct ZavoPhysicsWorld::Engine {
     }
     b2World world;
     b2Body* ground;  // the static body joints hold on to
+    std::vector<std::pair<const void*, const void*>> touching;  // scratch of the sensor walk
 };
 
 ZavoPhysicsWorld::ZavoPhysicsWorld(PF_Vector2 gravity)
@@ -59,6 +65,12 @@ bool ZavoPhysicsWorld::IsLocked() const
     return fEngine->world.IsLocked();
 }
 
+PF_Vector2 ZavoPhysicsWorld::Gravity() const
+{
+    const b2Vec2 g = fEngine->world.GetGravity();
+    return PF_Vector2(g.x, g.y);
+}
+
 ZavoPhysicsBody* ZavoPhysicsWorld::CreateBody(PF_Vector2 position, float angle, bool isStatic)
 {
     if (IsLocked() || !Finite(position) || !std::isfinite(angle))
@@ -68,9 +80,9 @@ ZavoPhysicsBody* ZavoPhysicsWorld::CreateBody(PF_Vector2 position, float angle, 
     def.type = b2_staticBody;
     def.position = ToEngine(position);
     def.angle = angle;
-    def.userData.pointer = isStatic ? 1 : 0;
     b2Body* body = fEngine->world.CreateBody(&def);
-    fBodies.push_back(std::make_unique<ZavoPhysicsBody>(body, this));
+    fBodies.push_back(std::make_unique<ZavoPhysicsBody>(body, this, isStatic));
+    body->GetUserData().pointer = reinterpret_cast<uintptr_t>(fBodies.back().get());
     return fBodies.back().get();
 }
 
@@ -89,10 +101,64 @@ ZavoPhysicsJoint* ZavoPhysicsWorld::CreatePivotJoint(ZavoPhysicsBody* body, PF_V
     return fJoints.back().get();
 }
 
+ZavoPhysicsJoint* ZavoPhysicsWorld::CreateRevoluteJoint(ZavoPhysicsBody* first, ZavoPhysicsBody* second,
+                                                        PF_Vector2 anchor, const Revolute& spec)
+{
+    const bool finite = Finite(anchor) && std::isfinite(spec.speed) && std::isfinite(spec.torque) &&
+                        std::isfinite(spec.lower) && std::isfinite(spec.upper);
+    if (!first || first == second || IsLocked() || !finite)
+        return nullptr;
+    b2RevoluteJointDef def;
+    def.Initialize(first->Engine(), second ? second->Engine() : fEngine->ground, ToEngine(anchor));
+    def.collideConnected = false;
+    def.enableMotor = spec.motor;
+    def.motorSpeed = spec.speed;
+    def.maxMotorTorque = std::max(0.0f, spec.torque);
+    def.enableLimit = spec.limit;
+    // The engine stops on a lower limit above the upper one.
+    def.lowerAngle = std::min(spec.lower, spec.upper);
+    def.upperAngle = std::max(spec.lower, spec.upper);
+    fJoints.push_back(
+        std::make_unique<ZavoPhysicsJoint>(static_cast<b2RevoluteJoint*>(fEngine->world.CreateJoint(&def))));
+    return fJoints.back().get();
+}
+
+// The engine keeps no contact points for sensors and reports no persisting
+// contacts: the points are worked out here, for touching sensor contacts that
+// already touched before the previous step.
+void ZavoPhysicsWorld::ReportPersistingSensorContacts()
+{
+    auto& now = fEngine->touching;
+    now.clear();
+    for (b2Contact* c = fEngine->world.GetContactList(); c; c = c->GetNext()) {
+        b2Fixture* a = c->GetFixtureA();
+        b2Fixture* b = c->GetFixtureB();
+        if (!c->IsTouching() || a->IsSensor() == b->IsSensor())
+            continue;
+        const std::pair<const void*, const void*> key(a, b);
+        now.push_back(key);
+        if (!fContactHandler || !std::binary_search(fTouchingSensors.begin(), fTouchingSensors.end(), key))
+            continue;
+        const b2Transform& xa = a->GetBody()->GetTransform();
+        const b2Transform& xb = b->GetBody()->GetTransform();
+        b2Manifold manifold;
+        c->Evaluate(&manifold, xa, xb);
+        b2WorldManifold points;
+        points.Initialize(&manifold, xa, a->GetShape()->m_radius, xb, b->GetShape()->m_radius);
+        b2Fixture* sensor = a->IsSensor() ? a : b;
+        b2Fixture* other = a->IsSensor() ? b : a;
+        for (int i = 0; i < manifold.pointCount; ++i)
+            fContactHandler->Persist(BodyOf(sensor), BodyOf(other), PF_Vector2(points.points[i].x, points.points[i].y));
+    }
+    std::sort(now.begin(), now.end());
+    fTouchingSensors.swap(now);
+}
+
 void ZavoPhysicsWorld::Step(float seconds)
 {
     if (!std::isfinite(seconds) || seconds <= 0.0f)
         return;
+    ReportPersistingSensorContacts();
     fEngine->world.Step(seconds, kVelocityIterations, kPositionIterations);
     for (b2Body* body = fEngine->world.GetBodyList(); body; body = body->GetNext())
         CapSpeeds(body);

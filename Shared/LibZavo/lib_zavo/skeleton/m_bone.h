@@ -11,6 +11,8 @@ class M_Skeleton;
 class PF_IoStream;
 class ZavoDocReader;
 class ZavoDocWriter;
+class ZavoPhysicsBody;
+class ZavoPhysicsJoint;
 
 // One bone of a skeleton: its place in the hierarchy, its animated position,
 // angle, scale, flips, inverse-kinematics and dynamics channels, its settings,
@@ -129,9 +131,9 @@ public:
     PF_Matrix fChildPtMatrix;
 
     // Physics body state (run-time), handles into a world that owns them.
-    void* fPhysicsBody = nullptr;
-    void* fPhysicsJoint = nullptr;
-    PF_Vector2 fPhysicsAnchor;
+    ZavoPhysicsBody* fPhysicsBody = nullptr;
+    ZavoPhysicsJoint* fPhysicsJoint = nullptr;  // to the parent bone's body
+    PF_Vector2 fPhysicsAnchor;                  // physics units
     void* fFbxNode = nullptr;  // made by the last FBX export
 
     // Smart-bone search caches of the layer base, per action kind (run-time).

@@ -10,20 +10,17 @@
 
 namespace {
 
-PF_Matrix Translation(float x, float y)
-{
-    PF_Matrix m;
-    m.Translate(x, y, 0.0f);
-    return m;
-}
-
-// A bone layer with one bone that moves bound points by `move`, holding a
-// vector layer of three points: flexibly bound, bound to the bone, unbound.
+// A bone layer with one bone (at the origin, pointing up) that from frame 1
+// on is moved by `shift` and, when asked, mirrored across its own axis (x
+// becomes -x), holding a vector layer of three points: flexibly bound, bound
+// to the bone, unbound.
 struct RiggedDocument {
-    explicit RiggedDocument(const PF_Matrix& move)
+    explicit RiggedDocument(PF_Vector2 shift, bool mirror = false)
     {
         bones = new BoneLayer;
-        bones->fSkeleton.AddBone(0)->fPtMatrix = move;
+        M_Bone* bone = bones->fSkeleton.AddBone(0);
+        bone->fAnimPos.SetValue(1, shift);
+        bone->fFlipV.SetValue(1, mirror);
         layer = new MeshLayer;
         AddTestPoint(layer->fMesh, 0.0f, 0.0f);
         AddTestPoint(layer->fMesh, 1.0f, 0.0f);
@@ -95,7 +92,7 @@ struct DistortionDocument {
 
 TEST(MeshLayerFrame, FrameZeroIsTheRestPose)
 {
-    RiggedDocument rig(Translation(1.0f, 0.5f));
+    RiggedDocument rig(PF_Vector2(1.0f, 0.5f));
     rig.layer->fMesh.fPoints[0]->fAnimPos.SetValue(5, PF_Vector2(3.0f, 3.0f));
     rig.doc.SetCurFrame(0, false, kMuteHonoured);
     EXPECT_POS(rig.Pos(0), 0.0f, 0.0f);
@@ -105,7 +102,7 @@ TEST(MeshLayerFrame, FrameZeroIsTheRestPose)
 
 TEST(MeshLayerFrame, BonesMoveBoundPointsOnly)
 {
-    RiggedDocument rig(Translation(1.0f, 0.5f));
+    RiggedDocument rig(PF_Vector2(1.0f, 0.5f));
     rig.doc.SetCurFrame(1, false, kMuteHonoured);
     EXPECT_POS(rig.Pos(0), 1.0f, 0.5f);  // flexible: the one bone's matrix
     EXPECT_POS(rig.Pos(1), 2.0f, 0.5f);  // rigid
@@ -116,7 +113,7 @@ TEST(MeshLayerFrame, NoPointBindingWhenTheLayerHasABoneOrIsLathed)
 {
     for (int variant = 0; variant < 2; ++variant) {
         SCOPED_TRACE(variant);
-        RiggedDocument rig(Translation(1.0f, 0.5f));
+        RiggedDocument rig(PF_Vector2(1.0f, 0.5f));
         if (variant == 0)
             rig.layer->fParentBone = 0;
         else
@@ -128,9 +125,7 @@ TEST(MeshLayerFrame, NoPointBindingWhenTheLayerHasABoneOrIsLathed)
 
 TEST(MeshLayerFrame, AMirroringBoneFlipsTheHandleOffsets)
 {
-    PF_Matrix mirror;
-    mirror.Scale(-1.0f, 1.0f, 1.0f);
-    RiggedDocument rig(mirror);
+    RiggedDocument rig(PF_Vector2(0.0f, 0.0f), true);
     M_Curve& curve = *rig.layer->fMesh.fCurves[0];
     curve.SetOffset(1, 0.3f, 0, false);
     curve.SetOffset(1, -0.2f, 0, true);
@@ -142,7 +137,7 @@ TEST(MeshLayerFrame, AMirroringBoneFlipsTheHandleOffsets)
 
 TEST(MeshLayerFrame, PreviewModeBindsEveryPointFlexibly)
 {
-    RiggedDocument rig(Translation(1.0f, 0.5f));
+    RiggedDocument rig(PF_Vector2(1.0f, 0.5f));
     ZavoGlobals::FBXPreviewMode = true;
     rig.doc.SetCurFrame(1, false, kMuteHonoured);
     ZavoGlobals::FBXPreviewMode = false;
@@ -151,8 +146,10 @@ TEST(MeshLayerFrame, PreviewModeBindsEveryPointFlexibly)
 
 TEST(MeshLayerFrame, BoneWarpAtFrameZeroOnlyWithABoneTool)
 {
-    RiggedDocument rig(Translation(1.0f, 0.5f));
+    RiggedDocument rig(PF_Vector2(1.0f, 0.5f));
     rig.doc.SetCurFrame(0, false, kMuteHonoured);
+    // A bone tool moving the bone at frame 0 leaves this pose behind.
+    rig.bones->fSkeleton.Bone(0)->fPtMatrix.Translate(1.0f, 0.5f, 0.0f);
     rig.layer->fMesh.fPoints[1]->fTempPos = PF_Vector2(9.0f, 9.0f);
     EXPECT_FALSE(rig.layer->ApplyBoneWarp(&rig.doc, false));
     EXPECT_POS(rig.layer->fMesh.fPoints[1]->fTempPos, 9.0f, 9.0f);
@@ -166,7 +163,7 @@ TEST(MeshLayerFrame, BoneWarpAtFrameZeroOnlyWithABoneTool)
 
 TEST(MeshLayerFrame, RiggingResetAndBoneDeletion)
 {
-    RiggedDocument rig(Translation(1.0f, 0.5f));
+    RiggedDocument rig(PF_Vector2(1.0f, 0.5f));
     rig.bones->fSkeleton.AddBone(0)->fParent = 0;
     rig.layer->fMesh.fPoints[0]->fParent = 1;
     rig.layer->DeleteParentBone(0);

@@ -177,6 +177,7 @@ TEST(ZavoLayerVisibility, BoneGroupsHideBoundLayers)
 TEST(ZavoLayerVisibility, ControllingBoneLayerAndItsTransform)
 {
     BoneLayer bones;
+    bones.fGrandpaBone = false;
     AddTestBone(bones.fSkeleton, "B", -1);
     auto* group = new GroupLayer;
     bones.AddLayer(group);

@@ -1,4 +1,5 @@
 #include "zavophysicsbody.h"
+#include "zavophysicsjoint.h"
 #include "zavophysicsworld.h"
 
 #include <gtest/gtest.h>
@@ -50,4 +51,64 @@ TEST(ZavoPhysics, SpeedsAreCappedAfterEachStep)
     body->SetAngularVelocity(1000.0f);
     world.Step(1.0f / 1000.0f);
     EXPECT_NEAR(body->LinearVelocity().y, ZavoPhysicsWorld::kMaxLinearSpeed, 1e-3);
+}
+
+// The engine keeps no persisting contacts for sensors: the shim reports a
+// touching sensor contact from its second step on, with its points.
+class CountingHandler : public ZavoContactHandler {
+public:
+    void Persist(ZavoPhysicsBody* sensor, ZavoPhysicsBody* other, PF_Vector2 point) override
+    {
+        ++fCalls;
+        fSensor = sensor;
+        fOther = other;
+        fPoint = point;
+    }
+    int fCalls = 0;
+    ZavoPhysicsBody* fSensor = nullptr;
+    ZavoPhysicsBody* fOther = nullptr;
+    PF_Vector2 fPoint;
+};
+
+TEST(ZavoPhysics, SensorContactsPersistFromTheirSecondStep)
+{
+    ZavoPhysicsWorld world(PF_Vector2(0.0f, 0.0f));
+    CountingHandler handler;
+    world.SetContactHandler(&handler);
+    ZavoPhysicsBody* field = world.CreateBody(PF_Vector2(0.0f, 0.0f), 0.0f, true);
+    ZavoPhysicsBody::Filter sensor;
+    sensor.sensor = true;
+    const PF_Vector2 square[] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
+    ASSERT_TRUE(field->AddPolygon(square, 4, 0.0f, 0.2f, 0.0f, sensor));
+    ZavoPhysicsBody* ball = world.CreateBody(PF_Vector2(0.5f, 0.0f), 0.0f, false);
+    ASSERT_TRUE(ball->AddCircle(PF_Vector2(0.0f, 0.0f), 0.5f, 1.0f, 0.3f, 0.0f));
+    world.Step(1.0f / 240.0f);  // the contact begins
+    world.Step(1.0f / 240.0f);  // first touching step: not yet persisting
+    EXPECT_EQ(handler.fCalls, 0);
+    world.Step(1.0f / 240.0f);
+    EXPECT_GT(handler.fCalls, 0);
+    EXPECT_EQ(handler.fSensor, field);
+    EXPECT_EQ(handler.fOther, ball);
+    EXPECT_TRUE(std::isfinite(handler.fPoint.x) && std::isfinite(handler.fPoint.y));
+}
+
+TEST(ZavoPhysics, RevoluteJointsRefuseBadValuesAndOrderTheirLimits)
+{
+    ZavoPhysicsWorld world(PF_Vector2(0.0f, -10.0f));
+    ZavoPhysicsBody* a = world.CreateBody(PF_Vector2(0.0f, 0.0f), 0.0f, false);
+    ZavoPhysicsBody* b = world.CreateBody(PF_Vector2(1.0f, 0.0f), 0.5f, false);
+    ZavoPhysicsWorld::Revolute spec;
+    spec.limit = true;
+    spec.lower = 0.5f;
+    spec.upper = -0.5f;
+    ZavoPhysicsJoint* joint = world.CreateRevoluteJoint(a, b, PF_Vector2(0.5f, 0.0f), spec);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_FLOAT_EQ(joint->LowerLimit(), -0.5f);
+    EXPECT_FLOAT_EQ(joint->UpperLimit(), 0.5f);
+    EXPECT_FLOAT_EQ(joint->ReferenceAngle(), 0.5f);
+    EXPECT_NE(world.CreateRevoluteJoint(a, nullptr, PF_Vector2(0.0f, 0.0f), ZavoPhysicsWorld::Revolute()), nullptr);
+    spec.speed = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(world.CreateRevoluteJoint(a, b, PF_Vector2(0.5f, 0.0f), spec), nullptr);
+    EXPECT_EQ(world.CreateRevoluteJoint(a, a, PF_Vector2(0.5f, 0.0f), ZavoPhysicsWorld::Revolute()), nullptr);
+    EXPECT_EQ(world.CreateRevoluteJoint(nullptr, b, PF_Vector2(0.5f, 0.0f), ZavoPhysicsWorld::Revolute()), nullptr);
 }
