@@ -1,0 +1,311 @@
+// The image layer's software render: the picture texture-mapped onto a grid of
+// triangles in layer space (bent by bones, mirrored when unwrapped), drawn
+// straight into the frame or, anti-aliased, into an enlarged scratch image that
+// a box filter reduces before it is composited.
+#include "imagelayer.h"
+
+#include "pf_cachedimage.h"
+#include "pf_imageops.h"
+#include "pf_moviereader.h"
+#include "pf_raster.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavorenderoptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr float kCellStep = 0.025f;  // 40 x 40 cells
+constexpr int kMargin = 8;
+
+int RoundHalfAway(float v)
+{
+    return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
+}
+
+// Mirror of pass k about the crop rectangle's edges: x and y factors and offsets.
+struct Mirror {
+    int sx, sy;  // -1 mirrors about the edge named by ex / ey
+    int ex, ey;  // 0 none, 1 left / top, 2 right / bottom
+};
+constexpr Mirror kMirrors[9] = {
+    {1, 1, 0, 0},   {-1, -1, 1, 1}, {1, -1, 0, 1}, {-1, -1, 2, 1}, {-1, 1, 1, 0},
+    {-1, 1, 2, 0},  {-1, -1, 1, 2}, {1, -1, 0, 2}, {-1, -1, 2, 2},
+};
+
+// What one render call works with.
+struct GridRun {
+    PF_Raster raster;
+    PF_Matrix top;       // the drawing context's matrix: layer units to frame pixels
+    int padding = 0;
+    int factor = 1;
+    int pixelScale = 1;
+    float halfW = 0.0f;  // of the drawing target
+    float halfH = 0.0f;
+    float box[4] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                    -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    bool drew = false;
+    uint8_t type = 13;
+
+    // Layer position to the rasteriser's normalised target coordinates; false behind the camera.
+    bool Place(PF_Vector2 p, float u, float v, PF_vertex& out) const
+    {
+        const float* m = top.m;
+        const float w = m[3] * p.x + m[7] * p.y + m[15];
+        if (!(w > 0.0f))
+            return false;
+        const float x = (m[0] * p.x + m[4] * p.y + m[12]) / w;
+        const float y = (m[1] * p.x + m[5] * p.y + m[13]) / w;
+        const int ix = RoundHalfAway((x - static_cast<float>(padding)) * static_cast<float>(factor)) / pixelScale;
+        const int iy = RoundHalfAway((y - static_cast<float>(padding)) * static_cast<float>(factor)) / pixelScale;
+        out = PF_vertex{};
+        out.x = (static_cast<float>(ix) - halfW) / halfH;
+        out.y = (halfH - static_cast<float>(iy)) / halfH;
+        out.u = u;
+        out.v = v;
+        out.shade = 1.0f;
+        out.w = 1.0f;
+        out.r = out.g = out.b = out.a = 1.0f;
+        return true;
+    }
+
+    void Triangle(const PF_vertex& a, const PF_vertex& b, const PF_vertex& c)
+    {
+        PF_poly poly;
+        poly.type = type;
+        poly.count = 3;
+        poly.pts[0] = a;
+        poly.pts[1] = b;
+        poly.pts[2] = c;
+        if (!raster.DrawPoly(&poly))
+            return;
+        drew = true;
+        for (const PF_vertex* p : {&a, &b, &c}) {
+            const float x = p->x * halfH + halfW;
+            const float y = halfH - p->y * halfH;
+            box[0] = std::min(box[0], x);
+            box[1] = std::min(box[1], y);
+            box[2] = std::max(box[2], x);
+            box[3] = std::max(box[3], y);
+        }
+    }
+};
+
+// Every f x f block of `area` becomes one pixel written over the start of the
+// area's rows: the truncated mean, rows of the block that are wholly transparent
+// adding no colour.
+void Reduce(const PF_image& area, int f, PF_image& reduced)
+{
+    const int w = area.fWidth / f;
+    const int h = area.fHeight / f;
+    reduced = area;
+    reduced.fWidth = w;
+    reduced.fHeight = h;
+    const uint32_t divisor = static_cast<uint32_t>(f * f);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(area.fPixels + static_cast<size_t>(y) * area.fRowBytes);
+        for (int x = 0; x < w; ++x) {
+            uint32_t a = 0, r = 0, g = 0, b = 0;
+            for (int j = 0; j < f; ++j) {
+                const uint32_t* row =
+                    reinterpret_cast<const uint32_t*>(area.fPixels + static_cast<size_t>(y * f + j) * area.fRowBytes) +
+                    x * f;
+                uint32_t rowAlpha = 0, rr = 0, rg = 0, rb = 0;
+                for (int i = 0; i < f; ++i) {
+                    const uint32_t p = row[i];
+                    rowAlpha += p & 255;
+                    rr += (p >> 8) & 255;
+                    rg += (p >> 16) & 255;
+                    rb += p >> 24;
+                }
+                if (rowAlpha == 0)
+                    continue;
+                a += rowAlpha;
+                r += rr;
+                g += rg;
+                b += rb;
+            }
+            out[x] = a == 0 ? 0u
+                            : (a / divisor) | ((r / divisor) << 8) | ((g / divisor) << 16) | ((b / divisor) << 24);
+        }
+    }
+}
+
+void Unpremultiply(const PF_image& image)
+{
+    PF_ImageOps::InitAlphaTables();
+    for (int y = 0; y < image.fHeight; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes);
+        for (int x = 0; x < image.fWidth; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p & 255;
+            if (a == 0 || a == 255)
+                continue;
+            const uint8_t* table = PF_ImageOps::gAlphaBlack[a];
+            row[x] = a | (static_cast<uint32_t>(table[(p >> 8) & 255]) << 8) |
+                     (static_cast<uint32_t>(table[(p >> 16) & 255]) << 16) |
+                     (static_cast<uint32_t>(table[p >> 24]) << 24);
+        }
+    }
+}
+
+// The view of `image` over the rectangle left, top, right, bottom (inclusive).
+PF_image View(const PF_image& image, int left, int top, int right, int bottom)
+{
+    PF_image view = image;
+    view.fPixels = image.fPixels + static_cast<size_t>(top) * image.fRowBytes + static_cast<size_t>(left) * 4;
+    view.fWidth = right - left + 1;
+    view.fHeight = bottom - top + 1;
+    view.fHiRes = nullptr;
+    return view;
+}
+
+}  // namespace
+
+void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, const PF_image* work, int,
+                          ZavoRenderOptions* options)
+{
+    UpdateReferencedLayer(nullptr);
+    SetCurFrameFromDoc(doc);
+    g->Push();
+    const int current = doc ? doc->CurrentFrame() : 0;
+    ApplyCameraImmuneParentTransform(current, g);
+    const int layerFrame = fCurFrame - TotalTimingOffset();
+    PF_Matrix transform;
+    GetLayerTransform(layerFrame, &transform, doc);
+    g->ApplyMatrix(transform);
+    LoadImage(32, doc);
+    const bool cropped = fImageCropped;
+    const float cminx = cropped ? fCroppingBounds.fMin.x : 0.0f;
+    const float cminy = cropped ? fCroppingBounds.fMin.y : 0.0f;
+    const float cmaxx = cropped ? fCroppingBounds.fMax.x : 1.0f;
+    const float cmaxy = cropped ? fCroppingBounds.fMax.y : 1.0f;
+
+    GridRun run;
+    run.top = g->CurrentTransform();
+    run.padding = frame->fWidth == g->Width() && frame->fHeight == g->Height() ? 0 : options->bufferPadding;
+    run.pixelScale = std::max(1, g->fTargetPixelScaling);
+    PF_image target = *frame;
+    PF_BaseImage* scratch = options ? options->qualityImage : nullptr;
+    if (options && options->antialiasing && frame->fDepth == 32 && scratch) {
+        int q = options->extraImageQuality ? 4 : 2;
+        bool ready = false;
+        for (; q >= 2 && !ready; q -= 2) {
+            if (scratch->fWidth == frame->fWidth * q && scratch->fHeight == frame->fHeight * q && scratch->fPixels &&
+                scratch->fDepth == 32)
+                ready = true;
+            else if (scratch->Initialize(frame->fWidth * q, frame->fHeight * q, 32) == 0 && scratch->fPixels)
+                ready = true;
+            else
+                scratch->Free();
+            if (ready)
+                break;
+        }
+        if (ready) {
+            run.factor = fQualityLevel == 1 ? 2 : q;
+            target = View(*scratch, 0, 0, frame->fWidth * run.factor - 1, frame->fHeight * run.factor - 1);
+            for (int y = 0; y < target.fHeight; ++y)
+                std::fill_n(reinterpret_cast<uint32_t*>(target.fPixels + static_cast<size_t>(y) * target.fRowBytes),
+                            target.fWidth, 0u);
+        }
+    }
+
+    if (fIsMovie) {
+        const int index = CurMovieFrame();
+        const int count = MovieFrameCount();
+        if (index >= count || (index < 0 && (current != 0 || TotalTimingOffset() != 0)) || count < 1) {
+            g->Pop();
+            return;
+        }
+        if (index != fLoadedMovieFrame) {
+            fLoadedMovieFrame = index;
+            ReadMovieFrame(index, false);
+        }
+    }
+
+    run.raster.SetDest(&target, nullptr);
+    run.raster.SetTexture(fImage.get());
+    run.type = fSamplingMode == 1 ? 14 : 13;
+    run.halfW = static_cast<float>(target.fWidth) / 2.0f;
+    run.halfH = static_cast<float>(target.fHeight) / 2.0f;
+
+    const BoneBend bend = BeginBoneBend(doc, layerFrame);
+    const float lx = fWidth * (cminx - 0.5f), rx = fWidth * (cmaxx - 0.5f);
+    const float ty = fHeight * (0.5f - cminy), by = fHeight * (0.5f - cmaxy);
+    const float edgesX[3] = {0.0f, lx, rx};
+    const float edgesY[3] = {0.0f, ty, by};
+    const int passes = fUnwrapped ? 9 : 1;
+    const int cells = static_cast<int>(std::lround(1.0f / kCellStep));
+    // One row of corners ahead: each corner is placed once per pass.
+    std::vector<PF_vertex> upper(static_cast<size_t>(cells + 1)), lower(static_cast<size_t>(cells + 1));
+    std::vector<char> upperOk(static_cast<size_t>(cells + 1)), lowerOk(static_cast<size_t>(cells + 1));
+    for (int pass = 0; pass < passes; ++pass) {
+        const Mirror& mirror = kMirrors[pass];
+        auto corner = [&](int i, int j, PF_vertex& out) {
+            const float s = static_cast<float>(i) * kCellStep;
+            const float t = static_cast<float>(j) * kCellStep;
+            const float u = cminx + s * (cmaxx - cminx);
+            const float v = cminy + t * (cmaxy - cminy);
+            float x = fWidth * (u - 0.5f);
+            float y = fHeight * (0.5f - v);
+            if (mirror.sx < 0)
+                x = 2.0f * edgesX[mirror.ex] - x;
+            if (mirror.sy < 0)
+                y = 2.0f * edgesY[mirror.ey] - y;
+            return run.Place(bend.Apply(x, y), u, v, out);
+        };
+        for (int i = 0; i <= cells; ++i)
+            upperOk[static_cast<size_t>(i)] = corner(i, 0, upper[static_cast<size_t>(i)]);
+        for (int j = 0; j < cells; ++j) {
+            for (int i = 0; i <= cells; ++i)
+                lowerOk[static_cast<size_t>(i)] = corner(i, j + 1, lower[static_cast<size_t>(i)]);
+            for (size_t i = 0; i < static_cast<size_t>(cells); ++i) {
+                if (!upperOk[i] || !upperOk[i + 1] || !lowerOk[i] || !lowerOk[i + 1])
+                    continue;
+                run.Triangle(upper[i], lower[i + 1], upper[i + 1]);
+                run.Triangle(upper[i], lower[i + 1], lower[i]);
+            }
+            std::swap(upper, lower);
+            std::swap(upperOk, lowerOk);
+        }
+    }
+    EndBoneBend(bend);
+    g->Pop();
+    if (run.factor == 1 || !run.drew)
+        return;
+
+    // Composite the drawn area, reduced by the factor, onto the frame.
+    const int f = run.factor;
+    const int left = std::max(0, static_cast<int>(run.box[0]) - kMargin) / f * f;
+    const int top = std::max(0, static_cast<int>(run.box[1]) - kMargin) / f * f;
+    const int right = std::min(target.fWidth - 1, (static_cast<int>(run.box[2]) + kMargin) / f * f + f - 1);
+    const int bottom = std::min(target.fHeight - 1, (static_cast<int>(run.box[3]) + kMargin) / f * f + f - 1);
+    if (right < left || bottom < top)
+        return;
+    PF_image reduced;
+    Reduce(View(target, left, top, right, bottom), f, reduced);
+    if (reduced.fWidth < 1 || reduced.fHeight < 1)
+        return;
+    Unpremultiply(reduced);
+    const int x = left / f;
+    const int y = top / f;
+    if (fSamplingMode != 0 && work && work->fPixels) {
+        PF_ImageOps::Defringe(&reduced);
+        auto kernel = std::make_unique<PF_filterKernel>();
+        kernel->fRadius = 1;
+        kernel->fTotal = 12;
+        const int weights[9] = {0, -2, 0, -2, 20, -2, 0, -2, 0};
+        for (int k = 0; k < 9; ++k)
+            kernel->fWeights[k / 3][k % 3] = weights[k];
+        const PF_image sharpened = View(*work, x, y, std::min(work->fWidth - 1, x + reduced.fWidth - 1),
+                                        std::min(work->fHeight - 1, y + reduced.fHeight - 1));
+        PF_ImageOps::FilterImage(&reduced, &sharpened, kernel.get(), true, true);
+        PF_ImageOps::BlitAlpha(&sharpened, frame, x, y, true);
+        return;
+    }
+    PF_ImageOps::BlitAlpha(&reduced, frame, x, y, true);
+}
