@@ -4,10 +4,11 @@
 // a box filter reduces before it is composited.
 #include "imagelayer.h"
 
+#include "imagetrianglefiller.h"
+
 #include "pf_cachedimage.h"
 #include "pf_imageops.h"
 #include "pf_moviereader.h"
-#include "pf_raster.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavorenderoptions.h"
@@ -39,20 +40,16 @@ constexpr Mirror kMirrors[9] = {
 
 // What one render call works with.
 struct GridRun {
-    PF_Raster raster;
     PF_Matrix top;       // the drawing context's matrix: layer units to frame pixels
     int padding = 0;
     int factor = 1;
     int pixelScale = 1;
-    float halfW = 0.0f;  // of the drawing target
-    float halfH = 0.0f;
-    float box[4] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                    -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    int box[4] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                  std::numeric_limits<int>::min()};
     bool drew = false;
-    uint8_t type = 13;
 
-    // Layer position to the rasteriser's normalised target coordinates; false behind the camera.
-    bool Place(PF_Vector2 p, float u, float v, PF_vertex& out) const
+    // Layer position to whole pixels of the drawing target; false behind the camera.
+    bool Place(PF_Vector2 p, float u, float v, ImageTriangleFiller::Corner& out) const
     {
         const float* m = top.m;
         const float w = m[3] * p.x + m[7] * p.y + m[15];
@@ -60,37 +57,24 @@ struct GridRun {
             return false;
         const float x = (m[0] * p.x + m[4] * p.y + m[12]) / w;
         const float y = (m[1] * p.x + m[5] * p.y + m[13]) / w;
-        const int ix = RoundHalfAway((x - static_cast<float>(padding)) * static_cast<float>(factor)) / pixelScale;
-        const int iy = RoundHalfAway((y - static_cast<float>(padding)) * static_cast<float>(factor)) / pixelScale;
-        out = PF_vertex{};
-        out.x = (static_cast<float>(ix) - halfW) / halfH;
-        out.y = (halfH - static_cast<float>(iy)) / halfH;
+        out.x = RoundHalfAway((x - static_cast<float>(padding)) * static_cast<float>(factor)) / pixelScale;
+        out.y = RoundHalfAway((y - static_cast<float>(padding)) * static_cast<float>(factor)) / pixelScale;
         out.u = u;
         out.v = v;
-        out.shade = 1.0f;
-        out.w = 1.0f;
-        out.r = out.g = out.b = out.a = 1.0f;
         return true;
     }
 
-    void Triangle(const PF_vertex& a, const PF_vertex& b, const PF_vertex& c)
+    void Triangle(ImageTriangleFiller& filler, const ImageTriangleFiller::Corner& a,
+                  const ImageTriangleFiller::Corner& b, const ImageTriangleFiller::Corner& c)
     {
-        PF_poly poly;
-        poly.type = type;
-        poly.count = 3;
-        poly.pts[0] = a;
-        poly.pts[1] = b;
-        poly.pts[2] = c;
-        if (!raster.DrawPoly(&poly))
+        if (!filler.Fill(a, b, c))
             return;
         drew = true;
-        for (const PF_vertex* p : {&a, &b, &c}) {
-            const float x = p->x * halfH + halfW;
-            const float y = halfH - p->y * halfH;
-            box[0] = std::min(box[0], x);
-            box[1] = std::min(box[1], y);
-            box[2] = std::max(box[2], x);
-            box[3] = std::max(box[3], y);
+        for (const ImageTriangleFiller::Corner* p : {&a, &b, &c}) {
+            box[0] = std::min(box[0], p->x);
+            box[1] = std::min(box[1], p->y);
+            box[2] = std::max(box[2], p->x);
+            box[3] = std::max(box[3], p->y);
         }
     }
 };
@@ -227,11 +211,7 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
         }
     }
 
-    run.raster.SetDest(&target, nullptr);
-    run.raster.SetTexture(fImage.get());
-    run.type = fSamplingMode == 1 ? 14 : 13;
-    run.halfW = static_cast<float>(target.fWidth) / 2.0f;
-    run.halfH = static_cast<float>(target.fHeight) / 2.0f;
+    ImageTriangleFiller filler(target, *fImage, fSamplingMode == 1);
 
     const BoneBend bend = BeginBoneBend(doc, layerFrame);
     const float lx = fWidth * (cminx - 0.5f), rx = fWidth * (cmaxx - 0.5f);
@@ -241,11 +221,11 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
     const int passes = fUnwrapped ? 9 : 1;
     const int cells = static_cast<int>(std::lround(1.0f / kCellStep));
     // One row of corners ahead: each corner is placed once per pass.
-    std::vector<PF_vertex> upper(static_cast<size_t>(cells + 1)), lower(static_cast<size_t>(cells + 1));
+    std::vector<ImageTriangleFiller::Corner> upper(static_cast<size_t>(cells + 1)), lower(static_cast<size_t>(cells + 1));
     std::vector<char> upperOk(static_cast<size_t>(cells + 1)), lowerOk(static_cast<size_t>(cells + 1));
     for (int pass = 0; pass < passes; ++pass) {
         const Mirror& mirror = kMirrors[pass];
-        auto corner = [&](int i, int j, PF_vertex& out) {
+        auto corner = [&](int i, int j, ImageTriangleFiller::Corner& out) {
             const float s = static_cast<float>(i) * kCellStep;
             const float t = static_cast<float>(j) * kCellStep;
             const float u = cminx + s * (cmaxx - cminx);
@@ -266,8 +246,8 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
             for (size_t i = 0; i < static_cast<size_t>(cells); ++i) {
                 if (!upperOk[i] || !upperOk[i + 1] || !lowerOk[i] || !lowerOk[i + 1])
                     continue;
-                run.Triangle(upper[i], lower[i + 1], upper[i + 1]);
-                run.Triangle(upper[i], lower[i + 1], lower[i]);
+                run.Triangle(filler, upper[i], lower[i + 1], upper[i + 1]);
+                run.Triangle(filler, upper[i], lower[i + 1], lower[i]);
             }
             std::swap(upper, lower);
             std::swap(upperOk, lowerOk);
@@ -280,10 +260,10 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
 
     // Composite the drawn area, reduced by the factor, onto the frame.
     const int f = run.factor;
-    const int left = std::max(0, static_cast<int>(run.box[0]) - kMargin) / f * f;
-    const int top = std::max(0, static_cast<int>(run.box[1]) - kMargin) / f * f;
-    const int right = std::min(target.fWidth - 1, (static_cast<int>(run.box[2]) + kMargin) / f * f + f - 1);
-    const int bottom = std::min(target.fHeight - 1, (static_cast<int>(run.box[3]) + kMargin) / f * f + f - 1);
+    const int left = std::max(0, run.box[0] - kMargin) / f * f;
+    const int top = std::max(0, run.box[1] - kMargin) / f * f;
+    const int right = std::min(target.fWidth - 1, std::max(0, run.box[2] + kMargin) / f * f + f - 1);
+    const int bottom = std::min(target.fHeight - 1, std::max(0, run.box[3] + kMargin) / f * f + f - 1);
     if (right < left || bottom < top)
         return;
     PF_image reduced;

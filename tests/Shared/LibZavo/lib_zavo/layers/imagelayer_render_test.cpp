@@ -1,0 +1,232 @@
+// The image layer's software render beside Cairo: exact pixels for a picture
+// filling the frame, rotations against Cairo's affine composite, anti-aliasing
+// against a box filter of Cairo's picture at the enlarged size.
+#include "imagelayertestsupport.h"
+#include "pf_imageops.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavorenderoptions.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Grid cells of whole pixels (40 cells a side): 3 x 2 pixels.
+constexpr int kWidth = 120;
+constexpr int kHeight = 80;
+
+// A document of kWidth x kHeight holding one image layer of the pattern picture.
+struct Scene {
+    explicit Scene(int pictureWidth, int pictureHeight)
+    {
+        doc.fWidth = kWidth;
+        doc.fHeight = kHeight;
+        const std::string path = WritePicture(folder, "picture.png", pictureWidth, pictureHeight);
+        layer = new ImageLayer;
+        doc.AddLayer(layer);
+        layer->fSamplingMode = 0;
+        layer->SetSourceImage(path.c_str());
+    }
+    ScratchFolder folder;
+    ZavoDoc doc;
+    ImageLayer* layer;
+};
+
+// Renders the layer at the document's frame onto an opaque white frame.
+void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra)
+{
+    ASSERT_EQ(frame.Initialize(kWidth, kHeight, 32), 0);
+    PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
+    PF_BaseImage work, quality;
+    ASSERT_EQ(work.Initialize(kWidth, kHeight, 32), 0);
+    ZavoRenderOptions options;
+    options.antialiasing = antialiasing;
+    options.extraImageQuality = extra;
+    options.qualityImage = &quality;
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&frame), 0);
+    g.ResetTransformMatrix();
+    scene.doc.SetCurFrame(scene.doc.CurrentFrame(), false, kMuteHonoured);
+    g.BeginDraw();
+    scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options);
+    g.EndDraw();
+}
+
+// Cairo's picture of the pattern rotated by `radians` (counter-clockwise, y up)
+// about the frame centre, at `scale` times the frame size, over white.
+std::vector<uint32_t> CairoReference(int pictureWidth, int pictureHeight, float radians, int scale, bool white)
+{
+    PF_BaseImage picture;
+    FillPattern(picture, pictureWidth, pictureHeight);
+    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pictureWidth, pictureHeight);
+    const int sourceStride = cairo_image_surface_get_stride(source);
+    cairo_surface_flush(source);
+    for (int y = 0; y < pictureHeight; ++y)
+        for (int x = 0; x < pictureWidth; ++x) {
+            const uint32_t p = PixelAt(picture, x, y);  // opaque: premultiplied equals straight
+            const uint32_t argb = 0xFF000000u | (((p >> 8) & 255) << 16) | (((p >> 16) & 255) << 8) | (p >> 24);
+            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source) + y * sourceStride)[x] = argb;
+        }
+    cairo_surface_mark_dirty(source);
+    const int w = kWidth * scale, h = kHeight * scale;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(target);
+    if (white) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
+    cairo_translate(cr, w / 2.0, h / 2.0);
+    cairo_rotate(cr, -radians);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -pictureWidth / 2.0, -pictureHeight / 2.0);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, 0, 0, pictureWidth, pictureHeight);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out[static_cast<size_t>(y) * w + x] =
+                reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) + y * stride)[x];
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(source);
+    return out;
+}
+
+// The box filter: each f x f block of the premultiplied picture averaged, over white.
+std::vector<uint32_t> BoxFilter(const std::vector<uint32_t>& big, int f)
+{
+    std::vector<uint32_t> out(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            double a = 0, r = 0, g = 0, b = 0;
+            for (int j = 0; j < f; ++j)
+                for (int i = 0; i < f; ++i) {
+                    const uint32_t p = big[static_cast<size_t>(y * f + j) * kWidth * f + x * f + i];
+                    a += p >> 24;
+                    r += (p >> 16) & 255;
+                    g += (p >> 8) & 255;
+                    b += p & 255;
+                }
+            const double n = f * f;
+            // Over white: premultiplied colour plus white times the uncovered part.
+            const auto over = [&](double c) { return static_cast<uint32_t>(std::lround((c + (255.0 * n - a)) / n)); };
+            out[static_cast<size_t>(y) * kWidth + x] = 0xFF000000u | (over(r) << 16) | (over(g) << 8) | over(b);
+        }
+    return out;
+}
+
+// Per channel differences of our frame (bytes a, r, g, b) and Cairo's ARGB words.
+struct Difference {
+    int worst = 0;
+    double mean = 0.0;
+    double beyond = 0.0;  // share of pixels differing by more than `limit`
+};
+Difference Compare(const PF_image& ours, const std::vector<uint32_t>& cairo, int limit)
+{
+    Difference d;
+    int over = 0;
+    double sum = 0.0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t p = PixelAt(ours, x, y);
+            const uint32_t q = cairo[static_cast<size_t>(y) * kWidth + x];
+            int pixel = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int a = static_cast<int>((p >> (8 * (c + 1))) & 255);
+                const int b = static_cast<int>((q >> (16 - 8 * c)) & 255);
+                pixel = std::max(pixel, std::abs(a - b));
+                sum += std::abs(a - b);
+            }
+            d.worst = std::max(d.worst, pixel);
+            over += pixel > limit;
+        }
+    d.mean = sum / (3.0 * kWidth * kHeight);
+    d.beyond = static_cast<double>(over) / (kWidth * kHeight);
+    return d;
+}
+
+}  // namespace
+
+TEST(ImageLayerRender, PictureFillingTheFrameKeepsItsPixels)
+{
+    Scene scene(kWidth, kHeight);
+    PF_BaseImage frame;
+    Render(scene, frame, false, false);
+    PF_BaseImage picture;
+    FillPattern(picture, kWidth, kHeight);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            wrong += PixelAt(frame, x, y) != PixelAt(picture, x, y);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(ImageLayerRender, RotationsMatchCairo)
+{
+    for (float degrees : {0.0f, 30.0f, 90.0f, 200.0f}) {
+        SCOPED_TRACE(degrees);
+        Scene scene(40, 30);
+        const float radians = degrees * static_cast<float>(M_PI) / 180.0f;
+        scene.layer->fRotationZ.SetValue(0, radians);
+        PF_BaseImage frame;
+        Render(scene, frame, false, false);
+        const Difference d = Compare(frame, CairoReference(40, 30, radians, 1, true), 24);
+        // Nearest sampling may pick the neighbouring texel where a pixel centre
+        // lies on a texel edge; the pattern's neighbours differ by 3 to 7, edges by more.
+        EXPECT_LT(d.beyond, 0.02) << "worst " << d.worst;
+        EXPECT_LT(d.mean, 1.5);
+    }
+}
+
+TEST(ImageLayerRender, AntialiasingMatchesABoxFilter)
+{
+    struct Case {
+        bool extra;
+        int quality;
+        int factor;
+    };
+    for (const Case& c : {Case{false, 1, 2}, Case{true, 1, 2}, Case{true, 2, 4}}) {
+        SCOPED_TRACE(c.factor);
+        Scene scene(40, 30);
+        const float radians = 0.4f;
+        scene.layer->fRotationZ.SetValue(0, radians);
+        scene.layer->fQualityLevel = c.quality;
+        PF_BaseImage frame;
+        Render(scene, frame, true, c.extra);
+        const Difference d = Compare(frame, BoxFilter(CairoReference(40, 30, radians, c.factor, false), c.factor), 24);
+        EXPECT_LT(d.beyond, 0.02) << "worst " << d.worst;
+        EXPECT_LT(d.mean, 1.5);
+    }
+}
+
+TEST(ImageLayerRender, WarpMeshFollowsTheGrid)
+{
+    Scene scene(40, 30);
+    scene.layer->GenerateWarpMesh(20);
+    const auto& mesh = scene.layer->WarpMesh();
+    ASSERT_EQ(mesh.size(), 441u);
+    const float w = scene.layer->fWidth, h = scene.layer->fHeight;
+    EXPECT_NEAR(mesh.front().x, -w / 2, 1e-5);
+    EXPECT_NEAR(mesh.front().y, h / 2, 1e-5);
+    EXPECT_NEAR(mesh.back().x, w / 2, 1e-4);
+    EXPECT_NEAR(mesh.back().y, -h / 2, 1e-4);
+    EXPECT_NEAR(mesh.back().u, 1.0f, 1e-4);
+    PF_BBox crop;
+    crop.fMin = PF_Vector3(0.25f, 0.5f, 0.0f);
+    crop.fMax = PF_Vector3(0.75f, 1.0f, 0.0f);
+    scene.layer->SetCroppingBounds(crop);
+    const PF_BBox box = scene.layer->Bounds(0, false);
+    EXPECT_NEAR(box.fMin.x, -w / 4, 1e-5);
+    EXPECT_NEAR(box.fMax.x, w / 4, 1e-5);
+    EXPECT_NEAR(box.fMin.y, -h / 2, 1e-5);
+    EXPECT_NEAR(box.fMax.y, 0.0f, 1e-5);
+}
