@@ -531,15 +531,20 @@ void ImageLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
     node("LEnd");
 }
 
+// A sequence whose frame file went away (deleted while it played) is missing media too.
 bool ImageLayer::IsMissingMedia()
 {
-    return IsMissing(fImagePath) || ZavoLayer::IsMissingMedia();
+    return IsMissing(fImagePath) || std::any_of(fImageSequence.begin(), fImageSequence.end(), IsMissing) ||
+           ZavoLayer::IsMissingMedia();
 }
 
 void ImageLayer::BuildMissingMediaList(PF_StringList* names)
 {
     if (IsMissing(fImagePath))
         names->Add(fImagePath.Name().Buffer());
+    for (const PF_Path& file : fImageSequence)
+        if (IsMissing(file) && std::strcmp(file.Buffer(), fImagePath.Buffer()) != 0)
+            names->Add(file.Name().Buffer());
     ZavoLayer::BuildMissingMediaList(names);
 }
 

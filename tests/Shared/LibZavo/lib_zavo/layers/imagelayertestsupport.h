@@ -93,7 +93,7 @@ inline bool ReadLayerLegacy(ZavoLayer& layer, const std::string& text, int versi
 }
 
 // Runs `command` through the shell; true when it exited with 0.
-inline bool Run(const std::string& command)
+inline bool RunCommand(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
