@@ -137,6 +137,25 @@ void Unpremultiply(const PF_image& image)
     }
 }
 
+// The area that a reduction may read: the box of the corners widened by the
+// margin and aligned to the factor, within the image.
+void AlignedArea(const PF_image& image, const int* box, int f, int* out)
+{
+    out[0] = std::max(0, box[0] - kMargin) / f * f;
+    out[1] = std::max(0, box[1] - kMargin) / f * f;
+    out[2] = std::min(image.fWidth - 1, std::max(0, box[2] + kMargin) / f * f + f - 1);
+    out[3] = std::min(image.fHeight - 1, std::max(0, box[3] + kMargin) / f * f + f - 1);
+}
+
+void ClearArea(const PF_image& image, const int* box, int f)
+{
+    int area[4];
+    AlignedArea(image, box, f, area);
+    for (int y = area[1]; y <= area[3]; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes) + area[0],
+                    std::max(0, area[2] - area[0] + 1), 0u);
+}
+
 // The view of `image` over the rectangle left, top, right, bottom (inclusive).
 PF_image View(const PF_image& image, int left, int top, int right, int bottom)
 {
@@ -192,9 +211,6 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
         if (ready) {
             run.factor = fQualityLevel == 1 ? 2 : q;
             target = View(*scratch, 0, 0, frame->fWidth * run.factor - 1, frame->fHeight * run.factor - 1);
-            for (int y = 0; y < target.fHeight; ++y)
-                std::fill_n(reinterpret_cast<uint32_t*>(target.fPixels + static_cast<size_t>(y) * target.fRowBytes),
-                            target.fWidth, 0u);
         }
     }
 
@@ -220,37 +236,48 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
     const float edgesY[3] = {0.0f, ty, by};
     const int passes = fUnwrapped ? 9 : 1;
     const int cells = static_cast<int>(std::lround(1.0f / kCellStep));
-    // One row of corners ahead: each corner is placed once per pass.
-    std::vector<ImageTriangleFiller::Corner> upper(static_cast<size_t>(cells + 1)), lower(static_cast<size_t>(cells + 1));
-    std::vector<char> upperOk(static_cast<size_t>(cells + 1)), lowerOk(static_cast<size_t>(cells + 1));
+    const size_t side = static_cast<size_t>(cells + 1);
+    // Every corner is placed once: the area they span is all the scratch image
+    // has to be cleared in before the cells are filled.
+    std::vector<ImageTriangleFiller::Corner> corners(side * side * static_cast<size_t>(passes));
+    std::vector<char> placed(corners.size());
+    int span[4] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                   std::numeric_limits<int>::min()};
     for (int pass = 0; pass < passes; ++pass) {
         const Mirror& mirror = kMirrors[pass];
-        auto corner = [&](int i, int j, ImageTriangleFiller::Corner& out) {
-            const float s = static_cast<float>(i) * kCellStep;
-            const float t = static_cast<float>(j) * kCellStep;
-            const float u = cminx + s * (cmaxx - cminx);
-            const float v = cminy + t * (cmaxy - cminy);
-            float x = fWidth * (u - 0.5f);
-            float y = fHeight * (0.5f - v);
-            if (mirror.sx < 0)
-                x = 2.0f * edgesX[mirror.ex] - x;
-            if (mirror.sy < 0)
-                y = 2.0f * edgesY[mirror.ey] - y;
-            return run.Place(bend.Apply(x, y), u, v, out);
-        };
-        for (int i = 0; i <= cells; ++i)
-            upperOk[static_cast<size_t>(i)] = corner(i, 0, upper[static_cast<size_t>(i)]);
-        for (int j = 0; j < cells; ++j) {
-            for (int i = 0; i <= cells; ++i)
-                lowerOk[static_cast<size_t>(i)] = corner(i, j + 1, lower[static_cast<size_t>(i)]);
-            for (size_t i = 0; i < static_cast<size_t>(cells); ++i) {
-                if (!upperOk[i] || !upperOk[i + 1] || !lowerOk[i] || !lowerOk[i + 1])
+        for (size_t j = 0; j < side; ++j) {
+            for (size_t i = 0; i < side; ++i) {
+                const float u = cminx + static_cast<float>(i) * kCellStep * (cmaxx - cminx);
+                const float v = cminy + static_cast<float>(j) * kCellStep * (cmaxy - cminy);
+                float x = fWidth * (u - 0.5f);
+                float y = fHeight * (0.5f - v);
+                if (mirror.sx < 0)
+                    x = 2.0f * edgesX[mirror.ex] - x;
+                if (mirror.sy < 0)
+                    y = 2.0f * edgesY[mirror.ey] - y;
+                const size_t k = (static_cast<size_t>(pass) * side + j) * side + i;
+                placed[k] = run.Place(bend.Apply(x, y), u, v, corners[k]);
+                if (!placed[k])
                     continue;
-                run.Triangle(filler, upper[i], lower[i + 1], upper[i + 1]);
-                run.Triangle(filler, upper[i], lower[i + 1], lower[i]);
+                span[0] = std::min(span[0], corners[k].x);
+                span[1] = std::min(span[1], corners[k].y);
+                span[2] = std::max(span[2], corners[k].x);
+                span[3] = std::max(span[3], corners[k].y);
             }
-            std::swap(upper, lower);
-            std::swap(upperOk, lowerOk);
+        }
+    }
+    if (run.factor > 1)
+        ClearArea(target, span, run.factor);
+    for (int pass = 0; pass < passes; ++pass) {
+        const size_t base = static_cast<size_t>(pass) * side * side;
+        for (size_t j = 0; j < side - 1; ++j) {
+            for (size_t i = 0; i < side - 1; ++i) {
+                const size_t k = base + j * side + i;
+                if (!placed[k] || !placed[k + 1] || !placed[k + side] || !placed[k + side + 1])
+                    continue;
+                run.Triangle(filler, corners[k], corners[k + side + 1], corners[k + 1]);
+                run.Triangle(filler, corners[k], corners[k + side + 1], corners[k + side]);
+            }
         }
     }
     EndBoneBend(bend);
@@ -260,10 +287,9 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
 
     // Composite the drawn area, reduced by the factor, onto the frame.
     const int f = run.factor;
-    const int left = std::max(0, run.box[0] - kMargin) / f * f;
-    const int top = std::max(0, run.box[1] - kMargin) / f * f;
-    const int right = std::min(target.fWidth - 1, std::max(0, run.box[2] + kMargin) / f * f + f - 1);
-    const int bottom = std::min(target.fHeight - 1, std::max(0, run.box[3] + kMargin) / f * f + f - 1);
+    int area[4];
+    AlignedArea(target, run.box, f, area);
+    const int left = area[0], top = area[1], right = area[2], bottom = area[3];
     if (right < left || bottom < top)
         return;
     PF_image reduced;

@@ -24,6 +24,7 @@ public:
 
 private:
     uint32_t Texel(float u, float v) const;
+    uint32_t Smooth(float x, float y) const;  // texel centres at whole positions
 
     PF_image fTarget;
     PF_image fTexture;
