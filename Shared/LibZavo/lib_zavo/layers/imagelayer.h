@@ -8,8 +8,11 @@
 #include <mutex>
 #include <vector>
 
+class ImageTriangleFiller;
 class M_Skeleton;
+class MeshLayer;
 class PF_CachedImage;
+struct ImageGridRun;
 class PF_MovieReader;
 
 // A layer that shows a picture from a file: a still image, one layer of a
@@ -214,6 +217,13 @@ private:
     };
     BoneBend BeginBoneBend(ZavoDoc* doc, int frame);
     static void EndBoneBend(const BoneBend& bend);
+    static bool IsBoneToolName(const PF_String& tool);
+    // Render geometry (imagelayer_render.cpp, imagelayer_smartwarp.cpp).
+    void DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, ImageGridRun& run, ImageTriangleFiller& filler,
+                  const PF_image& target);
+    // The vector layer that warps the picture, or null.
+    MeshLayer* SmartWarpLayer() const;
+    void DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler);
     void TrackPoints();
     int ChooseMeshDivisions() const;
     // Persistence helpers.

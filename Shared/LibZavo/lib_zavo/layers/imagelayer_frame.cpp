@@ -20,12 +20,6 @@ const char* const kBoneTools[] = {"PF_ManipulateBones", "PF_OffsetBone", "PF_Bon
 constexpr int kDefaultDivisions = 20;
 constexpr int kMinDivisions = 4;
 
-bool IsBoneToolName(const PF_String& tool)
-{
-    return std::any_of(std::begin(kBoneTools), std::end(kBoneTools),
-                       [&](const char* name) { return std::strcmp(tool.Buffer(), name) == 0; });
-}
-
 float Length(PF_Vector2 v)
 {
     return std::sqrt(v.x * v.x + v.y * v.y);
@@ -38,6 +32,12 @@ PF_Vector2 UnitOrDown(PF_Vector2 v)
 }
 
 }  // namespace
+
+bool ImageLayer::IsBoneToolName(const PF_String& tool)
+{
+    return std::any_of(std::begin(kBoneTools), std::end(kBoneTools),
+                       [&](const char* name) { return std::strcmp(tool.Buffer(), name) == 0; });
+}
 
 // ---- Evaluation -----------------------------------------------------------------------------
 

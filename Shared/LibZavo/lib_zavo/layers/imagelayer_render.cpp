@@ -4,7 +4,8 @@
 // a box filter reduces before it is composited.
 #include "imagelayer.h"
 
-#include "imagetrianglefiller.h"
+#include "imagelayer_render_p.h"
+#include "meshlayer.h"
 
 #include "pf_cachedimage.h"
 #include "pf_imageops.h"
@@ -23,11 +24,6 @@ namespace {
 constexpr float kCellStep = 0.025f;  // 40 x 40 cells
 constexpr int kMargin = 8;
 
-int RoundHalfAway(float v)
-{
-    return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
-}
-
 // Mirror of pass k about the crop rectangle's edges: x and y factors and offsets.
 struct Mirror {
     int sx, sy;  // -1 mirrors about the edge named by ex / ey
@@ -36,47 +32,6 @@ struct Mirror {
 constexpr Mirror kMirrors[9] = {
     {1, 1, 0, 0},   {-1, -1, 1, 1}, {1, -1, 0, 1}, {-1, -1, 2, 1}, {-1, 1, 1, 0},
     {-1, 1, 2, 0},  {-1, -1, 1, 2}, {1, -1, 0, 2}, {-1, -1, 2, 2},
-};
-
-// What one render call works with.
-struct GridRun {
-    PF_Matrix top;       // the drawing context's matrix: layer units to frame pixels
-    int padding = 0;
-    int factor = 1;
-    int pixelScale = 1;
-    int box[4] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
-                  std::numeric_limits<int>::min()};
-    bool drew = false;
-
-    // Layer position to whole pixels of the drawing target; false behind the camera.
-    bool Place(PF_Vector2 p, float u, float v, ImageTriangleFiller::Corner& out) const
-    {
-        const float* m = top.m;
-        const float w = m[3] * p.x + m[7] * p.y + m[15];
-        if (!(w > 0.0f))
-            return false;
-        const float x = (m[0] * p.x + m[4] * p.y + m[12]) / w;
-        const float y = (m[1] * p.x + m[5] * p.y + m[13]) / w;
-        out.x = RoundHalfAway((x - static_cast<float>(padding)) * static_cast<float>(factor)) / pixelScale;
-        out.y = RoundHalfAway((y - static_cast<float>(padding)) * static_cast<float>(factor)) / pixelScale;
-        out.u = u;
-        out.v = v;
-        return true;
-    }
-
-    void Triangle(ImageTriangleFiller& filler, const ImageTriangleFiller::Corner& a,
-                  const ImageTriangleFiller::Corner& b, const ImageTriangleFiller::Corner& c)
-    {
-        if (!filler.Fill(a, b, c))
-            return;
-        drew = true;
-        for (const ImageTriangleFiller::Corner* p : {&a, &b, &c}) {
-            box[0] = std::min(box[0], p->x);
-            box[1] = std::min(box[1], p->y);
-            box[2] = std::max(box[2], p->x);
-            box[3] = std::max(box[3], p->y);
-        }
-    }
 };
 
 // Every f x f block of `area` becomes one pixel written over the start of the
@@ -188,7 +143,7 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
     const float cmaxx = cropped ? fCroppingBounds.fMax.x : 1.0f;
     const float cmaxy = cropped ? fCroppingBounds.fMax.y : 1.0f;
 
-    GridRun run;
+    ImageGridRun run;
     run.top = g->CurrentTransform();
     run.padding = frame->fWidth == g->Width() && frame->fHeight == g->Height() ? 0 : options->bufferPadding;
     run.pixelScale = std::max(1, g->fTargetPixelScaling);
@@ -229,6 +184,63 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
 
     ImageTriangleFiller filler(target, *fImage, fSamplingMode == 1);
 
+    MeshLayer* warp = SmartWarpLayer();
+    if (warp) {
+        warp->fUsedAsDistortionMesh = true;
+        if (doc && warp->CurFrame() != warp->DocToLayerFrame(doc->CurrentFrame()))
+            warp->SetCurFrameFromDoc(doc);
+    }
+    if (warp && doc && (doc->CurrentFrame() != 0 || IsBoneToolName(doc->fCurrentTool))) {
+        // The crop is left out while the shapes pick the pieces, and kept for later.
+        if (run.factor > 1) {
+            const int whole[4] = {0, 0, target.fWidth - 1, target.fHeight - 1};
+            ClearArea(target, whole, run.factor);
+        }
+        DrawSmartWarp(doc, *warp, run, filler);
+    } else {
+        const float crop[4] = {cminx, cminy, cmaxx, cmaxy};
+        DrawGrid(doc, layerFrame, crop, run, filler, target);
+    }
+    g->Pop();
+    if (run.factor == 1 || !run.drew)
+        return;
+
+    // Composite the drawn area, reduced by the factor, onto the frame.
+    const int f = run.factor;
+    int area[4];
+    AlignedArea(target, run.box, f, area);
+    const int left = area[0], top = area[1], right = area[2], bottom = area[3];
+    if (right < left || bottom < top)
+        return;
+    PF_image reduced;
+    Reduce(View(target, left, top, right, bottom), f, reduced);
+    if (reduced.fWidth < 1 || reduced.fHeight < 1)
+        return;
+    Unpremultiply(reduced);
+    const int x = left / f;
+    const int y = top / f;
+    if (fSamplingMode != 0 && work && work->fPixels) {
+        PF_ImageOps::Defringe(&reduced);
+        auto kernel = std::make_unique<PF_filterKernel>();
+        kernel->fRadius = 1;
+        kernel->fTotal = 12;
+        const int weights[9] = {0, -2, 0, -2, 20, -2, 0, -2, 0};
+        for (int k = 0; k < 9; ++k)
+            kernel->fWeights[k / 3][k % 3] = weights[k];
+        const PF_image sharpened = View(*work, x, y, std::min(work->fWidth - 1, x + reduced.fWidth - 1),
+                                        std::min(work->fHeight - 1, y + reduced.fHeight - 1));
+        PF_ImageOps::FilterImage(&reduced, &sharpened, kernel.get(), true, true);
+        PF_ImageOps::BlitAlpha(&sharpened, frame, x, y, true);
+        return;
+    }
+    PF_ImageOps::BlitAlpha(&reduced, frame, x, y, true);
+}
+
+// The picture on a grid of 40 x 40 cells (nine copies when unwrapped), bent by bones.
+void ImageLayer::DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, ImageGridRun& run,
+                          ImageTriangleFiller& filler, const PF_image& target)
+{
+    const float cminx = crop[0], cminy = crop[1], cmaxx = crop[2], cmaxy = crop[3];
     const BoneBend bend = BeginBoneBend(doc, layerFrame);
     const float lx = fWidth * (cminx - 0.5f), rx = fWidth * (cmaxx - 0.5f);
     const float ty = fHeight * (0.5f - cminy), by = fHeight * (0.5f - cmaxy);
@@ -281,37 +293,4 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
         }
     }
     EndBoneBend(bend);
-    g->Pop();
-    if (run.factor == 1 || !run.drew)
-        return;
-
-    // Composite the drawn area, reduced by the factor, onto the frame.
-    const int f = run.factor;
-    int area[4];
-    AlignedArea(target, run.box, f, area);
-    const int left = area[0], top = area[1], right = area[2], bottom = area[3];
-    if (right < left || bottom < top)
-        return;
-    PF_image reduced;
-    Reduce(View(target, left, top, right, bottom), f, reduced);
-    if (reduced.fWidth < 1 || reduced.fHeight < 1)
-        return;
-    Unpremultiply(reduced);
-    const int x = left / f;
-    const int y = top / f;
-    if (fSamplingMode != 0 && work && work->fPixels) {
-        PF_ImageOps::Defringe(&reduced);
-        auto kernel = std::make_unique<PF_filterKernel>();
-        kernel->fRadius = 1;
-        kernel->fTotal = 12;
-        const int weights[9] = {0, -2, 0, -2, 20, -2, 0, -2, 0};
-        for (int k = 0; k < 9; ++k)
-            kernel->fWeights[k / 3][k % 3] = weights[k];
-        const PF_image sharpened = View(*work, x, y, std::min(work->fWidth - 1, x + reduced.fWidth - 1),
-                                        std::min(work->fHeight - 1, y + reduced.fHeight - 1));
-        PF_ImageOps::FilterImage(&reduced, &sharpened, kernel.get(), true, true);
-        PF_ImageOps::BlitAlpha(&sharpened, frame, x, y, true);
-        return;
-    }
-    PF_ImageOps::BlitAlpha(&reduced, frame, x, y, true);
 }

@@ -2,6 +2,11 @@
 // filling the frame, rotations against Cairo's affine composite, anti-aliasing
 // against a box filter of Cairo's picture at the enlarged size.
 #include "imagelayertestsupport.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
 #include "pf_imageops.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
@@ -229,4 +234,77 @@ TEST(ImageLayerRender, WarpMeshFollowsTheGrid)
     EXPECT_NEAR(box.fMax.x, w / 4, 1e-5);
     EXPECT_NEAR(box.fMin.y, -h / 2, 1e-5);
     EXPECT_NEAR(box.fMax.y, 0.0f, 1e-5);
+}
+
+namespace {
+
+// A vector layer with one filled quad over the picture's rest rectangle, whose
+// corners stand `shift` layer units to the right at frame 1.
+MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, float shift)
+{
+    auto* warp = new MeshLayer;
+    doc.AddLayer(warp);
+    M_Mesh& mesh = warp->fMesh;
+    auto* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    curve->fClosed = true;
+    const PF_Vector2 corners[4] = {{-halfWidth, halfHeight}, {halfWidth, halfHeight}, {halfWidth, -halfHeight},
+                                   {-halfWidth, -halfHeight}};
+    for (const PF_Vector2& p : corners) {
+        auto* point = new M_Point(0);
+        point->SetPos(p, 0);
+        point->SetPos(PF_Vector2(p.x + shift, p.y), 1);
+        point->fPos = p;
+        mesh.TakePoint(point);
+        curve->AddPoint(point, curve->CountPoints(), 0);
+    }
+    for (int i = 0; i < curve->CountPoints(); ++i)
+        curve->SetCurvature(i, 0.0f, 0);
+    mesh.RelinkCurvesAndPoints();
+    auto* shape = new M_Shape(0);
+    shape->fMesh = &mesh;
+    for (int s = 0; s < curve->CountSegments(); ++s)
+        shape->AddEdge(0, s);
+    shape->fHasFill = true;
+    mesh.TakeShape(shape);
+    warp->fVisible = false;
+    return warp;
+}
+
+int DifferingPixels(const PF_image& a, const PF_image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.fHeight; ++y)
+        for (int x = 0; x < a.fWidth; ++x)
+            n += PixelAt(a, x, y) != PixelAt(b, x, y);
+    return n;
+}
+
+}  // namespace
+
+TEST(ImageLayerRender, SmartWarpMovesThePictureWithItsShapes)
+{
+    Scene warped(40, 30);
+    MeshLayer* warp = AddWarpQuad(warped.doc, warped.layer->fWidth / 2, warped.layer->fHeight / 2, 0.25f);
+    warped.layer->fDistortionMeshLayer = warp;
+    PF_BBox crop;
+    crop.fMin = PF_Vector3(0.0f, 0.0f, 0.0f);
+    crop.fMax = PF_Vector3(0.5f, 1.0f, 0.0f);
+    warped.layer->SetCroppingBounds(crop);
+    Scene moved(40, 30);
+    moved.layer->fTranslation.SetValue(1, PF_Vector3(0.25f, 0.0f, 0.0f));
+    PF_BaseImage a, b;
+    // Frame 0 draws the plain (cropped) grid; frame 1 the whole picture through the quad.
+    Render(warped, a, false, false);
+    warped.layer->ClearCroppingBounds();
+    Render(moved, b, false, false);
+    EXPECT_GT(DifferingPixels(a, b), 100);
+    warped.layer->SetCroppingBounds(crop);
+    warped.doc.SetCurFrame(1, false, kMuteHonoured);
+    moved.doc.SetCurFrame(1, false, kMuteHonoured);
+    Render(warped, a, false, false);
+    Render(moved, b, false, false);
+    EXPECT_LT(DifferingPixels(a, b), kWidth * kHeight / 100);
+    // The crop is ignored while warping and kept for saving.
+    EXPECT_TRUE(warped.layer->fImageCropped);
 }
