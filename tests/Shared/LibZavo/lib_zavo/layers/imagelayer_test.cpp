@@ -532,3 +532,103 @@ TEST(ImageLayer, PhotoshopAlertsShowOnTheMainThreadUntilRefused)
     PF_MainThreadHandoff::Install(nullptr);
     PF_SetAlertHook(old);
 }
+
+// ---- Post-processing of loaded pictures -----------------------------------------------------
+
+namespace {
+
+std::string WriteFlatPicture(const ScratchFolder& folder, const std::string& name, rgb_color left, rgb_color right)
+{
+    PF_BaseImage image;
+    EXPECT_EQ(image.Initialize(20, 10, 32), 0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes)[x] =
+                PF_image::PixelValue32(x < 10 ? left : right);
+    const std::string path = folder.File(name);
+    EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+    return path;
+}
+
+}  // namespace
+
+TEST(ImageLayerLoading, OrientationTurnsThePicture)
+{
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "p.png", 6, 4);
+    PF_BaseImage source;
+    FillPattern(source, 6, 4);
+    ZavoDoc doc;
+    doc.fHeight = 100;
+    for (int turns : {1, -1, 2}) {
+        SCOPED_TRACE(turns);
+        ImageLayer layer;
+        layer.fMetadata.Set("ssImageOrientation", turns);
+        layer.fImagePath = PF_Path(path.c_str());
+        ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+        const bool quarter = turns != 2;
+        ASSERT_EQ(layer.PixelWidth(), quarter ? 4 : 6);
+        ASSERT_EQ(layer.PixelHeight(), quarter ? 6 : 4);
+        for (int y = 0; y < layer.PixelHeight(); ++y)
+            for (int x = 0; x < layer.PixelWidth(); ++x) {
+                const int sx = turns == 1 ? y : turns == -1 ? 5 - y : 5 - x;
+                const int sy = turns == 1 ? 3 - x : turns == -1 ? x : 3 - y;
+                ASSERT_EQ(PixelAt(*layer.Image(), x, y), PixelAt(source, sx, sy)) << x << "," << y;
+            }
+        EXPECT_FLOAT_EQ(layer.fHeight, 2.0f * static_cast<float>(layer.PixelHeight()) / 100.0f);
+    }
+}
+
+TEST(ImageLayerLoading, MaskingPointsClearAndRestoreRegions)
+{
+    ScratchFolder folder;
+    const std::string path =
+        WriteFlatPicture(folder, "halves.png", rgb_color{200, 20, 20, 255}, rgb_color{20, 20, 200, 255});
+    ZavoDoc doc;
+    doc.fHeight = 10;
+    ImageLayer layer;
+    layer.SetDoc(&doc);
+    layer.SetSourceImage(path.c_str());
+    ASSERT_EQ(layer.PixelWidth(), 20);
+    // The first point frees the shared picture; the next load is private and masked.
+    layer.AddMaskingPoint(PF_Vector2(-layer.fWidth / 4, 0.0f), 10, false);
+    EXPECT_EQ(layer.PixelWidth(), -1);
+    ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+    EXPECT_EQ(PixelAt(*layer.Image(), 3, 5) & 255, 0u);
+    EXPECT_EQ(PixelAt(*layer.Image(), 15, 5) & 255, 255u);
+    // A second, reversed point on the same region makes it opaque again at once.
+    layer.AddMaskingPoint(PF_Vector2(-layer.fWidth / 4, 0.0f), 10, true);
+    EXPECT_EQ(PixelAt(*layer.Image(), 3, 5) & 255, 255u);
+    layer.ClearMaskingPoints();
+    EXPECT_EQ(layer.CountMaskingPoints(), 0);
+    EXPECT_EQ(layer.PixelWidth(), -1);
+}
+
+TEST(ImageLayerLoading, ToonThresholds)
+{
+    ScratchFolder folder;
+    const rgb_color colour{180, 120, 60, 255};
+    const std::string path = WriteFlatPicture(folder, "flat.png", colour, colour);
+    struct Case {
+        int black;
+        bool dark;
+    };
+    for (const Case& c : {Case{0, false}, Case{256, true}}) {
+        SCOPED_TRACE(c.black);
+        ImageLayer layer;
+        layer.fImagePath = PF_Path(path.c_str());
+        // Edge table all 255; no quantising, no colour change.
+        layer.SetToonEffect(true, 0, 0, 0, c.black, 0, 0, 0);
+        ASSERT_EQ(layer.LoadImage(32, nullptr), 0);
+        const uint32_t p = PixelAt(*layer.Image(), 10, 5);
+        const int red = static_cast<int>((p >> 8) & 255), green = static_cast<int>((p >> 16) & 255),
+                  blue = static_cast<int>(p >> 24);
+        if (c.dark) {
+            EXPECT_EQ(red + green + blue, 0);
+        } else {
+            EXPECT_NEAR(red, colour.r, 3);
+            EXPECT_NEAR(green, colour.g, 3);
+            EXPECT_NEAR(blue, colour.b, 3);
+        }
+    }
+}
