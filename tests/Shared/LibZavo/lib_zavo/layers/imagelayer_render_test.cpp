@@ -2,6 +2,7 @@
 // filling the frame, rotations against Cairo's affine composite, anti-aliasing
 // against a box filter of Cairo's picture at the enlarged size.
 #include "imagelayertestsupport.h"
+#include "bonelayer.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -307,4 +309,50 @@ TEST(ImageLayerRender, SmartWarpMovesThePictureWithItsShapes)
     EXPECT_LT(DifferingPixels(a, b), kWidth * kHeight / 100);
     // The crop is ignored while warping and kept for saving.
     EXPECT_TRUE(warped.layer->fImageCropped);
+}
+
+TEST(ImageLayerRender, BonesBendThePictureThroughTheGrid)
+{
+    // One bone turning everything bound to it by 0.5 radians: the bent picture is
+    // the picture turned by 0.5, as a rotated layer draws it.
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "picture.png", 40, 30);
+    ZavoDoc doc;
+    doc.fWidth = kWidth;
+    doc.fHeight = kHeight;
+    auto* bones = new BoneLayer;
+    doc.AddLayer(bones);
+    auto* bent = new ImageLayer;
+    bones->AddLayer(bent);
+    bent->fSamplingMode = 0;
+    bent->SetSourceImage(path.c_str());
+    Scene turned(40, 30);
+    turned.layer->fRotationZ.SetValue(1, 0.5f);
+    doc.SetCurFrame(1, false, kMuteHonoured);
+    turned.doc.SetCurFrame(1, false, kMuteHonoured);
+    PF_Matrix turn;
+    turn.Rotate(2, 0.5f);
+    bones->fSkeleton.AddBone(0)->fPtMatrix = turn;
+
+    PF_BaseImage a, b, work, quality;
+    for (PF_BaseImage* image : {&a, &b, &work})
+        ASSERT_EQ(image->Initialize(kWidth, kHeight, 32), 0);
+    ZavoRenderOptions options;
+    options.antialiasing = false;
+    options.qualityImage = &quality;
+    for (auto [layer, frame, document] : {std::tuple{bent, &a, &doc}, std::tuple{turned.layer, &b, &turned.doc}}) {
+        PF_ImageOps::Clear(frame, rgb_color{255, 255, 255, 255});
+        XGraphics g;
+        g.SetViewMode(2);
+        ASSERT_EQ(g.AttachToImage(frame), 0);
+        g.ResetTransformMatrix();
+        layer->RenderMe(document, &g, frame, &work, 0, &options);
+    }
+    EXPECT_LT(DifferingPixels(a, b), kWidth * kHeight / 100);
+    // The warp mesh follows the same bones.
+    bent->GenerateWarpMesh(20);
+    const auto& first = bent->WarpMesh().front();
+    const float x = -bent->fWidth / 2, y = bent->fHeight / 2;
+    EXPECT_NEAR(first.x, x * std::cos(0.5f) - y * std::sin(0.5f), 1e-4);
+    EXPECT_NEAR(first.y, x * std::sin(0.5f) + y * std::cos(0.5f), 1e-4);
 }
