@@ -632,3 +632,28 @@ TEST(ImageLayerLoading, ToonThresholds)
         }
     }
 }
+
+TEST(ImageLayer, LegacySoundtrackBecomesAnAudioLayer)
+{
+    ScratchFolder folder;
+    const std::string sound = folder.File("voice over.wav");
+    ASSERT_TRUE(RunCommand("ffmpeg -nostdin -y -f lavfi -i sine=duration=0.5 '" + sound + "'"));
+    const std::string text = "application/x-vnd.pf_zavodoc\nversion 56\nframe_range 5 48\nsoundtrack \"" + sound +
+                             "\"\nlayer_type 1\n{\n\tname \"Drawing\"\n}\n";
+    PF_MemStream stream;
+    stream.OpenRead(text.data(), static_cast<int>(text.size()));
+    ZavoDoc doc(&stream, true);
+    ASSERT_FALSE(doc.fLoadError) << stream.fError.Buffer();
+    ASSERT_EQ(doc.CountLayers(), 2);
+    ZavoLayer* top = nullptr;
+    for (int i = 0; i < doc.CountLayers(); ++i)
+        if (doc.Layer(i)->LayerType() == LT_AUDIO)
+            top = doc.Layer(i);
+    ASSERT_NE(top, nullptr);
+    auto* audio = static_cast<AudioLayer*>(top);
+    EXPECT_STREQ(audio->Name(), "voice over.wav");
+    EXPECT_STREQ(audio->AudioFile().Buffer(), sound.c_str());
+    EXPECT_NE(audio->Extractor(), nullptr);
+    EXPECT_EQ(audio->fTimingOffset, 1 - doc.StartFrame());
+    EXPECT_TRUE(doc.fSoundtrack.IsEmpty());
+}
