@@ -7,10 +7,19 @@
 #include "zavodoc.h"
 #include "zavorenderoptions.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 
 namespace {
+
+// A number for the command line in C form, whatever the locale.
+std::string Decimal(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
 
 // A movie of `frames` frames at `fps` (16 x 16 pixels), with a sine tone of
 // `soundSeconds` when above 0.
@@ -20,9 +29,9 @@ std::string MakeMovie(const ScratchFolder& folder, const std::string& name, int 
     const std::string path = folder.File(name);
     // The video lasts its frames; the sound may last longer.
     std::string command = "ffmpeg -nostdin -y -f lavfi -i testsrc=size=16x16:rate=" + std::to_string(fps) +
-                          ":duration=" + std::to_string(static_cast<double>(frames) / fps);
+                          ":duration=" + Decimal(static_cast<double>(frames) / fps);
     if (soundSeconds > 0.0)
-        command += " -f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + std::to_string(soundSeconds) +
+        command += " -f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + Decimal(soundSeconds) +
                    " -c:a aac";
     command += " -c:v mpeg4 -pix_fmt yuv420p '" + path + "'";
     EXPECT_TRUE(RunCommand(command)) << command;
