@@ -200,6 +200,7 @@ private:
     void ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc);
     void ApplyMasking(PF_BaseImage* image);
     void ReportPSDFailure(int code);
+    void PlacePSDLayer(ZavoDoc* doc);
     void FreeImage();
     // Reads movie frame `index` into the shown pixels, with the premultiplied and
     // toon conversions. A frame that cannot be had (a deleted sequence file) keeps

@@ -15,6 +15,9 @@
 #include "pf_imagesequencereader.h"
 #include "pf_moviereader.h"
 #include "pf_palette.h"
+#include "pf_psdlayeridentifier.h"
+#include "pf_psdreader.h"
+#include "ytpsd.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -235,6 +238,8 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
         return result;
     }
     ApplyDefaultSize(destination->fLoadedWidth, destination->fLoadedHeight, doc);
+    if (loadPath.Length() > 0 && loadPath.Buffer()[loadPath.Length() - 1] == '*')
+        PlacePSDLayer(doc);
     ApplyOrientation(destination, doc);
     if (!fMaskingPoints.empty())
         ApplyMasking(destination);
@@ -260,6 +265,72 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
     }
     fModificationDate = ModificationTime(fImagePath);
     return 0;
+}
+
+// Keeps a Photoshop layer where it sits on the file's canvas: its size follows
+// its (trimmed) bounds, and when the bounds move the translation keys move along.
+void ImageLayer::PlacePSDLayer(ZavoDoc* doc)
+{
+    PF_PsdReader reader;
+    if (reader.Open(fImagePath.Buffer()) != 0)
+        return;
+    const ytPSD& file = *reader.fPSD;
+    const int count = static_cast<int>(file.fLayers.size());
+    PF_PsdLayerIdentifier identifier;
+    identifier.FromString(fPSDLayerIdentifier.Buffer());
+    const int index = reader.IdentifierToIndex(identifier);
+    PF_Rect bounds(0, 0, 0, 0);
+    if (index >= 0) {
+        fPSDLayerIdentifier = identifier.ToString();
+        if (index < count) {
+            const ytPSDLayer& record = file.fLayers[static_cast<size_t>(index)];
+            bounds = PF_Rect(record.fLeft, record.fTop, record.fRight, record.fBottom);
+        }
+    }
+    if (fPSDTrimAlpha && index >= 0 && index < count) {
+        PF_BaseImage pixels;
+        if (reader.ReadLayer(index, &pixels, false) == 0) {
+            const PF_Rect used = PF_ImageOps::FindNonTransparentBounds(&pixels);
+            const bool point = used.left == used.right && used.top == used.bottom;
+            if (!point && (used.right - used.left != bounds.right - bounds.left ||
+                           used.bottom - used.top != bounds.bottom - bounds.top))
+                bounds = PF_Rect(bounds.left + used.left, bounds.top + used.top, bounds.left + used.right,
+                                 bounds.top + used.bottom);
+        }
+    }
+    fPSDLayerID = fPSDLayer >= 0 && fPSDLayer < count && file.fLayers[static_cast<size_t>(fPSDLayer)].fLayerID >= 0
+                      ? file.fLayers[static_cast<size_t>(fPSDLayer)].fLayerID
+                      : -2;
+    const bool same = bounds.left == fPSDLayerBounds.left && bounds.top == fPSDLayerBounds.top &&
+                      bounds.right == fPSDLayerBounds.right && bounds.bottom == fPSDLayerBounds.bottom;
+    // Without a document there is no frame height to place by: placing waits for one.
+    if (same || !doc || doc->Height() <= 0 || file.fWidth == 0 || file.fHeight == 0)
+        return;
+    const bool wasEmpty = fPSDLayerBounds.left == fPSDLayerBounds.right && fPSDLayerBounds.top == fPSDLayerBounds.bottom;
+    fPSDLayerBounds = bounds;
+    const float h = static_cast<float>(doc->Height());
+    const float canvasW = static_cast<float>(file.fWidth), canvasH = static_cast<float>(file.fHeight);
+    fHeight = 2.0f * static_cast<float>(bounds.bottom - bounds.top) / h;
+    fWidth = 2.0f * static_cast<float>(bounds.right - bounds.left) / h;
+    const float cw = 2.0f * canvasW / h, ch = 2.0f * canvasH / h;
+    const PF_Vector2 centre((fWidth - cw) / 2.0f + static_cast<float>(bounds.left) * cw / canvasW,
+                            (ch - fHeight) / 2.0f - static_cast<float>(bounds.top) * ch / canvasH);
+    const PF_Vector2 old = fPSDLayerTranslation;
+    const bool oldSet = old.x < 100000.0f;
+    fPSDLayerTranslation = centre;
+    AnimChannel* keys = fTranslation.EditedChannel();
+    if (!wasEmpty && !oldSet && !keys->fRefClean)
+        return;
+    auto* translation = static_cast<AnimVec3*>(keys);
+    if (oldSet) {
+        for (int i = 0; i < keys->fNumKeys; ++i) {
+            const PF_Vector3 v = translation->GetValueByID(i);
+            translation->SetValueByID(i, PF_Vector3(v.x + centre.x - old.x, v.y + centre.y - old.y, v.z));
+        }
+    } else {
+        translation->SetValue(keys->fNumKeys > 0 ? keys->fWhen[0] : 0, PF_Vector3(centre.x, centre.y, 0.0f));
+    }
+    keys->SetRefClean(true);
 }
 
 void ImageLayer::ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc)

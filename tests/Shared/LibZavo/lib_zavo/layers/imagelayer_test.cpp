@@ -4,6 +4,7 @@
 #include "pf_alert.h"
 #include "pf_error.h"
 #include "pf_mainthreadqueue.h"
+#include "pf_psdwriter.h"
 #include "pf_stringlist.h"
 #include "imagelayeralerts.h"
 #include "zavodoc.h"
@@ -656,4 +657,56 @@ TEST(ImageLayer, LegacySoundtrackBecomesAnAudioLayer)
     EXPECT_NE(audio->Extractor(), nullptr);
     EXPECT_EQ(audio->fTimingOffset, 1 - doc.StartFrame());
     EXPECT_TRUE(doc.fSoundtrack.IsEmpty());
+}
+
+namespace {
+
+// A 60 x 40 Photoshop file of one layer holding an opaque 10 x 10 square at (x, 15).
+void WriteSquarePSD(const std::string& path, int x)
+{
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(60, 40, 32), 0);
+    for (int row = 15; row < 25; ++row)
+        for (int column = x; column < x + 10; ++column)
+            reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(row) * image.fRowBytes)[column] =
+                PF_image::PixelValue32(rgb_color{200, 100, 50, 255});
+    PF_PsdWriter writer;
+    ASSERT_EQ(writer.Create(path.c_str(), 60, 40), 0);
+    writer.WriteLayerInfo("Square", "norm", 255, 7);
+    for (int channel = -1; channel <= 2; ++channel)
+        writer.WriteCompressedChannel(&image, channel);
+    ++writer.fChannelLayer;
+    ASSERT_EQ(writer.Finish(), 0);
+}
+
+}  // namespace
+
+TEST(ImageLayerLoading, PhotoshopLayerKeepsItsPlaceWhenItMoves)
+{
+    ScratchFolder folder;
+    const std::string psd = folder.File("art.psd");
+    WriteSquarePSD(psd, 20);
+    ZavoDoc doc;
+    doc.fHeight = 40;
+    ImageLayer layer;
+    layer.SetDoc(&doc);
+    layer.fTranslation.SetValue(10, PF_Vector3(0.5f, 0.0f, 0.0f));
+    layer.SetSourceImage((psd + "*0|7|Square*").c_str());
+    EXPECT_STREQ(layer.fPSDLayerIdentifier.Buffer(), "0|7|Square");
+    ASSERT_GT(layer.PixelWidth(), 0);
+    const PF_Rect first = layer.fPSDLayerBounds;
+    EXPECT_LT(first.left, 20);
+    EXPECT_FLOAT_EQ(layer.fHeight, 2.0f * static_cast<float>(first.bottom - first.top) / 40.0f);
+    const PF_Vector3 atZero = layer.fTranslation.GetValue(0);
+    const PF_Vector3 atTen = layer.fTranslation.GetValue(10);
+    EXPECT_FLOAT_EQ(atZero.x, layer.fPSDLayerTranslation.x);
+
+    // The square moved 5 pixels to the right in the file: every key follows by 2 x 5 / 40.
+    WriteSquarePSD(psd, 25);
+    layer.UnloadImage();
+    ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+    EXPECT_EQ(layer.fPSDLayerBounds.left, first.left + 5);
+    EXPECT_NEAR(layer.fTranslation.GetValue(0).x, atZero.x + 0.25f, 1e-5);
+    EXPECT_NEAR(layer.fTranslation.GetValue(10).x, atTen.x + 0.25f, 1e-5);
+    EXPECT_NEAR(layer.fTranslation.GetValue(10).y, atTen.y, 1e-5);
 }
