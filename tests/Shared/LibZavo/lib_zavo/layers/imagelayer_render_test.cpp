@@ -11,11 +11,17 @@
 #include "pf_imageops.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
+#include "zavoexportformat.h"
+#include "zavoglobals.h"
+#include "zavorendermgr.h"
 #include "zavorenderoptions.h"
+#include "zavothreadedrendermgr.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <tuple>
 
@@ -355,4 +361,80 @@ TEST(ImageLayerRender, BonesBendThePictureThroughTheGrid)
     const float x = -bent->fWidth / 2, y = bent->fHeight / 2;
     EXPECT_NEAR(first.x, x * std::cos(0.5f) - y * std::sin(0.5f), 1e-4);
     EXPECT_NEAR(first.y, x * std::sin(0.5f) + y * std::cos(0.5f), 1e-4);
+}
+
+namespace {
+
+// A document of a picture filling the frame and an image sequence above it.
+std::unique_ptr<ZavoDoc> MediaDocument(const ScratchFolder& folder)
+{
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->fWidth = kWidth;
+    doc->fHeight = kHeight;
+    auto* still = new ImageLayer;
+    doc->AddLayer(still);
+    still->SetSourceImage(WritePicture(folder, "still.png", kWidth, kHeight).c_str());
+    std::string sequence;
+    for (int i = 0; i < 3; ++i) {
+        PF_BaseImage frame;
+        EXPECT_EQ(frame.Initialize(8, 8, 32), 0);
+        PF_ImageOps::Clear(&frame, rgb_color{static_cast<uint8_t>(60 * i), 200, 30, 255});
+        const std::string path = folder.File("seq" + std::to_string(i) + ".png");
+        EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &frame), 0);
+        sequence += (i ? "|" : "") + path;
+    }
+    auto* moving = new ImageLayer;
+    doc->AddLayer(moving);
+    moving->SetSourceImage(sequence.c_str());
+    return doc;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Render threads read their own copies of the document from JSON: image layers
+// must load their media there and draw the same frames.
+TEST(ImageLayerRender, RenderManagersDrawImageLayersAlike)
+{
+    ScratchFolder media, single, threaded;
+    const int saved = ZavoGlobals::MaxRenderThreads;
+    ZavoGlobals::MaxRenderThreads = 3;
+    for (auto [folder, threads] : {std::pair{&single, false}, std::pair{&threaded, true}}) {
+        auto doc = MediaDocument(media);
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        PF_BaseImage target;
+        ASSERT_EQ(target.Initialize(kWidth, kHeight, 32), 0);
+        options.document = doc.get();
+        options.targetImage = &target;
+        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        options.savePath = PF_Path(folder->File("r.png").c_str());
+        options.startFrame = 1;
+        options.endFrame = 3;
+        std::unique_ptr<ZavoRenderMgrBase> manager;
+        if (threads)
+            manager = std::make_unique<ZavoThreadedRenderMgr>();
+        else
+            manager = std::make_unique<ZavoRenderMgr>();
+        manager->SetOptions(&options);
+        while (manager->Tick()) {
+        }
+    }
+    ZavoGlobals::MaxRenderThreads = saved;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(single.Path()))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names)
+        EXPECT_EQ(FileBytes(single.File(name)), FileBytes(threaded.File(name))) << name;
+    // Frame 2 shows the second picture of the sequence over the still.
+    std::sort(names.begin(), names.end());
+    PF_BaseImage frame;
+    ASSERT_EQ(PF_ImageIo::LoadImage(single.File(names[1]).c_str(), &frame, 0, false), 0);
+    EXPECT_EQ(PixelAt(frame, kWidth / 2, kHeight / 2), PF_image::PixelValue32(rgb_color{60, 200, 30, 255}));
 }
