@@ -1,9 +1,16 @@
-// Renders one 1920 x 1080 frame of ten rotated image layers (640 x 480 pictures)
-// through ImageLayer::RenderMe, without anti-aliasing and at 2x and 4x, and the
-// same pictures through Cairo's bilinear affine composite, and prints the ratio
-// per frame. Also times the toon effect on a 1024 x 1024 picture: a full run and
+// Renders one 1920 x 1080 frame of ten image layers (640 x 480 pictures; eight
+// rotated, one bent by a bone, one drawn through a smart-warp quad of 256 x 256
+// cells) through ImageLayer::RenderMe, without anti-aliasing and at 2x and 4x,
+// and the same pictures through Cairo's bilinear affine composite, and prints
+// the ratio per frame. Also times the toon effect on a 1024 x 1024 picture: a full run and
 // a re-run during a preview (smoothing and edges kept).
 #include "benchratio.h"
+#include "bonelayer.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
 #include "imagelayer.h"
 #include "pf_baseimage.h"
 #include "pf_imageio.h"
@@ -30,6 +37,9 @@ constexpr int kHeight = 1080;
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
 constexpr int kLayers = 10;
+constexpr float kBoneAngle = 0.3f;
+constexpr float kWarpScaleX = 2.0f;
+constexpr float kWarpScaleY = 1.5f;
 
 struct Placement {
     float x, y;   // layer units
@@ -67,40 +77,87 @@ std::string PicturePath()
 
 struct Scene {
     ZavoDoc doc;
+    std::vector<ImageLayer*> layers;  // owned by doc
     PF_BaseImage frame, work, quality;
     XGraphics g;
     ZavoRenderOptions options;
 };
+
+// A vector layer with one filled quad over the picture's rest rectangle whose
+// corners stand twice as far out at frame 1: over 1024 pixels wide, 256 cells a side.
+MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight)
+{
+    auto* warp = new MeshLayer;
+    doc.AddLayer(warp);
+    M_Mesh& mesh = warp->fMesh;
+    auto* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    curve->fClosed = true;
+    const PF_Vector2 corners[4] = {{-halfWidth, halfHeight}, {halfWidth, halfHeight}, {halfWidth, -halfHeight},
+                                   {-halfWidth, -halfHeight}};
+    for (const PF_Vector2& p : corners) {
+        auto* point = new M_Point(0);
+        point->SetPos(p, 0);
+        point->SetPos(PF_Vector2(p.x * kWarpScaleX, p.y * kWarpScaleY), 1);
+        mesh.TakePoint(point);
+        curve->AddPoint(point, curve->CountPoints(), 0);
+    }
+    for (int i = 0; i < curve->CountPoints(); ++i)
+        curve->SetCurvature(i, 0.0f, 0);
+    mesh.RelinkCurvesAndPoints();
+    auto* shape = new M_Shape(0);
+    shape->fMesh = &mesh;
+    for (int s = 0; s < curve->CountSegments(); ++s)
+        shape->AddEdge(0, s);
+    shape->fHasFill = true;
+    mesh.TakeShape(shape);
+    warp->fVisible = false;
+    return warp;
+}
 
 std::unique_ptr<Scene> MakeScene(int sampling)
 {
     auto scene = std::make_unique<Scene>();
     scene->doc.fWidth = kWidth;
     scene->doc.fHeight = kHeight;
+    auto* bones = new BoneLayer;
+    scene->doc.AddLayer(bones);
     for (int i = 0; i < kLayers; ++i) {
         auto* layer = new ImageLayer;
-        scene->doc.AddLayer(layer);
+        if (i == kLayers - 2)
+            bones->AddLayer(layer);
+        else
+            scene->doc.AddLayer(layer);
+        scene->layers.push_back(layer);
         layer->fSamplingMode = sampling;
         layer->SetSourceImage(PicturePath().c_str());
+        if (i == kLayers - 1)
+            continue;  // the smart-warped picture stays at the origin: its quad places it
         const Placement p = PlacementOf(i);
         layer->fTranslation.SetValue(0, PF_Vector3(p.x, p.y, 0.0f));
         layer->fRotationZ.SetValue(0, p.angle);
     }
+    ImageLayer* warped = scene->layers.back();
+    warped->fDistortionMeshLayer = AddWarpQuad(scene->doc, warped->fWidth / 2.0f, warped->fHeight / 2.0f);
     (void)scene->frame.Initialize(kWidth, kHeight, 32);
     (void)scene->work.Initialize(kWidth, kHeight, 32);
     scene->options.qualityImage = &scene->quality;
     scene->g.SetViewMode(2);
     (void)scene->g.AttachToImage(&scene->frame);
     scene->g.ResetTransformMatrix();
-    scene->doc.SetCurFrame(0, false, kMuteHonoured);
+    // Bones and smart warp bend the pictures away from frame 0.
+    scene->doc.SetCurFrame(1, false, kMuteHonoured);
+    PF_Matrix bend;
+    bend.Rotate(2, kBoneAngle);
+    bones->fSkeleton.AddBone(0)->fPtMatrix = bend;
     return scene;
 }
 
 void RenderFrame(Scene& scene)
 {
     PF_ImageOps::Clear(&scene.frame, rgb_color{255, 255, 255, 255});
-    for (int i = 0; i < kLayers; ++i)
-        scene.doc.Layer(i)->RenderMe(&scene.doc, &scene.g, &scene.frame, &scene.work, 0, &scene.options);
+    for (ImageLayer* layer : scene.layers)
+        layer->RenderMe(&scene.doc, &scene.g, &scene.frame, &scene.work, 0, &scene.options);
 }
 
 void BM_Layers_RenderMe(benchmark::State& state)
@@ -109,8 +166,8 @@ void BM_Layers_RenderMe(benchmark::State& state)
     auto scene = MakeScene(static_cast<int>(state.range(1)));
     scene->options.antialiasing = factor > 1;
     scene->options.extraImageQuality = factor == 4;
-    for (int i = 0; i < kLayers; ++i)
-        static_cast<ImageLayer*>(scene->doc.Layer(i))->fQualityLevel = factor == 4 ? 2 : 1;
+    for (ImageLayer* layer : scene->layers)
+        layer->fQualityLevel = factor == 4 ? 2 : 1;
     for (auto _ : state) {
         RenderFrame(*scene);
         benchmark::DoNotOptimize(scene->frame.fPixels);
@@ -143,8 +200,15 @@ void BM_Layers_Cairo(benchmark::State& state)
         for (int i = 0; i < kLayers; ++i) {
             const Placement p = PlacementOf(i);
             cairo_save(cr);
-            cairo_translate(cr, kWidth / 2.0 + p.x * unit, kHeight / 2.0 - p.y * unit);
-            cairo_rotate(cr, -p.angle);
+            cairo_translate(cr, kWidth / 2.0, kHeight / 2.0);
+            if (i == kLayers - 1) {
+                cairo_scale(cr, kWarpScaleX, kWarpScaleY);  // the smart warp's quad
+            } else {
+                if (i == kLayers - 2)
+                    cairo_rotate(cr, -kBoneAngle);  // the bone turns the layer about the origin
+                cairo_translate(cr, p.x * unit, -p.y * unit);
+                cairo_rotate(cr, -p.angle);
+            }
             cairo_translate(cr, -kPictureWidth / 2.0, -kPictureHeight / 2.0);
             cairo_set_source_surface(cr, source, 0, 0);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
@@ -192,12 +256,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("RenderMe / Cairo, 10 rotated layers, no anti-aliasing, smooth", "BM_Layers_RenderMe/1/1",
+    reporter.PrintRatio("RenderMe / Cairo, 10 layers, no anti-aliasing, smooth", "BM_Layers_RenderMe/1/1",
                         "BM_Layers_Cairo", 2.0);
-    reporter.PrintRatio("RenderMe / Cairo, 10 rotated layers, no anti-aliasing, nearest", "BM_Layers_RenderMe/1/0",
+    reporter.PrintRatio("RenderMe / Cairo, 10 layers, no anti-aliasing, nearest", "BM_Layers_RenderMe/1/0",
                         "BM_Layers_Cairo");
-    reporter.PrintRatio("RenderMe / Cairo, 10 rotated layers, 2x", "BM_Layers_RenderMe/2/1", "BM_Layers_Cairo");
-    reporter.PrintRatio("RenderMe / Cairo, 10 rotated layers, 4x", "BM_Layers_RenderMe/4/1", "BM_Layers_Cairo");
+    reporter.PrintRatio("RenderMe / Cairo, 10 layers, 2x", "BM_Layers_RenderMe/2/1", "BM_Layers_Cairo");
+    reporter.PrintRatio("RenderMe / Cairo, 10 layers, 4x", "BM_Layers_RenderMe/4/1", "BM_Layers_Cairo");
     benchmark::Shutdown();
     return 0;
 }
