@@ -1,6 +1,7 @@
 #include "audiolayer.h"
 
 #include "pf_audioextractor.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_notificationcenter.h"
 #include "pf_secureaccess.h"
 #include "pf_stringlist.h"
@@ -119,7 +120,10 @@ ZavoLayer* AudioLayer::Clone() const
 int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_SecureAccess* access)
 {
     const PF_Path newPath(path ? path : "");
-    if (!newPath.IsEmpty() && !loading)
+    // Render threads load sound into their own copies of the document: a post
+    // from there would wait for the main thread, which may be waiting for them.
+    const bool mainThread = PF_MainThreadHandoff::IsMainThread();
+    if (!newPath.IsEmpty() && !loading && mainThread)
         PF_NotificationCenter::DefaultCenter()->PostNotification(kAudioFileSetNotification);
     const PF_Path oldPath = fAudioPath;
     if (!loading && std::strcmp(newPath.Buffer(), fAudioPath.Buffer()) != 0) {
@@ -139,7 +143,7 @@ int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_S
     if (!extractor->fSamples || extractor->fSampleCount == 0)
         return -5;
     fAudioExtractor = std::move(extractor);
-    if (fDoc && std::strcmp(oldPath.Buffer(), fAudioPath.Buffer()) != 0)
+    if (fDoc && mainThread && std::strcmp(oldPath.Buffer(), fAudioPath.Buffer()) != 0)
         fDoc->MediaPathChanged(oldPath.Buffer(), fAudioPath.Buffer());
     return 0;
 }

@@ -14,8 +14,9 @@ int64_t Edge(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
 }
 
-// Top-left rule for a triangle of positive area (y down): an edge that runs
-// upwards, or along the top to the right... is counted as inside when a centre lies on it.
+// Top-left rule for a triangle of positive area (y down): a pixel centre that
+// lies exactly on an edge belongs to the triangle only when the edge is a left
+// edge (it runs upwards) or a top edge (it runs to the right along the top).
 bool OwnsEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by)
 {
     return by < ay || (by == ay && bx > ax);

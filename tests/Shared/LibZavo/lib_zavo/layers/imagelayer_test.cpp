@@ -3,7 +3,9 @@
 #include "imagelayertestsupport.h"
 #include "pf_alert.h"
 #include "pf_error.h"
+#include "pf_handler.h"
 #include "pf_mainthreadqueue.h"
+#include "pf_notificationcenter.h"
 #include "pf_psdwriter.h"
 #include "pf_stringlist.h"
 #include "imagelayeralerts.h"
@@ -709,4 +711,38 @@ TEST(ImageLayerLoading, PhotoshopLayerKeepsItsPlaceWhenItMoves)
     EXPECT_NEAR(layer.fTranslation.GetValue(0).x, atZero.x + 0.25f, 1e-5);
     EXPECT_NEAR(layer.fTranslation.GetValue(10).x, atTen.x + 0.25f, 1e-5);
     EXPECT_NEAR(layer.fTranslation.GetValue(10).y, atTen.y, 1e-5);
+}
+
+namespace {
+
+struct PostCounter : PF_Handler {
+    void HandleMessage(PF_Message*) override { ++posts; }
+    std::atomic<int> posts{0};
+};
+
+}  // namespace
+
+TEST(ImageLayer, SoundChoicesAreAnnouncedFromTheMainThreadOnly)
+{
+    ScratchFolder folder;
+    const std::string sound = folder.File("tone.wav");
+    ASSERT_TRUE(RunCommand("ffmpeg -nostdin -y -f lavfi -i sine=duration=0.2 '" + sound + "'"));
+    PostCounter counter;
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&counter, AudioLayer::kAudioFileSetNotification);
+    AudioLayer layer;
+    EXPECT_EQ(layer.SetAudioFile(sound.c_str(), false, true, nullptr), 0);
+    EXPECT_EQ(counter.posts, 0);  // loading
+    EXPECT_EQ(layer.SetAudioFile(sound.c_str(), false, false, nullptr), 0);
+    EXPECT_EQ(counter.posts, 1);
+    // A render thread with a main loop that is busy (here: never drained) goes on.
+    PF_MainThreadQueue queue;
+    PF_MainThreadHandoff::Install(&queue);
+    std::thread render([&] {
+        AudioLayer copy;
+        EXPECT_EQ(copy.SetAudioFile(sound.c_str(), false, false, nullptr), 0);
+    });
+    render.join();
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_EQ(counter.posts, 1);
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(&counter, nullptr);
 }
