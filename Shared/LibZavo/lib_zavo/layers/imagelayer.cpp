@@ -8,6 +8,7 @@
 #include "pf_moviereader.h"
 #include "pf_psdlayeridentifier.h"
 #include "pf_secureaccess.h"
+#include "grouplayer.h"
 #include "pf_stringlist.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -285,6 +286,39 @@ void ImageLayer::MediaModifiedAtPath(const PF_Path& path)
 {
     if (Same(path, fImagePath))
         FreeImage();
+}
+
+// ---- References -----------------------------------------------------------------------------
+
+// A reference to another image layer of the document shows that layer's
+// picture and crop. Layers of other documents follow through the base alone.
+bool ImageLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
+{
+    const bool result = ZavoLayer::UpdateReferencedLayer(options);
+    if (!IsReferencedLayer() || !fDoc || IsReferenceExternal())
+        return result;
+    ZavoLayer* found = fDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
+    if (!found || found == this)
+        return result;
+    for (GroupLayer* ancestor = fParent; ancestor; ancestor = ancestor->Parent())
+        if (ancestor == found)
+            return false;
+    if (found->LayerType() == LT_IMAGE) {
+        auto* source = static_cast<ImageLayer*>(found);
+        if (!Same(source->fImagePath, fImagePath) || !Same(source->fPSDLayerIdentifier, fPSDLayerIdentifier)) {
+            fImagePath = source->fImagePath;
+            fPSDLayerIdentifier = source->fPSDLayerIdentifier;
+            fWidth = source->fWidth;
+            fHeight = source->fHeight;
+            fPSDLayerBounds = source->fPSDLayerBounds;
+            fPSDLayerTranslation = source->fPSDLayerTranslation;
+            FreeImage();
+        }
+        fImageCropped = source->fImageCropped;
+        fCroppingBounds = source->fCroppingBounds;
+    }
+    SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+    return result;
 }
 
 // ---- Name of a layer that shows a Photoshop layer -------------------------------------------

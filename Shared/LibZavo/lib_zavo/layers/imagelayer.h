@@ -80,6 +80,7 @@ public:
     bool UpdateExternalDependencies(bool force) override;
     void MediaModifiedAtPath(const PF_Path& path) override;
     void SetName(const char* name) override;
+    bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
     // The layer's name, or the name of the Photoshop layer it shows while it has none.
     PF_String DisplayName();
 

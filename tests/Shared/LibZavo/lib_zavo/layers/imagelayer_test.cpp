@@ -1,6 +1,7 @@
 // The image and audio layers' records, both document forms, channels and media
 // bookkeeping.
 #include "imagelayertestsupport.h"
+#include "grouplayer.h"
 #include "pf_alert.h"
 #include "pf_error.h"
 #include "pf_handler.h"
@@ -745,4 +746,35 @@ TEST(ImageLayer, SoundChoicesAreAnnouncedFromTheMainThreadOnly)
     PF_MainThreadHandoff::Install(nullptr);
     EXPECT_EQ(counter.posts, 1);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(&counter, nullptr);
+}
+
+TEST(ImageLayer, ReferencesShowTheSourcePictureButNeverAnAncestor)
+{
+    ZavoDoc doc;
+    auto* source = new ImageLayer;
+    doc.AddLayer(source);
+    source->fImagePath = PF_Path("/media/source.png");
+    source->fWidth = 1.25f;
+    PF_BBox crop;
+    crop.fMin = PF_Vector3(0.1f, 0.2f, 0.0f);
+    crop.fMax = PF_Vector3(0.9f, 0.8f, 0.0f);
+    source->SetCroppingBounds(crop);
+    auto* copy = new ImageLayer;
+    doc.AddLayer(copy);
+    ZavoLayerRef ref;
+    ref.fSameDoc = true;
+    ref.fLayerUUID = source->UUID();
+    copy->SetLayerRefInfoSilent(ref);
+    copy->UpdateReferencedLayer(nullptr);
+    EXPECT_STREQ(copy->fImagePath.Buffer(), "/media/source.png");
+    EXPECT_FLOAT_EQ(copy->fWidth, 1.25f);
+    EXPECT_TRUE(copy->fImageCropped);
+
+    auto* group = new GroupLayer;
+    doc.AddLayer(group);
+    auto* inner = new ImageLayer;
+    group->AddLayer(inner);
+    ref.fLayerUUID = group->UUID();
+    inner->SetLayerRefInfoSilent(ref);
+    EXPECT_FALSE(inner->UpdateReferencedLayer(nullptr));
 }
