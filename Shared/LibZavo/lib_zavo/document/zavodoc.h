@@ -544,6 +544,7 @@ private:
     void WriteLegacyStaticValues(PF_IoStream* stream, int version);
     void WriteLegacyStylesAndComps(PF_IoStream* stream, int version);
     void WriteLegacyAnimatedValues(PF_IoStream* stream, int version);
+    void AddSoundtrackLayer(const PF_Path& path);
     bool ReadLegacyDocumentValue(PF_IoStream* stream, const char* keyword, int* selected);
     bool ReadLegacyStyle(PF_IoStream* stream);
     bool ReadLegacyLayerComp(PF_IoStream* stream);

@@ -2,6 +2,7 @@
 #include "zavodoc.h"
 
 #include "channeltextio.h"
+#include "audiolayer.h"
 #include "grouplayer.h"
 #include "layercomp.h"
 #include "m_style.h"
@@ -385,10 +386,14 @@ bool ZavoDoc::ReadLegacyDocumentValue(PF_IoStream* s, const char* k, int* select
     if (Is(k, "color_palette"))
         return s->ReadQuoteString(&fColorPalette) || CHANNEL_READ_ERROR(s);
     if (Is(k, "soundtrack")) {
+        // A second soundtrack line adds nothing.
+        if (!fSoundtrack.IsEmpty())
+            return s->SkipLine() || CHANNEL_READ_ERROR(s);
         PF_String path;
         if (!s->ReadPath(&path, false))
             return CHANNEL_READ_ERROR(s);
-        fSoundtrack = PF_Path(path.Buffer());
+        if (!path.IsEmpty())
+            AddSoundtrackLayer(PF_Path(path.Buffer()));
         return true;
     }
     if (Is(k, "render_scale")) {
@@ -475,4 +480,19 @@ bool ZavoDoc::FinishLegacyLoad(PF_IoStream* stream, int selected)
     for (int i = 0; i < CountLayers(); ++i)
         fRoot->Layer(i)->RelinkLayerReferences(nullptr);
     return true;
+}
+
+// The soundtrack of older documents becomes an audio layer on top, named after
+// its file, playing from the document's first frame.
+void ZavoDoc::AddSoundtrackLayer(const PF_Path& path)
+{
+    auto* layer = new AudioLayer;
+    layer->SetAudioFile(path.Buffer(), false, false, nullptr);
+    layer->fName = path.Name();
+    layer->fTimingOffset = 1 - fStartFrame;
+    layer->SetDoc(this);
+    fRoot->AddLayer(layer, true);
+    FullDepthSort();
+    layer->SetCurFrame(fFrame, false, kMuteHonoured);
+    fSoundtrack = PF_Path();
 }

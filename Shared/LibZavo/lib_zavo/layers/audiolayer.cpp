@@ -1,12 +1,113 @@
 #include "audiolayer.h"
 
-#include "zavodocwriter.h"
+#include "pf_audioextractor.h"
+#include "pf_mainthreadhandoff.h"
+#include "pf_notificationcenter.h"
+#include "pf_secureaccess.h"
+#include "pf_stringlist.h"
+#include "zavodoc.h"
 
-AudioLayer::AudioLayer() = default;
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Modification time in whole seconds; 0 when the file cannot be examined.
+int ModificationTime(const PF_Path& path)
+{
+    struct stat info {};
+    if (path.IsEmpty() || stat(path.Buffer(), &info) != 0)
+        return 0;
+    return static_cast<int>(info.st_mtime);
+}
+
+// Only an absolute path to an existing, readable file that is not a folder can be decoded.
+bool IsUsableFile(const PF_Path& path)
+{
+    if (path.IsEmpty() || path.Buffer()[0] != '/' || !path.FileExists())
+        return false;
+    FILE* file = std::fopen(path.Buffer(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+bool IsMissing(const PF_Path& path)
+{
+    return !path.IsEmpty() && !path.FileExists();
+}
+
+struct ChannelRow {
+    int id;
+    const char* icon;
+    const char* name;
+    const char* group;
+    bool graphable;
+    bool lastInGroup;
+};
+
+// The two rows the audio layer adds after the marker rows.
+constexpr ChannelRow kAudioRows[] = {
+    {AudioLayer::kAudioLevelID, "lib_zavo/channel_audio_level", "/Animation/Channels/AudioLevel=Audio Level",
+     "/Animation/Channels/AudioGroup=Audio", true, false},
+    {AudioLayer::kRestartMediaID, "lib_zavo/channel_media_jump", "/Animation/Channels/RestartMedia=Restart Media",
+     "/Animation/Channels/AudioGroup=Audio", false, true},
+};
+
+// The English default of a "key=default" text.
+PF_String DefaultText(const char* keyAndDefault)
+{
+    const char* equals = std::strchr(keyAndDefault, '=');
+    return PF_String(equals ? equals + 1 : keyAndDefault);
+}
+
+}  // namespace
+
+AudioLayer::AudioLayer()
+{
+    fAudioLevel.SetValue(0, 1.0f);
+    fAudioLevel.value = 1.0f;
+}
+
+AudioLayer::AudioLayer(const AudioLayer& other)
+    : ZavoLayer(other)
+{
+    fAudioLevel.SetValue(0, 1.0f);
+    fAudioText = other.fAudioText;
+    fAudioPath = other.fAudioPath;
+    if (other.fAudioAccess) {
+        fAudioAccess = std::make_unique<PF_SecureAccess>(*other.fAudioAccess);
+        if (!fAudioAccess->Path().IsEmpty()) {
+            fAudioPath = fAudioAccess->Path();
+            fAudioAccess->AddUser();
+        }
+    }
+    fSpatialPositioning = other.fSpatialPositioning;
+    fAudioLevel = other.fAudioLevel;
+    fJumpToFrame = other.fJumpToFrame;
+    SetAudioFile(fAudioPath.Buffer(), false, true, nullptr);
+}
+
+AudioLayer::~AudioLayer() = default;
 
 ZavoLayer* AudioLayer::newAudioLayer()
 {
     return new AudioLayer();
+}
+
+const char* AudioLayer::ClassName() const
+{
+    return "AudioLayer";
+}
+
+bool AudioLayer::IsSubClassOf(const char* name) const
+{
+    return name && (std::strcmp(name, "AudioLayer") == 0 || ZavoLayer::IsSubClassOf(name));
 }
 
 ZavoLayer* AudioLayer::Clone() const
@@ -14,12 +115,300 @@ ZavoLayer* AudioLayer::Clone() const
     return new AudioLayer(*this);
 }
 
-void AudioLayer::SaveSelf(ZavoDocWriter& writer)
+// ---- The sound file ------------------------------------------------------------------------
+
+int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_SecureAccess* access)
 {
-    writer.writeValue("type", "AudioLayer");
+    const PF_Path newPath(path ? path : "");
+    // Render threads load sound into their own copies of the document: a post
+    // from there would wait for the main thread, which may be waiting for them.
+    const bool mainThread = PF_MainThreadHandoff::IsMainThread();
+    if (!newPath.IsEmpty() && !loading && mainThread)
+        PF_NotificationCenter::DefaultCenter()->PostNotification(kAudioFileSetNotification);
+    const PF_Path oldPath = fAudioPath;
+    if (!loading && std::strcmp(newPath.Buffer(), fAudioPath.Buffer()) != 0) {
+        fAudioAccess.reset();
+        if (access) {
+            fAudioAccess = std::make_unique<PF_SecureAccess>(*access);
+            fAudioAccess->AddUser();
+        }
+    }
+    fAudioPath = newPath;
+    fAudioModificationDate = ModificationTime(fAudioPath);
+    fAudioExtractor.reset();
+    fMaxAmplitude = -1.0f;
+    if (!IsUsableFile(fAudioPath))
+        return -6;
+    auto extractor = std::make_unique<PF_AudioExtractor>(fAudioPath.Buffer(), reversed);
+    if (!extractor->fSamples || extractor->fSampleCount == 0)
+        return -5;
+    fAudioExtractor = std::move(extractor);
+    if (fDoc && mainThread && std::strcmp(oldPath.Buffer(), fAudioPath.Buffer()) != 0)
+        fDoc->MediaPathChanged(oldPath.Buffer(), fAudioPath.Buffer());
+    return 0;
 }
 
-bool AudioLayer::LoadSelf(const ZavoDocReader&)
+void AudioLayer::SetAudioText(const char* text)
 {
+    fAudioText = PF_String();
+    if (!text)
+        return;
+    std::string kept;
+    for (const char* c = text; *c; ++c)
+        if (*c != '"')
+            kept += *c;
+    fAudioText = PF_String(kept.c_str());
+}
+
+// ---- Timing and level ----------------------------------------------------------------------
+
+// The key in force at `frame`: the first at or before it, 0 before the first.
+int AudioLayer::RestartKeyIndex(const AnimChannel* keys, int frame) const
+{
+    return keys->FindKey(frame);
+}
+
+float AudioLayer::FrameToAudioTime(int frame, float frameLength)
+{
+    int g = DocToLayerFrame(frame);
+    if (const int n = LoopingMovieLength(); n > 0)
+        return static_cast<float>(g % n) * frameLength;
+    AnimChannel* keys = fJumpToFrame.EditedChannel();
+    int k = RestartKeyIndex(keys, g);
+    int keyFrame = keys->fWhen[k];
+    constexpr int kCycle = 5;
+    if (keys->fInterp[k].interpMode == kCycle && keyFrame < g) {
+        const float v = keys->fInterp[k].val2;
+        const int r = static_cast<int>(std::lround(v));
+        const int cycleStart = v > -0.000001f ? r : keyFrame - r;
+        g = keys->VirtualTime(g, keyFrame, cycleStart);
+        k = RestartKeyIndex(keys, g);
+        keyFrame = keys->fWhen[k];
+    }
+    if (keyFrame > 0)
+        return (fJumpToFrame.GetValue(keyFrame) + static_cast<float>(g - keyFrame)) * frameLength;
+    return static_cast<float>(g - 1) * frameLength;
+}
+
+int AudioLayer::LayerDuration()
+{
+    if (!fAudioExtractor)
+        return -1;
+    const float fps = fDoc ? fDoc->Fps() : 24.0f;
+    const double seconds =
+        fAudioExtractor->fSampleRate > 0 ? static_cast<double>(fAudioExtractor->fFrames) / fAudioExtractor->fSampleRate : 0.0;
+    const double d = seconds * fps;
+    return d >= 0.0 ? static_cast<int>(d) + 1 : static_cast<int>(d);
+}
+
+float AudioLayer::GetAudioLevel(int frame, bool flag)
+{
+    const int g = DocToLayerFrame(frame);
+    if (!fVisibility.GetValue(g) || !IsFullyVisible(fDoc, flag, true, frame, false))
+        return 0.0f;
+    return std::max(0.0f, fAudioLevel.GetValue(g));
+}
+
+bool AudioLayer::IsSilent()
+{
+    return fAudioLevel.EditedChannel()->fNumKeys == 1 && fAudioLevel.GetValue(0) < 0.000001f;
+}
+
+float AudioLayer::GetStereoPosition(int frame)
+{
+    if (!fSpatialPositioning)
+        return 0.0f;
+    PF_Matrix m;
+    GetFullTransform(frame, &m, fDoc);
+    PF_Vector3 p(fOrigin.x, fOrigin.y, 0.0f);
+    m.Transform(p);  // divides by w, or scales by 10 when w is near 0
+    return p.x;
+}
+
+float AudioLayer::GetRMSAmplitude(float start, float length) const
+{
+    return fAudioExtractor ? fAudioExtractor->GetRMSAmplitude(start, length) : 0.0f;
+}
+
+float AudioLayer::GetMaxAmplitude(float start, float length) const
+{
+    return fAudioExtractor ? fAudioExtractor->GetMaxAmplitude(start, length) : 0.0f;
+}
+
+float AudioLayer::GetAmplitude(float start, float length) const
+{
+    const PF_AudioExtractor* sound = fAudioExtractor.get();
+    if (!sound || length < 0.0f || sound->fSampleRate <= 0 || sound->fChannels <= 0)
+        return 0.0f;
+    const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(start * sound->fSampleRate)) * sound->fChannels;
+    const int64_t end = std::min<int64_t>(
+        sound->fSampleCount, static_cast<int64_t>((start + length) * sound->fSampleRate) * sound->fChannels);
+    if (end <= first)
+        return 0.0f;
+    double sum = 0.0;
+    for (int64_t i = first; i < end; ++i) {
+        const float a = std::fabs(sound->fSamples[i]);
+        if (a <= 1.001f)
+            sum += a;
+    }
+    return static_cast<float>(sum / static_cast<double>(end - first));
+}
+
+float AudioLayer::MaxAmplitude()
+{
+    if (fMaxAmplitude > 0.0f)
+        return fMaxAmplitude;
+    if (!fAudioExtractor)
+        return 1.0f;
+    const float frameLength = 1.0f / (fDoc ? fDoc->Fps() : 24.0f);
+    const float length = fAudioExtractor->fSampleRate > 0
+                             ? static_cast<float>(fAudioExtractor->fFrames) / fAudioExtractor->fSampleRate
+                             : 0.0f;
+    float loudest = fMaxAmplitude;
+    for (float t = 0.0f; t < length; t += frameLength)
+        loudest = std::max(loudest, fAudioExtractor->GetRMSAmplitude(t, frameLength));
+    fMaxAmplitude = std::max(loudest, 0.0001f);
+    return fMaxAmplitude;
+}
+
+// ---- Channels ------------------------------------------------------------------------------
+
+void AudioLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool includeDetail)
+{
+    if (index == 2 || index == 3) {
+        InitChannelInfo(info);
+        const ChannelRow& row = kAudioRows[index - 2];
+        info->channelID = row.id;
+        if (!info->infoOnly) {
+            info->icon = row.icon;
+            info->name = DefaultText(row.name);
+            info->groupName = DefaultText(row.group);
+        }
+        info->graphable = row.graphable;
+        info->lastInGroup = row.lastInGroup;
+        return;
+    }
+    ZavoLayer::GetChannelInfo(index < 2 ? index : index - 2, info, includeDetail);
+}
+
+AnimChannel* AudioLayer::Channel(int index, int sub, ZavoDoc* doc, bool includeDetail)
+{
+    if (index == 2)
+        return &fAudioLevel;
+    if (index == 3)
+        return &fJumpToFrame;
+    return ZavoLayer::Channel(index < 2 ? index : index - 2, sub, doc, includeDetail);
+}
+
+// ---- Evaluation and drawing ----------------------------------------------------------------
+
+void AudioLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
+{
+    fAudioLevel.SetCurFrame(DocToLayerFrame(frame), muted);
+    EvaluateCommonFrame(frame, keepValues, muted);
+    RunLayerScript();
+}
+
+PF_BBox AudioLayer::Bounds(int, bool)
+{
+    PF_BBox box;
+    box.fMin = PF_Vector3(-0.1f, -0.1f, 0.0f);
+    box.fMax = PF_Vector3(0.1f, 0.1f, 0.0f);
+    box.fEmpty = false;
+    return box;
+}
+
+void AudioLayer::RenderMe(ZavoDoc* doc, XGraphics*, const PF_image*, const PF_image*, int, ZavoRenderOptions*)
+{
+    UpdateReferencedLayer(nullptr);
+    SetCurFrameFromDoc(doc);
+}
+
+bool AudioLayer::UpdateExternalDependencies(bool force)
+{
+    if (!force && static_cast<unsigned>(ModificationTime(fAudioPath)) <= static_cast<unsigned>(fAudioModificationDate))
+        return false;
+    SetAudioFile(fAudioPath.Buffer(), false, false, nullptr);
     return true;
+}
+
+void AudioLayer::MediaModifiedAtPath(const PF_Path& path)
+{
+    if (std::strcmp(path.Buffer(), fAudioPath.Buffer()) == 0)
+        SetAudioFile(fAudioPath.Buffer(), false, false, nullptr);
+}
+
+// ---- Media bookkeeping ---------------------------------------------------------------------
+
+bool AudioLayer::GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict)
+{
+    bool copied = ZavoLayer::GatherMediaFiles(folder, keep, renameOnConflict);
+    // The copy is made first; the path changes only when it succeeded.
+    copied &= GatherFile(fAudioPath, fAudioAccess.get(), folder, "Audio", keep, renameOnConflict);
+    fAudioAccess.reset();
+    return copied;
+}
+
+void AudioLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
+{
+    if (!list)
+        return;
+    PF_Message start;
+    start.Set("NodeType", "LStart");
+    start.Set("LayerType", LT_AUDIO);
+    start.Set("BranchName", Name());
+    list->push_back(start);
+    ZavoLayer::GatherMediaFileDescriptors(list);
+    PF_Message leaf;
+    leaf.Set("FilePath", fAudioPath.Buffer());
+    leaf.Set("NodeType", "Leaf");
+    list->push_back(leaf);
+    PF_Message end;
+    end.Set("NodeType", "LEnd");
+    end.Set("LayerType", LT_AUDIO);
+    end.Set("BranchName", Name());
+    list->push_back(end);
+}
+
+bool AudioLayer::IsMissingMedia()
+{
+    return IsMissing(fAudioPath) || ZavoLayer::IsMissingMedia();
+}
+
+void AudioLayer::BuildMissingMediaList(PF_StringList* names)
+{
+    if (IsMissing(fAudioPath))
+        names->Add(fAudioPath.Name().Buffer());
+    ZavoLayer::BuildMissingMediaList(names);
+}
+
+bool AudioLayer::HasUnsupportedMedia(PF_StringList& extensions)
+{
+    if (fAudioPath.IsEmpty())
+        return false;
+    const PF_String extension = fAudioPath.Extension();
+    for (int i = 0; i < extensions.Count(); ++i)
+        if (std::strcmp(extensions[i], extension.Buffer()) == 0)
+            return true;
+    return ZavoLayer::HasUnsupportedMedia(extensions);
+}
+
+void AudioLayer::GetAllMediaUsed(PF_StringList* list)
+{
+    ZavoLayer::GetAllMediaUsed(list);
+    if (fAudioPath.IsEmpty())
+        return;
+    list->AddIfUnique(fAudioPath.Buffer());
+    if (!list->IsSorted())
+        list->Sort();
+}
+
+// A path is inside a folder at a component boundary only ("/a/bc" is not in "/a/b").
+bool AudioLayer::ReferencesMediaOutsideDir(const char* dir)
+{
+    if (ZavoLayer::ReferencesMediaOutsideDir(dir))
+        return true;
+    if (fAudioPath.IsEmpty())
+        return false;
+    return !dir || !PathIsInside(fAudioPath.Buffer(), dir);
 }

@@ -2,18 +2,114 @@
 
 #include "zavolayer.h"
 
-// A layer that plays a sound file. So far what the layer factory needs: the
-// class with its defaults and its name in JSON objects.
+#include <memory>
+
+class PF_AudioExtractor;
+
+// A layer that plays a sound file in the document's soundtrack: the whole sound
+// decoded into memory, a volume channel, a "Restart Media" channel whose keys
+// jump the sound to another position, a dialogue text and the switch that lets
+// the mixer pan the sound by the layer's place on screen. It draws and renders
+// nothing of the sound. The image layer derives from it, so a movie carries its
+// sound through the same members.
+//
+// Not synchronised, like every layer: render threads work on their own copies.
 class AudioLayer : public ZavoLayer {
 public:
+    static constexpr int kNumAudioChannels = kNumBaseChannels + 2;
+    static constexpr int kAudioLevelID = 10119;
+    static constexpr int kRestartMediaID = 10120;
+    // The notification posted when a sound file is chosen outside loading.
+    static constexpr int kAudioFileSetNotification = -100985;
+
     AudioLayer();
+    ~AudioLayer() override;
     static ZavoLayer* newAudioLayer();  // owned by the caller
 
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
     ZavoLayer* Clone() const override;
     int LayerType() const override { return LT_AUDIO; }
+
+    // Legacy text block and JSON object.
+    using ZavoLayer::Load;
+    using ZavoLayer::Save;
+    [[nodiscard]] bool Load(PF_IoStream* stream) override;
+    void Save(PF_IoStream* stream) override;
     void SaveSelf(ZavoDocWriter& writer) override;
-    bool LoadSelf(const ZavoDocReader& reader) override;
+    [[nodiscard]] bool LoadSelf(const ZavoDocReader& reader) override;
+    // The keys an image layer shares: the sound path, positioning and the two channels.
+    void SaveCommon(ZavoDocWriter& writer);
+    void LoadCommon(const ZavoDocReader& reader, bool required);
+
+    // Sets the sound path and decodes the sound: 0, -6 without a usable file (an
+    // absolute path to a readable file), -5 when it yields no samples. With
+    // `loading` nothing is posted and the grant stays.
+    int SetAudioFile(const char* path, bool reversed, bool loading, PF_SecureAccess* access);
+    const PF_Path& AudioFile() const { return fAudioPath; }
+    PF_SecureAccess* AudioAccess() const { return fAudioAccess.get(); }
+    void SetAudioText(const char* text);  // double quotes are dropped
+    const char* AudioText() const { return fAudioText.Buffer(); }
+    bool SpatialPositioning() const { return fSpatialPositioning; }
+    void SetSpatialPositioning(bool on) { fSpatialPositioning = on; }
+    const PF_AudioExtractor* Extractor() const { return fAudioExtractor.get(); }
+
+    // The time in seconds within the sound that plays at document frame `frame`.
+    float FrameToAudioTime(int frame, float frameLength);
+    virtual float PlaybackRate() { return 1.0f; }
+    int LayerDuration() override;
+    float GetAudioLevel(int frame, bool flag = false);
+    bool IsSilent();
+    float GetStereoPosition(int frame);
+    float GetRMSAmplitude(float start, float length) const;
+    float GetMaxAmplitude(float start, float length) const;
+    float GetAmplitude(float start, float length) const;
+    float MaxAmplitude();
+
+    int NumChannels() override { return kNumAudioChannels; }
+    void GetChannelInfo(int index, ZavoLayerChannel* info, bool includeDetail) override;
+    AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool includeDetail) override;
+
+    void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
+    PF_BBox Bounds(int frame, bool unused) override;
+    int CountRenderPasses() override { return 1; }
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
+                  ZavoRenderOptions* options) override;
+    bool UpdateExternalDependencies(bool force) override;
+    virtual void MediaModifiedAtPath(const PF_Path& path);
+
+    bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict) override;
+    void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
+    bool IsMissingMedia() override;
+    void BuildMissingMediaList(PF_StringList* names) override;
+    bool HasUnsupportedMedia(PF_StringList& extensions) override;
+    void GetAllMediaUsed(PF_StringList* list) override;
+    bool ReferencesMediaOutsideDir(const char* dir) override;
+
+    AnimVal fAudioLevel;
+    AnimVal fJumpToFrame;
+    PF_Path fAudioPath;
+    std::unique_ptr<PF_SecureAccess> fAudioAccess;
+    int fAudioModificationDate = 0;
+    bool fSpatialPositioning = false;
+    PF_String fAudioText;
+    bool fExportLoop = false;
 
 protected:
-    AudioLayer(const AudioLayer& other) = default;
+    AudioLayer(const AudioLayer& other);
+
+    // The legacy keywords of the audio part; `handled` tells whether `word` was one.
+    bool LoadAudioKeyword(PF_IoStream* stream, const char* word, bool withText, bool* handled);
+    void SaveAudioKeywords(PF_IoStream* stream);
+    // The folder missing media are looked for from while a legacy block is read.
+    PF_String LegacySearchBase(PF_IoStream* stream) const;
+    void ResetForLoad();
+    // The length in frames of a looping movie the layer shows; 0 for anything else.
+    virtual int LoopingMovieLength() { return 0; }
+
+    std::unique_ptr<PF_AudioExtractor> fAudioExtractor;
+    float fMaxAmplitude = -1.0f;
+
+private:
+    int RestartKeyIndex(const AnimChannel* keys, int frame) const;
 };

@@ -1,15 +1,124 @@
+// The image layer's record: construction, copying, sources, durations, the crop,
+// the masking and tracking lists, the channel table and the media it uses.
 #include "imagelayer.h"
 
-#include "zavodocwriter.h"
+#include "pf_audioextractor.h"
+#include "pf_cachedimage.h"
+#include "pf_imageops.h"
+#include "pf_moviereader.h"
+#include "pf_psdlayeridentifier.h"
+#include "pf_secureaccess.h"
+#include "grouplayer.h"
+#include "pf_stringlist.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool IsMissing(const PF_Path& path)
+{
+    return !path.IsEmpty() && !path.FileExists();
+}
+
+bool Same(const PF_String& a, const PF_String& b)
+{
+    return std::strcmp(a.Buffer(), b.Buffer()) == 0;
+}
+
+PF_String DefaultText(const char* keyAndDefault)
+{
+    const char* equals = std::strchr(keyAndDefault, '=');
+    return PF_String(equals ? equals + 1 : keyAndDefault);
+}
+
+// Splits `text` at every occurrence of `separator`.
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+}  // namespace
 
 ImageLayer::ImageLayer()
+    : fMovie(std::make_unique<PF_MovieReader>()), fImage(std::make_unique<PF_CachedImage>())
 {
     fParentBone = -3;
+    fSamplingMode = ZavoGlobals::ImageSamplingMode;
 }
+
+ImageLayer::ImageLayer(const ImageLayer& other)
+    : AudioLayer(other), fMovie(std::make_unique<PF_MovieReader>()), fImage(std::make_unique<PF_CachedImage>())
+{
+    fSamplingMode = ZavoGlobals::ImageSamplingMode;
+    fInterpretedFps = other.fInterpretedFps;
+    for (const auto& point : other.fTrackingPoints) {
+        auto copy = std::make_unique<TrackingPoint>(point->fStartFrame);
+        copy->CopyFrom(*point);
+        fTrackingPoints.push_back(std::move(copy));
+    }
+    fImagePath = other.fImagePath;
+    fImageSequence = other.fImageSequence;
+    fPSDLayerIdentifier = other.fPSDLayerIdentifier;
+    fPSDLayer = other.fPSDLayer;
+    fPSDLayerID = other.fPSDLayerID;
+    fPSDTrimAlpha = other.fPSDTrimAlpha;
+    fModificationDate = other.fModificationDate;
+    fUnwrapped = other.fUnwrapped;
+    fQualityLevel = other.fQualityLevel;
+    fAviAlpha = other.fAviAlpha;
+    fMovieLooping = other.fMovieLooping;
+    fReverseMovie = other.fReverseMovie;
+    fPersistFirstFrame = other.fPersistFirstFrame;
+    fPersistLastFrame = other.fPersistLastFrame;
+    fToonEffect = other.fToonEffect;
+    fToonMinEdgeThreshold = other.fToonMinEdgeThreshold;
+    fToonMaxEdgeThreshold = other.fToonMaxEdgeThreshold;
+    fToonGrayThreshold = other.fToonGrayThreshold;
+    fToonBlackThreshold = other.fToonBlackThreshold;
+    fToonSaturation = other.fToonSaturation;
+    fToonLightness = other.fToonLightness;
+    fToonQuantize = other.fToonQuantize;
+    fSamplingMode = other.fSamplingMode;
+    fPremultipliedMovie = other.fPremultipliedMovie;
+    fPSDLayerBounds = other.fPSDLayerBounds;
+    fPSDLayerTranslation = other.fPSDLayerTranslation;
+    fWidth = other.fWidth;
+    fHeight = other.fHeight;
+    fImageCropped = other.fImageCropped;
+    fCroppingBounds = other.fCroppingBounds;
+    if (fImageCropped)
+        NormaliseCrop();
+    fMaskingPoints = other.fMaskingPoints;
+    SetAudioFile(fAudioPath.Buffer(), fReverseMovie, true, nullptr);
+}
+
+ImageLayer::~ImageLayer() = default;
 
 ZavoLayer* ImageLayer::newImageLayer()
 {
     return new ImageLayer();
+}
+
+const char* ImageLayer::ClassName() const
+{
+    return "ImageLayer";
+}
+
+bool ImageLayer::IsSubClassOf(const char* name) const
+{
+    return name && (std::strcmp(name, "ImageLayer") == 0 || AudioLayer::IsSubClassOf(name));
 }
 
 ZavoLayer* ImageLayer::Clone() const
@@ -17,12 +126,489 @@ ZavoLayer* ImageLayer::Clone() const
     return new ImageLayer(*this);
 }
 
-void ImageLayer::SaveSelf(ZavoDocWriter& writer)
+// ---- Sources -------------------------------------------------------------------------------
+
+void ImageLayer::SetSourceImage(const char* path)
 {
-    writer.writeValue("type", "ImageLayer");
+    const std::string text = path ? path : "";
+    const bool psdLayer =
+        !text.empty() && text.back() == '*' && (text.find(".psd") != std::string::npos || text.find(".PSD") != std::string::npos);
+    const PF_Path remembered = fImagePath;
+    if (text.find('|') != std::string::npos && !psdLayer) {
+        std::vector<std::string> parts = Split(text, '|');
+        if (parts.size() == 1) {
+            SetSourceImage(parts[0].c_str());
+            return;
+        }
+        fImagePath = PF_Path(parts[0].c_str());
+        fImageSequence.clear();
+        for (const std::string& part : parts)
+            fImageSequence.emplace_back(part.c_str());
+        fPSDLayerID = -2;
+        fExportedImagePath = PF_Path();
+    } else {
+        std::string file = text;
+        if (!text.empty() && text.back() == '*') {
+            const size_t first = text.find('*');
+            fPSDLayerIdentifier = PF_String(text.substr(first + 1, text.size() - first - 2).c_str());
+            file = text.substr(0, first);
+        } else {
+            // A plain file ends whatever sequence or Photoshop layer was shown.
+            fPSDLayerIdentifier = PF_String();
+        }
+        fImageSequence.clear();
+        fImagePath = PF_Path(file.c_str());
+        fExportedImagePath = PF_Path();
+    }
+    FreeImage();
+    fMovie->Close();
+    fWidth = -1.0f;
+    fHeight = -1.0f;
+    LoadImage(32, fDoc);
+    if (fDoc && !Same(remembered, fImagePath))
+        fDoc->MediaPathChanged(remembered.Buffer(), fImagePath.Buffer());
 }
 
-bool ImageLayer::LoadSelf(const ZavoDocReader&)
+bool ImageLayer::IsMovieLayer() const
 {
+    return Same(fImagePath.Supertype(), PF_String("video")) || Same(fImagePath.Type(), PF_String("image/gif"));
+}
+
+bool ImageLayer::IsPSDImage() const
+{
+    const char* path = fImagePath.Buffer();
+    const size_t n = std::strlen(path);
+    return Same(fImagePath.Type(), PF_String("image/x-photoshop")) || (n > 0 && path[n - 1] == '*');
+}
+
+int ImageLayer::MovieFrameCount() const
+{
+    return fMovie->IsOpen() ? fMovie->FrameCount() : 1;
+}
+
+int ImageLayer::MovieDuration()
+{
+    if (!fIsMovie)
+        return 0;
+    float f = static_cast<float>(MovieFrameCount());
+    if (fDoc) {
+        const float rate = fInterpretedFps > 0.0f ? fInterpretedFps : fMovieFps;
+        if (rate > 0.0f)
+            f = f * fDoc->Fps() / rate;
+    }
+    const int n = f > 0.0f ? static_cast<int>(f + 0.5f) : -static_cast<int>(0.5f - f);
+    if (!fAudioExtractor || fAudioExtractor->fSampleRate <= 0)
+        return n;
+    const float s = static_cast<float>(fAudioExtractor->fFrames) / static_cast<float>(fAudioExtractor->fSampleRate) *
+                    (fDoc ? fDoc->Fps() : 24.0f);
+    const int m = static_cast<int>(s) + (s >= 0.0f ? 1 : 0);
+    return std::max(n, m);
+}
+
+int ImageLayer::LayerDuration()
+{
+    if ((!IsMovieLayer() && !IsImageSequenceLayer()) || fMovieLooping)
+        return -1;
+    return MovieDuration();
+}
+
+int ImageLayer::LoopingMovieLength()
+{
+    if (!IsMovieLayer() || !fMovieLooping)
+        return 0;
+    const int n = MovieDuration();
+    return n == 0 ? 1 : n;
+}
+
+float ImageLayer::PlaybackRate()
+{
+    if (fIsMovie && fInterpretedFps > 0.0f && fMovieFps > 0.0f)
+        return fInterpretedFps / fMovieFps;
+    return 1.0f;
+}
+
+float ImageLayer::MovieFps() const
+{
+    if (!fIsMovie)
+        return 0.0f;
+    return fInterpretedFps > 0.0f ? fInterpretedFps : fMovieFps;
+}
+
+void ImageLayer::SetMovieFps(float fps)
+{
+    if (fIsMovie)
+        fInterpretedFps = fps;
+}
+
+void ImageLayer::SetReverseMovie(bool on)
+{
+    fReverseMovie = on;
+    if (!fToonPreview)
+        SetAudioFile(fAudioPath.Buffer(), on, false, nullptr);
+}
+
+void ImageLayer::SetPremultipliedMovie(bool on)
+{
+    fPremultipliedMovie = on;
+    fLoadedMovieFrame = kNoMovieFrame;
+}
+
+void ImageLayer::FreeImage()
+{
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    fImage->Free();
+}
+
+void ImageLayer::UnloadImage()
+{
+    FreeImage();
+}
+
+void ImageLayer::ResetPSDBounds()
+{
+    fPSDLayerBounds = PF_Rect(0, 0, 0, 0);
+    fPSDLayerTranslation = PF_Vector2(1000000.0f, 1000000.0f);
+    UnloadImage();
+}
+
+bool ImageLayer::UpdateExternalDependencies(bool force)
+{
+    const int t = fImagePath.WaitForFileWritingToFinish(0);
+    if (!force && t == fModificationDate)
+        return false;
+    if (!fImage->fPixels)
+        return false;
+    FreeImage();
     return true;
+}
+
+void ImageLayer::MediaModifiedAtPath(const PF_Path& path)
+{
+    if (Same(path, fImagePath))
+        FreeImage();
+}
+
+// ---- References -----------------------------------------------------------------------------
+
+// A reference to another image layer of the document shows that layer's
+// picture and crop. Layers of other documents follow through the base alone.
+bool ImageLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
+{
+    const bool result = ZavoLayer::UpdateReferencedLayer(options);
+    if (!IsReferencedLayer() || !fDoc || IsReferenceExternal())
+        return result;
+    ZavoLayer* found = fDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
+    if (!found || found == this)
+        return result;
+    for (GroupLayer* ancestor = fParent; ancestor; ancestor = ancestor->Parent())
+        if (ancestor == found)
+            return false;
+    if (found->LayerType() == LT_IMAGE) {
+        auto* source = static_cast<ImageLayer*>(found);
+        if (!Same(source->fImagePath, fImagePath) || !Same(source->fPSDLayerIdentifier, fPSDLayerIdentifier)) {
+            fImagePath = source->fImagePath;
+            fPSDLayerIdentifier = source->fPSDLayerIdentifier;
+            fWidth = source->fWidth;
+            fHeight = source->fHeight;
+            fPSDLayerBounds = source->fPSDLayerBounds;
+            fPSDLayerTranslation = source->fPSDLayerTranslation;
+            FreeImage();
+        }
+        fImageCropped = source->fImageCropped;
+        fCroppingBounds = source->fCroppingBounds;
+    }
+    SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+    return result;
+}
+
+// ---- Name of a layer that shows a Photoshop layer -------------------------------------------
+
+PF_String ImageLayer::DisplayName()
+{
+    if (!fName.IsEmpty())
+        return fName;
+    PF_PsdLayerIdentifier identifier;
+    identifier.FromString(fPSDLayerIdentifier.Buffer());
+    if (!identifier.fName.IsEmpty())
+        fPSDLayerName = identifier.fName;
+    return identifier.fName.IsEmpty() ? fName : fPSDLayerName;
+}
+
+void ImageLayer::SetName(const char* name)
+{
+    ZavoLayer::SetName(name);
+    PF_PsdLayerIdentifier identifier;
+    identifier.FromString(fPSDLayerIdentifier.Buffer());
+    if (!fName.IsEmpty() && Same(fName, identifier.fName))
+        ZavoLayer::SetName("");
+}
+
+// ---- Pixels and coordinates ----------------------------------------------------------------
+
+const PF_BaseImage* ImageLayer::Image() const
+{
+    return fImage.get();
+}
+
+int ImageLayer::PixelWidth() const
+{
+    return fImage->fPixels ? fImage->fWidth : -1;
+}
+
+int ImageLayer::PixelHeight() const
+{
+    return fImage->fPixels ? fImage->fHeight : -1;
+}
+
+bool ImageLayer::ImageToLayer(PF_Vector2 in, PF_Vector2& out) const
+{
+    if (!fImage->fPixels)
+        return false;
+    const float pw = static_cast<float>(fImage->fWidth) / 2.0f;
+    const float ph = static_cast<float>(fImage->fHeight) / 2.0f;
+    out = PF_Vector2(fWidth / 2.0f * (in.x - pw) / pw, fHeight / 2.0f * (-(in.y - ph) / ph));
+    return true;
+}
+
+bool ImageLayer::LayerToImage(PF_Vector2 in, PF_Vector2& out) const
+{
+    if (!fImage->fPixels)
+        return false;
+    const float pw = static_cast<float>(fImage->fWidth) / 2.0f;
+    const float ph = static_cast<float>(fImage->fHeight) / 2.0f;
+    out = PF_Vector2(in.x / (fWidth / 2.0f) * pw + pw, ph - in.y / (fHeight / 2.0f) * ph);
+    return true;
+}
+
+// ---- Crop ----------------------------------------------------------------------------------
+
+void ImageLayer::NormaliseCrop()
+{
+    PF_BBox& box = fCroppingBounds;
+    const PF_Vector3 a = box.fMin;
+    const PF_Vector3 b = box.fMax;
+    box.fMin = PF_Vector3(std::min({a.x, b.x, 1000000.0f}), std::min({a.y, b.y, 1000000.0f}),
+                          std::min({a.z, b.z, 1000000.0f}));
+    box.fMax = PF_Vector3(std::max({a.x, b.x, -1000000.0f}), std::max({a.y, b.y, -1000000.0f}),
+                          std::max({a.z, b.z, -1000000.0f}));
+    box.fEmpty = false;
+}
+
+void ImageLayer::SetCroppingBounds(const PF_BBox& box)
+{
+    fImageCropped = true;
+    fCroppingBounds = box;
+    NormaliseCrop();
+}
+
+PF_BBox ImageLayer::CroppingBounds() const
+{
+    if (fImageCropped)
+        return fCroppingBounds;
+    PF_BBox none;
+    none.fMin = PF_Vector3(0.0f, 0.0f, 0.0f);
+    none.fMax = PF_Vector3(1.0f, 1.0f, 0.0f);
+    none.fEmpty = true;
+    return none;
+}
+
+// ---- Masking and tracking points -----------------------------------------------------------
+
+void ImageLayer::AddMaskingPoint(PF_Vector2 seed, int tolerance, bool reverse)
+{
+    fMaskingPoints.push_back(MaskingPoint{seed, tolerance, reverse});
+    fSelectedMaskingPoint = CountMaskingPoints() - 1;
+    // The first point makes the picture private: it is read again and masked.
+    if (fMaskingPoints.size() == 1) {
+        FreeImage();
+        return;
+    }
+    if (fImage->fPixels)
+        ApplyMasking(fImage.get());
+}
+
+void ImageLayer::ClearMaskingPoints()
+{
+    fMaskingPoints.clear();
+    FreeImage();
+}
+
+TrackingPoint* ImageLayer::AddTrackingPoint(PF_Point at)
+{
+    if (!fImage->fPixels)
+        return nullptr;
+    const int start = fCurFrame;
+    auto point = std::make_unique<TrackingPoint>(start);
+    point->fAnimPos.SetValue(start, PF_Vector2(static_cast<float>(at.x), static_cast<float>(at.y)));
+    point->fAnimPos.SetValue(0, PF_Vector2(static_cast<float>(at.x), static_cast<float>(at.y)));
+    point->fName = PF_String((std::string("TrackPoint ") + std::to_string(fTrackingPoints.size() + 1)).c_str());
+    const int last = fIsMovie ? MovieFrameCount() : start + 1000000;
+    point->BeginTracking(start, last);
+    fTrackingPoints.push_back(std::move(point));
+    return fTrackingPoints.back().get();
+}
+
+void ImageLayer::DeleteTrackingPoint(int i)
+{
+    if (i >= 0 && i < CountTrackingPoints())
+        fTrackingPoints.erase(fTrackingPoints.begin() + i);
+}
+
+// ---- Channels ------------------------------------------------------------------------------
+
+void ImageLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool includeDetail)
+{
+    if (index != 2 && index != 3) {
+        AudioLayer::GetChannelInfo(index < 2 ? index : index - 2, info, includeDetail);
+        return;
+    }
+    InitChannelInfo(info);
+    const bool selected = index == 3;
+    info->channelID = selected ? kTrackingPositionsID : kTrackingPointsID;
+    if (!info->infoOnly) {
+        info->icon = selected ? "lib_zavo/channel_tracking_point_sel" : "lib_zavo/channel_tracking_point";
+        info->name = DefaultText(selected ? "/Animation/Channels/SelectedTrackingPoint=Selected Tracking Point"
+                                          : "/Animation/Channels/MotionTracking=Motion Tracking");
+        info->groupName = DefaultText("/Animation/Channels/TrackingPointsGroup=Tracking Points");
+    }
+    if (!selected) {
+        info->subChannelCount = CountTrackingPoints();
+        info->graphable = false;
+        return;
+    }
+    info->selectionBased = true;
+    info->subChannelCount = static_cast<int>(std::count_if(fTrackingPoints.begin(), fTrackingPoints.end(),
+                                                           [](const auto& p) { return p->fSelected; }));
+}
+
+AnimChannel* ImageLayer::Channel(int index, int sub, ZavoDoc* doc, bool includeDetail)
+{
+    if (index == 2)
+        return sub >= 0 && sub < CountTrackingPoints() ? &fTrackingPoints[static_cast<size_t>(sub)]->fAnimPos : nullptr;
+    if (index == 3) {
+        int n = 0;
+        for (const auto& point : fTrackingPoints)
+            if (point->fSelected && n++ == sub)
+                return &point->fAnimPos;
+        return nullptr;
+    }
+    return AudioLayer::Channel(index < 2 ? index : index - 2, sub, doc, includeDetail);
+}
+
+// ---- Media ---------------------------------------------------------------------------------
+
+namespace {
+
+// A layer name as one safe folder name: no separators, never "." or "..".
+std::string SafeComponent(const char* name)
+{
+    std::string safe = name ? name : "";
+    std::replace(safe.begin(), safe.end(), '/', '_');
+    if (safe.empty() || safe == "." || safe == "..")
+        safe = "_" + safe;
+    return safe;
+}
+
+}  // namespace
+
+bool ImageLayer::GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict)
+{
+    bool copied = ZavoLayer::GatherMediaFiles(folder, keep, renameOnConflict);
+    const bool kept = std::any_of(keep.begin(), keep.end(),
+                                  [&](const PF_Path& k) { return PathIsInside(fImagePath.Buffer(), k.Buffer()); });
+    if (!kept) {
+        std::string sub;
+        if (IsMovieLayer())
+            sub = "Movies";
+        else if (fImageSequence.size() < 2)
+            sub = "Images";
+        else
+            sub = "Image Sequences/" + SafeComponent((std::string(Name()) + "_" + UUID()).c_str());
+        const bool movie = IsMovieLayer();
+        if (!fImageSequence.empty()) {
+            for (PF_Path& file : fImageSequence)
+                copied &= GatherFile(file, nullptr, folder, sub.c_str(), keep, renameOnConflict);
+            fImagePath = fImageSequence.front();
+        } else {
+            copied &= GatherFile(fImagePath, nullptr, folder, sub.c_str(), keep, renameOnConflict);
+        }
+        if (movie && !fAudioPath.IsEmpty())
+            fAudioPath = fImagePath;
+    }
+    fAudioAccess.reset();
+    return copied;
+}
+
+void ImageLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
+{
+    if (!list)
+        return;
+    auto node = [&](const char* type) {
+        PF_Message message;
+        message.Set("NodeType", type);
+        message.Set("LayerType", LT_IMAGE);
+        message.Set("BranchName", Name());
+        list->push_back(message);
+    };
+    auto leaf = [&](const PF_Path& path) {
+        PF_Message message;
+        message.Set("FilePath", path.Buffer());
+        message.Set("NodeType", "Leaf");
+        list->push_back(message);
+    };
+    node("LStart");
+    ZavoLayer::GatherMediaFileDescriptors(list);
+    if (fImageSequence.empty())
+        leaf(fImagePath);
+    for (const PF_Path& file : fImageSequence)
+        leaf(file);
+    node("LEnd");
+}
+
+// A sequence whose frame file went away (deleted while it played) is missing media too.
+bool ImageLayer::IsMissingMedia()
+{
+    return IsMissing(fImagePath) || std::any_of(fImageSequence.begin(), fImageSequence.end(), IsMissing) ||
+           ZavoLayer::IsMissingMedia();
+}
+
+void ImageLayer::BuildMissingMediaList(PF_StringList* names)
+{
+    if (IsMissing(fImagePath))
+        names->Add(fImagePath.Name().Buffer());
+    for (const PF_Path& file : fImageSequence)
+        if (IsMissing(file) && std::strcmp(file.Buffer(), fImagePath.Buffer()) != 0)
+            names->Add(file.Name().Buffer());
+    ZavoLayer::BuildMissingMediaList(names);
+}
+
+bool ImageLayer::HasUnsupportedMedia(PF_StringList& extensions)
+{
+    if (fImagePath.IsEmpty())
+        return false;
+    const PF_String extension = fImagePath.Extension();
+    for (int i = 0; i < extensions.Count(); ++i)
+        if (std::strcmp(extensions[i], extension.Buffer()) == 0)
+            return true;
+    return ZavoLayer::HasUnsupportedMedia(extensions);
+}
+
+void ImageLayer::GetAllMediaUsed(PF_StringList* list)
+{
+    ZavoLayer::GetAllMediaUsed(list);
+    if (fImagePath.IsEmpty())
+        return;
+    list->AddIfUnique(fImagePath.Buffer());
+    if (!list->IsSorted())
+        list->Sort();
+}
+
+bool ImageLayer::ReferencesMediaOutsideDir(const char* dir)
+{
+    if (ZavoLayer::ReferencesMediaOutsideDir(dir))
+        return true;
+    for (const PF_Path* path : {&fAudioPath, &fImagePath})
+        if (!path->IsEmpty() && (!dir || !PathIsInside(path->Buffer(), dir)))
+            return true;
+    return false;
 }

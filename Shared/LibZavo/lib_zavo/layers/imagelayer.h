@@ -1,22 +1,252 @@
 #pragma once
 
 #include "audiolayer.h"
+#include "pf_baseimage.h"
+#include "trackingpoint.h"
 
-// A layer that shows a picture or a movie (whose sound it plays as an audio
-// layer does). So far what the layer factory and the document need.
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class ImageTriangleFiller;
+class M_Skeleton;
+class MeshLayer;
+class PF_CachedImage;
+struct ImageGridRun;
+class PF_MovieReader;
+
+// A layer that shows a picture from a file: a still image, one layer of a
+// Photoshop file, a numbered image sequence, or a movie (a video file or an
+// animated GIF), whose sound it plays as an audio layer. It carries a toon
+// effect, a crop box, colour-masking points and motion-tracking points, bends
+// with the bones of its skeleton through a warp mesh and renders itself in
+// software by texture-mapping the picture onto a grid of triangles.
+//
+// Threads: fLock (recursive) guards only the shown pixels; evaluation and render
+// take no lock, since render threads work on their own copies of the document.
 class ImageLayer : public AudioLayer {
 public:
+    static constexpr int kNoMovieFrame = -1000000;
+    static constexpr int kNumImageChannels = kNumAudioChannels + 2;
+    static constexpr int kTrackingPointsID = 10121;
+    static constexpr int kTrackingPositionsID = 10122;
+
+    // A colour-masking point: the picture is made transparent around a seed colour.
+    struct MaskingPoint {
+        PF_Vector2 fSeedPoint;  // layer units
+        int fTolerance = 0;
+        bool fReverseMask = false;
+    };
+    // One vertex of the warp mesh: layer position (y up) and texture fractions (v from the top).
+    struct WarpMeshVertex {
+        float x, y, u, v;
+    };
+
     ImageLayer();
+    ~ImageLayer() override;
     static ZavoLayer* newImageLayer();  // owned by the caller
 
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
     ZavoLayer* Clone() const override;
     int LayerType() const override { return LT_IMAGE; }
-    void SaveSelf(ZavoDocWriter& writer) override;
-    bool LoadSelf(const ZavoDocReader& reader) override;
-    bool IsMovieLayer() const { return fIsMovie; }
 
-    bool fIsMovie = false;  // shows a movie rather than a still picture
+    // Documents.
+    using ZavoLayer::Load;
+    using ZavoLayer::Save;
+    [[nodiscard]] bool Load(PF_IoStream* stream) override;
+    void Save(PF_IoStream* stream) override;
+    void SaveSelf(ZavoDocWriter& writer) override;
+    [[nodiscard]] bool LoadSelf(const ZavoDocReader& reader) override;
+
+    // The source. A path with "|" between files is an image sequence (unless it
+    // names a Photoshop layer: "file.psd*identifier*"). A single path ends a
+    // sequence the layer showed. Loads at once.
+    void SetSourceImage(const char* path);
+    const PF_Path& SourceImage() const { return fImagePath; }
+    void LoadMedia(ZavoDoc* doc) { LoadImage(32, doc); }
+    bool IsMovieLayer() const;
+    bool IsImageSequenceLayer() const { return fImageSequence.size() > 1; }
+    bool IsPSDImage() const;
+    int MovieDuration();
+    int LayerDuration() override;
+    float PlaybackRate() override;
+    float MovieFps() const;
+    void SetMovieFps(float fps);
+    void SetReverseMovie(bool on);
+    void SetPremultipliedMovie(bool on);
+    void UnloadImage();
+    void ResetPSDBounds();
+    bool UpdateExternalDependencies(bool force) override;
+    void MediaModifiedAtPath(const PF_Path& path) override;
+    void SetName(const char* name) override;
+    bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
+    // The layer's name, or the name of the Photoshop layer it shows while it has none.
+    PF_String DisplayName();
+
+    // Pixels.
+    // Makes the shown picture hold the layer's pixels at `depth` (8, 15, 16, else
+    // 32): 0, or the loader's code with the placeholder picture installed.
+    int LoadImage(int depth, ZavoDoc* doc);
+    // The movie frame to show at the document's frame; outside 0 .. count - 1 none is shown.
+    int CurMovieFrame();
+    int MovieFrameCount() const;
+    const PF_BaseImage* Image() const;
+    int PixelWidth() const;
+    int PixelHeight() const;
+    float Width() const { return fWidth; }
+    float Height() const { return fHeight; }
+    bool ImageToLayer(PF_Vector2 in, PF_Vector2& out) const;
+    bool LayerToImage(PF_Vector2 in, PF_Vector2& out) const;
+
+    // Crop, as fractions of the picture (x from the left, y from the top).
+    void SetCroppingBounds(const PF_BBox& box);
+    void ClearCroppingBounds() { fImageCropped = false; }
+    PF_BBox CroppingBounds() const;
+
+    // Toon effect.
+    void SetToonEffect(bool on, int minEdge, int maxEdge, int gray, int black, int saturation, int lightness,
+                       int quantize);
+    void ApplyToonEffect(PF_BaseImage* image);
+    void EndToonPreview();
+
+    // Masking points (seed in layer units) and tracking points.
+    void AddMaskingPoint(PF_Vector2 seed, int tolerance, bool reverse);
+    void ClearMaskingPoints();
+    int CountMaskingPoints() const { return static_cast<int>(fMaskingPoints.size()); }
+    const MaskingPoint& MaskingPointAt(int i) const { return fMaskingPoints[static_cast<size_t>(i)]; }
+    TrackingPoint* AddTrackingPoint(PF_Point at);  // pixels; the layer owns the point
+    int CountTrackingPoints() const { return static_cast<int>(fTrackingPoints.size()); }
+    TrackingPoint* TrackingPointAt(int i) const { return fTrackingPoints[static_cast<size_t>(i)].get(); }
+    void DeleteTrackingPoint(int i);
+
+    // Frame evaluation and geometry.
+    void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
+    void GenerateWarpMesh(int divisions);
+    const std::vector<WarpMeshVertex>& WarpMesh() const { return fWarpMeshVertices; }
+    PF_BBox Bounds(int frame, bool unused) override;
+    void ResetAllRigging() override;
+
+    // Final render.
+    int CountRenderPasses() override { return 1; }
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
+                  ZavoRenderOptions* options) override;
+
+    // Channels and media.
+    int NumChannels() override { return kNumImageChannels; }
+    void GetChannelInfo(int index, ZavoLayerChannel* info, bool includeDetail) override;
+    AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool includeDetail) override;
+    bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict) override;
+    void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
+    bool IsMissingMedia() override;
+    void BuildMissingMediaList(PF_StringList* names) override;
+    bool HasUnsupportedMedia(PF_StringList& extensions) override;
+    void GetAllMediaUsed(PF_StringList* list) override;
+    bool ReferencesMediaOutsideDir(const char* dir) override;
+
+    // Stored settings.
+    PF_Path fImagePath;
+    PF_Path fMissingImagePath;              // the stored path when the file was found elsewhere
+    std::vector<PF_Path> fImageSequence;    // files of a sequence in playing order
+    int fModificationDate = 0;
+    bool fIsMovie = false;                  // frames come from fMovie
+    float fMovieFps = 0.0f;
+    float fInterpretedFps = -1.0f;          // not above 0: the movie's own rate
+    int fLoadedMovieFrame = kNoMovieFrame;  // the movie frame the shown pixels hold
+    bool fMovieLooping = false;
+    bool fReverseMovie = false;
+    bool fPersistFirstFrame = false;
+    bool fPersistLastFrame = false;
+    bool fImageChanged = false;
+    bool fAviAlpha = false;
+    bool fUnwrapped = false;
+    int fQualityLevel = 1;
+    float fWidth = -1.0f;   // layer units; negative until the first load
+    float fHeight = -1.0f;
+    PF_Rect fPSDLayerBounds;
+    PF_Vector2 fPSDLayerTranslation{1000000.0f, 1000000.0f};
+    bool fImageCropped = false;
+    PF_BBox fCroppingBounds;
+    bool fToonEffect = false;
+    int fToonMinEdgeThreshold = 216;
+    int fToonMaxEdgeThreshold = 220;
+    int fToonGrayThreshold = 96;
+    int fToonBlackThreshold = 32;
+    int fToonSaturation = 60;
+    int fToonLightness = 0;
+    int fToonQuantize = 6;
+    bool fToonPreview = false;
+    PF_String fPSDLayerIdentifier;  // text form of the shown Photoshop layer; empty: the whole file
+    int fPSDLayer = -1;
+    int fPSDLayerID = -2;
+    bool fPSDTrimAlpha = true;
+    int fSamplingMode = 0;  // 0 nearest texel, 1 smooth
+    bool fPremultipliedMovie = false;
+    int fSelectedMaskingPoint = -1;
+    bool fWarpMeshActive = false;
+    int fWarpMeshDivisions = 0;
+    PF_Path fExportedImagePath;
 
 protected:
-    ImageLayer(const ImageLayer& other) = default;
+    ImageLayer(const ImageLayer& other);
+    int LoopingMovieLength() override;
+
+private:
+    // Loading (imagelayer_load.cpp).
+    int LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc);
+    bool OpenImageSequence(ZavoDoc* doc);
+    int AllocateMovieFrame(int depth);
+    void InstallPlaceholder(int depth);
+    void ApplyDefaultSize(int sourceWidth, int sourceHeight, ZavoDoc* doc);
+    void ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc);
+    void ApplyMasking(PF_BaseImage* image);
+    void ReportPSDFailure(int code);
+    void PlacePSDLayer(ZavoDoc* doc);
+    void FreeImage();
+    // Reads movie frame `index` into the shown pixels, with the premultiplied and
+    // toon conversions. A frame that cannot be had (a deleted sequence file) keeps
+    // the pixels shown before; false then.
+    bool ReadMovieFrame(int index, bool keepInCache);
+    // Frame evaluation (imagelayer_frame.cpp).
+    // The skeleton that bends the picture at the document's frame: points go
+    // into the bone layer's space (M), through the skeleton and back.
+    struct BoneBend {
+        M_Skeleton* skeleton = nullptr;  // null: the picture stays flat
+        bool bends = false;              // the grid follows the bones
+        PF_Matrix m;
+        PF_Matrix inverse;
+        PF_Vector2 Apply(float x, float y) const;
+    };
+    BoneBend BeginBoneBend(ZavoDoc* doc, int frame);
+    static void EndBoneBend(const BoneBend& bend);
+    static bool IsBoneToolName(const PF_String& tool);
+    // Render geometry (imagelayer_render.cpp, imagelayer_smartwarp.cpp).
+    void DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, ImageGridRun& run, ImageTriangleFiller& filler,
+                  const PF_image& target);
+    // The vector layer that warps the picture, or null.
+    MeshLayer* SmartWarpLayer() const;
+    void DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler);
+    void TrackPoints();
+    int ChooseMeshDivisions() const;
+    // Persistence helpers.
+    void ResetForDocumentLoad();
+    void FinishDocumentLoad(const PF_String& searchBase, bool toonBefore, bool legacy);
+    void RelocateFromSibling();
+    void NormaliseCrop();
+    void RebuildPSDIdentifier();
+    bool LoadImageKeyword(PF_IoStream* stream, const char* word, bool* handled);
+    void SaveImageKeywords(PF_IoStream* stream);
+    void SaveTrackingAndMasking(PF_IoStream* stream);
+
+    std::unique_ptr<PF_MovieReader> fMovie;
+    std::unique_ptr<PF_CachedImage> fImage;
+    PF_BaseImage fPrevFrameImage;
+    PF_BaseImage fToonImage;
+    PF_BaseImage fToonPreviewEdges;
+    PF_BaseImage fToonPreviewColor;
+    std::vector<MaskingPoint> fMaskingPoints;
+    std::vector<std::unique_ptr<TrackingPoint>> fTrackingPoints;
+    std::vector<WarpMeshVertex> fWarpMeshVertices;
+    PF_String fPSDLayerName;
+    mutable std::recursive_mutex fLock;
 };

@@ -2,6 +2,7 @@
 
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "meshlayer.h"
 #include "pf_notificationcenter.h"
 #include "pf_secureaccess.h"
@@ -415,6 +416,10 @@ ZavoLayer* ZavoLayer::CreateLayer(int type)
     constexpr int kLastOtherKind = 11;
     if (type == LT_GROUP)
         return new GroupLayer();
+    if (type == LT_IMAGE)
+        return new ImageLayer();
+    if (type == LT_AUDIO)
+        return new AudioLayer();
     if (type >= kFirstOtherKind && type <= kLastOtherKind)
         return nullptr;
     return new MeshLayer();

@@ -97,8 +97,9 @@ public:
     ZavoLayer& operator=(const ZavoLayer&) = delete;
 
     // The layer for a legacy type number: 0, 1 and any number without a class of
-    // its own make a vector layer. Type 3 makes a group; null for the other kinds whose classes are not part
-    // of this build yet (2 to 11); the caller owns the layer.
+    // its own make a vector layer. Types 2, 3 and 9 make an image layer, a group and an
+    // audio layer; null for the other kinds whose classes are not part of this build
+    // yet (4 to 11); the caller owns the layer.
     static ZavoLayer* CreateLayer(int type);
     // The blend mode for a PSD layer's four-character blend key; BM_NORMAL when unknown.
     static int PSDToZavoBlendMode(const PF_String& key);
@@ -566,6 +567,10 @@ protected:
     bool IsInDocument(const ZavoLayer* layer) const;
     // The bone or switch layer whose bones move this layer, or null.
     ZavoLayer* ControllingBoneLayer(bool strict) const;
+    // Copies one file into folder/sub and points `path` at the copy; a failed
+    // copy keeps the path and gives false.
+    bool GatherFile(PF_Path& path, const PF_SecureAccess* grant, const char* folder, const char* sub,
+                    const std::vector<PF_Path>& keep, bool renameOnConflict);
 
     ZavoDoc* fDoc = nullptr;          // not owned
     GroupLayer* fParent = nullptr;    // not owned

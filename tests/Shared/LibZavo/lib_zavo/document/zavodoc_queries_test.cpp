@@ -112,7 +112,7 @@ TEST(ZavoDocQueries, GatheringByKind)
     auto* group = new GroupLayer;
     doc.AddLayer(group);
     auto* movie = static_cast<ImageLayer*>(ImageLayer::newImageLayer());
-    movie->fIsMovie = true;
+    movie->fImagePath = PF_Path("/media/clip.mp4");
     group->AddLayer(movie);
     doc.AddLayer(ImageLayer::newImageLayer());
     auto* flat = new MeshLayer;

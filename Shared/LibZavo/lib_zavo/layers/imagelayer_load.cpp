@@ -1,0 +1,591 @@
+// Filling an image layer's pixels from its source: still pictures and Photoshop
+// layers through the image cache, movies, GIFs and image sequences through the
+// movie reader, the placeholders, the post-processing of still pictures, the
+// movie frame of a document frame and the toon effect.
+#include "imagelayer.h"
+
+#include "imagelayeralerts.h"
+#include "pf_audioextractor.h"
+#include "pf_cachedimage.h"
+#include "pf_colorops.h"
+#include "pf_graphics.h"
+#include "pf_imagecache.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "pf_imagesequencereader.h"
+#include "pf_moviereader.h"
+#include "pf_palette.h"
+#include "pf_psdlayeridentifier.h"
+#include "pf_psdreader.h"
+#include "ytpsd.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kPlaceholderSize = 64;
+
+int Gray(int r, int g, int b)
+{
+    return (40 * r + 40 * g + 20 * b) / 100;
+}
+
+int ModificationTime(const PF_Path& path)
+{
+    struct stat info {};
+    return stat(path.Buffer(), &info) == 0 ? static_cast<int>(info.st_mtime) : 0;
+}
+
+uint32_t* Row(const PF_image& image, int y)
+{
+    return reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes);
+}
+
+// The built-in pictures shown for a missing file (a red cross on grey) and for a
+// file that exists but cannot be read (a dark frame on grey).
+void DrawPlaceholder(const PF_image& image, bool missing)
+{
+    const rgb_color back{200, 200, 200, 255};
+    const rgb_color mark = missing ? rgb_color{200, 30, 30, 255} : rgb_color{60, 60, 60, 255};
+    const int n = image.fWidth;
+    for (int y = 0; y < image.fHeight; ++y) {
+        uint32_t* row = Row(image, y);
+        for (int x = 0; x < n; ++x) {
+            const bool onCross = std::abs(x - y) <= 2 || std::abs(x + y - (n - 1)) <= 2;
+            const bool onFrame = x < 4 || y < 4 || x >= n - 4 || y >= image.fHeight - 4;
+            const bool marked = missing ? onCross : onFrame;
+            row[x] = PF_image::PixelValue32(marked ? mark : back);
+        }
+    }
+}
+
+void Dither(const PF_image& source, const PF_image& target, int depth)
+{
+    if (depth == 8)
+        PF_ImageOps::Dither32To8(&source, &target, true, nullptr, -1);
+    else if (depth == 15)
+        PF_ImageOps::Dither32To15(&source, &target);
+    else
+        PF_ImageOps::Dither32To16(&source, &target);
+}
+
+bool IsLowDepth(int depth)
+{
+    return depth == 8 || depth == 15 || depth == 16;
+}
+
+// Turns the picture a quarter turn, clockwise or counter-clockwise, into `turned`.
+bool QuarterTurn(const PF_image& source, PF_BaseImage& turned, bool clockwise)
+{
+    const int w = source.fWidth;
+    const int h = source.fHeight;
+    if (turned.Initialize(h, w, 32) != 0)
+        return false;
+    for (int y = 0; y < w; ++y) {
+        uint32_t* out = Row(turned, y);
+        for (int x = 0; x < h; ++x)
+            out[x] = clockwise ? Row(source, h - 1 - x)[y] : Row(source, x)[w - 1 - y];
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- Loading for a pixel depth --------------------------------------------------------------
+
+int ImageLayer::LoadImage(int depth, ZavoDoc* doc)
+{
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    const int wanted = IsLowDepth(depth) ? depth : 32;
+    if (fImage->fPixels && fImage->fDepth == wanted)
+        return 0;
+    fImage->Free();
+    int result = 0;
+    bool movie = false;
+    if (!fImageSequence.empty() && OpenImageSequence(doc)) {
+        movie = true;
+    } else if (fMovie->IsOpen() || fMovie->Open(fImagePath.Buffer())) {
+        if (!fToonPreview)
+            SetAudioFile(fImagePath.Buffer(), fReverseMovie, false, nullptr);
+        fIsMovie = true;
+        fMovieFps = fMovie->fGIF || fMovie->fVideo ? fMovie->FrameRate() : 30.0f;
+        if (fMovieFps <= 0.0f)
+            fMovieFps = 30.0f;
+        if (fInterpretedFps < 0.0f)
+            fInterpretedFps = fMovieFps;
+        fLoadedMovieFrame = kNoMovieFrame;
+        movie = true;
+    } else {
+        fIsMovie = false;
+        fMovieFps = 0.0f;
+        fInterpretedFps = -1.0f;
+        if (IsLowDepth(wanted)) {
+            PF_CachedImage loaded;
+            result = LoadStillImage(&loaded, doc);
+            if (result == 0 && loaded.fPixels) {
+                fImage->fLoadedWidth = loaded.fWidth;
+                fImage->fLoadedHeight = loaded.fHeight;
+                if (fImage->Initialize(loaded.fWidth, loaded.fHeight, wanted) == 0)
+                    Dither(loaded, *fImage, wanted);
+            }
+        } else {
+            result = LoadStillImage(fImage.get(), doc);
+        }
+    }
+    if (movie)
+        result = AllocateMovieFrame(wanted);
+    if (!fImage->fPixels)
+        InstallPlaceholder(wanted);
+    if (fImage->fPixels)
+        ApplyDefaultSize(fImage->fLoadedWidth, fImage->fLoadedHeight, doc);
+    if (result == 0)
+        fModificationDate = ModificationTime(fImagePath);
+    return result;
+}
+
+bool ImageLayer::OpenImageSequence(ZavoDoc* doc)
+{
+    if (!fMovie->IsOpen() || !fMovie->fImageSequence) {
+        fMovie->Close();
+        const PF_Path& first = fImageSequence.front();
+        if (first.IsEmpty() || !first.FileExists())
+            return false;
+        PF_BaseImage probe;
+        if (PF_ImageIo::LoadImage(first.Buffer(), &probe, 0, true, nullptr, true) != 0)
+            return false;
+        auto sequence = std::make_unique<PF_ImageSequenceReader>();
+        for (const PF_Path& file : fImageSequence)
+            sequence->fFrameFiles.emplace_back(file.Buffer());
+        sequence->fFrameCount = static_cast<int>(fImageSequence.size());
+        sequence->fFrameWidth = probe.fPixels ? probe.fWidth : -1;
+        sequence->fFrameHeight = probe.fPixels ? probe.fHeight : -1;
+        fMovie->OpenImageSequence(std::move(sequence));
+    }
+    fIsMovie = true;
+    fMovieFps = doc ? doc->Fps() : 24.0f;
+    if (fInterpretedFps < 0.0f)
+        fInterpretedFps = fMovieFps;
+    fLoadedMovieFrame = kNoMovieFrame;
+    return true;
+}
+
+int ImageLayer::AllocateMovieFrame(int depth)
+{
+    int width = fMovie->FrameWidth();
+    int height = fMovie->FrameHeight();
+    if (!fMovie->fImageSequence && !fMovie->fGIF && !fMovie->fVideo)
+        width = height = 32;
+    fImage->Free();
+    fImage->fLoadedWidth = width;
+    fImage->fLoadedHeight = height;
+    return fImage->Initialize(width, height, depth);
+}
+
+void ImageLayer::InstallPlaceholder(int depth)
+{
+    PF_BaseImage picture;
+    if (picture.Initialize(kPlaceholderSize, kPlaceholderSize, 32) != 0)
+        return;
+    DrawPlaceholder(picture, !fImagePath.FileExists());
+    fImage->Free();
+    fImage->fLoadedWidth = kPlaceholderSize;
+    fImage->fLoadedHeight = kPlaceholderSize;
+    if (fImage->Initialize(kPlaceholderSize, kPlaceholderSize, depth) != 0)
+        return;
+    if (IsLowDepth(depth))
+        Dither(picture, *fImage, depth);
+    else
+        PF_ImageOps::Blit(&picture, fImage.get(), 0, 0);
+}
+
+// Without a document the size waits: it follows the document's frame height.
+void ImageLayer::ApplyDefaultSize(int sourceWidth, int sourceHeight, ZavoDoc* doc)
+{
+    if ((fWidth >= 0.0f && fHeight >= 0.0f) || !doc || doc->Height() <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
+        return;
+    if (fHeight < 0.0f)
+        fHeight = 2.0f * static_cast<float>(sourceHeight) / static_cast<float>(doc->Height());
+    fWidth = static_cast<float>(sourceWidth) * fHeight / static_cast<float>(sourceHeight);
+}
+
+// ---- Still pictures and Photoshop layers ----------------------------------------------------
+
+int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
+{
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    PF_String loadPath = fImagePath;
+    const bool psd = std::strcmp(fImagePath.Type().Buffer(), "image/x-photoshop") == 0;
+    if (!fPSDLayerIdentifier.IsEmpty() && psd)
+        loadPath = loadPath + "*" + fPSDLayerIdentifier.Buffer() + "*";
+    const int limit = fToonEffect ? 1024 : 0;
+    int result;
+    if (!fToonEffect && fMaskingPoints.empty())
+        result = PF_ImageCache::Instance()->LoadImage(loadPath.Buffer(), destination, limit, true,
+                                                      &fPSDLayerIdentifier, fPSDTrimAlpha);
+    else
+        result = PF_ImageIo::LoadImage(loadPath.Buffer(), destination, limit, true, &fPSDLayerIdentifier,
+                                       fPSDTrimAlpha);
+    if (result != 0) {
+        if ((psd || !fPSDLayerIdentifier.IsEmpty()) && fImagePath.FileExists())
+            ReportPSDFailure(result);
+        return result;
+    }
+    ApplyDefaultSize(destination->fLoadedWidth, destination->fLoadedHeight, doc);
+    if (loadPath.Length() > 0 && loadPath.Buffer()[loadPath.Length() - 1] == '*')
+        PlacePSDLayer(doc);
+    ApplyOrientation(destination, doc);
+    if (!fMaskingPoints.empty())
+        ApplyMasking(destination);
+    if (fToonEffect)
+        ApplyToonEffect(destination);
+    const auto flag = [&](const char* key) {
+        bool on = false;
+        return fMetadata.Get(key, &on) && on;
+    };
+    const bool bw = flag("ImgEffect_BW");
+    const bool sepia = flag("ImgEffect_Sepia");
+    if (bw || sepia) {
+        for (int y = 0; y < destination->fHeight; ++y) {
+            uint32_t* row = Row(*destination, y);
+            for (int x = 0; x < destination->fWidth; ++x) {
+                const uint32_t p = row[x];
+                const uint32_t g = static_cast<uint32_t>(Gray((p >> 8) & 255, (p >> 16) & 255, p >> 24));
+                row[x] = (p & 255) | (g << 8) | (g << 16) | (g << 24);
+            }
+        }
+        if (sepia)
+            PF_ImageOps::ColorMultiply(destination, rgb_color{198, 156, 109, 255});
+    }
+    fModificationDate = ModificationTime(fImagePath);
+    return 0;
+}
+
+// Keeps a Photoshop layer where it sits on the file's canvas: its size follows
+// its (trimmed) bounds, and when the bounds move the translation keys move along.
+void ImageLayer::PlacePSDLayer(ZavoDoc* doc)
+{
+    PF_PsdReader reader;
+    if (reader.Open(fImagePath.Buffer()) != 0)
+        return;
+    const ytPSD& file = *reader.fPSD;
+    const int count = static_cast<int>(file.fLayers.size());
+    PF_PsdLayerIdentifier identifier;
+    identifier.FromString(fPSDLayerIdentifier.Buffer());
+    const int index = reader.IdentifierToIndex(identifier);
+    PF_Rect bounds(0, 0, 0, 0);
+    if (index >= 0) {
+        fPSDLayerIdentifier = identifier.ToString();
+        if (index < count) {
+            const ytPSDLayer& record = file.fLayers[static_cast<size_t>(index)];
+            bounds = PF_Rect(record.fLeft, record.fTop, record.fRight, record.fBottom);
+        }
+    }
+    if (fPSDTrimAlpha && index >= 0 && index < count) {
+        PF_BaseImage pixels;
+        if (reader.ReadLayer(index, &pixels, false) == 0) {
+            const PF_Rect used = PF_ImageOps::FindNonTransparentBounds(&pixels);
+            const bool point = used.left == used.right && used.top == used.bottom;
+            if (!point && (used.right - used.left != bounds.right - bounds.left ||
+                           used.bottom - used.top != bounds.bottom - bounds.top))
+                bounds = PF_Rect(bounds.left + used.left, bounds.top + used.top, bounds.left + used.right,
+                                 bounds.top + used.bottom);
+        }
+    }
+    fPSDLayerID = fPSDLayer >= 0 && fPSDLayer < count && file.fLayers[static_cast<size_t>(fPSDLayer)].fLayerID >= 0
+                      ? file.fLayers[static_cast<size_t>(fPSDLayer)].fLayerID
+                      : -2;
+    const bool same = bounds.left == fPSDLayerBounds.left && bounds.top == fPSDLayerBounds.top &&
+                      bounds.right == fPSDLayerBounds.right && bounds.bottom == fPSDLayerBounds.bottom;
+    // Without a document there is no frame height to place by: placing waits for one.
+    if (same || !doc || doc->Height() <= 0 || file.fWidth == 0 || file.fHeight == 0)
+        return;
+    const bool wasEmpty = fPSDLayerBounds.left == fPSDLayerBounds.right && fPSDLayerBounds.top == fPSDLayerBounds.bottom;
+    fPSDLayerBounds = bounds;
+    const float h = static_cast<float>(doc->Height());
+    const float canvasW = static_cast<float>(file.fWidth), canvasH = static_cast<float>(file.fHeight);
+    fHeight = 2.0f * static_cast<float>(bounds.bottom - bounds.top) / h;
+    fWidth = 2.0f * static_cast<float>(bounds.right - bounds.left) / h;
+    const float cw = 2.0f * canvasW / h, ch = 2.0f * canvasH / h;
+    const PF_Vector2 centre((fWidth - cw) / 2.0f + static_cast<float>(bounds.left) * cw / canvasW,
+                            (ch - fHeight) / 2.0f - static_cast<float>(bounds.top) * ch / canvasH);
+    const PF_Vector2 old = fPSDLayerTranslation;
+    const bool oldSet = old.x < 100000.0f;
+    fPSDLayerTranslation = centre;
+    AnimChannel* keys = fTranslation.EditedChannel();
+    if (!wasEmpty && !oldSet && !keys->fRefClean)
+        return;
+    auto* translation = static_cast<AnimVec3*>(keys);
+    if (oldSet) {
+        for (int i = 0; i < keys->fNumKeys; ++i) {
+            const PF_Vector3 v = translation->GetValueByID(i);
+            translation->SetValueByID(i, PF_Vector3(v.x + centre.x - old.x, v.y + centre.y - old.y, v.z));
+        }
+    } else {
+        translation->SetValue(keys->fNumKeys > 0 ? keys->fWhen[0] : 0, PF_Vector3(centre.x, centre.y, 0.0f));
+    }
+    keys->SetRefClean(true);
+}
+
+void ImageLayer::ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc)
+{
+    int turns = 0;
+    if (!fMetadata.Get("ssImageOrientation", &turns) || turns == 0)
+        return;
+    for (int i = 0; i < std::abs(turns) % 4; ++i) {
+        PF_BaseImage turned;
+        if (!QuarterTurn(*image, turned, turns > 0))
+            return;
+        image->Free();
+        if (auto* cached = dynamic_cast<PF_CachedImage*>(image)) {
+            cached->fLoadedWidth = turned.fWidth;
+            cached->fLoadedHeight = turned.fHeight;
+        }
+        if (image->Initialize(turned.fWidth, turned.fHeight, 32) != 0)
+            return;
+        PF_ImageOps::Blit(&turned, image, 0, 0);
+    }
+    if (doc && doc->Height() > 0) {
+        fHeight = 2.0f * static_cast<float>(image->fHeight) / static_cast<float>(doc->Height());
+        fWidth = static_cast<float>(image->fWidth) * fHeight / static_cast<float>(image->fHeight);
+    }
+}
+
+void ImageLayer::ApplyMasking(PF_BaseImage* image)
+{
+    PF_Graphics g;
+    if (g.AttachToImage(image) != 0)
+        return;
+    const float w = static_cast<float>(image->fWidth);
+    const float h = static_cast<float>(image->fHeight);
+    const auto round = [](float v) { return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v); };
+    for (const MaskingPoint& point : fMaskingPoints) {
+        const float px = point.fSeedPoint.x / (fWidth / 2.0f) * (w / 2.0f) + w / 2.0f;
+        const float py = h / 2.0f - point.fSeedPoint.y / (fHeight / 2.0f) * (h / 2.0f);
+        g.FloodClearAlpha(round(px), round(py), point.fTolerance, point.fReverseMask);
+    }
+}
+
+void ImageLayer::ReportPSDFailure(int code)
+{
+    ImageLayerAlerts::ReportPSDFailure(code, fImagePath.Name().Buffer());
+}
+
+// ---- Movie frames ---------------------------------------------------------------------------
+
+int ImageLayer::CurMovieFrame()
+{
+    if (!fDoc || !fIsMovie)
+        return fCurFrame - 1;
+    const int offset = TotalTimingOffset();
+    const int a = fDoc->CurrentFrame() + offset;
+    float t = static_cast<float>(a - 1);
+    const AnimChannel* keys = fJumpToFrame.EditedChannel();
+    if (keys->fNumKeys > 0) {
+        const int f = keys->fWhen[keys->FindKey(a)];
+        if (f != 0)
+            t = static_cast<float>(a - f);
+    }
+    if (t > 0.0f)
+        t /= fDoc->Fps();
+    t *= fInterpretedFps > 0.0f ? fInterpretedFps : fMovieFps;
+    int d = t > 0.0f ? static_cast<int>(t + 0.5f) : -static_cast<int>(0.5f - t);
+    const int n = MovieFrameCount();
+    if (n < 1)
+        return -1;  // a source without frames shows none
+    const bool atStart = fDoc->CurrentFrame() == 0 && offset == 0;
+    if (fReverseMovie) {
+        if (fMovieLooping) {
+            d = -d - 1;
+            d = ((d % n) + n) % n;
+        } else {
+            d = n - 1 - d;
+        }
+        if (atStart)
+            d = n - 1;
+    } else {
+        if (fMovieLooping && d > 0)
+            d %= n;
+        if (atStart)
+            d = 0;
+    }
+    if (d < 0)
+        return fPersistFirstFrame ? 0 : d;
+    if (d >= n)
+        return fPersistLastFrame ? n - 1 : d;
+    return d;
+}
+
+bool ImageLayer::ReadMovieFrame(int index, bool keepInCache)
+{
+    try {
+        fMovie->ReadFrame(std::max(index, 0), fImage.get(), keepInCache);
+    } catch (const PF_MovieReader::OutOfMemory&) {
+        // A sequence file deleted or unreadable: the pixels shown before stay.
+        return false;
+    }
+    if (fPremultipliedMovie) {
+        PF_ImageOps::InitAlphaTables();
+        for (int y = 0; y < fImage->fHeight; ++y) {
+            uint32_t* row = Row(*fImage, y);
+            for (int x = 0; x < fImage->fWidth; ++x) {
+                const uint32_t p = row[x];
+                const uint32_t a = p & 255;
+                if (a == 0 || a == 255)
+                    continue;
+                uint32_t out = a;
+                for (int shift = 8; shift <= 24; shift += 8) {
+                    const uint32_t c = (p >> shift) & 255;
+                    out |= static_cast<uint32_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a)) << shift;
+                }
+                row[x] = out;
+            }
+        }
+    }
+    if (fToonEffect)
+        ApplyToonEffect(fImage.get());
+    return true;
+}
+
+// ---- Toon effect ----------------------------------------------------------------------------
+
+void ImageLayer::SetToonEffect(bool on, int minEdge, int maxEdge, int gray, int black, int saturation, int lightness,
+                               int quantize)
+{
+    if (on == fToonEffect && minEdge == fToonMinEdgeThreshold && maxEdge == fToonMaxEdgeThreshold &&
+        gray == fToonGrayThreshold && black == fToonBlackThreshold && saturation == fToonSaturation &&
+        lightness == fToonLightness && quantize == fToonQuantize)
+        return;
+    if (on != fToonEffect)
+        FreeImage();
+    fToonEffect = on;
+    fToonMinEdgeThreshold = minEdge;
+    fToonMaxEdgeThreshold = maxEdge;
+    fToonGrayThreshold = gray;
+    fToonBlackThreshold = black;
+    fToonSaturation = saturation;
+    fToonLightness = lightness;
+    fToonQuantize = quantize;
+    if (fToonPreview && fToonPreviewColor.fPixels && on) {
+        if (!fImage->fPixels)
+            LoadImage(32, fDoc);
+        ApplyToonEffect(fImage.get());
+    } else if (IsMovieLayer()) {
+        fLoadedMovieFrame = kNoMovieFrame;
+    } else {
+        FreeImage();
+    }
+}
+
+void ImageLayer::EndToonPreview()
+{
+    if (!fToonPreview)
+        return;
+    fToonPreview = false;
+    fToonPreviewEdges.Free();
+    fToonPreviewColor.Free();
+    FreeImage();
+}
+
+void ImageLayer::ApplyToonEffect(PF_BaseImage* image)
+{
+    if (!image->fPixels || image->fDepth != 32 ||
+        fToonImage.Initialize(image->fWidth, image->fHeight, image->fDepth) != 0)
+        return;
+    uint8_t edgeTable[256];
+    const int lo = fToonMinEdgeThreshold;
+    const int hi = fToonMaxEdgeThreshold;
+    for (int i = 0; i < 256; ++i) {
+        if (lo == 0 && hi == 0)
+            edgeTable[i] = 255;
+        else if (i < lo)
+            edgeTable[i] = 0;
+        else if (i > hi)
+            edgeTable[i] = 255;
+        else if (lo == hi)
+            edgeTable[i] = 0;
+        else
+            edgeTable[i] = static_cast<uint8_t>(
+                std::clamp(static_cast<int>(std::lround(static_cast<float>(i - lo) / static_cast<float>(hi - lo) * 255.0f)), 0, 255));
+    }
+    const bool computeColor = !fToonPreview || !fToonPreviewColor.fPixels;
+    if (computeColor) {
+        PF_ImageOps::MedianFilter(image, &fToonImage, 5);
+        if (fToonPreview && fToonPreviewColor.Initialize(image->fWidth, image->fHeight, 32) == 0)
+            PF_ImageOps::Blit(&fToonImage, &fToonPreviewColor, 0, 0);
+    }
+    if (!fToonPreview || !fToonPreviewEdges.fPixels) {
+        static const int kSobel[4][9] = {
+            {-1, -2, -1, 0, 0, 0, 1, 2, 1},
+            {1, 2, 1, 0, 0, 0, -1, -2, -1},
+            {-1, 0, 1, -2, 0, 2, -1, 0, 1},
+            {1, 0, -1, 2, 0, -2, 1, 0, -1},
+        };
+        auto kernel = std::make_unique<PF_filterKernel>();
+        kernel->fRadius = 1;
+        kernel->fTotal = 1;
+        for (int pass = 0; pass < 4; ++pass) {
+            for (int k = 0; k < 9; ++k)
+                kernel->fWeights[k / 3][k % 3] = kSobel[pass][k];
+            if (pass == 0)
+                PF_ImageOps::FilterImage(&fToonImage, image, kernel.get(), true, false);
+            else
+                PF_ImageOps::FilterAddImage(&fToonImage, image, kernel.get());
+        }
+        if (fToonPreview && fToonPreviewEdges.Initialize(image->fWidth, image->fHeight, 32) == 0)
+            PF_ImageOps::Blit(image, &fToonPreviewEdges, 0, 0);
+    }
+    if (fToonPreview) {
+        if (fToonPreviewColor.fPixels)
+            PF_ImageOps::Blit(&fToonPreviewColor, &fToonImage, 0, 0);
+        if (fToonPreviewEdges.fPixels)
+            PF_ImageOps::Blit(&fToonPreviewEdges, image, 0, 0);
+    }
+    if (fToonQuantize > 0) {
+        PF_Palette palette;
+        palette.InitializeAdaptive(&fToonImage, fToonQuantize + 1);
+        PF_BaseImage indexed;
+        if (indexed.Initialize(fToonImage.fWidth, fToonImage.fHeight, 8) == 0) {
+            PF_ImageOps::Dither32To8(&fToonImage, &indexed, false, &palette, -1);
+            for (int y = 0; y < fToonImage.fHeight; ++y) {
+                uint32_t* row = Row(fToonImage, y);
+                const uint8_t* index = indexed.fPixels + static_cast<size_t>(y) * indexed.fRowBytes;
+                for (int x = 0; x < fToonImage.fWidth; ++x)
+                    row[x] = (palette.fColors[index[x]] & 0xFFFFFF00u) | (row[x] & 255);
+            }
+        }
+    }
+    PF_ImageOps::InitAlphaTables();
+    for (int y = 0; y < image->fHeight; ++y) {
+        uint32_t* edges = Row(*image, y);
+        uint32_t* colours = Row(fToonImage, y);
+        for (int x = 0; x < image->fWidth; ++x) {
+            const uint32_t o = edges[x];
+            const uint32_t t = colours[x];
+            const int e = Gray(255 - static_cast<int>((o >> 8) & 255), 255 - static_cast<int>((o >> 16) & 255),
+                               255 - static_cast<int>(o >> 24));
+            const int red = static_cast<int>((t >> 8) & 255);
+            int v = red < fToonBlackThreshold ? 0 : edgeTable[e];
+            if (red < fToonGrayThreshold)
+                v = PF_ImageOps::gAlphaMask[192][v];
+            const uint32_t gv = static_cast<uint32_t>(v);
+            edges[x] = (o & 255) | (gv << 8) | (gv << 16) | (gv << 24);
+            uint8_t h = 0, s = 0, val = 0;
+            PF_ColorOps::Rgb2Hsv(static_cast<uint8_t>(red), static_cast<uint8_t>((t >> 16) & 255),
+                                 static_cast<uint8_t>(t >> 24), &h, &s, &val);
+            s = static_cast<uint8_t>(std::clamp(s + fToonSaturation, 0, 255));
+            val = static_cast<uint8_t>(std::clamp(val + fToonLightness, 0, 255));
+            uint8_t r = 0, g = 0, b = 0;
+            PF_ColorOps::Hsv2Rgb(h, s, val, &r, &g, &b);
+            colours[x] = (t & 255) | (static_cast<uint32_t>(r) << 8) | (static_cast<uint32_t>(g) << 16) |
+                         (static_cast<uint32_t>(b) << 24);
+        }
+    }
+    PF_ImageOps::BlitMultiply(&fToonImage, image, 0, 0, false);
+}

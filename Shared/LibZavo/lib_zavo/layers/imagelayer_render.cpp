@@ -1,0 +1,296 @@
+// The image layer's software render: the picture texture-mapped onto a grid of
+// triangles in layer space (bent by bones, mirrored when unwrapped), drawn
+// straight into the frame or, anti-aliased, into an enlarged scratch image that
+// a box filter reduces before it is composited.
+#include "imagelayer.h"
+
+#include "imagelayer_render_p.h"
+#include "meshlayer.h"
+
+#include "pf_cachedimage.h"
+#include "pf_imageops.h"
+#include "pf_moviereader.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavorenderoptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr float kCellStep = 0.025f;  // 40 x 40 cells
+constexpr int kMargin = 8;
+
+// Mirror of pass k about the crop rectangle's edges: x and y factors and offsets.
+struct Mirror {
+    int sx, sy;  // -1 mirrors about the edge named by ex / ey
+    int ex, ey;  // 0 none, 1 left / top, 2 right / bottom
+};
+constexpr Mirror kMirrors[9] = {
+    {1, 1, 0, 0},   {-1, -1, 1, 1}, {1, -1, 0, 1}, {-1, -1, 2, 1}, {-1, 1, 1, 0},
+    {-1, 1, 2, 0},  {-1, -1, 1, 2}, {1, -1, 0, 2}, {-1, -1, 2, 2},
+};
+
+// Every f x f block of `area` becomes one pixel written over the start of the
+// area's rows: the truncated mean, rows of the block that are wholly transparent
+// adding no colour.
+void Reduce(const PF_image& area, int f, PF_image& reduced)
+{
+    const int w = area.fWidth / f;
+    const int h = area.fHeight / f;
+    reduced = area;
+    reduced.fWidth = w;
+    reduced.fHeight = h;
+    const uint32_t divisor = static_cast<uint32_t>(f * f);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(area.fPixels + static_cast<size_t>(y) * area.fRowBytes);
+        for (int x = 0; x < w; ++x) {
+            uint32_t a = 0, r = 0, g = 0, b = 0;
+            for (int j = 0; j < f; ++j) {
+                const uint32_t* row =
+                    reinterpret_cast<const uint32_t*>(area.fPixels + static_cast<size_t>(y * f + j) * area.fRowBytes) +
+                    x * f;
+                uint32_t rowAlpha = 0, rr = 0, rg = 0, rb = 0;
+                for (int i = 0; i < f; ++i) {
+                    const uint32_t p = row[i];
+                    rowAlpha += p & 255;
+                    rr += (p >> 8) & 255;
+                    rg += (p >> 16) & 255;
+                    rb += p >> 24;
+                }
+                if (rowAlpha == 0)
+                    continue;
+                a += rowAlpha;
+                r += rr;
+                g += rg;
+                b += rb;
+            }
+            out[x] = a == 0 ? 0u
+                            : (a / divisor) | ((r / divisor) << 8) | ((g / divisor) << 16) | ((b / divisor) << 24);
+        }
+    }
+}
+
+void Unpremultiply(const PF_image& image)
+{
+    PF_ImageOps::InitAlphaTables();
+    for (int y = 0; y < image.fHeight; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes);
+        for (int x = 0; x < image.fWidth; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p & 255;
+            if (a == 0 || a == 255)
+                continue;
+            const uint8_t* table = PF_ImageOps::gAlphaBlack[a];
+            row[x] = a | (static_cast<uint32_t>(table[(p >> 8) & 255]) << 8) |
+                     (static_cast<uint32_t>(table[(p >> 16) & 255]) << 16) |
+                     (static_cast<uint32_t>(table[p >> 24]) << 24);
+        }
+    }
+}
+
+// The area that a reduction may read: the box of the corners widened by the
+// margin and aligned to the factor, within the image.
+void AlignedArea(const PF_image& image, const int* box, int f, int* out)
+{
+    out[0] = std::max(0, box[0] - kMargin) / f * f;
+    out[1] = std::max(0, box[1] - kMargin) / f * f;
+    out[2] = std::min(image.fWidth - 1, std::max(0, box[2] + kMargin) / f * f + f - 1);
+    out[3] = std::min(image.fHeight - 1, std::max(0, box[3] + kMargin) / f * f + f - 1);
+}
+
+void ClearArea(const PF_image& image, const int* box, int f)
+{
+    int area[4];
+    AlignedArea(image, box, f, area);
+    for (int y = area[1]; y <= area[3]; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes) + area[0],
+                    std::max(0, area[2] - area[0] + 1), 0u);
+}
+
+// The view of `image` over the rectangle left, top, right, bottom (inclusive).
+PF_image View(const PF_image& image, int left, int top, int right, int bottom)
+{
+    PF_image view = image;
+    view.fPixels = image.fPixels + static_cast<size_t>(top) * image.fRowBytes + static_cast<size_t>(left) * 4;
+    view.fWidth = right - left + 1;
+    view.fHeight = bottom - top + 1;
+    view.fHiRes = nullptr;
+    return view;
+}
+
+}  // namespace
+
+void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, const PF_image* work, int,
+                          ZavoRenderOptions* options)
+{
+    UpdateReferencedLayer(nullptr);
+    SetCurFrameFromDoc(doc);
+    g->Push();
+    const int current = doc ? doc->CurrentFrame() : 0;
+    ApplyCameraImmuneParentTransform(current, g);
+    const int layerFrame = fCurFrame - TotalTimingOffset();
+    PF_Matrix transform;
+    GetLayerTransform(layerFrame, &transform, doc);
+    g->ApplyMatrix(transform);
+    LoadImage(32, doc);
+    const bool cropped = fImageCropped;
+    const float cminx = cropped ? fCroppingBounds.fMin.x : 0.0f;
+    const float cminy = cropped ? fCroppingBounds.fMin.y : 0.0f;
+    const float cmaxx = cropped ? fCroppingBounds.fMax.x : 1.0f;
+    const float cmaxy = cropped ? fCroppingBounds.fMax.y : 1.0f;
+
+    ImageGridRun run;
+    run.top = g->CurrentTransform();
+    run.padding = frame->fWidth == g->Width() && frame->fHeight == g->Height() ? 0 : options->bufferPadding;
+    run.pixelScale = std::max(1, g->fTargetPixelScaling);
+    PF_image target = *frame;
+    PF_BaseImage* scratch = options ? options->qualityImage : nullptr;
+    if (options && options->antialiasing && frame->fDepth == 32 && scratch) {
+        int q = options->extraImageQuality ? 4 : 2;
+        bool ready = false;
+        for (; q >= 2 && !ready; q -= 2) {
+            if (scratch->fWidth == frame->fWidth * q && scratch->fHeight == frame->fHeight * q && scratch->fPixels &&
+                scratch->fDepth == 32)
+                ready = true;
+            else if (scratch->Initialize(frame->fWidth * q, frame->fHeight * q, 32) == 0 && scratch->fPixels)
+                ready = true;
+            else
+                scratch->Free();
+            if (ready)
+                break;
+        }
+        if (ready) {
+            run.factor = fQualityLevel == 1 ? 2 : q;
+            target = View(*scratch, 0, 0, frame->fWidth * run.factor - 1, frame->fHeight * run.factor - 1);
+        }
+    }
+
+    if (fIsMovie) {
+        const int index = CurMovieFrame();
+        const int count = MovieFrameCount();
+        if (index >= count || (index < 0 && (current != 0 || TotalTimingOffset() != 0)) || count < 1) {
+            g->Pop();
+            return;
+        }
+        if (index != fLoadedMovieFrame) {
+            fLoadedMovieFrame = index;
+            ReadMovieFrame(index, false);
+        }
+    }
+
+    ImageTriangleFiller filler(target, *fImage, fSamplingMode == 1);
+
+    MeshLayer* warp = SmartWarpLayer();
+    if (warp) {
+        warp->fUsedAsDistortionMesh = true;
+        if (doc && warp->CurFrame() != warp->DocToLayerFrame(doc->CurrentFrame()))
+            warp->SetCurFrameFromDoc(doc);
+    }
+    if (warp && doc && (doc->CurrentFrame() != 0 || IsBoneToolName(doc->fCurrentTool))) {
+        // The crop is left out while the shapes pick the pieces, and kept for later.
+        if (run.factor > 1) {
+            const int whole[4] = {0, 0, target.fWidth - 1, target.fHeight - 1};
+            ClearArea(target, whole, run.factor);
+        }
+        DrawSmartWarp(doc, *warp, run, filler);
+    } else {
+        const float crop[4] = {cminx, cminy, cmaxx, cmaxy};
+        DrawGrid(doc, layerFrame, crop, run, filler, target);
+    }
+    g->Pop();
+    if (run.factor == 1 || !run.drew)
+        return;
+
+    // Composite the drawn area, reduced by the factor, onto the frame.
+    const int f = run.factor;
+    int area[4];
+    AlignedArea(target, run.box, f, area);
+    const int left = area[0], top = area[1], right = area[2], bottom = area[3];
+    if (right < left || bottom < top)
+        return;
+    PF_image reduced;
+    Reduce(View(target, left, top, right, bottom), f, reduced);
+    if (reduced.fWidth < 1 || reduced.fHeight < 1)
+        return;
+    Unpremultiply(reduced);
+    const int x = left / f;
+    const int y = top / f;
+    if (fSamplingMode != 0 && work && work->fPixels) {
+        PF_ImageOps::Defringe(&reduced);
+        auto kernel = std::make_unique<PF_filterKernel>();
+        kernel->fRadius = 1;
+        kernel->fTotal = 12;
+        const int weights[9] = {0, -2, 0, -2, 20, -2, 0, -2, 0};
+        for (int k = 0; k < 9; ++k)
+            kernel->fWeights[k / 3][k % 3] = weights[k];
+        const PF_image sharpened = View(*work, x, y, std::min(work->fWidth - 1, x + reduced.fWidth - 1),
+                                        std::min(work->fHeight - 1, y + reduced.fHeight - 1));
+        PF_ImageOps::FilterImage(&reduced, &sharpened, kernel.get(), true, true);
+        PF_ImageOps::BlitAlpha(&sharpened, frame, x, y, true);
+        return;
+    }
+    PF_ImageOps::BlitAlpha(&reduced, frame, x, y, true);
+}
+
+// The picture on a grid of 40 x 40 cells (nine copies when unwrapped), bent by bones.
+void ImageLayer::DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, ImageGridRun& run,
+                          ImageTriangleFiller& filler, const PF_image& target)
+{
+    const float cminx = crop[0], cminy = crop[1], cmaxx = crop[2], cmaxy = crop[3];
+    const BoneBend bend = BeginBoneBend(doc, layerFrame);
+    const float lx = fWidth * (cminx - 0.5f), rx = fWidth * (cmaxx - 0.5f);
+    const float ty = fHeight * (0.5f - cminy), by = fHeight * (0.5f - cmaxy);
+    const float edgesX[3] = {0.0f, lx, rx};
+    const float edgesY[3] = {0.0f, ty, by};
+    const int passes = fUnwrapped ? 9 : 1;
+    const int cells = static_cast<int>(std::lround(1.0f / kCellStep));
+    const size_t side = static_cast<size_t>(cells + 1);
+    // Every corner is placed once: the area they span is all the scratch image
+    // has to be cleared in before the cells are filled.
+    std::vector<ImageTriangleFiller::Corner> corners(side * side * static_cast<size_t>(passes));
+    std::vector<char> placed(corners.size());
+    int span[4] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                   std::numeric_limits<int>::min()};
+    for (int pass = 0; pass < passes; ++pass) {
+        const Mirror& mirror = kMirrors[pass];
+        for (size_t j = 0; j < side; ++j) {
+            for (size_t i = 0; i < side; ++i) {
+                const float u = cminx + static_cast<float>(i) * kCellStep * (cmaxx - cminx);
+                const float v = cminy + static_cast<float>(j) * kCellStep * (cmaxy - cminy);
+                float x = fWidth * (u - 0.5f);
+                float y = fHeight * (0.5f - v);
+                if (mirror.sx < 0)
+                    x = 2.0f * edgesX[mirror.ex] - x;
+                if (mirror.sy < 0)
+                    y = 2.0f * edgesY[mirror.ey] - y;
+                const size_t k = (static_cast<size_t>(pass) * side + j) * side + i;
+                placed[k] = run.Place(bend.Apply(x, y), u, v, corners[k]);
+                if (!placed[k])
+                    continue;
+                span[0] = std::min(span[0], corners[k].x);
+                span[1] = std::min(span[1], corners[k].y);
+                span[2] = std::max(span[2], corners[k].x);
+                span[3] = std::max(span[3], corners[k].y);
+            }
+        }
+    }
+    if (run.factor > 1)
+        ClearArea(target, span, run.factor);
+    for (int pass = 0; pass < passes; ++pass) {
+        const size_t base = static_cast<size_t>(pass) * side * side;
+        for (size_t j = 0; j < side - 1; ++j) {
+            for (size_t i = 0; i < side - 1; ++i) {
+                const size_t k = base + j * side + i;
+                if (!placed[k] || !placed[k + 1] || !placed[k + side] || !placed[k + side + 1])
+                    continue;
+                run.Triangle(filler, corners[k], corners[k + side + 1], corners[k + 1]);
+                run.Triangle(filler, corners[k], corners[k + side + 1], corners[k + side]);
+            }
+        }
+    }
+    EndBoneBend(bend);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What one render of an image layer works with, shared by the grid and the
+// smart-warp geometry.
+#include "imagetrianglefiller.h"
+#include "pf_matrix.h"
+#include "pf_vector2.h"
+
+#include <algorithm>
+#include <limits>
+
+inline int RoundHalfAway(float v)
+{
+    return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
+}
+
+// What one render call works with.
+struct ImageGridRun {
+    PF_Matrix top;       // the drawing context's matrix: layer units to frame pixels
+    int padding = 0;
+    int factor = 1;
+    int pixelScale = 1;
+    int box[4] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                  std::numeric_limits<int>::min()};
+    bool drew = false;
+
+    // Layer position to whole pixels of the drawing target; false behind the camera.
+    bool Place(PF_Vector2 p, float u, float v, ImageTriangleFiller::Corner& out) const
+    {
+        const float* m = top.m;
+        const float w = m[3] * p.x + m[7] * p.y + m[15];
+        if (!(w > 0.0f))
+            return false;
+        const float x = (m[0] * p.x + m[4] * p.y + m[12]) / w;
+        const float y = (m[1] * p.x + m[5] * p.y + m[13]) / w;
+        out.x = RoundHalfAway((x - static_cast<float>(padding)) * static_cast<float>(factor)) / pixelScale;
+        out.y = RoundHalfAway((y - static_cast<float>(padding)) * static_cast<float>(factor)) / pixelScale;
+        out.u = u;
+        out.v = v;
+        return true;
+    }
+
+    void Triangle(ImageTriangleFiller& filler, const ImageTriangleFiller::Corner& a,
+                  const ImageTriangleFiller::Corner& b, const ImageTriangleFiller::Corner& c)
+    {
+        if (!filler.Fill(a, b, c))
+            return;
+        drew = true;
+        for (const ImageTriangleFiller::Corner* p : {&a, &b, &c}) {
+            box[0] = std::min(box[0], p->x);
+            box[1] = std::min(box[1], p->y);
+            box[2] = std::max(box[2], p->x);
+            box[3] = std::max(box[3], p->y);
+        }
+    }
+};
+

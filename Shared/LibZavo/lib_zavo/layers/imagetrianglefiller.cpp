@@ -1,0 +1,168 @@
+#include "imagetrianglefiller.h"
+
+#include "pf_imageops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Twice the signed area of (a, b, p), positions doubled so that pixel centres are whole.
+int64_t Edge(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py)
+{
+    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+// Top-left rule for a triangle of positive area (y down): a pixel centre that
+// lies exactly on an edge belongs to the triangle only when the edge is a left
+// edge (it runs upwards) or a top edge (it runs to the right along the top).
+bool OwnsEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by)
+{
+    return by < ay || (by == ay && bx > ax);
+}
+
+uint32_t Blend(uint32_t texel, uint32_t pixel)
+{
+    const uint32_t a = texel & 255;
+    if (a == 255)
+        return texel;
+    if (a == 0)
+        return pixel;
+    const uint32_t keep = 255 - a;
+    uint32_t out = (a + ((pixel & 255) * keep + 127) / 255);
+    for (int shift = 8; shift <= 24; shift += 8) {
+        const uint32_t s = (texel >> shift) & 255;
+        const uint32_t d = (pixel >> shift) & 255;
+        out |= std::min<uint32_t>(255, (s * a + d * keep + 127) / 255) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+ImageTriangleFiller::ImageTriangleFiller(const PF_image& target, const PF_image& texture, bool smooth)
+    : fTarget(target), fTexture(texture), fSmooth(smooth)
+{
+}
+
+namespace {
+
+// Mixes two pairs of 8-bit lanes (bits 0-7 and 16-23) with a weight in 256ths.
+uint32_t MixLanes(uint32_t a, uint32_t b, uint32_t w)
+{
+    return ((a * (256 - w) + b * w) >> 8) & 0x00FF00FFu;
+}
+
+// Bilinear mix of four opaque texels, weights in 256ths; red and blue travel
+// together in one word, alpha and green in another.
+uint32_t MixOpaque(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t wx, uint32_t wy)
+{
+    constexpr uint32_t kLanes = 0x00FF00FFu;
+    const uint32_t rb = MixLanes(MixLanes((p00 >> 8) & kLanes, (p10 >> 8) & kLanes, wx),
+                                 MixLanes((p01 >> 8) & kLanes, (p11 >> 8) & kLanes, wx), wy);
+    const uint32_t ag = MixLanes(MixLanes(p00 & kLanes, p10 & kLanes, wx), MixLanes(p01 & kLanes, p11 & kLanes, wx), wy);
+    return ag | (rb << 8);
+}
+
+}  // namespace
+
+uint32_t ImageTriangleFiller::Texel(float u, float v) const
+{
+    const float x = u * static_cast<float>(fTexture.fWidth);
+    const float y = v * static_cast<float>(fTexture.fHeight);
+    if (fSmooth)
+        return Smooth(x - 0.5f, y - 0.5f);
+    const int ix = std::clamp(static_cast<int>(std::floor(x)), 0, fTexture.fWidth - 1);
+    const int iy = std::clamp(static_cast<int>(std::floor(y)), 0, fTexture.fHeight - 1);
+    return reinterpret_cast<const uint32_t*>(fTexture.fPixels + static_cast<size_t>(iy) * fTexture.fRowBytes)[ix];
+}
+
+// Opaque neighbourhoods, by far the most common, are mixed here; where a
+// neighbour is transparent the image operations' sample lends it no colour.
+uint32_t ImageTriangleFiller::Smooth(float x, float y) const
+{
+    const float fx = std::floor(x);
+    const float fy = std::floor(y);
+    const int x0 = static_cast<int>(fx);
+    const int y0 = static_cast<int>(fy);
+    const int w = fTexture.fWidth;
+    const int h = fTexture.fHeight;
+    if (x0 < 0 || y0 < 0 || x0 + 1 >= w || y0 + 1 >= h)
+        return PF_ImageOps::SampleImage(&fTexture, x, y, false);
+    const auto* row0 = reinterpret_cast<const uint32_t*>(fTexture.fPixels + static_cast<size_t>(y0) * fTexture.fRowBytes);
+    const auto* row1 = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(row0) + fTexture.fRowBytes);
+    const uint32_t p00 = row0[x0], p10 = row0[x0 + 1], p01 = row1[x0], p11 = row1[x0 + 1];
+    if ((p00 & p10 & p01 & p11 & 255) != 255)
+        return PF_ImageOps::SampleImage(&fTexture, x, y, false);
+    return MixOpaque(p00, p10, p01, p11, static_cast<uint32_t>((x - fx) * 256.0f),
+                     static_cast<uint32_t>((y - fy) * 256.0f));
+}
+
+bool ImageTriangleFiller::Fill(const Corner& a0, const Corner& b0, const Corner& c0)
+{
+    if (!fTarget.fPixels || fTarget.fDepth != 32 || !fTexture.fPixels || fTexture.fDepth != 32)
+        return false;
+    const Corner* a = &a0;
+    const Corner* b = &b0;
+    const Corner* c = &c0;
+    int64_t area = Edge(2 * a->x, 2 * a->y, 2 * b->x, 2 * b->y, 2 * c->x, 2 * c->y);
+    if (area == 0)
+        return false;
+    if (area < 0) {
+        std::swap(b, c);
+        area = -area;
+    }
+    const int left = std::max(0, std::min({a->x, b->x, c->x}));
+    const int right = std::min(fTarget.fWidth - 1, std::max({a->x, b->x, c->x}));
+    const int top = std::max(0, std::min({a->y, b->y, c->y}));
+    const int bottom = std::min(fTarget.fHeight - 1, std::max({a->y, b->y, c->y}));
+    if (left > right || top > bottom)
+        return false;
+    // The texture position as a plane over the target: u = u0 + du/dx (x - x0) + du/dy (y - y0).
+    const float fx1 = static_cast<float>(b->x - a->x), fy1 = static_cast<float>(b->y - a->y);
+    const float fx2 = static_cast<float>(c->x - a->x), fy2 = static_cast<float>(c->y - a->y);
+    const float det = fx1 * fy2 - fx2 * fy1;
+    const float dudx = ((b->u - a->u) * fy2 - (c->u - a->u) * fy1) / det;
+    const float dudy = ((c->u - a->u) * fx1 - (b->u - a->u) * fx2) / det;
+    const float dvdx = ((b->v - a->v) * fy2 - (c->v - a->v) * fy1) / det;
+    const float dvdy = ((c->v - a->v) * fx1 - (b->v - a->v) * fx2) / det;
+    const int64_t ax = 2 * a->x, ay = 2 * a->y, bx = 2 * b->x, by = 2 * b->y, cx = 2 * c->x, cy = 2 * c->y;
+    const int64_t bias0 = OwnsEdge(bx, by, cx, cy) ? 0 : 1;
+    const int64_t bias1 = OwnsEdge(cx, cy, ax, ay) ? 0 : 1;
+    const int64_t bias2 = OwnsEdge(ax, ay, bx, by) ? 0 : 1;
+    const int64_t steps[3] = {-2 * (cy - by), -2 * (ay - cy), -2 * (by - ay)};
+    const int64_t biases[3] = {bias0, bias1, bias2};
+    bool drew = false;
+    for (int y = top; y <= bottom; ++y) {
+        const int64_t py = 2 * y + 1;
+        const int64_t px = 2 * left + 1;
+        const int64_t starts[3] = {Edge(bx, by, cx, cy, px, py), Edge(cx, cy, ax, ay, px, py),
+                                   Edge(ax, ay, bx, by, px, py)};
+        // The run of the row inside all three edges, from each edge's linear function.
+        int64_t first = 0, last = right - left;
+        for (int e = 0; e < 3 && first <= last; ++e) {
+            const int64_t need = biases[e] - starts[e];  // e(k) = start + k step >= bias
+            if (steps[e] == 0) {
+                if (need > 0)
+                    last = -1;
+            } else if (steps[e] > 0) {
+                first = std::max(first, need <= 0 ? 0 : (need + steps[e] - 1) / steps[e]);
+            } else {
+                last = std::min(last, need > 0 ? -1 : (-need) / (-steps[e]));
+            }
+        }
+        if (first > last)
+            continue;
+        auto* row = reinterpret_cast<uint32_t*>(fTarget.fPixels + static_cast<size_t>(y) * fTarget.fRowBytes);
+        const float dx = static_cast<float>(left + first) + 0.5f - static_cast<float>(a->x);
+        const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(a->y);
+        float u = a->u + dudx * dx + dudy * dy;
+        float v = a->v + dvdx * dx + dvdy * dy;
+        uint32_t* pixel = row + left + first;
+        for (int64_t k = first; k <= last; ++k, ++pixel, u += dudx, v += dvdx)
+            *pixel = Blend(Texel(u, v), *pixel);
+        drew = true;
+    }
+    return drew;
+}

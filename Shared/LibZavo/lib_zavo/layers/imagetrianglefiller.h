@@ -1,0 +1,32 @@
+#pragma once
+
+#include "pf_image.h"
+
+// Fills textured triangles into a 32-bit image for the image layer's render:
+// every pixel whose centre lies inside a triangle (edges shared by two
+// triangles belong to one of them) takes the texel at its centre's texture
+// position, nearest or bilinear, blended by the texel's alpha, so that drawing
+// onto transparent black leaves premultiplied colour. Corners are whole target
+// pixels; texture positions are fractions of the texture, v from its top.
+//
+// One filler per render call; not shared between threads.
+class ImageTriangleFiller {
+public:
+    struct Corner {
+        int x, y;    // target pixels
+        float u, v;  // fractions of the texture
+    };
+
+    ImageTriangleFiller(const PF_image& target, const PF_image& texture, bool smooth);
+
+    // True when the triangle covered at least one pixel of the target.
+    bool Fill(const Corner& a, const Corner& b, const Corner& c);
+
+private:
+    uint32_t Texel(float u, float v) const;
+    uint32_t Smooth(float x, float y) const;  // texel centres at whole positions
+
+    PF_image fTarget;
+    PF_image fTexture;
+    bool fSmooth;
+};

@@ -1,0 +1,225 @@
+#include "trackingpoint.h"
+
+#include "channeltextio.h"
+#include "pf_image.h"
+#include "pf_iostream.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kSourceFile = "lib_zavo/trackingpoint";
+constexpr int kLinear = 1;  // the linear interpolation mode
+constexpr int kUnlimited = 1000000;
+
+int RoundHalfAway(float v)
+{
+    return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
+}
+
+void WriteInt(PF_IoStream* stream, int value)
+{
+    ChannelTextIo::WriteText(stream, " ");
+    ChannelTextIo::WriteInt(stream, value);
+}
+
+void WriteBool(PF_IoStream* stream, bool value)
+{
+    ChannelTextIo::WriteText(stream, value ? " true" : " false");
+}
+
+void WritePoint(PF_IoStream* stream, const PF_Point& p)
+{
+    ChannelTextIo::WriteText(stream, " ");
+    stream->Write(p);
+}
+
+bool ReadPoint(PF_IoStream* stream, PF_Point* p)
+{
+    int x = 0;
+    int y = 0;
+    if (!ChannelTextIo::ReadInt(stream, &x) || !ChannelTextIo::ReadInt(stream, &y))
+        return false;
+    *p = PF_Point(x, y);
+    return true;
+}
+
+void ReadJSONPoint(const ZavoDocReader& reader, const char* key, PF_Point& point)
+{
+    PF_Point read(point.x, point.y);
+    if (reader.readValue(key, read, false))
+        point = read;
+}
+
+}  // namespace
+
+TrackingPoint::TrackingPoint(int startFrame)
+    : fLastFrame(startFrame + kUnlimited), fStartFrame(startFrame), fLastUpdateFrame(startFrame)
+{
+    fAnimPos.SetCurFrame(startFrame, kMuteIgnored);
+    fAnimPos.SetValue(startFrame, PF_Vector2(0.0f, 0.0f));
+}
+
+void TrackingPoint::ClampRadii()
+{
+    fCompareRadius = std::clamp(fCompareRadius, 0, kMaxRadius);
+    fSearchRadius = std::clamp(fSearchRadius, 0, kMaxRadius);
+}
+
+void TrackingPoint::SetRadii(int compare, int search)
+{
+    fCompareRadius = compare;
+    fSearchRadius = search;
+    ClampRadii();
+}
+
+void TrackingPoint::BeginTracking(int frame, int lastFrame)
+{
+    fIsTracking = true;
+    fLastTrackedFrame = frame;
+    fLastUpdateFrame = frame;
+    fLastFrame = lastFrame;
+    fAnimPos.AddKey(frame);
+    fAnimPos.SetKeyInterp(frame, kLinear, -1.0f, -1.0f);
+    fAnimPos.SetCurFrame(frame, kMuteIgnored);
+    const PF_Vector2 at = fAnimPos.GetValue(frame);
+    fStartPoint = PF_Point(RoundHalfAway(at.x), RoundHalfAway(at.y));
+    fCurrentPoint = fStartPoint;
+    fLastPoint = fStartPoint;
+    fVelocity = PF_Vector2(0.0f, 0.0f);
+    fLost = false;
+    fLastDifference = -1.0f;
+    const int end = fAnimPos.Duration();
+    for (int f = frame + 1; f <= end; ++f)
+        if (fAnimPos.HasKey(f) && fAnimPos.GetKeyInterpMode(f) != kLinear)
+            fAnimPos.DeleteKey(f);
+}
+
+float TrackingPoint::DiffImages(const PF_image& a, int ax, int ay, const PF_image& b, int bx, int by, int radius,
+                                const float* weights)
+{
+    float sum = 0.0f;
+    int count = 0;
+    for (int i = 0; i <= 2 * radius; ++i) {
+        const int ya = ay - radius + i;
+        const int yb = by - radius + i;
+        if (ya < 0 || ya >= a.fHeight || yb < 0 || yb >= b.fHeight)
+            continue;
+        const uint8_t* rowA = a.fPixels + static_cast<size_t>(ya) * a.fRowBytes;
+        const uint8_t* rowB = b.fPixels + static_cast<size_t>(yb) * b.fRowBytes;
+        for (int j = 0; j <= 2 * radius; ++j) {
+            const int xa = ax - radius + j;
+            const int xb = bx - radius + j;
+            if (xa < 0 || xa >= a.fWidth || xb < 0 || xb >= b.fWidth)
+                continue;
+            const uint8_t* pa = rowA + static_cast<size_t>(xa) * 4;
+            const uint8_t* pb = rowB + static_cast<size_t>(xb) * 4;
+            const float w = weights[i] * weights[j];
+            for (int c = 1; c <= 3; ++c)  // bytes a, r, g, b: colour only
+                sum += w * static_cast<float>(std::abs(pa[c] - pb[c]));
+            count += 3;
+        }
+    }
+    return count == 0 ? 20.0f : sum / static_cast<float>(count);
+}
+
+void TrackingPoint::CopyFrom(TrackingPoint& other)
+{
+    fName = other.fName;
+    fCompareRadius = other.fCompareRadius;
+    fSearchRadius = other.fSearchRadius;
+    fLastFrame = other.fLastFrame;
+    fSelected = other.fSelected;
+    fIsTracking = other.fIsTracking;
+    fLastTrackedFrame = other.fLastTrackedFrame;
+    fStartFrame = other.fStartFrame;
+    fLastUpdateFrame = other.fLastUpdateFrame;
+    fStartPoint = other.fStartPoint;
+    fCurrentPoint = other.fCurrentPoint;
+    fLastPoint = other.fLastPoint;
+    fAnimPos = other.fAnimPos;
+}
+
+// ---- Legacy text ---------------------------------------------------------------------------
+
+void TrackingPoint::Save(PF_IoStream* stream)
+{
+    ChannelTextIo::WriteIndent(stream);
+    stream->WriteQuoteString(fName.Buffer());
+    WriteInt(stream, fCompareRadius);
+    WriteInt(stream, fSearchRadius);
+    WriteInt(stream, fLastFrame);
+    WriteBool(stream, fSelected);
+    WriteInt(stream, fCompareRadius);
+    WriteBool(stream, fIsTracking);
+    WriteInt(stream, fLastTrackedFrame);
+    WriteInt(stream, fStartFrame);
+    WriteInt(stream, fLastUpdateFrame);
+    WritePoint(stream, fStartPoint);
+    WritePoint(stream, fCurrentPoint);
+    WritePoint(stream, fLastPoint);
+    ChannelTextIo::WriteText(stream, "\n");
+    fAnimPos.Save(stream, true, false);
+}
+
+bool TrackingPoint::Load(PF_IoStream* stream)
+{
+    const bool read = stream->ReadQuoteString(&fName) && ChannelTextIo::ReadInt(stream, &fCompareRadius) &&
+                      ChannelTextIo::ReadInt(stream, &fSearchRadius) && ChannelTextIo::ReadInt(stream, &fLastFrame) &&
+                      ChannelTextIo::ReadBool(stream, &fSelected) && ChannelTextIo::ReadInt(stream, &fCompareRadius) &&
+                      ChannelTextIo::ReadBool(stream, &fIsTracking) &&
+                      ChannelTextIo::ReadInt(stream, &fLastTrackedFrame) &&
+                      ChannelTextIo::ReadInt(stream, &fStartFrame) && ChannelTextIo::ReadInt(stream, &fLastUpdateFrame) &&
+                      ReadPoint(stream, &fStartPoint) && ReadPoint(stream, &fCurrentPoint) &&
+                      ReadPoint(stream, &fLastPoint) && fAnimPos.Load(stream, true, false);
+    ClampRadii();
+    return read || CHANNEL_READ_ERROR(stream);
+}
+
+// ---- JSON ----------------------------------------------------------------------------------
+
+void TrackingPoint::Save(ZavoDocWriter& writer)
+{
+    writer.writeValue("type", "TrackingPoint");
+    writer.writeValue("name", fName.Buffer());
+    writer.writeValue("compare_radius", fCompareRadius);
+    writer.writeValue("search_radius", fSearchRadius);
+    writer.writeValue("last_frame", fLastFrame);
+    writer.writeValue("selected", fSelected);
+    writer.writeValue("is_tracking", fIsTracking);
+    writer.writeValue("last_tracked_frame", fLastTrackedFrame);
+    writer.writeValue("start_frame", fStartFrame);
+    writer.writeValue("last_update_frame", fLastUpdateFrame);
+    writer.writeValue("start_point", fStartPoint);
+    writer.writeValue("current_point", fCurrentPoint);
+    writer.writeValue("last_point", fLastPoint);
+    writer.writeKey("point");
+    fAnimPos.Save(writer, true, false);
+}
+
+void TrackingPoint::Load(const ZavoDocReader& reader)
+{
+    const char* name = nullptr;
+    fName = reader.readValue("name", name, false) && name ? PF_String(name) : PF_String();
+    reader.readValue("compare_radius", fCompareRadius, false);
+    reader.readValue("search_radius", fSearchRadius, false);
+    reader.readValue("last_frame", fLastFrame, false);
+    reader.readValue("selected", fSelected, false);
+    reader.readValue("is_tracking", fIsTracking, false);
+    reader.readValue("last_tracked_frame", fLastTrackedFrame, false);
+    reader.readValue("start_frame", fStartFrame, false);
+    // A record without it counts as updated where tracking started.
+    fLastUpdateFrame = fStartFrame;
+    reader.readValue("last_update_frame", fLastUpdateFrame, false);
+    ReadJSONPoint(reader, "start_point", fStartPoint);
+    ReadJSONPoint(reader, "current_point", fCurrentPoint);
+    ReadJSONPoint(reader, "last_point", fLastPoint);
+    reader.readObject("point", false, [&] { fAnimPos.Load(reader, true, false); });
+    ClampRadii();
+}

@@ -1,0 +1,260 @@
+// Movie timing, sound timing, image sequences and motion tracking of image
+// layers, on small movies that ffmpeg makes for each test.
+#include "imagelayertestsupport.h"
+#include "pf_audioextractor.h"
+#include "pf_imageops.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavorenderoptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+// A number for the command line in C form, whatever the locale.
+std::string Decimal(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+// A movie of `frames` frames at `fps` (16 x 16 pixels), with a sine tone of
+// `soundSeconds` when above 0.
+std::string MakeMovie(const ScratchFolder& folder, const std::string& name, int frames, int fps,
+                      double soundSeconds = 0.0)
+{
+    const std::string path = folder.File(name);
+    // The video lasts its frames; the sound may last longer.
+    std::string command = "ffmpeg -nostdin -y -f lavfi -i testsrc=size=16x16:rate=" + std::to_string(fps) +
+                          ":duration=" + Decimal(static_cast<double>(frames) / fps);
+    if (soundSeconds > 0.0)
+        command += " -f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + Decimal(soundSeconds) +
+                   " -c:a aac";
+    command += " -c:v mpeg4 -pix_fmt yuv420p '" + path + "'";
+    EXPECT_TRUE(RunCommand(command)) << command;
+    return path;
+}
+
+struct MovieScene {
+    explicit MovieScene(float fps)
+    {
+        doc.SetFps(fps);
+        layer = new ImageLayer;
+        doc.AddLayer(layer);
+    }
+    int FrameAt(int frame)
+    {
+        doc.SetCurFrame(frame, false, kMuteHonoured);
+        return layer->CurMovieFrame();
+    }
+    ZavoDoc doc;
+    ImageLayer* layer;
+};
+
+// A sequence of flat-coloured pictures, one colour a frame.
+std::string MakeSequence(const ScratchFolder& folder, int count, std::vector<std::string>& files)
+{
+    std::string joined;
+    for (int i = 0; i < count; ++i) {
+        PF_BaseImage image;
+        EXPECT_EQ(image.Initialize(8, 8, 32), 0);
+        PF_ImageOps::Clear(&image, rgb_color{static_cast<uint8_t>(40 * i), 10, 20, 255});
+        const std::string path = folder.File("f" + std::to_string(100 + i) + ".png");
+        EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+        files.push_back(path);
+        joined += (i ? "|" : "") + path;
+    }
+    return joined;
+}
+
+}  // namespace
+
+TEST(ImageLayerMovie, FramesFollowTheDocumentsTime)
+{
+    ScratchFolder folder;
+    const std::string movie = MakeMovie(folder, "ten.mp4", 10, 10);
+    MovieScene scene(10.0f);
+    scene.layer->SetSourceImage(movie.c_str());
+    ASSERT_TRUE(scene.layer->fIsMovie);
+    ASSERT_EQ(scene.layer->MovieFrameCount(), 10);
+    EXPECT_FLOAT_EQ(scene.layer->MovieFps(), 10.0f);
+    struct Case {
+        const char* name;
+        bool loop, reverse, persistLast;
+        std::vector<std::pair<int, int>> frames;  // document frame, movie frame
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, {{0, 0}, {1, 0}, {5, 4}, {10, 9}, {11, 10}, {25, 24}}},
+        {"looping", true, false, false, {{1, 0}, {10, 9}, {11, 0}, {23, 2}}},
+        {"persisting", false, false, true, {{10, 9}, {11, 9}, {40, 9}}},
+        {"reversed", false, true, false, {{0, 9}, {1, 9}, {10, 0}, {11, -1}}},
+        {"reversed looping", true, true, false, {{0, 9}, {1, 9}, {10, 0}, {11, 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.layer->fMovieLooping = c.loop;
+        scene.layer->fReverseMovie = c.reverse;
+        scene.layer->fPersistLastFrame = c.persistLast;
+        for (const auto& [frame, expected] : c.frames)
+            EXPECT_EQ(scene.FrameAt(frame), expected) << "document frame " << frame;
+    }
+    // Another rate: the movie at 20 frames a second plays two frames per document frame.
+    scene.layer->fMovieLooping = scene.layer->fReverseMovie = scene.layer->fPersistLastFrame = false;
+    scene.layer->SetMovieFps(20.0f);
+    EXPECT_EQ(scene.FrameAt(3), 4);
+    EXPECT_FLOAT_EQ(scene.layer->PlaybackRate(), 2.0f);
+    // A restart key starts the movie again at its frame.
+    scene.layer->SetMovieFps(10.0f);
+    scene.layer->fJumpToFrame.SetValue(6, 0.0f);
+    EXPECT_EQ(scene.FrameAt(6), 0);
+    EXPECT_EQ(scene.FrameAt(8), 2);
+}
+
+TEST(ImageLayerMovie, DurationsAndSoundTiming)
+{
+    ScratchFolder folder;
+    const std::string silent = MakeMovie(folder, "hundred.mp4", 100, 25);
+    const std::string loud = MakeMovie(folder, "loud.mp4", 100, 25, 5.1);
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(silent.c_str());
+    ASSERT_EQ(scene.layer->MovieFrameCount(), 100);
+    EXPECT_EQ(scene.layer->LayerDuration(), 96);
+    scene.layer->SetMovieFps(50.0f);
+    EXPECT_EQ(scene.layer->LayerDuration(), 48);
+    scene.layer->fMovieLooping = true;
+    EXPECT_EQ(scene.layer->LayerDuration(), -1);
+
+    MovieScene sound(24.0f);
+    sound.layer->SetSourceImage(loud.c_str());
+    ASSERT_NE(sound.layer->Extractor(), nullptr);
+    EXPECT_STREQ(sound.layer->AudioFile().Buffer(), loud.c_str());
+    const double seconds = static_cast<double>(sound.layer->Extractor()->fFrames) / sound.layer->Extractor()->fSampleRate;
+    EXPECT_NEAR(seconds, 5.1, 0.05);
+    EXPECT_EQ(sound.layer->LayerDuration(), std::max(96, static_cast<int>(seconds * 24) + 1));
+
+    // A looping movie of 10 frames plays its sound from the start again every 10 frames.
+    const std::string ten = MakeMovie(folder, "ten.mp4", 10, 24);
+    MovieScene looping(24.0f);
+    looping.layer->SetSourceImage(ten.c_str());
+    looping.layer->fMovieLooping = true;
+    EXPECT_FLOAT_EQ(looping.layer->FrameToAudioTime(23, 1.0f / 24.0f), 3.0f / 24.0f);
+}
+
+TEST(ImageLayerMovie, SequenceFramesAndADeletedFile)
+{
+    ScratchFolder folder;
+    std::vector<std::string> files;
+    const std::string joined = MakeSequence(folder, 4, files);
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(joined.c_str());
+    ASSERT_TRUE(scene.layer->IsImageSequenceLayer());
+    ASSERT_TRUE(scene.layer->fIsMovie);
+    EXPECT_EQ(scene.layer->LayerDuration(), 4);
+    const auto red = [&] { return (PixelAt(*scene.layer->Image(), 0, 0) >> 8) & 255; };
+    scene.FrameAt(2);
+    EXPECT_EQ(red(), 40u);
+    EXPECT_FALSE(scene.layer->IsMissingMedia());
+
+    // The file of frame 3 goes away during playback: the frame before stays shown.
+    std::filesystem::remove(files[2]);
+    EXPECT_NO_THROW(scene.FrameAt(3));
+    EXPECT_EQ(red(), 40u);
+    EXPECT_TRUE(scene.layer->IsMissingMedia());
+    PF_BaseImage frame, work, quality;
+    ASSERT_EQ(frame.Initialize(32, 32, 32), 0);
+    ASSERT_EQ(work.Initialize(32, 32, 32), 0);
+    ZavoRenderOptions options;
+    options.qualityImage = &quality;
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&frame), 0);
+    g.ResetTransformMatrix();
+    scene.layer->fLoadedMovieFrame = ImageLayer::kNoMovieFrame;
+    EXPECT_NO_THROW(scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options));
+    scene.FrameAt(4);
+    EXPECT_EQ(red(), 120u);
+}
+
+TEST(ImageLayerMovie, MovieFramePastTheEndRendersNothing)
+{
+    ScratchFolder folder;
+    const std::string movie = MakeMovie(folder, "three.mp4", 3, 24);
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(movie.c_str());
+    scene.doc.SetCurFrame(10, false, kMuteHonoured);
+    PF_BaseImage frame, work, quality;
+    ASSERT_EQ(frame.Initialize(40, 30, 32), 0);
+    ASSERT_EQ(work.Initialize(40, 30, 32), 0);
+    ZavoRenderOptions options;
+    options.qualityImage = &quality;
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&frame), 0);
+    g.ResetTransformMatrix();
+    const int depth = g.fMatrixIndex;
+    scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options);
+    EXPECT_EQ(g.fMatrixIndex, depth);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(PixelAt(frame, x, y), 0u);
+    scene.doc.SetCurFrame(2, false, kMuteHonoured);
+    scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options);
+    EXPECT_NE(PixelAt(frame, 20, 15), 0u);
+}
+
+// ---- Motion tracking ------------------------------------------------------------------------
+
+namespace {
+
+// Frames of a textured background with a bright 7 x 7 square whose centre is at
+// `centres[i]` in frame i.
+std::string MakeTrackingSequence(const ScratchFolder& folder, const std::vector<PF_Point>& centres)
+{
+    std::string joined;
+    for (size_t i = 0; i < centres.size(); ++i) {
+        PF_BaseImage image;
+        EXPECT_EQ(image.Initialize(64, 64, 32), 0);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool square = std::abs(x - centres[i].x) <= 3 && std::abs(y - centres[i].y) <= 3;
+                const uint8_t texture = static_cast<uint8_t>(((x * 13) ^ (y * 7)) & 63);
+                const uint8_t c = square ? 250 : texture;
+                reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes)[x] =
+                    PF_image::PixelValue32(rgb_color{c, c, c, 255});
+            }
+        const std::string path = folder.File("t" + std::to_string(100 + i) + ".png");
+        EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+        joined += (i ? "|" : "") + path;
+    }
+    return joined;
+}
+
+}  // namespace
+
+TEST(ImageLayerMovie, TrackingFollowsAMovingTargetAndLosesAJump)
+{
+    ScratchFolder folder;
+    std::vector<PF_Point> centres;
+    for (int i = 0; i < 8; ++i)
+        centres.emplace_back(20 + 2 * i, 30 + i);
+    // A jump within the search square but more than five times the last step.
+    centres.emplace_back(centres.back().x + 12, centres.back().y - 12);
+    MovieScene scene(24.0f);
+    scene.layer->SetSourceImage(MakeTrackingSequence(folder, centres).c_str());
+    scene.FrameAt(1);
+    TrackingPoint* point = scene.layer->AddTrackingPoint(centres[0]);
+    ASSERT_NE(point, nullptr);
+    for (int frame = 2; frame <= 8; ++frame) {
+        scene.FrameAt(frame);
+        const PF_Vector2 at = point->fAnimPos.GetValue(frame);
+        EXPECT_LE(std::fabs(at.x - static_cast<float>(centres[frame - 1].x)), 1.0f) << frame;
+        EXPECT_LE(std::fabs(at.y - static_cast<float>(centres[frame - 1].y)), 1.0f) << frame;
+        EXPECT_FALSE(point->fLost) << frame;
+    }
+    scene.FrameAt(9);
+    EXPECT_TRUE(point->fLost);
+    EXPECT_EQ(point->fLastTrackedFrame, 8);
+}

@@ -1,0 +1,440 @@
+// The image layer's software render beside Cairo: exact pixels for a picture
+// filling the frame, rotations against Cairo's affine composite, anti-aliasing
+// against a box filter of Cairo's picture at the enlarged size.
+#include "imagelayertestsupport.h"
+#include "bonelayer.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "pf_imageops.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavoexportformat.h"
+#include "zavoglobals.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
+#include "zavothreadedrendermgr.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <tuple>
+
+namespace {
+
+// Grid cells of whole pixels (40 cells a side): 3 x 2 pixels.
+constexpr int kWidth = 120;
+constexpr int kHeight = 80;
+
+// A document of kWidth x kHeight holding one image layer of the pattern picture.
+struct Scene {
+    explicit Scene(int pictureWidth, int pictureHeight)
+    {
+        doc.fWidth = kWidth;
+        doc.fHeight = kHeight;
+        const std::string path = WritePicture(folder, "picture.png", pictureWidth, pictureHeight);
+        layer = new ImageLayer;
+        doc.AddLayer(layer);
+        layer->fSamplingMode = 0;
+        layer->SetSourceImage(path.c_str());
+    }
+    ScratchFolder folder;
+    ZavoDoc doc;
+    ImageLayer* layer;
+};
+
+// Renders the layer at the document's frame onto an opaque white frame.
+void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra)
+{
+    ASSERT_EQ(frame.Initialize(kWidth, kHeight, 32), 0);
+    PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
+    PF_BaseImage work, quality;
+    ASSERT_EQ(work.Initialize(kWidth, kHeight, 32), 0);
+    ZavoRenderOptions options;
+    options.antialiasing = antialiasing;
+    options.extraImageQuality = extra;
+    options.qualityImage = &quality;
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&frame), 0);
+    g.ResetTransformMatrix();
+    scene.doc.SetCurFrame(scene.doc.CurrentFrame(), false, kMuteHonoured);
+    g.BeginDraw();
+    scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options);
+    g.EndDraw();
+}
+
+// Cairo's picture of the pattern rotated by `radians` (counter-clockwise, y up)
+// about the frame centre, at `scale` times the frame size, over white.
+std::vector<uint32_t> CairoReference(int pictureWidth, int pictureHeight, float radians, int scale, bool white)
+{
+    PF_BaseImage picture;
+    FillPattern(picture, pictureWidth, pictureHeight);
+    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pictureWidth, pictureHeight);
+    const int sourceStride = cairo_image_surface_get_stride(source);
+    cairo_surface_flush(source);
+    for (int y = 0; y < pictureHeight; ++y)
+        for (int x = 0; x < pictureWidth; ++x) {
+            const uint32_t p = PixelAt(picture, x, y);  // opaque: premultiplied equals straight
+            const uint32_t argb = 0xFF000000u | (((p >> 8) & 255) << 16) | (((p >> 16) & 255) << 8) | (p >> 24);
+            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source) + y * sourceStride)[x] = argb;
+        }
+    cairo_surface_mark_dirty(source);
+    const int w = kWidth * scale, h = kHeight * scale;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(target);
+    if (white) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
+    cairo_translate(cr, w / 2.0, h / 2.0);
+    cairo_rotate(cr, -radians);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -pictureWidth / 2.0, -pictureHeight / 2.0);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, 0, 0, pictureWidth, pictureHeight);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out[static_cast<size_t>(y) * w + x] =
+                reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) + y * stride)[x];
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(source);
+    return out;
+}
+
+// The box filter: each f x f block of the premultiplied picture averaged, over white.
+std::vector<uint32_t> BoxFilter(const std::vector<uint32_t>& big, int f)
+{
+    std::vector<uint32_t> out(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            double a = 0, r = 0, g = 0, b = 0;
+            for (int j = 0; j < f; ++j)
+                for (int i = 0; i < f; ++i) {
+                    const uint32_t p = big[static_cast<size_t>(y * f + j) * kWidth * f + x * f + i];
+                    a += p >> 24;
+                    r += (p >> 16) & 255;
+                    g += (p >> 8) & 255;
+                    b += p & 255;
+                }
+            const double n = f * f;
+            // Over white: premultiplied colour plus white times the uncovered part.
+            const auto over = [&](double c) { return static_cast<uint32_t>(std::lround((c + (255.0 * n - a)) / n)); };
+            out[static_cast<size_t>(y) * kWidth + x] = 0xFF000000u | (over(r) << 16) | (over(g) << 8) | over(b);
+        }
+    return out;
+}
+
+// Per channel differences of our frame (bytes a, r, g, b) and Cairo's ARGB words.
+struct Difference {
+    int worst = 0;
+    double mean = 0.0;
+    double beyond = 0.0;  // share of pixels differing by more than `limit`
+};
+Difference Compare(const PF_image& ours, const std::vector<uint32_t>& cairo, int limit)
+{
+    Difference d;
+    int over = 0;
+    double sum = 0.0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t p = PixelAt(ours, x, y);
+            const uint32_t q = cairo[static_cast<size_t>(y) * kWidth + x];
+            int pixel = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int a = static_cast<int>((p >> (8 * (c + 1))) & 255);
+                const int b = static_cast<int>((q >> (16 - 8 * c)) & 255);
+                pixel = std::max(pixel, std::abs(a - b));
+                sum += std::abs(a - b);
+            }
+            d.worst = std::max(d.worst, pixel);
+            over += pixel > limit;
+        }
+    d.mean = sum / (3.0 * kWidth * kHeight);
+    d.beyond = static_cast<double>(over) / (kWidth * kHeight);
+    return d;
+}
+
+}  // namespace
+
+TEST(ImageLayerRender, PictureFillingTheFrameKeepsItsPixels)
+{
+    Scene scene(kWidth, kHeight);
+    PF_BaseImage frame;
+    Render(scene, frame, false, false);
+    PF_BaseImage picture;
+    FillPattern(picture, kWidth, kHeight);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            wrong += PixelAt(frame, x, y) != PixelAt(picture, x, y);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(ImageLayerRender, RotationsMatchCairo)
+{
+    for (float degrees : {0.0f, 30.0f, 90.0f, 200.0f}) {
+        SCOPED_TRACE(degrees);
+        Scene scene(40, 30);
+        const float radians = degrees * static_cast<float>(M_PI) / 180.0f;
+        scene.layer->fRotationZ.SetValue(0, radians);
+        PF_BaseImage frame;
+        Render(scene, frame, false, false);
+        const Difference d = Compare(frame, CairoReference(40, 30, radians, 1, true), 24);
+        // Nearest sampling may pick the neighbouring texel where a pixel centre
+        // lies on a texel edge; the pattern's neighbours differ by 3 to 7, edges by more.
+        EXPECT_LT(d.beyond, 0.02) << "worst " << d.worst;
+        EXPECT_LT(d.mean, 1.5);
+    }
+}
+
+TEST(ImageLayerRender, AntialiasingMatchesABoxFilter)
+{
+    struct Case {
+        bool extra;
+        int quality;
+        int factor;
+    };
+    for (const Case& c : {Case{false, 1, 2}, Case{true, 1, 2}, Case{true, 2, 4}}) {
+        SCOPED_TRACE(c.factor);
+        Scene scene(40, 30);
+        const float radians = 0.4f;
+        scene.layer->fRotationZ.SetValue(0, radians);
+        scene.layer->fQualityLevel = c.quality;
+        PF_BaseImage frame;
+        Render(scene, frame, true, c.extra);
+        const Difference d = Compare(frame, BoxFilter(CairoReference(40, 30, radians, c.factor, false), c.factor), 24);
+        EXPECT_LT(d.beyond, 0.02) << "worst " << d.worst;
+        EXPECT_LT(d.mean, 1.5);
+    }
+}
+
+TEST(ImageLayerRender, WarpMeshFollowsTheGrid)
+{
+    Scene scene(40, 30);
+    scene.layer->GenerateWarpMesh(20);
+    const auto& mesh = scene.layer->WarpMesh();
+    ASSERT_EQ(mesh.size(), 441u);
+    const float w = scene.layer->fWidth, h = scene.layer->fHeight;
+    EXPECT_NEAR(mesh.front().x, -w / 2, 1e-5);
+    EXPECT_NEAR(mesh.front().y, h / 2, 1e-5);
+    EXPECT_NEAR(mesh.back().x, w / 2, 1e-4);
+    EXPECT_NEAR(mesh.back().y, -h / 2, 1e-4);
+    EXPECT_NEAR(mesh.back().u, 1.0f, 1e-4);
+    PF_BBox crop;
+    crop.fMin = PF_Vector3(0.25f, 0.5f, 0.0f);
+    crop.fMax = PF_Vector3(0.75f, 1.0f, 0.0f);
+    scene.layer->SetCroppingBounds(crop);
+    const PF_BBox box = scene.layer->Bounds(0, false);
+    EXPECT_NEAR(box.fMin.x, -w / 4, 1e-5);
+    EXPECT_NEAR(box.fMax.x, w / 4, 1e-5);
+    EXPECT_NEAR(box.fMin.y, -h / 2, 1e-5);
+    EXPECT_NEAR(box.fMax.y, 0.0f, 1e-5);
+}
+
+namespace {
+
+// A vector layer with one filled quad over the picture's rest rectangle, whose
+// corners stand `shift` layer units to the right at frame 1.
+MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, float shift)
+{
+    auto* warp = new MeshLayer;
+    doc.AddLayer(warp);
+    M_Mesh& mesh = warp->fMesh;
+    auto* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    curve->fClosed = true;
+    const PF_Vector2 corners[4] = {{-halfWidth, halfHeight}, {halfWidth, halfHeight}, {halfWidth, -halfHeight},
+                                   {-halfWidth, -halfHeight}};
+    for (const PF_Vector2& p : corners) {
+        auto* point = new M_Point(0);
+        point->SetPos(p, 0);
+        point->SetPos(PF_Vector2(p.x + shift, p.y), 1);
+        point->fPos = p;
+        mesh.TakePoint(point);
+        curve->AddPoint(point, curve->CountPoints(), 0);
+    }
+    for (int i = 0; i < curve->CountPoints(); ++i)
+        curve->SetCurvature(i, 0.0f, 0);
+    mesh.RelinkCurvesAndPoints();
+    auto* shape = new M_Shape(0);
+    shape->fMesh = &mesh;
+    for (int s = 0; s < curve->CountSegments(); ++s)
+        shape->AddEdge(0, s);
+    shape->fHasFill = true;
+    mesh.TakeShape(shape);
+    warp->fVisible = false;
+    return warp;
+}
+
+int DifferingPixels(const PF_image& a, const PF_image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.fHeight; ++y)
+        for (int x = 0; x < a.fWidth; ++x)
+            n += PixelAt(a, x, y) != PixelAt(b, x, y);
+    return n;
+}
+
+}  // namespace
+
+TEST(ImageLayerRender, SmartWarpMovesThePictureWithItsShapes)
+{
+    Scene warped(40, 30);
+    MeshLayer* warp = AddWarpQuad(warped.doc, warped.layer->fWidth / 2, warped.layer->fHeight / 2, 0.25f);
+    warped.layer->fDistortionMeshLayer = warp;
+    PF_BBox crop;
+    crop.fMin = PF_Vector3(0.0f, 0.0f, 0.0f);
+    crop.fMax = PF_Vector3(0.5f, 1.0f, 0.0f);
+    warped.layer->SetCroppingBounds(crop);
+    Scene moved(40, 30);
+    moved.layer->fTranslation.SetValue(1, PF_Vector3(0.25f, 0.0f, 0.0f));
+    PF_BaseImage a, b;
+    // Frame 0 draws the plain (cropped) grid; frame 1 the whole picture through the quad.
+    Render(warped, a, false, false);
+    warped.layer->ClearCroppingBounds();
+    Render(moved, b, false, false);
+    EXPECT_GT(DifferingPixels(a, b), 100);
+    warped.layer->SetCroppingBounds(crop);
+    warped.doc.SetCurFrame(1, false, kMuteHonoured);
+    moved.doc.SetCurFrame(1, false, kMuteHonoured);
+    Render(warped, a, false, false);
+    Render(moved, b, false, false);
+    EXPECT_LT(DifferingPixels(a, b), kWidth * kHeight / 100);
+    // The crop is ignored while warping and kept for saving.
+    EXPECT_TRUE(warped.layer->fImageCropped);
+}
+
+TEST(ImageLayerRender, BonesBendThePictureThroughTheGrid)
+{
+    // One bone turning everything bound to it by 0.5 radians: the bent picture is
+    // the picture turned by 0.5, as a rotated layer draws it.
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "picture.png", 40, 30);
+    ZavoDoc doc;
+    doc.fWidth = kWidth;
+    doc.fHeight = kHeight;
+    auto* bones = new BoneLayer;
+    doc.AddLayer(bones);
+    auto* bent = new ImageLayer;
+    bones->AddLayer(bent);
+    bent->fSamplingMode = 0;
+    bent->SetSourceImage(path.c_str());
+    Scene turned(40, 30);
+    turned.layer->fRotationZ.SetValue(1, 0.5f);
+    doc.SetCurFrame(1, false, kMuteHonoured);
+    turned.doc.SetCurFrame(1, false, kMuteHonoured);
+    PF_Matrix turn;
+    turn.Rotate(2, 0.5f);
+    bones->fSkeleton.AddBone(0)->fPtMatrix = turn;
+
+    PF_BaseImage a, b, work, quality;
+    for (PF_BaseImage* image : {&a, &b, &work})
+        ASSERT_EQ(image->Initialize(kWidth, kHeight, 32), 0);
+    ZavoRenderOptions options;
+    options.antialiasing = false;
+    options.qualityImage = &quality;
+    for (auto [layer, frame, document] : {std::tuple{bent, &a, &doc}, std::tuple{turned.layer, &b, &turned.doc}}) {
+        PF_ImageOps::Clear(frame, rgb_color{255, 255, 255, 255});
+        XGraphics g;
+        g.SetViewMode(2);
+        ASSERT_EQ(g.AttachToImage(frame), 0);
+        g.ResetTransformMatrix();
+        layer->RenderMe(document, &g, frame, &work, 0, &options);
+    }
+    EXPECT_LT(DifferingPixels(a, b), kWidth * kHeight / 100);
+    // The warp mesh follows the same bones.
+    bent->GenerateWarpMesh(20);
+    const auto& first = bent->WarpMesh().front();
+    const float x = -bent->fWidth / 2, y = bent->fHeight / 2;
+    EXPECT_NEAR(first.x, x * std::cos(0.5f) - y * std::sin(0.5f), 1e-4);
+    EXPECT_NEAR(first.y, x * std::sin(0.5f) + y * std::cos(0.5f), 1e-4);
+}
+
+namespace {
+
+// A document of a picture filling the frame and an image sequence above it.
+std::unique_ptr<ZavoDoc> MediaDocument(const ScratchFolder& folder)
+{
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->fWidth = kWidth;
+    doc->fHeight = kHeight;
+    auto* still = new ImageLayer;
+    doc->AddLayer(still);
+    still->SetSourceImage(WritePicture(folder, "still.png", kWidth, kHeight).c_str());
+    std::string sequence;
+    for (int i = 0; i < 3; ++i) {
+        PF_BaseImage frame;
+        EXPECT_EQ(frame.Initialize(8, 8, 32), 0);
+        PF_ImageOps::Clear(&frame, rgb_color{static_cast<uint8_t>(60 * i), 200, 30, 255});
+        const std::string path = folder.File("seq" + std::to_string(i) + ".png");
+        EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &frame), 0);
+        sequence += (i ? "|" : "") + path;
+    }
+    auto* moving = new ImageLayer;
+    doc->AddLayer(moving);
+    moving->SetSourceImage(sequence.c_str());
+    return doc;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Render threads read their own copies of the document from JSON: image layers
+// must load their media there and draw the same frames.
+TEST(ImageLayerRender, RenderManagersDrawImageLayersAlike)
+{
+    ScratchFolder media, single, threaded;
+    const int saved = ZavoGlobals::MaxRenderThreads;
+    ZavoGlobals::MaxRenderThreads = 3;
+    for (auto [folder, threads] : {std::pair{&single, false}, std::pair{&threaded, true}}) {
+        auto doc = MediaDocument(media);
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        PF_BaseImage target;
+        ASSERT_EQ(target.Initialize(kWidth, kHeight, 32), 0);
+        options.document = doc.get();
+        options.targetImage = &target;
+        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        options.savePath = PF_Path(folder->File("r.png").c_str());
+        options.startFrame = 1;
+        options.endFrame = 3;
+        std::unique_ptr<ZavoRenderMgrBase> manager;
+        if (threads)
+            manager = std::make_unique<ZavoThreadedRenderMgr>();
+        else
+            manager = std::make_unique<ZavoRenderMgr>();
+        manager->SetOptions(&options);
+        while (manager->Tick()) {
+        }
+    }
+    ZavoGlobals::MaxRenderThreads = saved;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(single.Path()))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names)
+        EXPECT_EQ(FileBytes(single.File(name)), FileBytes(threaded.File(name))) << name;
+    // Frame 2 shows the second picture of the sequence over the still.
+    std::sort(names.begin(), names.end());
+    PF_BaseImage frame;
+    ASSERT_EQ(PF_ImageIo::LoadImage(single.File(names[1]).c_str(), &frame, 0, false), 0);
+    EXPECT_EQ(PixelAt(frame, kWidth / 2, kHeight / 2), PF_image::PixelValue32(rgb_color{60, 200, 30, 255}));
+}

@@ -1,0 +1,780 @@
+// The image and audio layers' records, both document forms, channels and media
+// bookkeeping.
+#include "imagelayertestsupport.h"
+#include "grouplayer.h"
+#include "pf_alert.h"
+#include "pf_error.h"
+#include "pf_handler.h"
+#include "pf_mainthreadqueue.h"
+#include "pf_notificationcenter.h"
+#include "pf_psdwriter.h"
+#include "pf_stringlist.h"
+#include "imagelayeralerts.h"
+#include "zavodoc.h"
+#include "zavolayerfactory.h"
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace {
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A layer carrying every stored setting away from its default.
+void FillImageLayer(ImageLayer& layer, const char* path)
+{
+    layer.fImagePath = PF_Path(path);
+    layer.fName = "Picture";
+    layer.fUnwrapped = true;
+    layer.fQualityLevel = 2;
+    layer.fInterpretedFps = 12.5f;
+    layer.fMovieLooping = true;
+    layer.fPersistLastFrame = true;
+    layer.fToonEffect = true;
+    layer.fToonQuantize = 3;
+    layer.fSamplingMode = 1;
+    layer.fPSDLayerBounds = PF_Rect(1, 2, 30, 40);
+    layer.fWidth = 1.5f;
+    layer.fHeight = 0.75f;
+    PF_BBox crop;
+    crop.fMin = PF_Vector3(0.25f, 0.5f, 0.0f);
+    crop.fMax = PF_Vector3(0.75f, 1.0f, 0.0f);
+    layer.SetCroppingBounds(crop);
+    layer.AddMaskingPoint(PF_Vector2(0.1f, -0.2f), 12, false);
+    layer.AddMaskingPoint(PF_Vector2(-0.3f, 0.4f), 40, true);
+    layer.fJumpToFrame.SetValue(48, 10.0f);
+}
+
+void AddTrackingPoints(ImageLayer& layer)
+{
+    // Points need pixels: a tiny movie frame stands in.
+    ASSERT_EQ(const_cast<PF_BaseImage*>(layer.Image())->Initialize(8, 8, 32), 0);
+    for (int i = 0; i < 2; ++i) {
+        TrackingPoint* point = layer.AddTrackingPoint(PF_Point(3 + i, 4));
+        ASSERT_NE(point, nullptr);
+        point->fAnimPos.SetValue(5 + i, PF_Vector2(6.0f, 7.0f));
+        point->SetRadii(8 + i, 16);
+    }
+    layer.TrackingPointAt(1)->fSelected = true;
+}
+
+}  // namespace
+
+TEST(ImageLayer, NewLayerDefaults)
+{
+    ImageLayer layer;
+    EXPECT_EQ(layer.LayerType(), 2);
+    EXPECT_STREQ(layer.ClassName(), "ImageLayer");
+    EXPECT_TRUE(layer.IsSubClassOf("AudioLayer"));
+    EXPECT_TRUE(layer.IsSubClassOf("ZavoLayer"));
+    EXPECT_FALSE(layer.IsSubClassOf(nullptr));
+    EXPECT_EQ(layer.fQualityLevel, 1);
+    const int toon[] = {layer.fToonMinEdgeThreshold, layer.fToonMaxEdgeThreshold, layer.fToonGrayThreshold,
+                        layer.fToonBlackThreshold, layer.fToonSaturation, layer.fToonLightness, layer.fToonQuantize};
+    EXPECT_EQ(std::vector<int>(std::begin(toon), std::end(toon)), (std::vector<int>{216, 220, 96, 32, 60, 0, 6}));
+    EXPECT_TRUE(layer.fPSDTrimAlpha);
+    EXPECT_EQ(layer.fPSDLayer, -1);
+    EXPECT_EQ(layer.fPSDLayerID, -2);
+    EXPECT_EQ(layer.fParentBone, -3);
+    EXPECT_EQ(layer.PixelWidth(), -1);
+    EXPECT_EQ(layer.MovieFps(), 0.0f);
+    EXPECT_TRUE(layer.CroppingBounds().IsEmpty());
+    EXPECT_EQ(layer.CroppingBounds().fMax.x, 1.0f);
+    EXPECT_EQ(layer.LayerDuration(), -1);
+
+    AudioLayer audio;
+    EXPECT_EQ(audio.LayerType(), 9);
+    EXPECT_EQ(audio.fAudioLevel.GetValue(0), 1.0f);
+    EXPECT_EQ(audio.LayerDuration(), -1);
+    EXPECT_EQ(audio.MaxAmplitude(), 1.0f);
+    EXPECT_FLOAT_EQ(audio.FrameToAudioTime(1, 1.0f / 24.0f), 0.0f);
+    EXPECT_FLOAT_EQ(audio.FrameToAudioTime(25, 1.0f / 24.0f), 1.0f);
+    std::unique_ptr<ZavoLayer> image(ZavoLayer::CreateLayer(LT_IMAGE));
+    std::unique_ptr<ZavoLayer> sound(ZavoLayer::CreateLayer(LT_AUDIO));
+    EXPECT_EQ(image->LayerType(), LT_IMAGE);
+    EXPECT_EQ(sound->LayerType(), LT_AUDIO);
+}
+
+TEST(ImageLayer, RestartKeysMoveTheSound)
+{
+    AudioLayer layer;
+    const float frame = 1.0f / 24.0f;
+    layer.fJumpToFrame.SetValue(48, 10.0f);
+    EXPECT_FLOAT_EQ(layer.FrameToAudioTime(48, frame), 10.0f * frame);
+    EXPECT_FLOAT_EQ(layer.FrameToAudioTime(50, frame), 12.0f * frame);
+    EXPECT_FLOAT_EQ(layer.FrameToAudioTime(47, frame), 46.0f * frame);
+}
+
+TEST(ImageLayer, SoundFileAndText)
+{
+    AudioLayer layer;
+    EXPECT_EQ(layer.SetAudioFile("relative/sound.wav", false, true, nullptr), -6);
+    EXPECT_EQ(layer.Extractor(), nullptr);
+    EXPECT_STREQ(layer.AudioFile().Buffer(), "relative/sound.wav");
+    layer.SetAudioText("say \"hello\"");
+    EXPECT_STREQ(layer.AudioText(), "say hello");
+    PF_StringList extensions;
+    extensions.Add("png");
+    layer.fHsvImagePath = PF_Path("/x/hsv.png");
+    layer.SetAudioFile("", false, true, nullptr);
+    EXPECT_FALSE(layer.HasUnsupportedMedia(extensions));
+    EXPECT_EQ(layer.GetStereoPosition(0), 0.0f);
+}
+
+TEST(ImageLayer, SourcesAreClassified)
+{
+    ImageLayer layer;
+    layer.SetSourceImage("/m/a.png|/m/b.png|/m/c.png");
+    EXPECT_STREQ(layer.fImagePath.Buffer(), "/m/a.png");
+    ASSERT_EQ(layer.fImageSequence.size(), 3u);
+    EXPECT_TRUE(layer.IsImageSequenceLayer());
+    EXPECT_EQ(layer.fPSDLayerID, -2);
+
+    // A single path ends the sequence that was shown (it used to stay).
+    layer.SetSourceImage("/m/still.png");
+    EXPECT_TRUE(layer.fImageSequence.empty());
+    EXPECT_FALSE(layer.IsImageSequenceLayer());
+
+    layer.SetSourceImage("/m/art.psd*7|12|*");
+    EXPECT_STREQ(layer.fImagePath.Buffer(), "/m/art.psd");
+    EXPECT_STREQ(layer.fPSDLayerIdentifier.Buffer(), "7|12|");
+    EXPECT_TRUE(layer.IsPSDImage());
+    layer.SetSourceImage("/m/plain.png");
+    EXPECT_TRUE(layer.fPSDLayerIdentifier.IsEmpty());
+
+    layer.SetSourceImage(nullptr);
+    EXPECT_TRUE(layer.fImagePath.IsEmpty());
+    layer.fImagePath = PF_Path("/m/clip.mp4");
+    EXPECT_TRUE(layer.IsMovieLayer());
+    layer.fImagePath = PF_Path("/m/anim.gif");
+    EXPECT_TRUE(layer.IsMovieLayer());
+}
+
+TEST(ImageLayer, PlaceholdersCarryTheLoadersCodes)
+{
+    ScratchFolder folder;
+    const std::string corrupt = folder.File("corrupt.png");
+    std::ofstream(corrupt) << "not a picture";
+    struct Case {
+        std::string path;
+        int code;
+        uint32_t markPixel;  // the placeholder's pixel (0, 0) against the centre
+    };
+    ZavoDoc doc;
+    for (const std::string& path : {folder.File("missing.png"), corrupt}) {
+        SCOPED_TRACE(path);
+        ImageLayer layer;
+        layer.SetDoc(&doc);
+        layer.fImagePath = PF_Path(path.c_str());
+        const int code = layer.LoadImage(32, &doc);
+        EXPECT_EQ(code, path == corrupt ? -5 : -6);
+        ASSERT_GT(layer.PixelWidth(), 0);
+        // A missing file shows a cross, an unreadable one a frame: the centre tells them apart.
+        const uint32_t centre = PixelAt(*layer.Image(), layer.PixelWidth() / 2, layer.PixelHeight() / 2);
+        const uint32_t edge = PixelAt(*layer.Image(), 2, 30);
+        EXPECT_EQ(centre != PixelAt(*layer.Image(), 10, 30), path != corrupt);
+        EXPECT_EQ(edge != PixelAt(*layer.Image(), 10, 30), path == corrupt);
+        EXPECT_GT(layer.fHeight, 0.0f);
+    }
+}
+
+TEST(ImageLayer, SizeWaitsForADocument)
+{
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "p.png", 40, 20);
+    ImageLayer layer;
+    layer.SetSourceImage(path.c_str());  // no document: no frame height to divide by
+    EXPECT_EQ(layer.PixelWidth(), 40);
+    EXPECT_LT(layer.fHeight, 0.0f);
+    ZavoDoc doc;
+    doc.fWidth = 100;
+    doc.fHeight = 50;
+    layer.UnloadImage();
+    EXPECT_EQ(layer.LoadImage(32, &doc), 0);
+    EXPECT_FLOAT_EQ(layer.fHeight, 0.8f);
+    EXPECT_FLOAT_EQ(layer.fWidth, 1.6f);
+}
+
+// ---- JSON ----------------------------------------------------------------------------------
+
+TEST(ImageLayerJSON, EverySourceKindRoundTrips)
+{
+    struct Source {
+        const char* name;
+        const char* path;
+        bool sequence, sound, points;
+    };
+    const Source sources[] = {
+        {"still", "/media/still.png", false, false, true},
+        {"psd layer", "/media/art.psd", false, false, false},
+        {"sequence", "/media/f001.png", true, false, false},
+        {"gif", "/media/anim.gif", false, false, false},
+        {"movie with sound", "/media/clip.mp4", false, true, true},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        ImageLayer layer;
+        FillImageLayer(layer, source.path);
+        if (std::string(source.name) == "psd layer")
+            layer.fPSDLayerIdentifier = "3|17|Sky/Cloud";
+        if (source.sequence)
+            layer.fImageSequence = {PF_Path("/media/f001.png"), PF_Path("/media/f002.png")};
+        if (source.sound)
+            layer.fAudioPath = PF_Path(source.path);
+        if (source.points)
+            AddTrackingPoints(layer);
+        const std::string first = LayerJSON(layer);
+        ImageLayer again;
+        ASSERT_TRUE(ReadLayerJSON(again, first));
+        EXPECT_EQ(LayerJSON(again), first);
+        EXPECT_EQ(Count(first, "\"images\""), source.sequence ? 1 : 0);
+        EXPECT_EQ(Count(first, "\"audio_fileref\""), source.sound ? 1 : 0);
+        EXPECT_EQ(Count(first, "\"tracking_points\""), source.points ? 1 : 0);
+        EXPECT_EQ(again.CountMaskingPoints(), 2);
+        EXPECT_EQ(again.fSelectedMaskingPoint, 1);
+    }
+    AudioLayer sound;
+    sound.fAudioPath = PF_Path("/media/voice.wav");
+    sound.SetAudioText("line");
+    sound.fJumpToFrame.SetValue(12, 3.0f);
+    const std::string first = LayerJSON(sound);
+    AudioLayer again;
+    ASSERT_TRUE(ReadLayerJSON(again, first));
+    EXPECT_EQ(LayerJSON(again), first);
+}
+
+TEST(ImageLayerJSON, KeyOrderAndAbsentKeys)
+{
+    ImageLayer layer;
+    FillImageLayer(layer, "/media/still.png");
+    const std::string json = LayerJSON(layer);
+    const char* order[] = {"\"type\":\"ImageLayer\"", "\"image_fileref\"", "\"image_path\"", "\"unwrapped\"",
+                           "\"psd_layerid\"", "\"psd_layer_identifier\"", "\"psd_trim_alpha\"",
+                           "\"modification_date\"", "\"quality_level\"", "\"interpreted_fps\"", "\"toon_quantize\"",
+                           "\"sampling_mode\"", "\"premultiplied_movie\"", "\"psd_layer_bounds\":{\"top\":2,\"left\":1",
+                           "\"psd_layer_translation\"", "\"width\"", "\"height\"", "\"image_cropped\":true",
+                           "\"image_cropping_min\"", "\"image_cropping_max\"", "\"masking_points\""};
+    size_t at = 0;
+    for (const char* key : order) {
+        const size_t found = json.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key;
+        at = found;
+    }
+    EXPECT_EQ(Count(json, "\"psd_layer\":"), 0);  // -1 is never written
+
+    // Absent keys: no quantisation, no trimming, the identifier from the numbers,
+    // an incomplete crop off, swapped corners ordered.
+    ImageLayer sparse;
+    ASSERT_TRUE(ReadLayerJSON(sparse, "{\"type\":\"ImageLayer\",\"psd_layer\":3,\"psd_layerid\":17,"
+                                      "\"image_cropped\":true,\"image_cropping_min\":{\"x\":0.1,\"y\":0.1,\"z\":0.5}}"));
+    EXPECT_EQ(sparse.fToonQuantize, 0);
+    EXPECT_FALSE(sparse.fPSDTrimAlpha);
+    EXPECT_STREQ(sparse.fPSDLayerIdentifier.Buffer(), "3|17|");
+    EXPECT_FALSE(sparse.fImageCropped);
+    ImageLayer swapped;
+    ASSERT_TRUE(ReadLayerJSON(swapped, "{\"type\":\"ImageLayer\",\"image_cropped\":true,"
+                                       "\"image_cropping_min\":{\"x\":0.75,\"y\":0.1,\"z\":0.5},"
+                                       "\"image_cropping_max\":{\"x\":0.25,\"y\":0.9,\"z\":0.5}}"));
+    ASSERT_TRUE(swapped.fImageCropped);
+    EXPECT_FLOAT_EQ(swapped.fCroppingBounds.fMin.x, 0.25f);
+    EXPECT_FLOAT_EQ(swapped.fCroppingBounds.fMax.x, 0.75f);
+}
+
+TEST(ImageLayerJSON, DamagedObjectsGiveAnErrorNotACrash)
+{
+    for (const char* json : {"{\"type\":\"ImageLayer\",\"width\":\"wide\"}",
+                             "{\"type\":\"ImageLayer\",\"tracking_points\":[{\"compare_radius\":[]}]}",
+                             "{\"type\":\"ImageLayer\",\"masking_points\":7}"}) {
+        SCOPED_TRACE(json);
+        ImageLayer layer;
+        ZavoDocReader reader;
+        ASSERT_TRUE(reader.load(json, std::strlen(json), nullptr));
+        PF_Error* error = nullptr;
+        bool loaded = false;
+        const bool read = ZavoDocReader::catchReadFailures([&] { loaded = layer.Load(reader); }, &error);
+        EXPECT_FALSE(read && loaded);
+        EXPECT_NE(error, nullptr);
+        delete error;
+    }
+}
+
+// ---- Legacy text ---------------------------------------------------------------------------
+
+TEST(ImageLayerLegacy, BlocksRoundTripAtEveryVersion)
+{
+    ZavoDoc doc;
+    for (int version : {37, 46, 47, 56}) {
+        SCOPED_TRACE(version);
+        ImageLayer layer;
+        layer.SetDoc(&doc);
+        FillImageLayer(layer, "/media/art.psd");
+        layer.fPSDLayerIdentifier = "3";
+        layer.fAudioPath = PF_Path("/media/art.psd");
+        AddTrackingPoints(layer);
+        const std::string first = LayerLegacy(layer, version);
+        ImageLayer again;
+        again.SetDoc(&doc);
+        std::string error;
+        ASSERT_TRUE(ReadLayerLegacy(again, first, version, &error)) << error;
+        EXPECT_EQ(LayerLegacy(again, version), first);
+        EXPECT_STREQ(again.fImagePath.Buffer(), "/media/art.psd");
+        EXPECT_STREQ(again.fPSDLayerIdentifier.Buffer(), version < 47 ? "3" : "3|-2|");
+        EXPECT_EQ(Count(first, "quality_level "), version >= 38 ? 1 : 0);
+        EXPECT_EQ(Count(first, "\"/media/art.psd*3*\""), version < 47 ? 1 : 0);
+        EXPECT_EQ(Count(first, "psd_layerid -2\n"), version >= 47 ? 1 : 0);
+        EXPECT_TRUE(again.fImageCropped);
+        EXPECT_EQ(again.CountTrackingPoints(), 2);
+        EXPECT_EQ(again.TrackingPointAt(1)->fCompareRadius, 9);
+        EXPECT_EQ(again.fMetadata.CountKeys(), 0);
+    }
+    AudioLayer sound;
+    sound.fAudioPath = PF_Path("/media/voice.wav");
+    sound.SetAudioText("hello there");
+    const std::string first = LayerLegacy(sound, 56);
+    AudioLayer again;
+    ASSERT_TRUE(ReadLayerLegacy(again, first, 56));
+    EXPECT_EQ(LayerLegacy(again, 56), first);
+    EXPECT_STREQ(again.AudioText(), "hello there");
+}
+
+TEST(ImageLayerLegacy, PhotoshopLayerOfNewerBlocksIsKept)
+{
+    // Before: a version-47 block gave back the whole file and the next save lost the layer.
+    ImageLayer layer;
+    layer.fImagePath = PF_Path("/media/art.psd");
+    layer.fPSDLayerIdentifier = "5|23|Arm";
+    const std::string block = LayerLegacy(layer, 56);
+    ImageLayer again;
+    ASSERT_TRUE(ReadLayerLegacy(again, block, 56));
+    EXPECT_STREQ(again.fPSDLayerIdentifier.Buffer(), "5|23|");
+    EXPECT_NE(LayerLegacy(again, 56).find("psd_layer 5\n"), std::string::npos);
+}
+
+TEST(ImageLayerLegacy, BadBlocksFailWithTheirLine)
+{
+    ImageLayer layer;
+    const std::string good = LayerLegacy(layer, 56);
+    const size_t at = good.find("avi_alpha");
+    std::string unknown = good;
+    unknown.insert(at, "bogus_word 1\n\t");
+    std::string error;
+    EXPECT_FALSE(ReadLayerLegacy(layer, unknown, 56, &error));
+    const int line = Count(good.substr(0, at), "\n") + 1;
+    EXPECT_EQ(error, "Unknown keyword: bogus_word at line " + std::to_string(line));
+
+    ImageLayer truncated;
+    EXPECT_FALSE(ReadLayerLegacy(truncated, good.substr(0, at), 56, &error));
+    EXPECT_EQ(error.rfind("Read error at line ", 0), 0u) << error;
+    ImageLayer badValue;
+    std::string wrong = good;
+    wrong.replace(good.find("quality_level 1"), 15, "quality_level x");
+    EXPECT_FALSE(ReadLayerLegacy(badValue, wrong, 56, &error));
+    EXPECT_EQ(error.rfind("Read error at line ", 0), 0u) << error;
+}
+
+// ---- Channels, tracking records and media ---------------------------------------------------
+
+TEST(ImageLayer, ChannelRows)
+{
+    ImageLayer layer;
+    AddTrackingPoints(layer);
+    EXPECT_EQ(layer.NumChannels(), 36);
+    ZavoLayerChannel info;
+    layer.GetChannelInfo(2, &info, false);
+    EXPECT_EQ(info.channelID, 10121);
+    EXPECT_EQ(info.subChannelCount, 2);
+    layer.GetChannelInfo(3, &info, false);
+    EXPECT_EQ(info.subChannelCount, 1);
+    EXPECT_EQ(layer.Channel(3, 0, nullptr, false), &layer.TrackingPointAt(1)->fAnimPos);
+    EXPECT_EQ(layer.Channel(3, 1, nullptr, false), nullptr);
+    EXPECT_EQ(layer.Channel(4, 0, nullptr, false), &layer.fAudioLevel);
+    EXPECT_EQ(layer.Channel(5, 0, nullptr, false), &layer.fJumpToFrame);
+    EXPECT_EQ(layer.Channel(0, 0, nullptr, false), nullptr);
+    ZavoLayerChannel base;
+    ZavoLayer plain;
+    plain.GetChannelInfo(2, &base, false);
+    layer.GetChannelInfo(6, &info, false);
+    EXPECT_EQ(info.channelID, base.channelID);
+    AudioLayer audio;
+    EXPECT_EQ(audio.NumChannels(), 34);
+    audio.GetChannelInfo(4, &info, false);
+    EXPECT_EQ(info.channelID, base.channelID);
+}
+
+TEST(ImageLayer, TrackingRadiiStayWithinTheCompareRow)
+{
+    // A radius above 511 overran the 1024-value weight row of the search.
+    TrackingPoint point(0);
+    point.SetRadii(4000, 900);
+    EXPECT_EQ(point.fCompareRadius, 511);
+    EXPECT_EQ(point.fSearchRadius, 511);
+    ImageLayer layer;
+    ASSERT_TRUE(ReadLayerJSON(layer, "{\"type\":\"ImageLayer\",\"tracking_points\":[{\"compare_radius\":100000}]}"));
+    ASSERT_EQ(layer.CountTrackingPoints(), 1);
+    EXPECT_EQ(layer.TrackingPointAt(0)->fCompareRadius, 511);
+    EXPECT_EQ(layer.TrackingPointAt(0)->fLastUpdateFrame, layer.TrackingPointAt(0)->fStartFrame);
+}
+
+TEST(ImageLayer, MediaPathsStayInTheirFolders)
+{
+    ImageLayer layer;
+    layer.fImagePath = PF_Path("/a/bc/x.png");
+    EXPECT_TRUE(layer.ReferencesMediaOutsideDir("/a/b"));
+    EXPECT_FALSE(layer.ReferencesMediaOutsideDir("/a/bc"));
+    AudioLayer sound;
+    sound.fAudioPath = PF_Path("/a/bc/x.wav");
+    EXPECT_TRUE(sound.ReferencesMediaOutsideDir("/a/b"));
+    EXPECT_FALSE(sound.ReferencesMediaOutsideDir("/a/bc/"));
+}
+
+TEST(ImageLayer, GatheringRelinksOnlyCopiedFilesIntoSafeFolders)
+{
+    ScratchFolder folder;
+    const std::string a = WritePicture(folder, "a.png", 4, 4);
+    const std::string b = WritePicture(folder, "b.png", 4, 4);
+    const std::string project = folder.File("project");
+    ImageLayer sequence;
+    sequence.fName = "../escape/a/b";
+    sequence.fImageSequence = {PF_Path(a.c_str()), PF_Path(b.c_str())};
+    sequence.fImagePath = PF_Path(a.c_str());
+    EXPECT_TRUE(sequence.GatherMediaFiles(project.c_str(), {}, false));
+    const std::string first = sequence.fImageSequence[0].Buffer();
+    EXPECT_EQ(first.rfind("Image Sequences/", 0), 0u) << first;
+    EXPECT_EQ(first.find("../"), std::string::npos) << first;
+    EXPECT_EQ(std::count(first.begin(), first.end(), '/'), 2) << first;
+    EXPECT_TRUE(std::filesystem::exists(project + "/" + first));
+
+    // A copy that cannot be made keeps the old path and reports the failure.
+    ImageLayer still;
+    still.fImagePath = PF_Path(a.c_str());
+    AudioLayer sound;
+    sound.fAudioPath = PF_Path(a.c_str());
+    EXPECT_FALSE(still.GatherMediaFiles("/dev/null/project", {}, false));
+    EXPECT_STREQ(still.fImagePath.Buffer(), a.c_str());
+    EXPECT_FALSE(sound.GatherMediaFiles("/dev/null/project", {}, false));
+    EXPECT_STREQ(sound.fAudioPath.Buffer(), a.c_str());
+    // A folder to keep is compared by path components.
+    still.fImagePath = PF_Path("/a/bc/x.png");
+    EXPECT_FALSE(still.GatherMediaFiles("/dev/null/project", {PF_Path("/a/b")}, false));
+    EXPECT_TRUE(still.GatherMediaFiles("/dev/null/project", {PF_Path("/a/bc")}, false));
+}
+
+TEST(ImageLayer, CloneCopiesSettingsAndPointsButNoPixels)
+{
+    ImageLayer layer;
+    FillImageLayer(layer, "/media/still.png");
+    AddTrackingPoints(layer);
+    layer.fParentBone = 4;
+    std::unique_ptr<ZavoLayer> copy(layer.Clone());
+    auto* clone = static_cast<ImageLayer*>(copy.get());
+    EXPECT_EQ(clone->CountTrackingPoints(), 2);
+    EXPECT_NE(clone->TrackingPointAt(0), layer.TrackingPointAt(0));
+    EXPECT_EQ(clone->PixelWidth(), -1);
+    EXPECT_EQ(clone->fParentBone, 4);
+    clone->fUUID = layer.fUUID;
+    EXPECT_EQ(LayerJSON(*clone), LayerJSON(layer));
+}
+
+// ---- The Photoshop alert --------------------------------------------------------------------
+
+namespace {
+
+std::atomic<int> gAlertsShown{0};
+std::atomic<int> gAnswer{0};
+
+int CountingHook(const PF_AlertInfo&)
+{
+    ++gAlertsShown;
+    return gAnswer;
+}
+
+}  // namespace
+
+TEST(ImageLayer, PhotoshopAlertsShowOnTheMainThreadUntilRefused)
+{
+    ScratchFolder folder;
+    const std::string psd = folder.File("broken.psd");
+    std::ofstream(psd) << "8BPS but nothing more";
+    const PF_AlertHook old = PF_SetAlertHook(CountingHook);
+    ImageLayerAlerts::gAllowPSDAlerts = true;
+    gAlertsShown = 0;
+    gAnswer = 0;
+    ImageLayer layer;
+    layer.fImagePath = PF_Path(psd.c_str());
+    EXPECT_NE(layer.LoadImage(32, nullptr), 0);
+    EXPECT_EQ(gAlertsShown, 1);
+
+    // A render thread hands its alert over and goes on; the main loop shows it.
+    PF_MainThreadQueue queue;
+    PF_MainThreadHandoff::Install(&queue);
+    std::thread render([&] {
+        ImageLayer copy;
+        copy.fImagePath = PF_Path(psd.c_str());
+        (void)copy.LoadImage(32, nullptr);
+    });
+    render.join();  // returned without the main thread's help
+    EXPECT_EQ(gAlertsShown, 1);
+    gAnswer = 1;  // "do not display additional errors"
+    for (int i = 0; i < 200 && gAlertsShown < 2; ++i)
+        queue.WaitAndDrain(10);
+    EXPECT_EQ(gAlertsShown, 2);
+    EXPECT_FALSE(ImageLayerAlerts::gAllowPSDAlerts);
+    layer.UnloadImage();
+    (void)layer.LoadImage(32, nullptr);
+    EXPECT_EQ(gAlertsShown, 2);
+    for (int i = 0; i < 200 && ImageLayerAlerts::PendingCount() > 0; ++i)
+        queue.WaitAndDrain(10);
+    PF_MainThreadHandoff::Install(nullptr);
+    PF_SetAlertHook(old);
+}
+
+// ---- Post-processing of loaded pictures -----------------------------------------------------
+
+namespace {
+
+std::string WriteFlatPicture(const ScratchFolder& folder, const std::string& name, rgb_color left, rgb_color right)
+{
+    PF_BaseImage image;
+    EXPECT_EQ(image.Initialize(20, 10, 32), 0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes)[x] =
+                PF_image::PixelValue32(x < 10 ? left : right);
+    const std::string path = folder.File(name);
+    EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+    return path;
+}
+
+}  // namespace
+
+TEST(ImageLayerLoading, OrientationTurnsThePicture)
+{
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "p.png", 6, 4);
+    PF_BaseImage source;
+    FillPattern(source, 6, 4);
+    ZavoDoc doc;
+    doc.fHeight = 100;
+    for (int turns : {1, -1, 2}) {
+        SCOPED_TRACE(turns);
+        ImageLayer layer;
+        layer.fMetadata.Set("ssImageOrientation", turns);
+        layer.fImagePath = PF_Path(path.c_str());
+        ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+        const bool quarter = turns != 2;
+        ASSERT_EQ(layer.PixelWidth(), quarter ? 4 : 6);
+        ASSERT_EQ(layer.PixelHeight(), quarter ? 6 : 4);
+        for (int y = 0; y < layer.PixelHeight(); ++y)
+            for (int x = 0; x < layer.PixelWidth(); ++x) {
+                const int sx = turns == 1 ? y : turns == -1 ? 5 - y : 5 - x;
+                const int sy = turns == 1 ? 3 - x : turns == -1 ? x : 3 - y;
+                ASSERT_EQ(PixelAt(*layer.Image(), x, y), PixelAt(source, sx, sy)) << x << "," << y;
+            }
+        EXPECT_FLOAT_EQ(layer.fHeight, 2.0f * static_cast<float>(layer.PixelHeight()) / 100.0f);
+    }
+}
+
+TEST(ImageLayerLoading, MaskingPointsClearAndRestoreRegions)
+{
+    ScratchFolder folder;
+    const std::string path =
+        WriteFlatPicture(folder, "halves.png", rgb_color{200, 20, 20, 255}, rgb_color{20, 20, 200, 255});
+    ZavoDoc doc;
+    doc.fHeight = 10;
+    ImageLayer layer;
+    layer.SetDoc(&doc);
+    layer.SetSourceImage(path.c_str());
+    ASSERT_EQ(layer.PixelWidth(), 20);
+    // The first point frees the shared picture; the next load is private and masked.
+    layer.AddMaskingPoint(PF_Vector2(-layer.fWidth / 4, 0.0f), 10, false);
+    EXPECT_EQ(layer.PixelWidth(), -1);
+    ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+    EXPECT_EQ(PixelAt(*layer.Image(), 3, 5) & 255, 0u);
+    EXPECT_EQ(PixelAt(*layer.Image(), 15, 5) & 255, 255u);
+    // A second, reversed point on the same region makes it opaque again at once.
+    layer.AddMaskingPoint(PF_Vector2(-layer.fWidth / 4, 0.0f), 10, true);
+    EXPECT_EQ(PixelAt(*layer.Image(), 3, 5) & 255, 255u);
+    layer.ClearMaskingPoints();
+    EXPECT_EQ(layer.CountMaskingPoints(), 0);
+    EXPECT_EQ(layer.PixelWidth(), -1);
+}
+
+TEST(ImageLayerLoading, ToonThresholds)
+{
+    ScratchFolder folder;
+    const rgb_color colour{180, 120, 60, 255};
+    const std::string path = WriteFlatPicture(folder, "flat.png", colour, colour);
+    struct Case {
+        int black;
+        bool dark;
+    };
+    for (const Case& c : {Case{0, false}, Case{256, true}}) {
+        SCOPED_TRACE(c.black);
+        ImageLayer layer;
+        layer.fImagePath = PF_Path(path.c_str());
+        // Edge table all 255; no quantising, no colour change.
+        layer.SetToonEffect(true, 0, 0, 0, c.black, 0, 0, 0);
+        ASSERT_EQ(layer.LoadImage(32, nullptr), 0);
+        const uint32_t p = PixelAt(*layer.Image(), 10, 5);
+        const int red = static_cast<int>((p >> 8) & 255), green = static_cast<int>((p >> 16) & 255),
+                  blue = static_cast<int>(p >> 24);
+        if (c.dark) {
+            EXPECT_EQ(red + green + blue, 0);
+        } else {
+            EXPECT_NEAR(red, colour.r, 3);
+            EXPECT_NEAR(green, colour.g, 3);
+            EXPECT_NEAR(blue, colour.b, 3);
+        }
+    }
+}
+
+TEST(ImageLayer, LegacySoundtrackBecomesAnAudioLayer)
+{
+    ScratchFolder folder;
+    const std::string sound = folder.File("voice over.wav");
+    ASSERT_TRUE(RunCommand("ffmpeg -nostdin -y -f lavfi -i sine=duration=0.5 '" + sound + "'"));
+    const std::string text = "application/x-vnd.pf_zavodoc\nversion 56\nframe_range 5 48\nsoundtrack \"" + sound +
+                             "\"\nlayer_type 1\n{\n\tname \"Drawing\"\n}\n";
+    PF_MemStream stream;
+    stream.OpenRead(text.data(), static_cast<int>(text.size()));
+    ZavoDoc doc(&stream, true);
+    ASSERT_FALSE(doc.fLoadError) << stream.fError.Buffer();
+    ASSERT_EQ(doc.CountLayers(), 2);
+    ZavoLayer* top = nullptr;
+    for (int i = 0; i < doc.CountLayers(); ++i)
+        if (doc.Layer(i)->LayerType() == LT_AUDIO)
+            top = doc.Layer(i);
+    ASSERT_NE(top, nullptr);
+    auto* audio = static_cast<AudioLayer*>(top);
+    EXPECT_STREQ(audio->Name(), "voice over.wav");
+    EXPECT_STREQ(audio->AudioFile().Buffer(), sound.c_str());
+    EXPECT_NE(audio->Extractor(), nullptr);
+    EXPECT_EQ(audio->fTimingOffset, 1 - doc.StartFrame());
+    EXPECT_TRUE(doc.fSoundtrack.IsEmpty());
+}
+
+namespace {
+
+// A 60 x 40 Photoshop file of one layer holding an opaque 10 x 10 square at (x, 15).
+void WriteSquarePSD(const std::string& path, int x)
+{
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(60, 40, 32), 0);
+    for (int row = 15; row < 25; ++row)
+        for (int column = x; column < x + 10; ++column)
+            reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(row) * image.fRowBytes)[column] =
+                PF_image::PixelValue32(rgb_color{200, 100, 50, 255});
+    PF_PsdWriter writer;
+    ASSERT_EQ(writer.Create(path.c_str(), 60, 40), 0);
+    writer.WriteLayerInfo("Square", "norm", 255, 7);
+    for (int channel = -1; channel <= 2; ++channel)
+        writer.WriteCompressedChannel(&image, channel);
+    ++writer.fChannelLayer;
+    ASSERT_EQ(writer.Finish(), 0);
+}
+
+}  // namespace
+
+TEST(ImageLayerLoading, PhotoshopLayerKeepsItsPlaceWhenItMoves)
+{
+    ScratchFolder folder;
+    const std::string psd = folder.File("art.psd");
+    WriteSquarePSD(psd, 20);
+    ZavoDoc doc;
+    doc.fHeight = 40;
+    ImageLayer layer;
+    layer.SetDoc(&doc);
+    layer.fTranslation.SetValue(10, PF_Vector3(0.5f, 0.0f, 0.0f));
+    layer.SetSourceImage((psd + "*0|7|Square*").c_str());
+    EXPECT_STREQ(layer.fPSDLayerIdentifier.Buffer(), "0|7|Square");
+    ASSERT_GT(layer.PixelWidth(), 0);
+    const PF_Rect first = layer.fPSDLayerBounds;
+    EXPECT_LT(first.left, 20);
+    EXPECT_FLOAT_EQ(layer.fHeight, 2.0f * static_cast<float>(first.bottom - first.top) / 40.0f);
+    const PF_Vector3 atZero = layer.fTranslation.GetValue(0);
+    const PF_Vector3 atTen = layer.fTranslation.GetValue(10);
+    EXPECT_FLOAT_EQ(atZero.x, layer.fPSDLayerTranslation.x);
+
+    // The square moved 5 pixels to the right in the file: every key follows by 2 x 5 / 40.
+    WriteSquarePSD(psd, 25);
+    layer.UnloadImage();
+    ASSERT_EQ(layer.LoadImage(32, &doc), 0);
+    EXPECT_EQ(layer.fPSDLayerBounds.left, first.left + 5);
+    EXPECT_NEAR(layer.fTranslation.GetValue(0).x, atZero.x + 0.25f, 1e-5);
+    EXPECT_NEAR(layer.fTranslation.GetValue(10).x, atTen.x + 0.25f, 1e-5);
+    EXPECT_NEAR(layer.fTranslation.GetValue(10).y, atTen.y, 1e-5);
+}
+
+namespace {
+
+struct PostCounter : PF_Handler {
+    void HandleMessage(PF_Message*) override { ++posts; }
+    std::atomic<int> posts{0};
+};
+
+}  // namespace
+
+TEST(ImageLayer, SoundChoicesAreAnnouncedFromTheMainThreadOnly)
+{
+    ScratchFolder folder;
+    const std::string sound = folder.File("tone.wav");
+    ASSERT_TRUE(RunCommand("ffmpeg -nostdin -y -f lavfi -i sine=duration=0.2 '" + sound + "'"));
+    PostCounter counter;
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&counter, AudioLayer::kAudioFileSetNotification);
+    AudioLayer layer;
+    EXPECT_EQ(layer.SetAudioFile(sound.c_str(), false, true, nullptr), 0);
+    EXPECT_EQ(counter.posts, 0);  // loading
+    EXPECT_EQ(layer.SetAudioFile(sound.c_str(), false, false, nullptr), 0);
+    EXPECT_EQ(counter.posts, 1);
+    // A render thread with a main loop that is busy (here: never drained) goes on.
+    PF_MainThreadQueue queue;
+    PF_MainThreadHandoff::Install(&queue);
+    std::thread render([&] {
+        AudioLayer copy;
+        EXPECT_EQ(copy.SetAudioFile(sound.c_str(), false, false, nullptr), 0);
+    });
+    render.join();
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_EQ(counter.posts, 1);
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(&counter, nullptr);
+}
+
+TEST(ImageLayer, ReferencesShowTheSourcePictureButNeverAnAncestor)
+{
+    ZavoDoc doc;
+    auto* source = new ImageLayer;
+    doc.AddLayer(source);
+    source->fImagePath = PF_Path("/media/source.png");
+    source->fWidth = 1.25f;
+    PF_BBox crop;
+    crop.fMin = PF_Vector3(0.1f, 0.2f, 0.0f);
+    crop.fMax = PF_Vector3(0.9f, 0.8f, 0.0f);
+    source->SetCroppingBounds(crop);
+    auto* copy = new ImageLayer;
+    doc.AddLayer(copy);
+    ZavoLayerRef ref;
+    ref.fSameDoc = true;
+    ref.fLayerUUID = source->UUID();
+    copy->SetLayerRefInfoSilent(ref);
+    copy->UpdateReferencedLayer(nullptr);
+    EXPECT_STREQ(copy->fImagePath.Buffer(), "/media/source.png");
+    EXPECT_FLOAT_EQ(copy->fWidth, 1.25f);
+    EXPECT_TRUE(copy->fImageCropped);
+
+    auto* group = new GroupLayer;
+    doc.AddLayer(group);
+    auto* inner = new ImageLayer;
+    group->AddLayer(inner);
+    ref.fLayerUUID = group->UUID();
+    inner->SetLayerRefInfoSilent(ref);
+    EXPECT_FALSE(inner->UpdateReferencedLayer(nullptr));
+}

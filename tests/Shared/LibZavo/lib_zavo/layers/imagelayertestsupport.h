@@ -1,0 +1,99 @@
+#pragma once
+// Helpers of the image and audio layer suites: a scratch folder, pictures
+// written through the image I/O, and both document forms in memory.
+#include "audiolayer.h"
+#include "imagelayer.h"
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
+#include "pf_memstream.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// A fresh folder below the system's temporary folder, removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "imagelayer-XXXXXX").string();
+        fPath = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(fPath); }
+    std::string File(const std::string& name) const { return fPath + "/" + name; }
+    const std::string& Path() const { return fPath; }
+
+private:
+    std::string fPath;
+};
+
+// A picture whose pixel (x, y) has a colour of its own: red x, green y, blue x + y.
+inline void FillPattern(PF_BaseImage& image, int width, int height)
+{
+    ASSERT_EQ(image.Initialize(width, height, 32), 0);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes);
+        for (int x = 0; x < width; ++x)
+            row[x] = PF_image::PixelValue32(rgb_color{static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 5),
+                                                      static_cast<uint8_t>((x + y) * 3), 255});
+    }
+}
+
+inline uint32_t PixelAt(const PF_image& image, int x, int y)
+{
+    return reinterpret_cast<const uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes)[x];
+}
+
+inline std::string WritePicture(const ScratchFolder& folder, const std::string& name, int width, int height)
+{
+    PF_BaseImage image;
+    FillPattern(image, width, height);
+    const std::string path = folder.File(name);
+    EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+    return path;
+}
+
+inline std::string LayerJSON(ZavoLayer& layer)
+{
+    ZavoDocWriter writer(false);
+    layer.Save(writer, nullptr);
+    return writer.text();
+}
+
+inline bool ReadLayerJSON(ZavoLayer& layer, const std::string& json)
+{
+    ZavoDocReader reader;
+    if (!reader.load(json.data(), json.size(), nullptr))
+        return false;
+    return layer.Load(reader);
+}
+
+inline std::string LayerLegacy(ZavoLayer& layer, int version)
+{
+    PF_MemStream stream;
+    stream.OpenWrite(1024);
+    stream.fVersion = version;
+    layer.Save(&stream);
+    return std::string(stream.Data(), static_cast<size_t>(stream.FileSize()));
+}
+
+inline bool ReadLayerLegacy(ZavoLayer& layer, const std::string& text, int version, std::string* error = nullptr)
+{
+    PF_MemStream stream;
+    stream.OpenRead(text.data(), static_cast<int>(text.size()));
+    stream.fVersion = version;
+    const bool ok = layer.Load(&stream);
+    if (error)
+        *error = stream.fError.Buffer();
+    return ok;
+}
+
+// Runs `command` through the shell; true when it exited with 0.
+inline bool RunCommand(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
