@@ -138,7 +138,14 @@ public:
     AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool includeDetail) override;
 
     // Export: SVG group element (7), HTML5 object (3), others pass to the children.
-    void Export(PF_IoStream* stream, int type, PF_Message& message);
+    virtual void Export(PF_IoStream* stream, int type, PF_Message& message);
+    // The id of an SVG group element for a layer name: no double quotes,
+    // spaces as underscores, escaped so that any name gives well-formed XML.
+    static std::string SVGGroupId(const char* name);
+    // Composites a straight-colour layer image onto a target by a blend mode
+    // (an unknown mode blends normally).
+    static void BlitByBlendMode(int blendMode, const PF_image* layer, const PF_image* target, int x, int y,
+                                bool updateAlpha);
 
     // A particle layer whose first child is the source of its particles.
     virtual bool UsesBaseAsSource() const { return false; }

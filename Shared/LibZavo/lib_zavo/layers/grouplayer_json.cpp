@@ -29,9 +29,9 @@ void WriteText(PF_IoStream* stream, const std::string& text)
         (void)stream->WriteBytes(text.data(), static_cast<int>(text.size()));
 }
 
-// The id of a group element: the name without double quotes, spaces made
-// underscores, and escaped so that any name gives well-formed XML.
-std::string SVGId(const char* name)
+}  // namespace
+
+std::string GroupLayer::SVGGroupId(const char* name)
 {
     std::string id;
     for (const char* c = name; *c; ++c) {
@@ -47,8 +47,6 @@ std::string SVGId(const char* name)
     }
     return id;
 }
-
-}  // namespace
 
 bool GroupLayer::CameraChannelsAnimated() const
 {
@@ -162,7 +160,7 @@ void GroupLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
         exportChildren();
         return;
     }
-    WriteText(stream, "<g id=\"" + SVGId(Name()) + "\">\n");
+    WriteText(stream, "<g id=\"" + SVGGroupId(Name()) + "\">\n");
     ++stream->fIndent;
     exportChildren();
     stream->fIndent = std::max(stream->fIndent - 1, 0);

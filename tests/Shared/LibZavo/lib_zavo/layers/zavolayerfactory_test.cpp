@@ -107,9 +107,9 @@ TEST(ZavoLayerFactory, NotesAndSwitchesStartWithTheirDefaults)
 
     std::unique_ptr<ZavoLayer> made(SwitchLayer::newSwitchLayer());
     auto* switchLayer = static_cast<SwitchLayer*>(made.get());
-    EXPECT_TRUE(switchLayer->fSwitchDataPath.IsEmpty());
+    EXPECT_TRUE(switchLayer->fSourceFile.IsEmpty());
     EXPECT_STREQ(switchLayer->fSwitchValues.GetValue(0), "");
-    EXPECT_FALSE(switchLayer->fSwitchInterpolation);
+    EXPECT_FALSE(switchLayer->fInterpMode);
     EXPECT_FALSE(switchLayer->fFrameByFrame);
     EXPECT_EQ(switchLayer->fPreviewAlignment, 0);
     EXPECT_EQ(switchLayer->fActiveChildIndex, -1);
