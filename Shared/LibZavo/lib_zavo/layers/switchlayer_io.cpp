@@ -2,35 +2,20 @@
 #include "switchlayer.h"
 
 #include "channeltextio.h"
+#include "legacylayerblock.h"
 #include "pf_iostream.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace {
+
+using Block = LegacyLayerBlock;
 
 constexpr const char* kSourceFile = "lib_zavo/layers/switchlayer_io.cpp";
 constexpr int kLastVersionWithPlainPhysics = 22;
 constexpr int kLastVersionWithLegacyOrder = 46;
-
-void Line(PF_IoStream* stream, const char* keyword, const char* value = nullptr)
-{
-    ChannelTextIo::WriteIndent(stream);
-    ChannelTextIo::WriteText(stream, keyword);
-    if (value) {
-        ChannelTextIo::WriteText(stream, " ");
-        ChannelTextIo::WriteText(stream, value);
-    }
-    ChannelTextIo::WriteText(stream, "\n");
-}
-
-void BoolLine(PF_IoStream* stream, const char* keyword, bool value)
-{
-    Line(stream, keyword, value ? "true" : "false");
-}
 
 }  // namespace
 
@@ -78,35 +63,30 @@ void SwitchLayer::Save(PF_IoStream* stream)
     const bool legacyOrder = stream->fVersion <= kLastVersionWithLegacyOrder;
     if (legacyOrder)
         ConvertLayerOrderingToIDs();
-    Line(stream, "{");
+    Block::Line(stream, "{");
     ChannelTextIo::LevelUp(stream);
     SaveGenerics(stream);
     ChannelTextIo::WriteText(stream, "\n");
-    Line(stream, "### switch layer values");
-    BoolLine(stream, "expanded", fExpanded);
+    Block::Line(stream, "### switch layer values");
+    Block::Bool(stream, "expanded", fExpanded);
     if (!legacyOrder)
-        BoolLine(stream, "frame_by_frame", fFrameByFrame);
+        Block::Bool(stream, "frame_by_frame", fFrameByFrame);
     ChannelTextIo::WriteIndent(stream);
     ChannelTextIo::WriteText(stream, "switch_data ");
     stream->WritePath(fSourceFile.Buffer());
     ChannelTextIo::WriteText(stream, "\n");
-    BoolLine(stream, "switch_interpolation", fInterpMode);
-    Line(stream, "switch_keys");
+    Block::Bool(stream, "switch_interpolation", fInterpMode);
+    Block::Line(stream, "switch_keys");
     fSwitchValues.Save(stream, true, false);
-    Line(stream, "skeleton");
+    Block::Line(stream, "skeleton");
     fSkeleton.Save(stream);
     if (!fShallowSnapshot) {
         ChannelTextIo::WriteText(stream, "\n");
-        Line(stream, "### sub-layers");
-        for (int i = 0; i < CountLayers(); ++i) {
-            char type[16];
-            std::snprintf(type, sizeof type, "%d", Layer(i)->LayerType());
-            Line(stream, "layer_type", type);
-            Layer(i)->Save(stream);
-        }
+        Block::Line(stream, "### sub-layers");
+        Block::WriteChildren(stream, *this);
     }
     ChannelTextIo::LevelDown(stream);
-    Line(stream, "}");
+    Block::Line(stream, "}");
     if (legacyOrder)
         ConvertLayerOrderingToUUIDs();
 }
@@ -122,24 +102,10 @@ bool SwitchLayer::Load(PF_IoStream* stream)
             delete RemoveLayer(CountLayers() - 1);
     fSkeleton.Empty();
     fActiveChildIndex = -1;
-    char token[256];
-    for (;;) {
-        if (!stream->ReadString(sizeof token, token)) {
-            fLoading = false;
-            return CHANNEL_READ_ERROR(stream);
-        }
-        if (std::strcmp(token, "{") == 0)
-            continue;
-        if (token[0] == '\0' || std::strcmp(token, "}") == 0)
-            break;
-        if (token[0] == '#') {
-            stream->SkipLine();
-            continue;
-        }
-        if (!LoadLegacyKeyword(stream, token)) {
-            fLoading = false;
-            return false;
-        }
+    const bool read = Block::Read(stream, kSourceFile, [this, stream](const char* k) { return LoadLegacyKeyword(stream, k); });
+    if (!read) {
+        fLoading = false;
+        return false;
     }
     if (stream->fVersion <= kLastVersionWithLegacyOrder)
         ConvertLayerOrderingToUUIDs();
@@ -187,21 +153,7 @@ bool SwitchLayer::LoadLegacyKeyword(PF_IoStream* stream, const char* k)
     }
     if (is("skeleton"))
         return fSkeleton.Load(stream) || CHANNEL_READ_ERROR(stream);
-    if (is("layer_type")) {
-        int type = 0;
-        if (!stream->ReadInt(&type))
-            return CHANNEL_READ_ERROR(stream);
-        std::unique_ptr<ZavoLayer> child(ZavoLayer::CreateLayer(type));
-        if (!child)
-            return CHANNEL_READ_ERROR(stream);
-        child->SetDoc(Doc());
-        child->SetParent(this);
-        if (!child->Load(stream))
-            return CHANNEL_READ_ERROR(stream);
-        if (!AddLayer(child.get(), true))
-            return CHANNEL_READ_ERROR(stream);
-        (void)child.release();  // the group owns it now
-        return true;
-    }
+    if (is("layer_type"))
+        return Block::ReadChild(stream, this, kSourceFile);
     return LoadGeneric(stream, k) || ChannelTextIo::UnknownKeyword(stream, k);
 }

@@ -59,14 +59,14 @@ inline bool ReadLayerLegacy(ZavoLayer& layer, const std::string& text, int versi
 }
 
 // A private folder for the test's files, removed with its files at the end.
-class ScratchFolder {
+class TestFolder {
 public:
-    ScratchFolder()
+    TestFolder()
     {
         std::string pattern = testing::TempDir() + "zavo_otherlayers_XXXXXX";
         fPath = mkdtemp(pattern.data()) ? pattern : std::string();
     }
-    ~ScratchFolder()
+    ~TestFolder()
     {
         for (const std::string& file : fFiles)
             std::remove(file.c_str());

@@ -39,7 +39,7 @@ Keys ReadInto(const std::string& bytes, int offset)
     auto s = Mouth({"rest", "O", "E", "AI"});
     for (const auto& [frame, name] : Keys{{0, "k0"}, {5, "k5"}, {10, "k10"}, {20, "k20"}})
         s->fSwitchValues.SetValue(frame, name.c_str());
-    ScratchFolder folder;
+    TestFolder folder;
     s->SetSourceFile(folder.Write("lips.txt", bytes).c_str(), offset);
     EXPECT_FALSE(s->fSourceFile.IsEmpty());
     return KeysOf(*s);

@@ -158,7 +158,7 @@ std::string ExportText(SwitchLayer& s, int type)
 
 bool XmlIsWellFormed(const std::string& xml)
 {
-    ScratchFolder folder;
+    TestFolder folder;
     const std::string path = folder.Write("export.svg", xml);
     const std::string command = "xmllint --noout '" + path + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;
