@@ -171,13 +171,15 @@ TEST(TextLayerLegacy, ReadsLongTextsWithUnescapedQuotes)
         SCOPED_TRACE(c.text.substr(0, 20));
         PF_MemStream stream;
         stream.OpenRead(c.block.data(), static_cast<int>(c.block.size()));
+        stream.fVersion = 37;  // the last version that wrote such texts
         TextLayer layer;
         ASSERT_TRUE(layer.Load(&stream)) << stream.fError.Buffer();
-        EXPECT_EQ(std::string(layer.fText.Buffer()), c.text);
+        EXPECT_EQ(std::string(layer.TextParams().Text.Buffer()), c.text);
     }
     PF_MemStream stream;
     const std::string bad = "{\n\ttext unquoted\n}\n";
     stream.OpenRead(bad.data(), static_cast<int>(bad.size()));
+    stream.fVersion = 37;
     TextLayer layer;
     EXPECT_FALSE(layer.Load(&stream));
 }
