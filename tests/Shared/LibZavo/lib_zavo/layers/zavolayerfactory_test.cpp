@@ -100,9 +100,9 @@ TEST(ZavoLayerFactory, FillsOnceAndTheFirstRegistrationWins)
 TEST(ZavoLayerFactory, NotesAndSwitchesStartWithTheirDefaults)
 {
     std::unique_ptr<ZavoLayer> note(NoteLayer::newNoteLayer());
-    EXPECT_STREQ(static_cast<NoteLayer*>(note.get())->fText.Buffer(), "Empty note.");
+    EXPECT_STREQ(static_cast<NoteLayer*>(note.get())->fNoteText.Buffer(), "Empty note.");
     ASSERT_TRUE(LoadLayerJSON(*note, R"({"type": "NoteLayer", "name": "n"})"));
-    EXPECT_STREQ(static_cast<NoteLayer*>(note.get())->fText.Buffer(), "Empty note.");
+    EXPECT_STREQ(static_cast<NoteLayer*>(note.get())->fNoteText.Buffer(), "Empty note.");
     EXPECT_TRUE(note->fEditOnly);
 
     std::unique_ptr<ZavoLayer> made(SwitchLayer::newSwitchLayer());
