@@ -134,6 +134,7 @@ void ParticleLayer::ClampCounts()
 {
     fNumParticles = std::clamp(fNumParticles, 0, kMaxParticles);
     fNumPreviewParticles = std::clamp(fNumPreviewParticles, 0, fNumParticles);
+    fLifetime = std::min(fLifetime, kMaxLifetime);
 }
 
 // The records only grow; every record's seed is drawn again from the layer seed.

@@ -28,8 +28,10 @@ class ParticleLayer : public GroupLayer {
 public:
     static constexpr int kDefaultParticles = 100;
     static constexpr int kDefaultPreviewParticles = 20;
-    // Counts from files and scripts are kept within this range.
+    // Counts and lifetimes from files and scripts are kept within these
+    // limits, so that the run ahead of frame 0 stays bounded.
     static constexpr int kMaxParticles = 100000;
+    static constexpr int kMaxLifetime = 10000;  // frames
     static constexpr int kSourceMaskSize = 512;
 
     // One particle.
@@ -73,7 +75,7 @@ public:
     bool LoadSelf(const ZavoDocReader& reader) override;
 
     // Settings: the setters only store; FinalizeSettings applies them.
-    // Counts are kept within 0 .. kMaxParticles.
+    // Counts are kept within 0 .. kMaxParticles, lifetimes below kMaxLifetime.
     void SetNumParticles(int count, int previewCount);
     void FinalizeSettings();
     void SetRandomSeed(int seed);

@@ -310,6 +310,9 @@ TEST(ParticleLayerPersistence, JSONCountsAreBounded)
     ASSERT_TRUE(ReadLayerJSON(*layer, R"({"type":"ParticleLayer","num_particles":10,"preview_particles":70})"));
     EXPECT_EQ(layer->NumPreviewParticles(), 10);
     EXPECT_EQ(layer->ParticleCapacity(), ParticleLayer::kMaxParticles);
+    // A huge lifetime would make the run ahead of frame 0 endless.
+    ASSERT_TRUE(ReadLayerJSON(*layer, R"({"type":"ParticleLayer","num_particles":3,"particle_lifetime":2000000000})"));
+    EXPECT_EQ(layer->fLifetime, ParticleLayer::kMaxLifetime);
 }
 
 TEST(ParticleLayerPersistence, LegacyRoundTripsAtEachVersion)
