@@ -27,10 +27,7 @@ PF_String TextAfterKey(const char* keyPath)
 
 // --- Records ---
 
-ParticleLayer::Particle::Particle()
-    : fDynamics(std::make_unique<PF_MemStream>())
-{
-}
+ParticleLayer::Particle::Particle() = default;
 
 ParticleLayer::Particle::Particle(Particle&&) noexcept = default;
 ParticleLayer::Particle& ParticleLayer::Particle::operator=(Particle&&) noexcept = default;
@@ -105,6 +102,7 @@ ParticleLayer::ParticleLayer(const ParticleLayer& other)
         const int k = from.fTemplate ? childIndex(from.fTemplate) : -1;
         to.fTemplate = k >= 0 ? Layer(k) : nullptr;
         if (from.fDynamics && from.fDynamics->IsOpen() && from.fDynamics->FileSize() > 0) {
+            to.fDynamics = std::make_unique<PF_MemStream>();
             to.fDynamics->OpenWrite(from.fDynamics->FileSize());
             (void)to.fDynamics->WriteBytes(from.fDynamics->Data(), from.fDynamics->FileSize());
         }

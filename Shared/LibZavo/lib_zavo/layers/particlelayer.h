@@ -55,7 +55,9 @@ public:
         bool fShown = true;
         PF_Matrix fBirthTransform;
         ZavoLayer* fTemplate = nullptr;        // one of the children; not owned
-        std::unique_ptr<PF_MemStream> fDynamics;  // the template's bone dynamics for this particle
+        // The template's bone dynamics for this particle; made when a bone or
+        // switch template first needs it.
+        std::unique_ptr<PF_MemStream> fDynamics;
     };
 
     ParticleLayer();

@@ -261,7 +261,8 @@ void ParticleLayer::Reset(Frame& now)
         p.fShown = i < fNumShownParticles;
         p.fBirthTransform = now.now;
         ChooseTemplate(p, now);
-        p.fDynamics->Close();
+        if (p.fDynamics)
+            p.fDynamics->Close();
     }
     const int m = fNumShownParticles;
     if (!fEvenlySpaced || m <= 0 || m >= n)
@@ -585,6 +586,8 @@ void ParticleLayer::EvaluateTemplate(Particle& p, ZavoLayer* t, bool restoreDyna
                                      handleMuted muted) const
 {
     const bool bones = t->LayerType() == LT_BONE || t->LayerType() == LT_SWITCH;
+    if (bones && !p.fDynamics)
+        p.fDynamics = std::make_unique<PF_MemStream>();
     if (bones && p.fTime >= 1) {
         t->SetCurFrame(p.fTime - 1, keepValues, muted);
         if (restoreDynamics)

@@ -83,8 +83,9 @@ private:
             return false;
         }
         long long v = 0;
+        constexpr long long kMax = LONG_MAX;
         for (; c != EOF && c >= '0' && c <= '9'; c = std::fgetc(fFile))
-            v = std::min<long long>(v * 10 + (c - '0'), static_cast<long long>(LONG_MAX));
+            v = v > (kMax - (c - '0')) / 10 ? kMax : v * 10 + (c - '0');
         if (c != EOF)
             std::ungetc(c, fFile);
         value = negative ? -v : v;
