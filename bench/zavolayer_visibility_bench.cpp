@@ -73,7 +73,7 @@ struct Scene {
             for (int i = 0; i < 9; ++i)
                 add(group, KeyedLeaf(n));
         }
-        s->fSwitchInterpolation = true;
+        s->fInterpMode = true;
         auto* bones = new BoneLayer;
         add(nullptr, bones);
         for (int b = 0; b < 8; ++b) {

@@ -157,6 +157,10 @@ public:
 
     // Export: SVG group element (7), HTML5 object (3), others pass to the children.
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
+    // Composites a straight-colour layer image onto a target by a blend mode
+    // (an unknown mode blends normally).
+    static void BlitByBlendMode(int blendMode, const PF_image* layer, const PF_image* target, int x, int y,
+                                bool updateAlpha);
 
     // A particle layer whose first child is the source of its particles.
     virtual bool UsesBaseAsSource() const { return false; }

@@ -70,6 +70,12 @@ void Repremultiply(const PF_image* image)
 
 }  // namespace
 
+void GroupLayer::BlitByBlendMode(int blendMode, const PF_image* layer, const PF_image* target, int x, int y,
+                                 bool updateAlpha)
+{
+    BlitFor(blendMode)(layer, target, x, y, updateAlpha);
+}
+
 // --- Frame evaluation ---
 
 int GroupLayer::PhysicsSubSteps(float fps, float* dt)

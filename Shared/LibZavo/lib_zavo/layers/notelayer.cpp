@@ -1,12 +1,69 @@
+// The note layer: its text, its two document forms and its box in renders.
 #include "notelayer.h"
 
+#include "channeltextio.h"
+#include "layermediadescriptors.h"
+#include "legacylayerblock.h"
+#include "pf_baseimage.h"
+#include "pf_colorops.h"
+#include "pf_font.h"
+#include "pf_imageops.h"
+#include "pf_iostream.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
+#include "zavoglobals.h"
+#include "zavorenderoptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kSourceFile = "notelayer";
+constexpr int kOffScreen = -10;  // where a note behind the camera draws its box
+constexpr int kBoxAlpha = 128;
+
+// The layer label colours (r, g, b, a).
+constexpr rgb_color kLabelColourTable[NoteLayer::kLabelColours] = {
+    {128, 128, 128, 255}, {235, 94, 88, 255},  {243, 171, 46, 255},  {241, 231, 48, 255},
+    {129, 219, 80, 255},  {87, 123, 236, 255}, {197, 130, 232, 255}, {210, 180, 140, 255},
+    {255, 192, 203, 255}, {64, 224, 208, 255}, {95, 158, 160, 255},  {255, 127, 80, 255},
+};
+
+long Nearest(double x)
+{
+    return x > 0 ? static_cast<long>(x + 0.5) : -static_cast<long>(0.5 - x);
+}
+
+void DrawBoxOutline(PF_Graphics& g, const PF_Rect& r)
+{
+    const auto x0 = static_cast<float>(r.left), x1 = static_cast<float>(r.right);
+    const auto y0 = static_cast<float>(r.top), y1 = static_cast<float>(r.bottom);
+    g.DrawLine(x0, y0, x1, y0);
+    g.DrawLine(x0, y1, x1, y1);
+    g.DrawLine(x0, y0, x0, y1);
+    g.DrawLine(x1, y0, x1, y1);
+}
+
+}  // namespace
+
+PF_String NoteLayer::gFontName{"DejaVu Sans Bold"};
+int NoteLayer::gFontSize = 12;
+
+NoteLayer::NoteLayer(const NoteLayer& other)
+    : ZavoLayer(other), fNoteText(other.fNoteText)
+{
+}
+
+NoteLayer::~NoteLayer() = default;
 
 ZavoLayer* NoteLayer::newNoteLayer()
 {
     auto* note = new NoteLayer();
-    note->fText = "Empty note.";
     note->fEditOnly = true;
     return note;
 }
@@ -16,14 +73,151 @@ ZavoLayer* NoteLayer::Clone() const
     return new NoteLayer(*this);
 }
 
+bool NoteLayer::IsSubClassOf(const char* name) const
+{
+    return name && (std::strcmp(name, "NoteLayer") == 0 || ZavoLayer::IsSubClassOf(name));
+}
+
+void NoteLayer::SetNoteText(const char* text)
+{
+    std::string s = text ? text : "";
+    s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
+    fNoteText = s.c_str();
+}
+
+void NoteLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
+{
+    ZavoLayer::SetCurFrame(frame, keepValues, muted);
+    RunLayerScript();
+}
+
+void NoteLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
+{
+    LayerMediaDescriptors::Gather(
+        list, LT_NOTE, [this] { return fNoteText; }, [&] { ZavoLayer::GatherMediaFileDescriptors(list); });
+}
+
+// --- Persistence ---
+
 void NoteLayer::SaveSelf(ZavoDocWriter& writer)
 {
     writer.writeValue("type", "NoteLayer");
-    writer.writeValue("text", fText.Buffer());
+    writer.writeValue("text", fNoteText.Buffer());
 }
 
 bool NoteLayer::LoadSelf(const ZavoDocReader& reader)
 {
-    reader.readValue("text", fText, false);
+    (void)reader.readValue("text", fNoteText, false);
     return true;
+}
+
+void NoteLayer::Save(PF_IoStream* stream)
+{
+    LegacyLayerBlock::Line(stream, "{");
+    ChannelTextIo::LevelUp(stream);
+    SaveGenerics(stream);
+    ChannelTextIo::WriteText(stream, "\n");
+    LegacyLayerBlock::Line(stream, "### note layer values");
+    ChannelTextIo::WriteIndent(stream);
+    ChannelTextIo::WriteText(stream, "note_text ");
+    stream->WriteQuoteString(fNoteText.Buffer());
+    ChannelTextIo::WriteText(stream, "\n");
+    ChannelTextIo::LevelDown(stream);
+    LegacyLayerBlock::Line(stream, "}");
+}
+
+bool NoteLayer::Load(PF_IoStream* stream)
+{
+    PrepGenerics();
+    ClearActions();
+    return LegacyLayerBlock::Read(stream, kSourceFile, [this, stream](const char* k) {
+        if (std::strcmp(k, "note_text") == 0)
+            return stream->ReadQuoteString(&fNoteText) || CHANNEL_READ_ERROR(stream);
+        return LoadGeneric(stream, k) || ChannelTextIo::UnknownKeyword(stream, k);
+    });
+}
+
+// --- The box ---
+
+rgb_color NoteLayer::BoxColour(int labelColour)
+{
+    const rgb_color c = kLabelColourTable[labelColour >= 1 && labelColour < NoteLayer::kLabelColours ? labelColour : 0];
+    return c.r == 0 && c.g == 0 && c.b == 0 ? PF_ColorOps::ToolTipBackground : c;
+}
+
+PF_Font* NoteLayer::FontFor(int pixelSize)
+{
+    if (!fNoteFont || fNoteFont->fSize != pixelSize)
+        fNoteFont.reset(PF_Font::GetNativeFont(gFontName.Buffer(), pixelSize, 0, true));
+    return fNoteFont.get();
+}
+
+// The box of one line of the text at the origin, in target pixels; on the
+// canvas the corner snaps to whole view points.
+PF_Rect NoteLayer::BoxAt(const XGraphics& g, PF_Font& font, bool canvas) const
+{
+    const PF_Matrix m = g.CurrentTransform();
+    const int s = std::max(g.ViewPixelScaling(), 1);
+    int qx = kOffScreen, qy = kOffScreen;
+    if (m.m[15] > 0.0f) {
+        qx = static_cast<int>(Nearest(m.m[12] / m.m[15])) / s;
+        qy = static_cast<int>(Nearest(m.m[13] / m.m[15])) / s;
+    }
+    const int k = canvas ? s : 1;
+    const int w = font.StringWidth(fNoteText.Buffer(), false) * k;
+    const int h = font.LineToLineHeight() * k;
+    const int left = qx * k, top = qy * k;
+    return PF_Rect(left, top, left + w + h + 1, top + h + (h + 1) / 2);
+}
+
+// The box goes through an image of its own, so that the layers already in
+// the frame stay: first the fill at half opacity, then the text and outline.
+void NoteLayer::RenderBox(const XGraphics& g, PF_Font& font, const PF_image* target, int margin) const
+{
+    const PF_Rect box = BoxAt(g, font, false);
+    PF_BaseImage image;
+    if (image.Initialize(box.right - box.left + 1, box.bottom - box.top + 1, 32) != 0 || !image.fPixels)
+        return;
+    const rgb_color colour = BoxColour(fLabelCol);
+    const auto alpha = static_cast<uint8_t>(std::clamp(Nearest(colour.a * 128.0 / 255.0), 0L, long{kBoxAlpha}));
+    PF_ImageOps::Clear(&image, rgb_color{colour.r, colour.g, colour.b, alpha});
+    PF_ImageOps::BlitAlpha(&image, target, box.left - margin, box.top - margin, true);
+    PF_ImageOps::Clear(&image, rgb_color{0, 0, 0, 0});
+    PF_Graphics pen;
+    if (pen.AttachToImage(&image) != 0)
+        return;
+    pen.ResetTransformMatrix();
+    pen.SetColor(PF_ColorOps::Text);
+    pen.fFont = &font;
+    const PF_Rect inner(0, 0, image.fWidth - 1, image.fHeight - 1);
+    pen.DrawString(fNoteText.Buffer(), inner, TEXT_CENTER, TEXT_CENTER);
+    pen.fFont = nullptr;
+    DrawBoxOutline(pen, inner);
+    PF_ImageOps::BlitAlpha(&image, target, box.left - margin, box.top - margin, true);
+}
+
+void NoteLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image*, int,
+                         ZavoRenderOptions* options)
+{
+    UpdateReferencedLayer(nullptr);
+    if (doc)
+        SetCurFrameFromDoc(doc);
+    const bool smoothing = g->fSmoothing;
+    g->SetSmoothing(false);
+    g->Push();
+    ApplyCameraImmuneParentTransform(doc ? doc->CurrentFrame() : CurFrame(), g);
+    PF_Matrix own;
+    GetLayerTransform(CurFrame() - TotalTimingOffset(), &own, doc);
+    g->ApplyMatrix(own);
+    int size = gFontSize;
+    if (ZavoGlobals::EnableNoteLayerScaling)
+        size = static_cast<int>(static_cast<float>(size) * g->CurrentScale(false, PF_Vector2(0.0f, 0.0f)));
+    PF_Font* font = FontFor(std::max(size, 1));
+    const PF_image* drawn = &g->fImage;
+    if (font && drawn->fPixels)
+        RenderBox(*g, *font, target, drawn->fWidth == target->fWidth && drawn->fHeight == target->fHeight
+                                         ? 0
+                                         : options->bufferPadding);
+    g->Pop();
+    g->SetSmoothing(smoothing);
 }

@@ -1,8 +1,115 @@
+// The particle layer's class: settings, records, copying, channels, media
+// descriptors and export.
 #include "particlelayer.h"
 
-#include "zavodocwriter.h"
+#include "layermediadescriptors.h"
+#include "pf_memstream.h"
+#include "zavolayerchannel.h"
 
-ParticleLayer::ParticleLayer() = default;
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int kRunningTrackIndex = 2;
+constexpr int kRunningTrackID = 10116;
+constexpr int kOwnRows = 1;  // the running track, before the group's rows 2 and 3
+constexpr int kExportSVG = 7;
+
+PF_String TextAfterKey(const char* keyPath)
+{
+    const char* text = std::strchr(keyPath, '=');
+    return PF_String(text ? text + 1 : keyPath);
+}
+
+}  // namespace
+
+// --- Records ---
+
+ParticleLayer::Particle::Particle() = default;
+
+ParticleLayer::Particle::Particle(Particle&&) noexcept = default;
+ParticleLayer::Particle& ParticleLayer::Particle::operator=(Particle&&) noexcept = default;
+ParticleLayer::Particle::~Particle() = default;
+
+void ParticleLayer::Particle::CopyStateFrom(const Particle& other)
+{
+    fStartPos = other.fStartPos;
+    fPos = other.fPos;
+    fStartVel = other.fStartVel;
+    fVel = other.fVel;
+    fStartInterval = other.fStartInterval;
+    fAge = other.fAge;
+    fTime = other.fTime;
+    fSeed = other.fSeed;
+    fActive = other.fActive;
+    fShown = other.fShown;
+    fBirthTransform = other.fBirthTransform;
+    fTemplate = other.fTemplate;
+}
+
+// --- Construction and copying ---
+
+ParticleLayer::ParticleLayer()
+    : fRandomSeed(static_cast<int>(std::clock()))
+{
+    fRunningTrack.SetValue(0, true);
+    fParticles.resize(kDefaultParticles);
+    GrowRecordsAndDrawSeeds();
+    SetCurFrame(CurFrame() - TotalTimingOffset(), false, kMuteHonoured);
+}
+
+ParticleLayer::ParticleLayer(const ParticleLayer& other)
+    : GroupLayer(other),
+      fNumParticles(other.fNumParticles),
+      fNumPreviewParticles(other.fNumPreviewParticles),
+      fUseBaseAsSource(other.fUseBaseAsSource),
+      fLifetime(other.fLifetime),
+      fRandomSeed(other.fRandomSeed),
+      fOrientParticles(other.fOrientParticles),
+      fFreeFloating(other.fFreeFloating),
+      fEvenlySpaced(other.fEvenlySpaced),
+      fRandomStartTime(other.fRandomStartTime),
+      fSourceDimensions(other.fSourceDimensions),
+      fStartDirection(other.fStartDirection),
+      fStartSpread(other.fStartSpread),
+      fVelocity(other.fVelocity),
+      fVelocitySpread(other.fVelocitySpread),
+      fDamping(other.fDamping),
+      fAccelAngle(other.fAccelAngle),
+      fAccelRate(other.fAccelRate),
+      fFullSpeedStart(other.fFullSpeedStart),
+      fRunningTrack(other.fRunningTrack),
+      fFrameRate(other.fFrameRate),
+      fParticles(other.fParticles.size()),
+      fRandom(other.fRandom),
+      fReplaying(other.fReplaying)
+{
+    fLoading = other.fLoading;
+    fCurFrame = other.fCurFrame;
+    // A particle shows the copy's child at the place of the source's template.
+    const auto childIndex = [&](const ZavoLayer* t) {
+        for (int i = 0; i < other.CountLayers(); ++i)
+            if (other.Layer(i) == t)
+                return i;
+        return -1;
+    };
+    for (int i = 0; i < fNumParticles && i < static_cast<int>(fParticles.size()); ++i) {
+        const Particle& from = other.fParticles[static_cast<size_t>(i)];
+        Particle& to = fParticles[static_cast<size_t>(i)];
+        to.CopyStateFrom(from);
+        const int k = from.fTemplate ? childIndex(from.fTemplate) : -1;
+        to.fTemplate = k >= 0 ? Layer(k) : nullptr;
+        if (from.fDynamics && from.fDynamics->IsOpen() && from.fDynamics->FileSize() > 0) {
+            to.fDynamics = std::make_unique<PF_MemStream>();
+            to.fDynamics->OpenWrite(from.fDynamics->FileSize());
+            (void)to.fDynamics->WriteBytes(from.fDynamics->Data(), from.fDynamics->FileSize());
+        }
+    }
+}
+
+ParticleLayer::~ParticleLayer() = default;
 
 ZavoLayer* ParticleLayer::newParticleLayer()
 {
@@ -14,14 +121,119 @@ ZavoLayer* ParticleLayer::Clone() const
     return new ParticleLayer(*this);
 }
 
-void ParticleLayer::SaveSelf(ZavoDocWriter& writer)
+bool ParticleLayer::IsSubClassOf(const char* name) const
 {
-    writer.writeValue("type", "ParticleLayer");
-    SaveChildren(writer);
+    return name && (std::strcmp(name, "ParticleLayer") == 0 || GroupLayer::IsSubClassOf(name));
 }
 
-bool ParticleLayer::LoadSelf(const ZavoDocReader& reader)
+// --- Settings ---
+
+void ParticleLayer::ClampCounts()
 {
-    LoadChildren(reader);
-    return true;
+    fNumParticles = std::clamp(fNumParticles, 0, kMaxParticles);
+    fNumPreviewParticles = std::clamp(fNumPreviewParticles, 0, fNumParticles);
+    fLifetime = std::min(fLifetime, kMaxLifetime);
+}
+
+// The records only grow; every record's seed is drawn again from the layer seed.
+void ParticleLayer::GrowRecordsAndDrawSeeds()
+{
+    if (fNumParticles > static_cast<int>(fParticles.size())) {
+        fParticles.clear();
+        fParticles.resize(static_cast<size_t>(fNumParticles));
+    }
+    fRandom.Seed(static_cast<uint32_t>(fRandomSeed));
+    for (Particle& p : fParticles)
+        p.fSeed = static_cast<uint32_t>(fRandom.Next());
+}
+
+void ParticleLayer::SetNumParticles(int count, int previewCount)
+{
+    fNumParticles = count;
+    fNumPreviewParticles = std::min(count, previewCount);
+    ClampCounts();
+    GrowRecordsAndDrawSeeds();
+}
+
+void ParticleLayer::FinalizeSettings()
+{
+    const int cf = CurFrame();
+    const int tto = TotalTimingOffset();
+    ClampCounts();
+    GrowRecordsAndDrawSeeds();
+    SetCurFrame(0, false, kMuteHonoured);
+    if (cf != tto)
+        SetCurFrame(cf - tto, false, kMuteHonoured);
+}
+
+void ParticleLayer::SetRandomSeed(int seed)
+{
+    const int cf = CurFrame();
+    const int tto = TotalTimingOffset();
+    fRandomSeed = seed;
+    SetCurFrame(0, false, kMuteHonoured);
+    if (cf != tto)
+        SetCurFrame(cf - tto, false, kMuteHonoured);
+}
+
+int ParticleLayer::AnimDuration()
+{
+    return std::max(fRunningTrack.Duration(), ZavoLayer::AnimDuration());
+}
+
+// --- Channels ---
+
+int ParticleLayer::NumChannels()
+{
+    return GroupLayer::NumChannels() + kOwnRows;
+}
+
+void ParticleLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool includeDetail)
+{
+    if (index != kRunningTrackIndex) {
+        GroupLayer::GetChannelInfo(index < kRunningTrackIndex ? index : index - kOwnRows, info, includeDetail);
+        return;
+    }
+    // Set up as the group's on/off row for physics.
+    GroupLayer::GetChannelInfo(kRunningTrackIndex + 1, info, includeDetail);
+    info->channelID = kRunningTrackID;
+    if (!info->infoOnly) {
+        info->icon = "lib_zavo/channel_particle";
+        info->name = TextAfterKey("/Animation/Channels/ParticlesOnOff=Particles On/Off");
+        info->groupName = TextAfterKey("/Animation/Channels/ParticlesGroup=Particles");
+    }
+}
+
+AnimChannel* ParticleLayer::Channel(int index, int sub, ZavoDoc* doc, bool includeDetail)
+{
+    if (index == kRunningTrackIndex)
+        return &fRunningTrack;
+    return GroupLayer::Channel(index < kRunningTrackIndex ? index : index - kOwnRows, sub, doc, includeDetail);
+}
+
+void ParticleLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
+{
+    LayerMediaDescriptors::Gather(
+        list, LT_PARTICLE, [this] { return PF_String(Name()); }, [&] { GroupLayer::GatherMediaFileDescriptors(list); });
+}
+
+// --- Export ---
+
+void ParticleLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
+{
+    if (fEditOnly)
+        return;
+    if (type != kExportSVG) {
+        GroupLayer::Export(stream, type, message);
+        return;
+    }
+    // Each live particle's template is prepared as for drawing; no particle
+    // has an SVG form of its own, so nothing is written.
+    for (int i = 0; i < fNumParticles; ++i) {
+        Particle& p = fParticles[static_cast<size_t>(i)];
+        ZavoLayer* t = p.fTemplate;
+        if (!p.fActive || !t || !t->fVisible || t->fEditOnly || !t->fVisibility.GetValue(p.fTime))
+            continue;
+        EvaluateTemplate(p, t, p.fTime > 1);
+    }
 }

@@ -1,22 +1,178 @@
 #pragma once
 
+#include "animbool.h"
 #include "grouplayer.h"
+#include "pf_baseimage.h"
+#include "pf_matrix.h"
+#include "pf_vector2.h"
+#include "pf_vector3.h"
+#include "zavorandomgenerator.h"
 
-// A group whose children are emitted as particles. So far what the layer
-// factory needs: the class, its children and its name in JSON objects.
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class PF_MemStream;
+
+// A group whose children are templates for a crowd of particles: each
+// particle is born inside a source area (an ellipse, or the filled shapes of
+// the first child), flies off in a spread of directions and speeds, is slowed
+// by damping and pulled by a constant acceleration, and is born again when its
+// lifetime ends while the running track is on. Every random choice comes from
+// the layer's own generator, reseeded from per-particle seeds, so a particle
+// born at a given frame always gets the same values.
+//
+// Evaluation holds the layer's recursive lock; rendering and the settings run
+// on the thread that owns the document (render threads have copies).
 class ParticleLayer : public GroupLayer {
 public:
+    static constexpr int kDefaultParticles = 100;
+    static constexpr int kDefaultPreviewParticles = 20;
+    // Counts and lifetimes from files and scripts are kept within these
+    // limits, so that the run ahead of frame 0 stays bounded.
+    static constexpr int kMaxParticles = 100000;
+    static constexpr int kMaxLifetime = 10000;  // frames
+    static constexpr int kSourceMaskSize = 512;
+
+    // One particle.
+    struct Particle {
+        Particle();
+        Particle(Particle&&) noexcept;
+        Particle& operator=(Particle&&) noexcept;
+        ~Particle();
+        // The record without its dynamics, which start empty.
+        void CopyStateFrom(const Particle& other);
+
+        PF_Vector3 fStartPos;
+        PF_Vector3 fPos;
+        PF_Vector2 fStartVel;  // units per second
+        PF_Vector2 fVel;
+        int fStartInterval = 0;  // 0: never initialised
+        int fAge = 0;
+        int fTime = 0;           // the template's frame for this particle
+        uint32_t fSeed = 0;      // stays with the array index
+        bool fActive = true;
+        bool fShown = true;
+        PF_Matrix fBirthTransform;
+        ZavoLayer* fTemplate = nullptr;        // one of the children; not owned
+        // The template's bone dynamics for this particle; made when a bone or
+        // switch template first needs it.
+        std::unique_ptr<PF_MemStream> fDynamics;
+    };
+
     ParticleLayer();
+    ~ParticleLayer() override;
     static ZavoLayer* newParticleLayer();  // owned by the caller
 
+    const char* ClassName() const override { return "ParticleLayer"; }
+    bool IsSubClassOf(const char* name) const override;
     ZavoLayer* Clone() const override;
     int LayerType() const override { return LT_PARTICLE; }
+
+    // Persistence.
+    using ZavoLayer::Load;
+    [[nodiscard]] bool Load(PF_IoStream* stream) override;
+    void Save(PF_IoStream* stream) override;
     void SaveSelf(ZavoDocWriter& writer) override;
     bool LoadSelf(const ZavoDocReader& reader) override;
-    bool UsesBaseAsSource() const override { return fUseBaseAsSource; }
 
-    bool fUseBaseAsSource = false;  // the first child's bone control passes through
+    // Settings: the setters only store; FinalizeSettings applies them.
+    // Counts are kept within 0 .. kMaxParticles, lifetimes below kMaxLifetime.
+    void SetNumParticles(int count, int previewCount);
+    void FinalizeSettings();
+    void SetRandomSeed(int seed);
+    int RandomSeed() const { return fRandomSeed; }
+    int NumParticles() const { return fNumParticles; }
+    int NumPreviewParticles() const { return fNumPreviewParticles; }
+    bool UsesBaseAsSource() const override { return fUseBaseAsSource; }
+    AnimBool* RunningTrack() { return &fRunningTrack; }
+    const Particle& ParticleAt(int i) const { return fParticles[static_cast<size_t>(i)]; }
+    int ParticleCapacity() const { return static_cast<int>(fParticles.size()); }
+
+    // Simulation; `frame` is a document frame.
+    void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
+    // One random emission point of the base child's shapes, in layer coordinates.
+    PF_Vector3 RandomLocationInSource(const PF_Matrix& sourceMatrix);
+
+    // Rendering and export.
+    int CountRenderPasses() override { return 1; }
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
+                  ZavoRenderOptions* options) override;
+    // SVG prepares each particle's template and writes nothing; other types
+    // as a group.
+    void Export(PF_IoStream* stream, int type, PF_Message& message) override;
+
+    int AnimDuration() override;
+    int NumChannels() override;
+    void GetChannelInfo(int index, ZavoLayerChannel* info, bool includeDetail) override;
+    AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool includeDetail) override;
+    void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
+
+    // Settings.
+    int fNumParticles = kDefaultParticles;
+    int fNumPreviewParticles = kDefaultPreviewParticles;
+    bool fUseBaseAsSource = false;
+    int fLifetime = 24;            // frames; 0 or less: born once
+    int fRandomSeed = 0;
+    bool fOrientParticles = true;
+    bool fFreeFloating = true;
+    bool fEvenlySpaced = false;
+    bool fRandomStartTime = false;
+    PF_Vector3 fSourceDimensions{0.1f, 0.1f, 0.0f};
+    float fStartDirection = 1.5707964f;  // radians
+    float fStartSpread = 0.17453294f;
+    float fVelocity = 2.0f;              // units per second
+    float fVelocitySpread = 0.5f;
+    float fDamping = 0.0f;               // of the velocity per second
+    float fAccelAngle = 4.712389f;
+    float fAccelRate = 4.0f;             // units per second squared
+    bool fFullSpeedStart = true;
+    AnimBool fRunningTrack;
+
+    float fFrameRate = 24.0f;
+    int fNumShownParticles = -1;
 
 protected:
-    ParticleLayer(const ParticleLayer& other) = default;
+    ParticleLayer(const ParticleLayer& other);
+
+private:
+    struct Frame;  // the working values of one evaluation
+
+    void GrowRecordsAndDrawSeeds();
+    void EnsureRecordsInitialised(int tto, const Frame& now);
+    void Reset(Frame& now);
+    void FullSpeedStart(const Frame& now);
+    void SingleStep(Frame& now, bool keepValues, handleMuted muted);
+    bool StepRecord(Particle& p, int frame, bool running, const Frame& at);
+    void Jump(Frame& now);
+    void JumpForward(Particle& p, int cf, const Frame& now);
+    void JumpBackward(Particle& p, int cf, const Frame& now);
+    void Birth(Particle& p, const Frame& now);
+    void ChooseTemplate(Particle& p, const Frame& now);
+    void InheritEmitterMotion(Particle& p, const Frame& now) const;
+    void MotionStep(Particle& p, const Frame& now) const;
+    int StartTime(int otherwise);
+    void Reseed(uint32_t seed, int frame);
+    void DepthSort(int frame);
+    void EvaluateChildren(int frame, bool keepValues, handleMuted muted);
+    bool SourceConditionsHold() const;
+    void BuildSourceMask(int frame, bool keepValues, handleMuted muted, PF_Matrix* sourceMatrix);
+    PF_Matrix FullTransformAt(int frame);
+    void PlaceTemplate(const Particle& p, ZavoLayer* t) const;
+    // Evaluates the template at the particle's time, placed for the particle;
+    // bone and switch templates carry the particle's own spring state.
+    void EvaluateTemplate(Particle& p, ZavoLayer* t, bool restoreDynamics, bool keepValues = false,
+                          handleMuted muted = kMuteHonoured) const;
+    bool RendersParticle(const Particle& p, const ZavoRenderOptions* options) const;
+    void RenderParticle(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
+                        ZavoRenderOptions* options, Particle& p, PF_BaseImage* buffer);
+    bool LoadLegacyKeyword(PF_IoStream* stream, const char* keyword);
+    void ClampCounts();
+
+    std::vector<Particle> fParticles;
+    ZavoRandomGenerator fRandom;  // reseeded from the particle seeds; never the process-wide one
+    PF_BaseImage fSourceMask;     // the base child's shapes, kSourceMaskSize square
+    std::recursive_mutex fLock;   // held by every evaluation
+    bool fReplaying = false;
+    bool fCatchingUp = false;
 };

@@ -1,8 +1,42 @@
+// The patch layer's target link, name and document forms.
 #include "patchlayer.h"
 
+#include "channeltextio.h"
+#include "grouplayer.h"
+#include "layermediadescriptors.h"
+#include "legacylayerblock.h"
+#include "pf_iostream.h"
+#include "zavodoc.h"
+#include "zavodocreader.h"
 #include "zavodocwriter.h"
 
-PatchLayer::PatchLayer() = default;
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSourceFile = "patchlayer";
+constexpr int kFirstVersionWithSiblingIndex = 30;
+constexpr int kFirstVersionWithUUID = 47;
+
+}  // namespace
+
+PatchLayer::PatchLayer()
+{
+    fParentBone = -1;
+    RefreshName();
+}
+
+PatchLayer::PatchLayer(const PatchLayer& other)
+    : ZavoLayer(other),
+      fPatchRect(other.fPatchRect),
+      fOffscreen(other.fOffscreen),
+      fTargetIDIsAbsolute(other.fTargetIDIsAbsolute)
+{
+    if (other.fTarget && other.TargetInDocument()) {
+        fTargetUUID = other.fTarget->fUUID;
+        fTargetID = other.SiblingIndex(other.fTarget);
+    }
+}
 
 ZavoLayer* PatchLayer::newPatchLayer()
 {
@@ -14,12 +48,174 @@ ZavoLayer* PatchLayer::Clone() const
     return new PatchLayer(*this);
 }
 
-void PatchLayer::SaveSelf(ZavoDocWriter& writer)
+bool PatchLayer::IsSubClassOf(const char* name) const
 {
-    writer.writeValue("type", "PatchLayer");
+    return name && (std::strcmp(name, "PatchLayer") == 0 || ZavoLayer::IsSubClassOf(name));
 }
 
-bool PatchLayer::LoadSelf(const ZavoDocReader&)
+// --- The target ---
+
+int PatchLayer::SiblingIndex(const ZavoLayer* layer) const
 {
+    const int n = fParent ? fParent->CountLayers() : (Doc() ? Doc()->CountLayers() : 0);
+    for (int i = 0; i < n; ++i)
+        if (Sibling(i) == layer)
+            return i;
+    return -1;
+}
+
+ZavoLayer* PatchLayer::Sibling(int index) const
+{
+    if (fParent)
+        return index >= 0 && index < fParent->CountLayers() ? fParent->Layer(index) : nullptr;
+    return Doc() && index >= 0 && index < Doc()->CountLayers() ? Doc()->Layer(index) : nullptr;
+}
+
+bool PatchLayer::TargetInDocument() const
+{
+    return fTarget && IsInDocument(fTarget);
+}
+
+void PatchLayer::SetTargetLayer(ZavoLayer* target)
+{
+    if (target == this || (target && target->LayerType() != LT_VECTOR))
+        return;
+    fTarget = target;
+    fTargetID = -1;
+    fTargetUUID = PF_String();
+    UpdateTargetLayer();
+}
+
+void PatchLayer::UpdateTargetLayer()
+{
+    ZavoDoc* doc = Doc();
+    if (!doc || doc->fRestoringState)
+        return;
+    if (fLastParent && fLastParent != fParent)
+        fTarget = nullptr;  // the patch was moved
+    if (fTarget && !TargetInDocument())
+        fTarget = nullptr;
+    if (!fTarget && (fTargetID >= 0 || !fTargetUUID.IsEmpty())) {
+        if (!fTargetUUID.IsEmpty())
+            fTarget = doc->LayerByUUID(fTargetUUID.Buffer());
+        else if (fTargetIDIsAbsolute)
+            fTarget = doc->LayerByAbsoluteID(fTargetID);
+        else
+            fTarget = Sibling(fTargetID);
+    }
+    if (fTarget == this)
+        fTarget = nullptr;
+    fLastParent = fParent;
+}
+
+const char* PatchLayer::RefreshName()
+{
+    if (Doc() && !Doc()->fPlaying) {
+        UpdateTargetLayer();
+        if (fTarget && !TargetInDocument())
+            fTarget = nullptr;
+    }
+    if (!fTarget) {
+        fName = "(Unlinked Patch)";
+    } else {
+        PF_String name(fTarget->Name());
+        name += "-Patch";
+        fName = name;
+    }
+    return Name();
+}
+
+void PatchLayer::RelinkLayerReferences(GroupLayer* group)
+{
+    if (!Doc())
+        return;
+    if (!fTargetUUID.IsEmpty()) {
+        fTarget = group ? group->LayerByUUID(fTargetUUID.Buffer(), true) : nullptr;
+        if (!fTarget)
+            fTarget = Doc()->LayerByUUID(fTargetUUID.Buffer());
+        fTargetUUID = PF_String();
+        fTargetID = -1;
+    }
+    ZavoLayer::RelinkLayerReferences(group);
+}
+
+void PatchLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
+{
+    ZavoLayer::SetCurFrame(frame, keepValues, muted);
+    RunLayerScript();
+}
+
+PF_BBox PatchLayer::Bounds(int, bool)
+{
+    PF_BBox box;
+    box.AccumulatePoint(PF_Vector3(-kRadius, -kRadius, 0.0f));
+    box.AccumulatePoint(PF_Vector3(kRadius, kRadius, 0.0f));
+    return box;
+}
+
+void PatchLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
+{
+    LayerMediaDescriptors::Gather(
+        list, LT_PATCH, [this] { return PF_String(RefreshName()); }, [&] { ZavoLayer::GatherMediaFileDescriptors(list); });
+}
+
+// --- Document forms ---
+
+// A linked target is written as it is now: its UUID and its place.
+void PatchLayer::RefreshStoredTarget()
+{
+    if (fTarget && Doc() && TargetInDocument()) {
+        fTargetID = SiblingIndex(fTarget);
+        fTargetUUID = fTarget->fUUID;
+    }
+}
+
+void PatchLayer::SaveSelf(ZavoDocWriter& writer)
+{
+    RefreshStoredTarget();
+    writer.writeValue("type", "PatchLayer");
+    writer.writeValue("target_layer_uuid", fTargetUUID.Buffer());
+    writer.writeValue("target_layer_id", fTargetID);
+}
+
+bool PatchLayer::LoadSelf(const ZavoDocReader& reader)
+{
+    fTargetIDIsAbsolute = false;
+    (void)reader.readValue("target_layer_uuid", fTargetUUID, false);
+    (void)reader.readValue("target_layer_id", fTargetID, false);
     return true;
+}
+
+void PatchLayer::Save(PF_IoStream* stream)
+{
+    LegacyLayerBlock::Line(stream, "{");
+    ChannelTextIo::LevelUp(stream);
+    SaveGenerics(stream);
+    ChannelTextIo::WriteText(stream, "\n");
+    LegacyLayerBlock::Line(stream, "### patch layer values");
+    RefreshStoredTarget();
+    if (stream->fVersion >= kFirstVersionWithUUID) {
+        ChannelTextIo::WriteIndent(stream);
+        ChannelTextIo::WriteText(stream, "target_layer_uuid ");
+        stream->WriteQuoteString(fTargetUUID.Buffer());
+        ChannelTextIo::WriteText(stream, "\n");
+    } else {
+        LegacyLayerBlock::Int(stream, "target_layer", fTargetID);
+    }
+    ChannelTextIo::LevelDown(stream);
+    LegacyLayerBlock::Line(stream, "}");
+}
+
+bool PatchLayer::Load(PF_IoStream* stream)
+{
+    PrepGenerics();
+    ClearActions();
+    fTargetIDIsAbsolute = stream->fVersion < kFirstVersionWithSiblingIndex;
+    return LegacyLayerBlock::Read(stream, kSourceFile, [this, stream](const char* k) {
+        if (std::strcmp(k, "target_layer") == 0)
+            return stream->ReadInt(&fTargetID) || CHANNEL_READ_ERROR(stream);
+        if (std::strcmp(k, "target_layer_uuid") == 0)
+            return stream->ReadQuoteString(&fTargetUUID) || CHANNEL_READ_ERROR(stream);
+        return LoadGeneric(stream, k) || ChannelTextIo::UnknownKeyword(stream, k);
+    });
 }

@@ -89,7 +89,7 @@ bool ZavoLayer::PassesSwitches(ZavoDoc* doc, bool strictSwitch, int frame)
         if (!mayFail)
             return true;
     }
-    return s->fSwitchInterpolation && IsOrInside(this, s->NextActiveChild(frame));
+    return s->fInterpMode && IsOrInside(this, s->NextActiveChild(frame));
 }
 
 bool ZavoLayer::IsFullyVisible(ZavoDoc* doc, bool render, bool strictSwitch, int frame, bool noSmartBones)

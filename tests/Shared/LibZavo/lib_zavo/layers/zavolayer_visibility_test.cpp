@@ -126,7 +126,7 @@ TEST(ZavoLayerVisibility, InterpolatingSwitchesShowTheNextChildToo)
     SwitchFixture f;
     f.doc.SetSelLayer(f.c, false, false);
     EXPECT_FALSE(f.Shows(f.b, true));
-    f.s->fSwitchInterpolation = true;
+    f.s->fInterpMode = true;
     EXPECT_TRUE(f.Shows(f.b, true));
     EXPECT_TRUE(f.Shows(f.b, false));
     EXPECT_FALSE(f.Shows(f.c, true));  // neither active nor next

@@ -101,16 +101,16 @@ TEST(ZavoLayerFactory, FillsOnceAndTheFirstRegistrationWins)
 TEST(ZavoLayerFactory, NotesAndSwitchesStartWithTheirDefaults)
 {
     std::unique_ptr<ZavoLayer> note(NoteLayer::newNoteLayer());
-    EXPECT_STREQ(static_cast<NoteLayer*>(note.get())->fText.Buffer(), "Empty note.");
+    EXPECT_STREQ(static_cast<NoteLayer*>(note.get())->fNoteText.Buffer(), "Empty note.");
     ASSERT_TRUE(LoadLayerJSON(*note, R"({"type": "NoteLayer", "name": "n"})"));
-    EXPECT_STREQ(static_cast<NoteLayer*>(note.get())->fText.Buffer(), "Empty note.");
+    EXPECT_STREQ(static_cast<NoteLayer*>(note.get())->fNoteText.Buffer(), "Empty note.");
     EXPECT_TRUE(note->fEditOnly);
 
     std::unique_ptr<ZavoLayer> made(SwitchLayer::newSwitchLayer());
     auto* switchLayer = static_cast<SwitchLayer*>(made.get());
-    EXPECT_TRUE(switchLayer->fSwitchDataPath.IsEmpty());
+    EXPECT_TRUE(switchLayer->fSourceFile.IsEmpty());
     EXPECT_STREQ(switchLayer->fSwitchValues.GetValue(0), "");
-    EXPECT_FALSE(switchLayer->fSwitchInterpolation);
+    EXPECT_FALSE(switchLayer->fInterpMode);
     EXPECT_FALSE(switchLayer->fFrameByFrame);
     EXPECT_EQ(switchLayer->fPreviewAlignment, 0);
     EXPECT_EQ(switchLayer->fActiveChildIndex, -1);
@@ -172,13 +172,15 @@ TEST(TextLayerLegacy, ReadsLongTextsWithUnescapedQuotes)
         SCOPED_TRACE(c.text.substr(0, 20));
         PF_MemStream stream;
         stream.OpenRead(c.block.data(), static_cast<int>(c.block.size()));
+        stream.fVersion = 37;  // the last version that wrote such texts
         TextLayer layer;
         ASSERT_TRUE(layer.Load(&stream)) << stream.fError.Buffer();
-        EXPECT_EQ(std::string(layer.fText.Buffer()), c.text);
+        EXPECT_EQ(std::string(layer.TextParams().Text.Buffer()), c.text);
     }
     PF_MemStream stream;
     const std::string bad = "{\n\ttext unquoted\n}\n";
     stream.OpenRead(bad.data(), static_cast<int>(bad.size()));
+    stream.fVersion = 37;
     TextLayer layer;
     EXPECT_FALSE(layer.Load(&stream));
 }

@@ -1,0 +1,119 @@
+// The particle layer's final render: every live particle is its template
+// child, evaluated at the particle's own time and drawn at its place.
+#include "particlelayer.h"
+
+#include "pf_imageops.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavorenderoptions.h"
+
+#include <cmath>
+
+namespace {
+
+// The placement of a particle on top of the drawing context's transform.
+void ApplyPlacement(XGraphics* g, const ParticleLayer::Particle& p, const ZavoLayer* t, bool orient,
+                    bool freeFloating)
+{
+    if (freeFloating)
+        g->ApplyMatrix(p.fBirthTransform);
+    PF_Matrix m;
+    m.Translate(0.0f, 0.0f, p.fPos.z);
+    m.Translate(p.fPos.x, p.fPos.y, 0.0f);
+    const float angle = orient ? std::atan2(-p.fVel.x, p.fVel.y) : 0.0f;
+    PF_Matrix rotation;
+    rotation.m[0] = std::cos(angle);
+    rotation.m[1] = std::sin(angle);
+    rotation.m[4] = -std::sin(angle);
+    rotation.m[5] = std::cos(angle);
+    m.Multiply(rotation);
+    m.Translate(-t->fOrigin.x, -t->fOrigin.y, 0.0f);
+    g->ApplyMatrix(m);
+}
+
+}  // namespace
+
+bool ParticleLayer::RendersParticle(const Particle& p, const ZavoRenderOptions* options) const
+{
+    const ZavoLayer* t = p.fTemplate;
+    return p.fActive && (p.fShown || !options->reducedParticles) && t && t->fVisible && !t->fEditOnly &&
+           const_cast<ZavoLayer*>(t)->fVisibility.GetValue(p.fTime);
+}
+
+void ParticleLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int,
+                             ZavoRenderOptions* options)
+{
+    UpdateReferencedLayer(nullptr);
+    if (doc) {
+        SetCurFrameFromDoc(doc);
+        fFrameRate = doc->Fps();
+    }
+    const int tto = TotalTimingOffset();
+    const int docFrame = doc ? doc->CurrentFrame() : CurFrame() - tto;
+    PF_Matrix own;
+    GetLayerTransform(CurFrame() - tto, &own, doc);
+    PF_Matrix inverse;
+    if (fFreeFloating) {
+        GetFullTransform(CurFrame() - tto, &inverse, nullptr);
+        inverse.Invert();
+    }
+    XGraphics* secondary = options->secondaryGraphics;
+    for (XGraphics* context : {g, secondary}) {
+        if (!context)
+            continue;
+        context->Push();
+        ApplyCameraImmuneParentTransform(docFrame, context);
+        context->ApplyMatrix(own);
+        if (fFreeFloating) {
+            context->Push();
+            context->ApplyMatrix(inverse);
+        }
+    }
+    PF_BaseImage buffer;
+    for (int i = 0; i < fNumParticles && i < ParticleCapacity(); ++i) {
+        Particle& p = fParticles[static_cast<size_t>(i)];
+        if (RendersParticle(p, options))
+            RenderParticle(doc, g, target, scratch, options, p, &buffer);
+    }
+    for (XGraphics* context : {g, secondary}) {
+        if (!context)
+            continue;
+        if (fFreeFloating)
+            context->Pop();
+        context->Pop();
+    }
+}
+
+void ParticleLayer::RenderParticle(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
+                                   ZavoRenderOptions* options, Particle& p, PF_BaseImage* buffer)
+{
+    ZavoLayer* t = p.fTemplate;
+    EvaluateTemplate(p, t, p.fTime > 1);
+    const bool own = t->PreRender(doc, g, target, scratch, buffer, options);
+    const PF_image* drawing = buffer->fPixels ? buffer : target;
+    XGraphics* secondary = options->secondaryGraphics;
+    g->Push();
+    ApplyPlacement(g, p, t, fOrientParticles, fFreeFloating);
+    if (own) {
+        options->secondaryGraphics = nullptr;
+    } else if (secondary) {
+        secondary->Push();
+        ApplyPlacement(secondary, p, t, fOrientParticles, fFreeFloating);
+    }
+    for (int j = 0; j < t->CountRenderPasses(); ++j)
+        t->RenderMe(doc, g, drawing, scratch, j, options);
+    if (secondary && !own)
+        secondary->Pop();
+    options->secondaryGraphics = secondary;
+    g->Pop();
+    if (!buffer->fPixels)
+        return;
+    if (own)
+        t->PostRender(doc, g, target, buffer, scratch, options);
+    else
+        UnpremultiplyImage(buffer);
+    const bool sameSize = buffer->fWidth == target->fWidth && buffer->fHeight == target->fHeight;
+    const int offset = sameSize ? 0 : -options->bufferPadding;
+    BlitByBlendMode(t->fBlendMode, buffer, target, offset, offset, true);
+    PF_ImageOps::Clear(buffer, rgb_color{0, 0, 0, 0});
+}

@@ -1,0 +1,197 @@
+// Switch data files (lip-sync keys from a text file), mouth-shape detection
+// and the random choice among sub-variants of a drawing.
+#include "switchlayer.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kMagicLine = "ZavoSwitch1";
+constexpr size_t kMaxLineText = 127;  // longer name texts are not used
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+bool IsSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsLineEnd(int c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// One entry line: the frame and the trimmed name; `usable` is false for a
+// name text too long to use.
+struct Entry {
+    long long frame = 0;
+    std::string name;
+    bool usable = false;
+};
+
+// Reads the entries the way the format has always been read: "%ld", then the
+// rest of the line in a 127-character buffer.
+class EntryReader {
+public:
+    explicit EntryReader(FILE* file) : fFile(file) {}
+
+    // The next entry; false at the end of the file.
+    bool Next(Entry& entry)
+    {
+        for (;;) {
+            int c = SkipSpace();
+            if (c == EOF)
+                return false;
+            if (ReadInteger(c, entry.frame)) {
+                ReadName(entry);
+                return true;
+            }
+            SkipLine(c);
+        }
+    }
+
+private:
+    int SkipSpace()
+    {
+        int c = std::fgetc(fFile);
+        while (c != EOF && IsSpace(c))
+            c = std::fgetc(fFile);
+        return c;
+    }
+
+    // An optional sign and decimal digits starting at `c`, saturating as strtol does.
+    bool ReadInteger(int c, long long& value)
+    {
+        bool negative = false;
+        if (c == '+' || c == '-') {
+            negative = c == '-';
+            c = std::fgetc(fFile);
+        }
+        if (c == EOF || c < '0' || c > '9') {
+            if (c != EOF)
+                std::ungetc(c, fFile);
+            return false;
+        }
+        long long v = 0;
+        constexpr long long kMax = LONG_MAX;
+        for (; c != EOF && c >= '0' && c <= '9'; c = std::fgetc(fFile))
+            v = v > (kMax - (c - '0')) / 10 ? kMax : v * 10 + (c - '0');
+        if (c != EOF)
+            std::ungetc(c, fFile);
+        value = negative ? -v : v;
+        return true;
+    }
+
+    void ReadName(Entry& entry)
+    {
+        std::string text;
+        int c = EOF;
+        while (text.size() < kMaxLineText && (c = std::fgetc(fFile)) != EOF && !IsLineEnd(c))
+            text.push_back(static_cast<char>(c));
+        entry.usable = text.size() < kMaxLineText;
+        const auto first = std::find_if(text.begin(), text.end(), [](char ch) { return !IsSpace(ch); });
+        const auto last = std::find_if(text.rbegin(), text.rend(), [](char ch) { return !IsSpace(ch); }).base();
+        entry.name = first < last ? std::string(first, last) : std::string();
+    }
+
+    void SkipLine(int c)
+    {
+        while (c != EOF && !IsLineEnd(c))
+            c = std::fgetc(fFile);
+    }
+
+    FILE* fFile;
+};
+
+bool HasMagicLine(FILE* file)
+{
+    std::string line;
+    int c = EOF;
+    while ((c = std::fgetc(file)) != EOF && !IsLineEnd(c))
+        if (line.size() < kMaxLineText)
+            line.push_back(static_cast<char>(c));
+    return line == kMagicLine;
+}
+
+// Devices and pipes never end: only plain files are read.
+bool IsRegularFile(FILE* file)
+{
+    struct stat info {};
+    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+int KeyFrame(long long frame, int offset)
+{
+    return static_cast<int>(std::clamp(frame + offset, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+}
+
+}  // namespace
+
+void SwitchLayer::SetSourceFile(const char* path, int frameOffset)
+{
+    fSourceFile = PF_Path(path ? path : "");
+    if (fSourceFile.IsEmpty())
+        return;
+    File file(std::fopen(fSourceFile.Buffer(), "rb"));
+    if (!file || !IsRegularFile(file.get()) || !HasMagicLine(file.get()))
+        return;
+    // Every entry counts for the range that is cleared; only named ones key.
+    int lo = 1000000, hi = -1000000;
+    EntryReader entries(file.get());
+    Entry entry;
+    bool any = false;
+    while (entries.Next(entry)) {
+        const int key = KeyFrame(entry.frame, frameOffset);
+        lo = std::min(lo, key);
+        hi = std::max(hi, key);
+        any = true;
+    }
+    if (any)
+        for (int id = fSwitchValues.CountKeys() - 1; id >= 1; --id) {
+            const int when = fSwitchValues.GetKeyWhen(id);
+            if (when >= lo && when <= hi)
+                fSwitchValues.DeleteKeyByID(id);
+        }
+    std::rewind(file.get());
+    (void)HasMagicLine(file.get());
+    EntryReader keys(file.get());
+    while (keys.Next(entry))
+        if (entry.usable && !entry.name.empty())
+            fSwitchValues.SetValue(KeyFrame(entry.frame, frameOffset), PickSubVariant(entry.name.c_str()).Buffer());
+    file.reset();
+    fActiveChildIndex = -1;
+    Reevaluate();
+}
+
+bool SwitchLayer::ContainsVisemes() const
+{
+    return std::all_of(std::begin(kVisemes), std::end(kVisemes),
+                       [this](const char* name) { return LayerByName(name) != nullptr; });
+}
+
+PF_String SwitchLayer::PickSubVariant(const char* name)
+{
+    const std::string prefix = std::string(name) + ' ';
+    std::vector<const char*> candidates;
+    for (int i = 0; i < CountLayers(); ++i) {
+        const char* child = Layer(i)->Name();
+        if (std::strcmp(child, name) == 0 || std::strncmp(child, prefix.c_str(), prefix.size()) == 0)
+            candidates.push_back(child);
+    }
+    if (candidates.size() < 2)
+        return PF_String(name);
+    const int count = static_cast<int>(candidates.size());
+    const float x = static_cast<float>(count - 1) * fSubVariantRandom.NextUnit();
+    const int index = x > 0.0f ? static_cast<int>(x + 0.5f) : 0;
+    return PF_String(candidates[static_cast<size_t>(std::clamp(index, 0, count - 1))]);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "pf_rgbcolor.h"
+#include "pf_vector2.h"
+
+#include <functional>
+#include <vector>
+
+class M_Mesh;
+struct InsertTextParams;
+
+// Turns outlines into vector geometry of a mesh: one closed curve per contour
+// and shapes that fill or stroke ranges of those curves. Glyph outlines of a
+// font (CreateTextObject), and the SVG and Illustrator imports, drive the same
+// path operations: start a contour, add straight or cubic segments, close it.
+// A short-lived working object for one build; it writes into a mesh it does
+// not own, on the thread that owns that mesh.
+class TextObj {
+public:
+    using Progress = std::function<void(bool done, float fraction)>;
+
+    // A scale at or below 0.000001 becomes 2^-12.
+    TextObj(M_Mesh* mesh, int frame, float scale);
+
+    // Lays out `params.Text` in `params.FontName`, one shape per glyph (or one
+    // for all with OneFill), lines justified. `progress` may be empty.
+    void CreateTextObject(const InsertTextParams& params, int docHeight, int startLine, const Progress& progress);
+
+    // Path operations; positions are in outline units.
+    void StartContour(PF_Vector2 at);
+    void IterateLineTo(PF_Vector2 to, bool plain);
+    // A cubic from the last position; tags[0] with the bit of value 2 keeps
+    // the handles, otherwise the segment is subdivided into plain points.
+    void IterateBezierTo(const PF_Vector2* points, const char* tags);
+    // Closes the open contour; the index of the mesh's last curve, or -1 when
+    // nothing was closed. A negative threshold means 0.999.
+    int IterateCloseCurve(float cornerThreshold);
+    void AddPoint(const PF_Vector2* points, bool append);
+    void RefineInteriorControlPoints();
+    // One shape over the curves firstCurve .. lastCurve; line width in pixels.
+    void CreateShape(int firstCurve, int lastCurve, bool hasFill, bool hasOutline, rgb_color fillColor,
+                     rgb_color lineColor, float lineWidth);
+    // The same over the curves made since `firstCurve`, with the text's colours.
+    int FirstCurve() const { return fFirstCurve; }
+    float Scale() const { return fScale; }
+    void SetOffset(PF_Vector2 offset) { fOffset = offset; }
+    void SetDocHeight(int height) { fDocHeight = height; }
+
+    // FreeType's quadratic raised to a cubic: the two handles.
+    static void ConicToCubic(PF_Vector2 start, PF_Vector2 control, PF_Vector2 end, PF_Vector2* handles);
+
+private:
+    PF_Vector2 MeshPosition(PF_Vector2 p) const;
+    void AppendControl(PF_Vector2 meshPosition);
+    void AppendPlain(PF_Vector2 to);
+    void LayOutLines(const std::vector<std::pair<int, int>>& lines, int firstPoint, int justification);
+    void MakeGlyphShape(const InsertTextParams& params, int firstPoint, int firstCurve);
+
+    float fScale;
+    int fStartPoint = -1;
+    int fFirstCurve = -1;
+    PF_Vector2 fLastPos;
+    PF_Vector2 fOffset;
+    PF_Vector2 fContourStart;
+    bool fNewContour = false;
+    PF_Vector2 fStartDir;
+    PF_Vector2 fLastDir;
+    int fFrame;
+    M_Mesh* fMesh;  // not owned
+    int fDocHeight = 1;
+    std::vector<PF_Vector2> fControlPoints;  // three per point of the open contour, mesh units
+};

@@ -1,0 +1,95 @@
+#include "notelayer.h"
+
+#include "otherlayerstestsupport.h"
+#include "pf_colorops.h"
+#include "pf_font.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<NoteLayer> MakeNote()
+{
+    return std::unique_ptr<NoteLayer>(static_cast<NoteLayer*>(NoteLayer::newNoteLayer()));
+}
+
+}  // namespace
+
+TEST(NoteLayer, TextDefaultsAndColours)
+{
+    auto note = MakeNote();
+    EXPECT_STREQ(note->NoteText(), "Empty note.");
+    EXPECT_TRUE(note->fEditOnly);
+    EXPECT_EQ(note->LayerType(), 7);
+    EXPECT_TRUE(note->IsSubClassOf("ZavoLayer"));
+    EXPECT_FALSE(note->IsSubClassOf("GroupLayer"));
+    note->SetNoteText("say \"hi\" now");
+    EXPECT_STREQ(note->NoteText(), "say hi now");
+    note->SetNoteText(nullptr);
+    EXPECT_STREQ(note->NoteText(), "");
+    std::unique_ptr<NoteLayer> copy(static_cast<NoteLayer*>(note->Clone()));
+    EXPECT_STREQ(copy->NoteText(), "");
+
+    for (const int index : {0, 12, -1})
+        EXPECT_EQ(NoteLayer::BoxColour(index), (rgb_color{128, 128, 128, 255})) << index;
+    EXPECT_EQ(NoteLayer::BoxColour(5), (rgb_color{87, 123, 236, 255}));
+
+    std::vector<PF_Message> nodes;
+    note->SetNoteText("Remember");
+    note->GatherMediaFileDescriptors(&nodes);
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_STREQ(nodes.front().GetString("BranchName").Buffer(), "Remember");
+    EXPECT_EQ(nodes.back().GetInt("LayerType"), 7);
+}
+
+TEST(NoteLayer, DocumentForms)
+{
+    auto note = MakeNote();
+    ASSERT_TRUE(ReadLayerJSON(*note, R"({"type":"NoteLayer","name":"n"})"));
+    EXPECT_STREQ(note->NoteText(), "Empty note.");
+    ASSERT_TRUE(ReadLayerJSON(*note, R"({"type":"NoteLayer","text":"a \"quoted\" word"})"));
+    EXPECT_STREQ(note->NoteText(), "a \"quoted\" word");
+    EXPECT_FALSE(ReadLayerJSON(*note, R"({"type":"NoteLayer","text":null})"));
+    const std::string json = SaveLayerJSON(*note);
+    auto back = MakeNote();
+    ASSERT_TRUE(ReadLayerJSON(*back, json));
+    EXPECT_TRUE(SaveLayerJSON(*back) == json);
+
+    const std::string legacy = SaveLayerLegacy(*note, 56);
+    EXPECT_NE(legacy.find("note_text \"a \\\"quoted\\\" word\""), std::string::npos) << legacy;
+    auto again = MakeNote();
+    std::string error;
+    ASSERT_TRUE(ReadLayerLegacy(*again, legacy, 56, &error)) << error;
+    EXPECT_STREQ(again->NoteText(), "a \"quoted\" word");
+    EXPECT_TRUE(SaveLayerLegacy(*again, 56) == legacy);
+    EXPECT_FALSE(ReadLayerLegacy(*again, "{\n\tnote_text\n", 56, &error));
+    EXPECT_NE(error.find("In code file notelayer"), std::string::npos) << error;
+    EXPECT_FALSE(ReadLayerLegacy(*again, "{\n\twhat 1\n}\n", 56, &error));
+    EXPECT_EQ(error, "Unknown keyword: what at line 2");
+}
+
+// A note that renders: its box at half opacity around opaque text.
+TEST(NoteLayer, RendersAHalfTransparentBox)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    RenderRig rig(160, 80);
+    auto* note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+    note->fEditOnly = false;
+    note->SetNoteText("Hi");
+    rig.doc.AddLayer(note);
+    rig.Render(note, 0);
+    int half = 0, opaque = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const int a = rig.Pixel(x, y)[0];
+            half += a >= 120 && a <= 136;
+            opaque += a == 255;
+        }
+    EXPECT_GT(half, 100) << "the box";
+    EXPECT_GT(opaque, 10) << "the text and outline";
+    EXPECT_NEAR(rig.Pixel(2, 3)[0], 128, 8) << "the box's corner lies at the origin";
+    EXPECT_EQ(rig.Pixel(150, 70)[0], 0) << "nothing beyond the box";
+}

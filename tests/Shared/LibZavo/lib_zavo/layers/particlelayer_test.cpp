@@ -1,0 +1,359 @@
+#include "particlelayer.h"
+
+#include "otherlayerstestsupport.h"
+#include "zavolayerchannel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<ParticleLayer> MakeParticles(int count, int seed, int children = 0)
+{
+    std::unique_ptr<ParticleLayer> layer(static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer()));
+    for (int i = 0; i < children; ++i) {
+        ZavoLayer* child = GroupLayer::newGroupLayer();
+        child->SetName(("t" + std::to_string(i)).c_str());
+        layer->AddLayer(child);
+    }
+    layer->fRandomSeed = seed;
+    layer->SetNumParticles(count, count);
+    layer->FinalizeSettings();
+    return layer;
+}
+
+void ExpectSameParticles(const ParticleLayer& a, const ParticleLayer& b, float tolerance, const std::string& what)
+{
+    ASSERT_EQ(a.NumParticles(), b.NumParticles()) << what;
+    for (int i = 0; i < a.NumParticles(); ++i) {
+        const auto& p = a.ParticleAt(i);
+        const auto& q = b.ParticleAt(i);
+        EXPECT_EQ(p.fActive, q.fActive) << what << " record " << i;
+        EXPECT_EQ(p.fAge, q.fAge) << what << " record " << i;
+        EXPECT_NEAR(p.fPos.x, q.fPos.x, tolerance) << what << " record " << i;
+        EXPECT_NEAR(p.fPos.y, q.fPos.y, tolerance) << what << " record " << i;
+        EXPECT_NEAR(p.fVel.x, q.fVel.x, tolerance) << what << " record " << i;
+        EXPECT_NEAR(p.fVel.y, q.fVel.y, tolerance) << what << " record " << i;
+    }
+}
+
+void StepTo(ParticleLayer& layer, int frame)
+{
+    for (int f = 0; f <= frame; ++f)
+        layer.SetCurFrame(f, false, kMuteHonoured);
+}
+
+}  // namespace
+
+TEST(ParticleLayer, ClassCountsAndRecords)
+{
+    std::unique_ptr<ParticleLayer> layer(static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer()));
+    EXPECT_EQ(layer->LayerType(), 6);
+    EXPECT_STREQ(layer->ClassName(), "ParticleLayer");
+    EXPECT_TRUE(layer->IsSubClassOf("GroupLayer"));
+    EXPECT_FALSE(layer->IsSubClassOf("BoneLayer"));
+    EXPECT_FALSE(layer->IsSubClassOf(nullptr));
+    EXPECT_EQ(layer->NumParticles(), 100);
+    EXPECT_EQ(layer->NumPreviewParticles(), 20);
+    EXPECT_GT(layer->ParticleAt(99).fStartInterval, 0);  // evaluated at construction
+    EXPECT_EQ(layer->ParticleAt(0).fTemplate, nullptr);
+
+    layer->SetNumParticles(50, 80);
+    EXPECT_EQ(layer->NumPreviewParticles(), 50);
+    layer->SetNumParticles(500, 20);
+    EXPECT_EQ(layer->ParticleCapacity(), 500);
+    const uint32_t seed499 = layer->ParticleAt(499).fSeed;
+    layer->SetNumParticles(50, 20);
+    EXPECT_EQ(layer->ParticleCapacity(), 500);
+    layer->fRandomSeed += 1;
+    layer->SetNumParticles(300, 20);
+    EXPECT_EQ(layer->ParticleCapacity(), 500);
+    EXPECT_NE(layer->ParticleAt(499).fSeed, seed499);  // every seed drawn again
+
+    // Counts from files and scripts stay within range.
+    layer->SetNumParticles(2000000000, 5);
+    EXPECT_EQ(layer->NumParticles(), ParticleLayer::kMaxParticles);
+    layer->SetNumParticles(-5, 5);
+    EXPECT_EQ(layer->NumParticles(), 0);
+}
+
+// One particle born at frame 1 straight up at 2 units per second, pulled
+// down at 4 units per second squared: the closed form of the steps.
+TEST(ParticleLayer, OneParticleFollowsTheKinematics)
+{
+    auto layer = MakeParticles(1, 5);
+    layer->fStartSpread = 0.0f;
+    layer->fVelocitySpread = 0.0f;
+    layer->fSourceDimensions = PF_Vector3(0.0f, 0.0f, 0.0f);
+    layer->fLifetime = 1000;
+    layer->fFullSpeedStart = false;
+    layer->fEvenlySpaced = true;  // start interval 1: born at frame 1
+    layer->FinalizeSettings();
+    const double fps = 24.0, v = 2.0, g = -4.0 / fps;  // velocity change per frame
+    for (int frame = 1; frame <= 48; ++frame) {
+        layer->SetCurFrame(frame, false, kMuteHonoured);
+        const auto& p = layer->ParticleAt(0);
+        ASSERT_TRUE(p.fActive);
+        const double k = frame;  // motion steps since birth
+        EXPECT_NEAR(p.fPos.x, 0.0, 1e-5) << frame;
+        EXPECT_NEAR(p.fPos.y, (k * v + g * k * (k - 1) / 2) / fps, 1e-4) << frame;
+        EXPECT_NEAR(p.fVel.y, v + g * k, 1e-4) << frame;
+        EXPECT_EQ(p.fAge, frame);
+    }
+    // With damping the velocity loses fDamping / fps of itself each frame.
+    layer->fDamping = 1.2f;
+    layer->fAccelRate = 0.0f;
+    layer->FinalizeSettings();
+    StepTo(*layer, 10);
+    EXPECT_NEAR(layer->ParticleAt(0).fVel.y, v * std::pow(1.0 - 1.2 / fps, 10), 1e-4);
+}
+
+TEST(ParticleLayer, EllipticSourceSpreadsUniformly)
+{
+    auto layer = MakeParticles(20000, 77);
+    layer->fSourceDimensions = PF_Vector3(2.0f, 1.0f, 0.5f);
+    layer->fStartDirection = 1.0f;
+    layer->fStartSpread = 0.25f;
+    layer->fFullSpeedStart = false;
+    layer->FinalizeSettings();
+    double meanR2 = 0.0, meanX = 0.0, meanY = 0.0, meanZ = 0.0;
+    int inner = 0;
+    for (int i = 0; i < layer->NumParticles(); ++i) {
+        const auto& p = layer->ParticleAt(i);
+        const double u = p.fStartPos.x / 1.0, w = p.fStartPos.y / 0.5;
+        const double r2 = u * u + w * w;
+        ASSERT_LE(r2, 1.0 + 1e-5) << i;
+        ASSERT_LE(std::fabs(p.fStartPos.z), 0.25f + 1e-6f) << i;
+        const double angle = std::atan2(p.fStartVel.y, p.fStartVel.x);
+        ASSERT_NEAR(angle, 1.0, 0.25 + 1e-5) << i;
+        const double speed = std::hypot(p.fStartVel.x, p.fStartVel.y);
+        ASSERT_NEAR(speed, 2.0, 0.5 + 1e-5) << i;
+        meanR2 += r2;
+        meanX += u;
+        meanY += w;
+        meanZ += p.fStartPos.z;
+        inner += r2 <= 0.25;
+    }
+    const double n = layer->NumParticles();
+    EXPECT_NEAR(meanR2 / n, 0.5, 0.01);  // uniform over the area of the ellipse
+    EXPECT_NEAR(inner / n, 0.25, 0.01);
+    EXPECT_NEAR(meanX / n, 0.0, 0.01);
+    EXPECT_NEAR(meanY / n, 0.0, 0.01);
+    EXPECT_NEAR(meanZ / n, 0.0, 0.005);
+}
+
+TEST(ParticleLayer, CatchUpAndReplayEqualSteppingFromZero)
+{
+    for (const bool randomStart : {false, true}) {
+        auto stepped = MakeParticles(200, 1234, 2);
+        auto jumped = MakeParticles(200, 1234, 2);
+        for (auto* layer : {stepped.get(), jumped.get()}) {
+            layer->fRandomStartTime = randomStart;
+            layer->fLifetime = 7;
+            layer->fDamping = 0.3f;
+            layer->FinalizeSettings();
+        }
+        StepTo(*stepped, 40);
+        jumped->SetCurFrame(0, false, kMuteHonoured);
+        jumped->SetCurFrame(40, false, kMuteHonoured);  // catches up frame by frame
+        ExpectSameParticles(*stepped, *jumped, 0.0f, "catch-up");
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(stepped->ParticleAt(i).fTime, jumped->ParticleAt(i).fTime);
+    }
+
+    // A particle layer inside another replays from frame 0 when going back.
+    auto outer = MakeParticles(1, 3);
+    auto* inner = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    inner->fRandomSeed = 99;
+    inner->FinalizeSettings();
+    outer->AddLayer(inner);
+    StepTo(*inner, 30);
+    inner->SetCurFrame(12, false, kMuteHonoured);
+    auto fresh = MakeParticles(100, 99);
+    fresh->SetNumParticles(inner->NumParticles(), inner->NumPreviewParticles());
+    fresh->FinalizeSettings();
+    StepTo(*fresh, 12);
+    ExpectSameParticles(*inner, *fresh, 0.0f, "replay");
+}
+
+TEST(ParticleLayer, BackwardJumpUndoesTheStep)
+{
+    auto stepped = MakeParticles(1, 8);
+    auto back = MakeParticles(1, 8);
+    for (auto* layer : {stepped.get(), back.get()}) {
+        layer->fLifetime = 100;
+        layer->fDamping = 0.0f;
+        layer->FinalizeSettings();
+    }
+    StepTo(*stepped, 20);
+    StepTo(*back, 21);
+    back->SetCurFrame(20, false, kMuteHonoured);
+    ExpectSameParticles(*stepped, *back, 1e-5f, "one frame back");
+    // Going back to frame 1 resets and steps once.
+    back->SetCurFrame(1, false, kMuteHonoured);
+    auto once = MakeParticles(1, 8);
+    once->fLifetime = 100;
+    once->FinalizeSettings();
+    StepTo(*once, 1);
+    ExpectSameParticles(*once, *back, 0.0f, "back to frame 1");
+}
+
+// Records never initialised are reset before anything divides by their
+// start interval, also when a timing offset keeps frame 0 from resetting.
+TEST(ParticleLayer, UninitialisedRecordsAreResetFirst)
+{
+    auto layer = MakeParticles(50, 4);
+    layer->fTimingOffset = 5;
+    layer->SetNumParticles(300, 20);  // records 50 .. 299 were never simulated
+    layer->SetCurFrame(3, false, kMuteHonoured);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_GT(layer->ParticleAt(i).fStartInterval, 0) << i;
+    layer->SetNumParticles(800, 20);  // a fresh record array
+    layer->SetCurFrame(4, false, kMuteHonoured);
+    EXPECT_GT(layer->ParticleAt(799).fStartInterval, 0);
+}
+
+TEST(ParticleLayer, EvenSpacingAndRunningTrack)
+{
+    auto layer = MakeParticles(100, 2);
+    layer->fEvenlySpaced = true;
+    layer->FinalizeSettings();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(layer->ParticleAt(i).fStartInterval, i % 24 + 1);
+    layer->fLifetime = 200;
+    layer->FinalizeSettings();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(layer->ParticleAt(i).fStartInterval, 2 * i + 1);
+
+    auto off = MakeParticles(30, 2);
+    off->RunningTrack()->SetValue(0, false);
+    off->FinalizeSettings();
+    StepTo(*off, 30);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_FALSE(off->ParticleAt(i).fActive) << i;
+}
+
+TEST(ParticleLayer, CopiesShowTheSameParticlesWithTheirOwnChildren)
+{
+    auto layer = MakeParticles(60, 31, 3);
+    StepTo(*layer, 15);
+    std::unique_ptr<ParticleLayer> copy(static_cast<ParticleLayer*>(layer->Clone()));
+    ExpectSameParticles(*layer, *copy, 0.0f, "copy");
+    for (int i = 0; i < 60; ++i) {
+        const ZavoLayer* t = copy->ParticleAt(i).fTemplate;
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(copy->IsMyChild(const_cast<ZavoLayer*>(t)));
+    }
+    layer->SetCurFrame(16, false, kMuteHonoured);
+    copy->SetCurFrame(16, false, kMuteHonoured);
+    ExpectSameParticles(*layer, *copy, 0.0f, "copy stepped");
+}
+
+TEST(ParticleLayer, ChannelsDurationAndMedia)
+{
+    auto layer = MakeParticles(10, 1, 1);
+    std::unique_ptr<GroupLayer> group(static_cast<GroupLayer*>(GroupLayer::newGroupLayer()));
+    ASSERT_EQ(layer->NumChannels(), group->NumChannels() + 1);
+    ZavoLayerChannel info;
+    layer->GetChannelInfo(2, &info, false);
+    EXPECT_EQ(info.channelID, 10116);
+    EXPECT_STREQ(info.icon, "lib_zavo/channel_particle");
+    EXPECT_STREQ(info.name.Buffer(), "Particles On/Off");
+    EXPECT_TRUE(info.showsOnOff);
+    EXPECT_EQ(layer->Channel(2, 0, nullptr, false), layer->RunningTrack());
+    EXPECT_EQ(layer->Channel(3, 0, nullptr, false), layer->GetLayerOrdering());
+    EXPECT_EQ(layer->Channel(4, 0, nullptr, false), &layer->fEnablePhysics);
+
+    layer->Layer(0)->fTranslation.SetValue(300, PF_Vector3(1, 0, 0));
+    layer->RunningTrack()->SetValue(40, false);
+    EXPECT_EQ(layer->AnimDuration(), 40);
+
+    std::vector<PF_Message> nodes;
+    layer->GatherMediaFileDescriptors(&nodes);
+    ASSERT_GE(nodes.size(), 2u);
+    EXPECT_EQ(nodes.front().GetInt("LayerType"), 6);
+    EXPECT_EQ(nodes.back().GetInt("LayerType"), 6);
+}
+
+// --- Persistence ---
+
+TEST(ParticleLayerPersistence, JSONRoundTripsAndReproducesTheParticles)
+{
+    auto layer = MakeParticles(40, 555, 2);
+    layer->fLifetime = 13;
+    layer->fSourceDimensions = PF_Vector3(0.5f, 0.25f, 0.125f);
+    layer->fDamping = 0.5f;
+    layer->RunningTrack()->SetValue(20, false);
+    layer->FinalizeSettings();
+    const std::string first = SaveLayerJSON(*layer);
+    for (const char* key : {"\"num_particles\":40", "\"seed\":555", "\"particle_lifetime\":13", "\"source_shape\"",
+                            "\"particle_activation\"", "\"layers\""})
+        EXPECT_NE(first.find(key), std::string::npos) << key;
+    std::unique_ptr<ParticleLayer> back(static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer()));
+    ASSERT_TRUE(ReadLayerJSON(*back, first));
+    EXPECT_TRUE(SaveLayerJSON(*back) == first);
+    EXPECT_EQ(back->CountLayers(), 2);
+    StepTo(*layer, 25);
+    StepTo(*back, 25);
+    // Angles are stored to six decimals.
+    ExpectSameParticles(*layer, *back, 1e-5f, "loaded");
+}
+
+TEST(ParticleLayerPersistence, JSONCountsAreBounded)
+{
+    std::unique_ptr<ParticleLayer> layer(static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer()));
+    ASSERT_TRUE(ReadLayerJSON(*layer, R"({"type":"ParticleLayer","num_particles":2000000000,"preview_particles":7})"));
+    EXPECT_EQ(layer->NumParticles(), ParticleLayer::kMaxParticles);
+    ASSERT_TRUE(ReadLayerJSON(*layer, R"({"type":"ParticleLayer","num_particles":10,"preview_particles":70})"));
+    EXPECT_EQ(layer->NumPreviewParticles(), 10);
+    EXPECT_EQ(layer->ParticleCapacity(), ParticleLayer::kMaxParticles);
+    // A huge lifetime would make the run ahead of frame 0 endless.
+    ASSERT_TRUE(ReadLayerJSON(*layer, R"({"type":"ParticleLayer","num_particles":3,"particle_lifetime":2000000000})"));
+    EXPECT_EQ(layer->fLifetime, ParticleLayer::kMaxLifetime);
+}
+
+TEST(ParticleLayerPersistence, LegacyRoundTripsAtEachVersion)
+{
+    for (const int version : {36, 37, 38, 56}) {
+        auto layer = MakeParticles(25, 77, 2);
+        layer->fUseBaseAsSource = true;
+        const std::string first = SaveLayerLegacy(*layer, version);
+        EXPECT_EQ(first.find("use_base_as_source") != std::string::npos, version >= 38) << version;
+        EXPECT_TRUE(layer->Layer(0)->fVisible) << "the open document keeps its base child visible";
+        std::unique_ptr<ParticleLayer> back(static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer()));
+        std::string error;
+        ASSERT_TRUE(ReadLayerLegacy(*back, first, version, &error)) << error;
+        ASSERT_EQ(back->CountLayers(), 2);
+        EXPECT_EQ(back->Layer(0)->fVisible, version != 37) << version;
+        // Older versions keep the children's blur on another scale, which the
+        // layer base converts on the way: byte identity from version 38 on.
+        if (version >= 38) {
+            EXPECT_TRUE(SaveLayerLegacy(*back, version) == first) << version;
+        }
+    }
+}
+
+TEST(ParticleLayerPersistence, LegacyErrorsAndSnapshots)
+{
+    std::unique_ptr<ParticleLayer> layer(static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer()));
+    std::string error;
+    EXPECT_FALSE(ReadLayerLegacy(*layer, "{\n\t# note\n\tnum_particles 5\n\tsparkle 1\n}\n", 56, &error));
+    EXPECT_EQ(error, "Unknown keyword: sparkle at line 4");
+    EXPECT_FALSE(ReadLayerLegacy(*layer, "{\n\tvelocity fast\n}\n", 56, &error));
+    EXPECT_NE(error.find("Shared/LibZavo/lib_zavo/particlelayer"), std::string::npos) << error;
+    EXPECT_FALSE(ReadLayerLegacy(*layer, "{\n\tnum_particles", 56, &error));
+    ASSERT_TRUE(ReadLayerLegacy(*layer, "{\n\tnum_particles 900000000\n}\n", 56, &error)) << error;
+    EXPECT_EQ(layer->NumParticles(), ParticleLayer::kMaxParticles);
+
+    auto full = MakeParticles(5, 1, 2);
+    full->fShallowSnapshot = true;
+    const std::string json = SaveLayerJSON(*full), legacy = SaveLayerLegacy(*full, 56);
+    EXPECT_EQ(json.find("\"layers\""), std::string::npos);
+    EXPECT_EQ(legacy.find("### sub-layers"), std::string::npos);
+    ASSERT_TRUE(ReadLayerJSON(*full, json));
+    ASSERT_TRUE(ReadLayerLegacy(*full, legacy, 56));
+    EXPECT_EQ(full->CountLayers(), 2);
+}

@@ -1,0 +1,161 @@
+#include "patchlayer.h"
+
+#include "otherlayerstestsupport.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// A vector-typed layer whose fill is a flat square and which has no outline:
+// it honours the render options that leave fills or lines out.
+class FillLayer : public TestLayer {
+public:
+    FillLayer() { fType = LT_VECTOR; }
+    ZavoLayer* Clone() const override { return new FillLayer(*this); }
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
+                  ZavoRenderOptions* options) override
+    {
+        if (!options->excludeFills)
+            TestLayer::RenderMe(doc, g, target, scratch, pass, options);
+    }
+};
+
+PatchLayer* NewPatch()
+{
+    return static_cast<PatchLayer*>(PatchLayer::newPatchLayer());
+}
+
+// A blue drawing under a green cover, and a patch of the drawing above both.
+struct PatchScene {
+    PatchScene()
+    {
+        target = new FillLayer();
+        target->SetName("Arm");
+        target->fColour = rgb_color{0, 0, 255, 255};
+        rig.doc.AddLayer(target);
+        rig.doc.AddLayer(FullFrameLayer("cover", rgb_color{0, 160, 0, 255}));
+        patch = NewPatch();
+        rig.doc.AddLayer(patch);
+        patch->SetTargetLayer(target);
+        rig.g.SetViewMode(2);
+    }
+    // Every layer's passes in order, straight into the target.
+    std::string Render(bool withPatch)
+    {
+        rig.Clear();
+        rig.doc.SetCurFrame(0, false, kMuteHonoured);
+        for (int i = 0; i < rig.doc.CountLayers(); ++i) {
+            ZavoLayer* layer = rig.doc.Layer(i);
+            if (layer == patch && !withPatch)
+                continue;
+            for (int pass = 0; pass < layer->CountRenderPasses(); ++pass)
+                layer->RenderMe(&rig.doc, &rig.g, &rig.target, nullptr, pass, &rig.options);
+        }
+        return std::string(reinterpret_cast<const char*>(rig.target.fPixels),
+                           static_cast<size_t>(rig.target.fRowBytes) * rig.target.fHeight);
+    }
+    RenderRig rig{80, 60};
+    FillLayer* target;
+    PatchLayer* patch;
+};
+
+}  // namespace
+
+TEST(PatchLayer, TargetsAndNames)
+{
+    PatchScene scene;
+    EXPECT_STREQ(scene.patch->RefreshName(), "Arm-Patch");
+    scene.patch->SetTargetLayer(scene.patch);
+    EXPECT_EQ(scene.patch->TargetLayer(), scene.target);
+    auto* image = new TestLayer();
+    scene.rig.doc.AddLayer(image);
+    scene.patch->SetTargetLayer(image);  // not a vector layer
+    EXPECT_EQ(scene.patch->TargetLayer(), scene.target);
+    const PF_BBox box = scene.patch->Bounds(17, false);
+    EXPECT_FLOAT_EQ(box.fMax.x, 0.1f);
+    EXPECT_FLOAT_EQ(box.fMin.y, -0.1f);
+
+    std::unique_ptr<PatchLayer> copy(static_cast<PatchLayer*>(scene.patch->Clone()));
+    EXPECT_EQ(copy->fTargetUUID, scene.target->fUUID);
+    EXPECT_EQ(copy->fTargetID, 0);
+
+    ASSERT_TRUE(scene.rig.doc.Root()->RemoveLayer(scene.target, true));
+    delete scene.target;
+    EXPECT_STREQ(scene.patch->RefreshName(), "(Unlinked Patch)");
+    EXPECT_EQ(scene.patch->TargetLayer(), nullptr);
+}
+
+TEST(PatchLayer, LegacyTargetsByVersion)
+{
+    PatchScene scene;
+    for (int i = 0; i < 3; ++i)
+        scene.rig.doc.AddLayer(new FillLayer());
+    struct Case {
+        int version;
+        const char* block;
+        ZavoLayer* want;
+    };
+    const Case cases[] = {
+        {29, "{\n\ttarget_layer 3\n}\n", scene.rig.doc.LayerByAbsoluteID(3)},
+        {30, "{\n\ttarget_layer 3\n}\n", scene.rig.doc.Layer(3)},
+        {46, "{\n\ttarget_layer 0\n}\n", scene.target},
+    };
+    for (const Case& c : cases) {
+        PatchLayer* patch = NewPatch();
+        scene.rig.doc.AddLayer(patch);
+        std::string error;
+        ASSERT_TRUE(ReadLayerLegacy(*patch, c.block, c.version, &error)) << error;
+        patch->UpdateTargetLayer();
+        EXPECT_EQ(patch->TargetLayer(), c.want) << c.version;
+    }
+    const std::string v47 = SaveLayerLegacy(*scene.patch, 47);
+    EXPECT_NE(v47.find("target_layer_uuid \"" + std::string(scene.target->fUUID.Buffer()) + "\""), std::string::npos);
+    EXPECT_NE(SaveLayerLegacy(*scene.patch, 46).find("target_layer 0\n"), std::string::npos);
+    PatchLayer* back = NewPatch();
+    scene.rig.doc.AddLayer(back);
+    ASSERT_TRUE(ReadLayerLegacy(*back, v47, 47));
+    back->UpdateTargetLayer();
+    EXPECT_EQ(back->TargetLayer(), scene.target);
+    std::string error;
+    EXPECT_FALSE(ReadLayerLegacy(*back, "{\n\ttarget_layer x\n}\n", 47, &error));
+    EXPECT_NE(error.find("In code file patchlayer"), std::string::npos) << error;
+
+    const std::string json = SaveLayerJSON(*scene.patch);
+    PatchLayer* fromJSON = NewPatch();
+    scene.rig.doc.AddLayer(fromJSON);
+    ASSERT_TRUE(ReadLayerJSON(*fromJSON, json));
+    fromJSON->UpdateTargetLayer();
+    EXPECT_EQ(fromJSON->TargetLayer(), scene.target);
+}
+
+// The patch shows the drawing's fill through the cover, near its origin only.
+TEST(PatchLayer, RendersTheTargetFillsNearTheOrigin)
+{
+    PatchScene scene;
+    const std::string without = scene.Render(false);
+    const std::string with = scene.Render(true);
+    const PF_Rect r = scene.patch->fPatchRect;
+    int changed = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const size_t at = static_cast<size_t>(y) * scene.rig.target.fRowBytes + x * 4;
+            if (with.compare(at, 4, without, at, 4) == 0)
+                continue;
+            ++changed;
+            EXPECT_TRUE(x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) << x << "," << y;
+        }
+    EXPECT_GT(changed, 20);
+    const uint8_t* centre = scene.rig.Pixel(40, 30);
+    EXPECT_EQ(centre[3], 255) << "blue at the patch's centre";
+    EXPECT_EQ(centre[2], 0);
+
+    scene.rig.options.excludePatchLayers = true;
+    EXPECT_TRUE(scene.Render(true) == without);
+    scene.rig.options.excludePatchLayers = false;
+    scene.patch->fTranslation.SetValue(0, PF_Vector3(50.0f, 0.0f, 0.0f));  // far off the frame
+    EXPECT_TRUE(scene.Render(true) == without);
+}

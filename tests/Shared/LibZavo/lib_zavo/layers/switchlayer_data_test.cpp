@@ -1,0 +1,127 @@
+#include "switchlayer.h"
+
+#include "otherlayerstestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Keys = std::map<int, std::string>;
+
+std::unique_ptr<SwitchLayer> Mouth(std::initializer_list<const char*> names)
+{
+    std::unique_ptr<SwitchLayer> s(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+    for (const char* name : names) {
+        ZavoLayer* child = GroupLayer::newGroupLayer();
+        child->SetName(name);
+        s->AddLayer(child);
+    }
+    return s;
+}
+
+Keys KeysOf(SwitchLayer& s)
+{
+    Keys keys;
+    for (int id = 0; id < s.fSwitchValues.CountKeys(); ++id) {
+        const int when = s.fSwitchValues.GetKeyWhen(id);
+        keys[when] = s.fSwitchValues.GetValue(when);
+    }
+    return keys;
+}
+
+// A channel with keys at 0, 5, 10 and 20, then the file read with `offset`.
+Keys ReadInto(const std::string& bytes, int offset)
+{
+    auto s = Mouth({"rest", "O", "E", "AI"});
+    for (const auto& [frame, name] : Keys{{0, "k0"}, {5, "k5"}, {10, "k10"}, {20, "k20"}})
+        s->fSwitchValues.SetValue(frame, name.c_str());
+    TestFolder folder;
+    s->SetSourceFile(folder.Write("lips.txt", bytes).c_str(), offset);
+    EXPECT_FALSE(s->fSourceFile.IsEmpty());
+    return KeysOf(*s);
+}
+
+}  // namespace
+
+TEST(SwitchData, FilesGiveExactlyTheirKeys)
+{
+    const Keys untouched{{0, "k0"}, {5, "k5"}, {10, "k10"}, {20, "k20"}};
+    const Keys read{{0, "rest"}, {12, "O"}, {15, "E"}, {20, "k20"}};
+    struct Case {
+        std::string bytes;
+        int offset;
+        Keys want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"ZavoSwitch1\n0 rest\n12 O\n15 E\n", 0, read, "LF"},
+        {"ZavoSwitch1\r0 rest\r12 O\r15 E", 0, read, "CR, no final line end"},
+        {"ZavoSwitch1\r\n0 rest\r\n\r\n# a comment\r\n12 O\r\n15 E\r\n", 0, read, "CRLF, blanks, comments"},
+        {"ZavoSwitch1\n  15   E  \n0\trest\n12 O\n", 0, read, "unsorted, padded"},
+        {"ZavoSwitch1\n0 rest\n12 O\n15 E\n", 100,
+         Keys{{0, "k0"}, {5, "k5"}, {10, "k10"}, {20, "k20"}, {100, "rest"}, {112, "O"}, {115, "E"}}, "offset"},
+        {"ZavoSwitch1\n30   AI  \n40\n40   \n", 0,
+         Keys{{0, "k0"}, {5, "k5"}, {10, "k10"}, {20, "k20"}, {30, "AI"}}, "trimmed name; empty names key nothing"},
+        {"ZavoSwitch1 \n0 rest\n", 0, untouched, "magic line with a trailing space"},
+        {"zavoswitch1\n0 rest\n", 0, untouched, "magic line in lower case"},
+        {"", 0, untouched, "empty file"},
+        {"ZavoSwitch1\n", 0, untouched, "no entries"},
+        {"ZavoSwitch1\n7 " + std::string(126, 'x') + "\n8 O\n", 0,
+         Keys{{0, "k0"}, {5, "k5"}, {8, "O"}, {10, "k10"}, {20, "k20"}}, "a name text of 127 characters is dropped"},
+        {"ZavoSwitch1\n7 " + std::string(125, 'x') + "\n", 0,
+         Keys{{0, "k0"}, {5, "k5"}, {7, std::string(125, 'x')}, {10, "k10"}, {20, "k20"}}, "126 characters are kept"},
+        {"ZavoSwitch1\n5 " + std::string(126, 'y') + "12 O\n", 0,
+         Keys{{0, "k0"}, {12, "O"}, {20, "k20"}}, "the rest of an over-long line reads as a new line"},
+        {"ZavoSwitch1\n-3 rest\n+2 O\n", 0, Keys{{-3, "rest"}, {0, "k0"}, {2, "O"}, {5, "k5"}, {10, "k10"}, {20, "k20"}},
+         "signed frames; key 0 is never deleted"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadInto(c.bytes, c.offset), c.want) << c.what;
+}
+
+TEST(SwitchData, MissingAndSpecialFilesChangeNothing)
+{
+    auto s = Mouth({"rest"});
+    s->fSwitchValues.SetValue(4, "rest");
+    const Keys before = KeysOf(*s);
+    for (const char* path : {"/nonexistent/lips.txt", "/dev/zero", "/"}) {
+        s->SetSourceFile(path, 0);
+        EXPECT_STREQ(s->fSourceFile.Buffer(), path);
+        EXPECT_EQ(KeysOf(*s), before) << path;
+    }
+    s->SetSourceFile(nullptr, 0);
+    EXPECT_TRUE(s->fSourceFile.IsEmpty());
+}
+
+TEST(SwitchData, SubVariantsAreChosenEvenly)
+{
+    auto s = Mouth({"AI", "AI 2", "AIX", "O"});
+    std::map<std::string, int> counts;
+    for (int i = 0; i < 2000; ++i)
+        ++counts[s->PickSubVariant("AI").Buffer()];
+    EXPECT_EQ(counts.size(), 2u);
+    EXPECT_NEAR(counts["AI"], 1000, 120);
+    EXPECT_NEAR(counts["AI 2"], 1000, 120);
+    EXPECT_STREQ(s->PickSubVariant("O").Buffer(), "O");
+    EXPECT_STREQ(Mouth({"AI 2"})->PickSubVariant("AI").Buffer(), "AI");
+
+    // Each layer draws from its own generator: the same seed, the same picks.
+    auto a = Mouth({"E", "E 2", "E 3"});
+    auto b = Mouth({"E", "E 2", "E 3"});
+    a->SeedSubVariants(9);
+    b->SeedSubVariants(9);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(a->PickSubVariant("E"), b->PickSubVariant("E"));
+}
+
+TEST(SwitchData, ContainsVisemes)
+{
+    auto full = Mouth({"rest", "etc", "FV", "L", "MBP", "O", "E", "AI", "U", "WQ"});
+    EXPECT_TRUE(full->ContainsVisemes());
+    EXPECT_FALSE(Mouth({"rest", "etc", "FV", "L", "MBP", "O", "E", "AI", "WQ"})->ContainsVisemes());
+    EXPECT_FALSE(Mouth({"rest", "etc", "FV", "L", "MBP", "O", "E", "AI", "U 2", "WQ"})->ContainsVisemes());
+}

@@ -1,0 +1,208 @@
+#include "switchlayer.h"
+
+#include "otherlayerstestsupport.h"
+#include "pf_memstream.h"
+#include "svgtext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kW = 16;
+constexpr int kH = 8;
+constexpr rgb_color kRed{255, 0, 0, 255};
+constexpr rgb_color kBlue{0, 0, 255, 255};
+constexpr rgb_color kDarkRed{128, 0, 0, 255};
+constexpr rgb_color kWhite{255, 255, 255, 255};
+
+struct RGB {
+    int r, g, b;
+};
+
+// A switch showing A from frame 0 and B from frame 24 (red and blue), the
+// change from A to B made by `mode` over `hold` frames.
+struct TransitionRig : RenderRig {
+    TransitionRig(int mode, int hold, rgb_color outgoing = kRed) : RenderRig(kW, kH)
+    {
+        doc.SetBackCol(kWhite);
+        s = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        s->AddLayer(FullFrameLayer("A", outgoing));
+        s->AddLayer(FullFrameLayer("B", kBlue));
+        s->fSwitchValues.SetValue(0, "A");
+        s->fSwitchValues.SetValue(24, "B");
+        InterpSetting setting;
+        s->fSwitchValues.GetKeyInterp(0, setting);
+        setting.interpMode = mode;
+        setting.hold = hold;
+        s->fSwitchValues.SetKeyInterp(0, setting);
+        doc.AddLayer(s);
+    }
+    RGB At(int x, int y) const
+    {
+        const uint8_t* p = Pixel(x, y);
+        EXPECT_EQ(p[0], 255) << "opaque at " << x << "," << y;
+        return {p[1], p[2], p[3]};
+    }
+    SwitchLayer* s;
+};
+
+void ExpectColour(const RGB& got, const RGB& want, const std::string& what)
+{
+    EXPECT_NEAR(got.r, want.r, 2) << what;
+    EXPECT_NEAR(got.g, want.g, 2) << what;
+    EXPECT_NEAR(got.b, want.b, 2) << what;
+}
+
+}  // namespace
+
+// Frame 20 lies half way through a transition of 8 frames before the key at 24.
+TEST(SwitchLayerRender, TransitionsGiveTheirColours)
+{
+    struct Case {
+        int mode;
+        rgb_color outgoing;
+        int x, y;
+        RGB want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {100, kRed, 7, 3, {127, 0, 128}, "dissolve: blue at half opacity over red"},
+        {101, kRed, 7, 3, {0, 0, 0}, "dip to dark: black half way"},
+        {102, kDarkRed, 7, 3, {0, 0, 255}, "dip to bright: the incoming at full value"},
+        {103, kRed, 7, 3, {255, 0, 0}, "wipe left: outgoing left of column 8"},
+        {103, kRed, 8, 3, {0, 0, 255}, "wipe left: incoming from column 8"},
+        {104, kRed, 7, 3, {255, 0, 0}, "wipe up: outgoing above row 4"},
+        {104, kRed, 7, 4, {0, 0, 255}, "wipe up: incoming from row 4"},
+        {105, kRed, 7, 3, {0, 0, 0}, "iris: closed half way"},
+        {105, kRed, 0, 0, {0, 0, 0}, "iris: closed in the corner"},
+        {106, kRed, 7, 3, {0, 0, 255}, "luminance dissolve: mid-grey band takes the incoming"},
+        {107, kRed, 7, 3, {255, 0, 0}, "an unknown transition: outgoing alone"},
+    };
+    for (const Case& c : cases) {
+        TransitionRig rig(c.mode, 8, c.outgoing);
+        rig.Render(rig.s, 20);
+        ExpectColour(rig.At(c.x, c.y), c.want, c.what);
+        EXPECT_EQ(rig.doc.CurrentFrame(), 20) << "the document is moved back: " << c.what;
+    }
+}
+
+TEST(SwitchLayerRender, TransitionsBeforeHalfWay)
+{
+    struct Case {
+        int mode;
+        rgb_color outgoing;
+        int frame;
+        int x, y;
+        RGB want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {101, kRed, 18, 7, 3, {191, 0, 0}, "dip to dark at t = 0.25 lowers the value by 64"},
+        {102, kDarkRed, 18, 7, 3, {192, 0, 0}, "dip to bright at t = 0.25 raises it by 64"},
+        {105, kRed, 18, 7, 3, {255, 0, 0}, "iris at t = 0.25 shows the centre"},
+        {105, kRed, 18, 0, 0, {0, 0, 0}, "and hides the corner"},
+        {106, kRed, 18, 7, 3, {255, 0, 0}, "luminance band too narrow at t = 0.25"},
+        {100, kRed, 16, 7, 3, {255, 0, 0}, "dissolve at t = 0 over the background"},
+        {100, kRed, 22, 7, 3, {64, 0, 191}, "dissolve at t = 0.75"},
+    };
+    for (const Case& c : cases) {
+        TransitionRig rig(c.mode, 8, c.outgoing);
+        rig.Render(rig.s, c.frame);
+        ExpectColour(rig.At(c.x, c.y), c.want, c.what);
+    }
+}
+
+TEST(SwitchLayerRender, NoTransitionOutsideTheHoldOrWithHoldZero)
+{
+    for (const int hold : {8, 0}) {
+        TransitionRig rig(100, hold);
+        for (const auto& [frame, want] : {std::pair{0, RGB{255, 0, 0}}, std::pair{15, RGB{255, 0, 0}},
+                                          std::pair{20, hold ? RGB{127, 0, 128} : RGB{255, 0, 0}},
+                                          std::pair{24, RGB{0, 0, 255}}})
+            {
+                rig.Render(rig.s, frame);
+                ExpectColour(rig.At(5, 2), want, "hold " + std::to_string(hold) + " frame " + std::to_string(frame));
+            }
+    }
+}
+
+TEST(SwitchLayerRender, BlendModeAndUnnamedValue)
+{
+    TransitionRig rig(INTERP_LINEAR, 0);
+    rig.s->fSwitchValues.SetValue(0, "nobody");  // the last child shows
+    rig.s->Layer(1)->fBlendMode = BM_MULTIPLY;
+    rig.Render(rig.s, 3);
+    EXPECT_EQ(rig.Pixel(2, 2)[3], 255);
+    EXPECT_EQ(rig.Pixel(2, 2)[1], 0);
+    const PF_BBox box = rig.s->Bounds(3, false);
+    EXPECT_FALSE(box.IsEmpty());
+}
+
+// --- Export ---
+
+namespace {
+
+std::string ExportText(SwitchLayer& s, int type)
+{
+    PF_MemStream stream;
+    stream.OpenWrite(1024);
+    PF_Message message;
+    s.Export(&stream, type, message);
+    return std::string(stream.Data(), static_cast<size_t>(stream.FileSize()));
+}
+
+bool XmlIsWellFormed(const std::string& xml)
+{
+    TestFolder folder;
+    const std::string path = folder.Write("export.svg", xml);
+    const std::string command = "xmllint --noout '" + path + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+
+TEST(SwitchLayerExport, SVGGroupIdIsEscaped)
+{
+    ZavoDoc doc;
+    auto* s = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    s->SetName("My \"mouth\" <&>");
+    auto* inner = GroupLayer::newGroupLayer();
+    inner->SetName("rest");
+    s->AddLayer(inner);
+    doc.AddLayer(s);
+    const std::string svg = ExportText(*s, 7);
+    const std::string id = SVGText::Id(s->Name(), s->UUID());
+    EXPECT_EQ(id.find_first_of("\"<&> "), std::string::npos) << id;
+    EXPECT_EQ(svg.substr(0, svg.find('\n')), "<g id=\"" + id + "\">");
+    EXPECT_NE(svg.find("<g id=\"" + SVGText::Id(inner->Name(), inner->UUID()) + "\">"), std::string::npos);
+    EXPECT_TRUE(XmlIsWellFormed("<svg xmlns=\"http://www.w3.org/2000/svg\">\n" + svg + "</svg>\n")) << svg;
+    s->fEditOnly = true;
+    EXPECT_EQ(ExportText(*s, 7), "");
+}
+
+TEST(SwitchLayerExport, HTML5SkipsHiddenLayers)
+{
+    std::unique_ptr<SwitchLayer> s(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+    for (const bool visible : {true, false, true}) {
+        auto* child = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        child->fVisible = visible;
+        s->AddLayer(child);
+    }
+    const std::string html = ExportText(*s, 3);
+    EXPECT_EQ(html.rfind("{\"_pfType_\":", 0), 0u) << html;
+    EXPECT_NE(html.find("\"switchValue\":"), std::string::npos);
+    EXPECT_EQ(html.find(",\\\n,\\\n"), std::string::npos) << html;
+    size_t objects = 0;
+    const std::string object = "\"_pfType_\":\"SwitchLayer\"";
+    for (size_t at = html.find(object); at != std::string::npos; at = html.find(object, at + 1))
+        ++objects;
+    EXPECT_EQ(objects, 3u) << html;
+    s->fVisible = false;
+    EXPECT_EQ(ExportText(*s, 3), "");
+}

@@ -1,0 +1,310 @@
+#include "switchlayer.h"
+
+#include "meshlayertestsupport.h"
+#include "otherlayerstestsupport.h"
+#include "pf_stringlist.h"
+#include "zavolayerchannel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<SwitchLayer> MakeSwitch(std::initializer_list<const char*> names)
+{
+    std::unique_ptr<SwitchLayer> s(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+    for (const char* name : names) {
+        auto* child = new TestLayer();
+        child->SetName(name);
+        s->AddLayer(child);
+    }
+    return s;
+}
+
+int IndexOf(GroupLayer& group, ZavoLayer* layer)
+{
+    for (int i = 0; i < group.CountLayers(); ++i)
+        if (group.Layer(i) == layer)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+TEST(SwitchLayer, ClassAndDefaults)
+{
+    auto s = MakeSwitch({});
+    EXPECT_STREQ(s->ClassName(), "SwitchLayer");
+    for (const char* name : {"SwitchLayer", "BoneLayer", "GroupLayer", "ZavoLayer", "PF_Object"})
+        EXPECT_TRUE(s->IsSubClassOf(name)) << name;
+    EXPECT_FALSE(s->IsSubClassOf("ParticleLayer"));
+    EXPECT_FALSE(s->IsSubClassOf(nullptr));
+    EXPECT_EQ(s->LayerType(), 5);
+    EXPECT_EQ(s->ActiveChild(3), nullptr);
+    EXPECT_EQ(s->NextActiveChild(3), nullptr);
+    s->SetCurFrame(3, false, kMuteHonoured);  // evaluates the bone layer part alone
+    EXPECT_EQ(s->fActiveChildIndex, -1);
+}
+
+// Which child shows for a switch value: named children, the cache, the last child.
+TEST(SwitchLayer, ActiveChildByName)
+{
+    struct Case {
+        const char* value;
+        int cached;
+        int expected;
+    };
+    const Case cases[] = {
+        {"B", -1, 1},   {"A", -1, 0},   {"nobody", -1, 3}, {"", -1, 3},
+        {"A", 2, 2},    // a cached child of the same name wins
+        {"B", 2, 1},    // a cache naming another child is not trusted
+        {"A", 9, 0},    // nor one out of range
+    };
+    for (const Case& c : cases) {
+        auto s = MakeSwitch({"A", "B", "A", "C"});
+        s->fSwitchValues.SetValue(0, c.value);
+        s->SetCurFrame(1, false, kMuteHonoured);
+        s->fActiveChildIndex = c.cached;
+        EXPECT_EQ(IndexOf(*s, s->ActiveChild(1)), c.expected) << c.value << " cached " << c.cached;
+        EXPECT_EQ(s->fActiveChildIndex, c.expected) << c.value;
+    }
+}
+
+TEST(SwitchLayer, TimingOffsetsActionsAndFrameZero)
+{
+    auto group = std::make_unique<GroupLayer>();
+    group->fTimingOffset = 4;
+    auto s = MakeSwitch({"A", "B"});
+    SwitchLayer* raw = s.get();
+    raw->fTimingOffset = 6;
+    raw->fSwitchValues.SetValue(0, "B");
+    group->AddLayer(s.release());
+    raw->SetValue(20, "A");  // layer frame 30
+    EXPECT_TRUE(raw->fSwitchValues.HasKey(30));
+    EXPECT_STREQ(raw->ActiveChild(20)->Name(), "A");
+    EXPECT_STREQ(raw->ActiveChild(19)->Name(), "B");
+    EXPECT_STREQ(raw->ActiveChild(0)->Name(), "B");  // frame 0 ignores the offsets
+
+    ZavoDoc doc;
+    raw->SetDoc(&doc);
+    raw->fCurrentAction = "walk";  // not the document's action: its channel is read at 0
+    EXPECT_STREQ(raw->ActiveChild(20)->Name(), "B");
+    raw->SetDoc(nullptr);
+}
+
+TEST(SwitchLayer, NextActiveChild)
+{
+    auto s = MakeSwitch({"A", "B", "C"});
+    s->fSwitchValues.SetValue(0, "A");
+    s->fSwitchValues.SetValue(10, "B");
+    s->fSwitchValues.SetValue(20, "C");
+    EXPECT_STREQ(s->NextActiveChild(5)->Name(), "B");
+    EXPECT_STREQ(s->NextActiveChild(10)->Name(), "C");
+    EXPECT_STREQ(s->NextActiveChild(25)->Name(), "C");  // past the last key: the active child
+    // A cycle on the last key back 20 frames: frame 25 replays frame 4, before B.
+    s->fSwitchValues.SetKeyInterp(20, INTERP_CYCLE, 20.0f, -1.0f);
+    EXPECT_STREQ(s->NextActiveChild(25)->Name(), "B");
+}
+
+TEST(SwitchLayer, InterpolationBlendsOutgoingVectorChild)
+{
+    std::unique_ptr<SwitchLayer> s(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+    const auto addDrawing = [&](const char* name, float x, int points) {
+        auto* layer = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
+        layer->SetName(name);
+        for (int i = 0; i < points; ++i)
+            AddTestPoint(*layer->Mesh(), x + static_cast<float>(i), 1.0f);
+        s->AddLayer(layer);
+        return layer;
+    };
+    MeshLayer* a = addDrawing("A", 0.0f, 2);
+    addDrawing("B", 1.0f, 2);
+    MeshLayer* c = addDrawing("C", 5.0f, 3);
+    s->fSwitchValues.SetValue(0, "A");
+    s->fSwitchValues.SetKeyInterp(0, INTERP_LINEAR, 0.0f, 0.0f);
+    s->fSwitchValues.SetValue(10, "B");
+    s->fSwitchValues.SetKeyInterp(10, INTERP_LINEAR, 0.0f, 0.0f);
+    s->fSwitchValues.SetValue(20, "C");
+    s->SetInterpMode(true);
+
+    s->SetCurFrame(5, false, kMuteHonoured);
+    EXPECT_POS(a->Mesh()->Point(0)->fPos, 0.5f, 1.0f);
+    EXPECT_POS(a->Mesh()->Point(1)->fPos, 1.5f, 1.0f);
+    EXPECT_EQ(s->ActiveChild(5), a);  // the outgoing child is drawn
+
+    s->SetCurFrame(0, false, kMuteHonoured);  // frame 0 blends nothing
+    EXPECT_POS(a->Mesh()->Point(0)->fPos, 0.0f, 1.0f);
+
+    s->SetCurFrame(15, false, kMuteHonoured);  // unequal point counts: nothing blended
+    EXPECT_POS(c->Mesh()->Point(0)->fPos, 5.0f, 1.0f);
+}
+
+TEST(SwitchLayer, CloneCopiesSwitchStateAndClearsPhysics)
+{
+    auto s = MakeSwitch({"A", "B"});
+    s->fSwitchValues.SetValue(0, "A");
+    s->fSwitchValues.SetValue(7, "B");
+    s->fFrameByFrame = true;
+    s->fPreviewAlignment = 2;
+    s->fSourceFile = PF_Path("/tmp/mouth.txt");
+    s->SetInterpMode(true);
+    s->fActiveChildIndex = 1;
+    s->fEnablePhysics.SetValue(5, true);
+    std::unique_ptr<SwitchLayer> copy(static_cast<SwitchLayer*>(s->Clone()));
+    EXPECT_EQ(copy->CountLayers(), 2);
+    EXPECT_TRUE(copy->IsFBFLayer());
+    EXPECT_TRUE(copy->InterpMode());
+    EXPECT_EQ(copy->fPreviewAlignment, 2);
+    EXPECT_STREQ(copy->fSourceFile.Buffer(), "/tmp/mouth.txt");
+    EXPECT_STREQ(copy->fSwitchValues.GetValue(8), "B");
+    EXPECT_EQ(copy->fActiveChildIndex, -1);
+    EXPECT_EQ(copy->fEnablePhysics.CountKeys(), 1);
+    EXPECT_FALSE(copy->fEnablePhysics.GetValue(5));
+}
+
+TEST(SwitchLayer, ChannelTableInsertsTheSwitchChannel)
+{
+    auto s = MakeSwitch({});
+    auto bone = std::unique_ptr<BoneLayer>(static_cast<BoneLayer*>(BoneLayer::newBoneLayer()));
+    ASSERT_EQ(s->NumChannels(), bone->NumChannels() + 1);
+    ZavoLayerChannel info;
+    s->GetChannelInfo(2, &info, false);
+    EXPECT_EQ(info.channelID, 10113);
+    EXPECT_STREQ(info.icon, "lib_zavo/channel_switch");
+    EXPECT_STREQ(info.name.Buffer(), "Switch Layer");
+    EXPECT_STREQ(info.groupName.Buffer(), "Switch");
+    EXPECT_EQ(s->Channel(2, 0, nullptr, false), &s->fSwitchValues);
+    for (int i : {0, 1, 3, s->NumChannels() - 1}) {
+        ZavoLayerChannel ours, bones;
+        s->GetChannelInfo(i, &ours, false);
+        bone->GetChannelInfo(i < 2 ? i : i - 1, &bones, false);
+        EXPECT_EQ(ours.channelID, bones.channelID) << i;
+    }
+}
+
+TEST(SwitchLayer, DataFilesAndMediaQueries)
+{
+    auto outer = MakeSwitch({"A"});
+    auto inner = MakeSwitch({"x"});
+    inner->fSourceFile = PF_Path("/data/inner.txt");
+    outer->fSourceFile = PF_Path("/data/outer.txt");
+    outer->AddLayer(inner.release());
+    PF_StringList list;
+    outer->GetSwitchLayerDataFilesUsed(&list);
+    outer->GetSwitchLayerDataFilesUsed(&list);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_STREQ(list[0], "/data/outer.txt");
+    EXPECT_STREQ(list[1], "/data/inner.txt");
+    EXPECT_FALSE(outer->ReferencesMediaOutsideDir("/data/"));
+    EXPECT_TRUE(outer->ReferencesMediaOutsideDir("/elsewhere/"));
+    EXPECT_TRUE(outer->ReferencesMediaOutsideDir(nullptr));
+
+    std::vector<PF_Message> nodes;
+    outer->GatherMediaFileDescriptors(nullptr);
+    outer->SetName("Mouth");
+    outer->GatherMediaFileDescriptors(&nodes);
+    ASSERT_GE(nodes.size(), 2u);
+    EXPECT_STREQ(nodes.front().GetString("NodeType").Buffer(), "LStart");
+    EXPECT_EQ(nodes.front().GetInt("LayerType"), 5);
+    EXPECT_STREQ(nodes.front().GetString("BranchName").Buffer(), "Mouth");
+    EXPECT_STREQ(nodes.back().GetString("NodeType").Buffer(), "LEnd");
+    EXPECT_EQ(nodes.back().GetInt("LayerType"), 5);
+}
+
+// --- Persistence ---
+
+namespace {
+
+std::unique_ptr<SwitchLayer> PersistenceFixture()
+{
+    std::unique_ptr<SwitchLayer> s(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+    s->SetName("Mouth");
+    for (const char* name : {"rest", "O"}) {
+        ZavoLayer* child = GroupLayer::newGroupLayer();
+        child->SetName(name);
+        s->AddLayer(child);
+    }
+    s->fSwitchValues.SetValue(0, "rest");
+    s->fSwitchValues.SetValue(12, "O");
+    s->fFrameByFrame = true;
+    s->fPreviewAlignment = 2;
+    s->fInterpMode = true;
+    s->fSourceFile = PF_Path("/data/mouth.txt");
+    s->Expand(true);
+    AddTestBone(s->fSkeleton, "jaw", -1);
+    return s;
+}
+
+}  // namespace
+
+TEST(SwitchLayerPersistence, JSONRoundTripsByteForByte)
+{
+    auto s = PersistenceFixture();
+    const std::string first = SaveLayerJSON(*s);
+    for (const char* key : {"\"type\":\"SwitchLayer\"", "\"frame_by_frame\":true", "\"previewAlignment\":2",
+                            "\"switch_interpolation\":true", "\"switch_keys\"", "\"skeleton\"", "\"layers\""})
+        EXPECT_NE(first.find(key), std::string::npos) << key;
+    std::unique_ptr<SwitchLayer> back(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+    ASSERT_TRUE(ReadLayerJSON(*back, first));
+    EXPECT_EQ(SaveLayerJSON(*back), first);
+    EXPECT_EQ(back->fActiveChildIndex, -1);
+    EXPECT_EQ(back->CountLayers(), 2);
+    EXPECT_EQ(back->fSkeleton.CountBones(), 1);
+}
+
+TEST(SwitchLayerPersistence, JSONWithoutKeysKeepsDefaults)
+{
+    std::unique_ptr<SwitchLayer> s(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+    ASSERT_TRUE(ReadLayerJSON(*s, R"({"type":"SwitchLayer","layers":[{"type":"GroupLayer","name":"a"},)"
+                                  R"({"type":"GroupLayer","name":"b"}],"enable_physics":{"type":"Bool"}})"));
+    EXPECT_EQ(s->fSwitchValues.CountKeys(), 1);
+    EXPECT_STREQ(s->ActiveChild(3)->Name(), "b");
+    EXPECT_FALSE(s->fEnablePhysics.GetValue(0));
+}
+
+TEST(SwitchLayerPersistence, LegacyRoundTripsAtEachVersion)
+{
+    for (const int version : {46, 47, 56}) {
+        auto s = PersistenceFixture();
+        const std::string first = SaveLayerLegacy(*s, version);
+        EXPECT_EQ(first.find("frame_by_frame") != std::string::npos, version > 46) << version;
+        EXPECT_NE(first.find("### sub-layers"), std::string::npos);
+        std::unique_ptr<SwitchLayer> back(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+        std::string error;
+        ASSERT_TRUE(ReadLayerLegacy(*back, first, version, &error)) << error;
+        EXPECT_EQ(SaveLayerLegacy(*back, version), first) << version;
+        EXPECT_EQ(back->CountLayers(), 2);
+        EXPECT_STREQ(back->fSourceFile.Buffer(), "/data/mouth.txt");
+    }
+}
+
+TEST(SwitchLayerPersistence, LegacyErrorsAndPhysics)
+{
+    std::unique_ptr<SwitchLayer> s(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+    std::string error;
+    EXPECT_FALSE(ReadLayerLegacy(*s, "{\n\texpanded true\n\tbogus 3\n}\n", 56, &error));
+    EXPECT_EQ(error, "Unknown keyword: bogus at line 3");
+    EXPECT_FALSE(ReadLayerLegacy(*s, "{\n\tswitch_interpolation maybe\n}\n", 56, &error));
+    EXPECT_EQ(error.rfind("Read error at line 2", 0), 0u) << error;
+    EXPECT_FALSE(ReadLayerLegacy(*s, "{\n\tlayer_type 99\n}\n", 56, &error));
+    EXPECT_FALSE(ReadLayerLegacy(*s, "{\n\texpanded", 56, &error));
+
+    ASSERT_TRUE(ReadLayerLegacy(*s, "{\n\tenable_physics true\n}\n", 20, &error)) << error;
+    EXPECT_FALSE(s->fEnablePhysics.GetValue(0));
+}
+
+TEST(SwitchLayerPersistence, ShallowSnapshotsLeaveChildrenAlone)
+{
+    auto s = PersistenceFixture();
+    s->fShallowSnapshot = true;
+    const std::string json = SaveLayerJSON(*s);
+    const std::string legacy = SaveLayerLegacy(*s, 56);
+    EXPECT_EQ(json.find("\"layers\""), std::string::npos);
+    EXPECT_EQ(legacy.find("### sub-layers"), std::string::npos);
+    ASSERT_TRUE(ReadLayerJSON(*s, json));
+    EXPECT_EQ(s->CountLayers(), 2);
+    ASSERT_TRUE(ReadLayerLegacy(*s, legacy, 56));
+    EXPECT_EQ(s->CountLayers(), 2);
+}

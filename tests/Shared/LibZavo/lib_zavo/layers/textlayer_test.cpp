@@ -1,0 +1,151 @@
+#include "textlayer.h"
+
+#include "m_mesh.h"
+#include "m_point.h"
+#include "meshlayer.h"
+#include "otherlayerstestsupport.h"
+#include "pf_font.h"
+#include "pf_stringlist.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class TextLayerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(PF_Font::InitFreeType()); }
+
+    // A text layer in a document, with the given text in DejaVu Sans.
+    TextLayer* MakeText(const char* text)
+    {
+        auto* layer = static_cast<TextLayer*>(TextLayer::newTextLayer());
+        InsertTextParams params = layer->TextParams();
+        params.FontName = "DejaVu Sans";
+        params.Text = text;
+        layer->SetTextParams(&params);
+        doc.AddLayer(layer);
+        return layer;
+    }
+
+    ZavoDoc doc;
+};
+
+std::pair<PF_Vector2, PF_Vector2> PointBounds(const M_Mesh& mesh)
+{
+    PF_Vector2 lo(1e30f, 1e30f), hi(-1e30f, -1e30f);
+    for (int i = 0; i < mesh.CountPoints(); ++i) {
+        const PF_Vector2 p = mesh.Point(i)->fPos;
+        lo = PF_Vector2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+        hi = PF_Vector2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+    }
+    return {lo, hi};
+}
+
+}  // namespace
+
+TEST_F(TextLayerTest, NamesFollowTheText)
+{
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"Hello", "Hello"}, {"\"\"\"", "(Text Layer)"}, {"two\nlines", "two lines"}, {"say \"hi\"", "say hi"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(MakeText(c.text)->Name(), c.name) << c.text;
+}
+
+TEST_F(TextLayerTest, MeshIsBuiltCentredAndOnlyWithADocument)
+{
+    std::unique_ptr<TextLayer> loose(static_cast<TextLayer*>(TextLayer::newTextLayer()));
+    loose->UpdateMesh();
+    EXPECT_EQ(loose->InnerLayer()->Mesh()->CountPoints(), 0) << "no document";
+
+    TextLayer* empty = MakeText("");
+    EXPECT_EQ(empty->CountRenderPasses(), 0);
+
+    TextLayer* text = MakeText("Hi\nthere");
+    EXPECT_GT(text->CountRenderPasses(), 0);
+    const M_Mesh& mesh = *text->InnerLayer()->Mesh();
+    ASSERT_GT(mesh.CountPoints(), 0);
+    const auto [lo, hi] = PointBounds(mesh);
+    EXPECT_NEAR(lo.x + hi.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(lo.y + hi.y, 0.0f, 1e-5f);
+
+    // New parameters empty the mesh; the next save builds it again.
+    InsertTextParams params = text->TextParams();
+    params.Text = "Bye";
+    text->SetTextParams(&params);
+    EXPECT_EQ(text->InnerLayer()->Mesh()->CountPoints(), 0);
+    (void)SaveLayerJSON(*text);
+    EXPECT_GT(text->InnerLayer()->Mesh()->CountPoints(), 0);
+}
+
+TEST_F(TextLayerTest, JSONAndLegacyRoundTripByteForByte)
+{
+    TextLayer* text = MakeText("Tab\there \"q\"\nline");
+    const std::string json = SaveLayerJSON(*text);
+    auto* back = static_cast<TextLayer*>(TextLayer::newTextLayer());
+    doc.AddLayer(back);
+    ASSERT_TRUE(ReadLayerJSON(*back, json));
+    EXPECT_STREQ(back->TextParams().Text.Buffer(), "Tab\there \"q\"\nline");
+    EXPECT_TRUE(SaveLayerJSON(*back) == json);
+
+    // The legacy block holds a blank for the tab; the layer keeps its tab.
+    const std::string withTab = SaveLayerLegacy(*text, 56);
+    EXPECT_STREQ(text->TextParams().Text.Buffer(), "Tab\there \"q\"\nline");
+    EXPECT_NE(withTab.find("\ttext \"Tab here"), std::string::npos);
+
+    TextLayer* plain = MakeText("Two \"q\"\nlines");
+    const std::string legacy = SaveLayerLegacy(*plain, 56);
+    auto* again = static_cast<TextLayer*>(TextLayer::newTextLayer());
+    doc.AddLayer(again);
+    std::string error;
+    ASSERT_TRUE(ReadLayerLegacy(*again, legacy, 56, &error)) << error;
+    EXPECT_STREQ(again->TextParams().Text.Buffer(), "Two \"q\"\nlines");
+    EXPECT_TRUE(SaveLayerLegacy(*again, 56) == legacy);
+}
+
+// Old documents left quotes and line breaks unescaped; a text runs until a
+// quote ends a line whose next line starts with a tab.
+TEST_F(TextLayerTest, OldLegacyTextsReadWhole)
+{
+    const struct {
+        std::string block;
+        std::string text;
+    } cases[] = {
+        {"{\n\ttext \"first \"line\"\nsecond\tline\"\n\tfont \"X\"\n}\n", "first \"line\"\nsecond\tline"},
+        {"{\n\ttext \"a\r\nb\"\r\n\tfont \"X\"\r\n}\r\n", "a\nb"},
+        {"{\n\ttext \"say \\\"hi\\\"\"\n\tfill true\n}\n", "say \"hi\""},
+    };
+    for (const auto& c : cases) {
+        TextLayer layer;
+        std::string error;
+        ASSERT_TRUE(ReadLayerLegacy(layer, c.block, 37, &error)) << error;
+        EXPECT_EQ(std::string(layer.TextParams().Text.Buffer()), c.text);
+    }
+    TextLayer layer;
+    std::string error;
+    EXPECT_FALSE(ReadLayerLegacy(layer, "{\n\ttext \"x\"\n\tsparkle 1\n}\n", 56, &error));
+    EXPECT_EQ(error, "Unknown keyword: sparkle at line 3");
+}
+
+TEST_F(TextLayerTest, FontsAndMediaDescriptors)
+{
+    TextLayer* text = MakeText("Note");
+    PF_StringList fonts;
+    text->GetFontsUsed(&fonts);
+    text->GetFontsUsed(&fonts);
+    ASSERT_EQ(fonts.Count(), 1);
+    EXPECT_STREQ(fonts[0], "DejaVu Sans");
+    std::vector<PF_Message> nodes;
+    text->GatherMediaFileDescriptors(&nodes);
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(nodes.front().GetInt("LayerType"), 11);
+    EXPECT_STREQ(nodes.front().GetString("BranchName").Buffer(), "Note");
+    EXPECT_TRUE(TextLayer::SupportsExportType(7));
+    EXPECT_FALSE(TextLayer::SupportsExportType(1));
+}

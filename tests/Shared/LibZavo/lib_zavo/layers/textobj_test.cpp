@@ -1,0 +1,270 @@
+#include "textobj.h"
+
+#include "inserttextparams.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "pf_font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kFontName = "DejaVu Sans";
+constexpr float kScale = 1.0f / 4096.0f;
+
+// The program's fonts, as the application and the command line start them.
+class TextObjTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(PF_Font::InitFreeType()); }
+};
+
+// The reference: FreeType itself, on the font file.
+struct Face {
+    Face()
+    {
+        if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, kFontFile, 0, &face) == 0)
+            (void)FT_Set_Pixel_Sizes(face, 0, 12);
+    }
+    ~Face()
+    {
+        if (face)
+            FT_Done_Face(face);
+        if (library)
+            FT_Done_FreeType(library);
+    }
+    FT_UInt Glyph(char c) const { return FT_Get_Char_Index(face, static_cast<FT_ULong>(c)); }
+    // The outline's points and advance in font units.
+    std::pair<std::vector<PF_Vector2>, long> Outline(char c) const
+    {
+        std::vector<PF_Vector2> points;
+        if (FT_Load_Glyph(face, Glyph(c), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0)
+            return {points, 0};
+        const FT_Outline& o = face->glyph->outline;
+        for (int i = 0; i < o.n_points; ++i)
+            points.emplace_back(static_cast<float>(o.points[i].x), static_cast<float>(o.points[i].y));
+        return {points, face->glyph->advance.x};
+    }
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+};
+
+InsertTextParams Params(const char* text, int justification = 0)
+{
+    InsertTextParams p;
+    p.FontName = kFontName;
+    p.Text = text;
+    p.Justification = justification;
+    p.OneFill = false;
+    return p;
+}
+
+std::vector<PF_Vector2> Positions(const M_Mesh& mesh, int first, int last)
+{
+    std::vector<PF_Vector2> out;
+    for (int i = first; i < last && i < mesh.CountPoints(); ++i)
+        out.push_back(mesh.Point(i)->fPos);
+    return out;
+}
+
+float MinX(const std::vector<PF_Vector2>& points)
+{
+    float x = 1e30f;
+    for (const PF_Vector2& p : points)
+        x = std::min(x, p.x);
+    return x;
+}
+
+bool Less(const PF_Vector2& a, const PF_Vector2& b)
+{
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+}
+
+}  // namespace
+
+TEST_F(TextObjTest, ConicsScalesAndEmptyContours)
+{
+    PF_Vector2 handles[2];
+    TextObj::ConicToCubic(PF_Vector2(0, 0), PF_Vector2(3, 3), PF_Vector2(6, 0), handles);
+    EXPECT_NEAR(handles[0].x, 2.0f, 1e-5f);
+    EXPECT_NEAR(handles[0].y, 2.0f, 1e-5f);
+    EXPECT_NEAR(handles[1].x, 4.0f, 1e-5f);
+    EXPECT_NEAR(handles[1].y, 2.0f, 1e-5f);
+
+    M_Mesh mesh;
+    EXPECT_EQ(TextObj(&mesh, 0, 0.0f).Scale(), kScale);
+    EXPECT_EQ(TextObj(&mesh, 0, -3.0f).Scale(), kScale);
+
+    TextObj text(&mesh, 0, 1.0f);
+    text.StartContour(PF_Vector2(1, 1));
+    EXPECT_EQ(text.IterateCloseCurve(-1.0f), -1);  // a move alone
+    EXPECT_EQ(mesh.CountPoints(), 0);
+
+    // A triangle whose last point already lies on its start gets no closing segment.
+    text.StartContour(PF_Vector2(0, 0));
+    text.IterateLineTo(PF_Vector2(1, 0), false);
+    text.IterateLineTo(PF_Vector2(0, 1), false);
+    text.IterateLineTo(PF_Vector2(0, 0), false);
+    EXPECT_EQ(text.IterateCloseCurve(-1.0f), 0);
+    ASSERT_EQ(mesh.CountCurves(), 1);
+    EXPECT_EQ(mesh.CountPoints(), 3);
+    EXPECT_TRUE(mesh.Curve(0)->fClosed);
+
+    text.CreateShape(1, 0, true, false, rgb_color{0, 0, 0, 255}, rgb_color{0, 0, 0, 255}, 1.0f);
+    EXPECT_EQ(mesh.CountShapes(), 0);
+    text.CreateShape(0, 0, true, true, rgb_color{0, 0, 0, 255}, rgb_color{0, 0, 0, 255}, 1.0f);
+    ASSERT_EQ(mesh.CountShapes(), 1);
+    EXPECT_EQ(mesh.Shape(0)->CountEdges(), 3);
+}
+
+// A glyph of straight edges: the mesh holds exactly the font's points, scaled.
+TEST_F(TextObjTest, GlyphOutlineEqualsTheFontsCoordinates)
+{
+    Face face;
+    ASSERT_NE(face.face, nullptr);
+    for (const char c : {'L', 'E', 'H'}) {
+        const auto [outline, advance] = face.Outline(c);
+        M_Mesh mesh;
+        TextObj text(&mesh, 0, kScale);
+        const char glyph[2] = {c, 0};
+        text.CreateTextObject(Params(glyph, 1), 486, 0, {});
+        ASSERT_EQ(mesh.CountPoints(), static_cast<int>(outline.size())) << c;
+        std::vector<PF_Vector2> want;
+        float lo = 1e30f, hi = -1e30f;
+        for (const PF_Vector2& p : outline) {
+            lo = std::min(lo, p.x * kScale);
+            hi = std::max(hi, p.x * kScale);
+        }
+        for (const PF_Vector2& p : outline)  // centred line: x shifted by the middle of its extent
+            want.emplace_back(p.x * kScale - (lo + hi) * 0.5f, p.y * kScale);
+        std::vector<PF_Vector2> got = Positions(mesh, 0, mesh.CountPoints());
+        std::sort(want.begin(), want.end(), Less);
+        std::sort(got.begin(), got.end(), Less);
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(got[i].x, want[i].x, 1e-6f) << c << " point " << i;
+            EXPECT_NEAR(got[i].y, want[i].y, 1e-6f) << c << " point " << i;
+        }
+        EXPECT_EQ(mesh.CountShapes(), 1) << c;
+    }
+}
+
+TEST_F(TextObjTest, KerningTrackingAndLeading)
+{
+    Face face;
+    ASSERT_NE(face.face, nullptr);
+    const auto [a, advanceA] = face.Outline('A');
+    const auto [v, advanceV] = face.Outline('V');
+    FT_Vector k{};
+    if (FT_HAS_KERNING(face.face))
+        (void)FT_Get_Kerning(face.face, face.Glyph('A'), face.Glyph('V'), FT_KERNING_DEFAULT, &k);
+    for (const int kerning : {0, 40}) {
+        M_Mesh mesh;
+        TextObj text(&mesh, 0, kScale);
+        InsertTextParams p = Params("AV");
+        p.Kerning = kerning;
+        text.CreateTextObject(p, 486, 0, {});
+        const int na = static_cast<int>(a.size());
+        const float factor = kerning * 0.01f * 0.25f;
+        const double tracking = std::floor(4096.0 * factor + 0.5);
+        const double kern = static_cast<double>(k.x) + std::floor(static_cast<double>(k.x) * factor + 0.5);
+        const double gap = (advanceA + tracking + kern + MinX(v) - MinX(a)) * kScale;
+        EXPECT_NEAR(MinX(Positions(mesh, na, mesh.CountPoints())) - MinX(Positions(mesh, 0, na)), gap, 1e-5)
+            << "kerning " << kerning;
+    }
+    // The second line sits one line height (plus the leading) lower.
+    for (const int leading : {0, 50}) {
+        M_Mesh mesh;
+        TextObj text(&mesh, 0, kScale);
+        InsertTextParams p = Params("L\nL");
+        p.Leading = leading;
+        text.CreateTextObject(p, 486, 0, {});
+        const int n = mesh.CountPoints() / 2;
+        ASSERT_GT(n, 0);
+        const double height = face.face->height;
+        const double step = (height + std::floor(height * leading * 0.01 + 0.5)) * kScale;
+        EXPECT_NEAR(mesh.Point(0)->fPos.y - mesh.Point(n)->fPos.y, step, 1e-5) << leading;
+    }
+}
+
+TEST_F(TextObjTest, JustificationAlignsLines)
+{
+    struct Case {
+        int justification;
+        const char* what;
+    };
+    for (const Case& c : {Case{0, "left"}, Case{1, "centre"}, Case{2, "right"}}) {
+        M_Mesh mesh;
+        TextObj text(&mesh, 0, kScale);
+        text.CreateTextObject(Params("LLLL\nL", c.justification), 486, 0, {});
+        const int total = mesh.CountPoints();
+        const int second = total - total / 5;  // the second line holds one of five glyphs
+        const auto first = Positions(mesh, 0, second), last = Positions(mesh, second, total);
+        const auto extent = [](const std::vector<PF_Vector2>& points) {
+            float lo = 1e30f, hi = -1e30f;
+            for (const PF_Vector2& p : points) {
+                lo = std::min(lo, p.x);
+                hi = std::max(hi, p.x);
+            }
+            return std::pair{lo, hi};
+        };
+        const auto [a0, a1] = extent(first);
+        const auto [b0, b1] = extent(last);
+        const float w = a1 - a0;
+        if (c.justification == 0) {
+            EXPECT_NEAR(a0, -w / 2, 1e-5f) << c.what;
+            EXPECT_NEAR(b0, -w / 2, 1e-5f) << c.what;
+        } else if (c.justification == 1) {
+            EXPECT_NEAR(a0 + a1, 0.0f, 1e-5f) << c.what;
+            EXPECT_NEAR(b0 + b1, 0.0f, 1e-5f) << c.what;
+        } else {
+            EXPECT_NEAR(a1, w / 2, 1e-5f) << c.what;
+            EXPECT_NEAR(b1, w / 2, 1e-5f) << c.what;
+        }
+        for (int i = 0; i < total; ++i)
+            ASSERT_TRUE(mesh.Point(i)->fSelected);
+    }
+}
+
+TEST_F(TextObjTest, EmptyTextsBadTextsAndProgress)
+{
+    struct Case {
+        const char* text;
+        const char* font;
+        int points;
+        bool startReported;
+    };
+    const Case cases[] = {
+        {"", kFontName, 0, true},
+        {"\n\r\n\r", kFontName, 0, true},
+        {" ", kFontName, 0, true},
+        {"A\xff", kFontName, 0, true},    // illegal UTF-8: nothing built
+        {"A\xe2\x82", kFontName, -1, true},  // cut short: the A is kept
+        {"A", "No Such Font", 0, false},
+    };
+    for (const Case& c : cases) {
+        M_Mesh mesh;
+        TextObj text(&mesh, 0, kScale);
+        std::vector<std::pair<bool, float>> calls;
+        InsertTextParams p = Params(c.text);
+        p.FontName = c.font;
+        text.CreateTextObject(p, 486, 0, [&](bool done, float f) { calls.emplace_back(done, f); });
+        if (c.points >= 0)
+            EXPECT_EQ(mesh.CountPoints(), c.points) << c.text;
+        else
+            EXPECT_GT(mesh.CountPoints(), 0) << c.text;
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), std::make_pair(true, 1.0f)) << c.text;
+        EXPECT_EQ(calls.front() == std::make_pair(false, 0.0f), c.startReported) << c.text;
+    }
+}
