@@ -59,10 +59,10 @@ public:
     // ---- Export (1 OBJ, 2 POV-Ray) ----
     static constexpr int kExportOBJ = 1;
     static constexpr int kExportPOV = 2;
-    bool SupportsExportType(int type) const { return type == kExportOBJ || type == kExportPOV; }
+    bool SupportsExportType(int type) override { return type == kExportOBJ || type == kExportPOV; }
     // The document's export calls this for every layer with one shared message
     // ("mtlPath", "ptBase", "normBase", "texBase").
-    void Export(PF_IoStream* stream, int type, PF_Message& message);
+    void Export(PF_IoStream* stream, int type, PF_Message& message) override;
     void ExportOBJ(PF_IoStream* stream, PF_Message& message);
     void ExportPOV(PF_IoStream* stream, PF_Message& message);
 

@@ -50,7 +50,7 @@ bool MeshLayer::OptimizedForSWF()
     for (ZavoLayer* layer = this; layer; layer = layer->Parent())
         if (ScalesUnevenly(layer->fScale))
             return false;
-    if (fParent && fParent->LayerType() == LT_SWITCH && static_cast<SwitchLayer*>(fParent)->fSwitchInterpolation)
+    if (fParent && fParent->LayerType() == LT_SWITCH && static_cast<SwitchLayer*>(fParent)->fInterpMode)
         return false;
     if (fParentBone == -1 && ControllingSkeleton())
         for (int i = 0; i < fMesh.CountPoints(); ++i)

@@ -47,7 +47,7 @@ public:
                   ZavoRenderOptions* options) override;
     void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
     void GetFontsUsed(PF_StringList* list) override;
-    static bool SupportsExportType(int type) { return type == 3 || type == 6 || type == 7; }
+    bool SupportsExportType(int type) override { return type == 3 || type == 6 || type == 7; }
 
     // Copies the parameters and empties the mesh; null does nothing.
     void SetTextParams(const InsertTextParams* params);

@@ -567,10 +567,6 @@ protected:
     bool IsInDocument(const ZavoLayer* layer) const;
     // The bone or switch layer whose bones move this layer, or null.
     ZavoLayer* ControllingBoneLayer(bool strict) const;
-    // Copies one file into folder/sub and points `path` at the copy; a failed
-    // copy keeps the path and gives false.
-    bool GatherFile(PF_Path& path, const PF_SecureAccess* grant, const char* folder, const char* sub,
-                    const std::vector<PF_Path>& keep, bool renameOnConflict);
 
     ZavoDoc* fDoc = nullptr;          // not owned
     GroupLayer* fParent = nullptr;    // not owned

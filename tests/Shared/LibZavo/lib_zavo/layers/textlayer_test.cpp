@@ -146,6 +146,6 @@ TEST_F(TextLayerTest, FontsAndMediaDescriptors)
     ASSERT_EQ(nodes.size(), 4u);
     EXPECT_EQ(nodes.front().GetInt("LayerType"), 11);
     EXPECT_STREQ(nodes.front().GetString("BranchName").Buffer(), "Note");
-    EXPECT_TRUE(TextLayer::SupportsExportType(7));
-    EXPECT_FALSE(TextLayer::SupportsExportType(1));
+    EXPECT_TRUE(text->SupportsExportType(7));
+    EXPECT_FALSE(text->SupportsExportType(1));
 }
