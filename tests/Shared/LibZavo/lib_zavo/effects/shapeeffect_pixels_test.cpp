@@ -739,13 +739,13 @@ TEST(Gradient2Pixels, TheGradientFollowsTheBonesThatMoveTheLayer)
     doc.fWidth = kWidth;
     doc.fHeight = kHeight;
     BoneLayer* bones = new BoneLayer;
-    PF_Matrix shift;
-    shift.Translate(0.3f, 0.0f, 0.0f);  // 18 pixels to the right
-    bones->fSkeleton.AddBone(0)->fPtMatrix = shift;
+    // From frame 1 on the bone moves 18 pixels to the right (at frame 0 only
+    // the bone tools show the bones' pose).
+    bones->fSkeleton.AddBone(0)->fAnimPos.SetValue(1, PF_Vector2(0.3f, 0.0f));
     MeshLayer* layer = new MeshLayer;
     doc.AddLayer(bones);
     bones->AddLayer(layer);
-    doc.fFrame = 1;  // at frame 0 only the bone tools show the bones' pose
+    doc.SetCurFrame(1, false, kMuteHonoured);
     const PF_BBox bounds = Box(-1.0f, -0.8f, 1.0f, 0.8f);
     PF_BaseImage plain;
     ASSERT_EQ(plain.Initialize(kWidth, kHeight, 32), 0);

@@ -2,6 +2,7 @@
 
 #include "layertestsupport.h"
 #include "pf_memstream.h"
+#include "svgtext.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
 
@@ -529,7 +530,10 @@ TEST(BoneLayerExport, SVGGroupsAndEditOnlyLayers)
     auto* layer = new BoneLayer;
     layer->fName = "rig <&> \"x\"";
     group.AddLayer(layer);
-    EXPECT_EQ(Export(group, 7), "<g id=\"g\">\n<g id=\"rig_&lt;&amp;&gt;_x\">\n</g>\n</g>\n");
+    const std::string outer = SVGText::Id(group.Name(), group.UUID());
+    const std::string inner = SVGText::Id(layer->Name(), layer->UUID());
+    EXPECT_EQ(inner.find_first_of("\"<&> "), std::string::npos) << inner;
+    EXPECT_EQ(Export(group, 7), "<g id=\"" + outer + "\">\n<g id=\"" + inner + "\">\n</g>\n</g>\n");
     layer->fEditOnly = true;
     for (int type : {3, 4, 7})
         EXPECT_EQ(Export(*layer, type), "") << type;
