@@ -377,12 +377,6 @@ bool ZavoDoc::ReadLayer(PF_IoStream* stream)
     if (!stream->ReadInt(&type))
         return CHANNEL_READ_ERROR(stream);
     std::unique_ptr<ZavoLayer> layer(ZavoLayer::CreateLayer(type));
-    if (!layer) {
-        PF_String message("Layers of type ");
-        message += type;
-        message += " cannot be read by this version.";
-        return Fail(stream, message);
-    }
     layer->SetDoc(this);
     if (!layer->Load(stream))
         return false;

@@ -223,8 +223,6 @@ bool BoneLayer::LoadLegacyBoneKeyword(PF_IoStream* stream, const char* k, bool* 
         if (!stream->ReadInt(&type))
             return Fail(stream, 245);
         std::unique_ptr<ZavoLayer> child(ZavoLayer::CreateLayer(type));
-        if (!child)
-            return Fail(stream, 245);
         child->SetDoc(Doc());
         child->SetParent(this);
         if (!child->Load(stream))

@@ -113,8 +113,6 @@ bool GroupLayer::LoadLegacyChild(PF_IoStream* stream)
     if (!stream->ReadInt(&type))
         return Fail(stream, 253);
     std::unique_ptr<ZavoLayer> child(ZavoLayer::CreateLayer(type));
-    if (!child)
-        return Fail(stream, 253);
     child->SetDoc(Doc());
     child->SetParent(fDocumentRoot ? nullptr : this);
     if (!child->Load(stream))

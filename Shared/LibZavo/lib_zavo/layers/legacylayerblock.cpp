@@ -76,8 +76,6 @@ bool LegacyLayerBlock::ReadChild(PF_IoStream* stream, GroupLayer* group, const c
     if (!stream->ReadInt(&type))
         return ChannelTextIo::ReadError(stream, sourceFile, __LINE__);
     std::unique_ptr<ZavoLayer> child(ZavoLayer::CreateLayer(type));
-    if (!child)
-        return ChannelTextIo::ReadError(stream, sourceFile, __LINE__);
     child->SetDoc(group->Doc());
     child->SetParent(group);
     if (!child->Load(stream) || !group->AddLayer(child.get(), true))

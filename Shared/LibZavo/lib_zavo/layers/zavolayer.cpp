@@ -3,9 +3,15 @@
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "mesh3dlayer.h"
 #include "meshlayer.h"
+#include "notelayer.h"
+#include "particlelayer.h"
+#include "patchlayer.h"
 #include "pf_notificationcenter.h"
 #include "pf_secureaccess.h"
+#include "switchlayer.h"
+#include "textlayer.h"
 #include "zavodoc.h"
 
 #include "pf_datetime.h"
@@ -412,17 +418,19 @@ const char* ZavoLayer::Description()
 
 ZavoLayer* ZavoLayer::CreateLayer(int type)
 {
-    constexpr int kFirstOtherKind = 2;
-    constexpr int kLastOtherKind = 11;
-    if (type == LT_GROUP)
-        return new GroupLayer();
-    if (type == LT_IMAGE)
-        return new ImageLayer();
-    if (type == LT_AUDIO)
-        return new AudioLayer();
-    if (type >= kFirstOtherKind && type <= kLastOtherKind)
-        return nullptr;
-    return new MeshLayer();
+    switch (type) {
+    case LT_IMAGE: return new ImageLayer();
+    case LT_GROUP: return new GroupLayer();
+    case LT_BONE: return new BoneLayer();
+    case LT_SWITCH: return SwitchLayer::newSwitchLayer();
+    case LT_PARTICLE: return new ParticleLayer();
+    case LT_NOTE: return NoteLayer::newNoteLayer();
+    case LT_3D: return new Mesh3DLayer();
+    case LT_AUDIO: return new AudioLayer();
+    case LT_PATCH: return new PatchLayer();
+    case LT_TEXT: return new TextLayer();
+    default: return new MeshLayer();  // 0, 1 and every number without a class of its own
+    }
 }
 
 int ZavoLayer::PSDToZavoBlendMode(const PF_String& key)

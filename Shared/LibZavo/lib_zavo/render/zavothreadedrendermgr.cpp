@@ -224,10 +224,13 @@ bool ZavoThreadedRenderMgr::Tick()
     }
     if (ForMovie())
         CollectFrames();
-    int running;
+    // What the wait below compares against is read once, here: a thread that
+    // ends between this read and the wait still wakes it.
+    int running, written;
     {
         std::lock_guard<std::mutex> lock(fMutex);
         running = fRunning;
+        written = fFramesWritten;
     }
     const bool movieComplete = ForMovie() && fMovieFrame > fOptions->endFrame;
     if (running == 0 || movieComplete || fStop) {
@@ -240,15 +243,13 @@ bool ZavoThreadedRenderMgr::Tick()
         Finish();
         return false;
     }
-    WaitForProgress();
+    WaitForProgress(written, running);
     return true;
 }
 
-void ZavoThreadedRenderMgr::WaitForProgress()
+void ZavoThreadedRenderMgr::WaitForProgress(int written, int running)
 {
     std::unique_lock<std::mutex> lock(fMutex);
-    const int written = fFramesWritten;
-    const int running = fRunning;
     fProgress.wait(lock, [&] { return fFramesWritten != written || fRunning != running || fStop; });
 }
 

@@ -60,7 +60,9 @@ private:
     // Hands every finished frame, in order, to the writer.
     void CollectFrames();
     void AddCollectedFrame(int frame);
-    void WaitForProgress();
+    // Sleeps until a frame is written or a thread ends after Tick saw `written`
+    // frames and `running` threads, or the run is stopped.
+    void WaitForProgress(int written, int running);
     void Finish();
     void JoinThreads();
     bool EveryFrameDone() const;

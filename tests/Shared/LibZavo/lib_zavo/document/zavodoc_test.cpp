@@ -79,8 +79,6 @@ TEST(ZavoDocLegacyText, DamagedDocumentsReportTheirFault)
         {"second version line", head + "version 56\n", "Unknown keyword: version at line 3"},
         {"unknown document keyword", head + "frobnicate 3\n", "Unknown keyword: frobnicate at line 3"},
         {"unknown layer keyword", head + "layer_type 1\n{\n\tfrobnicate 3\n}\n", "Unknown keyword: frobnicate at line 5"},
-        {"layer kind not readable yet", head + "layer_type 4\n{\n}\n",
-         "Layers of type 4 cannot be read by this version."},
         {"damaged mesh", head + "layer_type 1\n{\n\tmesh\n\t[\n\t\tpoints 5\n", "Read error at line"},
         {"unquoted name", head + "layer_type 1\n{\n\tname Front\n}\n", "Read error at line 5."},
     };

@@ -78,13 +78,20 @@ TEST(ZavoLayerOperations, PsdBlendKeysMatchExactly)
     }
 }
 
-TEST(ZavoLayerOperations, LegacyTypeNumbersWithoutAClassMakeVectorLayers)
+TEST(ZavoLayerOperations, LegacyTypeNumbersMakeTheirClassesAndOthersVectorLayers)
 {
     for (int type : {0, 1, -3, 12, 1000}) {
         SCOPED_TRACE(type);
         std::unique_ptr<ZavoLayer> layer(ZavoLayer::CreateLayer(type));
         ASSERT_NE(layer, nullptr);
         EXPECT_EQ(layer->LayerType(), LT_VECTOR);
+    }
+    for (int type = LT_IMAGE; type <= LT_TEXT; ++type) {
+        SCOPED_TRACE(type);
+        std::unique_ptr<ZavoLayer> layer(ZavoLayer::CreateLayer(type));
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->LayerType(), type);
+        EXPECT_EQ(layer->fEditOnly, type == LT_NOTE);
     }
 }
 
