@@ -12,22 +12,17 @@ GVString::GVString(const GVString& other) : fText(other.fText) {}
 GVString::~GVString() = default;
 
 GVString& GVString::operator=(const GVString& other) {
-    if (this != &other) {
-        fText = other.fText;
-        fWideValid = false;
-    }
+    fText = other.fText;
     return *this;
 }
 
 GVString& GVString::operator=(const char* text) {
     fText = text ? text : "";
-    fWideValid = false;
     return *this;
 }
 
 GVString& GVString::operator+=(const GVString& other) {
     fText += other.fText;
-    fWideValid = false;
     return *this;
 }
 
@@ -132,19 +127,16 @@ char32_t DecodeUtf8(const std::string& text, size_t& at) {
 
 }  // namespace
 
-const wchar_t* GVString::WideText() const {
-    if (!fWideValid) {
-        fWide.clear();
-        for (size_t at = 0; at < fText.size();) {
-            const char32_t code = DecodeUtf8(fText, at);
-            if (code >= 0x10000) {
-                fWide.push_back(static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10)));
-                fWide.push_back(static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-            } else {
-                fWide.push_back(static_cast<wchar_t>(code));
-            }
+std::wstring GVString::WideText() const {
+    std::wstring wide;
+    for (size_t at = 0; at < fText.size();) {
+        const char32_t code = DecodeUtf8(fText, at);
+        if (code >= 0x10000) {
+            wide.push_back(static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10)));
+            wide.push_back(static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            wide.push_back(static_cast<wchar_t>(code));
         }
-        fWideValid = true;
     }
-    return fWide.c_str();
+    return wide;
 }

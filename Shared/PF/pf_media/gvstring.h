@@ -29,8 +29,8 @@ public:
     bool ToULong(unsigned long* value) const;
     bool ToDouble(double* value) const;
 
-    // The text as UTF-16 in wide characters; valid until the string changes.
-    const wchar_t* WideText() const;
+    // The text as UTF-16 in wide characters.
+    std::wstring WideText() const;
     const char* c_str() const { return fText.c_str(); }
     const std::string& str() const { return fText; }
 
@@ -41,7 +41,4 @@ public:
 
 private:
     std::string fText;
-    // Made on demand by WideText; only the thread that owns the string reads it.
-    mutable std::wstring fWide;
-    mutable bool fWideValid = false;
 };
