@@ -206,20 +206,20 @@ void BoneLayer::JoinBoneBodies(ZavoPhysicsWorld* world, int frame)
         if (!b || !b->fPhysicsBody || !parent || !parent->fPhysicsBody)
             continue;
         const float speed = b->fPhysicsMotorSpeed.GetValue(frame);
-        ZavoPhysicsWorld::Revolute spec;
+        ZavoPhysicsWorld::Revolute hinge;
         if (b->fPhysicsReturnToZero) {
-            spec.motor = true;
-            spec.speed = 0.0f;
-            spec.torque = std::max(b->fPhysicsTorque, 50.0f);
+            hinge.motor = true;
+            hinge.speed = 0.0f;
+            hinge.torque = std::max(b->fPhysicsTorque, 50.0f);
         } else if (b->fPhysicsTorque > 1e-6f || std::fabs(speed) > 1e-6f) {
-            spec.motor = true;
-            spec.speed = speed;
-            spec.torque = b->fPhysicsTorque;
+            hinge.motor = true;
+            hinge.speed = speed;
+            hinge.torque = b->fPhysicsTorque;
         }
-        spec.limit = b->fConstraints;
-        spec.lower = -b->fMaxConstraint;
-        spec.upper = -b->fMinConstraint;
-        b->fPhysicsJoint = world->CreateRevoluteJoint(b->fPhysicsBody, parent->fPhysicsBody, b->fPhysicsAnchor, spec);
+        hinge.limit = b->fConstraints;
+        hinge.lower = -b->fMaxConstraint;
+        hinge.upper = -b->fMinConstraint;
+        b->fPhysicsJoint = world->CreateRevoluteJoint(b->fPhysicsBody, parent->fPhysicsBody, b->fPhysicsAnchor, hinge);
         if (b->fPhysicsLockTip) {
             PF_Matrix m = fPhysicsBase;
             m.Multiply(b->fMovedMatrix);

@@ -248,5 +248,6 @@ private:
     std::vector<std::unique_ptr<TrackingPoint>> fTrackingPoints;
     std::vector<WarpMeshVertex> fWarpMeshVertices;
     PF_String fPSDLayerName;
-    mutable std::recursive_mutex fLock;
+    // Loading and freeing the picture; recursive because a load frees first.
+    std::recursive_mutex fLock;
 };

@@ -102,22 +102,22 @@ ZavoPhysicsJoint* ZavoPhysicsWorld::CreatePivotJoint(ZavoPhysicsBody* body, PF_V
 }
 
 ZavoPhysicsJoint* ZavoPhysicsWorld::CreateRevoluteJoint(ZavoPhysicsBody* first, ZavoPhysicsBody* second,
-                                                        PF_Vector2 anchor, const Revolute& spec)
+                                                        PF_Vector2 anchor, const Revolute& hinge)
 {
-    const bool finite = Finite(anchor) && std::isfinite(spec.speed) && std::isfinite(spec.torque) &&
-                        std::isfinite(spec.lower) && std::isfinite(spec.upper);
+    const bool finite = Finite(anchor) && std::isfinite(hinge.speed) && std::isfinite(hinge.torque) &&
+                        std::isfinite(hinge.lower) && std::isfinite(hinge.upper);
     if (!first || first == second || IsLocked() || !finite)
         return nullptr;
     b2RevoluteJointDef def;
     def.Initialize(first->Engine(), second ? second->Engine() : fEngine->ground, ToEngine(anchor));
     def.collideConnected = false;
-    def.enableMotor = spec.motor;
-    def.motorSpeed = spec.speed;
-    def.maxMotorTorque = std::max(0.0f, spec.torque);
-    def.enableLimit = spec.limit;
+    def.enableMotor = hinge.motor;
+    def.motorSpeed = hinge.speed;
+    def.maxMotorTorque = std::max(0.0f, hinge.torque);
+    def.enableLimit = hinge.limit;
     // The engine stops on a lower limit above the upper one.
-    def.lowerAngle = std::min(spec.lower, spec.upper);
-    def.upperAngle = std::max(spec.lower, spec.upper);
+    def.lowerAngle = std::min(hinge.lower, hinge.upper);
+    def.upperAngle = std::max(hinge.lower, hinge.upper);
     fJoints.push_back(
         std::make_unique<ZavoPhysicsJoint>(static_cast<b2RevoluteJoint*>(fEngine->world.CreateJoint(&def))));
     return fJoints.back().get();

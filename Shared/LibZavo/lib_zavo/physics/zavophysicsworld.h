@@ -57,7 +57,7 @@ public:
         float upper = 0.0f;
     };
     ZavoPhysicsJoint* CreateRevoluteJoint(ZavoPhysicsBody* first, ZavoPhysicsBody* second, PF_Vector2 anchor,
-                                          const Revolute& spec);
+                                          const Revolute& hinge);
 
     // Not owned; null for none.
     void SetContactHandler(ZavoContactHandler* handler) { fContactHandler = handler; }
