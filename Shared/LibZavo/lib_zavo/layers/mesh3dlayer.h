@@ -74,7 +74,8 @@ public:
     // The canvas: draw modes as in DrawMode; a nonzero status thins meshes of
     // more than fMaxDrawFaces faces. On an OpenGL drawing context a current
     // context with a depth buffer is required.
-    void DrawMe(ZavoDoc* doc, XGraphics* g, int drawMode, ZavoLayer* activeLayer, int status);
+    void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode, ZavoLayer* activeLayer,
+                ZavoDrawStatus* status, ZavoRenderOptions* options) override;
     // One face polygon, split while its depth range reaches threshold (five levels at most).
     void DrawPoly(XGraphics* g, PF_Raster3D* raster, PF_poly* poly, int depth, float threshold);
     // One polygon or line through OpenGL, in the raster's colour and line width.

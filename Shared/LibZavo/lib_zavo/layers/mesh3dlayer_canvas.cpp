@@ -167,8 +167,11 @@ void Mesh3DLayer::DrawPolyGPU(XGraphics* g, PF_Raster3D* raster, PF_poly* poly)
     glEnd();
 }
 
-void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, int drawMode, ZavoLayer* activeLayer, int status)
+void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerDrawMode* mode, ZavoLayer* activeLayer,
+                         ZavoDrawStatus* drawStatus, ZavoRenderOptions*)
 {
+    const int drawMode = mode ? *mode : 0;
+    const int status = drawStatus ? *drawStatus : 0;
     if (doc)
         SetCurFrameFromDoc(doc);
     fPickedFace = -1;

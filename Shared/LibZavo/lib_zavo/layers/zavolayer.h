@@ -46,6 +46,15 @@ class ZavoPhysicsJoint;
 class ZavoRenderOptions;
 class ZavoScriptHost;
 
+// How the canvas asks a layer to draw (DrawMe): 0 below the current layer, 1
+// the current layer, 2 the overlay pass, 3 above the current layer, 4 a preview
+// widget, 5 nothing, 8 onion skin of all layers, 9 onion skin of the current
+// layer only.
+using ZavoLayerDrawMode = int;
+// The canvas's interaction state during a redraw: 0 idle, 1 the user is
+// interacting, 2 the animation is playing. Layers draw faster when it is not 0.
+using ZavoDrawStatus = int;
+
 // Layer kinds (LayerType), as the script interface publishes them.
 enum ZavoLayerType : int {
     LT_UNKNOWN = 0, LT_VECTOR, LT_IMAGE, LT_GROUP, LT_BONE, LT_SWITCH, LT_PARTICLE,
@@ -192,6 +201,11 @@ public:
     void GetFullTransform(int frame, PF_Matrix* m, ZavoDoc* doc);
     void GetFullTransformUpToCommonParent(int frame, PF_Matrix* m, ZavoDoc* doc, ZavoLayer* other);
     void ApplyCameraImmuneParentTransform(int frame, XGraphics* g);
+
+    // The interactive canvas; `current` is the layer the caller treats as
+    // current (none from a preview). The base draws nothing.
+    virtual void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
+                        ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
 
     // Rendering (see ZavoRenderOptions for the protocol).
     virtual int CountRenderPasses() { return 0; }

@@ -82,6 +82,11 @@ private:
 
 void ZavoLayer::RenderMe(ZavoDoc*, XGraphics*, const PF_image*, const PF_image*, int, ZavoRenderOptions*) {}
 
+void ZavoLayer::DrawMe(ZavoDoc*, XGraphics*, const PF_image*, ZavoLayerDrawMode*, ZavoLayer*, ZavoDrawStatus*,
+                       ZavoRenderOptions*)
+{
+}
+
 void ZavoLayer::UnpremultiplyImage(const PF_image* image)
 {
     for (int y = 0; y < image->fHeight; ++y) {

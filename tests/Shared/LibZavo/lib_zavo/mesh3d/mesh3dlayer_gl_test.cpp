@@ -93,7 +93,9 @@ TEST(Mesh3DLayerGL, CanvasAndSoftwareRenderCoverTheSamePixels)
     g.fUseOpenGL = true;
     g.BeginDraw();
     g.ResetTransformMatrix();
-    layer.DrawMe(nullptr, &g, 1, &layer, 0);
+    ZavoLayerDrawMode mode = 1;
+    ZavoDrawStatus status = 0;
+    layer.DrawMe(nullptr, &g, nullptr, &mode, &layer, &status, nullptr);
     glFinish();
     context.ReadPixels(&canvas);
     ZavoGlobals::QualityFlags = savedQuality;

@@ -17,6 +17,11 @@
 
 namespace {
 
+void DrawCanvas(Mesh3DLayer& layer, XGraphics* g, ZavoLayerDrawMode mode, ZavoLayer* current, ZavoDrawStatus status)
+{
+    layer.DrawMe(nullptr, g, nullptr, &mode, current, &status, nullptr);
+}
+
 constexpr int kW = 200;
 constexpr int kH = 100;
 
@@ -446,7 +451,7 @@ TEST(Mesh3DCanvas, PickingFindsTheNearerFace)
         const int32_t rect[4] = {98, 102, 48, 52};
         std::copy(rect, rect + 4, g.fPickRect3D);
         g.fPickDepth3D = static_cast<float>(PF_Raster3D::kFarthestDepth);
-        layer.DrawMe(nullptr, &g, Mesh3DLayer::kDrawPick, &layer, 0);
+        DrawCanvas(layer, &g, Mesh3DLayer::kDrawPick, &layer, 0);
         EXPECT_EQ(layer.fPickedFace, nearFirst ? 0 : 1);
     }
 }
@@ -479,15 +484,15 @@ TEST(Mesh3DCanvas, DrawModesAndThinning)
     };
     auto* counter = new Counter;
     g.fDepthRaster.reset(counter);
-    layer.DrawMe(nullptr, &g, 1, &layer, 1);
+    DrawCanvas(layer, &g, 1, &layer, 1);
     EXPECT_EQ(counter->polygons, 21000);
     counter->polygons = 0;
-    layer.DrawMe(nullptr, &g, 1, &layer, 0);
+    DrawCanvas(layer, &g, 1, &layer, 0);
     EXPECT_EQ(counter->polygons, 30000);
     counter->polygons = 0;
     layer.fPickedFace = 5;
-    layer.DrawMe(nullptr, &g, Mesh3DLayer::kDrawInactive, &other, 0);
-    layer.DrawMe(nullptr, &g, Mesh3DLayer::kDrawNothing, &layer, 0);
+    DrawCanvas(layer, &g, Mesh3DLayer::kDrawInactive, &other, 0);
+    DrawCanvas(layer, &g, Mesh3DLayer::kDrawNothing, &layer, 0);
     EXPECT_EQ(counter->polygons, 0);
     EXPECT_EQ(layer.fPickedFace, -1);
 
@@ -495,7 +500,7 @@ TEST(Mesh3DCanvas, DrawModesAndThinning)
     layer.fQualityFlags = ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_WIREFRAME;
     ZavoGlobals::ElemCol = rgb_color{0, 200, 0, 255};
     g.BeginDraw();
-    layer.DrawMe(nullptr, &g, Mesh3DLayer::kDrawOverlay, &layer, 0);
+    DrawCanvas(layer, &g, Mesh3DLayer::kDrawOverlay, &layer, 0);
     EXPECT_EQ(counter->polygons, 0);
     int marked = 0;
     for (int y = 0; y < kH; ++y)
