@@ -1,5 +1,6 @@
 #include "zavoactiondocument.h"
 
+#include "bonelayer.h"
 #include "channelvalue.h"
 #include "pf_datetime.h"
 #include "pf_documentwrapper.h"
@@ -11,8 +12,10 @@
 #include "zavolayer.h"
 #include "zavolayerchannel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -177,6 +180,7 @@ void ZavoActionDocument::copyChannels(ZavoLayer* layer, bool relative)
     if (!layer || !fLayer)
         return;
     CopyChannelRows(layer, relative);
+    CopyBonePairs(layer, relative);
 }
 
 void ZavoActionDocument::CopyChannelRows(ZavoLayer* target, bool relative)
@@ -202,5 +206,94 @@ void ZavoActionDocument::CopyChannelRows(ZavoLayer* target, bool relative)
             if (from && to && from->ChannelType() == to->ChannelType())
                 CopyKeys(from, to, frame, relative);
         }
+    }
+}
+
+namespace {
+
+bool HasSkeleton(const ZavoLayer* layer)
+{
+    return layer->LayerType() == LT_BONE || layer->LayerType() == LT_SWITCH;
+}
+
+// A list of bone indices as one chain, parent first: false when it is not one
+// (more than one bone whose parent lies outside it, or a bone with more than
+// one child). Such a list is one unbroken chain, so it is rebuilt by walking
+// down from its top bone, whatever order the bones came in.
+bool OrderAsChain(const M_Skeleton& skeleton, std::vector<int>& list)
+{
+    const auto inList = [&](int id) { return std::find(list.begin(), list.end(), id) != list.end(); };
+    int score = 0;
+    int top = -1;
+    for (int id : list) {
+        if (!inList(skeleton.Bone(id)->fParent)) {
+            ++score;
+            top = id;
+        }
+        score += skeleton.CountBoneChildren(id, false) > 1 ? 2 : 0;
+    }
+    if (score > 1 || top < 0)
+        return false;
+    std::vector<int> chain{top};
+    while (chain.size() < list.size()) {
+        const auto child = std::find_if(list.begin(), list.end(),
+                                        [&](int id) { return skeleton.Bone(id)->fParent == chain.back(); });
+        if (child == list.end())
+            return false;
+        chain.push_back(*child);
+    }
+    list = std::move(chain);
+    return true;
+}
+
+// The twelve animated channels of a bone, in the order of their keys in files.
+std::vector<AnimChannel*> BoneChannels(M_Bone& b)
+{
+    return {&b.fPhysicsMotorSpeed, &b.fAnimPos,    &b.fAnimAngle,      &b.fAnimScale,
+            &b.fFlipH,             &b.fFlipV,      &b.fTargetBone,     &b.fAnimParent,
+            &b.fIKLock,            &b.fIKParentTarget, &b.fIKGlobalAngle, &b.fBoneDynamics};
+}
+
+}  // namespace
+
+void ZavoActionDocument::CopyBonePairs(ZavoLayer* target, bool relative)
+{
+    if (!HasSkeleton(fLayer.get()) || !HasSkeleton(target))
+        return;
+    M_Skeleton& from = static_cast<BoneLayer*>(fLayer.get())->fSkeleton;
+    M_Skeleton& to = static_cast<BoneLayer*>(target)->fSkeleton;
+    std::vector<int> a, l;
+    for (int i = 0; i < from.CountBones(); ++i)
+        if (from.Bone(i) && from.Bone(i)->HasSelectedKeys())
+            a.push_back(i);
+    for (int i = 0; i < to.CountBones(); ++i)
+        if (to.Bone(i) && to.Bone(i)->fSelected)
+            l.push_back(i);
+    bool byName = a.size() != l.size();
+    if (!byName && a.size() != 1)
+        byName = !OrderAsChain(from, a) || !OrderAsChain(to, l);
+    std::vector<std::pair<M_Bone*, M_Bone*>> pairs;
+    if (!byName) {
+        for (size_t i = 0; i < a.size(); ++i)
+            pairs.emplace_back(from.Bone(a[i]), to.Bone(l[i]));
+    } else {
+        for (int i = 0; i < from.CountBones(); ++i) {
+            M_Bone* bone = from.Bone(i);
+            if (!bone || bone->fName.IsEmpty())
+                continue;
+            for (int j = 0; j < to.CountBones(); ++j)
+                if (to.Bone(j) && std::strcmp(to.Bone(j)->fName.Buffer(), bone->fName.Buffer()) == 0) {
+                    pairs.emplace_back(bone, to.Bone(j));
+                    break;
+                }
+        }
+    }
+    const int frame = target->CurFrame();
+    for (auto& [source, dest] : pairs) {
+        const std::vector<AnimChannel*> fromChannels = BoneChannels(*source);
+        const std::vector<AnimChannel*> toChannels = BoneChannels(*dest);
+        for (size_t k = 0; k < fromChannels.size(); ++k)
+            if (fromChannels[k]->ChannelType() == toChannels[k]->ChannelType())
+                CopyKeys(fromChannels[k], toChannels[k], frame, relative);
     }
 }

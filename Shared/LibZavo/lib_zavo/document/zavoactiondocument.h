@@ -54,6 +54,9 @@ public:
 private:
     bool ReadContent(const ZavoDocReader& reader, PF_Error** error);
     void CopyChannelRows(ZavoLayer* target, bool relative);
+    // Bone and switch layers: the bones with selected keys paired with the
+    // target's selected bones (as chains, in order) or else by name.
+    void CopyBonePairs(ZavoLayer* target, bool relative);
 
     PF_String fActionName;
     double fFileTime = 0.0;  // whole seconds; 0 when new or unknown

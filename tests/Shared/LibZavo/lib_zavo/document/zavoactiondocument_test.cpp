@@ -200,3 +200,64 @@ TEST(ZavoActionDocument, FailedSavesReportAndWriteNothing)
     error.reset(raw);
     EXPECT_NE(error, nullptr);
 }
+
+namespace {
+
+// An action of a bone layer whose bones a, b, c form one chain; the target's
+// chain is named otherwise (x, y, z) and listed child first.
+struct BoneAction {
+    BoneAction()
+    {
+        path = WriteFile("bones.zavoaction", R"({"version":1,"action":"wave","type":4})");
+        EXPECT_TRUE(action.load(path.c_str(), nullptr));
+        auto* source = static_cast<BoneLayer*>(action.Layer());
+        for (const char* name : {"a", "b", "c"}) {
+            M_Bone* bone = AddTestBone(source->fSkeleton, name, source->fSkeleton.CountBones() - 1);
+            bone->fAnimAngle.SetValue(6, static_cast<float>(source->fSkeleton.CountBones()));
+        }
+        target.fName = "rig";
+        for (const char* name : {"z", "y", "x"})
+            AddTestBone(target.fSkeleton, name, -1);
+        target.fSkeleton.Bone(0)->fParent = 1;  // z under y under x
+        target.fSkeleton.Bone(1)->fParent = 2;
+    }
+    ~BoneAction() { std::remove(path.c_str()); }
+    BoneLayer* Source() { return static_cast<BoneLayer*>(action.Layer()); }
+
+    std::string path;
+    ZavoActionDocument action;
+    BoneLayer target;
+};
+
+TEST(ZavoActionDocument, BonesPairAsChainsParentFirst)
+{
+    BoneAction t;
+    for (int i = 0; i < 3; ++i) {
+        t.Source()->fSkeleton.Bone(i)->fAnimAngle.SetKeySelected(6, true);
+        t.target.fSkeleton.Bone(i)->fSelected = true;
+    }
+    t.action.copyChannels(&t.target, false);
+    // a (1) goes to x, b (2) to y, c (3) to z.
+    EXPECT_FLOAT_EQ(t.target.fSkeleton.Bone(2)->fAnimAngle.GetValue(6), 1.0f);
+    EXPECT_FLOAT_EQ(t.target.fSkeleton.Bone(1)->fAnimAngle.GetValue(6), 2.0f);
+    EXPECT_FLOAT_EQ(t.target.fSkeleton.Bone(0)->fAnimAngle.GetValue(6), 3.0f);
+}
+
+TEST(ZavoActionDocument, BonesPairByNameWithoutAMatchingSelection)
+{
+    BoneAction t;
+    t.target.fSkeleton.Bone(0)->SetName("b");
+    t.Source()->fSkeleton.Bone(0)->fAnimAngle.SetKeySelected(6, true);  // one selected key, no selected bone
+    t.action.copyChannels(&t.target, false);
+    EXPECT_FLOAT_EQ(t.target.fSkeleton.Bone(0)->fAnimAngle.GetValue(6), 2.0f);
+    EXPECT_FALSE(t.target.fSkeleton.Bone(1)->fAnimAngle.HasKey(6));
+
+    // One bone each pairs whatever the names.
+    BoneAction one;
+    one.Source()->fSkeleton.Bone(2)->fAnimAngle.SetKeySelected(6, true);
+    one.target.fSkeleton.Bone(1)->fSelected = true;
+    one.action.copyChannels(&one.target, false);
+    EXPECT_FLOAT_EQ(one.target.fSkeleton.Bone(1)->fAnimAngle.GetValue(6), 3.0f);
+}
+
+}  // namespace
