@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>  // random(): noise without a generator of the caller's
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace pf_imageops_detail;
@@ -179,6 +180,107 @@ inline void Store4(Float4 v, uint8_t* p)
     std::memcpy(p, &bytes, sizeof bytes);
 }
 
+// --- Integer-weighted blurs in exact float arithmetic ---
+//
+// Sums of 8-bit values with integer weights stay exact in floats while they
+// stay below 2^24, and so does the quotient found below, so four sums at a
+// time give the results of 64-bit integer arithmetic.
+
+constexpr int64_t kLargestExactFloatTotal = (int64_t{1} << 24) / 256;
+
+// sum / total rounded down, limited to 255: the float quotient, corrected by
+// one where its rounding crossed an integer.
+inline Int4 ExactQuotient(Float4 sum, float total, float inverse)
+{
+    const Float4 top{255.0f, 255.0f, 255.0f, 255.0f};
+    Float4 q = __builtin_convertvector(__builtin_convertvector(sum * inverse, Int4), Float4);
+    q += __builtin_convertvector(q * total > sum, Float4);           // a true lane is -1
+    q -= __builtin_convertvector((q + 1.0f) * total <= sum, Float4);
+    return __builtin_convertvector(q < top ? q : top, Int4);
+}
+
+inline Float4 LoadFloat4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StoreInt4(Int4 v, int* p)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// As ConvolveInteger, four outputs at a time: along the line when it has one
+// lane, across the lanes otherwise.
+void ConvolveExactFloat(const std::vector<float>& weights, float total, const float* in, int count, int stride,
+                        int* out)
+{
+    const size_t taps = weights.size();
+    const float inverse = 1.0f / total;
+    // Outputs o .. o + 3 lie four consecutive values apart by `step` in the buffer.
+    const auto four = [&](size_t first, size_t step, int* to) {
+        Float4 sum{0, 0, 0, 0};
+        for (size_t j = 0; j < taps; ++j)
+            sum += weights[j] * LoadFloat4(in + first + j * step);
+        StoreInt4(ExactQuotient(sum, total, inverse), to);
+    };
+    const auto one = [&](size_t first, size_t step) {
+        float sum = 0.0f;
+        for (size_t j = 0; j < taps; ++j)
+            sum += weights[j] * in[first + j * step];
+        Float4 v{sum, 0, 0, 0};
+        return ExactQuotient(v, total, inverse)[0];
+    };
+    const size_t lanes = static_cast<size_t>(stride);
+    if (lanes == 1) {
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            four(static_cast<size_t>(i), 1, out + i);
+        for (; i < count; ++i)
+            out[i] = one(static_cast<size_t>(i), 1);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const size_t first = static_cast<size_t>(i) * lanes;
+        size_t q = 0;
+        for (; q + 4 <= lanes; q += 4)
+            four(first + q, lanes, out + first + q);
+        for (; q < lanes; ++q)
+            out[first + q] = one(first + q, lanes);
+    }
+}
+
+// Rows with rowWeights, then columns with columnWeights (non-negative integers,
+// each summing to total).
+void IntegerSeparable(const PassGeometry& g, const std::vector<int64_t>& rowWeights,
+                      const std::vector<int64_t>& columnWeights, int64_t total)
+{
+    const int rowPad = static_cast<int>(rowWeights.size() - 1) / 2;
+    const int columnPad = static_cast<int>(columnWeights.size() - 1) / 2;
+    if (total > kLargestExactFloatTotal) {
+        SeparablePasses<int64_t>(
+            g, rowPad,
+            [&](const int64_t* in, int count, int stride, int* out) {
+                ConvolveInteger(rowWeights, total, in, count, stride, out);
+            },
+            columnPad,
+            [&](const int64_t* in, int count, int stride, int* out) {
+                ConvolveInteger(columnWeights, total, in, count, stride, out);
+            });
+        return;
+    }
+    const std::vector<float> rows(rowWeights.begin(), rowWeights.end());
+    const std::vector<float> columns(columnWeights.begin(), columnWeights.end());
+    const float sum = static_cast<float>(total);
+    SeparablePasses<float>(
+        g, rowPad, [&](const float* in, int count, int stride, int* out) { ConvolveExactFloat(rows, sum, in, count, stride, out); },
+        columnPad,
+        [&](const float* in, int count, int stride, int* out) {
+            ConvolveExactFloat(columns, sum, in, count, stride, out);
+        });
+}
+
 // `lanes` lines side by side: position i of lane k is line[i * lanes + k]. The
 // lines hold `pad` clamped values before and after their `count` pixels. Lanes
 // are summed four at a time in registers.
@@ -314,9 +416,7 @@ void SmoothBlur(const PF_image* img, int radius)
         total += weights[k];
     }
     total = std::max<int64_t>(total, 1);
-    SeparablePasses<int64_t>({img, kAlpha, 1}, b, [&](const int64_t* in, int count, int stride, int* out) {
-        ConvolveInteger(weights, total, in, count, stride, out);
-    });
+    IntegerSeparable({img, kAlpha, 1}, weights, weights, total);
 }
 
 // Width of the box of the quick blurs: odd for every radius below 256.
@@ -428,19 +528,9 @@ void GaussianBlur(const PF_image* img, float sigma, bool floatPath, int firstCha
     for (size_t j = 0; j < weights.size(); ++j)
         total += weights[j] = RoundToInt(taps.raw[j] / taps.smallest);
     total = std::max<int64_t>(total, 1);
-    int rowPad = 0;
-    int columnPad = 0;
-    const std::vector<int64_t> rowWeights = FoldedForLength(weights, img->fWidth, &rowPad);
-    const std::vector<int64_t> columnWeights = FoldedForLength(weights, img->fHeight, &columnPad);
-    SeparablePasses<int64_t>(
-        geometry, rowPad,
-        [&](const int64_t* in, int count, int stride, int* out) {
-            ConvolveInteger(rowWeights, total, in, count, stride, out);
-        },
-        columnPad,
-        [&](const int64_t* in, int count, int stride, int* out) {
-            ConvolveInteger(columnWeights, total, in, count, stride, out);
-        });
+    int pad = 0;
+    IntegerSeparable(geometry, FoldedForLength(weights, img->fWidth, &pad), FoldedForLength(weights, img->fHeight, &pad),
+                     total);
 }
 
 // --- Convolution with a square kernel ---
