@@ -232,6 +232,7 @@ public:
 
 protected:
     MeshLayer(const MeshLayer& other);  // Clone's copy
+    bool CopyReferencedContent(ZavoLayer* source, bool external) override;
 
 private:
     // Each effect of the shapes' own styles, in mesh order: fill, second fill, line.
@@ -338,4 +339,6 @@ private:
     ZavoLayer* ResolveSameDocumentReference();
     bool DrawingMatches(const ZavoLayer* other) const;
     void CopyReferencedDrawing(ZavoLayer* source);
+    void TakeShapeOrder(M_Mesh& theirs);
+    void TakeInheritedStyles(const M_Mesh& theirs);
 };

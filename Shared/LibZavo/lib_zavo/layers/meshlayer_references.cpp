@@ -4,6 +4,8 @@
 
 #include "grouplayer.h"
 #include "m_curve.h"
+#include "m_point.h"
+#include "m_shape.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -35,27 +37,6 @@ bool FileReadable(const PF_Path& path)
         return false;
     std::fclose(file);
     return true;
-}
-
-// The document an external reference reads its source from: the application's
-// referenced document when it is that file, else the file loaded afresh (owned
-// by the caller through `loaded`). Null when the file does not load.
-ZavoDoc* SourceDocument(const PF_Path& path, std::unique_ptr<ZavoDoc>& loaded)
-{
-    ZavoDoc* shared = ZavoGlobals::ReferencedDocument;
-    if (shared && std::strcmp(shared->Path().Buffer(), path.Buffer()) == 0)
-        return shared;
-    loaded = std::make_unique<ZavoDoc>();
-    const bool alerts = ZavoGlobals::AllowMissingMediaAlerts;
-    ZavoGlobals::AllowMissingMediaAlerts = false;
-    const bool ok = loaded->Load(path.Buffer(), nullptr) && !loaded->fLoadError;
-    ZavoGlobals::AllowMissingMediaAlerts = alerts;
-    if (!ok) {
-        loaded.reset();
-        return nullptr;
-    }
-    loaded->SetPath(path.Buffer());
-    return loaded.get();
 }
 
 }  // namespace
@@ -157,7 +138,7 @@ bool MeshLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
     } else {
         if (fLayerRef.fDocPath.IsEmpty() || !FileReadable(fLayerRef.fDocPath))
             return result;
-        ZavoDoc* sourceDoc = SourceDocument(fLayerRef.fDocPath, loaded);
+        ZavoDoc* sourceDoc = ReferenceSourceDocument(fLayerRef.fDocPath, loaded);
         if (!sourceDoc)
             return false;
         source = sourceDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
@@ -169,4 +150,63 @@ bool MeshLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
     if (fDoc)
         SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
     return result;
+}
+
+bool MeshLayer::CopyReferencedContent(ZavoLayer* source, bool external)
+{
+    if (source->LayerType() != LT_VECTOR)
+        return ZavoLayer::CopyReferencedContent(source, external);
+    M_Mesh& theirs = static_cast<MeshLayer*>(source)->fMesh;
+    const int localFrame = fMesh.fShapeOrder.fCurFrame;
+    const int sourceFrame = theirs.fShapeOrder.fCurFrame;
+    TakeShapeOrder(theirs);
+    const bool copied = ZavoLayer::CopyReferencedContent(source, external);
+    fMesh.fShapeOrder.SetCurFrame(localFrame, kMuteHonoured);
+    fMesh.SortShapes();
+    if (!external) {
+        theirs.fShapeOrder.SetCurFrame(sourceFrame, kMuteHonoured);
+        theirs.SortShapes();
+    }
+    if (external && fMesh.CountPoints() == theirs.CountPoints())
+        for (int i = fMesh.CountPoints() - 1; i >= 0; --i)
+            fMesh.Point(i)->fParent = theirs.Point(i)->fParent;
+    if (fMesh.CountShapes() == theirs.CountShapes())
+        TakeInheritedStyles(theirs);
+    return true;
+}
+
+// The source's shape order, animated or not, with its frame-0 order; both
+// meshes sorted as at frame 0.
+void MeshLayer::TakeShapeOrder(M_Mesh& theirs)
+{
+    AnimString& order = fMesh.fShapeOrder;
+    const bool clean = order.fRefClean;
+    fMesh.SetAnimatedShapeOrder(theirs.AnimatedShapeOrder());
+    order.Copy(theirs.fShapeOrder, true, !clean);
+    order.SetValue(0, theirs.fShapeOrder.GetValue(0));
+    if (clean)
+        order.SetRefClean(true);
+    for (M_Mesh* mesh : {&fMesh, &theirs}) {
+        mesh->fShapeOrder.SetCurFrame(0, kMuteHonoured);
+        mesh->SortShapes();
+    }
+}
+
+// Shapes that are the same shape on both sides (same index and ShapeID) take
+// the source's inherited styles, found again in this layer's document.
+void MeshLayer::TakeInheritedStyles(const M_Mesh& theirs)
+{
+    const auto lookUp = [&](const PF_String& name) {
+        return name.IsEmpty() || !fDoc ? nullptr : fDoc->Style(name.Buffer());
+    };
+    for (int i = fMesh.CountShapes() - 1; i >= 0; --i) {
+        M_Shape* mine = fMesh.Shape(i);
+        const M_Shape* source = theirs.Shape(i);
+        if (mine->ShapeID() != source->ShapeID())
+            continue;
+        mine->fInheritedStyleName = source->fInheritedStyleName;
+        mine->fInheritedStyleName2 = source->fInheritedStyleName2;
+        mine->fInheritedStyle = lookUp(mine->fInheritedStyleName);
+        mine->fInheritedStyle2 = lookUp(mine->fInheritedStyleName2);
+    }
 }

@@ -552,6 +552,16 @@ protected:
     ZavoLayer(const ZavoLayer& other);
 
     void Init();
+    // A reference update's copy from its source: the paired channels and the
+    // action names; true when a channel was copied. Vector layers add their
+    // shape order, bone bindings and inherited styles around it.
+    virtual bool CopyReferencedContent(ZavoLayer* source, bool external);
+    // The document an external reference reads its source from: the
+    // application's referenced document when it is that file, else the file
+    // loaded afresh into `loaded`, without missing-media alerts. Null when it
+    // does not load, or when this thread is already loading it (documents that
+    // refer to each other).
+    static ZavoDoc* ReferenceSourceDocument(const PF_Path& path, std::unique_ptr<ZavoDoc>& loaded);
     // The common part of SetCurFrame without the layer script, for classes that
     // run the script after evaluating their own data.
     void EvaluateCommonFrame(int frame, bool keepValues, handleMuted muted);
@@ -634,6 +644,7 @@ private:
     void FollowReferenceChain();
     ZavoLayer* SameDocumentSource();
     bool UpdateFromExternalSource(ZavoLayerRefSyncOptions* options);
+    void TakeSourceStyles(const ZavoDoc& sourceDoc);
     bool CopyFromSource(ZavoLayer* source, bool external);
     bool UpdateReferencedChannels(ZavoLayer* source);
     static void CopyReferencedChannel(AnimChannel* local, AnimChannel* remote);

@@ -4,6 +4,8 @@
 #include "zavolayer.h"
 
 #include "grouplayer.h"
+#include "m_style.h"
+#include "notelayer.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -264,6 +266,25 @@ ZavoLayer* ZavoLayer::SameDocumentSource()
     return source;
 }
 
+ZavoDoc* ZavoLayer::ReferenceSourceDocument(const PF_Path& path, std::unique_ptr<ZavoDoc>& loaded)
+{
+    ZavoDoc* shared = ZavoGlobals::ReferencedDocument;
+    if (shared && shared->Path() == path)
+        return shared;
+    // A document already on this thread's loading stack refers back to itself.
+    if (LoadingDocument::IsLoading(path.Buffer()))
+        return nullptr;
+    LoadingDocument guard(path.Buffer());
+    AlertsOff alertsOff;
+    loaded = std::make_unique<ZavoDoc>();
+    if (!loaded->Load(path.Buffer(), false, false, nullptr)) {
+        loaded.reset();
+        return nullptr;
+    }
+    loaded->SetPath(path.Buffer());
+    return loaded.get();
+}
+
 bool ZavoLayer::UpdateFromExternalSource(ZavoLayerRefSyncOptions* options)
 {
     const PF_Path& path = fLayerRef.fDocPath;
@@ -276,27 +297,41 @@ bool ZavoLayer::UpdateFromExternalSource(ZavoLayerRefSyncOptions* options)
         std::fclose(probe);
     else
         return false;
-    // A document already on this thread's loading stack refers back to itself.
-    if (LoadingDocument::IsLoading(path.Buffer()))
-        return false;
-
-    ZavoDoc* sourceDoc = ZavoGlobals::ReferencedDocument;
     std::unique_ptr<ZavoDoc> loaded;
-    if (!sourceDoc || !(sourceDoc->Path() == path)) {
-        LoadingDocument guard(path.Buffer());
-        AlertsOff alertsOff;
-        loaded = std::make_unique<ZavoDoc>();
-        if (!loaded->Load(path.Buffer(), nullptr))
-            return false;
-        sourceDoc = loaded.get();
-    }
+    ZavoDoc* sourceDoc = ReferenceSourceDocument(path, loaded);
+    if (!sourceDoc)
+        return false;
     ZavoLayer* source = sourceDoc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
     if (!source) {
         fLayerRef.fDocPath = PF_Path(kBadReference);
         return false;
     }
+    if (fDoc)
+        TakeSourceStyles(*sourceDoc);
     fLayerRef.fModDate = modified;
     return CopyFromSource(source, true);
+}
+
+// The source document's styles, last to first: new ones are added, known ones
+// (by UUID, then by name) take the source's properties under their local name
+// and UUID.
+void ZavoLayer::TakeSourceStyles(const ZavoDoc& sourceDoc)
+{
+    for (int i = sourceDoc.CountStyles() - 1; i >= 0; --i) {
+        const M_Style* theirs = sourceDoc.Style(i);
+        M_Style* mine = fDoc->Style(theirs->fUUID.Buffer());
+        if (!mine)
+            mine = fDoc->Style(theirs->fName.Buffer());
+        if (!mine) {
+            fDoc->AddStyle(new M_Style(*theirs));
+            continue;
+        }
+        const PF_String name = mine->fName;
+        const PF_String uuid = mine->fUUID;
+        mine->Copy(*theirs);
+        mine->fName = name;
+        mine->fUUID = uuid;
+    }
 }
 
 bool ZavoLayer::CopyFromSource(ZavoLayer* source, bool external)
@@ -306,12 +341,20 @@ bool ZavoLayer::CopyFromSource(ZavoLayer* source, bool external)
         fName = source->fName;
         fParentBone = source->fParentBone;
     }
+    if (external && LayerType() == LT_NOTE && source->LayerType() == LT_NOTE)
+        static_cast<NoteLayer*>(this)->SetNoteText(static_cast<NoteLayer*>(source)->NoteText());
+    const bool copied = CopyReferencedContent(source, external);
+    if (fDoc)
+        SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+    return copied;
+}
+
+bool ZavoLayer::CopyReferencedContent(ZavoLayer* source, bool)
+{
     const bool copied = UpdateReferencedChannels(source);
     for (const PF_String& name : source->fActions)
         if (std::find(fActions.begin(), fActions.end(), name) == fActions.end())
             fActions.push_back(name);
-    if (fDoc)
-        SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
     return copied;
 }
 

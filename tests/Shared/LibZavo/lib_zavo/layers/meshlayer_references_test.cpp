@@ -1,7 +1,14 @@
 #include "meshlayer.h"
 
 #include "grouplayer.h"
+#include "m_style.h"
 #include "meshlayertestsupport.h"
+#include "pf_documentformat.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -102,4 +109,88 @@ TEST(MeshLayerReferences, ProfilesRelinkUnderTheRoot)
     EXPECT_EQ(inRange.ProfileLayerUUID(), profile->fUUID);
     EXPECT_EQ(inRange.ProfileLayerID(), 1);  // group 0, then its first child
     EXPECT_TRUE(beyond.ProfileLayerUUID().IsEmpty());
+}
+
+TEST(MeshLayerReferences, UpdatesTakeTheShapeOrderAndInheritedStyles)
+{
+    ZavoDoc doc;
+    auto* style = new M_Style(0);
+    style->fName = "Skin";
+    doc.AddStyle(style);
+    auto* source = new MeshLayer;
+    auto* copy = new MeshLayer;
+    doc.AddLayer(source);
+    doc.AddLayer(copy);
+    for (MeshLayer* layer : {source, copy}) {
+        AddTestSquare(layer->fMesh);
+        AddTestSquare(layer->fMesh);
+    }
+    copy->SetLayerRefInfo(SameDocumentRef(source));
+    const int bottom = source->fMesh.Shape(0)->ShapeID();
+    source->fMesh.SetAnimatedShapeOrder(true);
+    source->fMesh.RaiseShape(0, true);
+    source->fMesh.StoreShapeOrder();
+    source->fMesh.ShapeByID(bottom)->fInheritedStyleName = style->fUUID;
+
+    source->fTranslation.SetValue(5, PF_Vector3(1.0f, 0.0f, 0.0f));  // the source changed since
+    ZavoLayerRefSyncOptions options;
+    EXPECT_TRUE(copy->UpdateReferencedLayer(&options));
+    EXPECT_TRUE(copy->fMesh.AnimatedShapeOrder());
+    EXPECT_STREQ(copy->fMesh.fShapeOrder.GetValue(0), source->fMesh.fShapeOrder.GetValue(0));
+    EXPECT_EQ(copy->fMesh.Shape(1)->ShapeID(), bottom);  // raised to the top, as in the source
+    M_Shape* taken = copy->fMesh.ShapeByID(bottom);
+    EXPECT_STREQ(taken->fInheritedStyleName.Buffer(), style->fUUID.Buffer());
+    EXPECT_EQ(taken->fInheritedStyle, style);
+}
+
+TEST(MeshLayerReferences, ExternalUpdatesTakeStylesAndBoneBindings)
+{
+    char folder[] = "/tmp/zavo-meshref-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/source.zavoproj";
+    {
+        ZavoDoc sourceDoc;
+        auto* shared = new M_Style(0);
+        shared->fName = "Skin";
+        shared->fUUID = "style-shared";
+        shared->fFillCol.SetValue(0, rgb_color{200, 10, 10, 255});
+        auto* extra = new M_Style(0);
+        extra->fName = "Hair";
+        sourceDoc.AddStyle(shared);
+        sourceDoc.AddStyle(extra);
+        auto* layer = new MeshLayer;
+        layer->fUUID = "source-layer";
+        AddTestSquare(layer->fMesh);
+        for (int i = 0; i < layer->fMesh.CountPoints(); ++i)
+            layer->fMesh.Point(i)->fParent = 3;
+        sourceDoc.AddLayer(layer);
+        ASSERT_EQ(sourceDoc.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr, 0,
+                                 true, false),
+                  0);
+    }
+    ZavoDoc doc;
+    auto* local = new M_Style(0);
+    local->fName = "Renamed skin";
+    local->fUUID = "style-shared";
+    doc.AddStyle(local);
+    auto* layer = new MeshLayer;
+    AddTestSquare(layer->fMesh);
+    doc.AddLayer(layer);
+    ZavoLayerRef ref;
+    ref.fDocPath = PF_Path(path.c_str());
+    ref.fLayerUUID = "source-layer";
+    layer->SetLayerRefInfo(ref);
+    layer->fLayerRef.fModDate = 0;
+    ZavoLayerRefSyncOptions options;
+    EXPECT_TRUE(layer->UpdateReferencedLayer(&options));
+
+    ASSERT_EQ(doc.CountStyles(), 2);
+    EXPECT_EQ(doc.Style("style-shared"), local);
+    EXPECT_STREQ(local->fName.Buffer(), "Renamed skin");  // the local name stays
+    EXPECT_NEAR(local->fFillCol.GetValue(0).r, 200.0f / 255.0f, 1e-3f);
+    EXPECT_NE(doc.Style("Hair"), nullptr);
+    for (int i = 0; i < layer->fMesh.CountPoints(); ++i)
+        EXPECT_EQ(layer->fMesh.Point(i)->fParent, 3);
+    std::remove(path.c_str());
+    rmdir(folder);
 }

@@ -1,7 +1,10 @@
 #include "zavolayer.h"
 
 #include "layertestsupport.h"
+#include "grouplayer.h"
 #include "meshlayer.h"
+#include "pf_documentformat.h"
+#include "zavodoc.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +144,7 @@ TEST(ZavoLayerReferences, SameDocumentStampsReadFromFilesCountAsCurrent)
 TEST(ZavoLayerReferences, ExternalSourcesMissingTheLayerBecomeBadReferences)
 {
     TempFolder folder;
-    const std::string sourcePath = folder.File("source.zavo");
+    const std::string sourcePath = folder.File("source.orva");
     Write(sourcePath, LegacyDocument("S-1", "Source", "", ""));
     MeshLayer layer;
     ZavoLayerRef ref;
@@ -162,7 +165,7 @@ TEST(ZavoLayerReferences, ExternalSourcesMissingTheLayerBecomeBadReferences)
     EXPECT_FALSE(layer.UpdateReferencedLayer(&options));
 
     ZavoLayerRef gone = ref;
-    gone.fDocPath = PF_Path(folder.File("gone.zavo").c_str());
+    gone.fDocPath = PF_Path(folder.File("gone.orva").c_str());
     layer.SetLayerRefInfo(gone);
     EXPECT_TRUE(layer.IsReferenceOutdated());
     EXPECT_FALSE(layer.UpdateReferencedLayer(&options));
@@ -171,7 +174,7 @@ TEST(ZavoLayerReferences, ExternalSourcesMissingTheLayerBecomeBadReferences)
 TEST(ZavoLayerReferences, ExternalUpdatesCopyTheSourceLayer)
 {
     TempFolder folder;
-    const std::string sourcePath = folder.File("source.zavo");
+    const std::string sourcePath = folder.File("source.orva");
     Write(sourcePath, LegacyDocument("S-1", "Source", "", ""));
     MeshLayer layer;
     ZavoLayerRef ref;
@@ -185,24 +188,46 @@ TEST(ZavoLayerReferences, ExternalUpdatesCopyTheSourceLayer)
     EXPECT_GT(layer.LayerRef().fModDate, 0u);
 }
 
-// Two documents whose layers refer to each other: loading a updates its
-// reference, which loads b, whose reference loads a again, whose reference
-// would load b again, and so on until the stack runs out. The update that
-// meets a document already being loaded on its thread ends with false; the
-// updates around it complete, so the name goes round from a to b and back.
+// A project of one group holding vector layer `name` (UUID uuid-<name>) that
+// refers to layer uuid-<other> of the project at otherPath.
+void WriteReferringProject(const std::string& path, const char* name, const std::string& otherPath,
+                           const char* other)
+{
+    ZavoDoc doc;
+    auto* group = new GroupLayer;
+    auto* layer = new MeshLayer;
+    layer->fName = name;
+    layer->fUUID = (std::string("uuid-") + name).c_str();
+    group->AddLayer(layer);
+    doc.AddLayer(group);
+    ZavoLayerRef ref;
+    ref.fDocPath = PF_Path(otherPath.c_str());
+    ref.fLayerUUID = (std::string("uuid-") + other).c_str();
+    layer->SetLayerRefInfoSilent(ref);
+    ASSERT_EQ(doc.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr, 0, true,
+                       false),
+              0);
+}
+
+// Two projects whose layers refer to each other: loading a updates its
+// group's reference, which loads b, whose group's reference loads a again,
+// whose reference would load b again, and so on until the stack runs out. The
+// update that meets a document already being loaded on its thread ends with
+// false; the updates around it complete, so the name goes round from a to b
+// and back.
 TEST(ZavoLayerReferences, DocumentsReferringToEachOtherStopLoading)
 {
     TempFolder folder;
-    const std::string a = folder.File("a.zavo");
-    const std::string b = folder.File("b.zavo");
-    Write(a, LegacyDocument("A-1", "A", b, "B-1"));
-    Write(b, LegacyDocument("B-1", "B", a, "A-1"));
+    const std::string a = folder.File("a.zavoproj");
+    const std::string b = folder.File("b.zavoproj");
+    WriteReferringProject(a, "A", b, "B");
+    WriteReferringProject(b, "B", a, "A");
     ZavoDoc doc;
-    PF_String error;
-    ASSERT_TRUE(doc.Load(a.c_str(), &error)) << error.Buffer();
+    ASSERT_TRUE(doc.Load(a.c_str(), false, false, nullptr));
     ASSERT_EQ(doc.CountLayers(), 1);
-    EXPECT_STREQ(doc.Layer(0)->Name(), "A");
-    EXPECT_GT(doc.Layer(0)->LayerRef().fModDate, 0u);
+    const ZavoLayer* layer = static_cast<GroupLayer*>(doc.Layer(0))->Layer(0);
+    EXPECT_STREQ(layer->Name(), "A");
+    EXPECT_GT(layer->LayerRef().fModDate, 0u);
 }
 
 namespace {
