@@ -32,6 +32,8 @@ public:
     // Hands the decoded samples over; the reader keeps none.
     std::vector<float> TakeAudio();
 
+    // Number of the picture the last ReadFrame showed; -1 when none.
+    int64_t ShownFrame() const { return fShownFrame; }
     bool HasVideo() const { return fVideoDecoder != nullptr; }
     bool HasAudio() const { return fAudioDecoder != nullptr; }
     int AudioChannels() const;

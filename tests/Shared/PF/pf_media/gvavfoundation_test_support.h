@@ -1,0 +1,94 @@
+#pragma once
+// Scratch folders and ffmpeg-made fixtures shared by the media plug-in tests.
+#include "media_test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace plugin_test {
+
+// A fresh folder for one test suite, removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/zavo-plugin-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            fPath = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!fPath.empty())
+            std::filesystem::remove_all(fPath, ignored);
+    }
+    std::string operator/(const std::string& name) const { return fPath + "/" + name; }
+    const std::string& Path() const { return fPath; }
+
+private:
+    std::string fPath;
+};
+
+inline bool HaveTools()
+{
+    return media_test::HaveProgram("/usr/bin/ffmpeg") && media_test::HaveProgram("/usr/bin/ffprobe");
+}
+
+// Runs ffmpeg quietly with the given arguments; true when it succeeded.
+inline bool Ffmpeg(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"ffmpeg", "-v", "error", "-nostdin", "-y"});
+    bool ok = false;
+    media_test::RunProgram(arguments, &ok);
+    return ok;
+}
+
+// One ffprobe entry of a file, such as "stream=codec_name" with a stream selector.
+inline std::string Probe(const std::string& path, const std::string& entries, const std::string& streams = "")
+{
+    std::vector<std::string> arguments = {"ffprobe", "-v", "error"};
+    if (!streams.empty())
+        arguments.insert(arguments.end(), {"-select_streams", streams});
+    arguments.insert(arguments.end(), {"-show_entries", entries, "-of", "default=nw=1:nk=1", path});
+    std::string text = media_test::RunProgram(arguments);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// What ffmpeg decodes of a file's frame `index`: width × height × 4 bytes A, R, G, B, top row first.
+inline std::vector<uint8_t> ReferenceFrame(const std::string& path, int index)
+{
+    const std::string raw = media_test::RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-vf",
+                                                    "select=eq(n\\," + std::to_string(index) + ")", "-vsync", "0",
+                                                    "-frames:v", "1", "-pix_fmt", "argb", "-f", "rawvideo", "-"});
+    return std::vector<uint8_t>(raw.begin(), raw.end());
+}
+
+// Decoded sound as 16-bit mono samples at `rate`.
+inline std::vector<int16_t> ReferenceSound(const std::string& path, int rate, int channels)
+{
+    const std::string raw = media_test::RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-vn", "-ac",
+                                                    std::to_string(channels), "-ar", std::to_string(rate), "-f",
+                                                    "s16le", "-"});
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return samples;
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace plugin_test
