@@ -300,8 +300,12 @@ bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int co
         output.stream->time_base = encoder->time_base;
         encoder->gop_size = 12;
         encoder->pix_fmt = static_cast<AVPixelFormat>(fPixelFormat);
-        if (fChoice.videoProfile >= 0)
+        if (fChoice.videoProfile >= 0) {
             encoder->profile = fChoice.videoProfile;
+            // Some encoders (ProRes) read the profile from their own options.
+            if (encoder->priv_data)
+                av_opt_set_int(encoder->priv_data, "profile", fChoice.videoProfile, 0);
+        }
         if (id == AV_CODEC_ID_MPEG2VIDEO)
             encoder->max_b_frames = 2;
         if (id == AV_CODEC_ID_MPEG1VIDEO)

@@ -175,6 +175,19 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
     if (!s.packet || !s.decoded)
         return Fail(error, kErrMerge, "Out of memory");
 
+    if (s.videoIndex >= 0) {
+        const AVStream* in = s.video->streams[s.videoIndex];
+        s.videoOut = avformat_new_stream(s.output, nullptr);
+        if (!s.videoOut || avcodec_parameters_copy(s.videoOut->codecpar, in->codecpar) < 0)
+            return Fail(error, kErrInput, "Unable to add writer input when merging");
+        // The container picks its own tag for the codec.
+        s.videoOut->codecpar->codec_tag = 0;
+        s.videoOut->time_base = in->time_base;
+        s.videoOut->sample_aspect_ratio = in->sample_aspect_ratio;
+        if (avformat_query_codec(s.output->oformat, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+            return Fail(error, kErrInput, "Unable to add writer input when merging: the video does not fit in " +
+                                              std::string(muxer));
+    }
     if (s.soundIndex >= 0) {
         const AVStream* in = s.sound->streams[s.soundIndex];
         const AVCodec* decoderCodec = avcodec_find_decoder(in->codecpar->codec_id);
@@ -220,19 +233,6 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
         s.frame = av_frame_alloc();
         if (!s.fifo || !s.frame)
             return Fail(error, kErrMerge, "Out of memory");
-    }
-    if (s.videoIndex >= 0) {
-        const AVStream* in = s.video->streams[s.videoIndex];
-        s.videoOut = avformat_new_stream(s.output, nullptr);
-        if (!s.videoOut || avcodec_parameters_copy(s.videoOut->codecpar, in->codecpar) < 0)
-            return Fail(error, kErrInput, "Unable to add writer input when merging");
-        // The container picks its own tag for the codec.
-        s.videoOut->codecpar->codec_tag = 0;
-        s.videoOut->time_base = in->time_base;
-        s.videoOut->sample_aspect_ratio = in->sample_aspect_ratio;
-        if (avformat_query_codec(s.output->oformat, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
-            return Fail(error, kErrInput, "Unable to add writer input when merging: the video does not fit in " +
-                                              std::string(muxer));
     }
     if (!(s.output->oformat->flags & AVFMT_NOFILE)) {
         if (const int opened = avio_open(&s.output->pb, s.temporary->Path().c_str(), AVIO_FLAG_WRITE); opened < 0)
