@@ -213,17 +213,25 @@ void FFMPEGReader::SeekTo(int frame)
 
 void FFMPEGReader::ReadFrame(int frame, PF_image* target)
 {
-    if (!fFormat || !fVideoDecoder || !target || target->fWidth < fVideoWidth || target->fHeight < fVideoHeight)
+    if (!target || target->fWidth < fVideoWidth || target->fHeight < fVideoHeight)
         return;
+    const AVFrame* shown = DecodeFrame(frame);
+    if (shown && target->fWidth == fVideoWidth && target->fHeight == fVideoHeight)
+        Convert(shown, target);
+}
+
+const AVFrame* FFMPEGReader::DecodeFrame(int frame)
+{
+    if (!fFormat || !fVideoDecoder)
+        return nullptr;
     frame = std::max(frame, 0);
     if (frame != fShownFrame) {
         if (NeedsSeek(frame))
             SeekTo(frame);
         if (fShownFrame < frame && !DecodeForwardTo(frame))
-            return;
+            return nullptr;
     }
-    if (target->fWidth == fVideoWidth && target->fHeight == fVideoHeight && fShownFrame >= 0)
-        Convert(fShown, target);
+    return fShownFrame >= 0 ? fShown : nullptr;
 }
 
 // Decodes until a picture at or past `frame` comes out, or the file ends; the

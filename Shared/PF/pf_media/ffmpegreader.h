@@ -27,6 +27,10 @@ public:
     // video's size; frames past the end give the last frame. Nothing happens
     // without a video stream or with a smaller target.
     void ReadFrame(int frame, PF_image* target);
+    // Decodes frame `frame` as ReadFrame does and gives the decoded picture as it
+    // came from the decoder (owned by the reader, valid until the next read); null
+    // without a video stream or when nothing could be decoded.
+    const AVFrame* DecodeFrame(int frame);
     // Decodes the whole sound track into the audio buffer; false without one.
     bool ReadAllAudio();
     // Hands the decoded samples over; the reader keeps none.

@@ -1,13 +1,17 @@
 #include "gvavfoundationserialvideoreader.h"
 
 #include "ffmpegreader.h"
-#include "pf_baseimage.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,10 +27,19 @@ int CountVideoTracks(const AVFormatContext* asset)
     return count;
 }
 
-size_t ImageBytes(const PF_BaseImage& image)
+// The bytes a decoded picture holds on to.
+size_t ImageBytes(const AVFrame& frame)
 {
-    return size_t(image.fRowBytes) * size_t(image.fHeight);
+    size_t bytes = 0;
+    for (const AVBufferRef* buffer : frame.buf)
+        if (buffer)
+            bytes += buffer->size;
+    return bytes;
 }
+
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
 
 }  // namespace
 
@@ -39,6 +52,7 @@ GVAVFoundationSerialVideoReader::GVAVFoundationSerialVideoReader(const AVFormatC
 GVAVFoundationSerialVideoReader::~GVAVFoundationSerialVideoReader()
 {
     TakedownReader();
+    sws_freeContext(fConverter);
 }
 
 void GVAVFoundationSerialVideoReader::SetupReaderAtFrameNumber(int64_t frame)
@@ -85,7 +99,7 @@ void GVAVFoundationSerialVideoReader::GotoFrameNumber(int64_t frame)
     // seeks to the key frame at or before it.
     if (frame < fCurrentFrameTime)
         ++fPasses;
-    std::shared_ptr<PF_BaseImage> image = DecodeFrame(frame);
+    std::shared_ptr<AVFrame> image = DecodeFrame(frame);
     if (!image) {
         std::fprintf(stderr, "ERROR: Unable to load sample buffer.\n");
         return;
@@ -96,19 +110,48 @@ void GVAVFoundationSerialVideoReader::GotoFrameNumber(int64_t frame)
     Store(frame, image);
 }
 
-std::shared_ptr<PF_BaseImage> GVAVFoundationSerialVideoReader::DecodeFrame(int64_t frame)
+std::shared_ptr<AVFrame> GVAVFoundationSerialVideoReader::DecodeFrame(int64_t frame)
 {
     if (frame > INT32_MAX)
         return nullptr;
-    auto image = std::make_shared<PF_BaseImage>();
-    if (image->Initialize(fAssetReader->fVideoWidth, fAssetReader->fVideoHeight, 32) != 0)
-        return nullptr;
-    fAssetReader->ReadFrame(static_cast<int>(frame), image.get());
+    const AVFrame* decoded = fAssetReader->DecodeFrame(static_cast<int>(frame));
     ++fDecodedFrames;
     // Past the end the reader shows its last picture: that is no picture of `frame`.
-    if (fAssetReader->ShownFrame() < frame)
+    if (!decoded || fAssetReader->ShownFrame() < frame)
         return nullptr;
-    return image;
+    // A new reference to the decoder's picture: nothing is copied.
+    return std::shared_ptr<AVFrame>(av_frame_clone(decoded), FrameDeleter());
+}
+
+bool GVAVFoundationSerialVideoReader::CopyCurrentImage(uint8_t* pixels, size_t width, size_t height, size_t rowBytes,
+                                                       bool bgra)
+{
+    const AVFrame* image = fCurrentImage.get();
+    if (!image || !pixels || image->width <= 0 || image->height <= 0)
+        return false;
+    const AVPixelFormat target = bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
+    fConverter = sws_getCachedContext(fConverter, image->width, image->height, static_cast<AVPixelFormat>(image->format),
+                                      image->width, image->height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!fConverter)
+        return false;
+    const size_t imageWidth = size_t(image->width), imageHeight = size_t(image->height);
+    if (imageWidth <= width && imageWidth * 4 <= rowBytes && imageHeight <= height) {
+        // Straight into the bitmap, last row first.
+        uint8_t* planes[4] = {pixels + (imageHeight - 1) * rowBytes, nullptr, nullptr, nullptr};
+        const int strides[4] = {-static_cast<int>(rowBytes), 0, 0, 0};
+        return sws_scale(fConverter, image->data, image->linesize, 0, image->height, planes, strides) > 0;
+    }
+    // A bitmap smaller than the picture: convert it whole, then copy what fits.
+    std::vector<uint8_t> whole(imageWidth * imageHeight * 4);
+    uint8_t* planes[4] = {whole.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(imageWidth * 4), 0, 0, 0};
+    if (sws_scale(fConverter, image->data, image->linesize, 0, image->height, planes, strides) <= 0)
+        return false;
+    const size_t columns = std::min({imageWidth, width, rowBytes / 4});
+    const size_t rows = std::min(imageHeight, height);
+    for (size_t row = 0; row < rows; ++row)
+        std::memcpy(pixels + row * rowBytes, whole.data() + (imageHeight - 1 - row) * imageWidth * 4, columns * 4);
+    return true;
 }
 
 void GVAVFoundationSerialVideoReader::SetCacheLimit(size_t bytes)
@@ -117,7 +160,7 @@ void GVAVFoundationSerialVideoReader::SetCacheLimit(size_t bytes)
     Evict();
 }
 
-void GVAVFoundationSerialVideoReader::Store(int64_t frame, const std::shared_ptr<PF_BaseImage>& image)
+void GVAVFoundationSerialVideoReader::Store(int64_t frame, const std::shared_ptr<AVFrame>& image)
 {
     fRecency.push_front(frame);
     fCache[frame] = {image, fRecency.begin()};

@@ -7,14 +7,15 @@
 #include <string>
 
 class FFMPEGReader;
-class PF_BaseImage;
 struct AVFormatContext;
+struct AVFrame;
+struct SwsContext;
 
 // Decodes a movie's one video track strictly forward, seeking back to the key
 // frame at or before a frame only when an earlier frame is asked for. Every
 // decoded frame (32-bit a, r, g, b) is kept in a cache bounded in bytes, the least
 // recently used going first, so revisiting a frame decodes nothing. One thread at
-// a time.
+// a time. Frames are kept as the decoder gave them and converted only when copied.
 class GVAVFoundationSerialVideoReader {
 public:
     static constexpr size_t kDefaultCacheBytes = size_t(256) << 20;
@@ -33,8 +34,12 @@ public:
     // decoded forward from the pass's position.
     void GotoFrameNumber(int64_t frame);
 
-    // Shared with the cache; null before the first frame or after a failed one.
-    std::shared_ptr<const PF_BaseImage> CurrentImage() const { return fCurrentImage; }
+    // The decoded picture, shared with the cache; null before the first frame.
+    std::shared_ptr<const AVFrame> CurrentImage() const { return fCurrentImage; }
+    // Copies the current picture into a bitmap of 32-bit pixels (`bgra`: B, G, R, A
+    // bytes, else A, R, G, B), turned upside down (the bitmap's first row is the
+    // picture's last) and clipped to the bitmap. False without a picture.
+    bool CopyCurrentImage(uint8_t* pixels, size_t width, size_t height, size_t rowBytes, bool bgra);
     bool IsValid() const { return fIsValid; }
     int64_t TotalNumberOfFrames() const { return fTotalNumberOfFrames; }
     int64_t CurrentFrameNumber() const { return fCurrentFrameNumber; }
@@ -50,8 +55,8 @@ public:
     int64_t Passes() const { return fPasses; }
 
 private:
-    std::shared_ptr<PF_BaseImage> DecodeFrame(int64_t frame);
-    void Store(int64_t frame, const std::shared_ptr<PF_BaseImage>& image);
+    std::shared_ptr<AVFrame> DecodeFrame(int64_t frame);
+    void Store(int64_t frame, const std::shared_ptr<AVFrame>& image);
     void Touch(int64_t frame);
     void Evict();
 
@@ -62,9 +67,10 @@ private:
     float fFPS = 0.0f;
     bool fIsValid = false;
     int64_t fCurrentFrameNumber = -1;
-    std::shared_ptr<const PF_BaseImage> fCurrentImage;
+    std::shared_ptr<const AVFrame> fCurrentImage;
+    SwsContext* fConverter = nullptr;
     int64_t fCurrentFrameTime = -1;
-    std::map<int64_t, std::pair<std::shared_ptr<PF_BaseImage>, std::list<int64_t>::iterator>> fCache;
+    std::map<int64_t, std::pair<std::shared_ptr<AVFrame>, std::list<int64_t>::iterator>> fCache;
     std::list<int64_t> fRecency;  // most recently used first
     size_t fCacheBytes = 0;
     size_t fCacheLimit = kDefaultCacheBytes;

@@ -1,7 +1,6 @@
 #include "gvavfoundationvideostream.h"
 
 #include "gvavfoundationserialvideoreader.h"
-#include "pf_baseimage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,31 +40,13 @@ bool GVAVFoundationVideoStream::CopyFrame(void*)
         std::fprintf(stderr, "Destination pixmap is invalid when copying frame: %d\n", fCurrentFrameNumber);
         return false;
     }
-    const std::shared_ptr<const PF_BaseImage> image = fReader ? fReader->CurrentImage() : nullptr;
-    if (!image || !image->fPixels) {
+    if (!fReader || !fReader->CurrentImage()) {
         std::fprintf(stderr, "Unable to retrieve image frame from cache: %d\n", fCurrentFrameNumber);
         return false;
     }
     const size_t rowBytes = size_t((file->OutputDepth() + 7) / 8) * file->OutputWidth();
     // The bitmap is sized from the track's presentation size, which a decoded
-    // picture may exceed: the copy stays inside both.
-    const size_t width = std::min<size_t>({size_t(image->fWidth), file->OutputWidth(), rowBytes / 4});
-    const size_t height = std::min<size_t>(size_t(image->fHeight), file->OutputHeight());
-    const bool reverse = (file->OutputFormat() & BMediaFile::eReadBGRA) != 0;
-    for (size_t row = 0; row < height; ++row) {
-        // The picture is turned upside down: the bitmap's first row is its last.
-        const uint8_t* source = image->fPixels + size_t(image->fHeight - 1 - row) * size_t(image->fRowBytes);
-        uint8_t* target = pixels + row * rowBytes;
-        if (!reverse) {
-            std::memcpy(target, source, width * 4);
-            continue;
-        }
-        for (size_t x = 0; x < width; ++x, source += 4, target += 4) {
-            target[0] = source[3];
-            target[1] = source[2];
-            target[2] = source[1];
-            target[3] = source[0];
-        }
-    }
-    return true;
+    // picture may exceed: the copy stays inside it.
+    return fReader->CopyCurrentImage(pixels, file->OutputWidth(), file->OutputHeight(), rowBytes,
+                                     (file->OutputFormat() & BMediaFile::eReadBGRA) != 0);
 }

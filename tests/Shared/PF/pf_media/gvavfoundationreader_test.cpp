@@ -202,9 +202,11 @@ TEST_F(GVAVFoundationReaderTest, TheCacheStaysWithinItsBytesDroppingTheLeastRece
     ASSERT_TRUE(file);
     file->SetCurrentVideoStream(0);
     GVAVFoundationSerialVideoReader* reader = dynamic_cast<GVAVFoundationVideoStream*>(file->VideoStream(-1))->Reader();
-    const size_t frameBytes = 64 * 48 * 4;
+    ASSERT_TRUE(file->GotoFrame(1));
+    const size_t frameBytes = reader->CacheBytes();  // one picture as the decoder keeps it
+    ASSERT_GE(frameBytes, size_t(64 * 48 * 3 / 2));
     reader->SetCacheLimit(3 * frameBytes);
-    for (int frame : {1, 2, 3, 1, 4})
+    for (int frame : {2, 3, 1, 4})
         ASSERT_TRUE(file->GotoFrame(frame));
     EXPECT_EQ(reader->CachedFrameCount(), 3u);
     EXPECT_LE(reader->CacheBytes(), 3 * frameBytes);
