@@ -55,6 +55,7 @@ private:
     // Frame number of a decoded picture, from its best-effort timestamp.
     int64_t FrameNumberOf(const AVFrame* frame) const;
     int64_t TimestampOf(int frame) const;
+    int64_t ReorderTicks() const;
     bool NeedsSeek(int frame) const;
     void SeekTo(int frame);
     bool Convert(const AVFrame* frame, PF_image* target);
@@ -74,6 +75,7 @@ private:
     int fScalerFormat = -1;
     int64_t fShownFrame = -1;  // number of fShown; -1 when none
     int64_t fKeyFrame = -1;    // number of the first key frame since the last seek; -1 before it
+    int64_t fSentTimestamp = INT64_MIN;  // decoding timestamp of the last packet sent to the video decoder
     bool fAtEnd = false;       // the video decoder was drained: the next read seeks
     std::vector<float> fAudio;
 };

@@ -1,5 +1,6 @@
 #include "gvavfoundationoutputfiletype.h"
 
+#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -23,4 +24,16 @@ const char* GVAVFoundationOutputFileType(const char* extension)
         if (std::strcmp(known, extension) == 0)
             return muxer;
     return "mov";
+}
+
+std::string GVAVFoundationLowerExtension(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
 }

@@ -15,7 +15,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -32,18 +31,6 @@ std::string ErrorText(int code)
     char text[AV_ERROR_MAX_STRING_SIZE];
     av_strerror(code, text, sizeof text);
     return text;
-}
-
-std::string LowerExtension(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
 }
 
 // The encoder of an audio format code; null when FFmpeg has none.
@@ -161,7 +148,7 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
     timeRangeDuration = s.video->duration > 0 ? double(s.video->duration) / AV_TIME_BASE : 0.0;
 
     const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(fDestinationURL.c_str());
-    const char* muxer = GVAVFoundationOutputFileType(LowerExtension(target).c_str());
+    const char* muxer = GVAVFoundationOutputFileType(GVAVFoundationLowerExtension(target).c_str());
     s.temporary = std::make_unique<PFi_SiblingTemporaryFile>(target);
     if (!s.temporary->IsOpen())
         return Fail(error, kErrWriter, "Unable to create the temporary movie file beside " + target);

@@ -17,7 +17,6 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,18 +25,6 @@ extern "C" {
 namespace {
 
 using Merge = GVAVFoundationVideoAudioMerge;
-
-std::string LowerExtension(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
 
 std::string Stem(const std::string& path)
 {
@@ -84,7 +71,7 @@ GVAVFoundationWriter::GVAVFoundationWriter(const char* path, unsigned long, cons
 {
     if (!path || !*path)
         return;
-    fContainer = GVAVFoundationOutputFileType(LowerExtension(path).c_str());
+    fContainer = GVAVFoundationOutputFileType(GVAVFoundationLowerExtension(path).c_str());
     const int presetID = options ? PF_VideoPresetManager::GetPresetID(options) : -1;
     if (presetID >= 0) {
         PF_VideoPreset preset;
@@ -190,7 +177,7 @@ bool GVAVFoundationWriter::BeginWriting()
     fFrame = std::make_unique<PF_BaseImage>();
     if (fFrame->Initialize(static_cast<int>(fVideoWidth), static_cast<int>(fVideoHeight), 32) != 0)
         return false;
-    fVideoTarget = fAudioFile ? fStagingFolder + "/video." + LowerExtension(URL()) : URL();
+    fVideoTarget = fAudioFile ? fStagingFolder + "/video." + GVAVFoundationLowerExtension(URL()) : URL();
     auto encoder = std::make_unique<FFMPEGWriter>();
     encoder->fChoice = EncoderFor(fVideoCodec);
     encoder->fChoice.container = fContainer;

@@ -67,42 +67,29 @@ public:
     std::vector<int16_t> fPulled;
 };
 
-class BSoundTest : public ::testing::Test {
+class BSoundTest : public plugin_test::FixtureSuite<BSoundTest> {
 protected:
     static void SetUpTestSuite()
     {
-        if (!plugin_test::HaveTools())
-            return;
-        sScratch = new plugin_test::ScratchFolder;
         // 20 seconds of a stereo 16-bit 44100 Hz ramp whose left sample is its frame number modulo 32768.
-        sMade = Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=exprs='mod(n,32768)/32768|-0.5':sample_rate=44100:d=20",
-                        "-c:a", "pcm_s16le", *sScratch / "ramp.wav"}) &&
+        MakeFixtures([](const plugin_test::ScratchFolder& scratch) {
+            return Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=exprs='mod(n,32768)/32768|-0.5':sample_rate=44100:d=20",
+                        "-c:a", "pcm_s16le", scratch / "ramp.wav"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:d=2", "-ac", "6", "-c:a",
-                        "pcm_s24le", *sScratch / "six.wav"}) &&
+                        "pcm_s24le", scratch / "six.wav"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:d=2", "-c:a", "aac",
-                        *sScratch / "tone.m4a"}) &&
+                        scratch / "tone.m4a"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:d=1", "-c:a", "pcm_u8",
-                        *sScratch / "eight.wav"});
-    }
-    static void TearDownTestSuite()
-    {
-        delete sScratch;
-        sScratch = nullptr;
+                        scratch / "eight.wav"});
+        });
     }
     void SetUp() override
     {
-        if (!sMade)
-            GTEST_SKIP() << "ffmpeg missing or failed";
+        FixtureSuite::SetUp();
         GVSoundOutput::SetFactoryForTesting(&ManualOutput::Make);
     }
     void TearDown() override { GVSoundOutput::SetFactoryForTesting(nullptr); }
-
-    static plugin_test::ScratchFolder* sScratch;
-    static bool sMade;
 };
-
-plugin_test::ScratchFolder* BSoundTest::sScratch = nullptr;
-bool BSoundTest::sMade = false;
 
 TEST_F(BSoundTest, LoopsFollowVideoFramesAtTheSoundsRate)
 {

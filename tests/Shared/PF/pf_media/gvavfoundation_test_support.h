@@ -2,10 +2,13 @@
 // Scratch folders and ffmpeg-made fixtures shared by the media plug-in tests.
 #include "media_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,35 @@ public:
 
 private:
     std::string fPath;
+};
+
+inline bool HaveTools();
+
+// A suite whose fixtures are made once, by ffmpeg, in a scratch folder of its
+// own; its tests are skipped when they could not be made. `Suite` is the suite.
+template <typename Suite>
+class FixtureSuite : public ::testing::Test {
+protected:
+    static void MakeFixtures(const std::function<bool(const ScratchFolder&)>& make)
+    {
+        if (!HaveTools())
+            return;
+        sScratch = new ScratchFolder;
+        sMade = make(*sScratch);
+    }
+    static void TearDownTestSuite()
+    {
+        delete sScratch;
+        sScratch = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!sMade)
+            GTEST_SKIP() << "ffmpeg missing or failed";
+    }
+
+    static inline ScratchFolder* sScratch = nullptr;
+    static inline bool sMade = false;
 };
 
 inline bool HaveTools()

@@ -26,41 +26,24 @@ FilePointer Open(const std::string& path)
     return FilePointer(AVFoundationPlugin.OpenFile(path.c_str(), BMediaPlugin::eOpenRead, 0, nullptr));
 }
 
-class GVAVFoundationReaderTest : public ::testing::Test {
+class GVAVFoundationReaderTest : public plugin_test::FixtureSuite<GVAVFoundationReaderTest> {
 protected:
     static void SetUpTestSuite()
     {
-        if (!plugin_test::HaveTools())
-            return;
-        sScratch = new plugin_test::ScratchFolder;
         // 40 frames at 30 per second, a key frame every 10, with B-frames.
-        sMade = Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30", "-frames:v", "40", "-c:v", "libx264",
-                        "-g", "10", "-bf", "2", "-pix_fmt", "yuv420p", "-movflags", "+faststart", Clip()}) &&
+        MakeFixtures([](const plugin_test::ScratchFolder& scratch) {
+            return Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30", "-frames:v", "40", "-c:v", "libx264",
+                        "-g", "10", "-bf", "2", "-pix_fmt", "yuv420p", "-movflags", "+faststart", scratch / "clip.mp4"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=25", "-f", "lavfi", "-i",
                         "mandelbrot=size=32x32:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
                         "-t", "1", "-map", "0:v", "-map", "1:v", "-map", "2:a", "-c:v", "libx264", "-c:a", "aac",
-                        *sScratch / "two.mov"}) &&
+                        scratch / "two.mov"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:a", "pcm_s24le",
-                        *sScratch / "sound.wav"});
-    }
-    static void TearDownTestSuite()
-    {
-        delete sScratch;
-        sScratch = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!sMade)
-            GTEST_SKIP() << "ffmpeg missing or failed";
+                        scratch / "sound.wav"});
+        });
     }
     static std::string Clip() { return *sScratch / "clip.mp4"; }
-
-    static plugin_test::ScratchFolder* sScratch;
-    static bool sMade;
 };
-
-plugin_test::ScratchFolder* GVAVFoundationReaderTest::sScratch = nullptr;
-bool GVAVFoundationReaderTest::sMade = false;
 
 // Our bitmap is upside down (its first row is the picture's last) and in the
 // byte order asked for; compare it with ffmpeg's top-down A, R, G, B frame.

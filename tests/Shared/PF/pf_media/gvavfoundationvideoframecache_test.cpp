@@ -13,35 +13,19 @@ namespace {
 
 using plugin_test::Ffmpeg;
 
-class FrameCacheTest : public ::testing::Test {
+class FrameCacheTest : public plugin_test::FixtureSuite<FrameCacheTest> {
 protected:
     static void SetUpTestSuite()
     {
-        if (!plugin_test::HaveTools())
-            return;
-        sScratch = new plugin_test::ScratchFolder;
-        sMade = Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=24", "-t", "10", "-c:v", "libx264", "-g", "24",
-                        *sScratch / "ten.mp4"}) &&
+        MakeFixtures([](const plugin_test::ScratchFolder& scratch) {
+            return Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=24", "-t", "10", "-c:v", "libx264", "-g", "24",
+                        scratch / "ten.mp4"}) &&
                 Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=24", "-t", "4", "-c:v", "libx264", "-g", "24",
-                        *sScratch / "four.mp4"}) &&
-                Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", *sScratch / "sound.wav"});
+                        scratch / "four.mp4"}) &&
+                Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", scratch / "sound.wav"});
+        });
     }
-    static void TearDownTestSuite()
-    {
-        delete sScratch;
-        sScratch = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!sMade)
-            GTEST_SKIP() << "ffmpeg missing or failed";
-    }
-    static plugin_test::ScratchFolder* sScratch;
-    static bool sMade;
 };
-
-plugin_test::ScratchFolder* FrameCacheTest::sScratch = nullptr;
-bool FrameCacheTest::sMade = false;
 
 TEST_F(FrameCacheTest, TheFirstBatchCoversFiveSecondsOrTheMaximumBoundedByTheMovie)
 {
