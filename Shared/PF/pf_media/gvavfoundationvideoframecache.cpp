@@ -27,6 +27,14 @@ GVAVFoundationVideoFrameCache::~GVAVFoundationVideoFrameCache()
 
 void GVAVFoundationVideoFrameCache::SetupCache()
 {
+    // The worker may be using the generator: let it finish before anything changes.
+    CleanCache();
+    fQueue.Sync();
+    fImageGenerator.reset();
+    fIsValid = false;
+    fTotalNumberOfFrames = 0;
+    fCurrentImage.reset();
+    fCurrentFrameNumber = -1;
     {
         std::lock_guard<std::mutex> lock(fCacheLock);
         fCache.clear();

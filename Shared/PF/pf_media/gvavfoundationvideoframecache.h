@@ -25,6 +25,7 @@ public:
     GVAVFoundationVideoFrameCache(const GVAVFoundationVideoFrameCache&) = delete;
     GVAVFoundationVideoFrameCache& operator=(const GVAVFoundationVideoFrameCache&) = delete;
 
+    // (Re)opens the movie and counts its frames; what was generated is dropped.
     void SetupCache();
     // The first batch: at least five seconds of frames or the maximum to generate,
     // whichever is more, bounded by the movie.
