@@ -177,11 +177,11 @@ int64_t FFMPEGReader::FrameNumberOf(const AVFrame* frame) const
 // Index entries and seeks go by decoding timestamps, which run ahead of the
 // presentation by as many pictures as the decoder may reorder: a key frame found
 // for a presentation time may show after it. Searching that much earlier finds a
-// key frame that shows at or before it.
+// key frame that shows at or before it; without reordering nothing changes.
 int64_t FFMPEGReader::ReorderTicks() const
 {
     const int reorder = std::max(fVideoDecoder->has_b_frames, fVideoStream->codecpar->video_delay);
-    return av_rescale_q(reorder + 1, av_inv_q(fVideoStream->r_frame_rate), fVideoStream->time_base);
+    return av_rescale_q(reorder, av_inv_q(fVideoStream->r_frame_rate), fVideoStream->time_base);
 }
 
 // Reading on within the current group of pictures gives the same pictures as a

@@ -101,6 +101,19 @@ inline std::vector<uint8_t> ReferenceFrame(const std::string& path, int index)
     return std::vector<uint8_t>(raw.begin(), raw.end());
 }
 
+// Every frame ffmpeg decodes of a file, each as ReferenceFrame gives it: one run of
+// ffmpeg for a whole clip.
+inline std::vector<std::vector<uint8_t>> ReferenceFrames(const std::string& path, int width, int height)
+{
+    const std::string raw = media_test::RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-vsync", "0",
+                                                    "-pix_fmt", "argb", "-f", "rawvideo", "-"});
+    const size_t frameBytes = size_t(width) * size_t(height) * 4;
+    std::vector<std::vector<uint8_t>> frames;
+    for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes)
+        frames.emplace_back(raw.begin() + at, raw.begin() + at + frameBytes);
+    return frames;
+}
+
 // Decoded sound as 16-bit mono samples at `rate`.
 inline std::vector<int16_t> ReferenceSound(const std::string& path, int rate, int channels)
 {

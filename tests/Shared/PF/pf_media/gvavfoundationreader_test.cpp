@@ -43,6 +43,13 @@ protected:
         });
     }
     static std::string Clip() { return *sScratch / "clip.mp4"; }
+    // ffmpeg's decoding of the clip's frame, made once for the suite.
+    static const std::vector<uint8_t>& Reference(int frame)
+    {
+        static const std::vector<std::vector<uint8_t>> frames = plugin_test::ReferenceFrames(Clip(), 64, 48);
+        static const std::vector<uint8_t> none;
+        return frame < int(frames.size()) ? frames[size_t(frame)] : none;
+    }
 };
 
 // Our bitmap is upside down (its first row is the picture's last) and in the
@@ -86,7 +93,7 @@ TEST_F(GVAVFoundationReaderTest, FramesForwardBackwardAndAgainEqualFfmpegAndRepe
         ASSERT_TRUE(file->GotoFrame(step.frame));
         EXPECT_EQ(reader->DecodedFrames() > before, step.decodes);
         const int shown = std::max(step.frame, 0);
-        EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), plugin_test::ReferenceFrame(Clip(), shown),
+        EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), Reference(shown),
                                  64, 48, false),
                   2.0);
     }
@@ -105,7 +112,8 @@ TEST_F(GVAVFoundationReaderTest, ChannelOrderBitsAndAClippedBitmap)
     FilePointer file = Open(Clip());
     ASSERT_TRUE(file);
     file->SetCurrentVideoStream(0);
-    const std::vector<uint8_t> reference = plugin_test::ReferenceFrame(Clip(), 3);
+    const std::vector<uint8_t>& reference = Reference(3);
+    ASSERT_EQ(reference.size(), size_t(64 * 48 * 4));
     file->SetPixelFormat(64, 48, 32, BMediaFile::eReadBGRA);
     ASSERT_TRUE(file->GotoFrame(3));
     EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), reference, 64, 48, true), 2.0);

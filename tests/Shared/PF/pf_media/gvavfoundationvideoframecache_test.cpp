@@ -57,11 +57,13 @@ TEST_F(FrameCacheTest, ALookupOfAFrameNotYetMadeWaitsForItAndMatchesFfmpeg)
     const std::string path = *sScratch / "ten.mp4";
     GVAVFoundationVideoFrameCache cache(path.c_str());
     cache.GenerateInitialFrames();  // the worker is busy with 150 frames
+    const std::vector<std::vector<uint8_t>> references = plugin_test::ReferenceFrames(path, 32, 24);
+    ASSERT_EQ(references.size(), 240u);
     for (int64_t frame : {200, 7, -3, 200}) {
         SCOPED_TRACE(frame);
         std::shared_ptr<const PF_BaseImage> image = cache.ImageForFrameNumber(frame);
         ASSERT_TRUE(image);
-        const std::vector<uint8_t> reference = plugin_test::ReferenceFrame(path, int(std::max<int64_t>(frame, 0)));
+        const std::vector<uint8_t>& reference = references[size_t(std::max<int64_t>(frame, 0))];
         ASSERT_EQ(reference.size(), size_t(32 * 24 * 4));
         double difference = 0;
         for (int y = 0; y < 24; ++y)
