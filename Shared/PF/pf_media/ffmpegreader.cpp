@@ -174,10 +174,10 @@ int64_t FFMPEGReader::FrameNumberOf(const AVFrame* frame) const
     return av_rescale_q(timestamp - start, fVideoStream->time_base, av_inv_q(fVideoStream->r_frame_rate));
 }
 
-// Index entries and seeks go by decoding timestamps, which run ahead of the
-// presentation by as many pictures as the decoder may reorder: a key frame found
-// for a presentation time may show after it. Searching that much earlier finds a
-// key frame that shows at or before it; without reordering nothing changes.
+// Index entries go by decoding timestamps, which run ahead of the presentation by
+// as many pictures as the decoder may reorder: a key frame found for a
+// presentation time may show after it. Searching that much earlier finds a key
+// frame that shows at or before it; without reordering nothing changes.
 int64_t FFMPEGReader::ReorderTicks() const
 {
     const int reorder = std::max(fVideoDecoder->has_b_frames, fVideoStream->codecpar->video_delay);
@@ -206,7 +206,7 @@ bool FFMPEGReader::NeedsSeek(int frame) const
 // picture lies past the target, the seek goes back further.
 void FFMPEGReader::SeekTo(int frame)
 {
-    const int64_t target = TimestampOf(frame) - ReorderTicks();
+    const int64_t target = TimestampOf(frame);
     const int64_t second = av_rescale_q(1, AVRational{1, 1}, fVideoStream->time_base);
     for (int64_t backoff = 0;; backoff = backoff ? backoff * 2 : second) {
         const bool fromStart = target - backoff <= TimestampOf(0);
