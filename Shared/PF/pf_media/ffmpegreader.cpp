@@ -50,6 +50,7 @@ void FFMPEGReader::Close()
     fVideoStreamIndex = fAudioStreamIndex = -1;
     fShownFrame = -1;
     fKeyFrame = -1;
+    fSentTimestamp = INT64_MIN;
     fAtEnd = false;
     fAudio.clear();
     fAudio.shrink_to_fit();
@@ -173,17 +174,30 @@ int64_t FFMPEGReader::FrameNumberOf(const AVFrame* frame) const
     return av_rescale_q(timestamp - start, fVideoStream->time_base, av_inv_q(fVideoStream->r_frame_rate));
 }
 
+// Index entries go by decoding timestamps, which run ahead of the presentation by
+// as many pictures as the decoder may reorder: a key frame found for a
+// presentation time may show after it. Searching that much earlier finds a key
+// frame that shows at or before it; without reordering nothing changes.
+int64_t FFMPEGReader::ReorderTicks() const
+{
+    const int reorder = std::max(fVideoDecoder->has_b_frames, fVideoStream->codecpar->video_delay);
+    return av_rescale_q(reorder, av_inv_q(fVideoStream->r_frame_rate), fVideoStream->time_base);
+}
+
 // Reading on within the current group of pictures gives the same pictures as a
 // seek and saves decoding the group from its start again.
 bool FFMPEGReader::NeedsSeek(int frame) const
 {
     if (fAtEnd || fShownFrame < 0 || frame <= fShownFrame)
         return true;
-    const int keyIndex = av_index_search_timestamp(fVideoStream, TimestampOf(frame), AVSEEK_FLAG_BACKWARD);
+    const int keyIndex =
+        av_index_search_timestamp(fVideoStream, TimestampOf(frame) - ReorderTicks(), AVSEEK_FLAG_BACKWARD);
     if (keyIndex < 0)
         return frame - fShownFrame > 1;
     const AVIndexEntry* key = avformat_index_get_entry(fVideoStream, keyIndex);
-    return !key || key->timestamp > fShown->best_effort_timestamp;
+    // Index entries carry decoding timestamps: a seek only pays when the decoder
+    // has not been fed the target's key frame yet.
+    return !key || key->timestamp > fSentTimestamp;
 }
 
 // Containers without an index (MPEG transport streams) may land on any packet:
@@ -205,6 +219,7 @@ void FFMPEGReader::SeekTo(int frame)
         fShownFrame = -1;
         fAtEnd = false;
         fKeyFrame = -1;
+        fSentTimestamp = INT64_MIN;
         const bool decoded = DecodeForwardTo(INT32_MIN);
         if (fromStart || (decoded && fShownFrame <= frame))
             return;
@@ -213,17 +228,25 @@ void FFMPEGReader::SeekTo(int frame)
 
 void FFMPEGReader::ReadFrame(int frame, PF_image* target)
 {
-    if (!fFormat || !fVideoDecoder || !target || target->fWidth < fVideoWidth || target->fHeight < fVideoHeight)
+    if (!target || target->fWidth < fVideoWidth || target->fHeight < fVideoHeight)
         return;
+    const AVFrame* shown = DecodeFrame(frame);
+    if (shown && target->fWidth == fVideoWidth && target->fHeight == fVideoHeight)
+        Convert(shown, target);
+}
+
+const AVFrame* FFMPEGReader::DecodeFrame(int frame)
+{
+    if (!fFormat || !fVideoDecoder)
+        return nullptr;
     frame = std::max(frame, 0);
     if (frame != fShownFrame) {
         if (NeedsSeek(frame))
             SeekTo(frame);
         if (fShownFrame < frame && !DecodeForwardTo(frame))
-            return;
+            return nullptr;
     }
-    if (target->fWidth == fVideoWidth && target->fHeight == fVideoHeight && fShownFrame >= 0)
-        Convert(fShown, target);
+    return fShownFrame >= 0 ? fShown : nullptr;
 }
 
 // Decodes until a picture at or past `frame` comes out, or the file ends; the
@@ -259,6 +282,8 @@ bool FFMPEGReader::DecodeForwardTo(int frame)
         int read = 0;
         while ((read = av_read_frame(fFormat, fPacket)) >= 0 && fPacket->stream_index != fVideoStreamIndex)
             av_packet_unref(fPacket);
+        if (read >= 0 && fPacket->dts != AV_NOPTS_VALUE)
+            fSentTimestamp = fPacket->dts;
         const int sent = avcodec_send_packet(fVideoDecoder, read >= 0 ? fPacket : nullptr);
         av_packet_unref(fPacket);
         if (sent < 0 && sent != AVERROR_EOF && read >= 0) {

@@ -27,11 +27,17 @@ public:
     // video's size; frames past the end give the last frame. Nothing happens
     // without a video stream or with a smaller target.
     void ReadFrame(int frame, PF_image* target);
+    // Decodes frame `frame` as ReadFrame does and gives the decoded picture as it
+    // came from the decoder (owned by the reader, valid until the next read); null
+    // without a video stream or when nothing could be decoded.
+    const AVFrame* DecodeFrame(int frame);
     // Decodes the whole sound track into the audio buffer; false without one.
     bool ReadAllAudio();
     // Hands the decoded samples over; the reader keeps none.
     std::vector<float> TakeAudio();
 
+    // Number of the picture the last ReadFrame showed; -1 when none.
+    int64_t ShownFrame() const { return fShownFrame; }
     bool HasVideo() const { return fVideoDecoder != nullptr; }
     bool HasAudio() const { return fAudioDecoder != nullptr; }
     int AudioChannels() const;
@@ -49,6 +55,7 @@ private:
     // Frame number of a decoded picture, from its best-effort timestamp.
     int64_t FrameNumberOf(const AVFrame* frame) const;
     int64_t TimestampOf(int frame) const;
+    int64_t ReorderTicks() const;
     bool NeedsSeek(int frame) const;
     void SeekTo(int frame);
     bool Convert(const AVFrame* frame, PF_image* target);
@@ -68,6 +75,7 @@ private:
     int fScalerFormat = -1;
     int64_t fShownFrame = -1;  // number of fShown; -1 when none
     int64_t fKeyFrame = -1;    // number of the first key frame since the last seek; -1 before it
+    int64_t fSentTimestamp = INT64_MIN;  // decoding timestamp of the last packet sent to the video decoder
     bool fAtEnd = false;       // the video decoder was drained: the next read seeks
     std::vector<float> fAudio;
 };

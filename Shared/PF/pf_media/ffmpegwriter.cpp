@@ -203,21 +203,34 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         return false;
     }
     av_log_set_level(AV_LOG_ERROR);
-    const AVOutputFormat* container = path ? av_guess_format(nullptr, path, nullptr) : nullptr;
+    const char* containerName = fChoice.container.empty() ? nullptr : fChoice.container.c_str();
+    const AVOutputFormat* container = path ? av_guess_format(containerName, containerName ? nullptr : path, nullptr)
+                                           : nullptr;
     if (!container || avformat_alloc_output_context2(&fFormat, container, nullptr, path) < 0 || !fFormat) {
         SetError(kErrContainer, "could not deduce format from extension");
         Close();
         return false;
     }
-    const AVCodecID videoID = fVideoCodecID ? static_cast<AVCodecID>(fVideoCodecID) : container->video_codec;
+    const AVCodec* chosenVideo =
+        fChoice.videoEncoder.empty() ? nullptr : avcodec_find_encoder_by_name(fChoice.videoEncoder.c_str());
+    if (!fChoice.videoEncoder.empty() && !chosenVideo) {
+        SetError(kErrCodec, "could not find encoder", "Could not find encoder for '%s'\n", fChoice.videoEncoder.c_str());
+        Close();
+        return false;
+    }
+    const AVCodecID videoID = chosenVideo   ? chosenVideo->id
+                              : fVideoCodecID ? static_cast<AVCodecID>(fVideoCodecID)
+                                              : container->video_codec;
     const AVCodecID audioID = fAudioCodecID ? static_cast<AVCodecID>(fAudioCodecID) : container->audio_codec;
     const AVCodec* videoCodec = nullptr;
     const AVCodec* audioCodec = nullptr;
     if (videoID != AV_CODEC_ID_NONE) {
-        const AVCodec* encoder = avcodec_find_encoder(videoID);
-        fPixelFormat = ChoosePixelFormat(encoder ? reinterpret_cast<const int*>(encoder->pix_fmts) : nullptr);
+        const AVCodec* encoder = chosenVideo ? chosenVideo : avcodec_find_encoder(videoID);
+        fPixelFormat = fChoice.pixelFormat >= 0
+                           ? fChoice.pixelFormat
+                           : ChoosePixelFormat(encoder ? reinterpret_cast<const int*>(encoder->pix_fmts) : nullptr);
         fVideo = std::make_unique<OutputStream>();
-        if (!AddStream(*fVideo, &videoCodec, videoID))
+        if (!AddStream(*fVideo, &videoCodec, videoID, chosenVideo ? chosenVideo->name : nullptr))
             return false;
         fHasVideo = true;
     }
@@ -253,10 +266,10 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     return true;
 }
 
-bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int codecID)
+bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int codecID, const char* encoderName)
 {
     const AVCodecID id = static_cast<AVCodecID>(codecID);
-    *codec = avcodec_find_encoder(id);
+    *codec = encoderName ? avcodec_find_encoder_by_name(encoderName) : avcodec_find_encoder(id);
     if (!*codec) {
         SetError(kErrCodec, "could not find encoder", "Could not find encoder for '%s'\n", avcodec_get_name(id));
         return false;
@@ -287,6 +300,12 @@ bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int co
         output.stream->time_base = encoder->time_base;
         encoder->gop_size = 12;
         encoder->pix_fmt = static_cast<AVPixelFormat>(fPixelFormat);
+        if (fChoice.videoProfile >= 0) {
+            encoder->profile = fChoice.videoProfile;
+            // Some encoders (ProRes) read the profile from their own options.
+            if (encoder->priv_data)
+                av_opt_set_int(encoder->priv_data, "profile", fChoice.videoProfile, 0);
+        }
         if (id == AV_CODEC_ID_MPEG2VIDEO)
             encoder->max_b_frames = 2;
         if (id == AV_CODEC_ID_MPEG1VIDEO)
@@ -489,13 +508,19 @@ bool FFMPEGWriter::EncodeAudioUpTo(int64_t videoTimestamp)
 
 void FFMPEGWriter::AddFrame(const PF_image* frame)
 {
-    if (!fHasVideo || !fHeaderWritten || !frame || frame->fBytesPerPixel != 4)
-        return;
+    if (fHasVideo)
+        (void)AddFrameAt(frame, fVideo->nextTimestamp);
+}
+
+bool FFMPEGWriter::AddFrameAt(const PF_image* frame, int64_t index)
+{
+    if (!fHasVideo || !fHeaderWritten || !frame || frame->fBytesPerPixel != 4 || index < fVideo->nextTimestamp)
+        return false;
     OutputStream& video = *fVideo;
     if (av_frame_make_writable(video.frame) < 0)
-        return;
+        return false;
     if (frame->fWidth < fMovieWidth || frame->fHeight < fMovieHeight)
-        return;
+        return false;
     if (!video.scaler) {
         video.scaler = sws_getContext(fMovieWidth, fMovieHeight, AV_PIX_FMT_ARGB,
                                       video.encoder->width, video.encoder->height, video.encoder->pix_fmt,
@@ -503,7 +528,7 @@ void FFMPEGWriter::AddFrame(const PF_image* frame)
         if (!video.scaler) {
             SetError(kErrCodec, "could not initialize the conversion context",
                      "Could not initialize the conversion context\n");
-            return;
+            return false;
         }
     }
     // Converted straight from the caller's pixels: an odd last column or row is
@@ -511,10 +536,12 @@ void FFMPEGWriter::AddFrame(const PF_image* frame)
     const uint8_t* planes[4] = {frame->fPixels, nullptr, nullptr, nullptr};
     const int strides[4] = {frame->fRowBytes, 0, 0, 0};
     sws_scale(video.scaler, planes, strides, 0, fMovieHeight, video.frame->data, video.frame->linesize);
-    video.frame->pts = video.nextTimestamp++;
-    WriteFrame(video, video.frame);
+    video.frame->pts = index;
+    video.nextTimestamp = index + 1;
+    const bool written = WriteFrame(video, video.frame) >= 0;
     if (fHasAudio)
         EncodeAudioUpTo(video.nextTimestamp);
+    return written && !fFailed;
 }
 
 int FFMPEGWriter::WriteFrame(OutputStream& output, AVFrame* frame)
@@ -590,6 +617,12 @@ bool FFMPEGWriter::Close()
     fSoundtrack.reset();
     fHeaderWritten = fFailed = false;
     return finished;
+}
+
+void FFMPEGWriter::Abandon()
+{
+    fFailed = true;
+    (void)Close();
 }
 
 void FFMPEGWriter::FreeStreams()

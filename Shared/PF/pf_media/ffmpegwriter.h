@@ -37,8 +37,25 @@ public:
     // and puts the file in place. False when any of that failed (the target is
     // then untouched).
     bool Close();
+    // Closes without putting anything in place: the target stays as it was.
+    void Abandon();
 
     PF_Path fSoundtrackPath;
+
+    // What the file's extension and the preset would choose, overridden by the
+    // caller before Open. Empty texts and negative numbers keep the usual choice.
+    struct EncoderChoice {
+        std::string container;     // an FFmpeg muxer name ("mov", "mp4")
+        std::string videoEncoder;  // an FFmpeg encoder name ("libx264", "prores_ks")
+        int videoProfile = -1;     // the encoder's profile number
+        int pixelFormat = -1;      // an AVPixelFormat the encoder takes
+    };
+    EncoderChoice fChoice;
+
+    // Encodes one frame at frame number `index` (in frames of the movie's rate),
+    // which must lie after the last one written; false when it does not or the
+    // frame could not be encoded and written.
+    [[nodiscard]] bool AddFrameAt(const PF_image* frame, int64_t index);
 
     // The codec choice, for callers and tests: the encoder's pixel format choice
     // from the list an encoder offers (-1 ends the list).
@@ -50,7 +67,7 @@ private:
 
     bool ReadSoundtrack();
     bool ApplyPreset(const char* options);
-    bool AddStream(OutputStream& stream, const AVCodec** codec, int codecID);
+    bool AddStream(OutputStream& stream, const AVCodec** codec, int codecID, const char* encoderName = nullptr);
     bool OpenVideo(const AVCodec* codec);
     bool OpenAudio(const AVCodec* codec);
     AVFrame* AllocAudioFrame(int sampleFormat, const void* layout, int sampleRate, int samples);

@@ -1,0 +1,121 @@
+#include "bsound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+void BSound::TimeCode::SetFrame(int64_t frame)
+{
+    frameNumber = frame;
+    const int64_t perHour = std::max(framesPerHour, 1);
+    const int64_t perMinute = std::max(framesPerMinute, 1);
+    const int64_t rate = std::max(frameRate, 1);
+    hours = static_cast<int32_t>(frame / perHour);
+    const int64_t inHour = frame % perHour;
+    minutes = static_cast<int32_t>(inHour / perMinute);
+    const int64_t inMinute = inHour % perMinute;
+    seconds = static_cast<int32_t>(inMinute / rate);
+    frames = static_cast<int32_t>(inMinute % rate);
+    time = static_cast<double>(frame) / static_cast<double>(rate);
+}
+
+BSound::BSound() = default;
+
+BSound::~BSound() = default;
+
+int BSound::LengthInFrames() const
+{
+    if (fSampleRate == 0.0f)
+        return 0;
+    return static_cast<int>(std::ceil(double(fTotalSampleFrames) * fFrameRate / fSampleRate));
+}
+
+void BSound::SetTimeCodes()
+{
+    fStartCode = TimeCode();
+    fStartOffset = 0;
+    const int64_t last = std::min<int64_t>(fStartCode.frameNumber + fLengthInFrames - 1, fLengthInFrames - 1);
+    fEndCode = TimeCode();
+    fEndCode.frameRate = fStartCode.frameRate;
+    fEndCode.framesPerMinute = fStartCode.framesPerMinute;
+    fEndCode.framesPerHour = fStartCode.framesPerHour;
+    fEndCode.secondsPerFrame = fStartCode.secondsPerFrame;
+    fEndCode.SetFrame(last);
+    fTimeCodesSet = true;
+}
+
+void BSound::ChangeLoop(int firstFrame, int lastFrame)
+{
+    const float rate = fSampleRate;
+    const float fps = static_cast<float>(fFrameRate);
+    fLoopStart = std::max(static_cast<int>(float(firstFrame - fStartOffset - 1) / fps * rate) + 1, 1);
+    fLoopEnd = std::min(static_cast<int>(float(lastFrame - fStartOffset) * rate / fps) + 1, fTotalSampleFrames);
+    if (fLoopStart >= fLoopEnd) {
+        fLoopStart = 1;
+        fLoopEnd = static_cast<int>(rate / fps);
+    }
+}
+
+int BSound::PlayScrubBlip(int frame, float seconds)
+{
+    const int64_t start = fStartCode.frameNumber;
+    const int64_t last = std::min<int64_t>(start + fLengthInFrames - 1, fEndCode.frameNumber);
+    if (fSilenced || frame < start || frame > last)
+        return 0;
+    const int offset = fStartOffset;
+    fStartOffset = 0;
+    ChangeLoop(static_cast<int>(frame - start + 1), static_cast<int>(frame - start + 2));
+    fStartOffset = offset;
+    const int oneFrame = static_cast<int>(fSampleRate / static_cast<float>(fFrameRate));
+    Play(seconds != 0.0f ? static_cast<int>(fSampleRate * seconds) : oneFrame);
+    return frame;
+}
+
+void BSound::DropPrepared()
+{
+    fPrepared.reset();
+    fPreparedFirst = 0;
+    fPreparedLast = -1;
+    fPreparedCount = 0;
+    fPreparedPointer = nullptr;
+}
+
+int BSound::PrepareSamples(int firstFrame, int lastFrame)
+{
+    const float rate = fSampleRate;
+    const float fps = static_cast<float>(fFrameRate);
+    if (fps <= 0.0f || BytesPerFrame() <= 0) {
+        DropPrepared();
+        return 0;
+    }
+    const int first = static_cast<int>(float(firstFrame) * rate / fps);
+    if (first >= fTotalSampleFrames || first < 0) {
+        DropPrepared();
+        return 0;
+    }
+    const int last = std::min(static_cast<int>(float(lastFrame + 1) * rate / fps) - 1, fTotalSampleFrames - 1);
+    if (last < first) {
+        DropPrepared();
+        return 0;
+    }
+    if (fPrepared && fPreparedFirst <= first && last <= fPreparedLast) {
+        fPreparedPointer = fPrepared.get() + size_t(first - fPreparedFirst) * size_t(BytesPerFrame());
+        return last - first + 1;
+    }
+    const int count = last - first + 1;
+    DropPrepared();
+    fPrepared.reset(new (std::nothrow) uint8_t[size_t(count) * size_t(BytesPerFrame())]);
+    if (!fPrepared)
+        return 0;
+    ++fSampleReads;
+    const int read = ReadSampleFrames(first, count, fPrepared.get());
+    if (read <= 0) {
+        DropPrepared();
+        return 0;
+    }
+    fPreparedFirst = first;
+    fPreparedLast = first + read - 1;
+    fPreparedCount = read;
+    fPreparedPointer = fPrepared.get();
+    return read;
+}

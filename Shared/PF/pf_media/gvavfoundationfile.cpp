@@ -1,0 +1,26 @@
+#include "gvavfoundationfile.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+GVAVFoundationFile::GVAVFoundationFile(const char* path, const char* options, bool probe)
+    : GVMediaFile(path, options), fURL(path ? path : "")
+{
+    if (!path || !probe)
+        return;
+    av_log_set_level(AV_LOG_ERROR);
+    if (avformat_open_input(&fMovie, path, nullptr, nullptr) < 0) {
+        fMovie = nullptr;
+        return;
+    }
+    if (avformat_find_stream_info(fMovie, nullptr) < 0)
+        avformat_close_input(&fMovie);
+}
+
+GVAVFoundationFile::~GVAVFoundationFile()
+{
+    // The streams may hold decoders of the movie: they go before it.
+    Clear();
+    avformat_close_input(&fMovie);
+}

@@ -1,0 +1,183 @@
+#include "gvavfoundationvideoframecache.h"
+
+#include "ffmpegreader.h"
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
+#include "pf_path.h"
+#include "pf_tempfile.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+GVAVFoundationVideoFrameCache::GVAVFoundationVideoFrameCache(const char* path) : fPath(path ? path : "")
+{
+    SetupCache();
+}
+
+GVAVFoundationVideoFrameCache::~GVAVFoundationVideoFrameCache()
+{
+    CleanCache();
+}
+
+void GVAVFoundationVideoFrameCache::SetupCache()
+{
+    // The worker may be using the generator: let it finish before anything changes.
+    CleanCache();
+    fQueue.Sync();
+    fImageGenerator.reset();
+    fIsValid = false;
+    fTotalNumberOfFrames = 0;
+    fCurrentImage.reset();
+    fCurrentFrameNumber = -1;
+    {
+        std::lock_guard<std::mutex> lock(fCacheLock);
+        fCache.clear();
+    }
+    fCacheFolder = PF_TempFolder().Buffer();
+    fUniqueFileName = PF_Path::UniqueFileName().Buffer();
+    AVFormatContext* movie = nullptr;
+    av_log_set_level(AV_LOG_ERROR);
+    if (fPath.empty() || avformat_open_input(&movie, fPath.c_str(), nullptr, nullptr) < 0)
+        return;
+    if (avformat_find_stream_info(movie, nullptr) < 0) {
+        avformat_close_input(&movie);
+        return;
+    }
+    const int index = av_find_best_stream(movie, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        std::fprintf(stderr, "Error: Media does not have a recognized video track\n");
+        fIsValid = false;
+        avformat_close_input(&movie);
+        return;
+    }
+    const AVStream* track = movie->streams[index];
+    const AVRational rate = track->avg_frame_rate.num > 0 ? track->avg_frame_rate : track->r_frame_rate;
+    auto generator = std::make_unique<FFMPEGReader>();
+    if (rate.num <= 0 || rate.den <= 0 || movie->duration <= 0 || !generator->Open(fPath.c_str(), true, false)) {
+        std::fprintf(stderr, "Error: Media contains a recognized video track, but not a valid asset track\n");
+        fIsValid = false;
+        avformat_close_input(&movie);
+        return;
+    }
+    fFPS = static_cast<float>(av_q2d(rate));
+    fTotalNumberOfFrames = static_cast<int64_t>(std::floor(double(fFPS) * double(movie->duration) / AV_TIME_BASE));
+    fImageGenerator = std::move(generator);
+    fIsValid = true;
+    avformat_close_input(&movie);
+}
+
+void GVAVFoundationVideoFrameCache::GenerateInitialFrames()
+{
+    const int64_t fiveSeconds = 5 * static_cast<int64_t>(std::ceil(fFPS));
+    GenerateImageFrames(std::min(fTotalNumberOfFrames, std::max(fiveSeconds, fMaxNumberOfFramesToGenerate)), 0);
+}
+
+void GVAVFoundationVideoFrameCache::GenerateImageFrames(int64_t count, int64_t first)
+{
+    if (fTotalNumberOfFrames <= 0) {
+        std::fprintf(stderr, "ERROR: Unknown number of movie frames.\n");
+        return;
+    }
+    if (first < 0 || first > fTotalNumberOfFrames) {
+        std::fprintf(stderr, "ERROR: Illegal frame number: %" PRId64 " (total frames: %" PRId64 ")\n", first,
+                     fTotalNumberOfFrames);
+        return;
+    }
+    const int64_t end = std::min(fTotalNumberOfFrames, first + std::max<int64_t>(count, 0));
+    if (end <= first || !fImageGenerator)
+        return;
+    ++fQueuedGenerations;
+    fQueue.Async([this, first, end] { Generate(first, end); });
+}
+
+// On the worker: the generator is only ever used here once set up.
+void GVAVFoundationVideoFrameCache::Generate(int64_t first, int64_t end)
+{
+    for (int64_t frame = first; frame < end; ++frame) {
+        std::shared_ptr<PF_BaseImage> image = MakeImage(frame);
+        fGeneratedFrames.fetch_add(1);
+        std::lock_guard<std::mutex> lock(fCacheLock);
+        fCache[frame] = std::move(image);
+    }
+}
+
+std::shared_ptr<PF_BaseImage> GVAVFoundationVideoFrameCache::MakeImage(int64_t frame)
+{
+    if (frame > INT32_MAX)
+        return nullptr;
+    auto image = std::make_shared<PF_BaseImage>();
+    if (image->Initialize(fImageGenerator->fVideoWidth, fImageGenerator->fVideoHeight, 32) != 0)
+        return nullptr;
+    fImageGenerator->ReadFrame(static_cast<int>(frame), image.get());
+    return fImageGenerator->ShownFrame() == frame ? image : nullptr;
+}
+
+std::shared_ptr<const PF_BaseImage> GVAVFoundationVideoFrameCache::GotoFrameNumber(int64_t frame)
+{
+    frame = std::max<int64_t>(frame, 0);
+    {
+        std::lock_guard<std::mutex> lock(fCacheLock);
+        if (const auto found = fCache.find(frame); found != fCache.end() && found->second)
+            return found->second;
+    }
+    GenerateImageFrames(1, frame);
+    return nullptr;
+}
+
+std::shared_ptr<const PF_BaseImage> GVAVFoundationVideoFrameCache::ImageForFrameNumber(int64_t frame)
+{
+    frame = std::max<int64_t>(frame, 0);
+    if (frame == fCurrentFrameNumber && fCurrentImage)
+        return fCurrentImage;
+    std::shared_ptr<const PF_BaseImage> image = GotoFrameNumber(frame);
+    if (!image) {
+        // The queue runs in order: once it is through, this frame's generation ran.
+        fQueue.Sync();
+        std::lock_guard<std::mutex> lock(fCacheLock);
+        if (const auto found = fCache.find(frame); found != fCache.end())
+            image = found->second;
+    }
+    fCurrentImage = image;
+    fCurrentFrameNumber = frame;
+    return fCurrentImage;
+}
+
+std::string GVAVFoundationVideoFrameCache::CacheURLForFrameNumber(int64_t frame) const
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "_%06" PRId64 ".png", frame);
+    return fCacheFolder + "/" + fUniqueFileName + name;
+}
+
+std::unique_ptr<PF_BaseImage> GVAVFoundationVideoFrameCache::CGImageForURL(const std::string& path)
+{
+    auto image = std::make_unique<PF_BaseImage>();
+    if (PF_ImageIo::LoadImage(path.c_str(), image.get(), 0, false) != PF_ImageIo::kOK || !image->fPixels) {
+        std::fprintf(stderr, "Image source is NULL.\n");
+        return nullptr;
+    }
+    return image;
+}
+
+void GVAVFoundationVideoFrameCache::CleanCache()
+{
+    fQueue.CancelPending();
+}
+
+size_t GVAVFoundationVideoFrameCache::CachedFrameCount() const
+{
+    std::lock_guard<std::mutex> lock(fCacheLock);
+    return fCache.size();
+}
+
+bool GVAVFoundationVideoFrameCache::IsCached(int64_t frame) const
+{
+    std::lock_guard<std::mutex> lock(fCacheLock);
+    return fCache.count(frame) != 0;
+}

@@ -1,0 +1,210 @@
+// Movies read through the media plug-in, checked against what ffmpeg decodes.
+#include "gvavfoundation.h"
+#include "gvavfoundationreader.h"
+#include "gvavfoundationserialvideoreader.h"
+#include "gvavfoundationvideostream.h"
+#include "gvavfoundation_test_support.h"
+#include "bmediaaudiostream.h"
+#include "bmediavideostream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using plugin_test::Ffmpeg;
+
+struct FileDeleter {
+    void operator()(BMediaFile* file) const { file->Destroy(); }
+};
+using FilePointer = std::unique_ptr<BMediaFile, FileDeleter>;
+
+FilePointer Open(const std::string& path)
+{
+    return FilePointer(AVFoundationPlugin.OpenFile(path.c_str(), BMediaPlugin::eOpenRead, 0, nullptr));
+}
+
+class GVAVFoundationReaderTest : public plugin_test::FixtureSuite<GVAVFoundationReaderTest> {
+protected:
+    static void SetUpTestSuite()
+    {
+        // 40 frames at 30 per second, a key frame every 10, with B-frames.
+        MakeFixtures([](const plugin_test::ScratchFolder& scratch) {
+            return Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30", "-frames:v", "40", "-c:v", "libx264",
+                        "-g", "10", "-bf", "2", "-pix_fmt", "yuv420p", "-movflags", "+faststart", scratch / "clip.mp4"}) &&
+                Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=25", "-f", "lavfi", "-i",
+                        "mandelbrot=size=32x32:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+                        "-t", "1", "-map", "0:v", "-map", "1:v", "-map", "2:a", "-c:v", "libx264", "-c:a", "aac",
+                        scratch / "two.mov"}) &&
+                Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:a", "pcm_s24le",
+                        scratch / "sound.wav"});
+        });
+    }
+    static std::string Clip() { return *sScratch / "clip.mp4"; }
+    // ffmpeg's decoding of the clip's frame, made once for the suite.
+    static const std::vector<uint8_t>& Reference(int frame)
+    {
+        static const std::vector<std::vector<uint8_t>> frames = plugin_test::ReferenceFrames(Clip(), 64, 48);
+        static const std::vector<uint8_t> none;
+        return frame < int(frames.size()) ? frames[size_t(frame)] : none;
+    }
+};
+
+// Our bitmap is upside down (its first row is the picture's last) and in the
+// byte order asked for; compare it with ffmpeg's top-down A, R, G, B frame.
+double MeanDifference(const uint8_t* ours, const std::vector<uint8_t>& reference, int width, int height, bool bgra)
+{
+    double sum = 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = ours + size_t(height - 1 - y) * width * 4;
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                sum += std::abs(int(row[x * 4 + (bgra ? 3 - c : c)]) - int(reference[(size_t(y) * width + x) * 4 + c]));
+    }
+    return sum / (double(width) * height * 4);
+}
+
+TEST_F(GVAVFoundationReaderTest, FramesForwardBackwardAndAgainEqualFfmpegAndRepeatsComeFromTheCache)
+{
+    FilePointer file = Open(Clip());
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->NumVideoStreams(), 1);
+    EXPECT_EQ(file->NumAudioStreams(), 0);
+    file->SetCurrentVideoStream(0);
+    auto* stream = dynamic_cast<GVAVFoundationVideoStream*>(file->VideoStream(-1));
+    ASSERT_NE(stream, nullptr);
+    const BMediaVideoStreamInfo* info = stream->Info();
+    EXPECT_EQ(info->fWidth, 64u);
+    EXPECT_EQ(info->fHeight, 48u);
+    EXPECT_EQ(info->fFrameCount, 40u);
+    EXPECT_DOUBLE_EQ(info->fFrameRate, 30.0);
+    EXPECT_EQ(file->OutputWidth(), 64u);
+    GVAVFoundationSerialVideoReader* reader = stream->Reader();
+    struct Step {
+        int frame;
+        bool decodes;  // false: served from the cache
+    };
+    const Step steps[] = {{5, true}, {30, true}, {5, false}, {30, false}, {12, true}, {-5, true}, {39, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.frame);
+        const int64_t before = reader->DecodedFrames();
+        ASSERT_TRUE(file->GotoFrame(step.frame));
+        EXPECT_EQ(reader->DecodedFrames() > before, step.decodes);
+        const int shown = std::max(step.frame, 0);
+        EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), Reference(shown),
+                                 64, 48, false),
+                  2.0);
+    }
+    // A cached earlier frame neither restarts the pass nor moves it.
+    const int64_t passes = reader->Passes();
+    const int64_t passFrame = reader->CurrentFrameTime();
+    ASSERT_TRUE(file->GotoFrame(5));
+    EXPECT_EQ(reader->Passes(), passes);
+    EXPECT_EQ(reader->CurrentFrameTime(), passFrame);
+    // Past the end no picture of that frame exists.
+    EXPECT_FALSE(file->GotoFrame(40));
+}
+
+TEST_F(GVAVFoundationReaderTest, ChannelOrderBitsAndAClippedBitmap)
+{
+    FilePointer file = Open(Clip());
+    ASSERT_TRUE(file);
+    file->SetCurrentVideoStream(0);
+    const std::vector<uint8_t>& reference = Reference(3);
+    ASSERT_EQ(reference.size(), size_t(64 * 48 * 4));
+    file->SetPixelFormat(64, 48, 32, BMediaFile::eReadBGRA);
+    ASSERT_TRUE(file->GotoFrame(3));
+    EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), reference, 64, 48, true), 2.0);
+    // Both bits of the pair: B, G, R, A wins.
+    file->SetPixelFormat(64, 48, 32, static_cast<BMediaFile::E_CHANNELFORMAT>(3));
+    ASSERT_TRUE(file->CopyFrame());
+    EXPECT_LT(MeanDifference(static_cast<uint8_t*>(file->PixelData()), reference, 64, 48, true), 2.0);
+    // A bitmap smaller than the picture gets the picture's bottom-left corner
+    // (its first rows are the picture's last), and nothing beyond it.
+    file->SetPixelFormat(16, 8, 32, BMediaFile::eReadARGB);
+    ASSERT_TRUE(file->CopyFrame());
+    const auto* pixels = static_cast<const uint8_t*>(file->PixelData());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16 * 4; ++x)
+            ASSERT_NEAR(pixels[y * 64 + x], reference[size_t(47 - y) * 64 * 4 + x], 12) << x << "," << y;
+}
+
+TEST_F(GVAVFoundationReaderTest, TwoVideoTracksGiveInvalidVideoStreamsAndAnAudioOnlyFileOpens)
+{
+    FilePointer two = Open(*sScratch / "two.mov");
+    ASSERT_TRUE(two) << "the sound keeps the file valid";
+    ASSERT_EQ(two->NumVideoStreams(), 2);
+    EXPECT_FALSE(two->VideoStream(0)->Valid());
+    EXPECT_FALSE(two->VideoStream(1)->Valid());
+    ASSERT_EQ(two->NumAudioStreams(), 1);
+    EXPECT_TRUE(two->AudioStream(0)->Valid());
+    EXPECT_FALSE(two->AllStreamsValid());
+
+    FilePointer sound = Open(*sScratch / "sound.wav");
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->NumVideoStreams(), 0);
+    ASSERT_EQ(sound->NumAudioStreams(), 1);
+    const BMediaAudioStreamInfo* info = sound->AudioStream(0)->Info();
+    // 24 bits at 48000 Hz are extracted as 16 bits at 44100 Hz.
+    EXPECT_EQ(info->fSampleRate, 44100u);
+    EXPECT_EQ(info->fBytesPerSample, 2);
+    EXPECT_EQ(info->fChannelCount, 1);
+    EXPECT_EQ(info->fBytesPerSecond, 88200u);
+    EXPECT_NEAR(double(info->fSampleFrameCount), 44100.0, 50.0);
+    EXPECT_TRUE(info->fSigned);
+}
+
+TEST_F(GVAVFoundationReaderTest, BadFilesGiveNullAndUnknownModesToo)
+{
+    const std::string good = plugin_test::ReadBytes(Clip());
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty.mp4", ""},
+        {"garbage.mp4", std::string(4096, '\x5a')},
+        {"truncated.mp4", good.substr(0, good.size() / 3)},
+        {"header-only.mp4", good.substr(0, 64)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = *sScratch / c.name;
+        plugin_test::WriteBytes(path, c.bytes);
+        FilePointer file = Open(path);
+        // A truncated movie may keep some frames; whatever opens must read safely.
+        if (file) {
+            file->SetCurrentVideoStream(0);
+            for (int frame : {0, 20, 39, 3})
+                (void)file->GotoFrame(frame);
+        }
+    }
+    EXPECT_FALSE(Open(*sScratch / "missing.mp4"));
+    EXPECT_EQ(AVFoundationPlugin.OpenFile(Clip().c_str(), static_cast<BMediaPlugin::E_OPENMODE>(2), 0, nullptr),
+              nullptr);
+    EXPECT_EQ(AVFoundationPlugin.OpenFile(nullptr, BMediaPlugin::eOpenRead, 0, nullptr), nullptr);
+}
+
+TEST_F(GVAVFoundationReaderTest, TheCacheStaysWithinItsBytesDroppingTheLeastRecentlyUsed)
+{
+    FilePointer file = Open(Clip());
+    ASSERT_TRUE(file);
+    file->SetCurrentVideoStream(0);
+    GVAVFoundationSerialVideoReader* reader = dynamic_cast<GVAVFoundationVideoStream*>(file->VideoStream(-1))->Reader();
+    ASSERT_TRUE(file->GotoFrame(1));
+    const size_t frameBytes = reader->CacheBytes();  // one picture as the decoder keeps it
+    ASSERT_GE(frameBytes, size_t(64 * 48 * 3 / 2));
+    reader->SetCacheLimit(3 * frameBytes);
+    for (int frame : {2, 3, 1, 4})
+        ASSERT_TRUE(file->GotoFrame(frame));
+    EXPECT_EQ(reader->CachedFrameCount(), 3u);
+    EXPECT_LE(reader->CacheBytes(), 3 * frameBytes);
+    EXPECT_TRUE(reader->IsCached(1)) << "used again, so kept";
+    EXPECT_FALSE(reader->IsCached(2));
+    EXPECT_TRUE(reader->IsCached(3));
+    EXPECT_TRUE(reader->IsCached(4));
+}
+
+}  // namespace

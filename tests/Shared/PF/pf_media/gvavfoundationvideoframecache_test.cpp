@@ -1,0 +1,130 @@
+// Frames generated ahead on a worker thread, checked against what ffmpeg decodes.
+#include "gvavfoundationvideoframecache.h"
+#include "gvserialqueue.h"
+#include "gvavfoundation_test_support.h"
+#include "pf_baseimage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using plugin_test::Ffmpeg;
+
+class FrameCacheTest : public plugin_test::FixtureSuite<FrameCacheTest> {
+protected:
+    static void SetUpTestSuite()
+    {
+        MakeFixtures([](const plugin_test::ScratchFolder& scratch) {
+            return Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=24", "-t", "10", "-c:v", "libx264", "-g", "24",
+                        scratch / "ten.mp4"}) &&
+                Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x24:rate=24", "-t", "4", "-c:v", "libx264", "-g", "24",
+                        scratch / "four.mp4"}) &&
+                Ffmpeg({"-f", "lavfi", "-i", "sine=d=1", scratch / "sound.wav"});
+        });
+    }
+};
+
+TEST_F(FrameCacheTest, TheFirstBatchCoversFiveSecondsOrTheMaximumBoundedByTheMovie)
+{
+    struct Case {
+        const char* name;
+        int64_t total;
+        int64_t maximum;
+        size_t generated;
+    };
+    const Case cases[] = {{"ten.mp4", 240, 150, 150}, {"four.mp4", 96, 150, 96}, {"ten.mp4", 240, 10, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GVAVFoundationVideoFrameCache cache((*sScratch / c.name).c_str());
+        ASSERT_TRUE(cache.IsValid());
+        EXPECT_EQ(cache.TotalNumberOfFrames(), c.total);
+        EXPECT_FLOAT_EQ(cache.FPS(), 24.0f);
+        cache.SetMaxNumberOfFramesToGenerate(c.maximum);
+        cache.GenerateInitialFrames();
+        cache.WaitForGeneration();
+        EXPECT_EQ(cache.CachedFrameCount(), c.generated);
+        EXPECT_TRUE(cache.IsCached(0));
+        EXPECT_TRUE(cache.IsCached(int64_t(c.generated) - 1));
+        EXPECT_FALSE(cache.IsCached(int64_t(c.generated)));
+    }
+}
+
+TEST_F(FrameCacheTest, ALookupOfAFrameNotYetMadeWaitsForItAndMatchesFfmpeg)
+{
+    const std::string path = *sScratch / "ten.mp4";
+    GVAVFoundationVideoFrameCache cache(path.c_str());
+    cache.GenerateInitialFrames();  // the worker is busy with 150 frames
+    const std::vector<std::vector<uint8_t>> references = plugin_test::ReferenceFrames(path, 32, 24);
+    ASSERT_EQ(references.size(), 240u);
+    for (int64_t frame : {200, 7, -3, 200}) {
+        SCOPED_TRACE(frame);
+        std::shared_ptr<const PF_BaseImage> image = cache.ImageForFrameNumber(frame);
+        ASSERT_TRUE(image);
+        const std::vector<uint8_t>& reference = references[size_t(std::max<int64_t>(frame, 0))];
+        ASSERT_EQ(reference.size(), size_t(32 * 24 * 4));
+        double difference = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32 * 4; ++x)
+                difference += std::abs(int(image->fPixels[y * image->fRowBytes + x]) - int(reference[y * 128 + x]));
+        EXPECT_LT(difference / reference.size(), 2.0);
+        EXPECT_EQ(cache.CurrentImage(), image);
+    }
+    // Generation requests outside the movie are ignored; the last frame's end is no work.
+    const int64_t queued = cache.QueuedGenerations();
+    cache.GenerateImageFrames(10, 240);
+    cache.GenerateImageFrames(10, 241);
+    cache.GenerateImageFrames(10, -1);
+    EXPECT_EQ(cache.QueuedGenerations(), queued);
+    EXPECT_EQ(cache.ImageForFrameNumber(240), nullptr) << "past the end nothing is made";
+}
+
+TEST_F(FrameCacheTest, ABadOrSoundOnlyFileGivesAnInvalidCache)
+{
+    plugin_test::WriteBytes(*sScratch / "bad.mp4", std::string(1000, 'x'));
+    for (const char* name : {"bad.mp4", "sound.wav", "missing.mp4"}) {
+        SCOPED_TRACE(name);
+        GVAVFoundationVideoFrameCache cache((*sScratch / name).c_str());
+        EXPECT_FALSE(cache.IsValid());
+        cache.GenerateInitialFrames();
+        EXPECT_EQ(cache.QueuedGenerations(), 0);
+        EXPECT_EQ(cache.ImageForFrameNumber(0), nullptr);
+    }
+    GVAVFoundationVideoFrameCache cache((*sScratch / "four.mp4").c_str());
+    const std::string url = cache.CacheURLForFrameNumber(12);
+    EXPECT_EQ(url.substr(url.size() - 11), "_000012.png");
+    EXPECT_EQ(GVAVFoundationVideoFrameCache::CGImageForURL(url), nullptr);
+}
+
+TEST(GVSerialQueueTest, TasksRunInOrderAndSyncWaitsForThoseBefore)
+{
+    GVSerialQueue queue;
+    std::vector<int> order;  // written by the worker only, read after Sync
+    for (int i = 0; i < 100; ++i)
+        queue.Async([&order, i] { order.push_back(i); });
+    queue.Sync();
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(order[i], i);
+    std::atomic<int> ran{0};
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+    queue.Async([&] {
+        started = true;
+        while (!release.load())
+            std::this_thread::yield();
+        ++ran;
+    });
+    for (int i = 0; i < 10; ++i)
+        queue.Async([&] { ++ran; });
+    while (!started.load())
+        std::this_thread::yield();
+    queue.CancelPending();
+    release = true;
+    queue.Sync();
+    EXPECT_EQ(ran.load(), 1) << "only the running task finished";
+}
+
+}  // namespace
