@@ -10,8 +10,10 @@
 #include "m_shape.h"
 #include "m_shapestyle.h"
 #include "m_style.h"
+#include "meshlayer_render_p.h"
 #include "switchlayer.h"
 #include "xgraphics.h"
+#include "zavolayer_cache_p.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayerchannel.h"
@@ -24,54 +26,12 @@ namespace {
 
 constexpr int kLastDrawingRow = 22;  // channel rows of the drawing that animation shows in
 
-bool ToolIs(const ZavoDoc* doc, const char* name)
-{
-    return doc && std::strcmp(doc->fCurrentTool.Buffer(), name) == 0;
-}
+using meshlayer_render::DrawingLayer;
+using meshlayer_render::ToolIs;
 
 bool BoneToolActive(const ZavoDoc* doc)
 {
     return ToolIs(doc, "PF_ManipulateBones") || ToolIs(doc, "PF_OffsetBone") || ToolIs(doc, "PF_BoneStrength");
-}
-
-// The layer being drawn on: the current layer, or the active child of a
-// frame-by-frame switch layer.
-ZavoLayer* DrawingLayer(ZavoDoc* doc)
-{
-    ZavoLayer* current = doc ? doc->SelLayer() : nullptr;
-    if (!current || current->LayerType() != LT_SWITCH)
-        return current;
-    auto* sw = static_cast<SwitchLayer*>(current);
-    if (!sw->IsFBFLayer())
-        return current;
-    ZavoLayer* child = sw->ActiveChild(doc->CurrentFrame());
-    return child ? child : current;
-}
-
-// The drawing-context mode for a masking mode; clears the mask first where the
-// mode starts a new one.
-unsigned int ShapeDrawModeFor(int masking, XGraphics* g)
-{
-    switch (masking) {
-    case MM_NOTMASKED:
-        return 1;
-    case MM_ADD_MASK:
-        return 12;
-    case MM_SUB_MASK:
-        return 20;
-    case MM_ADD_MASK_INVIS:
-        return 8;
-    case MM_SUB_MASK_INVIS:
-        return 16;
-    case MM_CLEAR_ADD_MASK:
-        g->ClearMask();
-        return 12;
-    case MM_CLEAR_ADD_MASK_INVIS:
-        g->ClearMask();
-        return 8;
-    default:
-        return 4;
-    }
 }
 
 bool AnyEffectOnCanvas(const M_Style* s)
@@ -98,6 +58,27 @@ private:
 };
 
 }  // namespace
+
+namespace meshlayer_render {
+
+bool ToolIs(const ZavoDoc* doc, const char* name)
+{
+    return doc && std::strcmp(doc->fCurrentTool.Buffer(), name) == 0;
+}
+
+ZavoLayer* DrawingLayer(ZavoDoc* doc)
+{
+    ZavoLayer* current = doc ? doc->SelLayer() : nullptr;
+    if (!current || current->LayerType() != LT_SWITCH)
+        return current;
+    auto* sw = static_cast<SwitchLayer*>(current);
+    if (!sw->IsFBFLayer())
+        return current;
+    ZavoLayer* child = sw->ActiveChild(doc->CurrentFrame());
+    return child ? child : current;
+}
+
+}  // namespace meshlayer_render
 
 bool MeshLayer::ConstructionCurvesOn(ZavoDoc* doc)
 {
@@ -256,7 +237,7 @@ void MeshLayer::DrawShapes(ZavoDoc* doc, XGraphics* g, const PF_image* image, Za
     int masked = fMasking;
     if (masking && fPatchPass == 2 && Parent() && Parent()->GetGroupMask() == GroupLayer::GROUP_MASK_NONE)
         masked = Parent()->fMasking;
-    const unsigned int drawMode = !masking && fPatchPass == 2 ? 1u : ShapeDrawModeFor(masked, g);
+    const unsigned int drawMode = !masking && fPatchPass == 2 ? 1u : zavolayer_cache::DrawModeForMasking(masked, g);
     fShapeDrawMode = static_cast<int>(drawMode);
     g->SetDrawMode(drawMode);
     for (int i = 0; i < fMesh.CountShapes(); ++i) {

@@ -25,10 +25,7 @@ constexpr float kCorner = 0.000001f;  // curvature below it: a corner without ha
 constexpr rgb_color kTagColours[] = {{220, 64, 64, 255}, {240, 160, 0, 255}, {240, 240, 0, 255},
                                      {64, 220, 64, 255},  {64, 64, 220, 255}, {192, 96, 240, 255}};
 
-bool ToolIs(const ZavoDoc* doc, const char* name)
-{
-    return doc && std::strcmp(doc->fCurrentTool.Buffer(), name) == 0;
-}
+using meshlayer_render::ToolIs;
 
 // A segment is drawn when neither of its end points is hidden.
 bool SegmentVisible(const M_Curve* curve, int j)

@@ -37,19 +37,8 @@ constexpr int kEffectMargin = 32;  // pixels cleared around what effects paint o
 constexpr unsigned int kCheckerboard = 2;
 constexpr unsigned int kLinesOutsideMask = 17;
 
-bool ToolIs(const ZavoDoc* doc, const char* name)
-{
-    return doc && std::strcmp(doc->fCurrentTool.Buffer(), name) == 0;
-}
-
-ZavoLayer* DrawingLayerOf(ZavoDoc* doc)
-{
-    ZavoLayer* current = doc ? doc->SelLayer() : nullptr;
-    if (!current || current->LayerType() != LT_SWITCH || !static_cast<SwitchLayer*>(current)->IsFBFLayer())
-        return current;
-    ZavoLayer* child = static_cast<SwitchLayer*>(current)->ActiveChild(doc->CurrentFrame());
-    return child ? child : current;
-}
+using meshlayer_render::DrawingLayer;
+using meshlayer_render::ToolIs;
 
 int Unit255(float v)
 {
@@ -248,7 +237,7 @@ void MeshLayer::DrawShape(int index, ZavoDoc* doc, XGraphics* g, const PF_image*
             look.lineThroughAlpha |= ThroughAlpha(effect);
         }
     }
-    const bool drawingLayer = DrawingLayerOf(doc) == this;
+    const bool drawingLayer = DrawingLayer(doc) == this;
     const bool eyedropper = ToolIs(doc, "PF_Eyedropper");
     const bool selectTool = drawingLayer && ToolIs(doc, "PF_SelectShape");
     if (!look.Shows(LDQ_SHAPE_EFFECTS)) {
@@ -372,32 +361,13 @@ void MeshLayer::DrawShapeFill(ShapeLook& look)
         if (!curve || (shape->fEdgeFlags[static_cast<size_t>(e)] & 1) || s >= curve->CountPoints() ||
             meshlayer_render::SegmentTouchesDeadEnd(curve, s))
             continue;
-        if (noisy) {
-            curve->GetControlPointsUntransformed(s, g->fNoiseCurve, 0, true);
-            g->fNoiseOnCurve = true;
-        }
-        PF_Vector2 p[4];
-        curve->GetControlPoints(s, p, true, true);
         const int n = curve->CountPoints();
         if (curve->GetCurvature(s, CurFrame()) < 0.0f || curve->GetCurvature((s + 1) % n, CurFrame()) < 0.0f)
             ZavoGlobals::OpenGLDrawingFailed = true;
-        if (PF_CurvePath* profile = meshlayer_render::LookUpProfile(*this, curve, look.doc)) {
-            float a = 0.0f, b = 0.0f;
-            curve->GetSegmentRange(s, &a, &b);
-            g->AddBezierWithProfile(curve, profile, curve->fProfileRepeat, a, b);
+        if (meshlayer_render::AddFillSegment(g, curve, s, meshlayer_render::LookUpProfile(*this, curve, look.doc),
+                                             noisy, CurFrame(), effects ? &look.untransformed : nullptr,
+                                             effects && look.vertexColours ? &look.transformed : nullptr))
             look.profileUsed = true;
-        } else {
-            g->AddBezier(p);
-        }
-        if (effects) {
-            PF_Vector2 u[4];
-            curve->GetControlPointsUntransformed(s, u, CurFrame(), true);
-            for (const PF_Vector2& q : u)
-                look.untransformed.AccumulatePoint(q);
-            if (look.vertexColours)
-                for (const PF_Vector2& q : p)
-                    look.transformed.AccumulatePoint(q);
-        }
     }
     PF_Rect area;
     if (effects) {

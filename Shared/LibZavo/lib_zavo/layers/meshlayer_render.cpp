@@ -241,6 +241,34 @@ bool ShapeIsFinite(const M_Mesh& mesh, const M_Shape* shape)
     return true;
 }
 
+bool AddFillSegment(XGraphics* g, M_Curve* curve, int s, PF_CurvePath* profile, bool noisy, int frame,
+                    PF_BBox* untransformed, PF_BBox* transformed)
+{
+    if (noisy) {
+        curve->GetControlPointsUntransformed(s, g->fNoiseCurve, 0, true);
+        g->fNoiseOnCurve = true;
+    }
+    PF_Vector2 p[4];
+    curve->GetControlPoints(s, p, true, true);
+    if (profile) {
+        float a = 0.0f, b = 0.0f;
+        curve->GetSegmentRange(s, &a, &b);
+        g->AddBezierWithProfile(curve, profile, curve->fProfileRepeat, a, b);
+    } else {
+        g->AddBezier(p);
+    }
+    if (untransformed) {
+        PF_Vector2 u[4];
+        curve->GetControlPointsUntransformed(s, u, frame, true);
+        for (const PF_Vector2& q : u)
+            untransformed->AccumulatePoint(q);
+    }
+    if (transformed)
+        for (const PF_Vector2& q : p)
+            transformed->AccumulatePoint(q);
+    return profile != nullptr;
+}
+
 PF_CurvePath* LookUpProfile(const MeshLayer& layer, const M_Curve* curve, ZavoDoc* doc)
 {
     const int id = curve->ProfileCurveID();
@@ -582,29 +610,10 @@ void MeshLayer::DrawFill(RenderPass& rp)
         if (!curve || (shape->fEdgeFlags[static_cast<size_t>(e)] & 1) || s >= curve->CountPoints() ||
             meshlayer_render::SegmentTouchesDeadEnd(curve, s))
             continue;
-        if (rp.noisyShapes) {
-            curve->GetControlPointsUntransformed(s, dc->fNoiseCurve, 0, true);
-            dc->fNoiseOnCurve = true;
-        }
-        PF_Vector2 p[4];
-        curve->GetControlPoints(s, p, true, true);
-        if (PF_CurvePath* profile = rp.ProfileOf(c)) {
-            float a = 0.0f, b = 0.0f;
-            curve->GetSegmentRange(s, &a, &b);
-            dc->AddBezierWithProfile(curve, profile, curve->fProfileRepeat, a, b);
+        PF_BBox* transformed = effects && rp.vertexColoredThisIteration ? &rp.transformedBounds : nullptr;
+        if (meshlayer_render::AddFillSegment(dc, curve, s, rp.ProfileOf(c), rp.noisyShapes, CurFrame(),
+                                             effects ? &rp.untransformedBounds : nullptr, transformed))
             rp.profileUsed = true;
-        } else {
-            dc->AddBezier(p);
-        }
-        if (effects) {
-            PF_Vector2 u[4];
-            curve->GetControlPointsUntransformed(s, u, CurFrame(), true);
-            for (const PF_Vector2& q : u)
-                rp.untransformedBounds.AccumulatePoint(q);
-            if (rp.vertexColoredThisIteration)
-                for (const PF_Vector2& q : p)
-                    rp.transformedBounds.AccumulatePoint(q);
-        }
     }
     (void)dc->EndShape();
     dc->fNoisy = false;

@@ -111,6 +111,18 @@ void SegmentRange(M_Curve* curve, int segment, float* a, float* b);
 // The visible part of the segment a..b of a curve shown from s to e, as the
 // segment's own fractions; tS >= tE shows nothing.
 void VisibleFractions(float s, float e, float a, float b, bool profile, float* tS, float* tE);
+// Adds segment `s` of a fill outline to the context's shape: the outline of
+// its width profile when `profile` is given, else the cubic; with `noisy` its
+// rest position is the noise reference. With `untransformed` the rest control
+// points at `frame` grow it, with `transformed` the current ones. True when a
+// profile was used.
+bool AddFillSegment(XGraphics* g, M_Curve* curve, int s, PF_CurvePath* profile, bool noisy, int frame,
+                    PF_BBox* untransformed, PF_BBox* transformed);
+// The document's active tool is `name`.
+bool ToolIs(const ZavoDoc* doc, const char* name);
+// The layer being drawn on: the current layer, or the active child of a
+// frame-by-frame switch layer (the switch layer itself without one).
+ZavoLayer* DrawingLayer(ZavoDoc* doc);
 // A plain thick stroke of segment `seg` of curve `c` with its end caps and,
 // for round caps ending inside the segment, finer subdivisions.
 void StrokeWithCaps(XGraphics* dc, const M_Shape* shape, M_Curve* curve, int c, int seg, PF_Vector2* p, float w0,
