@@ -101,7 +101,8 @@ void MeshLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLa
     for (M_Curve* curve : fMesh.fCurves)
         if (curve)
             curve->InvalidateLength();
-    SetCurFrameFromDoc(doc);
+    if (doc)
+        SetCurFrameFromDoc(doc);
     const SmoothingScope smoothing(g);
     if (this != current && mode == 9)
         return;

@@ -394,6 +394,13 @@ TEST(MeshLayerDraw, ModeNineDrawsOnlyTheCurrentLayerAndEveryRedrawRestoresThePoi
         EXPECT_EQ(canvas.Count(kRed), 0);
         EXPECT_EQ(canvas.g.fMatrixIndex, 0);
     }
+    {
+        // A preview without a document shows the shapes alone.
+        Canvas canvas;
+        ZavoLayerDrawMode mode = 4;
+        scene.layer->DrawMe(nullptr, &canvas.g, &canvas.image, &mode, nullptr, nullptr, nullptr);
+        EXPECT_GT(canvas.Count(kRed), 1000);
+    }
     scene.doc.fCurrentTool = "PF_FollowCurve";
     for (ZavoLayerDrawMode mode : {0, 1, 2, 9}) {
         Canvas canvas;
