@@ -173,8 +173,11 @@ int main(int argc, char** argv)
         std::printf("Real-time factor: %.0fx (goal at least 100x)%s\n", realTime,
                     realTime >= 100.0 ? "" : "  <- under the goal");
     }
-    for (int seconds : {60, kSeconds})
-        std::printf("Peak memory added by a %d s mix: %ld kB\n", seconds, PeakGrowth(seconds));
+    for (int seconds : {60, kSeconds}) {
+        const long wholeRange = static_cast<long>(2.0 * sizeof(float) * kRate * (seconds + 1.0 / kFps) / 1024);
+        std::printf("Peak memory added by a %d s mix: %ld kB (one buffer of the range would take %ld kB)\n",
+                    seconds, PeakGrowth(seconds), wholeRange);
+    }
     gDoc.reset();
     std::filesystem::remove_all(gFolder);
     benchmark::Shutdown();

@@ -9,15 +9,23 @@
 
 namespace {
 
+constexpr float kPanEpsilon = 1e-6f;
+constexpr double kResyncSeconds = 0.0001;
+
 // Nearest integer, halves away from zero.
 int64_t Nearest(double value)
 {
     return std::llround(value);
 }
 
-// The largest multiple of `channels` that is not above `index`.
+// The largest multiple of `channels` that is not above `index` (mono and stereo
+// without a division: this runs for every source at every output frame).
 int64_t LowerToFrame(int64_t index, int channels)
 {
+    if (channels == 1)
+        return index;
+    if (channels == 2)
+        return index & ~int64_t{1};
     const int64_t rest = index % channels;
     return rest < 0 ? index - rest - channels : index - rest;
 }
@@ -30,18 +38,24 @@ bool HiddenWithAncestors(const ZavoLayer* layer)
     return false;
 }
 
-// The sum of two sounds that stays within full scale where both push the same way.
+// The sum of two sounds that stays within full scale where both push the same
+// way: a + v - a v when both are positive, a + v + a v when both are negative,
+// else a + v. Written without branches, since the signs of sounds follow no
+// pattern a branch predictor could learn.
 float SoftSum(float a, float v)
 {
-    if (a < 0.0f && v < 0.0f)
-        return a + v + a * v;
-    if (a > 0.0f && v > 0.0f)
-        return a + v - a * v;
-    return a + v;
+    const float same = static_cast<float>((a < 0.0f) & (v < 0.0f)) - static_cast<float>((a > 0.0f) & (v > 0.0f));
+    return a + v + same * (a * v);
 }
 
-constexpr float kPanEpsilon = 1e-6f;
-constexpr double kResyncSeconds = 0.0001;
+// The weight of the side a pan turns away from: 1 - pan / 2 (a pan of 1 halves
+// it), silence past 2; a pan towards it leaves it whole.
+float AwaySideWeight(float away)
+{
+    if (!(away > kPanEpsilon))
+        return 1.0f;
+    return away > 2.0f ? 0.0f : 1.0f - away / 2.0f;
+}
 
 }  // namespace
 
@@ -50,25 +64,30 @@ struct ZavoSoundtrackMixer::Source {
     const float* samples = nullptr;
     int64_t count = 0;  // interleaved samples
     int channels = 1;
+    int rightOffset = 0;  // of the right channel's sample: 1 for stereo sources, else 0
     int rate = 0;
-    double start = 0;    // the sound's start in document seconds
-    double step = 1;     // interleaved samples per output frame
+    double start = 0;  // the sound's start in document seconds
+    double step = 1;   // interleaved samples per output frame
     float gain = 1.0f;
-    float pan = 0.0f;
-    int64_t position = 0;    // interleaved index of the current source frame
-    double fractional = 0;   // the exact position, of which `position` is the frame
+    float leftWeight = 1.0f;  // from the pan
+    float rightWeight = 1.0f;
+    int64_t position = 0;   // interleaved index of the current source frame
+    double fractional = 0;  // the exact position, of which `position` is the frame
 
-    // This source's weighted sample for one output channel; 0 outside the sound.
-    float Sample(int channel) const
+    void SetPan(float pan)
+    {
+        leftWeight = AwaySideWeight(pan);
+        rightWeight = AwaySideWeight(-pan);
+    }
+
+    // Adds this source's current frame to the two sums; nothing outside the sound.
+    void AddTo(float& left, float& right) const
     {
         if (position < 0 || position >= count)
-            return 0.0f;
-        float v = samples[position + (channel == 1 && channels == 2 ? 1 : 0)];
-        if (channel == 0 && pan > kPanEpsilon)
-            v = pan > 2.0f ? 0.0f : v * (1.0f - pan / 2.0f);
-        else if (channel == 1 && pan < -kPanEpsilon)
-            v = pan < -2.0f ? 0.0f : v * (1.0f + pan / 2.0f);
-        return v * gain;
+            return;
+        const float* frame = samples + position;
+        left = SoftSum(left, frame[0] * leftWeight * gain);
+        right = SoftSum(right, frame[rightOffset] * rightWeight * gain);
     }
 
     void Advance()
@@ -122,6 +141,7 @@ ZavoSoundtrackMixer::ZavoSoundtrackMixer(ZavoDoc* doc, const std::vector<ZavoLay
         source.samples = extractor->fSamples;
         source.count = extractor->fSampleCount;
         source.channels = extractor->fChannels;
+        source.rightOffset = source.channels == 2 ? 1 : 0;
         source.rate = extractor->fSampleRate;
         source.start = -static_cast<float>(layer->TotalTimingOffset()) / state.fps;
         source.step = source.channels * (static_cast<double>(source.rate) / sampleRate);
@@ -158,14 +178,13 @@ void ZavoSoundtrackMixer::Mix(float* out, int64_t frames)
     State& state = *fState;
     std::vector<Source>& sources = state.sources;
     for (int64_t i = 0; i < frames; ++i) {
-        for (int channel = 0; channel < 2; ++channel) {
-            float sum = 0.0f;
-            for (const Source& source : sources)
-                sum = SoftSum(sum, source.Sample(channel));
-            out[2 * i + channel] = sum;
-        }
-        for (Source& source : sources)
+        float left = 0.0f, right = 0.0f;
+        for (Source& source : sources) {
+            source.AddTo(left, right);
             source.Advance();
+        }
+        out[2 * i] = left;
+        out[2 * i + 1] = right;
         const int64_t frame = Nearest(state.time * state.fps);
         if (frame != state.lastFrame) {
             state.lastFrame = frame;
@@ -182,7 +201,7 @@ void ZavoSoundtrackMixer::RefreshSources(int frame)
     for (Source& source : state.sources) {
         AudioLayer* layer = source.layer;
         source.gain = layer->GetAudioLevel(frame, true);
-        source.pan = layer->GetStereoPosition(frame);
+        source.SetPan(layer->GetStereoPosition(frame));
         const float soundTime = layer->FrameToAudioTime(frame, frameLength);
         const double start = state.time - soundTime;
         if (std::fabs(start - source.start) > kResyncSeconds) {
