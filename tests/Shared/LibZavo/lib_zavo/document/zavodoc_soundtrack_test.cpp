@@ -2,6 +2,7 @@
 // the temporary mixes of movie export, and what a failed write leaves.
 #include "filesizelimit.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "pf_mixsoundtrack.h"
 #include "soundtracktestsupport.h"
 #include "zavosoundtrackmixer.h"
@@ -388,4 +389,45 @@ TEST_F(SoundtrackTest, EachTemporaryMixIsAFileOfItsOwn)
         EXPECT_EQ(Probe(paths[i].Buffer(), "duration_ts"), std::to_string(std::lround(44100.0 * (13 + i) / 24)));
         std::remove(paths[i].Buffer());
     }
+}
+
+// An image layer is heard when its movie has sound: a movie without sound is
+// not gathered, one with sound is mixed like an audio layer.
+TEST_F(SoundtrackTest, MoviesWithSoundAreMixed)
+{
+    const auto movie = [&](const std::string& name, bool withSound) {
+        std::vector<std::string> arguments = {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                              "testsrc=size=16x16:rate=24:duration=3"};
+        if (withSound)
+            arguments.insert(arguments.end(), {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=22050:duration=3",
+                                               "-c:a", "aac"});
+        arguments.insert(arguments.end(), {"-c:v", "mpeg4", "-pix_fmt", "yuv420p", File(name)});
+        bool made = false;
+        media_test::RunProgram(arguments, &made);
+        EXPECT_TRUE(made) << name;
+        return File(name);
+    };
+    auto* silent = new ImageLayer();
+    silent->SetSourceImage(movie("silent.mp4", false).c_str());
+    fDoc.AddLayer(silent);
+    auto* group = new GroupLayer();
+    fDoc.AddLayer(group);
+    auto* loud = new ImageLayer();
+    loud->SetSourceImage(movie("loud.mp4", true).c_str());
+    group->AddLayer(loud);
+
+    std::vector<ZavoLayer*> list;
+    fDoc.GatherAudioLayers(list, nullptr);
+    EXPECT_EQ(list, std::vector<ZavoLayer*>{loud});
+    const std::string out = File("movie-mix.wav");
+    ASSERT_TRUE(fDoc.ExportSoundtrack(out.c_str(), 1, 48, kWAV, 44100));
+    const SoundFacts mix = ReadSound(out, 4410, 88200);
+    EXPECT_NEAR(mix.crossings[0], 2 * 1000 * 83790 / 44100, 6);  // the tone's pitch
+    // At the level of ffmpeg's own decoding of the movie's sound.
+    bool decoded = false;
+    media_test::RunProgram({"ffmpeg", "-v", "error", "-y", "-i", File("loud.mp4"), "-vn", "-ar", "44100", "-c:a",
+                            "pcm_s16le", File("reference.wav")},
+                           &decoded);
+    ASSERT_TRUE(decoded);
+    EXPECT_NEAR(mix.rms[1], ReadSound(File("reference.wav"), 4410, 88200).rms[0], 0.005);
 }
