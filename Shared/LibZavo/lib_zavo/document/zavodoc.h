@@ -277,6 +277,20 @@ public:
     // Vector layers whose filled shapes, at least one, all have 3 or 4 points.
     void GatherSmartWarpLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
     int CountMovies(GroupLayer* group);
+    // Layers that carry sound: audio layers, and image layers whose movie has
+    // sound. Which levels count follows fAudioGatherMode.
+    void GatherAudioLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
+
+    // The sound of every audio layer from `startFrame` to one frame past
+    // `endFrame`, mixed into a stereo file at `path`: `format` is a libsndfile
+    // format (0 is 16-bit WAV; kSoundtrackWAV and kSoundtrackOggVorbis are the
+    // ones the program writes), `sampleRate` the output rate. The file is written
+    // beside the target and replaces it only when complete; false when there is
+    // no sound layer, the range holds no sample or the file could not be written,
+    // and then an existing file at `path` is left as it was.
+    static constexpr int kSoundtrackWAV = 0x10002;
+    static constexpr int kSoundtrackOggVorbis = 0x200060;
+    [[nodiscard]] bool ExportSoundtrack(const char* path, int startFrame, int endFrame, int format, int sampleRate);
     // Whether a group-like layer at or below `group` simulates physics: at any
     // key of its switch for a negative frame, else at its own frame. Groups on
     // baked physics do not count themselves.
@@ -471,6 +485,9 @@ public:
     float fPlaybackFps = -1.0f;  // -1 until measured
     PF_String fCurrentTool;      // name of the current tool
     bool fRenderMutedChannels = false;
+    // Which sound layers GatherAudioLayers finds: 0 all, 1 only those inside
+    // groups, 2 only the top-level ones. Not 0 only while the HTML5 export mixes.
+    int fAudioGatherMode = 0;
     bool fSuppressPatchRefresh = false;
 
     // View state, filled by the document window.

@@ -5,6 +5,7 @@
 #include "pf_filestream.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
+#include "pf_mixsoundtrack.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -149,9 +150,9 @@ void ZavoRenderDocument::ApplyLayerComp(ZavoDoc* doc, int index)
         ShowCompLayers(doc->Root(), doc->Comp(index)->fLayerUUIDs);
 }
 
-PF_Path ZavoRenderDocument::MixSoundtrack(ZavoDoc* doc, int, int)
+PF_Path ZavoRenderDocument::MixSoundtrack(ZavoDoc* doc, int first, int last)
 {
-    return doc->fSoundtrack.FileExists() ? doc->fSoundtrack : PF_Path();
+    return PF_MixSoundtrack(doc, first, last);
 }
 
 // The SVG 1.1 file of the document at its current frame, as the document's
