@@ -31,6 +31,7 @@ class PF_Matrix;
 class PF_SecureAccess;
 class PF_UndoJSONAdapter;
 class AnimChannel;
+class AudioLayer;
 class ZavoDocReader;
 class ZavoDocWriter;
 class ZavoLayer;
@@ -588,6 +589,8 @@ private:
     void ExportHTML5(PF_IoStream* stream, PF_Message& options);
     // The members of the mixed sound files, each file written beside the script.
     void ExportHTML5Sound(PF_IoStream* stream, PF_Message& options);
+    void ClearExportLoop(AudioLayer& layer);
+    void SetExportLoop(AudioLayer& layer);
 
     std::unique_ptr<GroupLayer> fRoot;  // top-level layers are its children
     std::vector<std::pair<PF_String, PF_String>> fGatheredFiles;  // source path, gathered name
