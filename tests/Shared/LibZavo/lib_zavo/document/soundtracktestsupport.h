@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,8 +61,11 @@ for a in sys.argv[4:]:
 inline std::string MakeSound(const std::string& path, int rate, int channels, double seconds,
                              const std::vector<std::string>& kind)
 {
+    // The seconds in C notation whatever the test's locale (std::to_string follows it).
+    char text[32];
+    const std::string duration(text, std::to_chars(text, text + sizeof text, seconds).ptr);
     std::vector<std::string> arguments = {"/usr/bin/python3", "-c", kMakeSound, path, std::to_string(rate),
-                                          std::to_string(channels), std::to_string(seconds)};
+                                          std::to_string(channels), duration};
     arguments.insert(arguments.end(), kind.begin(), kind.end());
     bool ok = false;
     media_test::RunProgram(arguments, &ok);
@@ -102,6 +107,11 @@ inline SoundFacts ReadSound(const std::string& path, long first, long last, cons
             in >> v;
         facts.samples.push_back(values);
     }
+    // A file that could not be read fails above; the callers may still index two sides.
+    facts.rms.resize(std::max<size_t>(facts.rms.size(), 2));
+    facts.crossings.resize(std::max<size_t>(facts.crossings.size(), 2));
+    for (std::vector<long>& values : facts.samples)
+        values.resize(std::max<size_t>(values.size(), 2));
     return facts;
 }
 
