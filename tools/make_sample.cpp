@@ -1,8 +1,9 @@
 // Writes the sample document that ships in resources/samples/:
 //   build/tools/make_sample resources/samples/sample.zavoproj
-// Vector drawings on animated layers with the soundtrack "sample.wav" beside the
+// Vector drawings on animated layers and an audio layer playing "sample.wav" beside the
 // document (tools/make_sample_sound.py), so that `zavo -r` has something to show.
 // It grows with the layer kinds the program supports.
+#include "audiolayer.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -106,10 +107,18 @@ int main(int argc, char** argv)
     output.AbsolutePath();  // so the document stores the soundtrack relative to itself
     PF_Path soundtrack = output.Parent();
     soundtrack.Append("sample.wav");
-    doc.fSoundtrack = soundtrack;
     doc.AddLayer(Ground());
     doc.AddLayer(Sun(doc.EndFrame()));
     doc.AddLayer(Ball(doc.EndFrame()));
+    // The soundtrack plays from an audio layer, as the movie export mixes it.
+    auto* music = new AudioLayer();
+    music->SetName("sample.wav");
+    if (music->SetAudioFile(soundtrack.Buffer(), false, true, nullptr) != 0) {
+        std::fprintf(stderr, "make_sample: cannot read %s\n", soundtrack.Buffer());
+        delete music;
+        return 1;
+    }
+    doc.AddLayer(music);
     const int type = PF_DocumentFormat::TypeForExtension("zavoproj");
     const int result = doc.Save(output.Buffer(), type, "", false, nullptr, 0, true, false);
     if (result != 0) {

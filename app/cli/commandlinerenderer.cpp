@@ -91,7 +91,18 @@ int FindLayerComp(ZavoDoc* doc, const PF_String& name)
 }
 
 // The writer of one document's movie or GIF, finished or abandoned at the end.
+// The mixed soundtrack is this render's own file: removed once the movie is done.
+struct TemporarySoundtrack {
+    PF_Path path;
+    ~TemporarySoundtrack()
+    {
+        if (!path.IsEmpty())
+            std::remove(path.Buffer());
+    }
+};
+
 struct Writers {
+    TemporarySoundtrack soundtrack;  // first, so that it outlives the movie writer
     std::unique_ptr<PF_MovieWriter> movie;
     std::unique_ptr<PF_AnimGIFWriter> gif;
 };
@@ -521,9 +532,9 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
             result = Error(109, "Unable to create movie for writing. Check path: %s", savePath.Buffer());
         } else {
             writers.movie = std::make_unique<PF_MovieWriter>();
-            const PF_Path soundtrack = Documents().MixSoundtrack(&doc, o->startFrame, o->endFrame);
-            if (!soundtrack.IsEmpty())
-                writers.movie->fSoundtrackPath = soundtrack;
+            writers.soundtrack.path = Documents().MixSoundtrack(&doc, o->startFrame, o->endFrame);
+            if (!writers.soundtrack.path.IsEmpty())
+                writers.movie->fSoundtrackPath = writers.soundtrack.path;
             if (o->outputFormat.IsEqual("Movie|QuickTime Movie")) {
                 writers.movie->fLegacyCodec = o->videoCodec;
                 writers.movie->fLegacyQuality = o->quality;

@@ -198,7 +198,8 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     fFrameRate = frameRate;
     fMovieWidth = frame ? frame->fWidth & ~1 : 0;
     fMovieHeight = frame ? frame->fHeight & ~1 : 0;
-    if (frameRate <= 0 || fMovieWidth < 2 || fMovieHeight < 2) {
+    const bool soundOnly = !frame && fSoundtrack;
+    if (frameRate <= 0 || (!soundOnly && (fMovieWidth < 2 || fMovieHeight < 2))) {
         SetError(kErrFrameData, "could not allocate frame data", "Could not allocate frame data.\n");
         return false;
     }
@@ -224,7 +225,7 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
     const AVCodecID audioID = fAudioCodecID ? static_cast<AVCodecID>(fAudioCodecID) : container->audio_codec;
     const AVCodec* videoCodec = nullptr;
     const AVCodec* audioCodec = nullptr;
-    if (videoID != AV_CODEC_ID_NONE) {
+    if (videoID != AV_CODEC_ID_NONE && !soundOnly) {
         const AVCodec* encoder = chosenVideo ? chosenVideo : avcodec_find_encoder(videoID);
         fPixelFormat = fChoice.pixelFormat >= 0
                            ? fChoice.pixelFormat

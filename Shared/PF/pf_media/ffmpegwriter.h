@@ -28,7 +28,8 @@ public:
     ~FFMPEGWriter() override;
 
     // `options` may name a preset; `frame` gives the movie's size (each side
-    // rounded down to even). The soundtrack path, when set, is read here.
+    // rounded down to even); a null `frame` with a soundtrack writes the sound
+    // alone. The soundtrack path, when set, is read here.
     [[nodiscard]] bool Open(const char* path, float frameRate, int, const PF_image* frame, const char* options,
                             void* = nullptr, bool = false);
     // Encodes one frame and the soundtrack up to its end.

@@ -1,8 +1,11 @@
 #include "commandlinerenderer.h"
 
+#include "audiolayer.h"
 #include "clitestsupport.h"
 #include "pf_baseimage.h"
+#include "pf_documentformat.h"
 #include "pf_imageio.h"
+#include "pf_tempfile.h"
 #include "zavodoc.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
@@ -378,4 +381,75 @@ TEST(CommandLineRenderer, MoviesCarryEveryFrameAndTheSoundtrack)
                                                         folder / "out/r.mp4"});
     EXPECT_NE(streams.find("video,24"), std::string::npos) << streams;
     EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}
+
+namespace {
+
+// The sound files in a folder: the temporary mixes that a render leaves, if any.
+int CountSoundFiles(const std::string& folder)
+{
+    int count = 0;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            count += name.size() > 4 && name.substr(name.size() - 4) == ".wav";
+        }
+        closedir(dir);
+    }
+    return count;
+}
+
+}  // namespace
+
+// A real document whose sound is an audio layer: the movie carries the mix of the
+// rendered range, and the temporary mix is gone afterwards.
+TEST(CommandLineRenderer, MoviesCarryTheMixOfTheAudioLayers)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffmpeg") || !media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    ScratchFolder folder;
+    bool made = false;
+    media_test::RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=1000:duration=4", "-y",
+                            folder / "tone.wav"},
+                           &made);
+    ASSERT_TRUE(made);
+    const std::string doc = folder / "tone.zavoproj";
+    {
+        ZavoDoc source;
+        source.fWidth = 64;
+        source.fHeight = 32;
+        auto* sound = new AudioLayer();
+        ASSERT_EQ(sound->SetAudioFile((folder / "tone.wav").c_str(), false, true, nullptr), 0);
+        source.AddLayer(sound);
+        ASSERT_EQ(source.Save(doc.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr, 0,
+                              false, false),
+                  0);
+    }
+    const std::string temporary = PF_TempFolder().Buffer();
+    const int mixesBefore = CountSoundFiles(temporary);
+    mkdir((folder / "out").c_str(), 0700);
+    Renderer r({"-r", doc, "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start", "1", "-end", "48", "-o",
+                folder / "out/r.mp4"});
+    ASSERT_EQ(r.renderer.Render(), 0) << r.err.Text();
+    EXPECT_EQ(CountSoundFiles(temporary), mixesBefore);
+
+    const std::string movie = folder / "out/r.mp4";
+    const std::string audio = media_test::RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0",
+                                                      "-show_entries", "stream=codec_name,channels,duration", "-of",
+                                                      "csv=p=0", movie});
+    ASSERT_EQ(audio.substr(0, 6), "aac,2,") << audio;
+    EXPECT_NEAR(media_test::Number(audio.substr(6)), 49.0 / 24.0, 0.05) << audio;  // the range and one frame
+    // The decoded sound is the tone: ffmpeg's own decoding of the source, level and pitch.
+    const auto level = [](const std::string& path) {
+        return media_test::RunProgram({"ffmpeg", "-v", "error", "-i", path, "-ss", "0.5", "-t", "1", "-af",
+                                       "astats=metadata=1:reset=0,ametadata=print:key=lavfi.astats.Overall.RMS_level:file=-",
+                                       "-f", "null", "-"});
+    };
+    const std::string ours = level(movie), reference = level(folder / "tone.wav");
+    const auto last = [](const std::string& text) {
+        const size_t at = text.rfind('=');
+        return at == std::string::npos ? 0.0 : media_test::Number(text.substr(at + 1));
+    };
+    ASSERT_FALSE(ours.empty());
+    EXPECT_NEAR(last(ours), last(reference), 0.5);  // dB
 }

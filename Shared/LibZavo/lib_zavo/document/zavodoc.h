@@ -12,6 +12,7 @@
 #include "pf_vector2.h"
 #include "pf_vector3.h"
 #include "zavodocpathresolver.h"
+#include "zavoexporttype.h"
 
 #include <array>
 #include <cstdint>
@@ -30,6 +31,7 @@ class PF_Matrix;
 class PF_SecureAccess;
 class PF_UndoJSONAdapter;
 class AnimChannel;
+class AudioLayer;
 class ZavoDocReader;
 class ZavoDocWriter;
 class ZavoLayer;
@@ -276,6 +278,20 @@ public:
     // Vector layers whose filled shapes, at least one, all have 3 or 4 points.
     void GatherSmartWarpLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
     int CountMovies(GroupLayer* group);
+    // Layers that carry sound: audio layers, and image layers whose movie has
+    // sound. Which levels count follows fAudioGatherMode.
+    void GatherAudioLayers(std::vector<ZavoLayer*>& list, GroupLayer* group);
+
+    // The sound of every audio layer from `startFrame` to one frame past
+    // `endFrame`, mixed into a stereo file at `path`: `format` is a libsndfile
+    // format (0 is 16-bit WAV; kSoundtrackWAV and kSoundtrackOggVorbis are the
+    // ones the program writes), `sampleRate` the output rate. The file is written
+    // beside the target and replaces it only when complete; false when there is
+    // no sound layer, the range holds no sample or the file could not be written,
+    // and then an existing file at `path` is left as it was.
+    static constexpr int kSoundtrackWAV = 0x10002;
+    static constexpr int kSoundtrackOggVorbis = 0x200060;
+    [[nodiscard]] bool ExportSoundtrack(const char* path, int startFrame, int endFrame, int format, int sampleRate);
     // Whether a group-like layer at or below `group` simulates physics: at any
     // key of its switch for a negative frame, else at its own frame. Groups on
     // baked physics do not count themselves.
@@ -374,6 +390,14 @@ public:
     void SaveToStream(PF_IoStream* stream, const char* comment, bool withThumbnail, PF_BaseImage* image,
                       int version);
 
+    // Interchange exports. Writes the document in `type` into a stream the
+    // caller opened (and closes): the format's document-level beginning, every
+    // visible, not edit-only top-level layer that supports the type, the end.
+    // A null `options` is an empty message. Failed writes stay in the stream.
+    // HTML5 mixes its sound files into a folder beside the script and leaves
+    // a looped background sound with its loop key.
+    void Export(PF_IoStream* stream, ZavoExportType type, PF_Message* options);
+
     // Action references, in the order they were added. A `modified` of 0 stores now.
     void AddActionReference(const char* path, const char* name, const char* layerUUID, double modified);
     // Removes the first reference of that name; its path, empty when there was none.
@@ -462,6 +486,9 @@ public:
     float fPlaybackFps = -1.0f;  // -1 until measured
     PF_String fCurrentTool;      // name of the current tool
     bool fRenderMutedChannels = false;
+    // Which sound layers GatherAudioLayers finds: 0 all, 1 only those inside
+    // groups, 2 only the top-level ones. Not 0 only while the HTML5 export mixes.
+    int fAudioGatherMode = 0;
     bool fSuppressPatchRefresh = false;
 
     // View state, filled by the document window.
@@ -552,6 +579,18 @@ private:
     void LoadFromStream(PF_IoStream* stream);
     bool ReadVersion(PF_IoStream* stream, bool* seen);
     bool ReadLayer(PF_IoStream* stream);
+
+    // Parts of Export (zavodoc_export.cpp, zavodoc_html5.cpp).
+    void ExportLayers(PF_IoStream* stream, ZavoExportType type, PF_Message& options);
+    void ExportPOVRayHeader(PF_IoStream* stream);
+    void ExportSVGHeader(PF_IoStream* stream);
+    // The FBX scene, written by the FBX writer itself; false when no file was written.
+    bool ExportFBX(PF_IoStream* stream, PF_Message& options);
+    void ExportHTML5(PF_IoStream* stream, PF_Message& options);
+    // The members of the mixed sound files, each file written beside the script.
+    void ExportHTML5Sound(PF_IoStream* stream, PF_Message& options);
+    void ClearExportLoop(AudioLayer& layer);
+    void SetExportLoop(AudioLayer& layer);
 
     std::unique_ptr<GroupLayer> fRoot;  // top-level layers are its children
     std::vector<std::pair<PF_String, PF_String>> fGatheredFiles;  // source path, gathered name

@@ -74,8 +74,9 @@ public:
     virtual void ApplyLayerComp(ZavoDoc* doc, int index);
 
     // Output.
-    // The document's sound between two frames mixed into a temporary file;
-    // empty when it has none.
+    // The sound of the document's audio layers between two frames mixed into a
+    // new temporary WAV file that belongs to the caller, who deletes it; empty
+    // when there is none.
     virtual PF_Path MixSoundtrack(ZavoDoc* doc, int first, int last);
     // Writes the document at its current frame as SVG; false on failure.
     virtual bool ExportSVG(ZavoDoc* doc, FILE* file);
