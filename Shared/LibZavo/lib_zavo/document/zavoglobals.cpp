@@ -166,6 +166,7 @@ bool ZavoGlobals::ActiveSelectionIsKeyframes = false;
 M_Shape* ZavoGlobals::NewShapeProperties = nullptr;
 M_Shape* ZavoGlobals::NewShapePropertiesWhenNULL = nullptr;
 bool ZavoGlobals::FBXPreviewMode = false;
+bool ZavoGlobals::SwitchLayerShowTwoLayers = false;
 bool ZavoGlobals::AllowMissingMediaAlerts = true;
 ZavoDoc* ZavoGlobals::ReferencedDocument = nullptr;
 

@@ -158,6 +158,9 @@ public:
     // While set, layer transforms leave out following, flexible whole-layer
     // binding and the shears.
     static bool FBXPreviewMode;
+    // The canvas shows a switch layer's active child even while a layer in
+    // another of its children is being edited.
+    static bool SwitchLayerShowTwoLayers;
     // Missing media may raise alerts (off while a referenced document loads).
     static bool AllowMissingMediaAlerts;
     // An already loaded source document that reference updates reuse; not owned.
