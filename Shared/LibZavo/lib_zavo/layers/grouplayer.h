@@ -42,6 +42,9 @@ public:
     // Legacy text: the group's block, children included. False with the
     // stream's error text set.
     [[nodiscard]] bool Load(PF_IoStream* stream) override;
+    using ZavoLayer::Save;
+    // The group's legacy block with its children (grouplayer_legacysave.cpp).
+    void Save(PF_IoStream* stream) override;
     void SaveSelf(ZavoDocWriter& writer) override;
     bool LoadSelf(const ZavoDocReader& reader) override;
     // The keys that group, bone and switch layers share; makes the children.
