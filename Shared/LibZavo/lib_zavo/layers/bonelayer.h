@@ -131,6 +131,18 @@ public:
 
 protected:
     BoneLayer(const BoneLayer& other);
+    // Sets fRendering for the life of a render pass.
+    class RenderingScope {
+    public:
+        explicit RenderingScope(BoneLayer& layer) : fLayer(layer), fSaved(layer.fRendering) { layer.fRendering = true; }
+        ~RenderingScope() { fLayer.fRendering = fSaved; }
+        RenderingScope(const RenderingScope&) = delete;
+        RenderingScope& operator=(const RenderingScope&) = delete;
+
+    private:
+        BoneLayer& fLayer;
+        bool fSaved;
+    };
     void PrepareCanvasFrame(ZavoDoc* doc, int sum) override;
     void AfterCanvasScript() override;
     void DrawCurrentOverlay(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode* mode, ZavoDrawStatus* status) override;

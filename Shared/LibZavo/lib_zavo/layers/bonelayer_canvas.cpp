@@ -33,25 +33,12 @@ int DocFrame(const ZavoDoc* doc)
     return doc ? doc->CurrentFrame() : 0;
 }
 
-// Sets a flag for the life of a scope.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : fFlag(flag), fSaved(flag) { fFlag = true; }
-    ~FlagScope() { fFlag = fSaved; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& fFlag;
-    bool fSaved;
-};
-
 }  // namespace
 
 void BoneLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* aux, int pass,
                          ZavoRenderOptions* options)
 {
-    FlagScope rendering(fRendering);
+    RenderingScope rendering(*this);
     GroupLayer::RenderMe(doc, g, target, aux, pass, options);
 }
 
