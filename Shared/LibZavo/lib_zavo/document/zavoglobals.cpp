@@ -170,6 +170,7 @@ rgb_color ZavoGlobals::OnionSkinColor{0, 0, 0, 255};
 float ZavoGlobals::OnionSkinOpacity = 1.0f;
 bool ZavoGlobals::HighlightSelectedShapes = true;
 bool ZavoGlobals::OpenGLDrawingFailed = false;
+bool ZavoGlobals::SwitchLayerShowTwoLayers = false;
 bool ZavoGlobals::AllowMissingMediaAlerts = true;
 ZavoDoc* ZavoGlobals::ReferencedDocument = nullptr;
 

@@ -166,6 +166,9 @@ public:
     static float OnionSkinOpacity;
     static bool HighlightSelectedShapes;
     static bool OpenGLDrawingFailed;
+    // The canvas shows a switch layer's active child even while a layer in
+    // another of its children is being edited.
+    static bool SwitchLayerShowTwoLayers;
     // Missing media may raise alerts (off while a referenced document loads).
     static bool AllowMissingMediaAlerts;
     // An already loaded source document that reference updates reuse; not owned.

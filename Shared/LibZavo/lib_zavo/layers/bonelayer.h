@@ -84,6 +84,14 @@ public:
     void DrawBonesPhysicsRegions(ZavoDoc* doc, XGraphics* g, int mode, bool flag);
     // The moved pose after frame 0 or under a bone-editing tool, else the rest pose.
     const PF_Matrix& DrawingMatrix(const M_Bone& bone, int docFrame) const;
+    // Whether the layer's bones take part in an enclosing group's physics
+    // at a document frame (negative: any key of the group's switch).
+    bool IsBonePhysicsShown(int docFrame) const;
+    // The canvas (bonelayer_canvas.cpp): drawn as a group; in mode 2 the
+    // bones over the artwork while the layer or a layer its bones control is
+    // current. Renders run their passes with fRendering set.
+    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* aux, int pass,
+                  ZavoRenderOptions* options) override;
 
     // Export (bonelayer_export.cpp): 3 HTML5 JSON with the skeleton, 4 the
     // skeleton JSON of this layer's bones, 7 the SVG group; others pass to the
@@ -117,9 +125,38 @@ public:
     PF_Matrix fPhysicsParentBase;
     // Run-time count of dynamics steps taken (catch-up included).
     int fDynamicsStepCount = 0;
+    // Run-time: set while the layer's render passes run, when simulated bone
+    // motion is not recorded into keys (a render must not edit the document).
+    bool fRendering = false;
 
 protected:
     BoneLayer(const BoneLayer& other);
+    // Sets fRendering for the life of a render pass.
+    class RenderingScope {
+    public:
+        explicit RenderingScope(BoneLayer& layer) : fLayer(layer), fSaved(layer.fRendering) { layer.fRendering = true; }
+        ~RenderingScope() { fLayer.fRendering = fSaved; }
+        RenderingScope(const RenderingScope&) = delete;
+        RenderingScope& operator=(const RenderingScope&) = delete;
+
+    private:
+        BoneLayer& fLayer;
+        bool fSaved;
+    };
+    void PrepareCanvasFrame(ZavoDoc* doc, int sum) override;
+    void AfterCanvasScript() override;
+    void DrawCurrentOverlay(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode* mode, ZavoDrawStatus* status) override;
+    void DrawBranchOverlay(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode* mode, ZavoLayer* current,
+                           ZavoDrawStatus* status) override;
+    // At document frame 0: the bones' stored values (and the layer order), or,
+    // under the tools that edit the pose, their scale with targets re-solved.
+    void ReloadStoredPose();
+    void ReloadBoneValues();  // position, angle and scale from the channels
+    void PrepareEditedPose();
+    // Whether bones show as active beside a current layer they control; the
+    // bind tool selects the bone that layer is bound to.
+    bool BonesActiveFor(ZavoDoc* doc, ZavoLayer* current);
+    bool AncestorSimulatesPhysics(int docFrame) const;
 
 private:
     struct GlyphContext {

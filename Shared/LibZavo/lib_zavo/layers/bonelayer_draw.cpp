@@ -159,19 +159,24 @@ void BoneLayer::DrawBonesInfluence(ZavoDoc* doc, XGraphics* g, int, bool bonesAc
     SetCurveMode(g, false);
 }
 
-void BoneLayer::DrawBonesPhysicsRegions(ZavoDoc* doc, XGraphics* g, int, bool)
+bool BoneLayer::AncestorSimulatesPhysics(int docFrame) const
 {
-    const int frame = doc ? doc->CurrentFrame() : 0;
     bool simulated = false;
     for (GroupLayer* a = Parent(); a && !simulated; a = a->Parent()) {
-        if (frame >= 0) {
-            simulated = a->fEnablePhysics.GetValue(a->DocToLayerFrame(frame));
+        if (docFrame >= 0) {
+            simulated = a->fEnablePhysics.GetValue(a->DocToLayerFrame(docFrame));
         } else {
             for (int k = 0; k < a->fEnablePhysics.fNumKeys; ++k)
                 simulated = simulated || a->fEnablePhysics.fVals[k];
         }
     }
-    if (!simulated)
+    return simulated;
+}
+
+void BoneLayer::DrawBonesPhysicsRegions(ZavoDoc* doc, XGraphics* g, int, bool)
+{
+    const int frame = doc ? doc->CurrentFrame() : 0;
+    if (!AncestorSimulatesPhysics(frame))
         return;
     SetCurveMode(g, true);  // stays on after this pass
     const bool smoothing = g->fSmoothing;

@@ -97,6 +97,7 @@ bool BoneLayer::LoadSelf(const ZavoDocReader& reader)
     });
     ClearGroupPhysics();
     fLoading = false;
+    LoadNewPSDLayers(true, false);
     SetCurFrame(0, false, kMuteHonoured);
     return true;
 }
@@ -254,6 +255,7 @@ void BoneLayer::FinishLegacyLoad(PF_IoStream* stream, int groupMask)
         fGroupMask = GROUP_MASK_NONE;
         SetGroupMask(groupMask);
     }
+    LoadNewPSDLayers(true, false);
     SetCurFrame(0, false, kMuteHonoured);
 }
 

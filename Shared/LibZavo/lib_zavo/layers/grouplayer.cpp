@@ -97,6 +97,7 @@ GroupLayer::GroupLayer(const GroupLayer& other)
     fCameraTrack = other.fCameraTrack;
     fCameraZoom = other.fCameraZoom;
     fCameraRoll = other.fCameraRoll;
+    LoadNewPSDLayers(true, true);
 }
 
 bool GroupLayer::IsSubClassOf(const char* name) const
@@ -348,6 +349,7 @@ bool GroupLayer::UpdateExternalDependencies(bool locate)
         if (child->IsGroupType())
             changed |= child->UpdateExternalDependencies(locate);
     }
+    LoadNewPSDLayers(locate, true);
     return changed || CountLayers() != before;
 }
 

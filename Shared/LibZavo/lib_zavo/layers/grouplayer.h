@@ -14,6 +14,7 @@
 #include <vector>
 
 class GroupContactListener;
+class PF_PsdReader;
 class PF_StringList;
 class ZavoPhysicsWorld;
 
@@ -41,6 +42,9 @@ public:
     // Legacy text: the group's block, children included. False with the
     // stream's error text set.
     [[nodiscard]] bool Load(PF_IoStream* stream) override;
+    using ZavoLayer::Save;
+    // The group's legacy block with its children (grouplayer_legacysave.cpp).
+    void Save(PF_IoStream* stream) override;
     void SaveSelf(ZavoDocWriter& writer) override;
     bool LoadSelf(const ZavoDocReader& reader) override;
     // The keys that group, bone and switch layers share; makes the children.
@@ -122,6 +126,17 @@ public:
                   ZavoRenderOptions* options) override;
     void SetGroupMask(int mode);
     bool AreReducedMaskFringesPossible() const;
+    // The editing canvas (grouplayer_canvas.cpp): the group mask as a mask
+    // level of `g`, the children in drawing order with the draw mode turning 1
+    // at the current layer and 3 after it, the origin cross while the group is
+    // worked on (mode 2). An onion-skin mode the group changed is restored.
+    void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode, ZavoLayer* current,
+                ZavoDrawStatus* status, ZavoRenderOptions* options) override;
+    // The document's selected layer as the canvas sees it: a selected
+    // frame-by-frame switch layer stands for its active child.
+    static ZavoLayer* CanvasSelectedLayer(ZavoDoc* doc);
+    // Two axes with arrow heads around `origin`, in the theme's inactive colour.
+    static void DrawOriginCross(XGraphics* g, PF_Vector2 origin);
     // The physics sub-steps per frame at a frame rate; a rate that is not a
     // positive finite number counts as 24.
     static int PhysicsSubSteps(float fps, float* dt);
@@ -163,6 +178,23 @@ public:
     static void BlitByBlendMode(int blendMode, const PF_image* layer, const PF_image* target, int x, int y,
                                 bool updateAlpha);
 
+    // Groups built from a Photoshop file (grouplayer_psd.cpp). The check
+    // compares the file with the "psd_layers" metadata list: children for
+    // layers new in the file, removal of those whose layers are gone; only on
+    // the main thread or while the document loads, and never for a reference
+    // to another document. An unchanged file is not opened unless forced.
+    void LoadNewPSDLayers(bool force, bool markDocChanged);
+    // The first image layer at any depth showing a Photoshop file, or null.
+    ZavoLayer* FindPSDChildLayer() const;
+    // The first image layer at any depth of the file whose stored identifier
+    // names PSD layer `index`; the reader is not consulted.
+    ZavoLayer* FindPSDLayerWithIndex(const PF_Path& path, PF_PsdReader& reader, int index) const;
+    // Deletes, at any depth, the image layers of the reader's file whose
+    // layer the file no longer has.
+    void DeleteMissingPSDLayers(PF_PsdReader& reader);
+    // The list's text: items joined by "~", a single item followed by one.
+    static PF_String JoinPSDList(const std::vector<PF_String>& items);
+
     // A particle layer whose first child is the source of its particles.
     virtual bool UsesBaseAsSource() const { return false; }
     bool UsingBakedPhysics() const { return fUseBakedPhysics; }
@@ -196,6 +228,29 @@ public:
 
 protected:
     GroupLayer(const GroupLayer& other);  // copies the children too
+    // Canvas steps that bone layers replace: the layer order at document
+    // frame 0, what follows the layer script, the overlay while the group is
+    // current in mode 2, and the overlay after the branch of another current
+    // layer in mode 2.
+    virtual void PrepareCanvasFrame(ZavoDoc* doc, int sum);
+    virtual void AfterCanvasScript() {}
+    virtual void DrawCurrentOverlay(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode* mode, ZavoDrawStatus* status);
+    virtual void DrawBranchOverlay(ZavoDoc*, XGraphics*, ZavoLayerDrawMode*, ZavoLayer*, ZavoDrawStatus*) {}
+    // Whether both quality flag sets show masks and the group has a mask.
+    bool IsCanvasMaskShown() const;
+    // The origin cross's condition: paths shown, and the group's own paths
+    // bit, its being selected, or (no fills nor outlines) its parent's.
+    bool IsOriginCrossShown(ZavoDoc* doc) const;
+    // Pushes g and applies the camera-immune parents and the layer transform.
+    void PushCanvasTransform(ZavoDoc* doc, XGraphics* g, int sum);
+    // Whether a child shows on the canvas in a draw mode: 4 and 5 leave out
+    // edit-only layers, the others render-only layers but the current one.
+    static bool ShowsOnCanvas(ZavoLayer* child, ZavoDoc* doc, int mode, const ZavoLayer* current);
+    // One child in the canvas order: the draw mode becomes 1 for the current
+    // layer and 3 after it; render-only and edit-only children by the mode.
+    static void DrawCanvasChild(ZavoLayer* child, ZavoDoc* doc, XGraphics* g, const PF_image* target,
+                                ZavoLayerDrawMode* mode, ZavoLayer* current, ZavoDrawStatus* status,
+                                ZavoRenderOptions* options);
     // The source of a reference for a refresh: null layer when the refresh
     // ends early with `result`. An external source document loaded for it is
     // owned here.
@@ -217,6 +272,9 @@ protected:
 
 private:
     void ExportHTML5(PF_IoStream* stream, PF_Message& message);
+    PF_Path PSDSourcePath() const;
+    bool MayCheckPSDSource() const;
+    void AddPSDChild(const PF_Path& path, PF_PsdReader& reader, int g, int count, bool markDocChanged);
     void SetGroupDefaults();
     bool LoadLegacyBlock(PF_IoStream* stream);
     bool LoadLegacyKeyword(PF_IoStream* stream, const char* keyword);

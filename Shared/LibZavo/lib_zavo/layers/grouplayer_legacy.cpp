@@ -47,6 +47,7 @@ bool GroupLayer::Load(PF_IoStream* stream)
         fGroupMask = GROUP_MASK_NONE;
         SetGroupMask(mode);
     }
+    LoadNewPSDLayers(true, false);
     return true;
 }
 

@@ -94,6 +94,11 @@ public:
     // One random emission point of the base child's shapes, in layer coordinates.
     PF_Vector3 RandomLocationInSource(const PF_Matrix& sourceMatrix);
 
+    // The canvas (particlelayer_canvas.cpp): the preview particles, or the
+    // template being edited alone in its place; in mode 2 the emitter.
+    void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode, ZavoLayer* current,
+                ZavoDrawStatus* status, ZavoRenderOptions* options) override;
+
     // Rendering and export.
     int CountRenderPasses() override { return 1; }
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
@@ -164,6 +169,15 @@ private:
     void EvaluateTemplate(Particle& p, ZavoLayer* t, bool restoreDynamics, bool keepValues = false,
                           handleMuted muted = kMuteHonoured) const;
     bool RendersParticle(const Particle& p, const ZavoRenderOptions* options) const;
+    // The particle's place on top of g's transform.
+    void ApplyPlacement(XGraphics* g, const Particle& p, const ZavoLayer* t) const;
+    void DrawEmitter(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
+                     ZavoDrawStatus* status);
+    void DrawEditedTemplate(ZavoLayer* child, ZavoDoc* doc, XGraphics* g, const PF_image* target,
+                            ZavoLayerDrawMode* mode, ZavoLayer* current, ZavoDrawStatus* status,
+                            ZavoRenderOptions* options);
+    void DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
+                       ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
     void RenderParticle(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch,
                         ZavoRenderOptions* options, Particle& p, PF_BaseImage* buffer);
     bool LoadLegacyKeyword(PF_IoStream* stream, const char* keyword);

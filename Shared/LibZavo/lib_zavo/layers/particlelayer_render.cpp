@@ -9,18 +9,14 @@
 
 #include <cmath>
 
-namespace {
-
-// The placement of a particle on top of the drawing context's transform.
-void ApplyPlacement(XGraphics* g, const ParticleLayer::Particle& p, const ZavoLayer* t, bool orient,
-                    bool freeFloating)
+void ParticleLayer::ApplyPlacement(XGraphics* g, const Particle& p, const ZavoLayer* t) const
 {
-    if (freeFloating)
+    if (fFreeFloating)
         g->ApplyMatrix(p.fBirthTransform);
     PF_Matrix m;
     m.Translate(0.0f, 0.0f, p.fPos.z);
     m.Translate(p.fPos.x, p.fPos.y, 0.0f);
-    const float angle = orient ? std::atan2(-p.fVel.x, p.fVel.y) : 0.0f;
+    const float angle = fOrientParticles ? std::atan2(-p.fVel.x, p.fVel.y) : 0.0f;
     PF_Matrix rotation;
     rotation.m[0] = std::cos(angle);
     rotation.m[1] = std::sin(angle);
@@ -30,8 +26,6 @@ void ApplyPlacement(XGraphics* g, const ParticleLayer::Particle& p, const ZavoLa
     m.Translate(-t->fOrigin.x, -t->fOrigin.y, 0.0f);
     g->ApplyMatrix(m);
 }
-
-}  // namespace
 
 bool ParticleLayer::RendersParticle(const Particle& p, const ZavoRenderOptions* options) const
 {
@@ -93,12 +87,12 @@ void ParticleLayer::RenderParticle(ZavoDoc* doc, XGraphics* g, const PF_image* t
     const PF_image* drawing = buffer->fPixels ? buffer : target;
     XGraphics* secondary = options->secondaryGraphics;
     g->Push();
-    ApplyPlacement(g, p, t, fOrientParticles, fFreeFloating);
+    ApplyPlacement(g, p, t);
     if (own) {
         options->secondaryGraphics = nullptr;
     } else if (secondary) {
         secondary->Push();
-        ApplyPlacement(secondary, p, t, fOrientParticles, fFreeFloating);
+        ApplyPlacement(secondary, p, t);
     }
     for (int j = 0; j < t->CountRenderPasses(); ++j)
         t->RenderMe(doc, g, drawing, scratch, j, options);

@@ -79,6 +79,12 @@ public:
     void GetSwitchLayerDataFilesUsed(PF_StringList* list) override;
     bool ReferencesMediaOutsideDir(const char* dir) override;
 
+    // The canvas (switchlayer_canvas.cpp): the child holding the current
+    // layer, else the child the channel names (the last without one); the
+    // bones over it while it or the switch layer is current in mode 2.
+    void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode, ZavoLayer* current,
+                ZavoDrawStatus* status, ZavoRenderOptions* options) override;
+
     // Rendering and export.
     PF_BBox Bounds(int frame, bool flag) override;
     int CountRenderPasses() override { return 1; }
@@ -114,6 +120,12 @@ private:
     void FinishTransition(ZavoDoc* doc, const PF_image* target, const PF_image* in, int offset,
                           Transition& transition);
     void ExportHTML5(PF_IoStream* stream, PF_Message& message);
+    int CanvasChildIndex(ZavoLayer* current) const;
+    void DrawSwitchOverlay(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode* mode, ZavoDrawStatus* status);
+    void DrawBranchOfCurrent(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
+                             ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
+    void DrawShownChild(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
+                        ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
 
     ZavoRandomGenerator fSubVariantRandom;
 };

@@ -53,6 +53,7 @@ bool SwitchLayer::LoadSelf(const ZavoDocReader& reader)
     fPreviewAlignment = 0;
     (void)reader.readValue("previewAlignment", fPreviewAlignment, false);
     fActiveChildIndex = -1;
+    LoadNewPSDLayers(true, false);
     return true;
 }
 
@@ -112,6 +113,7 @@ bool SwitchLayer::Load(PF_IoStream* stream)
     FullDepthSort(Doc());
     ClearPhysics();
     fLoading = false;
+    LoadNewPSDLayers(true, false);
     return true;
 }
 

@@ -164,6 +164,7 @@ bool SwitchLayer::Transitioning(Transition& transition)
 void SwitchLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int,
                            ZavoRenderOptions* options)
 {
+    RenderingScope rendering(*this);
     UpdateReferencedLayer(nullptr);
     if (doc)
         SetCurFrameFromDoc(doc);

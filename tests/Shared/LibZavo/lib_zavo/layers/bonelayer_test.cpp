@@ -145,7 +145,8 @@ TEST(BoneLayerStorage, LegacyRoundTripKeepsGrandpaBonesInTheLayersOwnMetadata)
         const std::string text = SaveLegacy(*layer, 60);
         EXPECT_FALSE(layer->fMetadata.HasKey("PF_GrandpaBones"));
         EXPECT_NE(text.find("### bone layer values"), std::string::npos);
-        EXPECT_EQ(text.find("enable_physics"), std::string::npos);
+        // The bone layer's own block has no physics switch (its child group's has).
+        EXPECT_EQ(text.substr(0, text.find("### sub-layers")).find("enable_physics"), std::string::npos);
         BoneLayer loaded;
         PF_String error;
         ASSERT_TRUE(LoadLegacy(loaded, text, 60, &error)) << error.Buffer();

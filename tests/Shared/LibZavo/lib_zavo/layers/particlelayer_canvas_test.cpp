@@ -1,0 +1,134 @@
+// The particle layer on the editing canvas: preview particles drawn as their
+// template, the template alone while it is edited, and the emitter in mode 2.
+#include "particlelayer.h"
+
+#include "canvastestsupport.h"
+#include "zavodoc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kAllShown = LDQ_WIREFRAME | LDQ_FILLS | LDQ_OUTLINES | LDQ_MASKING;
+
+// A particle layer of one small square template in a document, stepped to `frame`.
+struct ParticleDoc {
+    ParticleDoc(int count, int preview)
+    {
+        ZavoGlobals::QualityFlags = kAllShown;
+        layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        leaf = new CanvasLeaf(&log);
+        leaf->fLeft = leaf->fBottom = -0.02f;
+        leaf->fRight = leaf->fTop = 0.02f;
+        layer->AddLayer(leaf);
+        layer->fFreeFloating = false;
+        layer->fOrientParticles = false;
+        layer->fVelocity = 4.0f;
+        layer->SetNumParticles(count, preview);
+        layer->FinalizeSettings();
+        doc.AddLayer(layer);
+    }
+    void StepTo(int frame)
+    {
+        for (int f = 0; f <= frame; ++f)
+            doc.SetCurFrame(f, false, kMuteHonoured);
+    }
+    int ExpectedDraws(bool atStart) const
+    {
+        int n = 0;
+        for (int i = 0; i < layer->NumParticles(); ++i) {
+            const auto& p = layer->ParticleAt(i);
+            n += (p.fActive || atStart) && p.fShown && p.fTemplate ? 1 : 0;
+        }
+        return n;
+    }
+
+    QualityFlagsScope flags;
+    std::vector<CanvasCall> log;
+    ZavoDoc doc;
+    ParticleLayer* layer;
+    CanvasLeaf* leaf;
+};
+
+TEST(ParticleCanvas, ThePreviewParticlesDrawAsTheirTemplate)
+{
+    ParticleDoc rig(40, 6);
+    rig.StepTo(12);
+    CanvasPicture picture(200);
+    std::vector<PF_Vector3> places;
+    for (int i = 0; i < rig.layer->NumParticles(); ++i) {
+        const auto& p = rig.layer->ParticleAt(i);
+        if (p.fActive && p.fShown)
+            places.push_back(p.fPos);
+    }
+    EXPECT_EQ(DrawOnCanvas(*rig.layer, &rig.doc, &picture.g, 0, nullptr), 0);
+    EXPECT_EQ(static_cast<int>(rig.log.size()), rig.ExpectedDraws(false));
+    EXPECT_GT(rig.log.size(), 0u);
+    EXPECT_LE(rig.log.size(), 6u);
+    for (const PF_Vector3& at : places) {
+        if (std::max(std::abs(at.x), std::abs(at.y)) > 0.95f)
+            continue;  // out of the picture
+        SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
+        EXPECT_EQ(picture.AtUnits(at.x, at.y), (rgb_color{255, 0, 0, 255}));
+    }
+}
+
+TEST(ParticleCanvas, AtFrameZeroEveryShownRecordIsDrawn)
+{
+    ParticleDoc rig(30, 30);
+    rig.layer->fFullSpeedStart = false;
+    rig.layer->FinalizeSettings();
+    rig.StepTo(0);
+    CanvasPicture picture;
+    DrawOnCanvas(*rig.layer, &rig.doc, &picture.g, 0, nullptr);
+    EXPECT_EQ(static_cast<int>(rig.log.size()), rig.ExpectedDraws(true));
+    EXPECT_GT(rig.ExpectedDraws(true), rig.ExpectedDraws(false));
+}
+
+TEST(ParticleCanvas, AnEditedTemplateDrawsAloneInItsPlace)
+{
+    ParticleDoc rig(20, 20);
+    rig.StepTo(8);
+    CanvasPicture picture;
+    EXPECT_EQ(DrawOnCanvas(*rig.layer, &rig.doc, &picture.g, 0, rig.leaf), 3);
+    ASSERT_EQ(rig.log.size(), 1u);
+    EXPECT_EQ(rig.log[0].mode, 1);
+    const PF_Matrix identity;
+    for (int k = 0; k < 16; ++k)
+        EXPECT_FLOAT_EQ(rig.leaf->fPlacementMatrix.m[k], identity.m[k]);
+    EXPECT_EQ(picture.AtUnits(0.0f, 0.0f), (rgb_color{255, 0, 0, 255}));
+    EXPECT_EQ(picture.CountColour(rgb_color{255, 0, 0, 255}), picture.CountNotWhite());
+}
+
+TEST(ParticleCanvas, TheOverlayPassShowsTheEmitter)
+{
+    ParticleDoc rig(20, 20);
+    rig.layer->fSourceDimensions = PF_Vector3(0.8f, 0.4f, 0.0f);
+    rig.StepTo(8);
+    CanvasPicture picture;
+    EXPECT_EQ(DrawOnCanvas(*rig.layer, &rig.doc, &picture.g, 2, rig.layer), 2);
+    EXPECT_TRUE(rig.log.empty());  // no particles
+    int left = 100, right = -1, top = 100, bottom = -1;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (!(picture.At(x, y) == rgb_color{255, 255, 255, 255})) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    // The ellipse spans 0.8 by 0.4 units around the origin: 40 by 20 pixels.
+    EXPECT_NEAR(left, 30, 1);
+    EXPECT_NEAR(right, 70, 1);
+    EXPECT_NEAR(top, 40, 1);
+    EXPECT_NEAR(bottom, 60, 1);
+    // The ellipse's right end in the element colour; the centre holds the origin cross.
+    rgb_color end = picture.At(right, 50);
+    if (end == rgb_color{255, 255, 255, 255})
+        end = picture.At(right, 49);
+    EXPECT_LT(end.r, end.g);
+    EXPECT_FALSE(picture.At(50, 50) == (rgb_color{255, 255, 255, 255}));
+}
+
+}  // namespace
