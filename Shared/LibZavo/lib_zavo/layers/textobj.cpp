@@ -153,6 +153,14 @@ void TextObj::ConicToCubic(PF_Vector2 start, PF_Vector2 control, PF_Vector2 end,
     handles[1] = Add(end, Mul(Sub(control, end), kTwoThirds));
 }
 
+PF_Vector2 TextObj::BoundedPosition(PF_Vector2 p)
+{
+    const auto bounded = [](float v) {
+        return std::isnan(v) ? 0.0f : std::clamp(v, -kMaxImportCoordinate, kMaxImportCoordinate);
+    };
+    return PF_Vector2(bounded(p.x), bounded(p.y));
+}
+
 // --- Path operations ---
 
 void TextObj::StartContour(PF_Vector2 at)
@@ -262,6 +270,18 @@ int TextObj::IterateCloseCurve(float cornerThreshold)
     }
     RefineInteriorControlPoints();
     fStartPoint = -1;
+    return fMesh->CountCurves() - 1;
+}
+
+int TextObj::EndContourOpen()
+{
+    if (fStartPoint < 0)
+        return -1;
+    const bool drawn = fStartPoint < fMesh->CountPoints();
+    fStartPoint = -1;
+    if (!drawn)
+        return -1;  // a contour without segments
+    RefineInteriorControlPoints();
     return fMesh->CountCurves() - 1;
 }
 
