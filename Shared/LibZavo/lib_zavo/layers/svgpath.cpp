@@ -191,15 +191,20 @@ void SVGPath::LineTo(PF_Vector2 p, bool plain)
     fCurrent = p;
 }
 
-void SVGPath::CurveTo(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end)
+void SVGPath::Cubic(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end)
 {
     EnsureContour();
     const PF_Vector2 points[3] = {c1, c2, end};
     const char tags[3] = {2, 2, 1};
     fBuilder.IterateBezierTo(points, tags);
+    fCurrent = end;
+}
+
+void SVGPath::CurveTo(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end)
+{
+    Cubic(c1, c2, end);
     fControl = c2;
     fHaveControl = true;
-    fCurrent = end;
 }
 
 void SVGPath::QuadTo(PF_Vector2 control, PF_Vector2 end)
@@ -209,8 +214,10 @@ void SVGPath::QuadTo(PF_Vector2 control, PF_Vector2 end)
     fControl = control;
 }
 
-// The elliptical arc through its centre parametrisation, drawn as straight
-// runs: at most 16 to a full turn, the first in handle mode, the rest plain.
+// The elliptical arc through its centre parametrisation, drawn as cubic
+// pieces, at most 16 to a full turn, each with the tangent handles of its
+// stretch of the ellipse. Like every other segment they keep their handles, so
+// the straight and curved segments around an arc keep theirs too.
 void SVGPath::ArcTo(float rxIn, float ryIn, float rotation, bool largeArc, bool sweep, PF_Vector2 end)
 {
     const PF_Vector2 start = fCurrent;
@@ -218,7 +225,7 @@ void SVGPath::ArcTo(float rxIn, float ryIn, float rotation, bool largeArc, bool 
         return;
     double rx = std::fabs(static_cast<double>(rxIn)), ry = std::fabs(static_cast<double>(ryIn));
     if (rx < kZeroLength || ry < kZeroLength) {
-        LineTo(end, true);
+        LineTo(end, false);  // an arc without radius is a straight line
         return;
     }
     const double phi = std::fmod(rotation * kPi / 180.0, kTwoPi);
@@ -252,17 +259,20 @@ void SVGPath::ArcTo(float rxIn, float ryIn, float rotation, bool largeArc, bool 
     if (delta > 0.0 && !sweep)
         delta -= kTwoPi;
     if (!std::isfinite(theta1) || !std::isfinite(delta) || !std::isfinite(cx) || !std::isfinite(cy)) {
-        LineTo(end, true);
+        LineTo(end, false);
         return;
     }
     const int n = std::max(2, static_cast<int>(std::fabs(delta) / kTwoPi * kArcStepsPerTurn + 0.5));
     const double step = delta / n;
-    for (int i = 1; i < n; ++i) {
-        const double angle = theta1 + i * step;
-        const double ex = rx * std::cos(angle), ey = ry * std::sin(angle);
-        const PF_Vector2 p(static_cast<float>(cx + cosPhi * ex - sinPhi * ey),
-                           static_cast<float>(cy + sinPhi * ex + cosPhi * ey));
-        LineTo(TextObj::BoundedPosition(p), i > 1);
+    const double reach = 4.0 / 3.0 * std::tan(step / 4.0);  // handle length over the tangent's
+    const auto at = [&](double angle, double along) {
+        const double ex = rx * (std::cos(angle) - along * std::sin(angle));
+        const double ey = ry * (std::sin(angle) + along * std::cos(angle));
+        return TextObj::BoundedPosition(PF_Vector2(static_cast<float>(cx + cosPhi * ex - sinPhi * ey),
+                                                   static_cast<float>(cy + sinPhi * ex + cosPhi * ey)));
+    };
+    for (int i = 0; i < n; ++i) {
+        const double a = theta1 + i * step, b = a + step;
+        Cubic(at(a, reach), at(b, -reach), i == n - 1 ? end : at(b, 0.0));
     }
-    LineTo(end, true);
 }

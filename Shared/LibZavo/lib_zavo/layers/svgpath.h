@@ -5,7 +5,7 @@
 class TextObj;
 
 // The path data of one SVG path element, run through the outline builder in
-// SVG coordinates: every segment in handle mode, arcs as short straight runs.
+// SVG coordinates: every segment in handle mode, arcs as cubic pieces.
 // Numbers before the first command letter are ignored; numbers beyond a
 // command's arguments repeat it; unknown letters consume numbers without
 // drawing.
@@ -29,7 +29,8 @@ private:
     void Execute();
     void MoveTo(PF_Vector2 p);
     void LineTo(PF_Vector2 p, bool plain);
-    void CurveTo(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end);
+    void Cubic(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end);    // leaves the remembered control point
+    void CurveTo(PF_Vector2 c1, PF_Vector2 c2, PF_Vector2 end);  // remembers c2
     void QuadTo(PF_Vector2 control, PF_Vector2 end);
     void ArcTo(float rx, float ry, float rotation, bool largeArc, bool sweep, PF_Vector2 end);
     void EnsureContour();

@@ -125,7 +125,7 @@ uint32_t ColourChannel(const std::string& field)
     const double number = PF_NumberText::ParseDouble(field.c_str(), &end);
     long value = 0;
     if (end != field.c_str() && *end == '%' && std::isfinite(number))
-        value = std::lround(std::clamp(number, 0.0, 100.0) * 2.55);
+        value = std::lround(std::clamp(number, 0.0, 100.0) * 255.0 / 100.0);
     else
         value = PF_NumberText::ParseInt(field.c_str(), nullptr);
     return static_cast<uint32_t>(std::clamp(value, 0L, 255L));

@@ -315,6 +315,16 @@ void TextObj::RefineInteriorControlPoints()
     }
 }
 
+void TextObj::FinishMesh()
+{
+    fMesh->fCleanupEnabled = true;
+    fMesh->RelinkCurvesAndPoints();
+    for (int s = 0; s < fMesh->CountShapes(); ++s)
+        if (fMesh->Shape(s)->fEdgesNeedSort)
+            fMesh->Shape(s)->SortEdges();
+    fMesh->CleanupStrays();
+}
+
 // --- Shapes ---
 
 void TextObj::CreateShape(int firstCurve, int lastCurve, bool hasFill, bool hasOutline, rgb_color fillColor,

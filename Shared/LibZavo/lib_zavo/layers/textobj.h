@@ -73,6 +73,10 @@ public:
     static constexpr float kMaxImportCoordinate = 1e18f;
     static PF_Vector2 BoundedPosition(PF_Vector2 p);
 
+    // The end of an import that ran with the mesh's repairs off: repairs on,
+    // curve lists rebuilt, shapes sorted, strays cleaned up once.
+    void FinishMesh();
+
     // The state of the open contour, for the importers.
     int StartPoint() const { return fStartPoint; }
     PF_Vector2 LastPos() const { return fLastPos; }
