@@ -3,10 +3,11 @@
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
-#include "pf_numbertext.h"
+#include "m_shape.h"
 #include "svgpath.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -19,7 +20,6 @@ constexpr float kProgressStep = 0.02f;
 constexpr int kItemRoom = 64;
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsNumberChar(char c) { return c != 0 && std::strchr("0123456789+-.eE", c) != nullptr; }
 bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 PF_Vector2 Sub(PF_Vector2 a, PF_Vector2 b) { return PF_Vector2(a.x - b.x, a.y - b.y); }
@@ -177,6 +177,8 @@ SVGParser::SVGParser(TextObj* builder, TextObj::Progress progress) : fBuilder(bu
 {
 }
 
+SVGParser::~SVGParser() = default;
+
 void SVGParser::PushStyle()
 {
     if (fStyleTop >= kStyleLevels - 1)
@@ -213,8 +215,18 @@ void SVGParser::MakeShape(int firstCurve, int lastCurve, bool hasFill)
 {
     const SVGStyle& style = Current();
     const float width = std::min(style.strokeWidth, TextObj::kMaxImportCoordinate);
-    fBuilder->CreateShape(firstCurve, lastCurve, hasFill, style.hasStroke, ShapeColour(style.fillColor, style.fillOpacity),
-                          ShapeColour(style.strokeColor, style.strokeOpacity), width);
+    std::unique_ptr<M_Shape> shape =
+        fBuilder->BuildShape(firstCurve, lastCurve, hasFill, style.hasStroke, ShapeColour(style.fillColor, style.fillOpacity),
+                             ShapeColour(style.strokeColor, style.strokeOpacity), width);
+    if (shape)
+        fShapes.push_back(std::move(shape));
+}
+
+void SVGParser::AddShapesToMesh()
+{
+    for (std::unique_ptr<M_Shape>& shape : fShapes)
+        fBuilder->Mesh()->AddShape(shape.release());
+    fShapes.clear();
 }
 
 // The y flip mirrors every handle: their angle offsets change sign.
@@ -457,7 +469,7 @@ const char* getNextPathItem(const char* s, char* item)
         ++s;
     if (!*s)
         return s;
-    if (!IsNumberChar(*s)) {
+    if (!svgIsNumberChar(*s)) {
         item[0] = *s;
         item[1] = 0;
         return s + 1;
@@ -466,7 +478,7 @@ const char* getNextPathItem(const char* s, char* item)
         put(*s++);
     // A sign belongs to the number only as an exponent's sign; any other
     // starts the next number.
-    for (char previous = 0; IsNumberChar(*s); previous = *s++) {
+    for (char previous = 0; svgIsNumberChar(*s); previous = *s++) {
         if ((*s == '+' || *s == '-') && previous != 'e' && previous != 'E')
             break;
         put(*s);
@@ -475,10 +487,22 @@ const char* getNextPathItem(const char* s, char* item)
     return s;
 }
 
+bool svgIsNumberChar(char c)
+{
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+// strtod's reading in the C locale (leading white space, one optional '+'),
+// through from_chars, which needs no locale and no allocation.
 float svgNumber(const char* text)
 {
-    const double value = PF_NumberText::ParseDouble(text, nullptr);
-    if (!std::isfinite(value) || std::fabs(value) > 3.0e38)
+    while (IsSpace(*text))
+        ++text;
+    if (*text == '+' && (text[1] == '.' || (text[1] >= '0' && text[1] <= '9')))
+        ++text;
+    double value = 0.0;
+    const std::from_chars_result read = std::from_chars(text, text + std::strlen(text), value);
+    if (read.ec != std::errc() || !std::isfinite(value) || std::fabs(value) > 3.0e38)
         return 0.0f;
     return static_cast<float>(value);
 }

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+class M_Shape;
+
 // The working state of one SVG import. It reads a fixed subset of SVG with a
 // scanner of its own that splits the text at '<' and '>' only: the elements
 // g, path, rect, circle, ellipse, line, polyline, polygon and defs, and entity
@@ -23,6 +25,7 @@ public:
     static constexpr int kMaxAttributes = 127;
 
     SVGParser(TextObj* builder, TextObj::Progress progress);  // the builder is not owned
+    ~SVGParser();
     SVGParser(const SVGParser&) = delete;
     SVGParser& operator=(const SVGParser&) = delete;
 
@@ -46,7 +49,11 @@ public:
     // The current record's transform, then y negated: a position in the mesh.
     PF_Vector2 ToMesh(PF_Vector2 p);
     // One shape over the builder's curves first..last in the current colours.
+    // The shapes join the mesh, in the order they were made, at AddShapesToMesh:
+    // while the document is read, every point added to the mesh would otherwise
+    // pass every shape made so far.
     void MakeShape(int firstCurve, int lastCurve, bool hasFill);
+    void AddShapesToMesh();
     // For elements built in SVG coordinates: every point from `firstPoint` on is
     // moved into the mesh at `frame`, and the handles of every curve from
     // `firstCurve` on are mirrored with them.
@@ -64,6 +71,7 @@ private:
     int fStyleTop = 0;
     TextObj* fBuilder;  // not owned
     std::vector<std::unique_ptr<SVGStyle>> fNamedStyles;
+    std::vector<std::unique_ptr<M_Shape>> fShapes;  // made, not yet in the mesh
     // The first named style of each name: references are looked up here, so a
     // document of many entities and references stays linear.
     std::unordered_map<std::string, const SVGStyle*> fFirstNamed;
@@ -85,3 +93,5 @@ const char* getNextPathItem(const char* s, char* item);
 // A number as the C library's atof reads it in the C locale; what is no number,
 // and what is not finite, reads as 0.
 float svgNumber(const char* text);
+// One of the characters numbers are made of: digits, signs, '.', 'e' and 'E'.
+bool svgIsNumberChar(char c);

@@ -16,7 +16,7 @@ constexpr float kFlagSet = 0.000001f;
 constexpr float kTwoThirds = 0.6666667f;
 constexpr double kPi = 3.1415927;
 constexpr double kTwoPi = 6.2831855;
-constexpr int kArcStepsPerTurn = 16;
+constexpr double kLargestPiece = kPi / 2.0;  // a cubic follows a quarter ellipse within 0.03% of its radius
 constexpr int kItemRoom = 64;
 
 PF_Vector2 Sub(PF_Vector2 a, PF_Vector2 b) { return PF_Vector2(a.x - b.x, a.y - b.y); }
@@ -58,7 +58,7 @@ void SVGPath::Run(const char* data)
 {
     char item[kItemRoom];
     for (const char* s = getNextPathItem(data, item); item[0]; s = getNextPathItem(s, item)) {
-        if (std::strchr("0123456789+-.eE", item[0]))
+        if (svgIsNumberChar(item[0]))
             Number(svgNumber(item));
         else
             Letter(item[0]);
@@ -215,9 +215,10 @@ void SVGPath::QuadTo(PF_Vector2 control, PF_Vector2 end)
 }
 
 // The elliptical arc through its centre parametrisation, drawn as cubic
-// pieces, at most 16 to a full turn, each with the tangent handles of its
-// stretch of the ellipse. Like every other segment they keep their handles, so
-// the straight and curved segments around an arc keep theirs too.
+// pieces of at most a quarter turn, each with the tangent handles of its
+// stretch of the ellipse, as circles and ellipses are drawn. Like every other
+// segment they keep their handles, so the straight and curved segments around
+// an arc keep theirs too.
 void SVGPath::ArcTo(float rxIn, float ryIn, float rotation, bool largeArc, bool sweep, PF_Vector2 end)
 {
     const PF_Vector2 start = fCurrent;
@@ -262,7 +263,7 @@ void SVGPath::ArcTo(float rxIn, float ryIn, float rotation, bool largeArc, bool 
         LineTo(end, false);
         return;
     }
-    const int n = std::max(2, static_cast<int>(std::fabs(delta) / kTwoPi * kArcStepsPerTurn + 0.5));
+    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / kLargestPiece - 1e-6)));
     const double step = delta / n;
     const double reach = 4.0 / 3.0 * std::tan(step / 4.0);  // handle length over the tangent's
     const auto at = [&](double angle, double along) {

@@ -168,19 +168,17 @@ float UnitFactor(const char* value)
     return 1.0f;
 }
 
-bool IsNumberChar(char c) { return c != 0 && std::strchr("0123456789+-.eE", c) != nullptr; }
-
 // The numbers between a function's parentheses, at most `limit`.
 int ReadArguments(const char* from, const char* to, int limit, float* out)
 {
     int count = 0;
     for (const char* p = from; p < to && count < limit;) {
-        if (!IsNumberChar(*p)) {
+        if (!svgIsNumberChar(*p)) {
             ++p;
             continue;
         }
         out[count++] = svgNumber(std::string(p, to).c_str());
-        while (p < to && IsNumberChar(*p))
+        while (p < to && svgIsNumberChar(*p))
             ++p;
     }
     return count;

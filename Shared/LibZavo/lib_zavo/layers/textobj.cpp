@@ -315,20 +315,18 @@ void TextObj::RefineInteriorControlPoints()
     }
 }
 
-void TextObj::FinishMesh()
-{
-    fMesh->fCleanupEnabled = true;
-    fMesh->RelinkCurvesAndPoints();
-    for (int s = 0; s < fMesh->CountShapes(); ++s)
-        if (fMesh->Shape(s)->fEdgesNeedSort)
-            fMesh->Shape(s)->SortEdges();
-    fMesh->CleanupStrays();
-}
-
 // --- Shapes ---
 
 void TextObj::CreateShape(int firstCurve, int lastCurve, bool hasFill, bool hasOutline, rgb_color fillColor,
                           rgb_color lineColor, float lineWidth)
+{
+    if (std::unique_ptr<M_Shape> shape = BuildShape(firstCurve, lastCurve, hasFill, hasOutline, fillColor, lineColor,
+                                                    lineWidth))
+        fMesh->AddShape(shape.release());
+}
+
+std::unique_ptr<M_Shape> TextObj::BuildShape(int firstCurve, int lastCurve, bool hasFill, bool hasOutline,
+                                             rgb_color fillColor, rgb_color lineColor, float lineWidth)
 {
     auto shape = std::make_unique<M_Shape>(fFrame);
     shape->fMyStyle.fFillCol.SetValue(fFrame, fillColor);
@@ -339,7 +337,7 @@ void TextObj::CreateShape(int firstCurve, int lastCurve, bool hasFill, bool hasO
     for (int c = firstCurve; c <= lastCurve; ++c) {
         if (c < 0 || c >= fMesh->CountCurves()) {
             (void)fMesh->Curve(c);  // prints the out-of-range line
-            return;
+            return nullptr;
         }
         const M_Curve* curve = fMesh->Curve(c);
         const int segments = curve->CountSegments();
@@ -349,9 +347,9 @@ void TextObj::CreateShape(int firstCurve, int lastCurve, bool hasFill, bool hasO
             shape->AddEdge(c, s);
     }
     if (shape->CountEdges() == 0)
-        return;
+        return nullptr;
     shape->SortEdges();  // once for the shape: the order does not depend on when it is sorted
-    fMesh->AddShape(shape.release());
+    return shape;
 }
 
 void TextObj::MakeGlyphShape(const InsertTextParams& params, int firstPoint, int firstCurve)

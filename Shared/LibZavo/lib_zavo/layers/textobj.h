@@ -4,9 +4,11 @@
 #include "pf_vector2.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class M_Mesh;
+class M_Shape;
 class PF_Error;
 class PF_IoStream;
 struct InsertTextParams;
@@ -45,6 +47,9 @@ public:
     // One shape over the curves firstCurve .. lastCurve; line width in pixels.
     void CreateShape(int firstCurve, int lastCurve, bool hasFill, bool hasOutline, rgb_color fillColor,
                      rgb_color lineColor, float lineWidth);
+    // The same shape without adding it to the mesh; null when it has no edge.
+    std::unique_ptr<M_Shape> BuildShape(int firstCurve, int lastCurve, bool hasFill, bool hasOutline,
+                                        rgb_color fillColor, rgb_color lineColor, float lineWidth);
     // The same over the curves made since `firstCurve`, with the text's colours.
     int FirstCurve() const { return fFirstCurve; }
     // The next contour's curve becomes the first curve (after a shape took the
@@ -72,10 +77,6 @@ public:
     // becomes 0 and larger magnitudes are clamped to kMaxImportCoordinate.
     static constexpr float kMaxImportCoordinate = 1e18f;
     static PF_Vector2 BoundedPosition(PF_Vector2 p);
-
-    // The end of an import that ran with the mesh's repairs off: repairs on,
-    // curve lists rebuilt, shapes sorted, strays cleaned up once.
-    void FinishMesh();
 
     // The state of the open contour, for the importers.
     int StartPoint() const { return fStartPoint; }

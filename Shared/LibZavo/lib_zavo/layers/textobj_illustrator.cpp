@@ -444,5 +444,10 @@ void TextObj::ImportIllustrator(PF_IoStream& stream, int frameHeight, const Prog
         if (size > 0 && progress)
             progress(false, static_cast<float>(reader.Consumed()) / static_cast<float>(size));
     }
-    FinishMesh();
+    fMesh->fCleanupEnabled = true;
+    fMesh->RelinkCurvesAndPoints();
+    for (int s = 0; s < fMesh->CountShapes(); ++s)
+        if (fMesh->Shape(s)->fEdgesNeedSort)
+            fMesh->Shape(s)->SortEdges();
+    fMesh->CleanupStrays();
 }

@@ -1,7 +1,6 @@
 #include "textobj.h"
 
 #include "pf_error.h"
-#include "m_mesh.h"
 #include "pf_iostream.h"
 #include "svgparser.h"
 
@@ -44,11 +43,8 @@ bool TextObj::ImportSVG(PF_IoStream& stream, int docHeight, const Progress& prog
         return Fail(error, kErrShortRead, "The SVG file could not be read to its end.");
     if (text.size() < kShortestDocument)
         return true;
-    // The mesh repairs and sorts once at the end rather than after every
-    // point: the same result, without a pass over every shape per point.
-    fMesh->fCleanupEnabled = false;
     SVGParser parser(this, progress);
     parser.Scan(text.data(), text.size());
-    FinishMesh();
+    parser.AddShapesToMesh();
     return true;
 }

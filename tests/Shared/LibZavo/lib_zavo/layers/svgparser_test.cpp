@@ -205,19 +205,19 @@ TEST(SVGImport, CurvesKeepTheirControlPoints)
 
 TEST(SVGImport, Arcs)
 {
-    // A half circle of 8 cubic segments: their points and midpoints on the circle.
+    // A half circle of two quarter-circle cubics: their points and midpoints on the circle.
     auto mesh = Path("M0 0 A 10 10 0 0 1 20 0", "fill=\"none\"");
     ASSERT_EQ(mesh->CountCurves(), 1);
     const std::vector<PF_Vector2> points = CurvePositions(*mesh, 0);
-    ASSERT_EQ(points.size(), 9u);
+    ASSERT_EQ(points.size(), 3u);
     for (const PF_Vector2& p : points)
         EXPECT_NEAR(std::hypot(p.x - 10, p.y), 10.0f, 1e-4f);
-    for (int s = 0; s < 8; ++s) {
+    for (int s = 0; s < 2; ++s) {
         const std::vector<PF_Vector2> c = SegmentControls(*mesh, 0, s);
         const PF_Vector2 mid((c[0].x + 3 * c[1].x + 3 * c[2].x + c[3].x) / 8, (c[0].y + 3 * c[1].y + 3 * c[2].y + c[3].y) / 8);
         EXPECT_NEAR(std::hypot(mid.x - 10, mid.y), 10.0f, 1e-3f) << "segment " << s;
     }
-    EXPECT_GT(points[4].y, 9.9f);  // sweep 1 turns through the top (y up in the mesh)
+    EXPECT_GT(points[1].y, 9.9f);  // sweep 1 turns through the top (y up in the mesh)
     EXPECT_NEAR(points.back().x, 20.0f, 1e-5f);
 
     // Radii too small for the ends grow until the arc fits; its midpoint lies
@@ -231,7 +231,7 @@ TEST(SVGImport, Arcs)
     mesh = Path("M0 0 A 0 5 0 0 1 20 0", "fill=\"none\"");
     ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {20, 0}});
     mesh = Path("M0 0 A 10 10 0 0 1 20 0 L20 10 L0 10 Z");
-    ExpectPoints(SegmentControls(*mesh, 0, 8), {{20, 0}, {20, -10 / 3.0f}, {20, -20 / 3.0f}, {20, -10}}, 1e-3f);
+    ExpectPoints(SegmentControls(*mesh, 0, 2), {{20, 0}, {20, -10 / 3.0f}, {20, -20 / 3.0f}, {20, -10}}, 1e-3f);
     mesh = Path("M0 0 L5 0 A 5 5 0 0 1 5 0", "fill=\"none\"");
     ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {5, 0}});
     // Huge rotations and radii draw without ever leaving finite numbers.
