@@ -243,7 +243,9 @@ void SVGParser::FinishElement(int firstPoint, int firstCurve, int frame)
         M_Curve* curve = mesh->Curve(c);
         for (int k = 0; k < 2 * curve->CountPoints(); ++k) {
             AnimVal* offset = curve->fOffsets[static_cast<size_t>(k)].get();
-            offset->SetValue(frame, -offset->GetValue(frame));
+            const float angle = offset->GetValue(frame);
+            if (angle != 0.0f)  // no keys of minus zero
+                offset->SetValue(frame, -angle);
         }
     }
 }
