@@ -311,6 +311,18 @@ public:
     void StripUserTags();
     void StripUserComments();
 
+    // Outline import: the paths of an Illustrator-era PostScript file (Illustrator
+    // 8 and earlier, EPS) go into the current vector layer (or the active child
+    // of a frame-by-frame switch layer), or into a new vector layer named after
+    // the file, inserted above the current layer. `fillColour` (may be null)
+    // colours the new shapes; `fit` scales and centres every point of the layer
+    // into the square -1..1; `progress` (may be null) ends with (true, 1), or
+    // (true, 0) when the file cannot be opened. Without `allowLarge` the reader
+    // stops at 10000 points. An import that adds no point changes nothing. The
+    // reader flag has no use in this reader; callers pass it as they always did.
+    void ImportIllustrator(const char* path, bool newLayer, rgb_color* fillColour, bool readerFlag, bool fit,
+                           void (*progress)(bool done, float fraction), bool allowLarge);
+
 
     // ---- Storage: media gathering, thumbnails, legacy writing, load, save, undo. ----
 

@@ -153,6 +153,14 @@ void TextObj::ConicToCubic(PF_Vector2 start, PF_Vector2 control, PF_Vector2 end,
     handles[1] = Add(end, Mul(Sub(control, end), kTwoThirds));
 }
 
+PF_Vector2 TextObj::BoundedPosition(PF_Vector2 p)
+{
+    const auto bounded = [](float v) {
+        return std::isnan(v) ? 0.0f : std::clamp(v, -kMaxImportCoordinate, kMaxImportCoordinate);
+    };
+    return PF_Vector2(bounded(p.x), bounded(p.y));
+}
+
 // --- Path operations ---
 
 void TextObj::StartContour(PF_Vector2 at)
@@ -265,6 +273,18 @@ int TextObj::IterateCloseCurve(float cornerThreshold)
     return fMesh->CountCurves() - 1;
 }
 
+int TextObj::EndContourOpen()
+{
+    if (fStartPoint < 0)
+        return -1;
+    const bool drawn = fStartPoint < fMesh->CountPoints();
+    fStartPoint = -1;
+    if (!drawn)
+        return -1;  // a contour without segments
+    RefineInteriorControlPoints();
+    return fMesh->CountCurves() - 1;
+}
+
 void TextObj::RefineInteriorControlPoints()
 {
     if (fMesh->CountCurves() == 0)
@@ -300,6 +320,14 @@ void TextObj::RefineInteriorControlPoints()
 void TextObj::CreateShape(int firstCurve, int lastCurve, bool hasFill, bool hasOutline, rgb_color fillColor,
                           rgb_color lineColor, float lineWidth)
 {
+    if (std::unique_ptr<M_Shape> shape = BuildShape(firstCurve, lastCurve, hasFill, hasOutline, fillColor, lineColor,
+                                                    lineWidth))
+        fMesh->AddShape(shape.release());
+}
+
+std::unique_ptr<M_Shape> TextObj::BuildShape(int firstCurve, int lastCurve, bool hasFill, bool hasOutline,
+                                             rgb_color fillColor, rgb_color lineColor, float lineWidth)
+{
     auto shape = std::make_unique<M_Shape>(fFrame);
     shape->fMyStyle.fFillCol.SetValue(fFrame, fillColor);
     shape->fMyStyle.fLineCol.SetValue(fFrame, lineColor);
@@ -309,7 +337,7 @@ void TextObj::CreateShape(int firstCurve, int lastCurve, bool hasFill, bool hasO
     for (int c = firstCurve; c <= lastCurve; ++c) {
         if (c < 0 || c >= fMesh->CountCurves()) {
             (void)fMesh->Curve(c);  // prints the out-of-range line
-            return;
+            return nullptr;
         }
         const M_Curve* curve = fMesh->Curve(c);
         const int segments = curve->CountSegments();
@@ -319,9 +347,9 @@ void TextObj::CreateShape(int firstCurve, int lastCurve, bool hasFill, bool hasO
             shape->AddEdge(c, s);
     }
     if (shape->CountEdges() == 0)
-        return;
+        return nullptr;
     shape->SortEdges();  // once for the shape: the order does not depend on when it is sorted
-    fMesh->AddShape(shape.release());
+    return shape;
 }
 
 void TextObj::MakeGlyphShape(const InsertTextParams& params, int firstPoint, int firstCurve)

@@ -4,9 +4,13 @@
 #include "pf_vector2.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class M_Mesh;
+class M_Shape;
+class PF_Error;
+class PF_IoStream;
 struct InsertTextParams;
 
 // Turns outlines into vector geometry of a mesh: one closed curve per contour
@@ -35,16 +39,51 @@ public:
     // Closes the open contour; the index of the mesh's last curve, or -1 when
     // nothing was closed. A negative threshold means 0.999.
     int IterateCloseCurve(float cornerThreshold);
+    // Ends the open contour without closing it, its handles written; the index
+    // of the mesh's last curve, or -1 when the contour had no segment.
+    int EndContourOpen();
     void AddPoint(const PF_Vector2* points, bool append);
     void RefineInteriorControlPoints();
     // One shape over the curves firstCurve .. lastCurve; line width in pixels.
     void CreateShape(int firstCurve, int lastCurve, bool hasFill, bool hasOutline, rgb_color fillColor,
                      rgb_color lineColor, float lineWidth);
+    // The same shape without adding it to the mesh; null when it has no edge.
+    std::unique_ptr<M_Shape> BuildShape(int firstCurve, int lastCurve, bool hasFill, bool hasOutline,
+                                        rgb_color fillColor, rgb_color lineColor, float lineWidth);
     // The same over the curves made since `firstCurve`, with the text's colours.
     int FirstCurve() const { return fFirstCurve; }
+    // The next contour's curve becomes the first curve (after a shape took the
+    // curves made so far).
+    void ForgetFirstCurve() { fFirstCurve = -1; }
     float Scale() const { return fScale; }
     void SetOffset(PF_Vector2 offset) { fOffset = offset; }
     void SetDocHeight(int height) { fDocHeight = height; }
+
+    // Illustrator-era PostScript outlines (Illustrator 8 and earlier, EPS) from
+    // the stream's start, in the file's units; line widths are scaled by the
+    // frame height in pixels. A PDF-based file is refused with an alert; at more
+    // than 10000 points the import stops with an alert unless `noLimit`.
+    void ImportIllustrator(PF_IoStream& stream, int frameHeight, const Progress& progress, bool noLimit);
+    // The outlines of an SVG document from the stream's position, in user
+    // units with y negated. False, with the error when asked (owned by the
+    // caller), only when the stream cannot be read whole or holds more than
+    // kMaxSVGBytes; what the document holds is never rejected.
+    static constexpr long long kMaxSVGBytes = 256LL << 20;
+    [[nodiscard]] bool ImportSVG(PF_IoStream& stream, int docHeight, const Progress& progress,
+                                 PF_Error** error = nullptr);
+
+    // A position read from an outside file, kept where the mesh's float
+    // arithmetic (lengths, handle angles) stays finite: what is not a number
+    // becomes 0 and larger magnitudes are clamped to kMaxImportCoordinate.
+    static constexpr float kMaxImportCoordinate = 1e18f;
+    static PF_Vector2 BoundedPosition(PF_Vector2 p);
+
+    // The state of the open contour, for the importers.
+    int StartPoint() const { return fStartPoint; }
+    PF_Vector2 LastPos() const { return fLastPos; }
+    PF_Vector2 ContourStart() const { return fContourStart; }
+    int Frame() const { return fFrame; }
+    M_Mesh* Mesh() const { return fMesh; }
 
     // FreeType's quadratic raised to a cubic: the two handles.
     static void ConicToCubic(PF_Vector2 start, PF_Vector2 control, PF_Vector2 end, PF_Vector2* handles);

@@ -1,0 +1,510 @@
+#include "svgparser.h"
+
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "svgpath.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr float kRadiusEpsilon = 0.000001f;
+constexpr float kProgressStep = 0.02f;
+constexpr int kItemRoom = 64;
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+PF_Vector2 Sub(PF_Vector2 a, PF_Vector2 b) { return PF_Vector2(a.x - b.x, a.y - b.y); }
+PF_Vector2 Add(PF_Vector2 a, PF_Vector2 b) { return PF_Vector2(a.x + b.x, a.y + b.y); }
+PF_Vector2 Mul(PF_Vector2 a, float k) { return PF_Vector2(a.x * k, a.y * k); }
+float Length(PF_Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// The unit direction times `factor` of the vector's length; (0, 1) stands for
+// the direction of a vector too short to have one.
+PF_Vector2 ScaledAlong(PF_Vector2 v, float factor)
+{
+    const float length = Length(v);
+    const PF_Vector2 unit = length < kRadiusEpsilon ? PF_Vector2(0.0f, 1.0f) : Mul(v, 1.0f / length);
+    return Mul(unit, length * factor);
+}
+
+// Opacity 0..1 as an alpha byte, halves rounded away from zero.
+uint8_t AlphaOf(float opacity)
+{
+    const float x = std::clamp(opacity * 255.0f, -1.0f, 256.0f);
+    const int a = x > 0.0f ? static_cast<int>(x + 0.5f) : -static_cast<int>(0.5f - x);
+    return static_cast<uint8_t>(std::clamp(a, 0, 255));
+}
+
+rgb_color ShapeColour(uint32_t colour, float opacity)
+{
+    return rgb_color{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                     static_cast<uint8_t>(colour), AlphaOf(opacity)};
+}
+
+// The geometry attributes of a basic shape, in the order `names` gives; a
+// missing one is 0. Style attributes go to the style first.
+void ReadGeometry(SVGParser& parser, const char** attributes, const char* const* names, int count, float* values)
+{
+    std::fill(values, values + count, 0.0f);
+    for (const char** a = attributes; a[0]; a += 2) {
+        if (svgParseAttr(&parser, a[0], a[1]))
+            continue;
+        for (int i = 0; i < count; ++i)
+            if (Is(a[0], names[i]))
+                values[i] = svgNumber(a[1]);
+    }
+}
+
+// A shape over the one curve `curve`, when there is one.
+void ShapeOfCurve(SVGParser& parser, int curve, bool hasFill)
+{
+    if (curve >= 0)
+        parser.MakeShape(curve, curve, hasFill);
+}
+
+void BuildRect(SVGParser& parser, const char** attributes)
+{
+    static const char* const kNames[] = {"x", "y", "width", "height"};
+    float v[4];
+    ReadGeometry(parser, attributes, kNames, 4, v);
+    const float x = v[0], y = v[1], w = v[2], h = v[3];
+    if (w == 0.0f || h == 0.0f)
+        return;
+    TextObj& builder = parser.Builder();
+    builder.StartContour(parser.ToMesh(PF_Vector2(x, y)));
+    for (const PF_Vector2 corner : {PF_Vector2(x + w, y), PF_Vector2(x + w, y + h), PF_Vector2(x, y + h),
+                                    PF_Vector2(x, y)})
+        builder.IterateLineTo(parser.ToMesh(corner), false);
+    ShapeOfCurve(parser, builder.IterateCloseCurve(-1.0f), parser.Current().hasFill);
+}
+
+// Four cubic quarters with handles of 9/16 of the transformed radius.
+void BuildEllipse(SVGParser& parser, float cx, float cy, float rx, float ry)
+{
+    rx = std::fabs(rx);
+    ry = std::fabs(ry);
+    if (rx <= kRadiusEpsilon || ry <= kRadiusEpsilon)
+        return;
+    const PF_Vector2 e = parser.ToMesh(PF_Vector2(cx + rx, cy)), w = parser.ToMesh(PF_Vector2(cx - rx, cy));
+    const PF_Vector2 n = parser.ToMesh(PF_Vector2(cx, cy + ry)), s = parser.ToMesh(PF_Vector2(cx, cy - ry));
+    constexpr float kHandle = 0.5f * 9.0f * 2.0f * 0.03125f;
+    const PF_Vector2 hx = ScaledAlong(Sub(e, w), kHandle), hy = ScaledAlong(Sub(n, s), kHandle);
+    TextObj& builder = parser.Builder();
+    builder.StartContour(n);
+    const PF_Vector2 quarters[4][3] = {{Add(n, hx), Add(e, hy), e},
+                                       {Sub(e, hy), Add(s, hx), s},
+                                       {Sub(s, hx), Sub(w, hy), w},
+                                       {Add(w, hy), Sub(n, hx), n}};
+    const char tags[3] = {2, 2, 1};
+    for (const auto& quarter : quarters)
+        builder.IterateBezierTo(quarter, tags);
+    ShapeOfCurve(parser, builder.IterateCloseCurve(-1.0f), parser.Current().hasFill);
+}
+
+void BuildCircle(SVGParser& parser, const char** attributes)
+{
+    static const char* const kNames[] = {"cx", "cy", "r"};
+    float v[3];
+    ReadGeometry(parser, attributes, kNames, 3, v);
+    BuildEllipse(parser, v[0], v[1], v[2], v[2]);
+}
+
+void BuildEllipseElement(SVGParser& parser, const char** attributes)
+{
+    static const char* const kNames[] = {"cx", "cy", "rx", "ry"};
+    float v[4];
+    ReadGeometry(parser, attributes, kNames, 4, v);
+    BuildEllipse(parser, v[0], v[1], v[2], v[3]);
+}
+
+void BuildLine(SVGParser& parser, const char** attributes)
+{
+    static const char* const kNames[] = {"x1", "y1", "x2", "y2"};
+    float v[4];
+    ReadGeometry(parser, attributes, kNames, 4, v);
+    TextObj& builder = parser.Builder();
+    builder.StartContour(parser.ToMesh(PF_Vector2(v[0], v[1])));
+    builder.IterateLineTo(parser.ToMesh(PF_Vector2(v[2], v[3])), false);
+    ShapeOfCurve(parser, builder.EndContourOpen(), false);
+}
+
+// A path is built in SVG coordinates and moved into the mesh at its end, once
+// its style (which may follow the path data) is known.
+void BuildPath(SVGParser& parser, const char** attributes)
+{
+    TextObj& builder = parser.Builder();
+    M_Mesh* mesh = builder.Mesh();
+    const int frame = builder.Frame(), firstPoint = mesh->CountPoints(), firstCurve = mesh->CountCurves();
+    SVGPath path(builder);
+    for (const char** a = attributes; a[0]; a += 2) {
+        if (Is(a[0], "d")) {
+            if (*a[1])
+                path.Run(a[1]);
+        } else if (Is(a[0], "style")) {
+            svgParseStyle(&parser, a[1]);
+        } else {
+            svgParseAttr(&parser, a[0], a[1]);
+        }
+    }
+    const bool hasFill = parser.Current().hasFill;
+    if (path.SubpathOpen()) {
+        // A filled subpath is closed for the fill while its outline keeps the gap.
+        if (!hasFill) {
+            (void)builder.EndContourOpen();
+        } else if (builder.IterateCloseCurve(SVGPath::kCornerThreshold) >= 0) {
+            M_Curve* last = mesh->Curve(mesh->CountCurves() - 1);
+            last->SetSegmentOn(last->CountPoints() + (last->fClosed ? 1 : 0) - 2, false);
+        }
+    }
+    parser.MakeShape(firstCurve, mesh->CountCurves() - 1, hasFill);
+    parser.FinishElement(firstPoint, firstCurve, frame);
+}
+
+}  // namespace
+
+// ---- The parser ----
+
+SVGParser::SVGParser(TextObj* builder, TextObj::Progress progress) : fBuilder(builder), fProgress(std::move(progress))
+{
+}
+
+SVGParser::~SVGParser() = default;
+
+void SVGParser::PushStyle()
+{
+    if (fStyleTop >= kStyleLevels - 1)
+        return;
+    fStyles[static_cast<size_t>(fStyleTop) + 1] = fStyles[static_cast<size_t>(fStyleTop)];
+    ++fStyleTop;
+}
+
+void SVGParser::PopStyle()
+{
+    if (fStyleTop > 0)
+        --fStyleTop;
+}
+
+void SVGParser::AddNamedStyle(std::unique_ptr<SVGStyle> style)
+{
+    fFirstNamed.try_emplace(std::string(style->styleName.Buffer()), style.get());
+    fNamedStyles.push_back(std::move(style));
+}
+
+const SVGStyle* SVGParser::NamedStyle(const std::string& name) const
+{
+    const auto found = fFirstNamed.find(name);
+    return found == fFirstNamed.end() ? nullptr : found->second;
+}
+
+PF_Vector2 SVGParser::ToMesh(PF_Vector2 p)
+{
+    const float* t = Current().transform;
+    return TextObj::BoundedPosition(PF_Vector2(t[0] * p.x + t[2] * p.y + t[4], -(t[1] * p.x + t[3] * p.y + t[5])));
+}
+
+void SVGParser::MakeShape(int firstCurve, int lastCurve, bool hasFill)
+{
+    const SVGStyle& style = Current();
+    const float width = std::min(style.strokeWidth, TextObj::kMaxImportCoordinate);
+    std::unique_ptr<M_Shape> shape =
+        fBuilder->BuildShape(firstCurve, lastCurve, hasFill, style.hasStroke, ShapeColour(style.fillColor, style.fillOpacity),
+                             ShapeColour(style.strokeColor, style.strokeOpacity), width);
+    if (shape)
+        fShapes.push_back(std::move(shape));
+}
+
+void SVGParser::AddShapesToMesh()
+{
+    for (std::unique_ptr<M_Shape>& shape : fShapes)
+        fBuilder->Mesh()->AddShape(shape.release());
+    fShapes.clear();
+}
+
+// The y flip mirrors every handle: their angle offsets change sign.
+void SVGParser::FinishElement(int firstPoint, int firstCurve, int frame)
+{
+    M_Mesh* mesh = fBuilder->Mesh();
+    for (int i = mesh->CountPoints() - 1; i >= firstPoint; --i) {
+        M_Point* point = mesh->Point(i);
+        const PF_Vector2 p = ToMesh(point->fAnimPos.GetValue(frame));
+        point->fAnimPos.SetValue(frame, p);
+        point->fPos = p;
+    }
+    for (int c = firstCurve; c < mesh->CountCurves(); ++c) {
+        M_Curve* curve = mesh->Curve(c);
+        for (int k = 0; k < 2 * curve->CountPoints(); ++k) {
+            AnimVal* offset = curve->fOffsets[static_cast<size_t>(k)].get();
+            const float angle = offset->GetValue(frame);
+            if (angle != 0.0f)  // no keys of minus zero
+                offset->SetValue(frame, -angle);
+        }
+    }
+}
+
+void SVGParser::ReportProgress(size_t position)
+{
+    if (!fProgress || position < fNextCheck)
+        return;
+    const float fraction = static_cast<float>(position) / static_cast<float>(fLength);
+    if (fraction > fReported + kProgressStep) {
+        fProgress(false, fraction);
+        fReported = fraction;
+        // A lower bound of the next position that can report.
+        fNextCheck = static_cast<size_t>(std::max(0.0f, (fReported + kProgressStep) * static_cast<float>(fLength) - 2.0f));
+    } else {
+        ++fNextCheck;
+    }
+}
+
+void SVGParser::Scan(char* text, size_t length)
+{
+    fLength = std::max<size_t>(length, 1);
+    bool inTag = false;
+    char* element = nullptr;
+    for (size_t i = 0; i < length && text[i]; ++i) {
+        if (!inTag && text[i] == '<') {
+            text[i] = 0;
+            element = text + i + 1;
+            inTag = true;
+        } else if (inTag && text[i] == '>') {
+            text[i] = 0;
+            HandleElement(element);
+            inTag = false;
+        }
+        ReportProgress(i);
+    }
+}
+
+namespace {
+
+// An entity declaration ("!ENTITY st0 "fill:red;"") as the named_style element
+// it stands for; the entity's closing quote ends the attribute value.
+std::string NamedStyleElement(const char* declaration)
+{
+    std::string rest(declaration);
+    const auto notSpace = [](char c) { return !IsSpace(c); };
+    rest.erase(rest.begin(), std::find_if(rest.begin(), rest.end(), notSpace));
+    rest.erase(std::find_if(rest.rbegin(), rest.rend(), notSpace).base(), rest.end());
+    const size_t quote = rest.find('"');
+    std::string name = quote == std::string::npos ? std::string() : rest.substr(0, quote);
+    while (!name.empty() && IsSpace(name.back()))
+        name.pop_back();
+    const std::string value = quote == std::string::npos ? rest : rest.substr(quote + 1);
+    return "named_style style=\"style_name:" + name + ";" + value;
+}
+
+}  // namespace
+
+void SVGParser::HandleElement(char* text)
+{
+    while (IsSpace(*text))
+        ++text;
+    const bool endTag = *text == '/';
+    if (endTag)
+        ++text;
+    std::string entity;
+    if (strncasecmp(text, "!entity", 7) == 0) {
+        entity = NamedStyleElement(text + 7);
+        text = entity.data();
+    }
+    if (*text == 0 || *text == '!' || *text == '?')
+        return;
+    char* name = text;
+    while (*text && !IsSpace(*text))
+        ++text;
+    if (*text)
+        *text++ = 0;
+    if (endTag) {
+        EndElement(name);
+        return;
+    }
+    const char* attributes[2 * kMaxAttributes + 1];
+    int count = 0;
+    bool selfClosing = false;
+    while (count < kMaxAttributes) {
+        while (IsSpace(*text))
+            ++text;
+        if (*text == 0)
+            break;
+        if (*text == '/') {
+            selfClosing = true;
+            break;
+        }
+        char* attributeName = text;
+        while (*text && !IsSpace(*text) && *text != '=')
+            ++text;
+        char* open = *text ? std::strchr(text + 1, '"') : nullptr;
+        if (*text)
+            *text = 0;
+        if (!open)
+            break;  // no value: this attribute and the rest of the tag are dropped
+        char* value = open + 1;
+        char* close = std::strchr(value, '"');
+        if (close)
+            *close = 0;
+        text = close ? close + 1 : value + std::strlen(value);
+        attributes[2 * count] = attributeName;
+        attributes[2 * count + 1] = value;
+        ++count;
+    }
+    attributes[2 * count] = nullptr;
+    svgStartElement(this, name, attributes);
+    if (selfClosing)
+        EndElement(name);
+}
+
+void SVGParser::EndElement(const char* name)
+{
+    if (Is(name, "defs")) {
+        inDefs = false;
+        return;
+    }
+    if (inDefs)
+        return;
+    if (Is(name, "g"))
+        PopStyle();
+    else if (Is(name, "path"))
+        inPath = false;
+}
+
+// ---- Elements ----
+
+void svgStartElement(void* parser, const char* name, const char** attributes)
+{
+    SVGParser& p = *static_cast<SVGParser*>(parser);
+    if (p.inDefs)
+        return;
+    if (Is(name, "g")) {
+        p.PushStyle();
+        for (const char** a = attributes; a[0]; a += 2) {
+            if (Is(a[0], "style"))
+                svgParseStyle(&p, a[1]);
+            else
+                svgParseAttr(&p, a[0], a[1]);
+        }
+    } else if (Is(name, "defs")) {
+        p.inDefs = true;
+    } else if (Is(name, "named_style")) {
+        svgStartNamedStyle(&p, attributes);
+    } else if (Is(name, "path")) {
+        if (p.inPath)
+            return;
+        p.PushStyle();
+        BuildPath(p, attributes);
+        p.PopStyle();
+        p.inPath = true;
+    } else {
+        using Builder = void (*)(SVGParser&, const char**);
+        static constexpr struct {
+            const char* name;
+            Builder build;
+        } kShapes[] = {{"rect", BuildRect},
+                       {"circle", BuildCircle},
+                       {"ellipse", BuildEllipseElement},
+                       {"line", BuildLine},
+                       {"polyline", [](SVGParser& q, const char** a) { svgParsePoly(&q, a, 0); }},
+                       {"polygon", [](SVGParser& q, const char** a) { svgParsePoly(&q, a, 1); }}};
+        for (const auto& shape : kShapes) {
+            if (!Is(name, shape.name))
+                continue;
+            p.PushStyle();
+            shape.build(p, attributes);
+            p.PopStyle();
+            return;
+        }
+    }
+}
+
+void svgParsePoly(SVGParser* parser, const char** attributes, int closed)
+{
+    TextObj& builder = parser->Builder();
+    M_Mesh* mesh = builder.Mesh();
+    const int frame = builder.Frame(), firstPoint = mesh->CountPoints(), firstCurve = mesh->CountCurves();
+    bool moveNext = true;
+    for (const char** a = attributes; a[0]; a += 2) {
+        if (svgParseAttr(parser, a[0], a[1]) || !Is(a[0], "points") || !*a[1])
+            continue;
+        char item[kItemRoom];
+        float pending = 0.0f;
+        bool paired = false;
+        for (const char* s = a[1]; *s;) {
+            s = getNextPathItem(s, item);
+            const float value = svgNumber(item);
+            if (!paired) {
+                pending = value;
+                paired = true;
+                continue;
+            }
+            paired = false;
+            const PF_Vector2 p = TextObj::BoundedPosition(PF_Vector2(pending, value));
+            if (moveNext) {
+                builder.StartContour(p);
+                moveNext = false;
+            } else {
+                builder.IterateLineTo(p, false);
+            }
+        }
+    }
+    const int curve = closed ? builder.IterateCloseCurve(-1.0f) : builder.EndContourOpen();
+    ShapeOfCurve(*parser, curve, parser->Current().hasFill);
+    parser->FinishElement(firstPoint, firstCurve, frame);
+}
+
+const char* getNextPathItem(const char* s, char* item)
+{
+    int length = 0;
+    const auto put = [&](char c) {
+        if (length < kItemRoom - 1)
+            item[length++] = c;
+    };
+    item[0] = 0;
+    while (*s && (IsSpace(*s) || *s == ','))
+        ++s;
+    if (!*s)
+        return s;
+    if (!svgIsNumberChar(*s)) {
+        item[0] = *s;
+        item[1] = 0;
+        return s + 1;
+    }
+    while (*s == '+' || *s == '-')
+        put(*s++);
+    // A sign belongs to the number only as an exponent's sign; any other
+    // starts the next number.
+    for (char previous = 0; svgIsNumberChar(*s); previous = *s++) {
+        if ((*s == '+' || *s == '-') && previous != 'e' && previous != 'E')
+            break;
+        put(*s);
+    }
+    item[length] = 0;
+    return s;
+}
+
+bool svgIsNumberChar(char c)
+{
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+// strtod's reading in the C locale (leading white space, one optional '+'),
+// through from_chars, which needs no locale and no allocation.
+float svgNumber(const char* text)
+{
+    while (IsSpace(*text))
+        ++text;
+    if (*text == '+' && (text[1] == '.' || (text[1] >= '0' && text[1] <= '9')))
+        ++text;
+    double value = 0.0;
+    const std::from_chars_result read = std::from_chars(text, text + std::strlen(text), value);
+    if (read.ec != std::errc() || !std::isfinite(value) || std::fabs(value) > 3.0e38)
+        return 0.0f;
+    return static_cast<float>(value);
+}

@@ -1,0 +1,409 @@
+#include "svgparser.h"
+
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "outlineimportsupport.h"
+#include "pf_error.h"
+#include "pf_iostream.h"
+#include "pf_memstream.h"
+#include "textobj.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Doc(const std::string& body)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>";
+}
+
+std::unique_ptr<M_Mesh> Path(const std::string& d, const std::string& extra = "")
+{
+    return ImportSVGText(Doc("<path d=\"" + d + "\" " + extra + "/>"));
+}
+
+void ExpectPoints(const std::vector<PF_Vector2>& got, const std::vector<PF_Vector2>& want, float tolerance = 1e-4f)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(got[i].x, want[i].x, tolerance) << "point " << i;
+        EXPECT_NEAR(got[i].y, want[i].y, tolerance) << "point " << i;
+    }
+}
+
+int CountSegmentsOn(const M_Curve* curve)
+{
+    int on = 0;
+    for (int s = 0; s < curve->CountSegments(); ++s)
+        on += curve->IsSegmentOn(s) ? 1 : 0;
+    return on;
+}
+
+// A stream that claims a size without bytes to match.
+class ClaimingStream : public PF_IoStream {
+public:
+    ClaimingStream(int size, std::string bytes) : fSize(size), fBytes(std::move(bytes)) {}
+    int FileSize() override { return fSize; }
+    int FilePos() override { return static_cast<int>(fRead); }
+    int ReadBytes(void* dest, int count) override
+    {
+        reads += 1;
+        const size_t n = std::min(fBytes.size() - fRead, static_cast<size_t>(count));
+        std::memcpy(dest, fBytes.data() + fRead, n);
+        fRead += n;
+        return static_cast<int>(n);
+    }
+    int reads = 0;
+
+private:
+    int fSize;
+    std::string fBytes;
+    size_t fRead = 0;
+};
+
+}  // namespace
+
+TEST(SVGImport, BasicShapes)
+{
+    auto mesh = ImportSVGText(Doc(R"~(<rect x="0" y="0" width="10" height="20"/>)~"));
+    ASSERT_EQ(mesh->CountCurves(), 1);
+    EXPECT_TRUE(mesh->Curve(0)->fClosed);
+    ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {10, 0}, {10, -20}, {0, -20}});
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    EXPECT_EQ(mesh->Shape(0)->CountEdges(), 4);
+
+    mesh = ImportSVGText(Doc(R"~(<g transform="translate(5,5)"><rect width="1" height="1"/></g>)~"));
+    ExpectPoints(CurvePositions(*mesh, 0), {{5, -5}, {6, -5}, {6, -6}, {5, -6}});
+
+    // Negative sizes are accepted; zero sizes and radii build nothing.
+    EXPECT_EQ(ImportSVGText(Doc(R"~(<rect width="-3" height="2"/>)~"))->CountShapes(), 1);
+    for (const char* empty : {R"~(<rect width="0" height="5"/>)~", R"~(<circle cx="1" cy="1" r="0"/>)~",
+                              R"~(<ellipse cx="1" cy="1" rx="4" ry="0"/>)~", R"~(<text x="1">Hello</text>)~",
+                              R"~(<image width="9" height="9"/>)~"}) {
+        SCOPED_TRACE(empty);
+        mesh = ImportSVGText(Doc(empty));
+        EXPECT_EQ(mesh->CountPoints(), 0);
+        EXPECT_EQ(mesh->CountShapes(), 0);
+    }
+
+    // A circle: four points on the radius, curves through the radius between them.
+    mesh = ImportSVGText(Doc(R"~(<circle cx="50" cy="40" r="-10"/>)~"));
+    ASSERT_EQ(mesh->CountCurves(), 1);
+    ExpectPoints(CurvePositions(*mesh, 0), {{50, -50}, {60, -40}, {50, -30}, {40, -40}});
+    for (int s = 0; s < 4; ++s) {
+        const std::vector<PF_Vector2> c = SegmentControls(*mesh, 0, s);
+        const float t = 0.5f, u = 0.5f;
+        const float x = u * u * u * c[0].x + 3 * u * u * t * c[1].x + 3 * u * t * t * c[2].x + t * t * t * c[3].x;
+        const float y = u * u * u * c[0].y + 3 * u * u * t * c[1].y + 3 * u * t * t * c[2].y + t * t * t * c[3].y;
+        EXPECT_NEAR(std::hypot(x - 50, y + 40), 10.0f, 0.15f) << "segment " << s;
+    }
+
+    // A line is an open outline without fill.
+    mesh = ImportSVGText(Doc(R"~(<line x1="1" y1="2" x2="3" y2="4" fill="red" stroke="blue" stroke-width="4"/>)~"));
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    EXPECT_FALSE(mesh->Curve(0)->fClosed);
+    EXPECT_FALSE(mesh->Shape(0)->fHasFill);
+    EXPECT_TRUE(mesh->Shape(0)->fHasOutline);
+    EXPECT_FLOAT_EQ(mesh->Shape(0)->fMyStyle.fLineWidth, 4.0f / 480.0f);
+}
+
+TEST(SVGImport, PolylinesAndPolygons)
+{
+    auto mesh = ImportSVGText(Doc(R"~(<polygon points="0,0 10,0 10,10" transform="scale(2)"/>)~"));
+    ASSERT_EQ(mesh->CountCurves(), 1);
+    EXPECT_TRUE(mesh->Curve(0)->fClosed);
+    ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {20, 0}, {20, -20}});
+    mesh = ImportSVGText(Doc(R"~(<polyline points="0 0 10 0 10 10 7" fill="none" stroke="red"/>)~"));
+    ASSERT_EQ(mesh->CountCurves(), 1);
+    EXPECT_FALSE(mesh->Curve(0)->fClosed);
+    ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {10, 0}, {10, -10}});  // the lone value goes
+    // The empty item after trailing white space reads as 0 and completes a pair.
+    mesh = ImportSVGText(Doc(R"~(<polyline points="0 0 10 0 10 5 3 " fill="none"/>)~"));
+    ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {10, 0}, {10, -5}, {3, 0}});
+}
+
+TEST(SVGImport, PathSubpaths)
+{
+    // Filled: closed for the fill, its closing segment off in the outline.
+    auto mesh = Path("M0,0 L10,0 L10,10");
+    ASSERT_EQ(mesh->CountCurves(), 1);
+    EXPECT_TRUE(mesh->Curve(0)->fClosed);
+    EXPECT_FALSE(mesh->Curve(0)->IsSegmentOn(2));
+    EXPECT_EQ(CountSegmentsOn(mesh->Curve(0)), 2);
+    mesh = Path("M0,0 L10,0 L10,10", "fill=\"none\" stroke=\"black\"");
+    EXPECT_FALSE(mesh->Curve(0)->fClosed);
+    EXPECT_EQ(mesh->Shape(0)->CountEdges(), 2);
+
+    mesh = Path("M0,0 L10,0 L10,10 Z M20,20 L30,20 L30,30 Z");
+    ASSERT_EQ(mesh->CountCurves(), 2);
+    EXPECT_TRUE(mesh->Curve(0)->fClosed);
+    EXPECT_TRUE(mesh->Curve(1)->fClosed);
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    EXPECT_EQ(mesh->Shape(0)->CountEdges(), 6);
+
+    // Pairs after a move are lines; relative pairs repeat their command.
+    mesh = Path("M0,0 10,0 10,10");
+    ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {10, 0}, {10, -10}});
+    mesh = Path("M0,0 l10,0 0,10");
+    ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {10, 0}, {10, -10}});
+    mesh = Path("M1 2 h5 v3 H0 V-1 z");
+    ExpectPoints(CurvePositions(*mesh, 0), {{1, -2}, {6, -2}, {6, -5}, {0, -5}, {0, 1}});
+    // Numbers held by an unknown letter move the pen without drawing.
+    mesh = Path("M0 0 L5 0 6 X 7 l 1 1", "fill=\"none\"");
+    ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {5, 0}, {7, -8}});
+    // Numbers before the first letter are ignored.
+    mesh = Path("3 4 M0 0 L5 0", "fill=\"none\"");
+    ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {5, 0}});
+}
+
+// A new move always begins a subpath, and after a close the pen is back at the
+// subpath's start: the second contour matches what any SVG reader draws.
+TEST(SVGImport, MovesAndClosesStartNewSubpaths)
+{
+    auto mesh = Path("M0 0 10 0 M20 20 30 20", "fill=\"none\"");
+    ASSERT_EQ(mesh->CountCurves(), 2);
+    ExpectPoints(CurvePositions(*mesh, 1), {{20, -20}, {30, -20}});
+    mesh = Path("m0 0 l10 0 l0 10 z m5 1 l2 0 l0 2 z");
+    ASSERT_EQ(mesh->CountCurves(), 2);
+    ExpectPoints(CurvePositions(*mesh, 1), {{5, -1}, {7, -1}, {7, -3}});
+    // A drawing command straight after a close starts there too.
+    mesh = Path("M0 0 L10 0 L10 10 Z L0 10 L-5 5 Z");
+    ASSERT_EQ(mesh->CountCurves(), 2);
+    ExpectPoints(CurvePositions(*mesh, 1), {{0, 0}, {0, -10}, {-5, -5}});
+    // A trailing move leaves the closed subpath's outline whole.
+    mesh = Path("M0 0 L10 0 L10 10 Z M5 5", "stroke=\"black\"");
+    ASSERT_EQ(mesh->CountCurves(), 1);
+    EXPECT_EQ(CountSegmentsOn(mesh->Curve(0)), 3);
+}
+
+// Curves keep the file's control points: the drawn segments of the mesh are
+// the path's own cubics (y negated), and quadratics raised to cubics.
+TEST(SVGImport, CurvesKeepTheirControlPoints)
+{
+    auto mesh = Path("M0,0 C10,20 30,20 40,0 S70,-20 80,0", "fill=\"none\"");
+    ASSERT_EQ(mesh->CountCurves(), 1);
+    ExpectPoints(SegmentControls(*mesh, 0, 0), {{0, 0}, {10, -20}, {30, -20}, {40, 0}}, 1e-3f);
+    ExpectPoints(SegmentControls(*mesh, 0, 1), {{40, 0}, {50, 20}, {70, 20}, {80, 0}}, 1e-3f);
+
+    mesh = Path("M0,0 Q5,5 10,0 t10,0", "fill=\"none\"");
+    ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {10, 0}, {20, 0}});
+    ExpectPoints(SegmentControls(*mesh, 0, 0), {{0, 0}, {10 / 3.0f, -10 / 3.0f}, {20 / 3.0f, -10 / 3.0f}, {10, 0}},
+                 1e-3f);
+    ExpectPoints(SegmentControls(*mesh, 0, 1), {{10, 0}, {40 / 3.0f, 10 / 3.0f}, {50 / 3.0f, 10 / 3.0f}, {20, 0}},
+                 1e-3f);
+}
+
+TEST(SVGImport, Arcs)
+{
+    // A half circle of two quarter-circle cubics: their points and midpoints on the circle.
+    auto mesh = Path("M0 0 A 10 10 0 0 1 20 0", "fill=\"none\"");
+    ASSERT_EQ(mesh->CountCurves(), 1);
+    const std::vector<PF_Vector2> points = CurvePositions(*mesh, 0);
+    ASSERT_EQ(points.size(), 3u);
+    for (const PF_Vector2& p : points)
+        EXPECT_NEAR(std::hypot(p.x - 10, p.y), 10.0f, 1e-4f);
+    for (int s = 0; s < 2; ++s) {
+        const std::vector<PF_Vector2> c = SegmentControls(*mesh, 0, s);
+        const PF_Vector2 mid((c[0].x + 3 * c[1].x + 3 * c[2].x + c[3].x) / 8, (c[0].y + 3 * c[1].y + 3 * c[2].y + c[3].y) / 8);
+        EXPECT_NEAR(std::hypot(mid.x - 10, mid.y), 10.0f, 1e-3f) << "segment " << s;
+    }
+    EXPECT_GT(points[1].y, 9.9f);  // sweep 1 turns through the top (y up in the mesh)
+    EXPECT_NEAR(points.back().x, 20.0f, 1e-5f);
+
+    // Radii too small for the ends grow until the arc fits; its midpoint lies
+    // on the chord's perpendicular.
+    mesh = Path("M0 0 a1 1 0 0 0 30 0", "fill=\"none\"");
+    const std::vector<PF_Vector2> grown = CurvePositions(*mesh, 0);
+    for (const PF_Vector2& p : grown)
+        EXPECT_NEAR(std::hypot(p.x - 15, p.y), 15.0f, 1e-3f);
+
+    // Without a radius the arc is a straight line, and the lines beside an arc stay straight.
+    mesh = Path("M0 0 A 0 5 0 0 1 20 0", "fill=\"none\"");
+    ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {20, 0}});
+    mesh = Path("M0 0 A 10 10 0 0 1 20 0 L20 10 L0 10 Z");
+    ExpectPoints(SegmentControls(*mesh, 0, 2), {{20, 0}, {20, -10 / 3.0f}, {20, -20 / 3.0f}, {20, -10}}, 1e-3f);
+    mesh = Path("M0 0 L5 0 A 5 5 0 0 1 5 0", "fill=\"none\"");
+    ExpectPoints(CurvePositions(*mesh, 0), {{0, 0}, {5, 0}});
+    // Huge rotations and radii draw without ever leaving finite numbers.
+    mesh = Path("M0 0 A 1e30 3e38 1e30 1 1 20 5 a 1e-30 1 1e38 1 0 -3e38 1", "fill=\"none\"");
+    EXPECT_TRUE(GeometryIsFinite(*mesh));
+}
+
+TEST(SVGImport, PathItems)
+{
+    const struct {
+        std::string text;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"10-5", {"10", "-5"}},
+        {"1e-5,1E+5", {"1e-5", "1E+5"}},
+        {"1.5.5", {"1.5.5"}},
+        {"M0,0L-1-2", {"M", "0", "0", "L", "-1", "-2"}},
+        {"--3+4", {"--3", "+4"}},
+        {" ,\t\n", {}},
+        {std::string(100, '7'), {std::string(63, '7')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> got;
+        char item[64];
+        for (const char* s = getNextPathItem(c.text.c_str(), item); item[0]; s = getNextPathItem(s, item))
+            got.emplace_back(item);
+        EXPECT_EQ(got, c.items);
+    }
+    EXPECT_EQ(svgNumber("1.5.5"), 1.5f);
+    EXPECT_EQ(svgNumber("1e999"), 0.0f);
+    EXPECT_EQ(svgNumber("nan"), 0.0f);
+    EXPECT_EQ(svgNumber("x"), 0.0f);
+}
+
+TEST(SVGImport, ScannerQuirks)
+{
+    // defs build nothing, and a group closed inside them does not pop.
+    auto mesh = ImportSVGText(Doc(R"~(<g transform="translate(100,0)"><defs><rect width="5" height="5"/></g></defs>
+<rect width="1" height="1"/></g><rect width="1" height="1"/>)~"));
+    ASSERT_EQ(mesh->CountCurves(), 2);
+    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 100.0f);
+    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 1)[0].x, 0.0f);
+
+    // A path start inside an open path element is ignored.
+    mesh = ImportSVGText(Doc(R"~(<path d="M0 0 L1 0 L1 1"><path d="M5 5 L6 5 L6 6"/></path><path d="M7 7 L8 7 L8 8"/>)~"));
+    EXPECT_EQ(mesh->CountCurves(), 2);
+
+    // Single quotes are not read; a '>' inside a value ends the tag.
+    mesh = ImportSVGText(Doc(R"~(<rect x='5' y="0" width="1" height="1"/>)~"));
+    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 0.0f);
+
+    // Style attributes after the path data still apply.
+    mesh = Path("M0 0 L10 0 L10 10 Z", "fill=\"#00ff00\" fill-opacity=\"0.5\"");
+    ExpectColour(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0), 0, 1, 0, 128 / 255.0f);
+
+    // The document type tag swallows the first entity of its internal subset.
+    mesh = ImportSVGText(R"~(<!DOCTYPE svg [ <!ENTITY a "fill:#ff0000;"> <!ENTITY b "fill:#0000ff;"> ]>
+<svg><rect style="&a;" width="1" height="1"/><rect style="&b;" width="1" height="1"/></svg>)~");
+    ASSERT_EQ(mesh->CountShapes(), 2);
+    ExpectColour(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0), 0, 0, 0, 1);
+    ExpectColour(mesh->Shape(1)->fMyStyle.fFillCol.GetValue(0), 0, 0, 1, 1);
+
+    // Comments, processing instructions and unknown elements are passed over.
+    mesh = ImportSVGText("<?xml version=\"1.0\"?><!-- <rect width=\"1\" height=\"1\"/> -->" +
+                         Doc("<title>t</title><use href=\"#x\"/>"));
+    EXPECT_EQ(mesh->CountPoints(), 0);
+}
+
+// Nesting beyond the stack's 128 levels styles deeper elements in the
+// innermost record; every end of a group still pops one level.
+TEST(SVGImport, DeepNesting)
+{
+    std::string body;
+    for (int i = 0; i < 200; ++i)
+        body += "<g transform=\"translate(1,0)\">";
+    body += "<rect width=\"1\" height=\"1\"/>";
+    for (int i = 0; i < 200; ++i)
+        body += "</g>";
+    body += "<rect width=\"1\" height=\"1\"/>";
+    const auto mesh = ImportSVGText(Doc(body));
+    ASSERT_EQ(mesh->CountCurves(), 2);
+    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 0)[0].x, 200.0f);
+    EXPECT_FLOAT_EQ(CurvePositions(*mesh, 1)[0].x, 0.0f);
+}
+
+// Hostile documents import without a crash or a hang and leave only finite,
+// bounded geometry; entity references are looked up, never expanded.
+TEST(SVGImport, HostileDocumentsGiveFiniteGeometry)
+{
+    std::string laughs = "<!DOCTYPE svg [<!ENTITY x \"fill:red;\">";
+    for (int i = 0; i < 2000; ++i)
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"&l" + std::to_string(i ? i - 1 : 0) + ";&l" +
+                  std::to_string(i ? i - 1 : 0) + ";\">";
+    laughs += "]><svg>";
+    for (int i = 0; i < 2000; ++i)
+        laughs += "<rect style=\"&l1999;&l" + std::to_string(i) + ";\" width=\"1\" height=\"1\"/>";
+    laughs += "</svg>";
+    static const char kZeroInside[] = "<svg>\0<rect width=\"1\" height=\"1\"/></svg>";
+    std::string scales;
+    for (int i = 0; i < 130; ++i)
+        scales += "<g transform=\"scale(1e30) rotate(1e30)\">";
+    scales += "<rect width=\"3e38\" height=\"-3e38\"/><circle r=\"1e38\"/><path d=\"M1e38 1e38 l3e38 3e38 c1e38 1e38 1 1 -3e38 9\"/>";
+    const std::string cases[] = {
+        Doc(R"~(<rect x="1e39" y="nan" width="inf" height="-1e400"/>)~"),
+        Doc(R"~(<path d="M 0 0 L 1e38 1e38 l 3e38 3e38 l 3e38 3e38 h 3e38 Z"/>)~"),
+        Doc(R"~(<ellipse cx="3e38" cy="-3e38" rx="3e38" ry="1e-38" transform="matrix(1e30 1e30 1e30 1e30 0 0)"/>)~"),
+        Doc(scales),
+        laughs,
+        Doc(R"~(<path d="M0 0 L10 0 L10)~"),
+        "<svg><rect width=\"1\" height=\"1",
+        "<<<<<<<<>>>>>>>>><<//>>!?<\"\"\"",
+        std::string(kZeroInside, sizeof kZeroInside - 1),
+        std::string(4096, '<'),
+        Doc(std::string(100000, ' ') + "<path d=\"" + std::string(5000, 'M') + "\"/>"),
+        Doc("<path d=\"M0 0" + std::string(60000, 'z') + "\"/>"),
+    };
+    for (const std::string& doc : cases) {
+        SCOPED_TRACE(doc.substr(0, 60));
+        bool ok = false;
+        const auto mesh = ImportSVGText(doc, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(GeometryIsFinite(*mesh));
+        for (const PF_Vector2& p : PointPositions(*mesh)) {
+            EXPECT_LE(std::fabs(p.x), TextObj::kMaxImportCoordinate);
+            EXPECT_LE(std::fabs(p.y), TextObj::kMaxImportCoordinate);
+        }
+    }
+}
+
+TEST(SVGImport, StreamsThatCannotBeReadWhole)
+{
+    M_Mesh mesh;
+    TextObj builder(&mesh, 0, 1.0f);
+    // A file larger than the cap is refused before anything is read.
+    ClaimingStream huge(INT_MAX, Doc("<rect width=\"1\" height=\"1\"/>"));
+    PF_Error* error = nullptr;
+    EXPECT_FALSE(builder.ImportSVG(huge, 480, {}, &error));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->Code(), -1);
+    delete error;
+    EXPECT_EQ(huge.reads, 0);
+    // A stream that ends before its size: nothing is built.
+    ClaimingStream shortRead(4000, Doc("<rect width=\"1\" height=\"1\"/>"));
+    EXPECT_FALSE(builder.ImportSVG(shortRead, 480, {}, nullptr));
+    EXPECT_EQ(mesh.CountPoints(), 0);
+    // Fewer than 8 bytes: nothing to read, and no failure.
+    bool ok = false;
+    EXPECT_EQ(ImportSVGText("<rect/>", &ok)->CountPoints(), 0);
+    EXPECT_TRUE(ok);
+}
+
+TEST(SVGImport, ProgressRisesInSteps)
+{
+    std::string body;
+    for (int i = 0; i < 2000; ++i)
+        body += "<rect x=\"" + std::to_string(i) + "\" width=\"1\" height=\"1\"/>";
+    const std::string doc = Doc(body);
+    std::vector<float> fractions;
+    M_Mesh mesh;
+    TextObj builder(&mesh, 0, 1.0f);
+    PF_MemStream stream;
+    stream.OpenRead(doc.data(), static_cast<int>(doc.size()));
+    ASSERT_TRUE(builder.ImportSVG(stream, 480, [&](bool done, float fraction) {
+        EXPECT_FALSE(done);
+        fractions.push_back(fraction);
+    }));
+    ASSERT_GE(fractions.size(), 45u);
+    EXPECT_LE(fractions.size(), 51u);
+    EXPECT_EQ(fractions.front(), 0.0f);
+    for (size_t i = 1; i < fractions.size(); ++i)
+        EXPECT_GT(fractions[i], fractions[i - 1] + 0.02f);
+    EXPECT_LT(fractions.back(), 1.0f);
+    EXPECT_EQ(mesh.CountShapes(), 2000);
+}
