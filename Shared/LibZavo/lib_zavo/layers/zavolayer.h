@@ -368,6 +368,13 @@ public:
     void SetAnimatedLayerEffects(bool on);
     bool HasAnimatedLayerEffects() const { return fAnimatedLayerEffects; }
 
+    // Places the layer straight in front of the document's view (the camera, or the
+    // outside view the user looks through) at the distance where one unit is half the
+    // frame height, optionally centred on its bounds, and turns it to face the view:
+    // keys at the layer frame of `frame` in the translation and rotation channels.
+    // Records no undo step; the caller does.
+    void AlignWithCamera(int frame, ZavoDoc* doc, bool center);
+
     // FBX export. `node` and `scene` are FBX objects of the export's scene. The generic part
     // hangs the node into the hierarchy (under a bone offset node when bound to one bone),
     // sets its pivots and frame-0 transform, and writes its transform, flip and visibility
