@@ -2,18 +2,22 @@
 // with eased keys (recorded at every frame) and a bone rig whose follower bone
 // is moved by a control parent, as the FBX export bakes its private copy. No
 // outside program bakes this model's animation, so the figure is printed per
-// frame beside the plain frame evaluation the baking runs on.
+// frame beside the plain frame evaluation the baking runs on. Also the whole
+// FBX export job (copy, bake, write) over 300 frames, per frame.
 #include "benchratio.h"
 #include "bonelayer.h"
 #include "interpsetting.h"
 #include "m_bone.h"
 #include "zavodoc.h"
+#include "zavofbxexportjob.h"
 #include "zavolayer.h"
 #include "zavolayerfactory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -53,10 +57,10 @@ ZavoLayer* Rig()
     return rig;
 }
 
-std::unique_ptr<ZavoDoc> Document()
+std::unique_ptr<ZavoDoc> Document(int frames = kFrames)
 {
     auto doc = std::make_unique<ZavoDoc>();
-    doc->SetEndFrame(kFrames);
+    doc->SetEndFrame(frames);
     for (int i = 0; i < kLayers - 1; ++i)
         doc->AddLayer(EasedLayer(i));
     doc->AddLayer(Rig());
@@ -95,6 +99,29 @@ void BM_EvaluateTimeline(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluateTimeline)->Unit(benchmark::kMillisecond);
 
+constexpr int kExportFrames = 300;
+
+void BM_FbxExportJob(benchmark::State& state)
+{
+    const std::unique_ptr<ZavoDoc> source = Document(kExportFrames);
+    std::string folder = std::filesystem::temp_directory_path().string() + "/zavo-bake-bench-XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = folder + "/bench.fbx";
+    for (auto _ : state) {
+        ZavoFbxExportJob job(*source, path.c_str());
+        if (!job.Run())
+            state.SkipWithError("the export failed");
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["per_frame"] = benchmark::Counter(double(kExportFrames),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FbxExportJob)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -107,6 +134,9 @@ int main(int argc, char** argv)
     if (bake > 0)
         std::printf("baking %d layers: %.2f us per frame\n", kLayers, bake / kFrames * 1e6);
     reporter.PrintRatio("baking / frame evaluation", "BM_BakeTimeline", "BM_EvaluateTimeline");
+    const double job = reporter.Seconds("BM_FbxExportJob");
+    if (job > 0)
+        std::printf("FBX export job, %d layers: %.2f us per frame\n", kLayers, job / kExportFrames * 1e6);
     benchmark::Shutdown();
     return 0;
 }

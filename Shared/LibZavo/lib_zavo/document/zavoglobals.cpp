@@ -166,6 +166,25 @@ bool ZavoGlobals::ActiveSelectionIsKeyframes = false;
 M_Shape* ZavoGlobals::NewShapeProperties = nullptr;
 M_Shape* ZavoGlobals::NewShapePropertiesWhenNULL = nullptr;
 bool ZavoGlobals::FBXPreviewMode = false;
+
+namespace {
+thread_local bool tFBXPreviewSuspended = false;
+}
+
+bool ZavoGlobals::FBXPreviewActive()
+{
+    return FBXPreviewMode && !tFBXPreviewSuspended;
+}
+
+ZavoGlobals::FBXPreviewSuspension::FBXPreviewSuspension() : fWasSuspended(tFBXPreviewSuspended)
+{
+    tFBXPreviewSuspended = true;
+}
+
+ZavoGlobals::FBXPreviewSuspension::~FBXPreviewSuspension()
+{
+    tFBXPreviewSuspended = fWasSuspended;
+}
 bool ZavoGlobals::AllowMissingMediaAlerts = true;
 ZavoDoc* ZavoGlobals::ReferencedDocument = nullptr;
 

@@ -158,6 +158,20 @@ public:
     // While set, layer transforms leave out following, flexible whole-layer
     // binding and the shears.
     static bool FBXPreviewMode;
+    // The switch as the calling thread sees it: off on a thread that builds an
+    // FBX scene, whatever the canvas shows meanwhile.
+    static bool FBXPreviewActive();
+    // Turns FBX preview mode off for the calling thread while it lives.
+    class FBXPreviewSuspension {
+    public:
+        FBXPreviewSuspension();
+        ~FBXPreviewSuspension();
+        FBXPreviewSuspension(const FBXPreviewSuspension&) = delete;
+        FBXPreviewSuspension& operator=(const FBXPreviewSuspension&) = delete;
+
+    private:
+        bool fWasSuspended;
+    };
     // Missing media may raise alerts (off while a referenced document loads).
     static bool AllowMissingMediaAlerts;
     // An already loaded source document that reference updates reuse; not owned.
