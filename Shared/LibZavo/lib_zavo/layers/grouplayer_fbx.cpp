@@ -9,6 +9,11 @@
 
 void GroupLayer::ExportFBX(PF_IoStream* stream, PF_Message& message)
 {
+    if (fGroupMask != GROUP_MASK_NONE) {
+        // The mask only shows as a picture: the group goes out flattened.
+        ExportFBXAsTexturedMesh(message);
+        return;
+    }
     auto* scene = static_cast<zfbx::FbxScene*>(FbxOptionPointer(message, "FBX_Scene"));
     if (!scene)
         return;

@@ -413,6 +413,11 @@ public:
     bool LayerHasFlip();
     // Adds a bind pose for a skinned mesh node (its bones' ancestors, then the node).
     static void StoreFBXBindPose(void* scene, void* node);
+    // The layer as its cached picture (rendered first when there is none) on a flat mesh:
+    // a quad, or a grid skinned to the controlling skeleton when the layer bends with its
+    // bones. The picture goes as a PNG file into the export's image folder; "FBX_Z",
+    // "FBX_RenderOrder" and "vectorID" in the options are updated.
+    void ExportFBXAsTexturedMesh(PF_Message& options);
 
     // Flexible bone binding subset.
     void AddToFlexiBoneSubset(int id);
@@ -640,6 +645,7 @@ private:
     void ExportFBXPass(void* node, void* animLayer, float scale);
     void ExportFBXScaleCurves(void* node, void* animLayer, int offset);
     void ExportFBXVisibilityCurves(void* node, void* animLayer, int offset);
+    void SkinFBXMesh(void* scene, void* mesh, void* node, BoneLayer& bones);
 
     int AllChannelsTotal(bool infoOnly, bool includeDetail);
     AnimChannel* AllChannelsChannel(int sub, ZavoDoc* doc, bool includeDetail);
