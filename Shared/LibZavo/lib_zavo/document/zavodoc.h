@@ -307,6 +307,19 @@ public:
     // -1 when the text holds no number.
     void SMPTEToFrame(const char* text, int& frame) const;
 
+    // Baking, at the current frame. Recording (`record` true) keeps in a temporary
+    // action of each channel the live value that procedural influences left there,
+    // wherever it differs from the keys or the keys interpolate in a way plain keys
+    // cannot reproduce; merging (false) turns those values into step keys of the
+    // edited channel and drops the temporary actions. Group-like layers go on to
+    // their children after their own channels.
+    void BakeLayerAnimation(bool record, ZavoLayer* layer);
+    // Bakes every top-level layer over frames 1 to `duration` of the timeline the
+    // document and its layers have current, and ends at frame 0. Nothing is
+    // recorded for a duration below 1. Meant for private copies: it announces no
+    // frame change, and the added keys are the copy's.
+    void BakeTimeline(int duration);
+
     // User text of every layer.
     void StripUserTags();
     void StripUserComments();

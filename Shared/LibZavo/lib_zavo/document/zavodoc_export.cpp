@@ -7,6 +7,7 @@
 #include "pf_iostream.h"
 #include "pf_message.h"
 #include "pf_numbertext.h"
+#include "zavofbxexport.h"
 #include "zavolayer.h"
 
 #include <cmath>
@@ -212,7 +213,7 @@ void ZavoDoc::ExportSVGHeader(PF_IoStream* stream)
 }
 
 // The FBX scene is not written yet: nothing is exported.
-bool ZavoDoc::ExportFBX(PF_IoStream*, PF_Message&)
+bool ZavoDoc::ExportFBX(PF_IoStream* stream, PF_Message& options)
 {
-    return false;
+    return ExportDocumentFBX(*this, stream, &options);
 }

@@ -171,6 +171,26 @@ float ZavoGlobals::OnionSkinOpacity = 1.0f;
 bool ZavoGlobals::HighlightSelectedShapes = true;
 bool ZavoGlobals::OpenGLDrawingFailed = false;
 bool ZavoGlobals::SwitchLayerShowTwoLayers = false;
+
+namespace {
+thread_local bool tFBXPreviewSuspended = false;
+}
+
+bool ZavoGlobals::FBXPreviewActive()
+{
+    return FBXPreviewMode && !tFBXPreviewSuspended;
+}
+
+ZavoGlobals::FBXPreviewSuspension::FBXPreviewSuspension() : fWasSuspended(tFBXPreviewSuspended)
+{
+    tFBXPreviewSuspended = true;
+}
+
+ZavoGlobals::FBXPreviewSuspension::~FBXPreviewSuspension()
+{
+    tFBXPreviewSuspended = fWasSuspended;
+}
+
 bool ZavoGlobals::AllowMissingMediaAlerts = true;
 ZavoDoc* ZavoGlobals::ReferencedDocument = nullptr;
 

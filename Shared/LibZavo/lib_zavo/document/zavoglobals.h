@@ -158,6 +158,20 @@ public:
     // While set, layer transforms leave out following, flexible whole-layer
     // binding and the shears.
     static bool FBXPreviewMode;
+    // The switch as the calling thread sees it: off on a thread that builds an
+    // FBX scene, whatever the canvas shows meanwhile.
+    static bool FBXPreviewActive();
+    // Turns FBX preview mode off for the calling thread while it lives.
+    class FBXPreviewSuspension {
+    public:
+        FBXPreviewSuspension();
+        ~FBXPreviewSuspension();
+        FBXPreviewSuspension(const FBXPreviewSuspension&) = delete;
+        FBXPreviewSuspension& operator=(const FBXPreviewSuspension&) = delete;
+
+    private:
+        bool fWasSuspended;
+    };
     // The canvas's drawing state: the onion skin being drawn (its colour and
     // opacity), whether a selected shape is drawn again highlighted, and the
     // flag layers raise when the OpenGL picture lacks what only software draws

@@ -97,6 +97,9 @@ public:
     // skeleton JSON of this layer's bones, 7 the SVG group; others pass to the
     // children. The document is left as it was.
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
+    // The FBX node of the layer, a limb node per bone with its curves, then the
+    // children's nodes (bonelayer_fbx.cpp). Sets every bone's fFbxNode.
+    void ExportFBX(PF_IoStream* stream, PF_Message& message) override;
     // Whether the HTML5 export writes sampled angles for the bone (IK locks on
     // it or down its single-child chain, or dynamics).
     bool BakesAngles(int index);

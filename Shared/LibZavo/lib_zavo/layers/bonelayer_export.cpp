@@ -3,6 +3,8 @@
 // of export type 4, the SVG group and the pass-on of every other type.
 #include "bonelayer.h"
 
+#include "zavoexporttype.h"
+
 #include "animval.h"
 #include "pf_iostream.h"
 
@@ -263,6 +265,8 @@ void BoneLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
         ExportHTML5(stream, message);
     else if (type == kExportSkeleton)
         ExportSkeletonJSON(stream);
+    else if (type == ET_FBX)
+        ExportFBX(stream, message);
     else
         GroupLayer::Export(stream, type, message);
 }

@@ -179,7 +179,7 @@ void BoneLayer::AdaptIKIterations()
 
 void BoneLayer::SetBoneChannels(int v, handleMuted muted)
 {
-    const bool preview = ZavoGlobals::FBXPreviewMode;
+    const bool preview = ZavoGlobals::FBXPreviewActive();
     for (int i = 0; i < fSkeleton.CountBones(); ++i) {
         M_Bone* b = fSkeleton.Bone(i);
         if (!b)

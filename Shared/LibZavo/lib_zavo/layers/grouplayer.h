@@ -173,6 +173,11 @@ public:
     // Export: SVG group element (7), HTML5 object (3), others pass to the children.
     bool SupportsExportType(int) override { return true; }
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
+    // The FBX node of the group with its children's nodes under it (grouplayer_fbx.cpp).
+    virtual void ExportFBX(PF_IoStream* stream, PF_Message& message);
+    // Exports every visible, not edit-only child under the FBX node `node`, in list
+    // order, and leaves "FBX_ParentNode" null.
+    void ExportFBXChildren(PF_IoStream* stream, PF_Message& message, void* node);
     // Composites a straight-colour layer image onto a target by a blend mode
     // (an unknown mode blends normally).
     static void BlitByBlendMode(int blendMode, const PF_image* layer, const PF_image* target, int x, int y,

@@ -142,6 +142,10 @@ void GroupLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
         ExportHTML5(stream, message);
         return;
     }
+    if (type == ET_FBX) {
+        ExportFBX(stream, message);
+        return;
+    }
     if (type != ET_SVG) {
         for (ZavoLayer* child : fDepthList)
             if (exports(child))

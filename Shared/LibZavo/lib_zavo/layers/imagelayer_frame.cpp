@@ -179,7 +179,7 @@ ImageLayer::BoneBend ImageLayer::BeginBoneBend(ZavoDoc* doc, int frame)
     bend.inverse.Invert();
     if (bend.skeleton && FlexiBoneCount() > 0)
         bend.skeleton->EnableFlexiBoneSet(FlexiBoneIds(), fFlexiBoneElbow);
-    bend.bends = active && (fParentBone == -3 || (fParentBone == -2 && ZavoGlobals::FBXPreviewMode));
+    bend.bends = active && (fParentBone == -3 || (fParentBone == -2 && ZavoGlobals::FBXPreviewActive()));
     return bend;
 }
 

@@ -64,7 +64,7 @@ void MeshLayer::SetCurFrame(int frame, bool skipChannels, handleMuted muted)
     const int layerFrame = DocToLayerFrame(frame);
     const bool playing = fDoc && fDoc->fPlaying;
     EvaluateCommonFrame(frame, skipChannels, muted);
-    const int evalFrame = ZavoGlobals::FBXPreviewMode ? 0 : layerFrame;
+    const int evalFrame = ZavoGlobals::FBXPreviewActive() ? 0 : layerFrame;
     fMesh.fShapeOrder.SetCurFrame(evalFrame, muted);
     if (!skipChannels)
         EvaluateCurves(evalFrame, playing, muted);
@@ -80,7 +80,7 @@ void MeshLayer::SetCurFrame(int frame, bool skipChannels, handleMuted muted)
         EvaluatePoints(evalFrame, skipChannels, playing, muted);
         BlendSmartBones(frame, skipChannels, playing);
         if (skeleton && fParentBone == -1) {
-            if (!ZavoGlobals::FBXPreviewMode) {
+            if (!ZavoGlobals::FBXPreviewActive()) {
                 BindPointsToBones(skeleton, m, false, false);
             } else {
                 const bool anyBound = std::any_of(fMesh.fPoints.begin(), fMesh.fPoints.begin() + fMesh.CountPoints(),
@@ -132,7 +132,7 @@ void MeshLayer::EvaluatePoints(int evalFrame, bool skipChannels, bool playing, h
 // again until playback stops.
 void MeshLayer::BlendSmartBones(int frame, bool skipChannels, bool playing)
 {
-    if (!ControllingBoneLayer(true) || ZavoGlobals::FBXPreviewMode || skipChannels)
+    if (!ControllingBoneLayer(true) || ZavoGlobals::FBXPreviewActive() || skipChannels)
         return;
     int& cached = fSmartBoneBlendState[kSmartBoneCacheSlot];
     if (!playing)
@@ -153,7 +153,7 @@ void MeshLayer::BendPoints()
     fBendingWithCurve = false;
     UpdateFollowingCurve();
     fBendingWithCurve = PrepareToBendWithCurve();
-    if (!fBendingWithCurve || ZavoGlobals::FBXPreviewMode)
+    if (!fBendingWithCurve || ZavoGlobals::FBXPreviewActive())
         return;
     for (int p = 0; p < fMesh.CountPoints(); ++p) {
         M_Point& point = *fMesh.fPoints[p];

@@ -426,7 +426,7 @@ bool MeshLayer::DeformForRender(ZavoDoc* doc)
         fBendingWithCurve = false;
         UpdateFollowingCurve();
         fBendingWithCurve = PrepareToBendWithCurve();
-        if (fBendingWithCurve && !ZavoGlobals::FBXPreviewMode)
+        if (fBendingWithCurve && !ZavoGlobals::FBXPreviewActive())
             for (int i = 0; i < fMesh.CountPoints(); ++i)
                 fMesh.fPoints[i]->fPos = BendPointWithCurve(fMesh.fPoints[i]->fPos);
     }

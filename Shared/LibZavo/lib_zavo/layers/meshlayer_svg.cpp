@@ -116,6 +116,8 @@ void MeshLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     }
     if (type == kExportSVG)
         ExportSVG(stream, message);
+    else if (type == kExportFBX)
+        ExportFBXAsTexturedMesh(message);
 }
 
 // The clip path of the group this layer masks (its name), or null.

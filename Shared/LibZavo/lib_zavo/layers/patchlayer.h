@@ -42,6 +42,13 @@ public:
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                   ZavoRenderOptions* options) override;
     void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
+    // FBX only, as the layer's cached picture on a flat mesh.
+    bool SupportsExportType(int type) override { return type == 6; }
+    void Export(PF_IoStream*, int type, PF_Message& message) override
+    {
+        if (type == 6 && !fEditOnly)
+            ExportFBXAsTexturedMesh(message);
+    }
 
     PF_Rect fPatchRect;
     bool fOffscreen = false;

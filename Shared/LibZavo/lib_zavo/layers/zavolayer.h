@@ -397,6 +397,13 @@ public:
     void SetAnimatedLayerEffects(bool on);
     bool HasAnimatedLayerEffects() const { return fAnimatedLayerEffects; }
 
+    // Places the layer straight in front of the document's view (the camera, or the
+    // outside view the user looks through) at the distance where one unit is half the
+    // frame height, optionally centred on its bounds, and turns it to face the view:
+    // keys at the layer frame of `frame` in the translation and rotation channels.
+    // Records no undo step; the caller does.
+    void AlignWithCamera(int frame, ZavoDoc* doc, bool center);
+
     // FBX export. `node` and `scene` are FBX objects of the export's scene. The generic part
     // hangs the node into the hierarchy (under a bone offset node when bound to one bone),
     // sets its pivots and frame-0 transform, and writes its transform, flip and visibility
@@ -406,6 +413,11 @@ public:
     bool LayerHasFlip();
     // Adds a bind pose for a skinned mesh node (its bones' ancestors, then the node).
     static void StoreFBXBindPose(void* scene, void* node);
+    // The layer as its cached picture (rendered first when there is none) on a flat mesh:
+    // a quad, or a grid skinned to the controlling skeleton when the layer bends with its
+    // bones. The picture goes as a PNG file into the export's image folder; "FBX_Z",
+    // "FBX_RenderOrder" and "vectorID" in the options are updated.
+    void ExportFBXAsTexturedMesh(PF_Message& options);
 
     // Flexible bone binding subset.
     void AddToFlexiBoneSubset(int id);
@@ -643,6 +655,7 @@ private:
     void ExportFBXPass(void* node, void* animLayer, float scale);
     void ExportFBXScaleCurves(void* node, void* animLayer, int offset);
     void ExportFBXVisibilityCurves(void* node, void* animLayer, int offset);
+    void SkinFBXMesh(void* scene, void* mesh, void* node, BoneLayer& bones);
 
     int AllChannelsTotal(bool infoOnly, bool includeDetail);
     AnimChannel* AllChannelsChannel(int sub, ZavoDoc* doc, bool includeDetail);

@@ -39,22 +39,6 @@ double Degrees(float radians)
     return double(radians * 180.0f / kPi);
 }
 
-void* ReadPointer(const PF_Message& options, const char* key)
-{
-    const char* text = options.FindText(key);
-    long long value = 0;
-    if (!text || std::sscanf(text, "%lld", &value) != 1)
-        return nullptr;
-    return reinterpret_cast<void*>(static_cast<intptr_t>(value));
-}
-
-float ReadFloat(const PF_Message& options, const char* key, float fallback)
-{
-    float value = fallback;
-    options.Get(key, &value);
-    return value;
-}
-
 // The curve-key writer of one export pass: frame to time, and the key rules.
 class CurveWriter {
 public:
@@ -71,22 +55,12 @@ public:
     // A key by the channel key's interpolation mode.
     static void Key(FbxAnimCurve* curve, FbxTime time, double value, int mode)
     {
-        const int i = curve->KeyAdd(time);
-        curve->KeySetValue(i, float(value));
-        if (mode == INTERP_LINEAR) {
-            curve->KeySetInterpolation(i, FbxAnimCurveDef::eInterpolationLinear);
-        } else if (mode == INTERP_STEP) {
-            curve->KeySetInterpolation(i, FbxAnimCurveDef::eInterpolationConstant);
-            curve->KeySetConstantMode(i, FbxAnimCurveDef::eConstantStandard);
-        } else {
-            curve->KeySetInterpolation(i, FbxAnimCurveDef::eInterpolationCubic);
-            curve->KeySetTangentMode(i, FbxAnimCurveDef::eTangentGenericClamp);
-        }
+        FbxAddChannelKey(curve, time.GetSecondDouble(), value, mode);
     }
 
     static void ConstantKey(FbxAnimCurve* curve, FbxTime time, double value)
     {
-        Key(curve, time, value, INTERP_STEP);
+        FbxAddConstantKey(curve, time.GetSecondDouble(), value);
     }
 
 private:
@@ -178,22 +152,22 @@ void ZavoLayer::ExportFBXPlacement(void* sceneHandle, void* parentHandle, void* 
 
 void ZavoLayer::ExportFBXGenerics(PF_Message& options, void* nodeHandle)
 {
-    auto* scene = static_cast<FbxScene*>(ReadPointer(options, "FBX_Scene"));
+    auto* scene = static_cast<FbxScene*>(FbxOptionPointer(options, "FBX_Scene"));
     auto* node = static_cast<FbxNode*>(nodeHandle);
     if (!scene || !node)
         return;
-    const float s = ReadFloat(options, "FBX_GlobalScale", 1.0f);
+    const float s = FbxOptionScale(options);
 
     // Pass 0 is the main timeline; then one pass per exported action, in the map's order.
-    std::vector<std::pair<PF_String, void*>> passes = {{PF_String(), ReadPointer(options, "FBX_AnimBaseLayer")}};
-    if (auto* actions = static_cast<PF_Message*>(ReadPointer(options, "FBX_AnimLayerList")))
+    std::vector<std::pair<PF_String, void*>> passes = {{PF_String(), FbxOptionPointer(options, "FBX_AnimBaseLayer")}};
+    if (auto* actions = static_cast<PF_Message*>(FbxOptionPointer(options, "FBX_AnimLayerList")))
         for (int i = 0; i < actions->CountKeys(); ++i)
-            passes.emplace_back(PF_String(actions->GetKeyName(i)), ReadPointer(*actions, actions->GetKeyName(i)));
+            passes.emplace_back(PF_String(actions->GetKeyName(i)), FbxOptionPointer(*actions, actions->GetKeyName(i)));
     std::vector<void*> animLayers;
     for (const auto& pass : passes)
         animLayers.push_back(pass.second);
 
-    ExportFBXPlacement(scene, ReadPointer(options, "FBX_ParentNode"), node, s, animLayers);
+    ExportFBXPlacement(scene, FbxOptionPointer(options, "FBX_ParentNode"), node, s, animLayers);
 
     node->SetRotationPivot(FbxNode::eSourcePivot, FbxVector4(fOrigin.x * s, fOrigin.y * s, 0));
     node->SetScalingPivot(FbxNode::eSourcePivot, FbxVector4(fOrigin.x * s, fOrigin.y * s, 0));

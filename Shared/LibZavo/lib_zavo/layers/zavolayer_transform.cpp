@@ -239,7 +239,7 @@ void ZavoLayer::AppendCamera(PF_Matrix* m, ZavoDoc* doc, const CameraValues& c)
 void ZavoLayer::FollowCurve(int frame, TransformValues& v)
 {
     UpdateFollowingCurve();
-    if (!fDoc || !fFollowingLayer || !fFollowingCurve || fFollowBending || ZavoGlobals::FBXPreviewMode)
+    if (!fDoc || !fFollowingLayer || !fFollowingCurve || fFollowBending || ZavoGlobals::FBXPreviewActive())
         return;
     if (!IsInDocument(fFollowingLayer) || fFollowingLayer->LayerType() != LT_VECTOR || IsMyChild(fFollowingLayer))
         return;
@@ -295,7 +295,7 @@ void ZavoLayer::BindToBone(int frame, ZavoDoc* doc, PF_Matrix* m, const Transfor
         }
         PF_Matrix gi = g;
         gi.Invert();
-        if (fParentBone == -2 && !ZavoGlobals::FBXPreviewMode) {
+        if (fParentBone == -2 && !ZavoGlobals::FBXPreviewActive()) {
             const PF_Vector3 pivot = ApplyDivided(g, fOrigin.x + v.t.x, fOrigin.y + v.t.y, 0.0f);
             PF_Matrix flexi;
             skeleton.FlexiMatrix(PF_Vector2(pivot.x, pivot.y), &flexi);
@@ -348,7 +348,7 @@ void ZavoLayer::GetLayerTransform(int frame, PF_Matrix* m, ZavoDoc* doc)
     ValidatePhysics(frame);
     TransformValues v = TransformValuesAt(frame, layerFrame, doc);
 
-    if (fRotateToFollow && !ZavoGlobals::FBXPreviewMode) {
+    if (fRotateToFollow && !ZavoGlobals::FBXPreviewActive()) {
         const PF_Vector3 next = fTranslation.GetValue(layerFrame + 1);
         v.rz += std::atan2(-(next.x - v.t.x), next.y - v.t.y);
     }
@@ -404,7 +404,7 @@ void ZavoLayer::GetLayerTransform(int frame, PF_Matrix* m, ZavoDoc* doc)
     m->Rotate(0, v.rx);
     m->Rotate(2, v.rz);
     m->Scale(v.s.x, v.s.y, v.s.z);
-    if (!ZavoGlobals::FBXPreviewMode) {
+    if (!ZavoGlobals::FBXPreviewActive()) {
         m->Multiply(Element(6, v.h.z));
         m->Multiply(Element(4, v.h.x));
         m->Multiply(Element(1, v.h.y));

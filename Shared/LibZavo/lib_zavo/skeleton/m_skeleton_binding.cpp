@@ -115,7 +115,7 @@ void M_Skeleton::EnableFlexiBoneSet(const int* ids, bool elbow)
 
 void M_Skeleton::FlexiTransform(PF_Vector2 p, PF_Vector2& result)
 {
-    if (fFlexiElbow && fFlexiElbowChild && fFlexiElbowParent && !ZavoGlobals::FBXPreviewMode) {
+    if (fFlexiElbow && fFlexiElbowChild && fFlexiElbowParent && !ZavoGlobals::FBXPreviewActive()) {
         SmoothJointTransform(p, result);
         return;
     }

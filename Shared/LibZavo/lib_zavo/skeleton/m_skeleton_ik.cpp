@@ -120,7 +120,7 @@ float ChainLength(const std::vector<M_Bone*>& chain)
 class IKSolve {
 public:
     IKSolve(M_Skeleton& skeleton, int boneID, bool stretch)
-        : fSkeleton(skeleton), fBoneID(boneID), fStretch(stretch && !ZavoGlobals::FBXPreviewMode)
+        : fSkeleton(skeleton), fBoneID(boneID), fStretch(stretch && !ZavoGlobals::FBXPreviewActive())
     {
     }
 

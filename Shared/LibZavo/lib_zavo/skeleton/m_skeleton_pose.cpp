@@ -63,7 +63,7 @@ void M_Skeleton::ApplyControlParents()
             b.fPos = PF_Vector2(rest.x + (c->fPos.x - cRest.x) * b.fPosControlScale.x,
                                 rest.y + (c->fPos.y - cRest.y) * b.fPosControlScale.y);
         }
-        if (M_Bone* c = Bone(b.fScaleControlParent); c && !ZavoGlobals::FBXPreviewMode)
+        if (M_Bone* c = Bone(b.fScaleControlParent); c && !ZavoGlobals::FBXPreviewActive())
             b.fScale = b.fAnimScale.GetValue(0) + (c->fScale - c->fAnimScale.GetValue(0)) * b.fScaleControlScale;
     }
 }

@@ -10,6 +10,8 @@
 #include "fbxmanager.h"
 #include "fbxnode.h"
 #include "fbxscene.h"
+#include "fbxskeleton.h"
+#include "pf_memstream.h"
 #include "interpsetting.h"
 #include "layertestsupport.h"
 #include "m_bone.h"
@@ -354,3 +356,63 @@ TEST(ZavoLayerFbx, SafeImageNamesStayInsideTheFolder)
 }
 
 }  // namespace
+
+TEST(BoneLayerFbx, LimbNodesWithColoursRestPlacementCurvesAndChildren)
+{
+    FbxExportScene fbx({"wave"});
+    BoneLayer rig;
+    rig.fName = "rig";
+    const int tags[] = {1, 0, 7, 6};
+    for (int i = 0; i < 4; ++i) {
+        M_Bone* bone = AddTestBone(rig.fSkeleton, ("b" + std::to_string(i)).c_str(), i - 1);
+        bone->SetTags(tags[i]);
+    }
+    M_Bone* first = rig.fSkeleton.Bone(0);
+    first->fAnimPos.SetValue(0, PF_Vector2(0.25f, 0.5f));
+    first->fAnimPos.SetValue(24, PF_Vector2(1.0f, 0.5f));
+    first->fAnimAngle.SetValue(0, 3.14159265f / 2);
+    auto* child = new TestLayer;
+    child->fName = "child";
+    child->fVisible = false;  // invisible children are skipped
+    rig.AddLayer(child, false);
+    PF_MemStream stream;
+    stream.OpenWrite(16);
+    rig.Export(&stream, 6, fbx.options);
+
+    ASSERT_NE(first->fFbxNode, nullptr);
+    auto* node0 = static_cast<FbxNode*>(first->fFbxNode);
+    auto* layerNode = node0->GetParent();
+    ASSERT_NE(layerNode, nullptr);
+    EXPECT_EQ(layerNode->GetName(), "rig");
+    EXPECT_EQ(layerNode->GetParent(), fbx.scene->GetRootNode());
+    // The chain: each bone under its parent bone.
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(static_cast<FbxNode*>(rig.fSkeleton.Bone(i)->fFbxNode)->GetParent(),
+                  static_cast<FbxNode*>(rig.fSkeleton.Bone(i - 1)->fFbxNode));
+    const FbxDouble3 t = node0->LclTranslation.GetDouble3();
+    EXPECT_NEAR(t.x, 25, 1e-4);
+    EXPECT_NEAR(t.y, 50, 1e-4);
+    EXPECT_NEAR(node0->LclRotation.GetDouble3().z, 90, 1e-3);
+    // Limb colours by tag: tag 1 red, tags 0 and 7 keep the default, tag 6 purple.
+    const double expected[4][3] = {{220 / 255.0, 64 / 255.0, 64 / 255.0}, {0.8, 0.8, 0.8}, {0.8, 0.8, 0.8},
+                                   {192 / 255.0, 96 / 255.0, 240 / 255.0}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        auto* limb = dynamic_cast<zfbx::FbxSkeleton*>(static_cast<FbxNode*>(rig.fSkeleton.Bone(i)->fFbxNode)
+                                                            ->GetNodeAttribute());
+        ASSERT_NE(limb, nullptr);
+        const zfbx::FbxColor c = limb->GetLimbNodeColor();
+        EXPECT_NEAR(c.r, expected[i][0], 1e-6);
+        EXPECT_NEAR(c.g, expected[i][1], 1e-6);
+        EXPECT_NEAR(c.b, expected[i][2], 1e-6);
+    }
+    // A bone that is not sampled: its keys at 0 and 24 and a constant key at 34, on the
+    // main layer and on the action's.
+    const std::vector<int64_t> keys = {0, TicksAt(24.0 / 24), TicksAt(34.0 / 24)};
+    EXPECT_EQ(Times(node0->LclTranslation.GetCurve(fbx.base, "X")), keys);
+    EXPECT_EQ(Keys(node0->LclTranslation.GetCurve(fbx.base, "X")).back().interpolation,
+              FbxAnimCurveDef::eInterpolationConstant);
+    EXPECT_NE(node0->LclTranslation.GetCurve(fbx.actionLayers[0], "X"), nullptr);
+    EXPECT_EQ(first->fAnimPos.fActiveAction, nullptr);
+    EXPECT_EQ(fbx.options.FindText("FBX_ParentNode"), std::string("0"));
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The FBX export of a document as the Export FBX command runs it, without its window:
+// a private copy baked for the main timeline and every action of the top layer, then
+// written as an FBX file with its textures embedded.
+#include <memory>
+#include <string>
+
+class PF_Error;
+class ZavoDoc;
+
+class ZavoFbxExportJob {
+public:
+    // Copies the document here, on the calling thread, which owns `doc`: the copy is
+    // made while nothing else edits it and raises no notification. `path` is the file
+    // to write.
+    ZavoFbxExportJob(const ZavoDoc& doc, const char* path);
+    ~ZavoFbxExportJob();
+    ZavoFbxExportJob(const ZavoFbxExportJob&) = delete;
+    ZavoFbxExportJob& operator=(const ZavoFbxExportJob&) = delete;
+
+    // Bakes and writes; may run on any one thread, since it touches only the copy. The
+    // file appears whole or not at all, and an existing file stays as it was on
+    // failure. Texture images go to a fresh private folder beside the destination that
+    // is removed afterwards. False with the reason when asked (owned by the caller).
+    // Runs once: the baked copy is gone afterwards.
+    [[nodiscard]] bool Run(PF_Error** error = nullptr);
+
+private:
+    void BakeTimelines();
+
+    std::unique_ptr<ZavoDoc> fCopy;
+    std::string fPath;
+};

@@ -1,0 +1,348 @@
+// The document's FBX export and the export job: files read back by our own reader
+// and by assimp, baking before the export, and files that are never left half-written.
+#include "zavofbxexport.h"
+
+#include "bonelayer.h"
+#include "fbxtestreader.h"
+#include "fbxnode.h"
+#include "fbxscene.h"
+#include "fbxtime.h"
+#include "interpsetting.h"
+#include "layertestsupport.h"
+#include "m_bone.h"
+#include "pf_error.h"
+#include "pf_memstream.h"
+#include "zavodoc.h"
+#include "zavoexporttype.h"
+#include "zavofbxexportjob.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = fs::temp_directory_path().string() + "/zavo-fbxdoc-XXXXXX";
+        fPath = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempFolder() { fs::remove_all(fPath); }
+    std::string operator/(const std::string& name) const { return fPath + "/" + name; }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(fPath))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+private:
+    std::string fPath;
+};
+
+// Writes past a small file-size limit fail as on a full disk, also for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        fHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &fPrevious);
+        rlimit limit = fPrevious;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &fPrevious);
+        std::signal(SIGXFSZ, fHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit fPrevious{};
+    void (*fHandler)(int);
+};
+
+// Runs an argument list (no shell); what it printed, and whether it exited with 0.
+std::string RunProgram(const std::vector<std::string>& arguments, bool* ok)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("LC_ALL", "C", 1);
+        dup2(ends[1], 1);
+        dup2(ends[1], 2);
+        close(ends[0]);
+        close(ends[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    std::string output;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, size_t(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return output;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int64_t TicksAt(double seconds)
+{
+    return std::llround(seconds * double(zfbx::FbxTime::kTicksPerSecond));
+}
+
+std::vector<std::string> ObjectNames(const fbx_test::File& file, const char* record)
+{
+    std::vector<std::string> names;
+    for (const fbx_test::Node* n : file.Find("Objects")->FindAll(record))
+        names.push_back(fbx_test::ObjectName(*n));
+    return names;
+}
+
+std::vector<std::vector<int64_t>> CurveTimes(const fbx_test::File& file)
+{
+    std::vector<std::vector<int64_t>> times;
+    for (const fbx_test::Node* curve : file.Find("Objects")->FindAll("AnimationCurve"))
+        if (const fbx_test::Node* t = curve->Find("KeyTime"))
+            times.push_back(t->values.at(0).integers);
+    return times;
+}
+
+testing::AssertionResult HasCurve(const fbx_test::File& file, const std::vector<int64_t>& times)
+{
+    std::string seen;
+    for (const auto& t : CurveTimes(file)) {
+        if (t == times)
+            return testing::AssertionSuccess();
+        seen += "\n";
+        for (int64_t tick : t)
+            seen += std::to_string(tick) + " ";
+    }
+    return testing::AssertionFailure() << "curves:" << seen;
+}
+
+// A leaf layer that exports itself as a plain FBX node, as the drawn layers do
+// around their meshes.
+class NodeLayer : public TestLayer {
+public:
+    NodeLayer() = default;
+    ZavoLayer* Clone() const override { return new NodeLayer(*this); }
+    bool SupportsExportType(int type) override { return type == ET_FBX; }
+    void Export(PF_IoStream*, int, PF_Message& options) override
+    {
+        auto* scene = static_cast<zfbx::FbxScene*>(FbxOptionPointer(options, "FBX_Scene"));
+        zfbx::FbxNode* node = zfbx::FbxNode::Create(scene, Name());
+        TagFbxObjectAsOrviaStudio(node);
+        ExportFBXGenerics(options, node);
+    }
+
+protected:
+    NodeLayer(const NodeLayer&) = default;
+};
+
+// A rig of three chained bones, two drawn children and one action.
+std::unique_ptr<ZavoDoc> RiggedDocument()
+{
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->SetEndFrame(12);
+    auto* rig = new BoneLayer;
+    rig->SetName("rig");
+    const char* names[] = {"upper", "lower", "hand"};
+    for (int i = 0; i < 3; ++i) {
+        M_Bone* bone = AddTestBone(rig->fSkeleton, names[i], i - 1);
+        bone->fLength = 0.5f;
+        if (i > 0)
+            bone->fAnimPos.SetValue(0, PF_Vector2(0.5f, 0.0f));
+    }
+    rig->fSkeleton.Bone(1)->fAnimAngle.SetValue(10, 1.0f);
+    for (const char* child : {"body", "head"}) {
+        auto* layer = new NodeLayer;
+        layer->SetName(child);
+        rig->AddLayer(layer, false);
+    }
+    doc->AddLayer(rig);
+    rig->ActivatePose("wave", true);
+    rig->fSkeleton.Bone(0)->fAnimAngle.SetValue(6, 0.5f);
+    rig->ActivatePose(nullptr, true);
+    return doc;
+}
+
+}  // namespace
+
+TEST(ZavoFbxExport, CameraKeysStacksAndTagsReadBack)
+{
+    TempFolder folder;
+    ZavoDoc doc;
+    doc.fCameraTrack.Clear(1);  // the new document's one key moves from frame 0 to 1
+    doc.fCameraTrack.SetValue(1, PF_Vector3(0, 0, 3.7320509f));
+    doc.fCameraTrack.SetValue(24, PF_Vector3(1, 0, 3.7320509f));
+    doc.fCameraTrack.SetKeyInterp(24, INTERP_LINEAR, 0.1f, 0.5f);
+    auto* layer = new TestLayer;
+    layer->SetName("walker");
+    doc.AddLayer(layer);
+    PF_Message options;
+    options.Set("path", (folder / "scene.fbx").c_str());
+    PF_MemStream stream;
+    stream.OpenWrite(64);
+    doc.Export(&stream, ET_FBX, &options);
+
+    const fbx_test::File file = fbx_test::ReadFile(folder / "scene.fbx");
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(file.version, 7400u);
+    EXPECT_EQ(ObjectNames(file, "AnimationStack"), (std::vector<std::string>{"Mainline", "_DummyStack_"}));
+    const fbx_test::Node* camera = file.ObjectNamed("Model", "Zavo Camera");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NE(camera->Property("JQZ_FBX"), nullptr);
+    const float fps = doc.Fps();
+    EXPECT_TRUE(HasCurve(file, {TicksAt(1.0 / fps), TicksAt(24.0 / fps), TicksAt(34.0 / fps)}));
+}
+
+TEST(ZavoFbxExport, PreviewModeIsOffOnlyOnTheExportingThread)
+{
+    // A layer that looks at the switch from the exporting thread and from another one.
+    struct Watcher : TestLayer {
+        bool SupportsExportType(int type) override { return type == ET_FBX; }
+        void Export(PF_IoStream*, int, PF_Message&) override
+        {
+            fHere = ZavoGlobals::FBXPreviewActive();
+            std::thread other([this] { fElsewhere = ZavoGlobals::FBXPreviewActive(); });
+            other.join();
+        }
+        bool fHere = true, fElsewhere = false;
+    };
+    ZavoGlobals::FBXPreviewMode = true;
+    ZavoDoc doc;
+    auto* watcher = new Watcher;
+    doc.AddLayer(watcher);
+    EXPECT_FALSE(ExportDocumentFBX(doc, nullptr, nullptr));  // no path: built, not written
+    EXPECT_FALSE(watcher->fHere);
+    EXPECT_TRUE(watcher->fElsewhere);
+    EXPECT_TRUE(ZavoGlobals::FBXPreviewActive());
+    ZavoGlobals::FBXPreviewMode = false;
+}
+
+TEST(ZavoFbxExport, TheJobBakesEveryTimelineAndAssimpReadsTheRig)
+{
+    TempFolder folder;
+    std::unique_ptr<ZavoDoc> doc = RiggedDocument();
+    ZavoFbxExportJob job(*doc, (folder / "rig.fbx").c_str());
+    doc.reset();  // the job works on its own copy
+    PF_Error* rawError = nullptr;
+    ASSERT_TRUE(job.Run(&rawError));
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"rig.fbx"});  // no image folder stays
+
+    const fbx_test::File file = fbx_test::ReadFile(folder / "rig.fbx");
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(ObjectNames(file, "AnimationStack"), (std::vector<std::string>{"Mainline", "wave", "_DummyStack_"}));
+    for (const char* node : {"rig", "upper", "lower", "hand", "body", "head", "Zavo Camera"})
+        EXPECT_NE(file.ObjectNamed("Model", node), nullptr) << node;
+
+    const char* assimp = "/usr/bin/assimp";
+    if (access(assimp, X_OK) != 0)
+        GTEST_SKIP() << "assimp-utils is not installed";
+    bool ok = false;
+    const std::string info = RunProgram({assimp, "info", folder / "rig.fbx"}, &ok);
+    EXPECT_TRUE(ok) << info;
+    for (const char* expected : {"Zavo Camera", "upper", "lower", "hand", "body", "head"})
+        EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+}
+
+TEST(ZavoFbxExport, BakedEasedKeysReachTheFileAsOneKeyPerFrame)
+{
+    TempFolder folder;
+    ZavoDoc doc;
+    doc.SetEndFrame(12);
+    auto* layer = new NodeLayer;
+    layer->SetName("spinner");
+    layer->fRotationZ.SetValue(0, 0.0f);
+    layer->fRotationZ.SetValue(10, 1.0f);
+    layer->fRotationZ.SetKeyInterp(0, INTERP_EASE, 0.1f, 0.5f);
+    layer->fRotationZ.SetKeyInterp(10, INTERP_EASE, 0.1f, 0.5f);
+    doc.AddLayer(layer);
+    ZavoFbxExportJob job(doc, (folder / "spin.fbx").c_str());
+    ASSERT_TRUE(job.Run());
+    EXPECT_EQ(layer->fRotationZ.CountKeys(), 2);  // the source document is not baked
+
+    std::vector<int64_t> everyFrame;
+    for (int f = 0; f <= 12; ++f)
+        everyFrame.push_back(TicksAt(double(f) / doc.Fps()));
+    everyFrame.push_back(TicksAt(22.0 / doc.Fps()));
+    EXPECT_TRUE(HasCurve(fbx_test::ReadFile(folder / "spin.fbx"), everyFrame));
+}
+
+TEST(ZavoFbxExport, FailuresLeaveNoFileAndKeepTheOldOne)
+{
+    TempFolder folder;
+    std::unique_ptr<ZavoDoc> doc = RiggedDocument();
+    {
+        SCOPED_TRACE("missing folder");
+        ZavoFbxExportJob job(*doc, (folder / "missing/rig.fbx").c_str());
+        PF_Error* raw = nullptr;
+        EXPECT_FALSE(job.Run(&raw));
+        std::unique_ptr<PF_Error> error(raw);
+        ASSERT_NE(error, nullptr);
+        EXPECT_FALSE(fs::exists(folder / "missing"));
+    }
+    {
+        SCOPED_TRACE("full disk");
+        const std::string target = folder / "rig.fbx";
+        std::ofstream(target) << "previous export";
+        ZavoFbxExportJob job(*doc, target.c_str());
+        PF_Error* raw = nullptr;
+        bool ran = false;
+        {
+            const FileSizeLimit limit(512);
+            ran = job.Run(&raw);
+        }
+        std::unique_ptr<PF_Error> error(raw);
+        EXPECT_FALSE(ran);
+        ASSERT_NE(error, nullptr);
+        EXPECT_NE(std::string(error->Reason().Buffer()).find("rig.fbx"), std::string::npos);
+        EXPECT_EQ(ReadText(target), "previous export");
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"rig.fbx"});  // no temporary file or folder
+    }
+}
+
+TEST(ZavoFbxExport, ADocumentWithoutLayersExportsTheMainTimelineOnly)
+{
+    TempFolder folder;
+    ZavoDoc doc;
+    ZavoFbxExportJob job(doc, (folder / "empty.fbx").c_str());
+    ASSERT_TRUE(job.Run());
+    const fbx_test::File file = fbx_test::ReadFile(folder / "empty.fbx");
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(ObjectNames(file, "AnimationStack"), (std::vector<std::string>{"Mainline", "_DummyStack_"}));
+}
