@@ -28,6 +28,12 @@ bool IsSymbolicLink(const char* path)
     return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+// U+2028 and U+2029 in UTF-8: line terminators inside older script strings.
+bool IsScriptLineSeparator(const char* p)
+{
+    return p[0] == '\xE2' && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9');
+}
+
 uint8_t ClampedChannel(int value)
 {
     return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
@@ -246,11 +252,28 @@ void PF_IoStream::WriteJSQuoteString(const char* text)
 {
     std::string quoted("\"");
     for (const char* p = text ? text : ""; *p; ++p) {
-        switch (*p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        switch (c) {
         case '\\': quoted += "\\\\\\\\"; break;
         case '\'': quoted += "\\'"; break;
         case '"': quoted += "\\\\\""; break;
-        default: quoted += *p; break;
+        case '\n': quoted += "\\\\n"; break;
+        case '\r': quoted += "\\\\r"; break;
+        case '\t': quoted += "\\\\t"; break;
+        default:
+            if (c < 0x20 || IsScriptLineSeparator(p)) {
+                // A line break ends a script string literal: the JSON escape
+                // of the character, its backslash doubled for the literal.
+                const unsigned code = c < 0x20 ? c : (p[2] == '\xA8' ? 0x2028u : 0x2029u);
+                char escape[16];
+                PF_NumberText::Format(escape, sizeof escape, "\\\\u%04x", code);
+                quoted += escape;
+                if (c >= 0x20)
+                    p += 2;
+            } else {
+                quoted += *p;
+            }
+            break;
         }
     }
     quoted += '"';

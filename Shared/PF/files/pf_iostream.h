@@ -86,7 +86,10 @@ public:
     // is doubled and each double quote preceded by a backslash.
     void WriteQuoteString(const char* text);
     // A JSON string that can itself stand inside a single-quoted script literal:
-    // backslashes become four, apostrophes and double quotes get escaped.
+    // backslashes become four, apostrophes and double quotes get escaped, and
+    // line breaks and other control characters (U+2028 and U+2029 too) become
+    // JSON escapes with their backslash doubled, so neither the literal nor
+    // the JSON in it breaks.
     void WriteJSQuoteString(const char* text);
     // A quoted file reference, relative to the folder of the stream's own file when
     // the file lies in that folder or below it.

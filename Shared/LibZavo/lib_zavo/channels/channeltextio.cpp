@@ -180,19 +180,7 @@ void ChannelTextIo::WriteFloat(PF_IoStream* stream, float value)
 
 void ChannelTextIo::WriteJSQuoteString(PF_IoStream* stream, const char* text)
 {
-    std::string quoted = "\"";
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p == '\\')
-            quoted += "\\\\\\\\";
-        else if (*p == '\'')
-            quoted += "\\'";
-        else if (*p == '"')
-            quoted += "\\\\\"";
-        else
-            quoted += *p;
-    }
-    quoted += '"';
-    WriteText(stream, quoted.c_str());
+    stream->WriteJSQuoteString(text);
 }
 
 void ChannelTextIo::WriteIndent(PF_IoStream* stream)

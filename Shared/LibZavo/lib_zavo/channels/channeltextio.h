@@ -25,8 +25,8 @@ public:
     // NaN as 0, infinities as 1000000, a value within 1e-6 of an integer as that
     // integer, any other in "%f" form without trailing zeros.
     static void WriteFloat(PF_IoStream* stream, float value);
-    // A double-quoted text to sit inside a single-quoted script string: backslash
-    // as four backslashes, ' as \', " as \\".
+    // A double-quoted text to sit inside a single-quoted script string, as
+    // PF_IoStream::WriteJSQuoteString writes it.
     static void WriteJSQuoteString(PF_IoStream* stream, const char* text);
     // The stream's indentation level in tab characters.
     static void WriteIndent(PF_IoStream* stream);

@@ -12,6 +12,7 @@
 #include "pf_vector2.h"
 #include "pf_vector3.h"
 #include "zavodocpathresolver.h"
+#include "zavoexporttype.h"
 
 #include <array>
 #include <cstdint>
@@ -374,6 +375,14 @@ public:
     void SaveToStream(PF_IoStream* stream, const char* comment, bool withThumbnail, PF_BaseImage* image,
                       int version);
 
+    // Interchange exports. Writes the document in `type` into a stream the
+    // caller opened (and closes): the format's document-level beginning, every
+    // visible, not edit-only top-level layer that supports the type, the end.
+    // A null `options` is an empty message. Failed writes stay in the stream.
+    // HTML5 mixes its sound files into a folder beside the script and leaves
+    // a looped background sound with its loop key.
+    void Export(PF_IoStream* stream, ZavoExportType type, PF_Message* options);
+
     // Action references, in the order they were added. A `modified` of 0 stores now.
     void AddActionReference(const char* path, const char* name, const char* layerUUID, double modified);
     // Removes the first reference of that name; its path, empty when there was none.
@@ -552,6 +561,16 @@ private:
     void LoadFromStream(PF_IoStream* stream);
     bool ReadVersion(PF_IoStream* stream, bool* seen);
     bool ReadLayer(PF_IoStream* stream);
+
+    // Parts of Export (zavodoc_export.cpp, zavodoc_html5.cpp).
+    void ExportLayers(PF_IoStream* stream, ZavoExportType type, PF_Message& options);
+    void ExportPOVRayHeader(PF_IoStream* stream);
+    void ExportSVGHeader(PF_IoStream* stream);
+    // The FBX scene, written by the FBX writer itself; false when no file was written.
+    bool ExportFBX(PF_IoStream* stream, PF_Message& options);
+    void ExportHTML5(PF_IoStream* stream, PF_Message& options);
+    // The members of the mixed sound files, each file written beside the script.
+    void ExportHTML5Sound(PF_IoStream* stream, PF_Message& options);
 
     std::unique_ptr<GroupLayer> fRoot;  // top-level layers are its children
     std::vector<std::pair<PF_String, PF_String>> fGatheredFiles;  // source path, gathered name

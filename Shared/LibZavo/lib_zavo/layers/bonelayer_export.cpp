@@ -206,6 +206,7 @@ void BoneLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
     Text(stream, "{\"_pfType_\":");
     stream->WriteJSQuoteString("BoneLayer");
     Text(stream, kSeparator);
+    ExportGenerics(stream, kExportHTML5, message);
     stream->JSONWrite("groupMask", fGroupMask, true);
     message.SetPtr("boneLayer", this);
     Text(stream, std::string("\"skeleton\":") + kContinuation + "{\"_pfType_\":");

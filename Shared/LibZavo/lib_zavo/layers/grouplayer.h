@@ -156,6 +156,7 @@ public:
     AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool includeDetail) override;
 
     // Export: SVG group element (7), HTML5 object (3), others pass to the children.
+    bool SupportsExportType(int) override { return true; }
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
     // Composites a straight-colour layer image onto a target by a blend mode
     // (an unknown mode blends normally).
@@ -215,6 +216,7 @@ protected:
     void LoadChildren(const ZavoDocReader& reader);
 
 private:
+    void ExportHTML5(PF_IoStream* stream, PF_Message& message);
     void SetGroupDefaults();
     bool LoadLegacyBlock(PF_IoStream* stream);
     bool LoadLegacyKeyword(PF_IoStream* stream, const char* keyword);

@@ -2,6 +2,7 @@
 // exports.
 #include "grouplayer.h"
 
+#include "pendingseparatorstream.h"
 #include "pf_iostream.h"
 #include "svgtext.h"
 #include "zavodocreader.h"
@@ -132,21 +133,52 @@ void GroupLayer::LoadChildren(const ZavoDocReader& reader)
 
 void GroupLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
 {
-    static constexpr int kExportSVG = 7;
     if (fEditOnly)
         return;
-    const auto exportChildren = [&] {
-        for (ZavoLayer* child : fDepthList)
-            if (child->fVisible && !child->fEditOnly)
-                child->Export(stream, type, message);
+    const auto exports = [type](ZavoLayer* child) {
+        return child->SupportsExportType(type) && child->fVisible && !child->fEditOnly;
     };
-    if (type != kExportSVG) {
-        exportChildren();
+    if (type == ET_HTML5) {
+        ExportHTML5(stream, message);
+        return;
+    }
+    if (type != ET_SVG) {
+        for (ZavoLayer* child : fDepthList)
+            if (exports(child))
+                child->Export(stream, type, message);
         return;
     }
     WriteText(stream, "<g id=\"" + SVGText::Id(Name(), UUID()) + "\">\n");
     ++stream->fIndent;
-    exportChildren();
+    for (ZavoLayer* child : fDepthList)
+        if (exports(child))
+            child->Export(stream, type, message);
     stream->fIndent = std::max(stream->fIndent - 1, 0);
     WriteText(stream, "</g>\n");
+}
+
+// The group's object of the HTML5 layer array, its children in list order.
+void GroupLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
+{
+    static constexpr char kSeparator[] = ",\\\n";
+    if (!fVisible)
+        return;
+    WriteText(stream, "{\"_pfType_\":");
+    stream->WriteJSQuoteString("GroupLayer");
+    WriteText(stream, kSeparator);
+    ExportGenerics(stream, ET_HTML5, message);
+    stream->JSONWrite("groupMask", fGroupMask, true);
+    if (fMetadata.HasKey("page_ending"))
+        stream->JSONWrite("pageEnding", fMetadata.GetInt("page_ending"), true);
+    WriteText(stream, "\"layers\":[\\\n");
+    // A child with nothing to write leaves no empty element in the array.
+    PendingSeparatorStream children(stream, kSeparator);
+    for (int i = 0; i < CountLayers(); ++i) {
+        ZavoLayer* child = Layer(i);
+        if (!child->SupportsExportType(ET_HTML5) || !child->fVisible || child->fEditOnly)
+            continue;
+        children.BeginPiece();
+        child->Export(&children, ET_HTML5, message);
+    }
+    WriteText(stream, "\\\n]}");
 }

@@ -344,7 +344,9 @@ void SwitchLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
         return;
     WriteText(stream, "{\"_pfType_\":");
     ChannelTextIo::WriteJSQuoteString(stream, ClassName());
-    WriteText(stream, ",\\\n\"switchValue\":");
+    WriteText(stream, ",\\\n");
+    ExportGenerics(stream, kExportHTML5, message);
+    WriteText(stream, "\"switchValue\":");
     fSwitchValues.ExportHTML5(stream, message);
     WriteText(stream, ",\\\n\"layers\":[\\\n");
     bool first = true;

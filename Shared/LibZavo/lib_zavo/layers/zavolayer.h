@@ -17,6 +17,7 @@
 #include "pf_string.h"
 #include "pf_vector2.h"
 #include "pf_vector3.h"
+#include "zavoexporttype.h"
 #include "zavolayerchannel.h"
 #include "zavolayerref.h"
 #include "zavophysicsoptions.h"
@@ -223,6 +224,12 @@ public:
     // base supports none and writes nothing.
     virtual bool SupportsExportType(int) { return false; }
     virtual void Export(PF_IoStream*, int, PF_Message&) {}
+    // The members every layer shares in the HTML5 export, each followed by ",\\\n":
+    // the transform and effect channels that are animated or off their rest
+    // value, then name, origin, flags, modes, timing and click action. Layer
+    // classes call it right after their "_pfType_" member; `type` is not looked
+    // at, `options` goes to the channels' writers.
+    void ExportGenerics(PF_IoStream* stream, ZavoExportType type, PF_Message& options);
 
     // Media and duration.
     virtual int AnimDuration();

@@ -141,8 +141,6 @@ void ShowCompLayers(GroupLayer* group, const std::vector<PF_String>& listed)
     }
 }
 
-constexpr int kExportSVG = 7;
-
 }  // namespace
 
 void ZavoRenderDocument::ApplyLayerComp(ZavoDoc* doc, int index)
@@ -156,31 +154,15 @@ PF_Path ZavoRenderDocument::MixSoundtrack(ZavoDoc* doc, int, int)
     return doc->fSoundtrack.FileExists() ? doc->fSoundtrack : PF_Path();
 }
 
-// The SVG 1.1 file of the document at its current frame: the header, every
-// visible top-level layer's own piece in drawing order, the closing tag.
+// The SVG 1.1 file of the document at its current frame, as the document's
+// own export writes it.
 bool ZavoRenderDocument::ExportSVG(ZavoDoc* doc, FILE* file)
 {
     if (!doc || !file || !doc->Root())
         return false;
     PF_MemStream stream;
     stream.OpenWrite(4096);
-    const PF_String header = PF_String::StringWithFormat(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-        "<!-- Generator: Zavo %s build %s -->\n"
-        "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
-        "<svg version=\"1.1\" id=\"Frame_%d\" xmlns=\"http://www.w3.org/2000/svg\" "
-        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"%dpx\" height=\"%dpx\">\n",
-        "13.5.3", "20220401", doc->CurrentFrame(), doc->Width(), doc->Height());
-    (void)stream.WriteBytes(header.Buffer(), static_cast<int>(header.Length()));
-    PF_Message options;
-    GroupLayer* root = doc->Root();
-    for (int i = 0; i < root->CountDepthLayers(); ++i) {
-        ZavoLayer* layer = root->LayerByDepth(i);
-        if (layer && layer->fVisible && !layer->fEditOnly)
-            layer->Export(&stream, kExportSVG, options);
-    }
-    static constexpr char kTrailer[] = "</svg>\n";
-    (void)stream.WriteBytes(kTrailer, static_cast<int>(sizeof kTrailer - 1));
+    doc->Export(&stream, ET_SVG, nullptr);
     const size_t size = static_cast<size_t>(stream.FileSize());
     return fwrite(stream.Data(), 1, size, file) == size;
 }
