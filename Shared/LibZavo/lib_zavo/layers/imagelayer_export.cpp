@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr int kHTML5 = 3;
-constexpr int kFBX = 6;
-constexpr int kSVG = 7;
 constexpr const char* kMediaFolder = "images";
 constexpr double kSmallCopyPixels = 2500000.0;
 constexpr int kMaxPreviewWidth = 1280;
@@ -101,9 +98,9 @@ PF_Vector2 ToSVG(const PF_Matrix& matrix, float x, float y)
 
 bool ImageLayer::SupportsExportType(int type)
 {
-    if (type == kSVG)
+    if (type == ET_SVG)
         return true;
-    return (type == kHTML5 || type == kFBX) && !IsMovieLayer();
+    return (type == ET_HTML5 || type == ET_FBX) && !IsMovieLayer();
 }
 
 void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
@@ -122,9 +119,9 @@ void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     } else {
         warp = nullptr;
     }
-    if (type == kHTML5 && fDoc)
+    if (type == ET_HTML5 && fDoc)
         ExportHTML5(stream, message);
-    else if (type == kSVG && fDoc)
+    else if (type == ET_SVG && fDoc)
         ExportSVG(stream);
     if (warp)
         warp->ApplyDistortionMesh();
@@ -253,13 +250,13 @@ bool ImageLayer::WriteHTML5Picture(const PF_image& pixels, const PF_Message& mes
 void ImageLayer::WriteHTML5Object(PF_IoStream* stream, PF_Message& message, const PF_String& name, bool baked,
                                   int pw, int ph, const std::vector<ScaledCopyRecord>& scaled)
 {
-    (void)message;
     (void)baked;
     PF_Path source(kMediaFolder);
     source.Append(name.Buffer());
     ChannelTextIo::WriteText(stream, "{\"_pfType_\":");
     stream->WriteJSQuoteString("ImageLayer");
     ChannelTextIo::WriteText(stream, kSeparator);
+    ExportGenerics(stream, ET_HTML5, message);
     ChannelTextIo::WriteText(stream, "\"imgSrc\":");
     stream->WriteJSQuoteString(source.URLEncode().Buffer());
     ChannelTextIo::WriteText(stream, kSeparator);
