@@ -38,6 +38,7 @@ class M_Curve;
 class PF_IoStream;
 class PF_SecureAccess;
 class PF_StringList;
+class PF_TextureObject;
 class XGraphics;
 class ZavoDoc;
 class ZavoDocReader;
@@ -207,6 +208,27 @@ public:
     // current (none from a preview). The base draws nothing.
     virtual void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
                         ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
+
+    // The cached picture (zavolayer_cache.cpp): the layer rendered alone into
+    // fCachedImage, framed in its own coordinates, with the longer side between
+    // minSize and maxSize pixels matched to the document's resolution. Nothing
+    // changes for bounds empty in both directions or wider and taller than 20
+    // units; a failed render leaves no picture.
+    void CacheLayerImage(int frame, int minSize, int maxSize, bool releaseTexture);
+    // Draws the picture in the layer's place, as one textured quad or, seen in
+    // perspective, a 20 x 20 grid: through OpenGL when the context draws
+    // through OpenGL, else into its image. `image`, `current` and `options` are
+    // not read. Nothing without a picture or in modes 2, 8 and 9.
+    void DrawMeWithCachedImage(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLayerDrawMode* mode,
+                               ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
+    bool HasCachedImage() const { return fCachedImage.HasPixels(); }
+    // Frees the picture and gives back its texture.
+    void FreeCachedImage();
+    // Gives back the picture's texture (main thread, the canvas's context current).
+    void ReleaseGPUTextures();
+    // The vector layer whose mesh distorts this one, while it is still in the
+    // document; resolved from fDistortionLayerUUID on first use.
+    ZavoLayer* GetDistortionMeshLayer();
 
     // Rendering (see ZavoRenderOptions for the protocol).
     virtual int CountRenderPasses() { return 0; }
@@ -525,6 +547,16 @@ public:
     ZavoLayer* fFollowingLayer = nullptr;     // not owned
     M_Curve* fFollowingCurve = nullptr;       // not owned
     ZavoLayer* fDistortionMeshLayer = nullptr;  // not owned
+    // The cached picture and the area it covers, in layer units; never copied.
+    PF_BaseImage fCachedImage;
+    float fCachedImageWidth = 0.0f;
+    float fCachedImageHeight = 0.0f;
+    PF_Vector2 fCachedImageCenter;
+    struct CachedTextureRelease {
+        void operator()(PF_TextureObject* texture) const;  // back to the texture cache
+    };
+    // The picture as an OpenGL texture, held from the texture cache; main thread only.
+    std::unique_ptr<PF_TextureObject, CachedTextureRelease> fCachedTexture;
     ZavoPhysicsBody* fPhysicsBody = nullptr;    // owned by the group's physics world
     ZavoPhysicsJoint* fPhysicsJoint = nullptr;  // owned by the group's physics world
     PF_Vector2 fBodyStartPosition;              // physics-world units

@@ -52,15 +52,7 @@ PF_Vector3 Transformed(const PF_Matrix& m, const PF_Vector3& p)
 // The layer's box with room around it, in its parent's space.
 PF_BBox FramingBox(ZavoLayer* layer, int frame, const PF_BBox& bounds)
 {
-    PF_BBox box = bounds;
-    box.fMax.y += 1.0f / 15.0f;
-    const PF_Vector3 centre((box.fMin.x + box.fMax.x) / 2, (box.fMin.y + box.fMax.y) / 2,
-                            (box.fMin.z + box.fMax.z) / 2);
-    PF_BBox grown;
-    for (const PF_Vector3& corner : {box.fMin, box.fMax})
-        grown.AccumulatePoint(PF_Vector3(centre.x + (corner.x - centre.x) * 1.25f,
-                                         centre.y + (corner.y - centre.y) * 1.25f,
-                                         centre.z + (corner.z - centre.z) * 1.25f));
+    const PF_BBox grown = SingleLayerFramingBox(bounds);
     PF_Matrix m;
     layer->GetLayerTransform(frame, &m, nullptr);
     PF_BBox placed;
@@ -84,6 +76,20 @@ void LookAt(ZavoDoc* doc, const PF_BBox& box, int frame)
 }
 
 }  // namespace
+
+PF_BBox SingleLayerFramingBox(const PF_BBox& bounds)
+{
+    PF_BBox box = bounds;
+    box.fMax.y += 1.0f / 15.0f;
+    const PF_Vector3 centre((box.fMin.x + box.fMax.x) / 2, (box.fMin.y + box.fMax.y) / 2,
+                            (box.fMin.z + box.fMax.z) / 2);
+    PF_BBox grown;
+    for (const PF_Vector3& corner : {box.fMin, box.fMax})
+        grown.AccumulatePoint(PF_Vector3(centre.x + (corner.x - centre.x) * 1.25f,
+                                         centre.y + (corner.y - centre.y) * 1.25f,
+                                         centre.z + (corner.z - centre.z) * 1.25f));
+    return grown;
+}
 
 int RenderSingleLayerToImage(ZavoLayer* layer, int frame, PF_BaseImage* image, int size, bool keepBackground, bool,
                              float minSize, bool, float)

@@ -1,7 +1,14 @@
 #pragma once
 
+#include "pf_bbox.h"
+
 class PF_BaseImage;
 class ZavoLayer;
+
+// The area, in the layer's own units, that RenderSingleLayerToImage frames for
+// a layer of these bounds: room for a label above, then grown by a quarter
+// about the centre.
+PF_BBox SingleLayerFramingBox(const PF_BBox& bounds);
 
 // Renders one layer alone, framed on its own bounds, into `image` (owned by
 // the caller, made anew at a size of `size` pixels on its longer side, both

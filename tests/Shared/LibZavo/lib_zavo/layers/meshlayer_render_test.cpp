@@ -9,7 +9,6 @@
 #include "pf_imageops.h"
 #include "zavoglobals.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,70 +45,6 @@ std::vector<PF_Vector2> Square(PF_Vector2 centre, float half)
             {centre.x + half, centre.y - half},
             {centre.x + half, centre.y + half},
             {centre.x - half, centre.y + half}};
-}
-
-// Cairo fills the shapes' own control points by the even-odd rule: the
-// outside reference for plain fills.
-std::unique_ptr<PF_BaseImage> CairoFill(MeshScene& scene)
-{
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSceneWidth, kSceneHeight);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
-    // The layer's world-to-pixel map from a context set up as the render's (normalised: y up, half the height is 1).
-    PF_BaseImage canvas;
-    EXPECT_EQ(canvas.Initialize(kSceneWidth, kSceneHeight, 32), 0);
-    XGraphics map;
-    map.SetViewMode(2);
-    (void)map.AttachToImage(&canvas);
-    map.ResetTransformMatrix();
-    PF_Matrix layerTransform;
-    scene.doc.SetCurFrame(scene.doc.CurrentFrame(), false, kMuteHonoured);
-    scene.layer->GetLayerTransform(scene.doc.CurrentFrame(), &layerTransform, &scene.doc);
-    map.ApplyMatrix(layerTransform);
-    auto px = [&](PF_Vector2 p) {
-        PF_Vector2 out;
-        EXPECT_TRUE(map.WorldToScreen(p, out));
-        return std::pair<double, double>(kSceneWidth / 2.0 + out.x * kSceneHeight / 2.0,
-                                         kSceneHeight / 2.0 - out.y * kSceneHeight / 2.0);
-    };
-    M_Mesh& mesh = scene.Mesh();
-    for (int i = 0; i < mesh.CountShapes(); ++i) {
-        M_Shape* shape = mesh.Shape(i);
-        cairo_new_path(cr);
-        int lastCurve = -1;
-        for (int e = 0; e < shape->CountEdges(); ++e) {
-            int c = 0, s = 0;
-            shape->GetEdge(e, c, s);
-            PF_Vector2 p[4];
-            mesh.Curve(c)->GetControlPoints(s, p, true, true);
-            if (c != lastCurve) {
-                cairo_close_path(cr);
-                cairo_move_to(cr, px(p[0]).first, px(p[0]).second);
-                lastCurve = c;
-            }
-            cairo_curve_to(cr, px(p[1]).first, px(p[1]).second, px(p[2]).first, px(p[2]).second, px(p[3]).first,
-                           px(p[3]).second);
-        }
-        cairo_close_path(cr);
-        cairo_set_source_rgba(cr, 1, 1, 1, 1);
-        cairo_fill(cr);
-    }
-    cairo_surface_flush(surface);
-    auto image = std::make_unique<PF_BaseImage>();
-    EXPECT_EQ(image->Initialize(kSceneWidth, kSceneHeight, 32), 0);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < kSceneHeight; ++y)
-        for (int x = 0; x < kSceneWidth; ++x) {
-            const uint32_t word = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-            uint8_t* p = image->PixelAddress(x, y);
-            p[0] = static_cast<uint8_t>(word >> 24);
-            p[1] = p[2] = p[3] = p[0];
-        }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return image;
 }
 
 // Concave stars, a star with a square hole, and a smooth blob.

@@ -13,6 +13,7 @@
 #include "zavodoc.h"
 #include "zavorenderoptions.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,3 +81,7 @@ int MaxByteDifference(const PF_image& a, const PF_image& b);
 bool SameBytes(const PF_image& a, const PF_image& b);
 std::string FixturePath(const std::string& name);
 void DumpImage(PF_BaseImage& image, const std::string& name);  // with ZAVO_DUMP_RENDERS=folder
+// Cairo fills the shapes' own control points by the even-odd rule, mapped as
+// the layer is at the document's current frame: the outside reference for
+// plain fills. White coverage in the alpha byte (and the colour bytes).
+std::unique_ptr<PF_BaseImage> CairoFill(MeshScene& scene);
