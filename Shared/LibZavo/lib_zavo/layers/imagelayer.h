@@ -261,6 +261,7 @@ private:
         int height;
     };
     void ExportHTML5(PF_IoStream* stream, PF_Message& message);
+    bool BakesEffects();
     void PlaceHTML5Picture(const PF_image& pixels, bool baked, PF_Message& message, PF_String* name, int* pw, int* ph,
                            std::vector<ScaledCopyRecord>* scaled);
     bool WriteHTML5Picture(const PF_image& pixels, const PF_Message& message, const PF_Path& target, int* pw, int* ph,

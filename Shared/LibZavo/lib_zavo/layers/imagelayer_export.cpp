@@ -136,16 +136,36 @@ void ImageLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
         fExportedImagePath = PF_Path();
     const int k = message.GetInt("imageID") + 1;
     message.Set("imageID", k);
-    const bool baked = false;
+    const bool baked = BakesEffects();
     const PF_image* pixels = fImage.get();
+    if (baked) {
+        const int side = std::max(fImage->fWidth, fImage->fHeight);
+        CacheLayerImage(fDoc->CurrentFrame(), side, side, true);
+        if (HasCachedImage())
+            pixels = &fCachedImage;
+    }
     PF_String name = PF_String::StringWithFormat("image%d", k);
     int pw = 0, ph = 0;
     std::vector<ScaledCopyRecord> scaled;
     if (pixels && pixels->fPixels && stream->IsDiskFile())
         PlaceHTML5Picture(*pixels, baked, message, &name, &pw, &ph, &scaled);
+    FreeCachedImage();
     if (!preview)
         fExportedImagePath = PF_Path();
     WriteHTML5Object(stream, message, name, baked, pw, ph, scaled);
+}
+
+// The picture is exported with the layer's effects rendered into it when a
+// still blur, a shadow, shading or an outline is set at frame 0.
+bool ImageLayer::BakesEffects()
+{
+    if (!fImage->fPixels || IsMovieLayer())
+        return false;
+    const float blur = fBlur.GetValue(0);
+    bool stillBlur = blur > 1e-6f;
+    for (int i = 0; stillBlur && i < fBlur.CountKeys(); ++i)
+        stillBlur = std::fabs(fBlur.GetValueByID(i) - blur) < 1e-6f;
+    return stillBlur || fLayerShadow.GetValue(0) || fLayerShading.GetValue(0) || fLayerOutline.GetValue(0);
 }
 
 // Places the picture in the media folder, once per run: a source already
@@ -250,7 +270,6 @@ bool ImageLayer::WriteHTML5Picture(const PF_image& pixels, const PF_Message& mes
 void ImageLayer::WriteHTML5Object(PF_IoStream* stream, PF_Message& message, const PF_String& name, bool baked,
                                   int pw, int ph, const std::vector<ScaledCopyRecord>& scaled)
 {
-    (void)baked;
     PF_Path source(kMediaFolder);
     source.Append(name.Buffer());
     ChannelTextIo::WriteText(stream, "{\"_pfType_\":");
@@ -263,10 +282,10 @@ void ImageLayer::WriteHTML5Object(PF_IoStream* stream, PF_Message& message, cons
     stream->JSONWrite("unwrapped", fUnwrapped, true);
     stream->JSONWrite("isVideo", IsMovieLayer(), true);
     ChannelTextIo::WriteText(stream, "\"width\":");
-    stream->WriteFloat(fWidth);
+    stream->WriteFloat(baked ? fCachedImageWidth : fWidth);
     ChannelTextIo::WriteText(stream, kSeparator);
     ChannelTextIo::WriteText(stream, "\"height\":");
-    stream->WriteFloat(fHeight);
+    stream->WriteFloat(baked ? fCachedImageHeight : fHeight);
     ChannelTextIo::WriteText(stream, kSeparator);
     stream->JSONWrite("pixelWidth", pw, true);
     stream->JSONWrite("pixelHeight", ph, !scaled.empty());
