@@ -281,3 +281,23 @@ TEST(ImageLayerExport, SVGElementEmbedsThePicture)
     layer->Export(&hidden, ET_SVG, scene.options);
     EXPECT_EQ(hidden.FileSize(), 0);
 }
+
+// A still shadow is baked into the exported picture: the layer rendered with
+// its effects, its size that of the cached picture; the run's lists are not used.
+TEST(ImageLayerExport, HTML5BakesStillEffects)
+{
+    ExportScene scene;
+    scene.UseRunLists();
+    ImageLayer* layer = scene.AddLayer("Shade", Picture(scene.folder, "a.png", 64, 32, true));
+    layer->fLayerShadow.SetValue(0, true);
+    layer->fLayerShadow.value = true;
+    const std::string out = scene.HTML5(layer, "d['imgSrc'], d['width'] > 0.5 * 64 / 360, d['pixelWidth']");
+    EXPECT_EQ(out.rfind("images/Shade.png True ", 0), 0u) << out;
+    EXPECT_EQ(scene.sources.Count(), 0);
+    EXPECT_FALSE(layer->HasCachedImage()) << "released after the export";
+    // The baked picture is the layer rendered with its margin for the shadow,
+    // not the plain picture, and shows transparency: a PNG.
+    const std::string size = PictureSize(scene.Media("Shade.png"));
+    EXPECT_FALSE(size.empty());
+    EXPECT_NE(size, "64,32");
+}

@@ -4,6 +4,7 @@
 #include "m_mesh.h"
 #include "meshlayer.h"
 #include "otherlayerstestsupport.h"
+#include "pf_filestream.h"
 #include "pf_font.h"
 #include "zavoexporttype.h"
 #include "zavoglobals.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -122,4 +124,42 @@ TEST_F(TextLayerDraw, SVGExportIsTheGlyphShapes)
     other.OpenWrite(1024);
     text->Export(&other, ET_OBJ, options);
     EXPECT_EQ(other.FileSize(), 0);
+}
+
+// HTML5: the text as a picture in the media folder, named by the running text
+// number, its size the picture's extent in layer units.
+TEST_F(TextLayerDraw, HTML5PlacesAPictureOfTheText)
+{
+    TestFolder folder;
+    const std::string script = folder.Path() + "/text.js";
+    PF_Message options;
+    options.Set("htmlFolderPath", folder.Path().c_str());
+    {
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open(script.c_str(), "w"), 0);
+        (void)stream.WriteBytes("var docStr = '", 14);
+        text->Export(&stream, ET_HTML5, options);
+        (void)stream.WriteBytes("';\n\n", 4);
+        ASSERT_TRUE(stream.Close(nullptr));
+    }
+    EXPECT_EQ(options.GetInt("textID"), 1);
+    const std::string probe = folder.Write("probe.py", "import json, sys\nd = json.load(sys.stdin)\n"
+                                                       "print(d['_pfType_'], d['imgSrc'], d['width'] > 0, "
+                                                       "d['height'] > 0)\n");
+    const std::string command = "/usr/bin/python3 '" + std::string(ZAVO_SOURCE_DIR) +
+                                "/tests/Shared/LibZavo/lib_zavo/export/html5_docstr.py' '" + script +
+                                "' | /usr/bin/python3 '" + probe + "' > '" + folder.Path() + "/out.txt' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(folder.Path() + "/out.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "ImageLayer images/text1.png True True");
+    const std::string picture = folder.Path() + "/images/text1.png";
+    EXPECT_EQ(access(picture.c_str(), R_OK), 0);
+    EXPECT_TRUE(text->fCachedImagePath.IsEmpty()) << "forgotten after a run that is not a preview";
+    std::remove(picture.c_str());
+    std::remove((folder.Path() + "/images/text1_small.png").c_str());
+    std::remove((folder.Path() + "/out.txt").c_str());
+    std::remove(script.c_str());
+    rmdir((folder.Path() + "/images").c_str());
 }
