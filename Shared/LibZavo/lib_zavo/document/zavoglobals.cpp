@@ -168,6 +168,10 @@ bool ZavoGlobals::ActiveSelectionIsKeyframes = false;
 M_Shape* ZavoGlobals::NewShapeProperties = nullptr;
 M_Shape* ZavoGlobals::NewShapePropertiesWhenNULL = nullptr;
 bool ZavoGlobals::FBXPreviewMode = false;
+rgb_color ZavoGlobals::OnionSkinColor{0, 0, 0, 255};
+float ZavoGlobals::OnionSkinOpacity = 1.0f;
+bool ZavoGlobals::HighlightSelectedShapes = true;
+bool ZavoGlobals::OpenGLDrawingFailed = false;
 bool ZavoGlobals::AllowMissingMediaAlerts = true;
 ZavoDoc* ZavoGlobals::ReferencedDocument = nullptr;
 

@@ -162,6 +162,14 @@ public:
     // While set, layer transforms leave out following, flexible whole-layer
     // binding and the shears.
     static bool FBXPreviewMode;
+    // The canvas's drawing state: the onion skin being drawn (its colour and
+    // opacity), whether a selected shape is drawn again highlighted, and the
+    // flag layers raise when the OpenGL picture lacks what only software draws
+    // (the canvas reads and clears it).
+    static rgb_color OnionSkinColor;
+    static float OnionSkinOpacity;
+    static bool HighlightSelectedShapes;
+    static bool OpenGLDrawingFailed;
     // Missing media may raise alerts (off while a referenced document loads).
     static bool AllowMissingMediaAlerts;
     // An already loaded source document that reference updates reuse; not owned.

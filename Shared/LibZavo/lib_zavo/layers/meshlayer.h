@@ -20,6 +20,7 @@
 class M_Curve;
 class M_Mesh3D;
 class M_ShapeStyle;
+class PF_Graphics;
 class M_Skeleton;
 class M_Style;
 class PF_SecureAccess;
@@ -173,9 +174,35 @@ public:
     std::unique_ptr<ZavoLayer> f3DLayer;
     bool f3DBuiltForGPU = false;
 
+    // ---- Editing view (meshlayer_draw.cpp, meshlayer_drawshape.cpp, meshlayer_drawcurves.cpp) ----
+    // Draws the layer on the canvas as the draw mode asks: shapes (directly or
+    // from the cached picture), selection decorations, curves, points and the
+    // origin. Main thread; every point position it moves is put back.
+    void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLayerDrawMode* mode, ZavoLayer* current,
+                ZavoDrawStatus* status, ZavoRenderOptions* options) override;
+    // Every shape (only the selected ones beside an inner 3D layer) in the
+    // drawing mode of the layer's masking mode, kept in fShapeDrawMode.
+    void DrawShapes(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLayerDrawMode mode,
+                    ZavoDrawStatus* status, ZavoRenderOptions* options);
+    // One shape's fill, stroke and canvas effects; `highlight` redraws a
+    // selected shape faintly. `image` is the backdrop handed to effects;
+    // `status` and `options` may be null.
+    void DrawShape(int index, ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLayerDrawMode mode,
+                   bool highlight, ZavoDrawStatus* status, ZavoRenderOptions* options);
+    // The curves in the mode's colour: spines, or the outlines of width profiles.
+    void DrawCurves(XGraphics* g, ZavoLayerDrawMode mode);
+    // The bezier handles of the visible points (only the selected ones on request).
+    void DrawHandles(PF_Graphics* g, bool selectedOnly = false);
+    // Whether the layer is static enough to be drawn from its cached picture
+    // on the OpenGL canvas; caches its answer while the document plays.
+    bool OptimizedForGPU();
+    // Construction curves show: the global paths bit, and the layer's own, or
+    // the layer being drawn on, or no fills and strokes shown with the parent current.
+    bool ConstructionCurvesOn(ZavoDoc* doc);
+
     // ---- Final render (meshlayer_render.cpp, meshlayer_strokes.cpp, meshlayer_renderstyle.cpp) ----
-    // One pass per shape, in stacking order.
-    int CountRenderPasses() override { return fMesh.CountShapes(); }
+    // One pass per shape, in stacking order; the inner 3D layer's passes when there is one.
+    int CountRenderPasses() override { return f3DLayer ? f3DLayer->CountRenderPasses() : fMesh.CountShapes(); }
     // Renders shape `pass` into `target`, drawing its coverage into the
     // context's own image first unless it can go straight into the final image.
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
@@ -263,6 +290,20 @@ private:
     PF_Matrix PhysicsTransform(int frame, int worldFrame, PF_Matrix* ancestors);
     PF_Vector2 PointsCentre(const PF_Matrix& m) const;
     void AddShapeFixtures(ZavoPhysicsBody* body, PF_Vector2 centre);
+
+    // The editing view.
+    struct ShapeLook;  // the colours, widths and switches of one shape's drawing (meshlayer_drawshape.cpp)
+    bool DrawDirectlyOrFromPicture(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode* mode, ZavoLayer* current,
+                                   ZavoDrawStatus* status);
+    void DrawSelectionDecorations(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLayerDrawMode mode,
+                                  ZavoDrawStatus* status, ZavoRenderOptions* options);
+    void DrawPointMarkers(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode mode, ZavoDrawStatus* status);
+    void DrawOrigin(XGraphics* g);
+    void DrawShapeFill(ShapeLook& look);
+    void DrawShapeStroke(ShapeLook& look);
+    void StrokeShapeEdge(ShapeLook& look, int edge);
+    bool StaticForPicture(ZavoDoc* doc);
+    bool ChannelsAnimated();
 
     // The final render.
     bool DeformForRender(ZavoDoc* doc);

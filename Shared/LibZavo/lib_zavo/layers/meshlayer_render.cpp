@@ -53,34 +53,6 @@ int AbsoluteIDOf(const ZavoDoc* doc, const ZavoLayer* layer)
     }
 }
 
-// A segment's end points, wrapped around the curve.
-bool SegmentTouchesDeadEnd(const M_Curve* curve, int segment)
-{
-    const M_Point* a = curve->Point(segment);
-    const M_Point* b = curve->Point(segment + 1);
-    return (a && a->fDeadEnd) || (b && b->fDeadEnd);
-}
-
-// Every edge of the shape has finite control points now and at frame 0, so
-// nothing of a damaged document reaches the rasteriser.
-bool ShapeIsFinite(const M_Mesh& mesh, const M_Shape* shape)
-{
-    for (int e = 0; e < shape->CountEdges(); ++e) {
-        int c = 0, s = 0;
-        shape->GetEdge(e, c, s);
-        const M_Curve* curve = c >= 0 && c < mesh.CountCurves() ? mesh.fCurves[c] : nullptr;
-        if (!curve || s < 0 || s >= curve->CountPoints())
-            continue;
-        PF_Vector2 now[4], rest[4];
-        curve->GetControlPoints(s, now, true, true);
-        curve->GetControlPointsUntransformed(s, rest, 0, true);
-        for (int i = 0; i < 4; ++i)
-            if (!IsFinite(now[i]) || !IsFinite(rest[i]))
-                return false;
-    }
-    return true;
-}
-
 // Restores a context's rasteriser and smoothing switches on leaving.
 class RasterSwitches {
 public:
@@ -143,42 +115,6 @@ MeshLayerBrushSettings BrushSettingsOf(const M_Style& s)
     return b;
 }
 
-void ResolveStyle(MeshLayer::RenderPass& rp, const StyleSet& styles)
-{
-    M_Shape* shape = rp.shape;
-    for (M_Style* s : {styles.own, styles.first, styles.second})
-        if (s)
-            s->UpdateBrush(false);
-    rp.fillCol = styles.own->fFillCol.value;
-    ResolveDefined(styles, &M_Style::fDefineFillCol, [&](M_Style& s) { rp.fillCol = s.fFillCol.value; });
-    rp.lineWidth = styles.own->fLineWidth;
-    ResolveDefined(styles, &M_Style::fDefineLineWidth, [&](M_Style& s) { rp.lineWidth = s.fLineWidth; });
-    if (!shape->fHasOutline)
-        rp.lineWidth = 0.0f;
-    rp.lineCol = styles.own->fLineCol.value;
-    ResolveDefined(styles, &M_Style::fDefineLineCol, [&](M_Style& s) { rp.lineCol = s.fLineCol.value; });
-    rp.lineCaps = styles.own->fLineCaps;
-
-    const M_Style* brushStyle = nullptr;
-    if (styles.own->fBrush) {
-        brushStyle = styles.own;
-    } else {
-        for (M_Style* s : {styles.first, styles.second})
-            if (s && s->fBrush)
-                brushStyle = s;
-    }
-    rp.brush = brushStyle ? brushStyle->fBrush : nullptr;
-    rp.brushMip = nullptr;
-    if (!rp.brush)
-        return;
-    rp.brushSettings = BrushSettingsOf(*brushStyle);
-    if (rp.brushSettings.isColor && !rp.brushSettings.tint) {
-        rp.brushMip = rp.brush->OriginalMipMap();
-    } else {
-        rp.brushMip = rp.brush->MipMap();
-    }
-}
-
 bool HasFillEffect(const M_Style* s)
 {
     return s && (s->fFillStyle || s->fFillStyle2);
@@ -224,28 +160,6 @@ bool ShapeIsVertexColored(M_Mesh& mesh, M_Shape* shape)
             return true;
     }
     return false;
-}
-
-// The profile curve a curve's width follows, looked up afresh for the pass.
-PF_CurvePath* LookUpProfile(const MeshLayer& layer, const M_Curve* curve, ZavoDoc* doc)
-{
-    const int id = curve->ProfileCurveID();
-    if (id < 0)
-        return nullptr;
-    const M_Mesh* mesh = &layer.fMesh;
-    if (!curve->ProfileInSameMesh()) {
-        ZavoLayer* other = nullptr;
-        if (doc && curve->ProfileLayerUUID().Length() > 0)
-            other = doc->LayerByUUID(curve->ProfileLayerUUID().Buffer());
-        else if (doc)
-            other = doc->LayerByAbsoluteID(curve->ProfileLayerID());
-        if (!other || other->LayerType() != LT_VECTOR)
-            return nullptr;
-        mesh = &static_cast<MeshLayer*>(other)->fMesh;
-    }
-    if (id >= mesh->CountCurves() || mesh->fCurves[id] == curve)
-        return nullptr;
-    return mesh->fCurves[id];
 }
 
 void ResetBounds(XGraphics* g)
@@ -302,6 +216,117 @@ M_Brush* FindBrush(const char* name)
     return nullptr;
 }
 
+bool SegmentTouchesDeadEnd(const M_Curve* curve, int segment)
+{
+    const M_Point* a = curve->Point(segment);
+    const M_Point* b = curve->Point(segment + 1);
+    return (a && a->fDeadEnd) || (b && b->fDeadEnd);
+}
+
+bool ShapeIsFinite(const M_Mesh& mesh, const M_Shape* shape)
+{
+    for (int e = 0; e < shape->CountEdges(); ++e) {
+        int c = 0, s = 0;
+        shape->GetEdge(e, c, s);
+        const M_Curve* curve = c >= 0 && c < mesh.CountCurves() ? mesh.fCurves[c] : nullptr;
+        if (!curve || s < 0 || s >= curve->CountPoints())
+            continue;
+        PF_Vector2 now[4], rest[4];
+        curve->GetControlPoints(s, now, true, true);
+        curve->GetControlPointsUntransformed(s, rest, 0, true);
+        for (int i = 0; i < 4; ++i)
+            if (!IsFinite(now[i]) || !IsFinite(rest[i]))
+                return false;
+    }
+    return true;
+}
+
+bool AddFillSegment(XGraphics* g, M_Curve* curve, int s, PF_CurvePath* profile, bool noisy, int frame,
+                    PF_BBox* untransformed, PF_BBox* transformed)
+{
+    if (noisy) {
+        curve->GetControlPointsUntransformed(s, g->fNoiseCurve, 0, true);
+        g->fNoiseOnCurve = true;
+    }
+    PF_Vector2 p[4];
+    curve->GetControlPoints(s, p, true, true);
+    if (profile) {
+        float a = 0.0f, b = 0.0f;
+        curve->GetSegmentRange(s, &a, &b);
+        g->AddBezierWithProfile(curve, profile, curve->fProfileRepeat, a, b);
+    } else {
+        g->AddBezier(p);
+    }
+    if (untransformed) {
+        PF_Vector2 u[4];
+        curve->GetControlPointsUntransformed(s, u, frame, true);
+        for (const PF_Vector2& q : u)
+            untransformed->AccumulatePoint(q);
+    }
+    if (transformed)
+        for (const PF_Vector2& q : p)
+            transformed->AccumulatePoint(q);
+    return profile != nullptr;
+}
+
+PF_CurvePath* LookUpProfile(const MeshLayer& layer, const M_Curve* curve, ZavoDoc* doc)
+{
+    const int id = curve->ProfileCurveID();
+    if (id < 0)
+        return nullptr;
+    const M_Mesh* mesh = &layer.fMesh;
+    if (!curve->ProfileInSameMesh()) {
+        ZavoLayer* other = nullptr;
+        if (doc && curve->ProfileLayerUUID().Length() > 0)
+            other = doc->LayerByUUID(curve->ProfileLayerUUID().Buffer());
+        else if (doc)
+            other = doc->LayerByAbsoluteID(curve->ProfileLayerID());
+        if (!other || other->LayerType() != LT_VECTOR)
+            return nullptr;
+        mesh = &static_cast<MeshLayer*>(other)->fMesh;
+    }
+    if (id >= mesh->CountCurves() || mesh->fCurves[id] == curve)
+        return nullptr;
+    return mesh->fCurves[id];
+}
+
+void ResolveStyle(MeshLayer::RenderPass& rp)
+{
+    M_Shape* shape = rp.shape;
+    const StyleSet styles{&shape->fMyStyle, shape->fInheritedStyle, shape->fInheritedStyle2};
+    for (M_Style* s : {styles.own, styles.first, styles.second})
+        if (s)
+            s->UpdateBrush(false);
+    rp.fillCol = styles.own->fFillCol.value;
+    ResolveDefined(styles, &M_Style::fDefineFillCol, [&](M_Style& s) { rp.fillCol = s.fFillCol.value; });
+    rp.lineWidth = styles.own->fLineWidth;
+    ResolveDefined(styles, &M_Style::fDefineLineWidth, [&](M_Style& s) { rp.lineWidth = s.fLineWidth; });
+    if (!shape->fHasOutline)
+        rp.lineWidth = 0.0f;
+    rp.lineCol = styles.own->fLineCol.value;
+    ResolveDefined(styles, &M_Style::fDefineLineCol, [&](M_Style& s) { rp.lineCol = s.fLineCol.value; });
+    rp.lineCaps = styles.own->fLineCaps;
+
+    const M_Style* brushStyle = nullptr;
+    if (styles.own->fBrush) {
+        brushStyle = styles.own;
+    } else {
+        for (M_Style* s : {styles.first, styles.second})
+            if (s && s->fBrush)
+                brushStyle = s;
+    }
+    rp.brush = brushStyle ? brushStyle->fBrush : nullptr;
+    rp.brushMip = nullptr;
+    if (!rp.brush)
+        return;
+    rp.brushSettings = BrushSettingsOf(*brushStyle);
+    if (rp.brushSettings.isColor && !rp.brushSettings.tint) {
+        rp.brushMip = rp.brush->OriginalMipMap();
+    } else {
+        rp.brushMip = rp.brush->MipMap();
+    }
+}
+
 }  // namespace meshlayer_render
 
 void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
@@ -338,7 +363,7 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
     rp.pass = pass;
     rp.profiles.resize(static_cast<size_t>(fMesh.CountCurves()));
     for (int c = 0; c < fMesh.CountCurves(); ++c)
-        rp.profiles[static_cast<size_t>(c)] = LookUpProfile(*this, fMesh.fCurves[c], doc);
+        rp.profiles[static_cast<size_t>(c)] = meshlayer_render::LookUpProfile(*this, fMesh.fCurves[c], doc);
 
     SetCurFrameFromDoc(doc);
 
@@ -441,7 +466,7 @@ void MeshLayer::PreviewSmartBones(ZavoDoc* doc)
 void MeshLayer::RenderShape(RenderPass& rp)
 {
     M_Shape* shape = fMesh.Shape(rp.pass);
-    if (!shape || !ShapeIsFinite(fMesh, shape))
+    if (!shape || !meshlayer_render::ShapeIsFinite(fMesh, shape))
         return;
     rp.shape = shape;
     rp.vertexColored = ShapeIsVertexColored(fMesh, shape);
@@ -454,7 +479,7 @@ void MeshLayer::RenderShape(RenderPass& rp)
     rp.g->fTextureMipMap = nullptr;
 
     const StyleSet styles{&shape->fMyStyle, shape->fInheritedStyle, shape->fInheritedStyle2};
-    ResolveStyle(rp, styles);
+    meshlayer_render::ResolveStyle(rp);
 
     // The scales come from the layer's context, which a direct pass shares its
     // transform with.
@@ -583,31 +608,12 @@ void MeshLayer::DrawFill(RenderPass& rp)
         shape->GetEdge(e, c, s);
         M_Curve* curve = fMesh.Curve(c);
         if (!curve || (shape->fEdgeFlags[static_cast<size_t>(e)] & 1) || s >= curve->CountPoints() ||
-            SegmentTouchesDeadEnd(curve, s))
+            meshlayer_render::SegmentTouchesDeadEnd(curve, s))
             continue;
-        if (rp.noisyShapes) {
-            curve->GetControlPointsUntransformed(s, dc->fNoiseCurve, 0, true);
-            dc->fNoiseOnCurve = true;
-        }
-        PF_Vector2 p[4];
-        curve->GetControlPoints(s, p, true, true);
-        if (PF_CurvePath* profile = rp.ProfileOf(c)) {
-            float a = 0.0f, b = 0.0f;
-            curve->GetSegmentRange(s, &a, &b);
-            dc->AddBezierWithProfile(curve, profile, curve->fProfileRepeat, a, b);
+        PF_BBox* transformed = effects && rp.vertexColoredThisIteration ? &rp.transformedBounds : nullptr;
+        if (meshlayer_render::AddFillSegment(dc, curve, s, rp.ProfileOf(c), rp.noisyShapes, CurFrame(),
+                                             effects ? &rp.untransformedBounds : nullptr, transformed))
             rp.profileUsed = true;
-        } else {
-            dc->AddBezier(p);
-        }
-        if (effects) {
-            PF_Vector2 u[4];
-            curve->GetControlPointsUntransformed(s, u, CurFrame(), true);
-            for (const PF_Vector2& q : u)
-                rp.untransformedBounds.AccumulatePoint(q);
-            if (rp.vertexColoredThisIteration)
-                for (const PF_Vector2& q : p)
-                    rp.transformedBounds.AccumulatePoint(q);
-        }
     }
     (void)dc->EndShape();
     dc->fNoisy = false;
@@ -624,7 +630,7 @@ void MeshLayer::DrawSeams(RenderPass& rp)
         int c = 0, s = 0;
         shape->GetEdge(e, c, s);
         M_Curve* curve = c >= 0 && c < fMesh.CountCurves() ? fMesh.fCurves[c] : nullptr;
-        if (!curve || s >= curve->CountPoints() || SegmentTouchesDeadEnd(curve, s))
+        if (!curve || s >= curve->CountPoints() || meshlayer_render::SegmentTouchesDeadEnd(curve, s))
             continue;
         for (int lower = 0; lower < rp.pass; ++lower) {
             const M_Shape* below = fMesh.fShapes[static_cast<size_t>(lower)];

@@ -92,7 +92,39 @@ struct MeshLayer::RenderPass {
     int NoiseFrame(int layerFrame) const { return animatedNoise ? layerFrame / noiseInterval : 0; }
 };
 
+// What the final render and the editing view share (meshlayer_render.cpp,
+// meshlayer_strokes.cpp).
 namespace meshlayer_render {
 // The brush of that name in the application's brush list; null when none.
 M_Brush* FindBrush(const char* name);
+// The profile curve a curve's width follows, looked up afresh; null when none.
+PF_CurvePath* LookUpProfile(const MeshLayer& layer, const M_Curve* curve, ZavoDoc* doc);
+// Fill colour, line width (0 without an outline), line colour, caps and brush
+// of the pass's shape from its own and its two inherited styles.
+void ResolveStyle(MeshLayer::RenderPass& rp);
+// Whether either end point of the segment is a dead end.
+bool SegmentTouchesDeadEnd(const M_Curve* curve, int segment);
+// Every edge of the shape has finite control points now and at frame 0.
+bool ShapeIsFinite(const M_Mesh& mesh, const M_Shape* shape);
+// The segment's share of the curve; a curve without length is one whole share.
+void SegmentRange(M_Curve* curve, int segment, float* a, float* b);
+// The visible part of the segment a..b of a curve shown from s to e, as the
+// segment's own fractions; tS >= tE shows nothing.
+void VisibleFractions(float s, float e, float a, float b, bool profile, float* tS, float* tE);
+// Adds segment `s` of a fill outline to the context's shape: the outline of
+// its width profile when `profile` is given, else the cubic; with `noisy` its
+// rest position is the noise reference. With `untransformed` the rest control
+// points at `frame` grow it, with `transformed` the current ones. True when a
+// profile was used.
+bool AddFillSegment(XGraphics* g, M_Curve* curve, int s, PF_CurvePath* profile, bool noisy, int frame,
+                    PF_BBox* untransformed, PF_BBox* transformed);
+// The document's active tool is `name`.
+bool ToolIs(const ZavoDoc* doc, const char* name);
+// The layer being drawn on: the current layer, or the active child of a
+// frame-by-frame switch layer (the switch layer itself without one).
+ZavoLayer* DrawingLayer(ZavoDoc* doc);
+// A plain thick stroke of segment `seg` of curve `c` with its end caps and,
+// for round caps ending inside the segment, finer subdivisions.
+void StrokeWithCaps(XGraphics* dc, const M_Shape* shape, M_Curve* curve, int c, int seg, PF_Vector2* p, float w0,
+                    float w1, float tS, float tE, bool roundCaps);
 }  // namespace meshlayer_render

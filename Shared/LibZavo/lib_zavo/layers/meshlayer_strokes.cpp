@@ -55,40 +55,6 @@ bool IsSharpCorner(const M_Curve* curve, int k)
     return std::fabs(in - out) >= kTwoDegrees && std::fabs(WrapAngle(in) - WrapAngle(out)) >= kTwoDegrees;
 }
 
-// The segment's share of the curve; a curve without length is one whole share.
-void SegmentRange(M_Curve* curve, int segment, float* a, float* b)
-{
-    if (!(curve->CurveLength() > 0.0f)) {
-        *a = 0.0f;
-        *b = 1.0f;
-        return;
-    }
-    curve->GetSegmentRange(segment, a, b);
-}
-
-// The visible part of the segment a..b of a curve shown from s to e, as the
-// segment's own fractions; tS >= tE shows nothing.
-void VisibleFractions(float s, float e, float a, float b, bool profile, float* tS, float* tE)
-{
-    *tS = 2.0f;
-    *tE = -1.0f;
-    if (!(s + kTiny < e && s <= kAlmostOne && e >= kTiny))
-        return;
-    if (s <= kTiny && e >= kAlmostOne) {
-        *tS = -1.0f;
-        *tE = 2.0f;
-        return;
-    }
-    if (profile) {
-        *tS = s;
-        *tE = e;
-        return;
-    }
-    const float span = b - a;
-    *tS = s <= a ? -1.0f : s > b ? 20.0f : (s - a) / span;
-    *tE = e >= b ? 2.0f : e < a ? -10.0f : (e - a) / span;
-}
-
 bool EdgeIsOn(const M_Shape* shape, const M_Curve* curve, int curveIndex, int segment)
 {
     return segment >= 0 && segment < curve->CountPoints() && shape->ContainsEdge(curveIndex, segment) &&
@@ -140,6 +106,61 @@ void BuildCaps(uint8_t* caps, const M_Shape* shape, M_Curve* curve, int c, int s
 }
 
 }  // namespace
+
+namespace meshlayer_render {
+
+void SegmentRange(M_Curve* curve, int segment, float* a, float* b)
+{
+    if (!(curve->CurveLength() > 0.0f)) {
+        *a = 0.0f;
+        *b = 1.0f;
+        return;
+    }
+    curve->GetSegmentRange(segment, a, b);
+}
+
+void VisibleFractions(float s, float e, float a, float b, bool profile, float* tS, float* tE)
+{
+    *tS = 2.0f;
+    *tE = -1.0f;
+    if (!(s + kTiny < e && s <= kAlmostOne && e >= kTiny))
+        return;
+    if (s <= kTiny && e >= kAlmostOne) {
+        *tS = -1.0f;
+        *tE = 2.0f;
+        return;
+    }
+    if (profile) {
+        *tS = s;
+        *tE = e;
+        return;
+    }
+    const float span = b - a;
+    *tS = s <= a ? -1.0f : s > b ? 20.0f : (s - a) / span;
+    *tE = e >= b ? 2.0f : e < a ? -10.0f : (e - a) / span;
+}
+
+void StrokeWithCaps(XGraphics* dc, const M_Shape* shape, M_Curve* curve, int c, int seg, PF_Vector2* p, float w0,
+                    float w1, float tS, float tE, bool roundCaps)
+{
+    const float s = curve->fStartPercent.value, e = curve->fEndPercent.value;
+    float a = 0.0f, b = 1.0f;
+    SegmentRange(curve, seg, &a, &b);
+    const int saved = dc->fMaxBezierSegments;
+    const bool partlyVisible = s > kTiny || e < kAlmostOne;
+    const bool holdsEnd = (a <= s && s <= b && s > kTiny) || (a <= e && e <= b && e < kAlmostOne);
+    if (roundCaps && partlyVisible && holdsEnd)
+        dc->fMaxBezierSegments = std::max(2, 5 * saved);
+    BuildCaps(dc->fThickJoinFlags, shape, curve, c, seg, roundCaps, s, e, a, b);
+    dc->DrawBezierThick(p, w0, w1, tS, tE);
+    std::fill(dc->fThickJoinFlags, dc->fThickJoinFlags + 4, uint8_t{0});
+    dc->fMaxBezierSegments = std::max(2, saved);
+}
+
+}  // namespace meshlayer_render
+
+using meshlayer_render::SegmentRange;
+using meshlayer_render::VisibleFractions;
 
 void MeshLayer::DrawOutline(RenderPass& rp)
 {
@@ -295,15 +316,7 @@ void MeshLayer::StrokeEdge(RenderPass& rp, int edge, int repetition)
             dc->DrawBezierThickWithProfile(curve, profile, curve->fProfileRepeat, a, b, W0, W1, tS, tE);
             rp.profileUsed = true;
         } else {
-            const int saved = dc->fMaxBezierSegments;
-            const bool partlyVisible = s > kTiny || e < kAlmostOne;
-            const bool holdsEnd = (a <= s && s <= b && s > kTiny) || (a <= e && e <= b && e < kAlmostOne);
-            if (rp.lineCaps == 1 && partlyVisible && holdsEnd)
-                dc->fMaxBezierSegments = std::max(2, 5 * saved);
-            BuildCaps(dc->fThickJoinFlags, shape, curve, c, seg, rp.lineCaps == 1, s, e, a, b);
-            dc->DrawBezierThick(p, W0, W1, tS, tE);
-            std::fill(dc->fThickJoinFlags, dc->fThickJoinFlags + 4, uint8_t{0});
-            dc->fMaxBezierSegments = std::max(2, saved);
+            meshlayer_render::StrokeWithCaps(dc, shape, curve, c, seg, p, W0, W1, tS, tE, rp.lineCaps == 1);
         }
     }
 

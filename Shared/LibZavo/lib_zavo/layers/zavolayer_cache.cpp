@@ -4,6 +4,8 @@
 // to draw costs one texture on the canvas. Also the distortion-mesh link.
 #include "zavolayer.h"
 
+#include "zavolayer_cache_p.h"
+
 #include "grouplayer.h"
 #include "pf_raster.h"
 #include "pf_texturecache.h"
@@ -29,32 +31,6 @@ constexpr float kGridStep = 0.05f;       // 20 cells a side
 constexpr float kGridEnd = 0.9999f;
 constexpr unsigned char kPolyAlphaTest = 12;
 constexpr unsigned char kPolyBlend = 14;
-
-// The drawing-context mode for a masking mode; clears the mask first where the
-// mode starts a new one.
-unsigned int DrawModeForMasking(int masking, XGraphics* g)
-{
-    switch (masking) {
-    case MM_NOTMASKED:
-        return 1;
-    case MM_ADD_MASK:
-        return 12;
-    case MM_SUB_MASK:
-        return 20;
-    case MM_ADD_MASK_INVIS:
-        return 8;
-    case MM_SUB_MASK_INVIS:
-        return 16;
-    case MM_CLEAR_ADD_MASK:
-        g->ClearMask();
-        return 12;
-    case MM_CLEAR_ADD_MASK_INVIS:
-        g->ClearMask();
-        return 8;
-    default:
-        return 4;
-    }
-}
 
 // The texture state of a software context, set for the picture and put back
 // on leaving, since the context keeps it between passes.
@@ -229,7 +205,7 @@ void ZavoLayer::DrawMeWithCachedImage(ZavoDoc* doc, XGraphics* g, const PF_image
     const int quality = fQualityFlags & ZavoGlobals::QualityFlags;
     if (quality & LDQ_MASKING) {
         const bool parentMasks = fParent && fParent->GetGroupMask() == GroupLayer::GROUP_MASK_NONE;
-        g->SetDrawMode(DrawModeForMasking(parentMasks ? fParent->fMasking : fMasking, g));
+        g->SetDrawMode(zavolayer_cache::DrawModeForMasking(parentMasks ? fParent->fMasking : fMasking, g));
     } else {
         g->SetDrawMode(1);
     }
@@ -308,6 +284,34 @@ void ZavoLayer::DrawMeWithCachedImage(ZavoDoc* doc, XGraphics* g, const PF_image
     g->SetDrawMode(1);
     g->Pop();
 }
+
+namespace zavolayer_cache {
+
+unsigned int DrawModeForMasking(int masking, XGraphics* g)
+{
+    switch (masking) {
+    case MM_NOTMASKED:
+        return 1;
+    case MM_ADD_MASK:
+        return 12;
+    case MM_SUB_MASK:
+        return 20;
+    case MM_ADD_MASK_INVIS:
+        return 8;
+    case MM_SUB_MASK_INVIS:
+        return 16;
+    case MM_CLEAR_ADD_MASK:
+        g->ClearMask();
+        return 12;
+    case MM_CLEAR_ADD_MASK_INVIS:
+        g->ClearMask();
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+}  // namespace zavolayer_cache
 
 ZavoLayer* ZavoLayer::GetDistortionMeshLayer()
 {
