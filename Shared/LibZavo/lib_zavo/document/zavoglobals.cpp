@@ -25,8 +25,6 @@ rgb_color ZavoGlobals::ElemCol{};
 rgb_color ZavoGlobals::SelCol{};
 rgb_color ZavoGlobals::InacCol{};
 rgb_color ZavoGlobals::HandleCol{};
-rgb_color ZavoGlobals::OnionSkinColor{0, 0, 0, 255};
-float ZavoGlobals::OnionSkinOpacity = 1.0f;
 rgb_color ZavoGlobals::FillCol = {255, 255, 255, 255};
 rgb_color ZavoGlobals::LineCol = {0, 0, 0, 255};
 float ZavoGlobals::LineWidth = 4.0f / 1080.0f;

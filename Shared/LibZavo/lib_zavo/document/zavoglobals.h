@@ -62,10 +62,6 @@ public:
     static float LineWidth;
     static rgb_color GridCol, CameraShadeCol, CameraBoundsCol, GuideCol, CameraTargetCol, OutputMaskCol, KeySelCol;
     static rgb_color ActionCol, MorphActionCol, SmartBoneActionCol;
-    // The colour and opacity of the onion skin being drawn; set by the canvas
-    // before each onion frame (draw modes 8 and 9). Run-time only.
-    static rgb_color OnionSkinColor;
-    static float OnionSkinOpacity;
 
     // Drawing and editing.
     static int QualityFlags;  // display-quality bits

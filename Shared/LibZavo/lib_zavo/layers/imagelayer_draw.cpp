@@ -20,6 +20,7 @@
 #include "pf_texturecache.h"
 #include "pf_textureobject.h"
 #include "xgraphics.h"
+#include "zavolayer_cache_p.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -50,22 +51,6 @@ bool IsOnion(int mode)
 uint8_t AlphaByte(float opacity)
 {
     return static_cast<uint8_t>(RoundHalfAway(std::clamp(opacity * 255.0f, 0.0f, 255.0f)));
-}
-
-// The context's draw mode for a masking mode; some modes clear the mask first.
-unsigned int MaskingDrawMode(int masking, bool* clearFirst)
-{
-    *clearFirst = masking == MM_CLEAR_ADD_MASK || masking == MM_CLEAR_ADD_MASK_INVIS;
-    switch (masking) {
-    case MM_NOTMASKED: return 1;
-    case MM_ADD_MASK:
-    case MM_CLEAR_ADD_MASK: return 12;
-    case MM_SUB_MASK: return 20;
-    case MM_ADD_MASK_INVIS:
-    case MM_CLEAR_ADD_MASK_INVIS: return 8;
-    case MM_SUB_MASK_INVIS: return 16;
-    default: return 4;
-    }
 }
 
 // Pass k of an unwrapped picture: its position mirrored about the crop's edges.
@@ -318,10 +303,7 @@ bool ImageLayer::DrawPicture(ZavoDoc* doc, XGraphics* g, int mode, int status)
     unsigned int drawMode = 1;
     if (own & LDQ_MASKING) {
         const bool fromParent = fParent && fParent->GetGroupMask() == GroupLayer::GROUP_MASK_NONE;
-        bool clearFirst = false;
-        drawMode = MaskingDrawMode(fromParent ? fParent->fMasking : fMasking, &clearFirst);
-        if (clearFirst)
-            g->ClearMask();
+        drawMode = zavolayer_cache::DrawModeForMasking(fromParent ? fParent->fMasking : fMasking, g);
     }
     g->SetDrawMode(drawMode);
     if (!fImage->fPixels || !(own & (LDQ_IMAGES | LDQ_IMAGES_HQ)))

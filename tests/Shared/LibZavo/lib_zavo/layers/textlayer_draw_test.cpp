@@ -163,3 +163,33 @@ TEST_F(TextLayerDraw, HTML5PlacesAPictureOfTheText)
     std::remove(script.c_str());
     rmdir((folder.Path() + "/images").c_str());
 }
+
+// In software the glyph shapes are drawn under the text layer's transform,
+// once: moving the layer moves the glyphs by as much.
+TEST_F(TextLayerDraw, GlyphsFollowTheLayer)
+{
+    const auto darkCentre = [&](int* count) {
+        double sx = 0.0;
+        *count = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                rgb_color c{};
+                EXPECT_TRUE(target.ReadColor(x, y, &c));
+                if (c.r < 128) {
+                    sx += x;
+                    ++*count;
+                }
+            }
+        return *count ? sx / *count : 0.0;
+    };
+    Draw(1, text);
+    int dark = 0;
+    const double before = darkCentre(&dark);
+    ASSERT_GT(dark, 30) << "the glyphs";
+    EXPECT_NEAR(before, kWidth / 2.0, 4.0) << "centred on the origin";
+    text->fTranslation.SetValue(0, PF_Vector3(0.5f, 0.0f, 0.0f));  // 20 pixels
+    Draw(1, text);
+    int moved = 0;
+    EXPECT_NEAR(darkCentre(&moved) - before, 20.0, 1.5);
+    EXPECT_NEAR(moved, dark, dark / 10);
+}
