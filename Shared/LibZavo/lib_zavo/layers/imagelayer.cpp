@@ -104,7 +104,10 @@ ImageLayer::ImageLayer(const ImageLayer& other)
     SetAudioFile(fAudioPath.Buffer(), fReverseMovie, true, nullptr);
 }
 
-ImageLayer::~ImageLayer() = default;
+ImageLayer::~ImageLayer()
+{
+    ReleaseTexture();
+}
 
 ZavoLayer* ImageLayer::newImageLayer()
 {
@@ -256,6 +259,7 @@ void ImageLayer::SetPremultipliedMovie(bool on)
 void ImageLayer::FreeImage()
 {
     std::lock_guard<std::recursive_mutex> hold(fLock);
+    ReleaseTexture();
     fImage->Free();
 }
 

@@ -14,6 +14,8 @@ class MeshLayer;
 class PF_CachedImage;
 struct ImageGridRun;
 class PF_MovieReader;
+class PF_TextureObject;
+struct PF_poly;
 
 // A layer that shows a picture from a file: a still image, one layer of a
 // Photoshop file, a numbered image sequence, or a movie (a video file or an
@@ -127,6 +129,17 @@ public:
     PF_BBox Bounds(int frame, bool unused) override;
     void ResetAllRigging() override;
 
+    // The canvas (imagelayer_draw.cpp): the picture as textured polygons,
+    // through OpenGL or into the context's image; in the overlay pass its box,
+    // origin marker and tracking points.
+    void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode, ZavoLayer* current,
+                ZavoDrawStatus* status, ZavoRenderOptions* options) override;
+
+    // Export (imagelayer_export.cpp): HTML5 (3) and SVG (7) write text; FBX (6)
+    // is accepted for the FBX writer. Movie layers export only to SVG.
+    bool SupportsExportType(int type) override;
+    void Export(PF_IoStream* stream, int type, PF_Message& message) override;
+
     // Final render.
     int CountRenderPasses() override { return 1; }
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
@@ -186,6 +199,9 @@ public:
     bool fWarpMeshActive = false;
     int fWarpMeshDivisions = 0;
     PF_Path fExportedImagePath;
+    // The canvas's texture of the shown pixels; main thread with the canvas's
+    // context current. Never copied: a copy makes its own.
+    PF_TextureObject* fTexture = nullptr;
 
 protected:
     ImageLayer(const ImageLayer& other);
@@ -227,6 +243,33 @@ private:
     MeshLayer* SmartWarpLayer() const;
     void DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler);
     void TrackPoints();
+    // Canvas drawing (imagelayer_draw.cpp).
+    void DrawOutlineAndOverlay(XGraphics* g, int mode);
+    void DrawTrackingPoints(XGraphics* g);
+    bool DrawPicture(ZavoDoc* doc, XGraphics* g, int mode, int status);
+    bool PrepareCanvasTexture(ZavoDoc* doc, int mode, bool warped);
+    bool NeedsCanvasWarpMesh(const XGraphics* g);
+    void DrawCanvasWarpMesh(XGraphics* g, PF_poly& record);
+    void DrawCanvasQuad(XGraphics* g, PF_poly& record, const float* crop);
+    void DrawCanvasSmartWarp(ZavoDoc* doc, XGraphics* g, MeshLayer& warp, PF_poly& record);
+    bool IsFadedOnCanvas(ZavoDoc* doc) const;
+    void ReleaseTexture();
+    // Export (imagelayer_export.cpp).
+    struct ScaledCopyRecord {  // a reduced copy written beside an HTML5 picture
+        PF_String name;
+        int width;
+        int height;
+    };
+    void ExportHTML5(PF_IoStream* stream, PF_Message& message);
+    bool BakesEffects();
+    void PlaceHTML5Picture(const PF_image& pixels, bool baked, PF_Message& message, PF_String* name, int* pw, int* ph,
+                           std::vector<ScaledCopyRecord>* scaled);
+    bool WriteHTML5Picture(const PF_image& pixels, const PF_Message& message, const PF_Path& target, int* pw, int* ph,
+                           std::vector<ScaledCopyRecord>* scaled);
+    void WriteHTML5Object(PF_IoStream* stream, PF_Message& message, const PF_String& name, bool baked, int pw, int ph,
+                          const std::vector<ScaledCopyRecord>& scaled);
+    void ExportSVG(PF_IoStream* stream);
+    void WriteSVGElement(PF_IoStream* stream, const PF_String& base64, int width, int height);
     int ChooseMeshDivisions() const;
     // Persistence helpers.
     void ResetForDocumentLoad();

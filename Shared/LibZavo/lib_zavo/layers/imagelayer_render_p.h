@@ -8,6 +8,30 @@
 #include <algorithm>
 #include <limits>
 
+// A point through a matrix with the homogeneous divide (a tiny w scales by
+// 1e6), each coordinate kept within +-1e30.
+inline PF_Vector2 ProjectPoint(const PF_Matrix& matrix, PF_Vector2 p)
+{
+    constexpr float kFar = 1e30f;
+    const float* m = matrix.m;
+    const float w = m[3] * p.x + m[7] * p.y + m[15];
+    const float k = w < 1e-6f ? 1e6f : 1.0f / w;
+    return PF_Vector2(std::clamp((m[0] * p.x + m[4] * p.y + m[12]) * k, -kFar, kFar),
+                      std::clamp((m[1] * p.x + m[5] * p.y + m[13]) * k, -kFar, kFar));
+}
+
+// A rest position through a shape's warp matrix, whose homogeneous row is the
+// third (points are (x, y, 1, 1)); a tiny w scales by 1e6.
+inline PF_Vector2 ThroughWarpMatrix(const PF_Matrix& matrix, PF_Vector2 p)
+{
+    constexpr float kFar = 1e30f;
+    const float* q = matrix.m;
+    const float w = q[2] * p.x + q[6] * p.y + q[10] + q[14];
+    const float k = w < 1e-6f ? 1e6f : 1.0f / w;
+    return PF_Vector2(std::clamp((q[0] * p.x + q[4] * p.y + q[8] + q[12]) * k, -kFar, kFar),
+                      std::clamp((q[1] * p.x + q[5] * p.y + q[9] + q[13]) * k, -kFar, kFar));
+}
+
 inline int RoundHalfAway(float v)
 {
     return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);

@@ -16,29 +16,6 @@
 namespace {
 
 constexpr int kMaxDivisions = 256;
-constexpr float kFar = 1e30f;
-
-// A point through a matrix with the homogeneous divide (a tiny w scales by 1e6).
-PF_Vector2 Project(const PF_Matrix& matrix, PF_Vector2 p)
-{
-    const float* m = matrix.m;
-    const float w = m[3] * p.x + m[7] * p.y + m[15];
-    const float k = w < 1e-6f ? 1e6f : 1.0f / w;
-    return PF_Vector2(std::clamp((m[0] * p.x + m[4] * p.y + m[12]) * k, -kFar, kFar),
-                      std::clamp((m[1] * p.x + m[5] * p.y + m[13]) * k, -kFar, kFar));
-}
-
-// A rest position through a shape's warp matrix, whose homogeneous row is the third
-// (points are (x, y, 1, 1)); a tiny w scales by 1e6.
-PF_Vector2 Warp(const PF_Matrix& matrix, PF_Vector2 p)
-{
-    const float* q = matrix.m;
-    const float w = q[2] * p.x + q[6] * p.y + q[10] + q[14];
-    const float k = w < 1e-6f ? 1e6f : 1.0f / w;
-    return PF_Vector2(std::clamp((q[0] * p.x + q[4] * p.y + q[8] + q[12]) * k, -kFar, kFar),
-                      std::clamp((q[1] * p.x + q[5] * p.y + q[9] + q[13]) * k, -kFar, kFar));
-}
-
 PF_Vector2 Mix(PF_Vector2 a, PF_Vector2 b, float t)
 {
     return PF_Vector2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
@@ -61,11 +38,11 @@ struct WarpPainter {
 
     ImageTriangleFiller::Corner Corner(const WarpPoint& p) const
     {
-        const PF_Vector2 texture = Project(toImage, p.rest);
+        const PF_Vector2 texture = ProjectPoint(toImage, p.rest);
         const float u = (texture.x - bounds.fMin.x) / width;
         const float v = 1.0f - (texture.y - bounds.fMin.y) / height;
         ImageTriangleFiller::Corner corner{-10, -10, u, v};
-        run.Place(Project(toImage, p.now), u, v, corner);  // behind the camera: stays at (-10, -10)
+        run.Place(ProjectPoint(toImage, p.now), u, v, corner);  // behind the camera: stays at (-10, -10)
         return corner;
     }
 
@@ -126,7 +103,7 @@ void QuadGrid(WarpPainter& painter, const WarpPoint* c, int g, const PF_Matrix* 
             const float s = static_cast<float>(j) / static_cast<float>(g);
             WarpPoint p{Mix(left.rest, right.rest, s), Mix(left.now, right.now, s)};
             if (perspective)
-                p.now = Warp(*perspective, p.rest);
+                p.now = ThroughWarpMatrix(*perspective, p.rest);
             grid[static_cast<size_t>(i) * side + static_cast<size_t>(j)] = p;
         }
     }
@@ -159,7 +136,7 @@ int Divisions(M_Mesh& mesh, const PF_Matrix& top)
         PF_BBox box;
         for (M_Point* point : corners)
             if (point)
-                box.AccumulatePoint(Project(top, point->fPos));
+                box.AccumulatePoint(ProjectPoint(top, point->fPos));
         const float side = std::max(box.fMax.x - box.fMin.x, box.fMax.y - box.fMin.y);
         largest = std::max(largest, RoundHalfAway(side * 0.125f));
     }

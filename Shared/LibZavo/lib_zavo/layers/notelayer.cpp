@@ -209,10 +209,7 @@ void NoteLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
     PF_Matrix own;
     GetLayerTransform(CurFrame() - TotalTimingOffset(), &own, doc);
     g->ApplyMatrix(own);
-    int size = gFontSize;
-    if (ZavoGlobals::EnableNoteLayerScaling)
-        size = static_cast<int>(static_cast<float>(size) * g->CurrentScale(false, PF_Vector2(0.0f, 0.0f)));
-    PF_Font* font = FontFor(std::max(size, 1));
+    PF_Font* font = FontFor(FontSizeFor(*g));
     const PF_image* drawn = &g->fImage;
     if (font && drawn->fPixels)
         RenderBox(*g, *font, target, drawn->fWidth == target->fWidth && drawn->fHeight == target->fHeight

@@ -35,6 +35,10 @@ public:
     void SetNoteText(const char* text);
     const char* NoteText() const { return fNoteText.Buffer(); }
     void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
+    // The canvas: the box with the text at the origin, or in the overlay pass
+    // the origin marker of the current layer; nothing for onion skins.
+    void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode, ZavoLayer* current,
+                ZavoDrawStatus* status, ZavoRenderOptions* options) override;
     int CountRenderPasses() override { return 1; }
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                   ZavoRenderOptions* options) override;
@@ -56,6 +60,9 @@ protected:
 
 private:
     PF_Font* FontFor(int pixelSize);
+    // The font's pixel size: the interface font's, times the zoom when notes scale.
+    int FontSizeFor(const XGraphics& g) const;
+    void DrawCanvasBox(XGraphics* g, PF_Font& font);
     PF_Rect BoxAt(const XGraphics& g, PF_Font& font, bool canvas) const;
     void RenderBox(const XGraphics& g, PF_Font& font, const PF_image* target, int margin) const;
 

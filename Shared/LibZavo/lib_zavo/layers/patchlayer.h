@@ -38,6 +38,11 @@ public:
 
     void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
     PF_BBox Bounds(int frame, bool flag) override;
+    // The canvas: with the "masking" display quality, the target's fills drawn
+    // again inside the circle, less its outlines; in the overlay pass the
+    // circle and origin of the current layer.
+    void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode, ZavoLayer* current,
+                ZavoDrawStatus* status, ZavoRenderOptions* options) override;
     int CountRenderPasses() override { return 3; }
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                   ZavoRenderOptions* options) override;
@@ -67,6 +72,8 @@ private:
     ZavoLayer* Sibling(int index) const;
     void RefreshStoredTarget();
     void MeasurePatch(const XGraphics* g, const PF_image* drawn);
+    void DrawCanvasOverlay(XGraphics* g, const PF_Matrix& own);
+    bool MaskPatchCircle(XGraphics* g, const PF_Matrix& own);
     void RenderTarget(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                       ZavoRenderOptions* options, const PF_Rect& r);
     static bool CombineWithMask(const PF_image& mask, const PF_image& colour, const PF_Rect& r, int dx, int dy,

@@ -4,6 +4,7 @@
 #include "patchlayer.h"
 
 #include "grouplayer.h"
+#include "patchlayer_p.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
 #include "xgraphics.h"
@@ -57,18 +58,6 @@ void ClearInside(const PF_image* image, const PF_Rect& r)
         std::fill_n(PixelAt(&view, 0, y), static_cast<size_t>(view.fWidth) * view.fBytesPerPixel, 0);
 }
 
-// Restores what a patch borrows or switches off for one call.
-struct Borrowed {
-    Borrowed(PatchLayer& patch, ZavoLayer& target) : fPatch(patch), fBone(patch.fParentBone)
-    {
-        if (fBone == -1)
-            patch.fParentBone = target.fParentBone;  // move with the target's bone
-    }
-    ~Borrowed() { fPatch.fParentBone = fBone; }
-    PatchLayer& fPatch;
-    int fBone;
-};
-
 }  // namespace
 
 // The circle's pixel box in the drawing context's target, 4 pixels wider.
@@ -108,7 +97,7 @@ void PatchLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, co
         return;
     if (options->renderStyle && options->renderStyle->fFillStyle == ZavoRenderStyle::RS_FILL_BACKGROUND_SHOWTHROUGH)
         return;
-    Borrowed bone(*this, *fTarget);
+    PatchBorrowedBone bone(*this, *fTarget);
     UpdateReferencedLayer(nullptr);
     if (doc)
         SetCurFrameFromDoc(doc);

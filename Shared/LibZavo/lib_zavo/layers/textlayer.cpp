@@ -87,6 +87,7 @@ void TextLayer::SetTextParams(const InsertTextParams* params)
         return;
     fTextParams = *params;
     fMeshLayer->Mesh()->Empty();
+    FreeCachedImage();
     fCachedImagePath = PF_Path();
     RefreshName();
 }

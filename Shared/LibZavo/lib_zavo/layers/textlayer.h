@@ -42,12 +42,19 @@ public:
     void SetName(const char* name) override;
     void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
     PF_BBox Bounds(int frame, bool flag) override;
+    // The canvas: the glyph shapes (through OpenGL from the layer's cached
+    // image), and in the overlay pass the origin marker; nothing for onion skins.
+    void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode, ZavoLayer* current,
+                ZavoDrawStatus* status, ZavoRenderOptions* options) override;
     int CountRenderPasses() override;
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                   ZavoRenderOptions* options) override;
     void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
     void GetFontsUsed(PF_StringList* list) override;
     bool SupportsExportType(int type) override { return type == 3 || type == 6 || type == 7; }
+    // SVG: the inner layer's shapes; HTML5: the layer's picture placed as an
+    // image (textlayer_export.cpp). FBX is the FBX writer's.
+    void Export(PF_IoStream* stream, int type, PF_Message& message) override;
 
     // Copies the parameters and empties the mesh; null does nothing.
     void SetTextParams(const InsertTextParams* params);
@@ -69,6 +76,9 @@ private:
     void StyleNewShapes(int firstShape);
     void CentreMesh();
     void AfterLoad();
+    void CacheCanvasPicture(ZavoDoc* doc);
+    void ExportHTML5(PF_IoStream* stream, PF_Message& message);
+    PF_String PlaceHTML5Picture(const PF_String& exportFolder, const PF_String& file, int frame);
 
     std::unique_ptr<MeshLayer> fMeshLayer;
     InsertTextParams fTextParams;

@@ -136,6 +136,7 @@ bool TextLayer::LoadSelf(const ZavoDocReader& r)
 
 void TextLayer::AfterLoad()
 {
+    FreeCachedImage();  // a picture of the text before
     fMeshLayer->fOwnerLayer = this;
     RefreshName();
     UpdateMesh();

@@ -3,9 +3,15 @@
 // written through the image I/O, and both document forms in memory.
 #include "audiolayer.h"
 #include "imagelayer.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
 #include "pf_baseimage.h"
 #include "pf_imageio.h"
 #include "pf_memstream.h"
+#include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
@@ -96,4 +102,37 @@ inline bool ReadLayerLegacy(ZavoLayer& layer, const std::string& text, int versi
 inline bool RunCommand(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A vector layer with one filled quad over the picture's rest rectangle, whose
+// corners stand `shift` layer units to the right at frame 1.
+inline MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, float shift)
+{
+    auto* warp = new MeshLayer;
+    doc.AddLayer(warp);
+    M_Mesh& mesh = warp->fMesh;
+    auto* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    curve->fClosed = true;
+    const PF_Vector2 corners[4] = {{-halfWidth, halfHeight}, {halfWidth, halfHeight}, {halfWidth, -halfHeight},
+                                   {-halfWidth, -halfHeight}};
+    for (const PF_Vector2& p : corners) {
+        auto* point = new M_Point(0);
+        point->SetPos(p, 0);
+        point->SetPos(PF_Vector2(p.x + shift, p.y), 1);
+        point->fPos = p;
+        mesh.TakePoint(point);
+        curve->AddPoint(point, curve->CountPoints(), 0);
+    }
+    for (int i = 0; i < curve->CountPoints(); ++i)
+        curve->SetCurvature(i, 0.0f, 0);
+    mesh.RelinkCurvesAndPoints();
+    auto* shape = new M_Shape(0);
+    shape->fMesh = &mesh;
+    for (int s = 0; s < curve->CountSegments(); ++s)
+        shape->AddEdge(0, s);
+    shape->fHasFill = true;
+    mesh.TakeShape(shape);
+    warp->fVisible = false;
+    return warp;
 }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "layertestsupport.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
 #include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_memstream.h"
@@ -124,5 +129,40 @@ inline TestLayer* FullFrameLayer(const char* name, rgb_color colour)
     layer->fLeft = layer->fBottom = -100.0f;
     layer->fRight = layer->fTop = 100.0f;
     layer->fColour = colour;
+    return layer;
+}
+
+// A vector layer of one filled square without an outline, `half` layer units
+// either side of its origin.
+inline MeshLayer* FilledSquareLayer(const char* name, rgb_color colour, float half)
+{
+    auto* layer = new MeshLayer();
+    layer->SetName(name);
+    M_Mesh& mesh = layer->fMesh;
+    auto* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    curve->fClosed = true;
+    for (const PF_Vector2 p : {PF_Vector2(-half, -half), PF_Vector2(half, -half), PF_Vector2(half, half),
+                               PF_Vector2(-half, half)}) {
+        auto* point = new M_Point(0);
+        point->SetPos(p, 0);
+        point->fPos = p;
+        point->fWidth.value = 1.0f;
+        mesh.TakePoint(point);
+        curve->AddPoint(point, curve->CountPoints(), 0);
+    }
+    for (int i = 0; i < curve->CountPoints(); ++i)
+        curve->SetCurvature(i, 0.0f, 0);
+    mesh.RelinkCurvesAndPoints();
+    curve->SetCurFrame(0, false, kMuteHonoured);
+    auto* shape = new M_Shape(0);
+    shape->fMesh = &mesh;
+    for (int s = 0; s < curve->CountSegments(); ++s)
+        shape->AddEdge(0, s);
+    shape->fHasFill = true;
+    shape->fHasOutline = false;
+    shape->fMyStyle.fFillCol.SetValue(0, colour);
+    shape->fMyStyle.fFillCol.value = colour;
+    mesh.TakeShape(shape);
     return layer;
 }

@@ -10,20 +10,6 @@
 
 namespace {
 
-// A vector-typed layer whose fill is a flat square and which has no outline:
-// it honours the render options that leave fills or lines out.
-class FillLayer : public TestLayer {
-public:
-    FillLayer() { fType = LT_VECTOR; }
-    ZavoLayer* Clone() const override { return new FillLayer(*this); }
-    void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
-                  ZavoRenderOptions* options) override
-    {
-        if (!options->excludeFills)
-            TestLayer::RenderMe(doc, g, target, scratch, pass, options);
-    }
-};
-
 PatchLayer* NewPatch()
 {
     return static_cast<PatchLayer*>(PatchLayer::newPatchLayer());
@@ -33,17 +19,18 @@ PatchLayer* NewPatch()
 struct PatchScene {
     PatchScene()
     {
-        target = new FillLayer();
-        target->SetName("Arm");
-        target->fColour = rgb_color{0, 0, 255, 255};
+        target = FilledSquareLayer("Arm", rgb_color{0, 0, 255, 255}, 0.2f);
         rig.doc.AddLayer(target);
         rig.doc.AddLayer(FullFrameLayer("cover", rgb_color{0, 160, 0, 255}));
         patch = NewPatch();
         rig.doc.AddLayer(patch);
         patch->SetTargetLayer(target);
         rig.g.SetViewMode(2);
+        EXPECT_EQ(work.Initialize(80, 60, 32), 0);
     }
-    // Every layer's passes in order, straight into the target.
+    // Every layer's passes in order onto the target. As in a render, the
+    // context draws into a working image of the frame's size; the vector
+    // layer composites what it drew there onto the target.
     std::string Render(bool withPatch)
     {
         rig.Clear();
@@ -52,6 +39,8 @@ struct PatchScene {
             ZavoLayer* layer = rig.doc.Layer(i);
             if (layer == patch && !withPatch)
                 continue;
+            PF_ImageOps::Clear(&work, rgb_color{0, 0, 0, 0});
+            EXPECT_EQ(rig.g.AttachToImage(&work), 0);
             for (int pass = 0; pass < layer->CountRenderPasses(); ++pass)
                 layer->RenderMe(&rig.doc, &rig.g, &rig.target, nullptr, pass, &rig.options);
         }
@@ -59,7 +48,8 @@ struct PatchScene {
                            static_cast<size_t>(rig.target.fRowBytes) * rig.target.fHeight);
     }
     RenderRig rig{80, 60};
-    FillLayer* target;
+    PF_BaseImage work;
+    MeshLayer* target;
     PatchLayer* patch;
 };
 
@@ -93,7 +83,7 @@ TEST(PatchLayer, LegacyTargetsByVersion)
 {
     PatchScene scene;
     for (int i = 0; i < 3; ++i)
-        scene.rig.doc.AddLayer(new FillLayer());
+        scene.rig.doc.AddLayer(FilledSquareLayer("extra", rgb_color{0, 0, 255, 255}, 0.2f));
     struct Case {
         int version;
         const char* block;

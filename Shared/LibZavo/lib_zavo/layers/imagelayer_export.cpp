@@ -1,0 +1,362 @@
+// The image layer in the interchange exports: the HTML5 object with its
+// picture placed once per run in the media folder, and the SVG image element
+// with the picture embedded as PNG data. FBX is the FBX writer's.
+#include "imagelayer.h"
+
+#include "channeltextio.h"
+#include "meshlayer.h"
+#include "pf_arraylist.h"
+#include "pf_baseimage.h"
+#include "pf_cachedimage.h"
+#include "pf_filestream.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "pf_iostream.h"
+#include "pf_matrix.h"
+#include "pf_path.h"
+#include "pf_tempfile.h"
+#include "zavodoc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kMediaFolder = "images";
+constexpr double kSmallCopyPixels = 2500000.0;
+constexpr int kMaxPreviewWidth = 1280;
+constexpr int kMaxPreviewHeight = 720;
+constexpr const char* kSeparator = ",\\\n";
+
+int Nearest(double v)
+{
+    return v > 0.0 ? static_cast<int>(v + 0.5) : -static_cast<int>(0.5 - v);
+}
+
+// The picture's file name from the layer's name: bytes from 128 up dropped and
+// no way out of the media folder ("a/b" and ".." become one plain name).
+std::string SafeBaseName(const char* name)
+{
+    std::string base;
+    for (const char* c = name ? name : ""; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 128)
+            continue;
+        base += (byte == '/' || byte == '\\') ? '_' : static_cast<char>(byte);
+    }
+    if (base.empty() || base == "." || base == "..")
+        base = "image";
+    return base;
+}
+
+bool IsOpaque(const PF_image& image)
+{
+    if (image.fBytesPerPixel != 4 || image.fWidth <= 0 || image.fHeight <= 0 || !image.fPixels)
+        return false;
+    for (int y = 0; y < image.fHeight; ++y) {
+        const uint8_t* row = image.fPixels + static_cast<size_t>(y) * image.fRowBytes;
+        for (int x = 0; x < image.fWidth; ++x)
+            if (row[x * 4] != 255)
+                return false;
+    }
+    return true;
+}
+
+// A smooth stretch of the picture into a new image of w x h, saved at `path`.
+bool SaveStretched(const PF_image& picture, int w, int h, const PF_String& path)
+{
+    PF_BaseImage copy;
+    if (w < 1 || h < 1 || copy.Initialize(w, h, 32) != 0 || !copy.fPixels)
+        return false;
+    PF_ImageOps::StretchBlit(&picture, &copy, 0, 0, w, h, true);
+    return PF_ImageIo::SaveImage(path.Buffer(), &copy) == 0;
+}
+
+bool SaveAsIs(const PF_image& picture, const PF_String& path)
+{
+    PF_BaseImage copy;
+    if (copy.Initialize(picture.fWidth, picture.fHeight, 32) != 0 || !copy.fPixels)
+        return false;
+    PF_ImageOps::Blit(&picture, &copy, 0, 0);
+    return PF_ImageIo::SaveImage(path.Buffer(), &copy) == 0;
+}
+
+// A point of layer space through M into SVG pixels.
+PF_Vector2 ToSVG(const PF_Matrix& matrix, float x, float y)
+{
+    const float* m = matrix.m;
+    const float w = m[3] * x + m[7] * y + m[15];
+    const float k = w < 1e-6f ? 1000000.0f : 1.0f / w;
+    return PF_Vector2(std::clamp((m[0] * x + m[4] * y + m[12]) * k, -1e30f, 1e30f),
+                      std::clamp((m[1] * x + m[5] * y + m[13]) * k, -1e30f, 1e30f));
+}
+
+}  // namespace
+
+bool ImageLayer::SupportsExportType(int type)
+{
+    if (type == ET_SVG)
+        return true;
+    return (type == ET_HTML5 || type == ET_FBX) && !IsMovieLayer();
+}
+
+void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
+{
+    if (fEditOnly || !fVisible)
+        return;
+    LoadImage(32, fDoc);
+    MeshLayer* warp = SmartWarpLayer();
+    if (warp && fDoc) {
+        warp->fUsedAsDistortionMesh = true;
+        auto& distorted = warp->fDistortedLayers;
+        if (std::find(distorted.begin(), distorted.end(), this) == distorted.end())
+            distorted.push_back(this);
+        warp->SetCurFrameFromDoc(fDoc);
+        warp->ApplyDistortionMesh();
+    } else {
+        warp = nullptr;
+    }
+    if (type == ET_HTML5 && fDoc)
+        ExportHTML5(stream, message);
+    else if (type == ET_SVG && fDoc)
+        ExportSVG(stream);
+    if (warp)
+        warp->ApplyDistortionMesh();
+}
+
+// --- HTML5 -----------------------------------------------------------------------------------
+
+void ImageLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
+{
+    const bool preview = message.GetBool("preview");
+    if (!preview)
+        fExportedImagePath = PF_Path();
+    const int k = message.GetInt("imageID") + 1;
+    message.Set("imageID", k);
+    const bool baked = BakesEffects();
+    const PF_image* pixels = fImage.get();
+    if (baked) {
+        const int side = std::max(fImage->fWidth, fImage->fHeight);
+        CacheLayerImage(fDoc->CurrentFrame(), side, side, true);
+        if (HasCachedImage())
+            pixels = &fCachedImage;
+    }
+    PF_String name = PF_String::StringWithFormat("image%d", k);
+    int pw = 0, ph = 0;
+    std::vector<ScaledCopyRecord> scaled;
+    if (pixels && pixels->fPixels && stream->IsDiskFile())
+        PlaceHTML5Picture(*pixels, baked, message, &name, &pw, &ph, &scaled);
+    FreeCachedImage();
+    if (!preview)
+        fExportedImagePath = PF_Path();
+    WriteHTML5Object(stream, message, name, baked, pw, ph, scaled);
+}
+
+// The picture is exported with the layer's effects rendered into it when a
+// still blur, a shadow, shading or an outline is set at frame 0.
+bool ImageLayer::BakesEffects()
+{
+    if (!fImage->fPixels || IsMovieLayer())
+        return false;
+    const float blur = fBlur.GetValue(0);
+    bool stillBlur = blur > 1e-6f;
+    for (int i = 0; stillBlur && i < fBlur.CountKeys(); ++i)
+        stillBlur = std::fabs(fBlur.GetValueByID(i) - blur) < 1e-6f;
+    return stillBlur || fLayerShadow.GetValue(0) || fLayerShading.GetValue(0) || fLayerOutline.GetValue(0);
+}
+
+// Places the picture in the media folder, once per run: a source already
+// placed by another layer of the run, or the layer's own file of an earlier
+// preview, is reused. Only files that were written are named.
+void ImageLayer::PlaceHTML5Picture(const PF_image& pixels, bool baked, PF_Message& message, PF_String* name, int* pw,
+                                   int* ph, std::vector<ScaledCopyRecord>* scaled)
+{
+    auto* sources = static_cast<PF_ArrayList*>(message.GetPtr("imageSourceList"));
+    auto* destinations = static_cast<PF_ArrayList*>(message.GetPtr("imageDestinationList"));
+    const bool lists = !baked && sources && destinations;
+    if (lists) {
+        for (int i = 0; i < sources->Count() && i < destinations->Count(); ++i) {
+            const auto* source = static_cast<const PF_Path*>(sources->ItemAt(i));
+            if (source && *source == fImagePath) {
+                *name = static_cast<const PF_Path*>(destinations->ItemAt(i))->Name();
+                return;
+            }
+        }
+    }
+    if (!fExportedImagePath.IsEmpty() && fExportedImagePath.FileExists()) {
+        *name = fExportedImagePath.Name();
+        return;
+    }
+    fExportedImagePath = PF_Path();
+    PF_Path folder(message.GetString("htmlFolderPath").Buffer());
+    folder.Append(kMediaFolder);
+    if (!folder.CreateDir(false, true))
+        return;
+    PF_Path target = folder;
+    target.Append((SafeBaseName(Name()) + (IsOpaque(pixels) ? ".jpg" : ".png")).c_str());
+    target = target.RenameOnConflict("_");
+    if (target.IsEmpty())
+        return;
+    if (target.FileExists()) {
+        *pw = pixels.fWidth;
+        *ph = pixels.fHeight;
+    } else if (!WriteHTML5Picture(pixels, message, target, pw, ph, scaled)) {
+        return;
+    }
+    *name = target.Name();
+    fExportedImagePath = target;
+    if (lists) {
+        sources->Add(&fImagePath);
+        destinations->Add(new PF_Path(target));  // the run's owner frees the destinations
+    }
+    if (static_cast<double>(*pw) * static_cast<double>(*ph) > kSmallCopyPixels) {
+        PF_Path small(PF_String::StringWithFormat("%s_small.%s", target.LeftToLast('.').Buffer(),
+                                                  target.Extension().Buffer())
+                          .Buffer());
+        if (!small.FileExists()) {
+            const double f = std::sqrt(kSmallCopyPixels / (static_cast<double>(*pw) * *ph));
+            (void)SaveStretched(pixels, std::max(1, Nearest(*pw * f)), std::max(1, Nearest(*ph * f)), small);
+        }
+    }
+}
+
+// Writes the picture, reduced when "scaleImages" asks and it is more than
+// three times the (clamped) document's area, then its half, quarter and eighth
+// copies. Pictures are only ever made smaller. False when the picture itself
+// could not be written.
+bool ImageLayer::WriteHTML5Picture(const PF_image& pixels, const PF_Message& message, const PF_Path& target, int* pw,
+                                   int* ph, std::vector<ScaledCopyRecord>* scaled)
+{
+    const int w = pixels.fWidth, h = pixels.fHeight;
+    *pw = w;
+    *ph = h;
+    if (!message.GetBool("scaleImages"))
+        return SaveAsIs(pixels, target);
+    const double area = static_cast<double>(w) * h;
+    const double documentArea =
+        static_cast<double>(std::min(fDoc->Width(), kMaxPreviewWidth)) * std::min(fDoc->Height(), kMaxPreviewHeight);
+    const double r = area / (documentArea > 0.0 ? documentArea * 3.0 : area);
+    const double f = 2.0 / r;
+    bool saved = false;
+    if (r <= 1.0 || f >= 1.0) {
+        saved = SaveAsIs(pixels, target);
+    } else {
+        *pw = Nearest(w * f);
+        *ph = Nearest(h * f);
+        saved = SaveStretched(pixels, *pw, *ph, target);
+    }
+    if (!saved)
+        return false;
+    static constexpr struct {
+        int divisor;
+        const char* suffix;
+    } kCopies[] = {{2, "_half."}, {4, "_quarter."}, {8, "_eighth."}};
+    PF_Path base = target.Parent();
+    for (const auto& copy : kCopies) {
+        if (*pw < 128 * copy.divisor || *ph < 128 * copy.divisor)
+            break;
+        PF_Path path = base;
+        path.Append((std::string(target.BaseName().Buffer()) + copy.suffix + target.Extension().Buffer()).c_str());
+        const int cw = *pw / copy.divisor, ch = *ph / copy.divisor;
+        if (SaveStretched(pixels, cw, ch, path))
+            scaled->push_back(ScaledCopyRecord{path.Name(), cw, ch});
+    }
+    return true;
+}
+
+void ImageLayer::WriteHTML5Object(PF_IoStream* stream, PF_Message& message, const PF_String& name, bool baked,
+                                  int pw, int ph, const std::vector<ScaledCopyRecord>& scaled)
+{
+    PF_Path source(kMediaFolder);
+    source.Append(name.Buffer());
+    ChannelTextIo::WriteText(stream, "{\"_pfType_\":");
+    stream->WriteJSQuoteString("ImageLayer");
+    ChannelTextIo::WriteText(stream, kSeparator);
+    ExportGenerics(stream, ET_HTML5, message);
+    ChannelTextIo::WriteText(stream, "\"imgSrc\":");
+    stream->WriteJSQuoteString(source.URLEncode().Buffer());
+    ChannelTextIo::WriteText(stream, kSeparator);
+    stream->JSONWrite("unwrapped", fUnwrapped, true);
+    stream->JSONWrite("isVideo", IsMovieLayer(), true);
+    ChannelTextIo::WriteText(stream, "\"width\":");
+    stream->WriteFloat(baked ? fCachedImageWidth : fWidth);
+    ChannelTextIo::WriteText(stream, kSeparator);
+    ChannelTextIo::WriteText(stream, "\"height\":");
+    stream->WriteFloat(baked ? fCachedImageHeight : fHeight);
+    ChannelTextIo::WriteText(stream, kSeparator);
+    stream->JSONWrite("pixelWidth", pw, true);
+    stream->JSONWrite("pixelHeight", ph, !scaled.empty());
+    if (!scaled.empty()) {
+        ChannelTextIo::WriteText(stream, "\"scaledImages\":[");
+        for (size_t i = 0; i < scaled.size(); ++i) {
+            PF_Path copy(kMediaFolder);
+            copy.Append(scaled[i].name.Buffer());
+            ChannelTextIo::WriteText(stream, i == 0 ? "{\"name\":" : ",{\"name\":");
+            stream->WriteJSQuoteString(copy.URLEncode().Buffer());
+            ChannelTextIo::WriteText(stream, PF_String::StringWithFormat(",\"width\":%d,\"height\":%d}", scaled[i].width,
+                                                          scaled[i].height)
+                                  .Buffer());
+        }
+        ChannelTextIo::WriteText(stream, "]\\\n");
+    }
+    ChannelTextIo::WriteText(stream, "}");
+}
+
+// --- SVG -------------------------------------------------------------------------------------
+
+void ImageLayer::ExportSVG(PF_IoStream* stream)
+{
+    PF_BaseImage copy;
+    if (!fImage->fPixels || copy.Initialize(fImage->fWidth, fImage->fHeight, 32) != 0 || !copy.fPixels)
+        return;
+    PF_ImageOps::Blit(fImage.get(), &copy, 0, 0);
+    const PF_Path temporary(PF_String::StringWithFormat("%s.png", PF_TempFilename().Buffer()).Buffer());
+    if (PF_ImageIo::SaveImage(temporary.Buffer(), &copy) == 0) {
+        PF_FileStream file;
+        if (file.Open(temporary.Buffer(), "rb") == 0 && file.FileSize() > 10) {
+            std::vector<char> bytes(static_cast<size_t>(file.FileSize()));
+            if (file.ReadBytes(bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size()))
+                WriteSVGElement(stream, PF_String::Base64EncodedStringFromData(bytes.data(),
+                                                                                static_cast<int>(bytes.size())),
+                                copy.fWidth, copy.fHeight);
+            file.Close();
+        }
+    }
+    (void)temporary.DeleteFile();
+}
+
+// The element places the picture's box through the layer's full transform,
+// with the document's frame 2 units high (y up) mapped onto SVG pixels (y down).
+void ImageLayer::WriteSVGElement(PF_IoStream* stream, const PF_String& base64, int width, int height)
+{
+    const int frame = fDoc->CurrentFrame();
+    const PF_BBox box = Bounds(frame, false);
+    const float dw = static_cast<float>(fDoc->Width()), dh = static_cast<float>(fDoc->Height());
+    PF_Matrix m, t, s, full;
+    t.Translate(dw / 2.0f, dh / 2.0f, 0.0f);
+    s.Scale(dh / 2.0f, dh * -0.5f, 1.0f);
+    const int bone = fParentBone;
+    if (fParentBone == -3)
+        fParentBone = -2;
+    GetFullTransform(frame, &full, fDoc);
+    fParentBone = bone;
+    m.Multiply(t);
+    m.Multiply(s);
+    m.Multiply(full);
+    const PF_Vector2 p1 = ToSVG(m, box.fMin.x, box.fMax.y);
+    const PF_Vector2 p2 = ToSVG(m, box.fMax.x, box.fMax.y);
+    const PF_Vector2 p3 = ToSVG(m, box.fMax.x, box.fMin.y);
+    const float r = std::atan2(p2.y - p1.y, p2.x - p1.x) - std::atan2(-0.0f, box.fMax.x - box.fMin.x);
+    const float ex = p3.x - p1.x, ey = p3.y - p1.y, c = std::cos(r), sn = std::sin(r);
+    const float sx = (ex * c + ey * sn) / static_cast<float>(width);
+    const float sy = (ey * c - ex * sn) / static_cast<float>(height);
+    ChannelTextIo::WriteText(stream, PF_String::StringWithFormat("<image transform=\"translate(%f, %f) rotate(%f) scale(%f, %f)\" "
+                                                  "width=\"%d\" height=\"%d\" xlink:href=\"data:image/png;base64,",
+                                                  p1.x, p1.y, r * 180.0f / 3.1415927f, sx, sy, width, height)
+                          .Buffer());
+    ChannelTextIo::WriteText(stream, base64.Buffer());
+    ChannelTextIo::WriteText(stream, "\"/>\n");
+}

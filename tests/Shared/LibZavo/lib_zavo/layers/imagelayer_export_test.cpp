@@ -1,0 +1,303 @@
+// The image layer's HTML5 object and picture files (read back by Python's
+// json and ffprobe) and its SVG element (checked by xmllint and Python).
+#include "imagelayertestsupport.h"
+
+#include "pf_arraylist.h"
+#include "pf_filestream.h"
+#include "pf_imageops.h"
+#include "pf_message.h"
+#include "zavodoc.h"
+#include "zavoexporttype.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Runs a command and gives back what it printed.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), n);
+    pclose(pipe);
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+std::string Python()
+{
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+// A document of 1280 x 720 whose image layers export into a folder.
+struct ExportScene {
+    ExportScene()
+    {
+        doc.fWidth = 1280;
+        doc.fHeight = 720;
+        exportFolder = folder.File("export");
+        std::filesystem::create_directory(exportFolder);
+        options.Set("htmlFolderPath", exportFolder.c_str());
+    }
+    ~ExportScene()
+    {
+        for (int i = 0; i < destinations.Count(); ++i)
+            delete static_cast<PF_Path*>(destinations.ItemAt(i));
+    }
+    ImageLayer* AddLayer(const char* name, const std::string& picture)
+    {
+        auto* layer = new ImageLayer;
+        doc.AddLayer(layer);
+        layer->SetSourceImage(picture.c_str());
+        layer->SetName(name);
+        return layer;
+    }
+    void UseRunLists()
+    {
+        options.SetPtr("imageSourceList", &sources);
+        options.SetPtr("imageDestinationList", &destinations);
+    }
+    // The layer's HTML5 object through a file stream, read back by Python's
+    // json as the document export's script literal; "FAILED ..." when it is no JSON.
+    std::string HTML5(ImageLayer* layer, const char* keys)
+    {
+        const std::string script = folder.File("layer.js");
+        {
+            PF_FileStream stream;
+            EXPECT_EQ(stream.Open(script.c_str(), "w"), 0);
+            const char* head = "var docStr = '";
+            (void)stream.WriteBytes(head, static_cast<int>(std::strlen(head)));
+            layer->Export(&stream, ET_HTML5, options);
+            (void)stream.WriteBytes("';\n\n", 4);
+            EXPECT_TRUE(stream.Close(nullptr));
+        }
+        const std::string probe = folder.File("probe.py");
+        std::ofstream(probe) << "import json, sys\nd = json.load(sys.stdin)\nprint(" << keys << ")\n";
+        const std::string command = Python() + " '" + ZAVO_SOURCE_DIR +
+                                    "/tests/Shared/LibZavo/lib_zavo/export/html5_docstr.py' '" + script + "' | " +
+                                    Python() + " '" + probe + "' 2>&1";
+        return Output(command);
+    }
+    std::string Media(const std::string& name) const { return exportFolder + "/images/" + name; }
+
+    ScratchFolder folder;
+    std::string exportFolder;
+    ZavoDoc doc;
+    PF_Message options;
+    PF_ArrayList sources, destinations;
+};
+
+// A picture of w x h in the pattern, opaque or with one half-transparent pixel.
+std::string Picture(const ScratchFolder& folder, const std::string& name, int w, int h, bool opaque)
+{
+    PF_BaseImage image;
+    FillPattern(image, w, h);
+    if (!opaque)
+        image.fPixels[0] = 100;  // the alpha byte of the first pixel
+    const std::string path = folder.File(name);
+    EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
+    return path;
+}
+
+// "w,h" of a picture file, as ffprobe reads it.
+std::string PictureSize(const std::string& path)
+{
+    return Output("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + path + "'");
+}
+
+}  // namespace
+
+TEST(ImageLayerExport, SupportedTypes)
+{
+    ImageLayer layer;
+    EXPECT_TRUE(layer.SupportsExportType(ET_HTML5));
+    EXPECT_TRUE(layer.SupportsExportType(ET_FBX));
+    EXPECT_TRUE(layer.SupportsExportType(ET_SVG));
+    EXPECT_FALSE(layer.SupportsExportType(ET_OBJ));
+    EXPECT_FALSE(layer.SupportsExportType(ET_SPINE));
+}
+
+// Each picture placed once under a unique name: ".jpg" when opaque, ".png"
+// otherwise; the running image number grows by one a layer.
+TEST(ImageLayerExport, HTML5PlacesEachPictureUnderAUniqueName)
+{
+    ExportScene scene;
+    ImageLayer* first = scene.AddLayer("Sky", Picture(scene.folder, "a.png", 40, 30, true));
+    ImageLayer* second = scene.AddLayer("Sky", Picture(scene.folder, "b.png", 20, 10, true));
+    ImageLayer* clear = scene.AddLayer("Cloud", Picture(scene.folder, "c.png", 8, 8, false));
+    EXPECT_EQ(scene.HTML5(first, "d['_pfType_'], d['imgSrc'], d['pixelWidth'], d['pixelHeight'], d['isVideo']"),
+              "ImageLayer images/Sky.jpg 40 30 False");
+    EXPECT_EQ(scene.HTML5(second, "d['imgSrc'], d['pixelWidth'], d['pixelHeight']"), "images/Sky_1.jpg 20 10");
+    EXPECT_EQ(scene.HTML5(clear, "d['imgSrc']"), "images/Cloud.png");
+    EXPECT_EQ(scene.options.GetInt("imageID"), 3);
+    EXPECT_EQ(PictureSize(scene.Media("Sky.jpg")), "40,30");
+    EXPECT_EQ(PictureSize(scene.Media("Sky_1.jpg")), "20,10");
+    EXPECT_EQ(PictureSize(scene.Media("Cloud.png")), "8,8");
+    EXPECT_TRUE(first->fExportedImagePath.IsEmpty()) << "forgotten after a run that is not a preview";
+
+    // A hidden or edit-only layer writes nothing and counts no image.
+    second->fVisible = false;
+    clear->fEditOnly = true;
+    for (ImageLayer* silent : {second, clear}) {
+        PF_MemStream stream;
+        stream.OpenWrite(1024);
+        silent->Export(&stream, ET_HTML5, scene.options);
+        EXPECT_EQ(stream.FileSize(), 0);
+    }
+    EXPECT_EQ(scene.options.GetInt("imageID"), 3);
+}
+
+// Names made from layer names stay inside the media folder.
+TEST(ImageLayerExport, HTML5FileNamesStayInTheMediaFolder)
+{
+    ExportScene scene;
+    const std::string picture = Picture(scene.folder, "a.png", 8, 8, true);
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"../x", "images/.._x.jpg"}, {"a/b", "images/a_b.jpg"}, {"..", "images/image.jpg"},
+        {"\xC3\xA9\xC3\xA9", "images/image_1.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scene.HTML5(scene.AddLayer(c.name, picture), "d['imgSrc']"), c.file);
+    }
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scene.folder.Path()))
+        files += entry.is_regular_file() && entry.path().extension() == ".jpg";
+    EXPECT_EQ(files, 4) << "all of them in the media folder";
+    EXPECT_FALSE(std::filesystem::exists(scene.folder.File("x.jpg")));
+}
+
+// The run's lists: a source placed once is named again, never written twice.
+TEST(ImageLayerExport, HTML5ReusesASourceWithinARun)
+{
+    ExportScene scene;
+    scene.UseRunLists();
+    const std::string picture = Picture(scene.folder, "a.png", 16, 16, true);
+    ImageLayer* a = scene.AddLayer("One", picture);
+    ImageLayer* b = scene.AddLayer("Two", picture);
+    EXPECT_EQ(scene.HTML5(a, "d['imgSrc']"), "images/One.jpg");
+    EXPECT_EQ(scene.HTML5(b, "d['imgSrc'], d['pixelWidth']"), "images/One.jpg 0");
+    EXPECT_EQ(scene.sources.Count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(scene.Media("Two.jpg")));
+}
+
+// "scaleImages" only ever shrinks; half, quarter and eighth copies follow.
+TEST(ImageLayerExport, HTML5ScaledPicturesOnlyShrink)
+{
+    ExportScene scene;
+    scene.options.Set("scaleImages", true);
+    ImageLayer* square = scene.AddLayer("Square", Picture(scene.folder, "a.png", 1024, 1024, true));
+    EXPECT_EQ(scene.HTML5(square, "d['pixelWidth'], [(s['name'], s['width'], s['height']) for s in d['scaledImages']]"),
+              "1024 [('images/Square_half.jpg', 512, 512), ('images/Square_quarter.jpg', 256, 256), "
+              "('images/Square_eighth.jpg', 128, 128)]");
+    EXPECT_EQ(PictureSize(scene.Media("Square.jpg")), "1024,1024");
+    EXPECT_EQ(PictureSize(scene.Media("Square_quarter.jpg")), "256,256");
+
+    // Between one and two times the allowed area the picture was once enlarged:
+    // it stays as it is now. 1700 x 1700 is 2,890,000 pixels: a small copy follows.
+    ImageLayer* large = scene.AddLayer("Large", Picture(scene.folder, "b.png", 1700, 1700, true));
+    EXPECT_EQ(scene.HTML5(large, "d['pixelWidth'], d['pixelHeight']"), "1700 1700");
+    EXPECT_EQ(PictureSize(scene.Media("Large.jpg")), "1700,1700");
+    EXPECT_EQ(PictureSize(scene.Media("Large_small.jpg")), "1581,1581");
+
+    // Beyond twice the area it is reduced by 2 / r.
+    scene.doc.fWidth = 100;
+    scene.doc.fHeight = 100;
+    ImageLayer* big = scene.AddLayer("Big", Picture(scene.folder, "c.png", 300, 300, true));
+    EXPECT_EQ(scene.HTML5(big, "d['pixelWidth'], 'scaledImages' in d"), "200 False");
+    EXPECT_EQ(PictureSize(scene.Media("Big.jpg")), "200,200");
+}
+
+// A picture that cannot be written is not named; a memory stream places none.
+TEST(ImageLayerExport, HTML5NamesOnlyFilesWritten)
+{
+    ExportScene scene;
+    ImageLayer* layer = scene.AddLayer("Sky", Picture(scene.folder, "a.png", 8, 8, true));
+    std::ofstream(scene.exportFolder + "/images") << "a file where the media folder goes";
+    EXPECT_EQ(scene.HTML5(layer, "d['imgSrc'], d['pixelWidth'], d['pixelHeight']"), "images/image1 0 0");
+    EXPECT_TRUE(layer->fExportedImagePath.IsEmpty());
+
+    PF_MemStream memory;
+    memory.OpenWrite(1024);
+    layer->Export(&memory, ET_HTML5, scene.options);
+    const std::string text(memory.Data(), static_cast<size_t>(memory.FileSize()));
+    EXPECT_NE(text.find("\"imgSrc\":\"images/image2\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"pixelWidth\":0"), std::string::npos) << text;
+}
+
+// The SVG element: well-formed, the picture as PNG data, and the layer's turn
+// (counter-clockwise, y up) as a negative SVG rotation.
+TEST(ImageLayerExport, SVGElementEmbedsThePicture)
+{
+    ExportScene scene;
+    scene.doc.fWidth = 200;
+    scene.doc.fHeight = 100;
+    ImageLayer* layer = scene.AddLayer("Sky", Picture(scene.folder, "a.png", 40, 20, false));
+    layer->fRotationZ.SetValue(0, 1.5707964f);
+    scene.doc.SetCurFrame(0, false, kMuteHonoured);
+    PF_MemStream stream;
+    stream.OpenWrite(1024);
+    layer->Export(&stream, ET_SVG, scene.options);
+    const std::string element(stream.Data(), static_cast<size_t>(stream.FileSize()));
+    ASSERT_EQ(element.rfind("<image transform=\"translate(", 0), 0u) << element;
+    EXPECT_NE(element.find("rotate(-90.0000"), std::string::npos) << element.substr(0, 120);
+    EXPECT_NE(element.find("width=\"40\" height=\"20\""), std::string::npos);
+
+    const std::string svg = scene.folder.File("layer.svg");
+    std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                          "width=\"200\" height=\"100\">\n"
+                       << element << "</svg>\n";
+    EXPECT_EQ(Output("xmllint --noout '" + svg + "' 2>&1; echo $?"), "0");
+    // The embedded data is a PNG of the picture's size.
+    const std::string check =
+        Python() + " -c \"import base64,re,struct,sys; t=open(sys.argv[1]).read(); "
+                   "b=base64.b64decode(re.search(r'base64,([^\\\"]+)', t).group(1)); "
+                   "print(b[:8]==b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n', *struct.unpack('>II', b[16:24]))\" '" +
+        svg + "'";
+    EXPECT_EQ(Output(check), "True 40 20");
+
+    layer->fVisible = false;
+    PF_MemStream hidden;
+    hidden.OpenWrite(1024);
+    layer->Export(&hidden, ET_SVG, scene.options);
+    EXPECT_EQ(hidden.FileSize(), 0);
+}
+
+// A still shadow is baked into the exported picture: the layer rendered with
+// its effects, its size that of the cached picture; the run's lists are not used.
+TEST(ImageLayerExport, HTML5BakesStillEffects)
+{
+    ExportScene scene;
+    scene.UseRunLists();
+    ImageLayer* layer = scene.AddLayer("Shade", Picture(scene.folder, "a.png", 64, 32, true));
+    layer->fLayerShadow.SetValue(0, true);
+    layer->fLayerShadow.value = true;
+    const std::string out = scene.HTML5(layer, "d['imgSrc'], d['width'] > 0.5 * 64 / 360, d['pixelWidth']");
+    EXPECT_EQ(out.rfind("images/Shade.png True ", 0), 0u) << out;
+    EXPECT_EQ(scene.sources.Count(), 0);
+    EXPECT_FALSE(layer->HasCachedImage()) << "released after the export";
+    // The baked picture is the layer rendered with its margin for the shadow,
+    // not the plain picture, and shows transparency: a PNG.
+    const std::string size = PictureSize(scene.Media("Shade.png"));
+    EXPECT_FALSE(size.empty());
+    EXPECT_NE(size, "64,32");
+}

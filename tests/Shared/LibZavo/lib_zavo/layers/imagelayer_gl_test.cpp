@@ -1,0 +1,200 @@
+// The image layer drawn through OpenGL (a headless context) beside the same
+// drawing in software, and the texture state it leaves for each case.
+#include "imagelayertestsupport.h"
+
+#include "gl_test_context.h"
+#include "pf_glviewstate.h"
+#include "pf_imageops.h"
+#include "grouplayer.h"
+#include "pf_texturecache.h"
+#include "pf_textureobject.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kWidth = 120;
+constexpr int kHeight = 80;
+const rgb_color kWhite{255, 255, 255, 255};
+
+struct GLCanvas {
+    GLCanvas()
+    {
+        fQuality = ZavoGlobals::QualityFlags;
+        ZavoGlobals::QualityFlags = 0xFFE & ~LDQ_GRAY_UNSELECTED;
+        doc.fWidth = kWidth;
+        doc.fHeight = kHeight;
+        layer = new ImageLayer;
+        doc.AddLayer(layer);
+        layer->fSamplingMode = 0;
+        layer->SetSourceImage(WritePicture(folder, "picture.png", kWidth, kHeight).c_str());
+        doc.SetSelLayer(layer, false, false);
+    }
+    ~GLCanvas()
+    {
+        doc.Root()->RemoveLayer(layer, true);
+        delete layer;  // gives its texture back while the context is current
+        ZavoGlobals::QualityFlags = fQuality;
+    }
+    // Draws in mode 1 on white; through OpenGL into the context's framebuffer,
+    // else into `software`.
+    void Draw(bool gl, PF_BaseImage* software)
+    {
+        XGraphics g;
+        PF_BaseImage target;
+        ASSERT_EQ(target.Initialize(kWidth, kHeight, 32), 0);
+        PF_ImageOps::Clear(&target, kWhite);
+        ASSERT_EQ(g.AttachToImage(gl ? &target : software), 0);
+        g.SetViewMode(2);
+        g.ResetTransformMatrix();
+        if (gl) {
+            PF_GL_SetViewport(kWidth, kHeight, 1.0);
+            PF_GL_PrepareViewDrawing(kWidth, kHeight, false);
+            glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            g.fUseOpenGL = true;
+        }
+        g.BeginDraw();
+        int mode = 1, status = 0;
+        layer->DrawMe(&doc, &g, &target, &mode, layer, &status, nullptr);
+        if (gl)
+            glFinish();
+        EXPECT_EQ(g.fMatrixIndex, 0);
+    }
+    static GLint TextureValue(GLenum name)
+    {
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+        return value;
+    }
+    static GLint EnvironmentMode()
+    {
+        GLint value = 0;
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+        return value;
+    }
+
+    ScratchFolder folder;
+    ZavoDoc doc;
+    ImageLayer* layer;
+    int fQuality;
+};
+
+int Distance(rgb_color a, rgb_color b)
+{
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// The largest colour difference over all pixels, and how many differ by more than `tolerance`.
+int Differing(const PF_BaseImage& a, const PF_BaseImage& b, int tolerance)
+{
+    int n = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            rgb_color p{}, q{};
+            EXPECT_TRUE(a.ReadColor(x, y, &p));
+            EXPECT_TRUE(b.ReadColor(x, y, &q));
+            n += Distance(p, q) > tolerance;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST(ImageLayerGL, OpenGLAndSoftwareShowTheSamePicture)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kWidth, kHeight)) << context.Error();
+    GLCanvas canvas;
+    PF_BaseImage software, screen;
+    ASSERT_EQ(software.Initialize(kWidth, kHeight, 32), 0);
+    PF_ImageOps::Clear(&software, kWhite);
+    canvas.Draw(false, &software);
+    EXPECT_EQ(canvas.layer->fTexture, nullptr) << "software drawing makes no texture";
+    canvas.Draw(true, nullptr);
+    context.ReadPixels(&screen);
+    ASSERT_NE(canvas.layer->fTexture, nullptr);
+    // OpenGL samples texel centres: every pixel is its own texel. The
+    // software filler may land a texel one pixel off (the draw suite checks
+    // that), so the two pictures differ only there.
+    int exact = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            rgb_color p{};
+            ASSERT_TRUE(screen.ReadColor(x, y, &p));
+            exact += p == rgb_color{static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 5),
+                                    static_cast<uint8_t>((x + y) * 3), 255};
+        }
+    EXPECT_EQ(exact, kWidth * kHeight);
+    EXPECT_LT(Differing(software, screen, 7), kWidth * kHeight / 20);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(GLCanvas::TextureValue(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(GLCanvas::EnvironmentMode(), GL_REPLACE);
+    EXPECT_EQ(GLCanvas::TextureValue(GL_TEXTURE_WRAP_S), GL_CLAMP);
+
+    // The texture is made once and kept for the next draws.
+    PF_TextureObject* texture = canvas.layer->fTexture;
+    canvas.Draw(true, nullptr);
+    EXPECT_EQ(canvas.layer->fTexture, texture);
+}
+
+TEST(ImageLayerGL, OpacityWrappingAndSmoothing)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kWidth, kHeight)) << context.Error();
+    GLCanvas canvas;
+    struct Case {
+        float opacity;
+        bool unwrapped;
+        int sampling;
+        GLint environment, wrap, magnify;
+    };
+    const Case cases[] = {
+        {0.5f, false, 0, GL_MODULATE, GL_CLAMP, GL_NEAREST},
+        {0.9999995f, false, 0, GL_REPLACE, GL_CLAMP, GL_NEAREST},
+        {1.0f, true, 0, GL_REPLACE, GL_REPEAT, GL_NEAREST},
+        {1.0f, false, 1, GL_REPLACE, GL_CLAMP, GL_LINEAR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opacity);
+        canvas.layer->fAlpha.SetValue(0, c.opacity);
+        canvas.layer->fUnwrapped = c.unwrapped;
+        if (canvas.layer->fSamplingMode != c.sampling) {
+            canvas.layer->fSamplingMode = c.sampling;
+            canvas.layer->UnloadImage();  // as changing the sampling does: a new texture
+        }
+        canvas.Draw(true, nullptr);
+        ASSERT_NE(canvas.layer->fTexture, nullptr);
+        EXPECT_EQ(GLCanvas::EnvironmentMode(), c.environment);
+        EXPECT_EQ(GLCanvas::TextureValue(GL_TEXTURE_WRAP_S), c.wrap);
+        EXPECT_EQ(GLCanvas::TextureValue(GL_TEXTURE_WRAP_T), c.wrap);
+        EXPECT_EQ(GLCanvas::TextureValue(GL_TEXTURE_MAG_FILTER), c.magnify);
+    }
+    // Half opacity over white.
+    canvas.layer->fAlpha.SetValue(0, 0.5f);
+    canvas.layer->fUnwrapped = false;
+    canvas.layer->fSamplingMode = 0;
+    canvas.layer->UnloadImage();
+    canvas.Draw(true, nullptr);
+    PF_BaseImage screen;
+    context.ReadPixels(&screen);
+    rgb_color p{};
+    ASSERT_TRUE(screen.ReadColor(60, 40, &p));
+    const int red = (60 * 7) % 256;
+    EXPECT_NEAR(p.r, (red + 255) / 2, 8);
+
+    // Fading unselected layers makes the texture again, greyed.
+    ZavoGlobals::QualityFlags |= LDQ_GRAY_UNSELECTED;
+    auto* other = new ImageLayer;
+    canvas.doc.AddLayer(other);
+    canvas.doc.SetSelLayer(other, false, false);
+    canvas.Draw(true, nullptr);
+    ASSERT_NE(canvas.layer->fTexture, nullptr);
+    EXPECT_TRUE(canvas.layer->fTexture->fGrey);
+}

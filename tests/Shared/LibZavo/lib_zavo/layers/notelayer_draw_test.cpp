@@ -1,0 +1,110 @@
+// The note layer on the canvas: its box at the origin in the label colour at
+// half opacity, its outline and text; the marker in the overlay pass; nothing
+// for onion skins.
+#include "notelayer.h"
+
+#include "otherlayerstestsupport.h"
+#include "pf_colorops.h"
+#include "pf_font.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 80;
+const rgb_color kWhite{255, 255, 255, 255};
+
+// A note at the centre of a white canvas.
+struct NoteCanvas {
+    NoteCanvas()
+    {
+        doc.fWidth = kWidth;
+        doc.fHeight = kHeight;
+        note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+        note->SetNoteText("Hi");
+        note->fLabelCol = 5;
+        doc.AddLayer(note);
+        EXPECT_EQ(target.Initialize(kWidth, kHeight, 32), 0);
+    }
+    void Draw(int mode, ZavoLayer* current)
+    {
+        PF_ImageOps::Clear(&target, kWhite);
+        ASSERT_EQ(g.AttachToImage(&target), 0);
+        g.SetViewMode(2);
+        g.ResetTransformMatrix();
+        g.BeginDraw();
+        int status = 0;
+        note->DrawMe(&doc, &g, &target, &mode, current, &status, nullptr);
+    }
+    rgb_color At(int x, int y) const
+    {
+        rgb_color c{};
+        EXPECT_TRUE(target.ReadColor(x, y, &c));
+        return c;
+    }
+    int Count(const std::function<bool(rgb_color)>& test) const
+    {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                n += test(At(x, y));
+        return n;
+    }
+    ZavoDoc doc;
+    NoteLayer* note;
+    PF_BaseImage target;
+    XGraphics g;
+};
+
+}  // namespace
+
+TEST(NoteLayerDraw, BoxAtTheOriginWithOutlineAndText)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    NoteCanvas canvas;
+    canvas.Draw(1, nullptr);
+    // The box's top-left corner is the origin's pixel, the frame's centre.
+    EXPECT_EQ(canvas.At(80, 40), PF_ColorOps::WidgetOutline);
+    EXPECT_EQ(canvas.At(79, 39), kWhite);
+    // Inside, the label colour at alpha 128 over white.
+    const rgb_color label = NoteLayer::BoxColour(5);
+    const rgb_color inside = canvas.At(82, 42);
+    EXPECT_NEAR(inside.r, (label.r * 128 + 255 * 127) / 255, 2);
+    EXPECT_NEAR(inside.g, (label.g * 128 + 255 * 127) / 255, 2);
+    EXPECT_NEAR(inside.b, (label.b * 128 + 255 * 127) / 255, 2);
+    const int boxed = canvas.Count([&](rgb_color c) { return std::abs(c.b - inside.b) <= 2 && c.r == inside.r; });
+    EXPECT_GT(boxed, 100);
+    const int text = canvas.Count([](rgb_color c) {
+        return std::abs(c.r - PF_ColorOps::EditableText.r) < 40 && std::abs(c.g - PF_ColorOps::EditableText.g) < 40 &&
+               std::abs(c.b - PF_ColorOps::EditableText.b) < 40 && !(c == PF_ColorOps::WidgetOutline);
+    });
+    EXPECT_GT(text, 5) << "the text";
+    EXPECT_EQ(canvas.g.fMatrixIndex, 0);
+}
+
+TEST(NoteLayerDraw, OverlayAndOnionModes)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    const int quality = ZavoGlobals::QualityFlags;
+    const rgb_color inac = ZavoGlobals::InacCol;
+    ZavoGlobals::QualityFlags = 0xFFE;
+    ZavoGlobals::InacCol = {255, 0, 0, 255};
+    NoteCanvas canvas;
+    const auto nonWhite = [](rgb_color c) { return !(c == kWhite); };
+    for (int mode : {8, 9}) {
+        canvas.Draw(mode, canvas.note);
+        EXPECT_EQ(canvas.Count(nonWhite), 0) << mode;
+    }
+    canvas.Draw(2, nullptr);
+    EXPECT_EQ(canvas.Count(nonWhite), 0) << "the marker is the current layer's";
+    canvas.Draw(2, canvas.note);
+    // The marker's arrows reach 0.1 units (4 pixels) right of and above the origin.
+    EXPECT_GT(canvas.Count(nonWhite), 8);
+    EXPECT_GT(canvas.At(82, 40).r, 200);
+    EXPECT_LT(canvas.At(82, 40).g, 100);
+    EXPECT_EQ(canvas.At(86, 45), kWhite) << "no box in the overlay";
+    ZavoGlobals::QualityFlags = quality;
+    ZavoGlobals::InacCol = inac;
+}
