@@ -34,6 +34,8 @@ void TextLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
         fMeshLayer->Export(stream, ET_SVG, message);
     } else if (type == ET_HTML5 && Doc()) {
         ExportHTML5(stream, message);
+    } else if (type == ET_FBX) {
+        ExportFBXAsTexturedMesh(message);
     }
 }
 
