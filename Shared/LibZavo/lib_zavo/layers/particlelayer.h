@@ -171,6 +171,7 @@ private:
     bool RendersParticle(const Particle& p, const ZavoRenderOptions* options) const;
     // The particle's place on top of g's transform.
     void ApplyPlacement(XGraphics* g, const Particle& p, const ZavoLayer* t) const;
+    void DrawBaseOutline(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode mode, ZavoLayer* current);
     void DrawEmitter(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
                      ZavoDrawStatus* status);
     void DrawEditedTemplate(ZavoLayer* child, ZavoDoc* doc, XGraphics* g, const PF_image* target,

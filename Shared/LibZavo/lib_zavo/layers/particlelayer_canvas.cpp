@@ -3,6 +3,8 @@
 // alone in its own place; and, while the layer is current, its emitter.
 #include "particlelayer.h"
 
+#include "meshlayer.h"
+
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -74,9 +76,32 @@ void ParticleLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, Z
     } else {
         DrawParticles(doc, g, target, mode, current, status, options);
     }
+    if (edited || *mode != 1)
+        DrawBaseOutline(doc, g, *mode, current);
     g->Pop();
     if (*mode == kOnionSkin)
         *mode = entry;
+}
+
+// The base child's curves, as a vector layer shows them outside editing: in
+// onion skins, or with paths shown when the base child or its stand-in is
+// being worked on.
+void ParticleLayer::DrawBaseOutline(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode mode, ZavoLayer* current)
+{
+    if (current == this || !SourceConditionsHold())
+        return;
+    auto* base = static_cast<MeshLayer*>(Layer(0));
+    const int quality = ZavoGlobals::QualityFlags;
+    const ZavoLayer* docCurrent = doc ? doc->SelLayer() : nullptr;
+    const bool worked = (base->fQualityFlags & LDQ_WIREFRAME) != 0 || base == current || base == docCurrent ||
+                        ((quality & (LDQ_FILLS | LDQ_OUTLINES)) == 0 && docCurrent && base->Parent() == docCurrent);
+    const bool shown = ((quality & LDQ_WIREFRAME) != 0 && worked) || mode == kOnionSkin || mode == kOnionSkinCurrent;
+    if (!shown)
+        return;
+    const bool smoothing = g->fSmoothing;
+    g->SetSmoothing((quality & fQualityFlags & LDQ_ANTIALIASING) != 0);
+    base->DrawCurves(g, mode);
+    g->SetSmoothing(smoothing);
 }
 
 void ParticleLayer::DrawEmitter(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,

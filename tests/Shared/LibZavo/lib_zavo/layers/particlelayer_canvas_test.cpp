@@ -3,6 +3,8 @@
 #include "particlelayer.h"
 
 #include "canvastestsupport.h"
+#include "meshlayer.h"
+#include "otherlayerstestsupport.h"
 #include "zavodoc.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +131,51 @@ TEST(ParticleCanvas, TheOverlayPassShowsTheEmitter)
         end = picture.At(right, 49);
     EXPECT_LT(end.r, end.g);
     EXPECT_FALSE(picture.At(50, 50) == (rgb_color{255, 255, 255, 255}));
+}
+
+// Pixels of the base square's outline (0.6 units wide, around the origin)
+// drawn in neither the background nor the particles' red.
+int OutlinePixels(const CanvasPicture& picture)
+{
+    int n = 0;
+    for (int i = 20; i <= 80; ++i)
+        for (const rgb_color c : {picture.At(i, 35), picture.At(35, i), picture.At(i, 65), picture.At(65, i)})
+            n += c == rgb_color{255, 255, 255, 255} || c == rgb_color{255, 0, 0, 255} ? 0 : 1;
+    return n;
+}
+
+TEST(ParticleCanvas, TheBaseOutlineShowsInOnionSkinsAndWhileItsPathsShow)
+{
+    QualityFlagsScope flags;
+    ZavoGlobals::QualityFlags = kAllShown;
+    std::vector<CanvasCall> log;
+    ZavoDoc doc;
+    auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    MeshLayer* base = FilledSquareLayer("base", rgb_color{0, 0, 255, 255}, 0.3f);
+    base->fQualityFlags = LDQ_FILLS | LDQ_OUTLINES;  // its own paths hidden
+    layer->AddLayer(base);
+    auto* leaf = new CanvasLeaf(&log);
+    leaf->fLeft = leaf->fBottom = -0.01f;
+    leaf->fRight = leaf->fTop = 0.01f;
+    layer->AddLayer(leaf);
+    layer->fUseBaseAsSource = true;
+    layer->SetNumParticles(4, 4);
+    layer->FinalizeSettings();
+    doc.AddLayer(layer);
+    doc.SetCurFrame(0, false, kMuteHonoured);
+
+    const auto outline = [&](int mode, ZavoLayer* current) {
+        CanvasPicture picture;
+        DrawOnCanvas(*layer, &doc, &picture.g, mode, current);
+        return OutlinePixels(picture);
+    };
+    EXPECT_EQ(outline(0, nullptr), 0);
+    EXPECT_GT(outline(8, nullptr), 40);
+    EXPECT_EQ(outline(8, layer), 0);  // the current particle layer shows its emitter instead
+    base->fQualityFlags |= LDQ_WIREFRAME;
+    EXPECT_GT(outline(0, nullptr), 40);
+    ZavoGlobals::QualityFlags = kAllShown & ~LDQ_WIREFRAME;
+    EXPECT_EQ(outline(0, nullptr), 0);
 }
 
 }  // namespace
