@@ -97,18 +97,18 @@ TEST(ZavoPhysics, RevoluteJointsRefuseBadValuesAndOrderTheirLimits)
     ZavoPhysicsWorld world(PF_Vector2(0.0f, -10.0f));
     ZavoPhysicsBody* a = world.CreateBody(PF_Vector2(0.0f, 0.0f), 0.0f, false);
     ZavoPhysicsBody* b = world.CreateBody(PF_Vector2(1.0f, 0.0f), 0.5f, false);
-    ZavoPhysicsWorld::Revolute spec;
-    spec.limit = true;
-    spec.lower = 0.5f;
-    spec.upper = -0.5f;
-    ZavoPhysicsJoint* joint = world.CreateRevoluteJoint(a, b, PF_Vector2(0.5f, 0.0f), spec);
+    ZavoPhysicsWorld::Revolute revolute;
+    revolute.limit = true;
+    revolute.lower = 0.5f;
+    revolute.upper = -0.5f;
+    ZavoPhysicsJoint* joint = world.CreateRevoluteJoint(a, b, PF_Vector2(0.5f, 0.0f), revolute);
     ASSERT_NE(joint, nullptr);
     EXPECT_FLOAT_EQ(joint->LowerLimit(), -0.5f);
     EXPECT_FLOAT_EQ(joint->UpperLimit(), 0.5f);
     EXPECT_FLOAT_EQ(joint->ReferenceAngle(), 0.5f);
     EXPECT_NE(world.CreateRevoluteJoint(a, nullptr, PF_Vector2(0.0f, 0.0f), ZavoPhysicsWorld::Revolute()), nullptr);
-    spec.speed = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(world.CreateRevoluteJoint(a, b, PF_Vector2(0.5f, 0.0f), spec), nullptr);
+    revolute.speed = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(world.CreateRevoluteJoint(a, b, PF_Vector2(0.5f, 0.0f), revolute), nullptr);
     EXPECT_EQ(world.CreateRevoluteJoint(a, a, PF_Vector2(0.5f, 0.0f), ZavoPhysicsWorld::Revolute()), nullptr);
     EXPECT_EQ(world.CreateRevoluteJoint(nullptr, b, PF_Vector2(0.5f, 0.0f), ZavoPhysicsWorld::Revolute()), nullptr);
 }
