@@ -172,6 +172,18 @@ public:
 
     // Export: SVG group element (7), HTML5 object (3), others pass to the children.
     bool SupportsExportType(int) override { return true; }
+
+    // Media: the group's own and every child's (grouplayer_media.cpp).
+    bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict) override;
+    void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
+    bool IsMissingMedia() override;
+    void BuildMissingMediaList(PF_StringList* names) override;
+    void GetFontsUsed(PF_StringList* list) override;
+    void GetBrushesUsed(PF_StringList* list) override;
+    void GetSwitchLayerDataFilesUsed(PF_StringList* list) override;
+    void GetReferencedDocumentsUsed(PF_StringList* list) override;
+    void GetAllMediaUsed(PF_StringList* list) override;
+    bool ReferencesMediaOutsideDir(const char* dir) override;
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
     // The FBX node of the group with its children's nodes under it (grouplayer_fbx.cpp).
     virtual void ExportFBX(PF_IoStream* stream, PF_Message& message);

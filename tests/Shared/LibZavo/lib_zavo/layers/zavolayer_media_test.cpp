@@ -1,5 +1,6 @@
 #include "zavolayer.h"
 
+#include "grouplayer.h"
 #include "layertestsupport.h"
 #include "pf_stringlist.h"
 
@@ -107,4 +108,47 @@ TEST(ZavoLayerMedia, FilesAreListedAndTested)
     layer.GetAllMediaUsed(&all);
     layer.GetAllMediaUsed(&all);
     EXPECT_EQ(all.Count(), 1);
+}
+
+// A layer two groups deep: every media query of the outer group reaches it.
+TEST(ZavoLayerMedia, GroupsAnswerForTheLayersInsideThem)
+{
+    char pattern[] = "/tmp/zavo-groupmedia-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    std::ofstream(root + "/sky.png") << "pixels";
+    GroupLayer outer;
+    outer.fName = "outer";
+    auto* inner = new GroupLayer;
+    inner->fName = "inner";
+    outer.AddLayer(inner);
+    auto* leaf = new TestLayer;
+    leaf->fHsvImagePath = PF_Path((root + "/sky.png").c_str());
+    leaf->fLayerScriptPath = PF_Path((root + "/missing.lua").c_str());
+    inner->AddLayer(leaf);
+
+    PF_StringList all;
+    outer.GetAllMediaUsed(&all);
+    EXPECT_TRUE(all.Contains((root + "/sky.png").c_str()));
+    EXPECT_TRUE(outer.IsMissingMedia());
+    PF_StringList missing;
+    outer.BuildMissingMediaList(&missing);
+    EXPECT_TRUE(missing.Contains("missing.lua"));
+    EXPECT_TRUE(outer.ReferencesMediaOutsideDir("/elsewhere"));
+
+    std::vector<PF_Message> nodes;
+    outer.GatherMediaFileDescriptors(&nodes);
+    std::string outline;
+    for (const PF_Message& node : nodes)
+        outline += std::string(node.GetString("NodeType").Buffer()) + ":" + node.GetString("BranchName").Buffer() +
+                   ":" + std::to_string(node.GetInt("LayerType")) + " ";
+    EXPECT_NE(outline.find("LStart:outer:3 "), std::string::npos) << outline;
+    EXPECT_LT(outline.find("LStart:inner:3 "), outline.find("Leaf"));
+    EXPECT_LT(outline.find("Leaf"), outline.find("LEnd:inner:3 "));
+    EXPECT_EQ(outline.rfind("LEnd:outer:3 "), outline.size() - std::string("LEnd:outer:3 ").size());
+
+    // Gathering copies what it can of the nested layer and reports the rest.
+    const std::string project = root + "/project";
+    EXPECT_FALSE(outer.GatherMediaFiles(project.c_str(), {}, true));
+    EXPECT_STREQ(leaf->fHsvImagePath.Buffer(), "Images/sky.png");
+    std::system(("rm -rf '" + root + "'").c_str());
 }
