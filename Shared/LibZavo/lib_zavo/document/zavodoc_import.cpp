@@ -9,6 +9,7 @@
 #include "pf_path.h"
 #include "switchlayer.h"
 #include "textobj.h"
+#include "zavoglobals.h"
 
 #include <algorithm>
 #include <memory>
@@ -106,6 +107,8 @@ void ZavoDoc::ImportIllustrator(const char* path, bool newLayer, rgb_color* fill
         }
         added->fQualityFlags &= ~2;
         SetSelLayer(added, false, true);
+        if (ZavoGlobals::AutoCenterNewLayers)
+            added->AlignWithCamera(CurrentFrame(), this, true);
     }
     SetDirty();
     report(true, 1.0f);

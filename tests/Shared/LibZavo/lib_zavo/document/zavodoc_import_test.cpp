@@ -7,6 +7,7 @@
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "switchlayer.h"
+#include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
@@ -205,4 +206,22 @@ TEST_F(DocumentImport, IntoTheActiveChildOfAFrameByFrameSwitch)
     EXPECT_EQ(group->Layer(1), doc.SelLayer());
     EXPECT_EQ(doc.SelLayer()->Parent(), group);
     EXPECT_EQ(child->fMesh.CountShapes(), 1);
+}
+
+// With new layers centred, the imported drawing's centre lands on the camera's axis.
+TEST_F(DocumentImport, NewLayersAreCentredWhenAskedFor)
+{
+    const bool saved = ZavoGlobals::AutoCenterNewLayers;
+    ZavoGlobals::AutoCenterNewLayers = true;
+    Import(Write("drawing.ai", kDrawing), true, false);
+    ZavoGlobals::AutoCenterNewLayers = saved;
+
+    ASSERT_EQ(doc.CountLayers(), 1);
+    auto* layer = static_cast<MeshLayer*>(doc.Layer(0));
+    PF_Vector2 low, high;
+    Bounds(layer->fMesh, &low, &high);
+    ASSERT_GT(std::fabs(low.x + high.x), 0.1f);  // the drawing is off centre
+    const PF_Vector3 at = layer->fTranslation.GetValue(doc.CurrentFrame());
+    EXPECT_NEAR(at.x, -(low.x + high.x) / 2, 1e-4f);
+    EXPECT_NEAR(at.y, -(low.y + high.y) / 2, 1e-4f);
 }
