@@ -1,14 +1,20 @@
 // Writes the sample document that ships in resources/samples/:
 //   build/tools/make_sample resources/samples/sample.zavoproj
-// Vector drawings on animated layers and an audio layer playing "sample.wav" beside the
-// document (tools/make_sample_sound.py), so that `zavo -r` has something to show.
+// Vector drawings on animated layers, a switch layer, particles, a title and an
+// audio layer playing "sample.wav" beside the document
+// (tools/make_sample_sound.py), so that `zavo -r` has something to show.
 // It grows with the layer kinds the program supports.
 #include "audiolayer.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "inserttextparams.h"
 #include "meshlayer.h"
+#include "particlelayer.h"
+#include "pf_font.h"
+#include "switchlayer.h"
+#include "textlayer.h"
 #include "pf_documentformat.h"
 #include "pf_path.h"
 #include "pf_vector2.h"
@@ -93,6 +99,72 @@ MeshLayer* Sun(int endFrame)
     return layer;
 }
 
+// The sun's mouth: a switch layer showing a smile, opened wide for a moment
+// every two seconds.
+SwitchLayer* SunFace(int endFrame)
+{
+    auto* layer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    layer->SetName("Sun face");
+    auto* smile = new MeshLayer;
+    smile->SetName("smile");
+    AddClosedShape(smile->fMesh, {{-0.06f, 0.0f}, {0.0f, -0.05f}, {0.06f, 0.0f}, {0.0f, -0.02f}}, 0.6f,
+                   {150, 70, 20, 255}, {150, 70, 20, 255}, 0.003f);
+    auto* wow = new MeshLayer;
+    wow->SetName("wow");
+    AddClosedShape(wow->fMesh, {{0.0f, 0.02f}, {0.03f, -0.02f}, {0.0f, -0.06f}, {-0.03f, -0.02f}}, 0.8f,
+                   {150, 70, 20, 255}, {150, 70, 20, 255}, 0.003f);
+    layer->AddLayer(smile);
+    layer->AddLayer(wow);
+    for (int frame = 0; frame <= endFrame; frame += 48) {
+        layer->SwitchValues()->SetValue(frame, "smile");
+        layer->SwitchValues()->SetValue(frame + 36, "wow");
+    }
+    layer->fTranslation.SetValue(0, PF_Vector3(1.3f, 0.7f, 0.0f));
+    return layer;
+}
+
+// Bubbles rising from the ground on the left.
+ParticleLayer* Bubbles()
+{
+    auto* layer = new ParticleLayer;
+    layer->SetName("Bubbles");
+    auto* bubble = new MeshLayer;
+    bubble->SetName("bubble");
+    AddClosedShape(bubble->fMesh,
+                   {{0.0f, -0.03f}, {0.0212f, -0.0212f}, {0.03f, 0.0f}, {0.0212f, 0.0212f}, {0.0f, 0.03f},
+                    {-0.0212f, 0.0212f}, {-0.03f, 0.0f}, {-0.0212f, -0.0212f}},
+                   0.3f, {170, 210, 255, 170}, {90, 140, 210, 255}, 0.002f);
+    layer->AddLayer(bubble);
+    layer->fSourceDimensions = PF_Vector3(0.5f, 0.05f, 0.0f);
+    layer->fVelocity = 0.6f;
+    layer->fVelocitySpread = 0.4f;
+    layer->fStartSpread = 0.35f;
+    layer->fAccelRate = 0.0f;
+    layer->fLifetime = 96;
+    layer->fOrientParticles = false;
+    layer->SetNumParticles(30, 30);
+    layer->FinalizeSettings();
+    layer->fTranslation.SetValue(0, PF_Vector3(-1.2f, -0.5f, 0.0f));
+    return layer;
+}
+
+// The title, fading in over the first second.
+TextLayer* Title()
+{
+    auto* layer = new TextLayer;
+    InsertTextParams params = layer->TextParams();
+    params.FontName = "DejaVu Sans Bold";
+    params.Text = "Zavo";
+    params.Fill = true;
+    params.FillCol = rgb_color{40, 70, 120, 255};
+    layer->SetTextParams(&params);
+    layer->fTranslation.SetValue(0, PF_Vector3(-1.25f, 0.75f, 0.0f));
+    layer->fScale.SetValue(0, PF_Vector3(0.35f, 0.35f, 1.0f));
+    layer->fAlpha.SetValue(0, 0.0f);
+    layer->fAlpha.SetValue(24, 1.0f);
+    return layer;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -100,6 +172,10 @@ int main(int argc, char** argv)
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_sample OUTPUT.zavoproj\n");
         return 2;
+    }
+    if (!PF_Font::InitFreeType()) {
+        std::fprintf(stderr, "make_sample: FreeType did not start\n");
+        return 1;
     }
     ZavoDoc doc;
     doc.SetBackCol({200, 226, 244, 255});
@@ -109,7 +185,10 @@ int main(int argc, char** argv)
     soundtrack.Append("sample.wav");
     doc.AddLayer(Ground());
     doc.AddLayer(Sun(doc.EndFrame()));
+    doc.AddLayer(SunFace(doc.EndFrame()));
+    doc.AddLayer(Bubbles());
     doc.AddLayer(Ball(doc.EndFrame()));
+    doc.AddLayer(Title());
     // The soundtrack plays from an audio layer, as the movie export mixes it.
     auto* music = new AudioLayer();
     music->SetName("sample.wav");
