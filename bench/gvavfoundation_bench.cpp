@@ -5,6 +5,7 @@
 // Every side decodes and encodes on one thread, so the CPU times compare.
 #include <benchmark/benchmark.h>
 
+#include "benchprocess.h"
 #include "benchratio.h"
 #include "bmediafile.h"
 #include "gvavfoundation.h"
@@ -21,8 +22,6 @@ extern "C" {
 #include <filesystem>
 #include <random>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,28 +30,7 @@ constexpr int kFrames = 600, kRandomFrames = 60, kGroup = 50;
 
 std::string Scratch(const std::string& name)
 {
-    static const std::string folder = [] {
-        const std::string path = "/tmp/gvavfoundation_bench_" + std::to_string(getuid());
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder + "/" + name;
-}
-
-bool Run(const std::vector<std::string>& arguments)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return BenchScratchFile("gvavfoundation_bench", name);
 }
 
 // 600 frames of 1080p H.264 with a key frame every 50, made once.
@@ -61,7 +39,7 @@ const std::string& Clip()
     static const std::string path = [] {
         const std::string clip = Scratch("clip.mp4");
         if (!std::filesystem::exists(clip))
-            Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-frames:v",
+            RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-frames:v",
                  std::to_string(kFrames), "-c:v", "libx264", "-g", std::to_string(kGroup), "-bf", "3", "-pix_fmt",
                  "yuv420p", clip});
         return clip;
@@ -75,11 +53,11 @@ const std::string& LongMovie()
     static const std::string path = [] {
         const std::string movie = Scratch("long.mov");
         if (!std::filesystem::exists(movie))
-            Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-t", "120",
+            RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-t", "120",
                  "-c:v", "libx264", "-preset", "ultrafast", "-g", "50", "-pix_fmt", "yuv420p", movie});
         const std::string sound = Scratch("long.wav");
         if (!std::filesystem::exists(sound))
-            Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t",
+            RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t",
                  "120", "-ac", "2", "-c:a", "pcm_s16le", sound});
         return movie;
     }();

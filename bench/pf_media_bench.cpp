@@ -5,6 +5,7 @@
 // cache against image loading alone. Prints ours / reference time for each.
 #include <benchmark/benchmark.h>
 
+#include "benchprocess.h"
 #include "ffmpegwriter.h"
 #include "pf_baseimage.h"
 #include "pf_cachedimage.h"
@@ -22,8 +23,6 @@ extern "C" {
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,28 +32,7 @@ constexpr int kReadFrames = 600, kWriteFrames = 300, kThreads = 8, kPictureSide 
 
 std::string Scratch(const std::string& name)
 {
-    static const std::string folder = [] {
-        const std::string path = "/tmp/pf_media_bench_" + std::to_string(getuid());
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder + "/" + name;
-}
-
-bool Run(const std::vector<std::string>& arguments)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return BenchScratchFile("pf_media_bench", name);
 }
 
 // 600 frames of 1080p H.264, one key frame every 250 frames, made once.
@@ -63,7 +41,7 @@ const std::string& Clip()
     static const std::string path = [] {
         const std::string clip = Scratch("clip.mp4");
         if (!std::filesystem::exists(clip))
-            Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-frames:v",
+            RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-frames:v",
                  std::to_string(kReadFrames), "-c:v", "libx264", "-g", "250", "-bf", "3", "-pix_fmt", "yuv420p", clip});
         return clip;
     }();
