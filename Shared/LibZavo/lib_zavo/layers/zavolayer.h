@@ -49,9 +49,10 @@ class ZavoRenderOptions;
 class ZavoScriptHost;
 
 // How the canvas asks a layer to draw (DrawMe): 0 below the current layer, 1
-// the current layer, 2 the overlay pass, 3 above the current layer, 4 a preview
-// widget, 5 nothing, 8 onion skin of all layers, 9 onion skin of the current
-// layer only.
+// the current layer, 2 only the current layer's branch, 3 above the current
+// layer, 4 a reference image, 5 as for a render (render-only layers show,
+// edit-only ones do not), 8 onion skin of all layers, 9 onion skin of the
+// current layer only.
 using ZavoLayerDrawMode = int;
 // The canvas's interaction state during a redraw: 0 idle, 1 the user is
 // interacting, 2 the animation is playing. Layers draw faster when it is not 0.
