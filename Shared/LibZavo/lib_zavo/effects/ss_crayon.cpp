@@ -330,7 +330,7 @@ void SS_Crayon::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area,
     if (!brush)
         return;
     brush->UpdateImages();
-    if (!brush->fImage.HasPixels())
+    if (!brush->fMaskImage.HasPixels())
         return;
     const float frameHeight = static_cast<float>(doc->Height());
     const float lw = frameHeight * fLineWidth.value;
@@ -353,7 +353,9 @@ void SS_Crayon::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area,
     const int count = strokes > 0.0 ? static_cast<int>(std::min<double>(strokes, kMaxStrokes)) : 0;
     pass.attempts = std::min(count, kMaxEndPointAttempts);
 
-    const StrokeSetUp setUp(*g, brush->fImage);
+    // The brush's mark is its mask (the picture's darkness as coverage): its
+    // picture is opaque, and would stamp plain squares.
+    const StrokeSetUp setUp(*g, brush->fMaskImage);
 
     // The shape's colours with its coverage eroded, so strokes start well inside.
     PF_BaseImage strokes32;
