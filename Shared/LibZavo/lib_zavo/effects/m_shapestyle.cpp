@@ -15,7 +15,10 @@
 #include "ss_texture.h"
 #include "ss_texture2.h"
 #include "ss_vertexgradient.h"
+#include "zavodoc.h"
 #include "zavodocwriter.h"
+#include "zavoglobals.h"
+#include "grouplayer.h"
 
 M_ShapeStyle* M_ShapeStyle::Create(int id)
 {
@@ -137,3 +140,14 @@ const char* M_ShapeStyle::Path(PF_SecureAccess**)
 }
 
 void M_ShapeStyle::SetPath(const char*) {}
+
+bool M_ShapeStyle::IsFadedInEditingView(const ZavoDoc* doc, const ZavoLayer* layer)
+{
+    constexpr int kFadeUnselectedLayers = 0x1000;
+    if (!(ZavoGlobals::QualityFlags & kFadeUnselectedLayers) || !doc || !layer)
+        return false;
+    for (const ZavoLayer* l = layer; l; l = l->Parent())
+        if (l == doc->SelLayer() || l->fSecondarySelection)
+            return false;
+    return true;
+}

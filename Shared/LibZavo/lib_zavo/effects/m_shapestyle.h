@@ -19,6 +19,7 @@ class PF_StringList;
 class PF_Wnd;
 class XGraphics;
 class ZavoDoc;
+class ZavoLayer;
 class ZavoDocReader;
 class ZavoDocWriter;
 struct PF_image;
@@ -108,4 +109,10 @@ public:
     // handed over). Null without media.
     virtual const char* Path(PF_SecureAccess** access);
     virtual void SetPath(const char* path);
+
+protected:
+    // Whether the editing view draws the layer's effects dimmed towards the
+    // background: the view fades unselected layers, and neither the layer nor
+    // an ancestor is the document's current layer or selected.
+    static bool IsFadedInEditingView(const ZavoDoc* doc, const ZavoLayer* layer);
 };

@@ -216,6 +216,36 @@ void LayOver(const PF_image& strokes, const PF_image& background)
     }
 }
 
+// The drawing context set up for the strokes while it lives: fine curves, and
+// dabs of the crayon brush as it is in the context's colour (no own-colour
+// sampling, no mip-map of a brush that a stroke drew before). Afterwards the
+// subdivision count and the mip-map come back and the colour is opaque white.
+class StrokeSetUp {
+public:
+    StrokeSetUp(XGraphics& g, const PF_image& brush)
+        : fG(g), fSegments(g.fMaxBezierSegments), fMipMap(g.fTextureMipMap)
+    {
+        g.fMaxBezierSegments = kStrokeSubdivisions;
+        g.fTextureOwnColor = false;
+        g.fTextureMipMap = nullptr;
+        g.SetTexture(&brush);
+    }
+    ~StrokeSetUp()
+    {
+        fG.fMaxBezierSegments = std::max(2, fSegments);
+        fG.fTextureMipMap = fMipMap;
+        fG.SetColor(255, 255, 255, 255);
+    }
+    StrokeSetUp(const StrokeSetUp&) = delete;
+    StrokeSetUp& operator=(const StrokeSetUp&) = delete;
+
+private:
+    static constexpr int kStrokeSubdivisions = 2048;
+    XGraphics& fG;
+    int fSegments;
+    PF_MipMap* fMipMap;
+};
+
 }  // namespace
 
 struct SS_Crayon::Pass {
@@ -300,7 +330,7 @@ void SS_Crayon::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area,
     if (!brush)
         return;
     brush->UpdateImages();
-    if (!brush->fImage.HasPixels())
+    if (!brush->fMaskImage.HasPixels())
         return;
     const float frameHeight = static_cast<float>(doc->Height());
     const float lw = frameHeight * fLineWidth.value;
@@ -323,9 +353,9 @@ void SS_Crayon::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area,
     const int count = strokes > 0.0 ? static_cast<int>(std::min<double>(strokes, kMaxStrokes)) : 0;
     pass.attempts = std::min(count, kMaxEndPointAttempts);
 
-    const int savedSegments = g->fMaxBezierSegments;
-    g->fMaxBezierSegments = 2048;
-    g->SetTexture(&brush->fImage);
+    // The brush's mark is its mask (the picture's darkness as coverage): its
+    // picture is opaque, and would stamp plain squares.
+    const StrokeSetUp setUp(*g, brush->fMaskImage);
 
     // The shape's colours with its coverage eroded, so strokes start well inside.
     PF_BaseImage strokes32;
@@ -366,6 +396,4 @@ void SS_Crayon::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area,
     } else {
         PF_ImageOps::Blit(&strokes32, shapeImage, 0, 0);
     }
-    g->fMaxBezierSegments = std::max(2, savedSegments);
-    g->SetColor(255, 255, 255, 255);
 }

@@ -1,10 +1,9 @@
 #include "ss_gradient2.h"
 
-#include "bonelayer.h"
 #include "channeltextio.h"
 #include "effectgrid.h"
+#include "griddeformation.h"
 #include "m_shape.h"
-#include "m_skeleton.h"
 #include "meshlayer.h"
 #include "pf_imageops.h"
 #include "pf_iostream.h"
@@ -18,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -27,7 +25,6 @@ constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 // Handles closer than this lay out no gradient: the first stop's colour fills the shape.
 constexpr float kCoincident = 0.000001f;
-constexpr int kFadeUnselectedLayers = 0x1000;
 constexpr float kSeamSpan = 0.85f;
 // Fill types of the raster: vertex colours, callback colour written, callback colour blended.
 constexpr int kVertexColours = 3;
@@ -38,59 +35,6 @@ PF_ColorVector StopColour(const GradientStop& stop)
 {
     const rgb_color c = stop.fColor.value;
     return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-}
-
-bool ToolIs(const ZavoDoc& doc, const char* name)
-{
-    return std::strcmp(doc.fCurrentTool.Buffer(), name) == 0;
-}
-
-// Moves the grid's corners as the layer's points are moved: by the controlling
-// skeleton's flexible binding and by bending along a curve.
-struct GridDeformation {
-    M_Skeleton* skeleton = nullptr;
-    MeshLayer* bender = nullptr;
-    PF_Matrix toSkeleton;    // layer to skeleton space
-    PF_Matrix fromSkeleton;  // its inverse
-
-    void Apply(PF_Vector2& p) const
-    {
-        if (skeleton) {
-            PF_Vector2 q = p;
-            toSkeleton.Transform(q);
-            PF_Vector2 moved = q;
-            skeleton->FlexiTransform(q, moved);
-            fromSkeleton.Transform(moved);
-            p = moved;
-        }
-        if (bender)
-            p = bender->BendPointWithCurve(p);
-    }
-};
-
-M_Skeleton* ControllingSkeleton(MeshLayer* layer)
-{
-    BoneLayer* bones = layer ? layer->ControllingBoneLayer() : nullptr;
-    return bones ? &bones->fSkeleton : nullptr;
-}
-
-// At frame 0 the bones and the followed curve bend the layer only while their tools are active.
-GridDeformation DeformationOf(MeshLayer* layer, ZavoDoc& doc)
-{
-    GridDeformation d;
-    if (!layer)
-        return d;
-    layer->GetControllingBoneAncestorTransform(doc.CurrentFrame(), &d.toSkeleton, nullptr);
-    d.fromSkeleton = d.toSkeleton;
-    d.fromSkeleton.Invert();
-    const bool atRest = doc.CurrentFrame() == 0;
-    const bool boneTool =
-        ToolIs(doc, "PF_ManipulateBones") || ToolIs(doc, "PF_OffsetBone") || ToolIs(doc, "PF_BoneStrength");
-    if ((!atRest || boneTool) && layer->fParentBone == -1)
-        d.skeleton = ControllingSkeleton(layer);
-    if (layer->fBendingWithCurve && (!atRest || ToolIs(doc, "PF_FollowCurve")))
-        d.bender = layer;
-    return d;
 }
 
 std::unique_ptr<GradientStop> NewStop(float location, rgb_color color)
@@ -261,14 +205,7 @@ bool SS_Gradient2::Load(const ZavoDocReader& reader, const char* action, const c
 
 bool SS_Gradient2::FadesLayer() const
 {
-    if (!(ZavoGlobals::QualityFlags & kFadeUnselectedLayers) || !fDoc || !fLayer || fLayer->fSecondarySelection)
-        return false;
-    const ZavoLayer* current = fDoc->SelLayer();
-    for (const ZavoLayer* l = fLayer; l; l = l->Parent()) {
-        if (l == current || (l != fLayer && l->fSecondarySelection))
-            return false;
-    }
-    return true;
+    return IsFadedInEditingView(fDoc, fLayer);
 }
 
 void SS_Gradient2::ValueToColor(float t, PF_ColorVector& colour) const
@@ -352,7 +289,6 @@ void SS_Gradient2::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect ar
         return;
     if (layer)
         SetCurFrame(layer->CurFrame(), kMuteHonoured);
-    const GridDeformation deformation = DeformationOf(layer, *doc);
 
     const bool written = finalPass && fThroughAlpha;
     if (!finalPass || fThroughAlpha) {
@@ -386,9 +322,7 @@ void SS_Gradient2::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect ar
         }
     }
 
-    M_Skeleton* skeleton = ControllingSkeleton(layer);
-    if (skeleton && layer->FlexiBoneCount() > 0)
-        skeleton->EnableFlexiBoneSet(layer->FlexiBoneIds(), layer->fFlexiBoneElbow);
+    const GridDeformation deformation(layer, doc, shape, true);
     const EffectGrid grid(bounds, cx, cy);
     const int type = !finalPass ? kVertexColours : (written ? kCallbackWritten : kCallbackBlended);
     grid.Draw(
@@ -409,8 +343,6 @@ void SS_Gradient2::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect ar
                 if (tri[k].u < 0.5f)
                     tri[k].u += 1.0f;
         });
-    if (skeleton)
-        skeleton->EnableFlexiBoneSet(nullptr, false);
 
     const EffectGrid::Blend blend =
         !finalPass ? EffectGrid::Blend::kMask : (written ? EffectGrid::Blend::kMin : EffectGrid::Blend::kOver);

@@ -1,6 +1,5 @@
 #include "ss_shaded.h"
 
-#include "grouplayer.h"
 #include "meshlayer.h"
 #include "pf_colorvector.h"
 #include "pf_imageops.h"
@@ -19,21 +18,8 @@ namespace {
 
 // Versions up to this one hold plain numbers instead of channels.
 constexpr int kVersionPlainValues = 15;
-constexpr int kFadeUnselectedLayers = 0x1000;
 constexpr float kMinShift = 1.0f;
 constexpr float kMaxShift = 256.0f;
-
-// Whether the editing view shows the layer dimmed: it is neither the document's
-// current layer nor secondarily selected, and neither is any of its ancestors.
-bool IsFaded(ZavoDoc* doc, ZavoLayer* layer)
-{
-    if (!(ZavoGlobals::QualityFlags & kFadeUnselectedLayers) || !doc || !layer)
-        return false;
-    for (ZavoLayer* l = layer; l; l = l->Parent())
-        if (l == doc->SelLayer() || l->fSecondarySelection)
-            return false;
-    return true;
-}
 
 // The colour's grey mixed a quarter of the way towards the background colour.
 rgb_color Faded(rgb_color c)
@@ -126,7 +112,7 @@ void SS_Shaded::Process2(XGraphics* g, const PF_image*, PF_Rect area, PF_BBox, c
     if (!PrepareMovedCopy(g, scratch, area, shift, fAngle.value, &v))
         return;
     BlurAlpha(v.scratch, PixelSize(fBlur, doc, scale), !finalPass);
-    const bool faded = !finalPass && IsFaded(doc, layer);
+    const bool faded = !finalPass && IsFadedInEditingView(doc, layer);
     Colourise(v.scratch, faded ? Faded(fColor.value) : fColor.value);
     if (finalPass && fShadowOnly)
         PF_ImageOps::BlitAlphaMin(&v.scratch, &v.shape, 0, 0);

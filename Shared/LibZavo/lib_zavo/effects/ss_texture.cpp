@@ -1,5 +1,6 @@
 #include "ss_texture.h"
 
+#include "griddeformation.h"
 #include "pf_imagecache.h"
 #include "pf_imageops.h"
 #include "pf_iostream.h"
@@ -105,7 +106,7 @@ void SS_Texture::Process(const PF_image* shapeImage, PF_Rect area, const PF_imag
 }
 
 void SS_Texture::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area, PF_BBox bounds,
-                          const PF_image* scratch, ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape*, bool,
+                          const PF_image* scratch, ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape* shape, bool,
                           PF_BaseImage*)
 {
     if (!layer) {
@@ -144,22 +145,27 @@ void SS_Texture::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area
     const int scaling = std::max(1, static_cast<int>(g->fViewPixelScaling));
     const float halfW = dest.fWidth * 0.5f, halfH = dest.fHeight * 0.5f;
     std::vector<TextureCorner> corners(static_cast<size_t>(kGridCells + 1) * (kGridCells + 1));
-    for (int j = 0; j <= kGridCells; ++j)
-        for (int i = 0; i <= kGridCells; ++i) {
-            const float s = i * kGridStep, t = j * kGridStep;
-            const PF_Vector2 p(x0 + s * gw, y1 - t * gh);
-            TextureCorner& c = corners[static_cast<size_t>(j) * (kGridCells + 1) + i];
-            const float w = m[3] * p.x + m[7] * p.y + m[15];
-            if (!(w > 0.0f))
-                continue;
-            const int px = ShapeEffectPixels::Round((m[0] * p.x + m[4] * p.y + m[12]) / w) / scaling - area.left;
-            const int py = ShapeEffectPixels::Round((m[1] * p.x + m[5] * p.y + m[13]) / w) / scaling - area.top;
-            c.px = (px - halfW) / halfH;
-            c.py = (halfH - py) / halfH;
-            c.u = fFillMode == kTile ? s * (gw * k / tw) + ou : s;
-            c.v = fFillMode == kTile ? t * (gh * k / th) + ov : t;
-            c.usable = true;
-        }
+    {
+        // The corners move with the bones (this older effect does not bend along a curve).
+        const GridDeformation deformation(layer, doc, shape, false);
+        for (int j = 0; j <= kGridCells; ++j)
+            for (int i = 0; i <= kGridCells; ++i) {
+                const float s = i * kGridStep, t = j * kGridStep;
+                PF_Vector2 p(x0 + s * gw, y1 - t * gh);
+                deformation.Apply(p);
+                TextureCorner& c = corners[static_cast<size_t>(j) * (kGridCells + 1) + i];
+                const float w = m[3] * p.x + m[7] * p.y + m[15];
+                if (!(w > 0.0f))
+                    continue;
+                const int px = ShapeEffectPixels::Round((m[0] * p.x + m[4] * p.y + m[12]) / w) / scaling - area.left;
+                const int py = ShapeEffectPixels::Round((m[1] * p.x + m[5] * p.y + m[13]) / w) / scaling - area.top;
+                c.px = (px - halfW) / halfH;
+                c.py = (halfH - py) / halfH;
+                c.u = fFillMode == kTile ? s * (gw * k / tw) + ou : s;
+                c.v = fFillMode == kTile ? t * (gh * k / th) + ov : t;
+                c.usable = true;
+            }
+    }
     PF_Raster raster;
     raster.SetDest(&dest, nullptr);
     raster.SetTexture(&picture);

@@ -1,5 +1,6 @@
 #include "ss_texture2.h"
 
+#include "griddeformation.h"
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_imagecache.h"
@@ -14,6 +15,7 @@
 #include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
+#include "zavoglobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +28,8 @@ constexpr float kUnknownMovieRate = 30.0f;
 constexpr float kShortestFrame = 1e-6f;
 constexpr uint8_t kPolyOpaqueTexels = 12;
 constexpr uint8_t kPolyBlendedTexels = 14;
+// How far a dimmed texture is mixed towards the background colour.
+constexpr uint8_t kDimmedTint = 192;
 
 // The picture's frame: centred on h1, L long from h2 towards h1, the
 // picture's aspect kept across.
@@ -60,6 +64,26 @@ void PremultiplyColour(const PF_image& image)
         for (int x = 0; x < image.fWidth; ++x, p += 4)
             for (int c = 1; c < 4; ++c)
                 p[c] = PF_ImageOps::gAlphaMask[p[0]][p[c]];
+    }
+}
+
+// Every drawn pixel turned to grey and mixed with the tint's colour by its
+// alpha, as the drawing context tints the texels of a faded layer.
+void GreyTint(const PF_image& image, rgb_color tint)
+{
+    PF_ImageOps::InitAlphaTables();
+    const auto& m = PF_ImageOps::gAlphaMask;
+    const int keep = 255 - tint.a;
+    const uint8_t colour[4] = {0, tint.r, tint.g, tint.b};
+    for (int y = 0; y < image.fHeight; ++y) {
+        uint8_t* p = image.PixelAddress(0, y);
+        for (int x = 0; x < image.fWidth; ++x, p += 4) {
+            if (p[0] == 0)
+                continue;
+            const int grey = (p[1] + p[2] + p[3]) / 3;
+            for (int c = 1; c < 4; ++c)
+                p[c] = static_cast<uint8_t>(m[tint.a][colour[c]] + m[keep][grey]);
+        }
     }
 }
 
@@ -195,22 +219,27 @@ void SS_Texture2::Process2(XGraphics* g, const PF_image*, PF_Rect area, PF_BBox 
     const float halfW = dest.fWidth * 0.5f;
     const float halfH = dest.fHeight * 0.5f;
     std::vector<TextureCorner> corners(static_cast<size_t>(ns + 1) * (nt + 1));
-    for (int j = 0; j <= nt; ++j)
-        for (int i = 0; i <= ns; ++i) {
-            const PF_Vector2 p(x0 + i / columns * gw, y0 - j / rows * gh);
-            TextureCorner& c = corners[static_cast<size_t>(j) * (ns + 1) + i];
-            const float cw = m[3] * p.x + m[7] * p.y + m[15];
-            if (!(cw > 0.0f))
-                continue;
-            const float qx = ((m[0] * p.x + m[4] * p.y + m[12]) / cw - area.left) * k;
-            const float qy = ((m[1] * p.x + m[5] * p.y + m[13]) / cw - area.top) * k;
-            c.px = (qx - halfW) / halfH;
-            c.py = (halfH - qy) / halfH;
-            const PF_Vector2 uv = frame.At(p);
-            c.u = uv.x;
-            c.v = uv.y;
-            c.usable = true;
-        }
+    {
+        // Each corner keeps the texel of its place at rest and is drawn where the layer moves it.
+        const GridDeformation deformation(layer, doc, shape, true);
+        for (int j = 0; j <= nt; ++j)
+            for (int i = 0; i <= ns; ++i) {
+                PF_Vector2 p(x0 + i / columns * gw, y0 - j / rows * gh);
+                TextureCorner& c = corners[static_cast<size_t>(j) * (ns + 1) + i];
+                const PF_Vector2 uv = frame.At(p);
+                deformation.Apply(p);
+                const float cw = m[3] * p.x + m[7] * p.y + m[15];
+                if (!(cw > 0.0f))
+                    continue;
+                const float qx = ((m[0] * p.x + m[4] * p.y + m[12]) / cw - area.left) * k;
+                const float qy = ((m[1] * p.x + m[5] * p.y + m[13]) / cw - area.top) * k;
+                c.px = (qx - halfW) / halfH;
+                c.py = (halfH - qy) / halfH;
+                c.u = uv.x;
+                c.v = uv.y;
+                c.usable = true;
+            }
+    }
 
     PF_Raster raster;
     raster.SetDest(&dest, nullptr);
@@ -219,6 +248,10 @@ void SS_Texture2::Process2(XGraphics* g, const PF_image*, PF_Rect area, PF_BBox 
     DrawTextureCells(raster, corners, ns, nt, finalPass ? kPolyBlendedTexels : kPolyOpaqueTexels, false);
 
     if (!finalPass) {
+        // Tinting the drawn texels equals tinting them as they are drawn, and
+        // keeps the raster's repeat and draw-once modes.
+        if (IsFadedInEditingView(doc, layer))
+            GreyTint(under, rgb_color{ZavoGlobals::BackCol.r, ZavoGlobals::BackCol.g, ZavoGlobals::BackCol.b, kDimmedTint});
         PF_ImageOps::BlitAlphaMask(&under, &shapeView, 0, 0);
         return;
     }

@@ -8,9 +8,12 @@
 #include "meshrendersupport.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
+#include "pf_mipmap.h"
 #include "ss_crayon.h"
 #include "ss_shadow.h"
 #include "ss_texture2.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +163,69 @@ TEST(MeshLayerEffects, ACrayonOfLineWidthZeroFinishesWithBoundedStrokes)
     crayon->fDensity.SetValue(0, 1000.0f);
     Rendered r(std::move(crayon));  // finishes: at most kMaxStrokes strokes, bounded attempts
     SUCCEED();
+}
+
+// A brush stroke drawn earlier in the pass leaves its mip-map and the
+// colour-brush switch on the drawing context. The crayon still stamps its own
+// brush in the context's colour, and gives the mip-map back afterwards.
+TEST(MeshLayerEffects, CrayonStrokesIgnoreTheBrushStateLeftByEarlierStrokes)
+{
+    const CrayonBrush brush;
+    PF_BaseImage solid;
+    ASSERT_EQ(solid.Initialize(32, 32, 32), 0);
+    PF_ImageOps::Clear(&solid, rgb_color{0, 0, 0, 255});
+    PF_MipMap earlier;
+    earlier.Initialize(&solid);
+    ASSERT_GT(earlier.fLevelCount, 0);
+
+    constexpr int kW = 160, kH = 120;
+    auto draw = [&](bool leftOver, PF_BaseImage& target) {
+        ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+        PF_ImageOps::Clear(&target, rgb_color{0, 0, 0, 0});
+        for (int y = 20; y < 100; ++y)
+            for (int x = 30; x < 130; ++x)
+                ASSERT_TRUE(target.WriteColor(x, y, rgb_color{200, 80, 40, 255}));
+        PF_BaseImage scratch;
+        ASSERT_EQ(scratch.Initialize(kW, kH, 32), 0);
+        XGraphics g;
+        g.SetViewMode(2);
+        ASSERT_EQ(g.AttachToImage(&target), 0);
+        g.ResetTransformMatrix();
+        if (leftOver) {
+            g.fTextureMipMap = &earlier;
+            g.fTextureOwnColor = true;
+        }
+        SS_Crayon crayon;
+        crayon.fReduceRandomization = true;
+        crayon.fRandSeed = 7;
+        crayon.fLineWidth.value = 0.15f;  // dabs wide enough to show the brush
+        crayon.fDensity.value = 0.05f;
+        ZavoDoc doc;
+        doc.fWidth = kW;
+        doc.fHeight = kH;
+        const PF_Rect all(0, 0, kW - 1, kH - 1);
+        PF_image region;
+        ASSERT_EQ(PF_ImageOps::FillImage(&target, all, &region, true), 0);
+        PF_BBox bounds;
+        bounds.fMin = PF_Vector3(-0.8f, -0.6f, 0.0f);
+        bounds.fMax = PF_Vector3(0.8f, 0.6f, 0.0f);
+        crayon.Process2(&g, &region, all, bounds, &scratch, &doc, nullptr, 1.0f, nullptr, true, nullptr);
+        if (leftOver) {
+            EXPECT_EQ(g.fTextureMipMap, &earlier);
+            EXPECT_FALSE(g.fTextureOwnColor);
+        }
+    };
+    PF_BaseImage clean, after;
+    draw(false, clean);
+    draw(true, after);
+    int stroked = 0;
+    for (int y = 20; y < 100; ++y)
+        for (int x = 30; x < 130; ++x) {
+            rgb_color p{};
+            ASSERT_TRUE(clean.ReadColor(x, y, &p));
+            stroked += p.a > 0;
+        }
+    EXPECT_GT(stroked, 500);      // strokes were drawn,
+    EXPECT_LT(stroked, 100 * 80);  // not a plain fill
+    EXPECT_TRUE(SameBytes(clean, after));
 }
