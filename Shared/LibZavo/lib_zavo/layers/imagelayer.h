@@ -216,6 +216,9 @@ private:
     void ApplyDefaultSize(int sourceWidth, int sourceHeight, ZavoDoc* doc);
     void ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc);
     void ApplyMasking(PF_BaseImage* image);
+    // The colour effects named in the metadata (imagelayer_effects.cpp).
+    bool HasColourEffects() const;
+    void ApplyColourEffects(PF_BaseImage* image) const;
     void ReportPSDFailure(int code);
     void PlacePSDLayer(ZavoDoc* doc);
     void FreeImage();

@@ -226,7 +226,9 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
         loadPath = loadPath + "*" + fPSDLayerIdentifier.Buffer() + "*";
     const int limit = fToonEffect ? 1024 : 0;
     int result;
-    if (!fToonEffect && fMaskingPoints.empty())
+    // The cache's pixels are shared with every layer showing the file: pixels
+    // this layer changes are read into a copy of its own.
+    if (!fToonEffect && fMaskingPoints.empty() && !HasColourEffects())
         result = PF_ImageCache::Instance()->LoadImage(loadPath.Buffer(), destination, limit, true,
                                                       &fPSDLayerIdentifier, fPSDTrimAlpha);
     else
@@ -245,24 +247,7 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
         ApplyMasking(destination);
     if (fToonEffect)
         ApplyToonEffect(destination);
-    const auto flag = [&](const char* key) {
-        bool on = false;
-        return fMetadata.Get(key, &on) && on;
-    };
-    const bool bw = flag("ImgEffect_BW");
-    const bool sepia = flag("ImgEffect_Sepia");
-    if (bw || sepia) {
-        for (int y = 0; y < destination->fHeight; ++y) {
-            uint32_t* row = Row(*destination, y);
-            for (int x = 0; x < destination->fWidth; ++x) {
-                const uint32_t p = row[x];
-                const uint32_t g = static_cast<uint32_t>(Gray((p >> 8) & 255, (p >> 16) & 255, p >> 24));
-                row[x] = (p & 255) | (g << 8) | (g << 16) | (g << 24);
-            }
-        }
-        if (sepia)
-            PF_ImageOps::ColorMultiply(destination, rgb_color{198, 156, 109, 255});
-    }
+    ApplyColourEffects(destination);
     fModificationDate = ModificationTime(fImagePath);
     return 0;
 }
