@@ -186,7 +186,7 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
 
     MeshLayer* warp = SmartWarpLayer();
     if (warp) {
-        warp->fUsedAsDistortionMesh = true;
+        warp->AddDistortedLayer(this);
         if (doc && warp->CurFrame() != warp->DocToLayerFrame(doc->CurrentFrame()))
             warp->SetCurFrameFromDoc(doc);
     }

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -282,6 +283,56 @@ TEST(ImageLayerRender, SmartWarpMovesThePictureWithItsShapes)
     EXPECT_LT(DifferingPixels(a, b), kWidth * kHeight / 100);
     // The crop is ignored while warping and kept for saving.
     EXPECT_TRUE(warped.layer->fImageCropped);
+}
+
+// Evaluating the image layer is enough for its smart warp to know it: the
+// (hidden) vector layer is then evaluated with the document and brings the
+// picture along after each of its own frames.
+TEST(ImageLayerRender, SmartWarpKeepsItsImageLayerAmongItsDependents)
+{
+    Scene scene(40, 30);
+    MeshLayer* warp = AddWarpQuad(scene.doc, scene.layer->fWidth / 2, scene.layer->fHeight / 2, 0.25f);
+    scene.layer->fDistortionMeshLayer = warp;
+    EXPECT_FALSE(warp->fUsedAsDistortionMesh);
+    for (int frame : {1, 2, 2}) {
+        scene.doc.SetCurFrame(frame, false, kMuteHonoured);
+        EXPECT_TRUE(warp->fUsedAsDistortionMesh);
+        EXPECT_EQ(warp->fDistortedLayers, std::vector<ZavoLayer*>{scene.layer});
+    }
+    // The warp's own evaluation takes the picture to its frame.
+    warp->SetCurFrame(5, false, kMuteHonoured);
+    EXPECT_EQ(scene.layer->CurFrame(), 5);
+}
+
+// Render threads evaluate copies of the document at the same time: each copy's
+// warp lists its own image layer, and the document's list is left alone.
+TEST(ImageLayerRender, SmartWarpDependentsStayWithTheirDocumentCopy)
+{
+    Scene scene(40, 30);
+    MeshLayer* warp = AddWarpQuad(scene.doc, scene.layer->fWidth / 2, scene.layer->fHeight / 2, 0.25f);
+    scene.layer->fDistortionMeshLayer = warp;
+    scene.doc.SetCurFrame(1, false, kMuteHonoured);
+    std::vector<std::unique_ptr<ZavoDoc>> copies;
+    for (int i = 0; i < 3; ++i)
+        copies.push_back(std::make_unique<ZavoDoc>(scene.doc, true));
+    std::vector<std::thread> threads;
+    for (auto& copy : copies)
+        threads.emplace_back([&copy] {
+            for (int frame = 1; frame <= 8; ++frame)
+                copy->SetCurFrame(frame, false, kMuteHonoured);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(warp->fDistortedLayers, std::vector<ZavoLayer*>{scene.layer});
+    for (auto& copy : copies) {
+        ASSERT_EQ(copy->CountLayers(), 2);
+        auto* copiedLayer = copy->Layer(0);
+        auto* copiedWarp = static_cast<MeshLayer*>(copy->Layer(1));
+        ASSERT_EQ(copiedLayer->LayerType(), LT_IMAGE);
+        ASSERT_EQ(copiedWarp->LayerType(), LT_VECTOR);
+        EXPECT_EQ(copiedWarp->fDistortedLayers, std::vector<ZavoLayer*>{copiedLayer});
+        EXPECT_EQ(copiedLayer->CurFrame(), 8);
+    }
 }
 
 TEST(ImageLayerRender, BonesBendThePictureThroughTheGrid)
