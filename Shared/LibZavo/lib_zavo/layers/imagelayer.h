@@ -232,6 +232,7 @@ private:
     struct BoneBend {
         M_Skeleton* skeleton = nullptr;  // null: the picture stays flat
         bool bends = false;              // the grid follows the bones
+        bool elbow = false;              // the layer's bone subset bends as one smooth joint
         PF_Matrix m;
         PF_Matrix inverse;
         PF_Vector2 Apply(float x, float y) const;

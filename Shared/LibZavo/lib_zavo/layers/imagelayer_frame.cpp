@@ -182,8 +182,10 @@ ImageLayer::BoneBend ImageLayer::BeginBoneBend(ZavoDoc* doc, int frame)
         GetLayerTransform(frame, &bend.m, doc);
     bend.inverse = bend.m;
     bend.inverse.Invert();
-    if (bend.skeleton && FlexiBoneCount() > 0)
+    if (bend.skeleton && FlexiBoneCount() > 0) {
         bend.skeleton->EnableFlexiBoneSet(FlexiBoneIds(), fFlexiBoneElbow);
+        bend.elbow = bend.skeleton->fFlexiElbow;
+    }
     bend.bends = active && (fParentBone == -3 || (fParentBone == -2 && ZavoGlobals::FBXPreviewActive()));
     return bend;
 }

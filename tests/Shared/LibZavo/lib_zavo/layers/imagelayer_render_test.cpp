@@ -383,6 +383,130 @@ TEST(ImageLayerRender, BonesBendThePictureThroughTheGrid)
 
 namespace {
 
+// Cairo's picture of a pattern filling a w x h frame, left of column `kink` as
+// it is and right of it stretched to twice its width from the kink.
+std::vector<uint32_t> CairoStretchedRight(int w, int h, int kink)
+{
+    PF_BaseImage picture;
+    FillPattern(picture, w, h);
+    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    const int sourceStride = cairo_image_surface_get_stride(source);
+    cairo_surface_flush(source);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = PixelAt(picture, x, y);
+            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source) + y * sourceStride)[x] =
+                0xFF000000u | (((p >> 8) & 255) << 16) | (((p >> 16) & 255) << 8) | (p >> 24);
+        }
+    cairo_surface_mark_dirty(source);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    for (int side = 0; side < 2; ++side) {
+        cairo_save(cr);
+        cairo_rectangle(cr, side ? kink : 0, 0, side ? w - kink : kink, h);
+        cairo_clip(cr);
+        if (side) {
+            cairo_translate(cr, kink, 0);
+            cairo_scale(cr, 2, 1);
+            cairo_translate(cr, -kink, 0);
+        }
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t argb = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) + y * stride)[x];
+            out[static_cast<size_t>(y) * w + x] = PF_image::PixelValue32(
+                rgb_color{static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb), 255});
+        }
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(source);
+    return out;
+}
+
+}  // namespace
+
+// A bone subset marked as an elbow bends as one smooth joint, which the render
+// follows on a grid twice as fine. Here the joint does not turn but the child
+// bone's side is stretched to twice its length: a kink halfway across a cell of
+// the coarse grid, on a line of the fine one.
+TEST(ImageLayerRender, ElbowSubsetRendersOnTheFineGrid)
+{
+    constexpr int w = 320, h = 80;
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "picture.png", w, h);
+    ZavoDoc doc;
+    doc.fWidth = w;
+    doc.fHeight = h;
+    auto* bones = new BoneLayer;
+    doc.AddLayer(bones);
+    auto* bent = new ImageLayer;
+    bones->AddLayer(bent);
+    bent->fSamplingMode = 0;
+    bent->SetSourceImage(path.c_str());
+    ASSERT_FLOAT_EQ(bent->fWidth, 8.0f);
+    // The joint at x = 0.1: column 164, 41 cells of 0.1 units from the left edge.
+    constexpr float joint = 0.1f;
+    M_Bone* parent = bones->fSkeleton.AddBone(0);
+    M_Bone* child = bones->fSkeleton.AddBone(0);
+    for (M_Bone* bone : {parent, child}) {
+        const bool isChild = bone == child;
+        bone->fAnimParent.SetValue(0, isChild ? 0.0f : -1.0f);
+        bone->fAnimPos.SetValue(0, PF_Vector2(isChild ? joint : 0.0f, 0.0f));
+        bone->fAnimAngle.SetValue(0, 0.0f);
+        bone->fLength = isChild ? 1.0f : joint;
+    }
+    child->fAnimScale.SetValue(1, 2.0f);
+    bent->AddToFlexiBoneSubset(0);
+    bent->AddToFlexiBoneSubset(1);
+    bent->fFlexiBoneElbow = true;
+    doc.SetCurFrame(1, false, kMuteHonoured);
+
+    // The premise: the joint stretches the child's side and leaves the rest.
+    const int ids[] = {0, 1, -1};
+    bones->fSkeleton.EnableFlexiBoneSet(ids, true);
+    ASSERT_TRUE(bones->fSkeleton.fFlexiElbow);
+    for (PF_Vector2 p : {PF_Vector2(-1.0f, 0.5f), PF_Vector2(0.3f, -0.7f), PF_Vector2(2.0f, 0.2f)}) {
+        PF_Vector2 moved = p;
+        bones->fSkeleton.FlexiTransform(p, moved);
+        EXPECT_NEAR(moved.x, p.x < joint ? p.x : joint + 2.0f * (p.x - joint), 1e-5f);
+        EXPECT_NEAR(moved.y, p.y, 1e-5f);
+    }
+    bones->fSkeleton.EnableFlexiBoneSet(nullptr, false);
+
+    PF_BaseImage frame, work, quality;
+    ASSERT_EQ(frame.Initialize(w, h, 32), 0);
+    ASSERT_EQ(work.Initialize(w, h, 32), 0);
+    PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
+    ZavoRenderOptions options;
+    options.antialiasing = false;
+    options.qualityImage = &quality;
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&frame), 0);
+    g.ResetTransformMatrix();
+    bent->RenderMe(&doc, &g, &frame, &work, 0, &options);
+    const std::vector<uint32_t> reference = CairoStretchedRight(w, h, 164);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            differing += PixelAt(frame, x, y) != reference[static_cast<size_t>(y) * w + x];
+    // A coarse cell across the kink shows the picture up to two columns off in
+    // six columns of the frame; the fine grid keeps to the reference.
+    EXPECT_LT(differing, w * h / 400);
+    // The skeleton is given back its whole bone set.
+    EXPECT_FALSE(bones->fSkeleton.fFlexiElbow);
+}
+
+namespace {
+
 // A document of a picture filling the frame and an image sequence above it.
 std::unique_ptr<ZavoDoc> MediaDocument(const ScratchFolder& folder)
 {
