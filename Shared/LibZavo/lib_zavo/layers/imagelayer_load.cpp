@@ -344,17 +344,23 @@ void ImageLayer::ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc)
 
 void ImageLayer::ApplyMasking(PF_BaseImage* image)
 {
+    for (const MaskingPoint& point : fMaskingPoints)
+        ApplyMaskingPoint(image, point);
+}
+
+// The region around the seed whose colour stays within the tolerance becomes
+// transparent, or opaque for a reversed point.
+void ImageLayer::ApplyMaskingPoint(PF_BaseImage* image, const MaskingPoint& point) const
+{
     PF_Graphics g;
     if (g.AttachToImage(image) != 0)
         return;
     const float w = static_cast<float>(image->fWidth);
     const float h = static_cast<float>(image->fHeight);
     const auto round = [](float v) { return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v); };
-    for (const MaskingPoint& point : fMaskingPoints) {
-        const float px = point.fSeedPoint.x / (fWidth / 2.0f) * (w / 2.0f) + w / 2.0f;
-        const float py = h / 2.0f - point.fSeedPoint.y / (fHeight / 2.0f) * (h / 2.0f);
-        g.FloodClearAlpha(round(px), round(py), point.fTolerance, point.fReverseMask);
-    }
+    const float px = point.fSeedPoint.x / (fWidth / 2.0f) * (w / 2.0f) + w / 2.0f;
+    const float py = h / 2.0f - point.fSeedPoint.y / (fHeight / 2.0f) * (h / 2.0f);
+    g.FloodClearAlpha(round(px), round(py), point.fTolerance, point.fReverseMask);
 }
 
 void ImageLayer::ReportPSDFailure(int code)
