@@ -72,7 +72,8 @@ void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra)
 
 // Cairo's picture of the pattern rotated by `radians` (counter-clockwise, y up)
 // about the frame centre, at `scale` times the frame size, over white.
-std::vector<uint32_t> CairoReference(int pictureWidth, int pictureHeight, float radians, int scale, bool white)
+std::vector<uint32_t> CairoReference(int pictureWidth, int pictureHeight, float radians, int scale, bool white,
+                                     cairo_filter_t filter = CAIRO_FILTER_NEAREST)
 {
     PF_BaseImage picture;
     FillPattern(picture, pictureWidth, pictureHeight);
@@ -98,7 +99,7 @@ std::vector<uint32_t> CairoReference(int pictureWidth, int pictureHeight, float 
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -pictureWidth / 2.0, -pictureHeight / 2.0);
     cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr), filter);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_rectangle(cr, 0, 0, pictureWidth, pictureHeight);
     cairo_fill(cr);
@@ -198,6 +199,27 @@ TEST(ImageLayerRender, RotationsMatchCairo)
         // lies on a texel edge; the pattern's neighbours differ by 3 to 7, edges by more.
         EXPECT_LT(d.beyond, 0.02) << "worst " << d.worst;
         EXPECT_LT(d.mean, 1.5);
+    }
+}
+
+// Smooth sampling mixes the four texels around each pixel's position as Cairo's
+// bilinear filter does; along the picture's border the two treat the outside
+// differently.
+TEST(ImageLayerRender, SmoothRotationsMatchCairosBilinearFilter)
+{
+    for (float degrees : {0.0f, 30.0f, 200.0f}) {
+        SCOPED_TRACE(degrees);
+        Scene scene(40, 30);
+        scene.layer->fSamplingMode = 1;
+        const float radians = degrees * static_cast<float>(M_PI) / 180.0f;
+        scene.layer->fRotationZ.SetValue(0, radians);
+        PF_BaseImage frame;
+        Render(scene, frame, false, false);
+        // Weights in 256ths against Cairo's 128ths differ by a level or two
+        // inside; the border, about one pixel in a hundred, by more.
+        const Difference d = Compare(frame, CairoReference(40, 30, radians, 1, true, CAIRO_FILTER_BILINEAR), 3);
+        EXPECT_LT(d.beyond, 0.015) << "worst " << d.worst;
+        EXPECT_LT(d.mean, 0.8);
     }
 }
 
