@@ -337,6 +337,7 @@ void MeshLayer::ApplyDistortionMesh()
         if (l == this || !seen.insert(l).second)
             return;
     auto* w = static_cast<MeshLayer*>(distortion);
+    w->fUsedAsDistortionMesh = true;  // before its evaluation, which then updates its shapes' warp
     if (w->CurFrame() != w->DocToLayerFrame(docFrame)) {
         // W re-evaluates the layers it distorts; this one finishes its own
         // evaluation here, and would otherwise be distorted twice.

@@ -49,13 +49,13 @@ struct Scene {
     ImageLayer* layer;
 };
 
-// Renders the layer at the document's frame onto an opaque white frame.
-void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra)
+// Renders `layer` at the document's frame onto an opaque white frame of the document's size.
+void RenderLayer(ZavoDoc& doc, ImageLayer* layer, PF_BaseImage& frame, bool antialiasing, bool extra)
 {
-    ASSERT_EQ(frame.Initialize(kWidth, kHeight, 32), 0);
+    ASSERT_EQ(frame.Initialize(doc.fWidth, doc.fHeight, 32), 0);
     PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
     PF_BaseImage work, quality;
-    ASSERT_EQ(work.Initialize(kWidth, kHeight, 32), 0);
+    ASSERT_EQ(work.Initialize(doc.fWidth, doc.fHeight, 32), 0);
     ZavoRenderOptions options;
     options.antialiasing = antialiasing;
     options.extraImageQuality = extra;
@@ -64,29 +64,55 @@ void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra)
     g.SetViewMode(2);
     ASSERT_EQ(g.AttachToImage(&frame), 0);
     g.ResetTransformMatrix();
-    scene.doc.SetCurFrame(scene.doc.CurrentFrame(), false, kMuteHonoured);
+    doc.SetCurFrame(doc.CurrentFrame(), false, kMuteHonoured);
     g.BeginDraw();
-    scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options);
+    layer->RenderMe(&doc, &g, &frame, &work, 0, &options);
     g.EndDraw();
+}
+
+void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra)
+{
+    RenderLayer(scene.doc, scene.layer, frame, antialiasing, extra);
 }
 
 // Cairo's picture of the pattern rotated by `radians` (counter-clockwise, y up)
 // about the frame centre, at `scale` times the frame size, over white.
+// The pattern picture as a Cairo surface; the caller destroys it.
+cairo_surface_t* CairoPattern(int width, int height)
+{
+    PF_BaseImage picture;
+    FillPattern(picture, width, height);
+    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    const int stride = cairo_image_surface_get_stride(source);
+    cairo_surface_flush(source);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = PixelAt(picture, x, y);  // opaque: premultiplied equals straight
+            const uint32_t argb = 0xFF000000u | (((p >> 8) & 255) << 16) | (((p >> 16) & 255) << 8) | (p >> 24);
+            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source) + y * stride)[x] = argb;
+        }
+    cairo_surface_mark_dirty(source);
+    return source;
+}
+
+// A Cairo surface's pixels as ARGB words, row after row.
+std::vector<uint32_t> CairoPixels(cairo_surface_t* target)
+{
+    cairo_surface_flush(target);
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out[static_cast<size_t>(y) * w + x] =
+                reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) + y * stride)[x];
+    return out;
+}
+
 std::vector<uint32_t> CairoReference(int pictureWidth, int pictureHeight, float radians, int scale, bool white,
                                      cairo_filter_t filter = CAIRO_FILTER_NEAREST)
 {
-    PF_BaseImage picture;
-    FillPattern(picture, pictureWidth, pictureHeight);
-    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pictureWidth, pictureHeight);
-    const int sourceStride = cairo_image_surface_get_stride(source);
-    cairo_surface_flush(source);
-    for (int y = 0; y < pictureHeight; ++y)
-        for (int x = 0; x < pictureWidth; ++x) {
-            const uint32_t p = PixelAt(picture, x, y);  // opaque: premultiplied equals straight
-            const uint32_t argb = 0xFF000000u | (((p >> 8) & 255) << 16) | (((p >> 16) & 255) << 8) | (p >> 24);
-            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source) + y * sourceStride)[x] = argb;
-        }
-    cairo_surface_mark_dirty(source);
+    cairo_surface_t* source = CairoPattern(pictureWidth, pictureHeight);
     const int w = kWidth * scale, h = kHeight * scale;
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(target);
@@ -104,13 +130,7 @@ std::vector<uint32_t> CairoReference(int pictureWidth, int pictureHeight, float 
     cairo_rectangle(cr, 0, 0, pictureWidth, pictureHeight);
     cairo_fill(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(target);
-    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-    const int stride = cairo_image_surface_get_stride(target);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out[static_cast<size_t>(y) * w + x] =
-                reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) + y * stride)[x];
+    std::vector<uint32_t> out = CairoPixels(target);
     cairo_surface_destroy(target);
     cairo_surface_destroy(source);
     return out;
@@ -357,21 +377,38 @@ TEST(ImageLayerRender, SmartWarpDependentsStayWithTheirDocumentCopy)
     }
 }
 
+namespace {
+
+// A document of w x h holding a bone layer with an image layer of the pattern
+// picture (pw x ph) inside.
+struct BoneScene {
+    BoneScene(int w, int h, int pw, int ph)
+    {
+        doc.fWidth = w;
+        doc.fHeight = h;
+        bones = new BoneLayer;
+        doc.AddLayer(bones);
+        bent = new ImageLayer;
+        bones->AddLayer(bent);
+        bent->fSamplingMode = 0;
+        bent->SetSourceImage(WritePicture(folder, "picture.png", pw, ph).c_str());
+    }
+    ScratchFolder folder;
+    ZavoDoc doc;
+    BoneLayer* bones;  // owned by doc
+    ImageLayer* bent;  // owned by bones
+};
+
+}  // namespace
+
 TEST(ImageLayerRender, BonesBendThePictureThroughTheGrid)
 {
     // One bone turning everything bound to it by 0.5 radians: the bent picture is
     // the picture turned by 0.5, as a rotated layer draws it.
-    ScratchFolder folder;
-    const std::string path = WritePicture(folder, "picture.png", 40, 30);
-    ZavoDoc doc;
-    doc.fWidth = kWidth;
-    doc.fHeight = kHeight;
-    auto* bones = new BoneLayer;
-    doc.AddLayer(bones);
-    auto* bent = new ImageLayer;
-    bones->AddLayer(bent);
-    bent->fSamplingMode = 0;
-    bent->SetSourceImage(path.c_str());
+    BoneScene scene(kWidth, kHeight, 40, 30);
+    ZavoDoc& doc = scene.doc;
+    BoneLayer* bones = scene.bones;
+    ImageLayer* bent = scene.bent;
     Scene turned(40, 30);
     turned.layer->fRotationZ.SetValue(1, 0.5f);
     doc.SetCurFrame(1, false, kMuteHonoured);
@@ -409,18 +446,7 @@ namespace {
 // it is and right of it stretched to twice its width from the kink.
 std::vector<uint32_t> CairoStretchedRight(int w, int h, int kink)
 {
-    PF_BaseImage picture;
-    FillPattern(picture, w, h);
-    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    const int sourceStride = cairo_image_surface_get_stride(source);
-    cairo_surface_flush(source);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = PixelAt(picture, x, y);
-            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source) + y * sourceStride)[x] =
-                0xFF000000u | (((p >> 8) & 255) << 16) | (((p >> 16) & 255) << 8) | (p >> 24);
-        }
-    cairo_surface_mark_dirty(source);
+    cairo_surface_t* source = CairoPattern(w, h);
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(target);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -439,15 +465,10 @@ std::vector<uint32_t> CairoStretchedRight(int w, int h, int kink)
         cairo_restore(cr);
     }
     cairo_destroy(cr);
-    cairo_surface_flush(target);
-    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-    const int stride = cairo_image_surface_get_stride(target);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t argb = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) + y * stride)[x];
-            out[static_cast<size_t>(y) * w + x] = PF_image::PixelValue32(
-                rgb_color{static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb), 255});
-        }
+    std::vector<uint32_t> out = CairoPixels(target);
+    for (uint32_t& argb : out)
+        argb = PF_image::PixelValue32(
+            rgb_color{static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb), 255});
     cairo_surface_destroy(target);
     cairo_surface_destroy(source);
     return out;
@@ -462,17 +483,10 @@ std::vector<uint32_t> CairoStretchedRight(int w, int h, int kink)
 TEST(ImageLayerRender, ElbowSubsetRendersOnTheFineGrid)
 {
     constexpr int w = 320, h = 80;
-    ScratchFolder folder;
-    const std::string path = WritePicture(folder, "picture.png", w, h);
-    ZavoDoc doc;
-    doc.fWidth = w;
-    doc.fHeight = h;
-    auto* bones = new BoneLayer;
-    doc.AddLayer(bones);
-    auto* bent = new ImageLayer;
-    bones->AddLayer(bent);
-    bent->fSamplingMode = 0;
-    bent->SetSourceImage(path.c_str());
+    BoneScene scene(w, h, w, h);
+    ZavoDoc& doc = scene.doc;
+    BoneLayer* bones = scene.bones;
+    ImageLayer* bent = scene.bent;
     ASSERT_FLOAT_EQ(bent->fWidth, 8.0f);
     // The joint at x = 0.1: column 164, 41 cells of 0.1 units from the left edge.
     constexpr float joint = 0.1f;
@@ -503,18 +517,8 @@ TEST(ImageLayerRender, ElbowSubsetRendersOnTheFineGrid)
     }
     bones->fSkeleton.EnableFlexiBoneSet(nullptr, false);
 
-    PF_BaseImage frame, work, quality;
-    ASSERT_EQ(frame.Initialize(w, h, 32), 0);
-    ASSERT_EQ(work.Initialize(w, h, 32), 0);
-    PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
-    ZavoRenderOptions options;
-    options.antialiasing = false;
-    options.qualityImage = &quality;
-    XGraphics g;
-    g.SetViewMode(2);
-    ASSERT_EQ(g.AttachToImage(&frame), 0);
-    g.ResetTransformMatrix();
-    bent->RenderMe(&doc, &g, &frame, &work, 0, &options);
+    PF_BaseImage frame;
+    RenderLayer(doc, bent, frame, false, false);
     const std::vector<uint32_t> reference = CairoStretchedRight(w, h, 164);
     int differing = 0;
     for (int y = 0; y < h; ++y)
