@@ -10,6 +10,7 @@
 #include "pf_secureaccess.h"
 #include "grouplayer.h"
 #include "pf_stringlist.h"
+#include "zavoconsole.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -384,6 +385,16 @@ bool ImageLayer::LayerToImage(PF_Vector2 in, PF_Vector2& out) const
     return true;
 }
 
+// ---- Toon settings -------------------------------------------------------------------------
+
+bool ImageLayer::HasToonEffect(ToonSettings* settings) const
+{
+    if (settings)
+        *settings = ToonSettings{fToonMinEdgeThreshold, fToonMaxEdgeThreshold, fToonGrayThreshold, fToonBlackThreshold,
+                                 fToonSaturation,       fToonLightness,         fToonQuantize};
+    return fToonEffect;
+}
+
 // ---- Crop ----------------------------------------------------------------------------------
 
 void ImageLayer::NormaliseCrop()
@@ -422,13 +433,38 @@ void ImageLayer::AddMaskingPoint(PF_Vector2 seed, int tolerance, bool reverse)
 {
     fMaskingPoints.push_back(MaskingPoint{seed, tolerance, reverse});
     fSelectedMaskingPoint = CountMaskingPoints() - 1;
+    fMaskBaseImage.Free();
+    if (fImage->fPixels &&
+        fMaskBaseImage.Initialize(fImage->fWidth, fImage->fHeight, fImage->fDepth) == PF_BaseImage::kOK)
+        PF_ImageOps::Blit(fImage.get(), &fMaskBaseImage, 0, 0);
     // The first point makes the picture private: it is read again and masked.
-    if (fMaskingPoints.size() == 1) {
+    if (fMaskingPoints.size() == 1)
         FreeImage();
+    AdjustMaskingPointTolerance(tolerance);
+}
+
+void ImageLayer::AdjustMaskingPointTolerance(int tolerance)
+{
+    if (fSelectedMaskingPoint < 0 || fSelectedMaskingPoint >= CountMaskingPoints())
         return;
+    MaskingPoint& point = fMaskingPoints[static_cast<size_t>(fSelectedMaskingPoint)];
+    point.fTolerance = tolerance;
+    if (fImage->fPixels && fMaskBaseImage.fPixels) {
+        PF_ImageOps::Blit(&fMaskBaseImage, fImage.get(), 0, 0);
+        ApplyMaskingPoint(fImage.get(), point);
     }
-    if (fImage->fPixels)
-        ApplyMasking(fImage.get());
+    ReleaseTexture();
+}
+
+void ImageLayer::FinalizeMaskingPoint()
+{
+    fSelectedMaskingPoint = -1;
+    if (fMaskBaseImage.fPixels) {
+        fMaskBaseImage.Free();
+        ReleaseTexture();
+    } else {
+        FreeImage();  // loaded again with every point applied
+    }
 }
 
 void ImageLayer::ClearMaskingPoints()
@@ -437,25 +473,51 @@ void ImageLayer::ClearMaskingPoints()
     FreeImage();
 }
 
-TrackingPoint* ImageLayer::AddTrackingPoint(PF_Point at)
+TrackingPoint* ImageLayer::AddTrackingPoint(PF_Vector2 at, int frame)
 {
     if (!fImage->fPixels)
         return nullptr;
-    const int start = fCurFrame;
+    const int start = DocToLayerFrame(frame);
     auto point = std::make_unique<TrackingPoint>(start);
-    point->fAnimPos.SetValue(start, PF_Vector2(static_cast<float>(at.x), static_cast<float>(at.y)));
-    point->fAnimPos.SetValue(0, PF_Vector2(static_cast<float>(at.x), static_cast<float>(at.y)));
-    point->fName = PF_String((std::string("TrackPoint ") + std::to_string(fTrackingPoints.size() + 1)).c_str());
-    const int last = fIsMovie ? MovieFrameCount() : start + 1000000;
-    point->BeginTracking(start, last);
+    if (fIsMovie)
+        point->fLastFrame = MovieFrameCount();
+    point->fAnimPos.SetValue(start, at);
+    point->fAnimPos.SetKeyInterp(start, TrackingPoint::kLinearInterpolation, -1.0f, -1.0f);
+    point->fAnimPos.SetValue(0, at);
+    point->fAnimPos.SetCurFrame(start, kMuteIgnored);
+    const std::string name = DefaultText("/Layers/ImageLayer/TrackPoint=TrackPoint ").Buffer() +
+                             std::to_string(fTrackingPoints.size() + 1);
+    point->SetName(name.c_str());
+    point->BeginTracking(start, point->fLastFrame);
     fTrackingPoints.push_back(std::move(point));
     return fTrackingPoints.back().get();
+}
+
+TrackingPoint* ImageLayer::GetTrackingPoint(int i) const
+{
+    if (i < 0 || i >= CountTrackingPoints()) {
+        ZavoConsole::PrintError("ImageLayer:GetTrackingPoint - out of range");
+        return nullptr;
+    }
+    return TrackingPointAt(i);
 }
 
 void ImageLayer::DeleteTrackingPoint(int i)
 {
     if (i >= 0 && i < CountTrackingPoints())
         fTrackingPoints.erase(fTrackingPoints.begin() + i);
+}
+
+void ImageLayer::DeleteSelectedTrackingPoints()
+{
+    std::erase_if(fTrackingPoints, [](const std::unique_ptr<TrackingPoint>& p) { return p->fSelected; });
+}
+
+void ImageLayer::StartTracking(TrackingPoint* point)
+{
+    if (!fImage->fPixels || !point)
+        return;
+    point->BeginTracking(fCurFrame, point->fStartFrame + TrackingPoint::kUnlimitedFrames);
 }
 
 // ---- Channels ------------------------------------------------------------------------------

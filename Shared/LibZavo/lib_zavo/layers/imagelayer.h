@@ -76,7 +76,19 @@ public:
     float MovieFps() const;
     void SetMovieFps(float fps);
     void SetReverseMovie(bool on);
+    bool MovieReversed() const { return fReverseMovie; }
     void SetPremultipliedMovie(bool on);
+    bool PremultipliedMovie() const { return fPremultipliedMovie; }
+    void SetMovieLooping(bool on) { fMovieLooping = on; }
+    bool MovieLooping() const { return fMovieLooping; }
+    void SetUnwrap(bool on) { fUnwrapped = on; }
+    bool IsUnwrapped() const { return fUnwrapped; }
+    void SetQualityLevel(int level) { fQualityLevel = level; }
+    int QualityLevel() const { return fQualityLevel; }
+    void SetAviAlpha(bool on) { fAviAlpha = on; }
+    bool AviHasAlpha() const { return fAviAlpha; }
+    void SetSamplingMode(int mode) { fSamplingMode = mode; }
+    int SamplingMode() const { return fSamplingMode; }
     void UnloadImage();
     void ResetPSDBounds();
     bool UpdateExternalDependencies(bool force) override;
@@ -107,20 +119,36 @@ public:
     PF_BBox CroppingBounds() const;
 
     // Toon effect.
+    struct ToonSettings {
+        int minEdge, maxEdge, gray, black, saturation, lightness, quantize;
+    };
+    // Whether the toon effect is on; its seven numbers go to `settings` when given.
+    bool HasToonEffect(ToonSettings* settings) const;
     void SetToonEffect(bool on, int minEdge, int maxEdge, int gray, int black, int saturation, int lightness,
                        int quantize);
     void ApplyToonEffect(PF_BaseImage* image);
     void EndToonPreview();
 
-    // Masking points (seed in layer units) and tracking points.
+    // Masking points (seed in layer units) and tracking points. The point added
+    // last stays selected: its tolerance can be changed, each change starting
+    // again from the picture as it was before the point, until it is finalized.
     void AddMaskingPoint(PF_Vector2 seed, int tolerance, bool reverse);
+    void AdjustMaskingPointTolerance(int tolerance);
+    void FinalizeMaskingPoint();
     void ClearMaskingPoints();
     int CountMaskingPoints() const { return static_cast<int>(fMaskingPoints.size()); }
     const MaskingPoint& MaskingPointAt(int i) const { return fMaskingPoints[static_cast<size_t>(i)]; }
-    TrackingPoint* AddTrackingPoint(PF_Point at);  // pixels; the layer owns the point
+    // A point tracked from document frame `frame`, at `at` in pixels; null when
+    // the layer holds no pixels. The layer owns the point.
+    TrackingPoint* AddTrackingPoint(PF_Vector2 at, int frame);
     int CountTrackingPoints() const { return static_cast<int>(fTrackingPoints.size()); }
     TrackingPoint* TrackingPointAt(int i) const { return fTrackingPoints[static_cast<size_t>(i)].get(); }
+    // The point at `i`, or null with an error on the script console.
+    TrackingPoint* GetTrackingPoint(int i) const;
     void DeleteTrackingPoint(int i);
+    void DeleteSelectedTrackingPoints();
+    // Tracks `point` again from the layer's current frame, past the movie's end.
+    void StartTracking(TrackingPoint* point);
 
     // Frame evaluation and geometry.
     void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
@@ -216,6 +244,10 @@ private:
     void ApplyDefaultSize(int sourceWidth, int sourceHeight, ZavoDoc* doc);
     void ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc);
     void ApplyMasking(PF_BaseImage* image);
+    void ApplyMaskingPoint(PF_BaseImage* image, const MaskingPoint& point) const;
+    // The colour effects named in the metadata (imagelayer_effects.cpp).
+    bool HasColourEffects() const;
+    void ApplyColourEffects(PF_BaseImage* image) const;
     void ReportPSDFailure(int code);
     void PlacePSDLayer(ZavoDoc* doc);
     void FreeImage();
@@ -229,6 +261,7 @@ private:
     struct BoneBend {
         M_Skeleton* skeleton = nullptr;  // null: the picture stays flat
         bool bends = false;              // the grid follows the bones
+        bool elbow = false;              // the layer's bone subset bends as one smooth joint
         PF_Matrix m;
         PF_Matrix inverse;
         PF_Vector2 Apply(float x, float y) const;
@@ -284,6 +317,7 @@ private:
     std::unique_ptr<PF_MovieReader> fMovie;
     std::unique_ptr<PF_CachedImage> fImage;
     PF_BaseImage fPrevFrameImage;
+    PF_BaseImage fMaskBaseImage;  // the picture without the selected masking point
     PF_BaseImage fToonImage;
     PF_BaseImage fToonPreviewEdges;
     PF_BaseImage fToonPreviewColor;

@@ -290,10 +290,7 @@ bool ImageLayer::DrawPicture(ZavoDoc* doc, XGraphics* g, int mode, int status)
     if (warp) {
         // The crop is left out while the shapes pick the pieces and kept for
         // later: the document still stores it.
-        warp->fUsedAsDistortionMesh = true;
-        auto& distorted = warp->fDistortedLayers;
-        if (std::find(distorted.begin(), distorted.end(), this) == distorted.end())
-            distorted.push_back(this);
+        warp->AddDistortedLayer(this);
         if (doc)
             warp->SetCurFrameFromDoc(doc);
     }

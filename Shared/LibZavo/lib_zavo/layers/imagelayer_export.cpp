@@ -110,10 +110,7 @@ void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     LoadImage(32, fDoc);
     MeshLayer* warp = SmartWarpLayer();
     if (warp && fDoc) {
-        warp->fUsedAsDistortionMesh = true;
-        auto& distorted = warp->fDistortedLayers;
-        if (std::find(distorted.begin(), distorted.end(), this) == distorted.end())
-            distorted.push_back(this);
+        warp->AddDistortedLayer(this);
         warp->SetCurFrameFromDoc(fDoc);
         warp->ApplyDistortionMesh();
     } else {

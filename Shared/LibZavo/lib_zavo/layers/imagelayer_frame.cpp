@@ -4,6 +4,7 @@
 
 #include "bonelayer.h"
 #include "m_skeleton.h"
+#include "meshlayer.h"
 #include "pf_cachedimage.h"
 #include "pf_imageops.h"
 #include "pf_moviereader.h"
@@ -43,6 +44,10 @@ bool ImageLayer::IsBoneToolName(const PF_String& tool)
 
 void ImageLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
+    // The smart warp evaluates this layer again after its own frame, so the
+    // picture follows the moved shapes.
+    if (ZavoLayer* warp = GetDistortionMeshLayer(); warp && warp->LayerType() == LT_VECTOR)
+        static_cast<MeshLayer*>(warp)->AddDistortedLayer(this);
     fAudioLevel.SetCurFrame(DocToLayerFrame(frame), muted);
     EvaluateCommonFrame(frame, keepValues, muted);
     if (fImage->fPixels && fIsMovie) {
@@ -177,8 +182,10 @@ ImageLayer::BoneBend ImageLayer::BeginBoneBend(ZavoDoc* doc, int frame)
         GetLayerTransform(frame, &bend.m, doc);
     bend.inverse = bend.m;
     bend.inverse.Invert();
-    if (bend.skeleton && FlexiBoneCount() > 0)
+    if (bend.skeleton && FlexiBoneCount() > 0) {
         bend.skeleton->EnableFlexiBoneSet(FlexiBoneIds(), fFlexiBoneElbow);
+        bend.elbow = bend.skeleton->fFlexiElbow;
+    }
     bend.bends = active && (fParentBone == -3 || (fParentBone == -2 && ZavoGlobals::FBXPreviewActive()));
     return bend;
 }

@@ -226,7 +226,9 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
         loadPath = loadPath + "*" + fPSDLayerIdentifier.Buffer() + "*";
     const int limit = fToonEffect ? 1024 : 0;
     int result;
-    if (!fToonEffect && fMaskingPoints.empty())
+    // The cache's pixels are shared with every layer showing the file: pixels
+    // this layer changes are read into a copy of its own.
+    if (!fToonEffect && fMaskingPoints.empty() && !HasColourEffects())
         result = PF_ImageCache::Instance()->LoadImage(loadPath.Buffer(), destination, limit, true,
                                                       &fPSDLayerIdentifier, fPSDTrimAlpha);
     else
@@ -245,24 +247,7 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
         ApplyMasking(destination);
     if (fToonEffect)
         ApplyToonEffect(destination);
-    const auto flag = [&](const char* key) {
-        bool on = false;
-        return fMetadata.Get(key, &on) && on;
-    };
-    const bool bw = flag("ImgEffect_BW");
-    const bool sepia = flag("ImgEffect_Sepia");
-    if (bw || sepia) {
-        for (int y = 0; y < destination->fHeight; ++y) {
-            uint32_t* row = Row(*destination, y);
-            for (int x = 0; x < destination->fWidth; ++x) {
-                const uint32_t p = row[x];
-                const uint32_t g = static_cast<uint32_t>(Gray((p >> 8) & 255, (p >> 16) & 255, p >> 24));
-                row[x] = (p & 255) | (g << 8) | (g << 16) | (g << 24);
-            }
-        }
-        if (sepia)
-            PF_ImageOps::ColorMultiply(destination, rgb_color{198, 156, 109, 255});
-    }
+    ApplyColourEffects(destination);
     fModificationDate = ModificationTime(fImagePath);
     return 0;
 }
@@ -359,17 +344,23 @@ void ImageLayer::ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc)
 
 void ImageLayer::ApplyMasking(PF_BaseImage* image)
 {
+    for (const MaskingPoint& point : fMaskingPoints)
+        ApplyMaskingPoint(image, point);
+}
+
+// The region around the seed whose colour stays within the tolerance becomes
+// transparent, or opaque for a reversed point.
+void ImageLayer::ApplyMaskingPoint(PF_BaseImage* image, const MaskingPoint& point) const
+{
     PF_Graphics g;
     if (g.AttachToImage(image) != 0)
         return;
     const float w = static_cast<float>(image->fWidth);
     const float h = static_cast<float>(image->fHeight);
     const auto round = [](float v) { return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v); };
-    for (const MaskingPoint& point : fMaskingPoints) {
-        const float px = point.fSeedPoint.x / (fWidth / 2.0f) * (w / 2.0f) + w / 2.0f;
-        const float py = h / 2.0f - point.fSeedPoint.y / (fHeight / 2.0f) * (h / 2.0f);
-        g.FloodClearAlpha(round(px), round(py), point.fTolerance, point.fReverseMask);
-    }
+    const float px = point.fSeedPoint.x / (fWidth / 2.0f) * (w / 2.0f) + w / 2.0f;
+    const float py = h / 2.0f - point.fSeedPoint.y / (fHeight / 2.0f) * (h / 2.0f);
+    g.FloodClearAlpha(round(px), round(py), point.fTolerance, point.fReverseMask);
 }
 
 void ImageLayer::ReportPSDFailure(int code)

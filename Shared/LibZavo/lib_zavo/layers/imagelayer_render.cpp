@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr float kCellStep = 0.025f;  // 40 x 40 cells
+constexpr float kCellStep = 0.025f;         // 40 x 40 cells
+constexpr float kElbowCellStep = 0.0125f;   // 80 x 80: a smooth joint bends within a few cells
 constexpr int kMargin = 8;
 
 // Mirror of pass k about the crop rectangle's edges: x and y factors and offsets.
@@ -186,7 +187,7 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
 
     MeshLayer* warp = SmartWarpLayer();
     if (warp) {
-        warp->fUsedAsDistortionMesh = true;
+        warp->AddDistortedLayer(this);
         if (doc && warp->CurFrame() != warp->DocToLayerFrame(doc->CurrentFrame()))
             warp->SetCurFrameFromDoc(doc);
     }
@@ -247,7 +248,8 @@ void ImageLayer::DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, Image
     const float edgesX[3] = {0.0f, lx, rx};
     const float edgesY[3] = {0.0f, ty, by};
     const int passes = fUnwrapped ? 9 : 1;
-    const int cells = static_cast<int>(std::lround(1.0f / kCellStep));
+    const float step = bend.elbow ? kElbowCellStep : kCellStep;
+    const int cells = static_cast<int>(std::lround(1.0f / step));
     const size_t side = static_cast<size_t>(cells + 1);
     // Every corner is placed once: the area they span is all the scratch image
     // has to be cleared in before the cells are filled.
@@ -259,8 +261,8 @@ void ImageLayer::DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, Image
         const Mirror& mirror = kMirrors[pass];
         for (size_t j = 0; j < side; ++j) {
             for (size_t i = 0; i < side; ++i) {
-                const float u = cminx + static_cast<float>(i) * kCellStep * (cmaxx - cminx);
-                const float v = cminy + static_cast<float>(j) * kCellStep * (cmaxy - cminy);
+                const float u = cminx + static_cast<float>(i) * step * (cmaxx - cminx);
+                const float v = cminy + static_cast<float>(j) * step * (cmaxy - cminy);
                 float x = fWidth * (u - 0.5f);
                 float y = fHeight * (0.5f - v);
                 if (mirror.sx < 0)

@@ -99,6 +99,82 @@ uint32_t ImageTriangleFiller::Smooth(float x, float y) const
                      static_cast<uint32_t>((y - fy) * 256.0f));
 }
 
+namespace {
+
+constexpr double kFixedOne = 4294967296.0;  // 1 << 32
+// Rows whose texel positions stay within this distance use fixed point.
+constexpr double kFixedReach = 1073741824.0;  // 1 << 30
+
+}  // namespace
+
+uint32_t ImageTriangleFiller::TexelFixed(int64_t x, int64_t y) const
+{
+    if (fSmooth)
+        return SmoothFixed(x, y);
+    const int ix = static_cast<int>(std::clamp<int64_t>(x >> 32, 0, fTexture.fWidth - 1));
+    const int iy = static_cast<int>(std::clamp<int64_t>(y >> 32, 0, fTexture.fHeight - 1));
+    return reinterpret_cast<const uint32_t*>(fTexture.fPixels + static_cast<size_t>(iy) * fTexture.fRowBytes)[ix];
+}
+
+bool ImageTriangleFiller::InsideForMixing(int64_t x, int64_t y) const
+{
+    const int64_t x0 = x >> 32;  // the shift rounds down, negative positions too
+    const int64_t y0 = y >> 32;
+    return x0 >= 0 && y0 >= 0 && x0 + 1 < fTexture.fWidth && y0 + 1 < fTexture.fHeight;
+}
+
+uint32_t ImageTriangleFiller::SmoothFixed(int64_t x, int64_t y) const
+{
+    if (!InsideForMixing(x, y))
+        return Smooth(static_cast<float>(static_cast<double>(x) / kFixedOne),
+                      static_cast<float>(static_cast<double>(y) / kFixedOne));
+    return SmoothInside(x, y);
+}
+
+uint32_t ImageTriangleFiller::SmoothInside(int64_t x, int64_t y) const
+{
+    const int64_t x0 = x >> 32;
+    const int64_t y0 = y >> 32;
+    const auto* row0 = reinterpret_cast<const uint32_t*>(fTexture.fPixels + static_cast<size_t>(y0) * fTexture.fRowBytes);
+    const auto* row1 = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(row0) + fTexture.fRowBytes);
+    const uint32_t p00 = row0[x0], p10 = row0[x0 + 1], p01 = row1[x0], p11 = row1[x0 + 1];
+    if ((p00 & p10 & p01 & p11 & 255) != 255)
+        return Smooth(static_cast<float>(static_cast<double>(x) / kFixedOne),
+                      static_cast<float>(static_cast<double>(y) / kFixedOne));
+    return MixOpaque(p00, p10, p01, p11, static_cast<uint32_t>(x >> 24) & 255, static_cast<uint32_t>(y >> 24) & 255);
+}
+
+// One run of a row from texture position (u, v), stepping by (dudx, dvdx).
+void ImageTriangleFiller::FillRow(uint32_t* pixel, int64_t count, float u, float v, float dudx, float dvdx) const
+{
+    const double offset = fSmooth ? 0.5 : 0.0;
+    const double x = static_cast<double>(u) * fTexture.fWidth - offset;
+    const double y = static_cast<double>(v) * fTexture.fHeight - offset;
+    const double dx = static_cast<double>(dudx) * fTexture.fWidth;
+    const double dy = static_cast<double>(dvdx) * fTexture.fHeight;
+    const double span = static_cast<double>(count);
+    const bool fits = std::fabs(x) + std::fabs(dx) * span < kFixedReach &&
+                      std::fabs(y) + std::fabs(dy) * span < kFixedReach;
+    if (!fits) {  // a degenerate plane: the float path clamps it
+        for (int64_t k = 0; k < count; ++k, ++pixel, u += dudx, v += dvdx)
+            *pixel = Blend(Texel(u, v), *pixel);
+        return;
+    }
+    int64_t fx = static_cast<int64_t>(std::floor(x * kFixedOne));
+    int64_t fy = static_cast<int64_t>(std::floor(y * kFixedOne));
+    const int64_t stepX = static_cast<int64_t>(std::floor(dx * kFixedOne));
+    const int64_t stepY = static_cast<int64_t>(std::floor(dy * kFixedOne));
+    if (fSmooth && InsideForMixing(fx, fy) && InsideForMixing(fx + (count - 1) * stepX, fy + (count - 1) * stepY)) {
+        // Positions move along a line: with both ends inside, every 2 x 2
+        // neighbourhood of the run lies in the texture.
+        for (int64_t k = 0; k < count; ++k, ++pixel, fx += stepX, fy += stepY)
+            *pixel = Blend(SmoothInside(fx, fy), *pixel);
+        return;
+    }
+    for (int64_t k = 0; k < count; ++k, ++pixel, fx += stepX, fy += stepY)
+        *pixel = Blend(TexelFixed(fx, fy), *pixel);
+}
+
 bool ImageTriangleFiller::Fill(const Corner& a0, const Corner& b0, const Corner& c0)
 {
     if (!fTarget.fPixels || fTarget.fDepth != 32 || !fTexture.fPixels || fTexture.fDepth != 32)
@@ -157,11 +233,8 @@ bool ImageTriangleFiller::Fill(const Corner& a0, const Corner& b0, const Corner&
         auto* row = reinterpret_cast<uint32_t*>(fTarget.fPixels + static_cast<size_t>(y) * fTarget.fRowBytes);
         const float dx = static_cast<float>(left + first) + 0.5f - static_cast<float>(a->x);
         const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(a->y);
-        float u = a->u + dudx * dx + dudy * dy;
-        float v = a->v + dvdx * dx + dvdy * dy;
-        uint32_t* pixel = row + left + first;
-        for (int64_t k = first; k <= last; ++k, ++pixel, u += dudx, v += dvdx)
-            *pixel = Blend(Texel(u, v), *pixel);
+        FillRow(row + left + first, last - first + 1, a->u + dudx * dx + dudy * dy, a->v + dvdx * dx + dvdy * dy,
+                dudx, dvdx);
         drew = true;
     }
     return drew;

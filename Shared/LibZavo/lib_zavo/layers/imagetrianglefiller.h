@@ -25,6 +25,13 @@ public:
 private:
     uint32_t Texel(float u, float v) const;
     uint32_t Smooth(float x, float y) const;  // texel centres at whole positions
+    // The same, at texel positions in 32.32 fixed point: a row steps through
+    // the texture by additions alone.
+    uint32_t TexelFixed(int64_t x, int64_t y) const;
+    uint32_t SmoothFixed(int64_t x, int64_t y) const;
+    bool InsideForMixing(int64_t x, int64_t y) const;  // the 2 x 2 texels at (x, y) exist
+    uint32_t SmoothInside(int64_t x, int64_t y) const;
+    void FillRow(uint32_t* pixel, int64_t count, float u, float v, float dudx, float dvdx) const;
 
     PF_image fTarget;
     PF_image fTexture;

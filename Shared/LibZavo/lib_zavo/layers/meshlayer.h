@@ -98,6 +98,11 @@ public:
     bool PrepareToBendWithCurve();
     PF_Vector2 BendPointWithCurve(PF_Vector2& point);
     void ApplyDistortionMesh();
+    // Marks this layer as a warp mesh that `layer` follows and lists `layer`
+    // (once) among the layers it evaluates again after its own frame. Called
+    // while the document that holds both is evaluated, drawn or exported; a
+    // render thread's copy of the document starts with empty lists of its own.
+    void AddDistortedLayer(ZavoLayer* layer);
 
     // The smart warp mesh (meshlayer_warpmesh.cpp).
     void UpdateWarpMesh(bool force);
@@ -164,7 +169,7 @@ public:
     int fAnimatedChannelsCache = -1;   // -1 not computed, 0 no row keyed twice, 1 some
     int fFreehandFirstPoint = 0;
     bool fUsedAsDistortionMesh = false;
-    std::vector<ZavoLayer*> fDistortedLayers;  // the layers this one distorts; not owned
+    std::vector<ZavoLayer*> fDistortedLayers;  // the layers this one distorts, each once; not owned
     bool fNeedsWarpMeshUpdate = false;
     int fWarpPointCount = 0;
     int fWarpCurveCount = 0;

@@ -316,6 +316,13 @@ PF_Vector2 MeshLayer::BendPointWithCurve(PF_Vector2& point)
 
 // ---- Distortion by another layer's mesh ---------------------------------------------------------
 
+void MeshLayer::AddDistortedLayer(ZavoLayer* layer)
+{
+    fUsedAsDistortionMesh = true;
+    if (std::find(fDistortedLayers.begin(), fDistortedLayers.end(), layer) == fDistortedLayers.end())
+        fDistortedLayers.push_back(layer);
+}
+
 void MeshLayer::ApplyDistortionMesh()
 {
     if (!fDoc)
@@ -330,15 +337,14 @@ void MeshLayer::ApplyDistortionMesh()
         if (l == this || !seen.insert(l).second)
             return;
     auto* w = static_cast<MeshLayer*>(distortion);
-    w->fUsedAsDistortionMesh = true;
+    w->fUsedAsDistortionMesh = true;  // before its evaluation, which then updates its shapes' warp
     if (w->CurFrame() != w->DocToLayerFrame(docFrame)) {
         // W re-evaluates the layers it distorts; this one finishes its own
         // evaluation here, and would otherwise be distorted twice.
         std::erase(w->fDistortedLayers, this);
         w->SetCurFrameFromDoc(fDoc);
     }
-    if (std::find(w->fDistortedLayers.begin(), w->fDistortedLayers.end(), this) == w->fDistortedLayers.end())
-        w->fDistortedLayers.push_back(this);
+    w->AddDistortedLayer(this);
 
     PF_Matrix a, b;
     w->GetFullTransformUpToCommonParent(docFrame, &a, nullptr, this);

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr const char* kSourceFile = "lib_zavo/trackingpoint";
-constexpr int kLinear = 1;  // the linear interpolation mode
-constexpr int kUnlimited = 1000000;
+constexpr int kLinear = TrackingPoint::kLinearInterpolation;
+constexpr int kUnlimited = TrackingPoint::kUnlimitedFrames;
 
 int RoundHalfAway(float v)
 {
@@ -64,6 +64,13 @@ TrackingPoint::TrackingPoint(int startFrame)
 {
     fAnimPos.SetCurFrame(startFrame, kMuteIgnored);
     fAnimPos.SetValue(startFrame, PF_Vector2(0.0f, 0.0f));
+}
+
+void TrackingPoint::SetName(const char* name)
+{
+    std::string text = name ? name : "";
+    std::erase(text, '"');
+    fName = PF_String(text.c_str());
 }
 
 void TrackingPoint::ClampRadii()

@@ -16,6 +16,8 @@ class TrackingPoint {
 public:
     // The radii are clamped to what a compare window row can hold.
     static constexpr int kMaxRadius = 511;
+    static constexpr int kLinearInterpolation = 1;  // the interpolation mode of tracked keys
+    static constexpr int kUnlimitedFrames = 1000000;  // tracking from the start frame, without end
 
     explicit TrackingPoint(int startFrame);
 
@@ -25,6 +27,11 @@ public:
     void Load(const ZavoDocReader& reader);
     void Save(ZavoDocWriter& writer);
     void CopyFrom(TrackingPoint& other);
+
+    // The name shown to the user; double quotes are dropped.
+    const PF_String& Name() const { return fName; }
+    void SetName(const char* name);
+    int StartFrame() const { return fStartFrame; }
 
     // Starts tracking from the current position at `frame` up to `lastFrame`.
     void BeginTracking(int frame, int lastFrame);

@@ -271,7 +271,7 @@ TEST_F(ImageLayerDraw, OverlayShowsBoxOriginAndTrackingPoints)
 {
     Canvas canvas(40, 40);
     canvas.layer->fOrigin = PF_Vector2(0.25f, 0.0f);  // 10 pixels right of the centre
-    TrackingPoint* point = canvas.layer->AddTrackingPoint(PF_Point(10, 30));  // picture pixels
+    TrackingPoint* point = canvas.layer->AddTrackingPoint(PF_Vector2(10.0f, 30.0f), 0);  // picture pixels
     ASSERT_NE(point, nullptr);
     point->fSelected = true;
     point->fCompareRadius = 2;

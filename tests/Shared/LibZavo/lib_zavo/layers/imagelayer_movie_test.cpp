@@ -245,7 +245,7 @@ TEST(ImageLayerMovie, TrackingFollowsAMovingTargetAndLosesAJump)
     MovieScene scene(24.0f);
     scene.layer->SetSourceImage(MakeTrackingSequence(folder, centres).c_str());
     scene.FrameAt(1);
-    TrackingPoint* point = scene.layer->AddTrackingPoint(centres[0]);
+    TrackingPoint* point = scene.layer->AddTrackingPoint(PF_Vector2(static_cast<float>(centres[0].x), static_cast<float>(centres[0].y)), 1);
     ASSERT_NE(point, nullptr);
     for (int frame = 2; frame <= 8; ++frame) {
         scene.FrameAt(frame);

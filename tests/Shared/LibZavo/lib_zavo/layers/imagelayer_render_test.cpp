@@ -23,6 +23,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -48,13 +49,13 @@ struct Scene {
     ImageLayer* layer;
 };
 
-// Renders the layer at the document's frame onto an opaque white frame.
-void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra)
+// Renders `layer` at the document's frame onto an opaque white frame of the document's size.
+void RenderLayer(ZavoDoc& doc, ImageLayer* layer, PF_BaseImage& frame, bool antialiasing, bool extra)
 {
-    ASSERT_EQ(frame.Initialize(kWidth, kHeight, 32), 0);
+    ASSERT_EQ(frame.Initialize(doc.fWidth, doc.fHeight, 32), 0);
     PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
     PF_BaseImage work, quality;
-    ASSERT_EQ(work.Initialize(kWidth, kHeight, 32), 0);
+    ASSERT_EQ(work.Initialize(doc.fWidth, doc.fHeight, 32), 0);
     ZavoRenderOptions options;
     options.antialiasing = antialiasing;
     options.extraImageQuality = extra;
@@ -63,28 +64,55 @@ void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra)
     g.SetViewMode(2);
     ASSERT_EQ(g.AttachToImage(&frame), 0);
     g.ResetTransformMatrix();
-    scene.doc.SetCurFrame(scene.doc.CurrentFrame(), false, kMuteHonoured);
+    doc.SetCurFrame(doc.CurrentFrame(), false, kMuteHonoured);
     g.BeginDraw();
-    scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options);
+    layer->RenderMe(&doc, &g, &frame, &work, 0, &options);
     g.EndDraw();
+}
+
+void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra)
+{
+    RenderLayer(scene.doc, scene.layer, frame, antialiasing, extra);
 }
 
 // Cairo's picture of the pattern rotated by `radians` (counter-clockwise, y up)
 // about the frame centre, at `scale` times the frame size, over white.
-std::vector<uint32_t> CairoReference(int pictureWidth, int pictureHeight, float radians, int scale, bool white)
+// The pattern picture as a Cairo surface; the caller destroys it.
+cairo_surface_t* CairoPattern(int width, int height)
 {
     PF_BaseImage picture;
-    FillPattern(picture, pictureWidth, pictureHeight);
-    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pictureWidth, pictureHeight);
-    const int sourceStride = cairo_image_surface_get_stride(source);
+    FillPattern(picture, width, height);
+    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    const int stride = cairo_image_surface_get_stride(source);
     cairo_surface_flush(source);
-    for (int y = 0; y < pictureHeight; ++y)
-        for (int x = 0; x < pictureWidth; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const uint32_t p = PixelAt(picture, x, y);  // opaque: premultiplied equals straight
             const uint32_t argb = 0xFF000000u | (((p >> 8) & 255) << 16) | (((p >> 16) & 255) << 8) | (p >> 24);
-            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source) + y * sourceStride)[x] = argb;
+            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source) + y * stride)[x] = argb;
         }
     cairo_surface_mark_dirty(source);
+    return source;
+}
+
+// A Cairo surface's pixels as ARGB words, row after row.
+std::vector<uint32_t> CairoPixels(cairo_surface_t* target)
+{
+    cairo_surface_flush(target);
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out[static_cast<size_t>(y) * w + x] =
+                reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) + y * stride)[x];
+    return out;
+}
+
+std::vector<uint32_t> CairoReference(int pictureWidth, int pictureHeight, float radians, int scale, bool white,
+                                     cairo_filter_t filter = CAIRO_FILTER_NEAREST)
+{
+    cairo_surface_t* source = CairoPattern(pictureWidth, pictureHeight);
     const int w = kWidth * scale, h = kHeight * scale;
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(target);
@@ -97,18 +125,12 @@ std::vector<uint32_t> CairoReference(int pictureWidth, int pictureHeight, float 
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -pictureWidth / 2.0, -pictureHeight / 2.0);
     cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr), filter);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_rectangle(cr, 0, 0, pictureWidth, pictureHeight);
     cairo_fill(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(target);
-    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-    const int stride = cairo_image_surface_get_stride(target);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out[static_cast<size_t>(y) * w + x] =
-                reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) + y * stride)[x];
+    std::vector<uint32_t> out = CairoPixels(target);
     cairo_surface_destroy(target);
     cairo_surface_destroy(source);
     return out;
@@ -200,6 +222,27 @@ TEST(ImageLayerRender, RotationsMatchCairo)
     }
 }
 
+// Smooth sampling mixes the four texels around each pixel's position as Cairo's
+// bilinear filter does; along the picture's border the two treat the outside
+// differently.
+TEST(ImageLayerRender, SmoothRotationsMatchCairosBilinearFilter)
+{
+    for (float degrees : {0.0f, 30.0f, 200.0f}) {
+        SCOPED_TRACE(degrees);
+        Scene scene(40, 30);
+        scene.layer->fSamplingMode = 1;
+        const float radians = degrees * static_cast<float>(M_PI) / 180.0f;
+        scene.layer->fRotationZ.SetValue(0, radians);
+        PF_BaseImage frame;
+        Render(scene, frame, false, false);
+        // Weights in 256ths against Cairo's 128ths differ by a level or two
+        // inside; the border, about one pixel in a hundred, by more.
+        const Difference d = Compare(frame, CairoReference(40, 30, radians, 1, true, CAIRO_FILTER_BILINEAR), 3);
+        EXPECT_LT(d.beyond, 0.015) << "worst " << d.worst;
+        EXPECT_LT(d.mean, 0.8);
+    }
+}
+
 TEST(ImageLayerRender, AntialiasingMatchesABoxFilter)
 {
     struct Case {
@@ -284,21 +327,88 @@ TEST(ImageLayerRender, SmartWarpMovesThePictureWithItsShapes)
     EXPECT_TRUE(warped.layer->fImageCropped);
 }
 
+// Evaluating the image layer is enough for its smart warp to know it: the
+// (hidden) vector layer is then evaluated with the document and brings the
+// picture along after each of its own frames.
+TEST(ImageLayerRender, SmartWarpKeepsItsImageLayerAmongItsDependents)
+{
+    Scene scene(40, 30);
+    MeshLayer* warp = AddWarpQuad(scene.doc, scene.layer->fWidth / 2, scene.layer->fHeight / 2, 0.25f);
+    scene.layer->fDistortionMeshLayer = warp;
+    EXPECT_FALSE(warp->fUsedAsDistortionMesh);
+    for (int frame : {1, 2, 2}) {
+        scene.doc.SetCurFrame(frame, false, kMuteHonoured);
+        EXPECT_TRUE(warp->fUsedAsDistortionMesh);
+        EXPECT_EQ(warp->fDistortedLayers, std::vector<ZavoLayer*>{scene.layer});
+    }
+    // The warp's own evaluation takes the picture to its frame.
+    warp->SetCurFrame(5, false, kMuteHonoured);
+    EXPECT_EQ(scene.layer->CurFrame(), 5);
+}
+
+// Render threads evaluate copies of the document at the same time: each copy's
+// warp lists its own image layer, and the document's list is left alone.
+TEST(ImageLayerRender, SmartWarpDependentsStayWithTheirDocumentCopy)
+{
+    Scene scene(40, 30);
+    MeshLayer* warp = AddWarpQuad(scene.doc, scene.layer->fWidth / 2, scene.layer->fHeight / 2, 0.25f);
+    scene.layer->fDistortionMeshLayer = warp;
+    scene.doc.SetCurFrame(1, false, kMuteHonoured);
+    std::vector<std::unique_ptr<ZavoDoc>> copies;
+    for (int i = 0; i < 3; ++i)
+        copies.push_back(std::make_unique<ZavoDoc>(scene.doc, true));
+    std::vector<std::thread> threads;
+    for (auto& copy : copies)
+        threads.emplace_back([&copy] {
+            for (int frame = 1; frame <= 8; ++frame)
+                copy->SetCurFrame(frame, false, kMuteHonoured);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(warp->fDistortedLayers, std::vector<ZavoLayer*>{scene.layer});
+    for (auto& copy : copies) {
+        ASSERT_EQ(copy->CountLayers(), 2);
+        auto* copiedLayer = copy->Layer(0);
+        auto* copiedWarp = static_cast<MeshLayer*>(copy->Layer(1));
+        ASSERT_EQ(copiedLayer->LayerType(), LT_IMAGE);
+        ASSERT_EQ(copiedWarp->LayerType(), LT_VECTOR);
+        EXPECT_EQ(copiedWarp->fDistortedLayers, std::vector<ZavoLayer*>{copiedLayer});
+        EXPECT_EQ(copiedLayer->CurFrame(), 8);
+    }
+}
+
+namespace {
+
+// A document of w x h holding a bone layer with an image layer of the pattern
+// picture (pw x ph) inside.
+struct BoneScene {
+    BoneScene(int w, int h, int pw, int ph)
+    {
+        doc.fWidth = w;
+        doc.fHeight = h;
+        bones = new BoneLayer;
+        doc.AddLayer(bones);
+        bent = new ImageLayer;
+        bones->AddLayer(bent);
+        bent->fSamplingMode = 0;
+        bent->SetSourceImage(WritePicture(folder, "picture.png", pw, ph).c_str());
+    }
+    ScratchFolder folder;
+    ZavoDoc doc;
+    BoneLayer* bones;  // owned by doc
+    ImageLayer* bent;  // owned by bones
+};
+
+}  // namespace
+
 TEST(ImageLayerRender, BonesBendThePictureThroughTheGrid)
 {
     // One bone turning everything bound to it by 0.5 radians: the bent picture is
     // the picture turned by 0.5, as a rotated layer draws it.
-    ScratchFolder folder;
-    const std::string path = WritePicture(folder, "picture.png", 40, 30);
-    ZavoDoc doc;
-    doc.fWidth = kWidth;
-    doc.fHeight = kHeight;
-    auto* bones = new BoneLayer;
-    doc.AddLayer(bones);
-    auto* bent = new ImageLayer;
-    bones->AddLayer(bent);
-    bent->fSamplingMode = 0;
-    bent->SetSourceImage(path.c_str());
+    BoneScene scene(kWidth, kHeight, 40, 30);
+    ZavoDoc& doc = scene.doc;
+    BoneLayer* bones = scene.bones;
+    ImageLayer* bent = scene.bent;
     Scene turned(40, 30);
     turned.layer->fRotationZ.SetValue(1, 0.5f);
     doc.SetCurFrame(1, false, kMuteHonoured);
@@ -328,6 +438,97 @@ TEST(ImageLayerRender, BonesBendThePictureThroughTheGrid)
     const float x = -bent->fWidth / 2, y = bent->fHeight / 2;
     EXPECT_NEAR(first.x, x * std::cos(0.5f) - y * std::sin(0.5f), 1e-4);
     EXPECT_NEAR(first.y, x * std::sin(0.5f) + y * std::cos(0.5f), 1e-4);
+}
+
+namespace {
+
+// Cairo's picture of a pattern filling a w x h frame, left of column `kink` as
+// it is and right of it stretched to twice its width from the kink.
+std::vector<uint32_t> CairoStretchedRight(int w, int h, int kink)
+{
+    cairo_surface_t* source = CairoPattern(w, h);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    for (int side = 0; side < 2; ++side) {
+        cairo_save(cr);
+        cairo_rectangle(cr, side ? kink : 0, 0, side ? w - kink : kink, h);
+        cairo_clip(cr);
+        if (side) {
+            cairo_translate(cr, kink, 0);
+            cairo_scale(cr, 2, 1);
+            cairo_translate(cr, -kink, 0);
+        }
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    std::vector<uint32_t> out = CairoPixels(target);
+    for (uint32_t& argb : out)
+        argb = PF_image::PixelValue32(
+            rgb_color{static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb), 255});
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(source);
+    return out;
+}
+
+}  // namespace
+
+// A bone subset marked as an elbow bends as one smooth joint, which the render
+// follows on a grid twice as fine. Here the joint does not turn but the child
+// bone's side is stretched to twice its length: a kink halfway across a cell of
+// the coarse grid, on a line of the fine one.
+TEST(ImageLayerRender, ElbowSubsetRendersOnTheFineGrid)
+{
+    constexpr int w = 320, h = 80;
+    BoneScene scene(w, h, w, h);
+    ZavoDoc& doc = scene.doc;
+    BoneLayer* bones = scene.bones;
+    ImageLayer* bent = scene.bent;
+    ASSERT_FLOAT_EQ(bent->fWidth, 8.0f);
+    // The joint at x = 0.1: column 164, 41 cells of 0.1 units from the left edge.
+    constexpr float joint = 0.1f;
+    M_Bone* parent = bones->fSkeleton.AddBone(0);
+    M_Bone* child = bones->fSkeleton.AddBone(0);
+    for (M_Bone* bone : {parent, child}) {
+        const bool isChild = bone == child;
+        bone->fAnimParent.SetValue(0, isChild ? 0.0f : -1.0f);
+        bone->fAnimPos.SetValue(0, PF_Vector2(isChild ? joint : 0.0f, 0.0f));
+        bone->fAnimAngle.SetValue(0, 0.0f);
+        bone->fLength = isChild ? 1.0f : joint;
+    }
+    child->fAnimScale.SetValue(1, 2.0f);
+    bent->AddToFlexiBoneSubset(0);
+    bent->AddToFlexiBoneSubset(1);
+    bent->fFlexiBoneElbow = true;
+    doc.SetCurFrame(1, false, kMuteHonoured);
+
+    // The premise: the joint stretches the child's side and leaves the rest.
+    const int ids[] = {0, 1, -1};
+    bones->fSkeleton.EnableFlexiBoneSet(ids, true);
+    ASSERT_TRUE(bones->fSkeleton.fFlexiElbow);
+    for (PF_Vector2 p : {PF_Vector2(-1.0f, 0.5f), PF_Vector2(0.3f, -0.7f), PF_Vector2(2.0f, 0.2f)}) {
+        PF_Vector2 moved = p;
+        bones->fSkeleton.FlexiTransform(p, moved);
+        EXPECT_NEAR(moved.x, p.x < joint ? p.x : joint + 2.0f * (p.x - joint), 1e-5f);
+        EXPECT_NEAR(moved.y, p.y, 1e-5f);
+    }
+    bones->fSkeleton.EnableFlexiBoneSet(nullptr, false);
+
+    PF_BaseImage frame;
+    RenderLayer(doc, bent, frame, false, false);
+    const std::vector<uint32_t> reference = CairoStretchedRight(w, h, 164);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            differing += PixelAt(frame, x, y) != reference[static_cast<size_t>(y) * w + x];
+    // A coarse cell across the kink shows the picture up to two columns off in
+    // six columns of the frame; the fine grid keeps to the reference.
+    EXPECT_LT(differing, w * h / 400);
+    // The skeleton is given back its whole bone set.
+    EXPECT_FALSE(bones->fSkeleton.fFlexiElbow);
 }
 
 namespace {

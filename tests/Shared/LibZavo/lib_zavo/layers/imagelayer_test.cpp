@@ -59,7 +59,7 @@ void AddTrackingPoints(ImageLayer& layer)
     // Points need pixels: a tiny movie frame stands in.
     ASSERT_EQ(const_cast<PF_BaseImage*>(layer.Image())->Initialize(8, 8, 32), 0);
     for (int i = 0; i < 2; ++i) {
-        TrackingPoint* point = layer.AddTrackingPoint(PF_Point(3 + i, 4));
+        TrackingPoint* point = layer.AddTrackingPoint(PF_Vector2(static_cast<float>(3 + i), 4.0f), 0);
         ASSERT_NE(point, nullptr);
         point->fAnimPos.SetValue(5 + i, PF_Vector2(6.0f, 7.0f));
         point->SetRadii(8 + i, 16);
