@@ -182,13 +182,11 @@ void MeshLayer::EvaluateDistortedLayers(int frame, bool skipChannels, handleMute
         return;
     for (int s = 0; s < fMesh.CountShapes(); ++s)
         fMesh.fShapes[s]->UpdateMeshWarpMatrix();
-    for (size_t i = 0; i < fDistortedLayers.size();) {
-        ZavoLayer* layer = fDistortedLayers[i];
-        if (!IsInDocument(layer)) {
-            fDistortedLayers.erase(fDistortedLayers.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        ++i;
+    std::erase_if(fDistortedLayers, [this](ZavoLayer* layer) { return !IsInDocument(layer); });
+    // A distorted vector layer may take itself off the list and add itself
+    // again while it is evaluated, so walk a copy.
+    const std::vector<ZavoLayer*> layers = fDistortedLayers;
+    for (ZavoLayer* layer : layers) {
         const bool isMesh = layer->LayerType() == LT_VECTOR && static_cast<MeshLayer*>(layer)->fUsedAsDistortionMesh;
         if (!isMesh && !IsLayerVisibleAt(layer, frame))
             continue;

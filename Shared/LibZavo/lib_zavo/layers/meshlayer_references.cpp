@@ -160,7 +160,7 @@ bool MeshLayer::CopyReferencedContent(ZavoLayer* source, bool external)
     const int localFrame = fMesh.fShapeOrder.fCurFrame;
     const int sourceFrame = theirs.fShapeOrder.fCurFrame;
     TakeShapeOrder(theirs);
-    const bool copied = ZavoLayer::CopyReferencedContent(source, external);
+    ZavoLayer::CopyReferencedContent(source, external);  // the mesh below changes in any case
     fMesh.fShapeOrder.SetCurFrame(localFrame, kMuteHonoured);
     fMesh.SortShapes();
     if (!external) {
