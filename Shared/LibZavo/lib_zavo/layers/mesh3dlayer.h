@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class M_Skeleton;
 class PF_Message;
 class PF_Raster3D;
 class PF_SecureAccess;
@@ -108,6 +109,7 @@ protected:
 
 private:
     struct Pipeline;
+    struct BoneDeformation;
     // One transformed point: view position, then the model position.
     struct TransformedPoint {
         float x, y, z, w;
@@ -122,16 +124,29 @@ private:
     std::string SourceExtension() const;
     ZavoLayer* NameSource() { return fOwner ? fOwner : this; }
     PF_String MaterialExportName(int matID);
-    PF_Vector3 ExportPoint(const PF_Matrix& full, const PF_Vector3& p) const;
+    PF_Vector3 ExportPoint(const PF_Matrix& full, const BoneDeformation& bones, const PF_Vector3& p) const;
     PF_Vector3 ExportNormal(const PF_Matrix& full, const PF_Vector3& n) const;
-    void ExportTransform(PF_Matrix* full);
+    void ExportTransform(PF_Matrix* full, BoneDeformation* bones);
+    std::string MaterialLibraryText();
+    // The skeleton whose bones move the points (the owner's for a lathed
+    // drawing, the layer's own before it), none at rest: at document frame 0
+    // unless a bone tool is in use.
+    M_Skeleton* DeformingSkeleton(ZavoDoc* doc, int docFrame) const;
+    // frame: the document frame of the bone-layer transform. Enables the
+    // layer's bone subset, which EndBoneDeformation clears again.
+    void BeginBoneDeformation(BoneDeformation* bones, ZavoDoc* doc, int docFrame, int frame);
+    static void EndBoneDeformation(BoneDeformation* bones);
+    // Layer or ancestors (the owner's first) kept out of the camera.
+    bool IsImmuneToCameraHere() const;
+    // The view matrix from the drawing context's 3D transform.
+    PF_Matrix ViewMatrix(const PF_Matrix& current);
     void PreparePipeline(Pipeline& p, ZavoDoc* doc, int depth);
     void TransformPoints(Pipeline& p);
     bool FaceIsDrawable(const M_Face3D& face) const;
     const M_Material3D* FaceMaterial(const M_Face3D& face);
     bool SetFaceState(Pipeline& p, const M_Face3D& face);  // false: the face is not drawn
     void BindFaceTexture(Pipeline& p);                     // OpenGL texture state on the canvas
-    void DrawOverlay(XGraphics* g, ZavoLayer* activeLayer, int quality);
+    void DrawOverlay(const Pipeline& p, XGraphics* g, ZavoLayer* activeLayer, int quality);
     int PolygonMode(const Pipeline& p, const M_Face3D& face) const;
     float CornerShade(const Pipeline& p, const M_Face3D& face, int corner) const;
     void FillFacePoly(const Pipeline& p, const M_Face3D& face, PF_poly* poly) const;

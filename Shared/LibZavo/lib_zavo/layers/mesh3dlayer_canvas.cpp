@@ -54,13 +54,15 @@ unsigned int MaskDrawMode(int masking, bool* clearFirst)
 }  // namespace
 
 // Draw mode 2: the mesh points, and the origin marker of the layer being edited.
-void Mesh3DLayer::DrawOverlay(XGraphics* g, ZavoLayer* activeLayer, int quality)
+void Mesh3DLayer::DrawOverlay(const Pipeline& p, XGraphics* g, ZavoLayer* activeLayer, int quality)
 {
     const bool smoothing = g->fSmoothing;
     if (quality & LDQ_WIREFRAME) {
         g->SetColor(ZavoGlobals::ElemCol);
-        for (const PF_Vector3& p : fMesh.fPoints)
-            g->DrawMarker(p.x, p.y, p.z);
+        for (const PF_Vector3& point : fMesh.fPoints) {
+            const PF_Vector3 q = p.bones.Apply(point);
+            g->DrawMarker(q.x, q.y, q.z);
+        }
     }
     const bool shown = (fQualityFlags & LDQ_WIREFRAME) != 0 || activeLayer == this;
     if ((ZavoGlobals::QualityFlags & LDQ_WIREFRAME) && shown) {
@@ -202,7 +204,7 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerD
     const bool drawsMesh = drawMode != kDrawOverlay && drawMode != kDrawNothing && drawMode != kDrawHidden &&
                            drawMode != kDrawInactive;
     if (drawMode == kDrawOverlay)
-        DrawOverlay(g, activeLayer, quality);
+        DrawOverlay(p, g, activeLayer, quality);
     if (drawMode == kDrawHidden || drawMode == kDrawInactive)
         g->SetSmoothing(g->fSmoothing);  // hands the context's own setting to its backend again
     if (drawsMesh) {
@@ -235,7 +237,7 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerD
         }
         p.raster->fTextureWrap = 1;
         if ((quality & (LDQ_FILLS | LDQ_OUTLINES)) != 0) {
-            p.view = g->Current3DTransform(false);
+            p.view = ViewMatrix(g->Current3DTransform(false));
             TransformPoints(p);
             p.raster->SetColor(fMesh.DefaultColor().r, fMesh.DefaultColor().g, fMesh.DefaultColor().b);
             p.raster->fColor = fMesh.DefaultColor();
@@ -270,6 +272,7 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerD
         }
         g->SetDrawMode(1);
     }
+    EndBoneDeformation(&p.bones);
     g->Pop();
     fMesh.fClockwise = p.savedClockwise;
     if (gpu) {

@@ -5,6 +5,8 @@
 // compositing) closes the file; the canvas is in mesh3dlayer_canvas.cpp.
 #include "mesh3dlayer.h"
 
+#include "bonelayer.h"
+#include "meshlayer.h"
 #include "mesh3dlayer_pipeline_p.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
@@ -20,6 +22,39 @@
 namespace {
 
 constexpr int kMaxSubdivision = 4;  // depths 0..4: five levels at most
+constexpr int kLatheMode = 2;       // the vector layer's 3D conversion that bends with the bones
+constexpr int kWarpWithBones = -3;  // the parent-bone value of a layer its skeleton warps
+
+// Tools that pose the bones at frame 0, where the bones otherwise rest.
+bool BoneToolInUse(const ZavoDoc* doc)
+{
+    if (!doc)
+        return false;
+    for (const char* tool : {"PF_ManipulateBones", "PF_OffsetBone", "PF_BoneStrength"})
+        if (std::strcmp(doc->fCurrentTool.Buffer(), tool) == 0)
+            return true;
+    return false;
+}
+
+M_Skeleton* SkeletonOf(const ZavoLayer* layer)
+{
+    BoneLayer* bones = layer->ControllingBoneLayer();
+    return bones ? &bones->fSkeleton : nullptr;
+}
+
+bool ImmuneToCamera(const ZavoLayer* layer)
+{
+    for (; layer; layer = layer->Parent())
+        if (layer->fCameraImmune)
+            return true;
+    return false;
+}
+
+// The largest of three extents; ties fall to the depth.
+float LargestExtent(float w, float h, float d)
+{
+    return w > h && w > d ? w : (h > w && h > d ? h : d);
+}
 
 PF_Vector3 UnitOrZ(const PF_Vector3& v)
 {
@@ -56,6 +91,79 @@ PF_vertex Midpoint(const PF_vertex& a, const PF_vertex& b)
 }
 
 }  // namespace
+
+// ---- Bones and camera ----------------------------------------------------------------------
+
+PF_Vector3 Mesh3DLayer::BoneDeformation::Apply(const PF_Vector3& p) const
+{
+    if (!skeleton || !deforms)
+        return p;
+    PF_Vector3 q = p;
+    toBones.Transform(q);
+    PF_Vector2 moved(q.x, q.y);
+    skeleton->FlexiTransform(moved, moved);
+    q.x = moved.x;
+    q.y = moved.y;
+    fromBones.Transform(q);
+    return q;
+}
+
+M_Skeleton* Mesh3DLayer::DeformingSkeleton(ZavoDoc* doc, int docFrame) const
+{
+    if (docFrame == 0 && !BoneToolInUse(doc))
+        return nullptr;
+    M_Skeleton* skeleton = nullptr;
+    if (fOwner && fOwner->LayerType() == LT_VECTOR && static_cast<const MeshLayer*>(fOwner)->f3DMode == kLatheMode)
+        skeleton = SkeletonOf(fOwner);
+    if (M_Skeleton* own = SkeletonOf(this))
+        skeleton = own;
+    return skeleton;
+}
+
+void Mesh3DLayer::BeginBoneDeformation(BoneDeformation* bones, ZavoDoc* doc, int docFrame, int frame)
+{
+    bones->skeleton = DeformingSkeleton(doc, docFrame);
+    bones->deforms = fParentBone == kWarpWithBones;
+    NameSource()->GetControllingBoneAncestorTransform(frame, &bones->toBones, doc);
+    bones->fromBones = bones->toBones;
+    bones->fromBones.Invert();
+    M_Skeleton* own = FlexiBoneCount() > 0 ? SkeletonOf(this) : nullptr;
+    if (own) {
+        own->EnableFlexiBoneSet(FlexiBoneIds(), fFlexiBoneElbow);
+        bones->flexiSet = own;
+    }
+}
+
+void Mesh3DLayer::EndBoneDeformation(BoneDeformation* bones)
+{
+    // Back to every bone the bone groups show.
+    if (bones->flexiSet)
+        bones->flexiSet->EnableFlexiBoneSet(nullptr, false);
+    bones->flexiSet = nullptr;
+}
+
+bool Mesh3DLayer::IsImmuneToCameraHere() const
+{
+    return (fOwner && ImmuneToCamera(fOwner)) || ImmuneToCamera(this);
+}
+
+// Without the camera's projection, depth is the mesh's own z: it is scaled so
+// that the whole mesh stays inside the rasteriser's depth range.
+PF_Matrix Mesh3DLayer::ViewMatrix(const PF_Matrix& current)
+{
+    if (!IsImmuneToCameraHere())
+        return current;
+    const PF_BBox box = Bounds(0, false);
+    const float largest = box.fEmpty ? 0.0f
+                                     : LargestExtent(box.fMax.x - box.fMin.x, box.fMax.y - box.fMin.y,
+                                                     box.fMax.z - box.fMin.z);
+    if (!(largest > 0.0f))
+        return current;
+    PF_Matrix view;
+    view.Scale(1.0f, 1.0f, 0.5f / largest);
+    view.Multiply(current);
+    return view;
+}
 
 // ---- Preparation and transforms ------------------------------------------------------------
 
@@ -97,6 +205,8 @@ void Mesh3DLayer::PreparePipeline(Pipeline& p, ZavoDoc* doc, int depth)
         fOwner->GetLayerTransform(frame, &p.layer, doc);
     else
         GetLayerTransform(CurFrame() - TotalTimingOffset(), &p.layer, doc);
+    BeginBoneDeformation(&p.bones, doc, doc ? doc->CurrentFrame() : CurFrame(),
+                         fOwner ? frame : CurFrame() - TotalTimingOffset());
     SeedStrokes();
 }
 
@@ -106,7 +216,7 @@ void Mesh3DLayer::TransformPoints(Pipeline& p)
         fTransformedPoints.assign(fMesh.fPoints.size(), TransformedPoint{});
     PF_Vector3 low(1000000.0f, 1000000.0f, 1000000.0f), high(-1000000.0f, -1000000.0f, -1000000.0f);
     for (size_t i = 0; i < fMesh.fPoints.size(); ++i) {
-        const PF_Vector3& q = fMesh.fPoints[i];
+        const PF_Vector3 q = p.bones.Apply(fMesh.fPoints[i]);
         TransformedPoint& t = fTransformedPoints[i];
         PF_vertex v{};
         SetViewCorner(v, p.view, q.x, q.y, q.z);
@@ -115,8 +225,7 @@ void Mesh3DLayer::TransformPoints(Pipeline& p)
         high = PF_Vector3(std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z));
     }
     const float w = high.x - low.x, h = high.y - low.y, d = high.z - low.z;
-    const float largest = w > h && w > d ? w : (h > w && h > d ? h : d);
-    p.extLen = fMesh.fPoints.empty() ? 0.0f : largest * f3DOptions.fEdgeExtension;
+    p.extLen = fMesh.fPoints.empty() ? 0.0f : LargestExtent(w, h, d) * f3DOptions.fEdgeExtension;
     for (M_Face3D& f : fMesh.fFaces) {
         if (!FaceIsDrawable(f))
             continue;
@@ -199,7 +308,8 @@ float Mesh3DLayer::CornerShade(const Pipeline& p, const M_Face3D& face, int corn
 {
     const PF_Vector3 point = fMesh.fPoints[static_cast<size_t>(face.Point(corner))];
     const PF_Vector3 n = fMesh.Normal(face.NormalIndex(corner));
-    PF_Vector3 a = point, b(point.x + 0.001f * n.x, point.y + 0.001f * n.y, point.z + 0.001f * n.z);
+    PF_Vector3 a = p.bones.Apply(point);
+    PF_Vector3 b = p.bones.Apply(PF_Vector3(point.x + 0.001f * n.x, point.y + 0.001f * n.y, point.z + 0.001f * n.z));
     p.full.Transform(a);
     p.full.Transform(b);
     const PF_Vector3 lit = UnitOrZ(PF_Vector3(b.x - a.x, b.y - a.y, b.z - a.z));
@@ -448,7 +558,7 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     p.raster->fCullBackFaces = f3DOptions.fBackfaceRemoval;
     p.raster->fReverseWinding = fMesh.fClockwise;
 
-    p.view = g->Current3DTransform(true);
+    p.view = ViewMatrix(g->Current3DTransform(true));
     const int padding = options->bufferPadding;
     if (padding != 0 && g->Height() > 0 && (g->Width() == target->fWidth && g->Height() == target->fHeight)) {
         const float s = static_cast<float>(g->Height() - 2 * padding) / static_cast<float>(g->Height());
@@ -469,6 +579,7 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
                 DrawHatching(p, nullptr, face);
     }
     DrawEdges(p, nullptr, 10);
+    EndBoneDeformation(&p.bones);
     g->Pop();
     fMesh.fClockwise = p.savedClockwise;
     if (k > 1)
