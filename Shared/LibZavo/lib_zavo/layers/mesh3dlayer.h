@@ -146,6 +146,9 @@ private:
     const M_Material3D* FaceMaterial(const M_Face3D& face);
     bool SetFaceState(Pipeline& p, const M_Face3D& face);  // false: the face is not drawn
     void BindFaceTexture(Pipeline& p);                     // OpenGL texture state on the canvas
+    void PickSoftware(Pipeline& p, XGraphics* g, int face);
+    void PickOpenGL(Pipeline& p, XGraphics* g, int face);
+    static void ReadPickDepths(XGraphics* g, std::vector<float>* depths);
     void DrawOverlay(const Pipeline& p, XGraphics* g, ZavoLayer* activeLayer, int quality);
     int PolygonMode(const Pipeline& p, const M_Face3D& face) const;
     float CornerShade(const Pipeline& p, const M_Face3D& face, int corner) const;

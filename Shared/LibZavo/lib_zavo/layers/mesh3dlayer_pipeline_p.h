@@ -7,6 +7,7 @@
 #include "pf_vector3.h"
 
 #include <functional>
+#include <vector>
 
 class PF_Raster3D;
 class XGraphics;
@@ -46,4 +47,5 @@ struct Mesh3DLayer::Pipeline {
     const M_Material3D* material = nullptr;
     rgb_color colour{255, 255, 255, 255};
     std::function<void(int face)> pick;  // after each face is drawn, when picking
+    std::vector<float> pickDepths;       // OpenGL: the last depths read under the pick rectangle
 };
