@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class M_Skeleton;
@@ -54,8 +55,9 @@ public:
     // Records the path and loads an "obj" or "off" file into the mesh (other
     // extensions load nothing); a file that cannot be opened keeps the mesh.
     // Tells the document when the path changed.
-    void SetSourceMesh(const char* path, bool keepAccess);
-    const PF_Path& SourceMesh() const { return fSourceMeshPath; }
+    void SetSourceMesh(const char* path, bool keepAccess = false);
+    // The path and its access (null when the layer has none; owned by the layer).
+    std::pair<PF_Path, const PF_SecureAccess*> SourceMesh() const { return {fSourceMeshPath, fSourceMeshAccess.get()}; }
 
     // ---- Export (1 OBJ, 2 POV-Ray) ----
     static constexpr int kExportOBJ = 1;
@@ -95,6 +97,11 @@ public:
     bool ReferencesMediaOutsideDir(const char* dir) override;
 
     M_Mesh3D* Mesh() { return &fMesh; }
+    // The mesh's face i as scripts ask for the picked face (fPickedFace); null
+    // when there is none, with a console line for a negative index.
+    M_Face3D* PickedFaceByID(int i);
+    float EdgeOffset() const { return fEdgeOffset; }
+    void SetEdgeOffset(float offset) { fEdgeOffset = offset; }
 
     Mesh3DOptions f3DOptions;
     float fEdgeOffset = 0.05f;      // kept for scripts; drawing does not read it
