@@ -117,6 +117,7 @@ protected:
 private:
     struct Pipeline;
     struct BoneDeformation;
+    struct PixelRect;
     // One transformed point: view position, then the model position.
     struct TransformedPoint {
         float x, y, z, w;
@@ -163,7 +164,9 @@ private:
     void DrawFaces(Pipeline& p, XGraphics* g, int skipFrom, bool hatchAfterEach);
     void DrawHatching(Pipeline& p, XGraphics* g, const M_Face3D& face);
     void DrawEdges(Pipeline& p, XGraphics* g, int skipFrom);  // skipFrom: list index mod 10 from which to skip
-    static void CompositeOversampled(PF_BaseImage& big, const PF_image* target, int k);
+    PixelRect ReachedBlocks(const Pipeline& p, int width, int height) const;
+    static void ClearBlocks(PF_BaseImage& big, int k, const PixelRect& blocks);
+    static void CompositeOversampled(PF_BaseImage& big, const PF_image* target, int k, const PixelRect& blocks);
     bool GatherMap(M_Material3D& material, bool texture, const char* folder, const std::vector<PF_Path>& keep,
                    bool renameOnConflict);
 

@@ -226,6 +226,8 @@ void Mesh3DLayer::TransformPoints(Pipeline& p)
     }
     const float w = high.x - low.x, h = high.y - low.y, d = high.z - low.z;
     p.extLen = fMesh.fPoints.empty() ? 0.0f : LargestExtent(w, h, d) * f3DOptions.fEdgeExtension;
+    p.modelLow = low;
+    p.modelHigh = high;
     for (M_Face3D& f : fMesh.fFaces) {
         if (!FaceIsDrawable(f))
             continue;
@@ -546,9 +548,6 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
         while (k > 1 && big->Initialize(target->fWidth * k, target->fHeight * k, 32) != PF_BaseImage::kOK)
             k = k == 4 ? 2 : 1;
     }
-    // A work image of the same size is reused as it is: clear what the last render left.
-    if (k > 1)
-        std::memset(big->fPixels, 0, static_cast<size_t>(big->fRowBytes) * static_cast<size_t>(big->fHeight));
     const PF_image* dest = k > 1 ? static_cast<const PF_image*>(big) : target;
     p.oversample = k;
     p.raster->SetDest(dest, nullptr);
@@ -568,6 +567,14 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
         p.view = scale;
     }
     TransformPoints(p);
+    // The work image is reused as it is: only the blocks this draw can reach
+    // are cleared, folded and blended, which leaves the rest of the frame as
+    // blending transparent pixels would.
+    PixelRect blocks;
+    if (k > 1) {
+        blocks = ReachedBlocks(p, target->fWidth, target->fHeight);
+        ClearBlocks(*big, k, blocks);
+    }
     p.raster->SetColor(fMesh.DefaultColor().r, fMesh.DefaultColor().g, fMesh.DefaultColor().b);
     p.raster->fLineWidth = 1;
     DrawFaces(p, nullptr, 10, false);
@@ -583,38 +590,90 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     g->Pop();
     fMesh.fClockwise = p.savedClockwise;
     if (k > 1)
-        CompositeOversampled(*big, target, k);
+        CompositeOversampled(*big, target, k, blocks);
+}
+
+// The target pixels whose blocks of the work image this draw can paint: the
+// box of the (moved) points, widened by how far extended edges and hatching
+// strokes reach past it, seen through the view, with the widest line around.
+// Hatching strokes end within half a face's extent beyond the face, extended
+// edges within the edge extension. Everything when a corner lies behind the eye.
+Mesh3DLayer::PixelRect Mesh3DLayer::ReachedBlocks(const Pipeline& p, int width, int height) const
+{
+    const int k = p.oversample, bigWidth = width * k, bigHeight = height * k;
+    const PixelRect everything{0, 0, width - 1, height - 1};
+    if (fMesh.fPoints.empty())
+        return PixelRect{};
+    const PF_Vector3 low = p.modelLow, high = p.modelHigh;
+    const float largest = LargestExtent(high.x - low.x, high.y - low.y, high.z - low.z);
+    const float reach = std::max(p.extLen, f3DOptions.fShadingMode == 2 ? 0.5f * largest : 0.0f);
+    float widest = fMesh.DefaultEdgeWidth();
+    for (const auto& m : fMesh.fMaterials)
+        widest = std::max(widest, m->edgeWidth);
+    const float margin = static_cast<float>(std::max(1, static_cast<int>(p.docHeight * widest * p.lineScale * k)) / 2 + 2);
+    float left = 1e30f, right = -1e30f, top = 1e30f, bottom = -1e30f;
+    for (int c = 0; c < 8; ++c) {
+        PF_vertex v{};
+        SetViewCorner(v, p.view, c & 1 ? high.x + reach : low.x - reach, c & 2 ? high.y + reach : low.y - reach,
+                      c & 4 ? high.z + reach : low.z - reach);
+        if (!(v.w > 0.000001f))
+            return everything;
+        const float x = v.x / v.w * bigHeight * 0.5f + bigWidth * 0.5f, y = bigHeight * 0.5f - v.y / v.w * bigHeight * 0.5f;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return everything;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    // In big pixels, limited before the conversion to whole numbers.
+    auto pixel = [](float v, float limit) { return static_cast<int>(std::floor(std::clamp(v, -1.0f, limit))); };
+    const int x0 = pixel(left - margin, bigWidth), x1 = pixel(right + margin + 1.0f, bigWidth);
+    const int y0 = pixel(top - margin, bigHeight), y1 = pixel(bottom + margin + 1.0f, bigHeight);
+    PixelRect blocks{std::max(0, x0) / k, std::max(0, y0) / k, std::min(bigWidth - 1, x1) / k, std::min(bigHeight - 1, y1) / k};
+    if (x1 < 0 || y1 < 0 || x0 >= bigWidth || y0 >= bigHeight)
+        return PixelRect{};
+    return blocks;
+}
+
+void Mesh3DLayer::ClearBlocks(PF_BaseImage& big, int k, const PixelRect& blocks)
+{
+    if (blocks.right < blocks.left || blocks.bottom < blocks.top)
+        return;
+    const size_t bytes = static_cast<size_t>(blocks.right - blocks.left + 1) * static_cast<size_t>(k) * 4;
+    for (int y = blocks.top * k; y < (blocks.bottom + 1) * k; ++y)
+        std::memset(big.fPixels + static_cast<size_t>(y) * static_cast<size_t>(big.fRowBytes) +
+                        static_cast<size_t>(blocks.left) * static_cast<size_t>(k) * 4,
+                    0, bytes);
 }
 
 // Folds the k x k blocks of the work image into its top-left corner, turns the
-// averages back into straight colour and blends that over the target.
-void Mesh3DLayer::CompositeOversampled(PF_BaseImage& big, const PF_image* target, int k)
+// averages back into straight colour and blends that over the target; only
+// within `blocks` (target pixels), outside which the draw painted nothing.
+void Mesh3DLayer::CompositeOversampled(PF_BaseImage& big, const PF_image* target, int k, const PixelRect& blocks)
 {
-    const int w = target->fWidth, h = target->fHeight;
+    if (blocks.right < blocks.left || blocks.bottom < blocks.top)
+        return;
     const int area = k * k;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
+    const size_t rowBytes = static_cast<size_t>(big.fRowBytes);
+    for (int y = blocks.top; y <= blocks.bottom; ++y) {
+        const uint8_t* rows = big.fPixels + static_cast<size_t>(y * k) * rowBytes;
+        uint8_t* out = big.fPixels + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(blocks.left) * 4;
+        for (int x = blocks.left; x <= blocks.right; ++x, out += 4) {
             int sum[4] = {0, 0, 0, 0};
             for (int dy = 0; dy < k; ++dy) {
-                const uint8_t* row = big.fPixels + static_cast<size_t>(y * k + dy) * static_cast<size_t>(big.fRowBytes);
-                for (int dx = 0; dx < k; ++dx) {
-                    const uint8_t* px = row + static_cast<size_t>(x * k + dx) * 4;
+                const uint8_t* px = rows + static_cast<size_t>(dy) * rowBytes + static_cast<size_t>(x * k) * 4;
+                for (int dx = 0; dx < k; ++dx, px += 4)
                     sum[0] += px[0], sum[1] += px[1], sum[2] += px[2], sum[3] += px[3];
-                }
             }
-            uint8_t* out = big.fPixels + static_cast<size_t>(y) * static_cast<size_t>(big.fRowBytes) +
-                           static_cast<size_t>(x) * 4;
+            // Row y of the fold lies in block row y / k, which is done with.
             const int a = sum[0] / area;
             out[0] = static_cast<uint8_t>(a);
             for (int c = 1; c < 4; ++c)
                 out[c] = PF_ImageOps::gAlphaBlack[a][sum[c] / area];
         }
     }
-    PF_Graphics graphics;
-    if (graphics.AttachToImage(target) != 0)
-        return;
     PF_image folded = big;
-    folded.fWidth = w;
-    folded.fHeight = h;
-    graphics.BlitAlpha(&folded, 0.0f, 0.0f, true);
+    folded.fPixels = big.fPixels + static_cast<size_t>(blocks.top) * rowBytes + static_cast<size_t>(blocks.left) * 4;
+    folded.fWidth = blocks.right - blocks.left + 1;
+    folded.fHeight = blocks.bottom - blocks.top + 1;
+    PF_ImageOps::BlitAlpha(&folded, target, blocks.left, blocks.top, true);
 }

@@ -24,6 +24,11 @@ struct Mesh3DLayer::BoneDeformation {
     PF_Vector3 Apply(const PF_Vector3& p) const;
 };
 
+// Whole pixels, bounds included; empty when right < left.
+struct Mesh3DLayer::PixelRect {
+    int left = 0, top = 0, right = -1, bottom = -1;
+};
+
 struct Mesh3DLayer::Pipeline {
     PF_Raster3D* raster = nullptr;
     XGraphics* g = nullptr;          // the canvas context; null in the final render
@@ -34,6 +39,7 @@ struct Mesh3DLayer::Pipeline {
     PF_Vector3 light{0.0f, 0.0f, 1.0f};
     float cosCrease = 1.0f;
     float extLen = 0.0f;             // how far edges reach beyond their ends
+    PF_Vector3 modelLow, modelHigh;  // the box of the (moved) points
     float lineScale = 1.0f;
     float docHeight = 1.0f;          // edge widths are fractions of it
     int oversample = 1;
