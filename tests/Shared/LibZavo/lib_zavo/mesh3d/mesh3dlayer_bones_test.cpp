@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -97,18 +98,34 @@ std::string ExportText(Mesh3DLayer& layer, int type)
     return std::string(stream.Data(), static_cast<size_t>(stream.FileSize()));
 }
 
-// The "v" lines of an OBJ text.
+// The "v" lines of an OBJ text, read in the C locale's number form whatever
+// the process locale.
 std::vector<PF_Vector3> OBJPoints(const std::string& obj)
 {
     std::vector<PF_Vector3> points;
     std::istringstream lines(obj);
     std::string line;
     while (std::getline(lines, line)) {
-        PF_Vector3 p;
-        if (std::sscanf(line.c_str(), "v %f %f %f", &p.x, &p.y, &p.z) == 3)
-            points.push_back(p);
+        if (line.rfind("v ", 0) != 0)
+            continue;
+        float xyz[3] = {0.0f, 0.0f, 0.0f};
+        const char* at = line.c_str() + 2;
+        const char* end = line.c_str() + line.size();
+        for (float& value : xyz) {
+            while (at < end && *at == ' ')
+                ++at;
+            at = std::from_chars(at, end, value).ptr;
+        }
+        points.emplace_back(xyz[0], xyz[1], xyz[2]);
     }
     return points;
+}
+
+// "%f" in the C locale.
+std::string Fixed(float value)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr);
 }
 
 void ExpectPoints(const std::vector<PF_Vector3>& got, const std::vector<PF_Vector3>& want)
@@ -207,9 +224,8 @@ TEST(Mesh3DBones, PointsFollowTheirBoneSubset)
     const std::string pov = ExportText(*rig.layer, Mesh3DLayer::kExportPOV);
     EXPECT_EQ(pov.find("normal_vectors"), std::string::npos) << pov;
     EXPECT_EQ(pov.find("normal_indices"), std::string::npos) << pov;
-    char expected[64];
     const PF_Vector3 first = exported[0];
-    std::snprintf(expected, sizeof expected, "<%f, %f, %f>", first.x, first.y, first.z);
+    const std::string expected = "<" + Fixed(first.x) + ", " + Fixed(first.y) + ", " + Fixed(first.z) + ">";
     EXPECT_NE(pov.find(expected), std::string::npos) << pov;
 
     Picture bent;
