@@ -419,6 +419,10 @@ void PF_Raster3D::Scanline(int row, int* leftEdge, int* rightEdge, unsigned char
     int32_t* depthRow = fDepthRows[static_cast<size_t>(row)];
     uint8_t* pixel = pf_imageops_detail::Pixel(&fDest, x, row);
     const int bytesPerPixel = fDest.fBytesPerPixel;
+    if (bytesPerPixel == 4 && (type == 0 || type == 1 || type == 4) && !fGeneralSpans) {
+        FillColourSpan(depthRow, pixel, x, last, type, values[kZ], steps[kZ], values[kShade], steps[kShade]);
+        return;
+    }
     for (; x <= last; ++x, pixel += bytesPerPixel) {
         if (depthRow[x] < values[kZ] && PaintPixel(pixel, type, values, uvq))
             depthRow[x] = static_cast<int32_t>(values[kZ]);
@@ -427,6 +431,28 @@ void PF_Raster3D::Scanline(int row, int* leftEdge, int* rightEdge, unsigned char
         for (int k = 0; k < 3; ++k)
             uvq[k] += uvqStep[k];
     }
+}
+
+// The flat, shaded and toon types on 32-bit targets, the bulk of a 3D layer's
+// pixels: only depth and shade change along the span, so nothing else is
+// stepped and no pixel goes through PaintPixel. Paints what PaintPixel would.
+void PF_Raster3D::FillColourSpan(int32_t* depthRow, uint8_t* pixel, int x, int last, unsigned char type, int64_t z,
+                                 int64_t zStep, int64_t shade, int64_t shadeStep)
+{
+    const auto& mask = PF_ImageOps::gAlphaMask;
+    auto fill = [&](auto colourFor) {
+        for (; x <= last; ++x, pixel += 4, z += zStep, shade += shadeStep)
+            if (depthRow[x] < z) {
+                Store32(pixel, colourFor(ClampByte(shade >> 16)));
+                depthRow[x] = static_cast<int32_t>(z);
+            }
+    };
+    if (type == 0)
+        fill([this](int) { return fColor32; });
+    else if (type == 1)
+        fill([this, &mask](int s) { return Pack32(mask[fColor.r][s], mask[fColor.g][s], mask[fColor.b][s], 255); });
+    else
+        fill([this](int s) { return Toon(fColor32, s, 0xFF); });
 }
 
 // Paints one pixel that passed the depth test; true when its depth is to be stored.

@@ -59,6 +59,9 @@ public:
     rgb_color fColor{255, 255, 255, 255};
     int32_t fLineWidth = 1;            // target pixels
     float fDepthOffset = 0.0f;         // the mesh layer's; not read here
+    // Every span through the general per-pixel painter, the reference that
+    // tests hold the faster flat, shaded and toon spans to.
+    bool fGeneralSpans = false;
 
 private:
     std::unique_ptr<int32_t[]> fDepthStore;
@@ -69,4 +72,6 @@ private:
     bool PassesOpacityMap(int64_t u, int64_t v) const;
     bool ReadTexel3D(int64_t u, int64_t v, uint32_t* texel) const;
     bool PaintPixel(uint8_t* pixel, unsigned char type, const int64_t* values, const float* perspective);
+    void FillColourSpan(int32_t* depthRow, uint8_t* pixel, int x, int last, unsigned char type, int64_t z,
+                        int64_t zStep, int64_t shade, int64_t shadeStep);
 };

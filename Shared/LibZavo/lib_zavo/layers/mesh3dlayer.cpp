@@ -101,6 +101,12 @@ PF_BBox Mesh3DLayer::Bounds(int, bool)
     return box;
 }
 
+M_Face3D* Mesh3DLayer::PickedFaceByID(int i)
+{
+    // Past the end is no face, and no mistake: the picked face may be gone.
+    return i >= fMesh.CountFaces() ? nullptr : fMesh.Face(i);
+}
+
 // ---- Source model --------------------------------------------------------------------------
 
 // The text after the last "." of the file name, as written (no case folding).

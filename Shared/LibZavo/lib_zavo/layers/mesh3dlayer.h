@@ -7,8 +7,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+class M_Skeleton;
 class PF_Message;
 class PF_Raster3D;
 class PF_SecureAccess;
@@ -53,8 +55,9 @@ public:
     // Records the path and loads an "obj" or "off" file into the mesh (other
     // extensions load nothing); a file that cannot be opened keeps the mesh.
     // Tells the document when the path changed.
-    void SetSourceMesh(const char* path, bool keepAccess);
-    const PF_Path& SourceMesh() const { return fSourceMeshPath; }
+    void SetSourceMesh(const char* path, bool keepAccess = false);
+    // The path and its access (null when the layer has none; owned by the layer).
+    std::pair<PF_Path, const PF_SecureAccess*> SourceMesh() const { return {fSourceMeshPath, fSourceMeshAccess.get()}; }
 
     // ---- Export (1 OBJ, 2 POV-Ray) ----
     static constexpr int kExportOBJ = 1;
@@ -94,6 +97,11 @@ public:
     bool ReferencesMediaOutsideDir(const char* dir) override;
 
     M_Mesh3D* Mesh() { return &fMesh; }
+    // The mesh's face i as scripts ask for the picked face (fPickedFace); null
+    // when there is none, with a console line for a negative index.
+    M_Face3D* PickedFaceByID(int i);
+    float EdgeOffset() const { return fEdgeOffset; }
+    void SetEdgeOffset(float offset) { fEdgeOffset = offset; }
 
     Mesh3DOptions f3DOptions;
     float fEdgeOffset = 0.05f;      // kept for scripts; drawing does not read it
@@ -108,6 +116,8 @@ protected:
 
 private:
     struct Pipeline;
+    struct BoneDeformation;
+    struct PixelRect;
     // One transformed point: view position, then the model position.
     struct TransformedPoint {
         float x, y, z, w;
@@ -122,23 +132,41 @@ private:
     std::string SourceExtension() const;
     ZavoLayer* NameSource() { return fOwner ? fOwner : this; }
     PF_String MaterialExportName(int matID);
-    PF_Vector3 ExportPoint(const PF_Matrix& full, const PF_Vector3& p) const;
+    PF_Vector3 ExportPoint(const PF_Matrix& full, const BoneDeformation& bones, const PF_Vector3& p) const;
     PF_Vector3 ExportNormal(const PF_Matrix& full, const PF_Vector3& n) const;
-    void ExportTransform(PF_Matrix* full);
+    void ExportTransform(PF_Matrix* full, BoneDeformation* bones);
+    std::string MaterialLibraryText();
+    // The skeleton whose bones move the points (the owner's for a lathed
+    // drawing, the layer's own before it), none at rest: at document frame 0
+    // unless a bone tool is in use.
+    M_Skeleton* DeformingSkeleton(ZavoDoc* doc, int docFrame) const;
+    // frame: the document frame of the bone-layer transform. Enables the
+    // layer's bone subset, which EndBoneDeformation clears again.
+    void BeginBoneDeformation(BoneDeformation* bones, ZavoDoc* doc, int docFrame, int frame);
+    static void EndBoneDeformation(BoneDeformation* bones);
+    // Layer or ancestors (the owner's first) kept out of the camera.
+    bool IsImmuneToCameraHere() const;
+    // The view matrix from the drawing context's 3D transform.
+    PF_Matrix ViewMatrix(const PF_Matrix& current);
     void PreparePipeline(Pipeline& p, ZavoDoc* doc, int depth);
     void TransformPoints(Pipeline& p);
     bool FaceIsDrawable(const M_Face3D& face) const;
     const M_Material3D* FaceMaterial(const M_Face3D& face);
     bool SetFaceState(Pipeline& p, const M_Face3D& face);  // false: the face is not drawn
     void BindFaceTexture(Pipeline& p);                     // OpenGL texture state on the canvas
-    void DrawOverlay(XGraphics* g, ZavoLayer* activeLayer, int quality);
+    void PickSoftware(Pipeline& p, XGraphics* g, int face);
+    void PickOpenGL(Pipeline& p, XGraphics* g, int face);
+    static void ReadPickDepths(XGraphics* g, std::vector<float>* depths);
+    void DrawOverlay(const Pipeline& p, XGraphics* g, ZavoLayer* activeLayer, int quality);
     int PolygonMode(const Pipeline& p, const M_Face3D& face) const;
     float CornerShade(const Pipeline& p, const M_Face3D& face, int corner) const;
     void FillFacePoly(const Pipeline& p, const M_Face3D& face, PF_poly* poly) const;
     void DrawFaces(Pipeline& p, XGraphics* g, int skipFrom, bool hatchAfterEach);
     void DrawHatching(Pipeline& p, XGraphics* g, const M_Face3D& face);
     void DrawEdges(Pipeline& p, XGraphics* g, int skipFrom);  // skipFrom: list index mod 10 from which to skip
-    static void CompositeOversampled(PF_BaseImage& big, const PF_image* target, int k);
+    PixelRect ReachedBlocks(const Pipeline& p, int width, int height) const;
+    static void ClearBlocks(PF_BaseImage& big, int k, const PixelRect& blocks);
+    static void CompositeOversampled(PF_BaseImage& big, const PF_image* target, int k, const PixelRect& blocks);
     bool GatherMap(M_Material3D& material, bool texture, const char* folder, const std::vector<PF_Path>& keep,
                    bool renameOnConflict);
 

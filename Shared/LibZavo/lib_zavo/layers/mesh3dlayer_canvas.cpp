@@ -54,13 +54,15 @@ unsigned int MaskDrawMode(int masking, bool* clearFirst)
 }  // namespace
 
 // Draw mode 2: the mesh points, and the origin marker of the layer being edited.
-void Mesh3DLayer::DrawOverlay(XGraphics* g, ZavoLayer* activeLayer, int quality)
+void Mesh3DLayer::DrawOverlay(const Pipeline& p, XGraphics* g, ZavoLayer* activeLayer, int quality)
 {
     const bool smoothing = g->fSmoothing;
     if (quality & LDQ_WIREFRAME) {
         g->SetColor(ZavoGlobals::ElemCol);
-        for (const PF_Vector3& p : fMesh.fPoints)
-            g->DrawMarker(p.x, p.y, p.z);
+        for (const PF_Vector3& point : fMesh.fPoints) {
+            const PF_Vector3 q = p.bones.Apply(point);
+            g->DrawMarker(q.x, q.y, q.z);
+        }
     }
     const bool shown = (fQualityFlags & LDQ_WIREFRAME) != 0 || activeLayer == this;
     if ((ZavoGlobals::QualityFlags & LDQ_WIREFRAME) && shown) {
@@ -167,6 +169,81 @@ void Mesh3DLayer::DrawPolyGPU(XGraphics* g, PF_Raster3D* raster, PF_poly* poly)
     glEnd();
 }
 
+// Picking: after each face, a changed depth under the pick rectangle makes
+// that face the picked one. With depth testing the last such face is the
+// front-most there. In software the rectangle's depths are then all set to
+// the new value, so that any later change shows.
+void Mesh3DLayer::PickSoftware(Pipeline& p, XGraphics* g, int face)
+{
+    const int32_t* r = g->fPickRect3D;
+    const int top = std::max(0, r[2]), bottom = std::min(r[3], p.raster->fDepthHeight - 1);
+    const int left = std::max(0, r[0]), right = std::min(r[1], p.raster->fDepthWidth - 1);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const float depth = static_cast<float>(p.raster->fDepthRows[static_cast<size_t>(y)][x]);
+            if (depth == g->fPickDepth3D)
+                continue;
+            g->fPickDepth3D = depth;
+            for (int fy = top; fy <= bottom; ++fy)
+                std::fill(p.raster->fDepthRows[static_cast<size_t>(fy)] + left,
+                          p.raster->fDepthRows[static_cast<size_t>(fy)] + right + 1, static_cast<int32_t>(depth));
+            fPickedFace = face;
+            return;
+        }
+}
+
+// The OpenGL depths under the pick rectangle (window depth, smaller is nearer),
+// row by row from the bottom; empty when the rectangle lies outside the view.
+void Mesh3DLayer::ReadPickDepths(XGraphics* g, std::vector<float>* depths)
+{
+    const int32_t* r = g->fPickRect3D;
+    const int w = g->Width(), h = g->Height(), s = std::max(1, static_cast<int>(PF_GL_PixelScaling));
+    const int left = std::max(0, r[0]), right = std::min(r[1], w - 1);
+    const int top = std::max(0, r[2]), bottom = std::min(r[3], h - 1);
+    depths->clear();
+    if (left > right || top > bottom)
+        return;
+    const int columns = (right - left + 1) * s, rows = (bottom - top + 1) * s;
+    depths->resize(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(left * s, (h - 1 - bottom) * s, columns, rows, GL_DEPTH_COMPONENT, GL_FLOAT, depths->data());
+    if (glGetError() != GL_NO_ERROR)
+        depths->clear();  // a framebuffer whose depth cannot be read picks nothing
+}
+
+// OpenGL keeps its depths to itself: they are read back after every face that
+// can reach the pick rectangle and compared with the last reading.
+void Mesh3DLayer::PickOpenGL(Pipeline& p, XGraphics* g, int face)
+{
+    if (p.pickDepths.empty())
+        return;
+    const M_Face3D& f = fMesh.fFaces[static_cast<size_t>(face)];
+    const float w = static_cast<float>(g->Width()), h = static_cast<float>(g->Height());
+    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+    for (int k = 0; k < f.numP; ++k) {
+        const TransformedPoint& t = fTransformedPoints[static_cast<size_t>(f.Point(k))];
+        if (!(t.w > 0.0f))
+            return;  // not drawn on this path
+        const float x = t.x / t.w * h / 2.0f + w / 2.0f, y = h / 2.0f - t.y / t.w * h / 2.0f;
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    const int32_t* r = g->fPickRect3D;
+    if (maxX < static_cast<float>(r[0]) || minX > static_cast<float>(r[1] + 1) || maxY < static_cast<float>(r[2]) ||
+        minY > static_cast<float>(r[3] + 1))
+        return;
+    std::vector<float> now;
+    ReadPickDepths(g, &now);
+    if (now.size() != p.pickDepths.size())
+        return;
+    const auto changed = std::mismatch(now.begin(), now.end(), p.pickDepths.begin()).first;
+    if (changed == now.end())
+        return;
+    g->fPickDepth3D = *changed;
+    fPickedFace = face;
+    p.pickDepths.swap(now);
+}
+
 void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerDrawMode* mode, ZavoLayer* activeLayer,
                          ZavoDrawStatus* drawStatus, ZavoRenderOptions*)
 {
@@ -202,7 +279,7 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerD
     const bool drawsMesh = drawMode != kDrawOverlay && drawMode != kDrawNothing && drawMode != kDrawHidden &&
                            drawMode != kDrawInactive;
     if (drawMode == kDrawOverlay)
-        DrawOverlay(g, activeLayer, quality);
+        DrawOverlay(p, g, activeLayer, quality);
     if (drawMode == kDrawHidden || drawMode == kDrawInactive)
         g->SetSmoothing(g->fSmoothing);  // hands the context's own setting to its backend again
     if (drawsMesh) {
@@ -235,27 +312,19 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerD
         }
         p.raster->fTextureWrap = 1;
         if ((quality & (LDQ_FILLS | LDQ_OUTLINES)) != 0) {
-            p.view = g->Current3DTransform(false);
+            p.view = ViewMatrix(g->Current3DTransform(false));
             TransformPoints(p);
             p.raster->SetColor(fMesh.DefaultColor().r, fMesh.DefaultColor().g, fMesh.DefaultColor().b);
             p.raster->fColor = fMesh.DefaultColor();
             p.raster->fLineWidth = 1;
-            if (drawMode == kDrawPick && !gpu && g->fPickPoint3D.x >= 0 && g->fPickPoint3D.y >= 0)
-                p.pick = [this, &p, g](int face) {
-                    const int32_t* r = g->fPickRect3D;
-                    for (int y = std::max(0, r[2]); y <= std::min(r[3], p.raster->fDepthHeight - 1); ++y)
-                        for (int x = std::max(0, r[0]); x <= std::min(r[1], p.raster->fDepthWidth - 1); ++x) {
-                            const float depth = static_cast<float>(p.raster->fDepthRows[static_cast<size_t>(y)][x]);
-                            if (depth == g->fPickDepth3D)
-                                continue;
-                            g->fPickDepth3D = depth;
-                            for (int fy = std::max(0, r[2]); fy <= std::min(r[3], p.raster->fDepthHeight - 1); ++fy)
-                                for (int fx = std::max(0, r[0]); fx <= std::min(r[1], p.raster->fDepthWidth - 1); ++fx)
-                                    p.raster->fDepthRows[static_cast<size_t>(fy)][fx] = static_cast<int32_t>(depth);
-                            fPickedFace = face;
-                            return;
-                        }
-                };
+            if (drawMode == kDrawPick && g->fPickPoint3D.x >= 0 && g->fPickPoint3D.y >= 0) {
+                if (gpu) {
+                    ReadPickDepths(g, &p.pickDepths);
+                    p.pick = [this, &p, g](int face) { PickOpenGL(p, g, face); };
+                } else {
+                    p.pick = [this, &p, g](int face) { PickSoftware(p, g, face); };
+                }
+            }
             if (quality & LDQ_FILLS)
                 DrawFaces(p, g, skipFrom, drawMode != kDrawPick && status == 0);
             if (quality & LDQ_OUTLINES)
@@ -270,6 +339,7 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerD
         }
         g->SetDrawMode(1);
     }
+    EndBoneDeformation(&p.bones);
     g->Pop();
     fMesh.fClockwise = p.savedClockwise;
     if (gpu) {

@@ -5,6 +5,8 @@
 // compositing) closes the file; the canvas is in mesh3dlayer_canvas.cpp.
 #include "mesh3dlayer.h"
 
+#include "bonelayer.h"
+#include "meshlayer.h"
 #include "mesh3dlayer_pipeline_p.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
@@ -20,6 +22,39 @@
 namespace {
 
 constexpr int kMaxSubdivision = 4;  // depths 0..4: five levels at most
+constexpr int kLatheMode = 2;       // the vector layer's 3D conversion that bends with the bones
+constexpr int kWarpWithBones = -3;  // the parent-bone value of a layer its skeleton warps
+
+// Tools that pose the bones at frame 0, where the bones otherwise rest.
+bool BoneToolInUse(const ZavoDoc* doc)
+{
+    if (!doc)
+        return false;
+    for (const char* tool : {"PF_ManipulateBones", "PF_OffsetBone", "PF_BoneStrength"})
+        if (std::strcmp(doc->fCurrentTool.Buffer(), tool) == 0)
+            return true;
+    return false;
+}
+
+M_Skeleton* SkeletonOf(const ZavoLayer* layer)
+{
+    BoneLayer* bones = layer->ControllingBoneLayer();
+    return bones ? &bones->fSkeleton : nullptr;
+}
+
+bool ImmuneToCamera(const ZavoLayer* layer)
+{
+    for (; layer; layer = layer->Parent())
+        if (layer->fCameraImmune)
+            return true;
+    return false;
+}
+
+// The largest of three extents; ties fall to the depth.
+float LargestExtent(float w, float h, float d)
+{
+    return w > h && w > d ? w : (h > w && h > d ? h : d);
+}
 
 PF_Vector3 UnitOrZ(const PF_Vector3& v)
 {
@@ -56,6 +91,79 @@ PF_vertex Midpoint(const PF_vertex& a, const PF_vertex& b)
 }
 
 }  // namespace
+
+// ---- Bones and camera ----------------------------------------------------------------------
+
+PF_Vector3 Mesh3DLayer::BoneDeformation::Apply(const PF_Vector3& p) const
+{
+    if (!skeleton || !deforms)
+        return p;
+    PF_Vector3 q = p;
+    toBones.Transform(q);
+    PF_Vector2 moved(q.x, q.y);
+    skeleton->FlexiTransform(moved, moved);
+    q.x = moved.x;
+    q.y = moved.y;
+    fromBones.Transform(q);
+    return q;
+}
+
+M_Skeleton* Mesh3DLayer::DeformingSkeleton(ZavoDoc* doc, int docFrame) const
+{
+    if (docFrame == 0 && !BoneToolInUse(doc))
+        return nullptr;
+    M_Skeleton* skeleton = nullptr;
+    if (fOwner && fOwner->LayerType() == LT_VECTOR && static_cast<const MeshLayer*>(fOwner)->f3DMode == kLatheMode)
+        skeleton = SkeletonOf(fOwner);
+    if (M_Skeleton* own = SkeletonOf(this))
+        skeleton = own;
+    return skeleton;
+}
+
+void Mesh3DLayer::BeginBoneDeformation(BoneDeformation* bones, ZavoDoc* doc, int docFrame, int frame)
+{
+    bones->skeleton = DeformingSkeleton(doc, docFrame);
+    bones->deforms = fParentBone == kWarpWithBones;
+    NameSource()->GetControllingBoneAncestorTransform(frame, &bones->toBones, doc);
+    bones->fromBones = bones->toBones;
+    bones->fromBones.Invert();
+    M_Skeleton* own = FlexiBoneCount() > 0 ? SkeletonOf(this) : nullptr;
+    if (own) {
+        own->EnableFlexiBoneSet(FlexiBoneIds(), fFlexiBoneElbow);
+        bones->flexiSet = own;
+    }
+}
+
+void Mesh3DLayer::EndBoneDeformation(BoneDeformation* bones)
+{
+    // Back to every bone the bone groups show.
+    if (bones->flexiSet)
+        bones->flexiSet->EnableFlexiBoneSet(nullptr, false);
+    bones->flexiSet = nullptr;
+}
+
+bool Mesh3DLayer::IsImmuneToCameraHere() const
+{
+    return (fOwner && ImmuneToCamera(fOwner)) || ImmuneToCamera(this);
+}
+
+// Without the camera's projection, depth is the mesh's own z: it is scaled so
+// that the whole mesh stays inside the rasteriser's depth range.
+PF_Matrix Mesh3DLayer::ViewMatrix(const PF_Matrix& current)
+{
+    if (!IsImmuneToCameraHere())
+        return current;
+    const PF_BBox box = Bounds(0, false);
+    const float largest = box.fEmpty ? 0.0f
+                                     : LargestExtent(box.fMax.x - box.fMin.x, box.fMax.y - box.fMin.y,
+                                                     box.fMax.z - box.fMin.z);
+    if (!(largest > 0.0f))
+        return current;
+    PF_Matrix view;
+    view.Scale(1.0f, 1.0f, 0.5f / largest);
+    view.Multiply(current);
+    return view;
+}
 
 // ---- Preparation and transforms ------------------------------------------------------------
 
@@ -97,6 +205,8 @@ void Mesh3DLayer::PreparePipeline(Pipeline& p, ZavoDoc* doc, int depth)
         fOwner->GetLayerTransform(frame, &p.layer, doc);
     else
         GetLayerTransform(CurFrame() - TotalTimingOffset(), &p.layer, doc);
+    BeginBoneDeformation(&p.bones, doc, doc ? doc->CurrentFrame() : CurFrame(),
+                         fOwner ? frame : CurFrame() - TotalTimingOffset());
     SeedStrokes();
 }
 
@@ -106,7 +216,7 @@ void Mesh3DLayer::TransformPoints(Pipeline& p)
         fTransformedPoints.assign(fMesh.fPoints.size(), TransformedPoint{});
     PF_Vector3 low(1000000.0f, 1000000.0f, 1000000.0f), high(-1000000.0f, -1000000.0f, -1000000.0f);
     for (size_t i = 0; i < fMesh.fPoints.size(); ++i) {
-        const PF_Vector3& q = fMesh.fPoints[i];
+        const PF_Vector3 q = p.bones.Apply(fMesh.fPoints[i]);
         TransformedPoint& t = fTransformedPoints[i];
         PF_vertex v{};
         SetViewCorner(v, p.view, q.x, q.y, q.z);
@@ -115,8 +225,9 @@ void Mesh3DLayer::TransformPoints(Pipeline& p)
         high = PF_Vector3(std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z));
     }
     const float w = high.x - low.x, h = high.y - low.y, d = high.z - low.z;
-    const float largest = w > h && w > d ? w : (h > w && h > d ? h : d);
-    p.extLen = fMesh.fPoints.empty() ? 0.0f : largest * f3DOptions.fEdgeExtension;
+    p.extLen = fMesh.fPoints.empty() ? 0.0f : LargestExtent(w, h, d) * f3DOptions.fEdgeExtension;
+    p.modelLow = low;
+    p.modelHigh = high;
     for (M_Face3D& f : fMesh.fFaces) {
         if (!FaceIsDrawable(f))
             continue;
@@ -199,7 +310,8 @@ float Mesh3DLayer::CornerShade(const Pipeline& p, const M_Face3D& face, int corn
 {
     const PF_Vector3 point = fMesh.fPoints[static_cast<size_t>(face.Point(corner))];
     const PF_Vector3 n = fMesh.Normal(face.NormalIndex(corner));
-    PF_Vector3 a = point, b(point.x + 0.001f * n.x, point.y + 0.001f * n.y, point.z + 0.001f * n.z);
+    PF_Vector3 a = p.bones.Apply(point);
+    PF_Vector3 b = p.bones.Apply(PF_Vector3(point.x + 0.001f * n.x, point.y + 0.001f * n.y, point.z + 0.001f * n.z));
     p.full.Transform(a);
     p.full.Transform(b);
     const PF_Vector3 lit = UnitOrZ(PF_Vector3(b.x - a.x, b.y - a.y, b.z - a.z));
@@ -436,9 +548,6 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
         while (k > 1 && big->Initialize(target->fWidth * k, target->fHeight * k, 32) != PF_BaseImage::kOK)
             k = k == 4 ? 2 : 1;
     }
-    // A work image of the same size is reused as it is: clear what the last render left.
-    if (k > 1)
-        std::memset(big->fPixels, 0, static_cast<size_t>(big->fRowBytes) * static_cast<size_t>(big->fHeight));
     const PF_image* dest = k > 1 ? static_cast<const PF_image*>(big) : target;
     p.oversample = k;
     p.raster->SetDest(dest, nullptr);
@@ -448,7 +557,7 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     p.raster->fCullBackFaces = f3DOptions.fBackfaceRemoval;
     p.raster->fReverseWinding = fMesh.fClockwise;
 
-    p.view = g->Current3DTransform(true);
+    p.view = ViewMatrix(g->Current3DTransform(true));
     const int padding = options->bufferPadding;
     if (padding != 0 && g->Height() > 0 && (g->Width() == target->fWidth && g->Height() == target->fHeight)) {
         const float s = static_cast<float>(g->Height() - 2 * padding) / static_cast<float>(g->Height());
@@ -458,6 +567,14 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
         p.view = scale;
     }
     TransformPoints(p);
+    // The work image is reused as it is: only the blocks this draw can reach
+    // are cleared, folded and blended, which leaves the rest of the frame as
+    // blending transparent pixels would.
+    PixelRect blocks;
+    if (k > 1) {
+        blocks = ReachedBlocks(p, target->fWidth, target->fHeight);
+        ClearBlocks(*big, k, blocks);
+    }
     p.raster->SetColor(fMesh.DefaultColor().r, fMesh.DefaultColor().g, fMesh.DefaultColor().b);
     p.raster->fLineWidth = 1;
     DrawFaces(p, nullptr, 10, false);
@@ -469,41 +586,94 @@ void Mesh3DLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
                 DrawHatching(p, nullptr, face);
     }
     DrawEdges(p, nullptr, 10);
+    EndBoneDeformation(&p.bones);
     g->Pop();
     fMesh.fClockwise = p.savedClockwise;
     if (k > 1)
-        CompositeOversampled(*big, target, k);
+        CompositeOversampled(*big, target, k, blocks);
+}
+
+// The target pixels whose blocks of the work image this draw can paint: the
+// box of the (moved) points, widened by how far extended edges and hatching
+// strokes reach past it, seen through the view, with the widest line around.
+// Hatching strokes end within half a face's extent beyond the face, extended
+// edges within the edge extension. Everything when a corner lies behind the eye.
+Mesh3DLayer::PixelRect Mesh3DLayer::ReachedBlocks(const Pipeline& p, int width, int height) const
+{
+    const int k = p.oversample, bigWidth = width * k, bigHeight = height * k;
+    const PixelRect everything{0, 0, width - 1, height - 1};
+    if (fMesh.fPoints.empty())
+        return PixelRect{};
+    const PF_Vector3 low = p.modelLow, high = p.modelHigh;
+    const float largest = LargestExtent(high.x - low.x, high.y - low.y, high.z - low.z);
+    const float reach = std::max(p.extLen, f3DOptions.fShadingMode == 2 ? 0.5f * largest : 0.0f);
+    float widest = fMesh.DefaultEdgeWidth();
+    for (const auto& m : fMesh.fMaterials)
+        widest = std::max(widest, m->edgeWidth);
+    const float margin = static_cast<float>(std::max(1, static_cast<int>(p.docHeight * widest * p.lineScale * k)) / 2 + 2);
+    float left = 1e30f, right = -1e30f, top = 1e30f, bottom = -1e30f;
+    for (int c = 0; c < 8; ++c) {
+        PF_vertex v{};
+        SetViewCorner(v, p.view, c & 1 ? high.x + reach : low.x - reach, c & 2 ? high.y + reach : low.y - reach,
+                      c & 4 ? high.z + reach : low.z - reach);
+        if (!(v.w > 0.000001f))
+            return everything;
+        const float x = v.x / v.w * bigHeight * 0.5f + bigWidth * 0.5f, y = bigHeight * 0.5f - v.y / v.w * bigHeight * 0.5f;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return everything;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    // In big pixels, limited before the conversion to whole numbers.
+    auto pixel = [](float v, float limit) { return static_cast<int>(std::floor(std::clamp(v, -1.0f, limit))); };
+    const int x0 = pixel(left - margin, bigWidth), x1 = pixel(right + margin + 1.0f, bigWidth);
+    const int y0 = pixel(top - margin, bigHeight), y1 = pixel(bottom + margin + 1.0f, bigHeight);
+    PixelRect blocks{std::max(0, x0) / k, std::max(0, y0) / k, std::min(bigWidth - 1, x1) / k, std::min(bigHeight - 1, y1) / k};
+    if (x1 < 0 || y1 < 0 || x0 >= bigWidth || y0 >= bigHeight)
+        return PixelRect{};
+    return blocks;
+}
+
+void Mesh3DLayer::ClearBlocks(PF_BaseImage& big, int k, const PixelRect& blocks)
+{
+    if (blocks.right < blocks.left || blocks.bottom < blocks.top)
+        return;
+    const size_t bytes = static_cast<size_t>(blocks.right - blocks.left + 1) * static_cast<size_t>(k) * 4;
+    for (int y = blocks.top * k; y < (blocks.bottom + 1) * k; ++y)
+        std::memset(big.fPixels + static_cast<size_t>(y) * static_cast<size_t>(big.fRowBytes) +
+                        static_cast<size_t>(blocks.left) * static_cast<size_t>(k) * 4,
+                    0, bytes);
 }
 
 // Folds the k x k blocks of the work image into its top-left corner, turns the
-// averages back into straight colour and blends that over the target.
-void Mesh3DLayer::CompositeOversampled(PF_BaseImage& big, const PF_image* target, int k)
+// averages back into straight colour and blends that over the target; only
+// within `blocks` (target pixels), outside which the draw painted nothing.
+void Mesh3DLayer::CompositeOversampled(PF_BaseImage& big, const PF_image* target, int k, const PixelRect& blocks)
 {
-    const int w = target->fWidth, h = target->fHeight;
+    if (blocks.right < blocks.left || blocks.bottom < blocks.top)
+        return;
     const int area = k * k;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
+    const size_t rowBytes = static_cast<size_t>(big.fRowBytes);
+    for (int y = blocks.top; y <= blocks.bottom; ++y) {
+        const uint8_t* rows = big.fPixels + static_cast<size_t>(y * k) * rowBytes;
+        uint8_t* out = big.fPixels + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(blocks.left) * 4;
+        for (int x = blocks.left; x <= blocks.right; ++x, out += 4) {
             int sum[4] = {0, 0, 0, 0};
             for (int dy = 0; dy < k; ++dy) {
-                const uint8_t* row = big.fPixels + static_cast<size_t>(y * k + dy) * static_cast<size_t>(big.fRowBytes);
-                for (int dx = 0; dx < k; ++dx) {
-                    const uint8_t* px = row + static_cast<size_t>(x * k + dx) * 4;
+                const uint8_t* px = rows + static_cast<size_t>(dy) * rowBytes + static_cast<size_t>(x * k) * 4;
+                for (int dx = 0; dx < k; ++dx, px += 4)
                     sum[0] += px[0], sum[1] += px[1], sum[2] += px[2], sum[3] += px[3];
-                }
             }
-            uint8_t* out = big.fPixels + static_cast<size_t>(y) * static_cast<size_t>(big.fRowBytes) +
-                           static_cast<size_t>(x) * 4;
+            // Row y of the fold lies in block row y / k, which is done with.
             const int a = sum[0] / area;
             out[0] = static_cast<uint8_t>(a);
             for (int c = 1; c < 4; ++c)
                 out[c] = PF_ImageOps::gAlphaBlack[a][sum[c] / area];
         }
     }
-    PF_Graphics graphics;
-    if (graphics.AttachToImage(target) != 0)
-        return;
     PF_image folded = big;
-    folded.fWidth = w;
-    folded.fHeight = h;
-    graphics.BlitAlpha(&folded, 0.0f, 0.0f, true);
+    folded.fPixels = big.fPixels + static_cast<size_t>(blocks.top) * rowBytes + static_cast<size_t>(blocks.left) * 4;
+    folded.fWidth = blocks.right - blocks.left + 1;
+    folded.fHeight = blocks.bottom - blocks.top + 1;
+    PF_ImageOps::BlitAlpha(&folded, target, blocks.left, blocks.top, true);
 }

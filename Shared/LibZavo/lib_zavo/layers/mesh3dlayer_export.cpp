@@ -5,6 +5,8 @@
 #include "mesh3dlayer.h"
 
 #include "channeltextio.h"
+#include "mesh3dlayer_pipeline_p.h"
+#include "pf_filestream.h"
 #include "pf_iostream.h"
 #include "pf_message.h"
 #include "zavodoc.h"
@@ -14,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -64,9 +68,26 @@ PF_Path LibraryPathFor(const char* objPath)
     return PF_Path((path + ".mtl").c_str());
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
+enum class LibraryWrite { kReplace, kAppend };
+
+// Writes the library as every save is written: into a new file beside it that
+// replaces it only when every write succeeded, so a full disk leaves the old
+// library whole (and shows the save-error alert). Later layers of one export
+// append by rewriting the library with their materials added.
+bool WriteMaterialLibrary(const char* path, const std::string& materials, LibraryWrite how)
+{
+    std::string text;
+    if (how == LibraryWrite::kAppend) {
+        std::ifstream old(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>());
+    }
+    text += materials;
+    PF_FileStream file;
+    if (file.Open(path, "wb") != 0)
+        return false;
+    const bool written = file.WriteBytes(text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+    return file.Close(nullptr) && written;
+}
 
 // POV-Ray scene text: lines at the stream's indentation, blocks one level deeper.
 class PovWriter {
@@ -103,17 +124,19 @@ bool SafeQuotedName(const PF_String& name)
 
 }  // namespace
 
-void Mesh3DLayer::ExportTransform(PF_Matrix* full)
+// The full transform at the export frame, and the bones that move the points.
+void Mesh3DLayer::ExportTransform(PF_Matrix* full, BoneDeformation* bones)
 {
     ZavoLayer* source = NameSource();
     ZavoDoc* doc = source->Doc();
     const int frame = doc ? doc->CurrentFrame() : (source->CurFrame() == 0 ? 0 : source->CurFrame() + source->TotalTimingOffset());
     source->GetFullTransform(frame, full, doc);
+    BeginBoneDeformation(bones, doc, frame, fOwner ? frame : CurFrame() - TotalTimingOffset());
 }
 
-PF_Vector3 Mesh3DLayer::ExportPoint(const PF_Matrix& full, const PF_Vector3& p) const
+PF_Vector3 Mesh3DLayer::ExportPoint(const PF_Matrix& full, const BoneDeformation& bones, const PF_Vector3& p) const
 {
-    PF_Vector3 q = p;
+    PF_Vector3 q = bones.Apply(p);
     full.Transform(q);
     return q;
 }
@@ -140,41 +163,45 @@ PF_String Mesh3DLayer::MaterialExportName(int matID)
     return PF_String(name.c_str());
 }
 
+// This layer's materials in MTL form.
+std::string Mesh3DLayer::MaterialLibraryText()
+{
+    std::string text;
+    for (int i = 0; i < fMesh.CountMaterials(); ++i) {
+        const M_Material3D& m = *fMesh.Material(i);
+        text += std::string("newmtl ") + MaterialExportName(i).Buffer() + "\nNs 100\nKa 0 0 0\nKs 1 1 1\nKd " +
+                Fixed(m.color.r / 255.0f) + " " + Fixed(m.color.g / 255.0f) + " " + Fixed(m.color.b / 255.0f) + "\n";
+        if (!m.lua_texturePath.IsEmpty())
+            text += std::string("map_Kd ") + m.lua_texturePath.Name().Buffer() + "\n";
+        if (!m.lua_opacityPath.IsEmpty())
+            text += std::string("map_D ") + m.lua_opacityPath.Name().Buffer() + "\n";
+    }
+    return text;
+}
+
 void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
 {
-    std::unique_ptr<FILE, FileCloser> library;
     PF_String shared;
     if (message.Get("mtlPath", &shared)) {
         if (!shared.IsEmpty())
-            library.reset(std::fopen(shared.Buffer(), "a"));
+            (void)WriteMaterialLibrary(shared.Buffer(), MaterialLibraryText(), LibraryWrite::kAppend);
     } else if (stream->IsDiskFile()) {
         const PF_Path path = LibraryPathFor(stream->Path());
         message.Set("mtlPath", path.Buffer());
-        library.reset(std::fopen(path.Buffer(), "w"));
-        if (!library)
-            library.reset(std::fopen(path.Buffer(), "a"));
+        (void)WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(), LibraryWrite::kReplace);
         Text(stream, "mtllib ");
         Text(stream, path.Name().Buffer());
         Text(stream, "\n");
-    }
-    if (library) {
-        for (int i = 0; i < fMesh.CountMaterials(); ++i) {
-            const M_Material3D& m = *fMesh.Material(i);
-            std::fprintf(library.get(), "newmtl %s\nNs 100\nKa 0 0 0\nKs 1 1 1\nKd %s %s %s\n",
-                         MaterialExportName(i).Buffer(), Fixed(m.color.r / 255.0f).c_str(),
-                         Fixed(m.color.g / 255.0f).c_str(), Fixed(m.color.b / 255.0f).c_str());
-            if (!m.lua_texturePath.IsEmpty())
-                std::fprintf(library.get(), "map_Kd %s\n", m.lua_texturePath.Name().Buffer());
-            if (!m.lua_opacityPath.IsEmpty())
-                std::fprintf(library.get(), "map_D %s\n", m.lua_opacityPath.Name().Buffer());
-        }
-        library.reset();
     }
     const int ptBase = MessageInt(message, "ptBase", 1);
     const int normBase = MessageInt(message, "normBase", 1);
     const int texBase = MessageInt(message, "texBase", 1);
     PF_Matrix full;
-    ExportTransform(&full);
+    BoneDeformation bones;
+    ExportTransform(&full, &bones);
+    // Normals do not follow the bones: with a skeleton none are written and
+    // the faces name none.
+    const int normals = bones.skeleton ? 0 : fMesh.CountNormals();
     auto number = [stream](float v) {
         Text(stream, " ");
         stream->WriteFloat(v);
@@ -183,13 +210,14 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
     Text(stream, NameSource()->Name());
     Text(stream, "\n");
     for (const PF_Vector3& p : fMesh.fPoints) {
-        const PF_Vector3 q = ExportPoint(full, p);
+        const PF_Vector3 q = ExportPoint(full, bones, p);
         Text(stream, "v");
         number(q.x), number(q.y), number(q.z);
         Text(stream, "\n");
     }
-    for (const PF_Vector3& n : fMesh.fNormals) {
-        const PF_Vector3 d = ExportNormal(full, n);
+    EndBoneDeformation(&bones);
+    for (int i = 0; i < normals; ++i) {
+        const PF_Vector3 d = ExportNormal(full, fMesh.fNormals[static_cast<size_t>(i)]);
         Text(stream, "vn");
         number(d.x), number(d.y), number(d.z);
         Text(stream, "\n");
@@ -219,14 +247,14 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
             if (textured)
                 corner += "/" + (t >= 0 ? std::to_string(texBase + t) : std::string());
             // A corner without a normal names none (an index of its own would name the wrong one).
-            if (n >= 0 && n < fMesh.CountNormals())
+            if (n >= 0 && n < normals)
                 corner += (textured ? "/" : "//") + std::to_string(normBase + n);
             Text(stream, corner);
         }
         Text(stream, "\n");
     }
     SetMessageInt(message, "ptBase", ptBase + fMesh.CountPoints());
-    SetMessageInt(message, "normBase", normBase + fMesh.CountNormals());
+    SetMessageInt(message, "normBase", normBase + normals);
     SetMessageInt(message, "texBase", texBase + fMesh.CountTexturePoints());
 }
 
@@ -236,7 +264,8 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
     const int normBase = MessageInt(message, "normBase", 0);
     const int texBase = MessageInt(message, "texBase", 0);
     PF_Matrix full;
-    ExportTransform(&full);
+    BoneDeformation bones;
+    ExportTransform(&full, &bones);
     PovWriter pov(stream);
     auto count = [&pov](int n) { pov.Line(std::to_string(n), true); };
     auto vec3 = [](const PF_Vector3& v) { return "<" + Fixed(v.x) + ", " + Fixed(v.y) + ", " + Fixed(v.z) + ">"; };
@@ -266,9 +295,10 @@ void Mesh3DLayer::ExportPOV(PF_IoStream* stream, PF_Message& message)
     pov.Open("vertex_vectors");
     count(fMesh.CountPoints());
     for (int i = 0; i < fMesh.CountPoints(); ++i)
-        pov.Line(vec3(ExportPoint(full, fMesh.fPoints[static_cast<size_t>(i)])), i + 1 < fMesh.CountPoints());
+        pov.Line(vec3(ExportPoint(full, bones, fMesh.fPoints[static_cast<size_t>(i)])), i + 1 < fMesh.CountPoints());
     pov.Close();
-    const bool withNormals = fMesh.CountNormals() > 0;
+    EndBoneDeformation(&bones);
+    const bool withNormals = !bones.skeleton && fMesh.CountNormals() > 0;
     if (withNormals) {
         pov.Open("normal_vectors");
         count(fMesh.CountNormals());

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class PF_MovieReader;
@@ -63,8 +64,11 @@ public:
     // is open is closed too. The same path changes nothing.
     void SetTexturePath(const char* path, const PF_SecureAccess* access);
     void SetOpacityPath(const char* path, const PF_SecureAccess* access);
-    const PF_Path& GetTexturePath() const { return lua_texturePath; }
-    const PF_Path& GetOpacityPath() const { return lua_opacityPath; }
+    void SetTexturePath(const char* path) { SetTexturePath(path, nullptr); }
+    void SetOpacityPath(const char* path) { SetOpacityPath(path, nullptr); }
+    // The path and its access (null when the material has none; owned by the material).
+    std::pair<PF_Path, const PF_SecureAccess*> GetTexturePath() const { return {lua_texturePath, textureAccess.get()}; }
+    std::pair<PF_Path, const PF_SecureAccess*> GetOpacityPath() const { return {lua_opacityPath, opacityAccess.get()}; }
 
     // Loads or advances both maps for a frame and a pixel depth (8, 15, 16 or
     // 32). An unreadable file leaves its map empty and is tried again next time.
@@ -122,6 +126,8 @@ public:
     // Removes points, normals, texture points, faces and edges; unless
     // keepMaterials the materials too, leaving one fresh default material.
     void Empty(bool keepMaterials);
+    // What scripts call Clear: everything goes, the materials too.
+    void Clear() { Empty(false); }
 
     // ---- Points, normals, texture points ----
     int CountPoints() const { return static_cast<int>(fPoints.size()); }
@@ -172,7 +178,7 @@ public:
     M_Material3D* Material(int i);
     // A material copying the default's colours and edge width, named i or the
     // given name; becomes current.
-    M_Material3D* CreateNewMaterial(const char* name);
+    M_Material3D* CreateNewMaterial(const char* name = nullptr);
     void AddMaterial(std::unique_ptr<M_Material3D> material);
     void RemoveMaterial(int i);  // faces of it get -1, later ones one less
     void SetCurMaterial(int i);

@@ -159,3 +159,67 @@ TEST(Mesh3DLayerGL, AQuadWithACornerBehindTheEyeIsDropped)
     context.ReadPixels(&pixels);
     EXPECT_TRUE(Covered(pixels, kW / 2, kH / 2, rgb_color{0, 0, 0, 0}));
 }
+
+// Picking on the OpenGL canvas: of two faces under the pick rectangle the
+// nearer one is found, whichever is drawn first; a layer hidden there behind
+// a layer drawn before it finds none.
+TEST(Mesh3DLayerGL, PickingFindsTheNearerFace)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kW, kH)) << context.Error();
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    ZavoGlobals::QualityFlags = LDQ_FILLS | LDQ_OUTLINES;
+    auto quad = [](Mesh3DLayer& layer, float z) {
+        M_Mesh3D& mesh = *layer.Mesh();
+        const int first = mesh.CountPoints();
+        mesh.AddPoint(PF_Vector3(-0.5f, -0.5f, z));
+        mesh.AddPoint(PF_Vector3(0.5f, -0.5f, z));
+        mesh.AddPoint(PF_Vector3(0.5f, 0.5f, z));
+        mesh.AddPoint(PF_Vector3(-0.5f, 0.5f, z));
+        mesh.AddFace(first, first + 1, first + 2, first + 3);
+        mesh.RebuildEdgeList();
+        layer.f3DOptions.fShadingMode = 0;
+        layer.fQualityFlags = LDQ_FILLS | LDQ_OUTLINES;
+    };
+    PF_BaseImage attached;
+    ASSERT_EQ(attached.Initialize(kW, kH, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&attached), 0);
+    g.fUseOpenGL = true;
+    auto pick = [&](Mesh3DLayer& layer, bool clear) {
+        if (clear) {
+            PF_GL_SetViewport(kW, kH, 1.0);
+            PF_GL_PrepareViewDrawing(kW, kH, false);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        g.BeginDraw();
+        g.ResetTransformMatrix();
+        g.fPickPoint3D = PF_Point(kW / 2, kH / 2);
+        const int32_t rect[4] = {kW / 2 - 2, kW / 2 + 2, kH / 2 - 2, kH / 2 + 2};
+        std::copy(rect, rect + 4, g.fPickRect3D);
+        ZavoLayerDrawMode mode = Mesh3DLayer::kDrawPick;
+        ZavoDrawStatus status = 0;
+        layer.DrawMe(nullptr, &g, nullptr, &mode, &layer, &status, nullptr);
+        return layer.fPickedFace;
+    };
+    for (bool nearFirst : {false, true}) {
+        SCOPED_TRACE(nearFirst);
+        Mesh3DLayer layer;
+        quad(layer, nearFirst ? 0.5f : 0.0f);
+        quad(layer, nearFirst ? 0.0f : 0.5f);
+        EXPECT_EQ(pick(layer, true), nearFirst ? 0 : 1);
+    }
+    Mesh3DLayer front, back;
+    quad(front, 0.5f);
+    quad(back, 0.0f);
+    EXPECT_EQ(pick(front, true), 0);
+    EXPECT_EQ(pick(back, false), -1);
+    // Away from every face nothing is picked.
+    Mesh3DLayer aside;
+    quad(aside, 0.0f);
+    aside.Mesh()->fPoints[0].x = aside.Mesh()->fPoints[3].x = 0.6f;
+    aside.Mesh()->fPoints[1].x = aside.Mesh()->fPoints[2].x = 0.9f;
+    EXPECT_EQ(pick(aside, true), -1);
+    ZavoGlobals::QualityFlags = savedQuality;
+}

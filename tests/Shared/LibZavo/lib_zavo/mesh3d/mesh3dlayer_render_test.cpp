@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -194,6 +195,122 @@ TEST(Mesh3DRender, OversampledFramesDoNotKeepTheLastPicture)
     frame.Render(right);
     EXPECT_EQ(frame.Pixel(50, 50)[0], 0);
     EXPECT_EQ(frame.Pixel(150, 50)[3], 255);
+}
+
+// Oversampling touches only the blocks the layer can reach, yet gives what
+// rendering the layer at the large size and folding it as a whole gives: a
+// turned box off the centre with hatching strokes and extended edges (both
+// reach past the points), over a patterned frame, with a work image full of
+// what an earlier user left in it.
+TEST(Mesh3DRender, OversamplingEqualsFoldingALargeRender)
+{
+    PF_ImageOps::InitAlphaTables();
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    const float c = std::cos(0.7f), s = std::sin(0.7f);
+    for (int i = 0; i < 8; ++i) {
+        const float x = (i & 1) ? 0.3f : -0.3f, y = (i & 2) ? 0.3f : -0.3f, z = (i & 4) ? 0.3f : -0.3f;
+        const float x1 = c * x + s * z, z1 = -s * x + c * z;
+        mesh.AddPoint(PF_Vector3(x1 + 0.8f, c * y - s * z1 - 0.3f, s * y + c * z1));
+    }
+    const int sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : sides)
+        mesh.AddFace(q[0], q[1], q[2], q[3]);
+    mesh.SetDefaultColor(kRed);
+    mesh.SetDefaultEdgeWidth(0.03f);
+    mesh.RebuildNormals(true);
+    mesh.RebuildEdgeList();
+    layer.f3DOptions.fShadingMode = 2;
+    layer.f3DOptions.fShadingDensity = 200;
+    layer.f3DOptions.fEdgeExtension = 0.3f;
+    layer.f3DOptions.fCreaseAngle = 0.1f;
+    auto pattern = [](PF_BaseImage& image) {
+        for (int y = 0; y < image.fHeight; ++y)
+            for (int x = 0; x < image.fWidth; ++x) {
+                uint8_t* p = image.fPixels + y * image.fRowBytes + x * 4;
+                p[0] = static_cast<uint8_t>((x * 7 + y * 3) % 256);
+                p[1] = static_cast<uint8_t>(x), p[2] = static_cast<uint8_t>(y * 2), p[3] = 90;
+            }
+    };
+    for (int k : {2, 4}) {
+        SCOPED_TRACE(k);
+        // The layer drawn at k times the size, without oversampling.
+        Frame large(kW * k, kH * k);
+        large.Render(layer);
+        // Folded and straightened as the oversampled render does it, blended over the pattern.
+        PF_BaseImage expected;
+        ASSERT_EQ(expected.Initialize(kW, kH, 32), 0);
+        pattern(expected);
+        PF_BaseImage folded;
+        ASSERT_EQ(folded.Initialize(kW, kH, 32), 0);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                int sum[4] = {0, 0, 0, 0};
+                for (int dy = 0; dy < k; ++dy)
+                    for (int dx = 0; dx < k; ++dx)
+                        for (int ch = 0; ch < 4; ++ch)
+                            sum[ch] += large.Pixel(x * k + dx, y * k + dy)[ch];
+                uint8_t* out = folded.fPixels + y * folded.fRowBytes + x * 4;
+                out[0] = static_cast<uint8_t>(sum[0] / (k * k));
+                for (int ch = 1; ch < 4; ++ch)
+                    out[ch] = PF_ImageOps::gAlphaBlack[out[0]][sum[ch] / (k * k)];
+            }
+        PF_ImageOps::BlitAlpha(&folded, &expected, 0, 0, true);
+
+        Frame frame;
+        pattern(frame.target);
+        frame.options.antialiasing = true;
+        frame.options.extraImageQuality = k == 4;
+        ASSERT_EQ(frame.quality.Initialize(kW * k, kH * k, 32), 0);
+        std::memset(frame.quality.fPixels, 0xAB, static_cast<size_t>(frame.quality.fRowBytes) * kH * k);
+        frame.Render(layer);
+        int different = 0, painted = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                different += std::memcmp(frame.target.fPixels + y * frame.target.fRowBytes + x * 4,
+                                         expected.fPixels + y * expected.fRowBytes + x * 4, 4) != 0;
+                painted += folded.fPixels[y * folded.fRowBytes + x * 4] != 0;
+            }
+        EXPECT_GT(painted, 1000);
+        EXPECT_EQ(different, 0);
+    }
+}
+
+// The rasteriser fills flat, smooth and toon faces through spans of their
+// own; they paint exactly what its general per-pixel painter paints. A
+// smooth sphere of many faces, partly outside the frame, in each shading.
+TEST(Mesh3DRender, FastSpansPaintWhatTheGeneralPainterPaints)
+{
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    constexpr int kRings = 24, kSegments = 32;
+    for (int r = 0; r <= kRings; ++r)
+        for (int k = 0; k < kSegments; ++k) {
+            const float a = 3.14159265f * r / kRings, b = 6.2831853f * k / kSegments;
+            mesh.AddPoint(PF_Vector3(0.7f * std::sin(a) * std::cos(b) + 1.4f, 0.7f * std::cos(a),
+                                     0.7f * std::sin(a) * std::sin(b)));
+        }
+    for (int r = 0; r < kRings; ++r)
+        for (int k = 0; k < kSegments; ++k) {
+            const int a = r * kSegments + k, b = r * kSegments + (k + 1) % kSegments;
+            mesh.AddFace(a, b, b + kSegments, a + kSegments);
+        }
+    mesh.SetDefaultColor(rgb_color{200, 150, 90, 255});
+    mesh.RebuildNormals(true);
+    mesh.RebuildEdgeList();
+    for (int shading : {0, 1, 3}) {
+        SCOPED_TRACE(shading);
+        layer.f3DOptions.fShadingMode = shading;
+        Frame general, fast;
+        general.options.raster3D = std::make_unique<PF_Raster3D>();
+        general.options.raster3D->fGeneralSpans = true;
+        general.Render(layer);
+        fast.Render(layer);
+        ASSERT_GT(fast.Covered(), 2000);
+        EXPECT_EQ(std::memcmp(general.target.fPixels, fast.target.fPixels,
+                              static_cast<size_t>(fast.target.fRowBytes) * kH),
+                  0);
+    }
 }
 
 // A script that removes a point leaves faces naming -1 and edges naming

@@ -6,13 +6,17 @@
 #include "pf_error.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
+#include "pf_secureaccess.h"
 #include "pf_stringlist.h"
+#include "zavoconsole.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -179,9 +183,9 @@ TEST(Mesh3DLayer, SourceMeshByExtension)
     EXPECT_EQ(layer.Mesh()->CountEdges(), 4);
     layer.SetSourceMesh(upper.c_str(), false);  // not "obj": nothing loads, the path is kept
     EXPECT_EQ(layer.Mesh()->CountPoints(), 4);
-    EXPECT_STREQ(layer.SourceMesh().Buffer(), upper.c_str());
+    EXPECT_STREQ(layer.SourceMesh().first.Buffer(), upper.c_str());
     layer.SetSourceMesh("", false);
-    EXPECT_TRUE(layer.SourceMesh().IsEmpty());
+    EXPECT_TRUE(layer.SourceMesh().first.IsEmpty());
 }
 
 TEST(Mesh3DLayer, MediaQueries)
@@ -275,7 +279,7 @@ TEST(Mesh3DLayerStorage, LegacyRoundTripIsByteForByte)
         EXPECT_TRUE(loaded.f3DOptions.fResetZ);
         EXPECT_FLOAT_EQ(loaded.f3DOptions.fCreaseAngle, 0.75f);
         EXPECT_FLOAT_EQ(loaded.fEdgeOffset, 0.125f);
-        EXPECT_STREQ(loaded.SourceMesh().Buffer(), "/models/m.obj");
+        EXPECT_STREQ(loaded.SourceMesh().first.Buffer(), "/models/m.obj");
         const bool bookmarks = version >= 38;
         EXPECT_EQ(first.find("\"/maps/mask.png\" \"\" \"\" \n") != std::string::npos, bookmarks);
         EXPECT_EQ(first.find("\"/maps/mask.png\" \n") != std::string::npos, !bookmarks);
@@ -421,7 +425,79 @@ TEST(Mesh3DLayerStorage, JSONRoundTrip)
     EXPECT_EQ(partial.Mesh()->Normal(0).z, 1.0f);
     EXPECT_EQ(partial.Mesh()->CountMaterials(), 1);
     ASSERT_TRUE(LoadJSON(partial, R"({"external_model_path": "/m/model.obj"})"));
-    EXPECT_STREQ(partial.SourceMesh().Buffer(), "/m/model.obj");
+    EXPECT_STREQ(partial.SourceMesh().first.Buffer(), "/m/model.obj");
     EXPECT_EQ(partial.Mesh()->CountPoints(), 1);
     EXPECT_FALSE(LoadJSON(partial, R"({"mesh": {"points": 3}})"));
+}
+
+namespace {
+
+std::vector<std::string> gConsole;
+void ToConsole(const char* text)
+{
+    gConsole.push_back(text);
+}
+
+}  // namespace
+
+// The members scripts call, under the names they call them by: clearing a
+// mesh, materials made without a name, map and source paths with their
+// accesses, the edge offset and the picked face.
+TEST(Mesh3DLayer, MembersOfferedToScripts)
+{
+    gConsole.clear();
+    const ZavoConsole::ErrorSink saved = ZavoConsole::SetErrorSink(ToConsole);
+    Mesh3DLayer layer;
+    M_Mesh3D& mesh = *layer.Mesh();
+    FillMesh(mesh);
+    mesh.SetClockwise(true);
+    mesh.SetCurMaterial(1);
+
+    // Picked faces: in range the face, negative a console line, past the end nothing.
+    EXPECT_EQ(layer.PickedFaceByID(1), mesh.Face(1));
+    EXPECT_EQ(layer.PickedFaceByID(2), nullptr);
+    EXPECT_TRUE(gConsole.empty());
+    EXPECT_EQ(layer.PickedFaceByID(-1), nullptr);
+    EXPECT_EQ(gConsole, std::vector<std::string>{"M_Mesh3D::Face - out of range"});
+
+    layer.SetEdgeOffset(0.125f);
+    EXPECT_FLOAT_EQ(layer.EdgeOffset(), 0.125f);
+    EXPECT_FLOAT_EQ(layer.fEdgeOffset, 0.125f);
+
+    // Map paths come with their access; a path set by a script has none.
+    M_Material3D& red = *mesh.fMaterials[1];
+    PF_Path granted("/maps/wood.png");
+    const PF_SecureAccess access(granted, nullptr, true);
+    red.SetTexturePath("/maps/wood.png", &access);
+    const auto texture = red.GetTexturePath();
+    EXPECT_STREQ(texture.first.Buffer(), "/maps/wood.png");
+    EXPECT_EQ(texture.second, red.textureAccess.get());
+    EXPECT_NE(texture.second, nullptr);
+    red.SetOpacityPath("/maps/other.png");
+    EXPECT_STREQ(red.GetOpacityPath().first.Buffer(), "/maps/other.png");
+    EXPECT_EQ(red.GetOpacityPath().second, nullptr);
+
+    // The source model: a script passes the path alone, which drops the access.
+    layer.fSourceMeshPath = PF_Path("/m/a.obj");
+    layer.fSourceMeshAccess = std::make_unique<PF_SecureAccess>(access);
+    EXPECT_EQ(layer.SourceMesh().second, layer.fSourceMeshAccess.get());
+    layer.SetSourceMesh("/m/a.obj");
+    EXPECT_STREQ(layer.SourceMesh().first.Buffer(), "/m/a.obj");
+    EXPECT_EQ(layer.SourceMesh().second, nullptr);
+
+    // A material made without a name is numbered by the materials before it.
+    EXPECT_STREQ(mesh.CreateNewMaterial()->name.Buffer(), "2");
+
+    // Clear empties everything, materials included, and keeps the current
+    // material and the winding.
+    mesh.Clear();
+    EXPECT_EQ(mesh.CountPoints(), 0);
+    EXPECT_EQ(mesh.CountTexturePoints(), 0);
+    EXPECT_EQ(mesh.CountFaces(), 0);
+    EXPECT_EQ(mesh.CountEdges(), 0);
+    ASSERT_EQ(mesh.CountMaterials(), 1);
+    EXPECT_TRUE(mesh.fMaterials[0]->name.IsEmpty());
+    EXPECT_EQ(mesh.CurMaterial(), 2);
+    EXPECT_TRUE(mesh.Clockwise());
+    ZavoConsole::SetErrorSink(saved);
 }
