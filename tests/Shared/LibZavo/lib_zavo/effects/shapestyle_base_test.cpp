@@ -239,9 +239,8 @@ TEST(ShapeStyleGradient2, StopsFollowTheirLocationsInOrder)
     SS_Gradient2 gradient;
     gradient.fStops.clear();
     const float locations[] = {0.75f, 0.25f, 0.5f, 0.25f, 0.0f};
-    for (float location : locations)
-        gradient.fStops.push_back(std::make_unique<GradientStop>());
     for (size_t i = 0; i < std::size(locations); ++i) {
+        gradient.fStops.push_back(std::make_unique<GradientStop>());
         gradient.fStops[i]->fLocation.SetValue(0, locations[i]);
         gradient.fStops[i]->fLocation.SetValue(10, 1.0f - locations[i]);
         gradient.fStops[i]->fColor.SetValue(0, rgb_color{uint8_t(i), 0, 0, 255});
