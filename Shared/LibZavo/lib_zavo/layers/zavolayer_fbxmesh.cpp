@@ -25,7 +25,6 @@
 #include "zavofbxexport.h"
 
 using zfbx::FbxNode;
-using zfbx::FbxVector4;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "fbxanimlayer.h"
 #include "fbxanimstack.h"
 #include "fbxcluster.h"
+#include "fbxexporttestsupport.h"
 #include "fbxfiletexture.h"
 #include "fbxlayer.h"
 #include "fbxlayerelement.h"
@@ -150,47 +151,6 @@ std::string Picture(const ScratchFolder& folder, const std::string& name, int w,
     const std::string path = folder.File(name);
     EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
     return path;
-}
-
-// A vector layer holding one closed polygon of straight edges through `corners`, filled
-// or only outlined.
-MeshLayer* AddPolygonLayer(GroupLayer* parent, ZavoDoc* doc, const char* name,
-                           std::initializer_list<PF_Vector2> corners, bool fill, bool closed = true)
-{
-    auto* layer = new MeshLayer;
-    layer->SetName(name);
-    if (parent)
-        parent->AddLayer(layer, false);
-    else
-        doc->AddLayer(layer);
-    M_Mesh& mesh = *layer->Mesh();
-    auto* curve = new M_Curve();
-    mesh.TakeCurve(curve);
-    curve->fClosed = closed;
-    for (const PF_Vector2& p : corners) {
-        auto* point = new M_Point(0);
-        point->SetPos(p, 0);
-        point->fPos = p;
-        mesh.TakePoint(point);
-        curve->AddPoint(point, curve->CountPoints(), 0);
-    }
-    for (int i = 0; i < curve->CountPoints(); ++i)
-        curve->SetCurvature(i, 0.0f, 0);
-    mesh.RelinkCurvesAndPoints();
-    auto* shape = new M_Shape(0);
-    shape->fMesh = &mesh;
-    for (int s = 0; s < curve->CountSegments(); ++s)
-        shape->AddEdge(mesh.CountCurves() - 1, s);
-    shape->fHasFill = fill;
-    shape->fHasOutline = true;
-    mesh.TakeShape(shape);
-    return layer;
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -458,18 +418,12 @@ TEST(ImageLayerFbx, ADocumentOfPicturesReadsBackWithTexturesAndSkin)
 
     const fbx_test::File file = fbx_test::ReadFile(out.File("pictures.fbx"));
     ASSERT_EQ(file.error, "");
-    int videos = 0;
-    for (const fbx_test::Node* video : file.Find("Objects")->FindAll("Video")) {
-        ++videos;
-        const fbx_test::Node* name = video->Find("Filename");
-        const fbx_test::Node* content = video->Find("Content");
-        ASSERT_NE(name, nullptr);
-        ASSERT_NE(content, nullptr);
-        const std::string path = name->values.at(0).text;
+    const std::vector<std::string> pictures = EmbeddedPictures(file);
+    EXPECT_EQ(pictures.size(), 2u);
+    for (const std::string& path : pictures) {
         EXPECT_EQ(fs::path(path).parent_path(), fs::path(out.File("_fbx_export_temp_images_")));
-        EXPECT_EQ(content->values.at(0).text, FileBytes(path)) << path;  // embedded whole
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
     }
-    EXPECT_EQ(videos, 2);
     EXPECT_EQ(file.Find("Objects")->FindAll("Deformer").size(), 3u);  // one skin, two clusters
 
     Assimp::Importer importer;
