@@ -175,7 +175,10 @@ std::string PlacePicture(ImageLayer& layer, const PF_image& pixels, bool baked, 
         return layer.fExportedImagePath.Buffer();
 
     layer.fExportedImagePath = PF_Path();
-    PF_Path folder(message.GetString("htmlFolderPath").Buffer());
+    const PF_String exportFolder = message.GetString("htmlFolderPath");
+    if (exportFolder.IsEmpty())
+        return {};  // no folder to write into: the texture names no file
+    PF_Path folder(exportFolder.Buffer());
     folder.Append(kImageFolder);
     if (!folder.CreateDir(false, true))
         return {};

@@ -52,7 +52,9 @@ bool IsBoneBoundVector(ZavoLayer& layer)
 // empty when nothing was written.
 std::string SavePicture(PF_BaseImage& picture, const char* htmlFolder, const std::string& layerName)
 {
-    PF_Path folder(htmlFolder ? htmlFolder : "");
+    if (!htmlFolder || !*htmlFolder)
+        return {};  // no folder to write into: the texture names no file
+    PF_Path folder(htmlFolder);
     folder.Append("_fbx_export_temp_images_");
     if (!folder.CreateDir(false, true))
         return {};

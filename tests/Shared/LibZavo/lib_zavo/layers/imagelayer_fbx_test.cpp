@@ -392,6 +392,48 @@ TEST(ImageLayerFbx, HiddenLayersAndMissingScenesAddNothing)
     EXPECT_FALSE(run.options.Get("FBX_RenderOrder", &order));
 }
 
+TEST(ImageLayerFbx, MissingOptionKeysSkipTheirPart)
+{
+    struct Case {
+        const char* missing;  // null: every key given
+        bool curves, file, listed;
+        double x, z;  // of the first control point
+    };
+    // The picture is 4 x 2 units; the run scales by 2 and moves by 1 along z.
+    const Case cases[] = {{nullptr, true, true, true, -4, 2},
+                          {"FBX_AnimBaseLayer", false, true, true, -4, 2},
+                          {"htmlFolderPath", true, false, false, -4, 2},
+                          {"imageSourceList", true, true, false, -4, 2},
+                          {"FBX_GlobalScale", true, true, true, -2, 1},
+                          {"FBX_Z", true, true, true, -4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing ? c.missing : "none");
+        FbxRun run;
+        ImageLayer* layer = run.AddImage("keyed", Picture(run.folder, "keyed.png", 8, 4));
+        layer->fWidth = 4.0f;
+        layer->fHeight = 2.0f;
+        layer->fTranslation.SetValue(5, PF_Vector3(1, 0, 0));
+        run.options.Set("FBX_GlobalScale", 2.0f);
+        run.options.Set("FBX_Z", 1.0f);
+        auto* base = static_cast<FbxAnimLayer*>(FbxOptionPointer(run.options, "FBX_AnimBaseLayer"));
+        if (c.missing)
+            run.options.Remove(c.missing);
+        run.Export(layer);
+
+        FbxNode* node = run.NodeNamed("keyed|0");
+        FbxMesh* mesh = MeshOf(node);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(node->LclTranslation.GetCurve(base, "X", false) != nullptr, c.curves);
+        const std::string file = TextureFile(node);
+        EXPECT_EQ(!file.empty() && fs::is_regular_file(file), c.file) << file;
+        EXPECT_EQ(run.sources.Count() == 1, c.listed);
+        EXPECT_NEAR(mesh->GetControlPoints()[0].x, c.x, 1e-9);
+        EXPECT_NEAR(mesh->GetControlPoints()[0].z, c.z, 1e-9);
+    }
+    // Without a folder to write into, nothing lands in the working folder either.
+    EXPECT_FALSE(fs::exists("_fbx_export_temp_images_"));
+}
+
 #ifdef ZAVO_HAVE_ASSIMP
 TEST(ImageLayerFbx, ADocumentOfPicturesReadsBackWithTexturesAndSkin)
 {
