@@ -236,7 +236,18 @@ TEST(ZavoFbxExport, CameraKeysStacksAndTagsReadBack)
     ASSERT_NE(camera, nullptr);
     EXPECT_NE(camera->Property("JQZ_FBX"), nullptr);
     const float fps = doc.Fps();
-    EXPECT_TRUE(HasCurve(file, {TicksAt(1.0 / fps), TicksAt(24.0 / fps), TicksAt(34.0 / fps)}));
+    const std::vector<int64_t> times = {TicksAt(1.0 / fps), TicksAt(24.0 / fps), TicksAt(34.0 / fps)};
+    EXPECT_TRUE(HasCurve(file, times));
+    // The closing key holds its value: constant interpolation (flag 0x2), one key of its own.
+    for (const fbx_test::Node* curve : file.Find("Objects")->FindAll("AnimationCurve")) {
+        if (curve->Find("KeyTime")->values.at(0).integers != times)
+            continue;
+        const std::vector<int64_t>& flags = curve->Find("KeyAttrFlags")->values.at(0).integers;
+        const std::vector<int64_t>& counts = curve->Find("KeyAttrRefCount")->values.at(0).integers;
+        ASSERT_FALSE(flags.empty());
+        EXPECT_EQ(flags.back() & 0xe, 0x2);
+        EXPECT_EQ(counts.back(), 1);
+    }
 }
 
 TEST(ZavoFbxExport, PreviewModeIsOffOnlyOnTheExportingThread)
