@@ -189,10 +189,8 @@ std::string PlacePicture(ImageLayer& layer, const PF_image& pixels, bool baked, 
         return {};
     const bool saved = message.GetBool("scaleImages") ? SaveReduced(pixels, frameArea, target)
                                                       : SavePicture(pixels, pixels.fWidth, pixels.fHeight, target);
-    if (!saved) {
-        (void)target.DeleteFile();  // no half-written picture stays behind
-        return {};
-    }
+    if (!saved)
+        return {};  // only files written are named (saving leaves no partial file)
     layer.fExportedImagePath = target;
     if (lists) {
         sources->Add(new PF_Path(key.c_str()));  // the run's owner frees both entries

@@ -28,7 +28,6 @@
 #endif
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,7 +35,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,30 +61,6 @@ public:
 
 private:
     std::string fPath;
-};
-
-// Writes past a small file-size limit fail as on a full disk, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        fHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &fPrevious);
-        rlimit limit = fPrevious;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fPrevious);
-        std::signal(SIGXFSZ, fHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit fPrevious{};
-    void (*fHandler)(int);
 };
 
 // Runs an argument list (no shell); what it printed, and whether it exited with 0.

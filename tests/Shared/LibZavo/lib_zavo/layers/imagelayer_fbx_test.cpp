@@ -240,8 +240,9 @@ TEST(ImageLayerFbx, PicturesArePlacedOncePerSourceInsideTheImageFolder)
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(fs::path(file).parent_path(), fs::path(run.Images()));
         EXPECT_TRUE(fs::is_regular_file(file));
-        if (c.file)
+        if (c.file) {
             EXPECT_EQ(fs::path(file).filename(), c.file);
+        }
         files.insert(file);
     }
     EXPECT_EQ(files.size(), std::size(cases) - 1);
@@ -432,6 +433,26 @@ TEST(ImageLayerFbx, MissingOptionKeysSkipTheirPart)
     }
     // Without a folder to write into, nothing lands in the working folder either.
     EXPECT_FALSE(fs::exists("_fbx_export_temp_images_"));
+}
+
+TEST(ImageLayerFbx, APictureThatCannotBeWrittenIsNeitherNamedNorLeftHalfWritten)
+{
+    FbxRun run;
+    ImageLayer* layer = run.AddImage("big", Picture(run.folder, "big.png", 64, 64, 0));
+    {
+        const FileSizeLimit limit(40);  // a full disk past the PNG header, also for root
+        run.Export(layer);
+    }
+    FbxNode* node = run.NodeNamed("big|0");
+    ASSERT_NE(MeshOf(node), nullptr);  // the mesh is exported all the same
+    EXPECT_EQ(TextureFile(node), "");
+    EXPECT_TRUE(layer->fExportedImagePath.IsEmpty());
+    EXPECT_EQ(run.sources.Count(), 0);
+    ASSERT_TRUE(fs::is_directory(run.Images()));
+    EXPECT_TRUE(fs::is_empty(run.Images()));
+    // With room again the next run writes it.
+    run.Export(layer);
+    EXPECT_TRUE(fs::is_regular_file(TextureFile(run.NodeNamed("big|1"))));
 }
 
 #ifdef ZAVO_HAVE_ASSIMP
