@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the FBX export suites: a full disk, vector layers of straight-edged polygons,
 // and the check that a file's textures embed the picture files they name.
+#include "filesizelimit.h"
 #include "fbxtestreader.h"
 #include "grouplayer.h"
 #include "m_curve.h"
@@ -12,38 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-
-// Writes past a small file-size limit fail as on a full disk, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        fHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &fPrevious);
-        rlimit limit = fPrevious;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fPrevious);
-        std::signal(SIGXFSZ, fHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit fPrevious{};
-    void (*fHandler)(int);
-};
 
 // A vector layer holding one polygon of straight edges through `corners`: closed and
 // filled, or an open outlined stroke. Added under `parent`, or to `doc` without one.
