@@ -26,6 +26,7 @@
 #include "pf_matrix.h"
 #include "pf_message.h"
 #include "pf_path.h"
+#include "pf_psdlayeridentifier.h"
 #include "zavodoc.h"
 #include "zavofbxexport.h"
 
@@ -131,14 +132,23 @@ FbxPictureMesh SmartWarpMesh(ImageLayer& layer, MeshLayer& warp, ZavoDoc* doc)
 }
 
 // The key under which the run's lists remember a source: the file, and the Photoshop
-// layer when it shows one (a layer and its file are different sources).
+// layer when it shows one (a layer and its file are different sources). The shown
+// layer's identifier decides: the index and id fields follow it only when the layer is
+// saved.
 std::string SourceKey(const ImageLayer& layer)
 {
+    int index = layer.fPSDLayer, id = layer.fPSDLayerID;
+    if (!layer.fPSDLayerIdentifier.IsEmpty()) {
+        PF_PsdLayerIdentifier identifier;
+        identifier.FromString(layer.fPSDLayerIdentifier.Buffer());
+        index = identifier.fIndex;
+        id = identifier.fLayerID;
+    }
     std::string key = layer.fImagePath.Buffer();
-    if (layer.fPSDLayer >= 0)
-        key += "*" + std::to_string(layer.fPSDLayer) + "*";
-    if (layer.fPSDLayerID >= 0)
-        key += "*" + std::to_string(layer.fPSDLayerID) + "*";
+    if (index >= 0)
+        key += "*" + std::to_string(index) + "*";
+    if (id >= 0)
+        key += "*" + std::to_string(id) + "*";
     return key;
 }
 

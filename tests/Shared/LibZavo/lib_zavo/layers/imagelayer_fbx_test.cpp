@@ -23,6 +23,7 @@
 #include "pf_arraylist.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
+#include "pf_psdwriter.h"
 #include "zavoexporttype.h"
 #include "zavofbxexport.h"
 
@@ -254,6 +255,43 @@ TEST(ImageLayerFbx, PicturesArePlacedOncePerSourceInsideTheImageFolder)
                                           "fourth.png"}));
     EXPECT_EQ(run.sources.Count(), 4);  // the baked picture is not shared
     EXPECT_EQ(run.destinations.Count(), 4);
+}
+
+TEST(ImageLayerFbx, LayersOfOnePhotoshopFileGetFilesOfTheirOwn)
+{
+    FbxRun run;
+    // Two layers, each an opaque square of its own colour and place.
+    const std::string psd = run.folder.File("art.psd");
+    PF_BaseImage squares[2];
+    for (int l = 0; l < 2; ++l) {
+        ASSERT_EQ(squares[l].Initialize(60, 40, 32), 0);
+        for (int row = 15; row < 25; ++row)
+            for (int column = 10 + 30 * l; column < 20 + 30 * l; ++column)
+                reinterpret_cast<uint32_t*>(squares[l].fPixels + size_t(row) * squares[l].fRowBytes)[column] =
+                    PF_image::PixelValue32(rgb_color{uint8_t(200 * l), 100, 50, 255});
+    }
+    PF_PsdWriter writer;
+    ASSERT_EQ(writer.Create(psd.c_str(), 60, 40), 0);
+    writer.WriteLayerInfo("A", "norm", 255, 7);
+    writer.WriteLayerInfo("B", "norm", 255, 8);
+    for (int l = 0; l < 2; ++l) {
+        for (int channel = -1; channel <= 2; ++channel)
+            writer.WriteCompressedChannel(&squares[l], channel);
+        ++writer.fChannelLayer;
+    }
+    ASSERT_EQ(writer.Finish(), 0);
+
+    const char* shown[] = {"*0|7|A*", "*1|8|B*", "*0|7|A*"};
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) {
+        ImageLayer* layer = run.AddImage(("part" + std::to_string(i)).c_str(), psd + shown[i]);
+        ASSERT_GT(layer->PixelWidth(), 0);
+        run.Export(layer);
+        files.push_back(TextureFile(run.NodeNamed("part" + std::to_string(i) + "|" + std::to_string(i))));
+        EXPECT_TRUE(fs::is_regular_file(files.back())) << files.back();
+    }
+    EXPECT_NE(files[0], files[1]);  // a layer of the file is a source of its own
+    EXPECT_EQ(files[0], files[2]);
 }
 
 TEST(ImageLayerFbx, BoneBentPicturesBecomeSkinnedGridsWithoutTransparentCells)
