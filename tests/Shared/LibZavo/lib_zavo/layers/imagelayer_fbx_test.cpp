@@ -257,6 +257,39 @@ TEST(ImageLayerFbx, PicturesArePlacedOncePerSourceInsideTheImageFolder)
     EXPECT_EQ(run.destinations.Count(), 4);
 }
 
+TEST(ImageLayerFbx, ScaledPicturesOnlyEverShrink)
+{
+    // A 16 x 9 frame: three frames hold 432 pixels. r is the picture's area over that;
+    // above 2 both sides scale by 2 / r, rounded half away from zero.
+    struct Case {
+        int w, h;
+        bool scale;
+        int writtenW, writtenH;
+    };
+    const Case cases[] = {{20, 20, true, 20, 20},   // r = 0.93
+                          {30, 20, true, 30, 20},   // r = 1.39: kept, never enlarged
+                          {60, 40, true, 22, 14},   // r = 5.56
+                          {60, 40, false, 60, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.scale ? " scaled" : ""));
+        FbxRun run;
+        run.doc.fWidth = 16;
+        run.doc.fHeight = 9;
+        run.options.Set("scaleImages", c.scale);
+        ImageLayer* layer = run.AddImage("big", Picture(run.folder, "big.png", c.w, c.h, 0));
+        run.Export(layer);
+        // The size from the PNG header itself: width and height, big-endian, at byte 16.
+        const std::string png = FileBytes(TextureFile(run.NodeNamed("big|0")));
+        ASSERT_GE(png.size(), 24u);
+        const auto word = [&png](size_t at) {
+            return (int(uint8_t(png[at])) << 24) | (int(uint8_t(png[at + 1])) << 16) |
+                   (int(uint8_t(png[at + 2])) << 8) | int(uint8_t(png[at + 3]));
+        };
+        EXPECT_EQ(word(16), c.writtenW);
+        EXPECT_EQ(word(20), c.writtenH);
+    }
+}
+
 TEST(ImageLayerFbx, LayersOfOnePhotoshopFileGetFilesOfTheirOwn)
 {
     FbxRun run;
