@@ -1,37 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "filesizelimit.h"
 #include "fbxtestreader.h"
 #include "fbxtestscene.h"
 
 namespace fbx_test {
 namespace {
-
-// Writes past a small file-size limit fail as on a full disk, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        fHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &fPrevious);
-        rlimit limit = fPrevious;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fPrevious);
-        std::signal(SIGXFSZ, fHandler);
-    }
-
-private:
-    rlimit fPrevious{};
-    void (*fHandler)(int);
-};
 
 size_t EntriesIn(const std::string& folder)
 {

@@ -302,6 +302,9 @@ private:
     void WriteHTML5Object(PF_IoStream* stream, PF_Message& message, const PF_String& name, bool baked, int pw, int ph,
                           const std::vector<ScaledCopyRecord>& scaled);
     void ExportSVG(PF_IoStream* stream);
+    // FBX (imagelayer_fbx.cpp): the picture's mesh node in the run's scene; `warp` is the
+    // vector layer that warps the picture, or null.
+    void ExportFBX(PF_Message& message, MeshLayer* warp);
     void WriteSVGElement(PF_IoStream* stream, const PF_String& base64, int width, int height);
     int ChooseMeshDivisions() const;
     // Persistence helpers.

@@ -1,6 +1,6 @@
 // The image layer in the interchange exports: the HTML5 object with its
 // picture placed once per run in the media folder, and the SVG image element
-// with the picture embedded as PNG data. FBX is the FBX writer's.
+// with the picture embedded as PNG data. FBX is in imagelayer_fbx.cpp.
 #include "imagelayer.h"
 
 #include "channeltextio.h"
@@ -120,6 +120,8 @@ void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
         ExportHTML5(stream, message);
     else if (type == ET_SVG && fDoc)
         ExportSVG(stream);
+    else if (type == ET_FBX)
+        ExportFBX(message, warp);
     if (warp)
         warp->ApplyDistortionMesh();
 }

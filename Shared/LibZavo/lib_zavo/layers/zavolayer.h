@@ -643,6 +643,11 @@ protected:
     bool IsInDocument(const ZavoLayer* layer) const;
     // The bone or switch layer whose bones move this layer, or null.
     ZavoLayer* ControllingBoneLayer(bool strict) const;
+    // Skins an FBX mesh of this layer's node to the bones of `bones` that bind it (its
+    // flexible subset when it has one): one cluster per bone of non-zero length and
+    // strength, weighted by the bone's influence at each control point taken into the
+    // bone layer's space at frame 0. A skin without clusters is dropped.
+    void SkinFBXMesh(void* scene, void* mesh, void* node, BoneLayer& bones);
 
     ZavoDoc* fDoc = nullptr;          // not owned
     GroupLayer* fParent = nullptr;    // not owned
@@ -656,7 +661,6 @@ private:
     void ExportFBXPass(void* node, void* animLayer, float scale);
     void ExportFBXScaleCurves(void* node, void* animLayer, int offset);
     void ExportFBXVisibilityCurves(void* node, void* animLayer, int offset);
-    void SkinFBXMesh(void* scene, void* mesh, void* node, BoneLayer& bones);
 
     int AllChannelsTotal(bool infoOnly, bool includeDetail);
     AnimChannel* AllChannelsChannel(int sub, ZavoDoc* doc, bool includeDetail);

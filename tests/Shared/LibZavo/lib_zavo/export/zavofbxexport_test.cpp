@@ -3,6 +3,7 @@
 #include "zavofbxexport.h"
 
 #include "bonelayer.h"
+#include "fbxexporttestsupport.h"
 #include "fbxtestreader.h"
 #include "fbxnode.h"
 #include "fbxscene.h"
@@ -16,10 +17,17 @@
 #include "zavoexporttype.h"
 #include "zavofbxexportjob.h"
 #include "zavoglobals.h"
+#include "grouplayer.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#ifdef ZAVO_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,7 +35,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,30 +61,6 @@ public:
 
 private:
     std::string fPath;
-};
-
-// Writes past a small file-size limit fail as on a full disk, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        fHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &fPrevious);
-        rlimit limit = fPrevious;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fPrevious);
-        std::signal(SIGXFSZ, fHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit fPrevious{};
-    void (*fHandler)(int);
 };
 
 // Runs an argument list (no shell); what it printed, and whether it exited with 0.
@@ -227,7 +210,18 @@ TEST(ZavoFbxExport, CameraKeysStacksAndTagsReadBack)
     ASSERT_NE(camera, nullptr);
     EXPECT_NE(camera->Property("JQZ_FBX"), nullptr);
     const float fps = doc.Fps();
-    EXPECT_TRUE(HasCurve(file, {TicksAt(1.0 / fps), TicksAt(24.0 / fps), TicksAt(34.0 / fps)}));
+    const std::vector<int64_t> times = {TicksAt(1.0 / fps), TicksAt(24.0 / fps), TicksAt(34.0 / fps)};
+    EXPECT_TRUE(HasCurve(file, times));
+    // The closing key holds its value: constant interpolation (flag 0x2), one key of its own.
+    for (const fbx_test::Node* curve : file.Find("Objects")->FindAll("AnimationCurve")) {
+        if (curve->Find("KeyTime")->values.at(0).integers != times)
+            continue;
+        const std::vector<int64_t>& flags = curve->Find("KeyAttrFlags")->values.at(0).integers;
+        const std::vector<int64_t>& counts = curve->Find("KeyAttrRefCount")->values.at(0).integers;
+        ASSERT_FALSE(flags.empty());
+        EXPECT_EQ(flags.back() & 0xe, 0x2);
+        EXPECT_EQ(counts.back(), 1);
+    }
 }
 
 TEST(ZavoFbxExport, PreviewModeIsOffOnlyOnTheExportingThread)
@@ -277,6 +271,134 @@ TEST(ZavoFbxExport, TheJobBakesEveryTimelineAndAssimpReadsTheRig)
     const std::string info = RunProgram({assimp, "info", folder / "rig.fbx"}, &ok);
     EXPECT_TRUE(ok) << info;
     for (const char* expected : {"Zavo Camera", "upper", "lower", "hand", "body", "head"})
+        EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+}
+
+namespace {
+
+// A rig of three chained bones holding a filled shape bound to its bones and, inside a
+// group, a stroke; one action turns the first bone.
+std::unique_ptr<ZavoDoc> DrawnRigDocument()
+{
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->SetEndFrame(12);
+    auto* rig = new BoneLayer;
+    rig->SetName("rig");
+    const char* names[] = {"upper", "lower", "hand"};
+    for (int i = 0; i < 3; ++i) {
+        M_Bone* bone = AddTestBone(rig->fSkeleton, names[i], i - 1);
+        bone->fLength = 0.5f;
+        bone->fStrength = 0.5f;
+        if (i > 0)
+            bone->fAnimPos.SetValue(0, PF_Vector2(0.5f, 0.0f));
+    }
+    rig->fSkeleton.Bone(1)->fAnimAngle.SetValue(10, 1.0f);
+    doc->AddLayer(rig);
+    AddPolygonLayer(rig, nullptr, "body", {{-0.2f, -0.3f}, {1.4f, -0.3f}, {1.4f, 0.3f}, {-0.2f, 0.3f}}, true);
+    auto* props = new GroupLayer;
+    props->SetName("props");
+    rig->AddLayer(props, false);
+    AddPolygonLayer(props, nullptr, "line", {{-0.5f, 0.5f}, {0.0f, 0.8f}, {0.5f, 0.5f}}, false, false);
+    rig->ActivatePose("wave", true);
+    rig->fSkeleton.Bone(0)->fAnimAngle.SetValue(6, 0.5f);
+    rig->ActivatePose(nullptr, true);
+    return doc;
+}
+
+// The models whose name starts with `prefix` followed by "|" and a number.
+std::vector<const fbx_test::Node*> NumberedModels(const fbx_test::File& file, const std::string& prefix)
+{
+    std::vector<const fbx_test::Node*> models;
+    for (const fbx_test::Node* n : file.Find("Objects")->FindAll("Model")) {
+        const std::string name = fbx_test::ObjectName(*n);
+        if (name.rfind(prefix + "|", 0) == 0 && name.size() > prefix.size() + 1 &&
+            std::all_of(name.begin() + long(prefix.size()) + 1, name.end(), ::isdigit))
+            models.push_back(n);
+    }
+    return models;
+}
+
+}  // namespace
+
+TEST(ZavoFbxExport, TheJobWritesDrawnLayersAsTexturedSkinnedMeshes)
+{
+    TempFolder folder;
+    std::unique_ptr<ZavoDoc> doc = DrawnRigDocument();
+    {
+        // The same scene written by the document's export into a folder that stays: the
+        // pictures the file names are there, and the file carries them whole.
+        PF_Message options;
+        options.Set("path", (folder / "kept.fbx").c_str());
+        options.Set("htmlFolderPath", (folder / "kept").c_str());
+        PF_MemStream stream;
+        stream.OpenWrite(64);
+        ASSERT_TRUE(ExportDocumentFBX(*doc, &stream, &options));
+        const std::vector<std::string> pictures = EmbeddedPictures(fbx_test::ReadFile(folder / "kept.fbx"));
+        EXPECT_EQ(pictures.size(), 2u);
+        for (const std::string& path : pictures)
+            EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        fs::remove_all(folder / "kept");
+        fs::remove(folder / "kept.fbx");
+    }
+    ZavoFbxExportJob job(*doc, (folder / "drawn.fbx").c_str());
+    doc.reset();
+    ASSERT_TRUE(job.Run());
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"drawn.fbx"});  // no image folder stays
+
+    const fbx_test::File file = fbx_test::ReadFile(folder / "drawn.fbx");
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(ObjectNames(file, "AnimationStack"), (std::vector<std::string>{"Mainline", "wave", "_DummyStack_"}));
+    for (const char* layer : {"body", "line"}) {
+        const std::vector<const fbx_test::Node*> models = NumberedModels(file, layer);
+        ASSERT_EQ(models.size(), 1u) << layer;
+        EXPECT_NE(models[0]->Property("JQZ_FBX"), nullptr) << layer;
+    }
+    EXPECT_EQ(file.Find("Objects")->FindAll("Geometry").size(), 2u);
+    // Both drawings bend with the bones (the group's through the rig's grandchild
+    // binding): a skin with a cluster per bone each.
+    EXPECT_EQ(file.Find("Objects")->FindAll("Deformer").size(), 8u);
+    EXPECT_EQ(ObjectNames(file, "Material").size(), 2u);
+    EXPECT_EQ(ObjectNames(file, "Texture").size(), 2u);
+    // The pictures went into a private folder beside the file, now gone, and live on in it.
+    const std::vector<std::string> pictures = EmbeddedPictures(file);
+    ASSERT_EQ(pictures.size(), 2u);
+    for (const std::string& path : pictures) {
+        EXPECT_EQ(fs::path(path).parent_path().parent_path().parent_path(), fs::path(folder / "drawn.fbx").parent_path());
+        EXPECT_FALSE(fs::exists(path));
+    }
+
+#ifdef ZAVO_HAVE_ASSIMP
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(folder / "drawn.fbx", aiProcess_ValidateDataStructure);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    ASSERT_EQ(scene->mNumMeshes, 2u);
+    EXPECT_EQ(scene->mNumTextures, 2u);
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = scene->mMeshes[m];
+        EXPECT_TRUE(mesh->HasTextureCoords(0));
+        EXPECT_GT(mesh->mNumFaces, 0u);
+        std::vector<std::string> bones;
+        for (unsigned b = 0; b < mesh->mNumBones; ++b)
+            bones.emplace_back(mesh->mBones[b]->mName.C_Str());
+        std::sort(bones.begin(), bones.end());
+        EXPECT_EQ(bones, (std::vector<std::string>{"hand", "lower", "upper"})) << mesh->mName.C_Str();
+    }
+    std::vector<std::string> animations;
+    for (unsigned a = 0; a < scene->mNumAnimations; ++a)
+        animations.emplace_back(scene->mAnimations[a]->mName.C_Str());
+    for (const char* expected : {"Mainline", "wave"})
+        EXPECT_NE(std::find_if(animations.begin(), animations.end(),
+                               [&](const std::string& n) { return n.find(expected) != std::string::npos; }),
+                  animations.end())
+            << expected;
+#endif
+    const char* assimp = "/usr/bin/assimp";
+    if (access(assimp, X_OK) != 0)
+        GTEST_SKIP() << "assimp-utils is not installed";
+    bool ok = false;
+    const std::string info = RunProgram({assimp, "info", folder / "drawn.fbx"}, &ok);
+    EXPECT_TRUE(ok) << info;
+    for (const char* expected : {"Zavo Camera", "upper", "lower", "hand", "body|", "line|"})
         EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
 }
 
