@@ -1,10 +1,13 @@
 // Writes the sample document that ships in resources/samples/:
 //   build/tools/make_sample resources/samples/sample.zavoproj
-// Vector drawings on animated layers, a switch layer, particles, a title and an
-// audio layer playing "sample.wav" beside the document
-// (tools/make_sample_sound.py), so that `zavo -r` has something to show.
+// Vector drawings on animated layers, an image layer showing "tree.png"
+// (tools/make_sample_image.py), a switch layer, particles, a title and an
+// audio layer playing "sample.wav" (tools/make_sample_sound.py), both files
+// beside the document and referenced relative to it, so that `zavo -r` has
+// something to show.
 // It grows with the layer kinds the program supports.
 #include "audiolayer.h"
+#include "imagelayer.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -148,6 +151,23 @@ ParticleLayer* Bubbles()
     return layer;
 }
 
+// A tree on the right, drawn at one picture pixel per frame pixel: its centre
+// sits 377 pixels right of and 81 below the frame's centre, so its top-left
+// pixel is (763, 254) in the 872 x 486 frame.
+ImageLayer* Tree(ZavoDoc& doc, const PF_Path& picture)
+{
+    auto* layer = new ImageLayer;
+    layer->SetName("Tree");
+    layer->SetSourceImage(picture.Buffer());
+    if (layer->LoadImage(32, &doc) != 0) {
+        delete layer;
+        return nullptr;
+    }
+    const float pixel = 2.0f / static_cast<float>(doc.Height());
+    layer->fTranslation.SetValue(0, PF_Vector3(377.0f * pixel, -81.0f * pixel, 0.0f));
+    return layer;
+}
+
 // The title, fading in over the first second.
 TextLayer* Title()
 {
@@ -180,10 +200,18 @@ int main(int argc, char** argv)
     ZavoDoc doc;
     doc.SetBackCol({200, 226, 244, 255});
     PF_Path output(argv[1]);
-    output.AbsolutePath();  // so the document stores the soundtrack relative to itself
+    output.AbsolutePath();  // so the document stores its media relative to itself
     PF_Path soundtrack = output.Parent();
     soundtrack.Append("sample.wav");
+    PF_Path picture = output.Parent();
+    picture.Append("tree.png");
     doc.AddLayer(Ground());
+    ImageLayer* tree = Tree(doc, picture);
+    if (!tree) {
+        std::fprintf(stderr, "make_sample: cannot read %s\n", picture.Buffer());
+        return 1;
+    }
+    doc.AddLayer(tree);
     doc.AddLayer(Sun(doc.EndFrame()));
     doc.AddLayer(SunFace(doc.EndFrame()));
     doc.AddLayer(Bubbles());

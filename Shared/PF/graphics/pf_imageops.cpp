@@ -13,6 +13,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace pf_imageops_detail;
 
 uint8_t PF_ImageOps::gAlphaMask[256][256];
@@ -88,6 +92,42 @@ inline uint32_t FourAlphas(const uint8_t* s)
            static_cast<uint32_t>(s[12]) << 24;
 }
 
+#if defined(__SSE2__)
+// CompositePixel for four pixels at once, their channels widened to 16 bits so
+// that products by alpha fit. x / 255 rounded to the nearest integer, for x up
+// to 255 x 255, is ((x + 128) * 257) >> 16: the values of the alpha table,
+// each product rounded by itself as the table rounds it.
+inline __m128i Div255(__m128i x)
+{
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// Two pixels, one per half of the vector: lanes 0 and 4 hold alpha.
+inline __m128i CompositeWords(__m128i source, __m128i dest, bool updateAlpha)
+{
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0), 0);
+    const __m128i colour = _mm_add_epi16(Div255(_mm_mullo_epi16(source, sa)),
+                                         Div255(_mm_mullo_epi16(dest, _mm_xor_si128(sa, full))));
+    __m128i alpha = dest;
+    if (updateAlpha) {
+        const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(dest, 0), 0);
+        alpha = _mm_add_epi16(da, Div255(_mm_mullo_epi16(sa, _mm_xor_si128(da, full))));
+    }
+    const __m128i alphaLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    return _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
+}
+
+inline void CompositeFour(const uint8_t* s, uint8_t* d, bool updateAlpha)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i low = CompositeWords(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(dest, zero), updateAlpha);
+    const __m128i high = CompositeWords(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(dest, zero), updateAlpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
+}
+#else
 // Two pixels' channels widened to 16 bits, so products by alpha fit.
 typedef uint8_t Byte8 __attribute__((vector_size(8)));
 typedef uint16_t Word8 __attribute__((vector_size(16)));
@@ -118,6 +158,13 @@ inline void CompositeTwo(const uint8_t* s, uint8_t* d, bool updateAlpha)
     std::memcpy(d, &out, 8);
 }
 
+inline void CompositeFour(const uint8_t* s, uint8_t* d, bool updateAlpha)
+{
+    CompositeTwo(s, d, updateAlpha);
+    CompositeTwo(s + 8, d + 8, updateAlpha);
+}
+#endif
+
 // Layers are mostly wholly transparent or wholly opaque: groups of four such
 // pixels are skipped or copied, the rest blended.
 void CompositeSpan(const uint8_t* s, uint8_t* d, int count, bool updateAlpha)
@@ -138,8 +185,7 @@ void CompositeSpan(const uint8_t* s, uint8_t* d, int count, bool updateAlpha)
             }
             continue;
         }
-        CompositeTwo(s, d, updateAlpha);
-        CompositeTwo(s + 8, d + 8, updateAlpha);
+        CompositeFour(s, d, updateAlpha);
     }
     for (; i < count; ++i, s += 4, d += 4)
         CompositePixel(s, d, updateAlpha);

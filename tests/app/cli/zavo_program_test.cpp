@@ -139,6 +139,53 @@ TEST(ZavoProgram, RendersTheShippedSample)
     EXPECT_NE(std::memcmp(first.fPixels, later.fPixels, bytes), 0);
 }
 
+// The sample's image layer shows its picture, found beside the document by a
+// relative reference: the document, its picture and its soundtrack copied to
+// another folder render there. make_sample stands the tree at one picture
+// pixel per frame pixel with its top-left pixel at (763, 254), behind every
+// moving layer, so each opaque pixel of the picture is in the frame as it is
+// in the file.
+TEST(ZavoProgram, TheShippedSampleShowsItsPictureWhereItsImageLayerStands)
+{
+    ScratchFolder folder;
+    const std::string samples = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/";
+    for (const char* file : {"sample.zavoproj", "tree.png", "sample.wav"})
+        Touch(folder / file, ReadBytes(samples + file));
+    std::string errors;
+    for (const char* frame : {"1", "240"})
+        ASSERT_EQ(RunZavo({"-r", folder / "sample.zavoproj", "-f", "png", "-start", frame, "-end", frame, "-o",
+                           folder / "s.png"},
+                          &errors),
+                  0)
+            << errors;
+    PF_BaseImage picture;
+    ASSERT_EQ(PF_ImageIo::LoadImage((samples + "tree.png").c_str(), &picture, 0, false), 0);
+    ASSERT_EQ(picture.fWidth, 100);
+    ASSERT_EQ(picture.fHeight, 140);
+    for (const char* file : {"s_00001.png", "s_00240.png"}) {
+        SCOPED_TRACE(file);
+        PF_BaseImage frame;
+        ASSERT_EQ(PF_ImageIo::LoadImage((folder / file).c_str(), &frame, 0, false), 0);
+        int opaque = 0;
+        int different = 0;
+        for (int y = 0; y < picture.fHeight; ++y)
+            for (int x = 0; x < picture.fWidth; ++x) {
+                const uint8_t* p = picture.PixelAddress(x, y);  // a, r, g, b
+                if (p[0] != 255)
+                    continue;
+                ++opaque;
+                const uint8_t* f = frame.PixelAddress(763 + x, 254 + y);
+                for (int c = 1; c < 4; ++c)
+                    if (std::abs(int(f[c]) - int(p[c])) > 2) {
+                        ++different;
+                        break;
+                    }
+            }
+        EXPECT_GT(opaque, 5000);
+        EXPECT_EQ(different, 0) << "of " << opaque << " opaque picture pixels";
+    }
+}
+
 // "-f svg" writes one SVG file per frame: the document's header, a group of
 // paths per layer, well-formed XML (checked by xmllint where it is installed).
 TEST(ZavoProgram, RendersTheShippedSampleAsSVG)

@@ -15,6 +15,7 @@
 #include "zavoconsole.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavorendermgr.h"
 #include "zavorenderoptions.h"
 
 #include <cmath>
@@ -92,6 +93,7 @@ void ZavoDoc::CommonInitialization()
     fOutsideViewYaw.fill(0.0f);
     fOutsideViewRadius.fill(0.0f);
     fOutsideViewTarget.fill(PF_Vector3());
+    ZavoRenderMgr::InitRenderOptions(&fExportSettings.fRenderOptions);
 
     fGlobalRenderStyle = std::make_unique<ZavoRenderStyle>();
     fRoot = std::make_unique<GroupLayer>();

@@ -12,6 +12,7 @@
 #include "pf_vector2.h"
 #include "pf_vector3.h"
 #include "zavodocpathresolver.h"
+#include "zavoexportsettings.h"
 #include "zavoexporttype.h"
 
 #include <array>
@@ -542,6 +543,11 @@ public:
 
     // Path sources for file references.
     ZavoDocPathResolver fPathSources;
+
+    // The settings of this document's last export, from the default render
+    // options at first. Neither stored in the document file nor copied with the
+    // document: the export-settings database keeps them by document path.
+    ZavoExportSettings fExportSettings;
 
 private:
     void CommonInitialization();

@@ -1,6 +1,7 @@
 #include "zavoexportsettings.h"
 
 #include "pf_jsonreader.h"
+#include "pf_jsonwriter.h"
 #include "zavorenderoptionsjson.h"
 
 bool ZavoExportSettings::Load(const PF_JSONReader& reader)
@@ -10,4 +11,10 @@ bool ZavoExportSettings::Load(const PF_JSONReader& reader)
         return false;
     fLoaded = true;
     return true;
+}
+
+void ZavoExportSettings::Write(PF_JSONWriter& writer) const
+{
+    writer.writeValue("export_time", fExportTime.Buffer());
+    WriteZavoRenderOptions(writer, fRenderOptions);
 }

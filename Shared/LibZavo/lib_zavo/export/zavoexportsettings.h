@@ -3,8 +3,10 @@
 #include "zavorenderoptions.h"  // held by value
 
 class PF_JSONReader;
+class PF_JSONWriter;
 
-// The settings of one document's last export.
+// The settings of one document's last export: the record the export-settings
+// database keeps per document path, and every open document its own.
 class ZavoExportSettings {
 public:
     ZavoExportSettings() = default;
@@ -13,6 +15,8 @@ public:
 
     // Reads "export_time" and the render options of the reader's current object.
     bool Load(const PF_JSONReader& reader);
+    // Writes "export_time" and the render options into the writer's open object.
+    void Write(PF_JSONWriter& writer) const;
 
     PF_String fExportTime;  // local time of the export, in the ctime form
     ZavoRenderOptions fRenderOptions;

@@ -128,8 +128,7 @@ bool ZavoExportSettingsDatabase::Save()
         if (settings) {
             w.writeKey("export_settings");
             w.startObject();
-            w.writeValue("export_time", settings->fExportTime.Buffer());
-            WriteZavoRenderOptions(w, settings->fRenderOptions);
+            settings->Write(w);
             w.endObject();
         }
         w.endObject();

@@ -11,7 +11,6 @@
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoexport.h"
-#include "zavorenderframefile.h"
 #include "zavolayer.h"
 #include "zavorenderdocument.h"
 #include "zavorenderoptions.h"
@@ -459,7 +458,11 @@ void ZavoRenderMgr::PostProcess()
 void ZavoRenderMgr::Output()
 {
     ZavoRenderOptions* o = fOptions;
-    if (o->movieWriter) {
+    if (fHandOver) {
+        if (!fHandOver(fFrame.load(), *o->targetImage))
+            fFailed = true;
+        ++fMovieFrame;
+    } else if (o->movieWriter) {
         // Our encoder reads rows top first, as the frame holds them.
         if (FFMPEGWriter* encoder = o->movieWriter->Encoder())
             encoder->AddFrame(o->targetImage);
@@ -505,8 +508,6 @@ void ZavoRenderMgr::WriteFrameFile()
             if (!written)
                 remove(partial.Buffer());
         }
-    } else if (o->renderingForParentMovie && o->imgFormat == -1) {
-        written = ZavoRenderFrameFile::Write(path.Buffer(), o->targetImage);
     } else {
         written = PF_ImageIo::SaveImage(path.Buffer(), o->targetImage) == PF_ImageIo::kOK;
     }

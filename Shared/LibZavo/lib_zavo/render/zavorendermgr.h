@@ -6,6 +6,7 @@
 #include <memory>
 
 class PF_BaseImage;
+struct PF_image;
 class PF_PsdWriter;
 class XGraphics;
 class ZavoDoc;
@@ -35,6 +36,12 @@ public:
 
     // Called with each frame once its file is written (from the rendering thread).
     void SetFrameWrittenHandler(std::function<void(int frame)> handler) { fFrameWritten = std::move(handler); }
+    // Each finished frame goes to `handOver` (from the rendering thread) in place
+    // of any output of the options; false fails the frame.
+    void SetFrameHandOver(std::function<bool(int frame, const PF_image& pixels)> handOver)
+    {
+        fHandOver = std::move(handOver);
+    }
 
     // The operation of a layer's blend mode (0 to 11; others normal) and its
     // four-character Photoshop key.
@@ -70,6 +77,7 @@ private:
     std::unique_ptr<XGraphics> fGraphics;
     std::unique_ptr<PF_PsdWriter> fPsd;
     std::function<void(int)> fFrameWritten;
+    std::function<bool(int, const PF_image&)> fHandOver;
     bool fNewFrame = true;
     bool fFirstTick = true;
     bool fLayerPreRendered = false;

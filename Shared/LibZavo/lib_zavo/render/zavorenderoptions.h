@@ -106,7 +106,7 @@ struct ZavoRenderOptions {
     int frameInc = 1;
     int masterStartFrame = 0;  // first frame of the whole run; numbers half-rate frames
     PF_Path savePath;
-    int imgFormat = 0;  // -1 while a render thread writes temporary PNG frames
+    int imgFormat = 0;  // -1 in a render thread whose frames go to its parent's movie or GIF
     ZavoExportFormat outputFormat;
     int bufferPadding = 0;                   // pixels an offscreen may exceed the target on every side
     ZavoRenderStyle* renderStyle = nullptr;  // the document's; not owned; null in most runs

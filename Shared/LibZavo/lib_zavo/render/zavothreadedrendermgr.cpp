@@ -5,17 +5,13 @@
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
-#include "pf_tempfile.h"
 #include "zavodoc.h"
-#include "zavoexport.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
-#include "zavorenderframefile.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
 
 #include <sched.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,9 +58,20 @@ ZavoThreadedRenderMgr::ZavoThreadedRenderMgr() = default;
 
 ZavoThreadedRenderMgr::~ZavoThreadedRenderMgr()
 {
-    fStop = true;
+    Stop();
     JoinThreads();
     Finish();
+}
+
+void ZavoThreadedRenderMgr::Stop()
+{
+    {
+        // Under the lock, so that no wait about to begin can miss it.
+        std::lock_guard<std::mutex> lock(fMutex);
+        fStop = true;
+    }
+    fProgress.notify_all();
+    fRoom.notify_all();
 }
 
 void ZavoThreadedRenderMgr::SetOptions(ZavoRenderOptions* options)
@@ -96,17 +103,11 @@ bool ZavoThreadedRenderMgr::Start()
     fMovieFrame = o->startFrame;
     fWidth = documents.FrameWidth(o->document);
     fHeight = documents.FrameHeight(o->document);
-    if (ForMovie()) {
-        // A private folder (mode 0700, a name nobody can foresee), so no other
-        // run or process can collide with or read the frames.
-        std::string pattern = std::string(PF_TempFolder().Buffer()) + "/zavo-render-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            return false;
-        fTemporaryFolder = pattern.c_str();
-        fCollection = std::make_unique<PF_BaseImage>();
-    }
     const int frames = o->halfFps ? (fFrameCount + 1) / 2 : fFrameCount;
     const int n = ThreadCountFor(ProcessorCount(), frames, ZavoGlobals::MaxRenderThreads);
+    // Enough for every thread to finish a frame while the writer works on
+    // another, without letting threads run far ahead of a slow writer.
+    fHeldLimit = 2 * n;
     for (int i = 0; i < n; ++i)
         if (!StartThread(i, n))
             break;
@@ -138,9 +139,9 @@ bool ZavoThreadedRenderMgr::StartThread(int index, int count)
         copy.animGIFWriter = nullptr;
         copy.imgFormat = -1;
         copy.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-        PF_Path temporary = fTemporaryFolder;
-        temporary.Append((o->savePath.Name().LeftToLast('.') + ".frame").Buffer());
-        copy.savePath = temporary;
+        copy.savePath = PF_Path();
+        thread->manager.SetFrameHandOver(
+            [this](int frame, const PF_image& pixels) { return HandOver(frame, pixels); });
     }
     thread->manager.SetOptions(&copy);
     // After SetOptions, which numbers half-rate frames from the thread's own start.
@@ -171,7 +172,8 @@ void ZavoThreadedRenderMgr::RenderLoop(Thread* thread)
         } catch (...) {
             fThreadFailed = true;
         }
-        if (!more)
+        // A movie missing a frame cannot be completed: the others stop too.
+        if (!more || (ForMovie() && fThreadFailed))
             break;
     }
     if (thread->manager.Failed())
@@ -181,18 +183,60 @@ void ZavoThreadedRenderMgr::RenderLoop(Thread* thread)
         --fRunning;
     }
     fProgress.notify_all();
+    fRoom.notify_all();
 }
 
-void ZavoThreadedRenderMgr::FrameWritten(int frame)
+void ZavoThreadedRenderMgr::MarkDone(int frame)
 {
     const int index = frame - fOptions->startFrame;
     if (index >= 0 && index < fFrameCount)
         fFramesDone[index] = true;
+    ++fFramesWritten;
+}
+
+void ZavoThreadedRenderMgr::FrameWritten(int frame)
+{
     {
         std::lock_guard<std::mutex> lock(fMutex);
-        ++fFramesWritten;
+        MarkDone(frame);
     }
     fProgress.notify_all();
+}
+
+bool ZavoThreadedRenderMgr::HandOver(int frame, const PF_image& pixels)
+{
+    std::unique_ptr<PF_BaseImage> copy;
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        // The frame the writer needs next always gets in, so waiting never
+        // holds up the run.
+        fRoom.wait(lock, [&] { return fStop || fThreadFailed || fHeld < fHeldLimit || frame == fMovieFrame.load(); });
+        if (fStop || fThreadFailed)
+            return false;
+        ++fHeld;
+        if (!fSpare.empty()) {
+            copy = std::move(fSpare.back());
+            fSpare.pop_back();
+        }
+    }
+    if (!copy)
+        copy = std::make_unique<PF_BaseImage>();
+    const bool copied = (copy->fPixels && copy->fWidth == pixels.fWidth && copy->fHeight == pixels.fHeight &&
+                         copy->fDepth == 32) ||
+                        copy->Initialize(pixels.fWidth, pixels.fHeight, 32) == PF_BaseImage::kOK;
+    if (copied)
+        PF_ImageOps::Blit(&pixels, copy.get(), 0, 0);
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        if (copied) {
+            fWaiting[frame] = std::move(copy);
+            MarkDone(frame);
+        } else {
+            --fHeld;
+        }
+    }
+    fProgress.notify_all();
+    return copied;
 }
 
 bool ZavoThreadedRenderMgr::IsDone(int frame) const
@@ -222,23 +266,24 @@ bool ZavoThreadedRenderMgr::Tick()
             return false;
         }
     }
-    if (ForMovie())
-        CollectFrames();
-    // What the wait below compares against is read once, here: a thread that
-    // ends between this read and the wait still wakes it.
+    // What the wait below compares against is read once, here, before the
+    // frames are collected: a frame handed over or a thread ending after this
+    // read still wakes it, even while the threads wait for room.
     int running, written;
     {
         std::lock_guard<std::mutex> lock(fMutex);
         running = fRunning;
         written = fFramesWritten;
     }
-    const bool movieComplete = ForMovie() && fMovieFrame > fOptions->endFrame;
+    if (ForMovie())
+        CollectFrames();
+    const bool movieComplete = ForMovie() && fMovieFrame.load() > fOptions->endFrame;
     if (running == 0 || movieComplete || fStop) {
         JoinThreads();
         if (ForMovie())
             CollectFrames();
         // A thread that ended early leaves frames nobody will render.
-        if (fThreadFailed || fStop || !EveryFrameDone() || (ForMovie() && fMovieFrame <= fOptions->endFrame))
+        if (fThreadFailed || fStop || !EveryFrameDone() || (ForMovie() && fMovieFrame.load() <= fOptions->endFrame))
             fFailed = true;
         Finish();
         return false;
@@ -255,36 +300,36 @@ void ZavoThreadedRenderMgr::WaitForProgress(int written, int running)
 
 void ZavoThreadedRenderMgr::CollectFrames()
 {
-    while (fMovieFrame <= fOptions->endFrame && IsDone(fMovieFrame)) {
-        AddCollectedFrame(fMovieFrame);
-        fMovieFrame += std::max(fOptions->frameInc, 1);
+    const int step = std::max(fOptions->frameInc, 1);
+    std::unique_lock<std::mutex> lock(fMutex);
+    while (fMovieFrame.load() <= fOptions->endFrame) {
+        const auto found = fWaiting.find(fMovieFrame.load());
+        if (found == fWaiting.end())
+            break;
+        std::unique_ptr<PF_BaseImage> frame = std::move(found->second);
+        fWaiting.erase(found);
+        lock.unlock();
+        AddCollectedFrame(*frame);
+        lock.lock();
+        fSpare.push_back(std::move(frame));
+        --fHeld;
+        fMovieFrame = fMovieFrame.load() + step;
+        fRoom.notify_all();
     }
 }
 
-void ZavoThreadedRenderMgr::AddCollectedFrame(int frame)
+void ZavoThreadedRenderMgr::AddCollectedFrame(const PF_BaseImage& frame)
 {
     ZavoRenderOptions* o = fOptions;
-    const Thread& first = *fThreads.front();
-    const int number = FileFrameNumber(frame, o->halfFps, o->startFrame);
-    const PF_Path path = ZavoExport::FramePathForPath(first.options.savePath, number);
-    if (!ZavoRenderFrameFile::Read(path.Buffer(), fCollection.get(), fWidth, fHeight)) {
-        // A frame that was written but cannot be read back: the movie keeps its
-        // timing with a transparent frame, and the run reports the failure.
-        fFailed = true;
-        if (fCollection->Initialize(fWidth, fHeight, 32) != PF_BaseImage::kOK)
-            return;
-        PF_ImageOps::Clear(fCollection.get(), rgb_color{0, 0, 0, 0});
-    }
     if (o->movieWriter) {
         if (FFMPEGWriter* encoder = o->movieWriter->Encoder())
-            encoder->AddFrame(fCollection.get());
+            encoder->AddFrame(&frame);
     } else if (o->animGIFWriter) {
         float fps = ZavoRenderDocument::Get().FrameRate(o->document);
         if (o->halfFps)
             fps *= 0.5f;
-        o->animGIFWriter->AddFrame(fCollection.get(), fps > 0.0f ? 1.0f / fps : 1.0f / 24.0f);
+        o->animGIFWriter->AddFrame(&frame, fps > 0.0f ? 1.0f / fps : 1.0f / 24.0f);
     }
-    (void)path.DeleteFile();
 }
 
 void ZavoThreadedRenderMgr::JoinThreads()
@@ -307,22 +352,19 @@ void ZavoThreadedRenderMgr::Finish()
         thread->target.Free();
         thread->quality.Free();
     }
-    if (!fTemporaryFolder.IsEmpty())
-        (void)fTemporaryFolder.RemoveDir(false);
-    fTemporaryFolder = PF_Path();
+    // Frames of a stopped or failed run that the writer never took.
+    std::lock_guard<std::mutex> lock(fMutex);
+    fWaiting.clear();
+    fSpare.clear();
+    fHeld = 0;
 }
 
 void ZavoThreadedRenderMgr::EndRendering()
 {
-    {
-        // Under the lock, so that a Tick about to wait cannot miss it.
-        std::lock_guard<std::mutex> lock(fMutex);
-        fStop = true;
-    }
-    fProgress.notify_all();
+    Stop();
     JoinThreads();
     if (!fFinished && !fStartPending && fOptions)
-        fFailed = !EveryFrameDone() || (ForMovie() && fMovieFrame <= fOptions->endFrame);
+        fFailed = !EveryFrameDone() || (ForMovie() && fMovieFrame.load() <= fOptions->endFrame);
     Finish();
 }
 
@@ -349,6 +391,6 @@ float ZavoThreadedRenderMgr::PercentMovieDone()
 {
     if (!fOptions)
         return 0.0f;
-    return static_cast<float>(fMovieFrame - fOptions->startFrame) /
+    return static_cast<float>(fMovieFrame.load() - fOptions->startFrame) /
            static_cast<float>(fOptions->endFrame - fOptions->startFrame + 1);
 }

@@ -1,23 +1,25 @@
 #pragma once
-#include "pf_path.h"            // held by value
 #include "zavorendermgrbase.h"  // the base
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class PF_BaseImage;
+struct PF_image;
 
 // Renders a run on several threads, each with its own render manager, its own
 // copy of the options and its own copy of the document, so that no render
 // moves the caller's document. Thread i renders frames start + i, start + i + n
 // and so on. Image sequences are written by the threads; for a movie or an
-// animated GIF the threads write temporary frames into a private folder,
-// and Tick hands every finished frame to the writer in frame order, deleting
-// it. The temporary frames hold the pixels uncompressed (ZavoRenderFrameFile):
-// compressing them would cost each thread more than rendering does. Tick waits until a frame is finished or a thread ends; it never polls.
+// animated GIF each thread hands a copy of every finished frame over in
+// memory, and Tick gives the frames to the writer in frame order. At most a
+// few frames per thread wait for the writer: a thread that would exceed that
+// waits for room, unless its frame is the one the writer needs next. Tick
+// waits until a frame is finished or a thread ends; it never polls.
 class ZavoThreadedRenderMgr : public ZavoRenderMgrBase {
 public:
     static constexpr int kMaxThreads = 32;
@@ -30,7 +32,7 @@ public:
     void SetOptions(ZavoRenderOptions* options) override;
     bool Tick() override;
     int CurFrame() override;
-    int CurMovieFrame() override { return fMovieFrame; }
+    int CurMovieFrame() override { return fMovieFrame.load(); }
     int NumThreads() override { return static_cast<int>(fThreads.size()); }
     float PercentDone(int thread) override;
     float PercentMovieDone() override;
@@ -55,14 +57,19 @@ private:
     bool StartThread(int index, int count);
     void RenderLoop(Thread* thread);
     void FrameWritten(int frame);
+    void MarkDone(int frame);  // under fMutex
+    // A render thread's finished movie frame: copied into a free buffer and
+    // kept for the writer. False when the run stops or has failed.
+    bool HandOver(int frame, const PF_image& pixels);
     bool IsDone(int frame) const;
     bool ForMovie() const;
     // Hands every finished frame, in order, to the writer.
     void CollectFrames();
-    void AddCollectedFrame(int frame);
+    void AddCollectedFrame(const PF_BaseImage& frame);
     // Sleeps until a frame is written or a thread ends after Tick saw `written`
     // frames and `running` threads, or the run is stopped.
     void WaitForProgress(int written, int running);
+    void Stop();
     void Finish();
     void JoinThreads();
     bool EveryFrameDone() const;
@@ -71,18 +78,21 @@ private:
     bool fStartPending = false;
     bool fFinished = false;
     bool fFailed = false;
-    int fMovieFrame = 0;
     int fWidth = 0, fHeight = 0;
     std::unique_ptr<std::atomic<bool>[]> fFramesDone;  // per frame from the caller's start frame
     int fFrameCount = 0;
-    std::unique_ptr<PF_BaseImage> fCollection;  // a temporary frame read back
-    PF_Path fTemporaryFolder;                   // private to this run; removed at the end
     std::vector<std::unique_ptr<Thread>> fThreads;
     std::atomic<bool> fStop{false};
     std::atomic<bool> fPause{false};
     std::atomic<bool> fThreadFailed{false};
-    std::mutex fMutex;                     // guards the waits below
+    std::mutex fMutex;                     // guards the members below and the waits
     std::condition_variable fProgress;     // signalled per finished frame and per ended thread
-    int fRunning = 0;                      // threads still in their loops; under fMutex
-    int fFramesWritten = 0;                // under fMutex
+    std::condition_variable fRoom;         // signalled per frame the writer took, per ended thread and on stop
+    int fRunning = 0;                      // threads still in their loops
+    int fFramesWritten = 0;
+    std::atomic<int> fMovieFrame{0};       // next frame for the writer; changed under fMutex
+    std::map<int, std::unique_ptr<PF_BaseImage>> fWaiting;  // handed-over frames by frame number
+    std::vector<std::unique_ptr<PF_BaseImage>> fSpare;      // buffers the writer is done with
+    int fHeld = 0;                         // frames admitted and not yet taken by the writer
+    int fHeldLimit = 0;
 };

@@ -145,7 +145,7 @@ std::string RenderMovie(ZavoRenderMgrBase& manager, const std::string& path, int
 
 }  // namespace
 
-TEST(ZavoThreadedRenderMgr, MoviesMatchTheSingleThreadedMovieAndTheTemporaryFolderGoes)
+TEST(ZavoThreadedRenderMgr, MoviesMatchTheSingleThreadedMovieAndLeaveNoTemporaryFiles)
 {
     if (!media_test::HaveProgram("/usr/bin/ffmpeg") || !media_test::HaveProgram("/usr/bin/ffprobe"))
         GTEST_SKIP() << "ffmpeg is not installed";
@@ -164,6 +164,36 @@ TEST(ZavoThreadedRenderMgr, MoviesMatchTheSingleThreadedMovieAndTheTemporaryFold
     EXPECT_EQ(one.size(), size_t(direct) * 64 * 32 * 3);
     EXPECT_TRUE(one == many);
     EXPECT_EQ(FilesIn(PF_TempFolder().Buffer(), "zavo-render-"), before);
+}
+
+// Threads finish frames faster than the writer takes them, so they wait for
+// room: the frames still reach the writer once each and in order, and the
+// animated GIF is the single-threaded one, byte for byte. Run a few times, so
+// that frames handed over while the writer collects are met too.
+TEST(ZavoThreadedRenderMgr, FramesWaitingForTheWriterReachItInOrder)
+{
+    ThreadLimit limit(4);
+    ScratchFolder folder;
+    auto gif = [&](ZavoRenderMgrBase& manager, const std::string& name) {
+        auto doc = MakeFrameDocument(48, 24, 2);
+        const std::string path = folder / name;
+        RenderRun run(doc.get(), path, "Movie|Animated GIF", 0, 59);
+        PF_AnimGIFWriter writer;
+        EXPECT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
+        run.options.animGIFWriter = &writer;
+        run.Ticks(manager);
+        EXPECT_FALSE(manager.Failed());
+        EXPECT_EQ(manager.CurMovieFrame(), 60);
+        EXPECT_EQ(writer.Finish(), 0);
+        return ReadBytes(path);
+    };
+    ZavoRenderMgr single;
+    const std::string expected = gif(single, "one.gif");
+    ASSERT_GT(expected.size(), 60u);
+    for (int run = 0; run < 5; ++run) {
+        ZavoThreadedRenderMgr threaded;
+        EXPECT_TRUE(gif(threaded, "many.gif") == expected) << "run " << run;
+    }
 }
 
 // A thread whose frame cannot be drawn ends early; the movie must neither
