@@ -269,8 +269,9 @@ TEST_F(ZavoDocControllerOpen, NewerVersionQuestion)
         EXPECT_EQ(host.fAlerts[0].fButton2, "Check For Updates...");
         // Only the returned document is listed; the first one of a Continue is gone.
         EXPECT_EQ(controller.fDocuments, std::vector<ZavoDoc*>{doc.get()});
-        if (!c.failed)
+        if (!c.failed) {
             EXPECT_EQ(doc->CountLayers(), 1);
+        }
     }
 }
 
@@ -340,8 +341,9 @@ TEST_F(ZavoDocControllerSave, DialogOnlyAfterASlowSave)
         const std::string path = folder.File("Scene" + std::to_string(lastSave) + ".zavo");
         ASSERT_TRUE(controller.saveDocument(&doc, nullptr, path.c_str(), 1, "", false, nullptr, 0, false, nullptr));
         EXPECT_EQ(host.fEvents.size(), lastSave >= 3 ? 2u : 0u);
-        if (lastSave >= 3)
+        if (lastSave >= 3) {
             EXPECT_EQ(host.fEvents[0], "begin Saving document | Saving: " + path);
+        }
         EXPECT_EQ(doc.Path(), PF_Path(path.c_str()));
         EXPECT_FALSE(doc.fDirty);
         EXPECT_EQ(doc.Metadata().GetInt("save_time"), doc.fSaveTime);
@@ -713,7 +715,7 @@ TEST_F(ZavoDocControllerGather, FailuresEndWithFalse)
     EXPECT_FALSE(fs::exists(folder.File("disk/Scene/Scene.zavo")));
 
     // The Gather command: a cancelled panel and a failed gather give the "canceled" record.
-    for (const std::string chosen : {std::string(), std::string("/proc/zavo-gather/Scene.zavo")}) {
+    for (const std::string& chosen : {std::string(), std::string("/proc/zavo-gather/Scene.zavo")}) {
         host.fPanelPath = chosen;
         PF_Path result;
         PF_Error* raw = nullptr;

@@ -28,8 +28,8 @@ constexpr float kPi = 3.14159265f;
 struct Canvas {
     Canvas(int width, int height, int docHeight = 240)
     {
-        image.Initialize(width, height, 32);
-        scratch.Initialize(width, height, 32);
+        EXPECT_EQ(image.Initialize(width, height, 32), 0);
+        EXPECT_EQ(scratch.Initialize(width, height, 32), 0);
         PF_ImageOps::Clear(&image, rgb_color{0, 0, 0, 0});
         PF_ImageOps::Clear(&scratch, rgb_color{9, 9, 9, 9});
         g.AttachToImage(&image);
@@ -194,7 +194,7 @@ TEST(ShadedPixels, AnAreaBesideTheImageDrawsNothing)
     c.Fill(PF_Rect(0, 0, 19, 19), rgb_color{10, 20, 30, 255});
     SS_Shaded effect(0.0f, 0.0f, 0.0f, rgb_color{255, 0, 0, 255});
     PF_image region = c.image;
-    for (const PF_Rect area : {PF_Rect(-10, 0, -1, 19), PF_Rect(0, 20, 19, 30), PF_Rect(25, 0, 30, 5)}) {
+    for (const PF_Rect& area : {PF_Rect(-10, 0, -1, 19), PF_Rect(0, 20, 19, 30), PF_Rect(25, 0, 30, 5)}) {
         effect.Process2(&c.g, &region, area, PF_BBox(), &c.scratch, &c.doc, nullptr, 1.0f, nullptr, true, nullptr);
         EXPECT_EQ(c.At(0, 0).r, 10);
     }
@@ -223,8 +223,8 @@ TEST(HaloPixels, TheMaskIsTheInvertedSquareMinimumOfTheShapesAlpha)
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.width << "x" << k.height << " r " << k.r);
         PF_BaseImage shape, scratch;
-        shape.Initialize(k.width, k.height, 32);
-        scratch.Initialize(k.width + 9, k.height + 6, 32);
+        EXPECT_EQ(shape.Initialize(k.width, k.height, 32), 0);
+        EXPECT_EQ(scratch.Initialize(k.width + 9, k.height + 6, 32), 0);
         for (int y = 0; y < k.height; ++y)
             for (int x = 0; x < k.width; ++x) {
                 // Mostly opaque with holes, so minima vary.
@@ -234,7 +234,7 @@ TEST(HaloPixels, TheMaskIsTheInvertedSquareMinimumOfTheShapesAlpha)
                 p[1] = p[2] = p[3] = 100;
             }
         PF_BaseImage expected;
-        expected.Initialize(k.width, k.height, 32);
+        EXPECT_EQ(expected.Initialize(k.width, k.height, 32), 0);
         PF_ImageOps::Blit(&shape, &expected, 0, 0);
         SS_Halo halo(k.r / 240.0f, 0.0f, rgb_color{255, 255, 0, 255}, true);
         ZavoDoc doc;
@@ -290,7 +290,7 @@ TEST(SpotsPixels, DefaultSpotsAreRedOnTheShapeOnlyAndRepeatExactly)
         EXPECT_GT(white, 120 * 60 / 2);
         EXPECT_TRUE(VisibleOutside(c, PF_Rect(0, 0, 119, 59)).empty());
         if (run == 0) {
-            first.Initialize(120, 90, 32);
+            EXPECT_EQ(first.Initialize(120, 90, 32), 0);
             PF_ImageOps::Blit(&c.image, &first, 0, 0);
         } else {
             EXPECT_EQ(0, std::memcmp(first.fPixels, c.image.fPixels, static_cast<size_t>(first.fRowBytes) * 90));
