@@ -339,8 +339,9 @@ public:
 
     // ---- Storage: media gathering, thumbnails, legacy writing, load, save, undo. ----
 
-    // Copies the media of every top-level layer into `folder`, leaving files in the
-    // `keepFolders` (may be null; empty entries are ignored) where they are.
+    // Copies the media of every top-level layer and of the styles' effects into
+    // `folder`, leaving files in the `keepFolders` (may be null; empty entries are
+    // ignored) where they are. The styles' effects always rename on conflict.
     void GatherMediaFiles(const char* folder, const std::vector<PF_String>* keepFolders, bool renameOnConflict);
     // The file name under which `source` is gathered into `folder`: the name it
     // got earlier in this gather, else its own name, made free with "_" and a
