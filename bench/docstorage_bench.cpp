@@ -3,9 +3,13 @@
 //   parsing the same text (goal: at most 3 times rapidjson);
 // - the compressed document saved to and opened from a file beside rapidjson
 //   with zlib's deflate and inflate of the same text and a plain file write;
-// - a root undo snapshot of all 10,000 layers (goal: under 50 ms);
+// - a root undo snapshot of all 10,000 layers (goal: under 50 ms), first into
+//   history slots that hold no memory yet, then with the history full, when each
+//   new step reuses the memory of the step it drops;
 // - the legacy text reader beside a plain scan of the same bytes into white-space
 //   separated tokens (goal: 20 MB/s or more).
+// Loads and parses run once untimed first, so that neither side pays for the
+// process's first touch of its memory.
 #include "benchratio.h"
 #include "meshlayer.h"
 #include "pf_memstream.h"
@@ -94,28 +98,39 @@ void BM_RapidjsonWrite(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ProjectText().size()));
 }
 
+bool LoadProject(const std::string& text)
+{
+    ZavoDocReader reader;
+    if (!reader.load(text.c_str(), text.size(), nullptr))
+        return false;
+    ZavoDoc doc;
+    doc.Load(reader, false);
+    return doc.CountLayers() == kLayers;
+}
+
 void BM_LoadProject(benchmark::State& state)
 {
     const std::string& text = ProjectText();
-    for (auto _ : state) {
-        ZavoDocReader reader;
-        if (!reader.load(text.c_str(), text.size(), nullptr))
-            state.SkipWithError("the project did not parse");
-        ZavoDoc doc;
-        doc.Load(reader, false);
-        benchmark::DoNotOptimize(doc.CountLayers());
-    }
+    (void)LoadProject(text);
+    for (auto _ : state)
+        if (!LoadProject(text))
+            state.SkipWithError("the project did not load");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+bool RapidjsonParse(const char* text, size_t size)
+{
+    rapidjson::Document dom;
+    dom.Parse<rapidjson::kParseIterativeFlag>(text, size);
+    return dom.IsObject();
 }
 
 void BM_RapidjsonParse(benchmark::State& state)
 {
     const std::string& text = ProjectText();
-    for (auto _ : state) {
-        rapidjson::Document dom;
-        dom.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-        benchmark::DoNotOptimize(dom.IsObject());
-    }
+    (void)RapidjsonParse(text.c_str(), text.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RapidjsonParse(text.c_str(), text.size()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
@@ -143,18 +158,31 @@ void BM_RapidjsonDeflateWrite(benchmark::State& state)
     unlink(path.c_str());
 }
 
+bool OpenCompressed(const std::string& path)
+{
+    ZavoDoc doc;
+    return doc.Load(path.c_str(), true, false, nullptr) && doc.CountLayers() == kLayers;
+}
+
 void BM_OpenCompressed(benchmark::State& state)
 {
     const std::string path = ScratchPath("open.zavo");
     if (Project().Save(path.c_str(), 1, nullptr, false, nullptr, 0, false, false) != 0)
         state.SkipWithError("the compressed save failed");
-    for (auto _ : state) {
-        ZavoDoc doc;
-        if (!doc.Load(path.c_str(), true, false, nullptr))
+    (void)OpenCompressed(path);
+    for (auto _ : state)
+        if (!OpenCompressed(path))
             state.SkipWithError("the compressed document did not open");
-        benchmark::DoNotOptimize(doc.CountLayers());
-    }
     unlink(path.c_str());
+}
+
+bool InflateAndParse(const std::string& path, char* text)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const size_t size = zlib_codec::decompress_raw(bytes.str(), text, ProjectText().size());
+    return RapidjsonParse(text, size);
 }
 
 void BM_InflateRapidjsonParse(benchmark::State& state)
@@ -163,21 +191,27 @@ void BM_InflateRapidjsonParse(benchmark::State& state)
     const std::string packed = zlib_codec::compress_raw(ProjectText(), 6);
     std::ofstream(path, std::ios::binary).write(packed.data(), static_cast<std::streamsize>(packed.size()));
     std::unique_ptr<char[]> text(new char[ProjectText().size() + 1]);
-    for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        const size_t size = zlib_codec::decompress_raw(bytes.str(), text.get(), ProjectText().size());
-        rapidjson::Document dom;
-        dom.Parse<rapidjson::kParseIterativeFlag>(text.get(), size);
-        benchmark::DoNotOptimize(dom.IsObject());
-    }
+    (void)InflateAndParse(path, text.get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(InflateAndParse(path, text.get()));
     unlink(path.c_str());
 }
 
+// Runs first, a fixed few times: each step goes into a slot of the history that
+// has held nothing yet.
+void BM_RootUndoSnapshotFreshSlot(benchmark::State& state)
+{
+    ZavoDoc& doc = Project();
+    for (auto _ : state)
+        doc.PrepUndo(nullptr, nullptr, false);
+}
+
+// With the history full each new step takes over the memory of the step it drops.
 void BM_RootUndoSnapshot(benchmark::State& state)
 {
     ZavoDoc& doc = Project();
+    for (int i = 0; i < ZavoDoc::kUndoLevels; ++i)
+        doc.PrepUndo(nullptr, nullptr, false);
     for (auto _ : state)
         doc.PrepUndo(nullptr, nullptr, false);
 }
@@ -243,6 +277,7 @@ BENCHMARK(BM_SaveCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidjsonDeflateWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateRapidjsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RootUndoSnapshotFreshSlot)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RootUndoSnapshot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LegacyRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LegacyTokenScan)->Unit(benchmark::kMillisecond);
@@ -259,9 +294,12 @@ int main(int argc, char** argv)
                         3.0);
     reporter.PrintRatio("compressed open beside zlib and rapidjson", "BM_OpenCompressed", "BM_InflateRapidjsonParse",
                         3.0);
+    const double fresh = reporter.Seconds("BM_RootUndoSnapshotFreshSlot");
+    if (fresh > 0.0)
+        std::printf("root undo snapshot of %d layers into a fresh slot: %.1f ms (goal under 50)\n", kLayers, fresh * 1e3);
     const double snapshot = reporter.Seconds("BM_RootUndoSnapshot");
     if (snapshot > 0.0)
-        std::printf("root undo snapshot of %d layers: %.1f ms (goal under 50)\n", kLayers, snapshot * 1e3);
+        std::printf("root undo snapshot of %d layers, history full: %.1f ms (goal under 50)\n", kLayers, snapshot * 1e3);
     const double seconds = reporter.Seconds("BM_LegacyRead");
     if (seconds > 0.0)
         std::printf("legacy text read: %.1f MB/s (goal at least 20)\n", LegacyText().size() / seconds / 1e6);

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr float kWholeTolerance = 0.000001f;
+// Below this a whole number's text "n.0" holds at most 53 bits of digits.
+constexpr double kExactWholeLimit = 562949953421312.0;  // 2^49
 
 // NaN and infinities never reach a file: they would not read back as numbers.
 float Storable(float value)
@@ -135,4 +137,23 @@ void PF_FloatText::FormatJSON(double value, int places, char (&text)[kMaxLength]
         end[0] = '0';
         end[1] = 0;
     }
+}
+
+bool PF_FloatText::JSONValue(double value, double* readBack)
+{
+    const float x = Storable(ToFloat(value));
+    const double n = Rounded(x);
+    if (IsNearlyWhole(x, n)) {
+        if (std::fabs(n) >= kExactWholeLimit)
+            return false;
+        *readBack = n;
+        return true;
+    }
+    // Only floats below 2^23 have fractions, so the six-place digits are exact in
+    // a double and one correctly rounded division gives what the reader makes of
+    // them, with or without their trailing zeros.
+    const double units = std::fabs(std::nearbyint(static_cast<double>(x) * static_cast<double>(kPowersOfTen[6])));
+    const double magnitude = units / static_cast<double>(kPowersOfTen[6]);
+    *readBack = x < 0 ? -magnitude : magnitude;
+    return true;
 }

@@ -18,4 +18,9 @@ public:
     // JSON form: whole numbers with ".0" ("3.0", "3000000000.0"), others with
     // `places` decimals less trailing zeros, always at least one digit after the point.
     static void FormatJSON(double value, int places, char (&text)[kMaxLength]);
+    // The number that the JSON form with six places reads back as, worked out
+    // without the text: the decimal's digits divided by its power of ten, as the
+    // JSON reader does. False for whole numbers from 2^49 on, whose reading the
+    // caller leaves to the reader.
+    static bool JSONValue(double value, double* readBack);
 };

@@ -82,10 +82,12 @@ struct PF_JSONWriter::State {
         return true;
     }
 
-    template <typename Call>
-    void Send(Call call)
+    template <typename Call, typename Record>
+    void Send(Call call, Record record)
     {
-        if (fIsPretty)
+        if (fSink)
+            record(*fSink);
+        else if (fIsPretty)
             call(fPretty);
         else
             call(fCompact);
@@ -93,25 +95,39 @@ struct PF_JSONWriter::State {
 
     void WriteNumber(double value)
     {
+        double readBack = 0.0;
+        if (fSink && PF_FloatText::JSONValue(value, &readBack))
+            return fSink->number(readBack);
         char text[PF_FloatText::kMaxLength];
         PF_FloatText::FormatJSON(value, kDecimalPlaces, text);
         const auto length = static_cast<rapidjson::SizeType>(std::strlen(text));
-        Send([&](auto& writer) { writer.RawValue(text, length, rapidjson::kNumberType); });
+        Send([&](auto& writer) { writer.RawValue(text, length, rapidjson::kNumberType); },
+             [&](PF_JSONSink& sink) { sink.number(ReadBack(text)); });
     }
 
-    void WriteString(const char* text)
+    // Huge whole numbers go the long way, through the reader's own reading of the text.
+    static double ReadBack(const char* text)
+    {
+        rapidjson::Document number;
+        number.Parse(text);
+        return number.IsNumber() ? number.GetDouble() : 0.0;
+    }
+
+    void WriteString(const char* text, bool isKey)
     {
         const char* value = text ? text : "";
         const size_t length = std::strlen(value);
         // rapidjson counts string bytes in 32 bits.
         const auto counted = static_cast<rapidjson::SizeType>(length > UINT_MAX ? UINT_MAX : length);
-        Send([&](auto& writer) { writer.String(value, counted); });
+        Send([&](auto& writer) { writer.String(value, counted); },
+             [&](PF_JSONSink& sink) { isKey ? sink.key(value, counted) : sink.string(value, counted); });
     }
 
     Buffer fBuffer;
     rapidjson::Writer<Buffer> fCompact;
     rapidjson::PrettyWriter<Buffer> fPretty;
     const bool fIsPretty;
+    PF_JSONSink* fSink = nullptr;  // not owned; takes every call when set
     std::vector<Level> fLevels;
     bool fHasRoot = false;
     bool fFailed = false;
@@ -120,6 +136,11 @@ struct PF_JSONWriter::State {
 
 PF_JSONWriter::PF_JSONWriter(bool pretty) : fState(std::make_unique<State>(pretty)) {}
 
+PF_JSONWriter::PF_JSONWriter(PF_JSONSink* sink) : fState(std::make_unique<State>(false))
+{
+    fState->fSink = sink;
+}
+
 PF_JSONWriter::~PF_JSONWriter() = default;
 
 void PF_JSONWriter::startObject()
@@ -127,14 +148,14 @@ void PF_JSONWriter::startObject()
     if (!fState->TakeValueSlot("startObject"))
         return;
     fState->fLevels.push_back({false, false});
-    fState->Send([](auto& writer) { writer.StartObject(); });
+    fState->Send([](auto& writer) { writer.StartObject(); }, [](PF_JSONSink& sink) { sink.startObject(); });
 }
 
 void PF_JSONWriter::endObject()
 {
     if (!fState->Close(false, "endObject"))
         return;
-    fState->Send([](auto& writer) { writer.EndObject(); });
+    fState->Send([](auto& writer) { writer.EndObject(); }, [](PF_JSONSink& sink) { sink.endObject(); });
     fState->ValueWritten();
 }
 
@@ -143,14 +164,14 @@ void PF_JSONWriter::startArray()
     if (!fState->TakeValueSlot("startArray"))
         return;
     fState->fLevels.push_back({true, false});
-    fState->Send([](auto& writer) { writer.StartArray(); });
+    fState->Send([](auto& writer) { writer.StartArray(); }, [](PF_JSONSink& sink) { sink.startArray(); });
 }
 
 void PF_JSONWriter::endArray()
 {
     if (!fState->Close(true, "endArray"))
         return;
-    fState->Send([](auto& writer) { writer.EndArray(); });
+    fState->Send([](auto& writer) { writer.EndArray(); }, [](PF_JSONSink& sink) { sink.endArray(); });
     fState->ValueWritten();
 }
 
@@ -163,7 +184,7 @@ void PF_JSONWriter::writeKey(const char* name)
     if (fState->fLevels.back().fNamed)
         return void(fState->Refuse("writeKey", "after a member name without its value"));
     fState->fLevels.back().fNamed = true;
-    fState->WriteString(name);
+    fState->WriteString(name, true);
 }
 
 void PF_JSONWriter::writeValue(const char* name, int value)
@@ -200,7 +221,7 @@ void PF_JSONWriter::write(int value)
 {
     if (!fState->TakeValueSlot("write"))
         return;
-    fState->Send([value](auto& writer) { writer.Int(value); });
+    fState->Send([value](auto& writer) { writer.Int(value); }, [value](PF_JSONSink& sink) { sink.integer(value); });
     fState->ValueWritten();
 }
 
@@ -208,7 +229,7 @@ void PF_JSONWriter::write(unsigned int value)
 {
     if (!fState->TakeValueSlot("write"))
         return;
-    fState->Send([value](auto& writer) { writer.Uint(value); });
+    fState->Send([value](auto& writer) { writer.Uint(value); }, [value](PF_JSONSink& sink) { sink.integer(value); });
     fState->ValueWritten();
 }
 
@@ -216,7 +237,7 @@ void PF_JSONWriter::write(long long value)
 {
     if (!fState->TakeValueSlot("write"))
         return;
-    fState->Send([value](auto& writer) { writer.Int64(int64_t(value)); });
+    fState->Send([value](auto& writer) { writer.Int64(int64_t(value)); }, [value](PF_JSONSink& sink) { sink.integer(value); });
     fState->ValueWritten();
 }
 
@@ -224,7 +245,7 @@ void PF_JSONWriter::write(bool value)
 {
     if (!fState->TakeValueSlot("write"))
         return;
-    fState->Send([value](auto& writer) { writer.Bool(value); });
+    fState->Send([value](auto& writer) { writer.Bool(value); }, [value](PF_JSONSink& sink) { sink.boolean(value); });
     fState->ValueWritten();
 }
 
@@ -232,7 +253,7 @@ void PF_JSONWriter::writeNull()
 {
     if (!fState->TakeValueSlot("writeNull"))
         return;
-    fState->Send([](auto& writer) { writer.Null(); });
+    fState->Send([](auto& writer) { writer.Null(); }, [](PF_JSONSink& sink) { sink.null(); });
     fState->ValueWritten();
 }
 
@@ -240,7 +261,7 @@ void PF_JSONWriter::write(const char* text)
 {
     if (!fState->TakeValueSlot("write"))
         return;
-    fState->WriteString(text);
+    fState->WriteString(text, false);
     fState->ValueWritten();
 }
 

@@ -6,6 +6,25 @@ class PF_Error;
 class PF_Vector2;
 class PF_Vector3;
 
+// Takes a writer's calls in place of its text, for in-memory snapshots that are
+// read back through a reader's tree and never shown as text. Integers of every
+// width arrive as `integer`; numbers arrive as the value their text would read
+// back as (PF_FloatText::JSONValue), so a snapshot holds what its text would.
+class PF_JSONSink {
+public:
+    virtual ~PF_JSONSink() = default;
+    virtual void startObject() = 0;
+    virtual void endObject() = 0;
+    virtual void startArray() = 0;
+    virtual void endArray() = 0;
+    virtual void key(const char* name, size_t length) = 0;
+    virtual void string(const char* text, size_t length) = 0;
+    virtual void integer(long long value) = 0;
+    virtual void boolean(bool value) = 0;
+    virtual void null() = 0;
+    virtual void number(double value) = 0;
+};
+
 // Builds JSON text in memory, compact or indented by 2 spaces, and writes it to a
 // file. Names, strings, integers and booleans are written the standard way; every
 // floating-point number goes through the framework's float text (PF_FloatText),
@@ -24,6 +43,9 @@ public:
     static constexpr int kErrInvalid = -7;      // a call out of place, or objects or arrays left open
 
     explicit PF_JSONWriter(bool pretty);
+    // Hands every call to `sink` (not owned; it must outlive the writer) and
+    // builds no text: text() stays empty.
+    explicit PF_JSONWriter(PF_JSONSink* sink);
     ~PF_JSONWriter();
     PF_JSONWriter(const PF_JSONWriter&) = delete;
     PF_JSONWriter& operator=(const PF_JSONWriter&) = delete;

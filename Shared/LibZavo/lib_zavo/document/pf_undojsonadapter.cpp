@@ -2,6 +2,7 @@
 
 #include "pf_error.h"
 #include "zavodocreader.h"
+#include "zavodocrecord.h"
 #include "zavodocwriter.h"
 
 PF_UndoJSONAdapter::PF_UndoJSONAdapter() = default;
@@ -9,25 +10,30 @@ PF_UndoJSONAdapter::~PF_UndoJSONAdapter() = default;
 
 void PF_UndoJSONAdapter::writeState(const std::function<void(ZavoDocWriter&)>& function)
 {
-    fSnapshot = std::make_unique<ZavoDocWriter>(false);
-    fSnapshot->startObject();
-    function(*fSnapshot);
-    fSnapshot->endObject();
+    if (!fRecord)
+        fRecord = std::make_unique<ZavoDocRecord>();
+    fRecord->clear(true);
+    ZavoDocWriter writer(fRecord.get());
+    writer.startObject();
+    function(writer);
+    writer.endObject();
+    fHasState = true;
 }
 
 void PF_UndoJSONAdapter::readState(const std::function<void(const ZavoDocReader&)>& function)
 {
-    if (!fSnapshot)
+    if (!fHasState)
         return;
     try {
         ZavoDocReader reader;
         reader.fUndoState = true;
         reader.fVersion = fVersion;
         reader.fRevision = 0;
-        if (!reader.loadFromWriter(*fSnapshot, nullptr))
+        if (!reader.loadRecord(*fRecord, nullptr))
             return;
         function(reader);
-        fSnapshot.reset();
+        fHasState = false;
+        fRecord->clear(false);
     } catch (...) {
         // Any failure of the model's loading code keeps the state for another try.
     }

@@ -340,8 +340,9 @@ public:
 
     // ---- Storage: media gathering, thumbnails, legacy writing, load, save, undo. ----
 
-    // Copies the media of every top-level layer into `folder`, leaving files in the
-    // `keepFolders` (may be null; empty entries are ignored) where they are.
+    // Copies the media of every top-level layer and of the styles' effects into
+    // `folder`, leaving files in the `keepFolders` (may be null; empty entries are
+    // ignored) where they are. The styles' effects always rename on conflict.
     void GatherMediaFiles(const char* folder, const std::vector<PF_String>* keepFolders, bool renameOnConflict);
     // The file name under which `source` is gathered into `folder`: the name it
     // got earlier in this gather, else its own name, made free with "_" and a
@@ -356,7 +357,8 @@ public:
     // 0, or the image writer's error code; -5 when there is nothing to write.
     int WriteThumbnail(const char* path, PF_BaseImage* image, int smallest, int largest, int, int);
     // The thumbnail JPEG as padded standard base64; empty without an image or
-    // without layers.
+    // without layers. An image the JPEG writer cannot take is replaced by a render
+    // of the current frame.
     PF_String EncodeThumbnailAsBase64(PF_BaseImage* image);
 
     // What the JSON reading of a document throws besides the reader's own faults.
@@ -560,6 +562,9 @@ private:
     bool EvaluatesAtFrame(ZavoLayer* layer) const;
     bool GatheredNameTaken(const PF_String& name) const;
     float FrameAspect() const;  // width / height
+    // Renders the current frame, its longer side `size` pixels, into the picture
+    // file at `path`; false when nothing was written.
+    bool WriteRenderedThumbnail(const char* path, int size);
     PF_String StyleBasePath(const PF_Path& streamPath) const;
     void WriteProjectData(ZavoDocWriter& writer, bool whole) const;
     void ReadProjectData(const ZavoDocReader& reader, bool whole);

@@ -3,6 +3,8 @@
 #include "zavodoc.h"
 
 #include "grouplayer.h"
+#include "m_shapestyle.h"
+#include "m_style.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_stringlist.h"
@@ -98,6 +100,23 @@ std::map<std::string, std::set<std::string>> FilesByExtension(const std::vector<
     return files;
 }
 
+// The style's three effects that exist: fill, second fill, line.
+template <typename Fn>
+void ForEachEffect(M_Style& style, Fn fn)
+{
+    for (M_ShapeStyle* effect : {style.fFillStyle, style.fFillStyle2, style.fLineStyle})
+        if (effect)
+            fn(effect);
+}
+
+PF_Message StyleBranch(const char* node, const PF_String& name)
+{
+    PF_Message message;
+    message.Set("NodeType", node);
+    message.Set("BranchName", name.Buffer());
+    return message;
+}
+
 class Report {
 public:
     void Line(const std::string& text) { fText += text + "\n"; }
@@ -136,6 +155,9 @@ void ZavoDoc::GatherMediaFiles(const char* folder, const std::vector<PF_String>*
                 keep.emplace_back((kept + "/").Buffer());
     for (int i = 0; i < CountLayers(); ++i)
         fRoot->Layer(i)->GatherMediaFiles(folder, keep, renameOnConflict);
+    // The styles' effects always take names of their own, whatever the layers were asked.
+    for (const auto& style : fStyles)
+        ForEachEffect(*style, [&](M_ShapeStyle* effect) { effect->GatherMediaFiles(this, folder, keep, true); });
     fGatheredFiles.clear();
 }
 
@@ -184,6 +206,11 @@ PF_String ZavoDoc::GetBillOfMaterialsString()
         layer->GatherMediaFileDescriptors(&descriptors);
         layer->GetSwitchLayerDataFilesUsed(&switchData);
         layer->GetReferencedDocumentsUsed(&documents);
+    }
+    for (const auto& style : fStyles) {
+        descriptors.push_back(StyleBranch("SStart", style->fName));
+        ForEachEffect(*style, [&](M_ShapeStyle* effect) { effect->GatherMediaFileDescriptors(this, &descriptors); });
+        descriptors.push_back(StyleBranch("SEnd", style->fName));
     }
     auto files = FilesByExtension(descriptors);
 

@@ -231,11 +231,12 @@ void ZavoDoc::ReadLayers(const ZavoDocReader& reader)
             if (!layer->Load(reader))
                 return;
             ZavoLayer* added = layer.release();
-            fRoot->AddLayer(added);
+            fRoot->AddLayer(added, false);
             added->SetParent(nullptr);
             added->SetCurFrame(fFrame, false, kMuteHonoured);
         });
     });
+    fRoot->FullDepthSort(nullptr);
     fRoot->DepthSort(this);
     FullDepthSort();
 }

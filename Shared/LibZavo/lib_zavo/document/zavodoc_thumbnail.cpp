@@ -1,6 +1,8 @@
 // The small JPEG picture every saved document carries for the file browser's
 // previews. Its longer side is the thumbnail size setting and its proportions
 // are the document frame's, whatever the proportions of the image it is made from.
+// When the image handed to the save cannot be written, the current frame is
+// rendered instead.
 #include "zavodoc.h"
 
 #include "pf_baseimage.h"
@@ -9,8 +11,11 @@
 #include "pf_path.h"
 #include "pf_tempfile.h"
 #include "zavoglobals.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -83,11 +88,37 @@ PF_String ZavoDoc::EncodeThumbnailAsBase64(PF_BaseImage* image)
     PF_Path file = PF_TempFilename();
     file += ".jpg";
     PF_String encoded;
-    if (WriteThumbnail(file.Buffer(), image, size, size, 0, 0) == 0) {
+    if (WriteThumbnail(file.Buffer(), image, size, size, 0, 0) == 0 || WriteRenderedThumbnail(file.Buffer(), size)) {
         const std::vector<unsigned char> bytes = ReadWholeFile(file.Buffer());
         if (!bytes.empty())
             encoded = PF_String::Base64EncodedStringFromData(bytes.data(), static_cast<int>(bytes.size()));
     }
     file.DeleteFile();
     return encoded;
+}
+
+// The render manager draws through a context of its own in the final-render view
+// mode, so the canvas, which may be drawing this document on another thread
+// meanwhile, never sees a view mode change.
+bool ZavoDoc::WriteRenderedThumbnail(const char* path, int size)
+{
+    const float aspect = FrameAspect();
+    const float longer = static_cast<float>(size);
+    const long width = std::lround(aspect > 1.0f ? longer : aspect * longer);
+    const long height = std::lround(aspect > 1.0f ? longer / aspect : longer);
+    PF_BaseImage picture;
+    if (width < 1 || height < 1 || picture.Initialize(static_cast<int>(width), static_cast<int>(height), 32) != 0)
+        return false;
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.document = this;
+    options.targetImage = &picture;
+    options.outputFormat = ZavoExportFormat::FromString("Image|JPEG");
+    options.startFrame = fFrame;
+    options.endFrame = fFrame;
+    ZavoRenderMgr manager;
+    manager.SetOptions(&options);
+    while (manager.Tick()) {
+    }
+    return !manager.Failed() && PF_ImageIo::SaveImage(path, &picture) == 0;
 }

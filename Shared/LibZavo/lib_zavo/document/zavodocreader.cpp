@@ -10,9 +10,11 @@
 #include "pf_rgbcolor.h"
 #include "pf_vector2.h"
 #include "pf_vector3.h"
+#include "zavodocrecord.h"
 #include "zavodocwriter.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -70,6 +72,104 @@ bool SetError(PF_Error** error, int code, const char* reason)
         *error = PF_Error::errorWithCodeAndReason(code, reason, ZavoDocReader::kErrorDomain);
     return false;
 }
+
+// Hands recorded calls to rapidjson's tree builder as its parser would: integers
+// by the same width and sign, texts copied, closes with their counts.
+class TreeBuilder final : public PF_JSONSink {
+public:
+    explicit TreeBuilder(PFi_JSONDocument& tree) : fTree(tree) {}
+
+    // One complete value was built.
+    bool IsComplete() const { return fOpen.empty() && fValues == 1; }
+
+    void startObject() override
+    {
+        Counted();
+        fOpen.push_back({false, 0});
+        fTree.StartObject();
+    }
+    void endObject() override
+    {
+        if (fOpen.empty() || fOpen.back().fArray)
+            throw PFi_RapidJSONFault{"close without its object"};
+        fTree.EndObject(Close());
+    }
+    void startArray() override
+    {
+        Counted();
+        fOpen.push_back({true, 0});
+        fTree.StartArray();
+    }
+    void endArray() override
+    {
+        if (fOpen.empty() || !fOpen.back().fArray)
+            throw PFi_RapidJSONFault{"close without its array"};
+        fTree.EndArray(Close());
+    }
+    void key(const char* name, size_t length) override
+    {
+        if (fOpen.empty() || fOpen.back().fArray)
+            throw PFi_RapidJSONFault{"name outside an object"};
+        ++fOpen.back().fCount;
+        fTree.Key(name, static_cast<rapidjson::SizeType>(length), true);
+    }
+    void string(const char* text, size_t length) override
+    {
+        Counted();
+        fTree.String(text, static_cast<rapidjson::SizeType>(length), true);
+    }
+    void integer(long long value) override
+    {
+        Counted();
+        if (value >= 0 && value <= UINT_MAX)
+            fTree.Uint(static_cast<unsigned>(value));
+        else if (value >= 0)
+            fTree.Uint64(static_cast<uint64_t>(value));
+        else if (value >= INT_MIN)
+            fTree.Int(static_cast<int>(value));
+        else
+            fTree.Int64(static_cast<int64_t>(value));
+    }
+    void boolean(bool value) override
+    {
+        Counted();
+        fTree.Bool(value);
+    }
+    void null() override
+    {
+        Counted();
+        fTree.Null();
+    }
+    void number(double value) override
+    {
+        Counted();
+        fTree.Double(value);
+    }
+
+private:
+    struct Open {
+        bool fArray;
+        rapidjson::SizeType fCount;  // elements, or names of members
+    };
+
+    void Counted()
+    {
+        if (fOpen.empty())
+            ++fValues;
+        else if (fOpen.back().fArray)
+            ++fOpen.back().fCount;
+    }
+    rapidjson::SizeType Close()
+    {
+        const rapidjson::SizeType count = fOpen.back().fCount;
+        fOpen.pop_back();
+        return count;
+    }
+
+    PFi_JSONDocument& fTree;
+    std::vector<Open> fOpen;
+    int fValues = 0;  // at the outermost level
+};
 
 } // namespace
 
@@ -152,6 +252,34 @@ bool ZavoDocReader::loadFromWriter(const ZavoDocWriter& writer, PF_Error** error
     if (writer.length() == 0)
         return SetError(error, -1, "memory stream empty");
     return load(writer.text(), writer.length(), error);
+}
+
+bool ZavoDocReader::loadRecord(const ZavoDocRecord& record, PF_Error** error)
+{
+    if (record.isEmpty())
+        return SetError(error, -1, "memory stream empty");
+    auto document = std::make_unique<PFi_JSONDocument>();
+    bool complete = false;
+    auto build = [&](PFi_JSONDocument& tree) {
+        TreeBuilder builder(tree);
+        record.replay(builder);
+        complete = builder.IsComplete();
+        return complete;
+    };
+    try {
+        document->Populate(build);
+    } catch (const PFi_RapidJSONFault&) {
+        complete = false;
+    } catch (const PFi_JSONOutOfMemory&) {
+        return SetError(error, ENOMEM, "not enough memory");
+    } catch (const std::bad_alloc&) {
+        return SetError(error, ENOMEM, "not enough memory");
+    }
+    if (!complete)
+        return SetError(error, -1, "Damaged snapshot");
+    fState->fDocuments.push_back(std::move(document));
+    fState->Enter(*fState->fDocuments.back(), "");
+    return true;
 }
 
 bool ZavoDocReader::catchReadFailures(const std::function<void()>& function, PF_Error** error)

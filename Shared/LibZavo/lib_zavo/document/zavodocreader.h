@@ -12,6 +12,7 @@ class PF_Point;
 class PF_Rect;
 class PF_Vector2;
 class PF_Vector3;
+class ZavoDocRecord;
 class ZavoDocWriter;
 
 // The JSON reader of documents and snapshots. The text is parsed once into a tree;
@@ -35,6 +36,8 @@ public:
     bool load(const char* text, size_t length, PF_Error** error) override;
     // Parses an in-memory writer's text; a writer made for a file is refused.
     bool loadFromWriter(const ZavoDocWriter& writer, PF_Error** error);
+    // Builds the tree from a record of one complete value, as its text would read.
+    bool loadRecord(const ZavoDocRecord& record, PF_Error** error);
     // Runs `function` and turns the reader's exceptions into an error record in
     // this reader's domain: false then.
     static bool catchReadFailures(const std::function<void()>& function, PF_Error** error);

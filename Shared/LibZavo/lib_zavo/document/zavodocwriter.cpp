@@ -62,6 +62,8 @@ bool IsFloatText(const std::string& text, double& value)
 
 ZavoDocWriter::ZavoDocWriter(bool) : PF_JSONWriter(false) {}
 
+ZavoDocWriter::ZavoDocWriter(PF_JSONSink* record) : PF_JSONWriter(record) {}
+
 ZavoDocWriter::ZavoDocWriter(const char* path, const ZavoDocPathResolver* resolver, bool indented)
     : PF_JSONWriter(indented), fDocPath(path)
 {

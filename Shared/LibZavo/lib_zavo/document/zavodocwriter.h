@@ -15,6 +15,8 @@ class ZavoDocWriter : public PF_JSONWriter {
 public:
     // In memory, compact; the argument changes nothing.
     explicit ZavoDocWriter(bool unused);
+    // In memory, every call handed to `record` (not owned) instead of text.
+    explicit ZavoDocWriter(PF_JSONSink* record);
     // For the document file at `path` (null gives an empty path), storing file
     // references relative to a copy of `resolver`'s sources (none when null).
     ZavoDocWriter(const char* path, const ZavoDocPathResolver* resolver, bool indented);

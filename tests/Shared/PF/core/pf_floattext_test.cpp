@@ -1,10 +1,13 @@
 #include "pf_floattext.h"
 
+#include "pf_rapidjson_p.h"  // the reader's own number reading
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <locale.h>
 #include <random>
 #include <string>
@@ -99,5 +102,32 @@ TEST(PF_FloatText, FewerPlacesRoundLikePrintf)
         char text[PF_FloatText::kMaxLength];
         PF_FloatText::FormatJSON(c.value, c.places, text);
         EXPECT_STREQ(c.expected, text);
+    }
+}
+
+// Snapshots skip the text: the value worked out without it must be exactly what
+// rapidjson reads from the text, over the same values plus doubles, non-numbers
+// and large whole numbers.
+TEST(PF_FloatText, JSONValueIsWhatTheReaderReadsFromTheText)
+{
+    const std::vector<float> samples = SampleValues();
+    std::vector<double> values(samples.begin(), samples.end());
+    for (double extra : {0.1, -0.0, 1e-7, -2.9999995, 0.0000015, -0.0000015, 1.0 / 3.0, 123456.789012345, 1e300,
+                         -1e300, std::nan(""), HUGE_VAL, -HUGE_VAL, 4e14, -5.6e14, 3.4e38, 1e20, 562949953421311.0})
+        values.push_back(extra);
+    for (double value : values) {
+        SCOPED_TRACE(Printf("%.17g", value));
+        char text[PF_FloatText::kMaxLength];
+        PF_FloatText::FormatJSON(value, 6, text);
+        rapidjson::Document read;
+        read.Parse(text);
+        ASSERT_TRUE(read.IsDouble()) << text;
+        double quick = 0.0;
+        if (PF_FloatText::JSONValue(value, &quick)) {
+            const double parsed = read.GetDouble();
+            EXPECT_EQ(std::memcmp(&quick, &parsed, sizeof quick), 0) << text << " gave " << quick;
+        } else {
+            EXPECT_GE(std::fabs(read.GetDouble()), 562949953421312.0) << text;
+        }
     }
 }

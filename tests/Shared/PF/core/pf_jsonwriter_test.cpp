@@ -7,6 +7,7 @@
 #include "pf_vector2.h"
 #include "pf_vector3.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -341,4 +342,62 @@ TEST_F(PF_JSONWriterFileTest, AFailedWriteKeepsTheOldFile)
     ASSERT_TRUE(owned);
     EXPECT_EQ(owned->Code(), PF_JSONWriter::kErrWriteFailed);
     EXPECT_EQ(ReadFile(path), "{\"old\":1}");
+}
+
+namespace {
+
+// Every call a sink receives, as a line of text.
+class CallLog final : public PF_JSONSink {
+public:
+    void startObject() override { fCalls += "{\n"; }
+    void endObject() override { fCalls += "}\n"; }
+    void startArray() override { fCalls += "[\n"; }
+    void endArray() override { fCalls += "]\n"; }
+    void key(const char* name, size_t length) override { fCalls += "key " + std::string(name, length) + "\n"; }
+    void string(const char* text, size_t length) override { fCalls += "string " + std::string(text, length) + "\n"; }
+    void integer(long long value) override { fCalls += "integer " + std::to_string(value) + "\n"; }
+    void boolean(bool value) override { fCalls += value ? "true\n" : "false\n"; }
+    void null() override { fCalls += "null\n"; }
+    // The shortest text that reads back as the value, in any locale.
+    void number(double value) override
+    {
+        char text[40];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        fCalls += "number " + std::string(text, end) + "\n";
+    }
+    std::string fCalls;
+};
+
+} // namespace
+
+// A writer with a sink hands it the calls in place of text, numbers as their text
+// reads back, and still refuses a call out of place.
+TEST(PF_JSONWriter, ASinkTakesTheCallsInsteadOfText)
+{
+    CallLog log;
+    PF_JSONWriter writer(&log);
+    writer.startObject();
+    writer.writeValue("n", 0.1234567f);
+    writer.writeValue("whole", 2.9999999);
+    writer.writeKey("list");
+    writer.startArray();
+    writer.write(4000000000u);
+    writer.write(-5LL);
+    writer.write(static_cast<const char*>(nullptr));
+    writer.writeNull();
+    writer.write(true);
+    writer.endArray();
+    writer.endObject();
+    EXPECT_TRUE(writer.isComplete());
+    EXPECT_EQ(writer.length(), 0u);
+    EXPECT_EQ(log.fCalls, "{\nkey n\nnumber 0.123457\nkey whole\nnumber 3\nkey list\n[\ninteger 4000000000\n"
+                          "integer -5\nstring \nnull\ntrue\n]\n}\n");
+
+    CallLog refused;
+    PF_JSONWriter misused(&refused);
+    misused.startObject();
+    misused.write(1);
+    misused.endObject();
+    EXPECT_EQ(refused.fCalls, "{\n");
+    EXPECT_FALSE(misused.isComplete());
 }

@@ -1,6 +1,11 @@
 #include "zavodoc.h"
 
 #include "layertestsupport.h"
+#include "m_style.h"
+#include "pf_documentformat.h"
+#include "pf_error.h"
+#include "ss_texture2.h"
+#include "zavolayerfactory.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +58,32 @@ TestLayer* AddImageLayer(ZavoDoc& doc, const std::string& image)
 std::string HsvPath(const ZavoDoc& doc, int i)
 {
     return doc.Layer(i)->fHsvImagePath.Buffer();
+}
+
+SS_Texture2* Texture(const std::string& path)
+{
+    auto* effect = new SS_Texture2();
+    effect->SetPath(path.c_str());
+    return effect;
+}
+
+// A document style whose effects (fill, second fill, line; empty paths give none)
+// hold image textures.
+M_Style* AddTexturedStyle(ZavoDoc& doc, const char* name, const std::string& fill, const std::string& fill2,
+                          const std::string& line)
+{
+    auto* style = new M_Style(0);
+    style->fName = name;
+    style->fFillStyle = fill.empty() ? nullptr : Texture(fill);
+    style->fFillStyle2 = fill2.empty() ? nullptr : Texture(fill2);
+    style->fLineStyle = line.empty() ? nullptr : Texture(line);
+    doc.AddStyle(style);
+    return style;
+}
+
+std::string EffectPath(M_ShapeStyle* effect)
+{
+    return effect ? effect->Path(nullptr) : "(none)";
 }
 
 }  // namespace
@@ -188,4 +219,92 @@ TEST(ZavoDocGather, BillOfMaterialsWithOnlyFileGroups)
     EXPECT_EQ(report.substr(after + 3),
               "PNG\n---\n/media/a.png\n\n\n"
               "Referenced Documents\n-----\nThese items are used but not gathered:\n/projects/Parts.zavoproj\n");
+}
+
+// The styles' effects are gathered after the layers, into the same folders, and
+// always take names of their own; a file a layer also uses keeps the layer's name.
+TEST(ZavoDocGather, StylesEffectsAreGatheredBesideTheLayers)
+{
+    Folder sources;
+    Folder target;
+    const std::string layerPicture = sources.Make("layers/tex.png", "layer picture");
+    const std::string stylePicture = sources.Make("styles/tex.png", "style picture");
+    const std::string shared = sources.Make("shared/both.png", "shared picture");
+    const std::string movie = sources.Make("styles/clip.mov", "movie");
+    const std::string kept = sources.Make("library/k.png", "kept");
+    const std::vector<PF_String> keep = {PF_String((sources.Path() + "/library").c_str())};
+
+    ZavoDoc doc;
+    AddImageLayer(doc, layerPicture);
+    AddImageLayer(doc, shared);
+    M_Style* wood = AddTexturedStyle(doc, "Wood", stylePicture, movie, shared);
+    M_Style* plain = AddTexturedStyle(doc, "Plain", "", "", kept);
+    doc.GatherMediaFiles(target.Path().c_str(), &keep, false);
+
+    EXPECT_EQ(HsvPath(doc, 0), "Images/tex.png");
+    EXPECT_EQ(HsvPath(doc, 1), "Images/both.png");
+    EXPECT_EQ(EffectPath(wood->fFillStyle), "Images/tex_1.png");
+    EXPECT_EQ(EffectPath(wood->fFillStyle2), "Movies/clip.mov");
+    EXPECT_EQ(EffectPath(wood->fLineStyle), "Images/both.png");
+    EXPECT_EQ(EffectPath(plain->fLineStyle), kept);
+    EXPECT_EQ(target.Read("Images/tex.png"), "layer picture");
+    EXPECT_EQ(target.Read("Images/tex_1.png"), "style picture");
+    EXPECT_EQ(target.Read("Images/both.png"), "shared picture");
+    EXPECT_EQ(target.Read("Movies/clip.mov"), "movie");
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.Path() + "/Images"), fs::directory_iterator()), 3);
+}
+
+// A gathered document moved to another place still finds its styles' textures.
+TEST(ZavoDocGather, AGatheredDocumentFindsItsStyleTexturesAfterAMove)
+{
+    for (const char* name : {"Scene.zavo", "Scene.zavoproj"}) {
+        SCOPED_TRACE(name);
+        Folder sources;
+        Folder work;
+        const std::string picture = sources.Make("styles/wood.png", "wood");
+        const std::string movie = sources.Make("clips/rain.mov", "rain");
+        const std::string document = work.Path() + "/Gathered/" + name;
+        fs::create_directories(fs::path(document).parent_path());
+
+        ZavoDoc doc;
+        doc.AddLayer(ZavoLayerFactory::createObject("MeshLayer"));
+        AddTexturedStyle(doc, "Wood", picture, "", movie);
+        doc.GatherMediaFiles((work.Path() + "/Gathered").c_str(), nullptr, true);
+        doc.SetPath(document.c_str());
+        const PF_DocumentFormatType type = PF_DocumentFormat::TypeForPath(document.c_str());
+        ASSERT_EQ(doc.Save(document.c_str(), type, nullptr, false, nullptr, 0, true, false), 0);
+        fs::remove_all(sources.Path() + "/styles");
+        fs::remove_all(sources.Path() + "/clips");
+        fs::rename(work.Path() + "/Gathered", work.Path() + "/Moved");
+
+        const std::string moved = work.Path() + "/Moved/" + name;
+        ZavoDoc opened;
+        PF_Error* raw = nullptr;
+        const bool loaded = opened.Load(moved.c_str(), true, false, &raw);
+        std::unique_ptr<PF_Error> error(raw);
+        ASSERT_TRUE(loaded) << (error ? error->Reason().Buffer() : "");
+        ASSERT_EQ(opened.CountStyles(), 1);
+        M_Style* wood = opened.Style(0);
+        EXPECT_EQ(EffectPath(wood->fFillStyle), work.Path() + "/Moved/Images/wood.png");
+        EXPECT_EQ(EffectPath(wood->fLineStyle), work.Path() + "/Moved/Movies/rain.mov");
+        EXPECT_FALSE(wood->fFillStyle->IsMissingMedia());
+        EXPECT_FALSE(wood->fLineStyle->IsMissingMedia());
+        EXPECT_NE(std::string(opened.GetBillOfMaterialsString().Buffer())
+                      .find("PNG\n---\n" + work.Path() + "/Moved/Images/wood.png\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(ZavoDocGather, BillOfMaterialsListsTheStylesFiles)
+{
+    ZavoDoc doc;
+    AddImageLayer(doc, "/media/layer.png");
+    AddTexturedStyle(doc, "Wood", "/textures/wood.png", "/textures/rain.MOV", "/media/layer.png");
+    AddTexturedStyle(doc, "Empty", "", "", "");
+    const std::string report = doc.GetBillOfMaterialsString().Buffer();
+    const size_t after = report.find(".\n\n");
+    ASSERT_NE(after, std::string::npos);
+    EXPECT_EQ(report.substr(after + 3),
+              "MOV\n---\n/textures/rain.MOV\n\n\n"
+              "PNG\n---\n/media/layer.png\n/textures/wood.png\n\n\n");
 }

@@ -1,0 +1,50 @@
+#pragma once
+#include "pf_jsonwriter.h"  // the sink it is
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// A writer's calls kept in a compact binary form instead of JSON text: what an
+// in-memory snapshot needs, without formatting numbers and escaping names only to
+// parse them again. Undo keeps its states in records; a reader builds its tree
+// from one (ZavoDocReader::loadRecord) and sees what the text would have given.
+class ZavoDocRecord final : public PF_JSONSink {
+public:
+    void startObject() override;
+    void endObject() override;
+    void startArray() override;
+    void endArray() override;
+    void key(const char* name, size_t length) override;
+    void string(const char* text, size_t length) override;
+    void integer(long long value) override;
+    void boolean(bool value) override;
+    void null() override;
+    void number(double value) override;
+
+    // Hands the recorded calls to `sink` in their order.
+    void replay(PF_JSONSink& sink) const;
+    // Forgets the calls; with `keepMemory` the storage stays for the next record.
+    void clear(bool keepMemory);
+    bool isEmpty() const { return fSize == 0; }
+    size_t size() const { return fSize; }  // bytes
+
+private:
+    // A run of calls; a call never spans two chunks. Chunks only fill, so a
+    // growing record never copies or touches again what it holds.
+    struct Chunk {
+        std::unique_ptr<char[]> fBytes;
+        size_t fCapacity = 0;
+        size_t fUsed = 0;
+    };
+
+    // Room for `length` more bytes in the current chunk or the next one.
+    char* Append(size_t length);
+    void Put(char tag, const void* payload, size_t length);
+    void PutText(char tag, const char* text, size_t length);
+
+    // Per call: a tag, then its fixed-size payload or its counted text.
+    std::vector<Chunk> fChunks;
+    size_t fCurrent = 0;  // the chunk being filled
+    size_t fSize = 0;
+};

@@ -1,0 +1,153 @@
+// An in-memory record of the writer's calls must read back as its JSON text would.
+#include "zavodocrecord.h"
+
+#include "m_style.h"
+#include "pf_error.h"
+#include "zavodoc.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+#include "zavolayer.h"
+#include "zavolayerfactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Writing = std::function<void(ZavoDocWriter&)>;
+
+// The tree each form gives, as rapidjson's own compact text of it.
+std::string TreeFromText(const Writing& write)
+{
+    ZavoDocWriter writer(false);
+    write(writer);
+    ZavoDocReader reader;
+    EXPECT_TRUE(reader.loadFromWriter(writer, nullptr));
+    return reader.currentValueText().Buffer();
+}
+
+std::string TreeFromRecord(const Writing& write)
+{
+    ZavoDocRecord record;
+    ZavoDocWriter writer(&record);
+    write(writer);
+    EXPECT_EQ(writer.length(), 0u);
+    ZavoDocReader reader;
+    PF_Error* raw = nullptr;
+    const bool loaded = reader.loadRecord(record, &raw);
+    std::unique_ptr<PF_Error> error(raw);
+    EXPECT_TRUE(loaded) << (error ? error->Reason().Buffer() : "");
+    return loaded ? reader.currentValueText().Buffer() : std::string();
+}
+
+}  // namespace
+
+TEST(ZavoDocRecord, ReadsAsTheTextOfTheSameCalls)
+{
+    const std::string longText(300, 'x');
+    const Writing values = [&](ZavoDocWriter& w) {
+        w.startObject();
+        w.writeValue("int", -7);
+        w.writeValue("zero", 0);
+        w.writeKey("unsigned");
+        w.write(4000000000u);
+        w.writeKey("wide");
+        w.write(-90000000000LL);
+        w.writeKey("widePositive");
+        w.write(90000000000LL);
+        w.writeValue("float", 0.1234567f);
+        w.writeValue("whole", 3.0f);
+        w.writeValue("double", 1.0 / 3.0);
+        w.writeValue("nan", std::nan(""));
+        w.writeValue("infinite", -HUGE_VAL);
+        w.writeValue("huge", 3e30);
+        w.writeValue("text", "quote \" and backslash \\ and \xc3\xa9");
+        w.writeValue("long", longText.c_str());
+        w.writeValue(longText.c_str(), true);
+        w.writeValue("null text", static_cast<const char*>(nullptr));
+        w.writeKey("nothing");
+        w.writeNull();
+        w.writeKey("list");
+        w.startArray();
+        w.write(PF_Vector3(1.5f, -2.0f, 0.000001f));
+        w.startArray();
+        w.endArray();
+        w.startObject();
+        w.endObject();
+        w.write(false);
+        w.endArray();
+        w.endObject();
+    };
+    EXPECT_EQ(TreeFromRecord(values), TreeFromText(values));
+}
+
+// A whole document, as undo writes it: every layer type, keyed channels, styles.
+TEST(ZavoDocRecord, ADocumentReadsAsItsText)
+{
+    ZavoDoc doc;
+    int i = 0;
+    for (const char* type : {"MeshLayer", "ImageLayer", "GroupLayer", "BoneLayer", "SwitchLayer", "ParticleLayer",
+                             "NoteLayer", "PatchLayer", "TextLayer", "AudioLayer", "Mesh3DLayer"}) {
+        ZavoLayer* layer = ZavoLayerFactory::createObject(type);
+        ASSERT_NE(layer, nullptr) << type;
+        layer->fName = type;
+        layer->fTranslation.SetValue(12 + i, PF_Vector3(0.1f * i, -0.37f, 2.0f));
+        layer->fRotationZ.SetValue(3, 1.0f / (i + 3));
+        doc.AddLayer(layer);
+        ++i;
+    }
+    auto* style = new M_Style(0);
+    style->fName = "Ink \"bold\"";
+    style->fLineWidth = 0.0123456f;
+    doc.AddStyle(style);
+    const Writing whole = [&](ZavoDocWriter& w) { doc.SaveToWriter(w, nullptr, false, nullptr, 0); };
+    const std::string text = TreeFromText(whole);
+    EXPECT_GT(text.size(), 10000u);
+    EXPECT_EQ(TreeFromRecord(whole), text);
+}
+
+TEST(ZavoDocRecord, AnIncompleteRecordIsRefused)
+{
+    const Writing cases[] = {
+        [](ZavoDocWriter& w) {
+            w.startObject();
+            w.writeValue("open", 1);
+        },
+        [](ZavoDocWriter& w) {
+            w.startArray();
+            w.startObject();
+            w.endObject();
+        },
+        [](ZavoDocWriter&) {},
+    };
+    for (const Writing& write : cases) {
+        ZavoDocRecord record;
+        ZavoDocWriter writer(&record);
+        write(writer);
+        ZavoDocReader reader;
+        PF_Error* raw = nullptr;
+        EXPECT_FALSE(reader.loadRecord(record, &raw));
+        std::unique_ptr<PF_Error> error(raw);
+        EXPECT_TRUE(error);
+    }
+}
+
+TEST(ZavoDocRecord, ClearingKeepsOrFreesTheMemory)
+{
+    ZavoDocRecord record;
+    ZavoDocWriter writer(&record);
+    writer.startObject();
+    writer.writeValue("a", 1);
+    writer.endObject();
+    EXPECT_EQ(record.size(), 10u);  // "{", "k" 1 "a", "i" and four bytes, "}"
+    record.clear(true);
+    EXPECT_TRUE(record.isEmpty());
+    record.clear(false);
+    EXPECT_TRUE(record.isEmpty());
+    ZavoDocReader reader;
+    EXPECT_FALSE(reader.loadRecord(record, nullptr));
+}
