@@ -182,7 +182,8 @@ void BM_DrawBones200(benchmark::State& state)
     layer.fSkeleton.Bone(57)->fSelected = true;
     layer.SetCurFrame(0, false, kMuteHonoured);
     PF_BaseImage image;
-    image.Initialize(1024, 1024, 32);
+    if (image.Initialize(1024, 1024, 32) != 0)
+        return;
     XGraphics g;
     g.SetViewMode(2);
     g.AttachToImage(&image);

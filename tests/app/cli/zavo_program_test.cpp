@@ -202,8 +202,9 @@ TEST(ZavoProgram, RendersTheShippedSampleAsSVG)
     EXPECT_NE(text.find("width=\"872px\" height=\"486px\""), std::string::npos);
     EXPECT_NE(text.find("<path"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
-    if (std::system("command -v xmllint > /dev/null 2>&1") == 0)
+    if (std::system("command -v xmllint > /dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("xmllint --noout --nonet '" + folder / "s_00003.svg" + "'").c_str()), 0);
+    }
 }
 
 // The headless job of ./run.sh: the sample becomes a movie with its soundtrack.

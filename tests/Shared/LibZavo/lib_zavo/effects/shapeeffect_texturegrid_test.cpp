@@ -396,8 +396,9 @@ TEST(TextureGrid, TheEditingViewDimsTheTextureOfOtherLayers)
                     ++blocksSeen[k];
                     ASSERT_EQ(At(dimmed.target, x, y), tinted(kBlocks[k])) << x << "," << y;
                 }
-            if (p == kWhite)
+            if (p == kWhite) {
                 ASSERT_EQ(At(dimmed.target, x, y), p) << x << "," << y;
+            }
         }
     for (int k = 0; k < 4; ++k)
         EXPECT_GT(blocksSeen[k], 400) << k;  // every block shows, in many tiles

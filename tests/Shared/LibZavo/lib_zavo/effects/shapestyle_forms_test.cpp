@@ -289,8 +289,9 @@ TEST(ShapeStyleLegacy, TruncatedValuesFail)
         for (size_t cut = 0; cut < text.size(); ++cut) {
             auto effect = Make(id);
             const bool read = ReadLegacy(*effect, text.substr(0, cut), 56);
-            if (cut <= lastToken)
+            if (cut <= lastToken) {
                 ASSERT_FALSE(read) << cut;
+            }
         }
     }
 }

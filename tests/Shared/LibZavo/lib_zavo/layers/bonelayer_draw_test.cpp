@@ -133,8 +133,9 @@ TEST(BoneLayerDraw, PhysicsRegionsOnlyWhileAnEnclosingGroupSimulates)
         layer->DrawBonesPhysicsRegions(nullptr, &canvas.g, 2, true);
         const PF_Rect r = canvas.Covered();
         EXPECT_EQ(r.right >= r.left, simulated);
-        if (simulated)  // flexible binding: the physics radius stands for the strength
+        if (simulated) {  // flexible binding: the physics radius stands for the strength
             EXPECT_NEAR(r.bottom - r.top + 1, 2 * 0.3f * std::pow(0.002f, 0.25f) * 100.0f, 2.0);
+        }
     }
 }
 

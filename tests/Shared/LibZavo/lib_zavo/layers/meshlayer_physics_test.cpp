@@ -223,8 +223,9 @@ TEST(MeshLayerPhysics, OptionsShapeTheBody)
         c.setUp(*scene.layer);
         ZavoPhysicsWorld world(PF_Vector2(0, -10));
         scene.layer->BuildPhysicsBodies(0, &world, c.category, 0);
-        if (std::string(c.name) != "hidden" && std::string(c.name) != "physics off")
+        if (std::string(c.name) != "hidden" && std::string(c.name) != "physics off") {
             ASSERT_NE(scene.layer->fPhysicsBody, nullptr);
+        }
         c.check(*scene.layer);
     }
 }

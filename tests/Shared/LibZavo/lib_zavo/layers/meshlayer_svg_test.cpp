@@ -189,8 +189,9 @@ TEST(MeshLayerSVG, NamesWithMarkupAndSameNamedLayersKeepTheXMLValidAndIdsUnique)
     EXPECT_EQ(static_cast<int>(ids.size()), total) << text;
     // Each gradient is referred to by the id it was defined with.
     for (const std::string& id : ids)
-        if (text.find("<linearGradient id=\"" + id + "\"") != std::string::npos)
+        if (text.find("<linearGradient id=\"" + id + "\"") != std::string::npos) {
             EXPECT_EQ(Count(text, "url(#" + id + ")"), 1) << id;
+        }
 }
 
 TEST(MeshLayerSVG, HiddenEditOnlyAndEmptyLayersWriteNothing)

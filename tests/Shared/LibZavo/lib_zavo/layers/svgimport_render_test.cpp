@@ -93,7 +93,8 @@ TEST(SVGImportRender, FillsAgreeWithLibrsvg)
         EXPECT_GE(agreement.coverage, 0.99);
         EXPECT_GE(agreement.colourShare, 0.99);
         EXPECT_GE(agreement.alphaShare, 0.95);
-        if (std::string(name) == "styles.svg")
+        if (std::string(name) == "styles.svg") {
             EXPECT_GT(agreement.translucent, 10000);  // the opacities were compared
+        }
     }
 }

@@ -75,8 +75,9 @@ TEST(ZavoLayerCameraAlignment, PanAndTiltTakeTheNearestSearchStep)
         c.layer->AlignWithCamera(0, &c.doc, false);
         EXPECT_NEAR(c.layer->fRotationY.GetValue(0), k.pan, 1e-6);
         EXPECT_NEAR(c.layer->fRotationX.GetValue(0), k.tilt, 1e-6);
-        if (k.rollKeyed)
+        if (k.rollKeyed) {
             EXPECT_NEAR(c.layer->fRotationZ.GetValue(0), 0.0f, 1e-6);
+        }
         EXPECT_EQ(c.layer->fRotationZ.CountKeys(), 2);
 
         // Seen through the camera the layer sits at the frame's centre, one unit
