@@ -147,9 +147,14 @@ public:
     // The same random offset in -amount/2 .. amount/2 added to r, g and b of each
     // pixel; from rng when given, else from the standard generator.
     static void AddNoise(const PF_image* img, int amount, bool unused, PF_RandomNumberGenerator* rng);
+    // The box of the visible pixels (alpha not 0, edges inclusive) of a 32-bit
+    // image; false when none is visible or img is not 32-bit.
+    static bool VisibleBounds(const PF_image* img, PF_Rect* box);
     // The box of the visible pixels widened by 8 on every side and limited to the
     // image; the whole image when nothing is visible or img is not 32-bit.
     static PF_Rect FindNonTransparentBounds(const PF_image* img, int unused = 0);
+    // Whether every pixel of a 32-bit image is fully opaque; false for anything else.
+    static bool IsOpaque(const PF_image* img);
     // Displaces pixels by turbulence; each call uses the next seed.
     static void Turbulate(const PF_image* img, float amount, float scale, float unused1 = 0, float unused2 = 0,
                           float unused3 = 0, float unused4 = 0);

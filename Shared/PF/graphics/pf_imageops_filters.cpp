@@ -763,29 +763,76 @@ void PF_ImageOps::AddNoise(const PF_image* img, int amount, bool, PF_RandomNumbe
     }
 }
 
+namespace {
+
+bool RowHasAlpha(const uint8_t* row, int width)
+{
+    uint8_t any = 0;
+    for (int x = 0; x < width; ++x)
+        any |= row[4 * x + kAlpha];
+    return any != 0;
+}
+
+}  // namespace
+
+// Rows outside the box are tested whole; inside it, only the columns that could
+// still widen it.
+bool PF_ImageOps::VisibleBounds(const PF_image* img, PF_Rect* box)
+{
+    if (!Is32(img))
+        return false;
+    const int w = img->fWidth;
+    int top = 0;
+    while (top < img->fHeight && !RowHasAlpha(Row(img, top), w))
+        ++top;
+    if (top == img->fHeight)
+        return false;
+    int bottom = img->fHeight - 1;
+    while (!RowHasAlpha(Row(img, bottom), w))
+        --bottom;
+    int left = w, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const uint8_t* row = Row(img, y);
+        for (int x = 0; x < left; ++x)
+            if (row[4 * x + kAlpha] != 0) {
+                left = x;
+                break;
+            }
+        for (int x = w - 1; x > right; --x)
+            if (row[4 * x + kAlpha] != 0) {
+                right = x;
+                break;
+            }
+    }
+    *box = PF_Rect(left, top, right, bottom);
+    return true;
+}
+
 PF_Rect PF_ImageOps::FindNonTransparentBounds(const PF_image* img, int)
 {
     constexpr int kMargin = 8;
     const int w = img ? img->fWidth : 0;
     const int h = img ? img->fHeight : 0;
-    const PF_Rect whole(0, 0, w - 1, h - 1);
+    PF_Rect box;
+    if (!VisibleBounds(img, &box))
+        return PF_Rect(0, 0, w - 1, h - 1);
+    return PF_Rect(std::max(0, box.left - kMargin), std::max(0, box.top - kMargin), std::min(w - 1, box.right + kMargin),
+                   std::min(h - 1, box.bottom + kMargin));
+}
+
+bool PF_ImageOps::IsOpaque(const PF_image* img)
+{
     if (!Is32(img))
-        return whole;
-    int left = w, top = h, right = -1, bottom = -1;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = Row(img, y);
-        for (int x = 0; x < w; ++x, p += 4)
-            if (p[kAlpha] != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+        return false;
+    for (int y = 0; y < img->fHeight; ++y) {
+        const uint8_t* row = Row(img, y);
+        uint8_t all = 255;
+        for (int x = 0; x < img->fWidth; ++x)
+            all &= row[4 * x + kAlpha];
+        if (all != 255)
+            return false;
     }
-    if (right < 0)
-        return whole;
-    return PF_Rect(std::max(0, left - kMargin), std::max(0, top - kMargin), std::min(w - 1, right + kMargin),
-                   std::min(h - 1, bottom + kMargin));
+    return true;
 }
 
 void PF_ImageOps::Turbulate(const PF_image* img, float amount, float scale, float, float, float, float)

@@ -52,19 +52,6 @@ std::string SafeBaseName(const char* name)
     return base;
 }
 
-bool IsOpaque(const PF_image& image)
-{
-    if (image.fBytesPerPixel != 4 || image.fWidth <= 0 || image.fHeight <= 0 || !image.fPixels)
-        return false;
-    for (int y = 0; y < image.fHeight; ++y) {
-        const uint8_t* row = image.fPixels + static_cast<size_t>(y) * image.fRowBytes;
-        for (int x = 0; x < image.fWidth; ++x)
-            if (row[x * 4] != 255)
-                return false;
-    }
-    return true;
-}
-
 // A smooth stretch of the picture into a new image of w x h, saved at `path`.
 bool SaveStretched(const PF_image& picture, int w, int h, const PF_String& path)
 {
@@ -195,7 +182,7 @@ void ImageLayer::PlaceHTML5Picture(const PF_image& pixels, bool baked, PF_Messag
     if (!folder.CreateDir(false, true))
         return;
     PF_Path target = folder;
-    target.Append((SafeBaseName(Name()) + (IsOpaque(pixels) ? ".jpg" : ".png")).c_str());
+    target.Append((SafeBaseName(Name()) + (PF_ImageOps::IsOpaque(&pixels) ? ".jpg" : ".png")).c_str());
     target = target.RenameOnConflict("_");
     if (target.IsEmpty())
         return;

@@ -36,19 +36,6 @@ constexpr const char* kImageFolder = "_fbx_export_temp_images_";
 constexpr int kMaxPreviewWidth = 1280;
 constexpr int kMaxPreviewHeight = 720;
 
-bool IsOpaque(const PF_image& image)
-{
-    if (image.fBytesPerPixel != 4 || image.fWidth <= 0 || image.fHeight <= 0 || !image.fPixels)
-        return false;
-    for (int y = 0; y < image.fHeight; ++y) {
-        const uint8_t* row = image.fPixels + static_cast<size_t>(y) * image.fRowBytes;
-        for (int x = 0; x < image.fWidth; ++x)
-            if (row[x * 4] != 255)
-                return false;
-    }
-    return true;
-}
-
 // The picture as a new 32-bit image of w x h (smoothly stretched when the size differs),
 // saved at `path`.
 bool SavePicture(const PF_image& picture, int w, int h, const PF_Path& path)
@@ -193,7 +180,7 @@ std::string PlacePicture(ImageLayer& layer, const PF_image& pixels, bool baked, 
     if (!folder.CreateDir(false, true))
         return {};
     PF_Path target = folder;
-    target.Append(PictureFileName(layer.Name(), IsOpaque(pixels)).c_str());
+    target.Append(PictureFileName(layer.Name(), PF_ImageOps::IsOpaque(&pixels)).c_str());
     target = target.RenameOnConflict("_");
     if (target.IsEmpty())
         return {};

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -57,55 +56,13 @@ void ForEachPixel(const PF_image* image, Visit visit)
     }
 }
 
-// Alpha is the first byte of each pixel, the low byte of a little-endian word.
-bool HasAlpha(const uint8_t* p)
-{
-    return p[0] != 0;
-}
-
-bool RowHasContent(const uint8_t* row, int width)
-{
-    uint32_t any = 0;
-    for (int x = 0; x < width; ++x) {
-        uint32_t pixel;
-        std::memcpy(&pixel, row + 4 * static_cast<size_t>(x), 4);
-        any |= pixel;
-    }
-    return (any & 0xFFu) != 0;
-}
-
-// The box of pixels with alpha not 0 (edges inclusive); false when none. Rows
-// outside the box are tested whole; inside it, only the columns that could
-// still widen it.
+// The box of pixels with alpha not 0 (edges inclusive); false when none.
 bool ContentBox(const PF_image* image, PF_Rect* box)
 {
-    const int width = image->fWidth;
-    int top = 0;
-    while (top < image->fHeight && !RowHasContent(Pixel(image, 0, top), width))
-        ++top;
-    if (top == image->fHeight) {
-        *box = PF_Rect(width + 10, image->fHeight + 10, -10, -10);
-        return false;
-    }
-    int bottom = image->fHeight - 1;
-    while (!RowHasContent(Pixel(image, 0, bottom), width))
-        --bottom;
-    int left = width, right = -1;
-    for (int y = top; y <= bottom; ++y) {
-        const uint8_t* row = Pixel(image, 0, y);
-        for (int x = 0; x < left; ++x)
-            if (HasAlpha(row + 4 * static_cast<size_t>(x))) {
-                left = x;
-                break;
-            }
-        for (int x = width - 1; x > right; --x)
-            if (HasAlpha(row + 4 * static_cast<size_t>(x))) {
-                right = x;
-                break;
-            }
-    }
-    *box = PF_Rect(left, top, right, bottom);
-    return true;
+    if (PF_ImageOps::VisibleBounds(image, box))
+        return true;
+    *box = PF_Rect(image->fWidth + 10, image->fHeight + 10, -10, -10);
+    return false;
 }
 
 void Grow(PF_Rect* box, int n)

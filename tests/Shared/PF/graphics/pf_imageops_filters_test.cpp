@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -385,4 +386,49 @@ TEST_F(Filters, NonTransparentBoundsAreWidenedAndLimited)
     PF_BaseImage rgb;
     Make(rgb, 5, 7, 24);
     EXPECT_TRUE(same(PF_ImageOps::FindNonTransparentBounds(&rgb), 0, 0, 4, 6));
+}
+
+// Colour without alpha never counts; the box is compared with a scan of every pixel.
+TEST_F(Filters, VisibleBoundsMatchAFullScan)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        const int w = 1 + int(random() % 40), h = 1 + int(random() % 30);
+        PF_BaseImage image;
+        Make(image, w, h);
+        Fill(image, {200, 100, 50, 0});
+        const int dots = int(random() % 4);
+        int left = w, top = h, right = -1, bottom = -1;
+        for (int i = 0; i < dots; ++i) {
+            const int x = int(random() % unsigned(w)), y = int(random() % unsigned(h));
+            Put(image, x, y, {0, 0, 0, uint8_t(1 + random() % 255)});
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        PF_Rect box(-5, -5, -5, -5);
+        ASSERT_EQ(PF_ImageOps::VisibleBounds(&image, &box), dots > 0);
+        if (dots > 0) {
+            EXPECT_EQ(box.left, left);
+            EXPECT_EQ(box.top, top);
+            EXPECT_EQ(box.right, right);
+            EXPECT_EQ(box.bottom, bottom);
+        }
+    }
+    PF_BaseImage rgb;
+    Make(rgb, 5, 7, 24);
+    PF_Rect box;
+    EXPECT_FALSE(PF_ImageOps::VisibleBounds(&rgb, &box));
+}
+
+TEST_F(Filters, OpaqueOnlyWhenEveryPixelIsFullyOpaque)
+{
+    PF_BaseImage image;
+    Make(image, 9, 5);
+    Fill(image, {0, 0, 0, 255});
+    EXPECT_TRUE(PF_ImageOps::IsOpaque(&image));
+    Put(image, 8, 4, {0, 0, 0, 254});
+    EXPECT_FALSE(PF_ImageOps::IsOpaque(&image));
+    PF_BaseImage rgb;
+    Make(rgb, 5, 7, 24);
+    EXPECT_FALSE(PF_ImageOps::IsOpaque(&rgb));
 }
