@@ -6,6 +6,7 @@
 #include "mesh3dlayer.h"
 
 #include "bonelayer.h"
+#include "filesizelimit.h"
 #include "grouplayer.h"
 #include "mesh3dtestsupport.h"
 #include "pf_filestream.h"
@@ -22,11 +23,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -356,30 +355,6 @@ TEST(Mesh3DCamera, AnImmuneLayerIgnoresTheCamera)
 // ---- The material library ----------------------------------------------------------------
 
 namespace {
-
-// Writes past a small file-size limit fail as on a full disk, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        fHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &fPrevious);
-        rlimit limit = fPrevious;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fPrevious);
-        std::signal(SIGXFSZ, fHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit fPrevious{};
-    void (*fHandler)(int);
-};
 
 size_t CountFiles(const std::string& folder)
 {
