@@ -102,20 +102,20 @@ inline __m128i Div255(__m128i x)
     return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
-// Two pixels, one per half of the vector: lanes 0 and 4 hold alpha.
+// Two pixels, one per half of the vector: lanes 0 and 4 hold alpha. Every lane
+// is the sum of two rounded products, source x f + dest x g: the colours take
+// f = sa and g = 255 - sa; the alpha lane takes f = 255 - da (0 when alpha is
+// kept) and g = 255, which gives da + sa (255 - da) / 255, or da.
 inline __m128i CompositeWords(__m128i source, __m128i dest, bool updateAlpha)
 {
     const __m128i full = _mm_set1_epi16(255);
-    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0), 0);
-    const __m128i colour = _mm_add_epi16(Div255(_mm_mullo_epi16(source, sa)),
-                                         Div255(_mm_mullo_epi16(dest, _mm_xor_si128(sa, full))));
-    __m128i alpha = dest;
-    if (updateAlpha) {
-        const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(dest, 0), 0);
-        alpha = _mm_add_epi16(da, Div255(_mm_mullo_epi16(sa, _mm_xor_si128(da, full))));
-    }
     const __m128i alphaLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-    return _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0), 0);
+    __m128i f = _mm_andnot_si128(alphaLanes, sa);
+    if (updateAlpha)
+        f = _mm_or_si128(f, _mm_and_si128(alphaLanes, _mm_xor_si128(dest, full)));
+    const __m128i g = _mm_or_si128(_mm_xor_si128(sa, full), _mm_and_si128(alphaLanes, full));
+    return _mm_add_epi16(Div255(_mm_mullo_epi16(source, f)), Div255(_mm_mullo_epi16(dest, g)));
 }
 
 inline void CompositeFour(const uint8_t* s, uint8_t* d, bool updateAlpha)
