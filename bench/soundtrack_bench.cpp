@@ -3,12 +3,11 @@
 // process of its own. Prints ours / sox, the real-time factor, and the memory the
 // mix adds at its peak for two range lengths.
 #include "audiolayer.h"
+#include "benchprocess.h"
 #include "zavodoc.h"
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,20 +29,6 @@ constexpr int kFps = 24;
 std::string gFolder;
 std::vector<std::string> gSources;
 std::unique_ptr<ZavoDoc> gDoc;
-
-bool RunProgram(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Eight stereo 16-bit sources, each a tone of its own under a little noise, in a
 // document of as many audio layers.

@@ -8,6 +8,7 @@
 // The document is made here: layers that fill shapes through the drawing
 // context and carry real layer effects (blur, shadow), so every frame does
 // the work of a rendered frame. Run with --frames=N to render fewer frames.
+#include "benchprocess.h"
 #include "grouplayer.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
@@ -25,9 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -36,8 +35,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -236,20 +233,6 @@ void RenderMovie(benchmark::State& state, int threads)
 void BM_Movie1Thread(benchmark::State& state) { RenderMovie(state, 1); }
 void BM_Movie2Threads(benchmark::State& state) { RenderMovie(state, 2); }
 void BM_Movie4Threads(benchmark::State& state) { RenderMovie(state, 4); }
-
-bool RunProgram(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The reference: a PNG sequence on one thread, then the ffmpeg program.
 void BM_ReferencePngThenFfmpeg(benchmark::State& state)
