@@ -81,7 +81,7 @@ std::vector<Rgba> Reference(const ScratchFolder& folder, const std::vector<Rgba>
     }
     const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
     const std::string command = python + " '" + ZAVO_SOURCE_DIR +
-                                "/tests/Shared/LibZavo/lib_zavo/layers/imagelayer_effects_ref.py' '" + in + "' '" +
+                                "/tests/Shared/LibZavo/lib_zavo/layers/image/imagelayer_effects_ref.py' '" + in + "' '" +
                                 out + "' " + effect;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream file(out, std::ios::binary);
