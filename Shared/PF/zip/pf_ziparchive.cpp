@@ -6,12 +6,18 @@
 #include "kqzip/kqzip.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <new>
+#include <random>
 #include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,15 +42,111 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A free name beside the target; the zip writer creates the file itself.
-std::string SiblingTemporaryPath(const std::string& target)
+// The temporaries of one document share a prefix made from its file name, so that
+// a later save or load of that document finds the ones a killed save left. A
+// writer holds an exclusive lock on its lock file ("<prefix><random>") while the
+// archive ("<lock file>.zip", and the zip writer's own temporaries beside it) is
+// written; a lock that can be taken marks the group as abandoned.
+constexpr const char* kTemporaryPrefix = ".zavo-zip-";
+
+std::string NameOf(const std::string& path)
 {
-    std::string pattern = FolderOf(target) + "/.zavo-zip-XXXXXX";
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0)
-        return std::string();
-    close(descriptor);
-    return pattern;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TemporaryPrefixFor(const std::string& target)
+{
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a of the file name
+    for (const unsigned char c : NameOf(target)) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(kTemporaryPrefix) + text + "-";
+}
+
+// Removes the temporaries of earlier saves of `target` whose writer is gone.
+void RemoveAbandonedTemporaries(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string prefix = TemporaryPrefixFor(target);
+    DIR* listing = opendir(folder.c_str());
+    if (!listing)
+        return;
+    std::vector<std::string> locks;
+    std::vector<std::string> others;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        (name.find('.', prefix.size()) == std::string::npos ? locks : others).push_back(name);
+    }
+    closedir(listing);
+    for (const std::string& lock : locks) {
+        const std::string lockPath = folder + "/" + lock;
+        const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor < 0)
+            continue;
+        struct stat opened {};
+        struct stat named {};
+        // The name must still be the file locked: a finished writer may have replaced it meanwhile.
+        const bool abandoned = flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 &&
+                               lstat(lockPath.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+                               opened.st_dev == named.st_dev;
+        if (abandoned) {
+            for (const std::string& other : others)
+                if (other.compare(0, lock.size() + 1, lock + ".") == 0)
+                    ::unlink((folder + "/" + other).c_str());
+            ::unlink(lockPath.c_str());
+        }
+        ::close(descriptor);
+    }
+}
+
+std::string RandomSuffix()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    std::string text(10, ' ');
+    for (char& c : text)
+        c = kLetters[random() % (sizeof kLetters - 1)];
+    return text;
+}
+
+// A lock file beside the target that already holds its lock when its name
+// appears, so that no cleaner can take it for an abandoned one. Without unnamed
+// files in the folder the name appears just before the lock is taken.
+int CreateLockedFile(const std::string& target, std::string& path)
+{
+    const std::string stem = FolderOf(target) + "/" + TemporaryPrefixFor(target);
+    const int unnamed = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0 && flock(unnamed, LOCK_EX) == 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path = stem + RandomSuffix();
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return unnamed;
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    if (unnamed >= 0)
+        ::close(unnamed);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = stem + RandomSuffix();
+        const int descriptor = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (descriptor >= 0) {
+            flock(descriptor, LOCK_EX);
+            return descriptor;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    path.clear();
+    return -1;
 }
 
 // The process's file mode creation mask, read without changing it: setting it
@@ -125,17 +227,21 @@ public:
     bool open(const char* path) override
     {
         fTarget = path;
-        fTemporary = SiblingTemporaryPath(fTarget);
-        if (fTemporary.empty())
+        RemoveAbandonedTemporaries(fTarget);
+        fLock = CreateLockedFile(fTarget, fLockPath);
+        if (fLock < 0)
             return false;
+        fTemporary = fLockPath + ".zip";
         return KQZipArchiveCreate(fTemporary.c_str(), true, kDeflate, kLevel, nullptr, 0, &fHandle);
     }
     // Only a complete archive replaces the target. The archive library flushes
     // the new file to disk before it is renamed; the folder is flushed after.
     bool close() override
     {
-        if (!fHandle && fTemporary.empty())
+        if (!fHandle && fTemporary.empty()) {
+            ReleaseLock();
             return true;
+        }
         bool finished = fHandle && !fFailed;
         if (fHandle) {
             char reason[512] = "";
@@ -159,6 +265,7 @@ public:
         if (!finished)
             std::remove(fTemporary.c_str());
         fTemporary.clear();
+        ReleaseLock();
         return finished;
     }
     // Gives the archive up: the target stays as it was.
@@ -173,8 +280,21 @@ public:
     std::string fReason;   // why close() failed, with the system's reason
 
 private:
+    // The lock file goes last: until then a cleaner leaves the group alone.
+    void ReleaseLock()
+    {
+        if (fLock < 0)
+            return;
+        ::unlink(fLockPath.c_str());
+        ::close(fLock);
+        fLock = -1;
+        fLockPath.clear();
+    }
+
     std::string fTarget;
     std::string fTemporary;
+    std::string fLockPath;
+    int fLock = -1;
 };
 
 } // namespace
@@ -201,6 +321,7 @@ bool PF_ZipArchive::load(const char* path, PF_Error** error)
         return SetError(error, path ? errno : ENOENT, "Failed to open zip archive");
     const bool isZip = isZipArchive(file);
     std::fclose(file);
+    RemoveAbandonedTemporaries(path);
     if (!isZip)
         return SetError(error, -1, "file is not an archive");
     fAccess = std::make_unique<ArchiveRead>();

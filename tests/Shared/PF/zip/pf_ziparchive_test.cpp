@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <vector>
 
-#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -202,6 +206,159 @@ TEST_F(ZipArchiveTest, AnArchiveNotFinishedIsThrownAway)
     archive.discard();
     EXPECT_EQ(ReadFile(Path("doc.zavo")), "the previous document");
     EXPECT_EQ(FilesIn(fFolder), 1u) << "a temporary file was left";
+}
+
+// Names of the hidden temporaries in `folder`.
+std::vector<std::string> Temporaries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".zavo-zip-", 0) == 0)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A child process that starts saving `target`, says so through a pipe and then
+// waits for a byte on a second pipe before it finishes the archive.
+class SavingChild {
+public:
+    explicit SavingChild(const std::string& target, const std::string& content)
+    {
+        int started[2];
+        int proceed[2];
+        if (pipe(started) != 0 || pipe(proceed) != 0)
+            return;
+        fPid = fork();
+        if (fPid == 0) {
+            ::close(started[0]);
+            ::close(proceed[1]);
+            PF_ZipArchive archive;
+            const bool begun = archive.create(target.c_str()) &&
+                               archive.addToArchive("Project.zavoproj", content.data(), content.size());
+            char byte = begun ? 'y' : 'n';
+            if (::write(started[1], &byte, 1) != 1 || !begun || ::read(proceed[0], &byte, 1) != 1)
+                _exit(2);
+            _exit(archive.finish() ? 0 : 1);
+        }
+        ::close(started[1]);
+        ::close(proceed[0]);
+        fProceed = proceed[1];
+        char byte = 'n';
+        fStarted = ::read(started[0], &byte, 1) == 1 && byte == 'y';
+        ::close(started[0]);
+    }
+    ~SavingChild()
+    {
+        if (fPid > 0)
+            Kill();
+    }
+    void Kill()
+    {
+        ::kill(fPid, SIGKILL);
+        waitpid(fPid, nullptr, 0);
+        fPid = -1;
+        ::close(fProceed);
+    }
+    int Finish()
+    {
+        char byte = 'f';
+        int status = -1;
+        if (::write(fProceed, &byte, 1) != 1 || waitpid(fPid, &status, 0) != fPid)
+            return -1;
+        fPid = -1;
+        ::close(fProceed);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool fStarted = false;
+
+private:
+    pid_t fPid = -1;
+    int fProceed = -1;
+};
+
+// Saves killed half-way leave their temporaries; the next save or load of the same
+// document removes them, but never those of a save still running, nor those of
+// another document.
+TEST_F(ZipArchiveTest, TemporariesOfKilledSavesAreRemovedLater)
+{
+    const std::string target = Path("Scene.zavo");
+    const std::string other = Path("Other.zavo");
+    const std::string big(300000, 'q');
+    for (const std::string& path : {target, other}) {
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.create(path.c_str()));
+        ASSERT_TRUE(archive.addToArchive("Project.zavoproj", "first", 5));
+        ASSERT_TRUE(archive.finish());
+    }
+    {
+        SavingChild killed(other, big);
+        ASSERT_TRUE(killed.fStarted);
+        killed.Kill();
+    }
+    const std::vector<std::string> otherLeft = Temporaries(fFolder);
+    ASSERT_FALSE(otherLeft.empty());
+
+    struct Step {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const Step steps[] = {
+        {"load", [&] {
+             PF_ZipArchive archive;
+             return archive.load(target.c_str());
+         }},
+        {"save", [&] {
+             PF_ZipArchive archive;
+             return archive.create(target.c_str()) && archive.addToArchive("Project.zavoproj", "second", 6) &&
+                    archive.finish();
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        // A save that keeps running, then saves killed half-way: each save started
+        // clears what the killed one before it left, never the running one's.
+        SavingChild live(target, big);
+        ASSERT_TRUE(live.fStarted);
+        const std::vector<std::string> withLive = Temporaries(fFolder);
+        std::vector<std::string> killed;
+        for (int kill = 0; kill < 3; ++kill) {
+            SavingChild child(target, big);
+            ASSERT_TRUE(child.fStarted);
+            child.Kill();
+            const std::vector<std::string> left = Temporaries(fFolder);
+            for (const std::string& name : killed)
+                EXPECT_FALSE(std::binary_search(left.begin(), left.end(), name)) << name;
+            killed.clear();
+            std::set_difference(left.begin(), left.end(), withLive.begin(), withLive.end(),
+                                std::back_inserter(killed));
+            EXPECT_GE(killed.size(), 2u) << "the archive and its lock";
+        }
+
+        ASSERT_TRUE(step.run());
+        // What is left: the other document's and the running save's, whose names
+        // all begin with the name of its lock file.
+        const std::vector<std::string> left = Temporaries(fFolder);
+        std::vector<std::string> running;
+        std::set_difference(left.begin(), left.end(), otherLeft.begin(), otherLeft.end(), std::back_inserter(running));
+        EXPECT_EQ(left.size(), otherLeft.size() + running.size());
+        ASSERT_FALSE(running.empty()) << "the running save lost its temporaries";
+        for (const std::string& name : running) {
+            EXPECT_EQ(name.rfind(running.front(), 0), 0u) << name;
+            EXPECT_TRUE(std::binary_search(withLive.begin(), withLive.end(), name)) << name;
+        }
+
+        EXPECT_EQ(live.Finish(), 0);
+        EXPECT_EQ(Temporaries(fFolder), otherLeft);
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.load(target.c_str()));
+        EXPECT_EQ(Extract(archive, "Project.zavoproj"), big);
+    }
+    // Python's zipfile reads the document the finished save wrote.
+    const std::string command =
+        "python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)' '" + target +
+        "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 // A full disk (here the file size limit) keeps the old document, and the error
