@@ -52,7 +52,7 @@ void SwapPixelBytes(uint8_t* row, int width)
     }
 }
 
-// TIFF colours come multiplied by alpha; straighten them through the shared table.
+// Colours multiplied by alpha made straight through the shared table.
 void StraightenPremultiplied(PF_BaseImage* image)
 {
     PF_ImageOps::InitAlphaTables();
@@ -68,12 +68,105 @@ void StraightenPremultiplied(PF_BaseImage* image)
     }
 }
 
-// 16-bit-per-channel and floating-point pictures come down to 8 bits per channel.
+// An unsigned number of `size` bytes in the file's byte order; 0 past the end.
+uint64_t ReadNumber(FILE* file, uint64_t offset, int size, bool bigEndian)
+{
+    unsigned char bytes[8] = {};
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
+        std::fread(bytes, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size))
+        return 0;
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= uint64_t(bytes[i]) << (8 * (bigEndian ? size - 1 - i : i));
+    return value;
+}
+
+// Whether the first picture of a TIFF file says its extra sample is alpha
+// multiplied into the colours (ExtraSamples = 1). Straight and unspecified alpha,
+// which the decoder hands over as they are, need no division.
+bool TiffHasAssociatedAlpha(const PF_Path& path)
+{
+    constexpr uint64_t kExtraSamples = 338;
+    constexpr uint64_t kAssociatedAlpha = 1;
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.Buffer(), "rb"), &std::fclose);
+    if (!file)
+        return false;
+    const uint64_t order = ReadNumber(file.get(), 0, 2, false);
+    if (order != 0x4949 && order != 0x4D4D)
+        return false;
+    const bool big = order == 0x4D4D;
+    const bool bigTiff = ReadNumber(file.get(), 2, 2, big) == 43;
+    // Classic files: 4-byte offsets and counts, 12-byte entries; large ones: 8 and 20.
+    const int offsetSize = bigTiff ? 8 : 4;
+    const int entrySize = bigTiff ? 20 : 12;
+    const uint64_t directory = ReadNumber(file.get(), bigTiff ? 8 : 4, offsetSize, big);
+    const uint64_t entries = ReadNumber(file.get(), directory, bigTiff ? 8 : 2, big);
+    const uint64_t first = directory + (bigTiff ? 8 : 2);
+    for (uint64_t i = 0; i < entries && i < 4096; ++i) {
+        const uint64_t entry = first + i * entrySize;
+        if (ReadNumber(file.get(), entry, 2, big) != kExtraSamples)
+            continue;
+        const uint64_t count = ReadNumber(file.get(), entry + 4, offsetSize, big);
+        // SHORT values: inline when they fit the value field, else at its offset.
+        uint64_t values = entry + 4 + offsetSize;
+        if (count * 2 > uint64_t(offsetSize))
+            values = ReadNumber(file.get(), values, offsetSize, big);
+        return count > 0 && ReadNumber(file.get(), values, 2, big) == kAssociatedAlpha;
+    }
+    return false;
+}
+
+uint8_t EightBits(uint16_t value)
+{
+    return static_cast<uint8_t>((uint32_t(value) * 255 + 32767) / 65535);
+}
+
+// 16-bit grey, RGB or RGBA samples rounded to 8 bits, alpha kept, as a 32-bit bitmap.
+Bitmap FromSixteenBits(FIBITMAP* source, FREE_IMAGE_TYPE type)
+{
+    const unsigned width = FreeImage_GetWidth(source);
+    const unsigned height = FreeImage_GetHeight(source);
+    Bitmap target(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 32));
+    if (!target)
+        return target;
+    for (unsigned y = 0; y < height; ++y) {
+        const uint8_t* in = FreeImage_GetScanLine(source, static_cast<int>(y));
+        uint8_t* out = FreeImage_GetScanLine(target.get(), static_cast<int>(y));
+        for (unsigned x = 0; x < width; ++x, out += 4) {
+            uint16_t red, green, blue, alpha = 0xFFFF;
+            if (type == FIT_UINT16) {
+                red = green = blue = reinterpret_cast<const uint16_t*>(in)[x];
+            } else if (type == FIT_RGB16) {
+                const FIRGB16& pixel = reinterpret_cast<const FIRGB16*>(in)[x];
+                red = pixel.red, green = pixel.green, blue = pixel.blue;
+            } else {
+                const FIRGBA16& pixel = reinterpret_cast<const FIRGBA16*>(in)[x];
+                red = pixel.red, green = pixel.green, blue = pixel.blue, alpha = pixel.alpha;
+            }
+            out[FI_RGBA_RED] = EightBits(red);
+            out[FI_RGBA_GREEN] = EightBits(green);
+            out[FI_RGBA_BLUE] = EightBits(blue);
+            out[FI_RGBA_ALPHA] = EightBits(alpha);
+        }
+    }
+    return target;
+}
+
+// Pictures of more than 8 bits per channel come down to 8: 16-bit integer
+// samples by rounding, alpha kept; floating-point ones, whose values may pass
+// 1, by tone mapping; other sample types scaled to their range.
 Bitmap ToEightBitsPerChannel(Bitmap bitmap)
 {
-    if (FreeImage_GetBPP(bitmap.get()) <= 32)
-        return bitmap;
-    return Bitmap(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0.0, 0.0));
+    switch (const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get())) {
+    case FIT_BITMAP: return bitmap;
+    case FIT_UINT16:
+    case FIT_RGB16:
+    case FIT_RGBA16: return FromSixteenBits(bitmap.get(), type);
+    case FIT_FLOAT:
+    case FIT_RGBF:
+    case FIT_RGBAF: return Bitmap(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0.0, 0.0));
+    default: return Bitmap(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
+    }
 }
 
 // The header alone, before anything is decoded: kOK when the picture's size is
@@ -119,7 +212,7 @@ int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_Ba
     // FreeImage lays pixels out as b, g, r, a; ours are a, r, g, b.
     for (int y = 0; y < image->fHeight; ++y)
         SwapPixelBytes(image->PixelAddress(0, y), image->fWidth);
-    if (format == FIF_TIFF)
+    if (format == FIF_TIFF && TiffHasAssociatedAlpha(path))
         StraightenPremultiplied(image);
     return PF_ImageIo::kOK;
 }

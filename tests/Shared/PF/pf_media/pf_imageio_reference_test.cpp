@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +86,58 @@ TEST_F(PF_ImageIoReferenceTest, PicturesWithAlphaLoadAsImageMagickDecodesThem)
     }
 }
 
+// Pictures of 16 bits per sample: ImageMagick's 16-bit samples, each rounded to
+// the nearest of 256 levels, are what we must read; alpha stays. A TIFF's colours
+// are divided by alpha only when the file says they were multiplied by it.
+TEST_F(PF_ImageIoReferenceTest, SixteenBitPicturesAndStraightTiffAlpha)
+{
+    const std::string translucent = At("translucent.png");
+    const std::string grey = At("grey.png");
+    RunProgram({"convert", "-size", "7x5", "gradient:rgba(255,0,0,1)-rgba(0,80,255,0.2)", "-depth", "16",
+                translucent});
+    RunProgram({"convert", "-size", "7x5", "gradient:black-white", "-colorspace", "Gray", "-depth", "16", grey});
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;  // after "convert"
+    } cases[] = {
+        {"grey16.png", {grey}},
+        {"grey16.tif", {grey}},
+        {"rgb16.png", {translucent, "-alpha", "off"}},
+        {"rgba16.png", {translucent}},
+        {"greyalpha16.png", {translucent, "-colorspace", "Gray"}},
+        {"rgba16.tif", {translucent, "-define", "tiff:alpha=unassociated"}},
+        {"unspecified16.tif", {translucent, "-define", "tiff:alpha=unspecified"}},
+        {"rgba8.tif", {translucent, "-depth", "8", "-define", "tiff:alpha=unassociated"}},
+        {"rgba8.bigtiff", {translucent, "-depth", "8", "-define", "tiff:alpha=unassociated"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = At(c.name);
+        std::vector<std::string> arguments = {"convert"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const bool bigTiff = path.size() > 8 && path.substr(path.size() - 8) == ".bigtiff";
+        arguments.push_back(bigTiff ? "TIFF64:" + path : path);
+        bool made = false;
+        RunProgram(arguments, &made);
+        ASSERT_TRUE(made);
+        if (bigTiff) {
+            const std::string renamed = At("big.tif");
+            ASSERT_EQ(std::rename(path.c_str(), renamed.c_str()), 0);
+            path = renamed;
+        }
+        const std::string samples =
+            RunProgram({"convert", path, "-depth", "16", "-endian", "MSB", "rgba:-"});
+        std::string rounded;
+        for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+            const unsigned value = unsigned(uint8_t(samples[i])) << 8 | uint8_t(samples[i + 1]);
+            rounded.push_back(char((value * 255 + 32767) / 65535));
+        }
+        PF_BaseImage image;
+        ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &image, 0, false), 0);
+        EXPECT_EQ(LargestDifference(image, rounded), 0);
+    }
+}
+
 TEST_F(PF_ImageIoReferenceTest, SavedFilesReadBackInImageMagick)
 {
     PF_BaseImage image;
@@ -95,10 +150,14 @@ TEST_F(PF_ImageIoReferenceTest, SavedFilesReadBackInImageMagick)
             p[2] = static_cast<uint8_t>(y * 40);
             p[3] = 90;
         }
-    for (const char* name : {"s.png", "s.tga"}) {
+    for (const char* name : {"s.png", "s.tga", "s.tif"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(PF_ImageIo::SaveImage(At(name).c_str(), &image), 0);
         EXPECT_EQ(LargestDifference(image, Decoded(At(name))), 0);
+        // and our own reading gives back what was saved
+        PF_BaseImage back;
+        ASSERT_EQ(PF_ImageIo::LoadImage(At(name).c_str(), &back, 0, false), 0);
+        EXPECT_EQ(LargestDifference(back, Decoded(At(name))), 0);
     }
     // JPEG keeps no alpha: three channels of 8 bits.
     ASSERT_EQ(PF_ImageIo::SaveImage(At("s.jpg").c_str(), &image), 0);

@@ -153,19 +153,39 @@ TEST_F(PF_ImageIoTest, LosslessFormatsRoundTripPixelsAndLeaveTheSavedImageAlone)
         PF_BaseImage loaded;
         ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &loaded, 0, false), 0);
         EXPECT_EQ(loaded.fDepth, 32);
-        if (std::string(name) != "a.TIFF") {
-            EXPECT_TRUE(SamePixels(loaded, original));
-            continue;
-        }
-        // TIFF colours are read as premultiplied by alpha.
-        const Argb saved = PixelAt(original, 3, 2);
-        const Argb read = PixelAt(loaded, 3, 2);
-        EXPECT_EQ(read.a, saved.a);
-        EXPECT_EQ(read.r, std::min(255, (saved.r * 255 + saved.a / 2) / saved.a));
+        // Our TIFF files say their alpha is straight: the colours come back as saved.
+        EXPECT_TRUE(SamePixels(loaded, original));
     }
 }
 
-TEST_F(PF_ImageIoTest, TiffColoursAreStraightenedExceptAtFullAndNoAlpha)
+// Sets the ExtraSamples value of a little-endian TIFF's first picture.
+void SetExtraSamples(const std::string& path, uint16_t value)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const auto number = [&](std::streamoff at, int size) {
+        unsigned char bytes[4] = {};
+        file.seekg(at);
+        file.read(reinterpret_cast<char*>(bytes), size);
+        return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    };
+    ASSERT_EQ(number(0, 2), 0x4949u) << "a little-endian TIFF";
+    const uint32_t directory = number(4, 4);
+    const uint32_t entries = number(directory, 2);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const std::streamoff entry = directory + 2 + i * 12;
+        if (number(entry, 2) != 338)
+            continue;
+        file.seekp(entry + 8);
+        const char bytes[2] = {char(value & 0xFF), char(value >> 8)};
+        file.write(bytes, 2);
+        return;
+    }
+    FAIL() << "no ExtraSamples tag";
+}
+
+// Colours are divided by alpha only when the file says they were multiplied by
+// it (associated alpha), and never at full or no alpha.
+TEST_F(PF_ImageIoTest, TiffColoursAreStraightenedOnlyForAssociatedAlpha)
 {
     PF_BaseImage image;
     ASSERT_EQ(image.Initialize(3, 1, 32), 0);
@@ -174,11 +194,19 @@ TEST_F(PF_ImageIoTest, TiffColoursAreStraightenedExceptAtFullAndNoAlpha)
     SetPixel(image, 2, 0, {255, 64, 10, 0});
     const std::string path = At("p.tif");
     ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), 0);
-    PF_BaseImage loaded;
-    ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &loaded, 0, false), 0);
-    EXPECT_EQ(PixelAt(loaded, 0, 0).r, 128);
-    EXPECT_EQ(PixelAt(loaded, 1, 0).r, 64);
-    EXPECT_EQ(PixelAt(loaded, 2, 0).r, 64);
+    const struct {
+        uint16_t extraSamples;
+        int red;  // of the translucent pixel
+    } cases[] = {{2, 64}, {0, 64}, {1, 128}};  // straight, unspecified, associated
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extraSamples);
+        SetExtraSamples(path, c.extraSamples);
+        PF_BaseImage loaded;
+        ASSERT_EQ(PF_ImageIo::LoadImage(path.c_str(), &loaded, 0, false), 0);
+        EXPECT_EQ(PixelAt(loaded, 0, 0).r, c.red);
+        EXPECT_EQ(PixelAt(loaded, 1, 0).r, 64);
+        EXPECT_EQ(PixelAt(loaded, 2, 0).r, 64);
+    }
 }
 
 TEST_F(PF_ImageIoTest, JpegDropsAlphaAndAlphaSupportFollowsTheExtension)
