@@ -6,6 +6,7 @@
 #include "pf_iostream.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavolayer_legacymetadata_p.h"
 
 #include <cstdio>
 #include <cstring>
@@ -237,9 +238,13 @@ bool ZavoLayer::LoadLegacyChannel(PF_IoStream* stream, const char* k, bool* hand
         if (!Is(k, keyword))
             continue;
         *handled = true;
-        // Files from before sub-frame motion blur drew frame copies.
-        if (channel == &fMotionBlur)
-            fMotionBlurSubframes.SetValue(0, false);
+        // Files from before sub-frame motion blur drew frame copies; newer ones
+        // carried the switch in the metadata, read before this line.
+        if (channel == &fMotionBlur) {
+            if (!fMetadata.HasKey(zavolayer_legacy::kSubFramesKey))
+                fMotionBlurSubframes.SetValue(0, false);
+            fMetadata.Remove(zavolayer_legacy::kSubFramesKey);
+        }
         if (!ReadLegacyChannel(stream, channel))
             return false;
         const bool isBlur = channel == &fBlur || channel == &fAmbientOcclusionRadius || channel == &fShadowBlur ||
@@ -334,6 +339,7 @@ bool ZavoLayer::LoadLegacyMetadata(PF_IoStream* stream)
 {
     fMetadata = PF_Message();
     fMetadata.Load(stream);
+    PF_String text;
     PF_String subset;
     if (fMetadata.Get("FlexiBoneSubset", &subset)) {
         bool elbow = false;
@@ -346,8 +352,14 @@ bool ZavoLayer::LoadLegacyMetadata(PF_IoStream* stream)
     }
     fMetadata.Remove("FlexiBoneSubset");
     fMetadata.Remove("FlexiBoneElbow");
+    // The sub-frame switch's entry stays until the motion-blur line has seen it.
+    for (const auto& [key, channel] : zavolayer_legacy::CarriedChannels(*this)) {
+        if (fMetadata.Get(key, &text))
+            zavolayer_legacy::ReadChannelText(*channel, text);
+        if (key != zavolayer_legacy::kSubFramesKey)
+            fMetadata.Remove(key);
+    }
     fLabelCol = 0;
-    PF_String text;
     if (fMetadata.Get("label_col", &text)) {
         std::sscanf(text.Buffer(), "%d", &fLabelCol);
         fMetadata.Remove("label_col");

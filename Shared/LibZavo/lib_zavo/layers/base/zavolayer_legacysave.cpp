@@ -6,6 +6,7 @@
 #include "grouplayer.h"
 #include "pf_iostream.h"
 #include "zavodoc.h"
+#include "zavolayer_legacymetadata_p.h"
 
 #include <cstdio>
 #include <utility>
@@ -120,10 +121,14 @@ void ZavoLayer::SaveGenerics(PF_IoStream* stream)
     SaveGenericValues(stream);
     fMetadata.Set("FlexiBoneSubset", FlexiBoneSubsetText().c_str());
     fMetadata.Set("FlexiBoneElbow", FlexiBoneCount() > 0 && fFlexiBoneElbow);
+    for (const auto& [key, channel] : zavolayer_legacy::CarriedChannels(*this))
+        fMetadata.Set(key, zavolayer_legacy::ChannelText(*channel).c_str());
     SaveGenericLinks(stream);
     SaveGenericChannels(stream);
     for (const char* key : kTemporaryMetadata)
         fMetadata.Remove(key);
+    for (const auto& carried : zavolayer_legacy::CarriedChannels(*this))
+        fMetadata.Remove(carried.first);
 }
 
 void ZavoLayer::SaveGenericValues(PF_IoStream* stream)

@@ -6,9 +6,11 @@
 #include "zavolayer.h"
 #include "zavolayerfactory.h"
 #include "zavorenderoptions.h"
+#include "bonelayer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -294,5 +296,127 @@ TEST(ZavoDocLegacy, OlderFilesKeepTheMarkersInTheFirstLayer)
         ASSERT_EQ(opened.Save(again.c_str(), 21, nullptr, false, nullptr, version, false, false), 0);
         EXPECT_EQ(Read(again), text);
         EXPECT_EQ(Keys(openedOwn), openedOwnKeys);
+    }
+}
+
+namespace {
+
+// Changes every value of the layers (and their bones) in a JSON document away from
+// its default: switches flip, numbers move, texts grow. Keys that name or link
+// things keep their values.
+constexpr const char* kChangeValues = R"(
+import json, sys
+KEEP = {"uuid", "type", "version", "frame", "when", "interp", "id", "parent", "layer_type", "name",
+        "layer_uuid", "follow_layer_uuid", "distortion_layer_uuid", "guid", "mode", "tags", "target_layer_id"}
+def change(value, key):
+    if key in KEEP:
+        return value
+    if isinstance(value, bool):
+        return not value
+    if isinstance(value, int):
+        return value + 1
+    if isinstance(value, float):
+        return value * 0.5 + 0.25
+    if isinstance(value, str):
+        return value + "x" if value else value
+    if isinstance(value, list):
+        return [change(v, key) for v in value]
+    if isinstance(value, dict):
+        return {k: change(v, k) for k, v in value.items()}
+    return value
+doc = json.load(open(sys.argv[1]))
+doc["layers"] = [change(layer, "") for layer in doc["layers"]]
+json.dump(doc, open(sys.argv[2], "w"))
+)";
+
+// The paths at which the layers of two JSON documents differ, one a line. The
+// values that have no legacy form are left out:
+// - "mute": the channel text of the legacy format has no mute switch;
+// - "shown_in_timeline", "consolidated_channels", "ignored_by_layer_picker":
+//   layer settings without a legacy keyword;
+// - "layer_ref_mod_date": a reference within the same document stores no date;
+// - "triangulated" (vector layers), "modification_date" (PSD-backed groups and
+//   image layers), "psd_layer_translation", "psd_trim_alpha" (image layers),
+//   "previewAlignment" (switch layers) and "ignored_by_ik" (bones): newer than
+//   the legacy format.
+constexpr const char* kCompare = R"(
+import json, sys
+NO_LEGACY_FORM = {"mute", "shown_in_timeline", "consolidated_channels", "ignored_by_layer_picker",
+                  "layer_ref_mod_date", "triangulated", "modification_date", "psd_layer_translation",
+                  "psd_trim_alpha", "previewAlignment", "ignored_by_ik"}
+def walk(a, b, path, out):
+    if path.rsplit("/", 1)[-1] in NO_LEGACY_FORM:
+        return
+    if isinstance(a, dict) and isinstance(b, dict):
+        for k in sorted(set(a) | set(b)):
+            walk(a.get(k), b.get(k), path + "/" + k, out)
+    elif isinstance(a, list) and isinstance(b, list) and len(a) == len(b):
+        for i, (x, y) in enumerate(zip(a, b)):
+            walk(x, y, path + "/" + str(i), out)
+    elif a != b:
+        out.append(path)
+first, second = (json.load(open(p)) for p in sys.argv[1:3])
+out = []
+walk(first["layers"], second["layers"], "", out)
+sys.stdout.write("".join(path + "\n" for path in out))
+)";
+
+std::string RunPython(const std::string& script, const std::vector<std::string>& arguments)
+{
+    std::string command = "python3 -c '" + script + "'";
+    for (const std::string& argument : arguments)
+        command += " '" + argument + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    if (pipe)
+        pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+// Every value of every layer kind survives JSON, then the legacy text at the
+// current version, then JSON again. The values are first moved away from their
+// defaults by Python; its json module compares the two JSON texts.
+TEST(ZavoDocLegacy, EveryLayerValueSurvivesTheLegacyText)
+{
+    Folder folder;
+    ZavoDoc doc;
+    for (const char* kind : {"MeshLayer", "ImageLayer", "GroupLayer", "SwitchLayer", "BoneLayer", "AudioLayer",
+                             "TextLayer", "Mesh3DLayer", "ParticleLayer", "PatchLayer", "NoteLayer"}) {
+        ZavoLayer* layer = ZavoLayerFactory::createObject(kind);
+        ASSERT_TRUE(layer) << kind;
+        layer->fName = kind;
+        if (auto* bones = dynamic_cast<BoneLayer*>(layer))
+            bones->fSkeleton.AddBone(0);
+        doc.AddLayer(layer);
+    }
+    const std::string plain = folder.File("plain.zavoproj");
+    const std::string changed = folder.File("changed.zavoproj");
+    ASSERT_EQ(doc.Save(plain.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
+    RunPython(kChangeValues, {plain, changed});
+    // Defaults and changed values: a bone's wind switch is off by default, a
+    // layer's sub-frame motion blur on.
+    for (const std::string& source : {plain, changed}) {
+        SCOPED_TRACE(source);
+        const std::string before = source + ".before.zavoproj";
+        const std::string legacy = source + ".orva";
+        const std::string after = source + ".after.zavoproj";
+        ZavoDoc original;
+        ASSERT_TRUE(original.Load(source.c_str(), true, false, nullptr));
+        ASSERT_EQ(original.Save(before.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
+        ASSERT_EQ(original.Save(legacy.c_str(), 21, nullptr, false, nullptr, 56, false, false), 0);
+        ZavoDoc back;
+        ASSERT_TRUE(back.Load(legacy.c_str(), true, false, nullptr));
+        ASSERT_EQ(back.Save(after.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
+        const std::string values = Read(before);
+        const bool changedValues = source == changed;
+        EXPECT_NE(values.find(changedValues ? "\"wind_dynamics\":true" : "\"wind_dynamics\":false"),
+                  std::string::npos);
+        EXPECT_NE(values.find(changedValues ? "\"val\":[false]" : "\"val\":[true]"), std::string::npos);
+        EXPECT_EQ(RunPython(kCompare, {before, after}), "");
     }
 }

@@ -105,7 +105,9 @@ void ExpectLegacyFieldsEqual(M_Bone& a, M_Bone& b, int v)
         ExpectSameKeys(a.fBoneDynamics, b.fBoneDynamics, "dynamics");
     else
         EXPECT_EQ(a.fBoneDynamics.GetValue(0), b.fBoneDynamics.GetValue(0));
-    EXPECT_EQ(v >= 57 ? a.fWindDynamics : true, b.fWindDynamics);
+    // Before its own token the wind switch rides on the motor-speed key's packed
+    // tags (read from 36 on); older records read as on.
+    EXPECT_EQ(v >= 36 ? a.fWindDynamics : true, b.fWindDynamics);
     EXPECT_EQ(a.fTorqueForce, b.fTorqueForce);
     EXPECT_EQ(a.fSpringForce, b.fSpringForce);
     EXPECT_EQ(a.fDampingForce, b.fDampingForce);
