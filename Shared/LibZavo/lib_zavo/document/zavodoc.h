@@ -343,7 +343,12 @@ public:
     // Copies the media of every top-level layer and of the styles' effects into
     // `folder`, leaving files in the `keepFolders` (may be null; empty entries are
     // ignored) where they are. The styles' effects always rename on conflict.
-    void GatherMediaFiles(const char* folder, const std::vector<PF_String>* keepFolders, bool renameOnConflict);
+    // False when a file could not be copied: its user keeps the outside path and
+    // UngatheredFiles() names it until the next gather.
+    bool GatherMediaFiles(const char* folder, const std::vector<PF_String>* keepFolders, bool renameOnConflict);
+    // Called by a layer or effect whose copy of `source` failed during a gather.
+    void NoteUngatheredFile(const char* source);
+    const std::vector<PF_String>& UngatheredFiles() const { return fUngatheredFiles; }
     // The file name under which `source` is gathered into `folder`: the name it
     // got earlier in this gather, else its own name, made free with "_" and a
     // number when asked. Two different sources never get one name. The pair is recorded.
@@ -630,6 +635,7 @@ private:
 
     std::unique_ptr<GroupLayer> fRoot;  // top-level layers are its children
     std::vector<std::pair<PF_String, PF_String>> fGatheredFiles;  // source path, gathered name
+    std::vector<PF_String> fUngatheredFiles;  // sources whose copy failed in the last gather
 };
 
 // The style selected in the style panel, or null; the document clears it before a

@@ -146,19 +146,29 @@ private:
 
 }  // namespace
 
-void ZavoDoc::GatherMediaFiles(const char* folder, const std::vector<PF_String>* keepFolders, bool renameOnConflict)
+bool ZavoDoc::GatherMediaFiles(const char* folder, const std::vector<PF_String>* keepFolders, bool renameOnConflict)
 {
     std::vector<PF_Path> keep;
     if (keepFolders)
         for (const PF_String& kept : *keepFolders)
             if (!kept.IsEmpty())
                 keep.emplace_back((kept + "/").Buffer());
+    fUngatheredFiles.clear();
+    bool copied = true;
     for (int i = 0; i < CountLayers(); ++i)
-        fRoot->Layer(i)->GatherMediaFiles(folder, keep, renameOnConflict);
+        copied &= fRoot->Layer(i)->GatherMediaFiles(folder, keep, renameOnConflict);
     // The styles' effects always take names of their own, whatever the layers were asked.
     for (const auto& style : fStyles)
-        ForEachEffect(*style, [&](M_ShapeStyle* effect) { effect->GatherMediaFiles(this, folder, keep, true); });
+        ForEachEffect(*style,
+                      [&](M_ShapeStyle* effect) { copied &= effect->GatherMediaFiles(this, folder, keep, true); });
     fGatheredFiles.clear();
+    return copied;
+}
+
+void ZavoDoc::NoteUngatheredFile(const char* source)
+{
+    if (std::find(fUngatheredFiles.begin(), fUngatheredFiles.end(), PF_String(source)) == fUngatheredFiles.end())
+        fUngatheredFiles.emplace_back(source);
 }
 
 void ZavoDoc::MakeUniqueGatheredName(const char* source, const char* folder, PF_String& name, bool renameOnConflict)

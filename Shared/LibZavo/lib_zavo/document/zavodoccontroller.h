@@ -32,6 +32,7 @@ public:
     static constexpr int kSaveAsMessage = 1000;
     static constexpr int kErrCancelled = -17;
     static constexpr int kErrSaveFailed = 1;
+    static constexpr int kErrMediaNotGathered = 2;
 
     using Idle = std::function<void()>;
     using SaveAsCompletion = std::function<void(const PF_Path& path, PF_DocumentFormatType type)>;
@@ -106,8 +107,12 @@ public:
     bool gatherMedia(ZavoDoc* doc, PF_Wnd* parent, PF_Path* path, PF_Error** error, PF_BaseImage* image);
     bool gatherMediaToDirectory(ZavoDoc* doc, PF_Wnd* parent, PF_DocumentFormatType type, PF_Path* path,
                                 PF_Error** error, PF_BaseImage* image, const std::vector<PF_String>* exemptPaths);
+    // False also when a media file could not be copied: the gathered document and its
+    // report are written, still naming that file's outside place, and `ungathered`
+    // (may be null) receives the files.
     bool GatherMediaAsync(ZavoDoc* doc, const PF_Path& path, PF_DocumentFormatType type, PF_BaseImage* image,
-                          bool newFolder, const Idle& idle, const std::vector<PF_String>* exemptPaths);
+                          bool newFolder, const Idle& idle, const std::vector<PF_String>* exemptPaths,
+                          std::vector<PF_String>* ungathered = nullptr);
 
     SaveAsCompletion fSaveAsCompletion;
     std::vector<ZavoDoc*> fDocuments;  // opening order; not owned
@@ -133,7 +138,7 @@ private:
     Idle ProgressIdle() const;
     bool GatherTask(ZavoDoc* doc, const PF_Path& target, PF_DocumentFormatType type, PF_BaseImage* image,
                     bool newFolder, const std::vector<PF_String>* exemptPaths, const ZavoDocPathResolver& sources,
-                    const PF_String& reportName);
+                    const PF_String& reportName, std::vector<PF_String>& ungathered);
     void ShowSaveRefusedAlert(PF_Wnd* parent, const PF_Path& path);
 
     ZavoDocControllerHost& Host() const;

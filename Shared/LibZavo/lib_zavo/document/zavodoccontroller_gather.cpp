@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -74,7 +75,7 @@ bool ZavoDocController::gatherMedia(ZavoDoc* doc, PF_Wnd* parent, PF_Path* path,
 }
 
 bool ZavoDocController::gatherMediaToDirectory(ZavoDoc* doc, PF_Wnd* parent, PF_DocumentFormatType type,
-                                               PF_Path* path, PF_Error**, PF_BaseImage* image,
+                                               PF_Path* path, PF_Error** error, PF_BaseImage* image,
                                                const std::vector<PF_String>* exemptPaths)
 {
     if (!doc || !path || path->IsEmpty())
@@ -105,8 +106,17 @@ bool ZavoDocController::gatherMediaToDirectory(ZavoDoc* doc, PF_Wnd* parent, PF_
     ZavoDocControllerHost& host = Host();
     host.BeginProgress(parent, host.Text("/Windows/Main/Gather=Gather").Buffer(),
                        host.Text("/Windows/Main/GatheringMedia=Gathering Media...").Buffer());
-    const bool gathered = GatherMediaAsync(doc, target, type, image, newFolder, ProgressIdle(), exemptPaths);
+    std::vector<PF_String> ungathered;
+    const bool gathered =
+        GatherMediaAsync(doc, target, type, image, newFolder, ProgressIdle(), exemptPaths, &ungathered);
     host.EndProgress();
+    if (!ungathered.empty()) {
+        PF_String reason = host.Text(
+            "/Windows/Gather/FilesNotGathered=These files could not be copied into the gather folder:");
+        for (const PF_String& file : ungathered)
+            reason += PF_String("\n") + file;
+        SetError(error, kErrMediaNotGathered, reason);
+    }
     if (gathered)
         *path = target;
     return gathered;
@@ -114,22 +124,27 @@ bool ZavoDocController::gatherMediaToDirectory(ZavoDoc* doc, PF_Wnd* parent, PF_
 
 bool ZavoDocController::GatherMediaAsync(ZavoDoc* doc, const PF_Path& path, PF_DocumentFormatType type,
                                          PF_BaseImage* image, bool newFolder, const Idle& idle,
-                                         const std::vector<PF_String>* exemptPaths)
+                                         const std::vector<PF_String>* exemptPaths,
+                                         std::vector<PF_String>* ungathered)
 {
     if (type == 0)
         type = ZavoGlobals::ZavoDocumentFileFormat;
     const ZavoDocPathResolver sources = fPathResolver;
     const PF_String reportName = Host().Text("/Application/BOM/BOMFileName=Bill of Materials.txt");
     bool gathered = false;
+    std::vector<PF_String> failed;
     RunOnWorker(
-        [&] { gathered = GatherTask(doc, path, type, image, newFolder, exemptPaths, sources, reportName); },
+        [&] { gathered = GatherTask(doc, path, type, image, newFolder, exemptPaths, sources, reportName, failed); },
         idle);
+    if (ungathered)
+        *ungathered = failed;
     return gathered;
 }
 
 bool ZavoDocController::GatherTask(ZavoDoc* doc, const PF_Path& target, PF_DocumentFormatType type,
                                    PF_BaseImage* image, bool newFolder, const std::vector<PF_String>* exemptPaths,
-                                   const ZavoDocPathResolver& sources, const PF_String& reportName)
+                                   const ZavoDocPathResolver& sources, const PF_String& reportName,
+                                   std::vector<PF_String>& ungathered)
 {
     // The live document is written to the gather folder only to be read back:
     // its own file was not written, so its unsaved changes stay marked.
@@ -149,7 +164,10 @@ bool ZavoDocController::GatherTask(ZavoDoc* doc, const PF_Path& target, PF_Docum
     if (!loaded)
         return false;
     const PF_Path folder = target.Parent();
-    copy->GatherMediaFiles(folder.Buffer(), exemptPaths, newFolder);
+    // A file that could not be copied keeps its outside place in the gathered
+    // document and its report, and the gather ends in false.
+    const bool allCopied = copy->GatherMediaFiles(folder.Buffer(), exemptPaths, newFolder);
+    ungathered = copy->UngatheredFiles();
     copy->SetPath(target.Buffer());
     if (copy->Save(target.Buffer(), type, kCreationComment, image != nullptr, image, 0, false, false) != 0)
         return false;
@@ -157,5 +175,5 @@ bool ZavoDocController::GatherTask(ZavoDoc* doc, const PF_Path& target, PF_Docum
     PF_Path report = folder;
     report.Append(reportName.Buffer());
     report = report.RenameOnConflict("_");
-    return !report.IsEmpty() && WriteReport(report, copy->GetBillOfMaterialsString());
+    return !report.IsEmpty() && WriteReport(report, copy->GetBillOfMaterialsString()) && allCopied;
 }

@@ -81,8 +81,11 @@ bool SS_TextureFile::GatherFile(ZavoDoc* doc, const char* folder, const std::vec
         doc->MakeUniqueGatheredName(fTexturePath.Buffer(), destination.Buffer(), name, unique);
     PF_Path target = destination;
     target.Append(name.Buffer());
-    if (!fTexturePath.CopyFile(target.Buffer()))
+    if (!fTexturePath.CopyFile(target.Buffer())) {
+        if (doc)
+            doc->NoteUngatheredFile(fTexturePath.Buffer());
         return false;
+    }
     fTexturePath = PF_Path(PF_String(sub) + "/" + name.Buffer());
     fTextureAccess.reset();
     return true;

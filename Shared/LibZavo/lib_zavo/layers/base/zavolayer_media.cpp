@@ -126,8 +126,11 @@ bool ZavoLayer::GatherFile(PF_Path& path, const PF_SecureAccess* grant, const ch
         fDoc->MakeUniqueGatheredName(path.Buffer(), destination.Buffer(), name, renameOnConflict);
     PF_Path target = destination;
     target.Append(name.Buffer());
-    if (!path.CopyFile(target.Buffer()))
+    if (!path.CopyFile(target.Buffer())) {
+        if (fDoc)
+            fDoc->NoteUngatheredFile(path.Buffer());
         return false;
+    }
     path = PF_Path(PF_String(sub) + "/" + name.Buffer());
     return true;
 }

@@ -450,6 +450,58 @@ TEST_F(ZavoDocControllerSave, SaveAsRefusesThePathOfAnOpenDocument)
     EXPECT_FALSE(controller.fSaveAsCompletion);
 }
 
+// Another spelling of an open document's file is still that document: a link to it,
+// a link to its folder, "." or a doubled slash. Neither its file nor the saved
+// document changes, saved or not yet saved.
+TEST_F(ZavoDocControllerSave, SaveAsKnowsAnOpenDocumentByAnyName)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    const std::string other = folder.File("b.zavo");
+    SaveDocument(other, 1);
+    const std::string otherFile = Read(other);
+    ZavoDoc saved;
+    saved.SetPath(other.c_str());
+    ZavoDoc unsaved;
+    unsaved.SetPath(folder.File("new.zavo").c_str());
+    ZavoDoc doc;
+    AddLayer(doc, "a");
+    doc.SetPath(folder.File("a.zavo").c_str());
+    controller.fDocuments = {&saved, &unsaved, &doc};
+    fs::create_symlink(other, folder.File("link.zavo"));
+    fs::create_directory_symlink(folder.Path(), folder.File("linked folder"));
+
+    const std::string spellings[] = {
+        folder.File("link.zavo"),       folder.Path() + "/./b.zavo",        folder.Path() + "//b.zavo",
+        folder.File("linked folder/b.zavo"), folder.Path() + "/./new.zavo", folder.File("linked folder/new.zavo"),
+    };
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        host.fAlerts.clear();
+        host.fPanelPath = spelling;
+        PF_Error* raw = nullptr;
+        EXPECT_FALSE(controller.saveAs(&doc, nullptr, "", nullptr, &raw));
+        const auto error = Adopt(raw);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Code(), -17);
+        ASSERT_EQ(host.fAlerts.size(), 1u);
+        EXPECT_EQ(host.fAlerts[0].fMessage, "This document could not be saved!");
+        EXPECT_EQ(Read(other), otherFile);
+        EXPECT_FALSE(fs::exists(folder.File("new.zavo")));
+        EXPECT_EQ(doc.Path(), PF_Path(folder.File("a.zavo").c_str()));
+    }
+
+    // A name beside them that no open document has is saved.
+    host.fAlerts.clear();
+    host.fPanelPath = folder.Path() + "/./c.zavo";
+    EXPECT_TRUE(controller.saveAs(&doc, nullptr, "", nullptr, nullptr));
+    EXPECT_TRUE(host.fAlerts.empty());
+    EXPECT_TRUE(fs::exists(folder.File("c.zavo")));
+    EXPECT_EQ(Read(other), otherFile);
+}
+
 TEST_F(ZavoDocControllerSave, SaveAsOutcomes)
 {
     Folder folder;
@@ -681,6 +733,54 @@ TEST_F(ZavoDocControllerGather, GathersIntoAFolderOfItsOwn)
     EXPECT_EQ(again, PF_Path((folder.File("a/Scene") + "/Scene.zavo").c_str()));
     EXPECT_TRUE(fs::exists(folder.File("a/Scene/Bill of Materials_1.txt")));
     EXPECT_FALSE(fs::exists(folder.File("a/Scene 2")));
+}
+
+// A media file that cannot be copied (larger than the disk allows, or a folder in
+// place of the picture) ends the gather in false with a record naming it; the
+// files that could be copied are gathered.
+TEST_F(ZavoDocControllerGather, AFileThatCannotBeCopiedIsReported)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    const std::string big = folder.File("media/big.png");
+    const std::string notAFile = folder.File("media/folder.png");
+    const std::string small = folder.File("media/small.png");
+    Write(big, std::string(200000, 'x'));
+    Write(small, "small png");
+    fs::create_directories(notAFile);
+    ZavoDoc doc;
+    AddLayer(doc, "big")->fHsvImagePath = big.c_str();
+    AddLayer(doc, "folder")->fHsvImagePath = notAFile.c_str();
+    AddLayer(doc, "small")->fHsvImagePath = small.c_str();
+    doc.SetName("Scene");
+
+    host.fPanelPath = folder.File("out/Scene.zavo");
+    fs::create_directories(folder.File("out"));
+    PF_Path result;
+    PF_Error* raw = nullptr;
+    bool gathered = true;
+    {
+        const FileSizeLimit limit(100000);
+        gathered = controller.gatherMedia(&doc, nullptr, &result, &raw, nullptr);
+    }
+    const auto error = Adopt(raw);
+    EXPECT_FALSE(gathered);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Code(), ZavoDocController::kErrMediaNotGathered);
+    EXPECT_EQ(error->Domain(), "ZavoDocControllerErrorDomain");
+    EXPECT_EQ(std::string(error->Reason().Buffer()),
+              "These files could not be copied into the gather folder:\n" + big + "\n" + notAFile);
+
+    const std::string gatheredFolder = folder.File("out/Scene");
+    EXPECT_EQ(Read(gatheredFolder + "/Images/small.png"), "small png");
+    ZavoDoc copy;
+    ASSERT_TRUE(copy.Load((gatheredFolder + "/Scene.zavo").c_str(), true, false, nullptr));
+    EXPECT_EQ(copy.Layer(0)->fHsvImagePath, PF_Path(big.c_str()));
+    EXPECT_EQ(copy.Layer(2)->fHsvImagePath, PF_Path((gatheredFolder + "/Images/small.png").c_str()));
+    // The report lists the file where it still is.
+    EXPECT_NE(Read(gatheredFolder + "/Bill of Materials.txt").find(big + "\n"), std::string::npos);
 }
 
 TEST_F(ZavoDocControllerGather, FailuresEndWithFalse)
