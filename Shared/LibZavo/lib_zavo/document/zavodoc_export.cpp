@@ -2,6 +2,7 @@
 // each text format around the pieces that the top-level layers write.
 #include "zavodoc.h"
 
+#include "bonelayer.h"
 #include "grouplayer.h"
 #include "pendingseparatorstream.h"
 #include "pf_iostream.h"
@@ -113,8 +114,13 @@ void ZavoDoc::Export(PF_IoStream* stream, ZavoExportType type, PF_Message* optio
     PF_Message& o = options ? *options : empty;
     switch (type) {
     case ET_OBJ:
-    case ET_SPINE:
         ExportLayers(stream, type, o);
+        break;
+    case ET_SPINE:
+        // Every bone layer's bones in one skeleton, so that the file is one JSON text.
+        BoneLayer::BeginJoinedSkeletonJSON(o);
+        ExportLayers(stream, type, o);
+        BoneLayer::EndJoinedSkeletonJSON(stream, o);
         break;
     case ET_POVRAY:
         ExportPOVRayHeader(stream);

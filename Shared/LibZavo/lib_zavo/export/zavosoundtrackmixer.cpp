@@ -108,10 +108,19 @@ struct ZavoSoundtrackMixer::State {
     ZavoDoc* doc = nullptr;
     float fps = 24.0f;
     int sampleRate = 44100;
-    double time = 0;        // mix time of the next output frame, in seconds
-    float tick = 0;         // one output frame in seconds
+    int startFrame = 0;
+    double startTime = 0;   // mix time of the first output frame: the start of `startFrame`
+    int64_t mixed = 0;      // output frames mixed so far
     int64_t lastFrame = 0;  // the document frame the sources were last refreshed for
     std::vector<Source> sources;
+
+    // Document frame f lasts from (f - 1) / fps to f / fps seconds, as the
+    // mix's start time counts.
+    double Now() const { return startTime + static_cast<double>(mixed) / sampleRate; }
+    int64_t FrameNow() const
+    {
+        return startFrame + static_cast<int64_t>(std::floor(static_cast<double>(mixed) * fps / sampleRate));
+    }
 };
 
 ZavoSoundtrackMixer::ZavoSoundtrackMixer(ZavoDoc* doc, const std::vector<ZavoLayer*>& layers, int startFrame,
@@ -122,10 +131,10 @@ ZavoSoundtrackMixer::ZavoSoundtrackMixer(ZavoDoc* doc, const std::vector<ZavoLay
     state.doc = doc;
     state.fps = doc->Fps();
     state.sampleRate = sampleRate;
-    state.tick = 1.0f / static_cast<float>(sampleRate);
+    state.startFrame = startFrame;
     state.lastFrame = startFrame;
     const float startTime = static_cast<float>(startFrame - 1) / state.fps;
-    state.time = startTime;
+    state.startTime = startTime;
     for (ZavoLayer* layer : layers) {
         if (static_cast<int>(state.sources.size()) >= kMaxSources)
             break;
@@ -149,6 +158,8 @@ ZavoSoundtrackMixer::ZavoSoundtrackMixer(ZavoDoc* doc, const std::vector<ZavoLay
         source.Seek(Nearest(static_cast<float>(source.rate) * static_cast<float>(source.channels) * offset));
         state.sources.push_back(source);
     }
+    // The first frame's level, pan and restarts hold from the first output frame on.
+    RefreshSources(startFrame);
 }
 
 ZavoSoundtrackMixer::~ZavoSoundtrackMixer() = default;
@@ -171,13 +182,18 @@ int ZavoSoundtrackMixer::CountSources() const
     return static_cast<int>(fState->sources.size());
 }
 
-// Each output frame is mixed with the state of the document frame before it;
+// Each output frame is mixed with the state of the document frame it lies in;
 // the state follows the document frame once per frame, not per sample.
 void ZavoSoundtrackMixer::Mix(float* out, int64_t frames)
 {
     State& state = *fState;
     std::vector<Source>& sources = state.sources;
     for (int64_t i = 0; i < frames; ++i) {
+        const int64_t frame = state.FrameNow();
+        if (frame != state.lastFrame) {
+            state.lastFrame = frame;
+            RefreshSources(static_cast<int>(frame));
+        }
         float left = 0.0f, right = 0.0f;
         for (Source& source : sources) {
             source.AddTo(left, right);
@@ -185,28 +201,27 @@ void ZavoSoundtrackMixer::Mix(float* out, int64_t frames)
         }
         out[2 * i] = left;
         out[2 * i + 1] = right;
-        const int64_t frame = Nearest(state.time * state.fps);
-        if (frame != state.lastFrame) {
-            state.lastFrame = frame;
-            RefreshSources(static_cast<int>(frame));
-        }
-        state.time += state.tick;
+        ++state.mixed;
     }
 }
 
+// A sound whose frame plays another place of it than the running sound has
+// reached (a restart key, a cycle) jumps there; one that runs on is left alone.
 void ZavoSoundtrackMixer::RefreshSources(int frame)
 {
     State& state = *fState;
     const float frameLength = 1.0f / state.fps;
+    const double frameStart = static_cast<double>(frame - 1) / state.fps;
+    const double now = state.Now();
     for (Source& source : state.sources) {
         AudioLayer* layer = source.layer;
         source.gain = layer->GetAudioLevel(frame, true);
         source.SetPan(layer->GetStereoPosition(frame));
         const float soundTime = layer->FrameToAudioTime(frame, frameLength);
-        const double start = state.time - soundTime;
+        const double start = frameStart - soundTime;
         if (std::fabs(start - source.start) > kResyncSeconds) {
             source.start = start;
-            source.Seek(Nearest(static_cast<double>(source.rate) * source.channels * soundTime));
+            source.Seek(Nearest(static_cast<double>(source.rate) * source.channels * (now - start)));
         }
     }
 }

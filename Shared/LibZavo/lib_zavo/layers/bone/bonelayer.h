@@ -97,6 +97,12 @@ public:
     // skeleton JSON of this layer's bones, 7 the SVG group; others pass to the
     // children. The document is left as it was.
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
+    // A document's skeleton JSON is one skeleton: after Begin every bone layer
+    // the export reaches adds its bones to one "bones" array, which End closes
+    // (nothing is written when no bone layer was reached). A bone layer
+    // exported on its own writes a whole skeleton of its bones.
+    static void BeginJoinedSkeletonJSON(PF_Message& message);
+    static void EndJoinedSkeletonJSON(PF_IoStream* stream, PF_Message& message);
     // The FBX node of the layer, a limb node per bone with its curves, then the
     // children's nodes (bonelayer_fbx.cpp). Sets every bone's fFbxNode.
     void ExportFBX(PF_IoStream* stream, PF_Message& message) override;
@@ -185,7 +191,8 @@ private:
 
     void ExportHTML5(PF_IoStream* stream, PF_Message& message);
     void ExportBoneHTML5(PF_IoStream* stream, PF_Message& message, int index);
-    void ExportSkeletonJSON(PF_IoStream* stream);
+    void ExportSkeletonJSON(PF_IoStream* stream, PF_Message& message);
+    void WriteSkeletonJSONBones(PF_IoStream* stream, int* written);
     void BakeAngles(M_Bone& bone);
 
     void ReplaceSkeleton(const M_Skeleton& source);

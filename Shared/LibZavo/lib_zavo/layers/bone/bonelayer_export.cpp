@@ -20,6 +20,12 @@ constexpr int kExportHTML5 = 3;
 constexpr int kExportSkeleton = 4;
 constexpr const char* kSeparator = ",\\\n";
 constexpr const char* kContinuation = "\\\n";
+constexpr const char* kSkeletonStart = "{\n\"bones\": [\n";
+constexpr const char* kSkeletonEnd = "]\n}\n";
+// Message keys of a joined skeleton: the bones written so far, and whether
+// the skeleton's opening was written.
+constexpr const char* kJoinedBonesKey = "skeletonBones";
+constexpr const char* kJoinedOpenKey = "skeletonOpen";
 
 void Text(PF_IoStream* stream, const std::string& text)
 {
@@ -235,12 +241,13 @@ void BoneLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
     Text(stream, std::string(kContinuation) + "]}");
 }
 
-void BoneLayer::ExportSkeletonJSON(PF_IoStream* stream)
+// The bone entries, each after a separator when `written` bones came before;
+// `written` counts on.
+void BoneLayer::WriteSkeletonJSONBones(PF_IoStream* stream, int* written)
 {
-    Text(stream, "{\n\"bones\": [\n");
     for (int i = 0; i < fSkeleton.CountBones(); ++i) {
         M_Bone& b = *fSkeleton.Bone(i);
-        Text(stream, "\t{\"name\":" + JSONString(b.fName.Buffer()));
+        Text(stream, std::string((*written)++ > 0 ? ",\n" : "") + "\t{\"name\":" + JSONString(b.fName.Buffer()));
         if (const M_Bone* parent = fSkeleton.Bone(b.fParent))
             Text(stream, ",\"parent\":" + JSONString(parent->fName.Buffer()));
         Text(stream, ",\"length\":");
@@ -252,9 +259,38 @@ void BoneLayer::ExportSkeletonJSON(PF_IoStream* stream)
         stream->WriteFloat(p.y);
         Text(stream, ",\"rotation\":");
         stream->WriteFloat(b.fAnimAngle.GetValue(0) * 180.0f / 3.1415927f);
-        Text(stream, i + 1 < fSkeleton.CountBones() ? "},\n" : "}\n");
+        Text(stream, "}");
     }
-    Text(stream, "]\n}\n");
+}
+
+void BoneLayer::BeginJoinedSkeletonJSON(PF_Message& message)
+{
+    message.Set(kJoinedBonesKey, 0);
+    message.Set(kJoinedOpenKey, false);
+}
+
+void BoneLayer::EndJoinedSkeletonJSON(PF_IoStream* stream, PF_Message& message)
+{
+    if (message.GetBool(kJoinedOpenKey))
+        Text(stream, std::string(message.GetInt(kJoinedBonesKey) > 0 ? "\n" : "") + kSkeletonEnd);
+    message.Set(kJoinedOpenKey, false);
+}
+
+void BoneLayer::ExportSkeletonJSON(PF_IoStream* stream, PF_Message& message)
+{
+    int written = 0;
+    if (!message.Get(kJoinedBonesKey, &written)) {
+        Text(stream, kSkeletonStart);
+        WriteSkeletonJSONBones(stream, &written);
+        Text(stream, std::string(written > 0 ? "\n" : "") + kSkeletonEnd);
+        return;
+    }
+    if (!message.GetBool(kJoinedOpenKey)) {
+        Text(stream, kSkeletonStart);
+        message.Set(kJoinedOpenKey, true);
+    }
+    WriteSkeletonJSONBones(stream, &written);
+    message.Set(kJoinedBonesKey, written);
 }
 
 void BoneLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
@@ -264,7 +300,7 @@ void BoneLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     if (type == kExportHTML5)
         ExportHTML5(stream, message);
     else if (type == kExportSkeleton)
-        ExportSkeletonJSON(stream);
+        ExportSkeletonJSON(stream, message);
     else if (type == ET_FBX)
         ExportFBX(stream, message);
     else

@@ -68,6 +68,15 @@ PF_Path LibraryPathFor(const char* objPath)
     return PF_Path((path + ".mtl").c_str());
 }
 
+// The library's name as the OBJ file names it: relative to the OBJ's folder,
+// where the library lies, whether the path has folders or is a bare name.
+std::string NameInFolder(const PF_Path& path)
+{
+    const std::string text(path.Buffer());
+    const size_t slash = text.rfind('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
 enum class LibraryWrite { kReplace, kAppend };
 
 // Writes the library as every save is written: into a new file beside it that
@@ -190,7 +199,7 @@ void Mesh3DLayer::ExportOBJ(PF_IoStream* stream, PF_Message& message)
         message.Set("mtlPath", path.Buffer());
         (void)WriteMaterialLibrary(path.Buffer(), MaterialLibraryText(), LibraryWrite::kReplace);
         Text(stream, "mtllib ");
-        Text(stream, path.Name().Buffer());
+        Text(stream, NameInFolder(path));
         Text(stream, "\n");
     }
     const int ptBase = MessageInt(message, "ptBase", 1);

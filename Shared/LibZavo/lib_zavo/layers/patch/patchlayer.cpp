@@ -84,6 +84,7 @@ void PatchLayer::SetTargetLayer(ZavoLayer* target)
     fTargetID = -1;
     fTargetUUID = PF_String();
     UpdateTargetLayer();
+    StoreName();
 }
 
 void PatchLayer::UpdateTargetLayer()
@@ -91,6 +92,7 @@ void PatchLayer::UpdateTargetLayer()
     ZavoDoc* doc = Doc();
     if (!doc || doc->fRestoringState)
         return;
+    const ZavoLayer* before = fTarget;
     if (fLastParent && fLastParent != fParent)
         fTarget = nullptr;  // the patch was moved
     if (fTarget && !TargetInDocument())
@@ -106,6 +108,8 @@ void PatchLayer::UpdateTargetLayer()
     if (fTarget == this)
         fTarget = nullptr;
     fLastParent = fParent;
+    if (fTarget != before)
+        StoreName();
 }
 
 const char* PatchLayer::RefreshName()
@@ -115,6 +119,13 @@ const char* PatchLayer::RefreshName()
         if (fTarget && !TargetInDocument())
             fTarget = nullptr;
     }
+    StoreName();
+    return Name();
+}
+
+// The name follows the target: the window and both saved forms show it.
+void PatchLayer::StoreName()
+{
     if (!fTarget) {
         fName = "(Unlinked Patch)";
     } else {
@@ -122,7 +133,6 @@ const char* PatchLayer::RefreshName()
         name += "-Patch";
         fName = name;
     }
-    return Name();
 }
 
 void PatchLayer::RelinkLayerReferences(GroupLayer* group)
@@ -135,6 +145,7 @@ void PatchLayer::RelinkLayerReferences(GroupLayer* group)
             fTarget = Doc()->LayerByUUID(fTargetUUID.Buffer());
         fTargetUUID = PF_String();
         fTargetID = -1;
+        StoreName();
     }
     ZavoLayer::RelinkLayerReferences(group);
 }

@@ -71,6 +71,7 @@ private:
     int SiblingIndex(const ZavoLayer* layer) const;
     ZavoLayer* Sibling(int index) const;
     void RefreshStoredTarget();
+    void StoreName();
     void MeasurePatch(const XGraphics* g, const PF_image* drawn);
     void DrawCanvasOverlay(XGraphics* g, const PF_Matrix& own);
     bool MaskPatchCircle(XGraphics* g, const PF_Matrix& own);

@@ -7,6 +7,7 @@
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pendingseparatorstream.h"
 #include "pf_iostream.h"
 #include "svgtext.h"
 #include "xgraphics.h"
@@ -332,9 +333,11 @@ void SwitchLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     }
     WriteText(stream, "<g id=\"" + SVGText::Id(Name(), UUID()) + "\">\n");
     ChannelTextIo::LevelUp(stream);
+    // The active child is written whatever its kind: a vector, image or text
+    // child is as much the switch's picture as a group is.
     ZavoLayer* child = ActiveChild(Doc()->CurrentFrame());
-    if (child && child->IsGroupType())
-        static_cast<GroupLayer*>(child)->Export(stream, type, message);
+    if (child && child->SupportsExportType(type))
+        child->Export(stream, type, message);
     ChannelTextIo::LevelDown(stream);
     WriteText(stream, "</g>\n");
 }
@@ -350,16 +353,15 @@ void SwitchLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
     WriteText(stream, "\"switchValue\":");
     fSwitchValues.ExportHTML5(stream, message);
     WriteText(stream, ",\\\n\"layers\":[\\\n");
-    bool first = true;
+    // Every child that writes HTML5, as a group writes its children; one with
+    // nothing to write leaves no empty element in the array.
+    PendingSeparatorStream children(stream, ",\\\n");
     for (int i = 0; i < CountLayers(); ++i) {
         ZavoLayer* child = Layer(i);
-        // Of the layer classes, switch layers write an HTML5 object of their own.
-        if (!child->fVisible || child->fEditOnly || child->LayerType() != LT_SWITCH)
+        if (!child->SupportsExportType(kExportHTML5) || !child->fVisible || child->fEditOnly)
             continue;
-        if (!first)
-            WriteText(stream, ",\\\n");
-        first = false;
-        static_cast<GroupLayer*>(child)->Export(stream, kExportHTML5, message);
+        children.BeginPiece();
+        child->Export(&children, kExportHTML5, message);
     }
     WriteText(stream, "\\\n]}");
 }

@@ -94,6 +94,13 @@ PF_Vector2 Offset(PF_Vector2 p, PF_Vector2 n, float d)
     return PF_Vector2(p.x + n.x * d, p.y + n.y * d);
 }
 
+// The group's own element has the plain id: a reference to that id would
+// name the group, and viewers drop a clip path that names no clipPath.
+std::string ClipPathId(GroupLayer* group)
+{
+    return SVGText::Id(group->Name(), group->UUID()) + "_clip";
+}
+
 }  // namespace
 
 bool MeshLayer::SupportsExportType(int type)
@@ -162,7 +169,7 @@ void MeshLayer::ExportSVG(PF_IoStream* stream, PF_Message& message)
 
     GroupLayer* masked = MaskedGroup();
     if (masked) {
-        out << "<clipPath id=\"" + SVGText::Id(masked->Name(), masked->UUID()) + "\">\n";
+        out << "<clipPath id=\"" + ClipPathId(masked) + "\">\n";
         for (int i = 0; i < fMesh.CountShapes(); ++i)
             if (fMesh.fShapes[i]->fHasFill)
                 ExportSVGShape(stream, kExportSVG, message, fMesh.fShapes[i], kFillOnly, matrix, true);
@@ -232,9 +239,8 @@ void MeshLayer::ExportSVGShape(PF_IoStream* stream, int, PF_Message&, M_Shape* s
                 for (M_ShapeStyle* e : {s->fFillStyle, s->fFillStyle2})
                     if (e && e->StyleID() == kShapeStyleGradient2)
                         gradient = static_cast<SS_Gradient2*>(e);
-    const std::string clipRef =
-        ClippingGroup() ? " clip-path=\"url(#" + SVGText::Id(ClippingGroup()->Name(), ClippingGroup()->UUID()) + ")\""
-                        : "";
+    GroupLayer* clipping = ClippingGroup();
+    const std::string clipRef = clipping ? " clip-path=\"url(#" + ClipPathId(clipping) + ")\"" : "";
 
     int strokeWidth = 0;
     if (mode != kFillOnly)
@@ -246,8 +252,9 @@ void MeshLayer::ExportSVGShape(PF_IoStream* stream, int, PF_Message&, M_Shape* s
         for (PF_Vector2& p : e.fControlPoints)
             p = Map(matrix, p);
 
+    // Ends unlike any path id, which a shape named as its layer would otherwise repeat.
     const std::string gradientId =
-        gradient ? SVGText::Id(Name(), UUID()) + "_" + std::to_string(shapeIndex) : std::string();
+        gradient ? SVGText::Id(Name(), UUID()) + "_" + std::to_string(shapeIndex) + "_gradient" : std::string();
     if (gradient)
         out << SVGGradient(gradient, shape, matrix, fill, gradientId);
 
@@ -264,7 +271,8 @@ void MeshLayer::ExportSVGShape(PF_IoStream* stream, int, PF_Message&, M_Shape* s
     }
 
     std::string element = "<path";
-    if (shape->Name()[0])
+    // The clip path's copy of a shape goes without the id of the visible one.
+    if (shape->Name()[0] && !clip)
         element += " id=\"" + SVGText::Id(shape->Name(), UUID()) + "_" + std::to_string(shapeIndex) + "\"";
     if (mode != kOutlineOnly) {
         element += gradient ? " fill=\"url(#" + gradientId + ")\" fill-rule=\"evenodd\""

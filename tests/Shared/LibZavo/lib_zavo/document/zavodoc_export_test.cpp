@@ -362,6 +362,53 @@ TEST(DocumentExportSpine, SkeletonJSONReads)
     EXPECT_EQ(names, "['hip \"L\"', 'knee\\nL'] hip \"L\"\n") << folder.Read("skeleton.json");
 }
 
+// Several bone layers, one of them inside a group and one without bones, make
+// one JSON text with one skeleton of all their bones in layer order (jq reads
+// it as a single text); a document of one bone layer writes what the layer
+// writes on its own.
+TEST(DocumentExportSpine, BoneLayersJoinInOneSkeleton)
+{
+    if (!HasProgram("jq"))
+        GTEST_SKIP() << "jq missing";
+    TempFolder folder;
+    ZavoDoc doc;
+    auto* arm = new BoneLayer;
+    AddTestBone(arm->fSkeleton, "shoulder", -1);
+    AddTestBone(arm->fSkeleton, "elbow", 0);
+    doc.AddLayer(arm);
+    doc.AddLayer(new BoneLayer);
+    auto* group = new GroupLayer;
+    doc.AddLayer(group);
+    auto* leg = new BoneLayer;
+    AddTestBone(leg->fSkeleton, "hip", -1);
+    AddTestBone(leg->fSkeleton, "knee", 0);
+    group->AddLayer(leg);
+    const std::string path = folder.Write("skeleton.json", ExportText(doc, ET_SPINE, nullptr));
+    EXPECT_EQ(Output("jq -s -c 'map(.bones | map([.name, .parent]))' '" + path + "' 2>&1"),
+              "[[[\"shoulder\",null],[\"elbow\",\"shoulder\"],[\"hip\",null],[\"knee\",\"hip\"]]]\n")
+        << folder.Read("skeleton.json");
+
+    for (const bool bones : {true, false}) {
+        SCOPED_TRACE(bones);
+        ZavoDoc single;
+        auto* layer = new BoneLayer;
+        if (bones) {
+            AddTestBone(layer->fSkeleton, "shoulder", -1);
+            AddTestBone(layer->fSkeleton, "elbow", 0);
+        }
+        single.AddLayer(layer);
+        PF_MemStream own;
+        own.OpenWrite(256);
+        PF_Message message;
+        layer->Export(&own, ET_SPINE, message);
+        const std::string text = ExportText(single, ET_SPINE, nullptr);
+        EXPECT_EQ(text, std::string(own.Data(), static_cast<size_t>(own.FileSize())));
+        const std::string file = folder.Write("single.json", text);
+        EXPECT_EQ(Output("jq -c '[.bones[].name]' '" + file + "' 2>&1"),
+                  bones ? "[\"shoulder\",\"elbow\"]\n" : "[]\n");
+    }
+}
+
 // ---- The layer pass and bad input ----------------------------------------------------------
 
 // Every text type visits the same layers: visible, not edit-only, supporting

@@ -68,6 +68,42 @@ TEST_F(SoundtrackTest, AToneBecomesAStereoWavOfTheRangeAndOneFrameMore)
     EXPECT_FALSE(fDoc.fDirty);
 }
 
+// A sound starts where it is placed: Python's wave module finds its first
+// sample at the start of the frame it is placed at, counted from the start of
+// the range, and no silence after it (the mix once played one sample and then
+// half a frame of silence).
+TEST_F(SoundtrackTest, TheSoundStartsWhereItIsPlaced)
+{
+    static constexpr const char* kFirstSound = R"(
+import struct, sys, wave
+w = wave.open(sys.argv[1]); n, c = w.getnframes(), w.getnchannels()
+left = struct.unpack('<%dh' % (n * c), w.readframes(n))[0::c]
+heard = [i for i, v in enumerate(left) if v != 0]
+print(heard[0] if heard else -1, len(heard) == n - heard[0] if heard else False)
+)";
+    AudioLayer* layer = AddSound(fDoc, MakeSound(File("dc.wav"), 44100, 1, 4.0, {"dc", "0.5"}));
+    const struct {
+        int start, offset;
+        const char* heard;  // first sound at 24 frames a second, and sound from there on
+    } cases[] = {
+        {1, 0, "0 True\n"},
+        {1, -12, "22050 True\n"},  // placed at frame 13: 12 frames of 1837.5 samples
+        {5, -12, "14700 True\n"},  // 8 frames in
+        {13, -12, "0 True\n"},
+        {20, 0, "0 True\n"},       // the sound is playing when the range starts
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.offset));
+        layer->fTimingOffset = c.offset;
+        const std::string out = File("placed" + std::to_string(n++) + ".wav");
+        ASSERT_TRUE(fDoc.ExportSoundtrack(out.c_str(), c.start, c.start + 47, kWAV, 44100));
+        bool ok = false;
+        EXPECT_EQ(media_test::RunProgram({"/usr/bin/python3", "-c", kFirstSound, out}, &ok), c.heard);
+        EXPECT_TRUE(ok);
+    }
+}
+
 // The rates and formats the program writes: 11025 and 44100 Hz, WAV and Ogg Vorbis.
 TEST_F(SoundtrackTest, RatesAndFormatsReadBackAsWritten)
 {

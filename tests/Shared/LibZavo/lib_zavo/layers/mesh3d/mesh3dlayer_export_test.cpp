@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -111,6 +115,44 @@ TEST(Mesh3DLayerExport, TwoLayersShareOneOBJAndOneLibrary)
     EXPECT_EQ(std::string(back.fMaterials[back.fFaces[0].matID]->lua_texturePath.Buffer()), folder.Path("v1.2/wood.png"));
     EXPECT_STREQ(back.fMaterials[back.fFaces[1].matID]->name.Buffer(), "MyCube_Blue");
     EXPECT_FLOAT_EQ(back.Normal(back.fFaces[1].n3).z, first.Mesh()->Normal(4).z);
+}
+
+// The OBJ names its library relative to its own folder whatever form its
+// path has: assimp then finds both materials of the layer.
+TEST(Mesh3DLayerExport, TheLibraryIsNamedFromTheOBJsFolderForEveryPathForm)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path("sub"));
+    const WorkingFolder inFolder(folder.Path(""));
+    const struct {
+        std::string path, library;
+    } cases[] = {
+        {"bare.obj", "bare.mtl"},
+        {"./dotted.obj", "dotted.mtl"},
+        {"sub/nested.obj", "nested.mtl"},
+        {folder.Path("sub/absolute.obj"), "absolute.mtl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Mesh3DLayer layer;
+        layer.SetName("Box");
+        FillTexturedMesh(layer, "");
+        {
+            PF_FileStream stream;
+            ASSERT_EQ(stream.Open(c.path.c_str(), "w"), 0);
+            PF_Message message;
+            layer.Export(&stream, Mesh3DLayer::kExportOBJ, message);
+            ASSERT_TRUE(stream.Close(nullptr));
+        }
+        std::ifstream file(c.path, std::ios::binary);
+        const std::string obj((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(obj.rfind("mtllib " + c.library + "\n", 0), 0u) << obj;
+        if (!HasProgram("assimp"))
+            continue;
+        const std::string info = Output("assimp info '" + c.path + "' 2>&1");
+        EXPECT_NE(info.find("'Box_RedPaint'"), std::string::npos) << info;
+        EXPECT_NE(info.find("'Box_Blue'"), std::string::npos) << info;
+    }
 }
 
 TEST(Mesh3DLayerExport, EditOnlyAndMemoryStreams)

@@ -79,6 +79,42 @@ TEST(PatchLayer, TargetsAndNames)
     EXPECT_EQ(scene.patch->TargetLayer(), nullptr);
 }
 
+// The name follows the target as soon as it is set or loaded: in the window
+// (Name) and in both saved forms (Python's json reads the JSON one). A file
+// written before, holding the unlinked name beside its target, reads with the
+// target's name once its target is linked.
+TEST(PatchLayer, TheNameFollowsTheTargetWhenSetOrLoaded)
+{
+    PatchScene scene;
+    EXPECT_STREQ(scene.patch->Name(), "Arm-Patch");
+    TestFolder folder;
+    const std::string json = SaveLayerJSON(*scene.patch);
+    const std::string path = folder.Write("patch.json", json);
+    EXPECT_EQ(CommandOutput("/usr/bin/python3 -c \"import json, sys; print(json.load(open(sys.argv[1]))['name'])\" '" +
+                            path + "' 2>&1"),
+              "Arm-Patch\n");
+    EXPECT_NE(SaveLayerLegacy(*scene.patch, 47).find("\"Arm-Patch\""), std::string::npos);
+
+    const auto unlinkedName = [](std::string text) {
+        const size_t at = text.find("Arm-Patch");
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? text : text.replace(at, 9, "(Unlinked Patch)");
+    };
+    PatchLayer* fromJSON = NewPatch();
+    scene.rig.doc.AddLayer(fromJSON);
+    ASSERT_TRUE(ReadLayerJSON(*fromJSON, unlinkedName(json)));
+    fromJSON->RelinkLayerReferences(nullptr);  // as the document does after loading
+    EXPECT_STREQ(fromJSON->Name(), "Arm-Patch");
+    PatchLayer* fromLegacy = NewPatch();
+    scene.rig.doc.AddLayer(fromLegacy);
+    ASSERT_TRUE(ReadLayerLegacy(*fromLegacy, unlinkedName(SaveLayerLegacy(*scene.patch, 46)), 46));
+    fromLegacy->UpdateTargetLayer();  // an index finds its target on the next update
+    EXPECT_STREQ(fromLegacy->Name(), "Arm-Patch");
+
+    scene.patch->SetTargetLayer(nullptr);
+    EXPECT_STREQ(scene.patch->Name(), "(Unlinked Patch)");
+}
+
 TEST(PatchLayer, LegacyTargetsByVersion)
 {
     PatchScene scene;

@@ -1,8 +1,10 @@
 #include "switchlayer.h"
 
+#include "meshlayertestsupport.h"
 #include "otherlayerstestsupport.h"
 #include "pf_memstream.h"
 #include "svgtext.h"
+#include "zavorenderdocument.h"
 
 #include <gtest/gtest.h>
 
@@ -205,4 +207,77 @@ TEST(SwitchLayerExport, HTML5SkipsHiddenLayers)
     EXPECT_EQ(objects, 3u) << html;
     s->fVisible = false;
     EXPECT_EQ(ExportText(*s, 3), "");
+}
+
+// Whatever kind the active child is, the viewer shows it: librsvg's picture of
+// the document's SVG holds the vector child's square while it is active.
+TEST(SwitchLayerExport, SVGWritesAnActiveChildOfAnyKind)
+{
+    if (std::system("command -v rsvg-convert > /dev/null 2>&1 && command -v convert > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "rsvg-convert or ImageMagick is not installed";
+    ZavoDoc doc;
+    doc.fWidth = 64;
+    doc.fHeight = 48;
+    auto* s = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    auto* square = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
+    square->SetName("square");
+    AddTestSquare(*square->Mesh());
+    M_Style& style = square->Mesh()->fShapes[0]->fMyStyle;
+    style.fFillCol.SetValue(0, rgb_color{200, 40, 40, 255});
+    style.fFillCol.value = rgb_color{200, 40, 40, 255};
+    s->AddLayer(square);
+    auto* rest = GroupLayer::newGroupLayer();
+    rest->SetName("rest");
+    s->AddLayer(rest);
+    s->fSwitchValues.SetValue(0, "square");
+    s->fSwitchValues.SetValue(24, "rest");
+    doc.AddLayer(s);
+    TestFolder folder;
+    for (const auto& [frame, centre] : {std::pair<int, const char*>{0, "200,40,40"}, {24, "255,255,255"}}) {
+        SCOPED_TRACE(frame);
+        doc.SetCurFrame(frame, false, kMuteHonoured);
+        std::string svg;
+        {
+            const std::string path = folder.Write("frame" + std::to_string(frame) + ".svg", "");
+            FILE* file = std::fopen(path.c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            EXPECT_TRUE(ZavoRenderDocument::Get().ExportSVG(&doc, file));
+            std::fclose(file);
+            svg = CommandOutput("cat '" + path + "'");
+            const std::string picture =
+                CommandOutput("rsvg-convert -b white '" + path +
+                       "' | convert png:- -format '%[fx:int(255*p{32,24}.r+0.5)],%[fx:int(255*p{32,24}.g+0.5)],"
+                       "%[fx:int(255*p{32,24}.b+0.5)]' info:");
+            EXPECT_EQ(picture, centre) << svg;
+        }
+        EXPECT_EQ(svg.find("<g id=\"" + SVGText::Id(rest->Name(), rest->UUID()) + "\">") != std::string::npos,
+                  frame == 24)
+            << svg;
+    }
+}
+
+// The HTML5 layer array holds every child that writes HTML5, as a group's
+// does: the document text reads as JSON (Python's json after the script
+// literal is undone) with the group and the switch child in list order.
+TEST(SwitchLayerExport, HTML5WritesItsChildrenAsAGroupDoes)
+{
+    std::unique_ptr<SwitchLayer> s(static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer()));
+    auto* group = GroupLayer::newGroupLayer();
+    s->AddLayer(group);
+    auto* drawing = MeshLayer::newMeshLayer();  // writes no object of its own
+    s->AddLayer(drawing);
+    auto* hidden = GroupLayer::newGroupLayer();
+    hidden->fVisible = false;
+    s->AddLayer(hidden);
+    s->AddLayer(SwitchLayer::newSwitchLayer());
+    TestFolder folder;
+    const std::string script = folder.Write("switch.js", "var docStr = '" + ExportText(*s, 3) + "';\n\n");
+    const std::string probe =
+        folder.Write("probe.py", "import json, sys\nd = json.load(sys.stdin)\n"
+                                 "print(d['_pfType_'], [child['_pfType_'] for child in d['layers']])\n");
+    EXPECT_EQ(CommandOutput("/usr/bin/python3 '" + std::string(ZAVO_SOURCE_DIR) +
+                     "/tests/Shared/LibZavo/lib_zavo/export/html5_docstr.py' '" + script + "' | /usr/bin/python3 '" +
+                     probe + "' 2>&1"),
+              "SwitchLayer ['GroupLayer', 'SwitchLayer']\n")
+        << ExportText(*s, 3);
 }

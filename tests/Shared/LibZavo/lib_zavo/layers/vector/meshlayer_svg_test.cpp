@@ -5,12 +5,18 @@
 #include "pf_memstream.h"
 #include "pf_message.h"
 #include "ss_gradient2.h"
+#include "zavoexportformat.h"
+#include "zavorenderdocument.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -73,6 +79,84 @@ void ExpectWellFormed(const std::string& body)
     std::ofstream(path) << "<svg xmlns=\"http://www.w3.org/2000/svg\">\n" << body << "</svg>\n";
     EXPECT_EQ(std::system((std::string("xmllint --noout '") + path + "'").c_str()), 0) << body;
     std::remove(path);
+}
+
+bool HasProgram(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// What a command prints on its standard output.
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// A private folder, removed with its files.
+struct ScratchDir {
+    ScratchDir()
+    {
+        char pattern[] = "/tmp/zavo-svg-render-XXXXXX";
+        path = mkdtemp(pattern) ? pattern : "";
+    }
+    ~ScratchDir() { (void)std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+// The document's frame 0 as the renderer writes it to a PNG file.
+bool RenderPNG(ZavoDoc& doc, const ScratchDir& dir)
+{
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.document = &doc;
+    PF_BaseImage target;
+    if (target.Initialize(doc.fWidth, doc.fHeight, 32) != 0)
+        return false;
+    options.targetImage = &target;
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = PF_Path((dir / "render.png").c_str());
+    options.startFrame = 0;
+    options.endFrame = 0;
+    ZavoRenderMgr manager;
+    manager.SetOptions(&options);
+    for (int i = 0; i < 10000 && manager.Tick(); ++i) {
+    }
+    return !manager.Failed();
+}
+
+// A blue square under a group that shows its red square only inside its
+// mask, a square over the left part of the frame; every shape named alike.
+void BuildHideAllScene(MeshScene& scene, int masking)
+{
+    auto square = [&scene](float x, float y, float size, rgb_color fill) {
+        M_Shape* shape = AddSquare(scene, x, y, size);
+        shape->fName = "shape";
+        shape->fHasOutline = false;
+        SetFill(shape, fill);
+    };
+    square(-1.2f, -0.8f, 1.6f, rgb_color{30, 60, 220, 255});
+    auto* group = new GroupLayer();
+    group->fName = "masked";
+    group->SetGroupMask(GroupLayer::GROUP_MASK_HIDE_ALL);
+    scene.doc.AddLayer(group);
+    AddLayer(scene, "masked", group);
+    AddLayer(scene, "masked", group);
+    auto* mask = static_cast<MeshLayer*>(group->LayerByDepth(0));
+    auto* content = static_cast<MeshLayer*>(group->LayerByDepth(1));
+    mask->fMasking = masking;
+    content->fMasking = MM_MASKED;
+    scene.layer = mask;
+    square(-1.3f, -0.7f, 1.0f, rgb_color{250, 250, 250, 255});
+    scene.layer = content;
+    square(-0.9f, -0.9f, 1.8f, rgb_color{200, 40, 40, 255});
 }
 
 }  // namespace
@@ -209,4 +293,47 @@ TEST(MeshLayerSVG, HiddenEditOnlyAndEmptyLayersWriteNothing)
     EXPECT_TRUE(layer.SupportsExportType(6));
     EXPECT_FALSE(layer.SupportsExportType(4));
     EXPECT_FALSE(layer.SupportsExportType(5));
+}
+
+// A "Hide all" group in a viewer: every id once in the file, the clip-path
+// reference naming a clipPath element (Python's XML reader), and librsvg's
+// picture of the file close to the renderer's.
+TEST(MeshLayerSVG, AHideAllGroupClipsInAViewerAsInTheRender)
+{
+    if (!HasProgram("rsvg-convert") || !HasProgram("compare"))
+        GTEST_SKIP() << "rsvg-convert or ImageMagick's compare is not installed";
+    for (const int masking : {MM_ADD_MASK_INVIS, MM_ADD_MASK}) {
+        SCOPED_TRACE(masking);
+        MeshScene scene;
+        BuildHideAllScene(scene, masking);
+        ScratchDir dir;
+        {
+            FILE* file = std::fopen((dir / "frame.svg").c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            EXPECT_TRUE(ZavoRenderDocument::Get().ExportSVG(&scene.doc, file));
+            std::fclose(file);
+        }
+        const std::string ids = Output(
+            "python3 -c \"import sys, re, collections, xml.etree.ElementTree as E\n"
+            "tags = [(e.get('id'), e.tag.rsplit('}', 1)[-1]) for e in E.parse(sys.argv[1]).iter() if e.get('id')]\n"
+            "kinds = dict(tags)\n"
+            "twice = sorted(i for i, n in collections.Counter(i for i, _ in tags).items() if n > 1)\n"
+            "refs = re.findall(r'clip-path=.url[(]#([^)]+)[)]', open(sys.argv[1]).read())\n"
+            "print('twice', twice, 'not clipPath', sorted(set(r for r in refs if kinds.get(r) != 'clipPath')), "
+            "'refs', len(refs) > 0)\" '" +
+            dir / "frame.svg" + "'");
+        EXPECT_EQ(ids, "twice [] not clipPath [] refs True\n") << Output("cat '" + dir / "frame.svg" + "'");
+
+        ASSERT_TRUE(RenderPNG(scene.doc, dir));
+        // Both pictures over white: the render leaves the background clear.
+        ASSERT_EQ(std::system(("rsvg-convert -b white -o '" + dir / "viewer.png" + "' '" + dir / "frame.svg" +
+                               "' && convert '" + dir / "render_00000.png" + "' -background white -flatten '" +
+                               dir / "render.png" + "'")
+                                  .c_str()),
+                  0);
+        const std::string psnr =
+            Output("compare -metric PSNR '" + dir / "render.png" + "' '" + dir / "viewer.png" + "' null: 2>&1");
+        // Without the mask the red square covers the whole middle: about 14 dB.
+        EXPECT_GT(std::strtod(psnr.c_str(), nullptr), 28.0) << psnr;
+    }
 }
