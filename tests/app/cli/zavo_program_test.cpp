@@ -1,7 +1,6 @@
 // The zavo program itself in its command-line modes, started as a user starts
 // it: without a display, with an argument list.
 #include "clitestsupport.h"
-#include "commandlinerenderer.h"
 #include "m_brush.h"
 #include "pf_baseimage.h"
 #include "pf_font.h"
@@ -74,17 +73,6 @@ int RunZavo(const std::vector<std::string>& arguments, std::string* errors, cons
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// A renderer in this process over a word list, its terminal output captured.
-struct Renderer {
-    explicit Renderer(const std::vector<std::string>& words) : renderer(Arguments(words), false)
-    {
-        renderer.fStandardOutput = out.File();
-        renderer.fStandardError = err.File();
-    }
-    CapturedStream out, err;
-    CommandLineRenderer renderer;
-};
 
 size_t CountOf(const std::string& text, const std::string& part)
 {

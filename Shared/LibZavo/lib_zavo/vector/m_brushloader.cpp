@@ -21,12 +21,6 @@ bool IsFolder(const PF_Path& path)
     return std::filesystem::is_directory(path.Buffer(), failure);
 }
 
-bool Exists(const PF_Path& path)
-{
-    std::error_code failure;
-    return std::filesystem::exists(path.Buffer(), failure);
-}
-
 bool IsBrushFile(const PF_Path& path)
 {
     return PF_DocumentFormat::TypeForPath(path.Buffer()) == kBrushFileType;
@@ -84,7 +78,7 @@ void M_BrushLoader::UnloadBrushes()
 
 void M_BrushLoader::LoadBrush(const PF_Path& path, bool flag)
 {
-    if (!Exists(path) || fTaken.count(path.Buffer()) != 0)
+    if (!(path.FileExists() || IsFolder(path)) || fTaken.count(path.Buffer()) != 0)
         return;
     auto brush = std::make_unique<M_Brush>(path.Buffer(), flag ? 1 : 0);
     if (brush->fHasImageList) {
