@@ -1,5 +1,6 @@
 #include "zavo.h"
 
+#include "m_brushloader.h"
 #include "pf_alert.h"
 #include "pf_appdelegate.h"
 #include "pf_documentformat.h"
@@ -99,6 +100,11 @@ PF_Path Zavo::UserSupportFilesFolder(const char* name)
     return name ? folder.Append(name) : folder;
 }
 
+void Zavo::LoadBrushes()
+{
+    M_BrushLoader::LoadBrushes(ResourcesDir(), UserSupportFilesFolder("Brushes"));
+}
+
 int PF_Main()
 {
     auto app = std::make_unique<Zavo>();
@@ -115,8 +121,10 @@ int PF_Main()
                    nullptr, nullptr, app->AppString("/Strings/OK=OK"), nullptr, nullptr);
         return 1;
     }
+    app->LoadBrushes();
     PF_App::SetApplicationIcon(nullptr);
     const int status = PF_RunApplication(app.get());
     delete PF_KeyBindingManager::sSharedMgr;
+    M_BrushLoader::UnloadBrushes();
     return status;
 }

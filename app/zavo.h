@@ -25,6 +25,8 @@ public:
     // The user's custom content folder ("EditableFilesDir") followed by `name`;
     // empty while no such folder is set, the folder alone for a null name.
     PF_Path UserSupportFilesFolder(const char* name) override;
+    // Fills the brush library from the factory and the user's brush folders.
+    void LoadBrushes();
 
     PF_Path fEditableFilesDir;
     std::unique_ptr<ZavoDocHost> fDocHost;  // the document controller's windows

@@ -6,26 +6,14 @@
 #include "pf_message.h"
 #include "pf_pathlist.h"
 #include "pf_progresswnd.h"
+#include "pf_resourcesfolder.h"
 #include "pf_savedialog.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
-#include <climits>
-#include <unistd.h>
-
 namespace {
-
-PF_Path ProgramFolder()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return PF_Path();
-    buffer[n] = 0;
-    return PF_Path(buffer).Parent();
-}
 
 // Posted events (the workers' hand-off among them) and timers, not the user's input:
 // the operation in progress is modal.
@@ -47,7 +35,7 @@ ZavoDocHost::~ZavoDocHost()
 ZavoDocControllerHost::Folders ZavoDocHost::SupportFolders()
 {
     Folders folders;
-    folders.fApplication = ProgramFolder();
+    folders.fApplication = PF_ExecutableFolder();
     folders.fFactorySupport = fApp.FactorySupportDir();
     folders.fUserContent = fApp.UserSupportFilesFolder(nullptr);
     if (std::unique_ptr<PF_PathList> libraries(fApp.FactorySupportDirs("Library", "Rez")); libraries) {

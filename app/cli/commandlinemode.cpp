@@ -2,8 +2,10 @@
 
 #include "commandlinefileformat.h"
 #include "commandlinerenderer.h"
+#include "m_brushloader.h"
 #include "pf_font.h"
 #include "pf_imageops.h"
+#include "pf_resourcesfolder.h"
 #include "pf_string.h"
 #include "pf_stringlist.h"
 
@@ -35,6 +37,8 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     PF_ImageOps::InitAlphaTables();
     const bool fonts = PF_Font::InitFreeType();
+    // Brushed strokes and crayon effects draw with the shipped brushes here too.
+    M_BrushLoader::LoadBrushes(PF_ResourcesFolder(), PF_Path());
     PF_StringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.Add(argv[i]);
@@ -53,6 +57,7 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     case CommandLineMode::kNone:
         break;
     }
+    M_BrushLoader::UnloadBrushes();
     if (fonts)
         PF_Font::ShutdownFreeType();
     return CommandLineBase::ExitStatus(result);

@@ -6,6 +6,7 @@
 #include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_imageops.h"
+#include "pf_mediabaseio.h"
 #include "pf_moviewriter.h"
 #include "pf_raster3d.h"
 #include "zavodoc.h"
@@ -339,6 +340,11 @@ PF_Path CommandLineRenderer::GetOutputPath(int index, const ZavoRenderOptions* o
 int CommandLineRenderer::Render()
 {
     int result = ParseArguments();
+    // The movie libraries and encoders speak only through the same switches.
+    PF_MediaBaseIO::SetLogLevel(fQuiet     ? PF_MediaBaseIO::LogLevel::kSilent
+                                : fVerbose ? PF_MediaBaseIO::LogLevel::kVerbose
+                                           : PF_MediaBaseIO::LogLevel::kErrors);
+    PF_MediaBaseIO::RouteLibraryLog();
     if (result == 0 && fDocuments.Count() == 0)
         result = Error(103, "No input file specified.", "");
     if (result == 0)

@@ -69,7 +69,7 @@ int FFMPEGReader::AudioSampleRate() const
 bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
 {
     Close();
-    av_log_set_level(AV_LOG_ERROR);
+    PF_MediaBaseIO::RouteLibraryLog();
     if (!path || avformat_open_input(&fFormat, path, nullptr, nullptr) < 0) {
         SetError(kErrOpenFile, "could not open video file");
         Close();

@@ -203,7 +203,7 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         SetError(kErrFrameData, "could not allocate frame data", "Could not allocate frame data.\n");
         return false;
     }
-    av_log_set_level(AV_LOG_ERROR);
+    PF_MediaBaseIO::RouteLibraryLog();
     const char* containerName = fChoice.container.empty() ? nullptr : fChoice.container.c_str();
     const AVOutputFormat* container = path ? av_guess_format(containerName, containerName ? nullptr : path, nullptr)
                                            : nullptr;
@@ -251,8 +251,8 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
                                ? avio_open(&fFormat->pb, fTemporary->Path().c_str(), AVIO_FLAG_WRITE)
                                : AVERROR(EACCES);
         if (opened < 0) {
-            SetError(kErrContainer, "could not open video file");
-            std::fprintf(stderr, "Could not open '%s': %s\n", path, ErrorText(opened).c_str());
+            const std::string detail = "'" + std::string(path) + "': " + ErrorText(opened);
+            SetError(kErrContainer, "could not open video file", "Could not open %s\n", detail.c_str());
             Close();
             return false;
         }
@@ -343,7 +343,13 @@ bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int co
 bool FFMPEGWriter::OpenVideo(const AVCodec* codec)
 {
     AVCodecContext* encoder = fVideo->encoder;
-    if (const int opened = avcodec_open2(encoder, codec, nullptr); opened < 0) {
+    // The x265 encoder prints its banner and statistics through its own log.
+    AVDictionary* options = nullptr;
+    if (std::strcmp(codec->name, "libx265") == 0)
+        av_dict_set(&options, "x265-params", (std::string("log-level=") + X265LogLevel()).c_str(), 0);
+    const int opened = avcodec_open2(encoder, codec, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
         SetError(kErrCodec, encoder->codec_id == AV_CODEC_ID_HEVC
                                 ? "Can't encode H.265 video. Your GPU may not be supported. An NVIDIA GPU is "
                                   "recommended for H.265 encoding."
@@ -515,7 +521,8 @@ void FFMPEGWriter::AddFrame(const PF_image* frame)
 
 bool FFMPEGWriter::AddFrameAt(const PF_image* frame, int64_t index)
 {
-    if (!fHasVideo || !fHeaderWritten || !frame || frame->fBytesPerPixel != 4 || index < fVideo->nextTimestamp)
+    if (fFailed || !fHasVideo || !fHeaderWritten || !frame || frame->fBytesPerPixel != 4 ||
+        index < fVideo->nextTimestamp)
         return false;
     OutputStream& video = *fVideo;
     if (av_frame_make_writable(video.frame) < 0)
@@ -545,8 +552,12 @@ bool FFMPEGWriter::AddFrameAt(const PF_image* frame, int64_t index)
     return written && !fFailed;
 }
 
+// After the first failure nothing more is encoded or written: the movie cannot
+// be completed, and every further packet would only fail again.
 int FFMPEGWriter::WriteFrame(OutputStream& output, AVFrame* frame)
 {
+    if (fFailed)
+        return AVERROR(EIO);
     if (const int sent = avcodec_send_frame(output.encoder, frame); sent < 0) {
         SetError(kErrCodec, "Error sending a frame to the encoder", "Error sending a frame to the encoder: %s\n",
                  ErrorText(sent).c_str());
@@ -588,7 +599,7 @@ int FFMPEGWriter::WriteFrame(OutputStream& output, AVFrame* frame)
 bool FFMPEGWriter::Close()
 {
     bool finished = false;
-    if (fFormat && fHeaderWritten) {
+    if (fFormat && fHeaderWritten && !fFailed) {
         // The whole soundtrack goes in, then every encoder gives up the frames it
         // still holds (without this the last frames and the sound's tail are lost).
         if (fHasAudio) {

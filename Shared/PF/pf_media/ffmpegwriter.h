@@ -57,6 +57,9 @@ public:
     // which must lie after the last one written; false when it does not or the
     // frame could not be encoded and written.
     [[nodiscard]] bool AddFrameAt(const PF_image* frame, int64_t index);
+    // A frame or packet could not be encoded or written: the movie cannot be
+    // completed, and nothing more is encoded.
+    bool Failed() const { return fFailed; }
 
     // The codec choice, for callers and tests: the encoder's pixel format choice
     // from the list an encoder offers (-1 ends the list).

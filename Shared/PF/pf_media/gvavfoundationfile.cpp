@@ -1,5 +1,7 @@
 #include "gvavfoundationfile.h"
 
+#include "pf_mediabaseio.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -9,7 +11,7 @@ GVAVFoundationFile::GVAVFoundationFile(const char* path, const char* options, bo
 {
     if (!path || !probe)
         return;
-    av_log_set_level(AV_LOG_ERROR);
+    PF_MediaBaseIO::RouteLibraryLog();
     if (avformat_open_input(&fMovie, path, nullptr, nullptr) < 0) {
         fMovie = nullptr;
         return;

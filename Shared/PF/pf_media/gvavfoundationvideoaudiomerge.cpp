@@ -131,7 +131,7 @@ bool GVAVFoundationVideoAudioMerge::Fail(PF_Error** error, int code, const std::
 
 bool GVAVFoundationVideoAudioMerge::MergeWithError(PF_Error** error)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    PF_MediaBaseIO::RouteLibraryLog();
     Session session;
     return Run(session, error);
 }

@@ -3,6 +3,7 @@
 #include "ffmpegreader.h"
 #include "pf_baseimage.h"
 #include "pf_imageio.h"
+#include "pf_mediabaseio.h"
 #include "pf_path.h"
 #include "pf_tempfile.h"
 
@@ -42,7 +43,7 @@ void GVAVFoundationVideoFrameCache::SetupCache()
     fCacheFolder = PF_TempFolder().Buffer();
     fUniqueFileName = PF_Path::UniqueFileName().Buffer();
     AVFormatContext* movie = nullptr;
-    av_log_set_level(AV_LOG_ERROR);
+    PF_MediaBaseIO::RouteLibraryLog();
     if (fPath.empty() || avformat_open_input(&movie, fPath.c_str(), nullptr, nullptr) < 0)
         return;
     if (avformat_find_stream_info(movie, nullptr) < 0) {

@@ -3,7 +3,42 @@
 #include "pf_error.h"
 #include "pf_string.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <atomic>
 #include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::atomic<PF_MediaBaseIO::LogLevel> gLogLevel{PF_MediaBaseIO::LogLevel::kErrors};
+
+int MostDetailedLibraryLevel()
+{
+    switch (gLogLevel.load()) {
+    case PF_MediaBaseIO::LogLevel::kSilent:
+        return AV_LOG_QUIET;
+    case PF_MediaBaseIO::LogLevel::kVerbose:
+        return AV_LOG_INFO;
+    case PF_MediaBaseIO::LogLevel::kErrors:
+        break;
+    }
+    return AV_LOG_ERROR;
+}
+
+void LibraryLog(void* context, int level, const char* format, va_list arguments)
+{
+    if (level > MostDetailedLibraryLevel())
+        return;
+    char line[1024];
+    int printPrefix = 1;
+    av_log_format_line2(context, level, format, arguments, line, sizeof line, &printPrefix);
+    std::fputs(line, stderr);
+}
+
+}  // namespace
 
 PF_MediaBaseIO::PF_MediaBaseIO() = default;
 
@@ -12,8 +47,41 @@ PF_MediaBaseIO::~PF_MediaBaseIO() = default;
 void PF_MediaBaseIO::SetError(int code, const char* reason, const char* printed, const char* detail)
 {
     fError.reset(PF_Error::errorWithCodeAndReason(code, PF_String(reason), kErrorDomain));
-    if (printed)
+    if (printed && gLogLevel.load() != LogLevel::kSilent)
         std::fprintf(stderr, printed, detail);
+}
+
+void PF_MediaBaseIO::SetLogLevel(LogLevel level)
+{
+    gLogLevel = level;
+    av_log_set_level(MostDetailedLibraryLevel());
+}
+
+PF_MediaBaseIO::LogLevel PF_MediaBaseIO::CurrentLogLevel()
+{
+    return gLogLevel.load();
+}
+
+void PF_MediaBaseIO::RouteLibraryLog()
+{
+    static std::once_flag routed;
+    std::call_once(routed, [] {
+        av_log_set_level(MostDetailedLibraryLevel());
+        av_log_set_callback(LibraryLog);
+    });
+}
+
+const char* PF_MediaBaseIO::X265LogLevel()
+{
+    switch (gLogLevel.load()) {
+    case LogLevel::kSilent:
+        return "none";
+    case LogLevel::kVerbose:
+        return "info";
+    case LogLevel::kErrors:
+        break;
+    }
+    return "error";
 }
 
 void PF_MediaBaseIO::ClearError()

@@ -18,9 +18,21 @@ public:
     // The last error; owned by the worker, null when none.
     PF_Error* GetError() const { return fError.get(); }
 
+    // What the media workers, the FFmpeg libraries and their encoders may say
+    // on standard error, for the whole process: nothing, errors only (the
+    // start), or also their notes and progress.
+    enum class LogLevel { kSilent, kErrors, kVerbose };
+    static void SetLogLevel(LogLevel level);
+    static LogLevel CurrentLogLevel();
+    // Routes the FFmpeg libraries' log through the level; done by every worker
+    // before it calls them.
+    static void RouteLibraryLog();
+    // The log level for the x265 encoder's own parameters ("log-level").
+    static const char* X265LogLevel();
+
 protected:
     // Replaces the last error. `printed`, when given, also goes to standard error
-    // (a printf format with one text argument, `detail`).
+    // (a printf format with one text argument, `detail`) unless the log is silent.
     void SetError(int code, const char* reason, const char* printed = nullptr, const char* detail = "");
     void ClearError();
 

@@ -6,6 +6,7 @@
 #include "pf_dockprogress.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathlist.h"
+#include "pf_resourcesfolder.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,9 +19,6 @@
 
 #ifndef ZAVO_VERSION_STRING
 #define ZAVO_VERSION_STRING "0.1.0"
-#endif
-#ifndef ZAVO_SOURCE_RESOURCES
-#define ZAVO_SOURCE_RESOURCES ""
 #endif
 
 PF_App* PF_App::gApp = nullptr;
@@ -131,15 +129,6 @@ PF_Path XdgFolder(const char* name, const char* fallback)
     return home.Append(fallback);
 }
 
-PF_Path ExecutableFolder()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return PF_Path();
-    buffer[n] = 0;
-    return PF_Path(buffer).Parent();
-}
 
 // The framework's own alerts speak the language of the application's strings.
 const char* AlertStringFromApp(const char* keyAndDefault)
@@ -226,14 +215,7 @@ PF_String PF_App::MajorVersion() const { return fVersionString.Substring(0, '.')
 
 PF_Path PF_App::ResourcesDir()
 {
-    const char* overridden = getenv("ZAVO_RESOURCES");
-    if (overridden && *overridden)
-        return PF_Path(overridden);
-    PF_Path installed = ExecutableFolder().Parent();
-    installed.Append("share/zavo");
-    if (IsFolder(installed))
-        return installed;
-    return PF_Path(ZAVO_SOURCE_RESOURCES);
+    return PF_ResourcesFolder();
 }
 
 PF_Path PF_App::FactorySupportDir()
@@ -278,7 +260,7 @@ PF_Path PF_App::SharedHollinWorksDir()
 {
     PF_Path base = XdgFolder("XDG_DATA_HOME", ".local/share");
     if (base.IsEmpty())
-        base = ExecutableFolder();
+        base = PF_ExecutableFolder();
     PF_Path dir = base;
     dir.Append(kMakerFolder);
     if (MakePrivateFolders(base, dir) && IsOwnWritableFolder(dir))
@@ -308,7 +290,7 @@ PF_Path PF_App::PrefsDir()
 {
     PF_Path base = XdgFolder("XDG_CONFIG_HOME", ".config");
     if (base.IsEmpty())
-        base = ExecutableFolder();
+        base = PF_ExecutableFolder();
     PF_Path dir = base;
     dir.Append(kMakerFolder);
     dir.Append(fAppFolderName);
@@ -326,7 +308,7 @@ PF_Path PF_App::TempDir()
         std::unique_ptr<char[]> buffer(new char[pattern.Length() + 1]);
         memcpy(buffer.get(), pattern.Buffer(), pattern.Length() + 1);
         // mkdtemp makes the folder with mode 0700 under a name nobody could foresee.
-        return mkdtemp(buffer.get()) ? PF_Path(buffer.get()) : ExecutableFolder();
+        return mkdtemp(buffer.get()) ? PF_Path(buffer.get()) : PF_ExecutableFolder();
     }();
     return dir;
 }

@@ -2,6 +2,7 @@
 
 #include "../../Shared/LibZavo/lib_zavo/render/rendertestsupport.h"
 #include "../../Shared/PF/pf_media/media_test_support.h"
+#include "commandlinerenderer.h"
 #include "pf_stringlist.h"
 #include "zavorenderdocument.h"
 
@@ -117,4 +118,15 @@ public:
 
 private:
     FILE* fFile;
+};
+
+// A renderer in this process over a word list, its terminal output captured.
+struct Renderer {
+    explicit Renderer(const std::vector<std::string>& words) : renderer(Arguments(words), false)
+    {
+        renderer.fStandardOutput = out.File();
+        renderer.fStandardError = err.File();
+    }
+    CapturedStream out, err;
+    CommandLineRenderer renderer;
 };

@@ -16,21 +16,6 @@
 
 #include <set>
 
-namespace {
-
-// A renderer over a word list, its terminal output captured.
-struct Renderer {
-    explicit Renderer(const std::vector<std::string>& words) : renderer(Arguments(words), false)
-    {
-        renderer.fStandardOutput = out.File();
-        renderer.fStandardError = err.File();
-    }
-    CapturedStream out, err;
-    CommandLineRenderer renderer;
-};
-
-}  // namespace
-
 TEST(CommandLineRenderer, ParsesOptionsWhateverTheirCase)
 {
     ScratchFolder folder;

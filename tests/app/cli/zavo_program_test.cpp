@@ -1,27 +1,41 @@
 // The zavo program itself in its command-line modes, started as a user starts
 // it: without a display, with an argument list.
 #include "clitestsupport.h"
+#include "m_brush.h"
 #include "pf_baseimage.h"
+#include "pf_font.h"
 #include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
+// How the program is started beyond its arguments.
+struct Start {
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // larger files fail to grow (EFBIG), as on a full disk
+    std::string* output = nullptr;         // receives standard output when given
+};
+
 // The program's exit status; its standard error in `errors`.
-int RunZavo(const std::vector<std::string>& arguments, std::string* errors)
+int RunZavo(const std::vector<std::string>& arguments, std::string* errors, const Start& start = {})
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return -1;
+    FILE* output = start.output ? tmpfile() : nullptr;
     const pid_t child = fork();
     if (child == 0) {
         unsetenv("DISPLAY");
@@ -29,6 +43,13 @@ int RunZavo(const std::vector<std::string>& arguments, std::string* errors)
         dup2(pipeEnds[1], 2);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
+        if (output)
+            dup2(fileno(output), 1);
+        if (start.fileSizeLimit != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv{const_cast<char*>(ZAVO_PROGRAM)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -44,7 +65,21 @@ int RunZavo(const std::vector<std::string>& arguments, std::string* errors)
     close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    if (output) {
+        rewind(output);
+        while ((n = static_cast<ssize_t>(fread(buffer, 1, sizeof buffer, output))) > 0)
+            start.output->append(buffer, static_cast<size_t>(n));
+        fclose(output);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 constexpr const char* kLegacyDocument = "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 1\n{\n\tname \"Back\"\n}\n";
@@ -225,4 +260,117 @@ TEST(ZavoProgram, TheShippedSampleBecomesAMovieWithItsSoundtrack)
                                                         folder / "s.mp4"});
     EXPECT_NE(streams.find("video,24"), std::string::npos) << streams;
     EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}
+
+// A movie that runs out of room stops at the first failed write: with -q the
+// program says nothing at all and exits 109; without it, one numbered line
+// (and at most the writer's own line) instead of one line per packet. The
+// target file is not left half-written. Both the threaded and the single
+// render manager.
+TEST(ZavoProgram, AMovieOnAFullDiskStopsAtTheFirstFailedWrite)
+{
+    ScratchFolder folder;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    const std::string movie = folder / "s.mp4";
+    for (const char* threads : {"yes", "no"}) {
+        SCOPED_TRACE(threads);
+        const std::vector<std::string> arguments{"-r", sample, "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start",
+                                                 "1", "-end", "60", "-multithread", threads, "-o", movie};
+        std::string errors, output;
+        std::vector<std::string> quiet = arguments;
+        quiet.push_back("-q");
+        EXPECT_EQ(RunZavo(quiet, &errors, {64 * 1024, &output}), 109);
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(output, "");
+        EXPECT_FALSE(FileThere(movie));
+
+        errors.clear();
+        EXPECT_EQ(RunZavo(arguments, &errors, {64 * 1024}), 109);
+        EXPECT_EQ(CountOf(errors, "Error (109): "), 1u) << errors;
+        EXPECT_LE(CountOf(errors, "Error while writing output packet"), 1u) << errors;
+        EXPECT_LE(CountOf(errors, "\n"), 2u) << errors;
+        EXPECT_FALSE(FileThere(movie));
+    }
+}
+
+// The encoders' own notes (the H.265 encoder's banner, say) show only with -v.
+TEST(ZavoProgram, AnH265MovieIsQuietUnlessVerbose)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed";
+    ScratchFolder folder;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    const std::string movie = folder / "s.mp4";
+    const std::vector<std::string> arguments{"-r", sample, "-f", "mp4", "-options", "MP4 (H.265-AAC)", "-start", "1",
+                                             "-end", "2", "-o", movie};
+    std::string errors;
+    ASSERT_EQ(RunZavo(arguments, &errors), 0) << errors;
+    EXPECT_EQ(errors, "");
+    const std::string streams = media_test::RunProgram(
+        {"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+         movie});
+    EXPECT_NE(streams.find("hevc"), std::string::npos) << streams;
+
+    std::vector<std::string> verbose = arguments;
+    verbose.push_back("-v");
+    errors.clear();
+    ASSERT_EQ(RunZavo(verbose, &errors), 0) << errors;
+    EXPECT_NE(errors.find("x265"), std::string::npos) << "the encoder speaks when asked";
+}
+
+// Brushed strokes render with the shipped brush in the command-line modes:
+// the sample with every stroke brushed, rendered by the program, equals the
+// same document drawn here with the brush listed, and differs widely from it
+// drawn without.
+TEST(ZavoProgram, BrushedStrokesDrawWithTheShippedBrush)
+{
+    ScratchFolder folder;
+    const std::string samples = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/";
+    std::string document = ReadBytes(samples + "sample.zavoproj");
+    const std::string unbrushed = "\"brush_name\": \"\"";
+    ASSERT_NE(document.find(unbrushed), std::string::npos);
+    for (size_t at = document.find(unbrushed); at != std::string::npos; at = document.find(unbrushed, at))
+        document.replace(at, unbrushed.size(), "\"brush_name\": \"Brush502.png\"");
+    Touch(folder / "brushed.zavoproj", document);
+    for (const char* file : {"tree.png", "sample.wav"})
+        Touch(folder / file, ReadBytes(samples + file));
+    const auto render = [&](const std::string& name) {
+        Renderer r({"-r", folder / "brushed.zavoproj", "-f", "png", "-start", "1", "-end", "1", "-o", folder / name});
+        EXPECT_EQ(r.renderer.Render(), 0) << r.err.Text();
+    };
+    // Set up as the program sets itself up.
+    PF_ImageOps::InitAlphaTables();
+    const bool fonts = PF_Font::InitFreeType();
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-r", folder / "brushed.zavoproj", "-f", "png", "-start", "1", "-end", "1", "-o",
+                       folder / "program.png"},
+                      &errors),
+              0)
+        << errors;
+    {
+        const M_Brush brush((std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Brushes/Brush502.png").c_str(), 0);
+        ZavoGlobals::BrushList.Add(const_cast<M_Brush*>(&brush));
+        render("listed.png");
+        ZavoGlobals::BrushList.RemoveAt(0);
+    }
+    ASSERT_EQ(ZavoGlobals::BrushList.Count(), 0);
+    render("missing.png");
+    if (fonts)
+        PF_Font::ShutdownFreeType();
+
+    PF_BaseImage program, listed, missing;
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "program_00001.png").c_str(), &program, 0, false), 0);
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "listed_00001.png").c_str(), &listed, 0, false), 0);
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "missing_00001.png").c_str(), &missing, 0, false), 0);
+    ASSERT_EQ(program.fWidth, listed.fWidth);
+    ASSERT_EQ(program.fHeight, listed.fHeight);
+    const auto differing = [&](const PF_BaseImage& other) {
+        int count = 0;
+        for (int y = 0; y < program.fHeight; ++y)
+            for (int x = 0; x < program.fWidth; ++x)
+                count += std::memcmp(program.PixelAddress(x, y), other.PixelAddress(x, y), 4) != 0 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(differing(listed), 0);
+    EXPECT_GT(differing(missing), 2000) << "the brush changes the strokes";
 }

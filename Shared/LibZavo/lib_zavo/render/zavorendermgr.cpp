@@ -391,6 +391,9 @@ bool ZavoRenderMgr::FinishFrame()
     if (!fOptions->exportLayersIndividually) {
         PostProcess();
         Output();
+        // A movie that could not take a frame cannot be completed.
+        if (fFailed && fOptions->movieWriter)
+            return false;
     }
     return Advance();
 }
@@ -464,9 +467,10 @@ void ZavoRenderMgr::Output()
         ++fMovieFrame;
     } else if (o->movieWriter) {
         // Our encoder reads rows top first, as the frame holds them.
-        if (FFMPEGWriter* encoder = o->movieWriter->Encoder())
+        FFMPEGWriter* encoder = o->movieWriter->Encoder();
+        if (encoder)
             encoder->AddFrame(o->targetImage);
-        else
+        if (!encoder || encoder->Failed())
             fFailed = true;
         ++fMovieFrame;
     } else if (o->outputFormat.IsEqual("Image|PSD")) {

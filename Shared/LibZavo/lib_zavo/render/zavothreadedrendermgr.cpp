@@ -309,8 +309,14 @@ void ZavoThreadedRenderMgr::CollectFrames()
         std::unique_ptr<PF_BaseImage> frame = std::move(found->second);
         fWaiting.erase(found);
         lock.unlock();
-        AddCollectedFrame(*frame);
+        const bool added = AddCollectedFrame(*frame);
         lock.lock();
+        if (!added) {
+            // The movie cannot be completed: the render threads stop at their next frame.
+            fThreadFailed = true;
+            fRoom.notify_all();
+            break;
+        }
         fSpare.push_back(std::move(frame));
         --fHeld;
         fMovieFrame = fMovieFrame.load() + step;
@@ -318,18 +324,22 @@ void ZavoThreadedRenderMgr::CollectFrames()
     }
 }
 
-void ZavoThreadedRenderMgr::AddCollectedFrame(const PF_BaseImage& frame)
+bool ZavoThreadedRenderMgr::AddCollectedFrame(const PF_BaseImage& frame)
 {
     ZavoRenderOptions* o = fOptions;
     if (o->movieWriter) {
-        if (FFMPEGWriter* encoder = o->movieWriter->Encoder())
+        FFMPEGWriter* encoder = o->movieWriter->Encoder();
+        if (encoder)
             encoder->AddFrame(&frame);
-    } else if (o->animGIFWriter) {
+        return encoder && !encoder->Failed();
+    }
+    if (o->animGIFWriter) {
         float fps = ZavoRenderDocument::Get().FrameRate(o->document);
         if (o->halfFps)
             fps *= 0.5f;
         o->animGIFWriter->AddFrame(&frame, fps > 0.0f ? 1.0f / fps : 1.0f / 24.0f);
     }
+    return true;
 }
 
 void ZavoThreadedRenderMgr::JoinThreads()

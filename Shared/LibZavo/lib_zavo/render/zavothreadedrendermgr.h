@@ -65,7 +65,8 @@ private:
     bool ForMovie() const;
     // Hands every finished frame, in order, to the writer.
     void CollectFrames();
-    void AddCollectedFrame(const PF_BaseImage& frame);
+    // False when the movie could not take the frame.
+    bool AddCollectedFrame(const PF_BaseImage& frame);
     // Sleeps until a frame is written or a thread ends after Tick saw `written`
     // frames and `running` threads, or the run is stopped.
     void WaitForProgress(int written, int running);

@@ -1,5 +1,6 @@
 #include "m_brush.h"
 
+#include "m_brushloader.h"
 #include "pf_colorops.h"
 #include "pf_documentformat.h"
 #include "pf_documentwrapper.h"
@@ -57,20 +58,8 @@ std::unique_ptr<PF_BaseImage> LoadPicture(const PF_Path& path)
 // way on every machine.
 std::vector<PF_Path> FolderEntries(const PF_Path& folder)
 {
-    std::vector<std::string> names;
-    std::error_code failure;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Buffer(), failure)) {
-        std::string name = entry.path().filename().string();
-        if (!name.empty() && name[0] != '.')
-            names.push_back(std::move(name));
-    }
-    std::sort(names.begin(), names.end());
     std::vector<PF_Path> paths;
-    for (const std::string& name : names) {
-        PF_Path path = folder;
-        path.Append(name.c_str());
-        paths.push_back(path);
-    }
+    M_BrushLoader::IterateBrushFolder(folder, [&](const PF_Path& entry) { paths.push_back(entry); });
     return paths;
 }
 

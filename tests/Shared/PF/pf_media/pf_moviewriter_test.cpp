@@ -15,6 +15,9 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 #include <sys/resource.h>
 
 extern "C" {
@@ -198,6 +201,108 @@ TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(opened && fClosed);
     EXPECT_EQ(ReadFile(target), "previous movie");
+}
+
+namespace {
+
+// What the process writes on standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() : fFile(tmpfile()), fSaved(dup(2))
+    {
+        fflush(stderr);
+        dup2(fileno(fFile), 2);
+    }
+    ~StandardErrorCapture()
+    {
+        Restore();
+        fclose(fFile);
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    std::string Text()
+    {
+        Restore();
+        std::string text;
+        rewind(fFile);
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, fFile)) > 0)
+            text.append(buffer, n);
+        return text;
+    }
+
+private:
+    void Restore()
+    {
+        if (fSaved < 0)
+            return;
+        fflush(stderr);
+        dup2(fSaved, 2);
+        close(fSaved);
+        fSaved = -1;
+    }
+
+    FILE* fFile;
+    int fSaved;
+};
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+// A disk that fills while the movie is written: the writer stops at the first
+// packet it cannot write, takes no more frames, and says so once on standard
+// error, or not at all when the media log is silent.
+TEST_F(PF_MovieWriterTest, AFullDiskStopsTheMovieAtTheFirstFailedWrite)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    for (const auto level : {PF_MediaBaseIO::LogLevel::kErrors, PF_MediaBaseIO::LogLevel::kSilent}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        PF_MediaBaseIO::SetLogLevel(level);
+        PF_MediaBaseIO::RouteLibraryLog();
+        PF_BaseImage frame;
+        ASSERT_EQ(frame.Initialize(kWidth, kHeight, 32), 0);
+        PF_MovieWriter writer;
+        const std::string target = At("full.avi");
+        ASSERT_TRUE(writer.Open(target.c_str(), 24.0f, 0, &frame, "Preset|AVI (Raw-PCM)"));
+        FFMPEGWriter& encoder = *writer.Encoder();
+        std::string said;
+        {
+            StandardErrorCapture capture;
+            rlimit old{};
+            getrlimit(RLIMIT_FSIZE, &old);
+            rlimit small = old;
+            small.rlim_cur = 100000;
+            setrlimit(RLIMIT_FSIZE, &small);
+            int failedAt = -1;
+            for (int n = 0; n < 60; ++n) {
+                Paint(frame, n);
+                encoder.AddFrame(&frame);
+                if (encoder.Failed() && failedAt < 0)
+                    failedAt = n;
+            }
+            EXPECT_GE(failedAt, 0) << "the limit is reached";
+            EXPECT_LT(failedAt, 59);
+            EXPECT_FALSE(encoder.AddFrameAt(&frame, 1000));
+            EXPECT_FALSE(encoder.Close());
+            setrlimit(RLIMIT_FSIZE, &old);
+            said = capture.Text();
+        }
+        EXPECT_NE(access(target.c_str(), F_OK), 0) << "no half-written movie";
+        if (level == PF_MediaBaseIO::LogLevel::kSilent)
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_EQ(CountOf(said, "Error while writing output packet"), 1u) << said;
+    }
+    PF_MediaBaseIO::SetLogLevel(PF_MediaBaseIO::LogLevel::kErrors);
 }
 
 TEST(PF_VideoPresetManagerTest, PresetsByExactNameAndIndex)

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <mutex>
 
 thread_local ZavoDoc* gFileSaveDoc = nullptr;
@@ -493,6 +494,27 @@ ZavoLayer* ZavoLayer::FindLayerByUUID(GroupLayer* root, const char* uuid) const
     return found;
 }
 
+namespace {
+
+// The distorting layer must know that it is one before the first frame is
+// evaluated: only then does its evaluation make the quad maps that carry the
+// distorted layer's points, so that a first visit to a frame equals any later
+// one. A chain that comes back to the distorted layer distorts nothing and
+// marks nothing.
+void MarkDistortionMesh(ZavoLayer* distorted)
+{
+    ZavoLayer* mesh = distorted->fDistortionMeshLayer;
+    if (!mesh || mesh == distorted || mesh->LayerType() != LT_VECTOR)
+        return;
+    std::unordered_set<const ZavoLayer*> seen{mesh};
+    for (const ZavoLayer* l = mesh->fDistortionMeshLayer; l; l = l->fDistortionMeshLayer)
+        if (l == distorted || !seen.insert(l).second)
+            return;
+    static_cast<MeshLayer*>(mesh)->AddDistortedLayer(distorted);
+}
+
+}  // namespace
+
 void ZavoLayer::RelinkLayerReferences(GroupLayer* root)
 {
     if (!fDoc)
@@ -506,6 +528,7 @@ void ZavoLayer::RelinkLayerReferences(GroupLayer* root)
         fDistortionMeshLayer = FindLayerByUUID(root, fDistortionLayerUUID.Buffer());
         fDistortionLayerUUID = "";
     }
+    MarkDistortionMesh(this);
     if (IsGroupType()) {
         auto* group = static_cast<GroupLayer*>(this);
         for (int i = 0; i < group->CountLayers(); ++i)

@@ -32,6 +32,11 @@ public:
     // limits, so that the run ahead of frame 0 stays bounded.
     static constexpr int kMaxParticles = 100000;
     static constexpr int kMaxLifetime = 10000;  // frames
+    // The run ahead of frame 0 (the full-speed start) steps at most this many
+    // records in all, the count times the frames run: a crowd too large to run
+    // for its whole lifetime is run for fewer frames, so that evaluating frame
+    // 0, and so opening a document, costs a fraction of a second per layer.
+    static constexpr long long kMaxRunAheadSteps = 4000000;
     static constexpr int kSourceMaskSize = 512;
 
     // One particle.
@@ -88,6 +93,8 @@ public:
     AnimBool* RunningTrack() { return &fRunningTrack; }
     const Particle& ParticleAt(int i) const { return fParticles[static_cast<size_t>(i)]; }
     int ParticleCapacity() const { return static_cast<int>(fParticles.size()); }
+    // The record steps that all runs ahead of frame 0 of this layer have cost.
+    long long RunAheadSteps() const { return fRunAheadSteps; }
 
     // Simulation; `frame` is a document frame.
     void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
@@ -190,4 +197,5 @@ private:
     std::recursive_mutex fLock;   // held by every evaluation
     bool fReplaying = false;
     bool fCatchingUp = false;
+    long long fRunAheadSteps = 0;
 };

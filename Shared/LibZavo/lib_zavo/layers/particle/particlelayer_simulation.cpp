@@ -280,8 +280,10 @@ void ParticleLayer::FullSpeedStart(const Frame& now)
     if (!fFullSpeedStart || !fRunningTrack.GetValue(0))
         return;
     const int n = std::min(fNumParticles, ParticleCapacity());
-    const int lifetime = std::max(fLifetime, 1);
-    for (int u = 1; u <= lifetime; ++u)
+    const long long lifetime = std::max(fLifetime, 1);
+    const int frames = static_cast<int>(n > 0 ? std::clamp(kMaxRunAheadSteps / n, 1LL, lifetime) : lifetime);
+    fRunAheadSteps += static_cast<long long>(frames) * n;
+    for (int u = 1; u <= frames; ++u)
         for (int i = 0; i < n; ++i) {
             Particle& p = fParticles[static_cast<size_t>(i)];
             if (!p.fActive) {

@@ -69,7 +69,9 @@ private:
         return c;
     }
 
-    // An optional sign and decimal digits starting at `c`, saturating as strtol does.
+    // An optional sign and decimal digits starting at `c`. Frames beyond int
+    // saturate while they are read, so that adding the frame offset cannot
+    // overflow.
     bool ReadInteger(int c, long long& value)
     {
         bool negative = false;
@@ -83,7 +85,7 @@ private:
             return false;
         }
         long long v = 0;
-        constexpr long long kMax = LONG_MAX;
+        constexpr long long kMax = INT_MAX;
         for (; c != EOF && c >= '0' && c <= '9'; c = std::fgetc(fFile))
             v = v > (kMax - (c - '0')) / 10 ? kMax : v * 10 + (c - '0');
         if (c != EOF)

@@ -1,11 +1,14 @@
 #include "m_brush.h"
 
+#include "m_brushloader.h"
+
 #include "pf_colorops.h"
 #include "pf_documentwrapper.h"
 #include "pf_error.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "zavodocwriter.h"
+#include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
@@ -316,3 +319,57 @@ TEST_F(MBrush, ImagesAreMadeOnceWhateverThreadAsks)
 }
 
 }  // namespace
+
+// The library: brush files first, then pictures and folders, factory brushes
+// ("Common" before the program's own) before the user's; hidden entries and
+// other files are passed over, and a picture that a brush file lists is not a
+// brush of its own. The same picture at another path is another brush.
+TEST_F(MBrush, TheLibraryLoadsEachBrushOnceInItsOrder)
+{
+    BrushFolder folder;
+    const std::string factory = "resources/Support/Brushes/";
+    folder.WritePNG(factory + "Dots_0_0_50.png", 8, 8, kGrey);
+    folder.WritePNG(factory + "Zebra.png", 8, 8, kGrey);
+    folder.WritePNG(factory + ".hidden.png", 8, 8, kGrey);
+    folder.WritePNG(factory + "Folder/x.png", 8, 8, kGrey);
+    std::ofstream(folder.Path(factory + "notes.txt")) << "not a brush";
+    folder.WritePNG("resources/Support/Common/Brushes/Common.png", 8, 8, kGrey);
+    M_Brush set(folder.Path(factory + "Set.png").c_str(), 0);
+    set.fImagePaths.push_back(PF_Path(folder.Path(factory + "Dots_0_0_50.png").c_str()));
+    ASSERT_TRUE(set.Save(folder.Path(factory + "Set.zavobrush").c_str()));
+    folder.WritePNG("user/Zebra.png", 8, 8, kGrey);
+    folder.WritePNG("user/Mine_1.png", 8, 8, kGrey);
+
+    const struct {
+        const char* resources;
+        const char* user;
+        std::vector<std::pair<std::string, int>> brushes;  // name and flag, in order
+    } cases[] = {
+        {"resources", "user",
+         {{"Set.zavobrush", 0},
+          {"Common.png", 0},
+          {"Folder", 0},
+          {"Zebra.png", 0},
+          {"Mine_1.png", 1},
+          {"Zebra.png", 1}}},
+        {"nowhere", "user", {{"Mine_1.png", 1}, {"Zebra.png", 1}}},
+        {"resources", "", {{"Set.zavobrush", 0}, {"Common.png", 0}, {"Folder", 0}, {"Zebra.png", 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.resources) + " " + c.user);
+        M_BrushLoader::LoadBrushes(PF_Path(folder.Path(c.resources).c_str()),
+                                   *c.user ? PF_Path(folder.Path(c.user).c_str()) : PF_Path());
+        std::vector<std::pair<std::string, int>> loaded;
+        for (int i = 0; i < ZavoGlobals::BrushList.Count(); ++i) {
+            const auto* brush = static_cast<const M_Brush*>(ZavoGlobals::BrushList.ItemAt(i));
+            loaded.emplace_back(brush->fName.Buffer(), brush->fLoadFlag);
+        }
+        EXPECT_EQ(loaded, c.brushes);
+        if (!loaded.empty() && loaded.front().first == "Set.zavobrush") {
+            const auto* first = static_cast<const M_Brush*>(ZavoGlobals::BrushList.ItemAt(0));
+            EXPECT_TRUE(first->fHasImageList);
+        }
+        M_BrushLoader::UnloadBrushes();
+        EXPECT_EQ(ZavoGlobals::BrushList.Count(), 0);
+    }
+}

@@ -315,6 +315,55 @@ TEST(ParticleLayerPersistence, JSONCountsAreBounded)
     EXPECT_EQ(layer->fLifetime, ParticleLayer::kMaxLifetime);
 }
 
+// Frame 0 runs the crowd ahead for one lifetime: in full while that stays
+// within the step budget, for fewer frames when the crowd is too large.
+TEST(ParticleLayer, TheRunAheadOfFrameZeroIsBounded)
+{
+    auto small = MakeParticles(40, 3);
+    small->fLifetime = 13;
+    const long long before = small->RunAheadSteps();
+    small->SetCurFrame(0, false, kMuteHonoured);
+    EXPECT_EQ(small->RunAheadSteps() - before, 40 * 13);
+
+    auto crowd = MakeParticles(ParticleLayer::kMaxParticles, 3);
+    crowd->fLifetime = ParticleLayer::kMaxLifetime;
+    const long long start = crowd->RunAheadSteps();
+    crowd->SetCurFrame(0, false, kMuteHonoured);
+    EXPECT_LE(crowd->RunAheadSteps() - start, ParticleLayer::kMaxRunAheadSteps);
+    int active = 0;
+    for (int i = 0; i < crowd->NumParticles(); ++i)
+        active += crowd->ParticleAt(i).fActive ? 1 : 0;
+    EXPECT_GT(active, 0) << "the crowd is still under way at frame 0";
+}
+
+// A document whose particle layer asks for 2,000,000,000 particles living
+// 2,000,000,000 frames opens with a bounded amount of simulation.
+TEST(ParticleLayerPersistence, OpeningAHostileDocumentCostsABoundedRunAhead)
+{
+    ZavoDoc saved;
+    auto* hostile = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+    saved.AddLayer(hostile);
+    hostile->fNumParticles = 2000000000;
+    hostile->fNumPreviewParticles = 2000000000;
+    hostile->fLifetime = 2000000000;
+    ZavoDocWriter writer(false);
+    saved.SaveToWriter(writer, nullptr, false, nullptr, 0);
+    ASSERT_NE(std::string(writer.text()).find("\"particle_lifetime\":2000000000"), std::string::npos);
+
+    ZavoDocReader reader;
+    ASSERT_TRUE(reader.loadFromWriter(writer, nullptr));
+    ZavoDoc opened;
+    opened.Load(reader, false);
+    opened.SetCurFrame(0, false, kMuteHonoured);
+    ASSERT_EQ(opened.Root()->Layer(0)->LayerType(), LT_PARTICLE);
+    const auto* layer = static_cast<ParticleLayer*>(opened.Root()->Layer(0));
+    EXPECT_EQ(layer->ParticleCapacity(), ParticleLayer::kMaxParticles);
+    EXPECT_GE(layer->RunAheadSteps(), ParticleLayer::kMaxRunAheadSteps / 2) << "the crowd was run ahead";
+    // Reading the settings, loading the document and showing its frame each
+    // evaluate frame 0: a handful of bounded runs ahead in all.
+    EXPECT_LE(layer->RunAheadSteps(), 5 * ParticleLayer::kMaxRunAheadSteps);
+}
+
 TEST(ParticleLayerPersistence, LegacyRoundTripsAtEachVersion)
 {
     for (const int version : {36, 37, 38, 56}) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +79,12 @@ TEST(SwitchData, FilesGiveExactlyTheirKeys)
          Keys{{0, "k0"}, {12, "O"}, {20, "k20"}}, "the rest of an over-long line reads as a new line"},
         {"ZavoSwitch1\n-3 rest\n+2 O\n", 0, Keys{{-3, "rest"}, {0, "k0"}, {2, "O"}, {5, "k5"}, {10, "k10"}, {20, "k20"}},
          "signed frames; key 0 is never deleted"},
+        {"ZavoSwitch1\n99999999999999999999 O\n", 100,
+         Keys{{0, "k0"}, {5, "k5"}, {10, "k10"}, {20, "k20"}, {INT_MAX, "O"}}, "a frame beyond int, moved later"},
+        {"ZavoSwitch1\n-99999999999999999999 E\n", -100,
+         Keys{{INT_MIN, "E"}, {0, "k0"}, {5, "k5"}, {10, "k10"}, {20, "k20"}}, "a frame beyond int, moved earlier"},
+        {"ZavoSwitch1\n9223372036854775807 AI\n", -1,
+         Keys{{0, "k0"}, {5, "k5"}, {10, "k10"}, {20, "k20"}, {INT_MAX - 1, "AI"}}, "the largest 64-bit frame"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadInto(c.bytes, c.offset), c.want) << c.what;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -323,4 +325,58 @@ TEST(MeshLayerDistortion, GoneLayersLeaveTheList)
     delete d.doc.Root()->RemoveLayer(1);
     d.doc.SetCurFrame(2, false, kMuteHonoured);
     EXPECT_TRUE(d.warp->fDistortedLayers.empty());
+}
+
+// A document just read from its saved form: the quad of the distorting layer
+// is stretched to twice its width at frame 5, so every inside point of the
+// distorted layer doubles its x there (a stretch the quad map reproduces
+// exactly) and the outside point keeps its place. The first visit to the frame
+// must already show it, and agree with a visit from the frame before. Both
+// layer orders: the mesh evaluated before the layer it distorts, and after.
+TEST(MeshLayerDistortion, AFreshlyOpenedDocumentIsDistortedOnTheFirstVisit)
+{
+    const PF_Vector2 points[] = {{0.25f, 0.1f}, {-0.3f, -0.2f}, {0.1f, 0.4f}, {-0.45f, 0.3f}, {0.9f, 0.9f}};
+    for (const bool meshFirst : {true, false}) {
+        SCOPED_TRACE(meshFirst);
+        ZavoDoc saved;
+        auto* warp = new MeshLayer;
+        AddTestSquare(warp->fMesh);
+        for (int i = 0; i < 4; ++i) {
+            const PF_Vector2 rest = warp->fMesh.fPoints[i]->fPos;
+            warp->fMesh.fPoints[i]->fAnimPos.SetValue(5, PF_Vector2(2.0f * rest.x, rest.y));
+        }
+        auto* rider = new MeshLayer;
+        for (const PF_Vector2& p : points)
+            AddTestPoint(rider->fMesh, p.x, p.y);
+        AddTestCurve(rider->fMesh, {0, 1, 2, 3, 4}, false);  // points on no curve are not kept
+        saved.AddLayer(meshFirst ? warp : rider);
+        saved.AddLayer(meshFirst ? rider : warp);
+        rider->fDistortionMeshLayer = warp;
+        ZavoDocWriter writer(false);
+        saved.SaveToWriter(writer, nullptr, false, nullptr, 0);
+
+        ZavoDocReader reader;
+        ASSERT_TRUE(reader.loadFromWriter(writer, nullptr));
+        ZavoDoc opened;
+        opened.Load(reader, false);
+        MeshLayer* distorted = nullptr;
+        for (int i = 0; i < opened.CountLayers(); ++i)
+            if (opened.Root()->Layer(i)->fDistortionMeshLayer)
+                distorted = static_cast<MeshLayer*>(opened.Root()->Layer(i));
+        ASSERT_NE(distorted, nullptr);
+        ASSERT_EQ(distorted->fMesh.CountPoints(), static_cast<int>(std::size(points)));
+        opened.SetCurFrame(5, false, kMuteHonoured);
+        std::vector<PF_Vector2> first;
+        for (int i = 0; i < distorted->fMesh.CountPoints(); ++i)
+            first.push_back(distorted->fMesh.fPoints[i]->fPos);
+        for (size_t i = 0; i + 1 < std::size(points); ++i)
+            EXPECT_POS(first[i], 2.0f * points[i].x, points[i].y);
+        EXPECT_POS(first.back(), points[std::size(points) - 1].x, points[std::size(points) - 1].y);
+
+        opened.SetCurFrame(4, false, kMuteHonoured);
+        opened.SetCurFrame(5, false, kMuteHonoured);
+        for (int i = 0; i < distorted->fMesh.CountPoints(); ++i)
+            EXPECT_POS(distorted->fMesh.fPoints[i]->fPos, first[static_cast<size_t>(i)].x,
+                       first[static_cast<size_t>(i)].y);
+    }
 }
