@@ -191,18 +191,34 @@ void BlendSpan(const uint8_t* s, uint8_t* d, int count, bool updateAlpha)
 // lanes (alpha in lanes 0 and 4): the mode's colour faded back towards the
 // source by the destination alpha, then composited by the source alpha as the
 // normal blend composites. Table row 0 is all zero and row 255 the identity,
-// so the transparent and opaque cases need no branch.
+// so the transparent and opaque cases need no branch; over an opaque
+// destination the fading leaves the mode's colour as it is and is skipped.
 template <typename Mode>
-inline __m128i BlendWords(__m128i source, __m128i dest, bool updateAlpha)
+inline __m128i BlendWords(__m128i source, __m128i dest, bool updateAlpha, bool opaqueDest)
 {
-    const __m128i full = _mm_set1_epi16(255);
     const __m128i alphaLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-    const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(dest, 0), 0);
-    const __m128i mode = Mode::Words(source, dest);
-    const __m128i faded = _mm_add_epi16(Div255(_mm_mullo_epi16(mode, da)),
-                                        Div255(_mm_mullo_epi16(source, _mm_xor_si128(da, full))));
-    const __m128i blended = _mm_or_si128(_mm_and_si128(alphaLanes, source), _mm_andnot_si128(alphaLanes, faded));
+    __m128i colour = Mode::Words(source, dest);
+    if (!opaqueDest) {
+        const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(dest, 0), 0);
+        colour = _mm_add_epi16(Div255(_mm_mullo_epi16(colour, da)),
+                               Div255(_mm_mullo_epi16(source, _mm_xor_si128(da, _mm_set1_epi16(255)))));
+    }
+    const __m128i blended = _mm_or_si128(_mm_and_si128(alphaLanes, source), _mm_andnot_si128(alphaLanes, colour));
     return CompositeWords(blended, dest, updateAlpha);
+}
+
+// Two opaque pixels over two opaque pixels: the mode's colour, alpha full.
+template <typename Mode>
+inline __m128i OpaqueWords(__m128i source, __m128i dest)
+{
+    const __m128i alphaLanes = _mm_set_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+    return _mm_or_si128(alphaLanes, Mode::Words(source, dest));
+}
+
+// Whether all four alpha bytes of four pixels equal `value` (a byte repeated).
+inline bool AlphasAre(__m128i pixels, __m128i value)
+{
+    return (_mm_movemask_epi8(_mm_cmpeq_epi8(pixels, value)) & 0x1111) == 0x1111;
 }
 
 // Four pixels at a time; groups of four wholly transparent source pixels are skipped.
@@ -210,16 +226,24 @@ template <typename Mode>
 void BlendSpanFour(const uint8_t* s, uint8_t* d, int count, bool updateAlpha)
 {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi8(-1);
     int i = 0;
     for (; i + 4 <= count; i += 4, s += 16, d += 16) {
-        if (FourAlphas(s) == 0)
-            continue;
         const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        if (AlphasAre(source, zero))
+            continue;
         const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i low =
-            BlendWords<Mode>(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(dest, zero), updateAlpha);
-        const __m128i high =
-            BlendWords<Mode>(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(dest, zero), updateAlpha);
+        const bool opaqueDest = AlphasAre(dest, full);
+        const __m128i sourceLow = _mm_unpacklo_epi8(source, zero), destLow = _mm_unpacklo_epi8(dest, zero);
+        const __m128i sourceHigh = _mm_unpackhi_epi8(source, zero), destHigh = _mm_unpackhi_epi8(dest, zero);
+        __m128i low, high;
+        if (opaqueDest && AlphasAre(source, full)) {
+            low = OpaqueWords<Mode>(sourceLow, destLow);
+            high = OpaqueWords<Mode>(sourceHigh, destHigh);
+        } else {
+            low = BlendWords<Mode>(sourceLow, destLow, updateAlpha, opaqueDest);
+            high = BlendWords<Mode>(sourceHigh, destHigh, updateAlpha, opaqueDest);
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
     }
     BlendSpan<ChannelWise<Mode>>(s, d, count - i, updateAlpha);
