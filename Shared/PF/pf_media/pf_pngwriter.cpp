@@ -24,8 +24,9 @@ enum Filter : uint8_t { kNone, kSub, kUp, kAverage, kPaeth, kFilterCount };
 
 using Bytes = uint8_t __attribute__((vector_size(16)));
 using SignedBytes = int8_t __attribute__((vector_size(16)));
-using Words = int16_t __attribute__((vector_size(32)));
-using Counts = uint16_t __attribute__((vector_size(32)));
+using HalfBytes = uint8_t __attribute__((vector_size(8)));
+using Words = int16_t __attribute__((vector_size(16)));
+using Counts = uint32_t __attribute__((vector_size(16)));
 
 Bytes Load(const uint8_t* p)
 {
@@ -50,18 +51,31 @@ Words Abs(Words v)
     return v < 0 ? -v : v;
 }
 
+Words Low(Bytes v)
+{
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7), Words);
+}
+
+Words High(Bytes v)
+{
+    return __builtin_convertvector(__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15), Words);
+}
+
 // The neighbour (left a, above b, above left c) nearest to a + b - c, ties
-// going to a, then b.
+// going to a, then b; eight bytes at a time.
+HalfBytes PaethHalf(Words a, Words b, Words c)
+{
+    const Words pa = Abs(b - c);
+    const Words pb = Abs(a - c);
+    const Words pc = Abs(a + b - c - c);
+    return __builtin_convertvector(((pa <= pb) & (pa <= pc)) ? a : (pb <= pc ? b : c), HalfBytes);
+}
+
 Bytes Paeth(Bytes a, Bytes b, Bytes c)
 {
-    const Words wa = __builtin_convertvector(a, Words);
-    const Words wb = __builtin_convertvector(b, Words);
-    const Words wc = __builtin_convertvector(c, Words);
-    const Words pa = Abs(wb - wc);
-    const Words pb = Abs(wa - wc);
-    const Words pc = Abs(wa + wb - wc - wc);
-    const Words nearest = ((pa <= pb) & (pa <= pc)) ? wa : (pb <= pc ? wb : wc);
-    return __builtin_convertvector(nearest, Bytes);
+    const HalfBytes low = PaethHalf(Low(a), Low(b), Low(c));
+    const HalfBytes high = PaethHalf(High(a), High(b), High(c));
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
 uint8_t PaethByte(int a, int b, int c)
@@ -73,19 +87,19 @@ uint8_t PaethByte(int a, int b, int c)
 }
 
 // The size of the filtered bytes read as signed numbers: the usual measure of
-// how well a filter predicts a row.
+// how well a filter predicts a row. Summed in four lanes.
 Counts Magnitudes(Bytes v)
 {
     const Bytes negated = Bytes{} - v;
-    return __builtin_convertvector(reinterpret_cast<SignedBytes>(v) < 0 ? negated : v, Counts);
+    const Bytes m = reinterpret_cast<SignedBytes>(v) < 0 ? negated : v;
+    const Words sums = Low(m) + High(m);
+    return __builtin_convertvector(__builtin_shufflevector(sums, sums, 0, 1, 2, 3), Counts) +
+           __builtin_convertvector(__builtin_shufflevector(sums, sums, 4, 5, 6, 7), Counts);
 }
 
 uint64_t Total(Counts counts)
 {
-    uint64_t total = 0;
-    for (int i = 0; i < 16; ++i)
-        total += counts[i];
-    return total;
+    return uint64_t(counts[0]) + counts[1] + counts[2] + counts[3];
 }
 
 int Magnitude(uint8_t v)
@@ -124,7 +138,7 @@ private:
     const uint8_t* Above() const { return fLines.data() + kLead + (fFlip ? 0 : kLead + fBytes); }
 
     // Sixteen bytes (four pixels) at a time; the magnitudes are gathered in
-    // sixteen-bit counters, emptied before they could overflow.
+    // 32-bit counters, emptied long before they could overflow.
     void FilterBlocks(const uint8_t* x, const uint8_t* above, uint64_t* costs)
     {
         const size_t blocks = fBytes / 16;
@@ -139,7 +153,7 @@ private:
                 if (f != kNone)
                     Store(Row(f) + at, filtered[f]);
             }
-            if ((i & 255) == 255 || i + 1 == blocks)
+            if ((i & 0xFFFFF) == 0xFFFFF || i + 1 == blocks)
                 for (int f = 0; f < kFilterCount; ++f) {
                     costs[f] += Total(counts[f]);
                     counts[f] = Counts{};
@@ -196,39 +210,64 @@ void PutBigEndian(uint8_t* p, uint32_t v)
     p[3] = static_cast<uint8_t>(v);
 }
 
-// Frames a chunk whose type and data already stand at `at + 4`: its length
-// before them, its checksum after.
-size_t CloseChunk(std::vector<uint8_t>& file, size_t at, size_t length)
-{
-    PutBigEndian(file.data() + at, static_cast<uint32_t>(length));
-    const uint32_t crc = libdeflate_crc32(0, file.data() + at + 4, length + 4);
-    PutBigEndian(file.data() + at + 8 + length, crc);
-    return at + 12 + length;
-}
-
+// Writes a chunk at `at` in `file`; returns where the next one goes.
 size_t PutChunk(std::vector<uint8_t>& file, size_t at, const char* type, const uint8_t* data, size_t length)
 {
-    std::memcpy(file.data() + at + 4, type, 4);
+    uint8_t* chunk = file.data() + at;
+    PutBigEndian(chunk, static_cast<uint32_t>(length));
+    std::memcpy(chunk + 4, type, 4);
     if (length > 0)
-        std::memcpy(file.data() + at + 8, data, length);
-    return CloseChunk(file, at, length);
+        std::memcpy(chunk + 8, data, length);
+    PutBigEndian(chunk + 8 + length, libdeflate_crc32(0, chunk + 4, length + 4));
+    return at + 12 + length;
 }
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-void FilterRows(const PF_image& image, std::vector<uint8_t>* out)
+// A buffer that grows without clearing what it gets.
+class Scratch {
+public:
+    uint8_t* Get(size_t size)
+    {
+        if (size > fSize) {
+            fBytes.reset();
+            fBytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+            fSize = size;
+        }
+        return fBytes.get();
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> fBytes;
+    size_t fSize = 0;
+};
+
+// What encoding needs besides the image, kept by each thread from one file to
+// the next: a sequence writes a frame's file on every render thread, and
+// fresh buffers of a frame's size cost more to map and clear than the
+// filtering does. Nothing here is shared between threads.
+struct Workspace {
+    Scratch filtered;
+    Scratch compressed;
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor{libdeflate_alloc_compressor(kDeflateLevel)};
+};
+
+// The image's rows, each after its filter type, in `out`; their length in bytes.
+size_t FilterRows(const PF_image& image, Scratch& out)
 {
     const size_t rowBytes = static_cast<size_t>(image.fWidth) * kChannels;
     const bool reversed = image.IsByteReversed();
     const size_t stride = reversed ? rowBytes : static_cast<size_t>(image.fRowBytes);
-    out->resize((rowBytes + 1) * static_cast<size_t>(image.fHeight));
+    const size_t size = (rowBytes + 1) * static_cast<size_t>(image.fHeight);
+    uint8_t* rows = out.Get(size);
     RowFilter filter(rowBytes);
     for (int y = 0; y < image.fHeight; ++y) {
         ToRgba(image.fPixels + stride * static_cast<size_t>(y), filter.Current(), image.fWidth, reversed);
-        filter.Emit(out->data() + (rowBytes + 1) * static_cast<size_t>(y));
+        filter.Emit(rows + (rowBytes + 1) * static_cast<size_t>(y));
     }
+    return size;
 }
 
 }  // namespace
@@ -238,31 +277,28 @@ bool PF_PngWriter::Encode(const PF_image& image, std::vector<uint8_t>* file)
     if (!image.fPixels || image.fDepth != 32 || image.fWidth < 1 || image.fHeight < 1)
         return false;
     try {
-        std::vector<uint8_t> filtered;
-        FilterRows(image, &filtered);
-        std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-            libdeflate_alloc_compressor(kDeflateLevel));
-        if (!compressor)
+        thread_local Workspace workspace;
+        if (!workspace.compressor)
+            return false;
+        const size_t filteredSize = FilterRows(image, workspace.filtered);
+        const size_t bound = libdeflate_zlib_compress_bound(workspace.compressor.get(), filteredSize);
+        uint8_t* compressed = workspace.compressed.Get(bound);
+        const size_t compressedSize = libdeflate_zlib_compress(
+            workspace.compressor.get(), workspace.filtered.Get(filteredSize), filteredSize, compressed, bound);
+        if (compressedSize == 0 || compressedSize > 0x7FFFFFFFu)
             return false;
         static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered.size());
-        file->resize(8 + 25 + 12 + bound + 12);
-        std::memcpy(file->data(), kSignature, 8);
         uint8_t header[13] = {};
         PutBigEndian(header, static_cast<uint32_t>(image.fWidth));
         PutBigEndian(header + 4, static_cast<uint32_t>(image.fHeight));
         header[8] = 8;  // bits per channel
         header[9] = 6;  // red, green, blue and alpha
+        file->resize(8 + 25 + 12 + compressedSize + 12);
+        std::memcpy(file->data(), kSignature, 8);
         size_t at = PutChunk(*file, 8, "IHDR", header, sizeof header);
-        // The image data as one chunk, compressed in place.
-        std::memcpy(file->data() + at + 4, "IDAT", 4);
-        const size_t compressed = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
-                                                           file->data() + at + 8, bound);
-        if (compressed == 0 || compressed > 0x7FFFFFFFu)
-            return false;
-        at = CloseChunk(*file, at, compressed);
-        at = PutChunk(*file, at, "IEND", nullptr, 0);
-        file->resize(at);
+        // The image data as one chunk.
+        at = PutChunk(*file, at, "IDAT", compressed, compressedSize);
+        PutChunk(*file, at, "IEND", nullptr, 0);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
