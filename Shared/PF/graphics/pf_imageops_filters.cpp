@@ -571,6 +571,46 @@ Convolved ConvolveAt(const PF_image* src, const PF_filterKernel& k, int x, int y
     return result;
 }
 
+// A kernel's nonzero weights as steps from the output pixel's address; usable
+// where every tap lies inside the source. Empty when the sums could leave 32 bits.
+struct Tap {
+    ptrdiff_t step;
+    int32_t weight;
+};
+
+std::vector<Tap> InsideTaps(const PF_image* src, const PF_filterKernel& k)
+{
+    std::vector<Tap> taps;
+    int64_t reach = 0;
+    const int r = k.fRadius;
+    for (int ky = 0; ky <= 2 * r; ++ky)
+        for (int kx = 0; kx <= 2 * r; ++kx) {
+            const int32_t w = k.fWeights[ky][kx];
+            if (w == 0)
+                continue;
+            reach += std::abs(static_cast<int64_t>(w)) * 255;
+            taps.push_back({static_cast<ptrdiff_t>(ky - r) * src->fRowBytes + (kx - r) * kChannels, w});
+        }
+    if (reach > INT32_MAX)
+        taps.clear();
+    return taps;
+}
+
+// ConvolveAt for a pixel whose every tap lies inside the source.
+Convolved ConvolveInside(const uint8_t* centre, const std::vector<Tap>& taps, int32_t total)
+{
+    int32_t sums[kChannels] = {};
+    for (const Tap& tap : taps) {
+        const uint8_t* p = centre + tap.step;
+        for (int c = 0; c < kChannels; ++c)
+            sums[c] += tap.weight * p[c];
+    }
+    Convolved result;
+    for (int c = 0; c < kChannels; ++c)
+        result.value[c] = std::clamp(sums[c] / total, 0, 255);
+    return result;
+}
+
 template <typename Better>
 void AlphaRankFilter(const PF_image* src, const PF_image* dst, int radius, uint8_t start, Better better)
 {
@@ -643,9 +683,14 @@ void PF_ImageOps::FilterImage(const PF_image* src, const PF_image* dst, PF_filte
 {
     if ((!color && !alpha) || !IsUsableKernel(kernel) || !IsFilterPair(src, dst))
         return;
+    // Pixels whose taps all lie inside take the short sum over the nonzero weights.
+    const std::vector<Tap> taps = InsideTaps(src, *kernel);
+    const int r = kernel->fRadius;
     for (int y = 0; y < src->fHeight; ++y)
         for (int x = 0; x < src->fWidth; ++x) {
-            const Convolved v = ConvolveAt(src, *kernel, x, y);
+            const bool inside = !taps.empty() && x >= r && y >= r && x + r < src->fWidth && y + r < src->fHeight;
+            const Convolved v =
+                inside ? ConvolveInside(Pixel(src, x, y), taps, kernel->fTotal) : ConvolveAt(src, *kernel, x, y);
             const uint8_t* s = Pixel(src, x, y);
             uint8_t* d = Pixel(dst, x, y);
             d[kAlpha] = static_cast<uint8_t>(alpha ? v.value[kAlpha] : s[kAlpha]);
