@@ -596,18 +596,25 @@ std::vector<Tap> InsideTaps(const PF_image* src, const PF_filterKernel& k)
     return taps;
 }
 
-// ConvolveAt for a pixel whose every tap lies inside the source.
+// ConvolveAt for a pixel whose every tap lies inside the source, the four
+// channels side by side. The quotient is taken in double precision: the sums
+// and the total are exact there, and a rounded quotient that lands within
+// 0..255 is at most 2^-44 away from the true one, while a true quotient is at
+// least 1 / |total| > 2^-31 short of the next whole number, so cutting the
+// fraction gives the integer division's result.
 Convolved ConvolveInside(const uint8_t* centre, const std::vector<Tap>& taps, int32_t total)
 {
-    int32_t sums[kChannels] = {};
+    using Lanes = int32_t __attribute__((vector_size(16)));
+    using Reals = double __attribute__((vector_size(32)));
+    Lanes sums = {};
     for (const Tap& tap : taps) {
         const uint8_t* p = centre + tap.step;
-        for (int c = 0; c < kChannels; ++c)
-            sums[c] += tap.weight * p[c];
+        sums += tap.weight * Lanes{p[0], p[1], p[2], p[3]};
     }
+    const Reals quotients = __builtin_convertvector(sums, Reals) / static_cast<double>(total);
     Convolved result;
     for (int c = 0; c < kChannels; ++c)
-        result.value[c] = std::clamp(sums[c] / total, 0, 255);
+        result.value[c] = static_cast<int>(std::clamp(quotients[c], 0.0, 255.0));
     return result;
 }
 
