@@ -244,20 +244,29 @@ void BM_Movie1Thread(benchmark::State& state) { RenderMovie(state, 1); }
 void BM_Movie2Threads(benchmark::State& state) { RenderMovie(state, 2); }
 void BM_Movie4Threads(benchmark::State& state) { RenderMovie(state, 4); }
 
+// The document as a PNG sequence `name`_00000.png... in the scratch folder;
+// false when a frame failed.
+template <typename Manager>
+bool RenderPngSequence(const char* name)
+{
+    PF_BaseImage target;
+    ZavoRenderOptions options;
+    auto doc = PrepareRun(options, target);
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = (Scratch() + "/" + name + ".png").c_str();
+    Manager manager;
+    RenderWith(manager, options);
+    return !manager.Failed();
+}
+
 // The reference: a PNG sequence on one thread, then the ffmpeg program.
 void BM_ReferencePngThenFfmpeg(benchmark::State& state)
 {
     for (auto _ : state) {
-        PF_BaseImage target;
-        ZavoRenderOptions options;
-        auto doc = PrepareRun(options, target);
-        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-        options.savePath = (Scratch() + "/frame.png").c_str();
-        ZavoRenderMgr manager;
-        RenderWith(manager, options);
-        if (!RunProgram({"ffmpeg", "-v", "error", "-y", "-framerate", "24", "-i", Scratch() + "/frame_%05d.png",
+        if (!RenderPngSequence<ZavoRenderMgr>("frame") ||
+            !RunProgram({"ffmpeg", "-v", "error", "-y", "-framerate", "24", "-i", Scratch() + "/frame_%05d.png",
                          "-c:v", "mpeg4", "-pix_fmt", "yuv420p", Scratch() + "/reference.mp4"})) {
-            state.SkipWithError("ffmpeg failed");
+            state.SkipWithError("the PNG sequence or ffmpeg failed");
             break;
         }
     }
@@ -268,14 +277,7 @@ void BM_PngSequence4Threads(benchmark::State& state)
     const int saved = ZavoGlobals::MaxRenderThreads;
     ZavoGlobals::MaxRenderThreads = 4;
     for (auto _ : state) {
-        PF_BaseImage target;
-        ZavoRenderOptions options;
-        auto doc = PrepareRun(options, target);
-        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-        options.savePath = (Scratch() + "/sequence.png").c_str();
-        ZavoThreadedRenderMgr manager;
-        RenderWith(manager, options);
-        if (manager.Failed()) {
+        if (!RenderPngSequence<ZavoThreadedRenderMgr>("sequence")) {
             state.SkipWithError("the PNG sequence failed");
             break;
         }

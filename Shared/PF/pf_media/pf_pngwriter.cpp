@@ -6,14 +6,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace {
 
-// Level 2 of libdeflate compresses filtered frames smaller than zlib's default
-// level does unfiltered ones, several times faster.
+// A fast level: on rows under their best filter it still gives rendered frames
+// about a third smaller than zlib's default level gives them unfiltered.
 constexpr int kDeflateLevel = 2;
 constexpr int kChannels = 4;
 // Zero bytes before each row: the left neighbours of its first pixel, so that
