@@ -5,12 +5,19 @@
 // encoded by the ffmpeg program (goal: a speed-up of at least 0.75 n on n
 // threads, and never slower than the reference). Prints speed-ups and ratios.
 //
+// PNG sequences: the same document rendered to a PNG sequence on 4 threads
+// beside the movie render on 4 threads (goal: within 1.2x), and the PNG
+// writing alone: our encoder writing rendered frames to files beside the
+// ffmpeg program's PNG encoder on the same raw frames, both on one thread
+// (goal: within 1.5x, with files no larger in total).
+//
 // The document is made here: layers that fill shapes through the drawing
 // context and carry real layer effects (blur, shadow), so every frame does
 // the work of a rendered frame. Run with --frames=N to render fewer frames.
 #include "benchprocess.h"
 #include "grouplayer.h"
 #include "pf_baseimage.h"
+#include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
 #include "ffmpegwriter.h"
@@ -32,7 +39,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -234,24 +244,150 @@ void BM_Movie1Thread(benchmark::State& state) { RenderMovie(state, 1); }
 void BM_Movie2Threads(benchmark::State& state) { RenderMovie(state, 2); }
 void BM_Movie4Threads(benchmark::State& state) { RenderMovie(state, 4); }
 
+// The document as a PNG sequence `name`_00000.png... in the scratch folder;
+// false when a frame failed.
+template <typename Manager>
+bool RenderPngSequence(const char* name)
+{
+    PF_BaseImage target;
+    ZavoRenderOptions options;
+    auto doc = PrepareRun(options, target);
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = (Scratch() + "/" + name + ".png").c_str();
+    Manager manager;
+    RenderWith(manager, options);
+    return !manager.Failed();
+}
+
 // The reference: a PNG sequence on one thread, then the ffmpeg program.
 void BM_ReferencePngThenFfmpeg(benchmark::State& state)
 {
     for (auto _ : state) {
-        PF_BaseImage target;
-        ZavoRenderOptions options;
-        auto doc = PrepareRun(options, target);
-        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-        options.savePath = (Scratch() + "/frame.png").c_str();
-        ZavoRenderMgr manager;
-        RenderWith(manager, options);
-        if (!RunProgram({"ffmpeg", "-v", "error", "-y", "-framerate", "24", "-i", Scratch() + "/frame_%05d.png",
+        if (!RenderPngSequence<ZavoRenderMgr>("frame") ||
+            !RunProgram({"ffmpeg", "-v", "error", "-y", "-framerate", "24", "-i", Scratch() + "/frame_%05d.png",
                          "-c:v", "mpeg4", "-pix_fmt", "yuv420p", Scratch() + "/reference.mp4"})) {
-            state.SkipWithError("ffmpeg failed");
+            state.SkipWithError("the PNG sequence or ffmpeg failed");
             break;
         }
     }
 }
+
+void BM_PngSequence4Threads(benchmark::State& state)
+{
+    const int saved = ZavoGlobals::MaxRenderThreads;
+    ZavoGlobals::MaxRenderThreads = 4;
+    for (auto _ : state) {
+        if (!RenderPngSequence<ZavoThreadedRenderMgr>("sequence")) {
+            state.SkipWithError("the PNG sequence failed");
+            break;
+        }
+    }
+    ZavoGlobals::MaxRenderThreads = saved;
+}
+
+// ---- PNG writing --------------------------------------------------------
+
+// Distinct rendered frames, written over and over to make up the run.
+constexpr int kDistinctFrames = 24;
+
+std::vector<std::unique_ptr<PF_BaseImage>>& RenderedFrames()
+{
+    static std::vector<std::unique_ptr<PF_BaseImage>> frames;
+    if (!frames.empty())
+        return frames;
+    PF_BaseImage target;
+    ZavoRenderOptions options;
+    auto doc = PrepareRun(options, target);
+    options.endFrame = kDistinctFrames - 1;
+    options.renderingForParentMovie = true;
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    ZavoRenderMgr manager;
+    manager.SetFrameHandOver([](int, const PF_image& pixels) {
+        auto copy = std::make_unique<PF_BaseImage>();
+        if (copy->Initialize(pixels.fWidth, pixels.fHeight, 32) != PF_BaseImage::kOK)
+            return false;
+        PF_ImageOps::Blit(&pixels, copy.get(), 0, 0);
+        frames.push_back(std::move(copy));
+        return true;
+    });
+    RenderWith(manager, options);
+    return frames;
+}
+
+// The rendered frames as one raw file of a, r, g, b bytes, for ffmpeg.
+std::string RawFrames()
+{
+    const std::string path = Scratch() + "/frames.argb";
+    if (std::filesystem::exists(path))
+        return path;
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& frame : RenderedFrames())
+        for (int y = 0; y < frame->fHeight; ++y)
+            out.write(reinterpret_cast<const char*>(frame->PixelAddress(0, y)), frame->fWidth * 4);
+    return path;
+}
+
+uintmax_t FolderBytes(const std::string& folder)
+{
+    uintmax_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        total += entry.file_size();
+    return total;
+}
+
+// A fresh folder for one side's files.
+std::string OutputFolder(const char* name)
+{
+    const std::string folder = Scratch() + "/" + name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+void BM_OurPngWriting(benchmark::State& state)
+{
+    const auto& frames = RenderedFrames();
+    std::string folder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder = OutputFolder("ours");
+        state.ResumeTiming();
+        for (int i = 0; i < gFrames; ++i) {
+            char name[32];
+            snprintf(name, sizeof name, "/frame_%05d.png", i);
+            PF_BaseImage* frame = frames[static_cast<size_t>(i % kDistinctFrames)].get();
+            if (PF_ImageIo::SaveImage((folder + name).c_str(), frame) != PF_ImageIo::kOK) {
+                state.SkipWithError("a PNG file was not written");
+                return;
+            }
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(FolderBytes(folder));
+}
+
+void BM_FfmpegPngEncoder(benchmark::State& state)
+{
+    const std::string raw = RawFrames();
+    const std::string loops = std::to_string((gFrames + kDistinctFrames - 1) / kDistinctFrames - 1);
+    std::string folder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder = OutputFolder("ffmpeg");
+        state.ResumeTiming();
+        if (!RunProgram({"ffmpeg", "-v", "error", "-y", "-threads", "1", "-stream_loop", loops, "-f", "rawvideo",
+                         "-pix_fmt", "argb", "-s", std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i",
+                         raw, "-frames:v", std::to_string(gFrames), "-c:v", "png", "-threads", "1",
+                         folder + "/frame_%05d.png"})) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(FolderBytes(folder));
+}
+
+BENCHMARK(BM_PngSequence4Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OurPngWriting)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FfmpegPngEncoder)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_Movie1Thread)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Movie2Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
@@ -265,9 +401,13 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0)
+            if (!run.error_occurred && run.iterations > 0) {
                 fSeconds[run.benchmark_name()] =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const auto bytes = run.counters.find("bytes");
+                if (bytes != run.counters.end())
+                    fBytes[run.benchmark_name()] = bytes->second.value;
+            }
     }
     double Seconds(const std::string& name) const
     {
@@ -275,8 +415,15 @@ public:
         return found == fSeconds.end() ? -1.0 : found->second;
     }
 
+    double Bytes(const std::string& name) const
+    {
+        const auto found = fBytes.find(name);
+        return found == fBytes.end() ? -1.0 : found->second;
+    }
+
 private:
     std::map<std::string, double> fSeconds;
+    std::map<std::string, double> fBytes;
 };
 
 void PrintRatio(const char* label, double ours, double reference, double goal)
@@ -327,6 +474,17 @@ int main(int argc, char** argv)
         printf("speed-up on 4 threads: %.2f (goal at least 3.00)\n", one / four);
     PrintRatio("4 threads vs reference", four, reference, 1.0);
     PrintRatio("1 thread vs reference", one, reference, 1.0);
+    const double sequence = reporter.Seconds("BM_PngSequence4Threads/iterations:1/real_time");
+    printf("\n%d frames at 1920 x 1080 to a PNG sequence:\n", gFrames);
+    PrintRatio("PNG sequence vs MP4, 4 thr.", sequence, four, 1.2);
+    const double ourWriting = reporter.Seconds("BM_OurPngWriting/iterations:1/real_time");
+    const double ffmpegWriting = reporter.Seconds("BM_FfmpegPngEncoder/iterations:1/real_time");
+    if (ourWriting > 0.0 && ffmpegWriting > 0.0)
+        printf("PNG writing per frame: ours %.1f ms, ffmpeg %.1f ms\n", 1000.0 * ourWriting / gFrames,
+               1000.0 * ffmpegWriting / gFrames);
+    PrintRatio("PNG writing vs ffmpeg", ourWriting, ffmpegWriting, 1.5);
+    PrintRatio("PNG bytes vs ffmpeg", reporter.Bytes("BM_OurPngWriting/iterations:1/real_time"),
+               reporter.Bytes("BM_FfmpegPngEncoder/iterations:1/real_time"), 1.0);
     if (!gScratch.empty())
         RunProgram({"rm", "-rf", gScratch});
     return 0;

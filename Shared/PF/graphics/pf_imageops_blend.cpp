@@ -32,6 +32,9 @@ struct Overlay {
 };
 struct Add {
     static int Channel(int s, int d) { return std::min(255, s + d); }
+#if defined(__SSE2__)
+    static __m128i Words(__m128i s, __m128i d) { return _mm_min_epi16(_mm_add_epi16(s, d), _mm_set1_epi16(255)); }
+#endif
 };
 struct Difference {
     static int Channel(int s, int d) { return std::abs(s - d); }
@@ -177,6 +180,77 @@ inline void BlendPixel(const uint8_t* s, uint8_t* d, bool updateAlpha)
 }
 
 template <typename Mode>
+void BlendSpan(const uint8_t* s, uint8_t* d, int count, bool updateAlpha)
+{
+    for (int i = 0; i < count; ++i, s += 4, d += 4)
+        BlendPixel<Mode>(s, d, updateAlpha);
+}
+
+#if defined(__SSE2__)
+// BlendPixel for two pixels of a per-channel mode, their channels in 16-bit
+// lanes (alpha in lanes 0 and 4): the mode's colour faded back towards the
+// source by the destination alpha, then composited by the source alpha as the
+// normal blend composites. Table row 0 is all zero and row 255 the identity,
+// so the transparent and opaque cases need no branch; over an opaque
+// destination the fading leaves the mode's colour as it is and is skipped.
+template <typename Mode>
+inline __m128i BlendWords(__m128i source, __m128i dest, bool updateAlpha, bool opaqueDest)
+{
+    const __m128i alphaLanes = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    __m128i colour = Mode::Words(source, dest);
+    if (!opaqueDest) {
+        const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(dest, 0), 0);
+        colour = _mm_add_epi16(Div255(_mm_mullo_epi16(colour, da)),
+                               Div255(_mm_mullo_epi16(source, _mm_xor_si128(da, _mm_set1_epi16(255)))));
+    }
+    const __m128i blended = _mm_or_si128(_mm_and_si128(alphaLanes, source), _mm_andnot_si128(alphaLanes, colour));
+    return CompositeWords(blended, dest, updateAlpha);
+}
+
+// Two opaque pixels over two opaque pixels: the mode's colour, alpha full.
+template <typename Mode>
+inline __m128i OpaqueWords(__m128i source, __m128i dest)
+{
+    const __m128i alphaLanes = _mm_set_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+    return _mm_or_si128(alphaLanes, Mode::Words(source, dest));
+}
+
+// Whether all four alpha bytes of four pixels equal `value` (a byte repeated).
+inline bool AlphasAre(__m128i pixels, __m128i value)
+{
+    return (_mm_movemask_epi8(_mm_cmpeq_epi8(pixels, value)) & 0x1111) == 0x1111;
+}
+
+// Four pixels at a time; groups of four wholly transparent source pixels are skipped.
+template <typename Mode>
+void BlendSpanFour(const uint8_t* s, uint8_t* d, int count, bool updateAlpha)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi8(-1);
+    int i = 0;
+    for (; i + 4 <= count; i += 4, s += 16, d += 16) {
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        if (AlphasAre(source, zero))
+            continue;
+        const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const bool opaqueDest = AlphasAre(dest, full);
+        const __m128i sourceLow = _mm_unpacklo_epi8(source, zero), destLow = _mm_unpacklo_epi8(dest, zero);
+        const __m128i sourceHigh = _mm_unpackhi_epi8(source, zero), destHigh = _mm_unpackhi_epi8(dest, zero);
+        __m128i low, high;
+        if (opaqueDest && AlphasAre(source, full)) {
+            low = OpaqueWords<Mode>(sourceLow, destLow);
+            high = OpaqueWords<Mode>(sourceHigh, destHigh);
+        } else {
+            low = BlendWords<Mode>(sourceLow, destLow, updateAlpha, opaqueDest);
+            high = BlendWords<Mode>(sourceHigh, destHigh, updateAlpha, opaqueDest);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
+    }
+    BlendSpan<ChannelWise<Mode>>(s, d, count - i, updateAlpha);
+}
+#endif
+
+template <typename Mode, void (*Span)(const uint8_t*, uint8_t*, int, bool) = BlendSpan<Mode>>
 void BlendBlit(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha)
 {
     BlitArea area;
@@ -187,10 +261,8 @@ void BlendBlit(const PF_image* src, const PF_image* dst, int x, int y, bool upda
     if (src->fBytesPerPixel != 4 || dst->fBytesPerPixel != 4)
         return;
     for (int row = 0; row < area.height; ++row) {
-        const uint8_t* s = Pixel(src, area.srcLeft, area.srcTop + row);
-        uint8_t* d = Pixel(dst, area.left, area.top + row);
-        for (int i = 0; i < area.width; ++i, s += 4, d += 4)
-            BlendPixel<Mode>(s, d, updateAlpha);
+        Span(Pixel(src, area.srcLeft, area.srcTop + row), Pixel(dst, area.left, area.top + row), area.width,
+             updateAlpha);
     }
 }
 
@@ -213,7 +285,11 @@ void PF_ImageOps::BlitOverlay(const PF_image* src, const PF_image* dst, int x, i
 
 void PF_ImageOps::BlitAdd(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha)
 {
+#if defined(__SSE2__)
+    BlendBlit<ChannelWise<Add>, BlendSpanFour<Add>>(src, dst, x, y, updateAlpha);
+#else
     BlendBlit<ChannelWise<Add>>(src, dst, x, y, updateAlpha);
+#endif
 }
 
 void PF_ImageOps::BlitDifference(const PF_image* src, const PF_image* dst, int x, int y, bool updateAlpha)

@@ -571,6 +571,53 @@ Convolved ConvolveAt(const PF_image* src, const PF_filterKernel& k, int x, int y
     return result;
 }
 
+// A kernel's nonzero weights as steps from the output pixel's address; usable
+// where every tap lies inside the source. Empty when the sums could leave 32 bits.
+struct Tap {
+    ptrdiff_t step;
+    int32_t weight;
+};
+
+std::vector<Tap> InsideTaps(const PF_image* src, const PF_filterKernel& k)
+{
+    std::vector<Tap> taps;
+    int64_t reach = 0;
+    const int r = k.fRadius;
+    for (int ky = 0; ky <= 2 * r; ++ky)
+        for (int kx = 0; kx <= 2 * r; ++kx) {
+            const int32_t w = k.fWeights[ky][kx];
+            if (w == 0)
+                continue;
+            reach += std::abs(static_cast<int64_t>(w)) * 255;
+            taps.push_back({static_cast<ptrdiff_t>(ky - r) * src->fRowBytes + (kx - r) * kChannels, w});
+        }
+    if (reach > INT32_MAX)
+        taps.clear();
+    return taps;
+}
+
+// ConvolveAt for a pixel whose every tap lies inside the source, the four
+// channels side by side. The quotient is taken in double precision: the sums
+// and the total are exact there, and a rounded quotient that lands within
+// 0..255 is at most 2^-44 away from the true one, while a true quotient is at
+// least 1 / |total| > 2^-31 short of the next whole number, so cutting the
+// fraction gives the integer division's result.
+Convolved ConvolveInside(const uint8_t* centre, const std::vector<Tap>& taps, int32_t total)
+{
+    using Lanes = int32_t __attribute__((vector_size(16)));
+    using Reals = double __attribute__((vector_size(32)));
+    Lanes sums = {};
+    for (const Tap& tap : taps) {
+        const uint8_t* p = centre + tap.step;
+        sums += tap.weight * Lanes{p[0], p[1], p[2], p[3]};
+    }
+    const Reals quotients = __builtin_convertvector(sums, Reals) / static_cast<double>(total);
+    Convolved result;
+    for (int c = 0; c < kChannels; ++c)
+        result.value[c] = static_cast<int>(std::clamp(quotients[c], 0.0, 255.0));
+    return result;
+}
+
 template <typename Better>
 void AlphaRankFilter(const PF_image* src, const PF_image* dst, int radius, uint8_t start, Better better)
 {
@@ -643,9 +690,14 @@ void PF_ImageOps::FilterImage(const PF_image* src, const PF_image* dst, PF_filte
 {
     if ((!color && !alpha) || !IsUsableKernel(kernel) || !IsFilterPair(src, dst))
         return;
+    // Pixels whose taps all lie inside take the short sum over the nonzero weights.
+    const std::vector<Tap> taps = InsideTaps(src, *kernel);
+    const int r = kernel->fRadius;
     for (int y = 0; y < src->fHeight; ++y)
         for (int x = 0; x < src->fWidth; ++x) {
-            const Convolved v = ConvolveAt(src, *kernel, x, y);
+            const bool inside = !taps.empty() && x >= r && y >= r && x + r < src->fWidth && y + r < src->fHeight;
+            const Convolved v =
+                inside ? ConvolveInside(Pixel(src, x, y), taps, kernel->fTotal) : ConvolveAt(src, *kernel, x, y);
             const uint8_t* s = Pixel(src, x, y);
             uint8_t* d = Pixel(dst, x, y);
             d[kAlpha] = static_cast<uint8_t>(alpha ? v.value[kAlpha] : s[kAlpha]);

@@ -3,6 +3,7 @@
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
 #include "pf_path.h"
+#include "pf_pngwriter.h"
 #include "pf_psdreader.h"
 #include "pf_siblingtemporaryfile_p.h"
 
@@ -296,7 +297,6 @@ SaveSettings SettingsFor(FREE_IMAGE_FORMAT format)
     case FIF_JPEG:
         return {JPEG_BASELINE | JPEG_OPTIMIZE | 96,
                 [](FIBITMAP* bitmap) { return Bitmap(FreeImage_ConvertTo24Bits(bitmap)); }};
-    case FIF_PNG: return {PNG_Z_DEFAULT_COMPRESSION, nullptr};
     case FIF_TARGA: return {TARGA_SAVE_RLE, nullptr};
     case FIF_TIFF: return {TIFF_LZW, nullptr};
     // Colour EXR files: a float sample for each of r, g, b and a.
@@ -330,6 +330,18 @@ bool WriteBitmap(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, int flags, const ch
     FreeImageIO io{nullptr, WriteToFile, SeekInFile, TellInFile};
     return FreeImage_SaveToHandle(format, bitmap, &io, file, flags) && temporary.TakeModeOf(target) &&
            temporary.FlushAndClose() && temporary.MoveOver(target, true);
+}
+
+// PNG files come from our own encoder, fast enough for a file per rendered frame.
+bool WritePng(const PF_BaseImage& image, const char* path)
+{
+    std::vector<uint8_t> bytes;
+    if (!PF_PngWriter::Encode(image, &bytes))
+        return false;
+    const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
+    PFi_SiblingTemporaryFile temporary(target);
+    return temporary.IsOpen() && temporary.WriteAll(reinterpret_cast<const char*>(bytes.data()), bytes.size()) &&
+           temporary.TakeModeOf(target) && temporary.FlushAndClose() && temporary.MoveOver(target, true);
 }
 
 }  // namespace
@@ -376,6 +388,8 @@ int PF_ImageIo::SaveImage(const char* path, PF_BaseImage* image, int, int)
         return kErrUnsupported;
     if (!image || !image->fPixels || image->fDepth != 32)
         return kErrUnreadable;
+    if (format == FIF_PNG)
+        return WritePng(*image, path) ? kOK : kErrUnreadable;
     Bitmap bitmap = BitmapFromImage(*image);
     if (!bitmap)
         return kErrUnreadable;

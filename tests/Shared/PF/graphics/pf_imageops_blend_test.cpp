@@ -4,6 +4,7 @@
 #include "pf_imagedump.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -218,6 +219,53 @@ TEST_F(BlendModes, PinnedValuesOfEachMode)
         const rgb_color out = BlendOne(c.op, {c.s, c.s, c.s, 255}, {c.d, c.d, c.d, 255});
         EXPECT_EQ(out, (rgb_color{c.result, c.result, c.result, 255}));
     }
+}
+
+TEST_F(BlendModes, AddMatchesThePlainTableRuleForEveryAlphaAndChannelPair)
+{
+    // Add works on several pixels at once; it must give exactly what the alpha
+    // table gives pixel by pixel: the sum min(255, s + d) faded back to the
+    // source by the destination alpha, then composited by the source alpha.
+    // Every source alpha meets every pair of channel values, under destination
+    // alphas that sweep 0..255 along each row, with and without the alpha
+    // update; rows of 258 pixels end in pixels outside the groups of four.
+    auto mul = [](int a, int v) { return int(PF_ImageOps::gAlphaMask[a][v]); };
+    constexpr int kWidth = 258;
+    PF_BaseImage src, dst;
+    Make(src, kWidth, 256);
+    Make(dst, kWidth, 256);
+    // Pixel bytes are a, r, g, b.
+    auto source = [](int x, int sa) { return std::array<int, 4>{sa, x & 255, 255 - (x & 255), (x & 255) ^ 0x55}; };
+    auto dest = [](int x, int y, int sa) {
+        return std::array<int, 4>{(x * 7 + y + sa * 13) & 255, y, y ^ 0xA3, 255 - y};
+    };
+    for (bool update : {true, false})
+        for (int sa = 0; sa < 256; ++sa) {
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        src.PixelAddress(x, y)[c] = uint8_t(source(x, sa)[c]);
+                        dst.PixelAddress(x, y)[c] = uint8_t(dest(x, y, sa)[c]);
+                    }
+            PF_ImageOps::BlitAdd(&src, &dst, 0, 0, update);
+            // Plain comparisons: 2 x 256 x 66048 pixels are too many for one assertion each.
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const auto s = source(x, sa);
+                    const auto d = dest(x, y, sa);
+                    const int da = d[0];
+                    const uint8_t* out = dst.PixelAddress(x, y);
+                    bool same = out[0] == (update ? std::min(255, da + mul(sa, 255 - da)) : da);
+                    for (int c = 1; c < 4; ++c) {
+                        const int sum = std::min(255, s[c] + d[c]);
+                        const int faded = mul(da, sum) + mul(255 - da, s[c]);
+                        same = same && out[c] == mul(sa, faded) + mul(255 - sa, d[c]);
+                    }
+                    if (!same)
+                        FAIL() << "alpha " << sa << " over " << da << " at " << x << "," << y
+                               << (update ? " with" : " without") << " alpha update";
+                }
+        }
 }
 
 TEST_F(BlendModes, TransparentDestinationsTakeTheSourceAndAlphaFollowsTheFlag)

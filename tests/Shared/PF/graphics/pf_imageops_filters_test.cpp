@@ -122,6 +122,56 @@ TEST_F(Filters, ConvolutionIdentityAndBorderDivisor)
     EXPECT_EQ(At(dst, 2, 2), (rgb_color{1, 2, 3, 4}));
 }
 
+TEST_F(Filters, ConvolutionIsTheTruncatedWeightedSumInsideAndAtTheEdges)
+{
+    // Noise under kernels with zero, negative and large weights: every pixel is
+    // the weighted sum of the window's pixels inside the image divided (toward
+    // zero) by the total, at the edges by the total less the weights that fell
+    // outside (at least 1), limited to 0..255.
+    const struct {
+        const char* name;
+        std::unique_ptr<PF_filterKernel> kernel;
+    } cases[] = {
+        {"sharpen", Kernel(1, 12, {0, -2, 0, -2, 20, -2, 0, -2, 0})},
+        {"lopsided", Kernel(1, 7, {3, 0, 0, 0, 5, 0, -1, 0, 0})},
+        {"wide", Kernel(2, -40, {1, -2, 3, -4, 5, 0, 0, 0, 0, 0, -9, 8, -7, 6, -5, 0, 0, 0, 0, 0, 4, 3, -2, 1, -30})},
+        {"large", Kernel(1, 3000000, {0, 0, 0, 0, 9000000, 0, 0, 0, 0})},
+    };
+    std::mt19937 random(3);
+    PF_BaseImage src, dst;
+    Make(src, 23, 17);
+    Make(dst, 23, 17);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x)
+            for (int c = 0; c < 4; ++c)
+                src.PixelAddress(x, y)[c] = static_cast<uint8_t>(random() >> 24);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PF_filterKernel& k = *c.kernel;
+        PF_ImageOps::FilterImage(&src, &dst, c.kernel.get(), true, true);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 23; ++x) {
+                int64_t sums[4] = {}, outside = 0;
+                for (int ky = 0; ky <= 2 * k.fRadius; ++ky)
+                    for (int kx = 0; kx <= 2 * k.fRadius; ++kx) {
+                        const int sx = x - k.fRadius + kx, sy = y - k.fRadius + ky;
+                        if (sx < 0 || sy < 0 || sx >= 23 || sy >= 17) {
+                            outside += k.fWeights[ky][kx];
+                            continue;
+                        }
+                        for (int ch = 0; ch < 4; ++ch)
+                            sums[ch] += int64_t(k.fWeights[ky][kx]) * src.PixelAddress(sx, sy)[ch];
+                    }
+                const int r = k.fRadius;
+                const bool whole = x >= r && y >= r && x + r < 23 && y + r < 17;
+                const int64_t divisor = whole ? k.fTotal : std::max<int64_t>(1, k.fTotal - outside);
+                for (int ch = 0; ch < 4; ++ch)
+                    ASSERT_EQ(dst.PixelAddress(x, y)[ch], std::clamp<int64_t>(sums[ch] / divisor, 0, 255))
+                        << x << "," << y << " byte " << ch;
+            }
+    }
+}
+
 TEST_F(Filters, AlphaMinAndMaxUseADisc)
 {
     PF_BaseImage src, dst;
