@@ -121,29 +121,14 @@ int ZavoDoc::LayerAbsoluteID(const ZavoLayer* layer) const
 {
     if (layer == fRoot.get())
         return kRootID;
-    int id = 0;
-    int found = -1;
-    VisitPreOrder(fRoot.get(), [&](ZavoLayer* each) {
-        if (found < 0 && each == layer)
-            found = id;
-        ++id;
-    });
-    return found;
+    return fLayerIndex.IdOf(fRoot.get(), layer);
 }
 
 ZavoLayer* ZavoDoc::LayerByAbsoluteID(int id) const
 {
     if (id == kRootID)
         return fRoot.get();
-    if (id < 0)
-        return nullptr;
-    ZavoLayer* found = nullptr;
-    int next = 0;
-    VisitPreOrder(fRoot.get(), [&](ZavoLayer* each) {
-        if (next++ == id)
-            found = each;
-    });
-    return found;
+    return fLayerIndex.LayerAt(fRoot.get(), id);
 }
 
 bool ZavoDoc::IsInTree(const ZavoLayer* layer) const
