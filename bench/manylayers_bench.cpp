@@ -1,7 +1,7 @@
-// Rendering and frame evaluation as the layer count grows. The sample document
-// that ships with the program (7 layers) copied 1, 16 and 64 times renders
-// three frames on one thread: the time a layer costs at 448 layers beside the
-// time it costs at 7 is the ratio printed (goal: at most 1.5).
+// Rendering as the layer count grows. The sample document
+// that ships with the program copied 1, 16 and 64 times renders three frames on
+// one thread: the time a layer costs in 64 copies beside the time it costs in
+// one is the ratio printed (goal: at most 1.5).
 #include "benchratio.h"
 #include "grouplayer.h"
 #include "pf_baseimage.h"
@@ -71,10 +71,10 @@ void RenderCopies(benchmark::State& state)
     }
     const int layers = CountAllLayers(*doc);
     state.counters["layers"] = layers;
-    state.counters["ms_frame"] = benchmark::Counter(1e3 / kFrames, benchmark::Counter::kIsIterationInvariantRate |
-                                                                       benchmark::Counter::kInvert);
-    state.counters["ms_layer"] = benchmark::Counter(1e3 / (kFrames * layers), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                  benchmark::Counter::kInvert);
+    // Seconds a frame and a layer of a frame (shown with their unit prefixes).
+    const auto kPerItem = benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;
+    state.counters["frame"] = benchmark::Counter(kFrames, kPerItem);
+    state.counters["layer"] = benchmark::Counter(static_cast<double>(kFrames) * layers, kPerItem);
     ZavoGlobals::MaxRenderThreads = saved;
 }
 
@@ -87,11 +87,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // The same number of frames at every size: per layer, 64 copies hold 64 times the layers.
+    // The same number of frames at every size; 64 copies hold 64 times the layers.
     const double one = reporter.Seconds("RenderCopies/copies:1");
     const double many = reporter.Seconds("RenderCopies/copies:64");
     if (one > 0.0 && many > 0.0)
-        std::printf("time per layer, 448 layers / 7 layers: %.2f (goal: at most 1.5)\n", many / (64.0 * one));
+        std::printf("time per layer, 64 copies / 1 copy: %.2f (goal: at most 1.5)\n", many / (64.0 * one));
     benchmark::Shutdown();
     return 0;
 }
