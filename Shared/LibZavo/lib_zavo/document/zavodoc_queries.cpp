@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kRootID = -100;
 
-const GroupLayer* AsGroup(const ZavoLayer* layer)
-{
-    return layer->IsGroupType() ? static_cast<const GroupLayer*>(layer) : nullptr;
-}
-
 GroupLayer* AsGroup(ZavoLayer* layer)
 {
     return layer->IsGroupType() ? static_cast<GroupLayer*>(layer) : nullptr;
@@ -133,14 +128,7 @@ ZavoLayer* ZavoDoc::LayerByAbsoluteID(int id) const
 
 bool ZavoDoc::IsInTree(const ZavoLayer* layer) const
 {
-    for (int i = CountLayers() - 1; i >= 0; --i) {
-        const ZavoLayer* top = fRoot->Layer(i);
-        if (top == layer)
-            return true;
-        if (const GroupLayer* group = AsGroup(top); group && group->IsLayerValid(layer))
-            return true;
-    }
-    return false;
+    return fLayerIndex.IdOf(fRoot.get(), layer) >= 0;
 }
 
 void ZavoDoc::SetSelLayer(ZavoLayer* layer, bool multiple, bool toggle)

@@ -1,11 +1,8 @@
 #include "layertreeindex.h"
 
 #include "grouplayer.h"
-#include "m_curve.h"
-#include "m_mesh.h"
-#include "m_point.h"
-#include "m_shape.h"
 #include "meshlayer.h"
+#include "otherlayerstestsupport.h"
 #include "pf_baseimage.h"
 #include "pf_randomnumbergenerator.h"
 #include "xgraphics.h"
@@ -50,27 +47,9 @@ void ExpectIdsOfTheWalk(const ZavoDoc& doc)
     EXPECT_EQ(doc.LayerByAbsoluteID(static_cast<int>(order.size())), nullptr);
 }
 
-// A vector layer with one filled triangle.
-MeshLayer* Triangle(const char* name)
+MeshLayer* Square(const char* name)
 {
-    auto* layer = new MeshLayer();
-    layer->SetName(name);
-    M_Mesh& mesh = layer->fMesh;
-    auto* curve = new M_Curve();
-    mesh.TakeCurve(curve);
-    curve->fClosed = true;
-    for (const PF_Vector2 p : {PF_Vector2(-0.3f, -0.2f), PF_Vector2(0.3f, -0.2f), PF_Vector2(0.0f, 0.3f)}) {
-        auto* point = new M_Point(0);
-        point->SetPos(p, 0);
-        mesh.TakePoint(point);
-        curve->AddPoint(point, curve->CountPoints(), 0);
-    }
-    auto* shape = new M_Shape(0);
-    shape->fHasFill = true;
-    for (int segment = 0; segment < 3; ++segment)
-        shape->AddEdge(0, segment);
-    mesh.AddShape(shape);
-    return layer;
+    return FilledSquareLayer(name, rgb_color{40, 90, 200, 255}, 0.3f);
 }
 
 GroupLayer* Group(const char* name)
@@ -87,12 +66,12 @@ struct NestedTree {
     GroupLayer* inner = Group("inner");
     GroupLayer* deep = Group("deep");
     GroupLayer* empty = Group("empty");
-    MeshLayer* a = Triangle("a");
-    MeshLayer* b = Triangle("b");
-    MeshLayer* c = Triangle("c");
-    MeshLayer* d = Triangle("d");
-    MeshLayer* e = Triangle("e");
-    MeshLayer* f = Triangle("f");
+    MeshLayer* a = Square("a");
+    MeshLayer* b = Square("b");
+    MeshLayer* c = Square("c");
+    MeshLayer* d = Square("d");
+    MeshLayer* e = Square("e");
+    MeshLayer* f = Square("f");
     NestedTree()
     {
         doc.fWidth = 160;
@@ -122,8 +101,8 @@ TEST(LayerTreeIndex, IdsFollowTheDepthFirstWalkThroughEveryKindOfTreeChange)
     std::vector<std::unique_ptr<ZavoLayer>> taken;
     const Change changes[] = {
         {"as built", [](NestedTree&) {}},
-        {"inserted into a nested group", [](NestedTree& n) { n.inner->InsertLayer(Triangle("g"), n.b, true, true); }},
-        {"inserted below the first child", [](NestedTree& n) { n.deep->InsertLayer(Triangle("h"), n.c, false, true); }},
+        {"inserted into a nested group", [](NestedTree& n) { n.inner->InsertLayer(Square("g"), n.b, true, true); }},
+        {"inserted below the first child", [](NestedTree& n) { n.deep->InsertLayer(Square("h"), n.c, false, true); }},
         {"removed from a nested group",
          [&](NestedTree& n) { taken.emplace_back(n.inner->RemoveLayer(0)); }},
         {"a group moved into another",
@@ -132,7 +111,7 @@ TEST(LayerTreeIndex, IdsFollowTheDepthFirstWalkThroughEveryKindOfTreeChange)
              n.empty->AddLayer(n.inner);
          }},
         {"a top-level layer taken out", [&](NestedTree& n) { taken.emplace_back(n.doc.Root()->RemoveLayer(0)); }},
-        {"added to an emptied group", [](NestedTree& n) { n.outer->AddLayer(Triangle("i")); }},
+        {"added to a group taken out of the document", [](NestedTree& n) { n.outer->AddLayer(Square("i")); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
@@ -150,7 +129,7 @@ TEST(LayerTreeIndex, ReadingThreadsAfterAChangeAllSeeTheNewNumbering)
 {
     NestedTree t;
     ExpectIdsOfTheWalk(t.doc);
-    t.deep->AddLayer(Triangle("late"));
+    t.deep->AddLayer(Square("late"));
     const std::vector<ZavoLayer*> order = WalkedOrder(t.doc);
     std::vector<int> wrong(4, 0);
     std::vector<std::thread> readers;
