@@ -166,13 +166,26 @@ void SetCurFrame(benchmark::State& state)
                                                              benchmark::Counter::kInvert);
 }
 
+// A frame's evaluation against its goals: under 1 ms at 500 layers, and as much a
+// layer at 5,000 layers as at 500.
+void PrintFrameEvaluation(const RatioReporter& reporter)
+{
+    const double at500 = reporter.Seconds("SetCurFrame/500") / kFrames;
+    const double at5000 = reporter.Seconds("SetCurFrame/5000") / kFrames;
+    if (at500 > 0.0)
+        std::printf("frame evaluation, 500 layers: %.3f ms (goal: under 1 ms)\n", at500 * 1e3);
+    if (at500 > 0.0 && at5000 > 0.0)
+        std::printf("frame evaluation per layer, 5000 layers / 500 layers: %.2f (goal: about 1)\n",
+                    at5000 / (10.0 * at500));
+}
+
 }  // namespace
 
 BENCHMARK(SaveOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveRapidjson)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadRapidjson)->Unit(benchmark::kMillisecond);
-BENCHMARK(SetCurFrame)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SetCurFrame)->Arg(50)->Arg(500)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -182,6 +195,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("layer save", "SaveOurs", "SaveRapidjson", 1.5);
     reporter.PrintRatio("layer load", "LoadOurs", "LoadRapidjson", 2.0);
+    PrintFrameEvaluation(reporter);
     benchmark::Shutdown();
     return 0;
 }

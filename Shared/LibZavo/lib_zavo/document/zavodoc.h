@@ -4,6 +4,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "layertreeindex.h"
 #include "pf_documentformat.h"
 #include "pf_message.h"
 #include "pf_path.h"
@@ -259,7 +260,7 @@ public:
     // The first top-level layer with that name; a null name matches an empty one.
     ZavoLayer* LayerByName(const char* name) const;
     // Depth-first running ids, a group before its children; the root is -100,
-    // a layer not in the tree -1.
+    // a layer not in the tree -1. Constant time; safe from several reading threads.
     int LayerAbsoluteID(const ZavoLayer* layer) const;
     ZavoLayer* LayerByAbsoluteID(int id) const;
 
@@ -634,6 +635,7 @@ private:
     void SetExportLoop(AudioLayer& layer);
 
     std::unique_ptr<GroupLayer> fRoot;  // top-level layers are its children
+    LayerTreeIndex fLayerIndex;         // the absolute ids below fRoot
     std::vector<std::pair<PF_String, PF_String>> fGatheredFiles;  // source path, gathered name
     std::vector<PF_String> fUngatheredFiles;  // sources whose copy failed in the last gather
 };

@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kRootID = -100;
 
-const GroupLayer* AsGroup(const ZavoLayer* layer)
-{
-    return layer->IsGroupType() ? static_cast<const GroupLayer*>(layer) : nullptr;
-}
-
 GroupLayer* AsGroup(ZavoLayer* layer)
 {
     return layer->IsGroupType() ? static_cast<GroupLayer*>(layer) : nullptr;
@@ -121,41 +116,19 @@ int ZavoDoc::LayerAbsoluteID(const ZavoLayer* layer) const
 {
     if (layer == fRoot.get())
         return kRootID;
-    int id = 0;
-    int found = -1;
-    VisitPreOrder(fRoot.get(), [&](ZavoLayer* each) {
-        if (found < 0 && each == layer)
-            found = id;
-        ++id;
-    });
-    return found;
+    return fLayerIndex.IdOf(fRoot.get(), layer);
 }
 
 ZavoLayer* ZavoDoc::LayerByAbsoluteID(int id) const
 {
     if (id == kRootID)
         return fRoot.get();
-    if (id < 0)
-        return nullptr;
-    ZavoLayer* found = nullptr;
-    int next = 0;
-    VisitPreOrder(fRoot.get(), [&](ZavoLayer* each) {
-        if (next++ == id)
-            found = each;
-    });
-    return found;
+    return fLayerIndex.LayerAt(fRoot.get(), id);
 }
 
 bool ZavoDoc::IsInTree(const ZavoLayer* layer) const
 {
-    for (int i = CountLayers() - 1; i >= 0; --i) {
-        const ZavoLayer* top = fRoot->Layer(i);
-        if (top == layer)
-            return true;
-        if (const GroupLayer* group = AsGroup(top); group && group->IsLayerValid(layer))
-            return true;
-    }
-    return false;
+    return fLayerIndex.IdOf(fRoot.get(), layer) >= 0;
 }
 
 void ZavoDoc::SetSelLayer(ZavoLayer* layer, bool multiple, bool toggle)

@@ -474,16 +474,7 @@ void ZavoLayer::SetName(const char* name)
 
 bool ZavoLayer::IsInDocument(const ZavoLayer* layer) const
 {
-    if (!fDoc || !layer)
-        return false;
-    for (int i = fDoc->CountLayers() - 1; i >= 0; --i) {
-        ZavoLayer* top = fDoc->Root()->Layer(i);
-        if (top == layer)
-            return true;
-        if (top->IsGroupType() && static_cast<GroupLayer*>(top)->IsLayerValid(layer))
-            return true;
-    }
-    return false;
+    return fDoc && layer && fDoc->LayerAbsoluteID(layer) >= 0;
 }
 
 ZavoLayer* ZavoLayer::FindLayerByUUID(GroupLayer* root, const char* uuid) const

@@ -10,6 +10,7 @@
 #include "zavophysicsworld.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -41,6 +42,9 @@ void SplitTags(const PF_String& tags, std::vector<PF_String>& list)
         start = comma + 1;
     }
 }
+
+// Starts at 1 so that an index that numbered nothing yet is outdated.
+std::atomic<uint64_t> gChildListGeneration{1};
 
 }  // namespace
 
@@ -133,6 +137,7 @@ bool GroupLayer::AddLayer(ZavoLayer* layer, bool fullDepthSort)
     layer->SetDoc(Doc());
     layer->SetParent(fDocumentRoot ? nullptr : this);
     fLayers.emplace_back(layer);
+    ChildListChanged();
     if (fullDepthSort)
         FullDepthSort(nullptr);
     layer->SetCurFrame(CurFrame(), false, kMuteHonoured);
@@ -154,6 +159,7 @@ void GroupLayer::InsertLayer(ZavoLayer* layer, ZavoLayer* reference, bool above,
         fLayers.emplace_back(layer);
     else
         fLayers.emplace(fLayers.begin() + index, layer);
+    ChildListChanged();
     layer->SetParent(fDocumentRoot ? nullptr : this);
     if (fullDepthSort)
         FullDepthSort(nullptr);
@@ -178,6 +184,7 @@ bool GroupLayer::RemoveLayer(ZavoLayer* layer, bool fullDepthSort)
             continue;
         (void)fLayers[static_cast<size_t>(i)].release();
         fLayers.erase(fLayers.begin() + i);
+        ChildListChanged();
         layer->SetParent(nullptr);
         // The caller owns the layer now and may delete it before it rebuilds the
         // drawing order: no pointer to it may stay behind.
@@ -301,6 +308,16 @@ ZavoLayer* GroupLayer::LayerByAbsoluteID(int id, int& counter) const
                 return found;
     }
     return nullptr;
+}
+
+uint64_t GroupLayer::ChildListGeneration()
+{
+    return gChildListGeneration.load(std::memory_order_acquire);
+}
+
+void GroupLayer::ChildListChanged()
+{
+    gChildListGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void GroupLayer::GetAllLayers(std::vector<ZavoLayer*>& list) const

@@ -8,6 +8,7 @@
 #include "pf_vector2.h"
 #include "zavolayer.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,6 +89,9 @@ public:
     // Pre-order numbering; the counter grows by one per layer visited.
     int LayerAbsoluteID(const ZavoLayer* layer, int& counter) const;
     ZavoLayer* LayerByAbsoluteID(int id, int& counter) const;
+    // Renewed whenever any group's child list changes, in any document: what was
+    // numbered at one generation is valid while the generation stays.
+    static uint64_t ChildListGeneration();
     void GetAllLayers(std::vector<ZavoLayer*>& list) const;
 
     // UUID upkeep and user texts.
@@ -321,6 +325,7 @@ private:
     void CompositeChild(const PF_image* layer, const PF_image* target, int offset, const ZavoLayer* child);
     void ReduceFringes(const PF_image* target);
     void DropPhysicsWorld();
+    static void ChildListChanged();
     void AddNewReferencedChildren(GroupLayer* source, ZavoDoc* sourceDoc);
     void FollowSourceGroup(GroupLayer* source);
 

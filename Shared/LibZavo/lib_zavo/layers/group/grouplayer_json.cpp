@@ -108,9 +108,11 @@ void GroupLayer::LoadChildren(const ZavoDocReader& reader)
     const bool wasLoading = fLoading;
     fLoading = true;
     fDepthList.clear();
-    if (!fShallowSnapshot)
+    if (!fShallowSnapshot) {
         while (!fLayers.empty())
             fLayers.pop_back();
+        ChildListChanged();
+    }
     (void)reader.readArray("layers", false, [&](unsigned int) {
         (void)reader.readObject(false, [&] {
             const char* type = nullptr;

@@ -26,9 +26,11 @@ bool GroupLayer::Load(PF_IoStream* stream)
     fLoading = true;
     PrepGenerics();
     ClearActions();
-    if (!fShallowSnapshot)
+    if (!fShallowSnapshot) {
         while (!fLayers.empty())
             fLayers.pop_back();
+        ChildListChanged();
+    }
     fDepthList.clear();
     const bool ok = LoadLegacyBlock(stream);
     if (!ok) {

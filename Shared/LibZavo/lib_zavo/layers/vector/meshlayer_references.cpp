@@ -18,18 +18,6 @@ namespace {
 constexpr int kFirstDrawingChannel = 10030;
 constexpr int kLastDrawingChannel = 10052;
 
-// The running index of a layer in the document's depth-first layer order; -1 when absent.
-int AbsoluteID(const ZavoDoc* doc, const ZavoLayer* layer)
-{
-    for (int id = 0;; ++id) {
-        const ZavoLayer* at = doc->LayerByAbsoluteID(id);
-        if (!at)
-            return -1;
-        if (at == layer)
-            return id;
-    }
-}
-
 bool FileReadable(const PF_Path& path)
 {
     FILE* file = std::fopen(path.Buffer(), "rb");
@@ -55,7 +43,7 @@ void MeshLayer::RelinkLayerReferences(GroupLayer* root)
         curve.SetProfileLayerUUID(PF_String());
         auto* profileLayer = static_cast<MeshLayer*>(found);
         if (curve.ProfileCurveID() < profileLayer->fMesh.CountCurves()) {
-            curve.SetProfileLayerID(AbsoluteID(fDoc, profileLayer));
+            curve.SetProfileLayerID(fDoc->LayerAbsoluteID(profileLayer));
             curve.SetProfileLayerUUID(profileLayer->fUUID);
         }
     }

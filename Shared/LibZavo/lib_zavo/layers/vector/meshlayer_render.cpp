@@ -41,18 +41,6 @@ bool IsFinite(const PF_Vector2& p)
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-// The depth-first index of the layer in the document's tree, -1 when absent.
-int AbsoluteIDOf(const ZavoDoc* doc, const ZavoLayer* layer)
-{
-    for (int id = 0;; ++id) {
-        const ZavoLayer* candidate = doc->LayerByAbsoluteID(id);
-        if (!candidate)
-            return -1;
-        if (candidate == layer)
-            return id;
-    }
-}
-
 // Restores a context's rasteriser and smoothing switches on leaving.
 class RasterSwitches {
 public:
@@ -348,7 +336,7 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
         g->SetSmoothing(false);
     }
     // Every random draw of the pass comes from here: the same frame renders alike.
-    const int layerID = AbsoluteIDOf(doc, this);
+    const int layerID = doc->LayerAbsoluteID(this);
     g->fRandom.Seed(static_cast<uint32_t>(doc->CurrentFrame()) + static_cast<uint32_t>(pass) +
                     static_cast<uint32_t>(layerID));
     fRendering = true;
