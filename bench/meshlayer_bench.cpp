@@ -1,5 +1,6 @@
 // The vector layer: its JSON form beside rapidjson parsing and writing the same
-// text, frame evaluation of points bound to bones, and the smart warp rebuild.
+// text, frame evaluation of points bound to bones beside a plain four-weight
+// blend of the same points, and the smart warp rebuild.
 //
 // The drawing: 100,000 points on 20,000 closed five-point curves, each curve the
 // outline of one filled shape.
