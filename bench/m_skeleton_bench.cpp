@@ -1,9 +1,11 @@
 // Skeleton evaluation: binding 100,000 points to 10, 50 and 200 bones in flexible
 // and region binding beside a plain four-weight linear blend over the same points
-// and matrices (ns per point and the ratio); a whole-skeleton matrix update of 200
+// and matrices (ns per point and the ratio), per point and through weights kept
+// between frames; a whole-skeleton matrix update of 200
 // bones beside a plain forward-kinematics pass; and 1,000 descent solves of a
 // 32-bone chain (mean, 99th percentile and success rate).
 #include "benchratio.h"
+#include "m_bindingweights.h"
 #include "m_skeleton.h"
 
 #include <benchmark/benchmark.h>
@@ -96,6 +98,39 @@ void BM_FlexiTransform(benchmark::State& state)
     state.counters["ns_per_point"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * static_cast<double>(points.size()),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The binding of a vector layer's frame: the rigid transform at every point
+// (two samples of the deformation each) through the weights kept from the
+// first iteration, which is what every later frame of an unchanged rig costs.
+void BM_KeptWeights(benchmark::State& state)
+{
+    auto s = MakeSkeleton(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::vector<PF_Vector2>& points = Points();
+    M_BindingWeights weights;
+    std::vector<PF_Matrix> matrices(points.size());
+    const auto take = [&matrices](size_t i, const PF_Matrix& m) { matrices[i] = m; };
+    weights.Matrices(*s, points, take);
+    for (auto _ : state) {
+        weights.Matrices(*s, points, take);
+        benchmark::DoNotOptimize(matrices.data());
+    }
+    state.counters["ns_per_point"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(points.size()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The same transforms, every weight worked out again per point and frame.
+void BM_FlexiMatrix(benchmark::State& state)
+{
+    auto s = MakeSkeleton(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::vector<PF_Vector2>& points = Points();
+    std::vector<PF_Matrix> matrices(points.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < points.size(); ++i)
+            s->FlexiMatrix(points[i], &matrices[i]);
+        benchmark::DoNotOptimize(matrices.data());
+    }
 }
 
 // The reference: every point moved by four bones' affine point matrices with
@@ -231,6 +266,14 @@ void RegisterAll()
                 ->Args({bones, mode})
                 ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_LinearBlend4", BM_LinearBlend4)->Arg(bones)->Unit(benchmark::kMillisecond);
+        for (int mode : {M_Skeleton::kFlexibleBinding, M_Skeleton::kRegionBinding}) {
+            benchmark::RegisterBenchmark("BM_KeptWeights", BM_KeptWeights)
+                ->Args({bones, mode})
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_FlexiMatrix", BM_FlexiMatrix)
+                ->Args({bones, mode})
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::RegisterBenchmark("BM_UpdateBoneMatrix200", BM_UpdateBoneMatrix200)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_UpdateBoneMatrix200WithControl", BM_UpdateBoneMatrix200WithControl)
@@ -251,6 +294,14 @@ void PrintRatios(const RatioReporter& reporter)
                                       " binding / four-weight blend";
             const std::string ours = "BM_FlexiTransform/" + std::to_string(bones) + "/" + std::to_string(mode);
             reporter.PrintRatio(label, ours, blend, bones == 50 ? 3.0 : 0.0);
+            const std::string args = std::to_string(bones) + "/" + std::to_string(mode);
+            const std::string mode_name = mode == M_Skeleton::kFlexibleBinding ? "flexible" : "region";
+            reporter.PrintRatio(std::to_string(bones) + " bones, " + mode_name +
+                                    " transforms (2 samples a point) through kept weights / four-weight blend",
+                                "BM_KeptWeights/" + args, blend);
+            reporter.PrintRatio(std::to_string(bones) + " bones, " + mode_name +
+                                    " transforms, kept weights / weights worked out per frame",
+                                "BM_KeptWeights/" + args, "BM_FlexiMatrix/" + args);
         }
     }
     reporter.PrintRatio("UpdateBoneMatrix(-1), 200 bones / plain forward kinematics", "BM_UpdateBoneMatrix200",

@@ -1,5 +1,6 @@
 // The vector layer: its JSON form beside rapidjson parsing and writing the same
-// text, frame evaluation of points bound to bones, and the smart warp rebuild.
+// text, frame evaluation of points bound to bones beside a plain four-weight
+// blend of the same points, and the smart warp rebuild.
 //
 // The drawing: 100,000 points on 20,000 closed five-point curves, each curve the
 // outline of one filled shape.
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,6 +160,41 @@ void BM_SetCurFrameBones(benchmark::State& state)
     state.SetLabel(doc.fPlaying ? "playing" : "editing");
 }
 
+// The reference for one frame of the bound layer: the same 5,000 points each
+// moved by four of 50 affine matrices with fixed weights, plain linear blend
+// skinning.
+void BM_LinearBlend4Points5000(benchmark::State& state)
+{
+    constexpr int kPoints = 5000;
+    constexpr int kBones = 50;
+    std::vector<PF_Matrix> bones(kBones);
+    for (int b = 0; b < kBones; ++b)
+        bones[b].Translate(0.01f * float(b), 0.0f, 0.0f);
+    std::vector<PF_Vector2> points(kPoints), moved(kPoints);
+    std::vector<int> ids(kPoints * 4);
+    std::vector<float> weights(kPoints * 4);
+    for (int i = 0; i < kPoints; ++i) {
+        points[i] = PF_Vector2(float(i % 100) * 0.01f, float(i / 100) * 0.01f);
+        for (int k = 0; k < 4; ++k) {
+            ids[i * 4 + k] = (i + 13 * k) % kBones;
+            weights[i * 4 + k] = 0.25f;
+        }
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kPoints; ++i) {
+            float x = 0.0f, y = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                const float* m = bones[ids[i * 4 + k]].m;
+                const float w = weights[i * 4 + k];
+                x += w * (m[0] * points[i].x + m[4] * points[i].y + m[12]);
+                y += w * (m[1] * points[i].x + m[5] * points[i].y + m[13]);
+            }
+            moved[i] = PF_Vector2(x, y);
+        }
+        benchmark::DoNotOptimize(moved.data());
+    }
+}
+
 // A rebuild of the warp triangulation of 2,000 scattered points.
 void BM_WarpRebuild(benchmark::State& state)
 {
@@ -190,6 +227,8 @@ void PrintResults(const RatioReporter& reporter)
     if (editing >= 0.0 && playing >= 0.0)
         std::printf("SetCurFrame of 5,000 points on 50 bones: %.1f us editing, %.1f us playing\n", editing * 1e6,
                     playing * 1e6);
+    reporter.PrintRatio("SetCurFrame of 5,000 points on 50 bones (playing) / four-weight blend of the points",
+                        "BM_SetCurFrameBones/1", "BM_LinearBlend4Points5000");
     const double rebuild = reporter.Seconds("BM_WarpRebuild");
     if (rebuild >= 0.0)
         std::printf("smart warp rebuild of 2,000 points: %.2f ms\n", rebuild * 1e3);
@@ -202,6 +241,7 @@ BENCHMARK(BM_RapidjsonWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidjsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetCurFrameBones)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinearBlend4Points5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarpRebuild)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

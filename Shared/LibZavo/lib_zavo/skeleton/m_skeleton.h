@@ -88,6 +88,21 @@ public:
     // The rigid transform (no scale) that best follows the deformation at a point.
     void FlexiMatrix(PF_Vector2 point, PF_Matrix* matrix);
     float BoneInfluence(int boneID, PF_Vector2 point, bool unused);
+    // The weight of a bone for a point in the binding mode: 0 for a bone outside
+    // the set or without strength or length. In region binding, a point outside
+    // the bone's region puts in `beyond` how far outside it lies (what the nearest
+    // region falls back to) and weighs 0; otherwise `beyond` stays as it is.
+    float BindingWeight(const M_Bone& bone, PF_Vector2 point, float* beyond) const;
+    // True when FlexiTransform blends weighted bones: neither one bone nor the
+    // smooth elbow of a bent pair moves the points.
+    bool BlendsWeights() const;
+    // True when FlexiMatrix also samples the deformation along y, to find a mirror.
+    bool AnyFlippedBoneInSet() const;
+    // The rigid transform FlexiMatrix makes of the samples of the deformation at
+    // p: o the moved p, ox the moved p + (kFlexiStep, 0), oy (or null) the moved
+    // p + (0, kFlexiStep).
+    static PF_Matrix FollowingMatrix(PF_Vector2 p, PF_Vector2 o, PF_Vector2 ox, const PF_Vector2* oy);
+    static constexpr float kFlexiStep = 0.001f;
 
     // ---- Dynamics ---------------------------------------------------------
     // One dynamics step of every dynamics bone for a frame the bone layer evaluates.

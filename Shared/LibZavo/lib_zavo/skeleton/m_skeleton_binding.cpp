@@ -10,6 +10,8 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
+// Farther beyond a region than any point the nearest-bone fallback considers.
+constexpr float kNotBeyond = 1000000.0f;
 
 float EffectiveLength(const M_Bone& b)
 {
@@ -113,6 +115,32 @@ void M_Skeleton::EnableFlexiBoneSet(const int* ids, bool elbow)
     }
 }
 
+float M_Skeleton::BindingWeight(const M_Bone& b, PF_Vector2 p, float* beyond) const
+{
+    const float length = EffectiveLength(b);
+    if (!b.fInFlexiSet || std::fabs(b.fStrength) < 1e-6f || std::fabs(length) < 1e-6f)
+        return 0.0f;
+    if (fBindingMode == kFlexibleBinding) {
+        const float q = SquaredDistanceToSegment(b, p, length) / b.fStrength;
+        return length / (1.0f + 1000.0f * q * q);
+    }
+    if (fBindingMode != kRegionBinding)
+        return 0.0f;
+    const float d = std::sqrt(SquaredDistanceToSegment(b, p, length));
+    const float r = b.fStrength * length * 0.5f;
+    if (d <= r - 1e-6f)
+        return RegionWeight(d, r);
+    *beyond = d - r;
+    return 0.0f;
+}
+
+bool M_Skeleton::BlendsWeights() const
+{
+    if (fFlexiElbow && fFlexiElbowChild && fFlexiElbowParent && !ZavoGlobals::FBXPreviewActive())
+        return false;
+    return !fBones.empty() && !(fFlexiBoneCount == 1 && Bone(fFlexiSingleBone));
+}
+
 void M_Skeleton::FlexiTransform(PF_Vector2 p, PF_Vector2& result)
 {
     if (fFlexiElbow && fFlexiElbowChild && fFlexiElbowParent && !ZavoGlobals::FBXPreviewActive()) {
@@ -126,9 +154,8 @@ void M_Skeleton::FlexiTransform(PF_Vector2 p, PF_Vector2& result)
         return;
     }
     const bool region = fBindingMode == kRegionBinding;
-    const bool flexible = fBindingMode == kFlexibleBinding;
     float total = 0.0f;
-    float best = 1000000.0f;
+    float best = kNotBeyond;
     M_Bone* bestBone = nullptr;
     // The weighted sum of affine maps applied once equals the weighted sum of
     // the mapped points, so one pass over the bones gathers the weights and the
@@ -139,23 +166,11 @@ void M_Skeleton::FlexiTransform(PF_Vector2 p, PF_Vector2& result)
         if (!bp)
             continue;
         M_Bone& b = *bp;
-        b.fFlexiWeight = 0.0f;
-        const float length = EffectiveLength(b);
-        if (!b.fInFlexiSet || std::fabs(b.fStrength) < 1e-6f || std::fabs(length) < 1e-6f)
-            continue;
-        float w = 0.0f;
-        if (flexible) {
-            const float q = SquaredDistanceToSegment(b, p, length) / b.fStrength;
-            w = length / (1.0f + 1000.0f * q * q);
-        } else if (region) {
-            const float d = std::sqrt(SquaredDistanceToSegment(b, p, length));
-            const float r = b.fStrength * length * 0.5f;
-            if (d <= r - 1e-6f) {
-                w = RegionWeight(d, r);
-            } else if (d - r < best) {
-                best = d - r;
-                bestBone = &b;
-            }
+        float beyond = kNotBeyond;
+        const float w = BindingWeight(b, p, &beyond);
+        if (beyond < best) {
+            best = beyond;
+            bestBone = &b;
         }
         b.fFlexiWeight = w;
         total += w;
@@ -271,28 +286,39 @@ void M_Skeleton::FlexiMatrix(PF_Vector2 p, PF_Matrix* matrix)
     }
     PF_Vector2 o = p;
     FlexiTransform(p, o);
-    const PF_Vector2 px(p.x + 0.001f, p.y);
+    const PF_Vector2 px(p.x + kFlexiStep, p.y);
     PF_Vector2 ox = px;
     FlexiTransform(px, ox);
-    const PF_Vector2 dx(ox.x - o.x, ox.y - o.y);
-    bool mirrored = false;
-    for (auto& b : fBones) {
-        if (!b || std::fabs(b->fLength) < 1e-6f || std::fabs(b->fStrength) < 1e-6f || !b->fInFlexiSet ||
-            !(b->fFlipH.value || b->fFlipV.value))
-            continue;
-        const PF_Vector2 py(p.x, p.y + 0.001f);
-        PF_Vector2 oy = py;
+    PF_Vector2 oy;
+    const bool mirrorable = AnyFlippedBoneInSet();
+    if (mirrorable) {
+        const PF_Vector2 py(p.x, p.y + kFlexiStep);
+        oy = py;
         FlexiTransform(py, oy);
-        mirrored = dx.x * (oy.y - o.y) - dx.y * (oy.x - o.x) < 0.0f;
-        break;
     }
-    matrix->Identity();
-    matrix->Translate(o.x - p.x, o.y - p.y, 0.0f);
-    matrix->Translate(p.x, p.y, 0.0f);
-    matrix->Rotate(2, std::atan2(dx.y, dx.x));
+    *matrix = FollowingMatrix(p, o, ox, mirrorable ? &oy : nullptr);
+}
+
+bool M_Skeleton::AnyFlippedBoneInSet() const
+{
+    return std::any_of(fBones.begin(), fBones.end(), [](const std::unique_ptr<M_Bone>& b) {
+        return b && std::fabs(b->fLength) >= 1e-6f && std::fabs(b->fStrength) >= 1e-6f && b->fInFlexiSet &&
+               (b->fFlipH.value || b->fFlipV.value);
+    });
+}
+
+PF_Matrix M_Skeleton::FollowingMatrix(PF_Vector2 p, PF_Vector2 o, PF_Vector2 ox, const PF_Vector2* oy)
+{
+    const PF_Vector2 dx(ox.x - o.x, ox.y - o.y);
+    const bool mirrored = oy && dx.x * (oy->y - o.y) - dx.y * (oy->x - o.x) < 0.0f;
+    PF_Matrix matrix;
+    matrix.Translate(o.x - p.x, o.y - p.y, 0.0f);
+    matrix.Translate(p.x, p.y, 0.0f);
+    matrix.Rotate(2, std::atan2(dx.y, dx.x));
     if (mirrored)
-        matrix->Scale(1.0f, -1.0f, 1.0f);
-    matrix->Translate(-p.x, -p.y, 0.0f);
+        matrix.Scale(1.0f, -1.0f, 1.0f);
+    matrix.Translate(-p.x, -p.y, 0.0f);
+    return matrix;
 }
 
 float M_Skeleton::BoneInfluence(int boneID, PF_Vector2 p, bool)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "m_bindingweights.h"
 #include "m_mesh.h"
 #include "mesh3doptions.h"
 #include "pf_baseimage.h"
@@ -152,6 +153,9 @@ public:
     int f3DMode = 0;                   // 0 flat, 1 extrude, 2 lathe, 3 inflate
     Mesh3DOptions f3DOptions;
     std::recursive_mutex fLock;        // guards f3DLayer while it is drawn
+    // The flexibly bound points' bone weights, rebuilt by the binding itself
+    // whenever the rest positions or the bones' rest placement differ.
+    M_BindingWeights fBoneWeights;
     bool fContinuousTriangulation = false;
     ZavoLayer* fOwnerLayer = nullptr;  // whose transform draws this layer; not owned
     PF_Path fFillTexturePath;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -188,32 +189,41 @@ bool CarryThroughMesh(M_Mesh& mesh, PF_Vector2 p, PF_Vector2* out)
 void MeshLayer::BindPointsToBones(M_Skeleton* skeleton, const PF_Matrix& m, bool restFromTempPos, bool allFlexible)
 {
     const PF_Matrix minv = Inverse(m);
-    if (FlexiBoneCount() > 0)
-        skeleton->EnableFlexiBoneSet(FlexiBoneIds(), fFlexiBoneElbow);
-    for (int i = 0; i < fMesh.CountPoints(); ++i) {
-        M_Point& point = *fMesh.fPoints[i];
-        const bool flexible = allFlexible || point.fParent == -2;
-        const bool rigid = !allFlexible && point.fParent >= 0;
-        if (!flexible && !rigid)
-            continue;
+    // A point moved by `moving` in the skeleton's space.
+    const auto move = [&](M_Point& point, const PF_Matrix& moving) {
         const PF_Vector3 p = Apply(m, point.fPos.x, point.fPos.y, 0.0f);
-        PF_Vector2 q(p.x, p.y);
-        if (rigid) {
-            if (const M_Bone* bone = skeleton->Bone(point.fParent)) {
-                q = ApplyDivided(bone->fPtMatrix, q);
-                if (Mirrors(bone->fPtMatrix))
-                    FlipHandleOffsets(point);
-            }
-        } else {
-            const PF_Vector2 rest = restFromTempPos ? point.fTempPos : RestPosition(point);
-            PF_Matrix f;
-            skeleton->FlexiMatrix(ApplyDivided(m, rest), &f);
-            q = ApplyDivided(f, q);
-            if (Mirrors(f))
-                FlipHandleOffsets(point);
-        }
+        const PF_Vector2 q = ApplyDivided(moving, PF_Vector2(p.x, p.y));
+        if (Mirrors(moving))
+            FlipHandleOffsets(point);
         const PF_Vector3 back = Apply(minv, q.x, q.y, p.z);
         point.fPos = PF_Vector2(back.x, back.y);
+    };
+    if (FlexiBoneCount() > 0)
+        skeleton->EnableFlexiBoneSet(FlexiBoneIds(), fFlexiBoneElbow);
+    std::vector<M_Point*> flexible;
+    std::vector<PF_Vector2> rests;  // in the skeleton's space
+    flexible.reserve(static_cast<size_t>(fMesh.CountPoints()));
+    rests.reserve(static_cast<size_t>(fMesh.CountPoints()));
+    for (int i = 0; i < fMesh.CountPoints(); ++i) {
+        M_Point& point = *fMesh.fPoints[i];
+        if (allFlexible || point.fParent == -2) {
+            flexible.push_back(&point);
+            rests.push_back(ApplyDivided(m, restFromTempPos ? point.fTempPos : RestPosition(point)));
+        } else if (point.fParent >= 0) {
+            if (const M_Bone* bone = skeleton->Bone(point.fParent))
+                move(point, bone->fPtMatrix);
+            else
+                move(point, PF_Matrix());
+        }
+    }
+    if (skeleton->BlendsWeights()) {
+        fBoneWeights.Matrices(*skeleton, rests, [&](size_t k, const PF_Matrix& f) { move(*flexible[k], f); });
+    } else {
+        for (size_t k = 0; k < rests.size(); ++k) {
+            PF_Matrix f;
+            skeleton->FlexiMatrix(rests[k], &f);
+            move(*flexible[k], f);
+        }
     }
     skeleton->EnableFlexiBoneSet(nullptr, false);
 }

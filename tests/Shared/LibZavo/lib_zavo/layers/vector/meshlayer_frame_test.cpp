@@ -380,3 +380,62 @@ TEST(MeshLayerDistortion, AFreshlyOpenedDocumentIsDistortedOnTheFirstVisit)
                        first[static_cast<size_t>(i)].y);
     }
 }
+
+// The flexibly bound points keep their bone weights from frame to frame. Edits of
+// what the weights depend on, made straight on the model with no change stamp,
+// give the points a layer with its weights thrown away gives.
+TEST(MeshLayerFrame, KeptBoneWeightsFollowEveryEdit)
+{
+    ZavoDoc doc;
+    auto* bones = new BoneLayer;
+    for (int b = 0; b < 4; ++b) {
+        M_Bone* bone = bones->fSkeleton.AddBone(0);
+        bone->fAnimPos.SetValue(0, PF_Vector2(0.5f * float(b) - 1.0f, 0.2f * float(b % 2)));
+        bone->fAnimAngle.SetValue(0, 0.4f * float(b));
+        bone->fAnimAngle.SetValue(1, 0.4f * float(b) + 0.3f);
+        bone->fLength = 0.4f;
+        bone->fStrength = 0.6f;
+    }
+    auto* layer = new MeshLayer;
+    for (int i = 0; i < 60; ++i) {
+        AddTestPoint(layer->fMesh, 0.05f * float(i) - 1.5f, 0.3f * std::sin(float(i)));
+        layer->fMesh.fPoints[i]->fParent = -2;
+    }
+    doc.AddLayer(bones);
+    bones->AddLayer(layer);
+    struct Edit {
+        const char* what;
+        void (*apply)(BoneLayer&, MeshLayer&);
+    };
+    const Edit edits[] = {
+        {"none", [](BoneLayer&, MeshLayer&) {}},
+        {"bone strength", [](BoneLayer& b, MeshLayer&) { b.fSkeleton.Bone(1)->fStrength = 1.4f; }},
+        {"bone rest position",
+         [](BoneLayer& b, MeshLayer&) { b.fSkeleton.Bone(2)->fAnimPos.SetValue(0, PF_Vector2(0.1f, 0.5f)); }},
+        {"region binding", [](BoneLayer& b, MeshLayer&) { b.fSkeleton.fBindingMode = M_Skeleton::kRegionBinding; }},
+        {"bone subset",
+         [](BoneLayer&, MeshLayer& l) {
+             l.AddToFlexiBoneSubset(0);
+             l.AddToFlexiBoneSubset(3);
+         }},
+        {"point rest position",
+         [](BoneLayer&, MeshLayer& l) { l.fMesh.fPoints[7]->fAnimPos.SetValue(0, PF_Vector2(0.2f, 0.2f)); }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        doc.SetCurFrame(0, false, kMuteHonoured);
+        doc.SetCurFrame(1, false, kMuteHonoured);
+        edit.apply(*bones, *layer);
+        doc.SetCurFrame(0, false, kMuteHonoured);
+        doc.SetCurFrame(1, false, kMuteHonoured);
+        std::vector<PF_Vector2> kept;
+        for (int i = 0; i < layer->fMesh.CountPoints(); ++i)
+            kept.push_back(layer->fMesh.fPoints[i]->fPos);
+        layer->fBoneWeights = M_BindingWeights();
+        doc.SetCurFrame(1, false, kMuteHonoured);
+        for (int i = 0; i < layer->fMesh.CountPoints(); ++i) {
+            EXPECT_NEAR(kept[i].x, layer->fMesh.fPoints[i]->fPos.x, 1e-6f) << "point " << i;
+            EXPECT_NEAR(kept[i].y, layer->fMesh.fPoints[i]->fPos.y, 1e-6f) << "point " << i;
+        }
+    }
+}
