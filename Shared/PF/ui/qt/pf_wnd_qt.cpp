@@ -1,0 +1,159 @@
+// PF_Wnd's timers on the toolkit's main loop. Every timer of every window is a
+// record in one list; one toolkit timer wakes the loop when the earliest is
+// due. Due times are read on the framework clock, so a test that moves its
+// clock makes the due ticks run on the next turn of whatever loop runs then
+// (a modal run, a drag). Main thread only.
+#include "pf_wnd.h"
+
+#include "pf_clock.h"
+#include "pf_mainthreadhandoff.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kShortestInterval = 0.001;  // seconds
+
+struct RunLoopTimer {
+    unsigned int fID;
+    PF_Wnd* fWindow;  // the owning window; null once stopped
+    double fInterval;
+    double fDue;
+    unsigned long fSerial;  // tells records apart across removals during a tick
+};
+
+std::vector<std::unique_ptr<RunLoopTimer>> gTimerList;
+unsigned long sNextSerial = 1;
+QPointer<QTimer> sWake;
+
+void FireDue();
+
+QTimer* Wake()
+{
+    if (!sWake && QCoreApplication::instance()) {
+        sWake = new QTimer(QCoreApplication::instance());
+        sWake->setSingleShot(true);
+        QObject::connect(sWake, &QTimer::timeout, FireDue);
+    }
+    return sWake;
+}
+
+// Sets the wake-up for the earliest due record, or none.
+void Arm()
+{
+    QTimer* wake = Wake();
+    if (!wake)
+        return;
+    if (gTimerList.empty()) {
+        wake->stop();
+        return;
+    }
+    double due = gTimerList.front()->fDue;
+    for (const auto& record : gTimerList)
+        due = std::min(due, record->fDue);
+    const double wait = std::max(0.0, due - PF_ClockNow());
+    wake->start(static_cast<int>(std::min(std::ceil(wait * 1000.0), 1e9)));
+}
+
+// A posted call, not a zero timer: whatever loop runs next (a modal run, a
+// drag) serves posted events first.
+void ClockMoved()
+{
+    if (QTimer* wake = Wake())
+        QMetaObject::invokeMethod(wake, FireDue, Qt::QueuedConnection);
+}
+
+RunLoopTimer* Find(unsigned long serial)
+{
+    for (const auto& record : gTimerList) {
+        if (record->fSerial == serial)
+            return record.get();
+    }
+    return nullptr;
+}
+
+// Each due timer ticks once; ticks missed while the loop was busy are
+// skipped, as a repeating system timer does.
+void FireDue()
+{
+    const double now = PF_ClockNow();
+    std::vector<unsigned long> due;
+    for (const auto& record : gTimerList) {
+        if (record->fWindow && record->fDue <= now)
+            due.push_back(record->fSerial);
+    }
+    for (unsigned long serial : due) {
+        RunLoopTimer* record = Find(serial);
+        if (!record || !record->fWindow)
+            continue;  // stopped by an earlier tick
+        const double missed = std::floor((now - record->fDue) / record->fInterval);
+        record->fDue += (missed + 1) * record->fInterval;
+        record->fWindow->TimerTick(record->fID);
+    }
+    Arm();
+}
+
+void Remove(const std::function<bool(const RunLoopTimer&)>& matches, bool firstOnly)
+{
+    for (auto it = gTimerList.begin(); it != gTimerList.end();) {
+        if (matches(**it)) {
+            (*it)->fWindow = nullptr;
+            it = gTimerList.erase(it);
+            if (firstOnly)
+                break;
+        } else {
+            ++it;
+        }
+    }
+    Arm();
+}
+
+// The list belongs to the main thread; other threads hand their change over.
+void OnMainThread(const std::function<void()>& change)
+{
+    if (PF_MainThreadHandoff::IsMainThread()) {
+        change();
+        return;
+    }
+    struct Task final : PF_MainThreadTask {
+        explicit Task(const std::function<void()>& work) : fWork(work) {}
+        void Run() override { fWork(); }
+        const std::function<void()>& fWork;
+    } task(change);
+    if (PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed())
+        (void)handoff->RunAndWait(task);
+}
+
+}  // namespace
+
+void PF_Wnd::PlatformSetTimer(unsigned int id, float seconds)
+{
+    OnMainThread([this, id, seconds] {
+        PF_SetClockMovedHook(ClockMoved);
+        const double interval = std::max(static_cast<double>(seconds), kShortestInterval);
+        gTimerList.push_back(std::make_unique<RunLoopTimer>(
+            RunLoopTimer {id, this, interval, PF_ClockNow() + interval, sNextSerial++}));
+        Arm();
+    });
+}
+
+void PF_Wnd::PlatformKillTimer(unsigned int id)
+{
+    OnMainThread([this, id] {
+        Remove([this, id](const RunLoopTimer& record) { return record.fWindow == this && record.fID == id; }, true);
+    });
+}
+
+void PF_Wnd::PlatformKillAllTimers()
+{
+    OnMainThread([this] { Remove([this](const RunLoopTimer& record) { return record.fWindow == this; }, false); });
+}
