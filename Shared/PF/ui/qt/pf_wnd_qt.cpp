@@ -1,4 +1,5 @@
-// PF_Wnd's timers on the toolkit's main loop. Every timer of every window is a
+// PF_Wnd's toolkit side: its window and content view, its modal runs, and
+// its timers on the toolkit's main loop. Every timer of every window is a
 // record in one list; one toolkit timer wakes the loop when the earliest is
 // due. Due times are read on the framework clock, so a test that moves its
 // clock makes the due ticks run on the next turn of whatever loop runs then
@@ -6,8 +7,11 @@
 #include "pf_wnd.h"
 
 #include "pf_clock.h"
+#include "pf_contentview_qt.h"
+#include "pf_modalanswers.h"
 #include "pf_mainthreadhandoff.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -156,4 +160,132 @@ void PF_Wnd::PlatformKillTimer(unsigned int id)
 void PF_Wnd::PlatformKillAllTimers()
 {
     OnMainThread([this] { Remove([this](const RunLoopTimer& record) { return record.fWindow == this; }, false); });
+}
+
+// --- The toolkit window ---
+
+namespace {
+
+PFi_ContentView* View(void* systemWindow)
+{
+    return static_cast<PFi_ContentView*>(systemWindow);
+}
+
+}  // namespace
+
+void PF_Wnd::PlatformCreate(const char* title, PF_Rect contentRect)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QWidget* parent = fParent ? View(fParent->fSystemWindow) : nullptr;
+    auto* view = new PFi_ContentView(this, fKind, fResizable, parent);
+    view->setWindowTitle(QString::fromUtf8(title ? title : ""));
+    const int width = std::max(1, contentRect.right - contentRect.left + 1);
+    const int height = std::max(1, contentRect.bottom - contentRect.top + 1);
+    view->setGeometry(contentRect.left, contentRect.top, width, height);
+    if (!fResizable)
+        view->setFixedSize(width, height);
+    fSystemWindow = view;
+}
+
+void PF_Wnd::PlatformDestroy()
+{
+    if (PFi_ContentView* view = View(fSystemWindow)) {
+        view->Forget();
+        view->hide();
+        view->deleteLater();  // it may be inside one of its own handlers
+    }
+    fSystemWindow = nullptr;
+}
+
+int PF_Wnd::PlatformPixelScale() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    return view ? static_cast<int>(std::lround(view->devicePixelRatioF())) : 1;
+}
+
+PF_Point PF_Wnd::PlatformContentSize() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    return view ? PF_Point(view->width(), view->height()) : PF_Point(0, 0);
+}
+
+void PF_Wnd::PlatformSetContentSize(int width, int height)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    if (!fResizable)
+        view->setFixedSize(width, height);
+    else
+        view->resize(width, height);
+}
+
+PF_Point PF_Wnd::PlatformLocation() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    return view ? PF_Point(view->geometry().x(), view->geometry().y()) : PF_Point(0, 0);
+}
+
+void PF_Wnd::PlatformShow(bool show)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    if (!show) {
+        view->hide();
+        return;
+    }
+    view->show();
+    if (fKind != 5) {
+        view->raise();
+        view->activateWindow();
+    }
+}
+
+void PF_Wnd::PlatformSetTitle(const char* title)
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        view->setWindowTitle(QString::fromUtf8(title));
+}
+
+void PF_Wnd::PlatformClose()
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        view->CloseFromFramework();
+}
+
+void PF_Wnd::PlatformUpdate(PF_Rect r, bool now)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    const QRect area(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+    if (now)
+        view->repaint(area);
+    else
+        view->update(area);
+}
+
+void PF_Wnd::PlatformRunModal()
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    if (PF_ModalAnswers::IsActive()) {
+        PF_ModalRun run;
+        run.fKind = "dialog";
+        run.fPanel = view;
+        run.fEnd = [this](int code) { EndModal(code); };
+        run.fCancel = [this] { EndModal(-1008); };
+        QTimer::singleShot(0, view, [run]() mutable { PF_ModalAnswers::Answer(run); });
+    }
+    if (!fModalEnded)
+        view->RunModal();
+}
+
+void PF_Wnd::PlatformStopModal()
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        view->StopModal();
 }

@@ -58,6 +58,8 @@ void PF_QtApplicationTest::SetUp()
     fPreviousClock = PF_SetClockSource(&fClock);
     sBeeps = 0;
     PF_SetBeepHook(CountBeep);
+    fPreviousBackground = PF_ColorOps::WindowBackground;
+    PF_ColorOps::WindowBackground = PF_ColorOps::RgbColor(207, 207, 207);
 }
 
 void PF_QtApplicationTest::TearDown()
@@ -66,6 +68,7 @@ void PF_QtApplicationTest::TearDown()
     PF_ModalAnswers::Activate(nullptr);
     PF_SetBeepHook(nullptr);
     PF_SetClockSource(fPreviousClock);
+    PF_ColorOps::WindowBackground = fPreviousBackground;
     fApplication.reset();
     PF_UiFolderTest::TearDown();
 }

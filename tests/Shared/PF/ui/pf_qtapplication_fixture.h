@@ -6,10 +6,13 @@
 //   queue the test fills; a run without an answer fails the test at once and
 //   is cancelled, so nothing hangs;
 // - the framework clock stands still until the test moves it;
-// - beeps are counted.
+// - beeps are counted;
+// - windows start on the factory background (207, 207, 207), whatever an
+//   earlier test made of the interface colours.
 // Input goes into a widget as the toolkit's own events; pixels come back as
 // a, r, g, b.
 #include "pf_clock.h"
+#include "pf_colorops.h"
 #include "pf_modalanswers.h"
 #include "pf_ui_fixture.h"
 
@@ -72,4 +75,5 @@ protected:
 
 private:
     PF_ClockSource* fPreviousClock = nullptr;
+    rgb_color fPreviousBackground {};
 };
