@@ -3,13 +3,29 @@
 #include "pf_message.h"
 #include "pf_point.h"
 
+#include <atomic>
 #include <cstring>
+
+namespace {
+
+std::atomic<PF_Handler::GoneHook> sGoneHook {nullptr};
+
+}  // namespace
 
 PF_Handler::PF_Handler() : fHandlerTag(0) {}
 
 PF_Handler::PF_Handler(const PF_Handler& other) : PF_Object(other), fHandlerTag(other.fHandlerTag) {}
 
-PF_Handler::~PF_Handler() = default;
+PF_Handler::~PF_Handler()
+{
+    if (GoneHook hook = sGoneHook.load())
+        hook(this);
+}
+
+PF_Handler::GoneHook PF_Handler::SetGoneHook(GoneHook hook)
+{
+    return sGoneHook.exchange(hook);
+}
 
 const char* PF_Handler::ClassName() const
 {
