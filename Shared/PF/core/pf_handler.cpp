@@ -1,5 +1,7 @@
 #include "pf_handler.h"
 
+#include "pf_handlergone.h"
+
 #include "pf_message.h"
 #include "pf_point.h"
 
@@ -8,7 +10,7 @@
 
 namespace {
 
-std::atomic<PF_Handler::GoneHook> sGoneHook {nullptr};
+std::atomic<PF_HandlerGoneHook> sGoneHook {nullptr};
 
 }  // namespace
 
@@ -18,11 +20,11 @@ PF_Handler::PF_Handler(const PF_Handler& other) : PF_Object(other), fHandlerTag(
 
 PF_Handler::~PF_Handler()
 {
-    if (GoneHook hook = sGoneHook.load())
+    if (PF_HandlerGoneHook hook = sGoneHook.load())
         hook(this);
 }
 
-PF_Handler::GoneHook PF_Handler::SetGoneHook(GoneHook hook)
+PF_HandlerGoneHook PF_SetHandlerGoneHook(PF_HandlerGoneHook hook)
 {
     return sGoneHook.exchange(hook);
 }

@@ -12,14 +12,9 @@ class PF_Handler : public PF_Object {
 public:
     PF_Handler();
     PF_Handler(const PF_Handler& other);
-    // Tells the gone-hook (messages waiting for this handler are dropped); a
-    // handler registered with the notification centre removes itself before it goes.
+    // Does nothing beyond the root: a handler registered with the notification
+    // centre removes itself before it goes.
     ~PF_Handler() override;
-
-    // Told of every handler that goes, so that messages posted to it from other
-    // threads are freed instead of delivered. One hook; null removes it.
-    using GoneHook = void (*)(PF_Handler* handler);
-    static GoneHook SetGoneHook(GoneHook hook);
 
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;

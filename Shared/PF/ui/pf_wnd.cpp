@@ -42,6 +42,15 @@ PF_Wnd::PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned 
 
 PF_Wnd::~PF_Wnd()
 {
+    // The pop-up windows go first: they must not outlive the window they
+    // stand on. Their layers are deleted unless someone else owns them.
+    while (!fPopupLayers.empty()) {
+        PF_Layer* layer = fPopupLayers.back();
+        RemoveLayer(layer);
+        if (!layer->HasOwner())
+            delete layer;
+    }
+    PlatformCloseChildWindows();
     for (const PF_WndTimer& timer : fTimers)
         PlatformKillTimer(timer.fID);
     fTimers.clear();
@@ -126,20 +135,52 @@ void PF_Wnd::OnCreate() {}
 
 // --- Layers and drawing ---
 
-void PF_Wnd::AddLayer(PF_Layer* layer)
+void PF_Wnd::AddLayer(PF_Layer* layer, bool popup, bool noActivate, bool titledPopup)
 {
     if (!layer || fLayers.size() >= kMaxLayers)
         return;
-    layer->SetWindow(this);
-    fLayers.push_back(layer);
-    layer->AttachedToWindow();
-    layer->OnDraw(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+    if (!popup) {
+        layer->SetOwnWindow(nullptr, layer->HomeLocation());
+        layer->SetWindow(this);
+        fLayers.push_back(layer);
+        layer->AttachedToWindow();
+        layer->OnDraw(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+        return;
+    }
+    if (fPopupLayers.size() >= kMaxLayers)
+        return;
+    const PF_Point home(layer->Frame().left, layer->Frame().top);
+    const PF_Point location = GetLocation();
+    const PF_Rect rect(location.x + home.x, location.y + home.y, location.x + home.x + layer->Width() - 1,
+                       location.y + home.y + layer->Height() - 1);
+    auto* own = new PF_Wnd("", rect, false, titledPopup ? 10 : 5, this);
+    layer->SetLocation(0, 0);
+    own->AddLayer(layer);
+    layer->SetOwnWindow(this, home);
+    fPopupLayers.push_back(layer);
+    if (noActivate) {
+        own->PrepareToShow();
+        own->PlatformShow(true);
+    } else {
+        own->Show();
+    }
 }
 
 void PF_Wnd::RemoveLayer(PF_Layer* layer)
 {
     if (layer == fMouseLayer)
         fMouseLayer = nullptr;
+    const auto popup = std::find(fPopupLayers.begin(), fPopupLayers.end(), layer);
+    if (popup != fPopupLayers.end()) {
+        fPopupLayers.erase(popup);
+        layer->SetOwnWindow(nullptr, layer->HomeLocation());
+        if (PF_Wnd* own = layer->Window()) {
+            own->Hide();
+            own->RemoveLayer(layer);
+            own->CloseWhenIdle();
+        }
+        return;
+    }
     const auto found = std::find(fLayers.begin(), fLayers.end(), layer);
     if (found == fLayers.end())
         return;
@@ -149,7 +190,8 @@ void PF_Wnd::RemoveLayer(PF_Layer* layer)
     const PF_Rect kept = layer->Frame();
     layer->DetachedFromWindow();
     layer->SetWindow(nullptr);
-    Redraw(kept);
+    if (!layer->HasOwnWindow())
+        Redraw(kept);
 }
 
 void PF_Wnd::Redraw(PF_Rect r)

@@ -66,8 +66,14 @@ public:
     bool IsClosing() const { return fClosing; }
 
     // --- Layers and drawing ---
-    virtual void AddLayer(PF_Layer* layer);  // on top; takes ownership unless the layer has an owner
+    // On top; takes ownership unless the layer has an owner. A pop-up layer
+    // (menus, pop-up dialogs, tool tips) gets a window of its own (kind 5, or
+    // 10 when titled) above this one, shown without taking the focus when
+    // `noActivate` is set.
+    virtual void AddLayer(PF_Layer* layer, bool popup = false, bool noActivate = false, bool titledPopup = false);
+    // A pop-up layer's window closes; an ordinary layer's area is redrawn.
     virtual void RemoveLayer(PF_Layer* layer);
+    int PopupLayerCount() const { return static_cast<int>(fPopupLayers.size()); }
     int LayerCount() const { return static_cast<int>(fLayers.size()); }
     PF_Layer* LayerAt(int index) const { return fLayers[static_cast<size_t>(index)]; }
     void Redraw(PF_Rect r);  // window coordinates
@@ -155,6 +161,7 @@ private:
     void PlatformUpdate(PF_Rect windowRect, bool now);
     void PlatformRunModal();
     void PlatformStopModal();
+    void PlatformCloseChildWindows();
 
     std::vector<PF_WndTimer> fTimers;
     int fEventDepth = 0;
@@ -170,6 +177,7 @@ private:
     bool fCloseAfterModal = false;
     int fModalResult = 0;
     std::vector<PF_Layer*> fLayers;  // bottom to top; owned unless they report an owner
+    std::vector<PF_Layer*> fPopupLayers;  // in their own windows, in order of opening
     PF_Layer* fMouseLayer = nullptr;
     PF_Layer* fLastClickedLayer = nullptr;
     bool fButton1Down = false, fButton4Down = false, fButton2Down = false;

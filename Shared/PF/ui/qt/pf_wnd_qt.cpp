@@ -188,6 +188,17 @@ void PF_Wnd::PlatformCreate(const char* title, PF_Rect contentRect)
     fSystemWindow = view;
 }
 
+// Windows made with this one as parent (dialogs, panels) close before it:
+// the toolkit would otherwise take their windows away under them.
+void PF_Wnd::PlatformCloseChildWindows()
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    for (PFi_ContentView* child : view->findChildren<PFi_ContentView*>(QString(), Qt::FindDirectChildrenOnly))
+        child->CloseFromFramework();
+}
+
 void PF_Wnd::PlatformDestroy()
 {
     if (PFi_ContentView* view = View(fSystemWindow)) {

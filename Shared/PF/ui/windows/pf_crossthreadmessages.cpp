@@ -1,5 +1,6 @@
 #include "pf_crossthreadmessages.h"
 
+#include "pf_handlergone.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
 #include "pf_wnd.h"
@@ -54,7 +55,7 @@ void DeliverOne(Posted& item)
 
 void PF_CrossThreadMessages::Install()
 {
-    PF_Handler::SetGoneHook(ReceiverGone);
+    PF_SetHandlerGoneHook(ReceiverGone);
 }
 
 void PF_CrossThreadMessages::Post(PF_Wnd* window, PF_Message* message, bool wait)

@@ -81,6 +81,16 @@ public:
 
     virtual bool IsModal();
     virtual bool HasOwner();
+    // A pop-up layer lives in a window of its own, put there by its owner window.
+    bool HasOwnWindow() const { return fOwnWindow; }
+    PF_Wnd* OwnerWindow() const { return fOwnerWindow; }
+    PF_Point HomeLocation() const { return fHomeLocation; }
+    void SetOwnWindow(PF_Wnd* owner, PF_Point home)  // by the owner window; null clears
+    {
+        fOwnWindow = owner != nullptr;
+        fOwnerWindow = owner;
+        fHomeLocation = home;
+    }
 
 private:
     PF_View* ViewAt(PF_Point where) const;
@@ -89,7 +99,10 @@ private:
     void DropFocus();
 
     bool fAttached = false;
+    bool fOwnWindow = false;
     PF_Wnd* fWindow = nullptr;
+    PF_Wnd* fOwnerWindow = nullptr;
+    PF_Point fHomeLocation;
     PF_Rect fFrame {0, 0, 31, 31};
     unsigned int fFollowFlags;
     PF_BaseImage fImage;

@@ -9,6 +9,7 @@
 #include "pf_qtapplication_fixture.h"
 #include "pf_view.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <cstdlib>
@@ -181,6 +182,58 @@ TEST_F(PF_WndTest, DoModalTakesItsAnswerWhilePanelsStayLive)
     EXPECT_EQ(view->fPresses.size(), 1u);
     EXPECT_TRUE(dialogGone) << "a modal run closes its window afterwards";
     panel->CloseWhenIdle();
+}
+
+// A layer someone else owns (as menus are), that reports its detachment.
+class OwnedLayer : public PF_Layer {
+public:
+    bool HasOwner() override { return true; }
+    void DetachedFromWindow() override
+    {
+        PF_Layer::DetachedFromWindow();
+        ++fDetaches;
+    }
+    int fDetaches = 0;
+};
+
+int VisibleWindows()
+{
+    int visible = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        visible += widget->isVisible() ? 1 : 0;
+    return visible;
+}
+
+TEST_F(PF_WndTest, PopupLayersLiveInWindowsOfTheirOwnThatCloseBeforeTheirOwner)
+{
+    bool gone = false;
+    auto* owner = new ProbeWnd(PF_Rect(100, 100, 299, 199), 0, &gone);
+    owner->AddLayer(LayerOfSize(200, 100));
+    owner->Show();
+    OwnedLayer menu;
+    menu.SetShape(60, 40);
+    menu.SetLocation(20, 30);
+    owner->AddLayer(&menu, true, true, false);
+    ASSERT_NE(menu.Window(), nullptr);
+    EXPECT_NE(menu.Window(), owner);
+    EXPECT_EQ(menu.Window()->Kind(), 5u);
+    EXPECT_EQ(menu.Frame().left, 0);
+    EXPECT_EQ(menu.OwnerWindow(), owner);
+    EXPECT_EQ(menu.HomeLocation().x, 20);
+    auto* popupView = static_cast<QWidget*>(menu.Window()->fSystemWindow);
+    EXPECT_EQ(popupView->geometry().topLeft(), QPoint(120, 130));
+    EXPECT_TRUE(popupView->windowFlags() & Qt::Tool);
+    EXPECT_EQ(VisibleWindows(), 2);
+
+    // The owner goes while its pop-up is open: the pop-up window closes first
+    // and leaves the layer to its owner.
+    owner->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(menu.Window(), nullptr);
+    EXPECT_EQ(menu.OwnerWindow(), nullptr);
+    EXPECT_EQ(menu.fDetaches, 1);
+    EXPECT_EQ(VisibleWindows(), 0);
 }
 
 // The pixel scale comes from the toolkit window: at a scale factor of 2 the
