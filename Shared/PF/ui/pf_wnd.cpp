@@ -4,6 +4,7 @@
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_stringlist.h"
+#include "pf_view.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,15 +18,6 @@ PF_Message* PlacementPrefs()
     return PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
 }
 
-PF_Point Minus(PF_Point point, const PF_Rect& frame)
-{
-    return PF_Point(point.x - frame.left, point.y - frame.top);
-}
-
-bool FrameHolds(const PF_Rect& frame, PF_Point where)
-{
-    return where.x >= frame.left && where.x <= frame.right && where.y >= frame.top && where.y <= frame.bottom;
-}
 
 }  // namespace
 
@@ -354,18 +346,18 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
             fDoubleClick = false;
         info->Set("doubleclick", fDoubleClick);
         fLastClickedLayer = top;
-        if (FrameHolds(top->Frame(), where)) {
+        if (top->Frame().Contains(where)) {
             fMouseLayer = top;
-            top->OnMouseDown(Minus(where, top->Frame()), static_cast<int>(button), modifiers, info);
+            top->OnMouseDown(where - PF_View::Origin(top->Frame()), static_cast<int>(button), modifiers, info);
             fMouseLayer = TopLayer();
         } else {
-            top->OnMouseDownOutside(Minus(where, top->Frame()), static_cast<int>(button), modifiers, info);
+            top->OnMouseDownOutside(where - PF_View::Origin(top->Frame()), static_cast<int>(button), modifiers, info);
         }
     }
     for (auto it = fLayers.rbegin(); !fMouseLayer && it != fLayers.rend(); ++it) {
-        if (FrameHolds((*it)->Frame(), where)) {
+        if ((*it)->Frame().Contains(where)) {
             fMouseLayer = *it;
-            (*it)->OnMouseDown(Minus(where, (*it)->Frame()), static_cast<int>(button), modifiers, info);
+            (*it)->OnMouseDown(where - PF_View::Origin((*it)->Frame()), static_cast<int>(button), modifiers, info);
         }
     }
     if (bool* held = HeldFlag(button))
@@ -379,13 +371,13 @@ void PF_Wnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* det
         fViewCursor = nullptr;
     fLastMousePoint = where;
     if (fMouseLayer)
-        fMouseLayer->OnMouseMove(Minus(where, fMouseLayer->Frame()), modifiers, details);
+        fMouseLayer->OnMouseMove(where - PF_View::Origin(fMouseLayer->Frame()), modifiers, details);
     const std::vector<PF_Layer*> layers = fLayers;  // a handler may change the stack
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         if (*it == fMouseLayer)
             continue;
-        (*it)->OnMouseMove(Minus(where, (*it)->Frame()), modifiers, details);
-        if (FrameHolds((*it)->Frame(), where))
+        (*it)->OnMouseMove(where - PF_View::Origin((*it)->Frame()), modifiers, details);
+        if ((*it)->Frame().Contains(where))
             break;
     }
 }
@@ -403,15 +395,15 @@ void PF_Wnd::OnMouseUp(PF_Point where, unsigned int button, unsigned int modifie
     PF_Message* info = details ? details : &empty;
     const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
     info->Set("doubleclick", fRawDoubleClick && near);
-    target->OnMouseUp(Minus(where, target->Frame()), static_cast<int>(button), modifiers, info);
+    target->OnMouseUp(where - PF_View::Origin(target->Frame()), static_cast<int>(button), modifiers, info);
     fMouseLayer = nullptr;
 }
 
 void PF_Wnd::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)
 {
     for (auto it = fLayers.rbegin(); it != fLayers.rend(); ++it) {
-        if (FrameHolds((*it)->Frame(), where)) {
-            (*it)->OnMouseWheel(distance, Minus(where, (*it)->Frame()), modifiers, details);
+        if ((*it)->Frame().Contains(where)) {
+            (*it)->OnMouseWheel(distance, where - PF_View::Origin((*it)->Frame()), modifiers, details);
             return;
         }
     }
@@ -435,8 +427,8 @@ void PF_Wnd::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modif
 {
     fLastModifiers = modifiers;
     for (auto it = fLayers.rbegin(); it != fLayers.rend(); ++it) {
-        if (FrameHolds((*it)->Frame(), where)) {
-            (*it)->OnFileDrop(paths, Minus(where, (*it)->Frame()), modifiers);
+        if ((*it)->Frame().Contains(where)) {
+            (*it)->OnFileDrop(paths, where - PF_View::Origin((*it)->Frame()), modifiers);
             return;
         }
     }

@@ -1,8 +1,10 @@
 #include "pf_alert_qt.h"
 
 #include "pf_alert.h"
+#include "pf_beep.h"
 #include "pf_modalrun_qt.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -75,4 +77,5 @@ int ShowAlert(const PF_AlertInfo& info)
 void PFi_InstallQtAlerts()
 {
     PF_SetAlertHook(ShowAlert);
+    PF_SetBeepHook([] { QApplication::beep(); });
 }

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
 #include <QtEndian>
@@ -93,6 +94,43 @@ PFi_ContentView::PFi_ContentView(PF_Wnd* window, unsigned int kind, bool resizab
 
 PFi_ContentView::~PFi_ContentView() = default;
 
+namespace {
+
+// The window's backing store when the painter draws straight into a 32-bit
+// image at `scale` device pixels per unit; null otherwise.
+QImage* BackingImage(QPainter& painter, int scale, QPoint* origin)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    auto* image = dynamic_cast<QImage*>(engine->paintDevice());
+    const QTransform transform = painter.deviceTransform();
+    if (!image || transform.type() > QTransform::TxScale || transform.m11() != scale || transform.m22() != scale)
+        return nullptr;
+    switch (image->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        *origin = QPoint(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+        return image;
+    default:
+        return nullptr;
+    }
+}
+
+// a, r, g, b bytes read as one native word, swapped: the toolkit's 0xAARRGGBB,
+// made opaque (layers have no alpha).
+void ConvertRow(const uint8_t* from, quint32* to, int count)
+{
+    const auto* words = reinterpret_cast<const quint32*>(from);
+    for (int x = 0; x < count; ++x)
+        to[x] = qFromBigEndian(words[x]) | 0xff000000u;
+}
+
+}  // namespace
+
+// Each layer's part of the dirty area is converted once, straight into the
+// backing store when the painter allows, else through a scratch image.
 void PFi_ContentView::paintEvent(QPaintEvent* event)
 {
     if (!fWnd)
@@ -115,16 +153,23 @@ void PFi_ContentView::paintEvent(QPaintEvent* event)
                                  .intersected(QRect(0, 0, image.fWidth, image.fHeight));
         if (pixels.isEmpty())
             continue;
+        auto source = [&](int row) {
+            return image.fPixels + static_cast<ptrdiff_t>(image.fRowBytes) * (pixels.y() + row) +
+                   static_cast<ptrdiff_t>(pixels.x()) * 4;
+        };
+        QPoint origin;
+        if (QImage* target = BackingImage(painter, s, &origin)) {
+            const QRect into = QRect(origin + area.topLeft() * s, pixels.size()).intersected(target->rect());
+            for (int y = 0; y < into.height(); ++y) {
+                auto* to = reinterpret_cast<quint32*>(target->scanLine(into.y() + y)) + into.x();
+                ConvertRow(source(y), to, into.width());
+            }
+            continue;
+        }
         if (fScratch.size() != pixels.size())
             fScratch = QImage(pixels.size(), QImage::Format_RGB32);
-        // a, r, g, b bytes read as big-endian words are the toolkit's 0xAARRGGBB.
-        for (int y = 0; y < pixels.height(); ++y) {
-            const uint8_t* from = image.fPixels + static_cast<ptrdiff_t>(image.fRowBytes) * (pixels.y() + y) +
-                                  static_cast<ptrdiff_t>(pixels.x()) * 4;
-            auto* to = reinterpret_cast<quint32*>(fScratch.scanLine(y));
-            for (int x = 0; x < pixels.width(); ++x)
-                to[x] = qFromBigEndian<quint32>(from + x * 4) | 0xff000000u;
-        }
+        for (int y = 0; y < pixels.height(); ++y)
+            ConvertRow(source(y), reinterpret_cast<quint32*>(fScratch.scanLine(y)), pixels.width());
         painter.drawImage(QRectF(area), fScratch);
     }
 }

@@ -12,16 +12,6 @@
 
 namespace {
 
-bool FrameHolds(const PF_Rect& frame, PF_Point where)
-{
-    return where.x >= frame.left && where.x <= frame.right && where.y >= frame.top && where.y <= frame.bottom;
-}
-
-PF_Point Minus(PF_Point point, const PF_Rect& frame)
-{
-    return PF_Point(point.x - frame.left, point.y - frame.top);
-}
-
 bool IsInside(PF_View* view, PF_View* tree)
 {
     for (; view; view = view->Parent()) {
@@ -232,7 +222,7 @@ void PF_Layer::InitBackground()
 PF_View* PF_Layer::ViewAt(PF_Point where) const
 {
     for (PF_View* view : fViews) {
-        if (FrameHolds(view->Frame(), where))
+        if (view->Frame().Contains(where))
             return view;
     }
     return nullptr;
@@ -258,7 +248,7 @@ void PF_Layer::OnMouseDown(PF_Point where, int button, unsigned int modifiers, P
         PF_View::GainFocus(target);
         fFocusView = target;
     }
-    target->_OnMouseDown(Minus(where, target->LayerFrame()), button, modifiers, details);
+    target->_OnMouseDown(where - PF_View::Origin(target->LayerFrame()), button, modifiers, details);
 }
 
 void PF_Layer::OnMouseDownOutside(PF_Point, int, unsigned int, PF_Message*) {}
@@ -266,18 +256,18 @@ void PF_Layer::OnMouseDownOutside(PF_Point, int, unsigned int, PF_Message*) {}
 void PF_Layer::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
 {
     if (fMouseDownView) {
-        fMouseDownView->_OnMouseMove(Minus(where, fMouseDownView->Frame()), modifiers, details);
+        fMouseDownView->_OnMouseMove(where - PF_View::Origin(fMouseDownView->Frame()), modifiers, details);
         return;
     }
     bool any = false;
     const std::vector<PF_View*> views = fViews;  // a handler may change the list
     for (PF_View* view : views) {
-        if (!FrameHolds(view->Frame(), where))
+        if (!view->Frame().Contains(where))
             continue;
         any = true;
         if (view->Cursor())
             ApplyCursor(view->Cursor());
-        view->_OnMouseMove(Minus(where, view->Frame()), modifiers, details);
+        view->_OnMouseMove(where - PF_View::Origin(view->Frame()), modifiers, details);
     }
     if (!any)
         SetMouseMovedView(nullptr);
@@ -290,7 +280,7 @@ void PF_Layer::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_
         return;
     if (fWindow && !fWindow->AnyButtonHeld())
         fMouseDownView = nullptr;
-    target->_OnMouseUp(Minus(where, target->Frame()), button, modifiers, details);
+    target->_OnMouseUp(where - PF_View::Origin(target->Frame()), button, modifiers, details);
 }
 
 void PF_Layer::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)
@@ -300,7 +290,7 @@ void PF_Layer::OnMouseWheel(float distance, PF_Point where, unsigned int modifie
         return;
     if (!fMouseDownView && target->Cursor())
         ApplyCursor(target->Cursor());
-    target->_OnMouseWheel(distance, Minus(where, target->Frame()), modifiers, details);
+    target->_OnMouseWheel(distance, where - PF_View::Origin(target->Frame()), modifiers, details);
 }
 
 void PF_Layer::OnMouseExitedWnd()
@@ -312,19 +302,19 @@ void PF_Layer::OnMouseExitedWnd()
 bool PF_Layer::AcceptsPointerEvents(PF_Point where)
 {
     PF_View* view = ViewAt(where);
-    return view ? view->AcceptsPointerEvents(Minus(where, view->Frame())) : true;
+    return view ? view->AcceptsPointerEvents(where - PF_View::Origin(view->Frame())) : true;
 }
 
 void PF_Layer::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers)
 {
     if (PF_View* view = ViewAt(where))
-        view->OnFileDrop(paths, Minus(where, view->Frame()), modifiers);
+        view->OnFileDrop(paths, where - PF_View::Origin(view->Frame()), modifiers);
 }
 
 void PF_Layer::OnMessageDrop(PF_Message* message, PF_Point where, unsigned int modifiers)
 {
     if (PF_View* view = ViewAt(where))
-        view->OnMessageDrop(message, Minus(where, view->Frame()), modifiers);
+        view->OnMessageDrop(message, where - PF_View::Origin(view->Frame()), modifiers);
 }
 
 void PF_Layer::SetMouseMovedView(PF_View* view)
@@ -350,31 +340,25 @@ void PF_Layer::ApplyCursor(PF_Cursor* cursor)
 
 void PF_Layer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 {
-    if (key == -3 && TabAdvance()) {
+    if (key == -3 && TabAdvance())
         CycleFocus((modifiers & 1) != 0);
-        return;
-    }
-    if (fFocusView) {
-        if (fFocusView->HasFocus())
-            fFocusView->OnKeyDown(key, modifiers, plainKey);
-        else
-            fFocusView = nullptr;
-        return;
-    }
-    for (PF_View* view : fViews) {
-        if (view->HasFocus()) {
-            fFocusView = view;
-            view->OnKeyDown(key, modifiers, plainKey);
-            return;
-        }
-    }
+    else
+        DeliverKey(key, modifiers, plainKey, &PF_View::OnKeyDown);
 }
 
 void PF_Layer::OnKeyUp(int key, unsigned int modifiers, int plainKey)
 {
+    DeliverKey(key, modifiers, plainKey, &PF_View::OnKeyUp);
+}
+
+// Keys go to the focused view only. A focus view that lost its focus flag
+// meanwhile is forgotten and the key dropped; without a focus view, the first
+// top-level view that has the focus flag becomes it.
+void PF_Layer::DeliverKey(int key, unsigned int modifiers, int plainKey, KeyHandler handler)
+{
     if (fFocusView) {
         if (fFocusView->HasFocus())
-            fFocusView->OnKeyUp(key, modifiers, plainKey);
+            (fFocusView->*handler)(key, modifiers, plainKey);
         else
             fFocusView = nullptr;
         return;
@@ -382,7 +366,7 @@ void PF_Layer::OnKeyUp(int key, unsigned int modifiers, int plainKey)
     for (PF_View* view : fViews) {
         if (view->HasFocus()) {
             fFocusView = view;
-            view->OnKeyUp(key, modifiers, plainKey);
+            (view->*handler)(key, modifiers, plainKey);
             return;
         }
     }

@@ -93,6 +93,8 @@ public:
     }
 
 private:
+    using KeyHandler = void (PF_View::*)(int key, unsigned int modifiers, int plainKey);
+    void DeliverKey(int key, unsigned int modifiers, int plainKey, KeyHandler handler);
     PF_View* ViewAt(PF_Point where) const;
     void AllocateImage();
     void CycleFocus(bool backward);

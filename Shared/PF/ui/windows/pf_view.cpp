@@ -15,15 +15,6 @@ bool PF_View::fDoingFocusAdvancement = false;
 
 namespace {
 
-bool FrameHolds(const PF_Rect& frame, PF_Point where)
-{
-    return where.x >= frame.left && where.x <= frame.right && where.y >= frame.top && where.y <= frame.bottom;
-}
-
-PF_Point Minus(PF_Point point, const PF_Rect& frame)
-{
-    return PF_Point(point.x - frame.left, point.y - frame.top);
-}
 
 void Normalise(PF_Rect& r)
 {
@@ -391,7 +382,7 @@ bool PF_View::BlitMyself() { return false; }
 PF_View* PF_View::ChildAt(PF_Point where) const
 {
     for (PF_View* child : fChildren) {
-        if (FrameHolds(child->fFrame, where))
+        if (child->fFrame.Contains(where))
             return child;
     }
     return nullptr;
@@ -470,13 +461,13 @@ void PF_View::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
         return;
     }
     if (fMouseTarget) {
-        fMouseTarget->_OnMouseMove(Minus(where, fMouseTarget->fFrame), modifiers, details);
+        fMouseTarget->_OnMouseMove(where - Origin(fMouseTarget->fFrame), modifiers, details);
         return;
     }
     if (PF_View* child = ChildAt(where)) {
         if (child->fCursor && layer)
             layer->ApplyCursor(child->fCursor);
-        child->_OnMouseMove(Minus(where, child->fFrame), modifiers, details);
+        child->_OnMouseMove(where - Origin(child->fFrame), modifiers, details);
         return;
     }
     if (layer)
@@ -492,7 +483,7 @@ void PF_View::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_
     if (!AnyButtonHeld())
         fMouseTarget = nullptr;
     if (target && target != this)
-        target->_OnMouseUp(Minus(where, target->fFrame), button, modifiers, details);
+        target->_OnMouseUp(where - Origin(target->fFrame), button, modifiers, details);
     else
         OnMouseUp(where, button, modifiers, details);
 }
@@ -504,18 +495,18 @@ void PF_View::_OnMouseWheel(float distance, PF_Point where, unsigned int modifie
         return;
     }
     if (fMouseTarget) {
-        fMouseTarget->_OnMouseWheel(distance, Minus(where, fMouseTarget->fFrame), modifiers, details);
+        fMouseTarget->_OnMouseWheel(distance, where - Origin(fMouseTarget->fFrame), modifiers, details);
         return;
     }
     PF_Layer* layer = Layer();
     // A copy: a handler may change the tree.
     const std::vector<PF_View*> children = fChildren;
     for (PF_View* child : children) {
-        if (!FrameHolds(child->fFrame, where))
+        if (!child->fFrame.Contains(where))
             continue;
         if (child->fCursor && layer)
             layer->ApplyCursor(child->fCursor);
-        child->_OnMouseWheel(distance, Minus(where, child->fFrame), modifiers, details);
+        child->_OnMouseWheel(distance, where - Origin(child->fFrame), modifiers, details);
     }
     OnMouseWheel(distance, where, modifiers, details);
 }
@@ -543,7 +534,7 @@ void PF_View::OnMouseWheel(float, PF_Point, unsigned int, PF_Message*) {}
 bool PF_View::AcceptsPointerEvents(PF_Point where)
 {
     PF_View* child = ChildAt(where);
-    return child ? child->AcceptsPointerEvents(Minus(where, child->fFrame)) : true;
+    return child ? child->AcceptsPointerEvents(where - Origin(child->fFrame)) : true;
 }
 
 void PF_View::OnMouseExitedWnd()
@@ -555,13 +546,13 @@ void PF_View::OnMouseExitedWnd()
 void PF_View::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers)
 {
     if (PF_View* child = ChildAt(where))
-        child->OnFileDrop(paths, Minus(where, child->fFrame), modifiers);
+        child->OnFileDrop(paths, where - Origin(child->fFrame), modifiers);
 }
 
 void PF_View::OnMessageDrop(PF_Message* message, PF_Point where, unsigned int modifiers)
 {
     if (PF_View* child = ChildAt(where))
-        child->OnMessageDrop(message, Minus(where, child->fFrame), modifiers);
+        child->OnMessageDrop(message, where - Origin(child->fFrame), modifiers);
 }
 
 // --- Keys and focus ---

@@ -112,6 +112,9 @@ public:
     virtual void OnEnable(bool enabled);
     bool IsEnabled() const { return fEnabled; }
 
+    // The top-left corner of a frame, to move points into it.
+    static PF_Point Origin(const PF_Rect& frame) { return PF_Point(frame.left, frame.top); }
+
     // The focus steps shared by views and layers.
     static void LoseFocus(PF_View* view);
     static void GainFocus(PF_View* view);

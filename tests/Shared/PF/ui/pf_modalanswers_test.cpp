@@ -26,11 +26,12 @@ namespace {
 
 class PF_ModalAnswersTest : public PF_QtApplicationTest {
 protected:
+    // The toolkit's alerts, with the harness's beep counter over the toolkit's beep.
     void SetUp() override
     {
-        PF_QtApplicationTest::SetUp();
         fPreviousAlert = PF_SetAlertHook(nullptr);
         PFi_InstallQtAlerts();
+        PF_QtApplicationTest::SetUp();
     }
     void TearDown() override
     {
