@@ -106,9 +106,18 @@ bool ZavoDocHost::RunSavePanel(PF_Wnd*, const SavePanel& panel, PF_String* path,
         dialog->addAcceptedType(offered.fDescription.Buffer(), offered.fExtension.Buffer(), offered.fType);
     if (panel.fTypes.empty())
         dialog->addAcceptedType("", PF_Path(panel.fName).Extension().Buffer(), 0);
+    const bool offersFormats = panel.fTypes.size() > 1;
+    if (offersFormats) {
+        dialog->fFormatType = panel.fDefaultType;
+        dialog->fChosenFormat = panel.fDefaultType;
+    }
     if (!dialog->runModal())
         return false;
     *path = dialog->fChosenPath;
+    if (offersFormats) {
+        *type = dialog->fChosenFormat;
+        return true;
+    }
     // The panel reports the path; its extension tells the type chosen.
     *type = panel.fDefaultType;
     const PF_String extension = PF_Path(dialog->fChosenPath).Extension();

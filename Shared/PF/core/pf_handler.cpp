@@ -1,15 +1,33 @@
 #include "pf_handler.h"
 
+#include "pf_handlergone.h"
+
 #include "pf_message.h"
 #include "pf_point.h"
 
+#include <atomic>
 #include <cstring>
+
+namespace {
+
+std::atomic<PF_HandlerGoneHook> sGoneHook {nullptr};
+
+}  // namespace
 
 PF_Handler::PF_Handler() : fHandlerTag(0) {}
 
 PF_Handler::PF_Handler(const PF_Handler& other) : PF_Object(other), fHandlerTag(other.fHandlerTag) {}
 
-PF_Handler::~PF_Handler() = default;
+PF_Handler::~PF_Handler()
+{
+    if (PF_HandlerGoneHook hook = sGoneHook.load())
+        hook(this);
+}
+
+PF_HandlerGoneHook PF_SetHandlerGoneHook(PF_HandlerGoneHook hook)
+{
+    return sGoneHook.exchange(hook);
+}
 
 const char* PF_Handler::ClassName() const
 {

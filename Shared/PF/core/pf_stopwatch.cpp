@@ -1,18 +1,8 @@
 #include "pf_stopwatch.h"
 
+#include "pf_clock.h"
+
 #include <cstring>
-#include <ctime>
-
-namespace {
-
-double SteadySeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-} // namespace
 
 PF_Stopwatch::PF_Stopwatch() : fRunning(false), fElapsed(0.0f) {}
 
@@ -30,7 +20,7 @@ bool PF_Stopwatch::IsSubClassOf(const char* name) const
 
 void PF_Stopwatch::Start()
 {
-    fStartDate = SteadySeconds();
+    fStartDate = PF_ClockNow();
     fElapsed = 0.0f;
     fRunning = true;
 }
@@ -39,7 +29,7 @@ float PF_Stopwatch::ElapsedTime()
 {
     if (!fRunning)
         return fElapsed;
-    fElapsed = fStartDate ? static_cast<float>(SteadySeconds() - *fStartDate) : 0.0f;
+    fElapsed = fStartDate ? static_cast<float>(PF_ClockNow() - *fStartDate) : 0.0f;
     return fElapsed;
 }
 

@@ -4,7 +4,8 @@
 #include <optional>
 
 // Elapsed real time in seconds, for progress estimates, time-outs and hold
-// times. It reads a steady clock, so changes of the system time do not disturb it.
+// times. It reads the framework clock (steady, so changes of the system time do
+// not disturb it; tests move it themselves).
 class PF_Stopwatch : public PF_Object {
 public:
     PF_Stopwatch();  // stopped, elapsed 0, no start time

@@ -7,23 +7,29 @@
 struct PF_SaveDialogAcceptedType {
     PF_String fDescription;
     PF_String fExtension;  // without the dot; empty for any name
-    int fTypeCode = 0;
+    int fTypeCode = 0;     // the document format type it stands for
 };
 
 // The save panel: a message, a proposed file name, a start folder and the file
 // types offered. runModal shows it application-modal and keeps the path chosen.
+// With more than one type the panel offers a choice of format; the name follows
+// the chosen format's extension.
 class PF_SaveDialog {
 public:
     static PF_SaveDialog* saveDialog();  // caller owns
 
     void addAcceptedType(const char* description, const char* extension, int typeCode);
-    // True when the user chose a path (then fChosenPath holds it). A name typed
-    // without an extension gets the first accepted type's extension.
+    // True when the user chose a path (then fChosenPath holds it); a cancelled
+    // run leaves fChosenPath empty. A name typed without an extension gets the
+    // offered type's extension; with a choice of formats, any document
+    // extension of the name gives way to the chosen format's.
     bool runModal();
 
     PF_String fMessage;
     PF_String fFileName;
     PF_String fStartFolder;
     std::vector<PF_SaveDialogAcceptedType> fAcceptedTypes;
+    int fFormatType = 0;    // preselected format; alone, it restricts the name to its extension
+    int fChosenFormat = 0;  // the format chosen, when a choice was offered (else unchanged)
     PF_String fChosenPath;
 };

@@ -1,10 +1,63 @@
 #include "pf_wnd.h"
 
+#include "pf_app.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_stringlist.h"
+#include "pf_view.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+PF_Message* PlacementPrefs()
+{
+    return PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
+}
+
+
+}  // namespace
 
 PF_Wnd::PF_Wnd() : fWndLock(std::make_unique<std::recursive_mutex>()) {}
 
-PF_Wnd::~PF_Wnd() = default;
+PF_Wnd::PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned int kind, PF_Wnd* parent)
+    : fWndLock(std::make_unique<std::recursive_mutex>()),
+      fKind(kind == 1 && PF_App::gApp ? 0 : kind),
+      fResizable(resizable),
+      fParent(parent)
+{
+    PlatformCreate(title, contentRect);
+}
+
+PF_Wnd::~PF_Wnd()
+{
+    // The pop-up windows go first: they must not outlive the window they
+    // stand on. Their layers are deleted unless someone else owns them.
+    while (!fPopupLayers.empty()) {
+        PF_Layer* layer = fPopupLayers.back();
+        RemoveLayer(layer);
+        if (!layer->HasOwner())
+            delete layer;
+    }
+    PlatformCloseChildWindows();
+    for (const PF_WndTimer& timer : fTimers)
+        PlatformKillTimer(timer.fID);
+    fTimers.clear();
+    for (auto it = fLayers.rbegin(); it != fLayers.rend(); ++it) {
+        PF_Layer* layer = *it;
+        layer->DetachedFromWindow();
+        layer->SetWindow(nullptr);
+        if (!layer->HasOwner())
+            delete layer;
+    }
+    fLayers.clear();
+    fMouseLayer = nullptr;
+    PlatformKillAllTimers();
+    PlatformDestroy();
+}
 
 const char* PF_Wnd::ClassName() const { return "PF_Wnd"; }
 
@@ -13,4 +66,442 @@ bool PF_Wnd::IsSubClassOf(const char* name) const
     return (name && strcmp(name, "PF_Wnd") == 0) || PF_Handler::IsSubClassOf(name);
 }
 
-bool PF_Wnd::CloseOK() { return true; }
+bool PF_Wnd::CloseOK()
+{
+    for (size_t i = fLayers.size(); i > 1; --i) {
+        if (fLayers[i - 1]->IsModal())
+            return false;
+    }
+    return !fInModal;
+}
+
+void PF_Wnd::HandleMessage(PF_Message* message)
+{
+    if (!message || message->fWhat == -100981)
+        return;
+    if (fParent)
+        fParent->HandleMessage(message);
+    else if (PF_App::gApp)
+        PF_App::gApp->HandleMessage(message);
+}
+
+// --- Event bracket and closing ---
+
+void PF_Wnd::BeginEvent()
+{
+    if (fWndLock)
+        fWndLock->lock();
+    ++fEventDepth;
+}
+
+void PF_Wnd::EndEvent()
+{
+    --fEventDepth;
+    const bool closeNow = fEventDepth == 0 && fClosePending;
+    if (fWndLock)
+        fWndLock->unlock();
+    if (closeNow)
+        CloseWhenIdle();  // may delete this window: nothing of it is touched after
+}
+
+void PF_Wnd::CloseWhenIdle()
+{
+    fClosing = true;
+    if (fSystemWindow) {
+        StoreWindowLocation();
+        StoreWindowShape();
+    }
+    if (fEventDepth > 0) {
+        fClosePending = true;
+        return;
+    }
+    fClosePending = false;
+    if (fSystemWindow && !fCloseSent) {
+        fCloseSent = true;
+        PlatformClose();
+    }
+}
+
+void PF_Wnd::OnClose() {}
+void PF_Wnd::OnCreate() {}
+
+// --- Layers and drawing ---
+
+void PF_Wnd::AddLayer(PF_Layer* layer, bool popup, bool noActivate, bool titledPopup)
+{
+    if (!layer || fLayers.size() >= kMaxLayers)
+        return;
+    if (!popup) {
+        layer->SetOwnWindow(nullptr, layer->HomeLocation());
+        layer->SetWindow(this);
+        fLayers.push_back(layer);
+        layer->AttachedToWindow();
+        layer->OnDraw(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+        return;
+    }
+    if (fPopupLayers.size() >= kMaxLayers)
+        return;
+    const PF_Point home(layer->Frame().left, layer->Frame().top);
+    const PF_Point location = GetLocation();
+    const PF_Rect rect(location.x + home.x, location.y + home.y, location.x + home.x + layer->Width() - 1,
+                       location.y + home.y + layer->Height() - 1);
+    auto* own = new PF_Wnd("", rect, false, titledPopup ? 10 : 5, this);
+    layer->SetLocation(0, 0);
+    own->AddLayer(layer);
+    layer->SetOwnWindow(this, home);
+    fPopupLayers.push_back(layer);
+    if (noActivate) {
+        own->PrepareToShow();
+        own->PlatformShow(true);
+    } else {
+        own->Show();
+    }
+}
+
+void PF_Wnd::RemoveLayer(PF_Layer* layer)
+{
+    if (layer == fMouseLayer)
+        fMouseLayer = nullptr;
+    const auto popup = std::find(fPopupLayers.begin(), fPopupLayers.end(), layer);
+    if (popup != fPopupLayers.end()) {
+        fPopupLayers.erase(popup);
+        layer->SetOwnWindow(nullptr, layer->HomeLocation());
+        if (PF_Wnd* own = layer->Window()) {
+            own->Hide();
+            own->RemoveLayer(layer);
+            own->CloseWhenIdle();
+        }
+        return;
+    }
+    const auto found = std::find(fLayers.begin(), fLayers.end(), layer);
+    if (found == fLayers.end())
+        return;
+    fLayers.erase(found);
+    if (fLastClickedLayer == layer)
+        fLastClickedLayer = nullptr;
+    const PF_Rect kept = layer->Frame();
+    layer->DetachedFromWindow();
+    layer->SetWindow(nullptr);
+    if (!layer->HasOwnWindow())
+        Redraw(kept);
+}
+
+void PF_Wnd::Redraw(PF_Rect r)
+{
+    for (PF_Layer* layer : fLayers) {
+        PF_Rect frame = layer->Frame();
+        frame.Normalize();
+        if (!frame.Intersects(r))
+            continue;
+        const PF_Rect both(std::max(frame.left, r.left), std::max(frame.top, r.top), std::min(frame.right, r.right),
+                           std::min(frame.bottom, r.bottom));
+        layer->OnDraw(PF_Rect(both.left - frame.left, both.top - frame.top, both.right - frame.left,
+                              both.bottom - frame.top));
+    }
+}
+
+void PF_Wnd::ShowLayerArea(PF_Layer* layer, PF_Rect r, bool now)
+{
+    if (!fSystemWindow || !layer)
+        return;
+    const PF_Rect& frame = layer->Frame();
+    PlatformUpdate(PF_Rect(r.left + frame.left, r.top + frame.top, r.right + frame.left, r.bottom + frame.top), now);
+}
+
+int PF_Wnd::PixelScale() const
+{
+    return fSystemWindow ? std::max(1, PlatformPixelScale()) : 1;
+}
+
+PF_Rect PF_Wnd::ContentBounds() const
+{
+    const PF_Point size = PlatformContentSize();
+    return PF_Rect(0, 0, size.x - 1, size.y - 1);
+}
+
+void PF_Wnd::OnResize(PF_Point oldSize, PF_Point newSize)
+{
+    const int dx = newSize.x - oldSize.x, dy = newSize.y - oldSize.y;
+    for (PF_Layer* layer : fLayers) {
+        const PF_Rect f = layer->Frame();
+        PF_Rect n = f;
+        const unsigned flags = layer->FollowFlags();
+        if (flags & 4) {
+            n.right += dx;
+            if (!(flags & 1))
+                n.left += dx;
+        }
+        if (flags & 8) {
+            n.bottom += dy;
+            if (!(flags & 2))
+                n.top += dy;
+        }
+        const PF_Point oldLayerSize(f.right - f.left + 1, f.bottom - f.top + 1);
+        const PF_Point newLayerSize(n.right - n.left + 1, n.bottom - n.top + 1);
+        layer->OnResize(oldLayerSize, newLayerSize);
+        layer->SetLocation(n.left, n.top);
+        layer->SetShape(newLayerSize.x, newLayerSize.y);
+        layer->InitBackground();
+    }
+    Redraw(ContentBounds());
+}
+
+// --- Showing and placement ---
+
+void PF_Wnd::Show()
+{
+    PrepareToShow();
+    PlatformShow(true);
+}
+
+void PF_Wnd::Hide()
+{
+    PlatformShow(false);
+}
+
+void PF_Wnd::SetTitle(const char* title)
+{
+    PlatformSetTitle(title ? title : "");
+}
+
+void PF_Wnd::SetContentSize(int width, int height)
+{
+    PlatformSetContentSize(width, height);
+}
+
+PF_Point PF_Wnd::GetLocation() const
+{
+    return PlatformLocation();
+}
+
+void PF_Wnd::StoreWindowLocation()
+{
+    PF_Message* prefs = PlacementPrefs();
+    if (prefs && !fLocationKey.IsEmpty())
+        prefs->Set((fLocationKey + "_location").Buffer(), GetLocation());
+}
+
+void PF_Wnd::StoreWindowShape()
+{
+    PF_Message* prefs = PlacementPrefs();
+    if (!prefs || fShapeKey.IsEmpty())
+        return;
+    const PF_Point size = PlatformContentSize();
+    prefs->Set((fShapeKey + "_shape").Buffer(), size);
+}
+
+// A stored size is read as "%d %d" and kept to 64 ... 4096 each way.
+void PF_Wnd::RestoreShape()
+{
+    PF_Message* prefs = PlacementPrefs();
+    if (!prefs || fShapeKey.IsEmpty())
+        return;
+    const PF_String text = prefs->GetString((fShapeKey + "_shape").Buffer());
+    int width = 0, height = 0;
+    if (text.IsEmpty() || std::sscanf(text.Buffer(), "%d %d", &width, &height) != 2)
+        return;
+    SetContentSize(std::clamp(width, 64, 4096), std::clamp(height, 64, 4096));
+}
+
+void PF_Wnd::PrepareToShow()
+{
+    if (!fNeedsPrepare)
+        return;
+    fNeedsPrepare = false;
+    RestoreShape();
+    std::lock_guard<std::recursive_mutex> lock(*fWndLock);
+    OnCreate();
+}
+
+// --- Events ---
+
+bool* PF_Wnd::HeldFlag(unsigned int button)
+{
+    switch (button) {
+    case 1:
+        return &fButton1Down;
+    case 2:
+        return &fButton2Down;
+    case 4:
+        return &fButton4Down;
+    default:
+        return nullptr;
+    }
+}
+
+void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details)
+{
+    fLastModifiers = modifiers;
+    PF_Message empty;
+    PF_Message* info = details ? details : &empty;
+    fRawDoubleClick = info->GetBool("doubleclick");
+    const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
+    fDoubleClick = fRawDoubleClick && near;
+    fLastDownPoint = where;
+    fLastMousePoint = where;
+    fMouseLayer = nullptr;
+    if (PF_Layer* top = TopLayer()) {
+        const bool stillHere = std::find(fLayers.begin(), fLayers.end(), fLastClickedLayer) != fLayers.end();
+        if (fLastClickedLayer != top && stillHere)
+            fDoubleClick = false;
+        info->Set("doubleclick", fDoubleClick);
+        fLastClickedLayer = top;
+        if (top->Frame().Contains(where)) {
+            fMouseLayer = top;
+            top->OnMouseDown(where - PF_View::Origin(top->Frame()), static_cast<int>(button), modifiers, info);
+            fMouseLayer = TopLayer();
+        } else {
+            top->OnMouseDownOutside(where - PF_View::Origin(top->Frame()), static_cast<int>(button), modifiers, info);
+        }
+    }
+    for (auto it = fLayers.rbegin(); !fMouseLayer && it != fLayers.rend(); ++it) {
+        if ((*it)->Frame().Contains(where)) {
+            fMouseLayer = *it;
+            (*it)->OnMouseDown(where - PF_View::Origin((*it)->Frame()), static_cast<int>(button), modifiers, info);
+        }
+    }
+    if (bool* held = HeldFlag(button))
+        *held = true;
+}
+
+void PF_Wnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    fLastModifiers = modifiers;
+    if (!AnyButtonHeld())
+        fViewCursor = nullptr;
+    fLastMousePoint = where;
+    if (fMouseLayer)
+        fMouseLayer->OnMouseMove(where - PF_View::Origin(fMouseLayer->Frame()), modifiers, details);
+    const std::vector<PF_Layer*> layers = fLayers;  // a handler may change the stack
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        if (*it == fMouseLayer)
+            continue;
+        (*it)->OnMouseMove(where - PF_View::Origin((*it)->Frame()), modifiers, details);
+        if ((*it)->Frame().Contains(where))
+            break;
+    }
+}
+
+void PF_Wnd::OnMouseUp(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details)
+{
+    fLastModifiers = modifiers;
+    fLastMousePoint = where;
+    if (bool* held = HeldFlag(button))
+        *held = false;
+    PF_Layer* target = fMouseLayer ? fMouseLayer : TopLayer();
+    if (!target)
+        return;
+    PF_Message empty;
+    PF_Message* info = details ? details : &empty;
+    const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
+    info->Set("doubleclick", fRawDoubleClick && near);
+    target->OnMouseUp(where - PF_View::Origin(target->Frame()), static_cast<int>(button), modifiers, info);
+    fMouseLayer = nullptr;
+}
+
+void PF_Wnd::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    for (auto it = fLayers.rbegin(); it != fLayers.rend(); ++it) {
+        if ((*it)->Frame().Contains(where)) {
+            (*it)->OnMouseWheel(distance, where - PF_View::Origin((*it)->Frame()), modifiers, details);
+            return;
+        }
+    }
+}
+
+void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
+{
+    fLastModifiers = modifiers;
+    if (PF_Layer* top = TopLayer())
+        top->OnKeyDown(key, modifiers, rawKey);
+}
+
+void PF_Wnd::OnKeyUp(int key, unsigned int modifiers, int rawKey)
+{
+    fLastModifiers = modifiers;
+    if (PF_Layer* top = TopLayer())
+        top->OnKeyUp(key, modifiers, rawKey);
+}
+
+void PF_Wnd::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers)
+{
+    fLastModifiers = modifiers;
+    for (auto it = fLayers.rbegin(); it != fLayers.rend(); ++it) {
+        if ((*it)->Frame().Contains(where)) {
+            (*it)->OnFileDrop(paths, where - PF_View::Origin((*it)->Frame()), modifiers);
+            return;
+        }
+    }
+}
+
+// --- Modal runs ---
+
+int PF_Wnd::DoModal(bool)
+{
+    fInModal = true;
+    fModalEnded = false;
+    fCloseAfterModal = true;
+    fModalResult = 0;
+    fModal = true;
+    if (fParent && fParent->fWndLock)
+        fParent->fWndLock->unlock();
+    Show();
+    PlatformRunModal();
+    if (fParent && fParent->fWndLock)
+        fParent->fWndLock->lock();
+    fInModal = false;
+    fModal = false;
+    const int result = fModalResult;
+    if (fCloseAfterModal)
+        CloseWhenIdle();
+    return result;
+}
+
+void PF_Wnd::EndModal(int code)
+{
+    fModalResult = code;
+    fModalEnded = true;
+    PlatformStopModal();
+}
+
+// --- Timers ---
+
+unsigned int PF_Wnd::SetTimer(float seconds, PF_Handler* handler, int what, PF_WndTimerCallback callback)
+{
+    auto uses = [this](unsigned int id) {
+        return std::any_of(fTimers.begin(), fTimers.end(), [id](const PF_WndTimer& timer) { return timer.fID == id; });
+    };
+    unsigned int id = static_cast<unsigned int>(fTimers.size()) + 1;
+    if (uses(id)) {
+        for (const PF_WndTimer& timer : fTimers)
+            id = std::max(id, timer.fID + 1);
+    }
+    PlatformSetTimer(id, seconds);
+    fTimers.push_back({id, seconds, handler, what, callback});
+    return id;
+}
+
+void PF_Wnd::KillTimer(unsigned int id)
+{
+    PlatformKillTimer(id);
+    const auto found =
+        std::find_if(fTimers.begin(), fTimers.end(), [id](const PF_WndTimer& timer) { return timer.fID == id; });
+    if (found != fTimers.end())
+        fTimers.erase(found);
+}
+
+void PF_Wnd::TimerTick(unsigned int id)
+{
+    BeginEvent();
+    const auto found =
+        std::find_if(fTimers.begin(), fTimers.end(), [id](const PF_WndTimer& timer) { return timer.fID == id; });
+    if (found != fTimers.end()) {
+        // A copy: the tick may stop or start timers of this window.
+        const PF_WndTimer timer = *found;
+        if (timer.fCallback)
+            timer.fCallback(timer.fHandler, timer.fID);
+        else if (timer.fHandler)
+            timer.fHandler->SendMessage(timer.fWhat);
+    }
+    EndEvent();
+}

@@ -1,15 +1,49 @@
 #pragma once
 #include "pf_handler.h"
+#include "pf_point.h"
+#include "pf_rect.h"
+#include "pf_string.h"
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
-// A top-level window. The window layer grows this class; what the application
-// shell relies on is here: the modal flag, the window lock and the close question.
+class PF_Cursor;
+class PF_Layer;
+class PF_Message;
+class PF_StringList;
+class PF_Wnd;
+
+// A window timer's tick: the timer's handler and id.
+using PF_WndTimerCallback = void (*)(PF_Handler* handler, unsigned int id);
+
+// One repeating timer of a window.
+struct PF_WndTimer {
+    unsigned int fID = 0;  // at least 1, unique within the window
+    float fSeconds = 0;
+    PF_Handler* fHandler = nullptr;  // not owned
+    int fWhat = 0;                   // sent to the handler when there is no callback
+    PF_WndTimerCallback fCallback = nullptr;
+};
+
+// A top-level window over one toolkit window, whose content view shows the
+// window's layers (up to 16, bottom to top) and hands it every pointer, key and
+// close event. Frames and event points are in interface units; the layers'
+// images are that times the pixel scale. Every event runs between BeginEvent
+// and EndEvent; a close asked for during an event (CloseWhenIdle) happens when
+// the outermost event returns, and the closing toolkit window deletes the
+// PF_Wnd. Main thread only, apart from the window lock.
 class PF_Wnd : public PF_Handler {
 public:
-    PF_Wnd();
-    ~PF_Wnd() override;
+    static constexpr int kMaxLayers = 16;
+
+    PF_Wnd();  // no toolkit window: a window that only holds state
+    // `contentRect` in framework screen coordinates; the toolkit window is made
+    // at once and stays hidden until Show. Kinds: 0 ordinary (1 the same once
+    // an application exists), 2 and 3 dialogs, 4 borderless, 5 the pop-up
+    // window of a pop-up layer, 6 to 8 floating panels, 10 a titled pop-up window.
+    PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned int kind, PF_Wnd* parent);
+    ~PF_Wnd() override;  // stops every timer of the window and deletes its layers
     PF_Wnd(const PF_Wnd&) = delete;
     PF_Wnd& operator=(const PF_Wnd&) = delete;
 
@@ -20,9 +54,135 @@ public:
     virtual bool CloseOK();
     bool IsModal() const { return fModal; }
 
+    // Every event of the window runs between these: under the window lock,
+    // with the event depth raised. The outermost EndEvent carries out a close
+    // asked for meanwhile.
+    void BeginEvent();
+    void EndEvent();
+    int EventDepth() const { return fEventDepth; }
+    // Stores the placement and closes the toolkit window, at once or, during an
+    // event, when the outermost event of the window returns.
+    void CloseWhenIdle();
+    bool IsClosing() const { return fClosing; }
+
+    // --- Layers and drawing ---
+    // On top; takes ownership unless the layer has an owner. A pop-up layer
+    // (menus, pop-up dialogs, tool tips) gets a window of its own (kind 5, or
+    // 10 when titled) above this one, shown without taking the focus when
+    // `noActivate` is set.
+    virtual void AddLayer(PF_Layer* layer, bool popup = false, bool noActivate = false, bool titledPopup = false);
+    // A pop-up layer's window closes; an ordinary layer's area is redrawn.
+    virtual void RemoveLayer(PF_Layer* layer);
+    int PopupLayerCount() const { return static_cast<int>(fPopupLayers.size()); }
+    int LayerCount() const { return static_cast<int>(fLayers.size()); }
+    PF_Layer* LayerAt(int index) const { return fLayers[static_cast<size_t>(index)]; }
+    void Redraw(PF_Rect r);  // window coordinates
+    // A layer's area (layer coordinates) goes to the screen: soon, or before
+    // the call returns.
+    void ShowLayerArea(PF_Layer* layer, PF_Rect r, bool now);
+    // Image pixels per interface unit: the toolkit window's device pixel
+    // ratio, rounded, at least 1; 1 without a toolkit window.
+    int PixelScale() const;
+    PF_Rect ContentBounds() const;
+    virtual void OnResize(PF_Point oldSize, PF_Point newSize);
+
+    // --- Showing and placement ---
+    virtual void Show();
+    void Hide();
+    void SetTitle(const char* title);
+    virtual void PrepareToShow();
+    virtual void OnCreate();
+    virtual void OnClose();
+    void StoreWindowLocation();
+    void StoreWindowShape();
+    PF_Point GetLocation() const;  // framework screen coordinates
+    void SetContentSize(int width, int height);
+    unsigned int Kind() const { return fKind; }
+    PF_Wnd* ParentWnd() const { return fParent; }
+    PF_String fLocationKey;  // preference stems; empty: not stored
+    PF_String fShapeKey;
+
+    // --- Events from the content view, in window coordinates ---
+    void OnMouseDown(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
+    void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
+    void OnMouseUp(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
+    void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
+    virtual void OnKeyDown(int key, unsigned int modifiers, int rawKey);
+    virtual void OnKeyUp(int key, unsigned int modifiers, int rawKey);
+    virtual void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers);
+    void HandleMessage(PF_Message* message) override;  // to the parent, else the application
+    bool AnyButtonHeld() const { return fButton1Down || fButton2Down || fButton4Down; }
+    PF_Point LastMousePoint() const { return fLastMousePoint; }
+    void SetViewCursor(PF_Cursor* cursor) { fViewCursor = cursor; }
+    PF_Cursor* ViewCursor() const { return fViewCursor; }
+
+    // Runs the window application-modal until EndModal; returns the code.
+    int DoModal(bool unused = false);
+    void EndModal(int code);
+
+    // Starts a repeating timer on the main loop (it also ticks while a modal
+    // run or a mouse drag goes on) and returns its id: one more than the
+    // number of timers when that id is free, else one more than the largest
+    // id in use. Each tick calls `callback(handler, id)`, or without a callback
+    // sends `what` to the handler. Main thread.
+    unsigned int SetTimer(float seconds, PF_Handler* handler, int what, PF_WndTimerCallback callback);
+    // Stops the timer and forgets it; an unknown id does nothing.
+    void KillTimer(unsigned int id);
+    // Stops the system timer only; the window's record stays (and its ticks
+    // call nothing).
+    void PlatformKillTimer(unsigned int id);
+    // One tick of the timer with that id, from the main loop.
+    void TimerTick(unsigned int id);
+    const std::vector<PF_WndTimer>& Timers() const { return fTimers; }
+
     bool fModal = false;  // true while the window runs modally
     // Taken by the window's timers while they fire and by whoever sends the
     // window work from outside its own events; none when it could not be made.
     std::unique_ptr<std::recursive_mutex> fWndLock;
     void* fSystemWindow = nullptr;  // the toolkit's window; owned by the window layer
+
+private:
+    void PlatformSetTimer(unsigned int id, float seconds);
+    void PlatformKillAllTimers();
+    PF_Layer* TopLayer() const { return fLayers.empty() ? nullptr : fLayers.back(); }
+    bool* HeldFlag(unsigned int button);
+    void RestoreShape();
+
+    // The toolkit side (pf_wnd_qt.cpp).
+    void PlatformCreate(const char* title, PF_Rect contentRect);
+    void PlatformDestroy();
+    int PlatformPixelScale() const;
+    PF_Point PlatformContentSize() const;
+    void PlatformSetContentSize(int width, int height);
+    PF_Point PlatformLocation() const;
+    void PlatformShow(bool show);
+    void PlatformSetTitle(const char* title);
+    void PlatformClose();
+    void PlatformUpdate(PF_Rect windowRect, bool now);
+    void PlatformRunModal();
+    void PlatformStopModal();
+    void PlatformCloseChildWindows();
+
+    std::vector<PF_WndTimer> fTimers;
+    int fEventDepth = 0;
+    unsigned int fKind = 0;
+    bool fResizable = false;
+    PF_Wnd* fParent = nullptr;
+    bool fNeedsPrepare = true;
+    bool fClosing = false;
+    bool fClosePending = false;
+    bool fCloseSent = false;
+    bool fInModal = false;
+    bool fModalEnded = false;
+    bool fCloseAfterModal = false;
+    int fModalResult = 0;
+    std::vector<PF_Layer*> fLayers;  // bottom to top; owned unless they report an owner
+    std::vector<PF_Layer*> fPopupLayers;  // in their own windows, in order of opening
+    PF_Layer* fMouseLayer = nullptr;
+    PF_Layer* fLastClickedLayer = nullptr;
+    bool fButton1Down = false, fButton4Down = false, fButton2Down = false;
+    bool fDoubleClick = false, fRawDoubleClick = false;
+    PF_Point fLastMousePoint, fLastDownPoint;
+    unsigned int fLastModifiers = 0;
+    PF_Cursor* fViewCursor = nullptr;
 };

@@ -1,12 +1,16 @@
 #include "pf_alert_qt.h"
 
 #include "pf_alert.h"
+#include "pf_beep.h"
+#include "pf_modalrun_qt.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <syslog.h>
+#include <utility>
 
 namespace {
 
@@ -23,10 +27,11 @@ QMessageBox::Icon IconForKind(int kind)
     }
 }
 
+// Tests answer alerts through the answer queue, on any platform.
 bool CanShowWindows()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-           && QGuiApplication::platformName() != QLatin1String("offscreen");
+           && (QGuiApplication::platformName() != QLatin1String("offscreen") || PF_ModalAnswers::IsActive());
 }
 
 // Without a screen (the offscreen platform) the alert goes to the system log and
@@ -53,7 +58,13 @@ int ShowAlert(const PF_AlertInfo& info)
         if (i == info.fDefaultButton)
             box.setDefaultButton(static_cast<QPushButton*>(buttons[i]));
     }
-    box.exec();
+    PF_ModalRun run;
+    run.fKind = "alert";
+    run.fPressButton = [&buttons](int index) {
+        if (index >= 0 && index < 3 && buttons[index])
+            buttons[index]->click();
+    };
+    PFi_ExecModal(box, std::move(run));
     for (int i = 0; i < 3; ++i) {
         if (buttons[i] && box.clickedButton() == buttons[i])
             return i;
@@ -66,4 +77,5 @@ int ShowAlert(const PF_AlertInfo& info)
 void PFi_InstallQtAlerts()
 {
     PF_SetAlertHook(ShowAlert);
+    PF_SetBeepHook([] { QApplication::beep(); });
 }

@@ -5,6 +5,7 @@
 
 #include "pf_handler.h"
 #include "pf_message.h"
+#include "pf_modalrun_qt.h"
 #include "pf_savedialog.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ bool PF_App::OpenFileDialog(PF_Wnd*, const char* message, PF_Handler* handler, i
     panel.setWindowTitle(QString::fromUtf8(message ? message : ""));
     if (extensions.Count() > 0)
         panel.setNameFilter(NameFilter(extensions));
-    if (panel.exec() != QDialog::Accepted)
+    if (PFi_ExecModal(panel, PFi_FilePanelRun("open", panel)) != QDialog::Accepted)
         return false;
     const QStringList files = AllowedFiles(ResolvedLinks(panel.selectedFiles()), extensions);
     if (files.isEmpty())
@@ -132,7 +133,7 @@ bool PF_App::ChooseFolderDialog(PF_Wnd*, const char* message, PF_Handler* handle
     panel.setWindowModality(Qt::ApplicationModal);
     panel.setWindowTitle(QString::fromUtf8(message ? message : ""));
     panel.setLabelText(QFileDialog::Accept, QString::fromUtf8(Localised("/Strings/Choose=Choose")));
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+    if (PFi_ExecModal(panel, PFi_FilePanelRun("folder", panel)) != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return false;
     if (handler)
         SendPath(handler, what, ResolvedLinks(panel.selectedFiles()).constFirst());

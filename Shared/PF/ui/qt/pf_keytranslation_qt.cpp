@@ -39,9 +39,30 @@ int UnmodifiedCharacter(int qtKey, unsigned qtModifiers)
     return qtKey;
 }
 
-int FirstByteSigned(const char* text)
+// The first character of the text as a code point, so that key-binding files,
+// which store code points, match keys beyond ASCII. Text that is no valid
+// UTF-8 gives its first byte, signed.
+int FirstCharacter(const char* text)
 {
-    return text ? static_cast<signed char>(text[0]) : 0;
+    if (!text || !text[0])
+        return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const unsigned lead = bytes[0];
+    if (lead < 0x80)
+        return static_cast<int>(lead);
+    const int length = lead >= 0xf0 && lead < 0xf5 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 && lead < 0xe0 ? 2 : 0;
+    if (length == 0)
+        return static_cast<signed char>(lead);
+    unsigned codePoint = lead & (0x7fu >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((bytes[i] & 0xc0) != 0x80)
+            return static_cast<signed char>(lead);
+        codePoint = (codePoint << 6) | (bytes[i] & 0x3fu);
+    }
+    const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < least[length] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint < 0xe000))
+        return static_cast<signed char>(lead);
+    return static_cast<int>(codePoint);
 }
 
 }  // namespace
@@ -115,7 +136,7 @@ bool PFi_TranslateKeyEvent(int qtKey, unsigned qtModifiers, const char* utf8Text
     // Control turns letters into control characters in the text; the framework
     // wants the key's own character then, as for a plain press.
     const int unmodified = UnmodifiedCharacter(qtKey, qtModifiers);
-    const int typed = FirstByteSigned(utf8Text);
+    const int typed = FirstCharacter(utf8Text);
     codes->fBaseCharacter = unmodified ? unmodified : typed;
     codes->fCode = typed >= 0x20 && typed != 0x7f ? typed : codes->fBaseCharacter;
     return true;

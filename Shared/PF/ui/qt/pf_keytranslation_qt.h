@@ -16,7 +16,7 @@ int PFi_TranslateKeyCode(int qtKey);
 
 // One key event as the framework sees it.
 struct PFi_KeyCodes {
-    int fCode = 0;           // the special key's code or the character's first byte (signed)
+    int fCode = 0;           // the special key's code or the character's code point
     int fBaseCharacter = 0;  // the same, as typed without Control, Alt and Meta
     unsigned fModifiers = 0;
 };

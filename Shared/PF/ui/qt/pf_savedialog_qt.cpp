@@ -1,8 +1,14 @@
 // PF_SaveDialog through the toolkit's file dialog.
 #include "pf_savedialog.h"
 
+#include "pf_documentformat.h"
+#include "pf_modalrun_qt.h"
+#include "pf_path.h"
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QStringList>
 
 namespace {
@@ -12,17 +18,83 @@ QString FromUtf8(const PF_String& text)
     return QString::fromUtf8(text.Buffer());
 }
 
-QStringList NameFilters(const std::vector<PF_SaveDialogAcceptedType>& types)
+QString Filter(const PF_SaveDialogAcceptedType& type)
+{
+    const QString pattern = QStringLiteral("*.") + FromUtf8(type.fExtension);
+    const QString description = type.fDescription.IsEmpty() ? pattern : FromUtf8(type.fDescription);
+    return QStringLiteral("%1 (%2)").arg(description, pattern);
+}
+
+// The offered types the panel can filter by: those with an extension.
+std::vector<PF_SaveDialogAcceptedType> Filterable(const std::vector<PF_SaveDialogAcceptedType>& types)
+{
+    std::vector<PF_SaveDialogAcceptedType> filterable;
+    for (const PF_SaveDialogAcceptedType& type : types) {
+        if (!type.fExtension.IsEmpty())
+            filterable.push_back(type);
+    }
+    return filterable;
+}
+
+// `name` with the extension of `type` in place of any document extension it
+// has (one of the offered types' or one the document table knows).
+QString NameForType(const QString& name, const PF_SaveDialogAcceptedType& type,
+                    const std::vector<PF_SaveDialogAcceptedType>& offered)
+{
+    QString base = name.isEmpty() ? QStringLiteral("Untitled") : name;
+    const QString extension = QFileInfo(base).suffix();
+    if (!extension.isEmpty()) {
+        const QByteArray lower = extension.toLower().toUtf8();
+        bool isDocumentExtension = PF_DocumentFormat::TypeForExtension(lower.constData()) != PF_DocumentFormat::kUnknownType;
+        for (const PF_SaveDialogAcceptedType& other : offered)
+            isDocumentExtension = isDocumentExtension || lower == other.fExtension.Buffer();
+        if (isDocumentExtension)
+            base.chop(extension.size() + 1);
+    }
+    return base + QLatin1Char('.') + FromUtf8(type.fExtension);
+}
+
+QLineEdit* NameField(QFileDialog& panel)
+{
+    return panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// A choice of formats: one filter per type; picking one renames the file.
+void OfferFormats(QFileDialog& panel, const std::vector<PF_SaveDialogAcceptedType>& types, int formatType)
 {
     QStringList filters;
-    for (const PF_SaveDialogAcceptedType& type : types) {
-        if (type.fExtension.IsEmpty())
-            continue;
-        const QString pattern = QStringLiteral("*.") + FromUtf8(type.fExtension);
-        const QString description = type.fDescription.IsEmpty() ? pattern : FromUtf8(type.fDescription);
-        filters << QStringLiteral("%1 (%2)").arg(description, pattern);
+    for (const PF_SaveDialogAcceptedType& type : types)
+        filters << Filter(type);
+    panel.setNameFilters(filters);
+    size_t selected = 0;
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (types[i].fTypeCode == formatType)
+            selected = i;
     }
-    return filters;
+    panel.selectNameFilter(filters[static_cast<int>(selected)]);
+    panel.setDefaultSuffix(FromUtf8(types[selected].fExtension));
+    QObject::connect(&panel, &QFileDialog::filterSelected, &panel, [&panel, types, filters](const QString& filter) {
+        const auto index = static_cast<size_t>(filters.indexOf(filter));
+        if (index >= types.size())
+            return;
+        panel.setDefaultSuffix(FromUtf8(types[index].fExtension));
+        if (QLineEdit* field = NameField(panel))
+            field->setText(NameForType(field->text(), types[index], types));
+    });
+}
+
+// A single allowed extension: the format type's, else the given name's.
+QString SingleExtension(const PF_SaveDialog& dialog, const std::vector<PF_SaveDialogAcceptedType>& types)
+{
+    if (dialog.fFormatType > 0) {
+        const PF_String extension = PF_DocumentFormat::FileExtensionForType(dialog.fFormatType, false);
+        if (!extension.IsEmpty())
+            return FromUtf8(extension);
+    }
+    const PF_String own = PF_Path(dialog.fFileName).Extension();
+    if (!own.IsEmpty())
+        return FromUtf8(own);
+    return types.empty() ? QString() : FromUtf8(types.front().fExtension);
 }
 
 }  // namespace
@@ -47,17 +119,29 @@ bool PF_SaveDialog::runModal()
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setWindowModality(Qt::ApplicationModal);
     panel.setWindowTitle(FromUtf8(fMessage));
-    const QStringList filters = NameFilters(fAcceptedTypes);
-    if (!filters.isEmpty())
-        panel.setNameFilters(filters);
-    if (!fAcceptedTypes.empty())
-        panel.setDefaultSuffix(FromUtf8(fAcceptedTypes.front().fExtension));
-    if (!fStartFolder.IsEmpty())
-        panel.setDirectory(FromUtf8(fStartFolder));
+    const std::vector<PF_SaveDialogAcceptedType> types = Filterable(fAcceptedTypes);
+    const bool offersFormats = types.size() > 1;
+    if (offersFormats) {
+        OfferFormats(panel, types, fFormatType);
+    } else if (const QString extension = SingleExtension(*this, types); !extension.isEmpty()) {
+        panel.setNameFilter(QStringLiteral("*.") + extension);
+        panel.setDefaultSuffix(extension);
+    }
+    const QFileInfo start(FromUtf8(fStartFolder));
+    if (!fStartFolder.IsEmpty() && start.isDir())
+        panel.setDirectory(start.absoluteFilePath());
     if (!fFileName.IsEmpty())
         panel.selectFile(FromUtf8(fFileName));
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+    if (PFi_ExecModal(panel, PFi_FilePanelRun("save", panel)) != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return false;
-    fChosenPath = panel.selectedFiles().constFirst().toUtf8().constData();
+    QString chosen = panel.selectedFiles().constFirst();
+    if (offersFormats) {
+        const auto index = static_cast<size_t>(panel.nameFilters().indexOf(panel.selectedNameFilter()));
+        const PF_SaveDialogAcceptedType& type = types[index < types.size() ? index : 0];
+        fChosenFormat = type.fTypeCode != 0 ? type.fTypeCode : fFormatType;
+        const QFileInfo info(chosen);
+        chosen = info.dir().filePath(NameForType(info.fileName(), type, types));
+    }
+    fChosenPath = chosen.toUtf8().constData();
     return !fChosenPath.IsEmpty();
 }

@@ -36,7 +36,7 @@ TEST_F(PF_AppPanelsTest, OpenPanelSendsTheChosenFile)
 {
     const std::string picture = WriteFile("picture.PNG", "x");
     QStringList filters;
-    AnswerNextPanel([&](QFileDialog* panel) {
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
         filters = panel->nameFilters();
         TypeAndAccept(panel, QString::fromStdString(picture));
     });
@@ -52,7 +52,7 @@ TEST_F(PF_AppPanelsTest, AChosenLinkGivesItsOriginal)
     std::filesystem::create_directories(At("originals"));
     const std::string original = WriteFile("originals/scene.zavo", "x");
     std::filesystem::create_symlink(original, At("link.zavo"));
-    AnswerNextPanel([&](QFileDialog* panel) { TypeAndAccept(panel, QString::fromStdString(At("link.zavo"))); });
+    AnswerNextPanel("open", [&](QFileDialog* panel) { TypeAndAccept(panel, QString::fromStdString(At("link.zavo"))); });
     EXPECT_TRUE(PF_App::OpenFileDialog(nullptr, "Open", &fHandler, 3111, "*.zavo", nullptr, nullptr, false));
     ASSERT_EQ(fHandler.fMessages.size(), 1u);
     EXPECT_STREQ(fHandler.fMessages[0].GetString("path"),
@@ -62,7 +62,7 @@ TEST_F(PF_AppPanelsTest, AChosenLinkGivesItsOriginal)
 TEST_F(PF_AppPanelsTest, MultipleSelectionSendsOneSubMessageOfPaths)
 {
     const std::vector<std::string> files = {WriteFile("a.zavo", "a"), WriteFile("b.zavo", "b"), WriteFile("c.zavo", "c")};
-    AnswerNextPanel([&](QFileDialog* panel) {
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
         panel->setDirectory(QString::fromStdString(fFolder));
         TypeAndAccept(panel, QStringLiteral("\"a.zavo\" \"b.zavo\" \"c.zavo\""));
     });
@@ -80,17 +80,17 @@ TEST_F(PF_AppPanelsTest, MultipleSelectionSendsOneSubMessageOfPaths)
 
 TEST_F(PF_AppPanelsTest, CancelledOrFilteredOutChoicesSendNothing)
 {
-    AnswerNextPanel([](QFileDialog* panel) { panel->reject(); });
+    AnswerNextPanel("open", [](QFileDialog* panel) { panel->reject(); });
     EXPECT_FALSE(PF_App::OpenFileDialog(nullptr, "Open", &fHandler, 3, nullptr, nullptr, nullptr, false));
 
     // A name typed past the filter is not of an allowed kind.
     const std::string text = WriteFile("notes.txt", "x");
-    AnswerNextPanel([&](QFileDialog* panel) { TypeAndAccept(panel, QString::fromStdString(text)); });
+    AnswerNextPanel("open", [&](QFileDialog* panel) { TypeAndAccept(panel, QString::fromStdString(text)); });
     EXPECT_FALSE(PF_App::OpenFileDialog(nullptr, "Open", &fHandler, 3, "*.png", nullptr, nullptr, false));
 
-    AnswerNextPanel([](QFileDialog* panel) { panel->reject(); });
+    AnswerNextPanel("folder", [](QFileDialog* panel) { panel->reject(); });
     EXPECT_FALSE(PF_App::ChooseFolderDialog(nullptr, "Where?", &fHandler, 5));
-    AnswerNextPanel([](QFileDialog* panel) { panel->reject(); });
+    AnswerNextPanel("save", [](QFileDialog* panel) { panel->reject(); });
     PF_App::SaveFileDialog(nullptr, "Save", &fHandler, 6, "Scene.zavo", fFolder.c_str());
     EXPECT_TRUE(fHandler.fMessages.empty());
 }
@@ -98,7 +98,7 @@ TEST_F(PF_AppPanelsTest, CancelledOrFilteredOutChoicesSendNothing)
 TEST_F(PF_AppPanelsTest, SavePanelOffersTheDefaultNameAndAddsItsExtension)
 {
     QString proposed;
-    AnswerNextPanel([&](QFileDialog* panel) {
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
         proposed = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         EXPECT_EQ(panel->directory().absolutePath(), QString::fromStdString(fFolder));
         TypeAndAccept(panel, QStringLiteral("Walk cycle"));
@@ -116,7 +116,7 @@ TEST_F(PF_AppPanelsTest, SaveDialogWithoutAnExtensionKeepsTheTypedName)
     dialog->addAcceptedType("", PF_Path("README").Extension(), 0);
     EXPECT_STREQ(dialog->fAcceptedTypes[0].fExtension, "");
     dialog->fStartFolder = fFolder.c_str();
-    AnswerNextPanel([](QFileDialog* panel) { TypeAndAccept(panel, QStringLiteral("notes")); });
+    AnswerNextPanel("save", [](QFileDialog* panel) { TypeAndAccept(panel, QStringLiteral("notes")); });
     ASSERT_TRUE(dialog->runModal());
     EXPECT_STREQ(dialog->fChosenPath, At("notes").c_str());
 }
@@ -126,7 +126,7 @@ TEST_F(PF_AppPanelsTest, FolderChooserSendsTheFolder)
     std::filesystem::create_directories(At("Exports"));
     QString confirmTitle;
     bool showsFiles = true;
-    AnswerNextPanel([&](QFileDialog* panel) {
+    AnswerNextPanel("folder", [&](QFileDialog* panel) {
         confirmTitle = panel->labelText(QFileDialog::Accept);
         showsFiles = panel->fileMode() != QFileDialog::Directory;
         TypeAndAccept(panel, QString::fromStdString(At("Exports")));

@@ -1,49 +1,79 @@
 #pragma once
-// A widget application on the offscreen platform for one test, in a scratch
-// home, with the toolkit's own (not the desktop's) file dialogs.
+// The GUI test harness: a widget application on the offscreen platform for one
+// test, in a scratch home, with the toolkit's own (not the desktop's) file
+// dialogs, and the seams the framework keeps empty in production filled:
+// - every modal run (alerts, file panels, dialogs) takes its answer from a
+//   queue the test fills; a run without an answer fails the test at once and
+//   is cancelled, so nothing hangs;
+// - the framework clock stands still until the test moves it;
+// - beeps are counted;
+// - windows start on the factory background (207, 207, 207), whatever an
+//   earlier test made of the interface colours.
+// Input goes into a widget as the toolkit's own events; pixels come back as
+// a, r, g, b.
+#include "pf_clock.h"
+#include "pf_colorops.h"
+#include "pf_modalanswers.h"
 #include "pf_ui_fixture.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QTimer>
+#include <QPoint>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
+
+class QWidget;
+
+// One pixel as the framework stores it.
+struct PF_TestPixel {
+    uint8_t a = 0, r = 0, g = 0, b = 0;
+    bool operator==(const PF_TestPixel&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const PF_TestPixel& pixel);
 
 class PF_QtApplicationTest : public PF_UiFolderTest {
 protected:
-    void SetUp() override
-    {
-        PF_UiFolderTest::SetUp();
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        fApplication = std::make_unique<QApplication>(fArgc, fArgv);
-    }
+    void SetUp() override;
+    void TearDown() override;
 
-    void TearDown() override
-    {
-        fApplication.reset();
-        PF_UiFolderTest::TearDown();
-    }
+    // Queues the answer for the next modal run.
+    static void Answer(PF_ModalAnswer answer);
+    // Hands the next file panel of `kind` ("open", "save", "folder") to `answer`
+    // inside its loop; the answer accepts or rejects it.
+    static void AnswerNextPanel(const char* kind, std::function<void(QFileDialog*)> answer);
 
-    // Hands the next file panel to `answer` once it shows; the answer accepts or
-    // rejects it. The application owns the poll, so a panel that never shows
-    // leaves no timer behind for the next test.
-    static void AnswerNextPanel(std::function<void(QFileDialog*)> answer)
-    {
-        auto* poll = new QTimer(QCoreApplication::instance());
-        QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!panel || !panel->isVisible())
-                return;
-            poll->stop();
-            poll->deleteLater();
-            answer(panel);
-        });
-        poll->start(1);
-    }
+    // Moves the framework clock forward and lets the loop run what became due.
+    void Advance(double seconds);
+    static int BeepCount();
 
+    // The toolkit's own input, sent to `widget` at a point in its coordinates.
+    static void Press(QWidget* widget, QPoint where, Qt::MouseButton button = Qt::LeftButton,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static void Release(QWidget* widget, QPoint where, Qt::MouseButton button = Qt::LeftButton,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static void Move(QWidget* widget, QPoint where, Qt::MouseButtons buttons = Qt::NoButton);
+    static void Click(QWidget* widget, QPoint where, Qt::MouseButton button = Qt::LeftButton,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    const QString& text = QString(), bool autoRepeat = false);
+    static void KeyUp(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                      const QString& text = QString(), bool autoRepeat = false);
+
+    // The widget's pixel at a point in its coordinates, as rendered now.
+    static PF_TestPixel PixelAt(QWidget* widget, int x, int y);
+    // Runs every event waiting now (posted events included), without waiting.
+    static void ProcessEvents();
+
+    PF_ManualClock fClock;
     int fArgc = 1;
     char fName[16] = "pf_ui_tests";
     char* fArgv[2] = {fName, nullptr};
     std::unique_ptr<QApplication> fApplication;
+
+private:
+    PF_ClockSource* fPreviousClock = nullptr;
+    rgb_color fPreviousBackground {};
 };

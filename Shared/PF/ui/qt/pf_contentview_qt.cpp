@@ -1,0 +1,328 @@
+#include "pf_contentview_qt.h"
+
+#include "pf_clock.h"
+#include "pf_keytranslation_qt.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_wnd.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+Qt::WindowFlags FlagsForKind(unsigned int kind)
+{
+    switch (kind) {
+    case 2:
+    case 3:
+        return Qt::Dialog;
+    case 4:
+        return Qt::Window | Qt::FramelessWindowHint;
+    case 5:  // above its parent, taking no grab: pop-ups never block input elsewhere
+        return Qt::Tool | Qt::FramelessWindowHint;
+    case 6:
+    case 8:
+        return Qt::Tool;
+    case 7:
+        return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    default:
+        return Qt::Window;
+    }
+}
+
+unsigned int FrameworkButton(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return (modifiers & Qt::MetaModifier) ? 2 : 1;  // a Control-click (Meta here) is a secondary click
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+PF_Point Where(const QPointF& position)
+{
+    return PF_Point(static_cast<int>(std::floor(position.x())), static_cast<int>(std::floor(position.y())));
+}
+
+void FillDetails(PF_Message& details, PF_Point where, unsigned int modifiers)
+{
+    details.Set("where", where);
+    details.Set("modifiers", static_cast<int>(modifiers));
+    details.Set("eraser", false);
+}
+
+// The window's event bracket around one call.
+template <typename Call>
+void InEvent(PF_Wnd* window, Call call)
+{
+    window->BeginEvent();
+    call();
+    window->EndEvent();  // may close and delete the window
+}
+
+}  // namespace
+
+PFi_ContentView::PFi_ContentView(PF_Wnd* window, unsigned int kind, bool resizable, QWidget* parent)
+    : QWidget(parent, FlagsForKind(kind)), fWnd(window)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_KeyCompression, false);
+    if (kind == 5)
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    if (!resizable)
+        setProperty("pfFixedSize", true);
+}
+
+PFi_ContentView::~PFi_ContentView() = default;
+
+namespace {
+
+// The window's backing store when the painter draws straight into a 32-bit
+// image at `scale` device pixels per unit; null otherwise.
+QImage* BackingImage(QPainter& painter, int scale, QPoint* origin)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    auto* image = dynamic_cast<QImage*>(engine->paintDevice());
+    const QTransform transform = painter.deviceTransform();
+    if (!image || transform.type() > QTransform::TxScale || transform.m11() != scale || transform.m22() != scale)
+        return nullptr;
+    switch (image->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        *origin = QPoint(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+        return image;
+    default:
+        return nullptr;
+    }
+}
+
+// a, r, g, b bytes read as one native word, swapped: the toolkit's 0xAARRGGBB,
+// made opaque (layers have no alpha).
+void ConvertRow(const uint8_t* from, quint32* to, int count)
+{
+    const auto* words = reinterpret_cast<const quint32*>(from);
+    for (int x = 0; x < count; ++x)
+        to[x] = qFromBigEndian(words[x]) | 0xff000000u;
+}
+
+}  // namespace
+
+// Each layer's part of the dirty area is converted once, straight into the
+// backing store when the painter allows, else through a scratch image.
+void PFi_ContentView::paintEvent(QPaintEvent* event)
+{
+    if (!fWnd)
+        return;
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    for (int i = 0; i < fWnd->LayerCount(); ++i) {
+        const PF_Layer* layer = fWnd->LayerAt(i);
+        const PF_image& image = layer->Image();
+        if (!image.fPixels || image.fBytesPerPixel != 4)
+            continue;
+        const PF_Rect& f = layer->Frame();
+        const QRect frame(f.left, f.top, f.right - f.left + 1, f.bottom - f.top + 1);
+        const QRect area = frame.intersected(dirty);
+        if (area.isEmpty())
+            continue;
+        const int s = std::max(1, image.fWidth / std::max(1, frame.width()));
+        const QRect pixels = QRect((area.x() - frame.x()) * s, (area.y() - frame.y()) * s, area.width() * s,
+                                   area.height() * s)
+                                 .intersected(QRect(0, 0, image.fWidth, image.fHeight));
+        if (pixels.isEmpty())
+            continue;
+        auto source = [&](int row) {
+            return image.fPixels + static_cast<ptrdiff_t>(image.fRowBytes) * (pixels.y() + row) +
+                   static_cast<ptrdiff_t>(pixels.x()) * 4;
+        };
+        QPoint origin;
+        if (QImage* target = BackingImage(painter, s, &origin)) {
+            const QRect into = QRect(origin + area.topLeft() * s, pixels.size()).intersected(target->rect());
+            for (int y = 0; y < into.height(); ++y) {
+                auto* to = reinterpret_cast<quint32*>(target->scanLine(into.y() + y)) + into.x();
+                ConvertRow(source(y), to, into.width());
+            }
+            continue;
+        }
+        if (fScratch.size() != pixels.size())
+            fScratch = QImage(pixels.size(), QImage::Format_RGB32);
+        for (int y = 0; y < pixels.height(); ++y)
+            ConvertRow(source(y), reinterpret_cast<quint32*>(fScratch.scanLine(y)), pixels.width());
+        painter.drawImage(QRectF(area), fScratch);
+    }
+}
+
+void PFi_ContentView::Press(QMouseEvent* event)
+{
+    if (!fWnd)
+        return;
+    const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
+    const unsigned int button = FrameworkButton(event->button(), event->modifiers());
+    const PF_Point where = Where(event->position());
+    // Clicks are counted here, on the framework clock.
+    const double now = PF_ClockNow();
+    const QPoint point = event->position().toPoint();
+    const bool repeated = fLastPressTime >= 0 && now - fLastPressTime <= QApplication::doubleClickInterval() / 1000.0 &&
+                          (point - fLastPressPoint).manhattanLength() <= 4;
+    fLastPressTime = repeated ? -1.0 : now;
+    fLastPressPoint = point;
+    PF_Message details;
+    FillDetails(details, where, modifiers);
+    details.Set("pressure", 1.0f);
+    details.Set("doubleclick", repeated && button == 1);
+    PF_Wnd* window = fWnd;
+    InEvent(window, [&] { window->OnMouseDown(where, button, modifiers, &details); });
+}
+
+void PFi_ContentView::mousePressEvent(QMouseEvent* event)
+{
+    Press(event);
+}
+
+void PFi_ContentView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Press(event);
+}
+
+void PFi_ContentView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!fWnd)
+        return;
+    const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
+    const PF_Point where = Where(event->position());
+    PF_Message details;
+    FillDetails(details, where, modifiers);
+    const Qt::MouseButtons held = event->buttons();
+    details.Set("button", held & Qt::LeftButton ? 1 : held & Qt::RightButton ? 2 : 0);
+    details.Set("pressure", held ? 1.0f : 0.0f);
+    PF_Wnd* window = fWnd;
+    InEvent(window, [&] { window->OnMouseMove(where, modifiers, &details); });
+}
+
+void PFi_ContentView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!fWnd)
+        return;
+    const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
+    const unsigned int button = FrameworkButton(event->button(), event->modifiers());
+    const PF_Point where = Where(event->position());
+    PF_Message details;
+    FillDetails(details, where, modifiers);
+    details.Set("pressure", 0.0f);
+    PF_Wnd* window = fWnd;
+    InEvent(window, [&] { window->OnMouseUp(where, button, modifiers, &details); });
+}
+
+void PFi_ContentView::wheelEvent(QWheelEvent* event)
+{
+    if (!fWnd)
+        return;
+    const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
+    const PF_Point where = Where(event->position());
+    const float distance = static_cast<float>(event->angleDelta().y()) / 120.0f;
+    PF_Message details;
+    FillDetails(details, where, modifiers);
+    details.Set("wheelDistance", distance);
+    details.Set("wheelHorizontalDistance", static_cast<float>(event->angleDelta().x()) / 120.0f);
+    details.Set("trackpadEvent", !event->pixelDelta().isNull());
+    PF_Wnd* window = fWnd;
+    InEvent(window, [&] { window->OnMouseWheel(distance, where, modifiers, &details); });
+}
+
+void PFi_ContentView::Key(QKeyEvent* event, bool release)
+{
+    PFi_KeyCodes codes;
+    const QByteArray text = event->text().toUtf8();
+    if (!fWnd || !PFi_TranslateKeyEvent(event->key(), event->modifiers(), text.constData(), event->isAutoRepeat(),
+                                        release, &codes))
+        return;
+    PF_Wnd* window = fWnd;
+    InEvent(window, [&] {
+        if (release)
+            window->OnKeyUp(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
+        else
+            window->OnKeyDown(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
+    });
+}
+
+void PFi_ContentView::keyPressEvent(QKeyEvent* event)
+{
+    Key(event, false);
+}
+
+void PFi_ContentView::keyReleaseEvent(QKeyEvent* event)
+{
+    Key(event, true);
+}
+
+void PFi_ContentView::resizeEvent(QResizeEvent* event)
+{
+    if (!fWnd || event->oldSize().isEmpty())
+        return;
+    const PF_Point before(event->oldSize().width(), event->oldSize().height());
+    const PF_Point after(event->size().width(), event->size().height());
+    PF_Wnd* window = fWnd;
+    InEvent(window, [&] { window->OnResize(before, after); });
+}
+
+void PFi_ContentView::CloseFromFramework()
+{
+    fClosingFromFramework = true;
+    close();
+}
+
+// The closing toolkit window ends the framework window: it hears OnClose,
+// stores its placement and is deleted. A close the user asks for is first
+// put to the window.
+void PFi_ContentView::closeEvent(QCloseEvent* event)
+{
+    if (!fWnd) {
+        event->accept();
+        return;
+    }
+    if (!fClosingFromFramework && !fWnd->CloseOK()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    PF_Wnd* window = fWnd;
+    window->OnClose();
+    window->StoreWindowLocation();
+    window->StoreWindowShape();
+    delete window;  // forgets this view and schedules its deletion
+}
+
+void PFi_ContentView::RunModal()
+{
+    QEventLoop loop;
+    fModalLoop = &loop;
+    loop.exec();
+}
+
+void PFi_ContentView::StopModal()
+{
+    if (fModalLoop)
+        fModalLoop->quit();
+}

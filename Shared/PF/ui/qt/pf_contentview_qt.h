@@ -1,0 +1,45 @@
+#pragma once
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+class PF_Wnd;
+class QEventLoop;
+
+// The toolkit window of a PF_Wnd and its content view in one widget: it shows
+// the window's layer images and hands the window every pointer, key, resize
+// and close event, each inside the window's event bracket.
+class PFi_ContentView final : public QWidget {
+public:
+    PFi_ContentView(PF_Wnd* window, unsigned int kind, bool resizable, QWidget* parent);
+    ~PFi_ContentView() override;
+
+    void Forget() { fWnd = nullptr; }  // the PF_Wnd is gone
+    void RunModal();
+    void StopModal();
+    void CloseFromFramework();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool) override { return false; }  // Tab is the framework's
+
+private:
+    void Press(QMouseEvent* event);
+    void Key(QKeyEvent* event, bool release);
+
+    PF_Wnd* fWnd;
+    QImage fScratch;  // one layer area in the toolkit's pixel order
+    QPointer<QEventLoop> fModalLoop;
+    double fLastPressTime = -1.0;
+    QPoint fLastPressPoint;
+    bool fClosingFromFramework = false;
+};

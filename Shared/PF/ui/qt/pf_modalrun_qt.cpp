@@ -1,0 +1,39 @@
+#include "pf_modalrun_qt.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <utility>
+
+int PFi_ExecModal(QDialog& dialog, PF_ModalRun run)
+{
+    if (PF_ModalAnswers::IsActive()) {
+        run.fPanel = &dialog;
+        if (!run.fCancel)
+            run.fCancel = [&dialog] { dialog.reject(); };
+        if (!run.fEnd)
+            run.fEnd = [&dialog](int code) { dialog.done(code); };
+        // The timer belongs to the dialog: a run that ends before its loop
+        // turns takes the answer's timer with it.
+        QTimer::singleShot(0, &dialog, [run = std::move(run)]() mutable { PF_ModalAnswers::Answer(run); });
+    }
+    return dialog.exec();
+}
+
+PF_ModalRun PFi_FilePanelRun(const char* kind, QFileDialog& panel)
+{
+    PF_ModalRun run;
+    run.fKind = kind;
+    run.fChoosePath = [&panel](const char* path) {
+        const QString text = QString::fromUtf8(path);
+        if (auto* field = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            field->setText(text);
+        else
+            panel.selectFile(text);
+        static_cast<QDialog&>(panel).accept();
+    };
+    return run;
+}

@@ -1,0 +1,302 @@
+// PF_Wnd's toolkit side: its window and content view, its modal runs, and
+// its timers on the toolkit's main loop. Every timer of every window is a
+// record in one list; one toolkit timer wakes the loop when the earliest is
+// due. Due times are read on the framework clock, so a test that moves its
+// clock makes the due ticks run on the next turn of whatever loop runs then
+// (a modal run, a drag). Main thread only.
+#include "pf_wnd.h"
+
+#include "pf_clock.h"
+#include "pf_contentview_qt.h"
+#include "pf_modalanswers.h"
+#include "pf_mainthreadhandoff.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kShortestInterval = 0.001;  // seconds
+
+struct RunLoopTimer {
+    unsigned int fID;
+    PF_Wnd* fWindow;  // the owning window; null once stopped
+    double fInterval;
+    double fDue;
+    unsigned long fSerial;  // tells records apart across removals during a tick
+};
+
+std::vector<std::unique_ptr<RunLoopTimer>> gTimerList;
+unsigned long sNextSerial = 1;
+QPointer<QTimer> sWake;
+
+void FireDue();
+
+QTimer* Wake()
+{
+    if (!sWake && QCoreApplication::instance()) {
+        sWake = new QTimer(QCoreApplication::instance());
+        sWake->setSingleShot(true);
+        QObject::connect(sWake, &QTimer::timeout, FireDue);
+    }
+    return sWake;
+}
+
+// Sets the wake-up for the earliest due record, or none.
+void Arm()
+{
+    QTimer* wake = Wake();
+    if (!wake)
+        return;
+    if (gTimerList.empty()) {
+        wake->stop();
+        return;
+    }
+    double due = gTimerList.front()->fDue;
+    for (const auto& record : gTimerList)
+        due = std::min(due, record->fDue);
+    const double wait = std::max(0.0, due - PF_ClockNow());
+    wake->start(static_cast<int>(std::min(std::ceil(wait * 1000.0), 1e9)));
+}
+
+// A posted call, not a zero timer: whatever loop runs next (a modal run, a
+// drag) serves posted events first.
+void ClockMoved()
+{
+    if (QTimer* wake = Wake())
+        QMetaObject::invokeMethod(wake, FireDue, Qt::QueuedConnection);
+}
+
+RunLoopTimer* Find(unsigned long serial)
+{
+    for (const auto& record : gTimerList) {
+        if (record->fSerial == serial)
+            return record.get();
+    }
+    return nullptr;
+}
+
+// Each due timer ticks once; ticks missed while the loop was busy are
+// skipped, as a repeating system timer does.
+void FireDue()
+{
+    const double now = PF_ClockNow();
+    std::vector<unsigned long> due;
+    for (const auto& record : gTimerList) {
+        if (record->fWindow && record->fDue <= now)
+            due.push_back(record->fSerial);
+    }
+    for (unsigned long serial : due) {
+        RunLoopTimer* record = Find(serial);
+        if (!record || !record->fWindow)
+            continue;  // stopped by an earlier tick
+        const double missed = std::floor((now - record->fDue) / record->fInterval);
+        record->fDue += (missed + 1) * record->fInterval;
+        record->fWindow->TimerTick(record->fID);
+    }
+    Arm();
+}
+
+void Remove(const std::function<bool(const RunLoopTimer&)>& matches, bool firstOnly)
+{
+    for (auto it = gTimerList.begin(); it != gTimerList.end();) {
+        if (matches(**it)) {
+            (*it)->fWindow = nullptr;
+            it = gTimerList.erase(it);
+            if (firstOnly)
+                break;
+        } else {
+            ++it;
+        }
+    }
+    Arm();
+}
+
+// The list belongs to the main thread; other threads hand their change over.
+void OnMainThread(const std::function<void()>& change)
+{
+    if (PF_MainThreadHandoff::IsMainThread()) {
+        change();
+        return;
+    }
+    struct Task final : PF_MainThreadTask {
+        explicit Task(const std::function<void()>& work) : fWork(work) {}
+        void Run() override { fWork(); }
+        const std::function<void()>& fWork;
+    } task(change);
+    if (PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed())
+        (void)handoff->RunAndWait(task);
+}
+
+}  // namespace
+
+void PF_Wnd::PlatformSetTimer(unsigned int id, float seconds)
+{
+    OnMainThread([this, id, seconds] {
+        PF_SetClockMovedHook(ClockMoved);
+        const double interval = std::max(static_cast<double>(seconds), kShortestInterval);
+        gTimerList.push_back(std::make_unique<RunLoopTimer>(
+            RunLoopTimer {id, this, interval, PF_ClockNow() + interval, sNextSerial++}));
+        Arm();
+    });
+}
+
+void PF_Wnd::PlatformKillTimer(unsigned int id)
+{
+    OnMainThread([this, id] {
+        Remove([this, id](const RunLoopTimer& record) { return record.fWindow == this && record.fID == id; }, true);
+    });
+}
+
+void PF_Wnd::PlatformKillAllTimers()
+{
+    OnMainThread([this] { Remove([this](const RunLoopTimer& record) { return record.fWindow == this; }, false); });
+}
+
+// --- The toolkit window ---
+
+namespace {
+
+PFi_ContentView* View(void* systemWindow)
+{
+    return static_cast<PFi_ContentView*>(systemWindow);
+}
+
+}  // namespace
+
+void PF_Wnd::PlatformCreate(const char* title, PF_Rect contentRect)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QWidget* parent = fParent ? View(fParent->fSystemWindow) : nullptr;
+    auto* view = new PFi_ContentView(this, fKind, fResizable, parent);
+    view->setWindowTitle(QString::fromUtf8(title ? title : ""));
+    const int width = std::max(1, contentRect.right - contentRect.left + 1);
+    const int height = std::max(1, contentRect.bottom - contentRect.top + 1);
+    view->setGeometry(contentRect.left, contentRect.top, width, height);
+    if (!fResizable)
+        view->setFixedSize(width, height);
+    fSystemWindow = view;
+}
+
+// Windows made with this one as parent (dialogs, panels) close before it:
+// the toolkit would otherwise take their windows away under them.
+void PF_Wnd::PlatformCloseChildWindows()
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    for (PFi_ContentView* child : view->findChildren<PFi_ContentView*>(QString(), Qt::FindDirectChildrenOnly))
+        child->CloseFromFramework();
+}
+
+void PF_Wnd::PlatformDestroy()
+{
+    if (PFi_ContentView* view = View(fSystemWindow)) {
+        view->Forget();
+        view->hide();
+        view->deleteLater();  // it may be inside one of its own handlers
+    }
+    fSystemWindow = nullptr;
+}
+
+int PF_Wnd::PlatformPixelScale() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    return view ? static_cast<int>(std::lround(view->devicePixelRatioF())) : 1;
+}
+
+PF_Point PF_Wnd::PlatformContentSize() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    return view ? PF_Point(view->width(), view->height()) : PF_Point(0, 0);
+}
+
+void PF_Wnd::PlatformSetContentSize(int width, int height)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    if (!fResizable)
+        view->setFixedSize(width, height);
+    else
+        view->resize(width, height);
+}
+
+PF_Point PF_Wnd::PlatformLocation() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    return view ? PF_Point(view->geometry().x(), view->geometry().y()) : PF_Point(0, 0);
+}
+
+void PF_Wnd::PlatformShow(bool show)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    if (!show) {
+        view->hide();
+        return;
+    }
+    view->show();
+    if (fKind != 5) {
+        view->raise();
+        view->activateWindow();
+    }
+}
+
+void PF_Wnd::PlatformSetTitle(const char* title)
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        view->setWindowTitle(QString::fromUtf8(title));
+}
+
+void PF_Wnd::PlatformClose()
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        view->CloseFromFramework();
+}
+
+void PF_Wnd::PlatformUpdate(PF_Rect r, bool now)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    const QRect area(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+    if (now)
+        view->repaint(area);
+    else
+        view->update(area);
+}
+
+void PF_Wnd::PlatformRunModal()
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    if (PF_ModalAnswers::IsActive()) {
+        PF_ModalRun run;
+        run.fKind = "dialog";
+        run.fPanel = view;
+        run.fEnd = [this](int code) { EndModal(code); };
+        run.fCancel = [this] { EndModal(-1008); };
+        QTimer::singleShot(0, view, [run]() mutable { PF_ModalAnswers::Answer(run); });
+    }
+    if (!fModalEnded)
+        view->RunModal();
+}
+
+void PF_Wnd::PlatformStopModal()
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        view->StopModal();
+}

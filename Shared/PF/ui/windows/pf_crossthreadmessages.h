@@ -1,0 +1,31 @@
+#pragma once
+
+class PF_Handler;
+class PF_Message;
+class PF_Wnd;
+
+// Messages other threads post for a window. Each is delivered on the main
+// thread, in the order posted, to the handler named by its "handler" entry
+// (the handler's address, "%lld") or else to the window, and is then freed.
+// A message whose receiver (or window) has gone meanwhile is freed without
+// delivery. The queue is served by whatever main loop runs, modal runs and
+// drags included.
+class PF_CrossThreadMessages {
+public:
+    // Hands `message` over (it is freed in every case). With `wait`, a poster
+    // off the main thread returns once the message has been handled or
+    // dropped; on the main thread the message is handled at once.
+    static void Post(PF_Wnd* window, PF_Message* message, bool wait);
+
+    // Delivers every waiting message; returns how many were delivered. Main thread.
+    static int Deliver();
+
+    // The receiver is gone: its waiting messages are dropped.
+    static void ReceiverGone(PF_Handler* receiver);
+    // Installs the gone-hook; the first Post does it too.
+    static void Install();
+
+private:
+    static void WakeMainLoop();  // toolkit side
+    static bool HasMainLoop();   // toolkit side
+};

@@ -1,0 +1,445 @@
+#include "pf_layer.h"
+
+#include "pf_colorops.h"
+#include "pf_graphics.h"
+#include "pf_imageops.h"
+#include "pf_message.h"
+#include "pf_view.h"
+#include "pf_wnd.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool IsInside(PF_View* view, PF_View* tree)
+{
+    for (; view; view = view->Parent()) {
+        if (view == tree)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+PF_Layer::PF_Layer(unsigned int followFlags) : fFollowFlags(followFlags), fGraphics(std::make_unique<PF_Graphics>())
+{
+    fViews.reserve(4);
+    AllocateImage();
+}
+
+PF_Layer::~PF_Layer()
+{
+    fMouseDownView = nullptr;
+    fMouseMovedView = nullptr;
+    if (gGlobalFocusView && gGlobalFocusView == fFocusView)
+        gGlobalFocusView = nullptr;
+    fFocusView = nullptr;
+    for (PF_View* view : fViews)
+        delete view;
+}
+
+const char* PF_Layer::ClassName() const { return "PF_Layer"; }
+
+// A layer is no handler by name: only the layer and object names answer.
+bool PF_Layer::IsSubClassOf(const char* name) const
+{
+    return name && (strcmp(name, "PF_Layer") == 0 || strcmp(name, "PF_Object") == 0);
+}
+
+void PF_Layer::HandleMessage(PF_Message* message)
+{
+    if (fWindow)
+        fWindow->HandleMessage(message);
+}
+
+int PF_Layer::PixelScale() const
+{
+    return fWindow ? fWindow->PixelScale() : 1;
+}
+
+void PF_Layer::AllocateImage()
+{
+    const int s = PixelScale();
+    fImage.Free();
+    if (Width() < 1 || Height() < 1 || fImage.Initialize(Width() * s, Height() * s, 32) != 0 || !fImage.fPixels)
+        return;
+    PF_ImageOps::Clear(&fImage, PF_ColorOps::WindowBackground);
+}
+
+// --- Tree and geometry ---
+
+void PF_Layer::AddChild(PF_View* view)
+{
+    if (!view)
+        return;
+    fViews.push_back(view);
+    view->fLayer = this;
+    if (fAttached)
+        view->AttachedToWindow();
+}
+
+void PF_Layer::RemoveChild(PF_View* view)
+{
+    if (!view)
+        return;
+    if (fWindow)
+        view->DetachedFromWindow();
+    if (fMouseDownView == view)
+        fMouseDownView = nullptr;
+    if (fFocusView) {
+        PF_View* focus = fFocusView;
+        PF_View::LoseFocus(focus);
+        fFocusView = nullptr;
+    }
+    if (IsInside(fMouseMovedView, view))
+        fMouseMovedView = nullptr;
+    const auto found = std::find(fViews.begin(), fViews.end(), view);
+    if (found == fViews.end())
+        return;
+    fViews.erase(found);
+    view->fLayer = nullptr;
+}
+
+void PF_Layer::SetShape(int width, int height)
+{
+    if (width == Width() && height == Height())
+        return;
+    fFrame.right = fFrame.left + width - 1;
+    fFrame.bottom = fFrame.top + height - 1;
+    AllocateImage();
+    if (fWindow) {
+        AttachedToWindow();
+        OnDraw(PF_Rect(0, 0, width - 1, height - 1));
+    }
+}
+
+void PF_Layer::SetLocation(int x, int y)
+{
+    const PF_Rect old = fFrame;
+    fFrame = PF_Rect(x, y, x + Width() - 1, y + Height() - 1);
+    if (!fWindow)
+        return;
+    const PF_Rect both(std::min(old.left, fFrame.left), std::min(old.top, fFrame.top),
+                       std::max(old.right, fFrame.right), std::max(old.bottom, fFrame.bottom));
+    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    fWindow->Redraw(both);
+}
+
+void PF_Layer::OnResize(PF_Point oldSize, PF_Point newSize)
+{
+    // The views' own follow-flag rule, applied with a stand-in parent.
+    PF_View parent;
+    parent.fChildren = fViews;
+    parent.OnResize(oldSize, newSize);
+    parent.fChildren.clear();
+}
+
+void PF_Layer::DoLayout()
+{
+    for (PF_View* view : fViews)
+        view->DoLayout();
+    if (fViews.size() == 1) {
+        PF_View* view = fViews.front();
+        view->MoveTo(0, 0);
+        view->OnFrameChange();
+        const PF_Point size = view->PreferredSize();
+        view->SetShape(size.x, size.y);
+        SetShape(size.x, size.y);
+    }
+}
+
+void PF_Layer::AttachedToWindow()
+{
+    if (fAttached)
+        return;
+    AllocateImage();
+    InitBackground();
+    for (PF_View* view : fViews)
+        view->AttachedToWindow();
+    fAttached = true;
+}
+
+void PF_Layer::DetachedFromWindow()
+{
+    for (PF_View* view : fViews)
+        view->DetachedFromWindow();
+    fAttached = false;
+}
+
+// --- Drawing ---
+
+PF_Graphics* PF_Layer::LayerGraphics()
+{
+    if (!fImage.fPixels) {
+        fGraphics->AttachToImage(nullptr);
+        return nullptr;
+    }
+    if (fGraphics->AttachToImage(&fImage) != 0)
+        return nullptr;
+    fGraphics->SetViewMode(1);
+    fGraphics->SetViewOffset(0, 0);
+    fGraphics->SetViewZoom(1.0f);
+    fGraphics->SetViewRotation(0);
+    fGraphics->SetViewPixelScaling(PixelScale());
+    fGraphics->ResetTransformMatrix();
+    fGraphics->ResetState();
+    return fGraphics.get();
+}
+
+void PF_Layer::Refresh(PF_Rect r)
+{
+    if (!fAttached || !fWindow)
+        return;
+    fWindow->ShowLayerArea(this, r, false);
+}
+
+void PF_Layer::RefreshNow(PF_Rect r)
+{
+    if (!fAttached || !fWindow)
+        return;
+    fWindow->ShowLayerArea(this, r, true);
+}
+
+void PF_Layer::OnDraw(PF_Rect r)
+{
+    Refresh(r);
+    if (!fAttached)
+        return;
+    for (PF_View* view : fViews)
+        view->OnDraw();
+}
+
+void PF_Layer::InitBackground()
+{
+    for (PF_View* view : fViews)
+        view->InitBackground();
+}
+
+// --- Pointer ---
+
+PF_View* PF_Layer::ViewAt(PF_Point where) const
+{
+    for (PF_View* view : fViews) {
+        if (view->Frame().Contains(where))
+            return view;
+    }
+    return nullptr;
+}
+
+void PF_Layer::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    if (fWindow && !fWindow->AnyButtonHeld())
+        fMouseDownView = nullptr;
+    if (!fMouseDownView)
+        fMouseDownView = ViewAt(where);
+    PF_View* target = fMouseDownView;
+    if (!target)
+        return;
+    PF_View* focus = fFocusView;
+    if (focus && focus != target && target->AcceptsFocus()) {
+        PF_View::ClearGlobalFocusIf(focus);
+        PF_View::LoseFocus(focus);
+        fFocusView = nullptr;
+    }
+    if (fFocusView != target && target->AcceptsFocus() && target->IsEnabled()) {
+        PF_View::ClearGlobalFocusIf(fFocusView);
+        PF_View::GainFocus(target);
+        fFocusView = target;
+    }
+    target->_OnMouseDown(where - PF_View::Origin(target->LayerFrame()), button, modifiers, details);
+}
+
+void PF_Layer::OnMouseDownOutside(PF_Point, int, unsigned int, PF_Message*) {}
+
+void PF_Layer::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    if (fMouseDownView) {
+        fMouseDownView->_OnMouseMove(where - PF_View::Origin(fMouseDownView->Frame()), modifiers, details);
+        return;
+    }
+    bool any = false;
+    const std::vector<PF_View*> views = fViews;  // a handler may change the list
+    for (PF_View* view : views) {
+        if (!view->Frame().Contains(where))
+            continue;
+        any = true;
+        if (view->Cursor())
+            ApplyCursor(view->Cursor());
+        view->_OnMouseMove(where - PF_View::Origin(view->Frame()), modifiers, details);
+    }
+    if (!any)
+        SetMouseMovedView(nullptr);
+}
+
+void PF_Layer::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    PF_View* target = fMouseDownView;
+    if (!target)
+        return;
+    if (fWindow && !fWindow->AnyButtonHeld())
+        fMouseDownView = nullptr;
+    target->_OnMouseUp(where - PF_View::Origin(target->Frame()), button, modifiers, details);
+}
+
+void PF_Layer::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    PF_View* target = fMouseDownView ? fMouseDownView : ViewAt(where);
+    if (!target)
+        return;
+    if (!fMouseDownView && target->Cursor())
+        ApplyCursor(target->Cursor());
+    target->_OnMouseWheel(distance, where - PF_View::Origin(target->Frame()), modifiers, details);
+}
+
+void PF_Layer::OnMouseExitedWnd()
+{
+    for (PF_View* view : fViews)
+        view->OnMouseExitedWnd();
+}
+
+bool PF_Layer::AcceptsPointerEvents(PF_Point where)
+{
+    PF_View* view = ViewAt(where);
+    return view ? view->AcceptsPointerEvents(where - PF_View::Origin(view->Frame())) : true;
+}
+
+void PF_Layer::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers)
+{
+    if (PF_View* view = ViewAt(where))
+        view->OnFileDrop(paths, where - PF_View::Origin(view->Frame()), modifiers);
+}
+
+void PF_Layer::OnMessageDrop(PF_Message* message, PF_Point where, unsigned int modifiers)
+{
+    if (PF_View* view = ViewAt(where))
+        view->OnMessageDrop(message, where - PF_View::Origin(view->Frame()), modifiers);
+}
+
+void PF_Layer::SetMouseMovedView(PF_View* view)
+{
+    PF_View* old = fMouseMovedView;
+    if (old && old != view && fWindow && !fWindow->AnyButtonHeld()) {
+        PF_Message details;
+        PF_Point last = fWindow->LastMousePoint();
+        const PF_Rect f = old->LayerFrame();
+        last = PF_Point(last.x - fFrame.left - f.left, last.y - fFrame.top - f.top);
+        old->OnMouseMove(last, 0, &details);
+    }
+    fMouseMovedView = view;
+}
+
+void PF_Layer::ApplyCursor(PF_Cursor* cursor)
+{
+    if (fWindow)
+        fWindow->SetViewCursor(cursor);
+}
+
+// --- Keys and focus ---
+
+void PF_Layer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
+{
+    if (key == -3 && TabAdvance())
+        CycleFocus((modifiers & 1) != 0);
+    else
+        DeliverKey(key, modifiers, plainKey, &PF_View::OnKeyDown);
+}
+
+void PF_Layer::OnKeyUp(int key, unsigned int modifiers, int plainKey)
+{
+    DeliverKey(key, modifiers, plainKey, &PF_View::OnKeyUp);
+}
+
+// Keys go to the focused view only. A focus view that lost its focus flag
+// meanwhile is forgotten and the key dropped; without a focus view, the first
+// top-level view that has the focus flag becomes it.
+void PF_Layer::DeliverKey(int key, unsigned int modifiers, int plainKey, KeyHandler handler)
+{
+    if (fFocusView) {
+        if (fFocusView->HasFocus())
+            (fFocusView->*handler)(key, modifiers, plainKey);
+        else
+            fFocusView = nullptr;
+        return;
+    }
+    for (PF_View* view : fViews) {
+        if (view->HasFocus()) {
+            fFocusView = view;
+            (view->*handler)(key, modifiers, plainKey);
+            return;
+        }
+    }
+}
+
+// Takes the focus from the focus view; once more when its focus loss set another.
+void PF_Layer::DropFocus()
+{
+    for (int round = 0; round < 2 && fFocusView; ++round) {
+        PF_View* focus = fFocusView;
+        PF_View::ClearGlobalFocusIf(focus);
+        fFocusView = nullptr;
+        PF_View::LoseFocus(focus);
+    }
+}
+
+void PF_Layer::CycleFocus(bool backward)
+{
+    PF_View::fDoingFocusAdvancement = true;
+    const int n = static_cast<int>(fViews.size());
+    const int step = backward ? -1 : 1;
+    const int end = backward ? -1 : n;
+    if (n > 0) {
+        int i0 = backward ? n - 1 : 0;
+        for (int i = 0; i < n; ++i) {
+            if (fViews[i]->ContainsFocus()) {
+                i0 = i;
+                break;
+            }
+        }
+        for (int i = fViews[i0]->HasFocus() ? i0 + step : i0; i != end; i += step) {
+            if (PF_View* next = fViews[i]->AdvanceFocus(backward)) {
+                DropFocus();
+                fFocusView = next;
+                PF_View::GainFocus(next);
+                PF_View::fDoingFocusAdvancement = false;
+                return;
+            }
+        }
+    }
+    DropFocus();
+    for (int i = backward ? n - 1 : 0; i != end; i += step) {
+        if (PF_View* next = fViews[i]->AdvanceFocus(backward)) {
+            fFocusView = next;
+            PF_View::GainFocus(next);
+            break;
+        }
+    }
+    PF_View::fDoingFocusAdvancement = false;
+}
+
+PF_View* PF_Layer::SetFocus(PF_View* view)
+{
+    if (gGlobalFocusView && gGlobalFocusView != view) {
+        PF_View* global = gGlobalFocusView;
+        gGlobalFocusView = nullptr;
+        if (global != fFocusView)
+            PF_View::LoseFocus(global);
+    }
+    if (fFocusView && fFocusView != view) {
+        PF_View* focus = fFocusView;
+        fFocusView = nullptr;
+        PF_View::LoseFocus(focus);
+    }
+    if (view && view != fFocusView && view->AcceptsFocus() && view->IsEnabled()) {
+        fFocusView = view;
+        if (!view->HasFocus())
+            PF_View::GainFocus(view);
+    }
+    gGlobalFocusView = fFocusView;
+    return fFocusView;
+}
+
+bool PF_Layer::TabAdvance() { return false; }
+bool PF_Layer::IsModal() { return true; }
+bool PF_Layer::HasOwner() { return false; }

@@ -1,0 +1,116 @@
+#pragma once
+#include "pf_baseimage.h"
+#include "pf_handler.h"
+#include "pf_point.h"
+#include "pf_rect.h"
+
+#include <memory>
+#include <vector>
+
+class PF_Cursor;
+class PF_Graphics;
+class PF_Message;
+class PF_StringList;
+class PF_View;
+class PF_Wnd;
+
+// One content plane of a window: top-level views, the offscreen image they
+// draw in (interface size times the window's pixel scale, 32-bit a, r, g, b)
+// and the one drawing context they share. The layer routes the window's
+// pointer events (in layer coordinates) to its views, keeps the keyboard
+// focus and copies image areas to the window. Main thread only.
+class PF_Layer : public PF_Handler {
+public:
+    explicit PF_Layer(unsigned int followFlags = 0);
+    ~PF_Layer() override;
+    PF_Layer(const PF_Layer&) = delete;
+    PF_Layer& operator=(const PF_Layer&) = delete;
+
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+    void HandleMessage(PF_Message* message) override;  // to the window
+
+    // --- Tree and geometry ---
+    virtual void AddChild(PF_View* view);  // takes ownership
+    virtual void RemoveChild(PF_View* view);
+    const std::vector<PF_View*>& Views() const { return fViews; }
+    const PF_Rect& Frame() const { return fFrame; }  // window coordinates
+    int Width() const { return fFrame.right - fFrame.left + 1; }
+    int Height() const { return fFrame.bottom - fFrame.top + 1; }
+    unsigned int FollowFlags() const { return fFollowFlags; }
+    void SetShape(int width, int height);
+    void SetLocation(int x, int y);
+    virtual void OnResize(PF_Point oldSize, PF_Point newSize);
+    virtual void DoLayout();
+    virtual void AttachedToWindow();
+    virtual void DetachedFromWindow();
+    bool IsAttached() const { return fAttached; }
+    PF_Wnd* Window() const { return fWindow; }
+    void SetWindow(PF_Wnd* window) { fWindow = window; }  // by the window
+    int PixelScale() const;
+
+    // --- Drawing ---
+    const PF_image& Image() const { return fImage; }
+    PF_Graphics* LayerGraphics();
+    virtual void Refresh(PF_Rect r);     // shows r (layer coordinates) of the image in the window
+    virtual void RefreshNow(PF_Rect r);  // the same, displayed before it returns
+    virtual void OnDraw(PF_Rect r);
+    virtual void InitBackground();
+
+    // --- Pointer ---
+    virtual void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    virtual void OnMouseDownOutside(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    virtual void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
+    virtual void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    virtual void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
+    virtual void OnMouseExitedWnd();
+    virtual bool AcceptsPointerEvents(PF_Point where);
+    virtual void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers);
+    virtual void OnMessageDrop(PF_Message* message, PF_Point where, unsigned int modifiers);
+    void SetMouseMovedView(PF_View* view);
+    PF_View* MouseMovedView() const { return fMouseMovedView; }
+    void ApplyCursor(PF_Cursor* cursor);
+
+    // --- Keys and focus ---
+    virtual void OnKeyDown(int key, unsigned int modifiers, int plainKey);
+    virtual void OnKeyUp(int key, unsigned int modifiers, int plainKey);
+    PF_View* SetFocus(PF_View* view);
+    PF_View* FocusView() const { return fFocusView; }
+    void SetFocusView(PF_View* view) { fFocusView = view; }  // the bare field, for the focus steps
+    virtual bool TabAdvance();
+
+    virtual bool IsModal();
+    virtual bool HasOwner();
+    // A pop-up layer lives in a window of its own, put there by its owner window.
+    bool HasOwnWindow() const { return fOwnWindow; }
+    PF_Wnd* OwnerWindow() const { return fOwnerWindow; }
+    PF_Point HomeLocation() const { return fHomeLocation; }
+    void SetOwnWindow(PF_Wnd* owner, PF_Point home)  // by the owner window; null clears
+    {
+        fOwnWindow = owner != nullptr;
+        fOwnerWindow = owner;
+        fHomeLocation = home;
+    }
+
+private:
+    using KeyHandler = void (PF_View::*)(int key, unsigned int modifiers, int plainKey);
+    void DeliverKey(int key, unsigned int modifiers, int plainKey, KeyHandler handler);
+    PF_View* ViewAt(PF_Point where) const;
+    void AllocateImage();
+    void CycleFocus(bool backward);
+    void DropFocus();
+
+    bool fAttached = false;
+    bool fOwnWindow = false;
+    PF_Wnd* fWindow = nullptr;
+    PF_Wnd* fOwnerWindow = nullptr;
+    PF_Point fHomeLocation;
+    PF_Rect fFrame {0, 0, 31, 31};
+    unsigned int fFollowFlags;
+    PF_BaseImage fImage;
+    std::unique_ptr<PF_Graphics> fGraphics;
+    std::vector<PF_View*> fViews;  // owned
+    PF_View* fMouseDownView = nullptr;
+    PF_View* fMouseMovedView = nullptr;
+    PF_View* fFocusView = nullptr;
+};

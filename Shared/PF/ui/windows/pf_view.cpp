@@ -1,0 +1,643 @@
+#include "pf_view.h"
+
+#include "pf_graphics.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_stringlist.h"
+#include "pf_wnd.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+PF_View* gGlobalFocusView = nullptr;
+bool PF_View::fDoingFocusAdvancement = false;
+
+namespace {
+
+
+void Normalise(PF_Rect& r)
+{
+    if (r.right < r.left)
+        std::swap(r.left, r.right);
+    if (r.bottom < r.top)
+        std::swap(r.top, r.bottom);
+}
+
+// Clips r to (0, 0, right, bottom); false when nothing is left.
+bool ClipToBounds(PF_Rect& r, int right, int bottom)
+{
+    Normalise(r);
+    if (r.right < 0 || r.bottom < 0 || r.left > right || r.top > bottom)
+        return false;
+    r.Set(std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, right), std::min(r.bottom, bottom));
+    return true;
+}
+
+}  // namespace
+
+PF_View::PF_View(unsigned int followFlags) : fFollowFlags(followFlags)
+{
+    fChildren.reserve(4);
+}
+
+PF_View::~PF_View()
+{
+    ClearGlobalFocusIf(this);
+    fMouseTarget = nullptr;
+    for (PF_View* child : fChildren)
+        delete child;
+}
+
+const char* PF_View::ClassName() const { return "PF_View"; }
+
+bool PF_View::IsSubClassOf(const char* name) const
+{
+    return (name && strcmp(name, "PF_View") == 0) || PF_Handler::IsSubClassOf(name);
+}
+
+void PF_View::HandleMessage(PF_Message* message)
+{
+    if (fParent)
+        fParent->HandleMessage(message);
+    else if (fLayer)
+        fLayer->HandleMessage(message);
+}
+
+// --- Geometry ---
+
+void PF_View::MoveTo(int left, int top)
+{
+    fFrame.Set(left, top, left + Width() - 1, top + Height() - 1);
+}
+
+void PF_View::SetShapeEventless(int width, int height)
+{
+    fFrame.right = fFrame.left + width - 1;
+    fFrame.bottom = fFrame.top + height - 1;
+    if (fPreferredSize.x < 0)
+        fPreferredSize.x = width;
+    if (fPreferredSize.y < 0)
+        fPreferredSize.y = height;
+}
+
+void PF_View::SetShape(int width, int height)
+{
+    const PF_Point oldSize(Width(), Height());
+    SetShapeEventless(width, height);
+    OnFrameChange();
+    OnResize(oldSize, PF_Point(width, height));
+}
+
+void PF_View::SetShapeForced(int width, int height)
+{
+    fPreferredSize = PF_Point(-1, -1);
+    SetShape(width, height);
+}
+
+PF_Point PF_View::MinSize() { return PF_Point(1, 1); }
+PF_Point PF_View::PreferredSize() { return fPreferredSize; }
+PF_Point PF_View::MaxSize() { return PF_Point(64000, 64000); }
+
+void PF_View::OnResize(PF_Point oldSize, PF_Point newSize)
+{
+    const int dx = newSize.x - oldSize.x;
+    const int dy = newSize.y - oldSize.y;
+    for (PF_View* child : fChildren) {
+        PF_Rect r = child->fFrame;
+        const unsigned flags = child->fFollowFlags;
+        if (flags & FOLLOW_RIGHT) {
+            r.right += dx;
+            if (!(flags & FOLLOW_LEFT))
+                r.left += dx;
+        }
+        if (flags & FOLLOW_BOTTOM) {
+            r.bottom += dy;
+            if (!(flags & FOLLOW_TOP))
+                r.top += dy;
+        }
+        child->MoveTo(r.left, r.top);
+        child->OnFrameChange();
+        child->SetShape(r.right - r.left + 1, r.bottom - r.top + 1);
+    }
+}
+
+void PF_View::OnFrameChange()
+{
+    for (PF_View* child : fChildren)
+        child->OnFrameChange();
+}
+
+void PF_View::DoLayout()
+{
+    for (PF_View* child : fChildren)
+        child->DoLayout();
+    if (fChildren.empty()) {
+        const PF_Point size = PreferredSize();
+        SetShapeEventless(size.x, size.y);
+    } else if (fChildren.size() == 1) {
+        PF_View* child = fChildren.front();
+        child->MoveTo(0, 0);
+        child->OnFrameChange();
+        const PF_Point size = child->PreferredSize();
+        child->SetShape(size.x, size.y);
+        SetShapeEventless(size.x, size.y);
+    }
+}
+
+void PF_View::DoReLayout()
+{
+    for (PF_View* child : fChildren)
+        child->DoReLayout();
+}
+
+PF_Rect PF_View::LayerFrame() const
+{
+    PF_Rect frame = fFrame;
+    if (fParent) {
+        const PF_Rect parent = fParent->LayerFrame();
+        frame.Set(frame.left + parent.left, frame.top + parent.top, frame.right + parent.left,
+                  frame.bottom + parent.top);
+    }
+    return frame;
+}
+
+PF_Rect PF_View::LayerFrameWithPixelScaling() const
+{
+    const PF_Rect f = LayerFrame();
+    const int s = PixelScale();
+    return PF_Rect(f.left * s, f.top * s, s * (f.right + 1) - 1, s * (f.bottom + 1) - 1);
+}
+
+void PF_View::ViewToLayer(PF_Point& point) const
+{
+    if (!Layer())
+        return;
+    const PF_Rect f = LayerFrame();
+    point = PF_Point(point.x + f.left, point.y + f.top);
+}
+
+void PF_View::LayerToView(PF_Point& point) const
+{
+    if (!Layer())
+        return;
+    const PF_Rect f = LayerFrame();
+    point = PF_Point(point.x - f.left, point.y - f.top);
+}
+
+void PF_View::ViewToWnd(PF_Rect& rect) const
+{
+    const PF_Layer* layer = Layer();
+    if (!layer)
+        return;
+    const PF_Rect f = LayerFrame();
+    const int dx = f.left + layer->Frame().left, dy = f.top + layer->Frame().top;
+    rect.Set(rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy);
+}
+
+void PF_View::WndToView(PF_Rect& rect) const
+{
+    const PF_Layer* layer = Layer();
+    if (!layer)
+        return;
+    const PF_Rect f = LayerFrame();
+    const int dx = f.left + layer->Frame().left, dy = f.top + layer->Frame().top;
+    rect.Set(rect.left - dx, rect.top - dy, rect.right - dx, rect.bottom - dy);
+}
+
+bool PF_View::ClipToLayer(PF_Rect& r) const
+{
+    if (!ClipToBounds(r, Width() - 1, Height() - 1))
+        return false;
+    r.Set(r.left + fFrame.left, r.top + fFrame.top, r.right + fFrame.left, r.bottom + fFrame.top);
+    if (fParent)
+        return fParent->ClipToLayer(r);
+    if (!fLayer)
+        return true;
+    return ClipToBounds(r, fLayer->Width() - 1, fLayer->Height() - 1);
+}
+
+int PF_View::PixelScale() const
+{
+    const PF_Layer* layer = Layer();
+    return layer ? layer->PixelScale() : 1;
+}
+
+// --- Tree ---
+
+PF_Layer* PF_View::Layer() const
+{
+    const PF_View* view = this;
+    while (view->fParent && !view->fLayer)
+        view = view->fParent;
+    return view->fLayer;
+}
+
+void PF_View::AddChild(PF_View* child)
+{
+    if (!child)
+        return;
+    fChildren.push_back(child);
+    child->fParent = this;
+    const PF_Layer* layer = Layer();
+    if (layer && layer->Window())
+        child->AttachedToWindow();
+}
+
+void PF_View::RemoveChild(PF_View* child)
+{
+    if (!child)
+        return;
+    PF_Layer* layer = Layer();
+    if (layer) {
+        for (PF_View* moved = layer->MouseMovedView(); moved; moved = moved->fParent) {
+            if (moved == child) {
+                layer->SetMouseMovedView(nullptr);
+                break;
+            }
+        }
+        if (layer->Window())
+            child->DetachedFromWindow();
+    }
+    if (fMouseTarget == child)
+        fMouseTarget = nullptr;
+    if (child->fFocus)
+        LoseFocus(child);
+    child->DefocusChildren();
+    _RemoveView(child);
+}
+
+void PF_View::_RemoveView(PF_View* child)
+{
+    const auto found = std::find(fChildren.begin(), fChildren.end(), child);
+    if (found == fChildren.end())
+        return;
+    fChildren.erase(found);
+    child->fParent = nullptr;
+    child->fLayer = nullptr;
+}
+
+void PF_View::AttachedToWindow()
+{
+    for (PF_View* child : fChildren)
+        child->AttachedToWindow();
+}
+
+void PF_View::DetachedFromWindow()
+{
+    for (PF_View* child : fChildren)
+        child->DetachedFromWindow();
+}
+
+// --- Drawing ---
+
+PF_image* PF_View::ViewImage()
+{
+    PF_Layer* layer = Layer();
+    PF_Rect r(0, 0, Width() - 1, Height() - 1);
+    if (!layer || !ClipToLayer(r))
+        return nullptr;
+    const int s = layer->PixelScale();
+    if (s > 1)
+        r = PF_Rect(r.left * s, r.top * s, s * (r.right + 1) - 1, s * (r.bottom + 1) - 1);
+    const PF_image& image = layer->Image();
+    fViewImage = image;
+    fViewImage.fHiRes = nullptr;
+    if (!image.fPixels || !ClipToBounds(r, image.fWidth - 1, image.fHeight - 1))
+        return nullptr;
+    fViewImage.fPixels = image.fPixels + static_cast<ptrdiff_t>(image.fRowBytes) * r.top +
+                         static_cast<ptrdiff_t>(image.fBytesPerPixel) * r.left;
+    fViewImage.fWidth = r.right - r.left + 1;
+    fViewImage.fHeight = r.bottom - r.top + 1;
+    return &fViewImage;
+}
+
+PF_Graphics* PF_View::ViewGraphics()
+{
+    PF_Layer* layer = Layer();
+    if (!layer)
+        return nullptr;
+    PF_image* image = ViewImage();
+    if (!image)
+        return nullptr;
+    PF_Graphics* g = layer->LayerGraphics();
+    if (!g || g->AttachToImage(image) != 0)
+        return nullptr;
+    PF_Rect visible(0, 0, Width() - 1, Height() - 1);
+    if (!ClipToLayer(visible))
+        return nullptr;
+    const PF_Rect lf = LayerFrame();
+    g->SetViewMode(1);
+    g->SetViewOffset(static_cast<float>(lf.left - visible.left), static_cast<float>(lf.top - visible.top));
+    g->SetViewPixelScaling(layer->PixelScale());
+    g->ResetTransformMatrix();
+    g->BeginDraw();
+    return g;
+}
+
+void PF_View::Refresh()
+{
+    if (PF_Layer* layer = Layer())
+        layer->Refresh(LayerFrame());
+}
+
+void PF_View::Refresh(PF_Rect r)
+{
+    if (PF_Layer* layer = Layer()) {
+        const PF_Rect f = LayerFrame();
+        layer->Refresh(PF_Rect(r.left + f.left, r.top + f.top, r.right + f.left, r.bottom + f.top));
+    }
+}
+
+void PF_View::RefreshNow()
+{
+    if (PF_Layer* layer = Layer())
+        layer->RefreshNow(LayerFrame());
+}
+
+void PF_View::RefreshNow(PF_Rect r)
+{
+    if (PF_Layer* layer = Layer()) {
+        const PF_Rect f = LayerFrame();
+        layer->RefreshNow(PF_Rect(r.left + f.left, r.top + f.top, r.right + f.left, r.bottom + f.top));
+    }
+}
+
+void PF_View::OnDraw()
+{
+    for (PF_View* child : fChildren)
+        child->OnDraw();
+}
+
+void PF_View::InitBackground()
+{
+    for (PF_View* child : fChildren)
+        child->InitBackground();
+}
+
+bool PF_View::BlitMyself() { return false; }
+
+// --- Pointer ---
+
+PF_View* PF_View::ChildAt(PF_Point where) const
+{
+    for (PF_View* child : fChildren) {
+        if (child->fFrame.Contains(where))
+            return child;
+    }
+    return nullptr;
+}
+
+bool* PF_View::HeldFlag(int button)
+{
+    switch (button) {
+    case 1:
+        return &fButton1Down;
+    case 2:
+        return &fButton2Down;
+    case 4:
+        return &fButton4Down;
+    default:
+        return nullptr;
+    }
+}
+
+void PF_View::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    PF_Layer* layer = Layer();
+    if (!AnyButtonHeld())
+        fMouseTarget = nullptr;
+    if (bool* held = HeldFlag(button))
+        *held = true;
+    if (!fMouseTarget) {
+        fMouseTarget = ChildAt(where);
+        if (!fMouseTarget) {
+            fMouseTarget = this;
+            PF_View* focus = layer ? layer->FocusView() : nullptr;
+            if (focus && focus != this) {
+                ClearGlobalFocusIf(focus);
+                LoseFocus(focus);
+                layer->SetFocusView(nullptr);
+            }
+            OnMouseDown(where, button, modifiers, details);
+            return;
+        }
+    }
+    PF_View* target = fMouseTarget;
+    if (layer) {
+        PF_View* before = layer->FocusView();
+        if (before && before != target && target->AcceptsFocus()) {
+            ClearGlobalFocusIf(before);
+            LoseFocus(before);
+            layer->SetFocusView(nullptr);
+        }
+        if (layer->FocusView() != target && target->AcceptsFocus() && target->fEnabled) {
+            ClearGlobalFocusIf(layer->FocusView());
+            GainFocus(target);
+            layer->SetFocusView(target);
+        }
+        const bool takesFocusAway = target == this || target->IsSubClassOf("PF_Table");
+        if (takesFocusAway && before && layer->FocusView() != target && layer->FocusView() == before) {
+            ClearGlobalFocusIf(before);
+            LoseFocus(before);
+            layer->SetFocusView(nullptr);
+        }
+    }
+    const PF_Rect mine = LayerFrame(), its = target->LayerFrame();
+    const PF_Point inTarget(where.x + mine.left - its.left, where.y + mine.top - its.top);
+    if (target == this)
+        OnMouseDown(inTarget, button, modifiers, details);
+    else
+        target->_OnMouseDown(inTarget, button, modifiers, details);
+}
+
+void PF_View::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    PF_Layer* layer = Layer();
+    if (fMouseTarget == this) {
+        if (layer)
+            layer->SetMouseMovedView(this);
+        OnMouseMove(where, modifiers, details);
+        return;
+    }
+    if (fMouseTarget) {
+        fMouseTarget->_OnMouseMove(where - Origin(fMouseTarget->fFrame), modifiers, details);
+        return;
+    }
+    if (PF_View* child = ChildAt(where)) {
+        if (child->fCursor && layer)
+            layer->ApplyCursor(child->fCursor);
+        child->_OnMouseMove(where - Origin(child->fFrame), modifiers, details);
+        return;
+    }
+    if (layer)
+        layer->SetMouseMovedView(this);
+    OnMouseMove(where, modifiers, details);
+}
+
+void PF_View::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    if (bool* held = HeldFlag(button))
+        *held = false;
+    PF_View* target = fMouseTarget;
+    if (!AnyButtonHeld())
+        fMouseTarget = nullptr;
+    if (target && target != this)
+        target->_OnMouseUp(where - Origin(target->fFrame), button, modifiers, details);
+    else
+        OnMouseUp(where, button, modifiers, details);
+}
+
+void PF_View::_OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    if (fMouseTarget == this) {
+        OnMouseWheel(distance, where, modifiers, details);
+        return;
+    }
+    if (fMouseTarget) {
+        fMouseTarget->_OnMouseWheel(distance, where - Origin(fMouseTarget->fFrame), modifiers, details);
+        return;
+    }
+    PF_Layer* layer = Layer();
+    // A copy: a handler may change the tree.
+    const std::vector<PF_View*> children = fChildren;
+    for (PF_View* child : children) {
+        if (!child->fFrame.Contains(where))
+            continue;
+        if (child->fCursor && layer)
+            layer->ApplyCursor(child->fCursor);
+        child->_OnMouseWheel(distance, where - Origin(child->fFrame), modifiers, details);
+    }
+    OnMouseWheel(distance, where, modifiers, details);
+}
+
+void PF_View::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    if (fParent)
+        fParent->OnMouseDown(PF_Point(where.x + fFrame.left, where.y + fFrame.top), button, modifiers, details);
+}
+
+void PF_View::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    if (fParent)
+        fParent->OnMouseMove(PF_Point(where.x + fFrame.left, where.y + fFrame.top), modifiers, details);
+}
+
+void PF_View::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    if (fParent)
+        fParent->OnMouseUp(PF_Point(where.x + fFrame.left, where.y + fFrame.top), button, modifiers, details);
+}
+
+void PF_View::OnMouseWheel(float, PF_Point, unsigned int, PF_Message*) {}
+
+bool PF_View::AcceptsPointerEvents(PF_Point where)
+{
+    PF_View* child = ChildAt(where);
+    return child ? child->AcceptsPointerEvents(where - Origin(child->fFrame)) : true;
+}
+
+void PF_View::OnMouseExitedWnd()
+{
+    for (PF_View* child : fChildren)
+        child->OnMouseExitedWnd();
+}
+
+void PF_View::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers)
+{
+    if (PF_View* child = ChildAt(where))
+        child->OnFileDrop(paths, where - Origin(child->fFrame), modifiers);
+}
+
+void PF_View::OnMessageDrop(PF_Message* message, PF_Point where, unsigned int modifiers)
+{
+    if (PF_View* child = ChildAt(where))
+        child->OnMessageDrop(message, where - Origin(child->fFrame), modifiers);
+}
+
+// --- Keys and focus ---
+
+void PF_View::OnKeyDown(int, unsigned int, int) {}
+void PF_View::OnKeyUp(int, unsigned int, int) {}
+bool PF_View::AcceptsFocus() { return false; }
+void PF_View::OnFocus(bool) {}
+bool PF_View::AcceptsReturnKey() { return false; }
+bool PF_View::IgnoreReturnKey() { return false; }
+void PF_View::OnEnable(bool) {}
+
+bool PF_View::ContainsFocus() const
+{
+    if (fFocus)
+        return true;
+    return std::any_of(fChildren.begin(), fChildren.end(), [](const PF_View* child) { return child->ContainsFocus(); });
+}
+
+PF_View* PF_View::AdvanceFocus(bool backward)
+{
+    const int n = static_cast<int>(fChildren.size());
+    if (n > 0) {
+        int i0 = backward ? n - 1 : 0;
+        for (int i = 0; i < n; ++i) {
+            if (fChildren[i]->ContainsFocus()) {
+                i0 = i;
+                break;
+            }
+        }
+        const int step = backward ? -1 : 1;
+        const int end = backward ? -1 : n;
+        for (int i = fChildren[i0]->fFocus ? i0 + step : i0; i != end; i += step) {
+            if (PF_View* next = fChildren[i]->AdvanceFocus(backward))
+                return next;
+        }
+    }
+    return fEnabled && AcceptsFocus() ? this : nullptr;
+}
+
+void PF_View::DefocusChildren()
+{
+    for (PF_View* child : fChildren) {
+        if (child->fFocus)
+            LoseFocus(child);
+        child->DefocusChildren();
+    }
+}
+
+void PF_View::Enable(bool enable)
+{
+    for (PF_View* child : fChildren)
+        child->Enable(enable);
+    fEnabled = enable;
+    if (!enable && fFocus)
+        LoseFocus(this);
+    OnEnable(fEnabled);
+}
+
+void PF_View::LoseFocus(PF_View* view)
+{
+    if (!view || !(view->AcceptsFocus() || view->fFocus))
+        return;
+    view->fFocus = false;
+    PF_Layer* layer = view->Layer();
+    if (layer && layer->FocusView() == view)
+        layer->SetFocusView(nullptr);
+    view->OnFocus(false);
+}
+
+void PF_View::GainFocus(PF_View* view)
+{
+    if (!view || !view->AcceptsFocus())
+        return;
+    view->fFocus = true;
+    bool value = true;
+    if (PF_Layer* layer = view->Layer()) {
+        layer->SetFocus(view);
+        value = view->fFocus;
+    }
+    view->OnFocus(value);
+}
+
+void PF_View::ClearGlobalFocusIf(PF_View* view)
+{
+    if (view && gGlobalFocusView == view)
+        gGlobalFocusView = nullptr;
+}

@@ -1,0 +1,150 @@
+#pragma once
+#include "pf_handler.h"
+#include "pf_image.h"
+#include "pf_point.h"
+#include "pf_rect.h"
+#include "pf_string.h"
+
+#include <vector>
+
+class PF_Cursor;
+class PF_Graphics;
+class PF_Layer;
+class PF_Message;
+class PF_StringList;
+
+enum : unsigned int { FOLLOW_LEFT = 1, FOLLOW_TOP = 2, FOLLOW_RIGHT = 4, FOLLOW_BOTTOM = 8 };
+
+// A drawn element of the interface. Views form trees: a view owns its
+// children; a view without a parent belongs to a layer. Frames are in the
+// parent's (a top-level view's in the layer's) interface units, right and
+// bottom inclusive. A view draws into its layer's offscreen image through
+// ViewGraphics or ViewImage and then asks for its area to be shown (Refresh).
+// Pointer events come down from the layer to the deepest view under the
+// pointer; keys go to the focused view. Main thread only.
+class PF_View : public PF_Handler {
+public:
+    explicit PF_View(unsigned int followFlags = 0);
+    ~PF_View() override;
+    PF_View(const PF_View&) = delete;
+    PF_View& operator=(const PF_View&) = delete;
+
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+    void HandleMessage(PF_Message* message) override;  // up to the parent, or the layer
+
+    // --- Geometry ---
+    const PF_Rect& Frame() const { return fFrame; }
+    int Width() const { return fFrame.right - fFrame.left + 1; }
+    int Height() const { return fFrame.bottom - fFrame.top + 1; }
+    void MoveTo(int left, int top);  // keeps the size; no notification
+    virtual void SetShape(int width, int height);
+    virtual void SetShapeEventless(int width, int height);
+    virtual void SetShapeForced(int width, int height);
+    virtual PF_Point MinSize();
+    virtual PF_Point PreferredSize();
+    virtual PF_Point MaxSize();
+    virtual void OnResize(PF_Point oldSize, PF_Point newSize);  // follow-flag resizing of the children
+    virtual void OnFrameChange();
+    virtual void DoLayout();
+    virtual void DoReLayout();
+    unsigned int FollowFlags() const { return fFollowFlags; }
+    PF_Rect LayerFrame() const;
+    PF_Rect LayerFrameWithPixelScaling() const;
+    void ViewToLayer(PF_Point& point) const;
+    void LayerToView(PF_Point& point) const;
+    void ViewToWnd(PF_Rect& rect) const;
+    void WndToView(PF_Rect& rect) const;
+    // r in view coordinates in, in layer coordinates out; false when nothing is left.
+    bool ClipToLayer(PF_Rect& r) const;
+    int PixelScale() const;
+
+    // --- Tree ---
+    virtual void AddChild(PF_View* child);     // takes ownership
+    virtual void RemoveChild(PF_View* child);  // hands ownership back
+    virtual void AttachedToWindow();
+    virtual void DetachedFromWindow();
+    PF_View* Parent() const { return fParent; }
+    PF_Layer* Layer() const;  // the layer of the top-level view above
+    const std::vector<PF_View*>& Children() const { return fChildren; }
+
+    // --- Drawing ---
+    PF_image* ViewImage();
+    PF_Graphics* ViewGraphics();
+    virtual void Refresh();
+    virtual void Refresh(PF_Rect r);
+    virtual void RefreshNow();
+    virtual void RefreshNow(PF_Rect r);
+    virtual void OnDraw();
+    virtual void InitBackground();
+    virtual bool BlitMyself();
+
+    // --- Pointer: routing, then the handlers views override ---
+    void _OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    void _OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
+    void _OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    void _OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
+    virtual void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    virtual void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
+    virtual void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    virtual void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
+    virtual bool AcceptsPointerEvents(PF_Point where);
+    virtual void OnMouseExitedWnd();
+    virtual void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers);
+    virtual void OnMessageDrop(PF_Message* message, PF_Point where, unsigned int modifiers);
+    void SetCursor(PF_Cursor* cursor) { fCursor = cursor; }
+    PF_Cursor* Cursor() const { return fCursor; }
+    void SetToolTip(const char* text) { fToolTipText = text; }
+    const PF_String& ToolTip() const { return fToolTipText; }
+
+    // --- Keys and focus ---
+    virtual void OnKeyDown(int key, unsigned int modifiers, int plainKey);
+    virtual void OnKeyUp(int key, unsigned int modifiers, int plainKey);
+    virtual bool AcceptsFocus();
+    virtual void OnFocus(bool hasFocus);
+    virtual bool AcceptsReturnKey();
+    virtual bool IgnoreReturnKey();
+    bool HasFocus() const { return fFocus; }
+    bool ContainsFocus() const;
+    PF_View* AdvanceFocus(bool backward);
+    void DefocusChildren();
+    void Enable(bool enable);
+    virtual void OnEnable(bool enabled);
+    bool IsEnabled() const { return fEnabled; }
+
+    // The top-left corner of a frame, to move points into it.
+    static PF_Point Origin(const PF_Rect& frame) { return PF_Point(frame.left, frame.top); }
+
+    // The focus steps shared by views and layers.
+    static void LoseFocus(PF_View* view);
+    static void GainFocus(PF_View* view);
+    static void ClearGlobalFocusIf(PF_View* view);
+
+    static bool fDoingFocusAdvancement;  // true while a layer cycles the focus with Tab
+
+protected:
+    PF_Rect fFrame {0, 0, 31, 31};
+    PF_Point fPreferredSize {-1, -1};
+
+private:
+    friend class PF_Layer;
+    PF_View* ChildAt(PF_Point where) const;  // first child whose frame holds the point
+    bool* HeldFlag(int button);
+    bool AnyButtonHeld() const { return fButton1Down || fButton2Down || fButton4Down; }
+    void _RemoveView(PF_View* child);
+
+    unsigned int fFollowFlags;
+    PF_Layer* fLayer = nullptr;  // set on top-level views only
+    PF_View* fParent = nullptr;
+    bool fButton1Down = false, fButton4Down = false, fButton2Down = false;
+    bool fFocus = false;
+    bool fEnabled = true;
+    std::vector<PF_View*> fChildren;  // owned
+    PF_View* fMouseTarget = nullptr;
+    PF_Cursor* fCursor = nullptr;
+    PF_image fViewImage;
+    PF_String fToolTipText;
+};
+
+// The view that holds the keyboard focus across every window.
+extern PF_View* gGlobalFocusView;

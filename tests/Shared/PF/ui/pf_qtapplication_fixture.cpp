@@ -1,0 +1,149 @@
+#include "pf_qtapplication_fixture.h"
+
+#include "pf_beep.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <utility>
+
+namespace {
+
+std::atomic<int> sBeeps {0};
+
+void CountBeep()
+{
+    ++sBeeps;
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint where, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers)
+{
+    const QPointF local(where);
+    const QPointF global(widget->mapToGlobal(where));
+    QMouseEvent event(type, local, local, global, button, buttons, modifiers);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void SendKey(QWidget* widget, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text,
+             bool autoRepeat)
+{
+    QKeyEvent event(type, key, modifiers, text, autoRepeat);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const PF_TestPixel& pixel)
+{
+    return out << "(a " << int(pixel.a) << ", r " << int(pixel.r) << ", g " << int(pixel.g) << ", b " << int(pixel.b)
+               << ")";
+}
+
+void PF_QtApplicationTest::SetUp()
+{
+    PF_UiFolderTest::SetUp();
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    fApplication = std::make_unique<QApplication>(fArgc, fArgv);
+    PF_ModalAnswers::Activate([](const std::string& text) { ADD_FAILURE() << text; });
+    fPreviousClock = PF_SetClockSource(&fClock);
+    sBeeps = 0;
+    PF_SetBeepHook(CountBeep);
+    fPreviousBackground = PF_ColorOps::WindowBackground;
+    PF_ColorOps::WindowBackground = PF_ColorOps::RgbColor(207, 207, 207);
+}
+
+void PF_QtApplicationTest::TearDown()
+{
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "answers queued for modal runs that never came";
+    PF_ModalAnswers::Activate(nullptr);
+    PF_SetBeepHook(nullptr);
+    PF_SetClockSource(fPreviousClock);
+    PF_ColorOps::WindowBackground = fPreviousBackground;
+    fApplication.reset();
+    PF_UiFolderTest::TearDown();
+}
+
+void PF_QtApplicationTest::Answer(PF_ModalAnswer answer)
+{
+    PF_ModalAnswers::Push(std::move(answer));
+}
+
+void PF_QtApplicationTest::AnswerNextPanel(const char* kind, std::function<void(QFileDialog*)> answer)
+{
+    Answer(PF_ModalAnswer::Callback(kind, [answer = std::move(answer)](PF_ModalRun& run) {
+        answer(static_cast<QFileDialog*>(run.fPanel));
+    }));
+}
+
+void PF_QtApplicationTest::Advance(double seconds)
+{
+    fClock.Advance(seconds);
+    ProcessEvents();
+}
+
+int PF_QtApplicationTest::BeepCount()
+{
+    return sBeeps;
+}
+
+void PF_QtApplicationTest::Press(QWidget* widget, QPoint where, Qt::MouseButton button,
+                                 Qt::KeyboardModifiers modifiers)
+{
+    SendMouse(widget, QEvent::MouseButtonPress, where, button, button, modifiers);
+}
+
+void PF_QtApplicationTest::Release(QWidget* widget, QPoint where, Qt::MouseButton button,
+                                   Qt::KeyboardModifiers modifiers)
+{
+    SendMouse(widget, QEvent::MouseButtonRelease, where, button, Qt::NoButton, modifiers);
+}
+
+void PF_QtApplicationTest::Move(QWidget* widget, QPoint where, Qt::MouseButtons buttons)
+{
+    SendMouse(widget, QEvent::MouseMove, where, Qt::NoButton, buttons, Qt::NoModifier);
+}
+
+void PF_QtApplicationTest::Click(QWidget* widget, QPoint where, Qt::MouseButton button,
+                                 Qt::KeyboardModifiers modifiers)
+{
+    Press(widget, where, button, modifiers);
+    Release(widget, where, button, modifiers);
+}
+
+void PF_QtApplicationTest::Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text,
+                               bool autoRepeat)
+{
+    SendKey(widget, QEvent::KeyPress, key, modifiers, text, autoRepeat);
+}
+
+void PF_QtApplicationTest::KeyUp(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text,
+                                 bool autoRepeat)
+{
+    SendKey(widget, QEvent::KeyRelease, key, modifiers, text, autoRepeat);
+}
+
+PF_TestPixel PF_QtApplicationTest::PixelAt(QWidget* widget, int x, int y)
+{
+    const QImage image = widget->grab(QRect(x, y, 1, 1)).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return {};
+    const QRgb rgb = image.pixel(0, 0);
+    return {static_cast<uint8_t>(qAlpha(rgb)), static_cast<uint8_t>(qRed(rgb)), static_cast<uint8_t>(qGreen(rgb)),
+            static_cast<uint8_t>(qBlue(rgb))};
+}
+
+void PF_QtApplicationTest::ProcessEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

@@ -1,0 +1,147 @@
+// The save panel: offered formats, the chosen format, and names that follow
+// the chosen format's extension.
+#include "pf_savedialog.h"
+
+#include "pf_qtapplication_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class PF_SaveDialogTest : public PF_QtApplicationTest {
+protected:
+    struct Offered {
+        const char* description;
+        const char* extension;
+        int type;
+    };
+
+    std::unique_ptr<PF_SaveDialog> Dialog(std::initializer_list<Offered> types, int formatType, const char* name)
+    {
+        std::unique_ptr<PF_SaveDialog> dialog(PF_SaveDialog::saveDialog());
+        for (const Offered& type : types)
+            dialog->addAcceptedType(type.description, type.extension, type.type);
+        dialog->fFormatType = formatType;
+        dialog->fFileName = name;
+        dialog->fStartFolder = fFolder.c_str();
+        dialog->fChosenFormat = -99;  // shows whether a run reported a format
+        return dialog;
+    }
+
+    // Picks the format at `index` as the user does, through the panel's list of types.
+    static void PickFormat(QFileDialog* panel, int index)
+    {
+        auto* combo = panel->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(combo, nullptr);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    static QString NameField(QFileDialog* panel)
+    {
+        return panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    }
+};
+
+TEST_F(PF_SaveDialogTest, FiltersAndTheReportedFormat)
+{
+    const Offered scene {"Scene", "zavo", 1};
+    const Offered project {"Project", "zavoproj", 3};
+    const Offered legacy {"Legacy", "orva", 20};
+    const Offered untagged {"Other", "orvia", 0};
+    const struct {
+        const char* name;
+        std::initializer_list<Offered> types;
+        int formatType;
+        const char* fileName;
+        QStringList filters;
+        QString selectedFilter;
+        int chosenFormat;
+    } cases[] = {
+        {"one type offers no choice and reports no format", {scene}, 0, "Walk.zavo", {"*.zavo"}, "*.zavo", -99},
+        {"two types preselect the format type", {scene, project}, 3, "Walk", {"Scene (*.zavo)", "Project (*.zavoproj)"},
+         "Project (*.zavoproj)", 3},
+        {"an untagged type reports the format type", {untagged, legacy}, 1, "Walk", {"Other (*.orvia)", "Legacy (*.orva)"},
+         "Other (*.orvia)", 1},
+        {"no type: the name's extension is the only one", {}, 0, "scene.png", {"*.png"}, "*.png", -99},
+        {"no type, no extension: anything goes", {}, 0, "scene", {"All Files (*)"}, "All Files (*)", -99},
+        {"a format type alone allows its extension", {}, 12, "scene", {"*.orviaproj"}, "*.orviaproj", -99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dialog = Dialog(c.types, c.formatType, c.fileName);
+        QStringList filters;
+        QString selected;
+        AnswerNextPanel("save", [&](QFileDialog* panel) {
+            filters = panel->nameFilters();
+            selected = panel->selectedNameFilter();
+            static_cast<QDialog*>(panel)->accept();
+        });
+        ASSERT_TRUE(dialog->runModal());
+        EXPECT_EQ(filters, c.filters);
+        EXPECT_EQ(selected, c.selectedFilter);
+        EXPECT_EQ(dialog->fChosenFormat, c.chosenFormat);
+    }
+}
+
+TEST_F(PF_SaveDialogTest, ThePathTakesTheChosenFormatsExtension)
+{
+    const Offered scene {"Scene", "zavo", 1};
+    const Offered project {"Project", "zavoproj", 3};
+    const Offered legacy {"Legacy", "orva", 20};
+    const struct {
+        const char* name;
+        const char* fileName;
+        int pick;  // -1: keep the preselected format
+        const char* typed;  // null: keep the name the panel shows
+        QString shownAfterPick;
+        std::string chosen;
+        int chosenFormat;
+    } cases[] = {
+        {"a typed name without extension", "Untitled.zavo", -1, "X", "", "X.zavo", 1},
+        {"a picked format renames the shown name", "Walk.orva", 1, nullptr, "Walk.zavoproj", "Walk.zavoproj", 3},
+        {"a name with another format's extension", "Untitled.zavo", 2, "X.zavo", "Untitled.orva", "X.orva", 20},
+        {"an extension that is no document's stays", "Untitled.zavo", 0, "notes.txt", "Untitled.zavo", "notes.txt.zavo",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dialog = Dialog({scene, project, legacy}, 1, c.fileName);
+        QString shown;
+        AnswerNextPanel("save", [&](QFileDialog* panel) {
+            if (c.pick >= 0)
+                PickFormat(panel, c.pick);
+            shown = NameField(panel);
+            if (c.typed)
+                panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromUtf8(c.typed));
+            static_cast<QDialog*>(panel)->accept();
+        });
+        ASSERT_TRUE(dialog->runModal());
+        if (c.pick >= 0) {
+            EXPECT_EQ(shown, c.shownAfterPick);
+        }
+        EXPECT_EQ(std::string(dialog->fChosenPath.Buffer()), At(c.chosen));
+        EXPECT_EQ(dialog->fChosenFormat, c.chosenFormat);
+    }
+}
+
+TEST_F(PF_SaveDialogTest, CancelLeavesNoPathAndStartFoldersThatAreNoFolderAreIgnored)
+{
+    auto dialog = Dialog({{"Scene", "zavo", 1}}, 0, "Walk.zavo");
+    dialog->fChosenPath = "/old/choice.zavo";
+    dialog->fStartFolder = (fFolder + "/missing").c_str();
+    QString folder;
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
+        folder = panel->directory().absolutePath();
+        panel->reject();
+    });
+    EXPECT_FALSE(dialog->runModal());
+    EXPECT_STREQ(dialog->fChosenPath, "");
+    EXPECT_NE(folder.toStdString(), fFolder + "/missing");
+}
+
+}  // namespace

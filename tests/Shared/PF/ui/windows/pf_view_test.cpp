@@ -1,0 +1,199 @@
+// The view tree and its layer, without a toolkit window: geometry, follow
+// flags, the routing of presses, moves and wheels, and the keyboard focus.
+#include "pf_view.h"
+
+#include "pf_layer.h"
+#include "pf_message.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gLog;
+
+// A view that logs what reaches it under its name.
+class Probe : public PF_View {
+public:
+    Probe(const char* name, PF_Rect frame, unsigned int follow = 0, bool focusable = false)
+        : PF_View(follow), fName(name), fFocusable(focusable)
+    {
+        MoveTo(frame.left, frame.top);
+        SetShape(frame.right - frame.left + 1, frame.bottom - frame.top + 1);
+    }
+    void OnMouseDown(PF_Point where, int button, unsigned int, PF_Message*) override
+    {
+        gLog.push_back(fName + " down " + std::to_string(where.x) + "," + std::to_string(where.y) + " b" +
+                       std::to_string(button));
+    }
+    void OnMouseUp(PF_Point, int button, unsigned int, PF_Message*) override
+    {
+        gLog.push_back(fName + " up b" + std::to_string(button));
+    }
+    void OnMouseMove(PF_Point where, unsigned int, PF_Message*) override
+    {
+        gLog.push_back(fName + " move " + std::to_string(where.x) + "," + std::to_string(where.y));
+    }
+    void OnMouseWheel(float, PF_Point, unsigned int, PF_Message*) override { gLog.push_back(fName + " wheel"); }
+    bool AcceptsFocus() override { return fFocusable; }
+    void OnFocus(bool has) override { gLog.push_back(fName + (has ? " focus" : " unfocus")); }
+    void OnKeyDown(int key, unsigned int, int) override { gLog.push_back(fName + " key " + std::to_string(key)); }
+
+    std::string fName;
+    bool fFocusable;
+};
+
+// A layer whose Tab moves the focus, as dialogs do.
+class TabLayer : public PF_Layer {
+public:
+    bool TabAdvance() override { return true; }
+};
+
+class PF_ViewTest : public testing::Test {
+protected:
+    void SetUp() override { gLog.clear(); }
+    void TearDown() override { gGlobalFocusView = nullptr; }
+};
+
+TEST_F(PF_ViewTest, ANewViewIs32By32AndTheFirstShapeBecomesItsPreferredSize)
+{
+    PF_View view;
+    EXPECT_EQ(view.Width(), 32);
+    EXPECT_EQ(view.PreferredSize().x, -1);
+    view.SetShape(50, 20);
+    EXPECT_EQ(view.PreferredSize().x, 50);
+    view.SetShape(60, 30);
+    EXPECT_EQ(view.PreferredSize().x, 50);
+    view.SetShapeForced(70, 40);
+    EXPECT_EQ(view.PreferredSize().x, 70);
+    EXPECT_EQ(view.PreferredSize().y, 40);
+    EXPECT_FALSE(view.IsSubClassOf(nullptr));
+    EXPECT_TRUE(view.IsSubClassOf("PF_Handler"));
+    PF_Layer layer;
+    EXPECT_FALSE(layer.IsSubClassOf("PF_Handler"));
+    EXPECT_TRUE(layer.IsSubClassOf("PF_Object"));
+}
+
+TEST_F(PF_ViewTest, ChildrenFollowTheirParentsResizeByTheirFlags)
+{
+    const struct {
+        const char* name;
+        unsigned int follow;
+        PF_Rect after;
+    } cases[] = {
+        {"no flags: stays", 0, {10, 10, 29, 19}},
+        {"left and top: stays", FOLLOW_LEFT | FOLLOW_TOP, {10, 10, 29, 19}},
+        {"right alone: moves", FOLLOW_RIGHT, {40, 10, 59, 19}},
+        {"left and right: stretches", FOLLOW_LEFT | FOLLOW_RIGHT, {10, 10, 59, 19}},
+        {"bottom alone: moves down", FOLLOW_BOTTOM, {10, 15, 29, 24}},
+        {"all four: stretches both ways", 15, {10, 10, 59, 24}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_View parent;
+        parent.SetShape(100, 50);
+        auto* child = new Probe("child", {10, 10, 29, 19}, c.follow);
+        parent.AddChild(child);
+        parent.SetShape(130, 55);
+        EXPECT_EQ(child->Frame().left, c.after.left);
+        EXPECT_EQ(child->Frame().top, c.after.top);
+        EXPECT_EQ(child->Frame().right, c.after.right);
+        EXPECT_EQ(child->Frame().bottom, c.after.bottom);
+    }
+}
+
+TEST_F(PF_ViewTest, PressesGoToTheDeepestFirstAddedViewAndStayWhileAButtonIsHeld)
+{
+    PF_Layer layer;
+    layer.SetShape(200, 100);
+    auto* top = new Probe("top", {0, 0, 199, 99});
+    auto* first = new Probe("first", {10, 10, 59, 59});
+    auto* second = new Probe("second", {30, 30, 89, 89});
+    auto* inner = new Probe("inner", {5, 5, 14, 14});
+    top->AddChild(first);
+    top->AddChild(second);
+    first->AddChild(inner);
+    layer.AddChild(top);
+
+    PF_Message details;
+    layer.OnMouseDown(PF_Point(40, 40), 1, 0, &details);  // both overlap: the first added wins
+    layer.OnMouseDown(PF_Point(80, 80), 2, 0, &details);  // second button: same view
+    layer.OnMouseMove(PF_Point(85, 85), 0, &details);
+    layer.OnMouseUp(PF_Point(85, 85), 1, 0, &details);
+    layer.OnMouseUp(PF_Point(85, 85), 2, 0, &details);
+    layer.OnMouseDown(PF_Point(17, 17), 1, 0, &details);  // the deepest view under the point
+    layer.OnMouseUp(PF_Point(17, 17), 1, 0, &details);
+    layer.OnMouseWheel(1, PF_Point(40, 40), 0, &details);  // every view under the point, deepest first
+    layer.OnMouseDown(PF_Point(150, 5), 3, 0, &details);  // no such button: holds nothing
+    EXPECT_EQ(gLog, (std::vector<std::string>{"first down 30,30 b1", "first down 70,70 b2", "first move 75,75",
+                                              "first up b1", "first up b2", "inner down 2,2 b1", "inner up b1",
+                                              "first wheel", "second wheel", "top wheel", "top down 150,5 b3"}));
+}
+
+TEST_F(PF_ViewTest, TabCyclesTheFocusAndWrapsAround)
+{
+    TabLayer layer;
+    layer.SetShape(200, 100);
+    auto* a = new Probe("a", {0, 0, 9, 9}, 0, true);
+    auto* plain = new Probe("plain", {20, 0, 29, 9});
+    auto* b = new Probe("b", {40, 0, 49, 9}, 0, true);
+    layer.AddChild(a);
+    layer.AddChild(plain);
+    layer.AddChild(b);
+    layer.OnKeyDown(-3, 0, -3);
+    layer.OnKeyDown(-3, 0, -3);
+    layer.OnKeyDown(-3, 0, -3);  // wraps to the first
+    layer.OnKeyDown(-3, 1, -3);  // Shift-Tab: back to the last
+    layer.OnKeyDown('x', 0, 'x');
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a focus", "a unfocus", "b focus", "b unfocus", "a focus", "a unfocus",
+                                              "b focus", "b key 120"}));
+    EXPECT_EQ(gGlobalFocusView, b);
+    EXPECT_FALSE(PF_View::fDoingFocusAdvancement);
+
+    // A press outside every view leaves the focus; a press on a plain view takes it.
+    gLog.clear();
+    PF_Message details;
+    layer.OnMouseDown(PF_Point(150, 50), 1, 0, &details);
+    EXPECT_EQ(layer.FocusView(), b);
+    layer.OnMouseDown(PF_Point(25, 5), 1, 0, &details);
+    layer.OnMouseUp(PF_Point(25, 5), 1, 0, &details);
+    EXPECT_EQ(layer.FocusView(), nullptr);
+}
+
+TEST_F(PF_ViewTest, ASingleFocusableViewKeepsTheFocusOnTabAndDisablingTakesIt)
+{
+    TabLayer layer;
+    auto* only = new Probe("only", {0, 0, 9, 9}, 0, true);
+    layer.AddChild(only);
+    layer.SetFocus(only);
+    gLog.clear();
+    layer.OnKeyDown(-3, 0, -3);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"only unfocus", "only focus"}));
+    only->Enable(false);
+    EXPECT_FALSE(only->HasFocus());
+    EXPECT_EQ(layer.SetFocus(only), nullptr);
+}
+
+TEST_F(PF_ViewTest, ClippingAndTheImageAreaOfAView)
+{
+    PF_Layer layer;
+    layer.SetShape(100, 50);
+    auto* view = new Probe("v", {90, 40, 119, 59});
+    layer.AddChild(view);
+    PF_Rect r(29, 19, 0, 0);  // unnormalised
+    ASSERT_TRUE(view->ClipToLayer(r));
+    EXPECT_EQ(r.left, 90);
+    EXPECT_EQ(r.right, 99);
+    EXPECT_EQ(r.bottom, 49);
+    const PF_image* image = view->ViewImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->fWidth, 10);
+    EXPECT_EQ(image->fHeight, 10);
+    EXPECT_EQ(image->fPixels, layer.Image().fPixels + layer.Image().fRowBytes * 40 + 4 * 90);
+    PF_View orphan;
+    EXPECT_EQ(orphan.ViewImage(), nullptr);
+}
+
+}  // namespace

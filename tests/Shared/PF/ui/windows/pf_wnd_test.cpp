@@ -1,0 +1,273 @@
+// Windows on the toolkit: layers shown through the content view, pixel scale,
+// events from toolkit input, the close protocol, placement and modal runs.
+#include "pf_wnd.h"
+
+#include "pf_app.h"
+#include "pf_graphics.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_view.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A view that paints itself one colour when it joins a window.
+class ColourView : public PF_View {
+public:
+    ColourView(PF_Rect frame, rgb_color colour) : fColour(colour)
+    {
+        MoveTo(frame.left, frame.top);
+        SetShape(frame.right - frame.left + 1, frame.bottom - frame.top + 1);
+    }
+    void AttachedToWindow() override
+    {
+        PF_View::AttachedToWindow();
+        Paint();
+    }
+    void Paint()
+    {
+        if (PF_Graphics* g = ViewGraphics()) {
+            g->SetColor(fColour);
+            g->FillRect(PF_Rect(0, 0, Width() - 1, Height() - 1));
+            g->EndDraw();
+        }
+        RefreshNow();
+    }
+    void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override
+    {
+        fPresses.push_back(where);
+        fDoubleClicks.push_back(details->GetBool("doubleclick"));
+        if (fOnPress)
+            fOnPress();
+        (void)button;
+        (void)modifiers;
+    }
+    rgb_color fColour;
+    std::vector<PF_Point> fPresses;
+    std::vector<bool> fDoubleClicks;
+    std::function<void()> fOnPress;
+};
+
+// A window that reports its close and its end.
+class ProbeWnd : public PF_Wnd {
+public:
+    ProbeWnd(PF_Rect rect, unsigned int kind, bool* gone, bool resizable = false)
+        : PF_Wnd("probe", rect, resizable, kind, nullptr), fGone(gone)
+    {
+    }
+    ~ProbeWnd() override { *fGone = true; }
+    void OnClose() override { ++fCloses; }
+    bool* fGone;
+    int fCloses = 0;
+};
+
+QWidget* Content(PF_Wnd* window)
+{
+    return static_cast<QWidget*>(window->fSystemWindow);
+}
+
+PF_Layer* LayerOfSize(int width, int height)
+{
+    auto* layer = new PF_Layer(15);
+    layer->SetShape(width, height);
+    return layer;
+}
+
+class PF_WndTest : public PF_QtApplicationTest {};
+
+TEST_F(PF_WndTest, ATopViewShowsItsPixelsOverTheWindowBackground)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(20, 20, 139, 99), 0, &gone);
+    PF_Layer* layer = LayerOfSize(120, 80);
+    auto* red = new ColourView(PF_Rect(10, 10, 49, 29), rgb_color {255, 0, 0, 255});
+    layer->AddChild(red);
+    window->AddLayer(layer);
+    window->Show();
+    EXPECT_EQ(PixelAt(Content(window), 20, 20), (PF_TestPixel {255, 255, 0, 0}));
+    EXPECT_EQ(PixelAt(Content(window), 5, 5), (PF_TestPixel {255, 207, 207, 207}));
+    EXPECT_EQ(PixelAt(Content(window), 60, 20), (PF_TestPixel {255, 207, 207, 207}));
+    window->CloseWhenIdle();
+    EXPECT_TRUE(gone);
+}
+
+TEST_F(PF_WndTest, InputReachesTheViewUnderThePointerAndClicksAreCountedOnTheClock)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone);
+    PF_Layer* layer = LayerOfSize(100, 60);
+    auto* view = new ColourView(PF_Rect(30, 20, 69, 49), rgb_color {0, 0, 255, 255});
+    layer->AddChild(view);
+    window->AddLayer(layer);
+    window->Show();
+    Click(Content(window), QPoint(35, 25));
+    Click(Content(window), QPoint(36, 25));  // at once, 1 pixel away: a double click
+    Advance(5.0);
+    Click(Content(window), QPoint(36, 25));  // much later: a single click
+    ASSERT_EQ(view->fPresses.size(), 3u);
+    EXPECT_EQ(view->fPresses[0].x, 5);
+    EXPECT_EQ(view->fPresses[0].y, 5);
+    EXPECT_EQ(view->fDoubleClicks, (std::vector<bool> {false, true, false}));
+    window->CloseWhenIdle();
+}
+
+TEST_F(PF_WndTest, AWindowClosedInItsOwnHandlerClosesAfterTheOutermostEvent)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone);
+    PF_Layer* layer = LayerOfSize(100, 60);
+    auto* view = new ColourView(PF_Rect(0, 0, 99, 59), rgb_color {0, 0, 0, 255});
+    layer->AddChild(view);
+    window->AddLayer(layer);
+    window->Show();
+    bool goneDuringHandler = true;
+    int depthDuringHandler = 0;
+    view->fOnPress = [&] {
+        window->CloseWhenIdle();
+        goneDuringHandler = gone;
+        depthDuringHandler = window->EventDepth();
+    };
+    Press(Content(window), QPoint(10, 10));
+    EXPECT_FALSE(goneDuringHandler);
+    EXPECT_EQ(depthDuringHandler, 1);
+    EXPECT_TRUE(gone);
+    ProcessEvents();  // the content view goes later, outside its own handler
+}
+
+TEST_F(PF_WndTest, AStoredShapeIsKeptTo64To4096)
+{
+    PF_App app("Zavo", nullptr, false);
+    const struct {
+        const char* stored;
+        int width, height;
+    } cases[] = {{"5000 20", 4096, 64}, {"300 200", 300, 200}, {"garbage", 120, 90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        app.fPrefs.Set("Probe_shape", c.stored);
+        bool gone = false;
+        auto* window = new ProbeWnd(PF_Rect(0, 0, 119, 89), 0, &gone, true);
+        window->fShapeKey = "Probe";
+        window->Show();
+        EXPECT_EQ(Content(window)->width(), c.width);
+        EXPECT_EQ(Content(window)->height(), c.height);
+        window->fShapeKey = "";
+        window->CloseWhenIdle();
+        ASSERT_TRUE(gone);
+    }
+}
+
+TEST_F(PF_WndTest, DoModalTakesItsAnswerWhilePanelsStayLive)
+{
+    bool panelGone = false, dialogGone = false;
+    auto* panel = new ProbeWnd(PF_Rect(0, 0, 99, 59), 6, &panelGone);
+    PF_Layer* layer = LayerOfSize(100, 60);
+    auto* view = new ColourView(PF_Rect(0, 0, 99, 59), rgb_color {0, 255, 0, 255});
+    layer->AddChild(view);
+    panel->AddLayer(layer);
+    panel->Show();
+    auto* dialog = new ProbeWnd(PF_Rect(200, 0, 299, 59), 2, &dialogGone);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        Click(Content(panel), QPoint(10, 10));
+        run.fEnd(-1007);
+    }));
+    EXPECT_EQ(dialog->DoModal(), -1007);
+    EXPECT_EQ(view->fPresses.size(), 1u);
+    EXPECT_TRUE(dialogGone) << "a modal run closes its window afterwards";
+    panel->CloseWhenIdle();
+}
+
+// A layer someone else owns (as menus are), that reports its detachment.
+class OwnedLayer : public PF_Layer {
+public:
+    bool HasOwner() override { return true; }
+    void DetachedFromWindow() override
+    {
+        PF_Layer::DetachedFromWindow();
+        ++fDetaches;
+    }
+    int fDetaches = 0;
+};
+
+int VisibleWindows()
+{
+    int visible = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        visible += widget->isVisible() ? 1 : 0;
+    return visible;
+}
+
+TEST_F(PF_WndTest, PopupLayersLiveInWindowsOfTheirOwnThatCloseBeforeTheirOwner)
+{
+    bool gone = false;
+    auto* owner = new ProbeWnd(PF_Rect(100, 100, 299, 199), 0, &gone);
+    owner->AddLayer(LayerOfSize(200, 100));
+    owner->Show();
+    OwnedLayer menu;
+    menu.SetShape(60, 40);
+    menu.SetLocation(20, 30);
+    owner->AddLayer(&menu, true, true, false);
+    ASSERT_NE(menu.Window(), nullptr);
+    EXPECT_NE(menu.Window(), owner);
+    EXPECT_EQ(menu.Window()->Kind(), 5u);
+    EXPECT_EQ(menu.Frame().left, 0);
+    EXPECT_EQ(menu.OwnerWindow(), owner);
+    EXPECT_EQ(menu.HomeLocation().x, 20);
+    auto* popupView = static_cast<QWidget*>(menu.Window()->fSystemWindow);
+    EXPECT_EQ(popupView->geometry().topLeft(), QPoint(120, 130));
+    EXPECT_TRUE(popupView->windowFlags() & Qt::Tool);
+    EXPECT_EQ(VisibleWindows(), 2);
+
+    // The owner goes while its pop-up is open: the pop-up window closes first
+    // and leaves the layer to its owner.
+    owner->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(menu.Window(), nullptr);
+    EXPECT_EQ(menu.OwnerWindow(), nullptr);
+    EXPECT_EQ(menu.fDetaches, 1);
+    EXPECT_EQ(VisibleWindows(), 0);
+}
+
+// The pixel scale comes from the toolkit window: at a scale factor of 2 the
+// layers' images have twice the pixels each way.
+class PF_WndScaledTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        setenv("QT_SCALE_FACTOR", "2", 1);
+        PF_QtApplicationTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PF_QtApplicationTest::TearDown();
+        unsetenv("QT_SCALE_FACTOR");
+    }
+};
+
+TEST_F(PF_WndScaledTest, ALayerAtScale2HasAnImageOfTwiceItsSize)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(0, 0, 149, 99), 0, &gone);
+    PF_Layer* layer = LayerOfSize(100, 50);
+    auto* red = new ColourView(PF_Rect(10, 10, 29, 19), rgb_color {255, 0, 0, 255});
+    layer->AddChild(red);
+    window->AddLayer(layer);
+    window->Show();
+    ASSERT_EQ(window->PixelScale(), 2);
+    EXPECT_EQ(layer->Image().fWidth, 200);
+    EXPECT_EQ(layer->Image().fHeight, 100);
+    EXPECT_EQ(layer->Width(), 100);
+    EXPECT_EQ(PixelAt(Content(window), 12, 12), (PF_TestPixel {255, 255, 0, 0}));
+    EXPECT_EQ(PixelAt(Content(window), 31, 12), (PF_TestPixel {255, 207, 207, 207}));
+    window->CloseWhenIdle();
+}
+
+}  // namespace
