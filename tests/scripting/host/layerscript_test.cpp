@@ -108,7 +108,7 @@ TEST_F(LayerScriptTest, AFailedFileIsNotTriedAgainBeforeANewPath)
     ZavoDoc doc;
     PlainLayer* layer = AddLayer(doc, "L", missing);
     layer->RunLayerScript();
-    EXPECT_EQ(Console().size(), 1u);  // the file cannot be opened
+    EXPECT_TRUE(Console().empty());  // a file that cannot be opened is skipped silently
     Write("later.lua", kCountingScript);
     layer->RunLayerScript();
     EXPECT_EQ(Global("loads"), 0);

@@ -1,45 +1,35 @@
 #include "scriptmanager.h"
 
-#include "pf_string.h"
 #include "scriptinterface.h"
+#include "scriptlock.h"
 #include "zavolayer.h"
 
 #include <lua.hpp>
 
 ScriptManager::ScriptManager()
 {
-    std::lock_guard<std::recursive_mutex> lock(gLuaLock);
+    ScriptLock lock;
     ScriptInterface::Register(State());
 }
 
 bool ScriptManager::AliasGlobalFunction(const char* alias, const char* name)
 {
-    std::lock_guard<std::recursive_mutex> lock(gLuaLock);
+    ScriptLock lock;
     lua_State* state = State();
     lua_getglobal(state, name);
-    const bool defined = !lua_isnil(state, -1);
-    lua_pop(state, 1);
-    if (!defined)
-        return false;
-    PF_String assignment(alias);
-    assignment += " = ";
-    assignment += name;
-    if (luaL_loadstring(state, assignment.Buffer()) != LUA_OK) {
+    if (!lua_isfunction(state, -1)) {
         lua_pop(state, 1);
         return false;
     }
-    if (lua_pcall(state, 0, 0, 0) != LUA_OK) {
-        lua_pop(state, 1);
-        return false;
-    }
+    lua_setglobal(state, alias);
     return true;
 }
 
-// The lock is held across the whole call, so that the script object is cut
+// The locks are held across the whole call, so that the script object is cut
 // loose before any other thread can run a script or collect it.
 bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer)
 {
-    std::lock_guard<std::recursive_mutex> lock(gLuaLock);
+    ScriptLock lock;
     if (PrepareToCallFunction(function) != 0)
         return false;
     ScriptInterface context(doc, nullptr);
@@ -49,6 +39,6 @@ bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLa
     AddArgument();
     CompleteCall();
     ScriptInterface::Detach(handle);
-    lua_gc(State(), LUA_GCSTEP, 0);
+    StepGarbageCollector();
     return true;
 }
