@@ -1,5 +1,6 @@
 #include "pf_lua.h"
 
+#include "bindingruntime.h"
 #include "pf_string.h"
 #include "scriptlock.h"
 #include "zavoconsole.h"
@@ -60,6 +61,7 @@ PF_Lua::PF_Lua() : fState(luaL_newstate())
     std::lock_guard<std::recursive_mutex> lock(gLuaLock);
     gStateList.push_back(this);
     luaL_openlibs(fState);
+    tolua_open(fState);
     lua_register(fState, "_ALERT", PFi_LuaError);
     lua_register(fState, "print", PFi_LuaPrint);
 }
@@ -246,6 +248,14 @@ void PF_Lua::PushNumberArg(double value)
     if (!lua_checkstack(fState, 1))
         return;  // the state is out of memory: the argument is missing
     lua_pushnumber(fState, value);
+    AddArgument();
+}
+
+void PF_Lua::PushUserTypeArg(void* object, const char* type)
+{
+    if (!lua_checkstack(fState, 3))
+        return;
+    tolua_pushusertype(fState, object, type);
     AddArgument();
 }
 

@@ -46,8 +46,10 @@ public:
     // Prepares a call of the method `method` of the global table or object
     // `object`, with the object as first argument: 0 or -3 as above.
     int PrepareToCallObject(const char* object, const char* method);
-    // An argument of the prepared call.
+    // Arguments of the prepared call. A native object stays native code's own
+    // (a null object is nil).
     void PushNumberArg(double value);
+    void PushUserTypeArg(void* object, const char* type);
     // Counts a value that the caller pushed itself as an argument.
     void AddArgument();
     // Performs the prepared call, restores the stack and releases the locks.
