@@ -13,22 +13,27 @@ A declaration file holds one statement a line ("#" starts a comment):
     module NAME ... end          a module table, nested in the enclosing one
     constant NAME [EXPRESSION]   a number in the module or class
     function SIGNATURE           a module function
-    class NAME [: BASE] [collect] ... end
-                                 a class; "collect" gives it a collector, which
-                                 lets wrappers hand out copies the script owns
-    new(PARAMETERS)              a constructor, also reachable as new_local
+    classfunction SIGNATURE      a static function that scripts call on the class
+                                 table with a colon: its parameters start at 2
+    class NAME [as SCRIPTNAME] [: BASE] [collect] ... end
+                                 a class, seen by scripts as SCRIPTNAME;
+                                 "collect" gives it a collector, which lets
+                                 wrappers hand out copies the script owns
+    new(PARAMETERS)              a constructor; the first is also new_local
     delete                       the destructor
     method SIGNATURE [const]     a method
     static SIGNATURE             a static function
     field TYPE NAME [readonly]   a member: numbers, booleans, texts, objects
                                  (the member itself) and pointers
+    staticfield TYPE NAME        a read-only static member, read on the class
     operator OP SIGNATURE        OP is add, sub, mul, div, eq, lt or le; the
                                  wrapper applies the C++ operator to self and
                                  its one parameter
     body NAME ... endbody        a method written by hand: the lines between
                                  form the body of `int f(lua_State* L)`
 
-A SIGNATURE is "RESULT NAME(PARAMETERS)"; a parameter is "TYPE NAME", with
+A SIGNATURE is "RESULT NAME(PARAMETERS)", followed by "as NATIVE" where the
+script name differs from the native function's; a parameter is "TYPE NAME", with
 "= DEFAULT" where it may be left out, or "out TYPE NAME" for a number, boolean
 or text that the function writes and the wrapper returns after the result.
 Several declarations of one name are overloads, tried from the last back to
@@ -65,7 +70,7 @@ class Type:
         self.base = base
         if self.text == "void":
             self.kind = "void"
-        elif self.text in TEXT_TYPES:
+        elif self.text in TEXT_TYPES and (self.text == "const char*" or base not in package.classes):
             self.kind = "text"
         elif base == "bool" and not (self.pointer or self.reference):
             self.kind = "bool"
@@ -126,6 +131,15 @@ class Function:
 
 
 def parse_signature(text, package):
+    native = None
+    alias = re.match(r"^(.*\))\s*(const)?\s+as\s+(\S+)$", text)
+    if alias:
+        text, native = alias.group(1) + (" const" if alias.group(2) else ""), alias.group(3)
+    name, result, parameters, const = parse_plain_signature(text, package)
+    return (native or name), result, parameters, const, name
+
+
+def parse_plain_signature(text, package):
     match = re.match(r"^(.*?)(\w+)\s*\((.*)\)\s*(const)?\s*$", text)
     if not match:
         raise DeclarationError("bad signature '%s'" % text)
@@ -203,10 +217,11 @@ def parse(path):
                 scope.entries.append(("scope", child))
                 scope = child
             elif keyword == "class":
-                match = re.match(r"^(\w+)\s*(?::\s*(\w+))?\s*(collect)?$", rest)
+                match = re.match(r"^(\w+)\s*(?:as\s+(\w+))?\s*(?::\s*(\w+))?\s*(collect)?$", rest)
                 if not match:
                     raise DeclarationError("bad class '%s'" % rest)
-                child = Scope(match.group(1), scope, cls=True, base=match.group(2) or "", collect=bool(match.group(3)))
+                child = Scope(match.group(1), scope, cls=True, base=match.group(3) or "", collect=bool(match.group(4)))
+                child.script_name = match.group(2) or child.name
                 package.classes[child.name] = child
                 scope.entries.append(("scope", child))
                 scope = child
@@ -217,15 +232,16 @@ def parse(path):
             elif keyword == "constant":
                 words = rest.split(None, 1)
                 scope.entries.append(("constant", words[0], words[1] if len(words) > 1 else words[0]))
-            elif keyword in ("function", "method", "static"):
+            elif keyword in ("function", "method", "static", "classfunction"):
                 if (keyword == "function") == scope.cls:
                     raise DeclarationError("'%s' does not belong here" % keyword)
-                name, result, parameters, const = parse_signature(rest, package)
-                scope.add_function(name, Function(keyword, name, result, parameters, const))
+                native, result, parameters, const, name = parse_signature(rest, package)
+                scope.add_function(name, Function(keyword, native, result, parameters, const))
             elif keyword == "new":
                 match = re.match(r"^\((.*)\)$", rest)
                 parameters = [Parameter(p, package) for p in split_parameters(match.group(1))]
-                for lua_name in ("new", "new_local"):
+                # new_local makes what the first new makes.
+                for lua_name in ("new", "new_local") if "new" not in scope.overloads else ("new",):
                     scope.add_function(lua_name, Function("new", lua_name, None, parameters))
             elif keyword == "delete":
                 scope.add_function("delete", Function("delete", "delete", None, []))
@@ -235,11 +251,14 @@ def parse(path):
                 if readonly:
                     words = words[:-1]
                 scope.entries.append(("field", Type(" ".join(words[:-1]), package), words[-1], readonly))
+            elif keyword == "staticfield":
+                words = rest.split()
+                scope.entries.append(("staticfield", Type(" ".join(words[:-1]), package), words[-1], True))
             elif keyword == "operator":
                 op, _, signature = rest.partition(" ")
                 if op not in OPERATORS:
                     raise DeclarationError("unknown operator '%s'" % op)
-                name, result, parameters, const = parse_signature(signature, package)
+                name, result, parameters, const, _ = parse_signature(signature, package)
                 if len(parameters) != 1:
                     raise DeclarationError("an operator takes one parameter")
                 scope.add_function("." + op, Function("operator", name, result, parameters, const, op=op))
@@ -276,14 +295,22 @@ class Writer:
             ctype = "const char*" if kind == "text" else parameter.type.text
             return "    %s %s = %s;" % (ctype, name, initial)
         if kind == "number":
-            return "    const %s %s = static_cast<%s>(tolua_tonumber(L, %d, %s));" % (
-                parameter.type.text, name, parameter.type.text, index, parameter.default or "0")
+            return "    const %s %s = %s;" % (parameter.type.text, name, self.number(
+                parameter.type, "tolua_tonumber(L, %d, %s)" % (index, parameter.default or "0")))
         if kind == "bool":
             return "    const bool %s = tolua_toboolean(L, %d, %s);" % (name, index, parameter.default or "false")
         if kind == "text":
             return "    const char* %s = tolua_tostring(L, %d, %s);" % (name, index, parameter.default or "nullptr")
         base = ("const " if parameter.type.const else "") + parameter.type.base
         return "    %s* %s = static_cast<%s*>(tolua_tousertype(L, %d));" % (base, name, base, index)
+
+    def number(self, ctype, expression):
+        """A script number as the native number type."""
+        if ctype.text in ("double", "float"):
+            return "static_cast<%s>(%s)" % (ctype.text, expression)
+        if ctype.text in self.package.numbers:
+            return "static_cast<%s>(tolua_tointeger<long long>(%s))" % (ctype.text, expression)
+        return "tolua_tointeger<%s>(%s)" % (ctype.text, expression)
 
     def argument(self, parameter):
         kind = parameter.type.kind
@@ -370,11 +397,10 @@ class Writer:
         self_type = None
         if has_self:
             self_type = ("const " if function.const else "") + cls
-        first = 2 if (has_self or function.kind == "new") else 1
-        if function.kind == "new":
+        first = 2 if (has_self or function.kind in ("new", "classfunction")) else 1
+        checks = []
+        if function.kind in ("new", "classfunction") and index > 0:
             checks = ['!tolua_isusertable(L, 1, "%s", &error)' % cls]
-        else:
-            checks = []
         if index == 0:
             checks += self.strict_checks(function, first, self_type)
             if checks:
@@ -409,8 +435,8 @@ class Writer:
                 call = "*self %s %s" % (OPERATORS[function.op], arguments)
             elif function.kind == "method":
                 call = "self->%s(%s)" % (function.name, arguments)
-            elif function.kind == "static":
-                call = "%s::%s(%s)" % (cls, function.name, arguments)
+            elif function.kind in ("static", "classfunction"):
+                call = "%s(%s)" % (function.name if "::" in function.name else cls + "::" + function.name, arguments)
             else:
                 call = "%s(%s)" % (function.name, arguments)
             if function.result.kind == "void":
@@ -427,6 +453,18 @@ class Writer:
         self.emit("    return %d;" % results)
         self.emit("}")
         self.emit()
+
+    def static_field(self, scope, ctype, name):
+        getter = "tolua_get_%s_%s_%s" % (self.package.name, scope.path(), name)
+        self.emit("static int %s(lua_State* L)" % getter)
+        self.emit("{")
+        member = Type(ctype.text + "&", self.package) if ctype.kind == "value" else ctype
+        for line in self.push(member, "%s::%s" % (scope.name, name)):
+            self.emit(line)
+        self.emit("    return 1;")
+        self.emit("}")
+        self.emit()
+        return getter, None
 
     def field(self, scope, ctype, name, readonly):
         cls = scope.name
@@ -454,7 +492,7 @@ class Writer:
         self.emit("    %s* self = static_cast<%s*>(tolua_tousertype(L, 1));" % (cls, cls))
         kind = ctype.kind
         if kind == "number":
-            self.emit("    self->%s = static_cast<%s>(tolua_tonumber(L, 2, 0));" % (name, ctype.text))
+            self.emit("    self->%s = %s;" % (name, self.number(ctype, "tolua_tonumber(L, 2, 0)")))
         elif kind == "bool":
             self.emit("    self->%s = tolua_toboolean(L, 2, false);" % name)
         elif kind == "text":
@@ -509,6 +547,8 @@ class Writer:
                         self.wrapper(scope, entry[1], index, function)
                 elif entry[0] == "field":
                     registrations[(id(scope), entry[2])] = self.field(scope, entry[1], entry[2], entry[3])
+                elif entry[0] == "staticfield":
+                    registrations[(id(scope), entry[2])] = self.static_field(scope, entry[1], entry[2])
         self.emit("}  // namespace")
         self.emit()
         self.emit("int luaopen_pkg_%s(lua_State* L)" % package.name)
@@ -530,10 +570,11 @@ class Writer:
                 child = entry[1]
                 if child.cls:
                     collector = "tolua_collect_%s" % child.name if child.collect else "nullptr"
-                    self.emit('    tolua_cclass(L, "%s", "%s", "%s", %s);' % (child.name, child.name, child.base, collector))
+                    self.emit('    tolua_cclass(L, "%s", "%s", "%s", %s);' % (child.script_name, child.name, child.base, collector))
+                    self.emit('    tolua_beginmodule(L, "%s");' % child.script_name)
                 else:
                     self.emit('    tolua_module(L, "%s");' % child.name)
-                self.emit('    tolua_beginmodule(L, "%s");' % child.name)
+                    self.emit('    tolua_beginmodule(L, "%s");' % child.name)
                 self.register(child, registrations)
                 self.emit("    tolua_endmodule(L);")
             elif entry[0] == "constant":
@@ -541,7 +582,7 @@ class Writer:
             elif entry[0] == "function":
                 for index in range(len(scope.overloads[entry[1]])):
                     self.emit('    tolua_function(L, "%s", %s);' % (entry[1], self.wrapper_name(scope, entry[1], index)))
-            elif entry[0] == "field":
+            elif entry[0] in ("field", "staticfield"):
                 getter, setter = registrations[(id(scope), entry[2])]
                 self.emit('    tolua_variable(L, "%s", %s, %s);' % (entry[2], getter, setter or "nullptr"))
 

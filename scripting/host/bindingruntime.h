@@ -50,6 +50,16 @@ double tolua_tonumber(lua_State* state, int index, double def);
 const char* tolua_tostring(lua_State* state, int index, const char* def);
 bool tolua_toboolean(lua_State* state, int index, bool def);
 void* tolua_tousertype(lua_State* state, int index);
+// A script number as the integer type T: truncated toward zero, and for
+// narrower types the low bits kept (256 gives 0 and -1 gives 255 for a byte).
+// Not-a-number and numbers beyond 64 bits give 0.
+template <class T>
+T tolua_tointeger(double value)
+{
+    if (!(value > -9.2e18 && value < 9.2e18))
+        return T(0);
+    return static_cast<T>(static_cast<long long>(value));
+}
 
 // Checks for wrappers: false with `error` filled when the value does not fit.
 bool tolua_isusertype(lua_State* state, int index, const char* type, tolua_Error* error);

@@ -2,6 +2,7 @@
 
 #include "scriptinterface.h"
 #include "scriptlock.h"
+#include "scriptpackages.h"
 #include "zavolayer.h"
 
 #include <lua.hpp>
@@ -9,7 +10,16 @@
 ScriptManager::ScriptManager()
 {
     ScriptLock lock;
+    OpenPackage(luaopen_pkg_pf, "pkg_pf");
     ScriptInterface::Register(State());
+}
+
+// Calls a package's opener as scripts would, with the package's name.
+void ScriptManager::OpenPackage(int (*opener)(lua_State*), const char* name)
+{
+    lua_pushcfunction(State(), opener);
+    lua_pushstring(State(), name);
+    lua_call(State(), 1, 0);
 }
 
 bool ScriptManager::AliasGlobalFunction(const char* alias, const char* name)

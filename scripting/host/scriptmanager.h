@@ -13,4 +13,7 @@ public:
     int DoFile(const char* path) override { return PF_Lua::DoFile(path); }
     bool AliasGlobalFunction(const char* alias, const char* name) override;
     bool CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer) override;
+
+private:
+    void OpenPackage(int (*opener)(lua_State*), const char* name);
 };

@@ -1,0 +1,7 @@
+#pragma once
+
+struct lua_State;
+
+// The openers of the generated script packages. Each registers its modules
+// and classes in the state; opening one again replaces its functions.
+int luaopen_pkg_pf(lua_State* state);
