@@ -23,7 +23,8 @@ A declaration file holds one statement a line ("#" starts a comment):
     delete                       the destructor
     method SIGNATURE [const]     a method
     static SIGNATURE             a static function
-    field TYPE NAME [readonly]   a member: numbers, booleans, texts, objects
+    field TYPE NAME [as SCRIPTNAME] [readonly]
+                                 a member: numbers, booleans, texts, objects
                                  (the member itself) and pointers
     staticfield TYPE NAME        a read-only static member, read on the class
     operator OP SIGNATURE        OP is add, sub, mul, div, eq, lt or le; the
@@ -250,10 +251,15 @@ def parse(path):
                 readonly = words[-1] == "readonly"
                 if readonly:
                     words = words[:-1]
-                scope.entries.append(("field", Type(" ".join(words[:-1]), package), words[-1], readonly))
+                script_name = None
+                if len(words) > 2 and words[-2] == "as":
+                    script_name = words[-1]
+                    words = words[:-2]
+                scope.entries.append(("field", Type(" ".join(words[:-1]), package), words[-1], readonly,
+                                      script_name or words[-1]))
             elif keyword == "staticfield":
                 words = rest.split()
-                scope.entries.append(("staticfield", Type(" ".join(words[:-1]), package), words[-1], True))
+                scope.entries.append(("staticfield", Type(" ".join(words[:-1]), package), words[-1], True, words[-1]))
             elif keyword == "operator":
                 op, _, signature = rest.partition(" ")
                 if op not in OPERATORS:
@@ -584,7 +590,7 @@ class Writer:
                     self.emit('    tolua_function(L, "%s", %s);' % (entry[1], self.wrapper_name(scope, entry[1], index)))
             elif entry[0] in ("field", "staticfield"):
                 getter, setter = registrations[(id(scope), entry[2])]
-                self.emit('    tolua_variable(L, "%s", %s, %s);' % (entry[2], getter, setter or "nullptr"))
+                self.emit('    tolua_variable(L, "%s", %s, %s);' % (entry[4], getter, setter or "nullptr"))
 
 
 def main():

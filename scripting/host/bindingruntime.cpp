@@ -2,11 +2,13 @@
 
 #include <lua.hpp>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -78,6 +80,30 @@ void* AddressOf(lua_State* state, int index)
     default:
         return nullptr;
     }
+}
+
+// The number a value holds: a number, or a string that is one whole number,
+// read in the C locale whatever the process's locale says.
+bool ReadNumber(lua_State* state, int index, double* number)
+{
+    if (lua_type(state, index) == LUA_TNUMBER) {
+        *number = lua_tonumber(state, index);
+        return true;
+    }
+    if (lua_type(state, index) != LUA_TSTRING)
+        return false;
+    int isNumber = 0;
+    *number = lua_tonumberx(state, index, &isNumber);
+    if (isNumber)
+        return true;
+    std::string_view text = lua_tostring(state, index);
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *number);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 // A new weak table in the registry under `key`.
@@ -637,7 +663,10 @@ void tolua_pushstring(lua_State* state, const char* text)
 
 double tolua_tonumber(lua_State* state, int index, double def)
 {
-    return lua_gettop(state) < index ? def : lua_tonumber(state, index);
+    if (lua_gettop(state) < index)
+        return def;
+    double number = 0;
+    return ReadNumber(state, index, &number) ? number : 0;
 }
 
 const char* tolua_tostring(lua_State* state, int index, const char* def)
@@ -703,7 +732,8 @@ bool tolua_isusertable(lua_State* state, int index, const char* type, tolua_Erro
 
 bool tolua_isnumber(lua_State* state, int index, tolua_Error* error)
 {
-    return lua_isnumber(state, index) || Fail(error, index, "number");
+    double number = 0;
+    return ReadNumber(state, index, &number) || Fail(error, index, "number");
 }
 
 bool tolua_isstring(lua_State* state, int index, tolua_Error* error)

@@ -297,6 +297,12 @@ void PF_Lua::CompleteCall(PF_String* result)
     FinishCall();
 }
 
+void PF_Lua::ReleaseObject(const void* object, std::size_t size)
+{
+    ScriptLock lock;
+    tolua_releaserange(fState, object, size);
+}
+
 void PF_Lua::StepGarbageCollector()
 {
     ScriptLock lock;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
     void CompleteCall();
     void CompleteCall(bool* result);
     void CompleteCall(PF_String* result);
+
+    // Scripts no longer reach the object at [object, object + size) nor the
+    // members of it they reached: their boxes hold no object from now on.
+    void ReleaseObject(const void* object, std::size_t size);
 
     // Lets the collector run one step (after the calls of mouse, key and
     // drawing methods).

@@ -1,35 +1,34 @@
 #pragma once
 
-struct lua_State;
 class ZavoDoc;
 class ZavoLayer;
 class ZavoView;
 
-// What a script works with: the document, the view (none for layer scripts),
-// the current frame, the layer the script acts on and that layer's frame. Its
-// creator deletes it; scripts see it as an object of the type "ScriptInterface".
+// What a script call works on: the document, the canvas view (none for layer
+// scripts), the layer and the frames, for the length of one call. Its maker
+// keeps it on its own stack; scripts see it as an object of the type
+// "ScriptInterface" that they do not own, released when the call returns.
 class ScriptInterface {
 public:
     ScriptInterface(ZavoDoc* doc, ZavoView* view);
     ScriptInterface(const ScriptInterface&) = delete;
     ScriptInterface& operator=(const ScriptInterface&) = delete;
 
-    // Registers the script type in the state; once per state.
-    static void Register(lua_State* state);
-    // Pushes the interface as a script object. The returned handle lets the
-    // pusher cut the object loose (Detach) before deleting the interface, so a
-    // script that kept it finds an empty object instead of freed memory.
-    static ScriptInterface** Push(lua_State* state, ScriptInterface* object);
-    static void Detach(ScriptInterface** handle) { *handle = nullptr; }
+    // Makes `layer` the layer the call works on and draws into, with its own
+    // frame: the document frame plus the timing offsets of the layer and its
+    // groups up to the first particle layer, 0 while it plays another action.
+    void SetLayer(ZavoLayer* layer);
+    // The layer's name; "" without a layer.
+    const char* LayerName() const;
 
-    ZavoDoc* fDoc;
-    ZavoView* fView;
     int fFrame;
-    ZavoLayer* fLayer;
+    int fDrawingFrame;
     int fLayerFrame;
-
-private:
-    static ScriptInterface* Checked(lua_State* state);
-    static int Index(lua_State* state);
-    static int LayerName(lua_State* state);
+    int fDrawingLayerFrame;
+    ZavoDoc* fDoc;
+    ZavoLayer* fLayer;
+    ZavoLayer* fDrawingLayer;
+    ZavoView* fView;
+    bool fGridOn;
+    float fGridSize;
 };

@@ -11,7 +11,7 @@ ScriptManager::ScriptManager()
 {
     ScriptLock lock;
     OpenPackage(luaopen_pkg_pf, "pkg_pf");
-    ScriptInterface::Register(State());
+    OpenPackage(luaopen_pkg_orvia, "pkg_orvia");
 }
 
 // Calls a package's opener as scripts would, with the package's name.
@@ -43,12 +43,31 @@ bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLa
     if (PrepareToCallFunction(function) != 0)
         return false;
     ScriptInterface context(doc, nullptr);
-    context.fLayer = layer;
-    context.fLayerFrame = layer ? layer->CurFrame() : 0;
-    ScriptInterface** handle = ScriptInterface::Push(State(), &context);
-    AddArgument();
+    context.SetLayer(layer);
+    // The layer may be evaluated at another frame than the document's.
+    if (layer)
+        context.fLayerFrame = context.fDrawingLayerFrame = layer->CurFrame();
+    PushUserTypeArg(&context, "ScriptInterface");
     CompleteCall();
-    ScriptInterface::Detach(handle);
+    ReleaseObject(&context, sizeof(context));
+    StepGarbageCollector();
+    return true;
+}
+
+bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInterface& context, void* event,
+                               std::size_t eventSize, const char* eventType, bool* result)
+{
+    ScriptLock lock;
+    if (PrepareToCallObject(table, method) != 0)
+        return false;
+    PushUserTypeArg(&context, "ScriptInterface");
+    PushUserTypeArg(event, eventType);
+    if (result)
+        CompleteCall(result);
+    else
+        CompleteCall();
+    ReleaseObject(&context, sizeof(context));
+    ReleaseObject(event, eventSize);
     StepGarbageCollector();
     return true;
 }

@@ -75,7 +75,7 @@ TEST_F(PFPackageTest, ModuleFunctionsComputeInSinglePrecision)
     } cases[] = {
         {"PF.Round(2.5)", 3},          {"PF.Round(-2.5)", -3},          {"PF.Round(0.49999)", 0},
         {"PF.Round()", 0},             {"PF.Clamp(5, 10, 0)", 10},      {"PF.Clamp(5, 0, 3)", 3},
-        {"PF.Slerp(0.5, 0, 10)", 5},   {"PF.Slerp(0.25, 0, 1)", 0.15625}, {"PF.Lerp('1', 0, 10)", 10},
+        {"PF.Slerp(0.5, 0, 10)", 5},   {"PF.Slerp(0.25, 0, 1)", 0.15625}, {"PF.Lerp('0.5', 0, 10)", 5},
         {"PF.Lerp({}, 0, 10)", 0},     {"PF.Z_AXIS", 2},                {"PF.FREE_AXIS", 6},
     };
     for (const auto& c : cases)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 class ZavoDoc;
 class ZavoLayer;
 
@@ -22,6 +24,10 @@ public:
     // of `doc` and no view. False, without a call, when the global is not a
     // function; errors inside the call go to the script console.
     virtual bool CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer) = 0;
+    // Cuts scripts loose from an object about to be destroyed, and from every
+    // member of it they reached: the [object, object + size) range. Objects
+    // that were handed to scripts call it from their destructors.
+    virtual void ReleaseObject(const void* object, std::size_t size) = 0;
 
     // The application's host; null until the application makes one at
     // start-up, and in programs without scripts. The installed host must
