@@ -1,15 +1,44 @@
 #pragma once
 
 #include "pf_lua.h"
+#include "pf_message.h"
+#include "pf_path.h"
+#include "script.h"
 #include "scriptinterface.h"
 #include "zavoscripthost.h"
 
-// The application's script host: the one script state, with the script types
-// registered, serving the layers' scripts. The application makes one at
-// start-up and installs it for the model (ZavoScriptHost::Install).
+#include <memory>
+#include <vector>
+
+// The application's script host: the one script state with the standard
+// libraries, "lfs" and the script packages, the loaded script files, and the
+// layers' scripts. The application makes one at start-up, before any window,
+// and installs it for the model (ZavoScriptHost::Install); it touches no
+// toolkit.
 class ScriptManager : public PF_Lua, public ZavoScriptHost {
 public:
     ScriptManager();
+    // Gives every loaded script its "SavePrefs" call first.
+    ~ScriptManager() override;
+
+    // Where scripts come from: the factory's and the user's "Scripts" folders
+    // (either may be empty: that side is skipped).
+    void SetScriptFolders(const char* factory, const char* user);
+    // The preferences scripts read and write; the manager's own until set.
+    void SetUserPrefs(PF_Message* prefs) { fUserPrefs = prefs ? prefs : &fOwnPrefs; }
+
+    // Runs the utility scripts and loads the menu and tool scripts again,
+    // user files replacing factory files of the same name, then calls each
+    // script's "LoadPrefs". The first reload adds the "Modules" folders to the
+    // search path of compiled modules.
+    void ReloadScripts();
+    // Calls each loaded script's "SavePrefs", last to first, and forgets it.
+    void ReleaseScripts();
+    // Runs a script file that must name its table in "ScriptName"; the loaded
+    // script, or null (reported on the console) when it fails or names none.
+    std::unique_ptr<Script> LoadScript(const char* path);
+    const std::vector<std::unique_ptr<Script>>& MenuScripts() const { return fMenuScripts; }
+    const std::vector<std::unique_ptr<Script>>& ToolScripts() const { return fToolScripts; }
 
     int DoFile(const char* path) override { return PF_Lua::DoFile(path); }
     bool AliasGlobalFunction(const char* alias, const char* name) override;
@@ -27,7 +56,20 @@ public:
     }
 
 private:
+    void AddModulePaths();
+    void RunUtilityScripts();
+    void LoadScripts(const char* folder, std::vector<std::unique_ptr<Script>>& scripts);
+    // Calls table:method(prefs) of every script in `scripts`; backwards for saving.
+    void CallPrefs(const std::vector<std::unique_ptr<Script>>& scripts, const char* method, bool backwards);
     bool CallMethod(const char* table, const char* method, ScriptInterface& context, void* event,
                     std::size_t eventSize, const char* eventType, bool* result);
     void OpenPackage(int (*opener)(lua_State*), const char* name);
+
+    PF_Path fFactoryFolder;
+    PF_Path fUserFolder;
+    PF_Message fOwnPrefs;
+    PF_Message* fUserPrefs = &fOwnPrefs;
+    bool fModulePathsAdded = false;
+    std::vector<std::unique_ptr<Script>> fMenuScripts;
+    std::vector<std::unique_ptr<Script>> fToolScripts;
 };
