@@ -125,7 +125,7 @@ int PF_Lua::PFi_LuaPrint(lua_State* state)
     return 0;
 }
 
-bool PF_Lua::LoadFile(const char* path)
+bool PF_Lua::LoadFile(const char* path, const char* mode)
 {
     const std::string chunkName = std::string("@") + path;
     FILE* file = std::fopen(path, "rb");
@@ -151,10 +151,10 @@ bool PF_Lua::LoadFile(const char* path)
         const size_t end = text.find('\n');
         text.erase(0, end == std::string::npos ? text.size() : end);
     }
-    return luaL_loadbufferx(fState, text.data(), text.size(), chunkName.c_str(), nullptr) == LUA_OK;
+    return luaL_loadbufferx(fState, text.data(), text.size(), chunkName.c_str(), mode) == LUA_OK;
 }
 
-int PF_Lua::DoFile(const char* path)
+int PF_Lua::DoFile(const char* path, const char* mode, int environment)
 {
     ScriptLock lock;
     if (!path)
@@ -163,8 +163,14 @@ int PF_Lua::DoFile(const char* path)
     if (!probe)
         return kCannotOpen;
     std::fclose(probe);
+    if (environment)
+        environment = lua_absindex(fState, environment);
     const int top = lua_gettop(fState);
-    bool ok = LoadFile(path);
+    bool ok = LoadFile(path, mode);
+    if (ok && environment) {
+        lua_pushvalue(fState, environment);
+        lua_setupvalue(fState, -2, 1);  // a main chunk's one upvalue is its globals
+    }
     if (ok)
         ok = lua_pcall(fState, 0, 0, 0) == LUA_OK;
     if (!ok) {

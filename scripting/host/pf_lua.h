@@ -36,7 +36,11 @@ public:
     // opened (nothing printed), -5 with one printed line when it cannot be
     // read, does not compile or fails while it runs. The stack is left as it
     // was. A first line starting with "#" is skipped, keeping line numbers.
-    int DoFile(const char* path);
+    int DoFile(const char* path) { return DoFile(path, nullptr, 0); }
+    // The same with the chunk modes Lua's load takes ("t" text only, null for
+    // both) and, when `environment` is a stack index, that table as the
+    // chunk's globals.
+    int DoFile(const char* path, const char* mode, int environment);
     // Copies the text form of the global `name` (a string or a number) into
     // `text`: 0; otherwise empties it: -4.
     int GetGlobal(const char* name, PF_String* text);
@@ -96,7 +100,7 @@ private:
     bool Call(int results);
     void FinishCall();
     // Loads the file as a chunk onto the stack; false with the message on top.
-    bool LoadFile(const char* path);
+    bool LoadFile(const char* path, const char* mode);
 
     lua_State* fState;
     // The prepared calls, innermost last. A script may prepare a call while

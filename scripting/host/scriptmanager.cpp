@@ -1,7 +1,9 @@
 #include "scriptmanager.h"
 
 #include "pf_filelister.h"
+#include "scriptdigest.h"
 #include "scriptprefs.h"
+#include "scriptsandbox.h"
 
 #include "scriptinterface.h"
 #include "scriptlock.h"
@@ -144,7 +146,7 @@ void ScriptManager::RunUtilityScripts()
 {
     for (const std::string& path : KindFiles(fFactoryFolder, fUserFolder, "Utility"))
         if (EndsWith(path, ".lua", true))
-            DoFile(path.c_str());
+            PF_Lua::DoFile(path.c_str());
 }
 
 void ScriptManager::LoadScripts(const char* kind, std::vector<std::unique_ptr<Script>>& scripts)
@@ -161,7 +163,7 @@ std::unique_ptr<Script> ScriptManager::LoadScript(const char* path)
     // A file that names no table must not inherit the name of the one before.
     lua_pushnil(State());
     lua_setglobal(State(), "ScriptName");
-    if (DoFile(path) != 0)
+    if (PF_Lua::DoFile(path) != 0)
         return nullptr;
     PF_String name;
     if (GetGlobal("ScriptName", &name) != 0) {
@@ -194,11 +196,56 @@ void ScriptManager::OpenPackage(int (*opener)(lua_State*), const char* name)
     lua_call(State(), 1, 0);
 }
 
+// A document's script: text only, and in a sandbox until the user trusts it.
+int ScriptManager::DoFile(const char* path)
+{
+    ScriptLock lock;
+    lua_State* state = State();
+    luaL_unref(state, LUA_REGISTRYINDEX, fLastEnvironment);
+    fLastEnvironment = LUA_NOREF;
+    if (path && IsTrusted(path))
+        return PF_Lua::DoFile(path, "t", 0);
+    ScriptSandbox::PushEnvironment(state);
+    const int status = PF_Lua::DoFile(path, "t", -1);
+    fLastEnvironment = luaL_ref(state, LUA_REGISTRYINDEX);
+    return status;
+}
+
+namespace {
+
+std::string TrustKey(const char* path)
+{
+    return std::string("TrustedScript:") + path;
+}
+
+}  // namespace
+
+bool ScriptManager::TrustFile(const char* path)
+{
+    const PF_String digest = ScriptDigest::OfFile(path);
+    if (digest.IsEmpty())
+        return false;
+    fUserPrefs->Set(TrustKey(path).c_str(), digest.Buffer());
+    return true;
+}
+
+bool ScriptManager::IsTrusted(const char* path) const
+{
+    const char* trusted = fUserPrefs->FindText(TrustKey(path).c_str());
+    return trusted && *trusted && ScriptDigest::OfFile(path) == trusted;
+}
+
 bool ScriptManager::AliasGlobalFunction(const char* alias, const char* name)
 {
     ScriptLock lock;
     lua_State* state = State();
-    lua_getglobal(state, name);
+    if (fLastEnvironment != LUA_NOREF) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, fLastEnvironment);
+        lua_getfield(state, -1, name);
+        lua_remove(state, -2);
+    } else {
+        lua_getglobal(state, name);
+    }
     if (!lua_isfunction(state, -1)) {
         lua_pop(state, 1);
         return false;

@@ -27,6 +27,12 @@ public:
     // The preferences scripts read and write; the manager's own until set.
     void SetUserPrefs(PF_Message* prefs) { fUserPrefs = prefs ? prefs : &fOwnPrefs; }
 
+    // Trusts the document script file as it is now: it runs with every
+    // library until its contents change. Its path and SHA-256 digest are kept
+    // in the user preferences. False when the file cannot be read.
+    bool TrustFile(const char* path);
+    bool IsTrusted(const char* path) const;
+
     // Runs the utility scripts and loads the menu and tool scripts again,
     // user files replacing factory files of the same name, then calls each
     // script's "LoadPrefs". The first reload adds the "Modules" folders to the
@@ -40,7 +46,8 @@ public:
     const std::vector<std::unique_ptr<Script>>& MenuScripts() const { return fMenuScripts; }
     const std::vector<std::unique_ptr<Script>>& ToolScripts() const { return fToolScripts; }
 
-    int DoFile(const char* path) override { return PF_Lua::DoFile(path); }
+    int DoFile(const char* path) override;
+    using PF_Lua::DoFile;
     bool AliasGlobalFunction(const char* alias, const char* name) override;
     bool CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer) override;
     void ReleaseObject(const void* object, std::size_t size) override { PF_Lua::ReleaseObject(object, size); }
@@ -70,6 +77,8 @@ private:
     PF_Message fOwnPrefs;
     PF_Message* fUserPrefs = &fOwnPrefs;
     bool fModulePathsAdded = false;
+    // The globals of the document file last run: its sandbox, or none.
+    int fLastEnvironment = -2;  // LUA_NOREF
     std::vector<std::unique_ptr<Script>> fMenuScripts;
     std::vector<std::unique_ptr<Script>> fToolScripts;
 };

@@ -14,11 +14,13 @@ class ZavoScriptHost {
 public:
     virtual ~ZavoScriptHost();
 
-    // Runs a script file in the one script state; 0 on success. Errors go to
-    // the script console.
+    // Runs a document's script file in the one script state; 0 on success.
+    // Errors go to the script console. The file is loaded as text only and,
+    // unless the user trusts it, runs without the libraries that reach files,
+    // programs and the state's internals.
     virtual int DoFile(const char* path) = 0;
-    // Makes the global `alias` hold the value of the global function `name`.
-    // False when `name` is nil or the assignment fails.
+    // Makes the global `alias` hold the function `name` that the file last run
+    // by DoFile defined. False when there is no such function.
     virtual bool AliasGlobalFunction(const char* alias, const char* name) = 0;
     // Calls the global function `function` with a script interface for `layer`
     // of `doc` and no view. False, without a call, when the global is not a
