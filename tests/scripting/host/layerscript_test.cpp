@@ -4,6 +4,8 @@
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
+#include "mouseevent.h"
+#include "scriptinterface.h"
 #include "scripttestsupport.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -281,4 +283,46 @@ result = table.concat(seen, ' ')
     // A changed file is no longer trusted.
     ScriptTest::Write("report.lua", "function LayerScript(si) end -- changed");
     EXPECT_FALSE(fHost->IsTrusted(reporter.c_str()));
+}
+
+// Render threads evaluate private copies, running their layer scripts, while
+// the main thread calls a tool and sets the frames of its own document: the
+// layer lock and the state's lock are always taken in one order.
+TEST_F(LayerScriptTest, ToolCallsAndRenderThreadsShareTheStateWithoutDeadlock)
+{
+    const std::string script = Write("count.lua", kCountingScript);
+    ASSERT_EQ(fHost->PF_Lua::DoFile(Write("tool.lua", R"(
+Tool = {}
+function Tool:OnMouseMoved(si, ev) moves = (moves or 0) + 1  last = si.layerFrame end)")
+                                        .c_str()),
+              0);
+    ZavoDoc doc;
+    PlainLayer* original = AddLayer(doc, "M", script);
+    constexpr int kThreads = 3;
+    constexpr int kFrames = 40;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            ZavoDoc copy;
+            ZavoLayer* layer = original->Clone();
+            layer->SetName(("W" + std::to_string(t)).c_str());
+            copy.AddLayer(layer);
+            for (int frame = 1; frame <= kFrames; ++frame)
+                copy.SetCurFrame(frame, false, kMuteHonoured);
+        });
+    }
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        doc.SetCurFrame(frame, false, kMuteHonoured);
+        ScriptInterface context(&doc, nullptr);
+        context.SetLayer(original);
+        MouseEvent event;
+        ASSERT_TRUE(fHost->CallMethod("Tool", "OnMouseMoved", context, event, "MouseEvent"));
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(Global("moves"), kFrames);
+    EXPECT_EQ(Global("last"), kFrames);
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(Global("calls_W" + std::to_string(t)), kFrames + 1) << t;
+    EXPECT_EQ(Global("calls_M"), kFrames);  // added before it had its script
 }
