@@ -224,8 +224,16 @@ int PF_Lua::Prepare(const char* object, const char* name)
     } else {
         lua_getglobal(fState, object);
         const int type = lua_type(fState, -1);
-        if (type == LUA_TTABLE || type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA) {
-            const int self = lua_gettop(fState);
+        const int self = lua_gettop(fState);
+        if (type == LUA_TTABLE && name) {
+            // A script table's own method needs no metamethod: the common case.
+            lua_pushstring(fState, name);
+            lua_rawget(fState, self);
+            ready = lua_isfunction(fState, -1);
+            if (!ready)
+                lua_pop(fState, 1);
+        }
+        if (!ready && (type == LUA_TTABLE || type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA)) {
             lua_pushcfunction(fState, LookUp);
             lua_pushvalue(fState, self);
             if (name)
@@ -233,11 +241,11 @@ int PF_Lua::Prepare(const char* object, const char* name)
             else
                 lua_pushnil(fState);
             ready = lua_pcall(fState, 2, 1, call.errFuncIndex) == LUA_OK && lua_isfunction(fState, -1);
-            if (ready) {
-                lua_pushvalue(fState, self);
-                call.numArgs = 1;
-                lua_remove(fState, self);
-            }
+        }
+        if (ready) {
+            lua_pushvalue(fState, self);
+            call.numArgs = 1;
+            lua_remove(fState, self);
         }
     }
     if (!ready) {
