@@ -1,5 +1,6 @@
 #include "pf_fileop.h"
 
+#include "pf_filelister.h"
 #include "pf_fileop_p.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
@@ -11,7 +12,10 @@
 #include <cstring>
 #include <string>
 
+#include <climits>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Read on the main thread before each report is posted, so a report never names
 // a record that was deleted meanwhile (whose address a new record may now carry).
@@ -162,4 +166,44 @@ int CopyOrMoveItemAsync(bool copy, const char* source, const char* destination, 
     job.release();  // the thread owns it now
     pthread_detach(thread);
     return 0;
+}
+
+namespace {
+
+// Makes at `destination` a symbolic link with the text of the one at `source`.
+bool CopyLink(const char* source, const char* destination)
+{
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(source, target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size())
+        return false;
+    target.resize(static_cast<size_t>(length));
+    return symlink(target.c_str(), destination) == 0;
+}
+
+}  // namespace
+
+bool PF_FileOp::CopyDirectory(const char* source, const char* destination)
+{
+    if (!source || !destination)
+        return false;
+    PF_FileLister lister(source, true);
+    if (!PF_Path(destination).CreateDir(false, false))
+        return false;
+    while (const char* name = lister.GetNextFile()) {
+        PF_Path from(source);
+        from.Append(name);
+        PF_Path to(destination);
+        to.Append(name);
+        struct stat status {};
+        if (lstat(from.Buffer(), &status) != 0)
+            return false;
+        if (S_ISDIR(status.st_mode)) {
+            if (name[0] != '.' && !CopyDirectory(from.Buffer(), to.Buffer()))
+                return false;
+        } else if (S_ISLNK(status.st_mode) ? !CopyLink(from.Buffer(), to.Buffer()) : !from.CopyFile(to.Buffer())) {
+            return false;
+        }
+    }
+    return true;
 }

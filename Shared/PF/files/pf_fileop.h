@@ -33,6 +33,12 @@ public:
     // post, so nothing of it is read afterwards.
     bool PostProgressNotification(float fraction, bool complete, int error);
 
+    // Copies the folder `source` into the folder `destination` (made when
+    // missing), file by file and hidden files included; subfolders whose names
+    // begin with "." are left out. A symbolic link is copied as a link, never
+    // followed. False at the first failure; what was copied before it stays.
+    static bool CopyDirectory(const char* source, const char* destination);
+
     bool fCancel;  // set by the owner to stop the operation
 
 private:

@@ -12,6 +12,7 @@ void PrintToStandardOutput(const char* text)
 }
 
 std::atomic<ZavoConsole::ErrorSink> gSink{PrintToStandardOutput};
+std::atomic<ZavoConsole::ErrorSink> gPrintSink{PrintToStandardOutput};
 
 }  // namespace
 
@@ -23,4 +24,14 @@ void ZavoConsole::PrintError(const char* text)
 ZavoConsole::ErrorSink ZavoConsole::SetErrorSink(ErrorSink sink)
 {
     return gSink.exchange(sink ? sink : PrintToStandardOutput);
+}
+
+void ZavoConsole::Print(const char* text)
+{
+    gPrintSink.load()(text);
+}
+
+ZavoConsole::ErrorSink ZavoConsole::SetPrintSink(ErrorSink sink)
+{
+    return gPrintSink.exchange(sink ? sink : PrintToStandardOutput);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 class ZavoDoc;
 class ZavoLayer;
 
@@ -12,16 +14,22 @@ class ZavoScriptHost {
 public:
     virtual ~ZavoScriptHost();
 
-    // Runs a script file in the one script state; 0 on success. Errors go to
-    // the script console.
+    // Runs a document's script file in the one script state; 0 on success.
+    // Errors go to the script console. The file is loaded as text only and,
+    // unless the user trusts it, runs without the libraries that reach files,
+    // programs and the state's internals.
     virtual int DoFile(const char* path) = 0;
-    // Makes the global `alias` hold the value of the global function `name`.
-    // False when `name` is nil or the assignment fails.
+    // Makes the global `alias` hold the function `name` that the file last run
+    // by DoFile defined. False when there is no such function.
     virtual bool AliasGlobalFunction(const char* alias, const char* name) = 0;
     // Calls the global function `function` with a script interface for `layer`
     // of `doc` and no view. False, without a call, when the global is not a
     // function; errors inside the call go to the script console.
     virtual bool CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer) = 0;
+    // Cuts scripts loose from an object about to be destroyed, and from every
+    // member of it they reached: the [object, object + size) range. Objects
+    // that were handed to scripts call it from their destructors.
+    virtual void ReleaseObject(const void* object, std::size_t size) = 0;
 
     // The application's host; null until the application makes one at
     // start-up, and in programs without scripts. The installed host must

@@ -10,11 +10,18 @@ namespace {
 
 std::mutex gConsoleLock;
 std::vector<std::string> gConsole;
+std::vector<std::string> gPrinted;
 
 void Capture(const char* text)
 {
     std::lock_guard<std::mutex> lock(gConsoleLock);
     gConsole.emplace_back(text ? text : "");
+}
+
+void CapturePrint(const char* text)
+{
+    std::lock_guard<std::mutex> lock(gConsoleLock);
+    gPrinted.emplace_back(text ? text : "");
 }
 
 }  // namespace
@@ -24,8 +31,10 @@ void ScriptTest::SetUp()
     {
         std::lock_guard<std::mutex> lock(gConsoleLock);
         gConsole.clear();
+        gPrinted.clear();
     }
     fPrevious = ZavoConsole::SetErrorSink(Capture);
+    fPreviousPrint = ZavoConsole::SetPrintSink(CapturePrint);
     char folder[] = "/tmp/script_testXXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     fFolder = folder;
@@ -34,6 +43,7 @@ void ScriptTest::SetUp()
 void ScriptTest::TearDown()
 {
     ZavoConsole::SetErrorSink(fPrevious);
+    ZavoConsole::SetPrintSink(fPreviousPrint);
     std::system(("rm -rf '" + fFolder + "'").c_str());
 }
 
@@ -59,4 +69,10 @@ std::vector<std::string> ScriptTest::Console()
 {
     std::lock_guard<std::mutex> lock(gConsoleLock);
     return gConsole;
+}
+
+std::vector<std::string> ScriptTest::Printed()
+{
+    std::lock_guard<std::mutex> lock(gConsoleLock);
+    return gPrinted;
 }

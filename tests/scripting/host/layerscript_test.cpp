@@ -4,6 +4,8 @@
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
+#include "mouseevent.h"
+#include "scriptinterface.h"
 #include "scripttestsupport.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -65,6 +67,13 @@ protected:
         return layer;
     }
     lua_Integer Global(const std::string& name) { return ScriptTest::Global(fHost->State(), name); }
+    // The script files of these tests are trusted: they reach the real globals.
+    std::string Write(const char* name, const char* text)
+    {
+        const std::string path = ScriptTest::Write(name, text);
+        fHost->TrustFile(path.c_str());
+        return path;
+    }
 
     std::unique_ptr<ScriptManager> fHost;
 };
@@ -108,8 +117,9 @@ TEST_F(LayerScriptTest, AFailedFileIsNotTriedAgainBeforeANewPath)
     ZavoDoc doc;
     PlainLayer* layer = AddLayer(doc, "L", missing);
     layer->RunLayerScript();
-    EXPECT_EQ(Console().size(), 1u);  // the file cannot be opened
-    Write("later.lua", kCountingScript);
+    EXPECT_TRUE(Console().empty());  // a file that cannot be opened is skipped silently
+    ScriptTest::Write("later.lua", kCountingScript);
+    fHost->TrustFile(missing.c_str());
     layer->RunLayerScript();
     EXPECT_EQ(Global("loads"), 0);
     layer->SetLayerScript(missing.c_str());
@@ -229,4 +239,90 @@ TEST_F(LayerScriptTest, AVectorLayerRunsItsScriptOncePerFrame)
         layer->SetCurFrame(frame, false, kMuteHonoured);
     EXPECT_EQ(Global("calls_V") - before, 3);
     EXPECT_EQ(Global("frame_V"), 3);
+}
+
+// An untrusted document script runs in a sandbox of its own; trusting the file
+// gives it every library until the file changes.
+TEST_F(LayerScriptTest, UntrustedDocumentScriptsRunWithoutFilesProgramsOrModules)
+{
+    const char* const probe = R"(
+seen = {}
+for _, name in ipairs({'io', 'package', 'require', 'dofile', 'loadfile', 'debug', 'lfs', 'collectgarbage'}) do
+  seen[#seen + 1] = name .. '=' .. type(_G[name])
+end
+seen[#seen + 1] = 'execute=' .. type(os.execute)
+seen[#seen + 1] = 'time=' .. type(os.time)
+seen[#seen + 1] = 'binary=' .. tostring(load(string.dump(function() end)) ~= nil)
+seen[#seen + 1] = 'text=' .. tostring(load('return 1')())
+function LayerScript(si) calls = (calls or 0) + 1 end
+result = table.concat(seen, ' ')
+)";
+    const std::string path = ScriptTest::Write("doc.lua", probe);
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "S", path);
+    layer->RunLayerScript();
+    EXPECT_EQ(Global("calls"), 0);  // the sandbox's globals are its own
+    EXPECT_TRUE(Console().empty()) << Console().front();
+    const char* const expected = "io=nil package=nil require=nil dofile=nil loadfile=nil debug=nil lfs=nil "
+                                 "collectgarbage=nil execute=nil time=function binary=false text=1";
+    // Each untrusted run reports into its own globals: run the probe through a
+    // layer function that returns them.
+    const std::string reporter = ScriptTest::Write("report.lua", (std::string(probe) +
+        "\nfunction LayerScript(si) _ALERT(result) end").c_str());
+    PlainLayer* reporting = AddLayer(doc, "R", reporter);
+    reporting->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_EQ(Console()[0], expected);
+    // Trusted, the same file sees the real libraries and globals.
+    ASSERT_TRUE(fHost->TrustFile(reporter.c_str()));
+    EXPECT_TRUE(fHost->IsTrusted(reporter.c_str()));
+    reporting->SetLayerScript(reporter.c_str());
+    reporting->RunLayerScript();
+    ASSERT_EQ(Console().size(), 2u);
+    EXPECT_NE(Console()[1].find("io=table"), std::string::npos) << Console()[1];
+    // A changed file is no longer trusted.
+    ScriptTest::Write("report.lua", "function LayerScript(si) end -- changed");
+    EXPECT_FALSE(fHost->IsTrusted(reporter.c_str()));
+}
+
+// Render threads evaluate private copies, running their layer scripts, while
+// the main thread calls a tool and sets the frames of its own document: the
+// layer lock and the state's lock are always taken in one order.
+TEST_F(LayerScriptTest, ToolCallsAndRenderThreadsShareTheStateWithoutDeadlock)
+{
+    const std::string script = Write("count.lua", kCountingScript);
+    ASSERT_EQ(fHost->PF_Lua::DoFile(Write("tool.lua", R"(
+Tool = {}
+function Tool:OnMouseMoved(si, ev) moves = (moves or 0) + 1  last = si.layerFrame end)")
+                                        .c_str()),
+              0);
+    ZavoDoc doc;
+    PlainLayer* original = AddLayer(doc, "M", script);
+    constexpr int kThreads = 3;
+    constexpr int kFrames = 40;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            ZavoDoc copy;
+            ZavoLayer* layer = original->Clone();
+            layer->SetName(("W" + std::to_string(t)).c_str());
+            copy.AddLayer(layer);
+            for (int frame = 1; frame <= kFrames; ++frame)
+                copy.SetCurFrame(frame, false, kMuteHonoured);
+        });
+    }
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        doc.SetCurFrame(frame, false, kMuteHonoured);
+        ScriptInterface context(&doc, nullptr);
+        context.SetLayer(original);
+        MouseEvent event;
+        ASSERT_TRUE(fHost->CallMethod("Tool", "OnMouseMoved", context, event, "MouseEvent"));
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(Global("moves"), kFrames);
+    EXPECT_EQ(Global("last"), kFrames);
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(Global("calls_W" + std::to_string(t)), kFrames + 1) << t;
+    EXPECT_EQ(Global("calls_M"), kFrames);  // added before it had its script
 }

@@ -20,11 +20,14 @@ protected:
     std::string Write(const char* name, const char* text);
     // A global of the state as an integer (0 when absent).
     static lua_Integer Global(lua_State* state, const std::string& name);
-    // The console lines so far.
+    // The console's error lines so far.
     static std::vector<std::string> Console();
+    // The console's lines of ordinary output so far.
+    static std::vector<std::string> Printed();
 
     std::string fFolder;
 
 private:
     ZavoConsole::ErrorSink fPrevious = nullptr;
+    ZavoConsole::ErrorSink fPreviousPrint = nullptr;
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+// The module functions of the script package "pf" that exist only for scripts.
+// All arithmetic is in single precision.
+namespace PFScript {
+
+// Sleeps `milliseconds` (truncated) when above 0.
+void Snooze(double milliseconds);
+// Rounded half away from zero: 2.5 gives 3, -2.5 gives -3.
+float Round(float x);
+// min below min, else max above max, else x: the minimum is tested first.
+float Clamp(float x, float min, float max);
+float Lerp(float t, float a, float b);
+// An ease from a to b: a + (b - a)(3t^2 - 2t^3).
+float Slerp(float t, float a, float b);
+
+}  // namespace PFScript

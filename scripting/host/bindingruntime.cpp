@@ -1,0 +1,851 @@
+#include "bindingruntime.h"
+
+#include <lua.hpp>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr size_t kMaxTypeName = 120;
+const char* const kBoxedKey = "tolua_boxed";
+const char* const kDeletableKey = "tolua_new";
+
+// "tolua." and the type name, cut to 120 characters.
+std::string MetatableKey(const char* name)
+{
+    return "tolua." + std::string(name ? name : "").substr(0, kMaxTypeName);
+}
+
+// Pushes the metatable registered for `name` (nil when there is none).
+void PushMetatable(lua_State* state, const char* name)
+{
+    luaL_getmetatable(state, MetatableKey(name).c_str());
+}
+
+void PushRegistryTable(lua_State* state, const char* key)
+{
+    lua_getfield(state, LUA_REGISTRYINDEX, key);
+}
+
+// The addresses of every object that has a box, in address order, so that an
+// object's destruction can release the members boxed inside it.
+using BoxedSet = std::set<const void*>;
+
+// Null once the state is closing and the set is gone.
+BoxedSet* Boxed(lua_State* state)
+{
+    lua_getfield(state, LUA_REGISTRYINDEX, kBoxedKey);
+    auto* set = static_cast<BoxedSet*>(lua_touserdata(state, -1));
+    lua_pop(state, 1);
+    return set;
+}
+
+int DestroyBoxedSet(lua_State* state)
+{
+    static_cast<BoxedSet*>(lua_touserdata(state, 1))->~BoxedSet();
+    lua_pushnil(state);
+    lua_setfield(state, LUA_REGISTRYINDEX, kBoxedKey);
+    return 0;
+}
+
+void NewBoxedSet(lua_State* state)
+{
+    new (lua_newuserdata(state, sizeof(BoxedSet))) BoxedSet;
+    lua_newtable(state);
+    lua_pushcfunction(state, DestroyBoxedSet);
+    lua_setfield(state, -2, "__gc");
+    lua_setmetatable(state, -2);
+    lua_setfield(state, LUA_REGISTRYINDEX, kBoxedKey);
+}
+
+void** BoxOf(lua_State* state, int index)
+{
+    return lua_type(state, index) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(state, index)) : nullptr;
+}
+
+// The address a value holds: a box's block, a light userdata's own value.
+void* AddressOf(lua_State* state, int index)
+{
+    switch (lua_type(state, index)) {
+    case LUA_TUSERDATA:
+        return *static_cast<void**>(lua_touserdata(state, index));
+    case LUA_TLIGHTUSERDATA:
+        return lua_touserdata(state, index);
+    default:
+        return nullptr;
+    }
+}
+
+// The number a value holds: a number, or a string that is one whole number,
+// read in the C locale whatever the process's locale says.
+bool ReadNumber(lua_State* state, int index, double* number)
+{
+    if (lua_type(state, index) == LUA_TNUMBER) {
+        *number = lua_tonumber(state, index);
+        return true;
+    }
+    if (lua_type(state, index) != LUA_TSTRING)
+        return false;
+    int isNumber = 0;
+    *number = lua_tonumberx(state, index, &isNumber);
+    if (isNumber)
+        return true;
+    std::string_view text = lua_tostring(state, index);
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *number);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// A new weak table in the registry under `key`.
+void NewRegistryTable(lua_State* state, const char* key, const char* mode)
+{
+    lua_newtable(state);
+    if (mode) {
+        lua_newtable(state);
+        lua_pushstring(state, mode);
+        lua_setfield(state, -2, "__mode");
+        lua_setmetatable(state, -2);
+    }
+    lua_setfield(state, LUA_REGISTRYINDEX, key);
+}
+
+// Whether the metatable at `mt` is known to satisfy the type `name`: its own
+// name, or one of its bases and constant types.
+bool Satisfies(lua_State* state, int mt, const char* name)
+{
+    mt = lua_absindex(state, mt);
+    lua_pushvalue(state, mt);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    const bool same = lua_isstring(state, -1) && std::strcmp(lua_tostring(state, -1), name) == 0;
+    lua_pop(state, 1);
+    if (same)
+        return true;
+    PushRegistryTable(state, "tolua_super");
+    lua_pushvalue(state, mt);
+    lua_rawget(state, -2);
+    bool found = false;
+    if (lua_istable(state, -1)) {
+        lua_getfield(state, -1, name);
+        found = lua_toboolean(state, -1);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 2);
+    return found;
+}
+
+// Copies the set of base names of `base` into the one of `name`, with `base`
+// itself.
+void MapSuper(lua_State* state, const char* name, const char* base)
+{
+    PushRegistryTable(state, "tolua_super");
+    PushMetatable(state, name);
+    lua_rawget(state, -2);
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        lua_newtable(state);
+        PushMetatable(state, name);
+        lua_pushvalue(state, -2);
+        lua_rawset(state, -4);
+    }
+    lua_pushboolean(state, 1);
+    lua_setfield(state, -2, base ? base : "");
+    PushMetatable(state, base);
+    lua_rawget(state, -3);
+    if (lua_istable(state, -1)) {
+        lua_pushnil(state);
+        while (lua_next(state, -2)) {
+            lua_pushvalue(state, -2);
+            lua_insert(state, -2);
+            lua_rawset(state, -5);
+        }
+    }
+    lua_pop(state, 3);
+}
+
+// Calls the function on top with the object (index 1) and, when `withKey`, the
+// key (index 2); returns its one result.
+int CallAccessor(lua_State* state, int arguments)
+{
+    for (int i = 1; i <= arguments; ++i)
+        lua_pushvalue(state, i);
+    lua_call(state, arguments, 1);
+    return 1;
+}
+
+bool IsNumericKey(lua_State* state, int index)
+{
+    return lua_type(state, index) == LUA_TNUMBER ||
+           (lua_type(state, index) == LUA_TSTRING && lua_isnumber(state, index));
+}
+
+int ClassIndexEvent(lua_State* state)
+{
+    const int type = lua_type(state, 1);
+    if (type == LUA_TUSERDATA) {
+        PushRegistryTable(state, "tolua_peer");
+        lua_pushvalue(state, 1);
+        lua_rawget(state, -2);
+        if (lua_istable(state, -1)) {
+            lua_pushvalue(state, 2);
+            lua_rawget(state, -2);
+            if (!lua_isnil(state, -1))
+                return 1;
+            lua_pop(state, 1);
+        }
+        lua_pop(state, 2);
+        lua_getmetatable(state, 1);
+        while (lua_istable(state, -1)) {
+            if (IsNumericKey(state, 2)) {
+                lua_getfield(state, -1, ".geti");
+                if (lua_isfunction(state, -1))
+                    return CallAccessor(state, 2);
+                lua_pop(state, 1);
+            } else {
+                lua_pushvalue(state, 2);
+                lua_rawget(state, -2);
+                if (!lua_isnil(state, -1))
+                    return 1;
+                lua_pop(state, 1);
+                lua_pushstring(state, ".get");
+                lua_rawget(state, -2);
+                if (lua_istable(state, -1)) {
+                    lua_pushvalue(state, 2);
+                    lua_rawget(state, -2);
+                    if (lua_iscfunction(state, -1))
+                        return CallAccessor(state, 2);
+                    lua_pop(state, 1);
+                }
+                lua_pop(state, 1);
+            }
+            if (!lua_getmetatable(state, -1))
+                lua_pushnil(state);
+            lua_remove(state, -2);
+        }
+        lua_pushnil(state);
+        return 1;
+    }
+    if (type == LUA_TTABLE) {
+        lua_pushstring(state, ".get");
+        lua_rawget(state, 1);
+        if (lua_istable(state, -1)) {
+            lua_pushvalue(state, 2);
+            lua_rawget(state, -2);
+            if (lua_iscfunction(state, -1)) {
+                lua_call(state, 0, 1);
+                return 1;
+            }
+        }
+    }
+    lua_pushnil(state);
+    return 1;
+}
+
+void StoreAtPeer(lua_State* state)
+{
+    PushRegistryTable(state, "tolua_peer");
+    lua_pushvalue(state, 1);
+    lua_rawget(state, -2);
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        lua_newtable(state);
+        lua_pushvalue(state, 1);
+        lua_pushvalue(state, -2);
+        lua_rawset(state, -4);
+    }
+    lua_pushvalue(state, 2);
+    lua_pushvalue(state, 3);
+    lua_rawset(state, -3);
+}
+
+int ClassNewindexEvent(lua_State* state)
+{
+    const int type = lua_type(state, 1);
+    if (type == LUA_TUSERDATA) {
+        lua_getmetatable(state, 1);
+        while (lua_istable(state, -1)) {
+            if (IsNumericKey(state, 2)) {
+                lua_getfield(state, -1, ".seti");
+                if (lua_isfunction(state, -1)) {
+                    for (int i = 1; i <= 3; ++i)
+                        lua_pushvalue(state, i);
+                    lua_call(state, 3, 0);
+                    return 0;
+                }
+                break;
+            }
+            lua_pushstring(state, ".set");
+            lua_rawget(state, -2);
+            if (lua_istable(state, -1)) {
+                lua_pushvalue(state, 2);
+                lua_rawget(state, -2);
+                if (lua_iscfunction(state, -1)) {
+                    lua_pushvalue(state, 1);
+                    lua_pushvalue(state, 3);
+                    lua_call(state, 2, 0);
+                    return 0;
+                }
+                lua_pop(state, 1);
+            }
+            lua_pop(state, 1);
+            if (!lua_getmetatable(state, -1))
+                lua_pushnil(state);
+            lua_remove(state, -2);
+        }
+        lua_settop(state, 3);
+        StoreAtPeer(state);
+        return 0;
+    }
+    if (type == LUA_TTABLE) {
+        lua_pushstring(state, ".set");
+        lua_rawget(state, 1);
+        if (lua_istable(state, -1)) {
+            lua_pushvalue(state, 2);
+            lua_rawget(state, -2);
+            if (lua_iscfunction(state, -1)) {
+                lua_pushvalue(state, 1);
+                lua_pushvalue(state, 3);
+                lua_call(state, 2, 0);
+                return 0;
+            }
+        }
+        lua_settop(state, 3);
+        lua_rawset(state, 1);
+    }
+    return 0;
+}
+
+int DoOperator(lua_State* state, const char* name)
+{
+    const int type = lua_type(state, 1);
+    if (type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA) {
+        lua_getmetatable(state, 1);
+        while (lua_istable(state, -1)) {
+            lua_pushstring(state, name);
+            lua_rawget(state, -2);
+            if (lua_isfunction(state, -1)) {
+                lua_pushvalue(state, 1);
+                lua_pushvalue(state, 2);
+                lua_call(state, 2, 1);
+                return 1;
+            }
+            lua_pop(state, 1);
+            if (!lua_getmetatable(state, -1))
+                lua_pushnil(state);
+            lua_remove(state, -2);
+        }
+    }
+    if (std::strcmp(name, ".eq") == 0) {
+        lua_pushboolean(state, lua_rawequal(state, 1, 2));
+        return 1;
+    }
+    lua_pushstring(state, "Attempt to perform operation on an invalid operand");
+    return lua_error(state);
+}
+
+int ClassAddEvent(lua_State* state) { return DoOperator(state, ".add"); }
+int ClassSubEvent(lua_State* state) { return DoOperator(state, ".sub"); }
+int ClassMulEvent(lua_State* state) { return DoOperator(state, ".mul"); }
+int ClassDivEvent(lua_State* state) { return DoOperator(state, ".div"); }
+int ClassLtEvent(lua_State* state) { return DoOperator(state, ".lt"); }
+int ClassLeEvent(lua_State* state) { return DoOperator(state, ".le"); }
+int ClassEqEvent(lua_State* state) { return DoOperator(state, ".eq"); }
+
+int ClassGcEvent(lua_State* state)
+{
+    void** box = BoxOf(state, 1);
+    if (!box)
+        return 0;
+    const int top = lua_gettop(state);
+    void* object = *box;
+    // The weak table drops a collected box before its collector runs: when no
+    // newer box took the address, the address is boxed no more.
+    PushRegistryTable(state, "tolua_ubox");
+    lua_pushlightuserdata(state, object);
+    lua_rawget(state, -2);
+    BoxedSet* boxed = Boxed(state);
+    if (lua_isnil(state, -1) && boxed)
+        boxed->erase(object);
+    PushRegistryTable(state, "tolua_gc");
+    lua_pushlightuserdata(state, object);
+    lua_rawget(state, -2);
+    if (!lua_isnil(state, -1)) {
+        lua_pushlightuserdata(state, object);
+        lua_pushnil(state);
+        lua_rawset(state, -4);
+        if (lua_isfunction(state, -1)) {
+            lua_pushvalue(state, 1);
+            lua_call(state, 1, 0);
+        }
+    }
+    lua_settop(state, top);
+    return 0;
+}
+
+int ScriptType(lua_State* state)
+{
+    tolua_typename(state, lua_gettop(state));
+    return 1;
+}
+
+int ScriptTakeOwnership(lua_State* state)
+{
+    bool taken = false;
+    if (BoxOf(state, 1) && lua_getmetatable(state, 1)) {
+        lua_pushstring(state, ".collector");
+        lua_rawget(state, -2);
+        if (lua_iscfunction(state, -1) && AddressOf(state, 1)) {
+            PushRegistryTable(state, "tolua_gc");
+            lua_pushlightuserdata(state, AddressOf(state, 1));
+            lua_pushvalue(state, -3);
+            lua_rawset(state, -3);
+            taken = true;
+        }
+    }
+    lua_pushboolean(state, taken);
+    return 1;
+}
+
+int ScriptReleaseOwnership(lua_State* state)
+{
+    const bool isObject = BoxOf(state, 1) != nullptr;
+    if (isObject) {
+        PushRegistryTable(state, "tolua_gc");
+        lua_pushlightuserdata(state, AddressOf(state, 1));
+        lua_pushnil(state);
+        lua_rawset(state, -3);
+    }
+    lua_pushboolean(state, isObject);
+    return 1;
+}
+
+int ScriptCast(lua_State* state)
+{
+    void* object = AddressOf(state, 1);
+    if (!object) {
+        lua_pushnil(state);
+        return 1;
+    }
+    const char* type = lua_tostring(state, 2);
+    if (!type)
+        return luaL_error(state, "%s", "Invalid arguments for 'tolua.cast' function");
+    PushMetatable(state, type);
+    if (lua_isnil(state, -1))
+        return luaL_error(state, "%s", "Unknown 'type' for 'tolua.cast' function");
+    tolua_pushusertype(state, object, type);
+    return 1;
+}
+
+int ScriptRelease(lua_State* state)
+{
+    if (void* object = BoxOf(state, 1) ? AddressOf(state, 1) : nullptr)
+        tolua_release(state, object);
+    lua_settop(state, 1);
+    return 1;
+}
+
+}  // namespace
+
+void tolua_open(lua_State* state)
+{
+    const int top = lua_gettop(state);
+    lua_getfield(state, LUA_REGISTRYINDEX, "tolua_opened");
+    if (lua_isboolean(state, -1)) {
+        lua_settop(state, top);
+        return;
+    }
+    lua_pushboolean(state, 1);
+    lua_setfield(state, LUA_REGISTRYINDEX, "tolua_opened");
+    NewRegistryTable(state, "tolua_ubox", "v");
+    NewRegistryTable(state, "tolua_peer", "k");
+    NewRegistryTable(state, "tolua_super", nullptr);
+    NewRegistryTable(state, "tolua_gc", nullptr);
+    NewRegistryTable(state, kDeletableKey, nullptr);
+    NewBoxedSet(state);
+    tolua_newmetatable(state, "tolua_commonclass");
+    lua_settop(state, top);
+    tolua_beginmodule(state, nullptr);
+    tolua_module(state, "tolua");
+    tolua_beginmodule(state, "tolua");
+    tolua_function(state, "type", ScriptType);
+    tolua_function(state, "takeownership", ScriptTakeOwnership);
+    tolua_function(state, "releaseownership", ScriptReleaseOwnership);
+    tolua_function(state, "cast", ScriptCast);
+    tolua_function(state, "release", ScriptRelease);
+    lua_settop(state, top);
+}
+
+void tolua_newmetatable(lua_State* state, const char* name)
+{
+    if (luaL_newmetatable(state, MetatableKey(name).c_str())) {
+        lua_pushvalue(state, -1);
+        lua_pushstring(state, std::string(name).substr(0, kMaxTypeName).c_str());
+        lua_rawset(state, LUA_REGISTRYINDEX);
+    }
+    const luaL_Reg events[] = {
+        {"__index", ClassIndexEvent}, {"__newindex", ClassNewindexEvent}, {"__add", ClassAddEvent},
+        {"__sub", ClassSubEvent},     {"__mul", ClassMulEvent},           {"__div", ClassDivEvent},
+        {"__lt", ClassLtEvent},       {"__le", ClassLeEvent},             {"__eq", ClassEqEvent},
+        {"__gc", ClassGcEvent},       {nullptr, nullptr},
+    };
+    luaL_setfuncs(state, events, 0);
+    lua_pop(state, 1);
+}
+
+void tolua_usertype(lua_State* state, const char* name)
+{
+    const std::string constant = "const " + std::string(name).substr(0, kMaxTypeName);
+    tolua_newmetatable(state, constant.c_str());
+    tolua_newmetatable(state, name);
+    MapSuper(state, name, constant.c_str());
+}
+
+void tolua_module(lua_State* state, const char* name)
+{
+    if (!name)
+        return;
+    lua_getfield(state, -1, name);
+    const bool isTable = lua_istable(state, -1);
+    lua_pop(state, 1);
+    if (isTable)
+        return;
+    lua_newtable(state);
+    lua_setfield(state, -2, name);
+}
+
+void tolua_beginmodule(lua_State* state, const char* name)
+{
+    if (name) {
+        lua_pushstring(state, name);
+        lua_rawget(state, -2);
+    } else {
+        lua_pushglobaltable(state);
+    }
+}
+
+void tolua_endmodule(lua_State* state)
+{
+    lua_pop(state, 1);
+}
+
+// Sets the metatable of `name`'s metatable to the one of `base`, or to the
+// common class.
+static void Inherit(lua_State* state, const char* name, const char* base)
+{
+    PushMetatable(state, name);
+    if (base && *base)
+        PushMetatable(state, base);
+    else
+        PushMetatable(state, "tolua_commonclass");
+    lua_setmetatable(state, -2);
+    lua_pop(state, 1);
+}
+
+void tolua_cclass(lua_State* state, const char* lname, const char* name, const char* base, lua_CFunction collector)
+{
+    const std::string cname = "const " + std::string(name).substr(0, kMaxTypeName);
+    const std::string cbase = "const " + std::string(base ? base : "").substr(0, kMaxTypeName);
+    Inherit(state, name, base);
+    Inherit(state, cname.c_str(), name);
+    MapSuper(state, cname.c_str(), cbase.c_str());
+    MapSuper(state, name, base);
+    PushMetatable(state, name);
+    lua_pushstring(state, ".collector");
+    if (collector)
+        lua_pushcfunction(state, collector);
+    else
+        lua_pushboolean(state, 0);
+    lua_rawset(state, -3);
+    lua_pushstring(state, lname);
+    lua_insert(state, -2);
+    lua_rawset(state, -3);
+}
+
+void tolua_function(lua_State* state, const char* name, lua_CFunction function)
+{
+    lua_pushstring(state, name);
+    lua_pushcfunction(state, function);
+    lua_rawset(state, -3);
+}
+
+void tolua_constant(lua_State* state, const char* name, double value)
+{
+    lua_pushstring(state, name);
+    lua_pushnumber(state, value);
+    lua_rawset(state, -3);
+}
+
+// Gets or makes the table current[key].
+static void PushAccessorTable(lua_State* state, const char* key)
+{
+    lua_pushstring(state, key);
+    lua_rawget(state, -2);
+    if (lua_istable(state, -1))
+        return;
+    lua_pop(state, 1);
+    lua_newtable(state);
+    lua_pushstring(state, key);
+    lua_pushvalue(state, -2);
+    lua_rawset(state, -4);
+}
+
+void tolua_variable(lua_State* state, const char* name, lua_CFunction getter, lua_CFunction setter)
+{
+    PushAccessorTable(state, ".get");
+    lua_pushcfunction(state, getter);
+    lua_setfield(state, -2, name);
+    lua_pop(state, 1);
+    if (!setter)
+        return;
+    PushAccessorTable(state, ".set");
+    lua_pushcfunction(state, setter);
+    lua_setfield(state, -2, name);
+    lua_pop(state, 1);
+}
+
+void tolua_pushusertype(lua_State* state, void* object, const char* type)
+{
+    if (!object) {
+        lua_pushnil(state);
+        return;
+    }
+    PushRegistryTable(state, "tolua_ubox");
+    lua_pushlightuserdata(state, object);
+    lua_rawget(state, -2);
+    if (lua_isnil(state, -1)) {
+        lua_pop(state, 1);
+        *static_cast<void**>(lua_newuserdata(state, sizeof(void*))) = object;
+        lua_pushlightuserdata(state, object);
+        lua_pushvalue(state, -2);
+        lua_rawset(state, -4);
+        PushMetatable(state, type);
+        lua_setmetatable(state, -2);
+        if (BoxedSet* boxed = Boxed(state))
+            boxed->insert(object);
+    } else {
+        lua_getmetatable(state, -1);
+        const bool keep = lua_istable(state, -1) && Satisfies(state, -1, type);
+        lua_pop(state, 1);
+        if (!keep) {
+            PushMetatable(state, type);
+            lua_setmetatable(state, -2);
+        }
+    }
+    lua_remove(state, -2);
+}
+
+void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector)
+{
+    PushRegistryTable(state, "tolua_gc");
+    lua_pushlightuserdata(state, object);
+    lua_pushcfunction(state, collector);
+    lua_rawset(state, -3);
+    lua_pop(state, 1);
+    tolua_pushusertype(state, object, type);
+}
+
+void tolua_pushstring(lua_State* state, const char* text)
+{
+    if (text)
+        lua_pushstring(state, text);
+    else
+        lua_pushnil(state);
+}
+
+double tolua_tonumber(lua_State* state, int index, double def)
+{
+    if (lua_gettop(state) < index)
+        return def;
+    double number = 0;
+    return ReadNumber(state, index, &number) ? number : 0;
+}
+
+const char* tolua_tostring(lua_State* state, int index, const char* def)
+{
+    return lua_gettop(state) < index ? def : lua_tostring(state, index);
+}
+
+bool tolua_toboolean(lua_State* state, int index, bool def)
+{
+    return lua_gettop(state) < index ? def : lua_toboolean(state, index);
+}
+
+void* tolua_tousertype(lua_State* state, int index)
+{
+    return lua_gettop(state) < index ? nullptr : AddressOf(state, index);
+}
+
+static bool Fail(tolua_Error* error, int index, const char* type)
+{
+    if (error) {
+        error->index = index;
+        error->array = 0;
+        error->type = type;
+    }
+    return false;
+}
+
+bool tolua_isusertype(lua_State* state, int index, const char* type, tolua_Error* error)
+{
+    if (lua_gettop(state) < index)
+        return Fail(error, index, type);
+    if (lua_isnil(state, index))
+        return true;
+    if (lua_isuserdata(state, index) && lua_getmetatable(state, index)) {
+        const bool fits = Satisfies(state, -1, type);
+        lua_pop(state, 1);
+        if (fits)
+            return true;
+    }
+    return Fail(error, index, type);
+}
+
+bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error)
+{
+    if (!tolua_isusertype(state, index, type, error))
+        return false;
+    return tolua_tousertype(state, index) != nullptr || Fail(error, index, type);
+}
+
+bool tolua_isusertable(lua_State* state, int index, const char* type, tolua_Error* error)
+{
+    if (lua_istable(state, index)) {
+        lua_pushvalue(state, index);
+        lua_rawget(state, LUA_REGISTRYINDEX);
+        const char* name = lua_tostring(state, -1);
+        const bool fits = name && (std::strcmp(name, type) == 0 || ("const " + std::string(name)) == type);
+        lua_pop(state, 1);
+        if (fits)
+            return true;
+    }
+    return Fail(error, index, type);
+}
+
+bool tolua_isnumber(lua_State* state, int index, tolua_Error* error)
+{
+    double number = 0;
+    return ReadNumber(state, index, &number) || Fail(error, index, "number");
+}
+
+bool tolua_isstring(lua_State* state, int index, tolua_Error* error)
+{
+    return lua_isnoneornil(state, index) || lua_isstring(state, index) || Fail(error, index, "string");
+}
+
+bool tolua_isnoobj(lua_State* state, int index, tolua_Error* error)
+{
+    return lua_gettop(state) < index || Fail(error, index, "[no object]");
+}
+
+const char* tolua_typename(lua_State* state, int index)
+{
+    if (index < 1 || lua_gettop(state) < index) {
+        lua_pushstring(state, "[no object]");
+    } else if (lua_type(state, index) == LUA_TUSERDATA) {
+        if (lua_getmetatable(state, index)) {
+            lua_rawget(state, LUA_REGISTRYINDEX);
+            if (!lua_isstring(state, -1)) {
+                lua_pop(state, 1);
+                lua_pushstring(state, "[undefined]");
+            }
+        } else {
+            lua_pushstring(state, "userdata");
+        }
+    } else if (lua_type(state, index) == LUA_TTABLE) {
+        lua_pushvalue(state, index);
+        lua_rawget(state, LUA_REGISTRYINDEX);
+        if (lua_isstring(state, -1)) {
+            lua_pushstring(state, "class ");
+            lua_insert(state, -2);
+            lua_concat(state, 2);
+        } else {
+            lua_pop(state, 1);
+            lua_pushstring(state, "table");
+        }
+    } else {
+        lua_pushstring(state, luaL_typename(state, index));
+    }
+    return lua_tostring(state, -1);
+}
+
+void tolua_error(lua_State* state, const char* message, const tolua_Error* error)
+{
+    if (message[0] != '#' || !error) {
+        luaL_error(state, "%s", message);
+    } else if (message[1] == 'f') {
+        const std::string found = tolua_typename(state, error->index);
+        luaL_error(state, "%s\n     argument #%d is '%s'; '%s' expected.\n", message + 2, error->index, found.c_str(),
+                   error->type);
+    } else {
+        const std::string found = tolua_typename(state, lua_gettop(state));
+        luaL_error(state, "%s\n     value is '%s'; '%s' expected.\n", message + 2, found.c_str(), error->type);
+    }
+    std::abort();  // luaL_error does not return
+}
+
+void tolua_release(lua_State* state, void* object)
+{
+    PushRegistryTable(state, "tolua_ubox");
+    lua_pushlightuserdata(state, object);
+    lua_rawget(state, -2);
+    if (void** box = BoxOf(state, -1))
+        *box = nullptr;
+    lua_pop(state, 1);
+    lua_pushlightuserdata(state, object);
+    lua_pushnil(state);
+    lua_rawset(state, -3);
+    lua_pop(state, 1);
+    if (BoxedSet* boxed = Boxed(state))
+        boxed->erase(object);
+}
+
+bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size)
+{
+    BoxedSet* boxed = Boxed(state);
+    if (!boxed)
+        return false;
+    const char* first = static_cast<const char*>(begin);
+    auto it = boxed->lower_bound(begin);
+    bool any = false;
+    while (it != boxed->end() && static_cast<const char*>(*it) < first + size) {
+        void* object = const_cast<void*>(*it++);
+        tolua_release(state, object);  // erases the entry `it` has moved past
+        any = true;
+    }
+    return any;
+}
+
+void tolua_markdeletable(lua_State* state, void* object)
+{
+    PushRegistryTable(state, kDeletableKey);
+    lua_pushlightuserdata(state, object);
+    lua_pushboolean(state, 1);
+    lua_rawset(state, -3);
+    lua_pop(state, 1);
+}
+
+bool tolua_takedeletable(lua_State* state, void* object)
+{
+    bool owned = false;
+    for (const char* key : {kDeletableKey, "tolua_gc"}) {
+        PushRegistryTable(state, key);
+        lua_pushlightuserdata(state, object);
+        lua_rawget(state, -2);
+        owned = owned || !lua_isnil(state, -1);
+        lua_pop(state, 1);
+        lua_pushlightuserdata(state, object);
+        lua_pushnil(state);
+        lua_rawset(state, -3);
+        lua_pop(state, 1);
+    }
+    return owned;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// The binding runtime: native classes and objects in the one script state.
+// Its bookkeeping lives in the state's registry:
+//   "tolua_ubox"  address -> the one box (full userdata) of that object (weak values)
+//   "tolua_peer"  box -> the table of fields scripts stored on it (weak keys)
+//   "tolua_super" class metatable -> set of type names its objects also satisfy
+//   "tolua_gc"    address -> collector, for every object the state owns
+//   "tolua." + type name -> the metatable of that type, and back
+// Package openers register their classes with the calls below; generated
+// wrappers convert and check their arguments with them. Everything here runs
+// under the script lock (ScriptLock) and keeps no state outside the registry.
+
+#include <cstddef>
+
+struct lua_State;
+typedef int (*lua_CFunction)(lua_State* state);
+
+// What a failed check found: the argument's index and the type expected.
+struct tolua_Error {
+    int index = 0;
+    int array = 0;
+    const char* type = nullptr;
+};
+
+// Set-up; harmless to call again.
+void tolua_open(lua_State* state);
+
+// Registration, in the current table (the top of the stack).
+void tolua_usertype(lua_State* state, const char* name);
+void tolua_newmetatable(lua_State* state, const char* name);
+void tolua_module(lua_State* state, const char* name);
+// Pushes the module or class `name` of the current table (the globals for
+// null) as the new current table; tolua_endmodule pops it.
+void tolua_beginmodule(lua_State* state, const char* name);
+void tolua_endmodule(lua_State* state);
+void tolua_cclass(lua_State* state, const char* lname, const char* name, const char* base, lua_CFunction collector);
+void tolua_function(lua_State* state, const char* name, lua_CFunction function);
+void tolua_constant(lua_State* state, const char* name, double value);
+void tolua_variable(lua_State* state, const char* name, lua_CFunction getter, lua_CFunction setter);
+
+// Conversions for wrappers. Reading an object answers null for anything but a
+// userdata and for released objects.
+void tolua_pushusertype(lua_State* state, void* object, const char* type);
+// Pushes an object the state owns from now on: `collector` destroys it once
+// its box is collected or the state closes.
+void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector);
+void tolua_pushstring(lua_State* state, const char* text);
+double tolua_tonumber(lua_State* state, int index, double def);
+const char* tolua_tostring(lua_State* state, int index, const char* def);
+bool tolua_toboolean(lua_State* state, int index, bool def);
+void* tolua_tousertype(lua_State* state, int index);
+// A script number as the integer type T: truncated toward zero, and for
+// narrower types the low bits kept (256 gives 0 and -1 gives 255 for a byte).
+// Not-a-number and numbers beyond 64 bits give 0.
+template <class T>
+T tolua_tointeger(double value)
+{
+    if (!(value > -9.2e18 && value < 9.2e18))
+        return T(0);
+    return static_cast<T>(static_cast<long long>(value));
+}
+
+// Checks for wrappers: false with `error` filled when the value does not fit.
+bool tolua_isusertype(lua_State* state, int index, const char* type, tolua_Error* error);
+bool tolua_isusertable(lua_State* state, int index, const char* type, tolua_Error* error);
+bool tolua_isnumber(lua_State* state, int index, tolua_Error* error);
+bool tolua_isstring(lua_State* state, int index, tolua_Error* error);
+// True when no value sits at `index` (nothing follows the last parameter).
+bool tolua_isnoobj(lua_State* state, int index, tolua_Error* error);
+// A self or object argument that must be a live object of `type`.
+bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error);
+
+// Pushes and answers the script-visible type name of a value.
+const char* tolua_typename(lua_State* state, int index);
+// Raises a script error; "#f" and "#v" messages gain the argument's or the
+// value's line from `error`.
+[[noreturn]] void tolua_error(lua_State* state, const char* message, const tolua_Error* error);
+
+// Forgets an object: its box holds null from now on.
+void tolua_release(lua_State* state, void* object);
+// Forgets every boxed object whose address lies in [begin, begin + size): an
+// object and the members scripts reached inside it. False when none was boxed.
+bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size);
+// Notes that scripts made `object` with "new" and may delete it.
+void tolua_markdeletable(lua_State* state, void* object);
+// True when scripts own `object` (made by "new", or owned by the state) and
+// may delete it; forgets that ownership. Members and objects native code
+// handed out are not theirs to delete.
+bool tolua_takedeletable(lua_State* state, void* object);

@@ -1,0 +1,324 @@
+#include "pf_lua.h"
+
+#include "bindingruntime.h"
+#include "pf_string.h"
+#include "scriptlock.h"
+#include "zavoconsole.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+std::recursive_mutex PF_Lua::gLuaLock;
+bool PF_Lua::gSendOutputToStdout = false;
+std::vector<PF_Lua*> PF_Lua::gStateList;
+
+namespace {
+
+constexpr int kCannotOpen = -6;
+constexpr int kFailed = -5;
+constexpr int kCannotPrepare = -3;
+constexpr int kNoGlobal = -4;
+
+// The text form of a string or number value, numbers in the C locale as Lua
+// writes them ("%.14g"), whatever the process's locale.
+std::string TextOf(lua_State* state, int index)
+{
+    if (lua_type(state, index) == LUA_TNUMBER) {
+        char text[64];
+        const auto end = std::to_chars(text, text + sizeof(text), lua_tonumber(state, index),
+                                       std::chars_format::general, 14);
+        return std::string(text, end.ptr);
+    }
+    size_t length = 0;
+    const char* text = lua_tolstring(state, index, &length);
+    return std::string(text, length);
+}
+
+bool IsText(lua_State* state, int index)
+{
+    const int type = lua_type(state, index);
+    return type == LUA_TSTRING || type == LUA_TNUMBER;
+}
+
+// Looks up key 2 in object 1 with the ordinary indexing rules, which may run
+// script code: called in protected mode.
+int LookUp(lua_State* state)
+{
+    lua_gettable(state, 1);
+    return 1;
+}
+
+}  // namespace
+
+PF_Lua::PF_Lua() : fState(luaL_newstate())
+{
+    std::lock_guard<std::recursive_mutex> lock(gLuaLock);
+    gStateList.push_back(this);
+    luaL_openlibs(fState);
+    tolua_open(fState);
+    lua_register(fState, "_ALERT", PFi_LuaError);
+    lua_register(fState, "print", PFi_LuaPrint);
+}
+
+PF_Lua::~PF_Lua()
+{
+    ScriptLock lock;
+    lua_close(fState);
+    gStateList.erase(std::find(gStateList.begin(), gStateList.end(), this));
+}
+
+PF_Lua* PF_Lua::HostOf(lua_State* state)
+{
+    std::lock_guard<std::recursive_mutex> lock(gLuaLock);
+    for (PF_Lua* host : gStateList)
+        if (host->fState == state)
+            return host;
+    return nullptr;
+}
+
+void PF_Lua::PrintError(const char* text)
+{
+    ZavoConsole::PrintError(text);
+}
+
+int PF_Lua::PFi_LuaError(lua_State* state)
+{
+    const int top = lua_gettop(state);
+    for (int i = 1; i <= top; ++i) {
+        if (!IsText(state, i))
+            continue;
+        const std::string text = TextOf(state, i);
+        if (gSendOutputToStdout) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+            std::fflush(stderr);
+        } else {
+            ZavoConsole::PrintError(text.c_str());
+        }
+    }
+    return 0;
+}
+
+int PF_Lua::PFi_LuaPrint(lua_State* state)
+{
+    std::string line;
+    const int count = lua_gettop(state);
+    for (int i = 1; i <= count; ++i) {
+        if (!IsText(state, i))
+            continue;
+        if (i >= 2)
+            line += '\t';
+        line += TextOf(state, i);
+    }
+    if (gSendOutputToStdout) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    } else {
+        ZavoConsole::Print(line.c_str());
+    }
+    return 0;
+}
+
+bool PF_Lua::LoadFile(const char* path, const char* mode)
+{
+    const std::string chunkName = std::string("@") + path;
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        lua_pushfstring(fState, "cannot open %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    std::string text;
+    char block[4096];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof(block), file)) > 0)
+        text.append(block, got);
+    const bool readError = std::ferror(file);
+    const int readErrno = errno;
+    std::fclose(file);
+    if (readError) {
+        lua_pushfstring(fState, "cannot read %s: %s", path, std::strerror(readErrno));
+        return false;
+    }
+    // A first line such as "#!/usr/bin/lua" is no Lua: it is blanked, its line
+    // feed kept so that messages give the file's own line numbers.
+    if (!text.empty() && text[0] == '#') {
+        const size_t end = text.find('\n');
+        text.erase(0, end == std::string::npos ? text.size() : end);
+    }
+    return luaL_loadbufferx(fState, text.data(), text.size(), chunkName.c_str(), mode) == LUA_OK;
+}
+
+int PF_Lua::DoFile(const char* path, const char* mode, int environment)
+{
+    ScriptLock lock;
+    if (!path)
+        return kCannotOpen;
+    FILE* probe = std::fopen(path, "r");
+    if (!probe)
+        return kCannotOpen;
+    std::fclose(probe);
+    if (environment)
+        environment = lua_absindex(fState, environment);
+    const int top = lua_gettop(fState);
+    bool ok = LoadFile(path, mode);
+    if (ok && environment) {
+        lua_pushvalue(fState, environment);
+        lua_setupvalue(fState, -2, 1);  // a main chunk's one upvalue is its globals
+    }
+    if (ok)
+        ok = lua_pcall(fState, 0, 0, 0) == LUA_OK;
+    if (!ok) {
+        lua_pushcfunction(fState, PFi_LuaError);
+        lua_insert(fState, -2);
+        lua_pcall(fState, 1, 0, 0);
+    }
+    lua_settop(fState, top);
+    return ok ? 0 : kFailed;
+}
+
+int PF_Lua::GetGlobal(const char* name, PF_String* text)
+{
+    std::lock_guard<std::recursive_mutex> lock(gLuaLock);
+    lua_getglobal(fState, name ? name : "");
+    const bool isText = IsText(fState, -1);
+    *text = isText ? TextOf(fState, -1).c_str() : "";
+    lua_pop(fState, 1);
+    return isText ? 0 : kNoGlobal;
+}
+
+int PF_Lua::PrepareToCallFunction(const char* name)
+{
+    return Prepare(nullptr, name);
+}
+
+int PF_Lua::PrepareToCallObject(const char* object, const char* method)
+{
+    return Prepare(object ? object : "", method);
+}
+
+// With an object: the global `object`, its method `name` and the object as
+// first argument. Without: the global function `name`. Both with "_ALERT"
+// under them as the message handler.
+int PF_Lua::Prepare(const char* object, const char* name)
+{
+    ScriptLock::Acquire();
+    // Room for the handler, the object, the method and the lookup's call.
+    if (!lua_checkstack(fState, 5)) {
+        ScriptLock::Release();
+        return kCannotPrepare;
+    }
+    PreparedCall call{lua_gettop(fState), 0, 0};
+    lua_getglobal(fState, "_ALERT");
+    if (lua_isfunction(fState, -1))
+        call.errFuncIndex = lua_gettop(fState);
+    bool ready = false;
+    if (!object) {
+        lua_getglobal(fState, name ? name : "");
+        ready = lua_isfunction(fState, -1);
+    } else {
+        lua_getglobal(fState, object);
+        const int type = lua_type(fState, -1);
+        const int self = lua_gettop(fState);
+        if (type == LUA_TTABLE && name) {
+            // A script table's own method needs no metamethod: the common case.
+            lua_pushstring(fState, name);
+            lua_rawget(fState, self);
+            ready = lua_isfunction(fState, -1);
+            if (!ready)
+                lua_pop(fState, 1);
+        }
+        if (!ready && (type == LUA_TTABLE || type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA)) {
+            lua_pushcfunction(fState, LookUp);
+            lua_pushvalue(fState, self);
+            if (name)
+                lua_pushstring(fState, name);
+            else
+                lua_pushnil(fState);
+            ready = lua_pcall(fState, 2, 1, call.errFuncIndex) == LUA_OK && lua_isfunction(fState, -1);
+        }
+        if (ready) {
+            lua_pushvalue(fState, self);
+            call.numArgs = 1;
+            lua_remove(fState, self);
+        }
+    }
+    if (!ready) {
+        lua_settop(fState, call.savedTop);
+        ScriptLock::Release();
+        return kCannotPrepare;
+    }
+    fCalls.push_back(call);
+    return 0;
+}
+
+void PF_Lua::PushNumberArg(double value)
+{
+    if (!lua_checkstack(fState, 1))
+        return;  // the state is out of memory: the argument is missing
+    lua_pushnumber(fState, value);
+    AddArgument();
+}
+
+void PF_Lua::PushUserTypeArg(void* object, const char* type)
+{
+    if (!lua_checkstack(fState, 3))
+        return;
+    tolua_pushusertype(fState, object, type);
+    AddArgument();
+}
+
+void PF_Lua::AddArgument()
+{
+    ++fCalls.back().numArgs;
+}
+
+bool PF_Lua::Call(int results)
+{
+    const PreparedCall& call = fCalls.back();
+    return lua_pcall(fState, call.numArgs, results, call.errFuncIndex) == LUA_OK;
+}
+
+void PF_Lua::FinishCall()
+{
+    lua_settop(fState, fCalls.back().savedTop);
+    fCalls.pop_back();
+    ScriptLock::Release();
+}
+
+void PF_Lua::CompleteCall()
+{
+    Call(0);
+    FinishCall();
+}
+
+void PF_Lua::CompleteCall(bool* result)
+{
+    if (Call(1) && lua_isboolean(fState, -1))
+        *result = lua_toboolean(fState, -1);
+    FinishCall();
+}
+
+void PF_Lua::CompleteCall(PF_String* result)
+{
+    if (Call(1) && IsText(fState, -1))
+        *result = TextOf(fState, -1).c_str();
+    FinishCall();
+}
+
+void PF_Lua::ReleaseObject(const void* object, std::size_t size)
+{
+    ScriptLock lock;
+    tolua_releaserange(fState, object, size);
+}
+
+void PF_Lua::StepGarbageCollector()
+{
+    ScriptLock lock;
+    lua_gc(fState, LUA_GCSTEP, 0);
+}

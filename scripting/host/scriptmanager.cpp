@@ -1,0 +1,292 @@
+#include "scriptmanager.h"
+
+#include "pf_filelister.h"
+#include "scriptdigest.h"
+#include "scriptprefs.h"
+#include "scriptsandbox.h"
+
+#include "scriptinterface.h"
+#include "scriptlock.h"
+#include "scriptpackages.h"
+#include "zavolayer.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+extern "C" int luaopen_lfs(lua_State* state);
+
+namespace {
+
+// The entries of `folder` with their full paths, hidden ones left out.
+std::vector<std::pair<std::string, std::string>> Entries(const PF_Path& folder)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (folder.IsEmpty())
+        return entries;
+    PF_FileLister lister(folder.Buffer(), false);
+    while (const char* name = lister.GetNextFile()) {
+        PF_Path path(folder);
+        path.Append(name);
+        entries.emplace_back(name, path.Buffer());
+    }
+    return entries;
+}
+
+// The files of the kind's folder on both sides, factory files first and user
+// files replacing factory files of the same name.
+std::vector<std::string> KindFiles(const PF_Path& factory, const PF_Path& user, const char* kind)
+{
+    auto inside = [kind](const PF_Path& root) {
+        PF_Path folder(root);
+        if (!folder.IsEmpty())
+            folder.Append(kind);
+        return Entries(folder);
+    };
+    const auto userEntries = inside(user);
+    std::set<std::string> userNames;
+    for (const auto& entry : userEntries)
+        userNames.insert(entry.first);
+    std::vector<std::string> paths;
+    for (const auto& entry : inside(factory))
+        if (!userNames.count(entry.first))
+            paths.push_back(entry.second);
+    for (const auto& entry : userEntries)
+        paths.push_back(entry.second);
+    return paths;
+}
+
+bool EndsWith(const std::string& text, const char* suffix, bool ignoreCase)
+{
+    const size_t length = std::char_traits<char>::length(suffix);
+    if (text.size() < length)
+        return false;
+    return std::equal(suffix, suffix + length, text.end() - length, [ignoreCase](char a, char b) {
+        return ignoreCase ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b))
+                          : a == b;
+    });
+}
+
+}  // namespace
+
+ScriptManager::ScriptManager()
+{
+    ScriptLock lock;
+    // The file-system library is a global only, not a module scripts require.
+    lua_pushcfunction(State(), luaopen_lfs);
+    lua_call(State(), 0, 1);
+    lua_setglobal(State(), "lfs");
+    OpenPackage(luaopen_pkg_pf, "pkg_pf");
+    OpenPackage(luaopen_pkg_orvia, "pkg_orvia");
+}
+
+ScriptManager::~ScriptManager()
+{
+    ReleaseScripts();
+}
+
+void ScriptManager::SetScriptFolders(const char* factory, const char* user)
+{
+    fFactoryFolder = factory;
+    fUserFolder = user;
+}
+
+// One ";<folder>/Modules/?.so" per script folder, once per process: only the
+// search path of compiled modules grows.
+void ScriptManager::AddModulePaths()
+{
+    fModulePathsAdded = true;
+    ScriptLock lock;
+    lua_State* state = State();
+    lua_getglobal(state, "package");
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        return;
+    }
+    lua_getfield(state, -1, "cpath");
+    std::string cpath = lua_isstring(state, -1) ? lua_tostring(state, -1) : "";
+    lua_pop(state, 1);
+    for (const PF_Path* root : {&fFactoryFolder, &fUserFolder}) {
+        if (root->IsEmpty())
+            continue;
+        PF_Path modules(*root);
+        modules.Append("Modules");
+        cpath += ";" + std::string(modules.Buffer()) + "/?.so";
+    }
+    lua_pushstring(state, cpath.c_str());
+    lua_setfield(state, -2, "cpath");
+    lua_pop(state, 1);
+}
+
+void ScriptManager::ReloadScripts()
+{
+    if (!fModulePathsAdded)
+        AddModulePaths();
+    ReleaseScripts();
+    RunUtilityScripts();
+    LoadScripts("Menu", fMenuScripts);
+    LoadScripts("Tool", fToolScripts);
+    CallPrefs(fMenuScripts, "LoadPrefs", false);
+    CallPrefs(fToolScripts, "LoadPrefs", false);
+}
+
+void ScriptManager::ReleaseScripts()
+{
+    CallPrefs(fMenuScripts, "SavePrefs", true);
+    fMenuScripts.clear();
+    CallPrefs(fToolScripts, "SavePrefs", true);
+    fToolScripts.clear();
+}
+
+// Utility scripts run once per reload and are not kept; their extension is
+// tested without regard to case.
+void ScriptManager::RunUtilityScripts()
+{
+    for (const std::string& path : KindFiles(fFactoryFolder, fUserFolder, "Utility"))
+        if (EndsWith(path, ".lua", true))
+            PF_Lua::DoFile(path.c_str());
+}
+
+void ScriptManager::LoadScripts(const char* kind, std::vector<std::unique_ptr<Script>>& scripts)
+{
+    for (const std::string& path : KindFiles(fFactoryFolder, fUserFolder, kind))
+        if (EndsWith(path, ".lua", false))
+            if (std::unique_ptr<Script> script = LoadScript(path.c_str()))
+                scripts.push_back(std::move(script));
+}
+
+std::unique_ptr<Script> ScriptManager::LoadScript(const char* path)
+{
+    ScriptLock lock;
+    // A file that names no table must not inherit the name of the one before.
+    lua_pushnil(State());
+    lua_setglobal(State(), "ScriptName");
+    if (PF_Lua::DoFile(path) != 0)
+        return nullptr;
+    PF_String name;
+    if (GetGlobal("ScriptName", &name) != 0) {
+        PrintError((std::string(path) + ": the script sets no \"ScriptName\"").c_str());
+        return nullptr;
+    }
+    return std::make_unique<Script>(path, name.Buffer());
+}
+
+void ScriptManager::CallPrefs(const std::vector<std::unique_ptr<Script>>& scripts, const char* method,
+                              bool backwards)
+{
+    ScriptPrefs prefs(fUserPrefs);
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        const Script& script = *scripts[backwards ? scripts.size() - 1 - i : i];
+        ScriptLock lock;
+        if (PrepareToCallObject(script.TableName().Buffer(), method) != 0)
+            continue;
+        PushUserTypeArg(&prefs, "ScriptPrefs");
+        CompleteCall();
+        ReleaseObject(&prefs, sizeof(prefs));
+    }
+}
+
+// Calls a package's opener as scripts would, with the package's name.
+void ScriptManager::OpenPackage(int (*opener)(lua_State*), const char* name)
+{
+    lua_pushcfunction(State(), opener);
+    lua_pushstring(State(), name);
+    lua_call(State(), 1, 0);
+}
+
+// A document's script: text only, and in a sandbox until the user trusts it.
+int ScriptManager::DoFile(const char* path)
+{
+    ScriptLock lock;
+    lua_State* state = State();
+    luaL_unref(state, LUA_REGISTRYINDEX, fLastEnvironment);
+    fLastEnvironment = LUA_NOREF;
+    if (path && IsTrusted(path))
+        return PF_Lua::DoFile(path, "t", 0);
+    ScriptSandbox::PushEnvironment(state);
+    const int status = PF_Lua::DoFile(path, "t", -1);
+    fLastEnvironment = luaL_ref(state, LUA_REGISTRYINDEX);
+    return status;
+}
+
+namespace {
+
+std::string TrustKey(const char* path)
+{
+    return std::string("TrustedScript:") + path;
+}
+
+}  // namespace
+
+bool ScriptManager::TrustFile(const char* path)
+{
+    const PF_String digest = ScriptDigest::OfFile(path);
+    if (digest.IsEmpty())
+        return false;
+    fUserPrefs->Set(TrustKey(path).c_str(), digest.Buffer());
+    return true;
+}
+
+bool ScriptManager::IsTrusted(const char* path) const
+{
+    const char* trusted = fUserPrefs->FindText(TrustKey(path).c_str());
+    return trusted && *trusted && ScriptDigest::OfFile(path) == trusted;
+}
+
+bool ScriptManager::AliasGlobalFunction(const char* alias, const char* name)
+{
+    ScriptLock lock;
+    lua_State* state = State();
+    if (fLastEnvironment != LUA_NOREF) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, fLastEnvironment);
+        lua_getfield(state, -1, name);
+        lua_remove(state, -2);
+    } else {
+        lua_getglobal(state, name);
+    }
+    if (!lua_isfunction(state, -1)) {
+        lua_pop(state, 1);
+        return false;
+    }
+    lua_setglobal(state, alias);
+    return true;
+}
+
+// The locks are held across the whole call, so that the script object is cut
+// loose before any other thread can run a script or collect it.
+bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer)
+{
+    ScriptLock lock;
+    if (PrepareToCallFunction(function) != 0)
+        return false;
+    ScriptInterface context(doc, nullptr);
+    context.SetLayer(layer);
+    // The layer may be evaluated at another frame than the document's.
+    if (layer)
+        context.fLayerFrame = context.fDrawingLayerFrame = layer->CurFrame();
+    PushUserTypeArg(&context, "ScriptInterface");
+    CompleteCall();
+    ReleaseObject(&context, sizeof(context));
+    StepGarbageCollector();
+    return true;
+}
+
+bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInterface& context, void* event,
+                               std::size_t eventSize, const char* eventType, bool* result)
+{
+    ScriptLock lock;
+    if (PrepareToCallObject(table, method) != 0)
+        return false;
+    PushUserTypeArg(&context, "ScriptInterface");
+    PushUserTypeArg(event, eventType);
+    if (result)
+        CompleteCall(result);
+    else
+        CompleteCall();
+    ReleaseObject(&context, sizeof(context));
+    ReleaseObject(event, eventSize);
+    StepGarbageCollector();
+    return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+struct lua_State;
+
+// The environment of an untrusted document script: the standard functions and
+// libraries without those that reach files, programs, other modules or the
+// state's internals ("io", "os" but for its clock and dates, "package",
+// "require", "dofile", "loadfile", "debug", "lfs"), with a "load" that takes
+// text only. Library tables are copies, so a script cannot change the ones
+// trusted scripts use.
+class ScriptSandbox {
+public:
+    ScriptSandbox() = delete;
+
+    // Pushes a new environment table.
+    static void PushEnvironment(lua_State* state);
+};

@@ -1,0 +1,78 @@
+#include "scriptprefs.h"
+
+#include "pf_message.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The number at the start of `text`, read in the C locale; false when the
+// text does not start with one.
+template <class T>
+bool LeadingNumber(const char* text, T* number)
+{
+    if (!text)
+        return false;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '+')
+        ++text;
+    const char* end = text;
+    while (*end)
+        ++end;
+    return std::from_chars(text, end, *number).ec == std::errc();
+}
+
+}  // namespace
+
+void ScriptPrefs::SetBool(const char* key, bool value)
+{
+    if (key)
+        fPrefs->Set(key, value);
+}
+
+bool ScriptPrefs::GetBool(const char* key, bool def) const
+{
+    return key && fPrefs->HasKey(key) ? fPrefs->GetBool(key) : def;
+}
+
+void ScriptPrefs::SetInt(const char* key, int value)
+{
+    if (key)
+        fPrefs->Set(key, value);
+}
+
+int ScriptPrefs::GetInt(const char* key, int def) const
+{
+    int value = 0;
+    return key && LeadingNumber(fPrefs->FindText(key), &value) ? value : def;
+}
+
+void ScriptPrefs::SetFloat(const char* key, float value)
+{
+    if (key)
+        fPrefs->Set(key, value);
+}
+
+float ScriptPrefs::GetFloat(const char* key, float def) const
+{
+    float value = 0;
+    return key && LeadingNumber(fPrefs->FindText(key), &value) ? value : def;
+}
+
+void ScriptPrefs::SetString(const char* key, const char* value)
+{
+    if (!key)
+        return;
+    std::string text = value ? value : "";
+    std::erase(text, '"');
+    fPrefs->Set(key, text.c_str());
+}
+
+const char* ScriptPrefs::GetString(const char* key, const char* def) const
+{
+    const char* text = key ? fPrefs->FindText(key) : nullptr;
+    return text ? text : def;
+}

@@ -1,0 +1,71 @@
+#include "pf_fileop.h"
+
+#include "pf_listingreference.h"
+#include "pf_scratchfolder.h"
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PF_FileOpCopyDirectoryTest : public PF_ScratchFolderTest {
+protected:
+    void SetUp() override
+    {
+        PF_ScratchFolderTest::SetUp();
+        for (const char* folder : {"tree", "tree/a", "tree/a/b", "tree/empty"})
+            fs::create_directory(At(folder));
+        WriteFile("tree/top.txt", "top");
+        WriteFile("tree/.hiddenfile", "hidden");
+        WriteFile("tree/a/mid.bin", std::string(70000, 'm'));
+        WriteFile("tree/a/b/deep.txt", "deep");
+        fs::create_symlink("a/mid.bin", At("tree/link"));
+    }
+};
+
+}  // namespace
+
+// The copy equals what `cp -r` makes, links copied as links.
+TEST_F(PF_FileOpCopyDirectoryTest, CopiesTheTreeAsCpDoes)
+{
+    ASSERT_TRUE(PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str()));
+    CommandLines("cp -r '" + At("tree") + "' '" + At("theirs") + "'");
+    EXPECT_EQ(CommandLines("diff -r --no-dereference '" + At("ours") + "' '" + At("theirs") + "' && echo same"),
+              std::vector<std::string>{"same"});
+    EXPECT_TRUE(fs::is_symlink(At("ours/link")));
+    EXPECT_TRUE(fs::is_directory(At("ours/empty")));
+}
+
+TEST_F(PF_FileOpCopyDirectoryTest, LeavesOutHiddenFoldersAndFollowsNoLinkedFolder)
+{
+    fs::create_directory(At("tree/.git"));
+    WriteFile("tree/.git/config", "");
+    fs::create_directory_symlink(At("tree/a"), At("tree/linked"));
+    ASSERT_TRUE(PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str()));
+    EXPECT_FALSE(fs::exists(At("ours/.git")));
+    EXPECT_TRUE(fs::exists(At("ours/.hiddenfile")));
+    EXPECT_TRUE(fs::is_symlink(At("ours/linked")));
+}
+
+TEST_F(PF_FileOpCopyDirectoryTest, FailsWhenAFileCannotBeWritten)
+{
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous;
+    limit.rlim_cur = 65536;  // mid.bin does not fit
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool copied = PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str());
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(copied);
+    EXPECT_FALSE(PF_FileOp::CopyDirectory(At("missing").c_str(), "/dev/null/x"));
+    EXPECT_FALSE(PF_FileOp::CopyDirectory(nullptr, At("x").c_str()));
+}

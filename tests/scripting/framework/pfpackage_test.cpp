@@ -1,0 +1,247 @@
+// The package "pf" as scripts see it.
+#include "scriptmanager.h"
+
+#include "pf_beep.h"
+#include "scripttestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PFPackageTest : public ScriptTest {
+protected:
+    lua_State* State() { return fHost.State(); }
+    // Runs a chunk; its error message without the chunk's position, or "".
+    std::string Run(const std::string& code)
+    {
+        if (luaL_loadstring(State(), code.c_str()) != LUA_OK || lua_pcall(State(), 0, 0, 0) != LUA_OK) {
+            std::string message = lua_tostring(State(), -1);
+            lua_pop(State(), 1);
+            const size_t position = message.find("\"]:1: ");
+            return position != std::string::npos ? message.substr(position + 6) : message;
+        }
+        return "";
+    }
+    // The numbers an expression gives, as a list.
+    std::vector<double> Numbers(const std::string& expression)
+    {
+        EXPECT_EQ(Run("result = {" + expression + "}"), "") << expression;
+        std::vector<double> numbers;
+        lua_getglobal(State(), "result");
+        for (int i = 1; i <= static_cast<int>(lua_rawlen(State(), -1)); ++i) {
+            lua_rawgeti(State(), -1, i);
+            numbers.push_back(lua_isboolean(State(), -1) ? lua_toboolean(State(), -1) : lua_tonumber(State(), -1));
+            lua_pop(State(), 1);
+        }
+        lua_pop(State(), 1);
+        return numbers;
+    }
+
+    ScriptManager fHost;
+};
+
+std::string Python(const std::string& program)
+{
+    const std::string path = testing::TempDir() + "/pfpackage_reference.py";
+    FILE* file = std::fopen(path.c_str(), "w");
+    std::fputs(program.c_str(), file);
+    std::fclose(file);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("/usr/bin/python3 '" + path + "' 2>&1").c_str(), "r"), pclose);
+    std::string output;
+    char block[512];
+    while (pipe && std::fgets(block, sizeof(block), pipe.get()))
+        output += block;
+    return output;
+}
+
+int gBeeps = 0;
+
+}  // namespace
+
+TEST_F(PFPackageTest, ModuleFunctionsComputeInSinglePrecision)
+{
+    const struct {
+        const char* call;
+        double expected;
+    } cases[] = {
+        {"PF.Round(2.5)", 3},          {"PF.Round(-2.5)", -3},          {"PF.Round(0.49999)", 0},
+        {"PF.Round()", 0},             {"PF.Clamp(5, 10, 0)", 10},      {"PF.Clamp(5, 0, 3)", 3},
+        {"PF.Slerp(0.5, 0, 10)", 5},   {"PF.Slerp(0.25, 0, 1)", 0.15625}, {"PF.Lerp('0.5', 0, 10)", 5},
+        {"PF.Lerp({}, 0, 10)", 0},     {"PF.Z_AXIS", 2},                {"PF.FREE_AXIS", 6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Numbers(c.call), std::vector<double>{c.expected}) << c.call;
+    EXPECT_EQ(Run("PF.Snooze(-5)  PF.Snooze(0)  PF.Snooze(2.9)"), "");
+    const PF_BeepHook previous = PF_SetBeepHook([] { ++gBeeps; });
+    EXPECT_EQ(Run("PF.Beep()"), "");
+    PF_SetBeepHook(previous);
+    EXPECT_EQ(gBeeps, 1);
+}
+
+TEST_F(PFPackageTest, TheModuleHoldsElevenClassesWithTheirVariablesAndSevenConstants)
+{
+    EXPECT_EQ(Run(R"(
+classes, variables, constants = 0, 0, 0
+for name, value in pairs(PF) do
+  if type(value) == 'table' then
+    classes = classes + 1
+    for _ in pairs(rawget(value, '.get') or {}) do variables = variables + 1 end
+  elseif type(value) == 'number' then
+    constants = constants + 1
+  end
+end)"),
+              "");
+    EXPECT_EQ(Numbers("classes, variables, constants"), (std::vector<double>{11, 34, 7}));
+    EXPECT_EQ(Numbers("tolua.type(PF.String:new()) == 'PF_String', tolua.type(PF.ColorOps.Black) == 'const rgb_color'"),
+              (std::vector<double>{1, 1}));
+}
+
+TEST_F(PFPackageTest, ColoursConvertTheirBytesAsTheSpecialistsDo)
+{
+    const struct {
+        const char* expression;
+        std::vector<double> bytes;
+    } cases[] = {
+        {"PF.ColorOps:RgbColor(300, -1, 255.9)", {44, 255, 255, 255}},
+        {"PF.ColorOps:InvertColor(0, 128, 255)", {255, 127, 0, 255}},
+        {"PF.ColorOps:InvertColor(0, 128, 255, 7)", {255, 127, 0, 7}},
+        {"PF.ColorOps:BlendColors(0.5, PF.ColorOps:RgbColor(0, 0, 0, 10), PF.ColorOps:RgbColor(255, 255, 255, 200))",
+         {128, 128, 128, 10}},
+        {"PF.ColorOps.Magenta", {255, 0, 255, 255}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Numbers("(function(c) return c.r, c.g, c.b, c.a end)(" + std::string(c.expression) + ")"), c.bytes)
+            << c.expression;
+    EXPECT_EQ(Numbers("PF.ColorOps:SameColor(PF.ColorOps:RgbColor(1, 2, 3, 4), PF.ColorOps:RgbColor(1, 2, 3, 5))"),
+              std::vector<double>{0});
+    EXPECT_EQ(Run("c = PF.rgb_color:new()  c.r = 256  c.g = -1"), "");
+    EXPECT_EQ(Numbers("c.r, c.g, c.b"), (std::vector<double>{0, 255, 0}));
+    // ColorVector: overloads by the arguments' kinds.
+    const struct {
+        const char* set;
+        std::vector<double> channels;
+    } sets[] = {
+        {"v:Set(0.25, 0.5, 0.75)", {0.25, 0.5, 0.75, 1}},
+        {"v:Set(0.25, 0.5, 0.75, 0.5)", {0.25, 0.5, 0.75, 0.5}},
+        {"v:Set(0.25, 0.5, 0.75, 'x')", {0.25, 0.5, 0.75, 1}},
+        {"v:Set(PF.ColorOps:RgbColor(255, 0, 0, 51))", {1, 0, 0, 0.2f}},
+        {"v:Set(-0.5, 0.5, 2)  v.a = 1.5  v:Normalize()", {0, 0.5, 1, 1}},
+        {"v:Set(0.5, 0.25, 1)  v = v * 2", {1, 0.5, 2, 1}},
+    };
+    for (const auto& s : sets) {
+        EXPECT_EQ(Run(std::string("v = PF.ColorVector:new()  ") + s.set), "") << s.set;
+        EXPECT_EQ(Numbers("v.r, v.g, v.b, v.a"), s.channels) << s.set;
+    }
+}
+
+TEST_F(PFPackageTest, ConstantsAndMembersAreNotTheScriptsToDeleteOrChange)
+{
+    const struct {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"PF.ColorOps.Black:delete()", "error in function 'delete'.\n     argument #1 is 'const rgb_color'; 'rgb_color' expected.\n"},
+        {"PF.ColorOps.Black.r = 5", "error in function 'set r'.\n     argument #1 is 'const rgb_color'; 'rgb_color' expected.\n"},
+        {"PF.BBox:new().fMin:delete()", "error in function 'delete': the object is not the script's own"},
+        {"local v = PF.Vector2:new()  v:delete()  v:delete()",
+         "error in function 'delete'.\n     argument #1 is 'PF_Vector2'; 'PF_Vector2' expected.\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Run(c.code), c.message) << c.code;
+    EXPECT_EQ(Numbers("PF.ColorOps.Black.r, PF.ColorOps.Black.a"), (std::vector<double>{0, 255}));
+}
+
+TEST_F(PFPackageTest, VectorsPointsRectanglesAndBoxes)
+{
+    const struct {
+        const char* expression;
+        std::vector<double> values;
+    } cases[] = {
+        {"(function(v) return v.x, v.y end)(PF.Vector2:new():Norm())", {0, 1}},
+        {"(function(v) return v.x, v.y, v.z end)(PF.Vector3:new():Norm())", {0, 0, 1}},
+        {"(function() local a, b = PF.Vector2:new(), PF.Vector2:new()  a:Set(1, 0)  b:Set(0, 1)"
+         "  local c = a:Cross(b)  return c.x, c.y, c.z end)()",
+         {0, 0, 1}},
+        {"(function() local p = PF.Point:new()  p:Set(2.7, -2.7)  return p.x, p.y end)()", {2, -2}},
+        {"(function() local r = PF.Rect:new()  r:Set(10, 20, 0, 5)  r:Normalize()"
+         "  return r.left, r.top, r.right, r.bottom end)()",
+         {0, 5, 10, 20}},
+        {"(function() local b = PF.BBox:new()  local p = PF.Vector3:new()  p:Set(1, 2, 3)  b:AccumulatePoint(p)"
+         "  return b:IsEmpty(), b.fMin.x, b.fMax.z, b:MaxDimension() end)()",
+         {0, 1, 3, 0}},
+        {"(function() local b = PF.BBox:new()  local p = PF.Vector2:new()  p:Set(5, 6)  b:AccumulatePoint(p)"
+         "  return b.fMin.x, b.fMax.y, b.fMin.z end)()",
+         {5, 6, 1000000}},
+        {"(function() local b = PF.BBox:new()  b.fMin.x = -4  return b.fMin.x end)()", {-4}},
+        {"(function() local s = PF.String:new('abc')  local t = PF.String:new(s)  t:Set(12)"
+         "  return #s:Buffer(), t:Buffer() + 0, #PF.String.new(s):Buffer() end)()",
+         {3, 12, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Numbers(c.expression), c.values) << c.expression;
+    EXPECT_EQ(Run("local r = 2 * PF.Vector2:new()"), "Attempt to perform operation on an invalid operand");
+}
+
+// Matrices as numpy computes them: a point is the row (x, y, z, 1) times the
+// matrix of m0..m15 read row by row, and every operation multiplies on the left,
+// so the one added last acts first.
+TEST_F(PFPackageTest, MatricesTransformAsNumpyComputes)
+{
+    const char* const steps[] = {
+        "m:Translate(10, -3, 2)", "m:Rotate(2, 0.7)", "m:Scale(2, 3, 4)", "m:Rotate(0, 0.3)",
+        "m:Multiply(n)",          "m:Rotate(1, -1.1)", "m:Invert()",
+    };
+    std::string lua = "m = PF.Matrix:new()  n = PF.Matrix:new()  n:Rotate(1, 0.5)  n:Translate(1, 2, 3)\n";
+    std::string python = R"(import numpy as np
+def rot(axis, a):
+    c, s = np.cos(a), np.sin(a)
+    r = np.identity(4)
+    i, j = {0: (1, 2), 1: (2, 0), 2: (0, 1)}[axis]
+    r[i][i], r[i][j], r[j][i], r[j][j] = c, s, -s, c
+    return r
+def trans(x, y, z):
+    t = np.identity(4)
+    t[3][:3] = [x, y, z]
+    return t
+def scale(x, y, z):
+    return np.diag([x, y, z, 1.0])
+n = trans(1, 2, 3) @ rot(1, 0.5)
+m = np.identity(4)
+)";
+    const char* const pythonSteps[] = {
+        "m = trans(10, -3, 2) @ m", "m = rot(2, 0.7) @ m", "m = scale(2, 3, 4) @ m", "m = rot(0, 0.3) @ m",
+        "m = n @ m",                "m = rot(1, -1.1) @ m", "m = np.linalg.inv(m)",
+    };
+    const char* const points = "{1, 2, 3}, {-4, 0.5, 7}, {0, 0, 0}";
+    lua += "out = {}\n";
+    python += "for p in [[1, 2, 3], [-4, 0.5, 7], [0, 0, 0]]:\n    pass\n";
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        lua += std::string(steps[i]) + "\nfor _, p in ipairs({" + points +
+               "}) do local v = PF.Vector3:new()  v:Set(p[1], p[2], p[3])  m:Transform(v)"
+               "  out[#out + 1] = v.x  out[#out + 1] = v.y  out[#out + 1] = v.z end\n";
+        python += std::string(pythonSteps[i]) + "\nfor p in [[1, 2, 3], [-4, 0.5, 7], [0, 0, 0]]:\n"
+                  "    q = np.array(p + [1.0]) @ m\n    print(*(q[:3] / q[3]))\n";
+    }
+    ASSERT_EQ(Run(lua), "");
+    std::istringstream reference(Python(python));
+    lua_getglobal(State(), "out");
+    const int count = static_cast<int>(lua_rawlen(State(), -1));
+    ASSERT_EQ(count, 7 * 3 * 3);
+    for (int i = 1; i <= count; ++i) {
+        double expected = NAN;
+        ASSERT_TRUE(reference >> expected) << "numpy gave too few numbers";
+        lua_rawgeti(State(), -1, i);
+        EXPECT_NEAR(lua_tonumber(State(), -1), expected, 1e-4 * (1 + std::fabs(expected))) << "value " << i;
+        lua_pop(State(), 1);
+    }
+    lua_pop(State(), 1);
+}

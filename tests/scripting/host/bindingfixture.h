@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cmath>
+
+// Small classes bound by bindingfixture.pkg, counting their destructions.
+struct Counted {
+    Counted() = default;
+    Counted(const Counted&) = default;
+    Counted& operator=(const Counted&) = default;
+    virtual ~Counted() { ++gDestroyed; }
+    static inline int gDestroyed = 0;
+};
+
+struct Point : Counted {
+    Point(double px = 0, double py = 0) : x(px), y(py) {}
+    void Set(double px, double py)
+    {
+        x = px;
+        y = py;
+        lastOverload = 0;
+    }
+    void Set(const Point& other)
+    {
+        x = other.x;
+        y = other.y;
+        lastOverload = 1;
+    }
+    double Length() const { return std::hypot(x, y); }
+    Point operator+(const Point& other) const { return Point(x + other.x, y + other.y); }
+    bool operator==(const Point& other) const { return x == other.x && y == other.y; }
+    double x, y;
+    int lastOverload = -1;
+};
+
+struct Shape : Counted {
+    int Corners() const { return 0; }
+};
+
+struct Circle : Shape {
+    double Radius() const { return 2.5; }
+};
+
+// Owns a point member that scripts reach through a field.
+struct Holder : Counted {
+    Point center{1, 2};
+    Point* Center() { return &center; }
+};
+
+inline double Split(double value, double* whole)
+{
+    *whole = std::floor(value);
+    return value - *whole;
+}

@@ -1,0 +1,216 @@
+// The binding runtime through the generated bindings of a small fixture package.
+#include "bindingruntime.h"
+
+#include "bindingfixture.h"
+#include "pf_lua.h"
+#include "scripttestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+int luaopen_pkg_fixture(lua_State* state);
+
+namespace {
+
+class BindingRuntimeTest : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        lua_pushcfunction(State(), luaopen_pkg_fixture);
+        lua_pushstring(State(), "pkg_fixture");
+        lua_call(State(), 1, 0);
+        Counted::gDestroyed = 0;
+    }
+    lua_State* State() { return fLua.State(); }
+    // Runs a chunk; its error message, or "" when it ran.
+    std::string Run(const std::string& code)
+    {
+        if (luaL_loadstring(State(), code.c_str()) != LUA_OK || lua_pcall(State(), 0, 0, 0) != LUA_OK) {
+            std::string message = lua_tostring(State(), -1);
+            lua_pop(State(), 1);
+            // Without the chunk's position, which errors raised by wrappers carry.
+            const size_t position = message.find("\"]:1: ");
+            return message.rfind("[string ", 0) == 0 && position != std::string::npos ? message.substr(position + 6)
+                                                                                       : message;
+        }
+        return "";
+    }
+    std::string Text(const std::string& expression)
+    {
+        EXPECT_EQ(Run("result = tostring(" + expression + ")"), "");
+        lua_getglobal(State(), "result");
+        std::string text = lua_tostring(State(), -1);
+        lua_pop(State(), 1);
+        return text;
+    }
+    void SetGlobal(const char* name, void* object, const char* type)
+    {
+        tolua_pushusertype(State(), object, type);
+        lua_setglobal(State(), name);
+    }
+    void Collect() { lua_gc(State(), LUA_GCCOLLECT, 0); }
+
+    PF_Lua fLua;
+};
+
+}  // namespace
+
+TEST_F(BindingRuntimeTest, OneBoxPerObjectThatMovesOnlyToMoreDerivedTypes)
+{
+    Circle circle;
+    SetGlobal("a", &circle, "Shape");
+    SetGlobal("b", &circle, "Shape");
+    EXPECT_EQ(Text("rawequal(a, b)"), "true");
+    EXPECT_EQ(Text("a.Radius"), "nil");
+    SetGlobal("c", &circle, "Circle");
+    EXPECT_EQ(Text("a:Radius() == 2.5 and a:Corners() == 0"), "true");
+    SetGlobal("d", &circle, "Shape");
+    EXPECT_EQ(Text("tolua.type(d)"), "Circle");
+    const struct {
+        const char* expression;
+        const char* type;
+    } types[] = {
+        {"tolua.type(a)", "Circle"},           {"tolua.type(FIX.Point)", "class Point"},
+        {"tolua.type({})", "table"},           {"tolua.type()", "[no object]"},
+        {"tolua.type(FIX.Point:new())", "Point"}, {"tolua.type(1)", "number"},
+    };
+    for (const auto& t : types)
+        EXPECT_EQ(Text(t.expression), t.type) << t.expression;
+    Run("a, b, c, d = nil");
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 0);  // native code's objects are never collected
+}
+
+TEST_F(BindingRuntimeTest, PeersHoldScriptFieldsForTheLifeOfTheBox)
+{
+    Point point;
+    SetGlobal("p", &point, "Point");
+    EXPECT_EQ(Run("p.extra = 5  p.x = 3"), "");
+    EXPECT_EQ(Text("p.extra"), "5");
+    EXPECT_EQ(point.x, 3);  // a field of the class is no peer entry
+    Run("p = nil");
+    Collect();
+    SetGlobal("p", &point, "Point");
+    EXPECT_EQ(Text("p.extra"), "nil");
+    EXPECT_EQ(Text("p.missing"), "nil");
+}
+
+TEST_F(BindingRuntimeTest, ScriptOwnedValuesAreCollectedAndOthersAreNot)
+{
+    EXPECT_EQ(Run("local s = FIX.Point:new(1, 2) + FIX.Point:new_local(3, 4)  sum = s.x .. ',' .. s.y"), "");
+    EXPECT_EQ(Text("sum"), "4,6");
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 1);  // the sum; the two made by new are the script's to delete
+    Shape shape;
+    SetGlobal("s", &shape, "Shape");
+    EXPECT_EQ(Text("tolua.takeownership(s)"), "false");  // no collector
+    Run("s = nil");
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 1);
+    EXPECT_EQ(Run("q = FIX.Point:new(1, 1)  owned = tolua.takeownership(q)  q = nil"), "");
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 2);
+}
+
+TEST_F(BindingRuntimeTest, OverloadsFallBackToThePreviousOne)
+{
+    Point point, other(5, 6);
+    SetGlobal("p", &point, "Point");
+    SetGlobal("q", &other, "Point");
+    const struct {
+        const char* call;
+        int overload;
+        double x, y;
+    } cases[] = {
+        {"p:Set(1, 2)", 0, 1, 2},
+        {"p:Set(q)", 1, 5, 6},
+        {"p:Set(q, 7)", 0, 0, 7},  // a point and more: overload 0 converts the point to 0
+        {"p:Set('3', '4')", 0, 3, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.call), "") << c.call;
+        EXPECT_EQ(point.lastOverload, c.overload) << c.call;
+        EXPECT_EQ(point.x, c.x) << c.call;
+        EXPECT_EQ(point.y, c.y) << c.call;
+    }
+}
+
+TEST_F(BindingRuntimeTest, WrongOrStaleObjectsAreScriptErrors)
+{
+    Point point;
+    Shape shape;
+    Holder holder;
+    SetGlobal("p", &point, "Point");
+    SetGlobal("s", &shape, "Shape");
+    SetGlobal("h", &holder, "Holder");
+    const struct {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"FIX.Point.Length(nil)", "error in function 'Length'.\n     argument #1 is 'nil'; 'const Point' expected.\n"},
+        {"p.Length(s)", "error in function 'Length'.\n     argument #1 is 'Shape'; 'const Point' expected.\n"},
+        {"FIX.Point.Set(s, p)", "error in function 'Set'.\n     argument #1 is 'Shape'; 'Point' expected.\n"},
+        {"p:Twice(1)", ""},
+        {"FIX.Point.Twice({})", "error in function 'Twice'.\n     argument #1 is 'table'; 'const Point' expected.\n"},
+        {"h.center = 1",
+         "invalid type in variable assignment 'center'.\n     value is 'number'; 'const Point' expected.\n"},
+        {"h.center = s",
+         "invalid type in variable assignment 'center'.\n     value is 'Shape'; 'const Point' expected.\n"},
+        {"local r = 1 + p", "Attempt to perform operation on an invalid operand"},
+        {"local r = p + 1", "error in function '.add'.\n     argument #2 is 'number'; 'const Point' expected.\n"},
+        {"tolua.cast(p)", "Invalid arguments for 'tolua.cast' function"},
+        {"tolua.cast(p, 'Nothing')", "Unknown 'type' for 'tolua.cast' function"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Run(c.code), c.message) << c.code;
+    tolua_release(State(), &point);
+    EXPECT_EQ(Run("p:Length()"), "error in function 'Length'.\n     argument #1 is 'Point'; 'const Point' expected.\n");
+    EXPECT_EQ(Text("tolua.cast(p, 'Point')"), "nil");
+    EXPECT_EQ(Text("p == p"), "true");
+}
+
+TEST_F(BindingRuntimeTest, DeletingWhatTheScriptDoesNotOwnIsAnError)
+{
+    Holder holder;
+    SetGlobal("h", &holder, "Holder");
+    const char* const notOwned[] = {"h.center:delete()", "h:Center():delete()"};
+    for (const char* code : notOwned)
+        EXPECT_EQ(Run(code), "error in function 'delete': the object is not the script's own") << code;
+    EXPECT_EQ(Counted::gDestroyed, 0);
+    EXPECT_EQ(Run("n = FIX.Point:new(1, 2)  n:delete()"), "");
+    EXPECT_EQ(Counted::gDestroyed, 1);
+    EXPECT_NE(Run("n:delete()"), "");  // deleted: a stale box
+    EXPECT_EQ(Run("local v = FIX.Point:new() + FIX.Point:new()  v:delete()"), "");  // a value the state owns
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 2);
+}
+
+TEST_F(BindingRuntimeTest, MembersAreBoxedInsideTheirOwnerAndReleasedWithIt)
+{
+    auto* holder = new Holder;
+    SetGlobal("h", holder, "Holder");
+    EXPECT_EQ(Run("c = h.center  c.x = 9"), "");
+    EXPECT_EQ(holder->center.x, 9);
+    EXPECT_EQ(Text("rawequal(c, h:Center())"), "true");
+    EXPECT_EQ(Run("h.center = FIX.Point:new_local(3, 4)"), "");
+    EXPECT_EQ(holder->center.y, 4);
+    EXPECT_TRUE(tolua_releaserange(State(), holder, sizeof(Holder)));
+    delete holder;
+    EXPECT_NE(Run("return c.x"), "");
+    EXPECT_NE(Run("return h:Center()"), "");
+    EXPECT_FALSE(tolua_releaserange(State(), holder, sizeof(Holder)));
+}
+
+TEST_F(BindingRuntimeTest, FunctionsConstantsAndOutParameters)
+{
+    EXPECT_EQ(Run("part, whole = FIX.Split(3.25)"), "");
+    EXPECT_EQ(Text("part == 0.25 and whole == 3"), "true");
+    EXPECT_EQ(Text("FIX.LIMIT"), "7");
+    EXPECT_EQ(Text("FIX.Point:new(1, 2) == FIX.Point:new(1, 2)"), "true");
+    EXPECT_EQ(Text("FIX.Point:new(3, 4):Length()"), "5");
+    EXPECT_EQ(Text("FIX.Point:new(3):Twice()"), "6");
+}

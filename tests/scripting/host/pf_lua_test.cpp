@@ -1,0 +1,261 @@
+#include "pf_lua.h"
+
+#include "pf_string.h"
+#include "scripttestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class PF_LuaTest : public ScriptTest {
+protected:
+    lua_Integer Global(const char* name) { return ScriptTest::Global(fLua.State(), name); }
+    void Run(const char* text) { ASSERT_EQ(fLua.DoFile(Write("run.lua", text).c_str()), 0) << Console().back(); }
+
+    PF_Lua fLua;
+};
+
+// What the Lua 5.2 compiler says of a file, without its own name in front.
+std::string CompilerMessage(const std::string& path)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("luac5.2 -p '" + path + "' 2>&1").c_str(), "r"), pclose);
+    std::string output;
+    char block[256];
+    while (pipe && std::fgets(block, sizeof(block), pipe.get()))
+        output += block;
+    const std::string prefix = "luac5.2: ";
+    if (output.compare(0, prefix.size(), prefix) == 0)
+        output.erase(0, prefix.size());
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+}  // namespace
+
+TEST_F(PF_LuaTest, DoFileAnswersSixSilentlyForAFileThatCannotBeOpened)
+{
+    EXPECT_EQ(fLua.DoFile((fFolder + "/missing.lua").c_str()), -6);
+    EXPECT_EQ(fLua.DoFile(fFolder.c_str()), -5);  // a folder opens but cannot be read
+    EXPECT_EQ(fLua.DoFile(nullptr), -6);
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("cannot read"), std::string::npos) << Console()[0];
+    EXPECT_EQ(lua_gettop(fLua.State()), 0);
+}
+
+// Syntax errors read as the Lua 5.2 compiler gives them; every broken file
+// costs one line, and the stack is as before.
+TEST_F(PF_LuaTest, DoFileReportsASyntaxErrorAsTheCompilerDoes)
+{
+    const struct {
+        const char* name;
+        const char* text;
+    } files[] = {
+        {"assign.lua", "x = = 1"},
+        {"third.lua", "local a = 1\nlocal b = 2\nif a then\n"},
+        {"shebang.lua", "#!/usr/bin/lua5.2\nx = 1\ny = (\n"},
+        {"string.lua", "s = 'open\n"},
+    };
+    size_t lines = 0;
+    for (const auto& file : files) {
+        const std::string path = Write(file.name, file.text);
+        EXPECT_EQ(fLua.DoFile(path.c_str()), -5) << file.name;
+        ASSERT_EQ(Console().size(), ++lines) << file.name;
+        EXPECT_EQ(Console().back(), CompilerMessage(path)) << file.name;
+        EXPECT_EQ(lua_gettop(fLua.State()), 0);
+    }
+}
+
+TEST_F(PF_LuaTest, DoFileRunsTheFileAndReportsARuntimeErrorInOneLine)
+{
+    EXPECT_EQ(fLua.DoFile(Write("good.lua", "#!/usr/bin/lua5.2\nx = 41 + 1\nreturn 1, 2").c_str()), 0);
+    EXPECT_EQ(Global("x"), 42);
+    EXPECT_EQ(lua_gettop(fLua.State()), 0);
+    EXPECT_TRUE(Console().empty());
+    const std::string path = Write("runtime.lua", "#\nlocal t = nil\n\nerror('broken here')\n");
+    EXPECT_EQ(fLua.DoFile(path.c_str()), -5);
+    // One line, no traceback; the line number counts the skipped first line.
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_EQ(Console()[0], path + ":4: broken here");
+}
+
+TEST_F(PF_LuaTest, PrintJoinsStringsAndNumbersWithTabs)
+{
+    Run("print('a', true, 2)  print(nil, 'x')  print()  print(1.5, {}, 'z')");
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"a\t2", "\tx", "", "1.5\tz"}));
+    EXPECT_TRUE(Console().empty());
+}
+
+TEST_F(PF_LuaTest, AlertPrintsEachStringOrNumberOnItsOwnLine)
+{
+    Run("_ALERT({})  _ALERT('one', 'two')  _ALERT(3, false)");
+    EXPECT_EQ(Console(), (std::vector<std::string>{"one", "two", "3"}));
+}
+
+TEST_F(PF_LuaTest, StandardStreamsReplaceTheConsoleWhenAsked)
+{
+    PF_Lua::gSendOutputToStdout = true;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = fLua.DoFile(Write("out.lua", "print('to', 1)\nerror('bad', 0)").c_str());
+    PF_Lua::PrintError("console");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    PF_Lua::gSendOutputToStdout = false;
+    EXPECT_EQ(status, -5);
+    EXPECT_EQ(out, "to\t1\n");
+    EXPECT_EQ(err, "bad\n");
+    EXPECT_EQ(Console(), std::vector<std::string>{"console"});  // PrintError stays on the console
+    EXPECT_TRUE(Printed().empty());
+}
+
+TEST_F(PF_LuaTest, PreparationFailsWithoutAFunctionAndLeavesTheStack)
+{
+    Run("notfn = 3  T = {x = 1}  B = setmetatable({}, {__index = function() error('lookup') end})");
+    lua_pushinteger(fLua.State(), 99);  // a caller's own value stays
+    EXPECT_EQ(fLua.PrepareToCallFunction("notfn"), -3);
+    EXPECT_EQ(fLua.PrepareToCallFunction("absent"), -3);
+    EXPECT_EQ(fLua.PrepareToCallObject("absent", "M"), -3);
+    EXPECT_EQ(fLua.PrepareToCallObject("notfn", "M"), -3);
+    EXPECT_EQ(fLua.PrepareToCallObject("T", "M"), -3);
+    EXPECT_EQ(fLua.PrepareToCallObject("T", "x"), -3);
+    EXPECT_EQ(fLua.PrepareToCallObject("T", nullptr), -3);
+    EXPECT_EQ(fLua.PrepareToCallObject("B", "M"), -3);  // the failed lookup is reported
+    EXPECT_EQ(Console().size(), 1u);
+    EXPECT_EQ(lua_gettop(fLua.State()), 1);
+    lua_settop(fLua.State(), 0);
+}
+
+TEST_F(PF_LuaTest, CompletionsDeliverResultsOfTheirKind)
+{
+    Run(R"(
+T = {}
+function T:Flag(v) return v end
+function T:Text(v) return v end
+function T:Fail() error('inside the call') end
+function Three() return 3 end)");
+    struct Case {
+        const char* code;  // the argument, as a Lua expression
+        bool flag;         // after CompleteCall(bool*) from true
+        const char* text;  // after CompleteCall(PF_String*) from "old"
+    };
+    const Case cases[] = {
+        {"false", false, "old"}, {"true", true, "old"}, {"nil", true, "old"},
+        {"3", true, "3"},        {"'s'", true, "s"},    {"{}", true, "old"},
+    };
+    for (const Case& c : cases) {
+        Run((std::string("arg = ") + c.code).c_str());
+        bool flag = true;
+        ASSERT_EQ(fLua.PrepareToCallObject("T", "Flag"), 0);
+        lua_getglobal(fLua.State(), "arg");
+        fLua.AddArgument();
+        fLua.CompleteCall(&flag);
+        EXPECT_EQ(flag, c.flag) << c.code;
+        PF_String text("old");
+        ASSERT_EQ(fLua.PrepareToCallObject("T", "Text"), 0);
+        lua_getglobal(fLua.State(), "arg");
+        fLua.AddArgument();
+        fLua.CompleteCall(&text);
+        EXPECT_STREQ(text.Buffer(), c.text) << c.code;
+    }
+    PF_String three;
+    ASSERT_EQ(fLua.PrepareToCallFunction("Three"), 0);
+    fLua.CompleteCall(&three);
+    EXPECT_STREQ(three.Buffer(), "3");
+    // A failing method: one line with the chunk and the line, the flag unchanged.
+    bool flag = true;
+    ASSERT_EQ(fLua.PrepareToCallObject("T", "Fail"), 0);
+    fLua.CompleteCall(&flag);
+    EXPECT_TRUE(flag);
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_EQ(Console()[0], fFolder + "/run.lua:5: inside the call");
+    EXPECT_EQ(lua_gettop(fLua.State()), 0);
+}
+
+TEST_F(PF_LuaTest, AScriptMayReplaceAlert)
+{
+    Run("function Fail() error('inside the call') end  function _ALERT(m) alerts = (alerts or 0) + 1 end");
+    ASSERT_EQ(fLua.PrepareToCallFunction("Fail"), 0);
+    fLua.CompleteCall();
+    EXPECT_EQ(Global("alerts"), 1);
+    Run("_ALERT = 5");  // no handler: the error goes unreported
+    ASSERT_EQ(fLua.PrepareToCallFunction("Fail"), 0);
+    fLua.CompleteCall();
+    EXPECT_TRUE(Console().empty());
+    EXPECT_EQ(lua_gettop(fLua.State()), 0);
+}
+
+TEST_F(PF_LuaTest, GetGlobalReadsTextAndNumbers)
+{
+    PF_String name("stale");
+    EXPECT_EQ(fLua.GetGlobal("ScriptName", &name), -4);
+    EXPECT_STREQ(name.Buffer(), "");
+    Run("ScriptName = 12");
+    EXPECT_EQ(fLua.GetGlobal("ScriptName", &name), 0);
+    EXPECT_STREQ(name.Buffer(), "12");
+    Run("ScriptName = {}");
+    EXPECT_EQ(fLua.GetGlobal("ScriptName", &name), -4);
+}
+
+// Calls prepared while others are prepared, far deeper than the host's old
+// fixed stack of saved tops, each completion restoring its own top.
+TEST_F(PF_LuaTest, PreparedCallsNestToAnyDepth)
+{
+    Run("function Add(a, b) sum = (sum or 0) + a * b end");
+    constexpr int kDepth = 100;
+    for (int level = 1; level <= kDepth; ++level) {
+        ASSERT_EQ(fLua.PrepareToCallFunction("Add"), 0);
+        fLua.PushNumberArg(level);
+    }
+    for (int level = kDepth; level >= 1; --level) {
+        fLua.PushNumberArg(level);
+        fLua.CompleteCall();
+        EXPECT_EQ(lua_gettop(fLua.State()), 3 * (level - 1));  // handler, function, argument per level
+    }
+    EXPECT_EQ(Global("sum"), kDepth * (kDepth + 1) * (2 * kDepth + 1) / 6);
+    bool free = false;
+    std::thread([&] {
+        free = PF_Lua::gLuaLock.try_lock();
+        if (free)
+            PF_Lua::gLuaLock.unlock();
+    }).join();
+    EXPECT_TRUE(free);
+}
+
+// Threads that prepare, push and complete at once never mix their arguments.
+TEST_F(PF_LuaTest, APreparedCallIsWholeAgainstOtherThreads)
+{
+    Run("function Check(a, b) if b ~= 2 * a then bad = (bad or 0) + 1 end return true end");
+    std::atomic<int> lost{0};
+    auto caller = [&](int first) {
+        for (int i = first; i < first + 3000; ++i) {
+            if (fLua.PrepareToCallFunction("Check") != 0) {
+                ++lost;
+                continue;
+            }
+            fLua.PushNumberArg(i);
+            std::this_thread::yield();
+            fLua.PushNumberArg(2 * i);
+            bool answered = false;
+            fLua.CompleteCall(&answered);
+            if (!answered)
+                ++lost;
+        }
+    };
+    std::thread a(caller, 0), b(caller, 100000), c(caller, 200000);
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(Global("bad"), 0);
+    EXPECT_EQ(lua_gettop(fLua.State()), 0);
+}

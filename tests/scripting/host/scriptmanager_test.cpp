@@ -1,0 +1,145 @@
+#include "scriptmanager.h"
+
+#include "pf_message.h"
+#include "scripttestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScriptManagerTest : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        for (const char* folder : {"factory", "factory/Utility", "factory/Menu", "factory/Tool", "user",
+                                   "user/Utility", "user/Tool"})
+            fs::create_directory(fFolder + "/" + folder);
+        fManager = std::make_unique<ScriptManager>();
+        fManager->SetUserPrefs(&fPrefs);
+    }
+    void TearDown() override
+    {
+        fManager.reset();
+        ScriptTest::TearDown();
+    }
+    std::string Eval(const std::string& expression)
+    {
+        lua_State* state = fManager->State();
+        EXPECT_EQ(luaL_dostring(state, ("result = tostring(" + expression + ")").c_str()), LUA_OK);
+        lua_getglobal(state, "result");
+        std::string text = lua_tostring(state, -1);
+        lua_pop(state, 1);
+        return text;
+    }
+    // A script file whose table counts its preference calls in the preferences.
+    void WriteTool(const std::string& file, const char* table)
+    {
+        Write(file.c_str(), (std::string("ScriptName = '") + table + "'\n" + table + " = {}\n" + "function " + table +
+                             ":LoadPrefs(p) p:SetInt('" + table + ".loads', p:GetInt('" + table + ".loads') + 1) end\n" +
+                             "function " + table + ":SavePrefs(p) p:SetInt('" + table + ".saves', p:GetInt('" + table +
+                             ".saves') + 1) end\n")
+                                .c_str());
+    }
+
+    PF_Message fPrefs;
+    std::unique_ptr<ScriptManager> fManager;
+};
+
+}  // namespace
+
+TEST_F(ScriptManagerTest, TheStateHoldsThePackagesAndLfsAsAGlobalOnly)
+{
+    EXPECT_EQ(Eval("type(PF.Vector2) == 'table' and type(ZAVO.ScriptPrefs) == 'table'"), "true");
+    EXPECT_EQ(Eval("type(lfs.attributes)"), "function");
+    EXPECT_EQ(Eval("package.loaded.lfs"), "nil");
+    EXPECT_EQ(Eval("lfs.attributes('" + fFolder + "', 'mode')"), "directory");
+}
+
+TEST_F(ScriptManagerTest, EachModulesFolderJoinsTheSearchPathOnce)
+{
+    const std::string before = Eval("package.cpath");
+    const std::string path = Eval("package.path");
+    fManager->SetScriptFolders((fFolder + "/factory").c_str(), (fFolder + "/user").c_str());
+    for (int i = 0; i < 3; ++i)
+        fManager->ReloadScripts();
+    EXPECT_EQ(Eval("package.cpath"),
+              before + ";" + fFolder + "/factory/Modules/?.so;" + fFolder + "/user/Modules/?.so");
+    EXPECT_EQ(Eval("package.path"), path);
+    ScriptManager factoryOnly;
+    factoryOnly.SetScriptFolders((fFolder + "/factory").c_str(), "");
+    factoryOnly.ReloadScripts();
+    lua_getglobal(factoryOnly.State(), "package");
+    lua_getfield(factoryOnly.State(), -1, "cpath");
+    EXPECT_EQ(std::string(lua_tostring(factoryOnly.State(), -1)), before + ";" + fFolder + "/factory/Modules/?.so");
+    lua_pop(factoryOnly.State(), 2);
+}
+
+TEST_F(ScriptManagerTest, UserUtilityScriptsReplaceFactoryOnesOfTheSameName)
+{
+    Write("factory/Utility/shared.lua", "ran = (ran or '') .. 'factory '");
+    Write("factory/Utility/only.lua", "ran = (ran or '') .. 'only '");
+    Write("user/Utility/shared.lua", "ran = (ran or '') .. 'user '");
+    Write("user/Utility/upper.LUA", "upper = true");
+    Write("user/Utility/notes.txt", "error('not a script')");
+    fManager->SetScriptFolders((fFolder + "/factory").c_str(), (fFolder + "/user").c_str());
+    fManager->ReloadScripts();
+    EXPECT_EQ(Eval("ran"), "only user ");
+    EXPECT_EQ(Eval("upper"), "true");
+    EXPECT_TRUE(Console().empty());
+}
+
+TEST_F(ScriptManagerTest, PreferencesAreLoadedAtEachReloadAndSavedOnceAtQuit)
+{
+    WriteTool("factory/Tool/a.lua", "ToolA");
+    WriteTool("factory/Tool/b.lua", "ToolB");
+    WriteTool("user/Tool/b.lua", "UserB");  // replaces the factory's b.lua
+    WriteTool("factory/Menu/m.lua", "MenuM");
+    Write("factory/Tool/nameless.lua", "x = 1");  // follows a file that set a name
+    Write("factory/Tool/spacer.LUA", "ScriptName = 'Upper'");
+    fManager->SetScriptFolders((fFolder + "/factory").c_str(), (fFolder + "/user").c_str());
+    fManager->ReloadScripts();
+    fManager->ReloadScripts();
+    EXPECT_EQ(fManager->ToolScripts().size(), 2u);
+    EXPECT_EQ(fManager->MenuScripts().size(), 1u);
+    ASSERT_EQ(Console().size(), 2u);  // nameless.lua, once per reload
+    EXPECT_NE(Console()[0].find("nameless.lua"), std::string::npos);
+    fManager.reset();
+    for (const char* table : {"ToolA", "UserB", "MenuM"}) {
+        EXPECT_EQ(fPrefs.GetInt((std::string(table) + ".loads").c_str()), 2) << table;
+        EXPECT_EQ(fPrefs.GetInt((std::string(table) + ".saves").c_str()), 2) << table;  // reload and quit
+    }
+    EXPECT_FALSE(fPrefs.HasKey("ToolB.loads"));
+}
+
+TEST_F(ScriptManagerTest, ScriptPreferencesKeepTypedValues)
+{
+    WriteTool("factory/Tool/p.lua", "Prefs");
+    Write("factory/Tool/q.lua", R"(ScriptName = 'Q'
+Q = {}
+function Q:LoadPrefs(p)
+  p:SetString('Q.text', 'say "hi"')
+  p:SetBool('Q.flag', true)
+  p:SetFloat('Q.float', 0.1)
+  text, fromBool, missing, given = p:GetString('Q.text'), p:GetInt('Q.flag', 7), p:GetString('Q.none'), p:GetString('Q.none', 'd')
+  float = p:GetFloat('Q.float')
+  kept = p
+end)");
+    fManager->SetScriptFolders((fFolder + "/factory").c_str(), "");
+    fManager->ReloadScripts();
+    EXPECT_EQ(Eval("text"), "say hi");
+    EXPECT_EQ(Eval("fromBool"), "7");
+    EXPECT_EQ(Eval("missing"), "nil");
+    EXPECT_EQ(Eval("given"), "d");
+    EXPECT_EQ(Eval("float == 0.1"), "false");
+    EXPECT_EQ(Eval("math.abs(float - 0.1) < 1e-7"), "true");
+    EXPECT_EQ(Eval("pcall(function() return kept:GetInt('x') end)"), "false");  // gone with the call
+}

@@ -1,0 +1,615 @@
+#!/usr/bin/env python3
+"""Turns a package's declaration file into the binding functions of the script
+state: one wrapper per bound function, method, constructor, destructor, field
+accessor and operator, the collectors, and the package's opener
+`luaopen_pkg_<package>`.
+
+A declaration file holds one statement a line ("#" starts a comment):
+
+    package NAME                 the package; its opener is luaopen_pkg_NAME
+    include FILE                 a header the wrappers need
+    type NAME                    a class bound elsewhere that wrappers take or return
+    number NAME                  a type converted as a number (an enumeration)
+    module NAME ... end          a module table, nested in the enclosing one
+    constant NAME [EXPRESSION]   a number in the module or class
+    function SIGNATURE           a module function
+    classfunction SIGNATURE      a static function that scripts call on the class
+                                 table with a colon: its parameters start at 2
+    class NAME [as SCRIPTNAME] [: BASE] [collect] ... end
+                                 a class, seen by scripts as SCRIPTNAME;
+                                 "collect" gives it a collector, which lets
+                                 wrappers hand out copies the script owns
+    new(PARAMETERS)              a constructor; the first is also new_local
+    delete                       the destructor
+    method SIGNATURE [const]     a method
+    static SIGNATURE             a static function
+    field TYPE NAME [as SCRIPTNAME] [readonly]
+                                 a member: numbers, booleans, texts, objects
+                                 (the member itself) and pointers
+    staticfield TYPE NAME        a read-only static member, read on the class
+    operator OP SIGNATURE        OP is add, sub, mul, div, eq, lt or le; the
+                                 wrapper applies the C++ operator to self and
+                                 its one parameter
+    body NAME ... endbody        a method written by hand: the lines between
+                                 form the body of `int f(lua_State* L)`
+
+A SIGNATURE is "RESULT NAME(PARAMETERS)", followed by "as NATIVE" where the
+script name differs from the native function's; a parameter is "TYPE NAME", with
+"= DEFAULT" where it may be left out, or "out TYPE NAME" for a number, boolean
+or text that the function writes and the wrapper returns after the result.
+Several declarations of one name are overloads, tried from the last back to
+the first.
+"""
+import re
+import sys
+
+NUMBER_TYPES = {
+    "double", "float", "int", "long", "short", "unsigned", "unsigned int", "size_t",
+    "int8_t", "int16_t", "int32_t", "int64_t", "uint8_t", "uint16_t", "uint32_t", "uint64_t",
+    "unsigned char", "unsigned short", "long long", "char",
+}
+TEXT_TYPES = {"const char*", "PF_String", "const PF_String&"}
+OPERATORS = {"add": "+", "sub": "-", "mul": "*", "div": "/", "eq": "==", "lt": "<", "le": "<="}
+
+
+class DeclarationError(Exception):
+    pass
+
+
+class Type:
+    """A parameter's or result's type: its kind and, for objects, the class."""
+
+    def __init__(self, text, package):
+        self.text = " ".join(text.replace("*", " * ").replace("&", " & ").split()).replace(" *", "*").replace(" &", "&")
+        bare = self.text
+        self.const = bare.startswith("const ")
+        if self.const:
+            bare = bare[len("const "):]
+        self.pointer = bare.endswith("*")
+        self.reference = bare.endswith("&")
+        base = bare.rstrip("*&").strip()
+        self.base = base
+        if self.text == "void":
+            self.kind = "void"
+        elif self.text in TEXT_TYPES and (self.text == "const char*" or base not in package.classes):
+            self.kind = "text"
+        elif base == "bool" and not (self.pointer or self.reference):
+            self.kind = "bool"
+        elif (base in NUMBER_TYPES or base in package.numbers) and not (self.pointer or self.reference):
+            self.kind = "number"
+        elif base in package.classes:
+            self.kind = "pointer" if self.pointer else ("reference" if self.reference else "value")
+        else:
+            raise DeclarationError("unknown type '%s'" % text)
+
+    def script_type(self):
+        return ("const " if self.const else "") + self.base
+
+
+class Parameter:
+    def __init__(self, text, package):
+        text = text.strip()
+        self.out = text.startswith("out ")
+        if self.out:
+            text = text[4:]
+        self.default = None
+        if "=" in text:
+            text, self.default = [part.strip() for part in text.split("=", 1)]
+        match = re.match(r"^(.*?)(\w+)$", text)
+        if not match:
+            raise DeclarationError("bad parameter '%s'" % text)
+        self.type = Type(match.group(1), package)
+        self.name = match.group(2)
+        if self.type.kind in ("reference", "value", "pointer") and self.default not in (None, "nullptr") :
+            raise DeclarationError("object parameter '%s' takes no default" % self.name)
+        if self.out and self.type.kind not in ("number", "bool", "text"):
+            raise DeclarationError("out parameter '%s' must be a number, boolean or text" % self.name)
+
+
+def split_parameters(text):
+    text = text.strip()
+    if not text or text == "void":
+        return []
+    parts, depth, current = [], 0, ""
+    for char in text:
+        if char == "," and depth == 0:
+            parts.append(current)
+            current = ""
+            continue
+        depth += char in "(<"
+        depth -= char in ")>"
+        current += char
+    parts.append(current)
+    return parts
+
+
+class Function:
+    """One overload of a bound name."""
+
+    def __init__(self, kind, name, result, parameters, const=False, op=None, body=None):
+        self.kind, self.name, self.result = kind, name, result
+        self.parameters, self.const, self.op, self.body = parameters, const, op, body
+
+
+def parse_signature(text, package):
+    native = None
+    alias = re.match(r"^(.*\))\s*(const)?\s+as\s+(\S+)$", text)
+    if alias:
+        text, native = alias.group(1) + (" const" if alias.group(2) else ""), alias.group(3)
+    name, result, parameters, const = parse_plain_signature(text, package)
+    return (native or name), result, parameters, const, name
+
+
+def parse_plain_signature(text, package):
+    match = re.match(r"^(.*?)(\w+)\s*\((.*)\)\s*(const)?\s*$", text)
+    if not match:
+        raise DeclarationError("bad signature '%s'" % text)
+    result = Type(match.group(1).strip(), package)
+    parameters = [Parameter(p, package) for p in split_parameters(match.group(3))]
+    return match.group(2), result, parameters, bool(match.group(4))
+
+
+class Scope:
+    """A module or a class: what it registers, in declaration order."""
+
+    def __init__(self, name, parent=None, cls=False, base="", collect=False):
+        self.name, self.parent, self.cls, self.base, self.collect = name, parent, cls, base, collect
+        self.entries = []   # ("scope", Scope) | ("constant", name, expr) | ("function", name) | ("field", ...)
+        self.overloads = {}  # lua name -> [Function]
+
+    def add_function(self, lua_name, function):
+        if lua_name not in self.overloads:
+            self.overloads[lua_name] = []
+            self.entries.append(("function", lua_name))
+        self.overloads[lua_name].append(function)
+
+    def path(self):
+        names = []
+        scope = self
+        while scope and scope.name:
+            names.append(scope.name)
+            scope = scope.parent
+        return "_".join(reversed(names))
+
+
+class Package:
+    def __init__(self):
+        self.name = None
+        self.includes = []
+        self.classes = {}
+        self.numbers = set()
+        self.root = Scope(None)
+
+
+def parse(path):
+    package = Package()
+    lines = open(path, encoding="utf-8").read().split("\n")
+    # Classes may be used before their declaration: collect the names first.
+    for line in lines:
+        words = line.split("#", 1)[0].split()
+        if len(words) >= 2 and words[0] in ("class", "type"):
+            package.classes[words[1]] = None
+        if len(words) >= 2 and words[0] == "number":
+            package.numbers.add(" ".join(words[1:]))
+    scope = package.root
+    body = None
+    for number, line in enumerate(lines, 1):
+        try:
+            if body is not None:
+                if line.strip() == "endbody":
+                    scope.add_function(body[0], Function("body", body[0], None, [], body=body[1]))
+                    body = None
+                else:
+                    body[1].append(line)
+                continue
+            text = line.split("#", 1)[0].strip()
+            if not text:
+                continue
+            match = re.match(r"^(\w+)\s*(.*)$", text)
+            keyword, rest = match.group(1), match.group(2).strip()
+            if keyword == "package":
+                package.name = rest
+            elif keyword == "include":
+                package.includes.append(rest)
+            elif keyword in ("type", "number"):
+                pass
+            elif keyword == "module":
+                child = Scope(rest, scope)
+                scope.entries.append(("scope", child))
+                scope = child
+            elif keyword == "class":
+                match = re.match(r"^(\w+)\s*(?:as\s+(\w+))?\s*(?::\s*(\w+))?\s*(collect)?$", rest)
+                if not match:
+                    raise DeclarationError("bad class '%s'" % rest)
+                child = Scope(match.group(1), scope, cls=True, base=match.group(3) or "", collect=bool(match.group(4)))
+                child.script_name = match.group(2) or child.name
+                package.classes[child.name] = child
+                scope.entries.append(("scope", child))
+                scope = child
+            elif keyword == "end":
+                if scope.parent is None:
+                    raise DeclarationError("'end' without a module or class")
+                scope = scope.parent
+            elif keyword == "constant":
+                words = rest.split(None, 1)
+                scope.entries.append(("constant", words[0], words[1] if len(words) > 1 else words[0]))
+            elif keyword in ("function", "method", "static", "classfunction"):
+                if (keyword == "function") == scope.cls:
+                    raise DeclarationError("'%s' does not belong here" % keyword)
+                native, result, parameters, const, name = parse_signature(rest, package)
+                scope.add_function(name, Function(keyword, native, result, parameters, const))
+            elif keyword == "new":
+                match = re.match(r"^\((.*)\)$", rest)
+                parameters = [Parameter(p, package) for p in split_parameters(match.group(1))]
+                # new_local makes what the first new makes.
+                for lua_name in ("new", "new_local") if "new" not in scope.overloads else ("new",):
+                    scope.add_function(lua_name, Function("new", lua_name, None, parameters))
+            elif keyword == "delete":
+                scope.add_function("delete", Function("delete", "delete", None, []))
+            elif keyword == "field":
+                words = rest.split()
+                readonly = words[-1] == "readonly"
+                if readonly:
+                    words = words[:-1]
+                script_name = None
+                if len(words) > 2 and words[-2] == "as":
+                    script_name = words[-1]
+                    words = words[:-2]
+                scope.entries.append(("field", Type(" ".join(words[:-1]), package), words[-1], readonly,
+                                      script_name or words[-1]))
+            elif keyword == "staticfield":
+                words = rest.split()
+                scope.entries.append(("staticfield", Type(" ".join(words[:-1]), package), words[-1], True, words[-1]))
+            elif keyword == "operator":
+                op, _, signature = rest.partition(" ")
+                if op not in OPERATORS:
+                    raise DeclarationError("unknown operator '%s'" % op)
+                name, result, parameters, const, _ = parse_signature(signature, package)
+                if len(parameters) != 1:
+                    raise DeclarationError("an operator takes one parameter")
+                scope.add_function("." + op, Function("operator", name, result, parameters, const, op=op))
+            elif keyword == "body":
+                body = (rest, [])
+            else:
+                raise DeclarationError("unknown statement '%s'" % keyword)
+        except DeclarationError as error:
+            raise DeclarationError("%s:%d: %s" % (path, number, error))
+    if scope is not package.root or body is not None:
+        raise DeclarationError("%s: a module, class or body is not closed" % path)
+    if not package.name:
+        raise DeclarationError("%s: no package name" % path)
+    return package
+
+
+class Writer:
+    def __init__(self, package):
+        self.package = package
+        self.out = []
+
+    def emit(self, line=""):
+        self.out.append(line)
+
+    def wrapper_name(self, scope, lua_name, index):
+        safe = re.sub(r"\W", "_", lua_name)
+        return "tolua_%s_%s_%s%02d" % (self.package.name, scope.path(), safe, index)
+
+    # Argument conversion ------------------------------------------------
+    def convert(self, parameter, index):
+        kind, name = parameter.type.kind, parameter.name
+        if parameter.out:
+            initial = parameter.default or ("false" if kind == "bool" else ("nullptr" if kind == "text" else "0"))
+            ctype = "const char*" if kind == "text" else parameter.type.text
+            return "    %s %s = %s;" % (ctype, name, initial)
+        if kind == "number":
+            return "    const %s %s = %s;" % (parameter.type.text, name, self.number(
+                parameter.type, "tolua_tonumber(L, %d, %s)" % (index, parameter.default or "0")))
+        if kind == "bool":
+            return "    const bool %s = tolua_toboolean(L, %d, %s);" % (name, index, parameter.default or "false")
+        if kind == "text":
+            return "    const char* %s = tolua_tostring(L, %d, %s);" % (name, index, parameter.default or "nullptr")
+        base = ("const " if parameter.type.const else "") + parameter.type.base
+        return "    %s* %s = static_cast<%s*>(tolua_tousertype(L, %d));" % (base, name, base, index)
+
+    def number(self, ctype, expression):
+        """A script number as the native number type."""
+        if ctype.text in ("double", "float"):
+            return "static_cast<%s>(%s)" % (ctype.text, expression)
+        if ctype.text in self.package.numbers:
+            return "static_cast<%s>(tolua_tointeger<long long>(%s))" % (ctype.text, expression)
+        return "tolua_tointeger<%s>(%s)" % (ctype.text, expression)
+
+    def argument(self, parameter):
+        kind = parameter.type.kind
+        if parameter.out:
+            return "&" + parameter.name
+        if kind in ("reference", "value"):
+            return "*" + parameter.name
+        if kind == "text" and parameter.type.text != "const char*":
+            return "PF_String(%s)" % parameter.name
+        return parameter.name
+
+    # Checks -------------------------------------------------------------
+    def strict_checks(self, function, first, self_type):
+        """The checks of the first overload: objects and needed texts."""
+        checks = []
+        if self_type:
+            checks.append('!tolua_isobject(L, 1, "%s", &error)' % self_type)
+        index = first
+        for parameter in function.parameters:
+            if parameter.out:
+                continue
+            kind = parameter.type.kind
+            if kind in ("reference", "value"):
+                checks.append('!tolua_isobject(L, %d, "%s", &error)' % (index, parameter.type.script_type()))
+            elif kind == "pointer":
+                checks.append('!tolua_isusertype(L, %d, "%s", &error)' % (index, parameter.type.script_type()))
+            elif kind == "text" and parameter.default is None:
+                checks.append("!tolua_isstring(L, %d, &error)" % index)
+            index += 1
+        return checks
+
+    def overload_checks(self, function, first, self_type):
+        """The tests of a later overload: every parameter and nothing after."""
+        checks = self.strict_checks(function, first, self_type)
+        index = first
+        for parameter in function.parameters:
+            if parameter.out:
+                continue
+            if parameter.type.kind == "number":
+                test = "!tolua_isnumber(L, %d, &error)" % index
+                checks.append(test if parameter.default is None else "(!lua_isnone(L, %d) && %s)" % (index, test))
+            elif parameter.type.kind == "text" and parameter.default is not None:
+                checks.append("!tolua_isstring(L, %d, &error)" % index)
+            index += 1
+        checks.append("!tolua_isnoobj(L, %d, &error)" % index)
+        return checks
+
+    # Results ------------------------------------------------------------
+    def push(self, ctype, expression):
+        kind = ctype.kind
+        if kind == "number":
+            return ["    lua_pushnumber(L, static_cast<lua_Number>(%s));" % expression]
+        if kind == "bool":
+            return ["    lua_pushboolean(L, %s);" % expression]
+        if kind == "text":
+            if ctype.text == "const char*":
+                return ["    tolua_pushstring(L, %s);" % expression]
+            return ["    {", "        const PF_String text = %s;" % expression,
+                    "        tolua_pushstring(L, text.Buffer());", "    }"]
+        if kind == "pointer":
+            return ['    tolua_pushusertype(L, const_cast<%s*>(%s), "%s");' % (ctype.base, expression, ctype.script_type())]
+        if kind == "reference":
+            return ['    tolua_pushusertype(L, const_cast<%s*>(&(%s)), "%s");' % (ctype.base, expression, ctype.script_type())]
+        cls = self.package.classes.get(ctype.base)
+        if not cls or not cls.collect:
+            raise DeclarationError("'%s' is returned by value but has no collector" % ctype.base)
+        return ['    tolua_pushowned(L, new %s(%s), "%s", tolua_collect_%s);' % (
+            ctype.base, expression, ctype.base, ctype.base)]
+
+    # One wrapper --------------------------------------------------------
+    def wrapper(self, scope, lua_name, index, function):
+        name = self.wrapper_name(scope, lua_name, index)
+        cls = scope.name if scope.cls else None
+        self.emit("static int %s(lua_State* L)" % name)
+        self.emit("{")
+        if function.kind == "body":
+            for line in function.body:
+                self.emit(line)
+            self.emit("}")
+            self.emit()
+            return
+        self.emit("    tolua_Error error;")
+        has_self = function.kind in ("method", "operator", "delete")
+        self_type = None
+        if has_self:
+            self_type = ("const " if function.const else "") + cls
+        first = 2 if (has_self or function.kind in ("new", "classfunction")) else 1
+        checks = []
+        if function.kind in ("new", "classfunction") and index > 0:
+            checks = ['!tolua_isusertable(L, 1, "%s", &error)' % cls]
+        if index == 0:
+            checks += self.strict_checks(function, first, self_type)
+            if checks:
+                self.emit("    if (%s)" % "\n        || ".join(checks))
+                self.emit('        tolua_error(L, "#ferror in function \'%s\'.", &error);' % lua_name)
+        else:
+            checks += self.overload_checks(function, first, self_type)
+            self.emit("    if (%s)" % "\n        || ".join(checks))
+            self.emit("        return %s(L);" % self.wrapper_name(scope, lua_name, index - 1))
+        if has_self:
+            const = "const " if function.const else ""
+            self.emit("    %s%s* self = static_cast<%s%s*>(tolua_tousertype(L, 1));" % (const, cls, const, cls))
+        position = first
+        for parameter in function.parameters:
+            self.emit(self.convert(parameter, position))
+            if not parameter.out:
+                position += 1
+        arguments = ", ".join(self.argument(p) for p in function.parameters)
+        results = 0
+        if function.kind == "new":
+            self.emit("    %s* object = new %s(%s);" % (cls, cls, arguments))
+            self.emit("    tolua_markdeletable(L, object);")
+            self.emit('    tolua_pushusertype(L, object, "%s");' % cls)
+            results = 1
+        elif function.kind == "delete":
+            self.emit("    if (!tolua_takedeletable(L, self))")
+            self.emit('        return luaL_error(L, "error in function \'delete\': the object is not the script\'s own");')
+            self.emit("    tolua_release(L, self);")
+            self.emit("    delete self;")
+        else:
+            if function.kind == "operator":
+                call = "*self %s %s" % (OPERATORS[function.op], arguments)
+            elif function.kind == "method":
+                call = "self->%s(%s)" % (function.name, arguments)
+            elif function.kind in ("static", "classfunction"):
+                call = "%s(%s)" % (function.name if "::" in function.name else cls + "::" + function.name, arguments)
+            else:
+                call = "%s(%s)" % (function.name, arguments)
+            if function.result.kind == "void":
+                self.emit("    %s;" % call)
+            else:
+                for line in self.push(function.result, call):
+                    self.emit(line)
+                results = 1
+            for parameter in function.parameters:
+                if parameter.out:
+                    for line in self.push(parameter.type if parameter.type.kind != "text" else Type("const char*", self.package), parameter.name):
+                        self.emit(line)
+                    results += 1
+        self.emit("    return %d;" % results)
+        self.emit("}")
+        self.emit()
+
+    def static_field(self, scope, ctype, name):
+        getter = "tolua_get_%s_%s_%s" % (self.package.name, scope.path(), name)
+        self.emit("static int %s(lua_State* L)" % getter)
+        self.emit("{")
+        member = Type(ctype.text + "&", self.package) if ctype.kind == "value" else ctype
+        for line in self.push(member, "%s::%s" % (scope.name, name)):
+            self.emit(line)
+        self.emit("    return 1;")
+        self.emit("}")
+        self.emit()
+        return getter, None
+
+    def field(self, scope, ctype, name, readonly):
+        cls = scope.name
+        getter = "tolua_get_%s_%s_%s" % (self.package.name, scope.path(), name)
+        setter = "tolua_set_%s_%s_%s" % (self.package.name, scope.path(), name)
+        self.emit("static int %s(lua_State* L)" % getter)
+        self.emit("{")
+        self.emit("    tolua_Error error;")
+        self.emit('    if (!tolua_isobject(L, 1, "const %s", &error))' % cls)
+        self.emit('        tolua_error(L, "#ferror in function \'get %s\'.", &error);' % name)
+        self.emit("    %s* self = static_cast<%s*>(tolua_tousertype(L, 1));" % (cls, cls))
+        member = Type(ctype.text + "&", self.package) if ctype.kind == "value" else ctype
+        for line in self.push(member, "self->" + name):
+            self.emit(line)
+        self.emit("    return 1;")
+        self.emit("}")
+        self.emit()
+        if readonly:
+            return getter, None
+        self.emit("static int %s(lua_State* L)" % setter)
+        self.emit("{")
+        self.emit("    tolua_Error error;")
+        self.emit('    if (!tolua_isobject(L, 1, "%s", &error))' % cls)
+        self.emit('        tolua_error(L, "#ferror in function \'set %s\'.", &error);' % name)
+        self.emit("    %s* self = static_cast<%s*>(tolua_tousertype(L, 1));" % (cls, cls))
+        kind = ctype.kind
+        if kind == "number":
+            self.emit("    self->%s = %s;" % (name, self.number(ctype, "tolua_tonumber(L, 2, 0)")))
+        elif kind == "bool":
+            self.emit("    self->%s = tolua_toboolean(L, 2, false);" % name)
+        elif kind == "text":
+            self.emit('    if (!tolua_isstring(L, 2, &error))')
+            self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
+            self.emit("    self->%s = tolua_tostring(L, 2, \"\");" % name)
+        elif kind == "pointer":
+            self.emit('    if (!tolua_isusertype(L, 2, "%s", &error))' % ctype.script_type())
+            self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
+            self.emit("    self->%s = static_cast<%s*>(tolua_tousertype(L, 2));" % (name, ctype.base))
+        else:
+            self.emit('    if (!tolua_isobject(L, 2, "const %s", &error))' % ctype.base)
+            self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
+            self.emit("    self->%s = *static_cast<const %s*>(tolua_tousertype(L, 2));" % (name, ctype.base))
+        self.emit("    return 0;")
+        self.emit("}")
+        self.emit()
+        return getter, setter
+
+    # The whole file -----------------------------------------------------
+    def scopes(self, scope):
+        yield scope
+        for entry in scope.entries:
+            if entry[0] == "scope":
+                yield from self.scopes(entry[1])
+
+    def write(self, source):
+        package = self.package
+        self.emit("// Generated from %s by tools/bindgen.py: do not edit." % source)
+        for include in package.includes:
+            self.emit('#include "%s"' % include)
+        self.emit('#include "bindingruntime.h"')
+        self.emit("#include <lua.hpp>")
+        self.emit()
+        self.emit("namespace {")
+        self.emit()
+        registrations = {}
+        for scope in self.scopes(package.root):
+            if scope.cls and scope.collect:
+                self.emit("int tolua_collect_%s(lua_State* L)" % scope.name)
+                self.emit("{")
+                self.emit("    auto* self = static_cast<%s*>(tolua_tousertype(L, 1));" % scope.name)
+                self.emit("    tolua_release(L, self);")
+                self.emit("    delete self;")
+                self.emit("    return 0;")
+                self.emit("}")
+                self.emit()
+        for scope in self.scopes(package.root):
+            for entry in scope.entries:
+                if entry[0] == "function":
+                    for index, function in enumerate(scope.overloads[entry[1]]):
+                        self.wrapper(scope, entry[1], index, function)
+                elif entry[0] == "field":
+                    registrations[(id(scope), entry[2])] = self.field(scope, entry[1], entry[2], entry[3])
+                elif entry[0] == "staticfield":
+                    registrations[(id(scope), entry[2])] = self.static_field(scope, entry[1], entry[2])
+        self.emit("}  // namespace")
+        self.emit()
+        self.emit("int luaopen_pkg_%s(lua_State* L)" % package.name)
+        self.emit("{")
+        self.emit("    tolua_open(L);")
+        for name in package.classes:
+            if package.classes[name] is not None:
+                self.emit('    tolua_usertype(L, "%s");' % name)
+        self.emit("    tolua_beginmodule(L, nullptr);")
+        self.register(package.root, registrations)
+        self.emit("    tolua_endmodule(L);")
+        self.emit("    return 0;")
+        self.emit("}")
+        return "\n".join(self.out) + "\n"
+
+    def register(self, scope, registrations):
+        for entry in scope.entries:
+            if entry[0] == "scope":
+                child = entry[1]
+                if child.cls:
+                    collector = "tolua_collect_%s" % child.name if child.collect else "nullptr"
+                    self.emit('    tolua_cclass(L, "%s", "%s", "%s", %s);' % (child.script_name, child.name, child.base, collector))
+                    self.emit('    tolua_beginmodule(L, "%s");' % child.script_name)
+                else:
+                    self.emit('    tolua_module(L, "%s");' % child.name)
+                    self.emit('    tolua_beginmodule(L, "%s");' % child.name)
+                self.register(child, registrations)
+                self.emit("    tolua_endmodule(L);")
+            elif entry[0] == "constant":
+                self.emit('    tolua_constant(L, "%s", static_cast<double>(%s));' % (entry[1], entry[2]))
+            elif entry[0] == "function":
+                for index in range(len(scope.overloads[entry[1]])):
+                    self.emit('    tolua_function(L, "%s", %s);' % (entry[1], self.wrapper_name(scope, entry[1], index)))
+            elif entry[0] in ("field", "staticfield"):
+                getter, setter = registrations[(id(scope), entry[2])]
+                self.emit('    tolua_variable(L, "%s", %s, %s);' % (entry[4], getter, setter or "nullptr"))
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: bindgen.py PACKAGE.pkg OUTPUT.cpp")
+    try:
+        package = parse(sys.argv[1])
+        text = Writer(package).write(sys.argv[1].rsplit("/", 1)[-1])
+    except DeclarationError as error:
+        sys.exit("bindgen: %s" % error)
+    try:
+        with open(sys.argv[2], encoding="utf-8") as old:
+            if old.read() == text:
+                return  # unchanged: nothing rebuilds
+    except OSError:
+        pass
+    with open(sys.argv[2], "w", encoding="utf-8") as out:
+        out.write(text)
+
+
+if __name__ == "__main__":
+    main()
