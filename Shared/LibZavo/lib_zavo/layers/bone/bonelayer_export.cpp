@@ -273,7 +273,9 @@ void BoneLayer::EndJoinedSkeletonJSON(PF_IoStream* stream, PF_Message& message)
 {
     if (message.GetBool(kJoinedOpenKey))
         Text(stream, std::string(message.GetInt(kJoinedBonesKey) > 0 ? "\n" : "") + kSkeletonEnd);
-    message.Set(kJoinedOpenKey, false);
+    // A later export of a single layer with the same message writes a whole skeleton again.
+    message.Remove(kJoinedBonesKey);
+    message.Remove(kJoinedOpenKey);
 }
 
 void BoneLayer::ExportSkeletonJSON(PF_IoStream* stream, PF_Message& message)

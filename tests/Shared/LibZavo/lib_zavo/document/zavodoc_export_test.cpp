@@ -365,7 +365,7 @@ TEST(DocumentExportSpine, SkeletonJSONReads)
 // Several bone layers, one of them inside a group and one without bones, make
 // one JSON text with one skeleton of all their bones in layer order (jq reads
 // it as a single text); a document of one bone layer writes what the layer
-// writes on its own.
+// writes on its own, as before.
 TEST(DocumentExportSpine, BoneLayersJoinInOneSkeleton)
 {
     if (!HasProgram("jq"))
@@ -397,11 +397,12 @@ TEST(DocumentExportSpine, BoneLayersJoinInOneSkeleton)
             AddTestBone(layer->fSkeleton, "elbow", 0);
         }
         single.AddLayer(layer);
+        // The layer alone, with the message the document's export used.
+        PF_Message message;
+        const std::string text = ExportText(single, ET_SPINE, &message);
         PF_MemStream own;
         own.OpenWrite(256);
-        PF_Message message;
         layer->Export(&own, ET_SPINE, message);
-        const std::string text = ExportText(single, ET_SPINE, nullptr);
         EXPECT_EQ(text, std::string(own.Data(), static_cast<size_t>(own.FileSize())));
         const std::string file = folder.Write("single.json", text);
         EXPECT_EQ(Output("jq -c '[.bones[].name]' '" + file + "' 2>&1"),

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #define EXPECT_VEC2(v, ex, ey)       \
@@ -24,6 +25,19 @@
         EXPECT_FLOAT_EQ((v).y, (ey)); \
         EXPECT_FLOAT_EQ((v).z, (ez)); \
     } while (0)
+
+// What a shell command prints on its standard output.
+inline std::string CommandOutput(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    return text;
+}
 
 // A layer whose one render pass fills a rectangle in layer coordinates with a
 // flat colour, and which reads no keys of its own.

@@ -91,19 +91,6 @@ private:
     std::vector<std::string> fFiles;
 };
 
-// What a shell command prints on its standard output.
-inline std::string CommandOutput(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
-}
-
 // A document of w x h pixels rendered into a 32-bit target.
 struct RenderRig {
     RenderRig(int w, int h)

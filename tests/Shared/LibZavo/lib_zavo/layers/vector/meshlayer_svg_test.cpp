@@ -1,6 +1,7 @@
 // A vector layer's SVG export: paths per shape, the layer's group, opacity,
 // switched-off edges, group masks, and names that must not break the XML.
 #include "grouplayer.h"
+#include "layertestsupport.h"
 #include "meshrendersupport.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
@@ -84,19 +85,6 @@ void ExpectWellFormed(const std::string& body)
 bool HasProgram(const char* name)
 {
     return std::system((std::string("command -v ") + name + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-// What a command prints on its standard output.
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
 }
 
 // A private folder, removed with its files.
@@ -313,7 +301,7 @@ TEST(MeshLayerSVG, AHideAllGroupClipsInAViewerAsInTheRender)
             EXPECT_TRUE(ZavoRenderDocument::Get().ExportSVG(&scene.doc, file));
             std::fclose(file);
         }
-        const std::string ids = Output(
+        const std::string ids = CommandOutput(
             "python3 -c \"import sys, re, collections, xml.etree.ElementTree as E\n"
             "tags = [(e.get('id'), e.tag.rsplit('}', 1)[-1]) for e in E.parse(sys.argv[1]).iter() if e.get('id')]\n"
             "kinds = dict(tags)\n"
@@ -322,7 +310,7 @@ TEST(MeshLayerSVG, AHideAllGroupClipsInAViewerAsInTheRender)
             "print('twice', twice, 'not clipPath', sorted(set(r for r in refs if kinds.get(r) != 'clipPath')), "
             "'refs', len(refs) > 0)\" '" +
             dir / "frame.svg" + "'");
-        EXPECT_EQ(ids, "twice [] not clipPath [] refs True\n") << Output("cat '" + dir / "frame.svg" + "'");
+        EXPECT_EQ(ids, "twice [] not clipPath [] refs True\n") << CommandOutput("cat '" + dir / "frame.svg" + "'");
 
         ASSERT_TRUE(RenderPNG(scene.doc, dir));
         // Both pictures over white: the render leaves the background clear.
@@ -332,7 +320,7 @@ TEST(MeshLayerSVG, AHideAllGroupClipsInAViewerAsInTheRender)
                                   .c_str()),
                   0);
         const std::string psnr =
-            Output("compare -metric PSNR '" + dir / "render.png" + "' '" + dir / "viewer.png" + "' null: 2>&1");
+            CommandOutput("compare -metric PSNR '" + dir / "render.png" + "' '" + dir / "viewer.png" + "' null: 2>&1");
         // Without the mask the red square covers the whole middle: about 14 dB.
         EXPECT_GT(std::strtod(psnr.c_str(), nullptr), 28.0) << psnr;
     }
