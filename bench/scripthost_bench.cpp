@@ -70,6 +70,18 @@ void BM_ToolCall_PlainLua(benchmark::State& state)
 }
 BENCHMARK(BM_ToolCall_PlainLua)->Unit(benchmark::kMillisecond);
 
+// Times the script's global Loop over a million rounds.
+void TimeLoop(benchmark::State& state, lua_State* lua)
+{
+    for (auto _ : state) {
+        lua_getglobal(lua, "Loop");
+        lua_pushnumber(lua, kCalls);
+        lua_pcall(lua, 1, 1, 0);
+        benchmark::DoNotOptimize(lua_tonumber(lua, -1));
+        lua_pop(lua, 1);
+    }
+}
+
 // The hand-bound reference: a userdata whose metatable holds C functions.
 int HandGetInt(lua_State* state)
 {
@@ -117,13 +129,7 @@ void BindingLoop(benchmark::State& state, bool generated)
         lua_setglobal(lua, "ev");
         Run(lua, "function Loop(n) local s = 0 for i = 1, n do s = s + prefs:GetInt('key') if ev:shiftKey() then s = s + 1 end end return s end");
     }
-    for (auto _ : state) {
-        lua_getglobal(lua, "Loop");
-        lua_pushnumber(lua, kCalls);
-        lua_pcall(lua, 1, 1, 0);
-        benchmark::DoNotOptimize(lua_tonumber(lua, -1));
-        lua_pop(lua, 1);
-    }
+    TimeLoop(state, lua);
     Run(lua, "prefs, ev = nil, nil  collectgarbage()");
 }
 
@@ -136,13 +142,7 @@ void LuaLoop(benchmark::State& state, const char* setup)
 {
     lua_State* lua = Host().State();
     Run(lua, setup);
-    for (auto _ : state) {
-        lua_getglobal(lua, "Loop");
-        lua_pushnumber(lua, kCalls);
-        lua_pcall(lua, 1, 1, 0);
-        benchmark::DoNotOptimize(lua_tonumber(lua, -1));
-        lua_pop(lua, 1);
-    }
+    TimeLoop(state, lua);
     Run(lua, "collectgarbage()");
 }
 

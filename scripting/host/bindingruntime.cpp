@@ -188,6 +188,44 @@ bool IsNumericKey(lua_State* state, int index)
            (lua_type(state, index) == LUA_TSTRING && lua_isnumber(state, index));
 }
 
+// Replaces the metatable on top by the next one up its class chain (nil at
+// the chain's end).
+void NextInChain(lua_State* state)
+{
+    if (!lua_getmetatable(state, -1))
+        lua_pushnil(state);
+    lua_remove(state, -2);
+}
+
+// Pushes table[which][key] (raw reads; `table` and `key` are stack indices)
+// when it is a host function: true. Otherwise the stack stays as it was.
+bool PushAccessor(lua_State* state, int table, const char* which, int key)
+{
+    table = lua_absindex(state, table);
+    lua_pushstring(state, which);
+    lua_rawget(state, table);
+    if (lua_istable(state, -1)) {
+        lua_pushvalue(state, key);
+        lua_rawget(state, -2);
+        if (lua_iscfunction(state, -1)) {
+            lua_remove(state, -2);
+            return true;
+        }
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    return false;
+}
+
+// Calls the setter on top with the object (index 1) and the value (index 3).
+int CallSetter(lua_State* state)
+{
+    lua_pushvalue(state, 1);
+    lua_pushvalue(state, 3);
+    lua_call(state, 2, 0);
+    return 0;
+}
+
 int ClassIndexEvent(lua_State* state)
 {
     const int type = lua_type(state, 1);
@@ -204,47 +242,25 @@ int ClassIndexEvent(lua_State* state)
         }
         lua_pop(state, 2);
         lua_getmetatable(state, 1);
-        while (lua_istable(state, -1)) {
+        for (; lua_istable(state, -1); NextInChain(state)) {
             if (IsNumericKey(state, 2)) {
                 lua_getfield(state, -1, ".geti");
                 if (lua_isfunction(state, -1))
                     return CallAccessor(state, 2);
                 lua_pop(state, 1);
-            } else {
-                lua_pushvalue(state, 2);
-                lua_rawget(state, -2);
-                if (!lua_isnil(state, -1))
-                    return 1;
-                lua_pop(state, 1);
-                lua_pushstring(state, ".get");
-                lua_rawget(state, -2);
-                if (lua_istable(state, -1)) {
-                    lua_pushvalue(state, 2);
-                    lua_rawget(state, -2);
-                    if (lua_iscfunction(state, -1))
-                        return CallAccessor(state, 2);
-                    lua_pop(state, 1);
-                }
-                lua_pop(state, 1);
+                continue;
             }
-            if (!lua_getmetatable(state, -1))
-                lua_pushnil(state);
-            lua_remove(state, -2);
-        }
-        lua_pushnil(state);
-        return 1;
-    }
-    if (type == LUA_TTABLE) {
-        lua_pushstring(state, ".get");
-        lua_rawget(state, 1);
-        if (lua_istable(state, -1)) {
             lua_pushvalue(state, 2);
             lua_rawget(state, -2);
-            if (lua_iscfunction(state, -1)) {
-                lua_call(state, 0, 1);
+            if (!lua_isnil(state, -1))
                 return 1;
-            }
+            lua_pop(state, 1);
+            if (PushAccessor(state, -1, ".get", 2))
+                return CallAccessor(state, 2);
         }
+    } else if (type == LUA_TTABLE && PushAccessor(state, 1, ".get", 2)) {
+        lua_call(state, 0, 1);
+        return 1;
     }
     lua_pushnil(state);
     return 1;
@@ -272,7 +288,7 @@ int ClassNewindexEvent(lua_State* state)
     const int type = lua_type(state, 1);
     if (type == LUA_TUSERDATA) {
         lua_getmetatable(state, 1);
-        while (lua_istable(state, -1)) {
+        for (; lua_istable(state, -1); NextInChain(state)) {
             if (IsNumericKey(state, 2)) {
                 lua_getfield(state, -1, ".seti");
                 if (lua_isfunction(state, -1)) {
@@ -283,41 +299,14 @@ int ClassNewindexEvent(lua_State* state)
                 }
                 break;
             }
-            lua_pushstring(state, ".set");
-            lua_rawget(state, -2);
-            if (lua_istable(state, -1)) {
-                lua_pushvalue(state, 2);
-                lua_rawget(state, -2);
-                if (lua_iscfunction(state, -1)) {
-                    lua_pushvalue(state, 1);
-                    lua_pushvalue(state, 3);
-                    lua_call(state, 2, 0);
-                    return 0;
-                }
-                lua_pop(state, 1);
-            }
-            lua_pop(state, 1);
-            if (!lua_getmetatable(state, -1))
-                lua_pushnil(state);
-            lua_remove(state, -2);
+            if (PushAccessor(state, -1, ".set", 2))
+                return CallSetter(state);
         }
         lua_settop(state, 3);
         StoreAtPeer(state);
-        return 0;
-    }
-    if (type == LUA_TTABLE) {
-        lua_pushstring(state, ".set");
-        lua_rawget(state, 1);
-        if (lua_istable(state, -1)) {
-            lua_pushvalue(state, 2);
-            lua_rawget(state, -2);
-            if (lua_iscfunction(state, -1)) {
-                lua_pushvalue(state, 1);
-                lua_pushvalue(state, 3);
-                lua_call(state, 2, 0);
-                return 0;
-            }
-        }
+    } else if (type == LUA_TTABLE) {
+        if (PushAccessor(state, 1, ".set", 2))
+            return CallSetter(state);
         lua_settop(state, 3);
         lua_rawset(state, 1);
     }
@@ -339,9 +328,7 @@ int DoOperator(lua_State* state, const char* name)
                 return 1;
             }
             lua_pop(state, 1);
-            if (!lua_getmetatable(state, -1))
-                lua_pushnil(state);
-            lua_remove(state, -2);
+            NextInChain(state);
         }
     }
     if (std::strcmp(name, ".eq") == 0) {

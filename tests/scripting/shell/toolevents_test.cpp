@@ -20,7 +20,8 @@ namespace {
 
 class ToolEventsTest : public ScriptTest {
 protected:
-    void Load(const char* text) { ASSERT_EQ(fHost.DoFile(Write("tool.lua", text).c_str()), 0) << Console().back(); }
+    // Tools are the application's own scripts, not a document's.
+    void Load(const char* text) { ASSERT_EQ(fHost.PF_Lua::DoFile(Write("tool.lua", text).c_str()), 0); }
     std::string Text(const char* global)
     {
         lua_State* state = fHost.State();
