@@ -184,6 +184,48 @@ TEST_F(PF_WndTest, DoModalTakesItsAnswerWhilePanelsStayLive)
     panel->CloseWhenIdle();
 }
 
+// A focused view that logs its keys.
+class KeyView : public PF_View {
+public:
+    bool AcceptsFocus() override { return true; }
+    void OnKeyDown(int key, unsigned int modifiers, int plain) override
+    {
+        fLog.push_back("down " + std::to_string(key) + " " + std::to_string(modifiers) + " " + std::to_string(plain));
+    }
+    void OnKeyUp(int key, unsigned int, int) override { fLog.push_back("up " + std::to_string(key)); }
+    std::vector<std::string> fLog;
+};
+
+TEST_F(PF_WndTest, KeysFromTheToolkitReachTheFocusedViewWithFrameworkCodes)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone);
+    PF_Layer* layer = LayerOfSize(100, 60);
+    auto* view = new KeyView;
+    layer->AddChild(view);
+    window->AddLayer(layer);
+    layer->SetFocus(view);
+    window->Show();
+    QWidget* content = Content(window);
+    Key(content, Qt::Key_F1);
+    Key(content, Qt::Key_F20);
+    Key(content, Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
+    Key(content, Qt::Key_Backtab, Qt::ShiftModifier);
+    Key(content, Qt::Key_Adiaeresis, Qt::NoModifier, QString::fromUtf8("\xc3\xa4"));
+    Key(content, 0x306e, Qt::NoModifier, QString::fromUtf8("\xe3\x81\xae"));
+    // Held down: repeated presses, the releases between them dropped, one release at the end.
+    Key(content, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    KeyUp(content, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
+    Key(content, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
+    KeyUp(content, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
+    Key(content, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
+    KeyUp(content, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_EQ(view->fLog, (std::vector<std::string> {"down -20 0 -20", "down -39 0 -39", "down -1 0 -1",
+                                                     "down -3 1 -3", "down 228 0 228", "down 12398 0 12398",
+                                                     "down 97 0 97", "down 97 0 97", "down 97 0 97", "up 97"}));
+    window->CloseWhenIdle();
+}
+
 // A layer someone else owns (as menus are), that reports its detachment.
 class OwnedLayer : public PF_Layer {
 public:
