@@ -104,6 +104,10 @@ TEST(ZavoDocRecord, ADocumentReadsAsItsText)
     style->fName = "Ink \"bold\"";
     style->fLineWidth = 0.0123456f;
     doc.AddStyle(style);
+    // Unsaved documents take the clock's time as their dates: both writes must see the same ones.
+    doc.fCreatedDate = "2026-01-02 03:04:05";
+    doc.fModifiedDate = doc.fCreatedDate;
+    doc.fDirty = false;
     const Writing whole = [&](ZavoDocWriter& w) { doc.SaveToWriter(w, nullptr, false, nullptr, 0); };
     const std::string text = TreeFromText(whole);
     EXPECT_GT(text.size(), 10000u);
