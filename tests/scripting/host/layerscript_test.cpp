@@ -300,13 +300,17 @@ function Tool:OnMouseMoved(si, ev) moves = (moves or 0) + 1  last = si.layerFram
     PlainLayer* original = AddLayer(doc, "M", script);
     constexpr int kThreads = 3;
     constexpr int kFrames = 40;
+    // Render copies are made before their threads start, as the render managers make them.
+    std::vector<ZavoLayer*> copies;
+    for (int t = 0; t < kThreads; ++t) {
+        copies.push_back(original->Clone());
+        copies.back()->SetName(("W" + std::to_string(t)).c_str());
+    }
     std::vector<std::thread> workers;
     for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([&, t] {
             ZavoDoc copy;
-            ZavoLayer* layer = original->Clone();
-            layer->SetName(("W" + std::to_string(t)).c_str());
-            copy.AddLayer(layer);
+            copy.AddLayer(copies[static_cast<size_t>(t)]);
             for (int frame = 1; frame <= kFrames; ++frame)
                 copy.SetCurFrame(frame, false, kMuteHonoured);
         });
