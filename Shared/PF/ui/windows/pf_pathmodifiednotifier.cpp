@@ -208,25 +208,36 @@ void PF_PathModifiedNotifier::FolderChanged(int watch, const std::string& name)
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
     auto found = std::find_if(fWatchedPaths.begin(), fWatchedPaths.end(),
                               [watch](const auto& entry) { return entry->fWatch == watch; });
+    if (found == fWatchedPaths.end())
+        return;  // removed meanwhile
+    for (Watcher& watcher : (*found)->fWatchers)
+        if (watcher.fName.empty() || watcher.fName == name)
+            ReportIfNewer(**found, watcher);
+}
+
+void PF_PathModifiedNotifier::EventsLost()
+{
+    if (!fEnabled.load())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
+    for (const auto& folder : fWatchedPaths)
+        for (Watcher& watcher : folder->fWatchers)
+            ReportIfNewer(*folder, watcher);
+}
+
+void PF_PathModifiedNotifier::ReportIfNewer(const WatchedPath& folder, Watcher& watcher)
+{
     PF_Wnd* window = PF_App::gInputDeviceWnd;
-    if (found == fWatchedPaths.end() || !window)
-        return;  // removed meanwhile, or nobody to deliver to
-    WatchedPath& folder = **found;
-    for (Watcher& watcher : folder.fWatchers) {
-        if (!watcher.fName.empty() && watcher.fName != name)
-            continue;
-        const std::string candidate = folder.fPath + watcher.fName;
-        if (IsAppModified(candidate))
-            continue;
-        const long long seconds = ModificationSeconds(candidate);
-        if (seconds <= watcher.fLastModified)
-            continue;
-        watcher.fLastModified = seconds;
-        auto* message = new PF_Message(watcher.fMessageId);
-        message->SetPtr("UserData", const_cast<void*>(watcher.fUserData));
-        message->SetPtr("handler", watcher.fHandler);
-        message->Set("path", watcher.fName.empty() ? candidate.substr(0, candidate.size() - 1).c_str()
-                                                   : candidate.c_str());
-        PF_CrossThreadMessages::Post(window, message, false);
-    }
+    const std::string candidate = folder.fPath + watcher.fName;
+    if (!window || IsAppModified(candidate))
+        return;
+    const long long seconds = ModificationSeconds(candidate);
+    if (seconds <= watcher.fLastModified)
+        return;
+    watcher.fLastModified = seconds;
+    auto* message = new PF_Message(watcher.fMessageId);
+    message->SetPtr("UserData", const_cast<void*>(watcher.fUserData));
+    message->SetPtr("handler", watcher.fHandler);
+    message->Set("path", watcher.fName.empty() ? candidate.substr(0, candidate.size() - 1).c_str() : candidate.c_str());
+    PF_CrossThreadMessages::Post(window, message, false);
 }

@@ -70,6 +70,10 @@ private:
     void UnwatchFolder(int watch);
     // On the notifier thread: something happened to `name` (empty: the folder itself).
     void FolderChanged(int watch, const std::string& name);
+    // On the notifier thread: the kernel dropped events; every watcher is checked.
+    void EventsLost();
+    // Under the watched-path lock.
+    void ReportIfNewer(const WatchedPath& folder, Watcher& watcher);
     static long ThreadMain(void* notifier);
 
     std::atomic<bool> fEnabled {true};

@@ -53,7 +53,9 @@ long PF_PathModifiedNotifier::ThreadMain(void* notifier)
         for (const char* at = buffer; at < buffer + length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
             // Events of a watch removed meanwhile find no folder and are dropped.
-            if (!(event->mask & (IN_IGNORED | IN_Q_OVERFLOW)))
+            if (event->mask & IN_Q_OVERFLOW)
+                self->EventsLost();
+            else if (!(event->mask & IN_IGNORED))
                 self->FolderChanged(event->wd, event->len ? std::string(event->name) : std::string());
             at += sizeof(inotify_event) + event->len;
         }
