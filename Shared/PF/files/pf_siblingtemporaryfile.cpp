@@ -1,5 +1,7 @@
 #include "pf_siblingtemporaryfile_p.h"
 
+#include "pf_ownwrites.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -127,6 +129,7 @@ bool PFi_SiblingTemporaryFile::MoveOver(const std::string& target, bool replace)
 {
     if (fPath.empty() || fFile || fDescriptor >= 0)
         return false;
+    const PF_OwnWrite announced(target);
     if (gMove.load()(fPath.c_str(), target.c_str(), replace) != 0)
         return false;
     fPath.clear();

@@ -1,0 +1,243 @@
+#include "pf_pathmodifiednotifier.h"
+
+#include "pf_app.h"
+#include "pf_crossthreadmessages.h"
+#include "pf_message.h"
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
+#include <sys/stat.h>
+
+namespace {
+
+long long ModificationSeconds(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_mtim.tv_sec) : 0;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder part (with its "/") and the last part of a path.
+std::pair<std::string, std::string> SplitPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {"./", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+auto Key(const std::string& name, PF_Handler* handler, int messageId, const void* userData)
+{
+    return std::make_tuple(std::cref(name), reinterpret_cast<uintptr_t>(handler), messageId,
+                           reinterpret_cast<uintptr_t>(userData));
+}
+
+} // namespace
+
+PF_PathModifiedNotifier::PF_PathModifiedNotifier()
+{
+    StartThread();
+}
+
+PF_PathModifiedNotifier* PF_PathModifiedNotifier::sharedNotifier()
+{
+    static PF_PathModifiedNotifier* notifier = [] {
+        auto* made = new PF_PathModifiedNotifier;
+        PF_SetOwnWriteListener(made);
+        return made;
+    }();
+    return notifier;
+}
+
+std::string PF_PathModifiedNotifier::NormalizeDirectoryPath(const std::string& path)
+{
+    return !path.empty() && path.back() == '/' ? path : path + "/";
+}
+
+PF_PathModifiedNotifier::WatchedPath* PF_PathModifiedNotifier::FindFolder(const std::string& folder)
+{
+    auto found = std::lower_bound(fWatchedPaths.begin(), fWatchedPaths.end(), folder,
+                                  [](const auto& watched, const std::string& path) { return watched->fPath < path; });
+    return found != fWatchedPaths.end() && (*found)->fPath == folder ? found->get() : nullptr;
+}
+
+void PF_PathModifiedNotifier::AddWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path)
+{
+    const std::string given(path ? path : "");
+    const bool folderWatch = IsFolder(given);
+    auto [folder, name] = SplitPath(given);
+    if (folderWatch) {
+        folder = NormalizeDirectoryPath(given);
+        name.clear();
+    }
+    Watcher watcher {handler, messageId, userData, name, ModificationSeconds(folderWatch ? folder : given), 1};
+
+    std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
+    WatchedPath* watched = FindFolder(folder);
+    if (!watched) {
+        const int watch = WatchFolder(folder);
+        if (watch < 0)
+            return;  // nothing to watch with, or no such folder: dropped
+        auto made = std::make_unique<WatchedPath>(WatchedPath {folder, watch, {}});
+        watched = made.get();
+        auto at = std::lower_bound(fWatchedPaths.begin(), fWatchedPaths.end(), folder,
+                                   [](const auto& entry, const std::string& key) { return entry->fPath < key; });
+        fWatchedPaths.insert(at, std::move(made));
+    }
+    auto& watchers = watched->fWatchers;
+    const auto key = Key(watcher.fName, handler, messageId, userData);
+    auto at = std::lower_bound(watchers.begin(), watchers.end(), key, [](const Watcher& entry, const auto& wanted) {
+        return Key(entry.fName, entry.fHandler, entry.fMessageId, entry.fUserData) < wanted;
+    });
+    if (at != watchers.end() && Key(at->fName, at->fHandler, at->fMessageId, at->fUserData) == key)
+        ++at->fCount;
+    else
+        watchers.insert(at, std::move(watcher));
+}
+
+void PF_PathModifiedNotifier::RemoveWatcher(PF_Handler* handler, int messageId, const void* userData,
+                                            const char* path, bool includeSubfolders)
+{
+    const std::string given(path ? path : "");
+    std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
+    if (includeSubfolders) {
+        const std::string prefix = given + "/";
+        std::vector<std::string> below;
+        for (const auto& watched : fWatchedPaths)
+            if (watched->fPath.compare(0, prefix.size(), prefix) == 0)
+                below.push_back(watched->fPath);
+        for (const std::string& folder : below)
+            RemoveWatcher(handler, messageId, userData, folder.c_str(), false);
+    }
+    auto [folder, name] = SplitPath(given);
+    if (!FindFolder(folder) && IsFolder(given))
+        folder = NormalizeDirectoryPath(given);
+    RemoveRegistration(Watcher {handler, messageId, userData, name, 0, 0}, folder);
+}
+
+void PF_PathModifiedNotifier::RemoveRegistration(const Watcher& key, const std::string& folder)
+{
+    WatchedPath* watched = FindFolder(folder);
+    if (!watched)
+        return;
+    auto& watchers = watched->fWatchers;
+    auto found = std::find_if(watchers.begin(), watchers.end(), [&](const Watcher& entry) {
+        return Key(entry.fName, entry.fHandler, entry.fMessageId, entry.fUserData) ==
+               Key(key.fName, key.fHandler, key.fMessageId, key.fUserData);
+    });
+    if (found != watchers.end() && --found->fCount == 0)
+        watchers.erase(found);
+    DropFolderIfUnwatched(watched);
+}
+
+void PF_PathModifiedNotifier::RemoveWatcher(PF_Handler* handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
+    std::vector<WatchedPath*> folders;
+    for (const auto& watched : fWatchedPaths)
+        folders.push_back(watched.get());
+    for (WatchedPath* watched : folders) {
+        std::erase_if(watched->fWatchers, [handler](const Watcher& entry) { return entry.fHandler == handler; });
+        DropFolderIfUnwatched(watched);
+    }
+}
+
+// Under the watched-path lock, so the notifier thread is not inside the folder.
+void PF_PathModifiedNotifier::DropFolderIfUnwatched(WatchedPath* folder)
+{
+    if (!folder->fWatchers.empty())
+        return;
+    const int watch = folder->fWatch;
+    std::erase_if(fWatchedPaths, [folder](const auto& entry) { return entry.get() == folder; });
+    // Two paths of one folder (a link) share the kernel's watch.
+    const bool shared = std::any_of(fWatchedPaths.begin(), fWatchedPaths.end(),
+                                    [watch](const auto& entry) { return entry->fWatch == watch; });
+    if (!shared)
+        UnwatchFolder(watch);
+}
+
+void PF_PathModifiedNotifier::AddPathAppModified(const char* path)
+{
+    // The watched-path lock first: the notifier thread checks a path and reads its
+    // time in one go, so the write cannot slip in between.
+    std::lock_guard<std::recursive_mutex> watchedLock(fWatchedLock);
+    std::lock_guard<std::mutex> lock(fAppModifiedLock);
+    const std::string added(path);
+    fAppModifiedPaths.insert(std::upper_bound(fAppModifiedPaths.begin(), fAppModifiedPaths.end(), added), added);
+}
+
+bool PF_PathModifiedNotifier::IsAppModified(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(fAppModifiedLock);
+    return std::binary_search(fAppModifiedPaths.begin(), fAppModifiedPaths.end(), path);
+}
+
+void PF_PathModifiedNotifier::RemovePathAppModified(const char* path)
+{
+    const std::string written(path);
+    if (!IsAppModified(written))
+        return;
+    const long long seconds = ModificationSeconds(written);
+    std::lock_guard<std::recursive_mutex> watchedLock(fWatchedLock);
+    const auto [folder, name] = SplitPath(written);
+    WatchedPath* watched = FindFolder(folder);
+    if (!watched)
+        watched = FindFolder(written);
+    if (watched) {
+        for (Watcher& watcher : watched->fWatchers)
+            if (watcher.fName == name || (watcher.fName.empty() && written == watched->fPath))
+                watcher.fLastModified = seconds;
+    }
+    std::lock_guard<std::mutex> lock(fAppModifiedLock);
+    auto found = std::lower_bound(fAppModifiedPaths.begin(), fAppModifiedPaths.end(), written);
+    if (found != fAppModifiedPaths.end() && *found == written)
+        fAppModifiedPaths.erase(found);
+}
+
+void PF_PathModifiedNotifier::FolderChanged(int watch, const std::string& name)
+{
+    if (!fEnabled.load())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
+    auto found = std::find_if(fWatchedPaths.begin(), fWatchedPaths.end(),
+                              [watch](const auto& entry) { return entry->fWatch == watch; });
+    if (found == fWatchedPaths.end())
+        return;  // removed meanwhile
+    for (Watcher& watcher : (*found)->fWatchers)
+        if (watcher.fName.empty() || watcher.fName == name)
+            ReportIfNewer(**found, watcher);
+}
+
+void PF_PathModifiedNotifier::EventsLost()
+{
+    if (!fEnabled.load())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
+    for (const auto& folder : fWatchedPaths)
+        for (Watcher& watcher : folder->fWatchers)
+            ReportIfNewer(*folder, watcher);
+}
+
+void PF_PathModifiedNotifier::ReportIfNewer(const WatchedPath& folder, Watcher& watcher)
+{
+    PF_Wnd* window = PF_App::gInputDeviceWnd;
+    const std::string candidate = folder.fPath + watcher.fName;
+    if (!window || IsAppModified(candidate))
+        return;
+    const long long seconds = ModificationSeconds(candidate);
+    if (seconds <= watcher.fLastModified)
+        return;
+    watcher.fLastModified = seconds;
+    auto* message = new PF_Message(watcher.fMessageId);
+    message->SetPtr("UserData", const_cast<void*>(watcher.fUserData));
+    message->SetPtr("handler", watcher.fHandler);
+    message->Set("path", watcher.fName.empty() ? candidate.substr(0, candidate.size() - 1).c_str() : candidate.c_str());
+    PF_CrossThreadMessages::Post(window, message, false);
+}

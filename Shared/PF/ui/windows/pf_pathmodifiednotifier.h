@@ -1,0 +1,88 @@
+#pragma once
+#include "pf_ownwrites.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class PF_Handler;
+
+// Tells handlers, on the main thread, when a watched file or folder changes on
+// disk. One per process. Its own thread follows one kernel watch per watched
+// folder (a file is watched through its folder, so a file replaced by a rename
+// stays watched); a change whose modification time (whole seconds) moved past
+// the last one reported or recorded sends the watcher's message to its handler
+// through the input-device window, with "UserData", "handler" and "path" (the
+// file, or the folder without its trailing "/").
+// The application's own saves of watched paths are not reported.
+class PF_PathModifiedNotifier : private PF_OwnWriteListener {
+public:
+    static PF_PathModifiedNotifier* sharedNotifier();
+
+    // Watches a file (also one not there yet) or a folder.
+    void AddWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path);
+    // Removes one registration; with `includeSubfolders` also from every watched
+    // folder below `path`. A folder watch is found by the folder with its trailing "/".
+    void RemoveWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path,
+                       bool includeSubfolders);
+    // Removes every registration of `handler`. Handlers do this before they go.
+    void RemoveWatcher(PF_Handler* handler);
+
+    // Brackets a write of `path` by the application itself: no change is reported
+    // for it meanwhile, and the time it leaves behind counts as seen.
+    void AddPathAppModified(const char* path);
+    void RemovePathAppModified(const char* path);
+
+    void SetEnabled(bool enabled) { fEnabled.store(enabled); }
+    bool IsEnabled() const { return fEnabled.load(); }
+
+    static std::string NormalizeDirectoryPath(const std::string& path);
+
+private:
+    struct Watcher {
+        PF_Handler* fHandler;
+        int fMessageId;
+        const void* fUserData;
+        std::string fName;  // empty for a folder watch
+        long long fLastModified;
+        int fCount;
+    };
+    struct WatchedPath {
+        std::string fPath;  // ends in "/"
+        int fWatch;         // the kernel watch
+        std::vector<Watcher> fWatchers;  // sorted, see WatcherKey
+    };
+
+    PF_PathModifiedNotifier();
+    void WillWrite(const char* path) override { AddPathAppModified(path); }
+    void DidWrite(const char* path) override { RemovePathAppModified(path); }
+
+    WatchedPath* FindFolder(const std::string& folder);
+    bool IsAppModified(const std::string& path);
+    void RemoveRegistration(const Watcher& key, const std::string& folder);
+    void DropFolderIfUnwatched(WatchedPath* folder);
+
+    // The kernel side (_linux).
+    void StartThread();
+    int WatchFolder(const std::string& folder);
+    void UnwatchFolder(int watch);
+    // On the notifier thread: something happened to `name` (empty: the folder itself).
+    void FolderChanged(int watch, const std::string& name);
+    // On the notifier thread: the kernel dropped events; every watcher is checked.
+    void EventsLost();
+    // Under the watched-path lock.
+    void ReportIfNewer(const WatchedPath& folder, Watcher& watcher);
+    static long ThreadMain(void* notifier);
+
+    std::atomic<bool> fEnabled {true};
+    // Guards the watched folders and their watchers. Everything that changes or
+    // removes them holds it, and so does the notifier thread while it reads them.
+    std::recursive_mutex fWatchedLock;
+    std::vector<std::unique_ptr<WatchedPath>> fWatchedPaths;  // sorted by path
+    // Taken alone or inside the watched-path lock, never the other way round.
+    std::mutex fAppModifiedLock;
+    std::vector<std::string> fAppModifiedPaths;  // sorted; one entry per write under way
+    int fKernelQueue = -1;
+};

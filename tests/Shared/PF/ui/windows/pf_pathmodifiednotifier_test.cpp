@@ -1,0 +1,253 @@
+// The file-change notifier against other processes (the shell, mv, touch)
+// changing real files: one message per changed file, files replaced by a rename
+// stay watched, the application's own saves are not reported, and watchers
+// can go while changes pour in.
+#include "pf_pathmodifiednotifier.h"
+
+#include "pf_app.h"
+#include "pf_error.h"
+#include "pf_filestream.h"
+#include "pf_message.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_wnd.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kChanged = 4711;
+
+struct Received {
+    int fWhat;
+    std::string fPath;
+    void* fUserData;
+    void* fHandler;
+};
+
+class Recorder : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override
+    {
+        fReceived.push_back({message->fWhat, message->GetString("path").Buffer(), message->GetPtr("UserData"),
+                             message->GetPtr("handler")});
+    }
+    int CountFor(const std::string& path) const
+    {
+        return static_cast<int>(std::count_if(fReceived.begin(), fReceived.end(),
+                                              [&](const Received& got) { return got.fPath == path; }));
+    }
+    std::vector<Received> fReceived;
+};
+
+// Sets a file's modification time to whole seconds of the epoch.
+void SetSeconds(const std::string& path, time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+class PF_PathModifiedNotifierTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fRoot = std::filesystem::canonical(fFolder).string() + "/";
+        PF_App::gInputDeviceWnd = &fWindow;
+    }
+
+    void TearDown() override
+    {
+        Notifier()->RemoveWatcher(&fRecorder);
+        ProcessEvents();
+        PF_App::gInputDeviceWnd = nullptr;
+        PF_QtApplicationTest::TearDown();
+    }
+
+    static PF_PathModifiedNotifier* Notifier() { return PF_PathModifiedNotifier::sharedNotifier(); }
+
+    // A file last changed an hour ago, so that any change now moves its time on.
+    std::string OldFile(const std::string& name)
+    {
+        const std::string path = fRoot + name;
+        std::ofstream(path) << "old\n";
+        SetSeconds(path, std::time(nullptr) - 3600);
+        return path;
+    }
+
+    void Watch(const std::string& path, const void* userData = nullptr)
+    {
+        Notifier()->AddWatcher(&fRecorder, kChanged, userData, path.c_str());
+    }
+
+    // Runs a command of the shell in the scratch folder, as another process.
+    void Shell(const std::string& command)
+    {
+        ASSERT_EQ(std::system(("cd '" + fRoot + "' && " + command).c_str()), 0) << command;
+    }
+
+    // Serves the main loop until `condition` holds or the patience runs out.
+    bool WaitFor(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        for (;;) {
+            ProcessEvents();
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    // Changes the watched file `marker` by another process and waits for its
+    // message. The kernel reports in order, so every earlier change has been
+    // reported by then.
+    void ChangeAndAwait(const std::string& marker)
+    {
+        Shell("echo changed > '" + marker + "'");
+        ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(marker) > 0; })) << marker;
+    }
+
+    std::string fRoot;
+    PF_Wnd fWindow;
+    Recorder fRecorder;
+};
+
+TEST_F(PF_PathModifiedNotifierTest, EachFileChangedByAnotherProcessGivesOneMessageToItsWatcher)
+{
+    const std::vector<std::string> files = {OldFile("a.txt"), OldFile("b.txt"), OldFile("c.txt"), OldFile("marker")};
+    int userData[4] = {};
+    for (size_t i = 0; i < files.size(); ++i)
+        Watch(files[i], &userData[i]);
+
+    Shell("echo one > a.txt; echo two > b.txt; echo again >> b.txt");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(files[0]) > 0 && fRecorder.CountFor(files[1]) > 0; }));
+    ChangeAndAwait(files[3]);
+
+    EXPECT_EQ(fRecorder.CountFor(files[0]), 1);
+    EXPECT_EQ(fRecorder.CountFor(files[1]), 1);  // two writes within one second count once
+    EXPECT_EQ(fRecorder.CountFor(files[2]), 0);
+    for (const Received& got : fRecorder.fReceived) {
+        const size_t index = static_cast<size_t>(std::find(files.begin(), files.end(), got.fPath) - files.begin());
+        ASSERT_LT(index, files.size());
+        EXPECT_EQ(got.fWhat, kChanged);
+        EXPECT_EQ(got.fUserData, &userData[index]);
+        EXPECT_EQ(got.fHandler, &fRecorder);
+    }
+}
+
+TEST_F(PF_PathModifiedNotifierTest, AFileReplacedByARenameStaysWatched)
+{
+    const std::string file = OldFile("doc.zavo");
+    Watch(file);
+    const long long base = std::time(nullptr) - 1800;
+    for (int round = 1; round <= 3; ++round) {
+        Shell("echo " + std::to_string(round) + " > .doc.tmp && touch -d @" + std::to_string(base + round) +
+              " .doc.tmp && mv .doc.tmp doc.zavo");
+        ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(file) == round; })) << "replace " << round;
+    }
+}
+
+TEST_F(PF_PathModifiedNotifierTest, OurOwnSafeSaveOfAWatchedFileIsNotReported)
+{
+    const std::string saved = OldFile("saved.txt"), marker = OldFile("marker");
+    Watch(saved);
+    Watch(marker);
+
+    PF_FileStream stream;
+    ASSERT_EQ(stream.Open(saved.c_str(), "wb"), 0);
+    stream.WriteBytes("new\n", 4);
+    PF_Error* error = nullptr;
+    ASSERT_TRUE(stream.Close(&error));
+    ChangeAndAwait(marker);
+
+    EXPECT_EQ(fRecorder.CountFor(saved), 0);
+    EXPECT_EQ(ReadFile(saved), "new\n");
+}
+
+TEST_F(PF_PathModifiedNotifierTest, AWatchedFolderReportsItselfAndADeletedFileIsNotReported)
+{
+    std::filesystem::create_directory(fRoot + "folder");
+    SetSeconds(fRoot + "folder", std::time(nullptr) - 3600);
+    const std::string gone = OldFile("gone.txt"), marker = OldFile("marker");
+    Watch(fRoot + "folder");
+    Watch(gone);
+    Watch(marker);
+
+    Shell("echo x > folder/new.txt && rm gone.txt");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(fRoot + "folder") > 0; }));
+    ChangeAndAwait(marker);
+    EXPECT_EQ(fRecorder.CountFor(fRoot + "folder"), 1);
+    EXPECT_EQ(fRecorder.CountFor(gone), 0);
+}
+
+TEST_F(PF_PathModifiedNotifierTest, ARegistrationCountsAndRemovalReachesSubfoldersOnly)
+{
+    const std::vector<std::string> folders = {"x", "x/a", "x/a/b", "xy"};
+    for (const std::string& folder : folders)
+        std::filesystem::create_directory(fRoot + folder);
+    const std::string twice = OldFile("twice.txt"), marker = OldFile("marker");
+    Watch(marker);
+    for (const std::string& folder : folders) {
+        SetSeconds(fRoot + folder, std::time(nullptr) - 3600);
+        Watch(fRoot + folder);
+    }
+    Watch(twice);
+    Watch(twice);
+
+    Notifier()->RemoveWatcher(&fRecorder, kChanged, nullptr, twice.c_str(), false);
+    Shell("echo 1 > twice.txt");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(twice) == 1; })) << "one registration is left";
+
+    Notifier()->RemoveWatcher(&fRecorder, kChanged, nullptr, twice.c_str(), false);
+    Notifier()->RemoveWatcher(&fRecorder, kChanged, nullptr, (fRoot + "x").c_str(), true);
+    SetSeconds(twice, std::time(nullptr) - 3600);
+    Shell("echo 2 > twice.txt; touch x/n x/a/n x/a/b/n xy/n");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(fRoot + "xy") == 1; }));
+    ChangeAndAwait(marker);
+    EXPECT_EQ(fRecorder.CountFor(twice), 1);
+    for (const char* removed : {"x", "x/a", "x/a/b"})
+        EXPECT_EQ(fRecorder.CountFor(fRoot + removed), 0) << removed;
+}
+
+TEST_F(PF_PathModifiedNotifierTest, WatchersComeAndGoSafelyWhileChangesPourIn)
+{
+    const std::vector<std::string> files = {OldFile("p0"), OldFile("p1"), OldFile("p2"), OldFile("marker")};
+    std::atomic<bool> stop {false};
+    std::thread writer([&] {
+        const time_t base = std::time(nullptr) - 3000;
+        for (int i = 0; !stop.load(); ++i) {
+            const std::string& path = files[static_cast<size_t>(i) % 3];
+            std::ofstream(path) << i << '\n';
+            SetSeconds(path, base + i);  // every write moves the time on
+        }
+    });
+    for (int round = 0; round < 300; ++round) {
+        for (size_t i = 0; i < 3; ++i)
+            Watch(files[i]);
+        ProcessEvents();
+        if (round % 2)
+            Notifier()->RemoveWatcher(&fRecorder);
+        else
+            for (size_t i = 0; i < 3; ++i)
+                Notifier()->RemoveWatcher(&fRecorder, kChanged, nullptr, files[i].c_str(), false);
+    }
+    stop = true;
+    writer.join();
+    Watch(files[3]);
+    ChangeAndAwait(files[3]);  // the notifier goes on working
+}
+
+}  // namespace
