@@ -14,6 +14,8 @@ namespace {
 
 constexpr size_t kMaxTypeName = 120;
 const char* const kBoxedKey = "tolua_boxed";
+// type name -> hook called with every object that gets a box of that type
+const char* const kBoxHooksKey = "tolua_boxhooks";
 const char* const kDeletableKey = "tolua_new";
 
 // "tolua." and the type name, cut to 120 characters.
@@ -141,6 +143,28 @@ bool Satisfies(lua_State* state, int mt, const char* name)
     }
     lua_pop(state, 2);
     return found;
+}
+
+// Tells the hooks of the type the box on top was pushed as, and of the types
+// its metatable satisfies, about its object.
+void RunBoxHooks(lua_State* state, void* object, const char* type)
+{
+    const int box = lua_gettop(state);
+    if (!lua_getmetatable(state, box))
+        lua_pushnil(state);
+    const int mt = lua_gettop(state);
+    PushRegistryTable(state, kBoxHooksKey);
+    lua_pushnil(state);
+    while (lua_next(state, -2)) {
+        const char* hooked = lua_tostring(state, -2);
+        if (std::strcmp(hooked, type) == 0 || (lua_istable(state, mt) && Satisfies(state, mt, hooked))) {
+            lua_pushlightuserdata(state, object);
+            lua_call(state, 1, 0);
+        } else {
+            lua_pop(state, 1);
+        }
+    }
+    lua_settop(state, box);
 }
 
 // Copies the set of base names of `base` into the one of `name`, with `base`
@@ -457,6 +481,7 @@ void tolua_open(lua_State* state)
     NewRegistryTable(state, "tolua_super", nullptr);
     NewRegistryTable(state, "tolua_gc", nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
+    NewRegistryTable(state, kBoxHooksKey, nullptr);
     NewBoxedSet(state);
     tolua_newmetatable(state, "tolua_commonclass");
     lua_settop(state, top);
@@ -618,6 +643,7 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         lua_setmetatable(state, -2);
         if (BoxedSet* boxed = Boxed(state))
             boxed->insert(object);
+        RunBoxHooks(state, object, type);
     } else {
         lua_getmetatable(state, -1);
         const bool keep = lua_istable(state, -1) && Satisfies(state, -1, type);
@@ -625,9 +651,18 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         if (!keep) {
             PushMetatable(state, type);
             lua_setmetatable(state, -2);
+            RunBoxHooks(state, object, type);
         }
     }
     lua_remove(state, -2);
+}
+
+void tolua_boxhook(lua_State* state, const char* type, lua_CFunction hook)
+{
+    PushRegistryTable(state, kBoxHooksKey);
+    lua_pushcfunction(state, hook);
+    lua_setfield(state, -2, type);
+    lua_pop(state, 1);
 }
 
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector)

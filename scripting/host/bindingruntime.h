@@ -7,6 +7,7 @@
 //   "tolua_super" class metatable -> set of type names its objects also satisfy
 //   "tolua_gc"    address -> collector, for every object the state owns
 //   "tolua." + type name -> the metatable of that type, and back
+//   "tolua_boxhooks" type name -> the hook told of objects boxed as that type
 // Package openers register their classes with the calls below; generated
 // wrappers convert and check their arguments with them. Everything here runs
 // under the script lock (ScriptLock) and keeps no state outside the registry.
@@ -42,6 +43,12 @@ void tolua_variable(lua_State* state, const char* name, lua_CFunction getter, lu
 // Conversions for wrappers. Reading an object answers null for anything but a
 // userdata and for released objects.
 void tolua_pushusertype(lua_State* state, void* object, const char* type);
+// Makes `hook` be called, with the object as a light userdata, whenever an
+// object is boxed as `type` or as a class derived from it (also when its box
+// moves to such a type; a type without a class is matched by name): native
+// classes whose objects must cut scripts loose when they die learn so that
+// they were handed out.
+void tolua_boxhook(lua_State* state, const char* type, lua_CFunction hook);
 // Pushes an object the state owns from now on: `collector` destroys it once
 // its box is collected or the state closes.
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector);

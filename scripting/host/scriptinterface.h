@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 class ZavoDoc;
 class ZavoLayer;
 class ZavoView;
@@ -20,6 +22,11 @@ public:
     void SetLayer(ZavoLayer* layer);
     // The layer's name; "" without a layer.
     const char* LayerName() const;
+    // Notes that scripts reach the layers through this interface.
+    void HandLayersToScripts();
+    // Drops the layers that lie in [object, object + size), which is being
+    // destroyed: the call goes on without them.
+    void ForgetLayersIn(const void* object, std::size_t size);
 
     int fFrame;
     int fDrawingFrame;

@@ -1,5 +1,6 @@
 #include "scriptmanager.h"
 
+#include "bindingruntime.h"
 #include "pf_filelister.h"
 #include "scriptdigest.h"
 #include "scriptprefs.h"
@@ -69,6 +70,13 @@ bool EndsWith(const std::string& text, const char* suffix, bool ignoreCase)
     });
 }
 
+// The box hook of layers: one handed to scripts must cut them loose when it dies.
+int MarkLayerHandedOut(lua_State* state)
+{
+    static_cast<ZavoLayer*>(lua_touserdata(state, 1))->MarkHandedToScripts();
+    return 0;
+}
+
 }  // namespace
 
 ScriptManager::ScriptManager()
@@ -80,11 +88,36 @@ ScriptManager::ScriptManager()
     lua_setglobal(State(), "lfs");
     OpenPackage(luaopen_pkg_pf, "pkg_pf");
     OpenPackage(luaopen_pkg_orvia, "pkg_orvia");
+    tolua_boxhook(State(), "ZavoLayer", MarkLayerHandedOut);
 }
 
 ScriptManager::~ScriptManager()
 {
     ReleaseScripts();
+    // Layers that outlive the host have nothing left to cut loose.
+    if (ZavoScriptHost::Installed() == this)
+        ZavoScriptHost::Install(nullptr);
+}
+
+void ScriptManager::ReleaseObject(const void* object, std::size_t size)
+{
+    ScriptLock lock;
+    PF_Lua::ReleaseObject(object, size);
+    for (ScriptInterface* context : fInterfaces)
+        context->ForgetLayersIn(object, size);
+}
+
+void ScriptManager::PushInterface(ScriptInterface& context)
+{
+    context.HandLayersToScripts();
+    fInterfaces.push_back(&context);
+    PushUserTypeArg(&context, "ScriptInterface");
+}
+
+void ScriptManager::EndInterface(ScriptInterface& context)
+{
+    std::erase(fInterfaces, &context);
+    ReleaseObject(&context, sizeof(context));
 }
 
 void ScriptManager::SetScriptFolders(const char* factory, const char* user)
@@ -266,9 +299,9 @@ bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLa
     // The layer may be evaluated at another frame than the document's.
     if (layer)
         context.fLayerFrame = context.fDrawingLayerFrame = layer->CurFrame();
-    PushUserTypeArg(&context, "ScriptInterface");
+    PushInterface(context);
     CompleteCall();
-    ReleaseObject(&context, sizeof(context));
+    EndInterface(context);
     StepGarbageCollector();
     return true;
 }
@@ -279,13 +312,13 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
     ScriptLock lock;
     if (PrepareToCallObject(table, method) != 0)
         return false;
-    PushUserTypeArg(&context, "ScriptInterface");
+    PushInterface(context);
     PushUserTypeArg(event, eventType);
     if (result)
         CompleteCall(result);
     else
         CompleteCall();
-    ReleaseObject(&context, sizeof(context));
+    EndInterface(context);
     ReleaseObject(event, eventSize);
     StepGarbageCollector();
     return true;

@@ -50,7 +50,8 @@ public:
     using PF_Lua::DoFile;
     bool AliasGlobalFunction(const char* alias, const char* name) override;
     bool CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer) override;
-    void ReleaseObject(const void* object, std::size_t size) override { PF_Lua::ReleaseObject(object, size); }
+    // Also drops the object from the interfaces of the calls under way.
+    void ReleaseObject(const void* object, std::size_t size) override;
 
     // Calls table:method(interface, event) of a global table, as the canvas
     // calls a tool; both boxes die with the call. False when the table has no
@@ -71,12 +72,17 @@ private:
     bool CallMethod(const char* table, const char* method, ScriptInterface& context, void* event,
                     std::size_t eventSize, const char* eventType, bool* result);
     void OpenPackage(int (*opener)(lua_State*), const char* name);
+    // Pushes the interface of a call that begins, and forgets it when the call ends.
+    void PushInterface(ScriptInterface& context);
+    void EndInterface(ScriptInterface& context);
 
     PF_Path fFactoryFolder;
     PF_Path fUserFolder;
     PF_Message fOwnPrefs;
     PF_Message* fUserPrefs = &fOwnPrefs;
     bool fModulePathsAdded = false;
+    // The interfaces of the calls under way, innermost last; guarded by the script lock.
+    std::vector<ScriptInterface*> fInterfaces;
     // The globals of the document file last run: its sandbox, or none.
     int fLastEnvironment = -2;  // LUA_NOREF
     std::vector<std::unique_ptr<Script>> fMenuScripts;

@@ -1,6 +1,7 @@
 // Layer scripts through the application's script host.
 #include "scriptmanager.h"
 
+#include "bindingruntime.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
@@ -329,4 +330,92 @@ function Tool:OnMouseMoved(si, ev) moves = (moves or 0) + 1  last = si.layerFram
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(Global("calls_W" + std::to_string(t)), kFrames + 1) << t;
     EXPECT_EQ(Global("calls_M"), kFrames);  // added before it had its script
+}
+
+namespace {
+
+// What a generated method of a layer does with its self argument.
+int LayerNameOf(lua_State* state)
+{
+    tolua_Error error;
+    if (!tolua_isobject(state, 1, "ZavoLayer", &error))
+        tolua_error(state, "#ferror in function 'LayerNameOf'.", &error);
+    lua_pushstring(state, static_cast<ZavoLayer*>(tolua_tousertype(state, 1))->Name());
+    return 1;
+}
+
+// Destroys the layer tree held by the closure's upvalue, as native code may
+// while a script runs.
+int DestroyTree(lua_State* state)
+{
+    static_cast<std::unique_ptr<ZavoLayer>*>(lua_touserdata(state, lua_upvalueindex(1)))->reset();
+    return 0;
+}
+
+}  // namespace
+
+// A script keeps a layer's box; native code then destroys the layer, alone or
+// with the group that holds it. The interface forgets the layer at once, and
+// the box turns into a script error instead of reaching freed memory, both
+// during that call and in later ones.
+TEST_F(LayerScriptTest, AKeptLayerDestroyedByNativeCodeIsAScriptErrorLater)
+{
+    ASSERT_EQ(fHost->PF_Lua::DoFile(Write("keep.lua", R"(
+function KeepAndDestroy(si)
+  kept = si.layer
+  keptName = LayerNameOf(kept)
+  DestroyTree()
+  layerAfter = tostring(si.layer)
+  drawingAfter = tostring(si.drawingLayer)
+  local ok
+  ok, errDuring = pcall(LayerNameOf, kept)
+  okDuring = tostring(ok)
+end
+function UseKept()
+  local ok
+  ok, errAfter = pcall(LayerNameOf, kept)
+  okAfter = tostring(ok)
+end)")
+                                        .c_str()),
+              0);
+    lua_State* state = fHost->State();
+    lua_register(state, "LayerNameOf", LayerNameOf);
+    tolua_usertype(state, "ZavoLayer");  // as a binding of layer methods registers it
+    const auto text = [&](const char* name) {
+        lua_getglobal(state, name);
+        const std::string value = lua_isstring(state, -1) ? lua_tostring(state, -1) : "(none)";
+        lua_pop(state, 1);
+        return value;
+    };
+    for (const bool inGroup : {false, true}) {
+        SCOPED_TRACE(inGroup ? "in a group" : "alone");
+        auto* layer = new PlainLayer;
+        layer->SetName("Kept");
+        std::unique_ptr<ZavoLayer> tree(layer);
+        if (inGroup) {
+            auto group = std::make_unique<GroupLayer>();
+            group->AddLayer(tree.release());
+            tree = std::move(group);
+        }
+        lua_pushlightuserdata(state, &tree);
+        lua_pushcclosure(state, DestroyTree, 1);
+        lua_setglobal(state, "DestroyTree");
+        const std::unique_ptr<ZavoLayer> copy(layer->Clone());
+
+        ASSERT_TRUE(fHost->CallLayerFunction("KeepAndDestroy", nullptr, layer));
+        ASSERT_EQ(tree, nullptr) << ::testing::PrintToString(Console());
+        EXPECT_EQ(text("keptName"), "Kept");
+        EXPECT_EQ(text("layerAfter"), "nil");
+        EXPECT_EQ(text("drawingAfter"), "nil");
+        EXPECT_EQ(text("okDuring"), "false");
+        EXPECT_NE(text("errDuring").find("error in function 'LayerNameOf'"), std::string::npos)
+            << text("errDuring");
+        EXPECT_NE(text("errDuring").find("'ZavoLayer' expected"), std::string::npos) << text("errDuring");
+
+        ASSERT_EQ(fHost->PrepareToCallFunction("UseKept"), 0);
+        fHost->CompleteCall();
+        EXPECT_EQ(text("okAfter"), "false");
+        EXPECT_EQ(text("errAfter"), text("errDuring"));
+        EXPECT_FALSE(copy->WasHandedToScripts()) << "a copy is not the layer scripts hold";
+    }
 }

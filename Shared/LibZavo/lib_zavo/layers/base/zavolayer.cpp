@@ -13,6 +13,7 @@
 #include "switchlayer.h"
 #include "textlayer.h"
 #include "zavodoc.h"
+#include "zavoscripthost.h"
 
 #include "pf_datetime.h"
 
@@ -392,7 +393,13 @@ void ZavoLayer::CopyChannelsFrom(const ZavoLayer& o)
     fTimelineMarkers = o.fTimelineMarkers;
 }
 
-ZavoLayer::~ZavoLayer() = default;
+ZavoLayer::~ZavoLayer()
+{
+    // A group's children are gone by now, each having cut itself loose.
+    if (WasHandedToScripts())
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+            host->ReleaseObject(this, sizeof(ZavoLayer));
+}
 
 ZavoLayer* ZavoLayer::Clone() const
 {

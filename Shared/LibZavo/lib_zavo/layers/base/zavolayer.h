@@ -24,6 +24,7 @@
 #include "zavosubframevalues.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -381,6 +382,12 @@ public:
     void RunLayerScript();
     void SetLayerScript(const char* path);  // the file is run afresh at the next run
     const PF_Path& LayerScript() const { return fLayerScriptPath; }
+    // Notes that scripts were handed this layer (the script host calls it when
+    // the layer gets a box). Such a layer cuts the scripts loose when it dies,
+    // under the host's locks; a layer never handed out takes no lock then, so
+    // the private copies that render threads destroy stay lock-free.
+    void MarkHandedToScripts() { fHandedToScripts.store(true, std::memory_order_release); }
+    bool WasHandedToScripts() const { return fHandedToScripts.load(std::memory_order_acquire); }
 
     // Visibility. `frame` is a document frame (negative: the document's current
     // one); `render` asks about a render (edit-only layers hidden) rather than the
@@ -655,6 +662,9 @@ protected:
     uint64_t fModifiedStamp = 0;
 
 private:
+    // Copies start unmarked: scripts hold the original, not the copy.
+    std::atomic<bool> fHandedToScripts{false};
+
     // Parts of ExportFBXGenerics.
     PF_Vector3 FbxFlippedScale(int frame);
     void ExportFBXPlacement(void* scene, void* parent, void* node, float scale, const std::vector<void*>& animLayers);
