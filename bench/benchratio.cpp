@@ -2,46 +2,55 @@
 
 #include <cstdio>
 
+void RatioReporter::Times::Add(const Run& run, double seconds)
+{
+    if (run.run_type == Run::RT_Iteration) {
+        sum += seconds;
+        ++count;
+    } else if (run.aggregate_name == "median") {
+        median = seconds;
+    }
+}
+
+double RatioReporter::Times::Seconds() const
+{
+    if (median >= 0.0)
+        return median;
+    return count > 0 ? sum / count : -1.0;
+}
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
         if (run.error_occurred || run.iterations <= 0)
             continue;
-        const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        const double multiplier = benchmark::GetTimeUnitMultiplier(run.time_unit);
         const std::string& args = run.run_name.args;
-        Times& times = fTimes[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
-        if (run.run_type == Run::RT_Iteration) {
-            times.sum += seconds;
-            ++times.count;
-        } else if (run.aggregate_name == "median") {
-            times.median = seconds;
-        }
+        const std::string name = run.run_name.function_name + (args.empty() ? "" : "/" + args);
+        fCpuTimes[name].Add(run, run.GetAdjustedCPUTime() / multiplier);
+        fRealTimes[name].Add(run, run.GetAdjustedRealTime() / multiplier);
     }
 }
 
-double RatioReporter::Seconds(const std::string& name) const
+double RatioReporter::Seconds(const std::string& name, Clock clock) const
 {
-    const auto found = fTimes.find(name);
-    if (found == fTimes.end())
-        return -1.0;
-    const Times& times = found->second;
-    if (times.median >= 0.0)
-        return times.median;
-    return times.count > 0 ? times.sum / times.count : -1.0;
+    const auto& times = clock == Clock::Real ? fRealTimes : fCpuTimes;
+    const auto found = times.find(name);
+    return found == times.end() ? -1.0 : found->second.Seconds();
 }
 
-double RatioReporter::Ratio(const std::string& ours, const std::string& reference) const
+double RatioReporter::Ratio(const std::string& ours, const std::string& reference, Clock clock) const
 {
-    const double o = Seconds(ours);
-    const double r = Seconds(reference);
+    const double o = Seconds(ours, clock);
+    const double r = Seconds(reference, clock);
     return o < 0.0 || r <= 0.0 ? -1.0 : o / r;
 }
 
 void RatioReporter::PrintRatio(const std::string& label, const std::string& ours, const std::string& reference,
-                               double goal) const
+                               double goal, Clock clock) const
 {
-    const double ratio = Ratio(ours, reference);
+    const double ratio = Ratio(ours, reference, clock);
     if (ratio < 0.0)
         return;
     if (goal <= 0.0) {

@@ -280,8 +280,10 @@ int main(int argc, char** argv)
     reporter.PrintRatio("prefs:GetInt and ev.shiftKey", "BM_Binding_Generated", "BM_Binding_HandBound", 2.5);
     reporter.PrintRatio("Vector2 addition", "BM_Vector2Add_Package", "BM_Vector2Add_PlainTables", 10);
     reporter.PrintRatio("Matrix:Transform", "BM_MatrixTransform_Package", "BM_MatrixTransform_PlainTables", 10);
-    reporter.PrintRatio("listing 10,000 files", "BM_List_PathLister", "BM_List_Find", 1.5);
-    reporter.PrintRatio("copying 10,000 files", "BM_Copy_CopyDirectory", "BM_Copy_CpR", 1.3);
+    // find and cp -r run as child processes: only the wall clock sees their work.
+    const auto wall = RatioReporter::Clock::Real;
+    reporter.PrintRatio("listing 10,000 files", "BM_List_PathLister", "BM_List_Find", 1.5, wall);
+    reporter.PrintRatio("copying 10,000 files", "BM_Copy_CopyDirectory", "BM_Copy_CpR", 1.3, wall);
     benchmark::Shutdown();
     return 0;
 }
