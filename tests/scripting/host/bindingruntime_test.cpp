@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include <vector>
 
 int luaopen_pkg_fixture(lua_State* state);
 
@@ -83,6 +84,39 @@ TEST_F(BindingRuntimeTest, OneBoxPerObjectThatMovesOnlyToMoreDerivedTypes)
     Run("a, b, c, d = nil");
     Collect();
     EXPECT_EQ(Counted::gDestroyed, 0);  // native code's objects are never collected
+}
+
+namespace {
+
+std::vector<void*> gHooked;
+
+int NoteHooked(lua_State* state)
+{
+    gHooked.push_back(lua_touserdata(state, 1));
+    return 0;
+}
+
+}  // namespace
+
+// A box hook hears of every object boxed as its type or a derived one, and of
+// an object of a type without a class boxed under that name, once per box.
+TEST_F(BindingRuntimeTest, BoxHooksHearOfObjectsBoxedAsTheirTypeOrADerivedOne)
+{
+    gHooked.clear();
+    tolua_boxhook(State(), "Shape", NoteHooked);
+    tolua_boxhook(State(), "Loose", NoteHooked);
+    Shape shape;
+    Circle circle;
+    Point point;
+    int loose = 0;
+    SetGlobal("s", &shape, "Shape");
+    SetGlobal("c", &circle, "Circle");
+    SetGlobal("c2", &circle, "Shape");  // the same box, no new type
+    SetGlobal("p", &point, "Point");
+    SetGlobal("l", &loose, "Loose");
+    EXPECT_EQ(gHooked, (std::vector<void*>{&shape, &circle, &loose}));
+    EXPECT_EQ(Text("tolua.type(c2)"), "Circle");
+    Run("s, c, c2, p, l = nil");
 }
 
 TEST_F(BindingRuntimeTest, PeersHoldScriptFieldsForTheLifeOfTheBox)
