@@ -2,37 +2,47 @@
 
 #include "grouplayer.h"
 
+void LayerTreeIndex::Renumber(const GroupLayer* root)
+{
+    if (IsCurrent(root))
+        return;
+    fLayers.clear();
+    fIds.clear();
+    if (root)
+        Number(root);
+    fGeneration = root ? root->TreeGeneration() : 0;
+    fRoot = root;
+}
+
 int LayerTreeIndex::IdOf(const GroupLayer* root, const ZavoLayer* layer) const
 {
-    const std::lock_guard<std::mutex> lock(fMutex);
-    RenumberIfOutdated(root);
+    if (!root)
+        return -1;
+    if (!IsCurrent(root)) {
+        int counter = -1;
+        return root->LayerAbsoluteID(layer, counter);
+    }
     const auto it = fIds.find(layer);
     return it == fIds.end() ? -1 : it->second;
 }
 
 ZavoLayer* LayerTreeIndex::LayerAt(const GroupLayer* root, int id) const
 {
-    const std::lock_guard<std::mutex> lock(fMutex);
-    RenumberIfOutdated(root);
-    if (id < 0 || id >= static_cast<int>(fLayers.size()))
+    if (!root || id < 0)
         return nullptr;
-    return fLayers[static_cast<size_t>(id)];
+    if (!IsCurrent(root)) {
+        int counter = -1;
+        return root->LayerByAbsoluteID(id, counter);
+    }
+    return id < static_cast<int>(fLayers.size()) ? fLayers[static_cast<size_t>(id)] : nullptr;
 }
 
-void LayerTreeIndex::RenumberIfOutdated(const GroupLayer* root) const
+bool LayerTreeIndex::IsCurrent(const GroupLayer* root) const
 {
-    const uint64_t generation = GroupLayer::ChildListGeneration();
-    if (generation == fGeneration && root == fRoot)
-        return;
-    fLayers.clear();
-    fIds.clear();
-    if (root)
-        Number(root);
-    fGeneration = generation;
-    fRoot = root;
+    return root == fRoot && root && root->TreeGeneration() == fGeneration;
 }
 
-void LayerTreeIndex::Number(const GroupLayer* group) const
+void LayerTreeIndex::Number(const GroupLayer* group)
 {
     for (int i = 0; i < group->CountLayers(); ++i) {
         ZavoLayer* layer = group->Layer(i);

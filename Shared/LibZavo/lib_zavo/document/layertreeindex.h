@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -9,27 +8,27 @@ class GroupLayer;
 class ZavoLayer;
 
 // The depth-first running ids of the layers below a root group (a group before
-// its children, the first child 0), looked up in constant time.
+// its children, the first child 0).
 //
-// The numbering is redone in one walk at the first lookup after any group's
-// child list changed (GroupLayer::ChildListGeneration). Lookups are reads of the
-// document that render threads and workers make at the same time, so the
-// rebuild is guarded by a mutex; the tree itself must not change meanwhile,
-// as for every other read.
+// The document numbers its tree when it sets a frame, a write; lookups only
+// read. While the tree's generation (GroupLayer::TreeGeneration) is the one
+// numbered, a lookup takes constant time; after a change it walks the tree, as
+// slow as before but never wrong, until the next numbering.
 class LayerTreeIndex {
 public:
+    void Renumber(const GroupLayer* root);
+
     // -1 when the layer is not below the root.
     int IdOf(const GroupLayer* root, const ZavoLayer* layer) const;
     // Null when the id is out of range.
     ZavoLayer* LayerAt(const GroupLayer* root, int id) const;
 
 private:
-    void RenumberIfOutdated(const GroupLayer* root) const;
-    void Number(const GroupLayer* group) const;
+    bool IsCurrent(const GroupLayer* root) const;
+    void Number(const GroupLayer* group);
 
-    mutable std::mutex fMutex;
-    mutable uint64_t fGeneration = 0;  // the child-list generation numbered; 0 before the first
-    mutable const GroupLayer* fRoot = nullptr;
-    mutable std::vector<ZavoLayer*> fLayers;  // by id
-    mutable std::unordered_map<const ZavoLayer*, int> fIds;
+    uint64_t fGeneration = 0;  // of the tree numbered; 0 before the first
+    const GroupLayer* fRoot = nullptr;
+    std::vector<ZavoLayer*> fLayers;  // by id
+    std::unordered_map<const ZavoLayer*, int> fIds;
 };

@@ -81,6 +81,7 @@ void ZavoDoc::SetCurFrame(int frame, bool notify, handleMuted muted)
             if (onion > kOnionUnset)
                 onion += frame - old;
     fFrame = frame;
+    fLayerIndex.Renumber(fRoot.get());
     fCameraTrack.SetCurFrame(frame, muted);
     fCameraZoom.SetCurFrame(frame, muted);
     fCameraRoll.SetCurFrame(frame, muted);

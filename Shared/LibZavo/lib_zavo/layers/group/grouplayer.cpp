@@ -43,12 +43,15 @@ void SplitTags(const PF_String& tags, std::vector<PF_String>& list)
     }
 }
 
-// Starts at 1 so that an index that numbered nothing yet is outdated.
-std::atomic<uint64_t> gChildListGeneration{1};
+// Hands out tree generations: unique across every tree, so that an index can
+// never take another tree's numbering (or a new tree's at a reused address) for
+// its own.
+std::atomic<uint64_t> gNextTreeGeneration{1};
 
 }  // namespace
 
 GroupLayer::GroupLayer()
+    : fTreeGeneration(gNextTreeGeneration.fetch_add(1, std::memory_order_relaxed))
 {
     SetGroupDefaults();
 }
@@ -76,7 +79,8 @@ GroupLayer::~GroupLayer()
 }
 
 GroupLayer::GroupLayer(const GroupLayer& other)
-    : ZavoLayer(other)
+    : ZavoLayer(other),
+      fTreeGeneration(gNextTreeGeneration.fetch_add(1, std::memory_order_relaxed))
 {
     SetGroupDefaults();
     fExpanded = other.fExpanded;
@@ -310,14 +314,12 @@ ZavoLayer* GroupLayer::LayerByAbsoluteID(int id, int& counter) const
     return nullptr;
 }
 
-uint64_t GroupLayer::ChildListGeneration()
-{
-    return gChildListGeneration.load(std::memory_order_acquire);
-}
-
 void GroupLayer::ChildListChanged()
 {
-    gChildListGeneration.fetch_add(1, std::memory_order_acq_rel);
+    GroupLayer* top = this;
+    while (top->Parent())
+        top = top->Parent();
+    top->fTreeGeneration = gNextTreeGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void GroupLayer::GetAllLayers(std::vector<ZavoLayer*>& list) const

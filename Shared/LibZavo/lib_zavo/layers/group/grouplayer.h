@@ -89,9 +89,10 @@ public:
     // Pre-order numbering; the counter grows by one per layer visited.
     int LayerAbsoluteID(const ZavoLayer* layer, int& counter) const;
     ZavoLayer* LayerByAbsoluteID(int id, int& counter) const;
-    // Renewed whenever any group's child list changes, in any document: what was
-    // numbered at one generation is valid while the generation stays.
-    static uint64_t ChildListGeneration();
+    // Renewed whenever the child list of this group or of any group below it
+    // changes (kept on the top group of the tree). Never the same for two trees,
+    // so what was numbered at one generation is valid while it stays.
+    uint64_t TreeGeneration() const { return fTreeGeneration; }
     void GetAllLayers(std::vector<ZavoLayer*>& list) const;
 
     // UUID upkeep and user texts.
@@ -325,7 +326,7 @@ private:
     void CompositeChild(const PF_image* layer, const PF_image* target, int offset, const ZavoLayer* child);
     void ReduceFringes(const PF_image* target);
     void DropPhysicsWorld();
-    static void ChildListChanged();
+    void ChildListChanged();
     void AddNewReferencedChildren(GroupLayer* source, ZavoDoc* sourceDoc);
     void FollowSourceGroup(GroupLayer* source);
 
@@ -335,4 +336,5 @@ private:
     // The listener is declared first so that it outlives the world that calls it.
     std::unique_ptr<GroupContactListener> fContactListener;
     std::unique_ptr<ZavoPhysicsWorld> fPhysicsWorld;
+    uint64_t fTreeGeneration;  // meaningful on the top group; see TreeGeneration
 };
