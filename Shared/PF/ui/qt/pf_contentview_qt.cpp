@@ -2,14 +2,17 @@
 
 #include "pf_clock.h"
 #include "pf_keytranslation_qt.h"
+#include "pf_app.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_nativemenu_qt.h"
 #include "pf_wnd.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -261,10 +264,42 @@ void PFi_ContentView::Key(QKeyEvent* event, bool release)
     PF_Wnd* window = fWnd;
     InEvent(window, [&] {
         if (release)
-            window->OnKeyUp(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
+            KeyUp(window, codes);
         else
-            window->OnKeyDown(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
+            KeyDown(window, codes);
     });
+}
+
+// Keys with the command modifier are the menus' first, then the
+// application's; other keys are the application's first, then the menus'.
+// What none of them uses goes to the window.
+void PFi_ContentView::KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes)
+{
+    const bool command = codes.fModifiers & 2u;
+    if (command && PFi_PerformKeyEquivalent(codes))
+        return;
+    const int appKey = codes.fCode != 0 ? codes.fCode : codes.fBaseCharacter;
+    if (PF_App::gApp && PF_App::gApp->AppKeyDown(appKey, codes.fModifiers))
+        return;
+    if (!command && PFi_PerformKeyEquivalent(codes))
+        return;
+    window->OnKeyDown(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
+}
+
+void PFi_ContentView::KeyUp(PF_Wnd* window, const PFi_KeyCodes& codes)
+{
+    const int appKey = codes.fCode != 0 ? codes.fCode : codes.fBaseCharacter;
+    if (PF_App::gApp && PF_App::gApp->AppKeyUp(appKey, codes.fModifiers))
+        return;
+    window->OnKeyUp(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
+}
+
+void PFi_ContentView::InstallMenuBar(QMenuBar* bar, QRect area)
+{
+    delete fMenuBar;
+    fMenuBar = bar;
+    bar->setGeometry(area);
+    bar->show();
 }
 
 void PFi_ContentView::keyPressEvent(QKeyEvent* event)
@@ -279,6 +314,8 @@ void PFi_ContentView::keyReleaseEvent(QKeyEvent* event)
 
 void PFi_ContentView::resizeEvent(QResizeEvent* event)
 {
+    if (fMenuBar)  // the menu-bar view spans the window
+        fMenuBar->resize(std::max(1, event->size().width() - fMenuBar->x()), fMenuBar->height());
     if (!fWnd || event->oldSize().isEmpty())
         return;
     const PF_Point before(event->oldSize().width(), event->oldSize().height());

@@ -4,7 +4,9 @@
 #include <QWidget>
 
 class PF_Wnd;
+struct PFi_KeyCodes;
 class QEventLoop;
+class QMenuBar;
 
 // The toolkit window of a PF_Wnd and its content view in one widget: it shows
 // the window's layer images and hands the window every pointer, key, resize
@@ -15,6 +17,11 @@ public:
     ~PFi_ContentView() override;
 
     void Forget() { fWnd = nullptr; }  // the PF_Wnd is gone
+    PF_Wnd* Window() const { return fWnd; }
+    // Shows `bar` (taking ownership) over `area` of the content, the place of
+    // the framework's menu-bar view, in place of any earlier one. Its width
+    // follows the window's.
+    void InstallMenuBar(QMenuBar* bar, QRect area);
     void RunModal();
     void StopModal();
     void CloseFromFramework();
@@ -35,6 +42,8 @@ protected:
 private:
     void Press(QMouseEvent* event);
     void Key(QKeyEvent* event, bool release);
+    void KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes);
+    void KeyUp(PF_Wnd* window, const PFi_KeyCodes& codes);
 
     PF_Wnd* fWnd;
     QImage fScratch;  // one layer area in the toolkit's pixel order
@@ -42,4 +51,5 @@ private:
     double fLastPressTime = -1.0;
     QPoint fLastPressPoint;
     bool fClosingFromFramework = false;
+    QPointer<QMenuBar> fMenuBar;
 };

@@ -9,6 +9,7 @@
 #include "pf_clock.h"
 #include "pf_contentview_qt.h"
 #include "pf_modalanswers.h"
+#include "pf_modalfilter_qt.h"
 #include "pf_mainthreadhandoff.h"
 
 #include <QApplication>
@@ -195,8 +196,11 @@ void PF_Wnd::PlatformCloseChildWindows()
     PFi_ContentView* view = View(fSystemWindow);
     if (!view)
         return;
-    for (PFi_ContentView* child : view->findChildren<PFi_ContentView*>(QString(), Qt::FindDirectChildrenOnly))
-        child->CloseFromFramework();
+    // The content view has no meta-object of its own: find by type, not by cast.
+    for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto* window = dynamic_cast<PFi_ContentView*>(child))
+            window->CloseFromFramework();
+    }
 }
 
 void PF_Wnd::PlatformDestroy()
@@ -291,8 +295,11 @@ void PF_Wnd::PlatformRunModal()
         run.fCancel = [this] { EndModal(-1008); };
         QTimer::singleShot(0, view, [run]() mutable { PF_ModalAnswers::Answer(run); });
     }
-    if (!fModalEnded)
-        view->RunModal();
+    if (fModalEnded)
+        return;
+    PFi_ModalFilter::Push(view);
+    view->RunModal();
+    PFi_ModalFilter::Pop(view);
 }
 
 void PF_Wnd::PlatformStopModal()

@@ -3,12 +3,16 @@
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_view.h"
 #include "pf_wnd.h"
 
 #include <algorithm>
 #include <cstring>
+
+PF_Layer* gMenuLayer = nullptr;
+PF_MenuBar* gMenuBar = nullptr;
 
 namespace {
 
@@ -36,6 +40,10 @@ PF_Layer::~PF_Layer()
     if (gGlobalFocusView && gGlobalFocusView == fFocusView)
         gGlobalFocusView = nullptr;
     fFocusView = nullptr;
+    if (gMenuLayer == this) {
+        gMenuLayer = nullptr;  // no command may reach a layer that is gone
+        gMenuBar = nullptr;
+    }
     for (PF_View* view : fViews)
         delete view;
 }
@@ -147,8 +155,40 @@ void PF_Layer::DoLayout()
         const PF_Point size = view->PreferredSize();
         view->SetShape(size.x, size.y);
         SetShape(size.x, size.y);
+    } else if (fViews.size() == 2 && fMenuBar) {
+        LayOutUnderMenuBar();
     }
 }
+
+// The content takes its preferred size below the menu bar, which spans it.
+void PF_Layer::LayOutUnderMenuBar()
+{
+    PF_View* content = fViews[0] == fMenuBar ? fViews[1] : fViews[0];
+    const PF_Rect bar = fMenuBar->Frame();
+    const int barHeight = bar.bottom - bar.top + 1;
+    content->MoveTo(0, bar.bottom + 1);
+    content->OnFrameChange();
+    const PF_Point size = content->PreferredSize();
+    content->SetShape(size.x, size.y);
+    SetShape(size.x, size.y + barHeight);
+    fMenuBar->MoveTo(0, 0);
+    fMenuBar->OnFrameChange();
+    fMenuBar->SetShape(size.x, barHeight);
+}
+
+void PF_Layer::AddMenuBar(PF_MenuBar* menuBar)
+{
+    fMenuBar = menuBar;
+    if (!menuBar)
+        return;
+    menuBar->MoveTo(0, 0);
+    menuBar->OnFrameChange();
+    menuBar->SetShape(Width(), menuBar->Height());
+}
+
+void PF_Layer::UpdateMenus() {}
+void PF_Layer::OpenedMenu() {}
+void PF_Layer::ClosedMenu() {}
 
 void PF_Layer::AttachedToWindow()
 {
@@ -159,6 +199,11 @@ void PF_Layer::AttachedToWindow()
     for (PF_View* view : fViews)
         view->AttachedToWindow();
     fAttached = true;
+    if (fMenuBar) {
+        gMenuLayer = this;
+        gMenuBar = fMenuBar;
+        PlatformBuildMainMenu();
+    }
 }
 
 void PF_Layer::DetachedFromWindow()

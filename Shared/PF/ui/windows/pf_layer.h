@@ -9,6 +9,7 @@
 
 class PF_Cursor;
 class PF_Graphics;
+class PF_MenuBar;
 class PF_Message;
 class PF_StringList;
 class PF_View;
@@ -81,6 +82,18 @@ public:
 
     virtual bool IsModal();
     virtual bool HasOwner();
+
+    // --- Menu bar ---
+    // Places the menu bar view (not owned) at the top of the layer; callers add
+    // it as a top-level view as well. Attaching a layer with a menu bar makes
+    // its menus the application's main menu, whose commands come to this layer.
+    void AddMenuBar(PF_MenuBar* menuBar);
+    PF_MenuBar* MenuBar() const { return fMenuBar; }
+    // Before a menu shows or a key equivalent is looked up: set the items'
+    // enabled and check-mark flags. The base does nothing.
+    virtual void UpdateMenus();
+    virtual void OpenedMenu();
+    virtual void ClosedMenu();
     // A pop-up layer lives in a window of its own, put there by its owner window.
     bool HasOwnWindow() const { return fOwnWindow; }
     PF_Wnd* OwnerWindow() const { return fOwnerWindow; }
@@ -99,6 +112,8 @@ private:
     void AllocateImage();
     void CycleFocus(bool backward);
     void DropFocus();
+    void LayOutUnderMenuBar();
+    void PlatformBuildMainMenu();  // the toolkit side (pf_layer_qt.cpp)
 
     bool fAttached = false;
     bool fOwnWindow = false;
@@ -113,4 +128,10 @@ private:
     PF_View* fMouseDownView = nullptr;
     PF_View* fMouseMovedView = nullptr;
     PF_View* fFocusView = nullptr;
+    PF_MenuBar* fMenuBar = nullptr;
 };
+
+// The layer whose menu bar forms the application's main menu, and that menu
+// bar; null when there is none. Main thread.
+extern PF_Layer* gMenuLayer;
+extern PF_MenuBar* gMenuBar;

@@ -1,0 +1,73 @@
+#include "pf_menubar.h"
+
+#include "pf_layer.h"
+#include "pf_menu.h"
+
+namespace {
+
+PF_Menu* CopyOf(const PF_Menu& menu)
+{
+    auto* copy = new PF_Menu(menu.Title().Buffer());
+    copy->SetTarget(menu.Target());
+    for (int i = 0; i < menu.CountItems(); ++i) {
+        const PF_MenuItem* item = menu.ItemAt(i);
+        PF_MenuItem* added =
+            copy->AddItem(item->fText.Buffer(), item->fKey, item->fCommand, item->fModifiers, item->fBindingPath.Buffer());
+        added->fEnabled = item->fEnabled;
+        added->fChecked = item->fChecked;
+        if (item->fSubmenu)
+            copy->SetSubmenuOfLastItem(CopyOf(*item->fSubmenu));
+    }
+    return copy;
+}
+
+}  // namespace
+
+PF_MenuBar::PF_MenuBar() : PF_View(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT)
+{
+    SetShapeEventless(Width(), kHeight);
+}
+
+PF_MenuBar::~PF_MenuBar()
+{
+    if (gMenuBar == this)
+        gMenuBar = nullptr;
+}
+
+const char* PF_MenuBar::ClassName() const { return "PF_MenuBar"; }
+
+PF_Point PF_MenuBar::PreferredSize()
+{
+    return PF_Point(Width(), kHeight);
+}
+
+void PF_MenuBar::AddMenu(PF_Menu* menu)
+{
+    if (menu)
+        fMenus.emplace_back(menu);
+}
+
+PF_Menu* PF_MenuBar::MenuAt(int index) const
+{
+    if (index < 0 || index >= CountMenus())
+        return nullptr;
+    return fMenus[static_cast<size_t>(index)].get();
+}
+
+PF_MenuBar* PF_MenuBar::Clone() const
+{
+    auto* copy = new PF_MenuBar;
+    copy->SetShapeEventless(Width(), Height());
+    for (const auto& menu : fMenus)
+        copy->AddMenu(CopyOf(*menu));
+    return copy;
+}
+
+PF_MenuItem* PF_MenuBar::FindItem(int command) const
+{
+    for (const auto& menu : fMenus) {
+        if (PF_MenuItem* found = menu->FindItem(command))
+            return found;
+    }
+    return nullptr;
+}

@@ -1,0 +1,96 @@
+#include "pf_modalfilter_qt.h"
+
+#include "pf_contentview_qt.h"
+#include "pf_wnd.h"
+
+#include <QApplication>
+#include <QEvent>
+
+#include <algorithm>
+
+namespace {
+
+QPointer<PFi_ModalFilter> sFilter;
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::NativeGesture:
+    case QEvent::Drop:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Floating panels (kinds 6 to 8) and pop-up windows (5 and 10).
+bool WorksWhenModal(const PF_Wnd* window)
+{
+    const unsigned kind = window->Kind();
+    return kind == 5 || kind == 10 || (kind >= 6 && kind <= 8);
+}
+
+}  // namespace
+
+std::vector<QPointer<QWidget>>& PFi_ModalFilter::Stack()
+{
+    static std::vector<QPointer<QWidget>> stack;
+    return stack;
+}
+
+void PFi_ModalFilter::Push(QWidget* window)
+{
+    Stack().emplace_back(window);
+    if (!sFilter && QCoreApplication::instance()) {
+        sFilter = new PFi_ModalFilter;
+        sFilter->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(sFilter);
+    }
+}
+
+void PFi_ModalFilter::Pop(QWidget* window)
+{
+    auto& stack = Stack();
+    const auto found = std::find(stack.rbegin(), stack.rend(), window);
+    if (found != stack.rend())
+        stack.erase(std::next(found).base());
+    stack.erase(std::remove(stack.begin(), stack.end(), nullptr), stack.end());
+}
+
+bool PFi_ModalFilter::Allows(const QWidget* target)
+{
+    const auto& stack = Stack();
+    const auto top = std::find_if(stack.rbegin(), stack.rend(), [](const QPointer<QWidget>& w) { return !w.isNull(); });
+    if (top == stack.rend() || !target)
+        return true;
+    const QWidget* modal = *top;
+    for (const QWidget* window = target->window(); window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+        if (window == modal)
+            return true;
+    }
+    const auto* view = dynamic_cast<const PFi_ContentView*>(target->window());
+    if (!view)
+        return true;
+    return !view->Window() || WorksWhenModal(view->Window());
+}
+
+bool PFi_ModalFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!IsUserInput(event->type()) || !watched->isWidgetType())
+        return false;
+    return !Allows(static_cast<QWidget*>(watched));
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+// The framework's own modality. While windows run modally (nested runs
+// stack), user input reaches only the top modal window, the windows that
+// stand on it (its pop-ups and dialogs), floating panels and pop-up windows,
+// which keep working during modal runs, and widgets that are no framework
+// window (the toolkit's own panels run their own modality). The toolkit's
+// application modality would block the floating panels too. Main thread.
+class PFi_ModalFilter final : public QObject {
+public:
+    // `window` (a framework window's toolkit window) starts or ends its run.
+    static void Push(QWidget* window);
+    static void Pop(QWidget* window);
+    // Whether input for `target` goes through now.
+    static bool Allows(const QWidget* target);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static std::vector<QPointer<QWidget>>& Stack();
+};

@@ -1,0 +1,275 @@
+#include "pf_nativemenu_qt.h"
+
+#include "pf_app.h"
+#include "pf_contentview_qt.h"
+#include "pf_keytranslation_qt.h"
+#include "pf_layer.h"
+#include "pf_menu.h"
+#include "pf_menubar.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_wnd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr int kSelectAllCommand = 3147;
+constexpr int kQuitCommand = -1010;
+constexpr int kAboutCommand = -1011;
+constexpr int kPreferencesCommand = -1012;
+constexpr int kMenuCommandNotice = -100984;
+constexpr unsigned kCommandBit = 2;  // the framework's Control (command role) modifier
+
+// Properties of a framework action: its command id, its key equivalent and
+// the framework modifier bits the key needs.
+constexpr const char* kCommandProperty = "pfCommand";
+constexpr const char* kKeyProperty = "pfKey";
+constexpr const char* kMaskProperty = "pfMask";
+
+QPointer<QMenuBar> sMainMenu;
+
+QString Title(const char* text)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char('&'), QStringLiteral("&&"));  // no mnemonics
+}
+
+// The localised text of "key path=default", or the default without an application.
+QString AppText(const char* request)
+{
+    if (PF_App::gApp)
+        return QString::fromUtf8(PF_App::gApp->AppString(request));
+    const char* equals = strchr(request, '=');
+    return QString::fromUtf8(equals ? equals + 1 : request);
+}
+
+unsigned MaskForFlags(unsigned flags)
+{
+    if (flags == 0)
+        return kCommandBit;
+    return kCommandBit | (flags & 1u) | (flags & 4u);
+}
+
+QKeySequence Shortcut(char key, unsigned mask)
+{
+    int combination = QChar(key).toUpper().unicode();
+    if (mask & kCommandBit)
+        combination |= Qt::CTRL;
+    if (mask & 1u)
+        combination |= Qt::SHIFT;
+    if (mask & 4u)
+        combination |= Qt::ALT;
+    return QKeySequence(combination);
+}
+
+// The menu layer decides whether the item is enabled and checked; items it
+// does not know stay enabled and keep their state.
+void Validate(QAction* action)
+{
+    const QVariant command = action->property(kCommandProperty);
+    if (!command.isValid())
+        return;
+    if (gMenuLayer)
+        gMenuLayer->UpdateMenus();
+    if (!gMenuLayer || !gMenuBar) {
+        action->setEnabled(true);
+        return;
+    }
+    const PF_MenuItem* item = gMenuBar->FindItem(command.toInt());
+    if (!item) {
+        action->setEnabled(true);
+        return;
+    }
+    action->setCheckable(item->fChecked);
+    action->setChecked(item->fChecked);
+    action->setEnabled(item->fEnabled);
+}
+
+void ValidateAll(QMenu* menu)
+{
+    for (QAction* action : menu->actions())
+        Validate(action);
+}
+
+// Runs the command inside the window's event bracket, if the window lives.
+void Choose(const QPointer<PFi_ContentView>& target, int command)
+{
+    PF_Wnd* window = target ? target->Window() : nullptr;
+    if (!window) {
+        PFi_MenuEvent(command);
+        return;
+    }
+    window->BeginEvent();
+    PFi_MenuEvent(command);
+    window->EndEvent();  // may close the window
+}
+
+// Select all goes to the focused text field first, as the field's own
+// command; the framework hears it only when no such field has the focus.
+void ChooseSelectAll(const QPointer<PFi_ContentView>& target)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        line->selectAll();
+    else if (auto* text = qobject_cast<QTextEdit*>(focus))
+        text->selectAll();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        plain->selectAll();
+    else
+        Choose(target, kSelectAllCommand);
+}
+
+QAction* AddCommand(QMenu* native, const QString& title, int command, char key, unsigned mask,
+                    PFi_ContentView* target)
+{
+    QAction* action = native->addAction(title);
+    action->setProperty(kCommandProperty, command);
+    if (key) {
+        action->setProperty(kKeyProperty, static_cast<int>(key));
+        action->setProperty(kMaskProperty, mask);
+        // Shown beside the title only: a real shortcut would reach the
+        // toolkit before the framework's own key order.
+        action->setText(title + QLatin1Char('\t') + Shortcut(key, mask).toString(QKeySequence::NativeText));
+    }
+    QPointer<PFi_ContentView> guarded(target);
+    if (command == kSelectAllCommand)
+        QObject::connect(action, &QAction::triggered, action, [guarded] { ChooseSelectAll(guarded); });
+    else
+        QObject::connect(action, &QAction::triggered, action, [guarded, command] { Choose(guarded, command); });
+    return action;
+}
+
+QMenu* AddSubmenu(QWidget* parent, const QString& title)
+{
+    auto* menu = new QMenu(title, parent);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        if (gMenuLayer)
+            gMenuLayer->OpenedMenu();
+        ValidateAll(menu);
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [] {
+        if (gMenuLayer)
+            gMenuLayer->ClosedMenu();
+    });
+    return menu;
+}
+
+// The application's own commands, in a menu named after it.
+void BuildApplicationMenu(QMenuBar* bar, PFi_ContentView* target)
+{
+    const PF_App* app = PF_App::gApp;
+    const QString name = app ? QString::fromUtf8(app->fAppMenuName.Buffer()) : QString();
+    QMenu* menu = AddSubmenu(bar, Title(name.toUtf8().constData()));
+    if (app && app->fAppName == app->fAppMenuName) {
+        AddCommand(menu, AppText("/Menus/Application/About=About") + QLatin1Char(' ') + name, kAboutCommand, 0, 0,
+                   target);
+        menu->addSeparator();
+        AddCommand(menu, AppText("/Menus/Application/Preferences=Preferences..."), kPreferencesCommand, ',',
+                   kCommandBit, target);
+        menu->addSeparator();
+    }
+    AddCommand(menu, AppText("/Menus/Application/Quit=Quit") + QLatin1Char(' ') + name, kQuitCommand, 'q',
+               kCommandBit, target);
+    bar->addMenu(menu);
+}
+
+bool KeyMatches(const QAction* action, int character, unsigned modifiers)
+{
+    const QVariant key = action->property(kKeyProperty);
+    if (!key.isValid())
+        return false;
+    return key.toInt() == character && action->property(kMaskProperty).toUInt() == (modifiers & 15u);
+}
+
+QAction* FindKeyEquivalent(const QList<QAction*>& actions, int character, unsigned modifiers)
+{
+    for (QAction* action : actions) {
+        if (QMenu* submenu = action->menu()) {
+            if (QAction* found = FindKeyEquivalent(submenu->actions(), character, modifiers))
+                return found;
+        } else if (KeyMatches(action, character, modifiers)) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void PFi_BuildMacMenu(PF_Menu* menu, QMenu* native, PFi_ContentView* target)
+{
+    for (int i = 0; i < menu->CountItems(); ++i) {
+        const PF_MenuItem* item = menu->ItemAt(i);
+        if (item->fSubmenu) {
+            QMenu* submenu = AddSubmenu(native, Title(item->fText.Buffer()));
+            PFi_BuildMacMenu(item->fSubmenu.get(), submenu, target);
+            native->addMenu(submenu);
+        } else if (item->fText.IsEmpty()) {
+            native->addSeparator();
+        } else {
+            const char key = std::isspace(static_cast<unsigned char>(item->fKey))
+                                 ? 0
+                                 : static_cast<char>(std::tolower(static_cast<unsigned char>(item->fKey)));
+            AddCommand(native, Title(item->fText.Buffer()), item->fCommand, key, MaskForFlags(item->fModifiers),
+                       target);
+        }
+    }
+}
+
+void PFi_BuildMainMenu(PF_Layer* layer, PFi_ContentView* target)
+{
+    PF_MenuBar* menuBar = layer->MenuBar();
+    if (!target || !menuBar)
+        return;
+    auto* bar = new QMenuBar(target);
+    BuildApplicationMenu(bar, target);
+    for (int i = 0; i < menuBar->CountMenus(); ++i) {
+        PF_Menu* menu = menuBar->MenuAt(i);
+        QMenu* native = AddSubmenu(bar, Title(menu->Title().Buffer()));
+        PFi_BuildMacMenu(menu, native, target);
+        bar->addMenu(native);
+    }
+    const PF_Rect inLayer = menuBar->LayerFrame();
+    const PF_Rect& layerFrame = layer->Frame();
+    target->InstallMenuBar(bar, QRect(inLayer.left + layerFrame.left, inLayer.top + layerFrame.top,
+                                      inLayer.right - inLayer.left + 1, inLayer.bottom - inLayer.top + 1));
+    sMainMenu = bar;
+}
+
+void PFi_MenuEvent(int command)
+{
+    PF_Message notice(kMenuCommandNotice);
+    notice.Set("Completed", false);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    if (gMenuLayer && gMenuBar)
+        gMenuLayer->SendMessage(command);
+    notice.Set("Completed", true);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+}
+
+bool PFi_PerformKeyEquivalent(const PFi_KeyCodes& codes)
+{
+    if (!sMainMenu)
+        return false;
+    const int base = codes.fBaseCharacter;
+    const int character = base >= 'A' && base <= 'Z' ? base - 'A' + 'a' : base;
+    QAction* action = FindKeyEquivalent(sMainMenu->actions(), character, codes.fModifiers);
+    if (!action)
+        return false;
+    Validate(action);
+    if (!action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
