@@ -1,0 +1,112 @@
+// Real input under a window manager (X server plus openbox, input from
+// xdotool): a pop-up window stays above its owner and grabs nothing, so the
+// owner keeps its clicks, yet a text field in the pop-up takes the focus and
+// the keys typed.
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_view.h"
+#include "pf_wnd.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+// Runs the loop until the condition holds; false after five seconds.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > 5000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+bool Xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool ClickAt(QPoint global)
+{
+    return Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())}) &&
+           Xdotool({"click", "1"});
+}
+
+class PressView : public PF_View {
+public:
+    explicit PressView(int* presses) : fPresses(presses) { SetShapeEventless(300, 200); }
+    void OnMouseDown(PF_Point, int, unsigned int, PF_Message*) override { ++*fPresses; }
+    int* fPresses;
+};
+
+QWidget* Content(PF_Wnd* window)
+{
+    return static_cast<QWidget*>(window->fSystemWindow);
+}
+
+bool Exposed(QWidget* widget)
+{
+    return widget->isVisible() && widget->windowHandle() && widget->windowHandle()->isExposed();
+}
+
+class PF_PopupWindowXvfbTest : public PF_QtApplicationTest {};
+
+TEST_F(PF_PopupWindowXvfbTest, APopupGrabsNothingYetItsFieldTakesTheFocusAndTheKeys)
+{
+    int presses = 0;
+    auto* owner = new PF_Wnd("owner", PF_Rect(100, 100, 399, 299), false, 0, nullptr);
+    auto* content = new PF_Layer(15);
+    content->SetShape(300, 200);
+    content->AddChild(new PressView(&presses));
+    owner->AddLayer(content);
+    owner->Show();
+    ASSERT_TRUE(WaitFor([&] { return Exposed(Content(owner)); }));
+
+    auto* popup = new PF_Layer(0);
+    popup->SetShape(160, 60);
+    popup->SetLocation(40, 20);
+    owner->AddLayer(popup, true, false, false);
+    ASSERT_NE(popup->Window(), nullptr);
+    QWidget* popupWindow = Content(popup->Window());
+    // The native editor a pop-up dialog's text field puts over the field.
+    auto* field = new QLineEdit(popupWindow);
+    field->setGeometry(10, 10, 140, 30);
+    field->show();
+    ASSERT_TRUE(WaitFor([&] { return Exposed(popupWindow); }));
+    EXPECT_EQ(popupWindow->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(popupWindow->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+
+    // A click on the owner beside the pop-up reaches the owner.
+    ASSERT_TRUE(ClickAt(Content(owner)->mapToGlobal(QPoint(250, 150))));
+    EXPECT_TRUE(WaitFor([&] { return presses == 1; })) << "the pop-up took the owner's click";
+    EXPECT_TRUE(popupWindow->isVisible());
+
+    // The owner was clicked last, yet the pop-up still lies above it: the
+    // click on the field reaches the field, which takes the focus and the keys.
+    ASSERT_TRUE(ClickAt(field->mapToGlobal(field->rect().center())));
+    EXPECT_TRUE(WaitFor([&] { return field->hasFocus() && popupWindow->isActiveWindow(); }));
+    EXPECT_EQ(presses, 1);
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "abc"}));
+    EXPECT_TRUE(WaitFor([&] { return field->text() == QStringLiteral("abc"); })) << field->text().toStdString();
+
+    // And the owner still takes clicks while the pop-up stays open.
+    ASSERT_TRUE(ClickAt(Content(owner)->mapToGlobal(QPoint(20, 180))));
+    EXPECT_TRUE(WaitFor([&] { return presses == 2; }));
+    owner->CloseWhenIdle();
+}
+
+}  // namespace
