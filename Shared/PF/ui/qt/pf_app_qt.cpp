@@ -4,7 +4,7 @@
 
 #include "pf_baseimage.h"
 #include "pf_dragdata.h"
-#include "pf_platformimage_qt.h"
+#include "pf_platformimage.h"
 
 #include <QClipboard>
 #include <QDateTime>

@@ -1,10 +1,9 @@
-#include "pf_platformimage_qt.h"
-
-#include "pf_baseimage.h"
+// PF_PlatformImage's toolkit side: conversions between the toolkit's images
+// and the framework's.
+#include "pf_platformimage.h"
 
 #include <QImage>
-
-#include <cstring>
+#include <QtEndian>
 
 bool PF_PlatformImage::NSImageToBaseImage(const QImage& image, PF_BaseImage* result)
 {
@@ -29,4 +28,22 @@ bool PF_PlatformImage::NSImageToBaseImage(const QImage& image, PF_BaseImage* res
     }
     *result = converted;
     return result->HasPixels();
+}
+
+QImage PF_PlatformImage::NSImageFromPF_image(const PF_image* image, bool alpha)
+{
+    if (!image || !image->fPixels || image->fDepth != 32)
+        return QImage();
+    QImage converted(image->fWidth, image->fHeight, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (converted.isNull())
+        return QImage();
+    const quint32 opaque = alpha ? 0u : 0xff000000u;
+    for (int y = 0; y < image->fHeight; ++y) {
+        // a, r, g, b bytes read as one word, swapped: the toolkit's 0xAARRGGBB.
+        const auto* from = reinterpret_cast<const quint32*>(image->PixelAddress(0, y));
+        auto* to = reinterpret_cast<quint32*>(converted.scanLine(y));
+        for (int x = 0; x < image->fWidth; ++x)
+            to[x] = qFromBigEndian(from[x]) | opaque;
+    }
+    return converted;
 }

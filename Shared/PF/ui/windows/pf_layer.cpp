@@ -71,7 +71,8 @@ void PF_Layer::AllocateImage()
 {
     const int s = PixelScale();
     fImage.Free();
-    if (Width() < 1 || Height() < 1 || fImage.Initialize(Width() * s, Height() * s, 32) != 0 || !fImage.fPixels)
+    if (Width() < 1 || Height() < 1 || fImage.InitializeWithAlpha(Width() * s, Height() * s, 32, false) != 0 ||
+        !fImage.fPixels)
         return;
     PF_ImageOps::Clear(&fImage, PF_ColorOps::WindowBackground);
 }

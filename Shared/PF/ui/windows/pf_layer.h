@@ -1,5 +1,5 @@
 #pragma once
-#include "pf_baseimage.h"
+#include "pf_platformimage.h"
 #include "pf_handler.h"
 #include "pf_point.h"
 #include "pf_rect.h"
@@ -122,7 +122,7 @@ private:
     PF_Point fHomeLocation;
     PF_Rect fFrame {0, 0, 31, 31};
     unsigned int fFollowFlags;
-    PF_BaseImage fImage;
+    PF_PlatformImage fImage;  // no alpha
     std::unique_ptr<PF_Graphics> fGraphics;
     std::vector<PF_View*> fViews;  // owned
     PF_View* fMouseDownView = nullptr;
