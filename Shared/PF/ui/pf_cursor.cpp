@@ -1,15 +1,63 @@
 #include "pf_cursor.h"
 
+#include "pf_app.h"
+
+#include <cstring>
+
 PF_Cursor* PF_Cursor::waitCursor = nullptr;
 PF_Cursor* PF_Cursor::iBeamCursor = nullptr;
 PF_Cursor* PF_Cursor::eyedropperCursor = nullptr;
 
-PF_Cursor::PF_Cursor(const char* imageName, int hotX, int hotY)
-    : fImageName(imageName), fHotX(hotX), fHotY(hotY)
+namespace {
+
+PF_Path UserSupportFolder(const char* name)
 {
+    return PF_App::gApp ? PF_App::gApp->UserSupportFilesFolder(name) : PF_Path();
 }
 
-PF_Cursor::~PF_Cursor() = default;
+// The first candidate that exists as a file decides, usable image or not.
+PF_Path FindCursorFile(const PF_String& fileName)
+{
+    PF_Path own(fileName.Buffer());
+    if (own.FileExists())
+        return own;
+    PF_Path custom = UserSupportFolder("Custom App Resources");
+    if (!custom.IsEmpty()) {
+        custom.Append("Images").Append(fileName.Buffer());
+        if (custom.FileExists())
+            return custom;
+    }
+    PF_Path shipped = PF_App::ResourcesDir();
+    shipped.Append("Images").Append(fileName.Buffer());
+    if (shipped.FileExists())
+        return shipped;
+    constexpr const char* kScriptPrefix = "ScriptResources";
+    if (fileName.Length() >= 15 && strncmp(fileName.Buffer(), kScriptPrefix, strlen(kScriptPrefix)) == 0) {
+        PF_Path scripts = UserSupportFolder("scripts");
+        scripts.Append(fileName.Buffer());
+        if (!scripts.IsEmpty() && scripts.FileExists())
+            return scripts;
+    }
+    return PF_Path();
+}
+
+}  // namespace
+
+PF_Cursor::PF_Cursor(const char* imageName, int hotX, int hotY)
+    : fImageName(imageName ? imageName : ""), fHotX(hotX), fHotY(hotY)
+{
+    PF_Path fileName(fImageName.Buffer());
+    if (fileName.Extension().IsEmpty())
+        fileName.AddExtension("png");
+    fImagePath = FindCursorFile(fileName);
+    if (!fImagePath.IsEmpty())
+        PlatformMakeCursor();
+}
+
+PF_Cursor::~PF_Cursor()
+{
+    PlatformFreeCursor();
+}
 
 void PF_Cursor::DeleteGlobalCursors()
 {

@@ -1,8 +1,16 @@
 #pragma once
+#include "pf_path.h"
 #include "pf_string.h"
 
-// A mouse cursor made from a resource image name and a hot spot. The window
-// layer makes the system cursor from it when a view shows it.
+class QCursor;  // the toolkit's cursor, only pointed to here
+
+// A mouse cursor made from an image file and a hot spot. The file is the
+// first of these that exists (".png" added to a name without extension): the
+// name itself, "Custom App Resources/Images/<name>" of the user's support
+// files, "Images/<name>" of the program's data, and, for names beginning
+// with "ScriptResources", "scripts/<name>" of the user's support files. When
+// that file is no usable image the cursor is null, and views showing it get
+// the arrow. Views hold cursors; windows show them.
 class PF_Cursor {
 public:
     PF_Cursor(const char* imageName, int hotX, int hotY);
@@ -13,6 +21,8 @@ public:
     const PF_String& ImageName() const { return fImageName; }
     int HotX() const { return fHotX; }
     int HotY() const { return fHotY; }
+    const PF_Path& ImagePath() const { return fImagePath; }  // the deciding file; empty when none exists
+    const QCursor* SystemCursor() const { return fSystemCursor; }  // null for a null cursor
 
     // Made by the application object; deleted by the process entry at exit.
     static PF_Cursor* waitCursor;
@@ -21,7 +31,13 @@ public:
     static void DeleteGlobalCursors();
 
 private:
+    // The toolkit side (pf_cursor_qt.cpp).
+    void PlatformMakeCursor();
+    void PlatformFreeCursor();
+
     PF_String fImageName;
     int fHotX;
     int fHotY;
+    PF_Path fImagePath;
+    QCursor* fSystemCursor = nullptr;  // owned
 };

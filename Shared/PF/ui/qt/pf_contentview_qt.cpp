@@ -1,6 +1,7 @@
 #include "pf_contentview_qt.h"
 
 #include "pf_clock.h"
+#include "pf_cursor.h"
 #include "pf_keytranslation_qt.h"
 #include "pf_app.h"
 #include "pf_layer.h"
@@ -222,6 +223,19 @@ void PFi_ContentView::mouseMoveEvent(QMouseEvent* event)
     details.Set("pressure", held ? 1.0f : 0.0f);
     PF_Wnd* window = fWnd;
     InEvent(window, [&] { window->OnMouseMove(where, modifiers, &details); });
+    ShowViewCursor();
+}
+
+// The cursor of the view under the pointer, or the arrow.
+void PFi_ContentView::ShowViewCursor()
+{
+    if (!fWnd || PF_App::gDisableCursors)
+        return;
+    const PF_Cursor* cursor = fWnd->ViewCursor();
+    if (cursor && cursor->SystemCursor())
+        setCursor(*cursor->SystemCursor());
+    else
+        setCursor(Qt::ArrowCursor);
 }
 
 void PFi_ContentView::mouseReleaseEvent(QMouseEvent* event)

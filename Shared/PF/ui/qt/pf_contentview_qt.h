@@ -44,6 +44,7 @@ private:
     void Key(QKeyEvent* event, bool release);
     void KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes);
     void KeyUp(PF_Wnd* window, const PFi_KeyCodes& codes);
+    void ShowViewCursor();
 
     PF_Wnd* fWnd;
     QImage fScratch;  // one layer area in the toolkit's pixel order

@@ -130,6 +130,7 @@ TEST_F(PF_ScreenTest, TheColourUnderThePointerIsReadFromTheScreen)
         window->Show();
         ProcessEvents();
         QCursor::setPos(x + 50, 325);
+        ProcessEvents();  // the move it makes must not outlive the application
         rgb_color read {1, 2, 3, 4};
         ASSERT_TRUE(PF_Screen::ColorAtMouseLocation(&read));
         EXPECT_EQ(read, colour) << int(read.r) << " " << int(read.g) << " " << int(read.b) << " " << int(read.a);
@@ -137,6 +138,7 @@ TEST_F(PF_ScreenTest, TheColourUnderThePointerIsReadFromTheScreen)
         x += 150;
     }
     QCursor::setPos(5000, 5000);  // on no screen
+    ProcessEvents();
     rgb_color kept {1, 2, 3, 4};
     if (QGuiApplication::screenAt(QCursor::pos()) == nullptr) {
         EXPECT_FALSE(PF_Screen::ColorAtMouseLocation(&kept));
