@@ -49,8 +49,8 @@ private:
     PF_Wnd* fWnd;
     QImage fScratch;  // one layer area in the toolkit's pixel order
     QPointer<QEventLoop> fModalLoop;
+    QPointer<QMenuBar> fMenuBar;
     double fLastPressTime = -1.0;
     QPoint fLastPressPoint;
     bool fClosingFromFramework = false;
-    QPointer<QMenuBar> fMenuBar;
 };

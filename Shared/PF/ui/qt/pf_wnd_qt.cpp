@@ -196,10 +196,11 @@ void PF_Wnd::PlatformCloseChildWindows()
     PFi_ContentView* view = View(fSystemWindow);
     if (!view)
         return;
-    // The content view has no meta-object of its own: find by type, not by cast.
-    for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (auto* window = dynamic_cast<PFi_ContentView*>(child))
-            window->CloseFromFramework();
+    // The content view has no meta-object of its own, so findChildren would
+    // also answer its other child widgets (OpenGL views): test each one.
+    for (QObject* child : view->children()) {
+        if (auto* popup = dynamic_cast<PFi_ContentView*>(child))
+            popup->CloseFromFramework();
     }
 }
 
