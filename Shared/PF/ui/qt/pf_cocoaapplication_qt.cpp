@@ -8,6 +8,7 @@
 #include "pf_mainthreadhandoff_qt.h"
 #include "pf_progresswnd.h"
 #include "pf_progresswnd_qt.h"
+#include "pf_sleepinhibitor_qt.h"
 
 #include <QMenu>
 #include <QSocketNotifier>
@@ -38,6 +39,7 @@ PF_CocoaApplication::PF_CocoaApplication(int& argc, char** argv) : QApplication(
 {
     setQuitOnLastWindowClosed(false);  // the last window closing goes through the quit path
     PFi_InstallQtAlerts();
+    PFi_InstallSleepInhibitor();
     connect(this, &QGuiApplication::lastWindowClosed, this, [this] { RequestQuit(); });
 }
 
