@@ -7,6 +7,7 @@
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_modalfilter_qt.h"
 #include "pf_notificationcenter.h"
 #include "pf_wnd.h"
 
@@ -260,7 +261,8 @@ void PFi_MenuEvent(int command)
 
 bool PFi_PerformKeyEquivalent(const PFi_KeyCodes& codes)
 {
-    if (!sMainMenu)
+    // During a modal run the main menu works only when its window does.
+    if (!sMainMenu || !PFi_ModalFilter::Allows(sMainMenu))
         return false;
     const int base = codes.fBaseCharacter;
     const int character = base >= 'A' && base <= 'Z' ? base - 'A' + 'a' : base;

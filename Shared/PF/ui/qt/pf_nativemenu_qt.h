@@ -25,5 +25,6 @@ void PFi_BuildMainMenu(PF_Layer* layer, PFi_ContentView* target);
 void PFi_MenuEvent(int command);
 
 // When an enabled item of the main menu has the key as its key equivalent,
-// chooses it and answers true.
+// chooses it and answers true. While a modal run blocks the main menu's
+// window, its key equivalents are off too.
 bool PFi_PerformKeyEquivalent(const PFi_KeyCodes& codes);

@@ -234,6 +234,23 @@ TEST_F(PF_NativeMenuTest, CommandKeysReachTheMenusBeforeTheApplicationAndOtherKe
                                                "app 122 0", "notice FALSE", "command -1010", "notice TRUE"}));
 }
 
+TEST_F(PF_NativeMenuTest, DuringAModalRunTheMenusKeysAreOff)
+{
+    auto* dialog = new PF_Wnd("dialog", PF_Rect(300, 0, 399, 59), false, 2, fWindow);
+    auto* layer = new PF_Layer(15);
+    layer->SetShape(100, 60);
+    auto* view = new KeyView;
+    layer->AddChild(view);
+    dialog->AddLayer(layer);
+    layer->SetFocus(view);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        Key(static_cast<QWidget*>(dialog->fSystemWindow), Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11"));
+        run.fEnd(-1008);
+    }));
+    EXPECT_EQ(dialog->DoModal(), -1008);
+    EXPECT_EQ(gLog, (std::vector<std::string> {"app 113 2", "window 113"}));
+}
+
 TEST_F(PF_NativeMenuTest, SelectAllGoesToAFocusedTextFieldFirst)
 {
     QAction* selectAll = NativeItem(2, "Select All");
