@@ -3,63 +3,12 @@
 // owner keeps its clicks, yet a text field in the pop-up takes the focus and
 // the keys typed.
 #include "pf_layer.h"
-#include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
-#include "pf_view.h"
-#include "pf_wnd.h"
+#include "pf_realinput.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
-#include <QThread>
-#include <QWidget>
-#include <QWindow>
-
-#include <functional>
 
 namespace {
-
-// Runs the loop until the condition holds; false after five seconds.
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-bool Xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool ClickAt(QPoint global)
-{
-    return Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())}) &&
-           Xdotool({"click", "1"});
-}
-
-class PressView : public PF_View {
-public:
-    explicit PressView(int* presses) : fPresses(presses) { SetShapeEventless(300, 200); }
-    void OnMouseDown(PF_Point, int, unsigned int, PF_Message*) override { ++*fPresses; }
-    int* fPresses;
-};
-
-QWidget* Content(PF_Wnd* window)
-{
-    return static_cast<QWidget*>(window->fSystemWindow);
-}
-
-bool Exposed(QWidget* widget)
-{
-    return widget->isVisible() && widget->windowHandle() && widget->windowHandle()->isExposed();
-}
 
 class PF_PopupWindowXvfbTest : public PF_QtApplicationTest {};
 
@@ -69,7 +18,7 @@ TEST_F(PF_PopupWindowXvfbTest, APopupGrabsNothingYetItsFieldTakesTheFocusAndTheK
     auto* owner = new PF_Wnd("owner", PF_Rect(100, 100, 399, 299), false, 0, nullptr);
     auto* content = new PF_Layer(15);
     content->SetShape(300, 200);
-    content->AddChild(new PressView(&presses));
+    content->AddChild(new PressView(300, 200, &presses));
     owner->AddLayer(content);
     owner->Show();
     ASSERT_TRUE(WaitFor([&] { return Exposed(Content(owner)); }));
