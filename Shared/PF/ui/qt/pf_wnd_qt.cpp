@@ -195,8 +195,12 @@ void PF_Wnd::PlatformCloseChildWindows()
     PFi_ContentView* view = View(fSystemWindow);
     if (!view)
         return;
-    for (PFi_ContentView* child : view->findChildren<PFi_ContentView*>(QString(), Qt::FindDirectChildrenOnly))
-        child->CloseFromFramework();
+    // The content view has no meta-object of its own, so findChildren would
+    // also answer its other child widgets (OpenGL views): test each one.
+    for (QObject* child : view->children()) {
+        if (auto* popup = dynamic_cast<PFi_ContentView*>(child))
+            popup->CloseFromFramework();
+    }
 }
 
 void PF_Wnd::PlatformDestroy()
