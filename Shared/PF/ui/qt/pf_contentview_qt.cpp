@@ -67,6 +67,14 @@ void FillDetails(PF_Message& details, PF_Point where, unsigned int modifiers)
     details.Set("eraser", false);
 }
 
+// A move with a button held while a drag this window began waits for its
+// toolkit drag.
+bool StartsFrameworkDrag(PF_Wnd* window, QMouseEvent* event)
+{
+    return (event->buttons() & (Qt::LeftButton | Qt::RightButton)) && PF_Wnd::fCurDragData &&
+           PF_Wnd::fCurDragSourceWin == window && !PFi_ContentView::FrameworkDragRunning();
+}
+
 // The window's event bracket around one call.
 template <typename Call>
 void InEvent(PF_Wnd* window, Call call)
@@ -86,6 +94,7 @@ PFi_ContentView::PFi_ContentView(PF_Wnd* window, unsigned int kind, bool resizab
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_KeyCompression, false);
+    setAcceptDrops(true);
     if (kind == 5)
         setAttribute(Qt::WA_ShowWithoutActivating);
     if (!resizable)
@@ -212,6 +221,10 @@ void PFi_ContentView::mouseMoveEvent(QMouseEvent* event)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     const PF_Point where = Where(event->position());
+    if (StartsFrameworkDrag(fWnd, event)) {
+        RunFrameworkDrag(event, where);
+        return;
+    }
     PF_Message details;
     FillDetails(details, where, modifiers);
     const Qt::MouseButtons held = event->buttons();

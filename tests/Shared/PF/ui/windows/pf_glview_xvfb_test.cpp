@@ -6,10 +6,9 @@
 #include "pf_app.h"
 #include "pf_glviewstate.h"
 #include "pf_layer.h"
-#include "pf_qtapplication_fixture.h"
 #include "pf_wnd.h"
+#include "pf_xvfb_fixture.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QProcess>
@@ -51,11 +50,11 @@ public:
     std::vector<std::pair<PF_Point, int>> fPresses;
 };
 
-class GLViewTest : public PF_QtApplicationTest {
+class GLViewTest : public PF_XvfbTest {
 protected:
     void SetUp() override
     {
-        PF_QtApplicationTest::SetUp();
+        PF_XvfbTest::SetUp();
         fApp = std::make_unique<PF_App>("Zavo", nullptr, false);
         fMarker = std::string(fApp->PrefsDir().Buffer()) + "/" + PF_GLView::kMarkerName;
     }
@@ -63,7 +62,7 @@ protected:
     {
         fWindow.reset();
         fApp.reset();
-        PF_QtApplicationTest::TearDown();
+        PF_XvfbTest::TearDown();
     }
 
     // A 600 x 400 window at the screen's top left with a 400 x 300 view at
@@ -89,20 +88,6 @@ protected:
     QWidget* Content() const { return static_cast<QWidget*>(fWindow->fSystemWindow); }
     static QOpenGLWidget* Native(const PF_GLView* view) { return static_cast<QOpenGLWidget*>(view->NativeView()); }
     bool MarkerExists() const { return std::filesystem::exists(fMarker); }
-
-    // Runs the loop until `done` holds; gives up after ten seconds.
-    template <typename Done>
-    static bool WaitFor(Done done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > 10000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        return true;
-    }
 
     std::unique_ptr<PF_App> fApp;
     std::unique_ptr<PF_Wnd> fWindow;
