@@ -100,6 +100,25 @@ protected:
     }
 };
 
+TEST_F(DragDropXvfbTest, AFileDraggedFromAnotherProgramReachesOnFileDrop)
+{
+    FileWnd window(PF_Rect(0, 0, 299, 199));
+    ShowAt(window, QPoint(0, 0));
+    QProcess source;
+    source.start(QStringLiteral(PF_XDND_SOURCE), {"600", "100", "/tmp/dropped file.zavo"});
+    ASSERT_TRUE(source.waitForReadyRead(10000));
+    QStringList input = Path({QPoint(700, 200)});
+    input << "mousedown" << "1";
+    input << Path({QPoint(690, 190), QPoint(500, 150), QPoint(150, 100), QPoint(140, 90)});
+    input << "mouseup" << "1";
+    auto xdotool = Xdotool(input);
+    EXPECT_TRUE(WaitFor([&] { return !window.fDropped.empty(); }));
+    EXPECT_EQ(window.fDropped, (std::vector<std::string> {"/tmp/dropped file.zavo"}));
+    EXPECT_EQ(window.fModifiers, 0);
+    xdotool->waitForFinished(10000);
+    source.waitForFinished(10000);
+}
+
 TEST_F(DragDropXvfbTest, AFrameworkDragMovesOntoAnotherWindowsTargetAndEndsWithTheRelease)
 {
     PF_Wnd from("from", PF_Rect(0, 0, 199, 199), false, 0, nullptr);

@@ -1,6 +1,6 @@
 // Another program for the drop tests: a window at x, y that, when pressed,
 // starts a toolkit drag of the files given. It prints "ready" once shown and
-// ends after the drag, or after twenty seconds.
+// ends three seconds after the drag, or after twenty seconds.
 // Usage: pf_xdnd_source X Y PATH...
 #include <QApplication>
 #include <QDrag>
@@ -26,7 +26,8 @@ protected:
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
         drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
-        QApplication::quit();
+        // The drop target fetches the data after the drag has ended here.
+        QTimer::singleShot(3000, qApp, &QApplication::quit);
     }
 
 private:
