@@ -97,22 +97,25 @@ struct Framework {
     FillView* fView;
 };
 
+// Made on first use and gone before the application is.
+std::unique_ptr<Framework> gFramework;
+std::unique_ptr<ImageWidget> gReference;
+
 Framework& TheFramework()
 {
-    static Framework framework;
-    return framework;
+    if (!gFramework)
+        gFramework = std::make_unique<Framework>();
+    return *gFramework;
 }
 
 ImageWidget& TheReference()
 {
-    static ImageWidget widget;
-    static bool shown = [] {
-        widget.show();
+    if (!gReference) {
+        gReference = std::make_unique<ImageWidget>();
+        gReference->show();
         QApplication::processEvents();
-        return true;
-    }();
-    (void)shown;
-    return widget;
+    }
+    return *gReference;
 }
 
 void Press(QWidget* widget, QPoint where)
@@ -249,6 +252,9 @@ int main(int argc, char** argv)
         scaled.start(application.applicationFilePath(), arguments);
         scaled.waitForFinished(-1);
     }
+    std::fflush(stdout);
+    gFramework.reset();
+    gReference.reset();
     benchmark::Shutdown();
     return 0;
 }

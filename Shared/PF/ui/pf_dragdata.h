@@ -1,7 +1,11 @@
 #pragma once
+#include "pf_rect.h"
 #include "pf_string.h"  // the type name, held by value
 
 #include <cstdint>
+
+class PF_Handler;
+struct PF_image;
 
 // One item of a drag or clipboard payload. The data's kind follows the payload's
 // type code (see PF_DragData); the payload frees it.
@@ -38,6 +42,16 @@ public:
     int fType = 0;
     PF_String fTypeName;       // for named data: the MIME type; empty otherwise
     PFDataDescriptor fFirst;   // the first item is part of the record
+
+    // For a drag out of a view: the operations it allows (drag-operation
+    // bits, all by default), the picture under the pointer (not owned; none:
+    // the toolkit's own) and where it lies in window coordinates, whether a
+    // drag of several files shows their count, and who made the payload.
+    int fAllowedOperations = 2147483647;
+    PF_image* fDragImage = nullptr;
+    PF_Rect fDragImageFrame;
+    bool fBadge = false;
+    PF_Handler* fOwner = nullptr;
 
 private:
     void FreeData(PFDataDescriptor& item) const;

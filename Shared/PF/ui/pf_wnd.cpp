@@ -57,6 +57,8 @@ PF_Wnd::~PF_Wnd()
     fMouseLayer = nullptr;
     PlatformKillAllTimers();
     PlatformDestroy();
+    if (fCurDragSourceWin == this)
+        fCurDragSourceWin = nullptr;
 }
 
 const char* PF_Wnd::ClassName() const { return "PF_Wnd"; }

@@ -1,4 +1,5 @@
 #pragma once
+#include "pf_dragiteminfo.h"
 #include "pf_handler.h"
 #include "pf_point.h"
 #include "pf_rect.h"
@@ -9,6 +10,7 @@
 #include <vector>
 
 class PF_Cursor;
+class PF_DragData;
 class PF_Layer;
 class PF_Message;
 class PF_StringList;
@@ -135,6 +137,38 @@ public:
     void TimerTick(unsigned int id);
     const std::vector<PF_WndTimer>& Timers() const { return fTimers; }
 
+    // --- Drag and drop (pf_wnd_dragdrop.cpp) ---
+    // Drop targets are asked in order of registration; they are not owned and
+    // unregister before they go. `types` are the kinds of data they take.
+    virtual void RegisterDropTarget(PF_Handler* target, const std::vector<PFDragItem>& types);
+    virtual void UnregisterDropTarget(PF_Handler* target);
+    const std::vector<PF_Handler*>& DropTargets() const { return fDropTargets; }
+    const std::vector<PFDragItem>& DropTypes() const { return fDropTypes; }
+    // Every target is asked; the answer is the first operation offered, 0 for none.
+    virtual int _DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers);
+    // The targets in order until one agrees.
+    virtual bool _DropTargetValidateDrop(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers);
+    virtual bool _DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers);
+    // Without drop targets the window takes dropped files: each path is put
+    // here first, and one refusal refuses the drop. The base takes all.
+    virtual bool AcceptFileDrag(const char* path);
+    // A view starts a drag out: `source` makes the payload; false while
+    // another drag is under way or when the source declines. The toolkit
+    // drag itself starts on the next move with a button held.
+    virtual bool HandleBeginDrag(PF_Handler* source, PF_Point where, unsigned int modifiers, PF_Message* details);
+    // Starts the toolkit drag of the current payload; `event` is the
+    // toolkit's pointer event. Returns when the drag has ended.
+    void PlatformBeginDrag(void* event, PF_Point where);
+    void HandleDragMoved(PF_Point where);
+    // Hands the payload back to its source with the operation done (0: none);
+    // needs no window, as the window may go during the drag.
+    static void HandleEndDrag(PF_Point where, int operation);
+
+    static PF_DragData* fCurDragData;  // the payload of the drag out under way
+    static PF_Handler* fCurDragSource;
+    static PF_Wnd* fCurDragSourceWin;
+    static PFDragItemInfo* fCurDragItemInfo;  // the drag over a window, made on first need
+
     bool fModal = false;  // true while the window runs modally
     // Taken by the window's timers while they fire and by whoever sends the
     // window work from outside its own events; none when it could not be made.
@@ -185,4 +219,6 @@ private:
     PF_Point fLastMousePoint, fLastDownPoint;
     unsigned int fLastModifiers = 0;
     PF_Cursor* fViewCursor = nullptr;
+    std::vector<PF_Handler*> fDropTargets;
+    std::vector<PFDragItem> fDropTypes;  // what the targets take, each kind once
 };

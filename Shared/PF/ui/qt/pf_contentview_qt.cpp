@@ -18,10 +18,11 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
-#include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -71,6 +72,14 @@ void FillDetails(PF_Message& details, PF_Point where, unsigned int modifiers)
     details.Set("eraser", false);
 }
 
+// A move with a button held while a drag this window began waits for its
+// toolkit drag.
+bool StartsFrameworkDrag(PF_Wnd* window, QMouseEvent* event)
+{
+    return (event->buttons() & (Qt::LeftButton | Qt::RightButton)) && PF_Wnd::fCurDragData &&
+           PF_Wnd::fCurDragSourceWin == window && !PFi_ContentView::FrameworkDragRunning();
+}
+
 // The window's event bracket around one call.
 template <typename Call>
 void InEvent(PF_Wnd* window, Call call)
@@ -90,6 +99,7 @@ PFi_ContentView::PFi_ContentView(PF_Wnd* window, unsigned int kind, bool resizab
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_KeyCompression, false);
+    setAcceptDrops(true);
     if (kind == 5)
         setAttribute(Qt::WA_ShowWithoutActivating);
     if (!resizable)
@@ -122,14 +132,78 @@ QImage* BackingImage(QPainter& painter, int scale, QPoint* origin)
     }
 }
 
-// a, r, g, b bytes read as one native word, swapped: the toolkit's 0xAARRGGBB,
-// made opaque (layers have no alpha).
+// Four pixels in one of the compiler's portable vectors.
+using Pixels4 = quint32 __attribute__((vector_size(16)));
+
+// a, r, g, b bytes read as native words (one or four), turned into the
+// toolkit's 0xAARRGGBB and made opaque (layers have no alpha). Shifts and
+// masks rather than a byte swap, so that four pixels go at once anywhere.
+template <typename Words>
+Words ToToolkitOrder(Words w)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return w | 0xff000000u;
+    else
+        return 0xff000000u | ((w << 8) & 0x00ff0000u) | ((w >> 8) & 0x0000ff00u) | (w >> 24);
+}
+
+void ConvertRowShifted(const uint8_t* from, quint32* to, int count)
+{
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        Pixels4 words;
+        std::memcpy(&words, from + 4 * x, sizeof words);
+        words = ToToolkitOrder(words);
+        std::memcpy(to + x, &words, sizeof words);
+    }
+    for (; x < count; ++x) {
+        quint32 word;
+        std::memcpy(&word, from + 4 * x, sizeof word);
+        to[x] = ToToolkitOrder(word);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at once, each one's bytes reversed by one byte shuffle, on
+// processors that have it: as fast as a plain copy of the rows.
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+using Pixels8 = quint32 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) void ConvertRowShuffled(const uint8_t* from, quint32* to, int count)
+{
+    const Bytes32 reverse = {3,  2,  1,  0,  7,  6,  5,  4,  11, 10, 9,  8,  15, 14, 13, 12,
+                             19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28};
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        Bytes32 bytes;
+        std::memcpy(&bytes, from + 4 * x, sizeof bytes);
+        bytes = __builtin_shuffle(bytes, reverse);
+        Pixels8 words;
+        std::memcpy(&words, &bytes, sizeof words);
+        words |= 0xff000000u;
+        std::memcpy(to + x, &words, sizeof words);
+    }
+    for (; x < count; ++x) {  // here, not in the other function: mixing the two kinds of code stalls
+        quint32 word;
+        std::memcpy(&word, from + 4 * x, sizeof word);
+        to[x] = __builtin_bswap32(word) | 0xff000000u;
+    }
+}
+
 void ConvertRow(const uint8_t* from, quint32* to, int count)
 {
-    const auto* words = reinterpret_cast<const quint32*>(from);
-    for (int x = 0; x < count; ++x)
-        to[x] = qFromBigEndian(words[x]) | 0xff000000u;
+    static const bool shuffles = __builtin_cpu_supports("avx2");
+    if (shuffles)
+        ConvertRowShuffled(from, to, count);
+    else
+        ConvertRowShifted(from, to, count);
 }
+#else
+void ConvertRow(const uint8_t* from, quint32* to, int count)
+{
+    ConvertRowShifted(from, to, count);
+}
+#endif
 
 }  // namespace
 
@@ -164,8 +238,10 @@ void PFi_ContentView::paintEvent(QPaintEvent* event)
         QPoint origin;
         if (QImage* target = BackingImage(painter, s, &origin)) {
             const QRect into = QRect(origin + area.topLeft() * s, pixels.size()).intersected(target->rect());
+            uchar* const bits = target->bits();  // detaches once, not per row
+            const qsizetype stride = target->bytesPerLine();
             for (int y = 0; y < into.height(); ++y) {
-                auto* to = reinterpret_cast<quint32*>(target->scanLine(into.y() + y)) + into.x();
+                auto* to = reinterpret_cast<quint32*>(bits + stride * (into.y() + y)) + into.x();
                 ConvertRow(source(y), to, into.width());
             }
             continue;
@@ -216,6 +292,10 @@ void PFi_ContentView::mouseMoveEvent(QMouseEvent* event)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     const PF_Point where = Where(event->position());
+    if (StartsFrameworkDrag(fWnd, event)) {
+        RunFrameworkDrag(event, where);
+        return;
+    }
     PF_Message details;
     FillDetails(details, where, modifiers);
     const Qt::MouseButtons held = event->buttons();

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "pf_point.h"
+
 class PF_Wnd;
 struct PFi_KeyCodes;
 class QEventLoop;
@@ -38,6 +40,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool focusNextPrevChild(bool) override { return false; }  // Tab is the framework's
+    // Drops (pf_contentview_dragdrop_qt.cpp): to the window's drop targets,
+    // or without any, dropped files to the window.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+public:
+    // Runs the toolkit drag of the current framework payload from the press
+    // `event` belongs to; returns when it has ended and the framework has
+    // seen the release the drag took.
+    void RunFrameworkDrag(QMouseEvent* event, PF_Point where);
+    // True while such a drag runs.
+    static bool FrameworkDragRunning();
 
 private:
     void Press(QMouseEvent* event);
@@ -53,4 +69,5 @@ private:
     double fLastPressTime = -1.0;
     QPoint fLastPressPoint;
     bool fClosingFromFramework = false;
+    PF_Point fDragWhere;  // where the drag over this view was last
 };

@@ -1,0 +1,395 @@
+// The content view's drag and drop: drags over the window go to its drop
+// targets, or without any, dropped files to the window; a framework drag out
+// of the window runs as a toolkit drag, which blocks until it ends and takes
+// the release with it.
+#include "pf_contentview_qt.h"
+
+#include "pf_baseimage.h"
+#include "pf_dragdata.h"
+#include "pf_keytranslation_qt.h"
+#include "pf_message.h"
+#include "pf_string.h"
+#include "pf_stringlist.h"
+#include "pf_wnd.h"
+
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+constexpr int kFileDropDelayMs = 100;  // files arrive from the loop, after the drag has ended
+constexpr int kDragPollMs = 15;        // the toolkit drag reports no moves: the pointer is polled
+
+bool sFrameworkDragRunning = false;
+// The action the drop targets last answered: the drop reports it back.
+Qt::DropAction sTargetsAction = Qt::IgnoreAction;
+
+PF_Point Where(const QPointF& position)
+{
+    return PF_Point(static_cast<int>(std::floor(position.x())), static_cast<int>(std::floor(position.y())));
+}
+
+unsigned int CurrentModifiers()
+{
+    return PFi_ModifiersFromQt(QGuiApplication::queryKeyboardModifiers());
+}
+
+PFDragItemInfo& SharedInfo()
+{
+    if (!PF_Wnd::fCurDragItemInfo)
+        PF_Wnd::fCurDragItemInfo = new PFDragItemInfo;  // kept for the life of the process
+    return *PF_Wnd::fCurDragItemInfo;
+}
+
+int OperationsFromQt(Qt::DropActions actions)
+{
+    int operations = 0;
+    if (actions & Qt::CopyAction)
+        operations |= kPFDragOperationCopy;
+    if (actions & Qt::MoveAction)
+        operations |= kPFDragOperationMove;
+    if (actions & Qt::LinkAction)
+        operations |= kPFDragOperationLink;
+    return operations;
+}
+
+Qt::DropActions ActionsFromOperations(int operations)
+{
+    Qt::DropActions actions;
+    if (operations & kPFDragOperationCopy)
+        actions |= Qt::CopyAction;
+    if (operations & kPFDragOperationMove)
+        actions |= Qt::MoveAction;
+    if (operations & kPFDragOperationLink)
+        actions |= Qt::LinkAction;
+    return actions;
+}
+
+// The one toolkit action for a target's answer.
+Qt::DropAction ActionForOperation(int operation)
+{
+    switch (operation) {
+    case kPFDragOperationCopy:
+        return Qt::CopyAction;
+    case kPFDragOperationMove:
+        return Qt::MoveAction;
+    case kPFDragOperationLink:
+        return Qt::LinkAction;
+    default:
+        return Qt::IgnoreAction;
+    }
+}
+
+int OperationForAction(Qt::DropAction action)
+{
+    switch (action) {
+    case Qt::CopyAction:
+        return kPFDragOperationCopy;
+    case Qt::MoveAction:
+    case Qt::TargetMoveAction:
+        return kPFDragOperationMove;
+    case Qt::LinkAction:
+        return kPFDragOperationLink;
+    default:
+        return 0;
+    }
+}
+
+// Images first, then file lists and addresses, then texts; anything else by name.
+PFDragItem Classify(const QString& format)
+{
+    static const QList<QByteArray> imageTypes = QImageReader::supportedMimeTypes();
+    if (format == QLatin1String("application/x-qt-image") || imageTypes.contains(format.toLatin1()))
+        return {PFDragItem::kImage, PF_String()};
+    if (format == QLatin1String("text/uri-list"))
+        return {PFDragItem::kFiles, PF_String()};
+    if (format == QLatin1String("text/plain") || format.startsWith(QLatin1String("text/plain;")))
+        return {PFDragItem::kText, PF_String()};
+    return {PFDragItem::kNamed, PF_String(format.toUtf8().constData())};
+}
+
+void Describe(PFDragItemInfo& info, const QDropEvent& event)
+{
+    info.Clear();
+    if (event.source())  // a drag from this process
+        info.fSource = PF_Wnd::fCurDragSource;
+    info.fOperations = OperationsFromQt(event.possibleActions());
+    for (const QString& format : event.mimeData()->formats())
+        info.fItems.push_back(Classify(format));
+}
+
+// Whether the drag carries a type the window's targets take.
+bool Wanted(const PF_Wnd& window, const PFDragItemInfo& info)
+{
+    for (const PFDragItem& item : info.fItems) {
+        for (const PFDragItem& type : window.DropTypes()) {
+            if (item.fKind == type.fKind && (item.fKind != PFDragItem::kNamed || item.fText == type.fText))
+                return true;
+        }
+    }
+    return false;
+}
+
+QStringList LocalFiles(const QMimeData& data)
+{
+    QStringList paths;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+// a, r, g, b bytes as the toolkit's 0xAARRGGBB words.
+QImage ToQImage(const PF_image& image)
+{
+    if (!image.fPixels || image.fBytesPerPixel != 4 || image.fWidth < 1 || image.fHeight < 1 || image.fRowBytes <= 0)
+        return QImage();
+    QImage result(image.fWidth, image.fHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < image.fHeight; ++y) {
+        const uint8_t* from = image.fPixels + static_cast<ptrdiff_t>(image.fRowBytes) * y;
+        auto* to = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < image.fWidth; ++x, from += 4)
+            to[x] = qRgba(from[1], from[2], from[3], from[0]);
+    }
+    return result;
+}
+
+// The payload's items as toolkit data; null for a kind that has none.
+QMimeData* MimeDataFor(const PF_DragData& payload)
+{
+    auto data = std::make_unique<QMimeData>();
+    QStringList texts;
+    QList<QUrl> urls;
+    bool any = false;
+    for (const PFDataDescriptor* item = &payload.fFirst; item; item = item->fNext) {
+        if (!item->fData)
+            continue;
+        switch (payload.fType) {
+        case PF_DragData::kText:
+            texts << QString::fromUtf8(static_cast<const PF_String*>(item->fData)->Buffer());
+            break;
+        case PF_DragData::kFileNames:
+            if (const char* path = static_cast<const PF_String*>(item->fData)->Buffer(); *path)
+                urls << QUrl::fromLocalFile(QString::fromUtf8(path));
+            break;
+        case PF_DragData::kImage:
+            if (!data->hasImage())
+                data->setImageData(ToQImage(*static_cast<const PF_BaseImage*>(item->fData)));
+            break;
+        case PF_DragData::kNamedData:
+            if (!data->hasFormat(QString::fromUtf8(payload.fTypeName.Buffer())))
+                data->setData(QString::fromUtf8(payload.fTypeName.Buffer()),
+                              QByteArray(static_cast<const char*>(item->fData), static_cast<int>(item->fSize)));
+            break;
+        default:
+            return nullptr;
+        }
+        any = true;
+    }
+    if (payload.fType == PF_DragData::kFileNames) {
+        data->setUrls(urls);  // a drag whose paths give no address still starts
+        return data.release();
+    }
+    if (!any)
+        return nullptr;
+    if (!texts.isEmpty())
+        data->setText(texts.join(QLatin1Char('\n')));
+    return data.release();
+}
+
+}  // namespace
+
+bool PFi_ContentView::FrameworkDragRunning()
+{
+    return sFrameworkDragRunning;
+}
+
+// The answer of the drop targets, or without targets of the file drop: any
+// drag from elsewhere may link, one from this very view may do nothing.
+void PFi_ContentView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!fWnd) {
+        event->ignore();
+        return;
+    }
+    event->accept();  // later moves are asked as well
+    if (!fWnd->DropTargets().empty()) {
+        Describe(SharedInfo(), *event);
+        dragMoveEvent(event);
+        return;
+    }
+    if (event->source() == this)
+        event->setDropAction(Qt::IgnoreAction);
+    else
+        event->setDropAction(event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : event->proposedAction());
+}
+
+void PFi_ContentView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!fWnd)
+        return;
+    fDragWhere = Where(event->position());
+    if (fWnd->DropTargets().empty()) {
+        if (event->source() == this)
+            event->ignore();
+        else
+            event->acceptProposedAction();
+        return;
+    }
+    const PFDragItemInfo& info = SharedInfo();
+    const Qt::DropAction action =
+        Wanted(*fWnd, info) ? ActionForOperation(fWnd->_DropTargetDragOpForPoint(info, fDragWhere, CurrentModifiers()))
+                            : Qt::IgnoreAction;
+    sTargetsAction = action;
+    if (action == Qt::IgnoreAction) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+// The targets see the drag once more with no operation allowed.
+void PFi_ContentView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (!fWnd)
+        return;
+    PFDragItemInfo& info = SharedInfo();
+    if (!fWnd->DropTargets().empty() && Wanted(*fWnd, info)) {
+        info.fOperations = 0;
+        QPointer<PFi_ContentView> self(this);
+        fWnd->_DropTargetDragOpForPoint(info, fDragWhere, CurrentModifiers());
+        if (!self || !fWnd)
+            return;
+    }
+    info.Clear();
+}
+
+void PFi_ContentView::dropEvent(QDropEvent* event)
+{
+    if (!fWnd) {
+        event->ignore();
+        return;
+    }
+    fDragWhere = Where(event->position());
+    if (!fWnd->DropTargets().empty()) {
+        PFDragItemInfo& info = SharedInfo();
+        const unsigned int modifiers = CurrentModifiers();
+        QPointer<PFi_ContentView> self(this);
+        const bool done = Wanted(*fWnd, info) && fWnd->_DropTargetValidateDrop(info, fDragWhere, modifiers) &&
+                          self && fWnd && fWnd->_DropTargetDoDrop(info, fDragWhere, modifiers);
+        if (self && done) {
+            event->setDropAction(sTargetsAction);
+            event->accept();
+        } else if (self) {
+            event->ignore();
+        }
+        info.Clear();
+        return;
+    }
+    const QStringList paths = LocalFiles(*event->mimeData());
+    for (const QString& path : paths) {
+        if (!fWnd->AcceptFileDrag(path.toUtf8().constData())) {
+            event->ignore();
+            return;
+        }
+    }
+    event->acceptProposedAction();
+    if (paths.isEmpty())
+        return;
+    const PF_Point where = fDragWhere;
+    QPointer<PFi_ContentView> self(this);
+    QTimer::singleShot(kFileDropDelayMs, this, [self, paths, where] {
+        if (!self || !self->fWnd)
+            return;
+        PF_StringList list;
+        for (const QString& path : paths)
+            list.Add(path.toUtf8().constData());
+        PF_Wnd* window = self->fWnd;
+        if (window->fWndLock) {
+            std::lock_guard<std::recursive_mutex> lock(*window->fWndLock);
+            window->OnFileDrop(list, where, 0);
+        } else {
+            window->OnFileDrop(list, where, 0);
+        }
+    });
+}
+
+void PF_Wnd::PlatformBeginDrag(void* event, PF_Point where)
+{
+    auto* view = static_cast<PFi_ContentView*>(fSystemWindow);
+    if (fCurDragData && fCurDragSource && view && event)
+        view->RunFrameworkDrag(static_cast<QMouseEvent*>(event), where);
+}
+
+void PFi_ContentView::RunFrameworkDrag(QMouseEvent* event, PF_Point where)
+{
+    PF_DragData* payload = PF_Wnd::fCurDragData;
+    if (!payload || !PF_Wnd::fCurDragSource)
+        return;
+    QMimeData* data = MimeDataFor(*payload);
+    if (!data) {
+        PF_Wnd::HandleEndDrag(where, 0);
+        return;
+    }
+    const unsigned int button = event->buttons() & Qt::LeftButton ? 1 : 2;
+    auto* drag = new QDrag(this);  // the toolkit deletes it when the drag ends
+    drag->setMimeData(data);
+    if (payload->fDragImage) {
+        const QImage image = ToQImage(*payload->fDragImage);
+        if (!image.isNull()) {
+            drag->setPixmap(QPixmap::fromImage(image));
+            drag->setHotSpot(QPoint(where.x - payload->fDragImageFrame.left, where.y - payload->fDragImageFrame.top));
+        }
+    }
+    const Qt::DropActions allowed = ActionsFromOperations(payload->fAllowedOperations);
+    const Qt::DropAction preferred = allowed & Qt::CopyAction   ? Qt::CopyAction
+                                     : allowed & Qt::MoveAction ? Qt::MoveAction
+                                                                : Qt::LinkAction;
+    QPointer<PFi_ContentView> self(this);
+    QPoint last = event->position().toPoint();
+    QTimer poll;
+    poll.setInterval(kDragPollMs);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!self || !self->fWnd)
+            return;
+        const QPoint now = self->mapFromGlobal(QCursor::pos());
+        if (now == last)
+            return;
+        last = now;
+        self->fWnd->HandleDragMoved(Where(now));
+    });
+    poll.start();
+    sFrameworkDragRunning = true;
+    const Qt::DropAction action = drag->exec(allowed, preferred);
+    sFrameworkDragRunning = false;
+    poll.stop();
+    const PF_Point end = self ? Where(self->mapFromGlobal(QCursor::pos())) : where;
+    PF_Wnd::HandleEndDrag(end, OperationForAction(action));
+    if (!self || !self->fWnd)
+        return;
+    // The drag took the release: the framework sees it now.
+    PF_Wnd* window = self->fWnd;
+    const unsigned int modifiers = CurrentModifiers();
+    PF_Message details;
+    details.Set("where", end);
+    details.Set("modifiers", static_cast<int>(modifiers));
+    details.Set("pressure", 0.0f);
+    window->BeginEvent();
+    window->OnMouseUp(end, button, modifiers, &details);
+    window->EndEvent();
+}

@@ -1,0 +1,95 @@
+// PF_GLView's toolkit side and its native view.
+#include "pf_glview_qt.h"
+
+#include "pf_glview.h"
+#include "pf_glviewstate.h"
+#include "pf_wnd.h"
+
+#include <QSurfaceFormat>
+
+#include <GL/gl.h>
+
+namespace {
+
+QRect ToQt(PF_Rect r)
+{
+    return QRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+}
+
+PFi_GLView* Native(void* view)
+{
+    return static_cast<PFi_GLView*>(view);
+}
+
+}  // namespace
+
+PFi_GLView::PFi_GLView(QWidget* contentView, const QRect& frame, PF_GLView* view)
+    : QOpenGLWidget(contentView), fView(view)
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setSamples(4);
+    setFormat(format);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(frame);
+    show();
+}
+
+PFi_GLView::~PFi_GLView()
+{
+    if (fView)
+        fView->NativeViewGone();
+}
+
+// The first context is made just before this runs.
+void PFi_GLView::initializeGL()
+{
+    if (fView)
+        fView->ContextReady();
+}
+
+void PFi_GLView::paintGL()
+{
+    if (!fView)
+        return;
+    fView->MakeCurrentContext();
+    PF_GL_PrepareViewDrawing(fView->Width(), fView->Height(), true);
+    fView->OnGLDraw();
+    glFinish();
+}
+
+void* PF_GLView::PlatformCreateNativeView(PF_Wnd* window, PF_Rect frame)
+{
+    auto* content = static_cast<QWidget*>(window->fSystemWindow);
+    if (!content)
+        return nullptr;
+    return new PFi_GLView(content, ToQt(frame), this);
+}
+
+void PF_GLView::PlatformPlaceNativeView(PF_Rect frame)
+{
+    Native(fNativeView)->setGeometry(ToQt(frame));
+}
+
+void PF_GLView::PlatformDestroyNativeView()
+{
+    PFi_GLView* view = Native(fNativeView);
+    view->Forget();
+    delete view;
+}
+
+bool PF_GLView::PlatformMakeCurrent()
+{
+    PFi_GLView* view = Native(fNativeView);
+    if (!view->context())
+        return false;
+    view->makeCurrent();
+    return true;
+}
+
+double PF_GLView::PlatformBackingScale() const
+{
+    return Native(fNativeView)->devicePixelRatioF();
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QOpenGLWidget>
+
+class PF_GLView;
+
+// The native OpenGL view of a PF_GLView: a child of the window's content view
+// over the framework view's frame, transparent for the pointer so that events
+// reach the content view. Each paint runs the framework view's drawing.
+class PFi_GLView final : public QOpenGLWidget {
+public:
+    PFi_GLView(QWidget* contentView, const QRect& frame, PF_GLView* view);
+    ~PFi_GLView() override;
+
+    void Forget() { fView = nullptr; }  // the framework view is gone
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+private:
+    PF_GLView* fView;  // not owned
+};

@@ -1,0 +1,168 @@
+#include "pf_glview.h"
+
+#include "pf_app.h"
+#include "pf_glviewstate.h"
+#include "pf_layer.h"
+#include "pf_wnd.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+PF_GLView::PF_GLView(PF_Rect frame, unsigned int followFlags)
+    : PF_View(followFlags), fSize(frame.right - frame.left + 1, frame.bottom - frame.top + 1)
+{
+    MoveTo(frame.left, frame.top);
+    SetShapeEventless(fSize.x, fSize.y);
+}
+
+PF_GLView::~PF_GLView()
+{
+    if (fNativeView)
+        PlatformDestroyNativeView();
+}
+
+void PF_GLView::AttachedToWindow()
+{
+    if (fUseOpenGL && PreCreateContext()) {
+        CreateOpenGLContext();
+        // A new native view makes its context later, when it is first shown;
+        // the marker stays until then.
+        if (!fMarkerAwaitsContext)
+            PostCreateContext();
+    }
+    for (PF_View* child : Children())
+        child->AttachedToWindow();
+}
+
+void PF_GLView::DetachedFromWindow()
+{
+    if (fNativeView) {
+        PlatformDestroyNativeView();
+        fNativeView = nullptr;
+        fContextCurrent = false;
+        if (fMarkerAwaitsContext)
+            ContextReady();  // no context was made, so none can have crashed
+    }
+    for (PF_View* child : Children())
+        child->DetachedFromWindow();
+}
+
+PF_Point PF_GLView::MinSize()
+{
+    return fSize;
+}
+
+PF_Point PF_GLView::PreferredSize()
+{
+    return fSize;
+}
+
+PF_Point PF_GLView::MaxSize()
+{
+    return fSize;
+}
+
+void PF_GLView::OnFrameChange()
+{
+    if (fNativeView && Window())
+        PlatformPlaceNativeView(NativeFrame());
+}
+
+void PF_GLView::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    PF_View::OnMouseDown(where, button, modifiers, details);
+}
+
+void PF_GLView::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    PF_View::OnMouseMove(where, modifiers, details);
+}
+
+void PF_GLView::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    PF_View::OnMouseUp(where, button, modifiers, details);
+}
+
+bool PF_GLView::BlitMyself()
+{
+    return false;
+}
+
+void PF_GLView::OnGLDraw() {}
+
+PF_Path PF_GLView::MarkerPath() const
+{
+    if (!PF_App::gApp)
+        return PF_Path();
+    PF_Path path = PF_App::gApp->PrefsDir();
+    path.Append(kMarkerName);
+    return path;
+}
+
+bool PF_GLView::PreCreateContext()
+{
+    const PF_Path marker = MarkerPath();
+    if (marker.IsEmpty())
+        return true;
+    struct stat info;
+    if (stat(marker.Buffer(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        std::remove(marker.Buffer());
+        fUseOpenGL = false;
+        return false;
+    }
+    if (FILE* file = std::fopen(marker.Buffer(), "w"))
+        std::fclose(file);  // a marker that cannot be written does not stop OpenGL
+    return true;
+}
+
+void PF_GLView::CreateOpenGLContext()
+{
+    PF_Wnd* window = Window();
+    if (!window || fNativeView)
+        return;
+    fNativeView = PlatformCreateNativeView(window, NativeFrame());
+    if (fNativeView)
+        fMarkerAwaitsContext = true;
+    else
+        fUseOpenGL = false;
+}
+
+void PF_GLView::PostCreateContext()
+{
+    const PF_Path marker = MarkerPath();
+    if (!marker.IsEmpty())
+        std::remove(marker.Buffer());
+}
+
+void PF_GLView::ContextReady()
+{
+    if (!fMarkerAwaitsContext)
+        return;
+    fMarkerAwaitsContext = false;
+    PostCreateContext();
+}
+
+void PF_GLView::MakeCurrentContext()
+{
+    if (!fNativeView)
+        return;
+    const double backing = Window() ? PlatformBackingScale() : 0.0;
+    PF_GL_PixelScaling = PF_GL_PixelScalingForBackingScale(backing);
+    if (PlatformMakeCurrent()) {
+        fContextCurrent = true;
+        PF_GL_SetViewport(Width(), Height(), backing);
+    }
+}
+
+PF_Wnd* PF_GLView::Window() const
+{
+    PF_Layer* layer = Layer();
+    return layer ? layer->Window() : nullptr;
+}
+
+PF_Rect PF_GLView::NativeFrame() const
+{
+    PF_Rect frame(0, 0, Width() - 1, Height() - 1);
+    ViewToWnd(frame);
+    return frame;
+}

@@ -1,0 +1,205 @@
+// The OpenGL view in a real X server (Xvfb, software OpenGL): what it draws
+// reads back, its viewport follows the pixel scale, the start-up marker
+// guards the first context, and a secondary click on it reaches the view.
+#include "pf_glview.h"
+
+#include "pf_app.h"
+#include "pf_glviewstate.h"
+#include "pf_layer.h"
+#include "pf_wnd.h"
+#include "pf_xvfb_fixture.h"
+
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QProcess>
+#include <QWidget>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Clears itself to one colour and notes the state its drawing ran in.
+class ClearView : public PF_GLView {
+public:
+    explicit ClearView(PF_Rect frame) : PF_GLView(frame) {}
+    void OnGLDraw() override
+    {
+        glGetIntegerv(GL_VIEWPORT, fViewport);
+        glGetFloatv(GL_PROJECTION_MATRIX, fProjection);
+        fScaling = PF_GL_PixelScaling;
+        glClearColor(0.0f, 128.0f / 255.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ++fDraws;
+    }
+    void OnMouseDown(PF_Point where, int button, unsigned int, PF_Message*) override
+    {
+        fPresses.push_back({where, button});
+    }
+    GLint fViewport[4] = {};
+    GLfloat fProjection[16] = {};
+    int fScaling = 0;
+    int fDraws = 0;
+    std::vector<std::pair<PF_Point, int>> fPresses;
+};
+
+class GLViewTest : public PF_XvfbTest {
+protected:
+    void SetUp() override
+    {
+        PF_XvfbTest::SetUp();
+        fApp = std::make_unique<PF_App>("Zavo", nullptr, false);
+        fMarker = std::string(fApp->PrefsDir().Buffer()) + "/" + PF_GLView::kMarkerName;
+    }
+    void TearDown() override
+    {
+        fWindow.reset();
+        fApp.reset();
+        PF_XvfbTest::TearDown();
+    }
+
+    // A 600 x 400 window at the screen's top left with a 400 x 300 view at
+    // (50, 40); shown when asked.
+    ClearView* MakeWindow(bool show)
+    {
+        fWindow = std::make_unique<PF_Wnd>("gl", PF_Rect(0, 0, 599, 399), false, 0, nullptr);
+        auto* layer = new PF_Layer;
+        layer->SetShape(600, 400);
+        auto* view = new ClearView(PF_Rect(50, 40, 449, 339));
+        layer->AddChild(view);
+        fWindow->AddLayer(layer);
+        if (show)
+            ShowWindow();
+        return view;
+    }
+    void ShowWindow()
+    {
+        fWindow->Show();
+        Content()->move(0, 0);
+        WaitFor([&] { return Content()->isVisible(); });
+    }
+    QWidget* Content() const { return static_cast<QWidget*>(fWindow->fSystemWindow); }
+    static QOpenGLWidget* Native(const PF_GLView* view) { return static_cast<QOpenGLWidget*>(view->NativeView()); }
+    bool MarkerExists() const { return std::filesystem::exists(fMarker); }
+
+    std::unique_ptr<PF_App> fApp;
+    std::unique_ptr<PF_Wnd> fWindow;
+    std::string fMarker;
+};
+
+TEST_F(GLViewTest, AClearedViewReadsItsColourAndTheMarkerBracketsTheFirstContext)
+{
+    ClearView* view = MakeWindow(false);
+    ASSERT_NE(Native(view), nullptr);
+    EXPECT_TRUE(view->UsesOpenGL());
+    EXPECT_TRUE(MarkerExists()) << "the marker stands until the first context is ready";
+    ShowWindow();
+    const QImage image = Native(view)->grabFramebuffer();
+    EXPECT_FALSE(MarkerExists());
+    ASSERT_EQ(image.size(), QSize(400, 300));
+    for (const QPoint& p : {QPoint(0, 0), QPoint(200, 150), QPoint(399, 299)}) {
+        SCOPED_TRACE(p.x());
+        const QColor colour = image.pixelColor(p);
+        EXPECT_EQ(colour.red(), 0);
+        EXPECT_EQ(colour.green(), 128);
+        EXPECT_EQ(colour.blue(), 255);
+    }
+    EXPECT_TRUE(view->IsContextCurrent());
+    EXPECT_EQ(view->fViewport[2], 400);
+    EXPECT_EQ(view->fViewport[3], 300);
+    EXPECT_EQ(view->fScaling, 1);
+    EXPECT_EQ(Native(view)->geometry(), QRect(50, 40, 400, 300));
+}
+
+TEST_F(GLViewTest, AttachingAgainKeepsTheNativeViewAndLeavesNoMarker)
+{
+    ClearView* view = MakeWindow(true);
+    Native(view)->grabFramebuffer();
+    QOpenGLWidget* first = Native(view);
+    view->AttachedToWindow();
+    EXPECT_EQ(Native(view), first);
+    EXPECT_EQ(Content()->findChildren<QOpenGLWidget*>().size(), 1);
+    EXPECT_FALSE(MarkerExists());
+    // Moving the view moves the native view.
+    view->MoveTo(10, 20);
+    view->OnFrameChange();
+    EXPECT_EQ(first->geometry(), QRect(10, 20, 400, 300));
+}
+
+TEST_F(GLViewTest, ALeftOverMarkerSwitchesOpenGLOffOnceAndIsConsumed)
+{
+    { std::ofstream(fMarker).put('\0'); }
+    ASSERT_TRUE(MarkerExists());
+    ClearView* view = MakeWindow(true);
+    EXPECT_FALSE(view->UsesOpenGL());
+    EXPECT_EQ(Native(view), nullptr);
+    EXPECT_FALSE(MarkerExists());
+    // The next launch tries again.
+    ClearView* next = MakeWindow(true);
+    ASSERT_NE(Native(next), nullptr);
+    EXPECT_EQ(Native(next)->grabFramebuffer().pixelColor(5, 5), QColor(0, 128, 255));
+    EXPECT_FALSE(MarkerExists());
+}
+
+TEST_F(GLViewTest, ADetachedViewNeverDrawnLeavesNoMarker)
+{
+    ClearView* view = MakeWindow(false);
+    EXPECT_TRUE(MarkerExists());
+    view->DetachedFromWindow();
+    EXPECT_EQ(Native(view), nullptr);
+    EXPECT_FALSE(view->IsContextCurrent());
+    EXPECT_FALSE(MarkerExists());
+}
+
+// A real secondary click from the X server, on the native view's area.
+TEST_F(GLViewTest, ASecondaryClickOnTheViewReachesItAsButtonTwo)
+{
+    ClearView* view = MakeWindow(true);
+    ASSERT_TRUE(WaitFor([&] { return view->fDraws > 0; }));
+    const QPoint global = Content()->mapToGlobal(QPoint(150, 140));
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(global.x()),
+                                            QString::number(global.y()), "click", "3"}),
+              0);
+    ASSERT_TRUE(WaitFor([&] { return !view->fPresses.empty(); }));
+    EXPECT_EQ(view->fPresses[0].second, 2);
+    EXPECT_EQ(view->fPresses[0].first.x, 100);
+    EXPECT_EQ(view->fPresses[0].first.y, 100);
+}
+
+// The same view at a pixel scale of 2.
+class GLViewScaledTest : public GLViewTest {
+protected:
+    void SetUp() override
+    {
+        setenv("QT_SCALE_FACTOR", "2", 1);
+        GLViewTest::SetUp();
+    }
+    void TearDown() override
+    {
+        GLViewTest::TearDown();
+        unsetenv("QT_SCALE_FACTOR");
+    }
+};
+
+TEST_F(GLViewScaledTest, AViewOf400By300PointsHasAViewportOf800By600Pixels)
+{
+    ClearView* view = MakeWindow(true);
+    ASSERT_EQ(fWindow->PixelScale(), 2);
+    const QImage image = Native(view)->grabFramebuffer();
+    EXPECT_EQ(image.size(), QSize(800, 600));
+    EXPECT_EQ(image.pixelColor(799, 599), QColor(0, 128, 255));
+    EXPECT_EQ(view->fViewport[2], 800);
+    EXPECT_EQ(view->fViewport[3], 600);
+    EXPECT_EQ(view->fScaling, 2);
+    EXPECT_FLOAT_EQ(view->fProjection[0], 2.0f / 400.0f);  // still in points
+    EXPECT_FLOAT_EQ(view->fProjection[5], -2.0f / 300.0f);
+}
+
+}  // namespace

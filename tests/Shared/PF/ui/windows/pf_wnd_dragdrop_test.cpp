@@ -1,0 +1,340 @@
+// Drag and drop of a window: its drop targets and how the toolkit's drags
+// over the content view reach them or, without targets, drop files on the
+// window; and the one drag out of the process at a time.
+#include "pf_wnd.h"
+
+#include "pf_dragdata.h"
+#include "pf_message.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_stringlist.h"
+
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gCalls;
+
+// A drop target that answers as told and logs what it is asked.
+class Target : public PF_Handler {
+public:
+    Target(const char* name, int operation, bool validate = true, bool drop = true)
+        : fName(name), fOperation(operation), fValidate(validate), fDrop(drop)
+    {
+    }
+    int DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point where, unsigned) override
+    {
+        gCalls.push_back(fName + " op " + std::to_string(info.fOperations) + " at " + std::to_string(where.x) + "," +
+                         std::to_string(where.y));
+        fLastInfo = info;
+        return fOperation;
+    }
+    bool DropTargetValidateDrop(const PFDragItemInfo&, PF_Point, unsigned) override
+    {
+        gCalls.push_back(fName + " validate");
+        return fValidate;
+    }
+    bool DropTargetDoDrop(const PFDragItemInfo&, PF_Point, unsigned) override
+    {
+        gCalls.push_back(fName + " drop");
+        return fDrop;
+    }
+    std::string fName;
+    int fOperation;
+    bool fValidate, fDrop;
+    PFDragItemInfo fLastInfo;
+};
+
+// A drag source that makes a text payload when allowed to.
+class Source : public PF_Handler {
+public:
+    explicit Source(bool agrees = true) : fAgrees(agrees) {}
+    bool DragSourceBeginDrag(PF_Point, unsigned, PF_DragData** out) override
+    {
+        if (!fAgrees)
+            return false;
+        fPayload = std::make_unique<PF_DragData>(PF_DragData::kText, "");
+        fPayload->AddData(new PF_String("dragged"), 0);
+        *out = fPayload.get();
+        return true;
+    }
+    void DragSourceDragMoved(PF_Point where, PF_DragData*) override
+    {
+        gCalls.push_back("moved " + std::to_string(where.x) + "," + std::to_string(where.y));
+    }
+    void DragSourceEndDrag(PF_Point, PF_DragData* data, int operation) override
+    {
+        gCalls.push_back("ended " + std::to_string(operation) + (data == fPayload.get() ? " own" : " other"));
+        fPayload.reset();
+    }
+    bool fAgrees;
+    std::unique_ptr<PF_DragData> fPayload;
+};
+
+// A window that takes dropped files unless told to refuse one.
+class FileWnd : public PF_Wnd {
+public:
+    FileWnd() : PF_Wnd("drop", PF_Rect(0, 0, 299, 199), false, 0, nullptr) {}
+    bool AcceptFileDrag(const char* path) override { return fRefused != path; }
+    void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers) override
+    {
+        for (int i = 0; i < paths.Count(); ++i)
+            fDropped.push_back(paths[i]);
+        fWhere = where;
+        fModifiers = static_cast<int>(modifiers);
+    }
+    std::string fRefused;
+    std::vector<std::string> fDropped;
+    PF_Point fWhere;
+    int fModifiers = -1;
+};
+
+class WndDragDropTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        gCalls.clear();
+        fWindow = std::make_unique<FileWnd>();
+    }
+    void TearDown() override
+    {
+        fWindow.reset();
+        PF_QtApplicationTest::TearDown();
+    }
+    QWidget* Content() const { return static_cast<QWidget*>(fWindow->fSystemWindow); }
+
+    // The toolkit's drag events from another program, sent to the content view.
+    bool Enter(const QMimeData& data, QPoint at, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction,
+               Qt::DropAction* action = nullptr)
+    {
+        QDragEnterEvent event(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Content(), &event);
+        if (action)
+            *action = event.dropAction();
+        return event.isAccepted() && event.dropAction() != Qt::IgnoreAction;
+    }
+    bool MoveTo(const QMimeData& data, QPoint at, Qt::DropAction* action = nullptr)
+    {
+        QDragMoveEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Content(), &event);
+        if (action)
+            *action = event.dropAction();
+        return event.isAccepted();
+    }
+    void Leave()
+    {
+        QDragLeaveEvent event;
+        QCoreApplication::sendEvent(Content(), &event);
+    }
+    bool Drop(const QMimeData& data, QPoint at, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction)
+    {
+        QDropEvent event(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Content(), &event);
+        return event.isAccepted();
+    }
+    // Runs the loop until the window has files or a second has passed.
+    void WaitForFiles()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (fWindow->fDropped.empty() && timer.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    static std::unique_ptr<QMimeData> Files(const QStringList& paths)
+    {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data->setUrls(urls);
+        return data;
+    }
+    static std::vector<PFDragItem> Kinds(std::initializer_list<int> kinds)
+    {
+        std::vector<PFDragItem> types;
+        for (int kind : kinds)
+            types.push_back({kind, PF_String()});
+        return types;
+    }
+
+    std::unique_ptr<FileWnd> fWindow;
+};
+
+TEST_F(WndDragDropTest, TheOperationIsTheFirstOfferedAndEveryTargetIsAsked)
+{
+    struct Case {
+        std::vector<int> answers;
+        int operation;
+    } cases[] = {{{}, 0}, {{0, 4}, 4}, {{2, 4}, 2}, {{0, 0}, 0}, {{1, 0, 8}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        std::vector<std::unique_ptr<Target>> targets;
+        for (int answer : c.answers) {
+            targets.push_back(std::make_unique<Target>(("t" + std::to_string(targets.size())).c_str(), answer));
+            fWindow->RegisterDropTarget(targets.back().get(), Kinds({PFDragItem::kText}));
+        }
+        gCalls.clear();
+        PFDragItemInfo info;
+        info.fOperations = 6;
+        EXPECT_EQ(fWindow->_DropTargetDragOpForPoint(info, PF_Point(3, 4), 0), c.operation);
+        EXPECT_EQ(gCalls.size(), c.answers.size());
+        for (const auto& target : targets)
+            fWindow->UnregisterDropTarget(target.get());
+    }
+}
+
+TEST_F(WndDragDropTest, ValidationAndDropStopAtTheFirstTargetThatAgrees)
+{
+    struct Case {
+        std::vector<bool> answers;
+        bool result;
+        size_t asked;
+    } cases[] = {{{}, false, 0}, {{false, true}, true, 2}, {{true, true}, true, 1}, {{false, false}, false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        std::vector<std::unique_ptr<Target>> targets;
+        for (bool answer : c.answers) {
+            targets.push_back(std::make_unique<Target>("t", 2, answer, answer));
+            fWindow->RegisterDropTarget(targets.back().get(), Kinds({PFDragItem::kText}));
+        }
+        PFDragItemInfo info;
+        gCalls.clear();
+        EXPECT_EQ(fWindow->_DropTargetValidateDrop(info, PF_Point(), 0), c.result);
+        EXPECT_EQ(gCalls.size(), c.asked);
+        gCalls.clear();
+        EXPECT_EQ(fWindow->_DropTargetDoDrop(info, PF_Point(), 0), c.result);
+        EXPECT_EQ(gCalls.size(), c.asked);
+        for (const auto& target : targets)
+            fWindow->UnregisterDropTarget(target.get());
+    }
+}
+
+TEST_F(WndDragDropTest, TargetsAreListedOnceAndTheLastOneGoingClearsTheTypes)
+{
+    Target a("a", 2), b("b", 2), stranger("s", 2);
+    fWindow->RegisterDropTarget(&a, Kinds({PFDragItem::kText, PFDragItem::kFiles}));
+    fWindow->RegisterDropTarget(&a, Kinds({PFDragItem::kImage}));
+    fWindow->RegisterDropTarget(&b, {{PFDragItem::kText, PF_String()}, {PFDragItem::kNamed, PF_String("x/y")}, {9, PF_String()}});
+    fWindow->RegisterDropTarget(nullptr, Kinds({PFDragItem::kImage}));
+    EXPECT_EQ(fWindow->DropTargets(), (std::vector<PF_Handler*> {&a, &b}));
+    ASSERT_EQ(fWindow->DropTypes().size(), 3u);  // text, files, x/y
+    EXPECT_EQ(fWindow->DropTypes()[2].fText, PF_String("x/y"));
+    fWindow->UnregisterDropTarget(&stranger);
+    EXPECT_EQ(fWindow->DropTargets().size(), 2u);
+    fWindow->UnregisterDropTarget(&a);
+    fWindow->UnregisterDropTarget(&b);
+    EXPECT_TRUE(fWindow->DropTargets().empty());
+    EXPECT_TRUE(fWindow->DropTypes().empty());
+}
+
+TEST_F(WndDragDropTest, OneDragOutAtATimeFromBeginThroughEnd)
+{
+    Source declines(false), source, other;
+    EXPECT_FALSE(fWindow->HandleBeginDrag(&declines, PF_Point(1, 1), 0, nullptr));
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
+    ASSERT_TRUE(fWindow->HandleBeginDrag(&source, PF_Point(1, 1), 0, nullptr));
+    EXPECT_EQ(PF_Wnd::fCurDragData, source.fPayload.get());
+    EXPECT_EQ(PF_Wnd::fCurDragSource, &source);
+    EXPECT_EQ(PF_Wnd::fCurDragSourceWin, fWindow.get());
+    EXPECT_FALSE(fWindow->HandleBeginDrag(&other, PF_Point(1, 1), 0, nullptr));  // one at a time
+    fWindow->HandleDragMoved(PF_Point(5, 6));
+    PF_Wnd::HandleEndDrag(PF_Point(7, 8), 2);
+    EXPECT_EQ(gCalls, (std::vector<std::string> {"moved 5,6", "ended 2 own"}));
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
+    EXPECT_EQ(PF_Wnd::fCurDragSource, nullptr);
+    EXPECT_TRUE(fWindow->HandleBeginDrag(&other, PF_Point(1, 1), 0, nullptr));  // at once again
+    PF_Wnd::HandleEndDrag(PF_Point(), 0);
+    fWindow.reset();
+    EXPECT_EQ(PF_Wnd::fCurDragSourceWin, nullptr);
+}
+
+TEST_F(WndDragDropTest, FilesDroppedFromAnotherProgramReachTheWindowAfterTheDrop)
+{
+    fWindow->Show();
+    const auto data = Files({"/tmp/a b.zavo", "/tmp/c.png"});
+    Qt::DropAction action = Qt::IgnoreAction;
+    EXPECT_TRUE(Enter(*data, QPoint(20, 30), Qt::CopyAction | Qt::LinkAction, &action));
+    EXPECT_EQ(action, Qt::LinkAction);
+    EXPECT_TRUE(Drop(*data, QPoint(40, 50)));
+    EXPECT_TRUE(fWindow->fDropped.empty()) << "delivered from the loop, not inside the drop";
+    WaitForFiles();
+    EXPECT_EQ(fWindow->fDropped, (std::vector<std::string> {"/tmp/a b.zavo", "/tmp/c.png"}));
+    EXPECT_EQ(fWindow->fWhere.x, 40);
+    EXPECT_EQ(fWindow->fWhere.y, 50);
+    EXPECT_EQ(fWindow->fModifiers, 0);
+}
+
+TEST_F(WndDragDropTest, OneRefusedFileRefusesTheWholeDropAndTextDropsDoNothing)
+{
+    fWindow->Show();
+    fWindow->fRefused = "/tmp/c.png";
+    EXPECT_FALSE(Drop(*Files({"/tmp/a.zavo", "/tmp/c.png"}), QPoint(5, 5)));
+    QMimeData text;
+    text.setText("words");
+    EXPECT_TRUE(Enter(text, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    EXPECT_TRUE(Drop(text, QPoint(5, 5)));
+    WaitForFiles();
+    EXPECT_TRUE(fWindow->fDropped.empty());
+}
+
+TEST_F(WndDragDropTest, TargetsSeeEachTypeOfTheDragInOrderAndLeavingAsksOnceMoreWithNoOperation)
+{
+    fWindow->Show();
+    Target target("t", 4);
+    fWindow->RegisterDropTarget(&target, Kinds({PFDragItem::kFiles}));
+    QMimeData data;
+    data.setData("image/png", "png");
+    data.setData("text/uri-list", "file:///tmp/x\r\n");
+    data.setData("text/plain", "x");
+    data.setData("application/x-zavo-layer", "layer");
+    Qt::DropAction action = Qt::IgnoreAction;
+    EXPECT_TRUE(Enter(data, QPoint(10, 20), Qt::CopyAction | Qt::MoveAction, &action));
+    EXPECT_EQ(action, Qt::MoveAction);
+    const PFDragItemInfo& seen = target.fLastInfo;
+    EXPECT_EQ(seen.fSource, nullptr);  // another program's drag
+    EXPECT_EQ(seen.fOperations, 6);
+    ASSERT_EQ(seen.fItems.size(), 4u);
+    EXPECT_EQ(seen.fItems[0].fKind, PFDragItem::kImage);
+    EXPECT_EQ(seen.fItems[1].fKind, PFDragItem::kFiles);
+    EXPECT_EQ(seen.fItems[2].fKind, PFDragItem::kText);
+    EXPECT_EQ(seen.fItems[3].fKind, PFDragItem::kNamed);
+    EXPECT_EQ(seen.fItems[3].fText, PF_String("application/x-zavo-layer"));
+    EXPECT_TRUE(MoveTo(data, QPoint(11, 21)));
+    Leave();
+    EXPECT_EQ(gCalls, (std::vector<std::string> {"t op 6 at 10,20", "t op 6 at 11,21", "t op 0 at 11,21"}));
+    ASSERT_NE(PF_Wnd::fCurDragItemInfo, nullptr);
+    EXPECT_TRUE(PF_Wnd::fCurDragItemInfo->fItems.empty());
+    fWindow->UnregisterDropTarget(&target);
+}
+
+TEST_F(WndDragDropTest, ADropGoesToTheTargetsAndATypeNoTargetTakesIsRefusedUnasked)
+{
+    fWindow->Show();
+    Target refuses("r", 0, false, false), takes("t", 2);
+    fWindow->RegisterDropTarget(&refuses, Kinds({PFDragItem::kText}));
+    fWindow->RegisterDropTarget(&takes, Kinds({PFDragItem::kText}));
+    QMimeData text;
+    text.setText("words");
+    EXPECT_TRUE(Enter(text, QPoint(1, 2)));
+    gCalls.clear();
+    EXPECT_TRUE(Drop(text, QPoint(1, 2)));
+    EXPECT_EQ(gCalls, (std::vector<std::string> {"r validate", "t validate", "r drop", "t drop"}));
+    gCalls.clear();
+    QMimeData other;
+    other.setData("application/x-other", "?");
+    EXPECT_FALSE(Enter(other, QPoint(1, 2)));
+    EXPECT_FALSE(Drop(other, QPoint(1, 2)));
+    EXPECT_TRUE(gCalls.empty());
+    fWindow->UnregisterDropTarget(&refuses);
+    fWindow->UnregisterDropTarget(&takes);
+}
+
+}  // namespace

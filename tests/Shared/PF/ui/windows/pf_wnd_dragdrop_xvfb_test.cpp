@@ -1,0 +1,152 @@
+// Drags with real input in an X server: a file dragged from another program
+// onto a window, and a framework drag from one window onto another's drop
+// target, which blocks in the toolkit's drag until the release.
+#include "pf_wnd.h"
+
+#include "pf_dragdata.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_stringlist.h"
+#include "pf_view.h"
+#include "pf_xvfb_fixture.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FileWnd : public PF_Wnd {
+public:
+    explicit FileWnd(PF_Rect frame) : PF_Wnd("drop", frame, false, 0, nullptr) {}
+    void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers) override
+    {
+        for (int i = 0; i < paths.Count(); ++i)
+            fDropped.push_back(paths[i]);
+        fModifiers = static_cast<int>(modifiers);
+        (void)where;
+    }
+    std::vector<std::string> fDropped;
+    int fModifiers = -1;
+};
+
+// A view that starts a text drag when pressed and logs the drag's course.
+class DragView : public PF_View {
+public:
+    DragView()
+    {
+        MoveTo(0, 0);
+        SetShape(200, 200);
+    }
+    void OnMouseDown(PF_Point where, int, unsigned int modifiers, PF_Message* details) override
+    {
+        fBegan = Layer()->Window()->HandleBeginDrag(this, where, modifiers, details);
+    }
+    void OnMouseUp(PF_Point, int button, unsigned int, PF_Message*) override { fReleases.push_back(button); }
+    bool DragSourceBeginDrag(PF_Point, unsigned, PF_DragData** out) override
+    {
+        fPayload = std::make_unique<PF_DragData>(PF_DragData::kText, "");
+        fPayload->AddData(new PF_String("dragged"), 0);
+        fPayload->fAllowedOperations = 2 | 4;
+        *out = fPayload.get();
+        return true;
+    }
+    void DragSourceDragMoved(PF_Point, PF_DragData*) override { ++fMoves; }
+    void DragSourceEndDrag(PF_Point, PF_DragData*, int operation) override
+    {
+        fEnded = operation;
+        fPayload.reset();
+    }
+    bool fBegan = false;
+    int fMoves = 0;
+    int fEnded = -1;
+    std::vector<int> fReleases;
+    std::unique_ptr<PF_DragData> fPayload;
+};
+
+// Takes text drags with a move.
+class TextTarget : public PF_Handler {
+public:
+    int DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point, unsigned) override
+    {
+        fSource = info.fSource;
+        return info.fOperations ? 4 : 0;
+    }
+    bool DropTargetValidateDrop(const PFDragItemInfo&, PF_Point, unsigned) override { return true; }
+    bool DropTargetDoDrop(const PFDragItemInfo&, PF_Point, unsigned) override { return ++fDrops > 0; }
+    PF_Handler* fSource = nullptr;
+    int fDrops = 0;
+};
+
+class DragDropXvfbTest : public PF_XvfbTest {
+protected:
+    static QWidget* Content(PF_Wnd& window) { return static_cast<QWidget*>(window.fSystemWindow); }
+    void ShowAt(PF_Wnd& window, QPoint at)
+    {
+        window.Show();
+        Content(window)->move(at);
+        ASSERT_TRUE(WaitFor([&] { return Content(window)->isVisible() && Content(window)->pos() == at; }));
+    }
+    static QStringList Path(std::initializer_list<QPoint> points)
+    {
+        QStringList commands;
+        for (const QPoint& p : points)
+            commands << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.2";
+        return commands;
+    }
+};
+
+TEST_F(DragDropXvfbTest, AFileDraggedFromAnotherProgramReachesOnFileDrop)
+{
+    FileWnd window(PF_Rect(0, 0, 299, 199));
+    ShowAt(window, QPoint(0, 0));
+    QProcess source;
+    source.start(QStringLiteral(PF_XDND_SOURCE), {"600", "100", "/tmp/dropped file.zavo"});
+    ASSERT_TRUE(source.waitForReadyRead(10000));
+    QStringList input = Path({QPoint(700, 200)});
+    input << "mousedown" << "1";
+    input << Path({QPoint(690, 190), QPoint(500, 150), QPoint(150, 100), QPoint(140, 90)});
+    input << "mouseup" << "1";
+    auto xdotool = Xdotool(input);
+    EXPECT_TRUE(WaitFor([&] { return !window.fDropped.empty(); }));
+    EXPECT_EQ(window.fDropped, (std::vector<std::string> {"/tmp/dropped file.zavo"}));
+    EXPECT_EQ(window.fModifiers, 0);
+    xdotool->waitForFinished(10000);
+    source.waitForFinished(10000);
+}
+
+TEST_F(DragDropXvfbTest, AFrameworkDragMovesOntoAnotherWindowsTargetAndEndsWithTheRelease)
+{
+    PF_Wnd from("from", PF_Rect(0, 0, 199, 199), false, 0, nullptr);
+    auto* layer = new PF_Layer;
+    layer->SetShape(200, 200);
+    auto* view = new DragView;
+    layer->AddChild(view);
+    from.AddLayer(layer);
+    FileWnd to(PF_Rect(0, 0, 199, 199));
+    TextTarget target;
+    to.RegisterDropTarget(&target, {{PFDragItem::kText, PF_String()}});
+    ShowAt(from, QPoint(0, 0));
+    ShowAt(to, QPoint(400, 0));
+    QStringList input = Path({QPoint(50, 50)});
+    input << "mousedown" << "1";
+    input << Path({QPoint(60, 60), QPoint(200, 80), QPoint(450, 100), QPoint(460, 110)});
+    input << "mouseup" << "1";
+    auto xdotool = Xdotool(input);
+    EXPECT_TRUE(WaitFor([&] { return view->fEnded >= 0 && !view->fReleases.empty(); }));
+    EXPECT_TRUE(view->fBegan);
+    EXPECT_EQ(view->fEnded, 4);  // the target's move
+    EXPECT_GT(view->fMoves, 0);
+    EXPECT_EQ(view->fReleases, (std::vector<int> {1}));
+    EXPECT_EQ(target.fSource, view);
+    EXPECT_EQ(target.fDrops, 1);
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
+    xdotool->waitForFinished(10000);
+    to.UnregisterDropTarget(&target);
+}
+
+}  // namespace
