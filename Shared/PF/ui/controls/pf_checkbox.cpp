@@ -156,12 +156,16 @@ void PF_CheckBox::DrawTick(PF_Graphics* graphics, PF_Rect box, int boxSize, rgb_
     };
     graphics->SetColor(color);
     graphics->SetSmoothing(true);
+    // The cell rasteriser weighs each pixel's coverage once, so a half
+    // transparent tick stays half transparent along its edges too.
+    graphics->EnableExternalRaster(true);
     graphics->BeginShape();
     for (int i = 0; i < 4; ++i) {
         PF_Vector2 edge[2] = {corners[i], corners[(i + 1) % 4]};
         graphics->AddLine(edge, -1, -1);
     }
     graphics->EndShape();
+    graphics->EnableExternalRaster(false);
     graphics->SetSmoothing(false);
 }
 

@@ -108,3 +108,72 @@ inline PF_TestPixel Opaque(rgb_color c)
 {
     return {255, c.r, c.g, c.b};
 }
+
+// A headless window holding one layer (width x height) whose one top-level
+// view, the panel, holds the controls under test. Pointer input goes through
+// the window in its own coordinates, as the event bridge delivers it.
+class PF_ControlsTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fFonts = std::make_unique<PF_PinnedInterfaceFonts>();
+        fSavedHighlight = PF_ColorOps::HighlightColor;
+        OpenPanel(300, 120);
+    }
+    void TearDown() override
+    {
+        fWindow.reset();
+        fFonts.reset();
+        PF_ColorOps::HighlightColor = fSavedHighlight;
+        PF_QtApplicationTest::TearDown();
+    }
+
+    void OpenPanel(int width, int height)
+    {
+        fWindow = std::make_unique<PF_Wnd>();
+        fLayer = new PF_LoggingLayer(width, height);
+        fPanel = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
+        fPanel->SetShape(width, height);
+        fLayer->AddChild(fPanel);
+        fWindow->AddLayer(fLayer);
+    }
+
+    // Adds the control at (x, y) of the panel and lets it capture and draw.
+    template <typename Control>
+    Control* Add(Control* control, int x = 10, int y = 10)
+    {
+        fPanel->AddChild(control);
+        control->MoveTo(x, y);
+        control->InitBackground();
+        return control;
+    }
+
+    void Down(PF_Point where, unsigned int modifiers = 0) { fWindow->OnMouseDown(where, 1, modifiers, nullptr); }
+    void MoveHeld(PF_Point where, unsigned int modifiers = 0) { fWindow->OnMouseMove(where, modifiers, nullptr); }
+    void Up(PF_Point where, unsigned int modifiers = 0) { fWindow->OnMouseUp(where, 1, modifiers, nullptr); }
+    void ClickAt(PF_Point where, unsigned int modifiers = 0)
+    {
+        Down(where, modifiers);
+        Up(where, modifiers);
+    }
+    // A point of a control, in window coordinates.
+    static PF_Point At(const PF_View* control, int x, int y)
+    {
+        const PF_Rect f = control->LayerFrame();
+        return PF_Point(f.left + x, f.top + y);
+    }
+    // A pixel of a control as it sits in the layer image.
+    PF_TestPixel PixelOf(const PF_View* control, int x, int y) const
+    {
+        const PF_Rect f = control->LayerFrame();
+        return ImagePixel(fLayer->Image(), f.left + x, f.top + y);
+    }
+
+    std::unique_ptr<PF_PinnedInterfaceFonts> fFonts;
+    std::unique_ptr<PF_Wnd> fWindow;
+    PF_LoggingLayer* fLayer = nullptr;  // owned by the window
+    PF_View* fPanel = nullptr;          // owned by the layer
+    rgb_color fSavedHighlight {};
+    std::vector<std::string> fLog;
+};
