@@ -179,7 +179,8 @@ std::vector<std::string> PF_DynamicText::WrapText(const PF_Font* font, const cha
                 next = n;
                 break;
             }
-            if (measure(line) >= width) {
+            // An empty line is never full: every line takes at least one character.
+            if (s > p && measure(line) >= width) {
                 next = s;
                 break;
             }

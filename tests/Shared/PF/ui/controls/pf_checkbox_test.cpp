@@ -39,20 +39,20 @@ TEST_F(PF_CheckBoxTest, AClickReleasedInsideTogglesAndSendsOnceReleasedOutsideNo
 {
     auto* box = Add(new PF_CheckBox("Check", 55, FOLLOW_LEFT | FOLLOW_TOP));
     PF_ValueObserver observer(box, "box", &fLog);
-    ClickAt(At(box, 3, 3));
+    ClickAt(InWindow(box, 3, 3));
     EXPECT_TRUE(box->Value());
     EXPECT_TRUE(box->HasValueChanged());
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({55}));
     EXPECT_EQ(fLog, std::vector<std::string>({"box prior FALSE", "box after TRUE"}));
-    const PF_Point right_bottom = At(box, box->Width() - 1, box->Height() - 1);
+    const PF_Point right_bottom = InWindow(box, box->Width() - 1, box->Height() - 1);
     ClickAt(right_bottom);
     EXPECT_FALSE(box->Value()) << "the right and bottom edge pixels count as inside";
 
-    Down(At(box, 3, 3));
+    Down(InWindow(box, 3, 3));
     EXPECT_TRUE(box->IsPressed());
-    MoveHeld(At(box, box->Width() + 4, 3));
+    MoveHeld(InWindow(box, box->Width() + 4, 3));
     EXPECT_FALSE(box->IsPressed());
-    Up(At(box, box->Width() + 4, 3));
+    Up(InWindow(box, box->Width() + 4, 3));
     EXPECT_FALSE(box->Value());
     EXPECT_EQ(fLayer->fCodes.size(), 2u) << "released outside: nothing sent";
     std::unique_ptr<PF_Message> previous(box->PreviousValueForKey("WidgetValue"));
@@ -64,7 +64,7 @@ TEST_F(PF_CheckBoxTest, ADisabledBoxIgnoresClicks)
 {
     auto* box = Add(new PF_CheckBox("Check", 55, FOLLOW_LEFT | FOLLOW_TOP));
     box->Enable(false);
-    ClickAt(At(box, 3, 3));
+    ClickAt(InWindow(box, 3, 3));
     EXPECT_FALSE(box->Value());
     EXPECT_TRUE(fLayer->fCodes.empty());
 }
@@ -77,7 +77,7 @@ TEST_F(PF_CheckBoxTest, TheThreeStateBoxClicksBetweenOffAndOnAndClampsWhatItIsGi
     } clicks[] = {{0, 2}, {2, 0}, {1, 2}};
     for (const auto& c : clicks) {
         box->SetValue(c.from, false, false);
-        ClickAt(At(box, 3, 3));
+        ClickAt(InWindow(box, 3, 3));
         EXPECT_EQ(box->Value(), c.to) << "from " << c.from;
     }
     EXPECT_TRUE(fLayer->fCodes.empty()) << "message 0 is never sent";
@@ -109,9 +109,9 @@ TEST_F(PF_CheckBoxTest, ARadioGroupTurnsItsOtherButtonsOffInChildOrderBeforeTheC
     elsewhere->SetValue(true, false, false);
     a->SetValue(true, false, false);
     PF_ValueObserver oa(a, "A", &fLog), ob(b, "B", &fLog), oc(c, "C", &fLog);
-    Down(At(c, 3, 3));
+    Down(InWindow(c, 3, 3));
     fLog.clear();
-    Up(At(c, 3, 3));
+    Up(InWindow(c, 3, 3));
     EXPECT_EQ(fLog, std::vector<std::string>({"C prior FALSE", "C draw", "A prior TRUE", "A draw", "A after FALSE",
                                               "B prior FALSE", "B draw", "B after FALSE", "C after TRUE"}));
     EXPECT_TRUE(c->HasValueChanged());
@@ -119,9 +119,9 @@ TEST_F(PF_CheckBoxTest, ARadioGroupTurnsItsOtherButtonsOffInChildOrderBeforeTheC
     EXPECT_FALSE(a->Value());
     EXPECT_TRUE(elsewhere->Value()) << "another parent's radio button keeps its value";
 
-    Down(At(c, 3, 3));
+    Down(InWindow(c, 3, 3));
     fLog.clear();
-    Up(At(c, 3, 3));
+    Up(InWindow(c, 3, 3));
     EXPECT_EQ(fLayer->fCodes.size(), 2u) << "a click on the button that is on sends again";
     EXPECT_EQ(fLog.front(), "C prior TRUE");
 }
@@ -144,12 +144,12 @@ TEST_F(PF_CheckBoxTest, ADisclosureTogglesAndNotifiesButSendsNothingWithoutAnId)
 {
     auto* disclosure = Add(new PF_Disclosure(FOLLOW_LEFT | FOLLOW_TOP));
     PF_ValueObserver observer(disclosure, "d", &fLog);
-    ClickAt(At(disclosure, 5, 5));
+    ClickAt(InWindow(disclosure, 5, 5));
     EXPECT_TRUE(disclosure->Value());
     EXPECT_EQ(fLog, std::vector<std::string>({"d prior FALSE", "d after TRUE"}));
     EXPECT_TRUE(fLayer->fCodes.empty());
     disclosure->SetMessageId(9);
-    ClickAt(At(disclosure, 5, 5));
+    ClickAt(InWindow(disclosure, 5, 5));
     EXPECT_FALSE(disclosure->Value());
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({9}));
     PF_Number one(1);

@@ -158,7 +158,7 @@ protected:
         Up(where, modifiers);
     }
     // A point of a control, in window coordinates.
-    static PF_Point At(const PF_View* control, int x, int y)
+    static PF_Point InWindow(const PF_View* control, int x, int y)
     {
         const PF_Rect f = control->LayerFrame();
         return PF_Point(f.left + x, f.top + y);
