@@ -35,7 +35,6 @@ public:
     int PreviousValue() const { return fPreviousValue; }
     int SegmentCount() const { return fCount; }
     int SegmentWidth(int index) const { return fWidths[index]; }
-    void SetSegmentWidth(int index, int width) { fWidths[index] = width; }
     float PressSeconds() { return fPressClock.ElapsedTime(); }
 
     bool fSegmentEnabled[kMaxSegments];
