@@ -13,9 +13,13 @@
 #include "pf_number.h"
 #include "pf_placard.h"
 #include "pf_radiobutton.h"
+#include "pf_refreshbutton.h"
+#include "pf_scrollbar.h"
+#include "pf_segmentedbutton.h"
 #include "pf_shortbutton.h"
 #include "pf_slider.h"
 #include "pf_space.h"
+#include "pf_spinner.h"
 #include "pf_statictext.h"
 #include "pf_tristatecheckbox.h"
 
@@ -62,6 +66,9 @@ TEST_F(PF_BaseWidgetTest, SizesFollowTheRegularFontAtHeights11And13)
         EXPECT_EQ(PF_Point(placard.Width(), placard.Height()), c.emptyPlacard);
         PF_Disclosure disclosure(FOLLOW_LEFT | FOLLOW_TOP);
         EXPECT_EQ(PF_Point(disclosure.Width(), disclosure.Height()), c.disclosure);
+        PF_ScrollBar bar(200, true, 1, FOLLOW_LEFT | FOLLOW_TOP);
+        EXPECT_EQ(PF_Point(bar.Width(), bar.Height()), c.verticalScrollBar);
+        EXPECT_EQ(bar.ThumbRect().bottom - bar.ThumbRect().top + 1, 2 * c.verticalScrollBar.x);
     }
 }
 
@@ -208,6 +215,8 @@ TEST_F(PF_BaseWidgetTest, EveryControlKnowsItsClassAndItsBases)
     controls.emplace_back(new PF_StaticText("s", TEXT_LEFT, 0));
     controls.emplace_back(new PF_DynamicText("d", 0, TEXT_LEFT, 0));
     controls.emplace_back(new PF_Placard("p", TEXT_LEFT, 0));
+    controls.emplace_back(new PF_ScrollBar(100, true, 1, 0));
+    controls.emplace_back(new PF_SegmentedButton(1, 0, 0));
     for (const auto& control : controls) {
         const std::string name = control->ClassName();
         SCOPED_TRACE(name);
@@ -216,10 +225,18 @@ TEST_F(PF_BaseWidgetTest, EveryControlKnowsItsClassAndItsBases)
         EXPECT_TRUE(control->IsSubClassOf(name.c_str()));
         EXPECT_FALSE(control->IsSubClassOf(nullptr));
         EXPECT_FALSE(control->IsSubClassOf("PF_AnimatedWidget"));
+        EXPECT_FALSE(control->IsSubClassOf("PF_Spinner"));
         EXPECT_FALSE(control->IsSubClassOf("pf_button"));
         std::unique_ptr<PF_BaseWidget> clone(control->Clone());
         EXPECT_STREQ(clone->ClassName(), name.c_str());
         EXPECT_EQ(clone->Frame(), control->Frame());
         EXPECT_EQ(clone->FollowFlags(), control->FollowFlags());
     }
+    PF_Spinner spinner(1, false);
+    for (const char* name : {"PF_Spinner", "PF_AnimatedWidget", "PF_BaseWidget", "PF_View", "PF_Handler", "PF_Object"})
+        EXPECT_TRUE(spinner.IsSubClassOf(name)) << name;
+    EXPECT_STREQ(spinner.ClassName(), "PF_Spinner");
+    PF_RefreshButton refresh(14021, nullptr, 0);
+    EXPECT_TRUE(refresh.IsSubClassOf("PF_AnimatedWidget"));
+    EXPECT_FALSE(refresh.IsSubClassOf("PF_Spinner"));
 }
