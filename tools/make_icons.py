@@ -5,6 +5,9 @@ Icons/zavo.png                 the application icon: a rounded tile with a bounc
 Icons/renderprogress.png       the icon of the render modes: the same tile with a film strip
 Images/pf_guibase/*_cursor.png the wait, text and eyedropper cursors, 16 by 16, drawn in grey
                                and white so that they take the interface colours
+Images/pf_widgets/refreshButtonImage_1..12.png
+                               the frames of the turning reload button, 16 by 16: a circular
+                               arrow that turns a twelfth of a circle clockwise each frame
 
 Plain Python: shapes are sampled 4 x 4 times per pixel and written as 8-bit RGBA PNG.
 """
@@ -155,6 +158,39 @@ def eyedropper_cursor():
     return outlined(pipette, 1)
 
 
+REFRESH = 16
+REFRESH_FRAMES = 12
+
+
+def refresh_frame(index):
+    # A ring open for a quarter turn with an arrowhead at its leading end; frame
+    # `index` is turned index x 30 degrees clockwise (y down) about the centre.
+    centre = REFRESH / 2
+    turn = math.radians(30 * index)
+
+    def unturned(x, y):
+        dx, dy = x - centre, y - centre
+        c, s = math.cos(-turn), math.sin(-turn)
+        return dx * c - dy * s, dx * s + dy * c
+
+    def ring(x, y):
+        dx, dy = unturned(x, y)
+        # Angle clockwise from straight up; the gap is the last quarter before it.
+        angle = math.degrees(math.atan2(dx, -dy)) % 360
+        return 4.0 <= math.hypot(dx, dy) <= 6.2 and angle <= 270
+
+    def head(x, y):
+        # A triangle at the ring's leading end (straight left), pointing up.
+        dx, dy = unturned(x, y)
+        px, py = dx + 5.1, dy + 1.5
+        return py <= 0 and abs(px) <= 3.2 + py * 0.8 and py >= -4.0
+
+    def arrow(x, y):
+        return ring(x, y) or head(x, y)
+
+    return [(arrow, grey)]
+
+
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path("resources")
     icons = root / "Icons"
@@ -166,6 +202,10 @@ def main():
     write_png(cursors / "wait_cursor.png", render(wait_cursor(), CURSOR), CURSOR)
     write_png(cursors / "ibeam_cursor.png", render(ibeam_cursor(), CURSOR), CURSOR)
     write_png(cursors / "eyedropper_cursor.png", render(eyedropper_cursor(), CURSOR), CURSOR)
+    widgets = root / "Images" / "pf_widgets"
+    widgets.mkdir(parents=True, exist_ok=True)
+    for index in range(REFRESH_FRAMES):
+        write_png(widgets / f"refreshButtonImage_{index + 1}.png", render(refresh_frame(index), REFRESH), REFRESH)
 
 
 if __name__ == "__main__":

@@ -81,6 +81,21 @@ void PF_View::SetShapeEventless(int width, int height)
         fPreferredSize.y = height;
 }
 
+void PF_View::CopyViewState(const PF_View& other)
+{
+    if (&other == this)
+        return;
+    fFrame = other.fFrame;
+    fPreferredSize = other.fPreferredSize;
+    fFollowFlags = other.fFollowFlags;
+    fEnabled = other.fEnabled;
+    fToolTipText = other.fToolTipText;
+    fCursor = other.fCursor;
+    fLayoutAlignment = other.fLayoutAlignment;
+    fLayoutOffset = other.fLayoutOffset;
+    fFlexible = other.fFlexible;
+}
+
 void PF_View::SetShape(int width, int height)
 {
     const PF_Point oldSize(Width(), Height());

@@ -122,7 +122,27 @@ public:
 
     static bool fDoingFocusAdvancement;  // true while a layer cycles the focus with Tab
 
+    // --- What a parent layout container reads ---
+    virtual bool IsLayoutView() const { return false; }
+    unsigned int LayoutAlignment() const { return fLayoutAlignment; }
+    int LayoutOffset() const { return fLayoutOffset; }  // pixels across the parent's direction
+    void SetLayoutOptions(unsigned int alignment, int offset)
+    {
+        fLayoutAlignment = alignment;
+        fLayoutOffset = offset;
+    }
+    // A flexible view absorbs the room its row or column gains from the parent.
+    bool IsFlexibleView() const { return fFlexible; }
+    void SetIsFlexibleView(bool flexible) { fFlexible = flexible; }
+    // Whether a mouse button pressed on this view is still held.
+    bool IsMouseButtonHeld() const { return AnyButtonHeld(); }
+
 protected:
+    // The view's own state of another view: frame, preferred size, follow
+    // flags, enabled state, tool tip, cursor and layout fields; not its
+    // children, parent or focus. For the copies controls make of themselves.
+    void CopyViewState(const PF_View& other);
+
     PF_Rect fFrame {0, 0, 31, 31};
     PF_Point fPreferredSize {-1, -1};
 
@@ -144,6 +164,9 @@ private:
     PF_Cursor* fCursor = nullptr;
     PF_image fViewImage;
     PF_String fToolTipText;
+    unsigned int fLayoutAlignment = 0;
+    int fLayoutOffset = 0;
+    bool fFlexible = false;
 };
 
 // The view that holds the keyboard focus across every window.

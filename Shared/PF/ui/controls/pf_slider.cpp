@@ -1,0 +1,292 @@
+#include "pf_slider.h"
+
+#include "pf_colorops.h"
+#include "pf_graphics.h"
+#include "pf_message.h"
+#include "pf_wnd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+PF_String PF_Slider::SliderMinValueKey("SliderMinValueKey");
+PF_String PF_Slider::SliderMaxValueKey("SliderMaxValueKey");
+
+namespace {
+
+constexpr unsigned int kOptionKey = 4;
+constexpr int kTrackThickness = 4;
+
+int ScanInt(const char* text)
+{
+    int value = 0;
+    return text && std::sscanf(text, "%d", &value) == 1 ? value : 0;
+}
+
+}  // namespace
+
+PF_Slider::PF_Slider(int length, bool vertical, bool showTicks, int messageId, unsigned int followFlags)
+    : PF_BaseWidget(followFlags, true),
+      fVertical(vertical),
+      fShowTicks(showTicks),
+      fThumbLength(StandardHeight() - 4),
+      fMessageId(messageId)
+{
+    const int height = StandardHeight();
+    if (vertical)
+        SetShape(height, length);
+    else
+        SetShape(length, height);
+}
+
+PF_Slider::~PF_Slider() = default;
+
+const char* PF_Slider::ClassName() const { return "PF_Slider"; }
+
+bool PF_Slider::IsSubClassOf(const char* name) const
+{
+    return (name && strcmp(name, "PF_Slider") == 0) || PF_BaseWidget::IsSubClassOf(name);
+}
+
+bool PF_Slider::SupportsKVOForKey(const char* key) { return IsValueKey(key); }
+
+PF_Message* PF_Slider::ValueForKey(const char* key) { return IsValueKey(key) ? ValueMessage(fValue) : nullptr; }
+
+PF_Message* PF_Slider::PreviousValueForKey(const char* key)
+{
+    return IsValueKey(key) ? ValueMessage(fPreviousValue) : nullptr;
+}
+
+PF_BaseWidget* PF_Slider::Clone()
+{
+    auto* clone = new PF_Slider(fVertical ? Height() : Width(), fVertical, fShowTicks, fMessageId, FollowFlags());
+    static_cast<PF_BaseWidget&>(*clone) = *this;
+    clone->fConstantMessages = fConstantMessages;
+    clone->fFatSlider = fFatSlider;
+    clone->fSnapToTicks = fSnapToTicks;
+    clone->fPreviousValue = fValue;
+    clone->fThumbLength = fThumbLength;
+    clone->fMinimum = fMinimum;
+    clone->fMaximum = fMaximum;
+    clone->fValue = fValue;
+    clone->fNumTicks = fNumTicks;
+    return clone;
+}
+
+// --- Value ---
+
+int PF_Slider::Clamped(int value) const
+{
+    if (value < fMinimum)
+        return fMinimum;
+    return value > fMaximum ? fMaximum : value;
+}
+
+bool PF_Slider::OptionHeld() const
+{
+    const PF_Wnd* window = Window();
+    return window && (window->LastModifiers() & kOptionKey);
+}
+
+int PF_Slider::SnappedValue(int value) const
+{
+    const int range = fMaximum - fMinimum;
+    if (range <= 0)
+        return Clamped(value);
+    const int intervals = fNumTicks != 0 && fNumTicks <= range ? fNumTicks : range;
+    const float step = static_cast<float>(range) / static_cast<float>(intervals);
+    const float steps = std::round(static_cast<float>(value - fMinimum) / step);
+    // Counted from the minimum: a range that does not start at 0 snaps to its own ticks.
+    return Clamped(fMinimum + static_cast<int>(step * steps));
+}
+
+void PF_Slider::SetValue(int value, bool redraw, bool notify)
+{
+    fPreviousValue = fValue;
+    const bool announced = WillChangeValue(notify);
+    fValue = Clamped(value);
+    if (fShowTicks && (fSnapToTicks || OptionHeld()))
+        fValue = SnappedValue(fValue);
+    if (redraw)
+        RedrawWidget();
+    DidChangeValue(announced);
+}
+
+void PF_Slider::SetRange(int minimum, int maximum)
+{
+    fMinimum = minimum;
+    fMaximum = maximum;
+    fValue = Clamped(fValue);
+    RedrawWidget();
+}
+
+void PF_Slider::SetShowTicks(bool show)
+{
+    fShowTicks = show;
+    RedrawWidget();
+}
+
+void PF_Slider::SetSnapToTicks(bool snap)
+{
+    fSnapToTicks = snap;
+    SetValue(fValue, true, true);
+}
+
+void PF_Slider::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)
+{
+    if (!value || !value->IsSubClassOf("PF_Message")) {
+        SetValue(IntFromObject(value), redraw, notify);
+        return;
+    }
+    const auto* message = static_cast<PF_Message*>(value);
+    if (message->HasKey(SliderMinValueKey) && message->HasKey(SliderMaxValueKey)) {
+        fMinimum = ScanInt(message->FindText(SliderMinValueKey));
+        fMaximum = ScanInt(message->FindText(SliderMaxValueKey));
+        fValue = Clamped(fValue);
+        if (redraw)
+            RedrawWidget();
+    }
+    SetValue(ScanInt(message->FindText(WidgetValueKey)), redraw, notify);
+}
+
+// --- Pointer ---
+
+int PF_Slider::ValueAtPoint(PF_Point where) const
+{
+    const int half = fThumbLength / 2;
+    const int travel = (fVertical ? fFrame.bottom - fFrame.top : fFrame.right - fFrame.left) - 2 * half;
+    const int along = fVertical ? where.y : where.x;
+    const float fraction = travel > 0 ? static_cast<float>(along - half) / static_cast<float>(travel) : 0.0f;
+    const float range = static_cast<float>(fMaximum - fMinimum);
+    return Clamped(Round(range * fraction + static_cast<float>(fMinimum)));
+}
+
+void PF_Slider::TrackFromPointer(PF_Point where)
+{
+    SetValue(ValueAtPoint(where), true, true);
+    SetValueChanged(true);
+    if (fConstantMessages)
+        SendMessage(fMessageId);
+}
+
+void PF_Slider::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
+{
+    if (IsEnabled())
+        TrackFromPointer(where);
+}
+
+void PF_Slider::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
+{
+    if (IsEnabled() && IsMouseButtonHeld())
+        TrackFromPointer(where);
+}
+
+void PF_Slider::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
+{
+    if (!IsEnabled())
+        return;
+    SetValue(fValue, true, true);
+    SetValueChanged(true);
+    SendMessage(fMessageId);
+}
+
+// --- Look ---
+
+PF_Rect PF_Slider::TrackRect() const
+{
+    const int half = fThumbLength / 2;
+    const int w = fFrame.right - fFrame.left, h = fFrame.bottom - fFrame.top;
+    if (fVertical)
+        return PF_Rect(w / 2 - 1, half, w / 2 + 2, h - half);
+    return PF_Rect(half, h / 2 - 1, w - half, h / 2 + 2);
+}
+
+void PF_Slider::DrawTicks(PF_Graphics* graphics, const PF_Rect& track) const
+{
+    if (!fShowTicks || fMinimum > fMaximum)
+        return;
+    const int range = fMaximum - fMinimum;
+    int spacing = 1;
+    if (fNumTicks != 0 && range > 0 && fNumTicks < range)
+        spacing = std::max(1, Round(static_cast<float>(range) / static_cast<float>(fNumTicks)));
+    const int w = fFrame.right - fFrame.left, h = fFrame.bottom - fFrame.top;
+    for (long long i = fMinimum; i <= fMaximum; i += spacing) {
+        const float f = range > 0 ? static_cast<float>(i - fMinimum) / static_cast<float>(range) : 0.0f;
+        if (fVertical) {
+            const float y = static_cast<float>(
+                Round(static_cast<float>(track.top) + static_cast<float>(track.bottom - 1 - track.top) * f));
+            if (IsEnabled()) {
+                graphics->SetColor(PF_ColorOps::WidgetOutline);
+                graphics->DrawLine(static_cast<float>(track.left), y, static_cast<float>(w), y);
+            }
+            graphics->SetColor(PF_ColorOps::WidgetShadow);
+            graphics->DrawLine(static_cast<float>(track.left), y + 1, static_cast<float>(w), y + 1);
+        } else {
+            const float x = static_cast<float>(
+                Round(static_cast<float>(track.left) + static_cast<float>(track.right - 1 - track.left) * f));
+            if (IsEnabled()) {
+                graphics->SetColor(PF_ColorOps::WidgetOutline);
+                graphics->DrawLine(x, static_cast<float>(track.top), x, static_cast<float>(h));
+            }
+            graphics->SetColor(PF_ColorOps::WidgetShadow);
+            graphics->DrawLine(x + 1, static_cast<float>(track.top), x + 1, static_cast<float>(h));
+        }
+    }
+}
+
+void PF_Slider::DrawTrack(PF_Graphics* graphics, PF_Rect track) const
+{
+    if (!fFatSlider) {
+        const int radius = FontScaled(2 * gWidgetRoundness + 1);
+        graphics->SetColor(PF_ColorOps::WidgetFill);
+        graphics->FillRoundedRect(track, radius);
+        graphics->SetColor(PF_ColorOps::WidgetOutline);
+        graphics->FrameRoundedRect(track, radius);
+        return;
+    }
+    if (fVertical)
+        track.right += 2;
+    else
+        track.bottom += 2;
+    graphics->RoundedGradientFill(track, 2, !fVertical, PF_ColorOps::WidgetHighlight, PF_ColorOps::Shadow1);
+    graphics->SetColor(PF_ColorOps::BlendColors(0.5f, PF_ColorOps::TextBackground, PF_ColorOps::WidgetFill));
+    if (fVertical) {
+        const float x = static_cast<float>(track.left + (track.right - track.left + 1) / 2 - 1);
+        graphics->DrawLine(x, static_cast<float>(track.top + 3), x, static_cast<float>(track.bottom - 3));
+    } else {
+        const float y = static_cast<float>(track.top + (track.bottom - track.top + 1) / 2 - 1);
+        graphics->DrawLine(static_cast<float>(track.left + 3), y, static_cast<float>(track.right - 3), y);
+    }
+}
+
+void PF_Slider::DrawThumb(PF_Graphics* graphics) const
+{
+    const int half = fThumbLength / 2;
+    const int w = fFrame.right - fFrame.left, h = fFrame.bottom - fFrame.top;
+    const int range = fMaximum - fMinimum;
+    const float f = range != 0 ? static_cast<float>(fValue - fMinimum) / static_cast<float>(range) : 0.0f;
+    int cx = w / 2, cy = h / 2;
+    if (fVertical)
+        cy = Round(f * static_cast<float>(h - 2 * half) + static_cast<float>(half));
+    else
+        cx = Round(f * static_cast<float>(w - 2 * half) + static_cast<float>(half));
+    const PF_Rect thumb(cx - half, cy - half, cx + half, cy + half);
+    graphics->SetBezierTolerance(1);
+    graphics->SetColor(PF_ColorOps::WidgetFill);
+    graphics->FillOval(thumb);
+    if (IsEnabled()) {
+        graphics->SetColor(PF_ColorOps::WidgetOutline);
+        graphics->FrameOval(thumb);
+    }
+}
+
+void PF_Slider::RedrawMe(PF_Graphics* graphics)
+{
+    const PF_Rect track = TrackRect();
+    DrawTicks(graphics, track);
+    graphics->SetSmoothing(true);
+    DrawTrack(graphics, track);
+    DrawThumb(graphics);
+    graphics->SetSmoothing(false);
+}

@@ -1,0 +1,206 @@
+// Push buttons: sizes, clicks, toggles, the alternate message, repeating on
+// the harness clock, timers stopped with the button, the look, and clicks made
+// by the program.
+#include "pf_button.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_imageops.h"
+#include "pf_shortbutton.h"
+
+#include <QTimer>
+
+namespace {
+
+// A 4 x 4 opaque image of one colour.
+class SolidImage : public PF_BaseImage {
+public:
+    SolidImage(int size, rgb_color colour)
+    {
+        EXPECT_EQ(Initialize(size, size, 32), kOK);
+        PF_ImageOps::Clear(this, colour);
+    }
+};
+
+}  // namespace
+
+using PF_ButtonTest = PF_ControlsTest;
+
+TEST_F(PF_ButtonTest, TextButtonsSizeFromTheBoldFontAndTheirMinimumWidth)
+{
+    PF_Button ok("OK", -1007, 64, true, FOLLOW_LEFT | FOLLOW_TOP);
+    EXPECT_EQ(ok.Width(), 64);
+    EXPECT_EQ(ok.Height(), 24) << "round(1.222 x 20)";
+    ok.SetLabel("A much longer label", true);
+    EXPECT_EQ(ok.Width(), PF_App::gBoldFont->StringWidth("A much longer label", false) + 8);
+    EXPECT_EQ(ok.Height(), 24 + 8);
+    PF_Button plain("Go", 1, 0, false, FOLLOW_LEFT | FOLLOW_TOP);
+    EXPECT_EQ(plain.Width(), PF_App::gBoldFont->StringWidth("Go", false) + 24);
+    PF_ShortButton shortButton("Go", 1, 0, FOLLOW_LEFT);
+    EXPECT_EQ(PF_Point(shortButton.Width(), shortButton.Height()),
+              PF_Point(20 + PF_App::gBoldFont->StringWidth("Go", false), 20));
+}
+
+TEST_F(PF_ButtonTest, AClickSendsOnlyWhenReleasedInsideAndOptionSendsTheAlternate)
+{
+    auto* button = Add(new PF_Button("Go", 31, 0, false, FOLLOW_LEFT | FOLLOW_TOP));
+    Down(InWindow(button, 3, 3));
+    EXPECT_TRUE(button->IsPressed());
+    MoveHeld(InWindow(button, -3, 3));
+    EXPECT_FALSE(button->IsPressed());
+    Up(InWindow(button, -3, 3));
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    Down(InWindow(button, 3, 3));
+    MoveHeld(InWindow(button, -3, 3));
+    MoveHeld(InWindow(button, 3, 3));
+    Up(InWindow(button, button->Width() - 1, button->Height() - 1));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({31})) << "back inside; the far edge pixels count";
+    EXPECT_TRUE(button->HasValueChanged());
+    ClickAt(InWindow(button, 3, 3), 4);
+    EXPECT_EQ(fLayer->fCodes.back(), 31) << "no alternate set: the message id either way";
+    button->SetAlternateMessage(32);
+    ClickAt(InWindow(button, 3, 3), 4);
+    ClickAt(InWindow(button, 3, 3), 1);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({31, 31, 32, 31}));
+    button->Enable(false);
+    ClickAt(InWindow(button, 3, 3));
+    EXPECT_EQ(fLayer->fCodes.size(), 4u);
+}
+
+TEST_F(PF_ButtonTest, AToggleFlipsOnReleaseInsideAndTellsItsObservers)
+{
+    SolidImage image(16, PF_ColorOps::Blue);
+    auto* toggle = Add(new PF_Button(&image, "tip", true, 40, false, FOLLOW_LEFT | FOLLOW_TOP));
+    EXPECT_EQ(PF_Point(toggle->Width(), toggle->Height()), PF_Point(16, 16));
+    EXPECT_EQ(toggle->ToolTip(), PF_String("tip"));
+    toggle->SetValue(true, true, false);
+    std::unique_ptr<PF_Message> previous(toggle->PreviousValueForKey("WidgetValue"));
+    EXPECT_FALSE(previous->GetBool("WidgetValue"));
+    PF_ValueObserver observer(toggle, "t", &fLog);
+    ClickAt(InWindow(toggle, 8, 8));
+    EXPECT_FALSE(toggle->Value());
+    EXPECT_EQ(fLog, std::vector<std::string>({"t prior TRUE", "t after FALSE"}));
+    Down(InWindow(toggle, 8, 8));
+    Up(InWindow(toggle, 30, 8));
+    EXPECT_FALSE(toggle->Value()) << "released outside: unchanged";
+
+    PF_Message imageOnly;
+    imageOnly.SetPtr(PF_Button::ImageKey, static_cast<PF_image*>(&image));
+    toggle->SetValue(true, false, false);
+    toggle->TakeObjectValueFrom(&imageOnly, true, false);
+    EXPECT_EQ(toggle->Image(), &image);
+    EXPECT_FALSE(toggle->Value());
+    PF_String on("true");
+    toggle->TakeObjectValueFrom(&on, false, false);
+    EXPECT_TRUE(toggle->Value());
+}
+
+TEST_F(PF_ButtonTest, SetImageScalesIntoItsOwnCopyAndReusesThatSize)
+{
+    SolidImage big(32, PF_ColorOps::Red), other(8, PF_ColorOps::Green);
+    auto* button = Add(new PF_Button(&big, nullptr, false, 1, false, FOLLOW_LEFT | FOLLOW_TOP));
+    button->SetImage(&big, 16, 16, true);
+    ASSERT_NE(button->Image(), &big);
+    EXPECT_EQ(button->Image()->fWidth, 16);
+    EXPECT_EQ(button->Width(), 16);
+    button->SetImage(&other, 0, 0, true);
+    EXPECT_EQ(button->Image()->fWidth, 16) << "the new image scaled to the size of the copy";
+    EXPECT_EQ(ImagePixel(*button->Image(), 8, 8), Opaque(PF_ColorOps::Green));
+    EXPECT_EQ(button->Width(), 16);
+    std::unique_ptr<PF_BaseWidget> clone(button->Clone());
+    const PF_image* cloned = static_cast<PF_Button*>(clone.get())->Image();
+    EXPECT_NE(cloned, button->Image()) << "a clone keeps a copy of its own";
+    EXPECT_EQ(cloned->fWidth, 16);
+}
+
+TEST_F(PF_ButtonTest, ARepeatingButtonSendsEveryIntervalWhileHeldInsideAndOnceAtRelease)
+{
+    auto* button = Add(new PF_Button("Step", 77, 0, false, FOLLOW_LEFT | FOLLOW_TOP));
+    button->SetContinuousMessages(0.1f);
+    Down(InWindow(button, 3, 3));
+    EXPECT_TRUE(button->IsRepeating());
+    std::vector<size_t> counts;
+    double now = 0;
+    for (double at : {0.05, 0.11, 0.15, 0.21, 0.25, 0.31, 0.35}) {
+        Advance(at - now);
+        now = at;
+        counts.push_back(fLayer->fCodes.size());
+    }
+    EXPECT_EQ(counts, std::vector<size_t>({0, 1, 1, 2, 2, 3, 3})) << "at 0.1, 0.2 and 0.3 seconds";
+    Up(InWindow(button, 3, 3));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({77, 77, 77, 77}));
+    EXPECT_FALSE(button->IsRepeating());
+    EXPECT_TRUE(fWindow->Timers().empty());
+
+    fLayer->fCodes.clear();
+    Down(InWindow(button, 3, 3));
+    MoveHeld(InWindow(button, -10, 3));
+    Advance(0.35);
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "held outside, the ticks send nothing";
+    Up(InWindow(button, -10, 3));
+}
+
+TEST_F(PF_ButtonTest, RepeatTicksStayWithTheButtonWhenAMessageTargetIsSet)
+{
+    PF_MessageLog target;
+    auto* button = Add(new PF_Button("Step", 77, 0, false, FOLLOW_LEFT | FOLLOW_TOP));
+    button->fMessageTarget = &target;
+    button->SetContinuousMessages(0.1f);
+    Down(InWindow(button, 3, 3));
+    Advance(0.11);
+    Advance(0.1);
+    Up(InWindow(button, 3, 3));
+    EXPECT_EQ(target.fCodes, std::vector<int>({77, 77, 77}));
+}
+
+TEST_F(PF_ButtonTest, ATimerNeverOutlivesItsButton)
+{
+    auto* removed = Add(new PF_Button("A", 1, 0, false, FOLLOW_LEFT | FOLLOW_TOP));
+    removed->SetContinuousMessages(0.1f);
+    Down(InWindow(removed, 3, 3));
+    ASSERT_EQ(fWindow->Timers().size(), 1u);
+    fPanel->RemoveChild(removed);
+    EXPECT_TRUE(fWindow->Timers().empty()) << "detached: stopped";
+    delete removed;
+    Advance(0.3);
+
+    auto* held = Add(new PF_Button("B", 2, 0, false, FOLLOW_LEFT | FOLLOW_TOP), 10, 50);
+    held->SetContinuousMessages(0.1f);
+    Down(InWindow(held, 3, 3));
+    ASSERT_EQ(fWindow->Timers().size(), 1u);
+    fWindow.reset();  // the window, its layer and the held button go together
+    Advance(0.3);
+}
+
+TEST_F(PF_ButtonTest, TheDefaultButtonIsFramedInTheHighlightColourUnlessDisabled)
+{
+    PF_ColorOps::HighlightColor = PF_ColorOps::RgbColor(255, 0, 0);
+    PF_ColorOps::WidgetOutline = PF_ColorOps::RgbColor(0, 0, 255);
+    auto* ok = Add(new PF_Button("OK", -1007, 64, true, FOLLOW_LEFT | FOLLOW_TOP), 10, 10);
+    auto* cancel = Add(new PF_Button("Cancel", -1008, 64, false, FOLLOW_LEFT | FOLLOW_TOP), 10, 50);
+    const int mid = ok->Width() / 2;
+    EXPECT_EQ(PixelOf(ok, mid, 0), PF_TestPixel({255, 255, 0, 0}));
+    EXPECT_EQ(PixelOf(ok, mid, ok->Height() - 1), PF_TestPixel({255, 255, 0, 0}));
+    EXPECT_EQ(PixelOf(cancel, mid, 0), PF_TestPixel({255, 0, 0, 255}));
+    Down(InWindow(cancel, 5, 5));
+    EXPECT_EQ(PixelOf(cancel, mid, 0), PF_TestPixel({255, 255, 0, 0})) << "pressed: highlighted";
+    Up(InWindow(cancel, 5, 5));
+    ok->Enable(false);
+    EXPECT_NE(PixelOf(ok, mid, 0), PF_TestPixel({255, 255, 0, 0})) << "disabled: no frame";
+}
+
+TEST_F(PF_ButtonTest, AProgramClickWaitsWithoutHandlingQueuedInput)
+{
+    auto* button = Add(new PF_Button("OK", -1007, 64, true, FOLLOW_LEFT | FOLLOW_TOP));
+    int pressesDuringTheClick = 0;
+    // A second Return queued while the first click runs must not press again inside it.
+    QTimer::singleShot(0, [&] {
+        ++pressesDuringTheClick;
+        button->SimulateMouseDownInButton(false);
+    });
+    button->SimulateMouseDownInButton(false);
+    EXPECT_EQ(pressesDuringTheClick, 0);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({-1007}));
+    EXPECT_FALSE(button->IsPressed());
+    ProcessEvents();
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({-1007, -1007}));
+}

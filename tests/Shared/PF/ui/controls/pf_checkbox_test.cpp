@@ -1,0 +1,192 @@
+// Check boxes, three-state boxes, radio groups and disclosure triangles:
+// clicks, the value model, radio group order, and the look.
+#include "pf_checkbox.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_disclosure.h"
+#include "pf_number.h"
+#include "pf_radiobutton.h"
+#include "pf_tristatecheckbox.h"
+
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Logs its value changes and messages under its name.
+class LoggingRadio : public PF_RadioButton {
+public:
+    LoggingRadio(const char* name, std::vector<std::string>* log)
+        : PF_RadioButton(name, 100 + name[0], FOLLOW_LEFT | FOLLOW_TOP), fName(name), fLog(log)
+    {
+    }
+    void RedrawMe(PF_Graphics* graphics) override
+    {
+        fLog->push_back(fName + " draw");
+        PF_RadioButton::RedrawMe(graphics);
+    }
+    std::string fName;
+    std::vector<std::string>* fLog;
+};
+
+
+}  // namespace
+
+using PF_CheckBoxTest = PF_ControlsTest;
+
+TEST_F(PF_CheckBoxTest, AClickReleasedInsideTogglesAndSendsOnceReleasedOutsideNothing)
+{
+    auto* box = Add(new PF_CheckBox("Check", 55, FOLLOW_LEFT | FOLLOW_TOP));
+    PF_ValueObserver observer(box, "box", &fLog);
+    ClickAt(InWindow(box, 3, 3));
+    EXPECT_TRUE(box->Value());
+    EXPECT_TRUE(box->HasValueChanged());
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({55}));
+    EXPECT_EQ(fLog, std::vector<std::string>({"box prior FALSE", "box after TRUE"}));
+    const PF_Point right_bottom = InWindow(box, box->Width() - 1, box->Height() - 1);
+    ClickAt(right_bottom);
+    EXPECT_FALSE(box->Value()) << "the right and bottom edge pixels count as inside";
+
+    Down(InWindow(box, 3, 3));
+    EXPECT_TRUE(box->IsPressed());
+    MoveHeld(InWindow(box, box->Width() + 4, 3));
+    EXPECT_FALSE(box->IsPressed());
+    Up(InWindow(box, box->Width() + 4, 3));
+    EXPECT_FALSE(box->Value());
+    EXPECT_EQ(fLayer->fCodes.size(), 2u) << "released outside: nothing sent";
+    std::unique_ptr<PF_Message> previous(box->PreviousValueForKey("WidgetValue"));
+    EXPECT_TRUE(previous->GetBool("WidgetValue")) << "always the other state";
+    EXPECT_EQ(box->ValueForKey("Other"), nullptr);
+}
+
+TEST_F(PF_CheckBoxTest, ADisabledBoxIgnoresClicks)
+{
+    auto* box = Add(new PF_CheckBox("Check", 55, FOLLOW_LEFT | FOLLOW_TOP));
+    box->Enable(false);
+    ClickAt(InWindow(box, 3, 3));
+    EXPECT_FALSE(box->Value());
+    EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
+TEST_F(PF_CheckBoxTest, TheThreeStateBoxClicksBetweenOffAndOnAndClampsWhatItIsGiven)
+{
+    auto* box = Add(new PF_TriStateCheckbox("Mixed", 0, FOLLOW_LEFT | FOLLOW_TOP));
+    const struct {
+        int from, to;
+    } clicks[] = {{0, 2}, {2, 0}, {1, 2}};
+    for (const auto& c : clicks) {
+        box->SetValue(c.from, false, false);
+        ClickAt(InWindow(box, 3, 3));
+        EXPECT_EQ(box->Value(), c.to) << "from " << c.from;
+    }
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "message 0 is never sent";
+    const struct {
+        int given, stored;
+    } clamps[] = {{5, 2}, {-1, 0}, {1, 1}, {2, 2}};
+    for (const auto& c : clamps) {
+        const int before = box->Value();
+        box->SetValue(c.given, false, false);
+        EXPECT_EQ(box->Value(), c.stored) << c.given;
+        std::unique_ptr<PF_Message> previous(box->PreviousValueForKey("WidgetValue"));
+        EXPECT_EQ(previous->GetInt("WidgetValue"), before);
+    }
+    PF_String two("2");
+    box->TakeObjectValueFrom(&two, false, false);
+    EXPECT_EQ(box->Value(), 2);
+    box->TakeObjectValueFrom(nullptr, false, false);
+    EXPECT_EQ(box->Value(), 0);
+}
+
+TEST_F(PF_CheckBoxTest, ARadioGroupTurnsItsOtherButtonsOffInChildOrderBeforeTheClickedOneIsDone)
+{
+    auto* a = Add(new LoggingRadio("A", &fLog), 10, 10);
+    auto* b = Add(new LoggingRadio("B", &fLog), 10, 35);
+    auto* c = Add(new LoggingRadio("C", &fLog), 10, 60);
+    auto* elsewhere = new PF_RadioButton("D", 1, FOLLOW_LEFT | FOLLOW_TOP);
+    auto* otherParent = Add(new PF_View(FOLLOW_LEFT | FOLLOW_TOP), 150, 10);
+    otherParent->AddChild(elsewhere);
+    elsewhere->SetValue(true, false, false);
+    a->SetValue(true, false, false);
+    PF_ValueObserver oa(a, "A", &fLog), ob(b, "B", &fLog), oc(c, "C", &fLog);
+    Down(InWindow(c, 3, 3));
+    fLog.clear();
+    Up(InWindow(c, 3, 3));
+    EXPECT_EQ(fLog, std::vector<std::string>({"C prior FALSE", "C draw", "A prior TRUE", "A draw", "A after FALSE",
+                                              "B prior FALSE", "B draw", "B after FALSE", "C after TRUE"}));
+    EXPECT_TRUE(c->HasValueChanged());
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({100 + 'C'}));
+    EXPECT_FALSE(a->Value());
+    EXPECT_TRUE(elsewhere->Value()) << "another parent's radio button keeps its value";
+
+    Down(InWindow(c, 3, 3));
+    fLog.clear();
+    Up(InWindow(c, 3, 3));
+    EXPECT_EQ(fLayer->fCodes.size(), 2u) << "a click on the button that is on sends again";
+    EXPECT_EQ(fLog.front(), "C prior TRUE");
+}
+
+TEST_F(PF_CheckBoxTest, SiblingsWithAMessageTargetStillTurnOffAndTheTargetHearsNothing)
+{
+    PF_MessageLog target;
+    auto* a = Add(new PF_RadioButton("A", 1, FOLLOW_LEFT | FOLLOW_TOP), 10, 10);
+    auto* b = Add(new PF_RadioButton("B", 2, FOLLOW_LEFT | FOLLOW_TOP), 10, 35);
+    a->fMessageTarget = &target;
+    a->SetValue(true, false, false);
+    b->SetValue(true, false, false);
+    EXPECT_FALSE(a->Value()) << "only one button of the group is on";
+    EXPECT_TRUE(target.fCodes.empty());
+    b->SetValue(false, false, false);
+    EXPECT_FALSE(a->Value()) << "turning one off turns no other on";
+}
+
+TEST_F(PF_CheckBoxTest, ADisclosureTogglesAndNotifiesButSendsNothingWithoutAnId)
+{
+    auto* disclosure = Add(new PF_Disclosure(FOLLOW_LEFT | FOLLOW_TOP));
+    PF_ValueObserver observer(disclosure, "d", &fLog);
+    ClickAt(InWindow(disclosure, 5, 5));
+    EXPECT_TRUE(disclosure->Value());
+    EXPECT_EQ(fLog, std::vector<std::string>({"d prior FALSE", "d after TRUE"}));
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    disclosure->SetMessageId(9);
+    ClickAt(InWindow(disclosure, 5, 5));
+    EXPECT_FALSE(disclosure->Value());
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({9}));
+    PF_Number one(1);
+    disclosure->TakeObjectValueFrom(&one, false, false);
+    EXPECT_TRUE(disclosure->Value());
+}
+
+TEST_F(PF_CheckBoxTest, TheTickIsDrawnInTheHighlightColourAndHalfTransparentWhenDisabled)
+{
+    PF_ColorOps::HighlightColor = PF_ColorOps::RgbColor(20, 180, 40);
+    auto* box = Add(new PF_CheckBox(nullptr, 1, FOLLOW_LEFT | FOLLOW_TOP));
+    const PF_Rect square = PF_CheckBox::BoxRect(box->BoxSize(), box->Height());
+    const PF_TestPixel fill = Opaque(PF_ColorOps::WidgetFill), mark = Opaque(PF_ColorOps::HighlightColor);
+    // How far each pixel of the inner box went from the fill toward the mark (0 to 1).
+    auto coverage = [&] {
+        std::vector<float> share;
+        for (int y = square.top + 2; y <= square.bottom - 2; ++y)
+            for (int x = square.left + 2; x <= square.right - 2; ++x)
+                share.push_back(float(fill.r - PixelOf(box, x, y).r) / float(fill.r - mark.r));
+        return share;
+    };
+    for (float s : coverage())
+        EXPECT_EQ(s, 0.0f) << "off: no mark";
+    box->SetValue(true, true, false);
+    const std::vector<float> enabled = coverage();
+    EXPECT_EQ(*std::max_element(enabled.begin(), enabled.end()), 1.0f) << "the tick's core is the mark colour";
+    // The tick (2, 4), (5, 11), (11, 1), (6, 8) in a 13-pixel box encloses 12 square pixels, most of
+    // them inside the bevel.
+    const float covered = std::accumulate(enabled.begin(), enabled.end(), 0.0f);
+    EXPECT_GT(covered, 8.0f);
+    EXPECT_LE(covered, 12.0f);
+    EXPECT_EQ(PixelOf(box, square.right - 1, square.bottom - 1), Opaque(PF_ColorOps::WidgetShadow))
+        << "the bevel's shaded corner";
+
+    box->Enable(false);
+    const std::vector<float> disabled = coverage();
+    for (size_t i = 0; i < enabled.size(); ++i)
+        EXPECT_NEAR(disabled[i], enabled[i] * 128.0f / 255.0f, 0.02f) << i;
+    EXPECT_NE(PixelOf(box, square.left, square.top), Opaque(PF_ColorOps::WidgetOutline)) << "no outline when disabled";
+}

@@ -1,0 +1,152 @@
+// The scroll bar: geometry, parts, stepping at once and every 0.11 seconds on
+// the harness clock, paging up to the pointer, dragging the thumb, values
+// with and without the message, empty ranges, and timers that stop.
+#include "pf_scrollbar.h"
+
+#include "pf_controls_fixture.h"
+
+namespace {
+
+class PF_ScrollBarTest : public PF_ControlsTest {
+protected:
+    void SetUp() override
+    {
+        PF_ControlsTest::SetUp();
+        OpenPanel(100, 260);
+        fBar = Add(new PF_ScrollBar(200, true, 66, FOLLOW_LEFT | FOLLOW_TOP), 10, 10);
+    }
+    // The harness clock at `seconds` since the press.
+    void AdvanceTo(double seconds)
+    {
+        Advance(seconds - fNow);
+        fNow = seconds;
+    }
+    PF_ScrollBar* fBar = nullptr;
+    double fNow = 0;
+};
+
+}  // namespace
+
+TEST_F(PF_ScrollBarTest, ANewBarHasItsDefaultsAndAThumbTwiceItsThickness)
+{
+    EXPECT_EQ(PF_Point(fBar->Width(), fBar->Height()), PF_Point(18, 200));
+    EXPECT_EQ(fBar->GetRange(), PF_Point(0, 100));
+    EXPECT_EQ(fBar->Value(), 0);
+    const PF_Rect thumb = fBar->ThumbRect();
+    EXPECT_EQ(thumb.bottom - thumb.top + 1, 36);
+    EXPECT_EQ(thumb.top, 18) << "just after the decrement arrow";
+    fBar->SetValue(100, false, false);
+    EXPECT_EQ(fBar->ThumbRect().bottom, 199 - 18) << "just before the increment arrow";
+    const struct {
+        PF_Point p;
+        int part;
+    } picks[] = {{{5, 5}, PF_ScrollBar::kDecrement}, {{5, 195}, PF_ScrollBar::kIncrement},
+                 {{5, 170}, PF_ScrollBar::kThumb},    {{5, 100}, PF_ScrollBar::kPageBefore},
+                 {{18, 5}, PF_ScrollBar::kNoPart},    {{-1, 100}, PF_ScrollBar::kNoPart}};
+    for (const auto& c : picks)
+        EXPECT_EQ(fBar->PickTarget(c.p), c.part) << c.p.x << ", " << c.p.y;
+    PF_PinnedInterfaceFonts large(true);
+    PF_ScrollBar wide(200, false, 1, 0);
+    EXPECT_EQ(PF_Point(wide.Width(), wide.Height()), PF_Point(200, 21));
+}
+
+TEST_F(PF_ScrollBarTest, AnArrowStepsAtOnceThenEvery011SecondsWhileThePointerStaysOnIt)
+{
+    Down(InWindow(fBar, 5, 195));
+    EXPECT_EQ(fBar->Value(), 5);
+    std::vector<int> values;
+    for (double at : {0.10, 0.12, 0.21, 0.23, 0.34}) {
+        AdvanceTo(at);
+        values.push_back(fBar->Value());
+    }
+    EXPECT_EQ(values, std::vector<int>({5, 10, 10, 15, 20}));
+    MoveHeld(InWindow(fBar, 40, 195));
+    AdvanceTo(0.56);
+    EXPECT_EQ(fBar->Value(), 20) << "off the arrow: no steps";
+    MoveHeld(InWindow(fBar, 5, 195));
+    AdvanceTo(0.67);
+    EXPECT_EQ(fBar->Value(), 25) << "back on it: stepping again";
+    Up(InWindow(fBar, 5, 195));
+    EXPECT_FALSE(fBar->IsRepeating());
+    AdvanceTo(1.0);
+    EXPECT_EQ(fBar->Value(), 25);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>(5, 66)) << "one message a step";
+}
+
+TEST_F(PF_ScrollBarTest, APagePressPagesUntilTheThumbReachesThePointer)
+{
+    Down(InWindow(fBar, 5, 120));
+    EXPECT_EQ(fBar->Value(), 20);
+    for (int i = 1; i <= 10; ++i)
+        AdvanceTo(0.111 * i);
+    const PF_Rect thumb = fBar->ThumbRect();
+    EXPECT_TRUE(thumb.top <= 120 && thumb.bottom >= 120) << "the thumb under the pointer";
+    EXPECT_LT(fBar->Value(), 100);
+    EXPECT_TRUE(fBar->IsRepeating()) << "the timer runs until the release";
+    Up(InWindow(fBar, 5, 120));
+}
+
+TEST_F(PF_ScrollBarTest, DraggingTheThumbFollowsThePointerToBothEnds)
+{
+    const PF_Rect thumb = fBar->ThumbRect();
+    Down(InWindow(fBar, 5, thumb.top + 2));
+    EXPECT_EQ(fBar->TrackingPart(), PF_ScrollBar::kThumb);
+    MoveHeld(InWindow(fBar, 5, 100));
+    EXPECT_EQ(fBar->Value(), 50);
+    MoveHeld(InWindow(fBar, 5, -50));
+    EXPECT_EQ(fBar->Value(), 0);
+    MoveHeld(InWindow(fBar, 5, 400));
+    EXPECT_EQ(fBar->Value(), 100);
+    Up(InWindow(fBar, 5, 400));
+    EXPECT_EQ(fLayer->fCodes.size(), 3u) << "a message for every move";
+    EXPECT_FALSE(fBar->IsRepeating()) << "the thumb does not repeat";
+}
+
+TEST_F(PF_ScrollBarTest, SetValueClampsSilentlyAndTheMessageFormSendsAndNotifies)
+{
+    PF_ValueObserver observer(fBar, "bar", &fLog);
+    fBar->SetValue(150, true, true);
+    EXPECT_EQ(fBar->Value(), 100);
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    fBar->SetValue(0, false, false);
+    fLog.clear();
+    fBar->SetValueWithMessage(150, false, false);
+    EXPECT_EQ(fBar->Value(), 100);
+    EXPECT_EQ(fLog, std::vector<std::string>({"bar prior 0", "bar after 100"}));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({66}));
+    fBar->SetRange(10, 20);
+    EXPECT_EQ(fBar->Value(), 20);
+}
+
+TEST_F(PF_ScrollBarTest, ADisabledBarIgnoresPressesAndAnEmptyRangeIsHarmless)
+{
+    fBar->Enable(false);
+    ClickAt(InWindow(fBar, 5, 195));
+    EXPECT_EQ(fBar->Value(), 0);
+    EXPECT_TRUE(fWindow->Timers().empty());
+    fBar->Enable(true);
+    fBar->SetRange(40, 40);
+    EXPECT_EQ(fBar->ThumbRect().top, 18);
+    Down(InWindow(fBar, 5, 20));
+    MoveHeld(InWindow(fBar, 5, 150));
+    EXPECT_EQ(fBar->Value(), 40);
+    Up(InWindow(fBar, 5, 150));
+    PF_ScrollBar stub(10, false, 1, 0);  // shorter than its arrows
+    stub.SetValue(3, false, false);
+    (void)stub.ThumbRect();
+    EXPECT_EQ(stub.PickTarget(PF_Point(5, 5)), PF_ScrollBar::kDecrement);
+}
+
+TEST_F(PF_ScrollBarTest, StepsStayWithTheBarWhenAMessageTargetIsSetAndTimersStopWhenItLeaves)
+{
+    PF_MessageLog target;
+    fBar->fMessageTarget = &target;
+    Down(InWindow(fBar, 5, 195));
+    AdvanceTo(0.12);
+    EXPECT_EQ(fBar->Value(), 10);
+    EXPECT_EQ(target.fCodes, std::vector<int>({66, 66}));
+    fPanel->RemoveChild(fBar);
+    EXPECT_TRUE(fWindow->Timers().empty());
+    delete fBar;
+    AdvanceTo(0.5);
+}

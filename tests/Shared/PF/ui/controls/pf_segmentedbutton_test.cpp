@@ -1,0 +1,90 @@
+// The segmented button: segments under a point, selecting by clicks and from
+// the program, disabled segments, the press clock and the segment limit.
+#include "pf_segmentedbutton.h"
+
+#include "pf_controls_fixture.h"
+
+namespace {
+
+// Images of the given widths make segments of width + round(1.222 x H).
+class SegmentImage : public PF_BaseImage {
+public:
+    explicit SegmentImage(int width) { EXPECT_EQ(Initialize(width, 8, 32), kOK); }
+};
+
+class PF_SegmentedButtonTest : public PF_ControlsTest {
+protected:
+    void SetUp() override
+    {
+        PF_ControlsTest::SetUp();
+        fButton = Add(new PF_SegmentedButton(88, 0, FOLLOW_LEFT | FOLLOW_TOP));
+        for (SegmentImage* image : {&fNarrow, &fWide, &fNarrow})
+            fButton->AddImage(image, "tip");
+        fButton->InitBackground();
+    }
+    SegmentImage fNarrow {6}, fWide {26};
+    PF_SegmentedButton* fButton = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PF_SegmentedButtonTest, SegmentsOf30And50And30CoverTheirOwnColumns)
+{
+    EXPECT_EQ(PF_Point(fButton->Width(), fButton->Height()), PF_Point(110, 24));
+    const struct {
+        int x, segment;
+    } cases[] = {{-4, 0}, {0, 0}, {29, 0}, {30, 1}, {79, 1}, {80, 2}, {109, 2}, {110, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(fButton->SegmentAt(c.x), c.segment) << c.x;
+    fButton->fSegmentEnabled[1] = false;
+    EXPECT_EQ(fButton->SegmentAt(40), -1);
+}
+
+TEST_F(PF_SegmentedButtonTest, AClickOnAnotherSegmentSelectsItTellsTheObserversAndSends)
+{
+    PF_ValueObserver observer(fButton, "seg", &fLog);
+    ClickAt(InWindow(fButton, 40, 5));
+    EXPECT_EQ(fButton->Value(), 1);
+    EXPECT_EQ(fButton->PreviousValue(), 0);
+    EXPECT_EQ(fLog, std::vector<std::string>({"seg prior 0", "seg after 1"}));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({88}));
+    ClickAt(InWindow(fButton, 40, 5));
+    EXPECT_EQ(fLayer->fCodes.size(), 1u) << "the selected segment again: nothing";
+    Down(InWindow(fButton, 90, 5));
+    MoveHeld(InWindow(fButton, 10, 5));
+    Up(InWindow(fButton, 10, 5));
+    EXPECT_EQ(fButton->Value(), 0) << "dragged from segment 2 to 0 before the release";
+    Down(InWindow(fButton, 40, 5));
+    Up(InWindow(fButton, 40, 40));
+    EXPECT_EQ(fButton->Value(), 0) << "released outside";
+    fButton->fSegmentEnabled[2] = false;
+    ClickAt(InWindow(fButton, 90, 5));
+    EXPECT_EQ(fButton->Value(), 0) << "a disabled segment";
+}
+
+TEST_F(PF_SegmentedButtonTest, ThePressClockMeasuresThePress)
+{
+    Down(InWindow(fButton, 40, 5));
+    Advance(0.75);
+    Up(InWindow(fButton, 40, 5));
+    Advance(1.0);
+    EXPECT_NEAR(fButton->PressSeconds(), 0.75f, 0.001f);
+}
+
+TEST_F(PF_SegmentedButtonTest, TheProgramSelectsWithoutSendingAndTheSixtyFifthSegmentIsIgnored)
+{
+    PF_String two("2");
+    fButton->TakeObjectValueFrom(&two, true, true);
+    EXPECT_EQ(fButton->Value(), 2);
+    PF_String outside("9");
+    fButton->TakeObjectValueFrom(&outside, true, true);
+    EXPECT_EQ(fButton->Value(), 9) << "kept, drawn with no segment highlighted";
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    PF_image none;
+    for (int i = fButton->SegmentCount(); i < 70; ++i)
+        fButton->AddImage(&none, "x");
+    EXPECT_EQ(fButton->SegmentCount(), PF_SegmentedButton::kMaxSegments);
+    std::unique_ptr<PF_BaseWidget> clone(fButton->Clone());
+    EXPECT_EQ(static_cast<PF_SegmentedButton*>(clone.get())->SegmentCount(), PF_SegmentedButton::kMaxSegments);
+    EXPECT_EQ(static_cast<PF_SegmentedButton*>(clone.get())->PreviousValue(), 9);
+}

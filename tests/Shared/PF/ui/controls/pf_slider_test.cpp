@@ -1,0 +1,134 @@
+// The slider: values from the pointer, messages while dragging, snapping to
+// ticks (counted from the minimum), ranges from messages, and empty ranges.
+#include "pf_slider.h"
+
+#include "pf_controls_fixture.h"
+
+using PF_SliderTest = PF_ControlsTest;
+
+TEST_F(PF_SliderTest, APressSetsTheValueUnderThePointerWithinTheRange)
+{
+    auto* slider = Add(new PF_Slider(200, false, false, 12, FOLLOW_LEFT | FOLLOW_TOP));
+    EXPECT_EQ(slider->Value(), 1);
+    EXPECT_EQ(PF_Point(slider->Minimum(), slider->Maximum()), PF_Point(1, 10));
+    const int half = slider->ThumbLength() / 2, last = slider->Width() - 1;
+    const struct {
+        int x, value;
+    } presses[] = {{half, 1}, {last - half, 10}, {110, 6}, {half + 1, 1}, {last - half - 1, 10}};
+    for (const auto& p : presses) {
+        ClickAt(InWindow(slider, p.x, 5));
+        EXPECT_EQ(slider->Value(), p.value) << p.x;
+    }
+    // Dragged beyond the ends: the end values.
+    Down(InWindow(slider, 100, 5));
+    MoveHeld(InWindow(slider, -8, 5));
+    EXPECT_EQ(slider->Value(), 1);
+    MoveHeld(InWindow(slider, last + 40, 5));
+    EXPECT_EQ(slider->Value(), 10);
+    Up(InWindow(slider, last + 40, 5));
+    slider->SetValue(500, true, true);
+    EXPECT_EQ(slider->Value(), 10);
+    slider->SetValue(-500, true, true);
+    EXPECT_EQ(slider->Value(), 1);
+}
+
+TEST_F(PF_SliderTest, ConstantMessagesDecideWhetherADragSendsAsItGoes)
+{
+    auto* slider = Add(new PF_Slider(200, false, false, 12, FOLLOW_LEFT | FOLLOW_TOP));
+    for (bool constant : {true, false}) {
+        SCOPED_TRACE(constant);
+        fLayer->fCodes.clear();
+        slider->SetConstantMessages(constant);
+        Down(InWindow(slider, 20, 5));
+        MoveHeld(InWindow(slider, 40, 5));
+        MoveHeld(InWindow(slider, 40, 5));
+        Up(InWindow(slider, 60, 5));
+        EXPECT_EQ(fLayer->fCodes.size(), constant ? 4u : 1u) << "press, two moves, release";
+        EXPECT_TRUE(slider->HasValueChanged());
+    }
+    slider->Enable(false);
+    fLayer->fCodes.clear();
+    ClickAt(InWindow(slider, 100, 5));
+    EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
+TEST_F(PF_SliderTest, SnappingCountsFromTheMinimumAndStaysInTheRange)
+{
+    const struct {
+        int minimum, maximum, ticks;
+        bool shown;
+        int given, stored;
+    } cases[] = {
+        {0, 100, 4, true, 37, 25},  {0, 100, 4, true, 38, 50},   {0, 100, 4, false, 37, 37},
+        {1, 10, 2, true, 1, 1},     {1, 10, 2, true, 4, 5},      {1, 10, 2, true, 9, 10},
+        {0, 100, 3, true, 60, 66},  {0, 100, 3, true, 90, 100},  {10, 20, 0, true, 14, 14},
+        {-50, 50, 4, true, -30, -25}, {5, 5, 4, true, 9, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " ticks " << c.ticks << " value "
+                                        << c.given);
+        PF_Slider slider(200, false, c.shown, 1, FOLLOW_LEFT);
+        slider.SetRange(c.minimum, c.maximum);
+        slider.SetNumTicks(c.ticks);
+        slider.SetSnapToTicks(true);
+        slider.SetValue(c.given, false, false);
+        EXPECT_EQ(slider.Value(), c.stored);
+    }
+}
+
+TEST_F(PF_SliderTest, OptionHeldWhileDraggingSnapsAndTurningSnappingOnSnapsAtOnce)
+{
+    auto* slider = Add(new PF_Slider(208, false, true, 12, FOLLOW_LEFT | FOLLOW_TOP));
+    slider->SetRange(0, 100);
+    slider->SetNumTicks(4);
+    const int half = slider->ThumbLength() / 2;
+    const int at37 = half + 37 * (slider->Width() - 1 - 2 * half) / 100;
+    ClickAt(InWindow(slider, at37, 5));
+    EXPECT_EQ(slider->Value(), 37);
+    Down(InWindow(slider, at37, 5), 4);
+    EXPECT_EQ(slider->Value(), 25);
+    Up(InWindow(slider, at37, 5), 4);
+    ClickAt(InWindow(slider, at37, 5));
+    EXPECT_EQ(slider->Value(), 37);
+    PF_ValueObserver observer(slider, "s", &fLog);
+    slider->SetSnapToTicks(true);
+    EXPECT_EQ(slider->Value(), 25);
+    EXPECT_EQ(fLog, std::vector<std::string>({"s prior 37", "s after 25"}));
+}
+
+TEST_F(PF_SliderTest, AMessageCanCarryANewRange)
+{
+    PF_Slider slider(200, false, false, 1, FOLLOW_LEFT);
+    PF_Message both;
+    both.Set("SliderMinValueKey", 0);
+    both.Set("SliderMaxValueKey", 50);
+    both.Set("WidgetValue", 70);
+    slider.TakeObjectValueFrom(&both, false, false);
+    EXPECT_EQ(PF_Point(slider.Minimum(), slider.Maximum()), PF_Point(0, 50));
+    EXPECT_EQ(slider.Value(), 50);
+    PF_Message minimumOnly;
+    minimumOnly.Set("SliderMinValueKey", 20);
+    minimumOnly.Set("WidgetValue", 30);
+    slider.TakeObjectValueFrom(&minimumOnly, false, false);
+    EXPECT_EQ(slider.Minimum(), 0) << "a minimum without a maximum changes nothing";
+    EXPECT_EQ(slider.Value(), 30);
+    slider.TakeObjectValueFrom(nullptr, false, false);
+    EXPECT_EQ(slider.Value(), 0);
+    std::unique_ptr<PF_Message> previous(slider.PreviousValueForKey("WidgetValue"));
+    EXPECT_EQ(previous->GetInt("WidgetValue"), 30);
+}
+
+TEST_F(PF_SliderTest, AnEmptyRangeAndATinySliderDrawAndTrackWithoutDividingByZero)
+{
+    auto* slider = Add(new PF_Slider(200, true, true, 1, FOLLOW_LEFT | FOLLOW_TOP));
+    slider->SetRange(7, 7);
+    slider->SetFatSlider(true);
+    ClickAt(InWindow(slider, 5, 100));
+    EXPECT_EQ(slider->Value(), 7);
+    auto* tiny = Add(new PF_Slider(4, false, true, 1, FOLLOW_LEFT | FOLLOW_TOP), 50, 10);
+    ClickAt(InWindow(tiny, 2, 5));
+    EXPECT_EQ(tiny->Value(), 1);
+    std::unique_ptr<PF_BaseWidget> clone(slider->Clone());
+    std::unique_ptr<PF_Message> previous(clone->PreviousValueForKey("WidgetValue"));
+    EXPECT_EQ(previous->GetInt("WidgetValue"), 7);
+}
