@@ -1,0 +1,12 @@
+#pragma once
+#include <mutex>
+
+// Owns one recursive lock: the same thread may lock it again, each lock needs its unlock.
+class BCriticalSection {
+public:
+    void Lock() { fLock.lock(); }
+    void Unlock() { fLock.unlock(); }
+
+private:
+    std::recursive_mutex fLock;
+};
