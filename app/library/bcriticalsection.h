@@ -6,6 +6,9 @@ class BCriticalSection {
 public:
     void Lock() { fLock.lock(); }
     void Unlock() { fLock.unlock(); }
+    // For std::unique_lock and condition variables.
+    void lock() { Lock(); }
+    void unlock() { Unlock(); }
 
 private:
     std::recursive_mutex fLock;

@@ -30,8 +30,14 @@ KQSQLiteDatabase::KQSQLiteDatabase(const std::string& path) : fConnectionOwner(s
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     const int result = sqlite3_open_v2(path.c_str(), &connection, flags, nullptr);
     fConnectionOwner->fHandle.reset(connection);
-    if (result == SQLITE_OK)
-        fConnection = connection;
+    if (result != SQLITE_OK)
+        return;
+    fConnection = connection;
+    // Other programs (a shell, a backup) may read the file meanwhile: wait for them
+    // instead of failing a write. The index can always be rebuilt, so commits are
+    // not synced one by one.
+    sqlite3_busy_timeout(connection, 5000);
+    sqlite3_exec(connection, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
 }
 
 KQSQLiteDatabase::~KQSQLiteDatabase() = default;
