@@ -70,6 +70,21 @@ void ZavoSQLiteDatabaseAgent::CreateAllTablesIfNeeded()
     CreateAssetsTableIfNeeded();
 }
 
+void ZavoSQLiteDatabaseAgent::SearchAssets(const Criteria& criteria, SearchResults& results, int limit,
+                                           int offset) const
+{
+    if (!Database() || !CriteriaNamesAreColumns(criteria))
+        return;
+    KQSQLiteStatement criteriaPart;
+    if (KQSQLiteStatement clause = BuildCriteriaClause(criteria); !clause.IsEmpty())
+        criteriaPart.Sql("AND (assets.uri=resource.uri AND (").Append(clause).Sql(") )");
+    KQSQLiteStatement statement;
+    statement.Sql("SELECT DISTINCT ").Sql(DBDEF_resource).Sql(".* FROM ").Sql(DBDEF_resource).Sql(", ");
+    statement.Sql(DBDEF_assets).Sql(" WHERE (1) ").Append(criteriaPart).Sql(" COLLATE NOCASE LIMIT ");
+    statement.Integer(limit).Sql(" OFFSET ").Integer(offset).Sql(";");
+    Database()->Exec(statement, sqliteCB_Search, &results);
+}
+
 void ZavoSQLiteDatabaseAgent::SetIndexFolder(const std::string& folder)
 {
     IndexDatabases& databases = Databases();

@@ -20,6 +20,10 @@ public:
     void CreateAssetsTableIfNeeded();
     void CreateAllTablesIfNeeded();
 
+    // Appends one page of distinct resources that have an asset meeting the
+    // criteria, in the database's order.
+    void SearchAssets(const Criteria& criteria, SearchResults& results, int limit, int offset) const;
+
     // The folder of the index file ("LibraryIndex_1.db"): the program gives its
     // preferences folder before the first use. A later call opens the index in
     // the new folder for the agents made from then on.
