@@ -122,10 +122,7 @@ LibraryItem* LibraryContentModel::AddRoot(const char* path, bool readOnly)
 void LibraryContentModel::Attach()
 {
     KQSQLiteDatabaseUpdateThread::Attach();
-    if (!fScannerThread.joinable()) {
-        fStopScanner.store(false);
-        fScannerThread = std::thread(&LibraryContentModel::ScannerLoop, this);
-    }
+    StartScanner();
     BArrayString folders;
     for (const std::unique_ptr<LibraryItem>& root : fRootItems) {
         if (IsFolder(root->fPath.Buffer()))
@@ -137,6 +134,14 @@ void LibraryContentModel::Attach()
     if (auto* thread = KQSQLiteDatabaseUpdateThread::CreateNewThread(factory.get(), &folders, ePhase1)) {
         factory.release();  // the request's threads own it now
         KQSQLiteDatabaseUpdateThread::Start(thread);
+    }
+}
+
+void LibraryContentModel::StartScanner()
+{
+    if (!fScannerThread.joinable()) {
+        fStopScanner.store(false);
+        fScannerThread = std::thread(&LibraryContentModel::ScannerLoop, this);
     }
 }
 

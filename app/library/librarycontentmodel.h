@@ -57,6 +57,8 @@ public:
     // and the existing roots are indexed. Detach stops all of it.
     void Attach();
     void Detach();
+    // The scanner alone, for listings without index updates.
+    void StartScanner();
 
     // The library kind of a file or folder: 0 when missing or not content.
     static int LibraryFileTypeForPath(const PF_Path& path);
