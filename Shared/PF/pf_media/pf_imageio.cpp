@@ -193,11 +193,9 @@ int LoadFlags(FREE_IMAGE_FORMAT format, int maxSize)
     return std::min(maxSize, 0xFFFF) << 16;
 }
 
-int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
+// Converts a decoded bitmap into the image at depth 32.
+int ConvertInto(Bitmap bitmap, PF_BaseImage* image)
 {
-    if (const int result = CheckPixelCount(path, format); result != PF_ImageIo::kOK)
-        return result;
-    Bitmap bitmap(FreeImage_Load(format, path.Buffer(), LoadFlags(format, maxSize)));
     if (!bitmap || FreeImage_GetWidth(bitmap.get()) < 1 || FreeImage_GetHeight(bitmap.get()) < 1)
         return PF_ImageIo::kErrUnreadable;
     bitmap = ToEightBitsPerChannel(std::move(bitmap));
@@ -213,9 +211,46 @@ int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_Ba
     // FreeImage lays pixels out as b, g, r, a; ours are a, r, g, b.
     for (int y = 0; y < image->fHeight; ++y)
         SwapPixelBytes(image->PixelAddress(0, y), image->fWidth);
+    return PF_ImageIo::kOK;
+}
+
+int DecodeInto(const PF_Path& path, FREE_IMAGE_FORMAT format, int maxSize, PF_BaseImage* image)
+{
+    if (const int result = CheckPixelCount(path, format); result != PF_ImageIo::kOK)
+        return result;
+    if (const int result = ConvertInto(Bitmap(FreeImage_Load(format, path.Buffer(), LoadFlags(format, maxSize))), image);
+        result != PF_ImageIo::kOK)
+        return result;
     if (format == FIF_TIFF && TiffHasAssociatedAlpha(path))
         StraightenPremultiplied(image);
     return PF_ImageIo::kOK;
+}
+
+struct MemoryCloser {
+    void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+};
+
+int DecodeMemoryInto(const void* bytes, size_t length, int maxSize, PF_BaseImage* image)
+{
+    if (length == 0 || length > UINT32_MAX)
+        return PF_ImageIo::kErrUnreadable;
+    std::unique_ptr<FIMEMORY, MemoryCloser> memory(
+        FreeImage_OpenMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<DWORD>(length)));
+    if (!memory)
+        return PF_ImageIo::kErrNoMemory;
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
+    if (format == FIF_UNKNOWN || format == FIF_TIFF)
+        return PF_ImageIo::kErrUnsupported;
+    Bitmap header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
+    if (!header)
+        return PF_ImageIo::kErrUnreadable;
+    const int64_t pixels = int64_t(FreeImage_GetWidth(header.get())) * int64_t(FreeImage_GetHeight(header.get()));
+    if (pixels < 1)
+        return PF_ImageIo::kErrUnreadable;
+    if (pixels > PF_ImageIo::kMaxPixels)
+        return PF_ImageIo::kErrNoMemory;
+    FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
+    return ConvertInto(Bitmap(FreeImage_LoadFromMemory(format, memory.get(), LoadFlags(format, maxSize))), image);
 }
 
 // "picture.png" → "picture@2x.png", the extension kept as it is written.
@@ -377,6 +412,18 @@ int PF_ImageIo::LoadImage(const char* path, PF_BaseImage* image, int maxSize, bo
         return result;
     AttachCompanion(source, image, maxSize, defringe);
     return kOK;
+}
+
+int PF_ImageIo::LoadImageFromMemory(const void* bytes, size_t length, PF_BaseImage* image, int maxSize,
+                                    bool defringe)
+{
+    if (!bytes || !image)
+        return kErrUnreadable;
+    if (const int result = DecodeMemoryInto(bytes, length, maxSize, image); result != kOK)
+        return result;
+    if (defringe)
+        PF_ImageOps::Defringe(image);
+    return ReduceToLimit(image, maxSize);
 }
 
 int PF_ImageIo::SaveImage(const char* path, PF_BaseImage* image, int, int)

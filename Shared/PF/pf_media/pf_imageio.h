@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_string.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class PF_BaseImage;
@@ -35,6 +36,11 @@ public:
     // of a layered Photoshop file given in the layer form "file*layer*".
     static int LoadImage(const char* path, PF_BaseImage* image, int maxSize, bool defringe,
                          PF_String* identifier = nullptr, bool trim = true);
+
+    // Decodes a picture held in memory (a preview stored inside a document), of
+    // the format its bytes show, as LoadImage does with a file, without the
+    // "@2x" variant. TIFF needs its file and is refused here.
+    static int LoadImageFromMemory(const void* bytes, size_t length, PF_BaseImage* image, int maxSize, bool defringe);
 
     // Writes a 32-bit image in the format of the path's extension, through a
     // temporary file beside it: an existing file is replaced only by a complete one.

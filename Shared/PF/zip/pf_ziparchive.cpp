@@ -410,6 +410,14 @@ PF_ZipArchive::Item PF_ZipArchive::itemByName(const char* suffix, PF_Error** err
     return nullptr;
 }
 
+int64_t PF_ZipArchive::itemSize(Item item) const
+{
+    KQZipItemInfo info {};
+    if (!fAccess || !item || !KQZipGetItemInfo(item, &info) || info.uSize > uint64_t(INT64_MAX))
+        return -1;
+    return int64_t(info.uSize);
+}
+
 unsigned char* PF_ZipArchive::extractItem(Item item, int64_t& length, PF_Error** error)
 {
     length = -1;

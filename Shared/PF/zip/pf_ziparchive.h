@@ -46,6 +46,9 @@ public:
     // The entry's bytes in a new array the caller frees with delete[], and their
     // count in `length`. An empty entry gives null, length 0 and no error.
     unsigned char* extractItem(Item item, int64_t& length, PF_Error** error = nullptr);
+    // The entry's size once extracted, as the archive's directory gives it; -1
+    // when unknown. Lets a reader refuse an entry before allocating for it.
+    int64_t itemSize(Item item) const;
     static unsigned char* readFileFromArchive(const char* path, const char* name, int64_t& length,
                                               PF_Error** error = nullptr);
 

@@ -1,0 +1,279 @@
+#include "bstring.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+
+struct BString::Header {
+    int32_t fCount;  // -1: the static empty buffer; 0 while a writer fills it
+    uint64_t fLength;
+    uint64_t fCapacity;
+    std::thread::id fOwner;
+};
+
+namespace {
+
+constexpr int32_t kMaxShares = 2147483646;
+
+}  // namespace
+
+// Laid out like a heap buffer: a header, then the (empty) characters.
+struct alignas(BString::Header) StaticEmpty {
+    BString::Header fHeader {-1, 0, 0, std::thread::id()};
+    char fText[8] = {0};
+};
+static StaticEmpty g_strEmpty;
+
+namespace {
+
+BString::Header* NewBuffer(size_t n)
+{
+    const size_t capacity = BString::CapacityFor(n);
+    void* block = std::malloc(sizeof(BString::Header) + capacity + 1);
+    if (!block)
+        throw std::bad_alloc();
+    auto* header = static_cast<BString::Header*>(block);
+    header->fCount = 1;
+    header->fLength = 0;
+    header->fCapacity = capacity;
+    header->fOwner = std::this_thread::get_id();
+    reinterpret_cast<char*>(header + 1)[0] = 0;
+    return header;
+}
+
+char* TextOf(BString::Header* header)
+{
+    return reinterpret_cast<char*>(header + 1);
+}
+
+}  // namespace
+
+BString::Header* BString::Head() const
+{
+    return reinterpret_cast<Header*>(fText) - 1;
+}
+
+BString::BString() : fText(g_strEmpty.fText)
+{
+    static_assert(offsetof(StaticEmpty, fText) == sizeof(Header), "the empty buffer mirrors a heap buffer");
+}
+
+BString::BString(const char* text) : BString(text, text ? std::strlen(text) : 0) {}
+
+BString::BString(const char* chars, size_t length) : fText(g_strEmpty.fText)
+{
+    if (!chars || length == 0)
+        return;
+    Header* header = NewBuffer(length);
+    fText = TextOf(header);
+    std::memcpy(fText, chars, length);
+    SetLength(length);
+}
+
+BString::BString(const BString& other) : fText(g_strEmpty.fText)
+{
+    ShareOrCopy(other);
+}
+
+BString::BString(BString&& other) noexcept : fText(other.fText)
+{
+    other.fText = g_strEmpty.fText;
+}
+
+BString::~BString()
+{
+    Release();
+}
+
+BString& BString::operator=(const BString& other)
+{
+    if (this != &other && fText != other.fText) {
+        Release();
+        ShareOrCopy(other);
+    }
+    return *this;
+}
+
+BString& BString::operator=(BString&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        fText = other.fText;
+        other.fText = g_strEmpty.fText;
+    }
+    return *this;
+}
+
+BString& BString::operator=(const char* text)
+{
+    BString copy(text);
+    return *this = std::move(copy);
+}
+
+size_t BString::Length() const
+{
+    return Head()->fLength;
+}
+
+size_t BString::Capacity() const
+{
+    return Head()->fCapacity;
+}
+
+int32_t BString::UseCount() const
+{
+    return Head()->fCount;
+}
+
+void BString::Release()
+{
+    Header* header = Head();
+    if (header->fCount >= 0 && --header->fCount <= 0)
+        std::free(header);
+    fText = g_strEmpty.fText;
+}
+
+void BString::ShareOrCopy(const BString& other)
+{
+    Header* source = other.Head();
+    if (source->fCount < 0)
+        return;
+    if (source->fOwner == std::this_thread::get_id() && source->fCount < kMaxShares) {
+        ++source->fCount;
+        fText = other.fText;
+        return;
+    }
+    *this = BString(other.fText, source->fLength);
+}
+
+void BString::SetLength(size_t n)
+{
+    Header* header = Head();
+    header->fLength = n;
+    fText[n] = 0;
+    if (header->fCount == 0)
+        header->fCount = 1;
+}
+
+void BString::AllocBeforeWrite(size_t n)
+{
+    Header* header = Head();
+    if (header->fCount < 0 || header->fCount >= 2) {
+        if (header->fCount >= 2)
+            --header->fCount;
+        fText = TextOf(NewBuffer(n));
+        return;
+    }
+    if (header->fCapacity >= n)
+        return;
+    const size_t capacity = CapacityFor(n);
+    void* block = std::realloc(header, sizeof(Header) + capacity + 1);
+    if (!block)
+        throw std::bad_alloc();
+    header = static_cast<Header*>(block);
+    header->fCapacity = capacity;
+    fText = TextOf(header);
+}
+
+void BString::ConcatSelf(size_t n, const char* chars)
+{
+    if (n == 0)
+        return;
+    const size_t oldLength = Length();
+    const size_t newLength = oldLength + n;
+    Header* header = Head();
+    if (header->fCount >= 2) {
+        Header* fresh = NewBuffer(newLength);
+        std::memcpy(TextOf(fresh), fText, oldLength);
+        --header->fCount;
+        fText = TextOf(fresh);
+    } else {
+        AllocBeforeWrite(newLength);
+    }
+    std::memmove(fText + oldLength, chars, n);
+    SetLength(newLength);
+}
+
+BString& BString::operator+=(const char* text)
+{
+    if (text)
+        ConcatSelf(std::strlen(text), text);
+    return *this;
+}
+
+BString& BString::operator+=(const BString& text)
+{
+    const BString keep(text);  // appending a string to itself
+    ConcatSelf(keep.Length(), keep.String());
+    return *this;
+}
+
+void BString::Replace(const char* pattern, const char* replacement)
+{
+    if (!pattern || !*pattern)
+        return;
+    const char* found = std::strstr(fText, pattern);
+    if (!found)
+        return;
+    const size_t patternLength = std::strlen(pattern);
+    const size_t replacementLength = replacement ? std::strlen(replacement) : 0;
+    BString result;
+    const char* scan = fText;
+    while (found) {
+        result.ConcatSelf(static_cast<size_t>(found - scan), scan);
+        result.ConcatSelf(replacementLength, replacement);
+        scan = found + patternLength;
+        found = std::strstr(scan, pattern);
+    }
+    result.ConcatSelf(std::strlen(scan), scan);
+    *this = std::move(result);
+}
+
+void BString::Trim()
+{
+    auto isSpace = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    size_t length = Length();
+    if (length == 0 || !isSpace(static_cast<unsigned char>(fText[length - 1])))
+        return;
+    while (length > 0 && isSpace(static_cast<unsigned char>(fText[length - 1])))
+        --length;
+    if (length == 0) {
+        *this = BString();
+        return;
+    }
+    AllocBeforeWrite(Length());
+    SetLength(length);
+}
+
+BString BString::Format(const char* format, ...)
+{
+    std::string buffer(1024, '\0');
+    for (;;) {
+        va_list arguments;
+        va_start(arguments, format);
+        const int written = std::vsnprintf(buffer.data(), buffer.size(), format, arguments);
+        va_end(arguments);
+        if (written >= 0 && static_cast<size_t>(written) < buffer.size())
+            return BString(buffer.data(), static_cast<size_t>(written));
+        buffer.assign(buffer.size() * 2, '\0');
+    }
+}
+
+BString BString::DeepCopy() const
+{
+    return BString(fText, Length());
+}
+
+bool BString::operator==(const BString& other) const
+{
+    return fText == other.fText || std::strcmp(fText, other.fText) == 0;
+}
+
+bool BString::operator==(const char* text) const
+{
+    return std::strcmp(fText, text ? text : "") == 0;
+}

@@ -1,0 +1,138 @@
+#include "kqsqlitedatabase.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace {
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using PreparedStatement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+struct ExpandedText {
+    void operator()(char* text) const { sqlite3_free(text); }
+};
+
+}  // namespace
+
+struct KQSQLiteDatabase::Connection {
+    struct Closer {
+        void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+    };
+    std::unique_ptr<sqlite3, Closer> fHandle;
+};
+
+KQSQLiteDatabase::KQSQLiteDatabase(const std::string& path) : fConnectionOwner(std::make_unique<Connection>())
+{
+    sqlite3* connection = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    const int result = sqlite3_open_v2(path.c_str(), &connection, flags, nullptr);
+    fConnectionOwner->fHandle.reset(connection);
+    if (result != SQLITE_OK)
+        return;
+    fConnection = connection;
+    // Other programs (a shell, a backup) may read the file meanwhile: wait for them
+    // instead of failing a write. The index can always be rebuilt, so commits are
+    // not synced one by one.
+    sqlite3_busy_timeout(connection, 5000);
+    sqlite3_exec(connection, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+}
+
+KQSQLiteDatabase::~KQSQLiteDatabase() = default;
+
+int KQSQLiteDatabase::Exec(const KQSQLiteStatement& statement, RowCallback callback, void* userData)
+{
+    std::lock_guard<std::recursive_mutex> hold(fConnectionLock);
+    return Run(statement, callback, userData);
+}
+
+int KQSQLiteDatabase::Run(const KQSQLiteStatement& statement, RowCallback callback, void* userData)
+{
+    if (!fConnection)
+        return SQLITE_CANTOPEN;
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(fConnection, statement.SqlText().c_str(),
+                                            static_cast<int>(statement.SqlText().size()), &raw, nullptr);
+    PreparedStatement owner(raw);
+    if (prepared != SQLITE_OK)
+        return prepared;
+    if (!raw)
+        return SQLITE_OK;  // only white space or a comment
+    if (const int bound = statement.Bind(raw); bound != SQLITE_OK)
+        return bound;
+    if (fTrace) {
+        std::unique_ptr<char, ExpandedText> expanded(sqlite3_expanded_sql(raw));
+        fTrace(expanded ? expanded.get() : statement.SqlText());
+    }
+    std::vector<char*> texts;
+    std::vector<char*> names;
+    for (;;) {
+        const int step = sqlite3_step(raw);
+        if (step == SQLITE_DONE)
+            return SQLITE_OK;
+        if (step != SQLITE_ROW)
+            return step;
+        if (!callback)
+            continue;
+        const int count = sqlite3_column_count(raw);
+        texts.resize(static_cast<size_t>(count));
+        names.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            texts[i] = reinterpret_cast<char*>(const_cast<unsigned char*>(sqlite3_column_text(raw, i)));
+            names[i] = const_cast<char*>(sqlite3_column_name(raw, i));
+        }
+        if (callback(userData, count, texts.data(), names.data()) != 0)
+            return SQLITE_ABORT;
+    }
+}
+
+void KQSQLiteDatabase::BatchExec(const KQSQLiteStatement& statement)
+{
+    if (fOwner.load() != std::this_thread::get_id()) {
+        fQueueLock.lock();
+        fOwner.store(std::this_thread::get_id());
+    }
+    fPending.push_back(statement);
+    if (fPending.size() >= kBatchSize)
+        ExecPendingBatch();
+}
+
+size_t KQSQLiteDatabase::PendingCount() const
+{
+    return fOwner.load() == std::this_thread::get_id() ? fPending.size() : 0;
+}
+
+int KQSQLiteDatabase::ExecPendingBatch()
+{
+    const bool owner = fOwner.load() == std::this_thread::get_id();
+    if (!owner)
+        fQueueLock.lock();  // another thread's queue is its own; wait until it ran
+    const int result = fPending.empty() ? 0 : RunBatch();
+    fPending.clear();
+    if (owner)
+        fOwner.store(std::thread::id());
+    fQueueLock.unlock();
+    return result;
+}
+
+int KQSQLiteDatabase::RunBatch()
+{
+    std::lock_guard<std::recursive_mutex> hold(fConnectionLock);
+    bool failed = Run(KQSQLiteStatement("BEGIN;"), nullptr, nullptr) != SQLITE_OK;
+    for (size_t i = 0; i < fPending.size() && !failed; ++i)
+        failed = Run(fPending[i], nullptr, nullptr) != SQLITE_OK;
+    if (!failed && Run(KQSQLiteStatement("COMMIT;"), nullptr, nullptr) == SQLITE_OK)
+        return 0;
+    // A failed statement leaves the transaction open: end it, or every later
+    // batch would fail on its BEGIN and nothing would be committed again.
+    if (fConnection && !sqlite3_get_autocommit(fConnection))
+        Run(KQSQLiteStatement("ROLLBACK;"), nullptr, nullptr);
+    int result = 0;
+    for (const KQSQLiteStatement& statement : fPending) {
+        if (const int code = Run(statement, nullptr, nullptr); code != SQLITE_OK)
+            result = code;
+    }
+    return result;
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include "kqsqlitestatement.h"  // queued by value
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct sqlite3;
+
+// The index's one SQLite connection, shared by every thread (serialized mode),
+// with a queue of write statements that run together in one transaction. A
+// thread that queues a statement holds the queue until it runs the queue, which
+// happens by itself at the 100th statement.
+class KQSQLiteDatabase {
+public:
+    // SQLite's exec-callback form: user data, column count, texts (null for NULL),
+    // names; a non-zero result stops the statement.
+    using RowCallback = int (*)(void* userData, int count, char** texts, char** names);
+    using Trace = std::function<void(const std::string& expandedSql)>;
+
+    static constexpr int kBatchSize = 100;
+
+    // Opens (creating) the file for reading and writing. A failed open leaves a
+    // database on which every statement fails.
+    explicit KQSQLiteDatabase(const std::string& path);
+    ~KQSQLiteDatabase();
+    KQSQLiteDatabase(const KQSQLiteDatabase&) = delete;
+    KQSQLiteDatabase& operator=(const KQSQLiteDatabase&) = delete;
+
+    bool IsOpen() const { return fConnection != nullptr; }
+
+    // Runs one statement at once; an SQLite result code (SQLITE_ABORT when the
+    // callback stopped it).
+    int Exec(const KQSQLiteStatement& statement, RowCallback callback = nullptr, void* userData = nullptr);
+    // Queues a statement; the 100th runs the queue.
+    void BatchExec(const KQSQLiteStatement& statement);
+    // Runs the queue in one transaction and releases it: 0, or the code of the
+    // last statement that failed on its own. When the transaction fails it is
+    // rolled back and every statement runs alone, so the good ones still land.
+    int ExecPendingBatch();
+    size_t PendingCount() const;
+
+    // Receives the expanded text of every statement run; for tools and tests.
+    // Set it while no other thread uses the database.
+    void SetTrace(Trace trace) { fTrace = std::move(trace); }
+
+    static int emptySqliteShellCallback(void*, int, char**, char**) { return 0; }
+
+private:
+    struct Connection;
+    int Run(const KQSQLiteStatement& statement, RowCallback callback, void* userData);
+    int RunBatch();
+
+    std::unique_ptr<Connection> fConnectionOwner;
+    sqlite3* fConnection = nullptr;
+    // Held while a statement runs, and for a batch's whole transaction, so that
+    // a rollback never takes another thread's statement with it.
+    std::recursive_mutex fConnectionLock;
+    std::recursive_mutex fQueueLock;
+    std::atomic<std::thread::id> fOwner {};
+    std::vector<KQSQLiteStatement> fPending;  // read and changed by the owner only
+    Trace fTrace;
+};

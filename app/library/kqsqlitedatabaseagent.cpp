@@ -1,0 +1,395 @@
+#include "kqsqlitedatabaseagent.h"
+
+#include "kqsqlitedatabase.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using Agent = KQSQLiteDatabaseAgent;
+
+namespace {
+
+int CountRow(void* count, int, char**, char**)
+{
+    if (!count)
+        return -1;
+    ++*static_cast<int*>(count);
+    return 0;
+}
+
+// Reads the named column of each row as a whole decimal number; a text that
+// is not one leaves the value as it was.
+struct IntegerReader {
+    const char* fColumn;
+    long fValue = 0;
+
+    static int Read(void* reader, int count, char** texts, char** names)
+    {
+        if (!reader)
+            return -1;
+        auto* self = static_cast<IntegerReader*>(reader);
+        for (int i = 0; i < count; ++i) {
+            if (std::strcmp(names[i], self->fColumn) != 0)
+                continue;
+            const char* text = texts[i] ? texts[i] : "";
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(text, &end, 10);
+            if (end != text && *end == 0 && errno == 0)
+                self->fValue = value;
+            return 0;
+        }
+        return 0;
+    }
+};
+
+KQSQLiteStatement SelectDirectory(const char* path)
+{
+    KQSQLiteStatement statement;
+    statement.Sql("SELECT * FROM ").Sql(Agent::DBDEF_directory).Sql(" WHERE (").Sql(Agent::DBDEF_directory_path);
+    statement.Sql("=").Text(path).Sql(")");
+    return statement;
+}
+
+const char* PhaseColumn(int phase)
+{
+    return phase == 0 ? Agent::DBDEF_directory_dateModified_Phase1 : Agent::DBDEF_directory_dateModified_Phase2;
+}
+
+void AppendTest(KQSQLiteStatement& clause, const Agent::KQSQLiteDatabaseCriterionGroup& group, const Agent::Value& value)
+{
+    clause.Sql(group.fField.String());
+    if (group.fOperator == Agent::KQSQLiteDatabaseCriterionGroup::kLike) {
+        clause.Sql(group.fNegated ? " NOT LIKE" : " LIKE ");
+        if (value.fKind == Agent::Value::kText)
+            value.AppendTo(clause);
+    } else if (group.fOperator == Agent::KQSQLiteDatabaseCriterionGroup::kEquals) {
+        clause.Sql(group.fNegated ? " IS NOT " : " = ");
+        value.AppendTo(clause);
+    }
+}
+
+}  // namespace
+
+void Agent::Value::AppendTo(KQSQLiteStatement& statement) const
+{
+    switch (fKind) {
+    case kInteger:
+        statement.Integer(fInteger);
+        break;
+    case kText:
+        statement.Text(fText.String());
+        break;
+    case kNow:
+        statement.Sql("DATETIME()");
+        break;
+    default:
+        break;
+    }
+}
+
+Agent::~KQSQLiteDatabaseAgent() = default;
+
+void Agent::CreateTableIfNeeded(const char* name, const BString& createStatement)
+{
+    if (!fDatabase)
+        return;
+    bool found = false;
+    if (HasTable(name, found) != SQLITE_OK || found)
+        return;
+    fDatabase->Exec(KQSQLiteStatement(createStatement.String()));
+}
+
+void Agent::CreateResourceTableIfNeeded()
+{
+    // The engine's own layout; the application's agent has its own.
+    std::string text = "CREATE TABLE %s(%s INTEGER PRIMARY KEY, %s TEXT, %s TEXT, %s TEXT, %s TEXT UNIQUE, "
+                       "%s TEXT, %s TEXT, %s TEXT, %s DATETIME, %s DATETIME, %s DATETIME, %s INT, %s TEXT, "
+                       "%s INT, %s INT, %s TEXT, %s TEXT, %s TEXT);";
+    CreateTableIfNeeded(DBDEF_resource,
+                        BString::Format(text.c_str(), DBDEF_resource, DBDEF_resource_id, DBDEF_resource_uti,
+                                        DBDEF_resource_fileSignature, DBDEF_resource_label, DBDEF_resource_uri,
+                                        DBDEF_resource_thumbnail, DBDEF_resource_description,
+                                        DBDEF_resource_library_item_url, DBDEF_resource_dateAdded,
+                                        DBDEF_resource_dateValidated, DBDEF_resource_dateLastUsed,
+                                        DBDEF_resource_useCount, DBDEF_resource_creator, DBDEF_resource_isRemote,
+                                        DBDEF_resource_isDir, DBDEF_resource_contentProvider, DBDEF_resource_price,
+                                        DBDEF_resource_carturl));
+}
+
+void Agent::CreateRelationsTableIfNeeded()
+{
+    CreateTableIfNeeded(DBDEF_relations,
+                        BString::Format("CREATE TABLE %s(%s INTEGER PRIMARY KEY, %s INT, %s INT, UNIQUE (%s, %s) ON "
+                                        "CONFLICT IGNORE);",
+                                        DBDEF_relations, DBDEF_resource_id, DBDEF_relations_fileSignature1,
+                                        DBDEF_relations_fileSignature2, DBDEF_relations_fileSignature1,
+                                        DBDEF_relations_fileSignature2));
+}
+
+void Agent::CreateSearchHistoryTableIfNeeded()
+{
+    CreateTableIfNeeded(DBDEF_searchHistory,
+                        BString::Format("CREATE TABLE %s(%s INTEGER PRIMARY KEY, %s TEXT, %s INT, %s DATETIME);",
+                                        DBDEF_searchHistory, DBDEF_resource_id, DBDEF_searchHistory_search,
+                                        DBDEF_searchHistory_tally, DBDEF_searchHistory_dateLastSearched));
+}
+
+void Agent::CreateDirectoryTableIfNeeded()
+{
+    // Paths compare exactly: two names may differ only in letter case.
+    CreateTableIfNeeded(DBDEF_directory,
+                        BString::Format("CREATE TABLE %s(%s INTEGER PRIMARY KEY, %s TEXT UNIQUE, %s INT, %s INT, "
+                                        "%s INT);",
+                                        DBDEF_directory, DBDEF_resource_id, DBDEF_directory_path,
+                                        DBDEF_directory_dateModified_Phase1, DBDEF_directory_dateModified_Phase2,
+                                        DBDEF_directory_dateValidated));
+}
+
+void Agent::CreateTagTableIfNeeded()
+{
+    CreateTableIfNeeded(DBDEF_tag, BString::Format("CREATE TABLE %s(%s INTEGER PRIMARY KEY, %s TEXT, %s TEXT);",
+                                                   DBDEF_tag, DBDEF_resource_id, DBDEF_tag_tagString, DBDEF_tag_uri));
+}
+
+int Agent::HasTable(const char* name, bool& found) const
+{
+    if (!fDatabase)
+        return -1;
+    KQSQLiteStatement statement("SELECT * FROM sqlite_master WHERE name =");
+    statement.Text(name).Sql(" and type='table';");
+    int count = 0;
+    const int result = fDatabase->Exec(statement, CountRow, &count);
+    found = count > 0;
+    return result;
+}
+
+bool Agent::IsColumnName(const char* name) const
+{
+    if (!fDatabase || !name || !*name)
+        return false;
+    const char* dot = std::strchr(name, '.');
+    const std::string table = dot ? std::string(name, static_cast<size_t>(dot - name)) : DBDEF_resource;
+    const char* column = dot ? dot + 1 : name;
+    bool tableFound = false;
+    if (HasTable(table.c_str(), tableFound) != SQLITE_OK || !tableFound)
+        return false;
+    KQSQLiteStatement statement("SELECT name FROM pragma_table_info(");
+    statement.Text(table.c_str()).Sql(") WHERE name=").Text(column).Sql(";");
+    int count = 0;
+    return fDatabase->Exec(statement, CountRow, &count) == SQLITE_OK && count > 0;
+}
+
+int Agent::TableHas(const FieldValuePair& pair, bool& found) const
+{
+    if (!fDatabase)
+        return -1;
+    if (!IsColumnName(pair.fField.String()) || std::strchr(pair.fField.String(), '.')) {
+        found = false;
+        return SQLITE_ERROR;
+    }
+    KQSQLiteStatement statement;
+    statement.Sql("SELECT * FROM ").Sql(DBDEF_resource).Sql(" WHERE (").Sql(pair.fField.String()).Sql("=");
+    pair.fValue.AppendTo(statement);
+    statement.Sql(")");
+    int count = 0;
+    const int result = fDatabase->Exec(statement, CountRow, &count);
+    found = count > 0;
+    return result;
+}
+
+void Agent::InsertResource(const FieldValuePairs& pairs)
+{
+    if (!fDatabase || pairs.Count() == 0)
+        return;
+    KQSQLiteStatement columns("(");
+    KQSQLiteStatement values("(");
+    for (size_t i = 0; i < pairs.Count(); ++i) {
+        if (i > 0) {
+            columns.Sql(", ");
+            values.Sql(", ");
+        }
+        columns.Sql(pairs[i].fField.String());
+        pairs[i].fValue.AppendTo(values);
+    }
+    columns.Sql(", ").Sql(DBDEF_resource_dateAdded).Sql(", ").Sql(DBDEF_resource_dateValidated).Sql(")");
+    values.Sql(", DATETIME(), DATETIME())");
+    KQSQLiteStatement statement;
+    statement.Sql("INSERT INTO ").Sql(DBDEF_resource).Sql(" ").Append(columns).Sql(" VALUES ").Append(values).Sql(";");
+    fDatabase->BatchExec(statement);
+}
+
+void Agent::UpdateResource(const FieldValuePairs& pairs, const char* uri)
+{
+    if (!fDatabase || pairs.Count() == 0)
+        return;
+    KQSQLiteStatement statement;
+    statement.Sql("UPDATE ").Sql(DBDEF_resource).Sql(" SET ");
+    for (size_t i = 0; i < pairs.Count(); ++i) {
+        statement.Sql(i > 0 ? ", " : "").Sql(pairs[i].fField.String()).Sql(" = ");
+        pairs[i].fValue.AppendTo(statement);
+    }
+    statement.Sql(", ").Sql(DBDEF_resource_dateValidated).Sql("=DATETIME() WHERE ").Sql(DBDEF_resource_uri);
+    statement.Sql(" = ").Text(uri).Sql(";");
+    fDatabase->BatchExec(statement);
+}
+
+int Agent::HasDirectory(const char* path, bool& found) const
+{
+    if (!fDatabase)
+        return -1;
+    int count = 0;
+    const int result = fDatabase->Exec(SelectDirectory(path), CountRow, &count);
+    if (result == SQLITE_OK)
+        found = count > 0;
+    return result;
+}
+
+long Agent::DirectoryLastValidated(const char* path) const
+{
+    if (!fDatabase)
+        return 0;
+    IntegerReader reader {DBDEF_directory_dateValidated};
+    return fDatabase->Exec(SelectDirectory(path), IntegerReader::Read, &reader) == SQLITE_OK ? reader.fValue : 0;
+}
+
+long Agent::DirectoryLastModified(const char* path, int phase) const
+{
+    if (!fDatabase)
+        return 0;
+    IntegerReader reader {PhaseColumn(phase)};
+    return fDatabase->Exec(SelectDirectory(path), IntegerReader::Read, &reader) == SQLITE_OK ? reader.fValue : 0;
+}
+
+int Agent::WriteDirectoryValidated(const char* path, int64_t now)
+{
+    bool found = false;
+    if (const int result = HasDirectory(path, found); result != SQLITE_OK)
+        return result;
+    KQSQLiteStatement statement;
+    if (found) {
+        statement.Sql("UPDATE ").Sql(DBDEF_directory).Sql(" SET ").Sql(DBDEF_directory_dateValidated).Sql("=");
+        statement.Integer(now).Sql(" WHERE ").Sql(DBDEF_directory_path).Sql("=").Text(path).Sql(";");
+    } else {
+        statement.Sql("INSERT INTO ").Sql(DBDEF_directory).Sql(" (").Sql(DBDEF_directory_path).Sql(", ");
+        statement.Sql(DBDEF_directory_dateValidated).Sql(") VALUES (").Text(path).Sql(", ").Integer(now).Sql(");");
+    }
+    return fDatabase->Exec(statement);
+}
+
+int Agent::WriteDirectoryModified(const char* path, int phase, int64_t modified, int64_t now)
+{
+    bool found = false;
+    if (const int result = HasDirectory(path, found); result != SQLITE_OK)
+        return result;
+    KQSQLiteStatement statement;
+    if (found) {
+        statement.Sql("UPDATE ").Sql(DBDEF_directory).Sql(" SET ").Sql(PhaseColumn(phase)).Sql("=").Integer(modified);
+        statement.Sql(", ").Sql(DBDEF_directory_dateValidated).Sql("=").Integer(now).Sql(" WHERE ");
+        statement.Sql(DBDEF_directory_path).Sql("=").Text(path).Sql(";");
+    } else {
+        statement.Sql("INSERT INTO ").Sql(DBDEF_directory).Sql(" (").Sql(DBDEF_directory_path).Sql(", ");
+        statement.Sql(PhaseColumn(phase)).Sql(", ").Sql(DBDEF_directory_dateValidated).Sql(") VALUES(");
+        statement.Text(path).Sql(", ").Integer(modified).Sql(", ").Integer(now).Sql(");");
+    }
+    return fDatabase->Exec(statement);
+}
+
+void Agent::DeleteDirectory(const char* path)
+{
+    if (!fDatabase)
+        return;
+    KQSQLiteStatement statement;
+    statement.Sql("DELETE FROM ").Sql(DBDEF_directory).Sql(" WHERE ").Sql(DBDEF_directory_path).Sql(" = ");
+    statement.Text(path).Sql(";");
+    fDatabase->BatchExec(statement);
+}
+
+KQSQLiteStatement Agent::BuildCriteriaClause(const Criteria& criteria)
+{
+    KQSQLiteStatement clause;
+    for (size_t c = 0; c < criteria.Count(); ++c) {
+        clause.Sql(c > 0 ? " AND " : "").Sql(" ( ");
+        bool first = true;
+        for (const KQSQLiteDatabaseCriterionGroup& group : criteria[c].fGroups) {
+            for (const Value& value : group.fValues) {
+                clause.Sql(first ? "" : " OR ");
+                first = false;
+                AppendTest(clause, group, value);
+            }
+        }
+        clause.Sql(" ) ");
+    }
+    return clause;
+}
+
+bool Agent::CriteriaNamesAreColumns(const Criteria& criteria) const
+{
+    for (const KQSQLiteDatabaseCriterion& criterion : criteria) {
+        for (const KQSQLiteDatabaseCriterionGroup& group : criterion.fGroups) {
+            if (group.fValues.Count() > 0 && !IsColumnName(group.fField.String()))
+                return false;
+        }
+    }
+    return true;
+}
+
+void Agent::Search(const SearchTerms& terms, const Criteria* criteria, const Criteria* tagCriteria,
+                   SearchResults& results, int limit, int offset) const
+{
+    if (!fDatabase)
+        return;
+    if ((criteria && !CriteriaNamesAreColumns(*criteria)) || (tagCriteria && !CriteriaNamesAreColumns(*tagCriteria)))
+        return;
+    KQSQLiteStatement criteriaPart;
+    if (criteria) {
+        if (KQSQLiteStatement clause = BuildCriteriaClause(*criteria); !clause.IsEmpty())
+            criteriaPart.Sql("AND (").Append(clause).Sql(") ");
+    }
+    KQSQLiteStatement tagPart;
+    if (tagCriteria) {
+        if (KQSQLiteStatement clause = BuildCriteriaClause(*tagCriteria); !clause.IsEmpty())
+            tagPart.Sql("AND (tag.uri=resource.uri AND (").Append(clause).Sql(") )");
+    }
+    KQSQLiteStatement termsPart("(");
+    for (size_t i = 0; i < terms.Count(); ++i) {
+        const std::string pattern = std::string("%") + terms[i].String() + "%";
+        termsPart.Sql(i > 0 ? " OR " : "").Sql(DBDEF_resource_label).Sql(" LIKE ").Text(pattern.c_str());
+    }
+    termsPart.Sql(terms.Count() == 0 ? "1)" : ")");
+    KQSQLiteStatement statement;
+    statement.Sql("SELECT DISTINCT ").Sql(DBDEF_resource).Sql(".* FROM ").Sql(DBDEF_resource);
+    if (!tagPart.IsEmpty())
+        statement.Sql(", ").Sql(DBDEF_tag);
+    statement.Sql(" WHERE ").Append(termsPart).Sql(" ").Append(criteriaPart).Append(tagPart);
+    statement.Sql(" ORDER BY ").Sql(DBDEF_resource_label).Sql(" ");
+    statement.Sql(" COLLATE NOCASE LIMIT ").Integer(limit).Sql(" OFFSET ").Integer(offset).Sql(";");
+    fDatabase->Exec(statement, sqliteCB_Search, &results);
+}
+
+int Agent::sqliteCB_Search(void* results, int count, char** texts, char** names)
+{
+    if (!results)
+        return -1;
+    SearchResult result;
+    BString* fields[] = {&result.uri,         &result.label,           &result.thumbnail, &result.description,
+                         &result.library_item_url, &result.contentProvider, &result.price,     &result.carturl};
+    static constexpr const char* kNames[] = {"uri",         "label",           "thumbnail", "description",
+                                             "library_item_url", "contentProvider", "price",     "carturl"};
+    for (int i = 0; i < count; ++i) {
+        if (!texts[i])
+            continue;
+        for (size_t f = 0; f < std::size(kNames); ++f) {
+            if (std::strcmp(names[i], kNames[f]) == 0) {
+                *fields[f] = texts[i];
+                break;
+            }
+        }
+    }
+    static_cast<SearchResults*>(results)->Append(result);
+    return 0;
+}

@@ -1,0 +1,604 @@
+#include "librarycontentmodel.h"
+
+#include "bdirlisting_p.h"
+#include "bpath.h"
+#include "kqsqlitedatabaseupdatethread.h"
+#include "zavolibrary.h"
+#include "zavolibraryindexerthreadfactory.h"
+#include "zavosqlitedatabaseagent.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+using Agent = KQSQLiteDatabaseAgent;
+
+namespace {
+
+bool BeginsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether `path` lies inside `folder` (a "/" must follow the folder's name).
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    return !folder.empty() && path.size() > folder.size() && BeginsWith(path, folder) &&
+           (folder.back() == '/' || path[folder.size()] == '/');
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+uint32_t ModificationTime(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? static_cast<uint32_t>(status.st_mtim.tv_sec) : 0;
+}
+
+std::string RealPath(const std::string& path)
+{
+    char* real = realpath(path.c_str(), nullptr);
+    std::string result = real ? real : "";
+    std::free(real);
+    return result;
+}
+
+std::string Trimmed(const std::string& word)
+{
+    size_t end = word.size();
+    while (end > 0 && std::isspace(static_cast<unsigned char>(word[end - 1])))
+        --end;
+    size_t start = 0;
+    while (start < end && std::isspace(static_cast<unsigned char>(word[start])))
+        ++start;
+    return word.substr(start, end - start);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+struct KindOfExtension {
+    const char* fExtension;
+    int fKind;
+};
+
+// "zavo" comes first: it is the compressed document before any other rule.
+constexpr KindOfExtension kKinds[] = {
+    {"zavo", LibraryItem::LIBITEM_COMPRESSED_DOCUMENT},   {"zavox", LibraryItem::LIBITEM_DOCUMENT},
+    {"zavoproj", LibraryItem::LIBITEM_DOCUMENT},          {"orvia", LibraryItem::LIBITEM_DOCUMENT},
+    {"orviax", LibraryItem::LIBITEM_DOCUMENT},            {"orviaproj", LibraryItem::LIBITEM_DOCUMENT},
+    {"orva", LibraryItem::LIBITEM_LEGACY_DOCUMENT},       {"brellart", LibraryItem::LIBITEM_BRELLART_DOCUMENT},
+    {"brellartx", LibraryItem::LIBITEM_BRELLART_DOCUMENT}, {"brellartproj", LibraryItem::LIBITEM_BRELLART_DOCUMENT},
+    {"dorv", LibraryItem::LIBITEM_DORV_DOCUMENT},         {"glintreel", LibraryItem::LIBITEM_GLINTREEL_DOCUMENT},
+    {"glintreelx", LibraryItem::LIBITEM_GLINTREEL_DOCUMENT},
+    {"glintreelproj", LibraryItem::LIBITEM_GLINTREEL_DOCUMENT},
+    {"zavostyle", LibraryItem::LIBITEM_STYLE},            {"orviastyle", LibraryItem::LIBITEM_STYLE},
+    {"zavoaction", LibraryItem::LIBITEM_ACTION},
+};
+
+bool IsSiblingThumbnail(const PF_Path& path, int kind)
+{
+    return kind == LibraryItem::LIBITEM_IMAGE && path.Type() == PF_String("image/png") &&
+           ZavoLibrary::IsLibraryThumbnailImage(path);
+}
+
+}  // namespace
+
+LibraryContentModel::LibraryContentModel(Host& host) : fHost(host) {}
+
+LibraryContentModel::~LibraryContentModel()
+{
+    StopSearch();
+    StopScanner();
+}
+
+LibraryItem* LibraryContentModel::AddRoot(const char* path, bool readOnly)
+{
+    auto root = std::make_unique<LibraryItem>();
+    root->fPath = path;
+    root->fType = LibraryItem::LIBITEM_ROOT;
+    root->fReadOnly = readOnly;
+    fRootItems.push_back(std::move(root));
+    return fRootItems.back().get();
+}
+
+void LibraryContentModel::Attach()
+{
+    KQSQLiteDatabaseUpdateThread::Attach();
+    StartScanner();
+    BArrayString folders;
+    for (const std::unique_ptr<LibraryItem>& root : fRootItems) {
+        if (IsFolder(root->fPath.Buffer()))
+            folders.Add(BString(root->fPath.Buffer()));
+    }
+    if (folders.Count() == 0)
+        return;
+    auto factory = std::make_unique<ZavoLibraryIndexerThreadFactory>();
+    if (auto* thread = KQSQLiteDatabaseUpdateThread::CreateNewThread(factory.get(), &folders, ePhase1)) {
+        factory.release();  // the request's threads own it now
+        KQSQLiteDatabaseUpdateThread::Start(thread);
+    }
+}
+
+void LibraryContentModel::StartScanner()
+{
+    if (!fScannerThread.joinable()) {
+        fStopScanner.store(false);
+        fScannerThread = std::thread(&LibraryContentModel::ScannerLoop, this);
+    }
+}
+
+void LibraryContentModel::Detach()
+{
+    KQSQLiteDatabaseUpdateThread::ShutDown();
+    StopSearch();
+    StopScanner();
+}
+
+void LibraryContentModel::StopScanner()
+{
+    {
+        std::lock_guard<std::mutex> hold(fScanLock);
+        fStopScanner.store(true);
+    }
+    fScanWake.notify_all();
+    if (fScannerThread.joinable())
+        fScannerThread.join();
+    std::lock_guard<std::mutex> hold(fScanLock);
+    fScanQueue.clear();
+}
+
+int LibraryContentModel::LibraryFileTypeForPath(const PF_Path& path)
+{
+    struct stat status;
+    if (stat(path.Buffer(), &status) != 0)
+        return LibraryItem::LIBITEM_NONE;
+    if (S_ISDIR(status.st_mode))
+        return LibraryItem::LIBITEM_FOLDER;
+    const PF_String extension = path.Extension();
+    for (const KindOfExtension& known : kKinds) {
+        if (extension == PF_String(known.fExtension))
+            return known.fKind;
+    }
+    const PF_String supertype = path.Supertype();
+    if (supertype == PF_String("image"))
+        return LibraryItem::LIBITEM_IMAGE;
+    if (supertype == PF_String("video"))
+        return LibraryItem::LIBITEM_VIDEO;
+    if (supertype == PF_String("audio"))
+        return LibraryItem::LIBITEM_AUDIO;
+    return LibraryItem::LIBITEM_NONE;
+}
+
+LibraryItem* LibraryContentModel::LibraryItemWithPath(const PF_Path& path, const LibraryItem::Children* entries)
+{
+    if (!entries)
+        return nullptr;
+    const std::string wanted = path.Buffer();
+    for (const std::unique_ptr<LibraryItem>& entry : *entries) {
+        const std::string entryPath = entry->fPath.Buffer();
+        if (entryPath == wanted)
+            return entry.get();
+        if (entry->IsContainer() && entry->ChildList() && BeginsWith(wanted, entryPath)) {
+            if (LibraryItem* found = LibraryItemWithPath(path, entry->ChildList()))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+void LibraryContentModel::ListFolder(LibraryItem* entry)
+{
+    if (!entry || entry->fRefreshing)
+        return;
+    std::unique_ptr<LibraryItem> copy = entry->CopyWithoutChildren();
+    entry->fRefreshing = true;
+    {
+        std::lock_guard<std::mutex> hold(fScanLock);
+        fScanQueue.push_back(std::move(copy));
+    }
+    fScanWake.notify_all();
+}
+
+void LibraryContentModel::RefreshDir(LibraryItem* entry)
+{
+    if (!entry || entry->fRefreshing)
+        return;
+    auto factory = std::make_unique<ZavoLibraryIndexerThreadFactory>();
+    if (auto* thread = KQSQLiteDatabaseUpdateThread::CreateNewThread(factory.get(), BPath(entry->fPath.Buffer()))) {
+        factory.release();  // the request's threads own it now
+        KQSQLiteDatabaseUpdateThread::Start(thread);
+    }
+    RemoveItemSubPathsFromUserStack(entry, false);
+    ListFolder(entry);
+}
+
+void LibraryContentModel::ScannerLoop()
+{
+    std::unique_lock<std::mutex> hold(fScanLock);
+    while (!fStopScanner.load()) {
+        if (fScanQueue.empty()) {
+            fScanWake.wait(hold, [this] { return fStopScanner.load() || !fScanQueue.empty(); });
+            continue;
+        }
+        LibraryItem* copy = fScanQueue.front().get();
+        hold.unlock();
+        ScanFolder(*copy);  // the main thread only reads the queued copy's path meanwhile
+        hold.lock();
+        auto queued = std::find_if(fScanQueue.begin(), fScanQueue.end(),
+                                   [copy](const std::unique_ptr<LibraryItem>& item) { return item.get() == copy; });
+        std::unique_ptr<LibraryItem> listed = std::move(*queued);
+        fScanQueue.erase(queued);
+        if (fStopScanner.load())
+            break;  // nothing half-listed reaches the tree
+        fScannedItems.push_back(std::move(listed));
+        hold.unlock();
+        fHost.ScannedFoldersWaiting();
+        hold.lock();
+    }
+}
+
+void LibraryContentModel::ScanFolder(LibraryItem& copy)
+{
+    copy.SetChildList(std::make_unique<LibraryItem::Children>());
+    const std::string folder = copy.fPath.Buffer();
+    const std::string realFolder = RealPath(folder);
+    std::vector<BDirListedEntry> listed;
+    BDirListFolder(folder, listed);
+    for (const BDirListedEntry& listedEntry : listed) {
+        if (fStopScanner.load())
+            return;
+        if (listedEntry.fName[0] == '.')
+            continue;
+        std::string path = folder + "/" + listedEntry.fName;
+        struct stat status;
+        if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+            path = RealPath(path);
+            if (path.empty() || path == realFolder)
+                continue;
+        }
+        int kind;
+        if (IsFolder(path)) {
+            // A link that leads out of the folder is not listed as a folder.
+            if ((!IsInside(path, folder) && !IsInside(path, realFolder)) ||
+                PF_Path(path.c_str()).Name() == PF_String(kLibraryDataFolderName))
+                continue;
+            kind = LibraryItem::LIBITEM_FOLDER;
+        } else {
+            kind = LibraryFileTypeForPath(PF_Path(path.c_str()));
+            if (kind == LibraryItem::LIBITEM_NONE || IsSiblingThumbnail(PF_Path(path.c_str()), kind))
+                continue;
+        }
+        auto entry = std::make_unique<LibraryItem>();
+        entry->fPath = path.c_str();
+        entry->fType = kind;
+        entry->fModTime = ModificationTime(path);
+        entry->fReadOnly = copy.fReadOnly;
+        entry->fParent = &copy;
+        copy.ChildList()->push_back(std::move(entry));
+    }
+}
+
+size_t LibraryContentModel::WaitingFolderCount() const
+{
+    std::lock_guard<std::mutex> hold(fScanLock);
+    return fScanQueue.size() + fScannedItems.size();
+}
+
+std::vector<LibraryItem*> LibraryContentModel::ProcessScannedFolders()
+{
+    std::vector<std::unique_ptr<LibraryItem>> scanned;
+    {
+        std::lock_guard<std::mutex> hold(fScanLock);
+        scanned.swap(fScannedItems);
+    }
+    std::vector<LibraryItem*> merged;
+    for (std::unique_ptr<LibraryItem>& copy : scanned) {
+        const PF_Path path = copy->fPath;
+        if (ProcessScannedDirectory(copy.get(), fRootItems)) {
+            if (LibraryItem* target = LibraryItemWithPath(path, &fRootItems))
+                merged.push_back(target);
+        }
+    }
+    return merged;
+}
+
+bool LibraryContentModel::ProcessScannedDirectory(LibraryItem* scanned, LibraryItem::Children& entries)
+{
+    if (!scanned)
+        return true;
+    const std::string path = scanned->fPath.Buffer();
+    for (std::unique_ptr<LibraryItem>& entry : entries) {
+        const std::string entryPath = entry->fPath.Buffer();
+        if (!entry->IsContainer() || !BeginsWith(path, entryPath))
+            continue;
+        if (entryPath == path) {
+            *entry = *scanned;
+            entry->fRefreshing = false;
+            Watch(path);
+            return true;
+        }
+        if (entry->ChildList() && ProcessScannedDirectory(scanned, *entry->ChildList()))
+            return true;
+    }
+    return false;
+}
+
+void LibraryContentModel::Watch(const std::string& path)
+{
+    if (fWatchedFolders.insert(path).second)
+        fHost.WatchFolder(path.c_str());
+}
+
+void LibraryContentModel::PathModified(const char* path, int64_t now)
+{
+    if (!path || !*path)
+        return;
+    LibraryItem* entry = LibraryItemWithPath(PF_Path(path), &fRootItems);
+    if (!entry) {
+        fHost.UnwatchFolder(path);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(fModifiedPathsLock);
+        const bool inserted = fModifiedPaths.emplace(entry->fPath.Buffer(), now).second;
+        if (inserted && !fRefreshTimerRunning) {
+            fRefreshTimerRunning = true;
+            fHost.StartRefreshTimer();
+        }
+    }
+    if (!IsFolder(path))
+        fHost.UnwatchFolder(path);
+}
+
+void LibraryContentModel::RefreshTick(int64_t now)
+{
+    std::vector<std::string> due;
+    {
+        std::lock_guard<std::mutex> hold(fModifiedPathsLock);
+        if (fModifiedPaths.empty()) {
+            fRefreshTimerRunning = false;
+            fHost.StopRefreshTimer();
+            return;
+        }
+        for (auto record = fModifiedPaths.begin(); record != fModifiedPaths.end();) {
+            if (now - record->second < kRefreshDelay) {
+                ++record;
+                continue;
+            }
+            due.push_back(record->first);
+            record = fModifiedPaths.erase(record);
+        }
+    }
+    for (const std::string& path : due) {
+        LibraryItem* entry = LibraryItemWithPath(PF_Path(path.c_str()), &fRootItems);
+        if (!entry)
+            continue;
+        // A folder that is gone is dropped when its parent is listed again.
+        RefreshDir(IsFolder(path) || !entry->fParent ? entry : entry->fParent);
+    }
+}
+
+void LibraryContentModel::DidModifyPath(const char* path, int64_t now)
+{
+    if (!path)
+        return;
+    PF_Path changed(path);
+    if (changed.FileExists() && !IsFolder(path))
+        changed = changed.Parent();
+    PathModified(changed.Buffer(), now);
+}
+
+size_t LibraryContentModel::ModifiedPathCount() const
+{
+    std::lock_guard<std::mutex> hold(fModifiedPathsLock);
+    return fModifiedPaths.size();
+}
+
+void LibraryContentModel::RemovePathFromWatchedFolders(const char* path)
+{
+    if (!path)
+        return;
+    const std::string folder = path;
+    for (auto watched = fWatchedFolders.begin(); watched != fWatchedFolders.end();) {
+        if (*watched == folder || BeginsWith(*watched, folder + "/"))
+            watched = fWatchedFolders.erase(watched);
+        else
+            ++watched;
+    }
+}
+
+void LibraryContentModel::PushLocation(LibraryItem* item)
+{
+    fHistory.resize(static_cast<size_t>(fHistoryIndex + 1));
+    fHistory.push_back({item});
+    fHistoryIndex = static_cast<int>(fHistory.size()) - 1;
+    UpdateBackForward();
+}
+
+void LibraryContentModel::RemoveItemSubPathsFromUserStack(LibraryItem* entry, bool includeEntry)
+{
+    if (entry && !entry->fPath.IsEmpty() && !fHistory.empty()) {
+        const std::string prefix = entry->fPath.Buffer();
+        auto inside = [&](const LocationEntry& location) {
+            if (!location.fItem)
+                return false;
+            const std::string path = location.fItem->fPath.Buffer();
+            return BeginsWith(path, prefix) && (includeEntry || path.size() > prefix.size());
+        };
+        // The current position moves down by the entries removed before it.
+        const auto current = fHistory.begin() + std::max(fHistoryIndex, 0);
+        const int removedBefore = static_cast<int>(std::count_if(fHistory.begin(), current, inside));
+        fHistory.erase(std::remove_if(fHistory.begin(), fHistory.end(), inside), fHistory.end());
+        fHistoryIndex = std::min(fHistoryIndex - removedBefore, static_cast<int>(fHistory.size()) - 1);
+    }
+    UpdateBackForward();
+}
+
+void LibraryContentModel::UpdateBackForward()
+{
+    if (fShowingSearchResults.load()) {
+        fBackEnabled = true;
+        fForwardEnabled = false;
+        return;
+    }
+    fBackEnabled = fHistoryIndex > 0;
+    fForwardEnabled = fHistoryIndex < static_cast<int>(fHistory.size()) - 1;
+}
+
+std::string LibraryContentModel::ColumnForField(const std::string& field)
+{
+    if (field == "assets")
+        return "assets.asset_name";
+    if (field == "tags")
+        return "tag.tagString";
+    return field;
+}
+
+Agent::Criteria LibraryContentModel::SearchCriteria(const std::string& text, const std::string& column)
+{
+    Agent::KQSQLiteDatabaseCriterion criterion;
+    for (const std::string& part : Split(text, '|')) {
+        Agent::KQSQLiteDatabaseCriterionGroup include;
+        include.fField = column.c_str();
+        include.fOperator = Agent::KQSQLiteDatabaseCriterionGroup::kLike;
+        Agent::KQSQLiteDatabaseCriterionGroup exclude = include;
+        exclude.fNegated = true;
+        for (const std::string& raw : Split(part, ',')) {
+            const std::string word = Trimmed(raw);
+            if (word.empty())
+                continue;
+            const bool excluded = word[0] == '-' || word[0] == '~';
+            const std::string pattern = "%" + (excluded ? word.substr(1) : word) + "%";
+            (excluded ? exclude : include).fValues.Append(Agent::Value::Text(pattern.c_str()));
+        }
+        if (include.fValues.Count() > 0)
+            criterion.fGroups.Append(include);
+        if (exclude.fValues.Count() > 0)
+            criterion.fGroups.Append(exclude);
+    }
+    Agent::Criteria criteria;
+    if (criterion.fGroups.Count() > 0)
+        criteria.Append(criterion);
+    return criteria;
+}
+
+bool LibraryContentModel::StartSearch(const std::string& text, const std::string& field, bool more)
+{
+    if (fSearching.load())
+        return false;
+    if (fSearchThread.joinable())
+        fSearchThread.join();
+    fSearching.store(true);
+    fShowingSearchResults.store(true);
+    if (!more)
+        fSearchResultCount.store(0);
+    // The worker gets its own copy of the roots: the tree belongs to the main thread.
+    std::vector<RootSnapshot> roots;
+    for (const std::unique_ptr<LibraryItem>& root : fRootItems)
+        roots.push_back({root->fPath.Buffer(), root->fReadOnly});
+    fSearchThread = std::thread(&LibraryContentModel::SearchWorker, this, text, field, std::move(roots));
+    UpdateBackForward();
+    return true;
+}
+
+void LibraryContentModel::StopSearch()
+{
+    fShowingSearchResults.store(false);
+    if (fSearchThread.joinable())
+        fSearchThread.join();
+    UpdateBackForward();
+}
+
+std::vector<std::unique_ptr<LibraryItem>> LibraryContentModel::TakeSearchResults()
+{
+    std::lock_guard<std::mutex> hold(fSearchResultsLock);
+    return std::move(fSearchResults);
+}
+
+void LibraryContentModel::SearchWorker(std::string text, std::string field, std::vector<RootSnapshot> roots)
+{
+    fSearchHitLimit.store(false);
+    const std::string column = ColumnForField(field);
+    if (column.empty() || text.empty()) {
+        fSearching.store(false);
+        fHost.SearchResultsWaiting();
+        return;
+    }
+    const Agent::Criteria criteria = SearchCriteria(text, column);
+    std::vector<std::unique_ptr<LibraryItem>> entries;
+    int limit = kSearchPageSize;
+    int offset = fSearchResultCount.load();
+    while (fShowingSearchResults.load()) {
+        Agent::SearchResults rows;
+        ZavoSQLiteDatabaseAgent agent = ZavoDatabaseAgent();
+        if (field == "tags")
+            agent.Search(Agent::SearchTerms(), nullptr, &criteria, rows, limit, offset);
+        else if (field == "assets")
+            agent.SearchAssets(criteria, rows, limit, offset);
+        else
+            agent.Search(Agent::SearchTerms(), &criteria, nullptr, rows, limit, offset);
+        const int found = static_cast<int>(rows.Count());
+        fSearchHitLimit.store(found == limit);
+        fSearchResultCount.fetch_add(found);
+        ConvertRows(rows, roots, entries);
+        if (!fSearchHitLimit.load() || entries.size() >= static_cast<size_t>(kSearchPageSize))
+            break;
+        limit = kSearchPageSize - static_cast<int>(entries.size());
+        offset += found;
+    }
+    {
+        std::lock_guard<std::mutex> hold(fSearchResultsLock);
+        fSearchResults = std::move(entries);
+    }
+    // Done before the display hears of it, so that it may start the next search at once.
+    fSearching.store(false);
+    fHost.SearchResultsWaiting();
+}
+
+void LibraryContentModel::ConvertRows(const Agent::SearchResults& rows, const std::vector<RootSnapshot>& roots,
+                                      std::vector<std::unique_ptr<LibraryItem>>& entries)
+{
+    static constexpr const char kScheme[] = "file://";
+    for (const Agent::SearchResult& row : rows) {
+        if (!fShowingSearchResults.load())
+            return;
+        const std::string uri = row.uri.String();
+        if (!BeginsWith(uri, kScheme))
+            continue;
+        const std::string path = uri.substr(sizeof kScheme - 1);
+        const PF_Path file(path.c_str());
+        if (!file.FileExists() || IsFolder(path))
+            continue;
+        const int kind = LibraryFileTypeForPath(file);
+        if (kind == LibraryItem::LIBITEM_NONE || IsSiblingThumbnail(file, kind))
+            continue;
+        const auto root = std::find_if(roots.begin(), roots.end(),
+                                       [&](const RootSnapshot& r) { return IsInside(path, r.fPath); });
+        if (root == roots.end())
+            continue;
+        auto entry = std::make_unique<LibraryItem>();
+        entry->fPath = path.c_str();
+        entry->fType = kind;
+        entry->fModTime = ModificationTime(path);
+        entry->fReadOnly = root->fReadOnly;
+        entries.push_back(std::move(entry));
+    }
+}

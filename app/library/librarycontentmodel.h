@@ -1,0 +1,154 @@
+#pragma once
+#include "kqsqlitedatabaseagent.h"
+#include "libraryitem.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What the library's browsing view keeps without drawing anything: the roots and
+// their tree, the folder scanner with its queue, the watched folders and the
+// changes waiting for their quiet period, the navigation history, and the search.
+// The tree is read and changed on the main thread only; the scanner and the search
+// work on copies and hand their results over under a lock.
+class LibraryContentModel {
+public:
+    // The display's side. Called on the main thread, except the two "waiting"
+    // calls, which come from worker threads and ask the display to call back on
+    // its main thread.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual void WatchFolder(const char* path) = 0;
+        virtual void UnwatchFolder(const char* path) = 0;
+        // A timer that calls RefreshTick every kRefreshDelay seconds.
+        virtual void StartRefreshTimer() = 0;
+        virtual void StopRefreshTimer() = 0;
+        // Call ProcessScannedFolders.
+        virtual void ScannedFoldersWaiting() = 0;
+        // Call TakeSearchResults.
+        virtual void SearchResultsWaiting() = 0;
+    };
+
+    struct LocationEntry {
+        LibraryItem* fItem;  // the tree entry shown; not owned
+    };
+
+    static constexpr int64_t kRefreshDelay = 5;  // seconds of quiet before a changed folder is listed again
+    static constexpr int kSearchPageSize = 500;  // rows a query asks for, and entries one search gathers
+    static constexpr const char* kLibraryDataFolderName = "_LibraryData";
+
+    explicit LibraryContentModel(Host& host);
+    ~LibraryContentModel();
+    LibraryContentModel(const LibraryContentModel&) = delete;
+    LibraryContentModel& operator=(const LibraryContentModel&) = delete;
+
+    LibraryItem* AddRoot(const char* path, bool readOnly);
+    const LibraryItem::Children& Roots() const { return fRootItems; }
+
+    // The view is in its window: index updating is allowed again, the scanner runs
+    // and the existing roots are indexed. Detach stops all of it.
+    void Attach();
+    void Detach();
+    // The scanner alone, for listings without index updates.
+    void StartScanner();
+
+    // The library kind of a file or folder: 0 when missing or not content.
+    static int LibraryFileTypeForPath(const PF_Path& path);
+    // The entry of `path` among `entries` and the listed folders below them.
+    static LibraryItem* LibraryItemWithPath(const PF_Path& path, const LibraryItem::Children* entries);
+
+    // Queues a copy of a folder entry for listing (a folder shown for the first time).
+    void ListFolder(LibraryItem* entry);
+    // Re-indexes a folder and lists it again.
+    void RefreshDir(LibraryItem* entry);
+    // Merges every listed folder into the tree; gives the entries whose children changed.
+    std::vector<LibraryItem*> ProcessScannedFolders();
+    bool ProcessScannedDirectory(LibraryItem* scanned, LibraryItem::Children& entries);
+    size_t WaitingFolderCount() const;
+
+    // A watched folder changed (`now` in seconds): it is listed again once no
+    // change came for kRefreshDelay seconds.
+    void PathModified(const char* path, int64_t now);
+    void RefreshTick(int64_t now);
+    // The program wrote a file: its folder changed.
+    void DidModifyPath(const char* path, int64_t now);
+    void RemovePathFromWatchedFolders(const char* path);
+    const std::set<std::string>& WatchedFolders() const { return fWatchedFolders; }
+    size_t ModifiedPathCount() const;
+
+    void PushLocation(LibraryItem* item);
+    void RemoveItemSubPathsFromUserStack(LibraryItem* entry, bool includeEntry);
+    const std::vector<LocationEntry>& History() const { return fHistory; }
+    int HistoryIndex() const { return fHistoryIndex; }
+    bool BackEnabled() const { return fBackEnabled; }
+    bool ForwardEnabled() const { return fForwardEnabled; }
+
+    // Starts a search on a worker unless one runs: the field is "label",
+    // "framerate", "assets", "tags" or a property column. `more` continues after
+    // the rows the last search consumed.
+    bool StartSearch(const std::string& text, const std::string& field, bool more);
+    // Leaves the search results: a running search stops after its current row.
+    void StopSearch();
+    bool IsSearching() const { return fSearching.load(); }
+    bool IsShowingSearchResults() const { return fShowingSearchResults.load(); }
+    bool SearchHitLimit() const { return fSearchHitLimit.load(); }
+    int SearchResultCount() const { return fSearchResultCount.load(); }
+    // The entries of the last finished search, handed over once.
+    std::vector<std::unique_ptr<LibraryItem>> TakeSearchResults();
+
+    // The criteria of a search text on a column: "|" and "," separate words, a
+    // word after "-" or "~" excludes.
+    static KQSQLiteDatabaseAgent::Criteria SearchCriteria(const std::string& text, const std::string& column);
+    static std::string ColumnForField(const std::string& field);
+
+private:
+    struct RootSnapshot {
+        std::string fPath;
+        bool fReadOnly;
+    };
+
+    void ScannerLoop();
+    void ScanFolder(LibraryItem& copy);
+    void StopScanner();
+    void Watch(const std::string& path);
+    void SearchWorker(std::string text, std::string field, std::vector<RootSnapshot> roots);
+    void ConvertRows(const KQSQLiteDatabaseAgent::SearchResults& rows, const std::vector<RootSnapshot>& roots,
+                     std::vector<std::unique_ptr<LibraryItem>>& entries);
+    void UpdateBackForward();
+
+    Host& fHost;
+    LibraryItem::Children fRootItems;
+
+    mutable std::mutex fScanLock;
+    std::condition_variable fScanWake;
+    std::vector<std::unique_ptr<LibraryItem>> fScanQueue;     // copies waiting to be listed
+    std::vector<std::unique_ptr<LibraryItem>> fScannedItems;  // listed copies waiting for the main thread
+    std::atomic<bool> fStopScanner {false};
+    std::thread fScannerThread;
+
+    std::set<std::string> fWatchedFolders;
+    mutable std::mutex fModifiedPathsLock;
+    std::map<std::string, int64_t> fModifiedPaths;  // folder → time its first change was noticed
+    bool fRefreshTimerRunning = false;
+
+    std::vector<LocationEntry> fHistory;
+    int fHistoryIndex = -1;
+    bool fBackEnabled = false;
+    bool fForwardEnabled = false;
+
+    std::thread fSearchThread;
+    std::atomic<bool> fSearching {false};
+    std::atomic<bool> fShowingSearchResults {false};
+    std::atomic<bool> fSearchHitLimit {false};
+    std::atomic<int> fSearchResultCount {0};
+    std::mutex fSearchResultsLock;
+    std::vector<std::unique_ptr<LibraryItem>> fSearchResults;
+};

@@ -1,0 +1,94 @@
+#include "libraryitem.h"
+
+#include <cstdio>
+#include <cstring>
+
+LibraryItem::~LibraryItem() = default;
+
+void LibraryItem::CopyFields(const LibraryItem& other)
+{
+    fPath = other.fPath;
+    fDisplayName = other.fDisplayName;
+    fType = other.fType;
+    fModTime = other.fModTime;
+    fCreationTime = other.fCreationTime;
+    fKind = other.fKind;
+    fParent = other.fParent;
+    fFileSize = other.fFileSize;
+    fRefreshing = other.fRefreshing;
+    fReadOnly = other.fReadOnly;
+    fCheckedTime = other.fCheckedTime;
+}
+
+LibraryItem& LibraryItem::operator=(const LibraryItem& other)
+{
+    if (this == &other)
+        return *this;
+    CopyFields(other);
+    fChildren.reset();
+    if (!other.fChildren)
+        return *this;
+    auto children = std::make_unique<Children>();
+    for (const std::unique_ptr<LibraryItem>& child : *other.fChildren) {
+        auto copy = std::make_unique<LibraryItem>();
+        *copy = *child;
+        copy->fParent = this;
+        children->push_back(std::move(copy));
+    }
+    fChildren = std::move(children);
+    return *this;
+}
+
+std::unique_ptr<LibraryItem> LibraryItem::CopyWithoutChildren() const
+{
+    auto copy = std::make_unique<LibraryItem>();
+    copy->CopyFields(*this);
+    return copy;
+}
+
+const char* LibraryItem::ClassName() const
+{
+    return "LibraryItem";
+}
+
+bool LibraryItem::IsSubClassOf(const char* name) const
+{
+    return name && (std::strcmp(name, "LibraryItem") == 0 || PF_Object::IsSubClassOf(name));
+}
+
+const char* LibraryItem::Description()
+{
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<void*>(this));
+    PF_String& description = DescriptionString();
+    description = ClassName();
+    description += " (";
+    description += address;
+    description += ") \"";
+    description += fPath.Buffer();
+    description += "\"";
+    return description.Buffer();
+}
+
+bool LibraryItem::IsContainer() const
+{
+    return fType == LIBITEM_ROOT || fType == LIBITEM_FOLDER || fType == LIBITEM_OPEN_DOCUMENT;
+}
+
+void LibraryItem::AddChild(std::unique_ptr<LibraryItem> child)
+{
+    if (!fChildren)
+        fChildren = std::make_unique<Children>();
+    child->fParent = this;
+    fChildren->push_back(std::move(child));
+}
+
+int LibraryItem::LibraryItemPathCompareProc(const void* a, const void* b)
+{
+    const LibraryItem* first = *static_cast<const LibraryItem* const*>(a);
+    const LibraryItem* second = *static_cast<const LibraryItem* const*>(b);
+    if (!first || !second)
+        return first == second ? 0 : (first ? 1 : -1);
+    const int order = std::strcmp(first->fPath.Buffer(), second->fPath.Buffer());
+    return (order > 0) - (order < 0);
+}

@@ -1,0 +1,105 @@
+#include "librarythumbnailloader.h"
+
+#include "pf_baseimage.h"
+#include "pf_documentformat.h"
+#include "pf_imageio.h"
+#include "pf_ziparchive.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+PF_String PngName(const PF_Path& path)
+{
+    PF_String name = path.BaseName();
+    name += ".png";
+    return name;
+}
+
+bool IsFile(const PF_Path& path)
+{
+    struct stat status;
+    return stat(path.Buffer(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+bool Keep(std::unique_ptr<PF_BaseImage> image, void** data, unsigned long& size)
+{
+    size = static_cast<unsigned long>(image->fHeight) * static_cast<unsigned long>(image->fRowBytes) + 64;
+    *data = image.release();
+    return true;
+}
+
+bool LoadFile(const PF_Path& path, void** data, unsigned long& size)
+{
+    auto image = std::make_unique<PF_BaseImage>();
+    if (PF_ImageIo::LoadImage(path.Buffer(), image.get(), LibraryThumbnailLoader::kThumbnailSize, true, nullptr,
+                              true) != PF_ImageIo::kOK)
+        return false;
+    return Keep(std::move(image), data, size);
+}
+
+// The preview is decoded from memory: nothing is written to a shared temporary folder.
+bool LoadPreview(const PF_Path& path, void** data, unsigned long& size)
+{
+    const PF_DocumentFormatType type = PF_DocumentFormat::TypeForExtension(path.Extension().Buffer());
+    if (!PF_DocumentFormat::IsCompressedFormat(type))
+        return false;
+    PF_ZipArchive archive;
+    if (!archive.load(path.Buffer()))
+        return false;
+    PF_ZipArchive::Item item = archive.itemByName("preview.jpg");
+    const int64_t length = item ? archive.itemSize(item) : -1;
+    if (length <= 0 || length > LibraryThumbnailLoader::kMaxPreviewBytes)
+        return false;
+    int64_t extracted = 0;
+    std::unique_ptr<unsigned char[]> bytes(archive.extractItem(item, extracted));
+    if (!bytes || extracted <= 0)
+        return false;
+    auto image = std::make_unique<PF_BaseImage>();
+    if (PF_ImageIo::LoadImageFromMemory(bytes.get(), static_cast<size_t>(extracted), image.get(),
+                                        LibraryThumbnailLoader::kThumbnailSize, true) != PF_ImageIo::kOK)
+        return false;
+    return Keep(std::move(image), data, size);
+}
+
+}  // namespace
+
+PF_Path LibraryThumbnailLoader::CustomThumbnailPathForItem(const PF_Path& path)
+{
+    PF_Path thumbnail = path.Parent();
+    thumbnail.Append(kLibraryDataFolderName);
+    thumbnail.Append("Custom_Thumbnails");
+    thumbnail.Append(PngName(path).Buffer());
+    return thumbnail;
+}
+
+PF_Path LibraryThumbnailLoader::ThumbnailPathForItem(const PF_Path& path, bool besideFile)
+{
+    PF_Path thumbnail = path.Parent();
+    if (!besideFile)
+        thumbnail.Append(kLibraryDataFolderName);
+    thumbnail.Append(PngName(path).Buffer());
+    return thumbnail;
+}
+
+bool LibraryThumbnailLoader::ThumbnailLoaderProc(const char* key, void** data, unsigned long& size)
+{
+    if (!key || !data)
+        return false;
+    const PF_Path path(key);
+    for (const PF_Path& candidate :
+         {CustomThumbnailPathForItem(path), ThumbnailPathForItem(path, false), ThumbnailPathForItem(path, true)}) {
+        if (IsFile(candidate) && LoadFile(candidate, data, size))
+            return true;
+    }
+    if (LoadPreview(path, data, size))
+        return true;
+    return path.Supertype() == PF_String("image") && LoadFile(path, data, size);
+}
+
+void LibraryThumbnailLoader::ThumbnailUnloaderProc(const char*, void* data, unsigned long)
+{
+    delete static_cast<PF_BaseImage*>(data);
+}

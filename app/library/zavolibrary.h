@@ -1,0 +1,14 @@
+#pragma once
+
+class PF_Path;
+
+// Recognises images that are only the thumbnail of a neighbouring file, so
+// that listings, searches and the index leave them out.
+class ZavoLibrary {
+public:
+    // Whether the folder of `path` holds a file (not a folder) named like `path`
+    // without its extension, followed by `extension` (which carries its own dot).
+    static bool IsThumbnail(const PF_Path& path, const char* extension);
+    // Whether `path` is the thumbnail of a document, a movie or a JPEG beside it.
+    static bool IsLibraryThumbnailImage(const PF_Path& path);
+};

@@ -1,0 +1,120 @@
+#include "zavosqlitedatabaseagent.h"
+
+#include "bstring.h"
+#include "kqsqlitedatabase.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The databases opened so far: a thread may still work on an earlier one when the
+// folder changes, so none is closed before the process ends.
+struct IndexDatabases {
+    std::mutex fLock;
+    std::string fFolder = ".";
+    KQSQLiteDatabase* fCurrent = nullptr;
+    std::vector<std::unique_ptr<KQSQLiteDatabase>> fOpened;
+};
+
+IndexDatabases& Databases()
+{
+    static IndexDatabases databases;
+    return databases;
+}
+
+std::string IndexPathIn(const std::string& folder)
+{
+    const BString name = BString::Format("%s_%d.db", "LibraryIndex", ZavoSQLiteDatabaseAgent::kIndexVersion);
+    return folder + "/" + name.String();
+}
+
+}  // namespace
+
+void ZavoSQLiteDatabaseAgent::CreateResourceTableIfNeeded()
+{
+    // Addresses compare exactly: two file names may differ only in letter case.
+    const char* format =
+        "CREATE TABLE %s(%s INTEGER PRIMARY KEY, %s TEXT, %s TEXT, %s TEXT UNIQUE, %s TEXT, %s TEXT, %s TEXT, "
+        "%s TEXT, %s TEXT, %s DATETIME, %s DATETIME, %s DATETIME, %s INT, %s TEXT, %s INT, %s TEXT, %s TEXT, "
+        "%s TEXT, %s TEXT, %s TEXT, %s TEXT, %s TEXT, %s TEXT, %s TEXT, %s TEXT, %s TEXT);";
+    CreateTableIfNeeded(
+        DBDEF_resource,
+        BString::Format(format, DBDEF_resource, DBDEF_resource_id, DBDEF_resource_uti, DBDEF_resource_label,
+                        DBDEF_resource_uri, DBDEF_resource_thumbnail, DBDEF_resource_description,
+                        DBDEF_resource_library_item_url, DBDEF_resource_user_comments, DBDEF_resource_framerate,
+                        DBDEF_resource_dateAdded, DBDEF_resource_dateValidated, DBDEF_resource_dateLastUsed,
+                        DBDEF_resource_useCount, DBDEF_resource_creator, DBDEF_resource_isDir, DBDEF_resource_dc_type,
+                        DBDEF_resource_dc_title, DBDEF_resource_dc_contributor, DBDEF_resource_dc_rights,
+                        DBDEF_resource_dc_rightsholder, DBDEF_resource_dc_created, DBDEF_resource_dc_hasVersion,
+                        DBDEF_resource_dc_audience, DBDEF_resource_dc_instructionalMethod, DBDEF_resource_dc_subject,
+                        DBDEF_resource_dc_requires));
+}
+
+void ZavoSQLiteDatabaseAgent::CreateAssetsTableIfNeeded()
+{
+    CreateTableIfNeeded(DBDEF_assets, BString::Format("CREATE TABLE %s(%s INTEGER PRIMARY KEY, %s TEXT, %s TEXT, "
+                                                      "%s TEXT);",
+                                                      DBDEF_assets, DBDEF_resource_id, DBDEF_asset_name,
+                                                      DBDEF_asset_uri, DBDEF_asset_doc_uri));
+}
+
+void ZavoSQLiteDatabaseAgent::CreateAllTablesIfNeeded()
+{
+    CreateResourceTableIfNeeded();
+    CreateRelationsTableIfNeeded();
+    CreateSearchHistoryTableIfNeeded();
+    CreateTagTableIfNeeded();
+    CreateDirectoryTableIfNeeded();
+    CreateAssetsTableIfNeeded();
+}
+
+void ZavoSQLiteDatabaseAgent::SearchAssets(const Criteria& criteria, SearchResults& results, int limit,
+                                           int offset) const
+{
+    if (!Database() || !CriteriaNamesAreColumns(criteria))
+        return;
+    KQSQLiteStatement criteriaPart;
+    if (KQSQLiteStatement clause = BuildCriteriaClause(criteria); !clause.IsEmpty())
+        criteriaPart.Sql("AND (assets.uri=resource.uri AND (").Append(clause).Sql(") )");
+    KQSQLiteStatement statement;
+    statement.Sql("SELECT DISTINCT ").Sql(DBDEF_resource).Sql(".* FROM ").Sql(DBDEF_resource).Sql(", ");
+    statement.Sql(DBDEF_assets).Sql(" WHERE (1) ").Append(criteriaPart).Sql(" COLLATE NOCASE LIMIT ");
+    statement.Integer(limit).Sql(" OFFSET ").Integer(offset).Sql(";");
+    Database()->Exec(statement, sqliteCB_Search, &results);
+}
+
+void ZavoSQLiteDatabaseAgent::SetIndexFolder(const std::string& folder)
+{
+    IndexDatabases& databases = Databases();
+    std::lock_guard<std::mutex> hold(databases.fLock);
+    if (databases.fFolder == folder)
+        return;
+    databases.fFolder = folder;
+    databases.fCurrent = nullptr;
+}
+
+std::string ZavoSQLiteDatabaseAgent::IndexPath()
+{
+    IndexDatabases& databases = Databases();
+    std::lock_guard<std::mutex> hold(databases.fLock);
+    return IndexPathIn(databases.fFolder);
+}
+
+ZavoSQLiteDatabaseAgent ZavoDatabaseAgent()
+{
+    IndexDatabases& databases = Databases();
+    KQSQLiteDatabase* database;
+    {
+        std::lock_guard<std::mutex> hold(databases.fLock);
+        if (!databases.fCurrent) {
+            databases.fOpened.push_back(std::make_unique<KQSQLiteDatabase>(IndexPathIn(databases.fFolder)));
+            databases.fCurrent = databases.fOpened.back().get();
+        }
+        database = databases.fCurrent;
+    }
+    ZavoSQLiteDatabaseAgent agent(database);
+    agent.CreateAllTablesIfNeeded();
+    return agent;
+}

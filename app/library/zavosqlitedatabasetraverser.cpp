@@ -1,0 +1,124 @@
+#include "zavosqlitedatabasetraverser.h"
+
+#include "bpath.h"
+#include "kqsqlitedatabase.h"
+#include "pf_documentformat.h"
+#include "pf_path.h"
+#include "zavolibrary.h"
+#include "zavosqlitedatabaseagent.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kLibraryDataFolderName = "_LibraryData";
+
+// Without the dot; empty when the name has no "." after its first character, the
+// rule by which the label lost its extension.
+std::string ExtensionOf(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    if (!dot || dot <= name)
+        return {};
+    return dot + 1;
+}
+
+}  // namespace
+
+void ZavoSQLiteDatabaseTraverser::BuildPhase1FieldsAndValues(const char* uri, const char* label, bool isDir,
+                                                             KQSQLiteDatabaseAgent::FieldValuePairs& pairs)
+{
+    using Agent = ZavoSQLiteDatabaseAgent;
+    using Value = KQSQLiteDatabaseAgent::Value;
+    auto add = [&pairs](const char* field, const Value& value) { pairs.Append({BString(field), value}); };
+    add(Agent::DBDEF_resource_label, Value::Text(label));
+    add(Agent::DBDEF_resource_uri, Value::Text(uri));
+    add(Agent::DBDEF_resource_thumbnail, Value::Text(""));
+    add(Agent::DBDEF_resource_description, Value::Text(""));
+    if (isDir) {
+        add(Agent::DBDEF_resource_isDir, Value::Integer(1));
+    } else {
+        add(Agent::DBDEF_resource_user_comments, Value::Text(""));
+        add(Agent::DBDEF_resource_framerate, Value::Text(""));
+    }
+    for (const char* field : {Agent::DBDEF_resource_creator, Agent::DBDEF_resource_dc_type,
+                              Agent::DBDEF_resource_dc_title, Agent::DBDEF_resource_dc_contributor,
+                              Agent::DBDEF_resource_dc_rights, Agent::DBDEF_resource_dc_rightsholder,
+                              Agent::DBDEF_resource_dc_created, Agent::DBDEF_resource_dc_hasVersion,
+                              Agent::DBDEF_resource_dc_audience, Agent::DBDEF_resource_dc_instructionalMethod,
+                              Agent::DBDEF_resource_dc_subject, Agent::DBDEF_resource_dc_requires})
+        add(field, Value::Text(""));
+}
+
+int64_t ZavoSQLiteDatabaseTraverser::GetPathSystemModTime(const BPath& path)
+{
+    struct stat status;
+    if (lstat(path.GivenPath().String(), &status) != 0)
+        return 0;
+    return static_cast<int64_t>(status.st_mtim.tv_sec);
+}
+
+bool ZavoSQLiteDatabaseTraverser::IsIndexedFile(const BPath& path)
+{
+    const PF_Path file(path.GivenPath().String());
+    if (file.Parent().Name() == PF_String(kLibraryDataFolderName))
+        return false;
+    const PF_String extension = file.Extension();
+    static constexpr const char* kContentExtensions[] = {
+        "zavo",          "brellart",   "brellartx",  "brellartproj", "dorv", "glintreel", "glintreelx",
+        "glintreelproj", "zavostyle", "orviastyle", "zavoaction"};
+    for (const char* known : kContentExtensions) {
+        if (extension == PF_String(known))
+            return true;
+    }
+    if (PF_DocumentFormat::IsOrviaStudioExtension(extension))
+        return true;
+    const PF_String supertype = file.Supertype();
+    if (supertype == PF_String("image"))
+        return !(extension == PF_String("png") && ZavoLibrary::IsLibraryThumbnailImage(file));
+    return supertype == PF_String("video") || supertype == PF_String("audio");
+}
+
+bool ZavoSQLiteDatabaseTraverser::FileTypeOk(const BPath& path, int flags)
+{
+    return (flags & kFile) && IsIndexedFile(path);
+}
+
+bool ZavoSQLiteDatabaseTraverser::DirOk(const BString& name, int flags)
+{
+    return (flags & kFolder) && DirWalked(name);
+}
+
+// The data folder holds generated and custom thumbnails, never content.
+bool ZavoSQLiteDatabaseTraverser::DirWalked(const BString& name)
+{
+    return !(name == kLibraryDataFolderName);
+}
+
+void ZavoSQLiteDatabaseTraverser::UpdatePhase(const BPath& path, const BString& label, bool isDir)
+{
+    KQSQLiteDatabaseAgent* agent = Agent();
+    if (!agent || (Phase() != ePhase1 && Phase() != ePhase2) || (Phase() == ePhase2 && isDir))
+        return;
+    const std::string address = std::string("file://") + path.FullPath().String();
+    std::string fullLabel = label.String();
+    if (!isDir) {
+        if (const std::string extension = ExtensionOf(path.GivenPath().String()); !extension.empty())
+            fullLabel += "." + extension;
+    }
+    bool found = false;
+    const int tested = agent->TableHas({BString(ZavoSQLiteDatabaseAgent::DBDEF_resource_uri),
+                                        KQSQLiteDatabaseAgent::Value::Text(address.c_str())},
+                                       found);
+    KQSQLiteDatabaseAgent::FieldValuePairs pairs;
+    BuildPhase1FieldsAndValues(address.c_str(), fullLabel.c_str(), isDir, pairs);
+    if (tested == 0 && !found)
+        agent->InsertResource(pairs);
+    else if (Phase() == ePhase1)
+        agent->UpdateResource(pairs, address.c_str());
+}

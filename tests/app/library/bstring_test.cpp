@@ -1,0 +1,194 @@
+#include "barray.h"
+#include "barraystring.h"
+#include "bstring.h"
+#include "bthread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+TEST(BString, CapacityIsLengthRoundedDownToSixteenPlusNineteen)
+{
+    struct Case {
+        size_t length;
+        size_t capacity;
+    };
+    for (const Case& c : {Case {1, 19}, Case {15, 19}, Case {16, 35}, Case {100, 115}, Case {1500, 1507}}) {
+        SCOPED_TRACE(c.length);
+        const BString text(std::string(c.length, 'x').c_str());
+        EXPECT_EQ(text.Length(), c.length);
+        EXPECT_EQ(text.Capacity(), c.capacity);
+    }
+    EXPECT_EQ(BString("").UseCount(), -1);  // the static empty buffer
+}
+
+TEST(BString, FormatsLongTextsBeyondTheFirstBuffer)
+{
+    const std::string long1500(1500, 'q');
+    const BString text = BString::Format("%s", long1500.c_str());
+    EXPECT_EQ(text.Length(), 1500u);
+    EXPECT_EQ(text.Capacity(), 1507u);
+    EXPECT_EQ(std::string(text.String()), long1500);
+    EXPECT_EQ(BString::Format("%d-%s", 7, "a"), "7-a");
+}
+
+TEST(BString, SharesWithinAThreadAndCopiesFromAnother)
+{
+    BString mine("shared text");
+    BString copy = mine;
+    EXPECT_TRUE(copy.SharesBufferWith(mine));
+    EXPECT_EQ(mine.UseCount(), 2);
+    copy.ConcatSelf(0, "");
+    EXPECT_TRUE(copy.SharesBufferWith(mine)) << "appending nothing keeps the buffer shared";
+    copy += "!";
+    EXPECT_FALSE(copy.SharesBufferWith(mine));
+    EXPECT_EQ(mine, "shared text");
+    EXPECT_EQ(copy, "shared text!");
+
+    BString* foreign = nullptr;
+    std::thread([&] { foreign = new BString("made elsewhere"); }).join();
+    BString assigned;
+    assigned = *foreign;
+    EXPECT_FALSE(assigned.SharesBufferWith(*foreign));
+    EXPECT_EQ(assigned.UseCount(), 1);
+    assigned += " and changed";
+    EXPECT_EQ(*foreign, "made elsewhere");
+    delete foreign;
+}
+
+TEST(BString, ReplaceScansOnceFromTheLeft)
+{
+    struct Case {
+        const char* text;
+        const char* pattern;
+        const char* replacement;
+        const char* result;
+    };
+    for (const Case& c : {Case {"O'Brien", "'", "''", "O''Brien"}, Case {"aaab", "ab", "a", "aaa"},
+                          Case {"''", "'", "''", "''''"}, Case {"abc", "b", nullptr, "ac"}}) {
+        SCOPED_TRACE(c.text);
+        BString text(c.text);
+        text.Replace(c.pattern, c.replacement);
+        EXPECT_EQ(text, c.result);
+    }
+    BString plain("Brien");
+    const BString before = plain;
+    plain.Replace("'", "''");
+    EXPECT_TRUE(plain.SharesBufferWith(before)) << "no occurrence keeps the buffer";
+}
+
+TEST(BString, TrimRemovesTrailingWhiteSpaceOnly)
+{
+    struct Case {
+        const char* text;
+        const char* result;
+    };
+    for (const Case& c : {Case {"abc \t\n", "abc"}, Case {"   ", ""}, Case {" abc", " abc"}, Case {"", ""},
+                          Case {"a\xa0", "a\xa0"}}) {
+        SCOPED_TRACE(c.text);
+        BString text(c.text);
+        text.Trim();
+        EXPECT_EQ(text, c.result);
+    }
+}
+
+TEST(BArrayString, KeepsEqualStringsSortedAndGrowsByHalf)
+{
+    BArrayString sorted(true);
+    for (const char* text : {"b", "a", "c", "b"})
+        sorted.Add(BString(text));
+    ASSERT_EQ(sorted.Count(), 4u);
+    EXPECT_EQ(sorted[0], "a");
+    EXPECT_EQ(sorted[1], "b");
+    EXPECT_EQ(sorted[2], "b");
+    EXPECT_EQ(sorted[3], "c");
+
+    BArrayString grown;
+    std::vector<size_t> capacities;
+    for (int i = 0; i < 20000; ++i) {
+        const size_t before = grown.Capacity();
+        grown.Add(BString("x"));
+        if (grown.Capacity() != before)
+            capacities.push_back(grown.Capacity());
+    }
+    ASSERT_GE(capacities.size(), 5u);
+    EXPECT_EQ(std::vector<size_t>(capacities.begin(), capacities.begin() + 5),
+              (std::vector<size_t> {16, 24, 36, 54, 81}));
+    for (size_t i = 1; i < capacities.size(); ++i) {
+        if (capacities[i - 1] >= 8192) {
+            EXPECT_EQ(capacities[i] - capacities[i - 1], 4096u) << "after " << capacities[i - 1];
+        }
+    }
+}
+
+TEST(BArrayString, DeepCopySharesNoBuffer)
+{
+    BArrayString list;
+    list.Add(BString("/a"));
+    const BArrayString shallow = list;
+    EXPECT_TRUE(shallow[0].SharesBufferWith(list[0]));
+    const BArrayString deep = list.DeepCopy();
+    EXPECT_FALSE(deep[0].SharesBufferWith(list[0]));
+    EXPECT_EQ(deep[0], "/a");
+}
+
+TEST(BArray, GrowsByTheStepPlusOneAndShrinksWhenHalfEmpty)
+{
+    BArray<int> numbers(4, 8);
+    for (int i = 1; i <= 9; ++i)
+        numbers.Append(i);
+    EXPECT_EQ(numbers.Capacity(), 13u);
+    for (int i = 10; i <= 14; ++i)
+        numbers.Append(i);
+    EXPECT_EQ(numbers.Capacity(), 18u);
+    for (int i = 1; i <= 9; ++i)
+        numbers.RemoveItem(i);
+    EXPECT_EQ(numbers.Count(), 5u);
+    EXPECT_EQ(numbers.Capacity(), 8u) << "shrunk to the count 8 when the count fell from 9 of 18";
+    EXPECT_EQ(numbers[0], 10);
+    numbers.RemoveItem(99);
+    EXPECT_EQ(numbers.Count(), 5u);
+}
+
+namespace {
+
+struct StepCounts {
+    std::atomic<int> begin {0}, repeated {0}, done {0}, deleted {0};
+};
+
+class CountingThread : public BThread {
+public:
+    CountingThread(StepCounts& counts, bool selfDeleting) : BThread(selfDeleting, 1 << 20), fCounts(counts) {}
+    ~CountingThread() override { ++fCounts.deleted; }
+
+protected:
+    void DoBegin() override { ++fCounts.begin; }
+    bool DoRepeatedly() override { return ++fCounts.repeated < 3; }
+    void DoDone() override { ++fCounts.done; }
+
+private:
+    StepCounts& fCounts;
+};
+
+}  // namespace
+
+TEST(BThread, RunsItsStepsAndDeletesItselfWhenAsked)
+{
+    StepCounts joined;
+    CountingThread thread(joined, false);
+    ASSERT_TRUE(thread.Run());
+    thread.Join();
+    EXPECT_EQ(joined.begin.load(), 1);
+    EXPECT_EQ(joined.repeated.load(), 3);
+    EXPECT_EQ(joined.done.load(), 1);
+    EXPECT_TRUE(thread.IsFinished());
+
+    StepCounts detached;
+    auto* self = new CountingThread(detached, true);
+    ASSERT_TRUE(self->Run());
+    while (detached.deleted.load() == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(detached.done.load(), 1);
+}

@@ -1,0 +1,184 @@
+#include "kqsqlitedatabase.h"
+#include "kqsqlitedatabaseagent.h"
+#include "librarytestsupport.h"
+#include "zavosqlitedatabaseagent.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Agent = KQSQLiteDatabaseAgent;
+
+namespace {
+
+struct IndexFixture : ::testing::Test {
+    ScratchFolder folder;
+    std::string path = folder / "LibraryIndex_1.db";
+    KQSQLiteDatabase database {path};
+    ZavoSQLiteDatabaseAgent agent {&database};
+    std::vector<std::string> trace;
+
+    void SetUp() override
+    {
+        agent.CreateAllTablesIfNeeded();
+        database.SetTrace([this](const std::string& sql) { trace.push_back(sql); });
+    }
+
+    KQSQLiteStatement InsertStatement(const char* label, const char* uri)
+    {
+        KQSQLiteStatement statement("INSERT INTO resource (label, uri) VALUES (");
+        statement.Text(label).Sql(", ").Text(uri).Sql(");");
+        return statement;
+    }
+    std::string Rows(const std::string& sql) { return SqliteShell(path, sql); }
+};
+
+Agent::FieldValuePairs Pairs(std::initializer_list<std::pair<const char*, Agent::Value>> list)
+{
+    Agent::FieldValuePairs pairs;
+    for (const auto& [field, value] : list)
+        pairs.Append({BString(field), value});
+    return pairs;
+}
+
+}  // namespace
+
+TEST_F(IndexFixture, MakesTheSixTablesAndLeavesOtherVersionsAlone)
+{
+    EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"),
+              "assets\ndirectory\nrelations\nresource\nsearchHistory\ntag\n");
+    EXPECT_EQ(Rows("SELECT group_concat(name, ',') FROM pragma_table_info('resource');"),
+              "id,uti,label,uri,thumbnail,description,library_item_url,user_comments,framerate,dateAdded,"
+              "dateValidated,dateLastUsed,useCount,creator,isDir,type,title,contributor,rights,rightsholder,"
+              "created,hasVersion,audience,instructionalMethod,subject,requires\n");
+    EXPECT_EQ(Rows("SELECT sql FROM sqlite_master WHERE name='directory';"),
+              "CREATE TABLE directory(id INTEGER PRIMARY KEY, path TEXT UNIQUE, dateModified_Phase1 INT, "
+              "dateModified_Phase2 INT, dateValidated INT)\n");
+
+    ScratchFolder prefs;
+    const std::string old = prefs / "LibraryIndex_0.db";
+    WriteFile(old, "an index of the earlier version");
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
+    ZavoSQLiteDatabaseAgent process = ZavoDatabaseAgent();
+    EXPECT_EQ(ZavoSQLiteDatabaseAgent::IndexPath(), prefs / "LibraryIndex_1.db");
+    bool found = false;
+    EXPECT_EQ(process.HasTable("assets", found), SQLITE_OK);
+    EXPECT_TRUE(found);
+    std::ifstream kept(old);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an index of the earlier version");
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(".");
+}
+
+TEST_F(IndexFixture, KeepsATableOfAnotherLayout)
+{
+    ScratchFolder other;
+    KQSQLiteDatabase custom(other / "x.db");
+    ASSERT_EQ(custom.Exec(KQSQLiteStatement("CREATE TABLE resource(id INTEGER PRIMARY KEY, uri TEXT);")), SQLITE_OK);
+    ZavoSQLiteDatabaseAgent(&custom).CreateAllTablesIfNeeded();
+    EXPECT_EQ(SqliteShell(other / "x.db", "SELECT count(*) FROM pragma_table_info('resource');"), "2\n");
+}
+
+TEST_F(IndexFixture, TheHundredthStatementCommitsTheBatch)
+{
+    for (int i = 0; i < 99; ++i)
+        database.BatchExec(InsertStatement("n", ("file:///" + std::to_string(i)).c_str()));
+    EXPECT_EQ(database.PendingCount(), 99u);
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "0\n");
+    database.BatchExec(InsertStatement("n", "file:///99"));
+    EXPECT_EQ(database.PendingCount(), 0u);
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "100\n");
+    database.BatchExec(InsertStatement("n", "file:///100"));
+    EXPECT_EQ(database.PendingCount(), 1u);
+    EXPECT_EQ(database.ExecPendingBatch(), 0);
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "101\n");
+}
+
+TEST_F(IndexFixture, AnEmptyRunReturnsZeroAndReleasesTheQueue)
+{
+    EXPECT_EQ(database.ExecPendingBatch(), 0);
+    database.BatchExec(InsertStatement("mine", "file:///mine"));
+    EXPECT_EQ(database.ExecPendingBatch(), 0);
+    std::thread other([this] {
+        database.BatchExec(InsertStatement("theirs", "file:///theirs"));
+        database.ExecPendingBatch();
+    });
+    other.join();
+    EXPECT_EQ(Rows("SELECT label FROM resource ORDER BY label;"), "mine\ntheirs\n");
+}
+
+TEST_F(IndexFixture, AFailingStatementLeavesTheOthersCommittedAndLaterBatchesWorking)
+{
+    database.BatchExec(InsertStatement("first", "file:///a"));
+    database.BatchExec(InsertStatement("twice", "file:///a"));
+    database.BatchExec(InsertStatement("third", "file:///c"));
+    EXPECT_EQ(database.ExecPendingBatch(), SQLITE_CONSTRAINT);
+    EXPECT_EQ(Rows("SELECT label FROM resource ORDER BY label;"), "first\nthird\n");
+    database.BatchExec(InsertStatement("later", "file:///d"));
+    EXPECT_EQ(database.ExecPendingBatch(), 0);
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "3\n");
+    EXPECT_NE(sqlite3_libversion_number(), 0);
+}
+
+TEST_F(IndexFixture, ValuesAreBoundNeverSpliced)
+{
+    agent.InsertResource(Pairs({{"label", Agent::Value::Text("O'Brien")}, {"uri", Agent::Value::Text("file:///o")}}));
+    agent.InsertResource(Pairs({{"label", Agent::Value::Text("x'); DROP TABLE resource; --")},
+                                {"uri", Agent::Value::Text("file:///p")}}));
+    ASSERT_EQ(database.ExecPendingBatch(), 0);
+    EXPECT_NE(std::find(trace.begin(), trace.end(),
+                        "INSERT INTO resource (label, uri, dateAdded, dateValidated) VALUES ('O''Brien', "
+                        "'file:///o', DATETIME(), DATETIME());"),
+              trace.end());
+    EXPECT_EQ(Rows("SELECT label FROM resource ORDER BY uri;"), "O'Brien\nx'); DROP TABLE resource; --\n");
+
+    bool found = false;
+    EXPECT_EQ(agent.TableHas({BString("uri"), Agent::Value::Text("file:///o")}, found), SQLITE_OK);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(agent.TableHas({BString("uri"), Agent::Value::Text("FILE:///O")}, found), SQLITE_OK);
+    EXPECT_FALSE(found) << "addresses compare exactly";
+    EXPECT_NE(agent.TableHas({BString("uri"), Agent::Value()}, found), SQLITE_OK);
+    EXPECT_FALSE(found);
+    EXPECT_NE(agent.TableHas({BString("uri=uri OR 1"), Agent::Value::Text("x")}, found), SQLITE_OK);
+    EXPECT_FALSE(found);
+}
+
+TEST_F(IndexFixture, FolderRowsAreFoundByExactPath)
+{
+    const char* path = "/lib/O'Brien's";
+    ASSERT_EQ(agent.WriteDirectoryValidated(path, 1234), SQLITE_OK);
+    bool found = false;
+    EXPECT_EQ(agent.HasDirectory(path, found), SQLITE_OK);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(agent.HasDirectory("/LIB/o'brien's", found), SQLITE_OK);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(agent.DirectoryLastValidated(path), 1234);
+    EXPECT_EQ(agent.DirectoryLastValidated("/none"), 0);
+    ASSERT_EQ(agent.WriteDirectoryModified(path, 1, 4000000000, 1300), SQLITE_OK);
+    EXPECT_EQ(agent.DirectoryLastModified(path, 1), 4000000000) << "times past 2038 keep";
+    EXPECT_EQ(agent.DirectoryLastModified(path, 0), 0);
+    EXPECT_EQ(agent.DirectoryLastValidated(path), 1300);
+
+    database.Exec(KQSQLiteStatement("INSERT INTO directory (path, dateValidated) VALUES ('/odd', '12x');"));
+    EXPECT_EQ(agent.DirectoryLastValidated("/odd"), 0);
+
+    agent.DeleteDirectory(path);
+    EXPECT_EQ(database.ExecPendingBatch(), 0);
+    EXPECT_EQ(agent.HasDirectory(path, found), SQLITE_OK);
+    EXPECT_FALSE(found);
+}
+
+TEST_F(IndexFixture, RepeatedRelationsAndEmptyInsertsChangeNothing)
+{
+    KQSQLiteStatement relation("INSERT INTO relations (fileSignature1, fileSignature2) VALUES (");
+    relation.Integer(1).Sql(", ").Integer(2).Sql(");");
+    EXPECT_EQ(database.Exec(relation), SQLITE_OK);
+    EXPECT_EQ(database.Exec(relation), SQLITE_OK);
+    EXPECT_EQ(Rows("SELECT count(*) FROM relations;"), "1\n");
+    agent.InsertResource(Agent::FieldValuePairs());
+    EXPECT_EQ(database.PendingCount(), 0u);
+}

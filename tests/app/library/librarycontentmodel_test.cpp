@@ -1,0 +1,313 @@
+#include "kqsqlitedatabase.h"
+#include "kqsqlitedatabaseupdatethread.h"
+#include "librarycontentmodel.h"
+#include "librarytestsupport.h"
+#include "zavosqlitedatabaseagent.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records what the model asks of its display and lets a test wait for the workers.
+struct FakeHost : LibraryContentModel::Host {
+    std::vector<std::string> watched, unwatched;
+    int timerStarts = 0, timerStops = 0;
+    std::mutex lock;
+    std::condition_variable wake;
+    int scannedWaiting = 0, searchesWaiting = 0;
+
+    void WatchFolder(const char* path) override { watched.push_back(path); }
+    void UnwatchFolder(const char* path) override { unwatched.push_back(path); }
+    void StartRefreshTimer() override { ++timerStarts; }
+    void StopRefreshTimer() override { ++timerStops; }
+    void ScannedFoldersWaiting() override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ++scannedWaiting;
+        wake.notify_all();
+    }
+    void SearchResultsWaiting() override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ++searchesWaiting;
+        wake.notify_all();
+    }
+    void WaitForScans(int count)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        wake.wait(hold, [&] { return scannedWaiting >= count; });
+    }
+    void WaitForSearches(int count)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        wake.wait(hold, [&] { return searchesWaiting >= count; });
+    }
+};
+
+std::vector<std::string> Names(const LibraryItem::Children* children)
+{
+    std::vector<std::string> names;
+    if (children) {
+        for (const auto& child : *children)
+            names.push_back(std::string(child->fPath.Name().Buffer()) + ":" + std::to_string(child->fType));
+    }
+    return names;
+}
+
+struct ModelFixture : ::testing::Test {
+    ScratchFolder prefs;
+    ScratchFolder library;
+    ScratchFolder elsewhere;
+    FakeHost host;
+    std::unique_ptr<LibraryContentModel> model;
+
+    void SetUp() override
+    {
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
+        model = std::make_unique<LibraryContentModel>(host);
+    }
+    void TearDown() override
+    {
+        model->Detach();
+        model.reset();
+        KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+        KQSQLiteDatabaseUpdateThread::Attach();
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(".");
+    }
+    // Lists the entry and merges the result, as the display does on its main thread.
+    void List(LibraryItem* entry, int& scans)
+    {
+        model->ListFolder(entry);
+        host.WaitForScans(++scans);
+        model->ProcessScannedFolders();
+    }
+};
+
+}  // namespace
+
+TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
+{
+    const std::string root = library.Path();
+    for (const char* name : {"Walk.zavo", "Walk.png", "Sky.png", "notes.txt", ".hidden.png", "_LibraryData/t.png",
+                             "sub/deeper/clip.mp4", "sub/song.wav"})
+        WriteFile(root + "/" + name);
+    WriteFile(elsewhere / "far.zavostyle");
+    MakeFolder(elsewhere / "outside");
+    ASSERT_EQ(symlink((elsewhere / "far.zavostyle").c_str(), (root + "/link.zavostyle").c_str()), 0);
+    ASSERT_EQ(symlink((elsewhere / "outside").c_str(), (root + "/outlink").c_str()), 0);
+    ASSERT_EQ(symlink(root.c_str(), (root + "/self").c_str()), 0);
+
+    LibraryItem* top = model->AddRoot(root.c_str(), true);
+    model->Attach();
+    int scans = 0;
+    List(top, scans);
+    EXPECT_EQ(Names(top->ChildList()), (std::vector<std::string> {"Sky.png:11", "Walk.zavo:8",
+                                                                  "far.zavostyle:9", "sub:2"}))
+        << "a link to a file is listed under the file's own path";
+    EXPECT_FALSE(top->fRefreshing);
+    for (const auto& child : *top->ChildList()) {
+        EXPECT_TRUE(child->fReadOnly);
+        EXPECT_EQ(child->fParent, top);
+    }
+    EXPECT_STREQ((*top->ChildList())[2]->fPath.Buffer(), (elsewhere / "far.zavostyle").c_str());
+
+    LibraryItem* sub = (*top->ChildList())[3].get();
+    List(sub, scans);
+    EXPECT_EQ(Names(sub->ChildList()), (std::vector<std::string> {"deeper:2", "song.wav:13"}));
+    LibraryItem* deeper = (*sub->ChildList())[0].get();
+    List(deeper, scans);
+    EXPECT_EQ(LibraryContentModel::LibraryItemWithPath(PF_Path((root + "/sub/deeper/clip.mp4").c_str()),
+                                                       &model->Roots()),
+              (*deeper->ChildList())[0].get());
+    EXPECT_EQ(host.watched, (std::vector<std::string> {root, root + "/sub", root + "/sub/deeper"}));
+
+    List(top, scans);  // listing the root again replaces the listed tree below it
+    EXPECT_EQ(LibraryContentModel::LibraryItemWithPath(PF_Path((root + "/sub/deeper/clip.mp4").c_str()),
+                                                       &model->Roots()),
+              nullptr);
+    EXPECT_EQ(host.watched.size(), 3u) << "a folder is watched once";
+}
+
+TEST_F(ModelFixture, ChangesWithinTheQuietPeriodRefreshOnce)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/a.zavo");
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->PathModified(root.c_str(), 1000);
+    model->PathModified(root.c_str(), 1003);
+    EXPECT_EQ(model->ModifiedPathCount(), 1u);
+    EXPECT_EQ(host.timerStarts, 1);
+    model->RefreshTick(1004);
+    EXPECT_FALSE(top->fRefreshing) << "4 s after the first change: not yet";
+    model->RefreshTick(1005);
+    EXPECT_TRUE(top->fRefreshing);
+    EXPECT_EQ(model->WaitingFolderCount(), 1u);
+    model->RefreshDir(top);
+    EXPECT_EQ(model->WaitingFolderCount(), 1u) << "a folder already refreshing is not queued again";
+    model->RefreshTick(1010);
+    EXPECT_EQ(host.timerStops, 1);
+
+    model->PathModified((root + "/nothing").c_str(), 1020);
+    EXPECT_EQ(host.unwatched, (std::vector<std::string> {root + "/nothing"}));
+    EXPECT_EQ(model->ModifiedPathCount(), 0u);
+    model->DidModifyPath((root + "/a.zavo").c_str(), 1030);
+    EXPECT_EQ(model->ModifiedPathCount(), 1u) << "a written file changes its folder";
+}
+
+TEST_F(ModelFixture, PruningTheHistoryKeepsTheFolderItself)
+{
+    LibraryItem* top = model->AddRoot("/lib", false);
+    auto folder = std::make_unique<LibraryItem>();
+    folder->fPath = "/lib/a";
+    folder->fType = LibraryItem::LIBITEM_FOLDER;
+    auto inner = std::make_unique<LibraryItem>();
+    inner->fPath = "/lib/a/b";
+    inner->fType = LibraryItem::LIBITEM_FOLDER;
+    LibraryItem* a = folder.get();
+    LibraryItem* b = inner.get();
+    a->AddChild(std::move(inner));
+    top->AddChild(std::move(folder));
+    model->PushLocation(top);
+    model->PushLocation(a);
+    model->PushLocation(b);
+    EXPECT_TRUE(model->BackEnabled());
+    model->RemoveItemSubPathsFromUserStack(a, false);
+    ASSERT_EQ(model->History().size(), 2u);
+    EXPECT_EQ(model->History()[1].fItem, a);
+    EXPECT_EQ(model->HistoryIndex(), 1);
+    EXPECT_FALSE(model->ForwardEnabled());
+    model->RemoveItemSubPathsFromUserStack(a, true);
+    EXPECT_EQ(model->History().size(), 1u);
+    EXPECT_FALSE(model->BackEnabled());
+    model->RemovePathFromWatchedFolders("/lib");
+    EXPECT_TRUE(model->WatchedFolders().empty());
+}
+
+namespace {
+
+struct SearchModelFixture : ModelFixture {
+    std::vector<std::string> trace;
+    std::mutex traceLock;
+    int searches = 0;
+
+    void AddRow(const std::string& label, const std::string& path)
+    {
+        KQSQLiteStatement insert("INSERT INTO resource (label, uri) VALUES (");
+        insert.Text(label.c_str()).Sql(", ").Text(("file://" + path).c_str()).Sql(");");
+        ZavoDatabaseAgent().Database()->Exec(insert);
+    }
+    void AddFile(const std::string& name)
+    {
+        WriteFile(library / name);
+        AddRow(name, library / name);
+    }
+    std::vector<std::string> Search(const std::string& text, const std::string& field = "label")
+    {
+        EXPECT_TRUE(model->StartSearch(text, field, false));
+        host.WaitForSearches(++searches);
+        std::vector<std::string> names;
+        for (const auto& entry : model->TakeSearchResults())
+            names.emplace_back(entry->fPath.Name().Buffer());
+        return names;
+    }
+    void Trace()
+    {
+        ZavoDatabaseAgent().Database()->SetTrace([this](const std::string& sql) {
+            std::lock_guard<std::mutex> hold(traceLock);
+            trace.push_back(sql);
+        });
+    }
+    void TearDown() override
+    {
+        model->StopSearch();
+        ZavoDatabaseAgent().Database()->SetTrace(nullptr);
+        ModelFixture::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(SearchModelFixture, WordsAlternativesAndExclusions)
+{
+    model->AddRoot(library.Path().c_str(), false);
+    for (const char* name : {"Tree.zavo", "rock tree.zavo", "Rock.zavo", "bush.zavo", "O'Brien.zavo", "gone.zavo",
+                             "Tree.png"})  // Tree.png is the thumbnail of Tree.zavo and never found
+        AddFile(name);
+    unlink((library / "gone.zavo").c_str());
+    AddRow("outside.zavo", elsewhere / "outside.zavo");
+    WriteFile(elsewhere / "outside.zavo");
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"tree, rock", {"rock tree.zavo", "Rock.zavo", "Tree.zavo"}},
+        {"tree | rock", {"rock tree.zavo", "Rock.zavo", "Tree.zavo"}},
+        {"tree, -rock", {"bush.zavo", "O'Brien.zavo", "rock tree.zavo", "Tree.zavo"}},
+        {", ,", {"bush.zavo", "O'Brien.zavo", "rock tree.zavo", "Rock.zavo", "Tree.zavo"}},
+        {"  o'brien ", {"O'Brien.zavo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Search(c.text), c.names);
+    }
+    EXPECT_EQ(Search("tree", "nosuchcolumn"), std::vector<std::string>());
+    EXPECT_FALSE(model->IsSearching());
+}
+
+TEST_F(SearchModelFixture, AssetsAndTagsFindADocumentOnce)
+{
+    model->AddRoot(library.Path().c_str(), true);
+    AddFile("Walk.zavo");
+    AddFile("Run.zavo");
+    KQSQLiteStatement rows("INSERT INTO assets (asset_name, asset_uri, uri) VALUES ('legs.png', 'x', ");
+    rows.Text(("file://" + (library / "Walk.zavo")).c_str()).Sql("), ('legs2.png', 'y', ");
+    rows.Text(("file://" + (library / "Walk.zavo")).c_str()).Sql("), ('arms.png', 'z', ");
+    rows.Text(("file://" + (library / "Run.zavo")).c_str()).Sql(");");
+    ASSERT_EQ(ZavoDatabaseAgent().Database()->Exec(rows), 0);
+    KQSQLiteStatement tags("INSERT INTO tag (tagString, uri) VALUES ('fast', ");
+    tags.Text(("file://" + (library / "Run.zavo")).c_str()).Sql("), ('faster', ");
+    tags.Text(("file://" + (library / "Run.zavo")).c_str()).Sql(");");
+    ASSERT_EQ(ZavoDatabaseAgent().Database()->Exec(tags), 0);
+    EXPECT_EQ(Search("legs", "assets"), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_EQ(Search("fast", "tags"), std::vector<std::string> {"Run.zavo"});
+    model->StartSearch("fast", "tags", false);
+    host.WaitForSearches(++searches);
+    for (const auto& entry : model->TakeSearchResults())
+        EXPECT_TRUE(entry->fReadOnly) << "entries of a read-only location stay read-only";
+}
+
+TEST_F(SearchModelFixture, RowsOfGoneFilesMakeTheNextQueryAskForTheRest)
+{
+    model->AddRoot(library.Path().c_str(), false);
+    KQSQLiteDatabase* database = ZavoDatabaseAgent().Database();
+    database->Exec(KQSQLiteStatement("BEGIN;"));
+    for (int i = 0; i < 600; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tree%03d.zavo", i);
+        // Every fifth of the first 500 rows and every row after them names a file
+        // that exists: 100 of the first 500, then 100 more.
+        if (i >= 500 || i % 5 == 0)
+            AddFile(name);
+        else
+            AddRow(name, library / name);
+    }
+    database->Exec(KQSQLiteStatement("COMMIT;"));
+    Trace();
+    const std::vector<std::string> names = Search("tree");
+    EXPECT_EQ(names.size(), 200u);
+    std::vector<std::string> queries;
+    for (const std::string& sql : trace) {
+        if (sql.find("LIMIT") != std::string::npos)
+            queries.push_back(sql.substr(sql.find("LIMIT")));
+    }
+    EXPECT_EQ(queries, (std::vector<std::string> {"LIMIT 500 OFFSET 0;", "LIMIT 400 OFFSET 500;"}));
+    EXPECT_EQ(model->SearchResultCount(), 600);
+    EXPECT_FALSE(model->SearchHitLimit());
+}

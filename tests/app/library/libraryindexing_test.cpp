@@ -1,0 +1,191 @@
+#include "bpath.h"
+#include "barraystring.h"
+#include "kqsqlitedatabase.h"
+#include "kqsqlitedatabaseupdatethread.h"
+#include "libraryindexprogress.h"
+#include "librarytestsupport.h"
+#include "zavolibraryindexerthreadfactory.h"
+#include "zavosqlitedatabaseagent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr long kOld = 1600000000;  // modification times fixed, so that re-indexing sees them unchanged
+
+struct IndexingFixture : ::testing::Test {
+    ScratchFolder prefs;
+    ScratchFolder library;
+    std::mutex traceLock;
+    std::vector<std::string> trace;
+
+    void SetUp() override
+    {
+        KQSQLiteDatabaseUpdateThread::Attach();
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
+        ZavoDatabaseAgent().Database()->SetTrace([this](const std::string& sql) {
+            std::lock_guard<std::mutex> hold(traceLock);
+            trace.push_back(sql);
+        });
+    }
+    void TearDown() override
+    {
+        KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+        ZavoDatabaseAgent().Database()->SetTrace(nullptr);
+        ZavoSQLiteDatabaseAgent::SetIndexFolder(".");
+    }
+
+    void Index(std::vector<std::string> folders)
+    {
+        BArrayString list;
+        for (const std::string& folder : folders)
+            list.Add(BString(folder.c_str()));
+        auto* thread = KQSQLiteDatabaseUpdateThread::CreateNewThread(new ZavoLibraryIndexerThreadFactory, &list,
+                                                                     ePhase1);
+        ASSERT_NE(thread, nullptr);
+        ASSERT_TRUE(KQSQLiteDatabaseUpdateThread::Start(thread));
+        KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    }
+    std::string Rows(const std::string& sql) { return SqliteShell(ZavoSQLiteDatabaseAgent::IndexPath(), sql); }
+    // The tests of documents (".zavo") that lie directly in `folder`, since the trace was cleared.
+    int ExaminedIn(const std::string& folder)
+    {
+        std::lock_guard<std::mutex> hold(traceLock);
+        const std::string prefix = "SELECT * FROM resource WHERE (uri='file://" + folder + "/";
+        return static_cast<int>(std::count_if(trace.begin(), trace.end(), [&](const std::string& sql) {
+            return sql.rfind(prefix, 0) == 0 && sql.find('/', prefix.size()) == std::string::npos &&
+                   sql.find(".zavo')") != std::string::npos;
+        }));
+    }
+    void ClearTrace()
+    {
+        std::lock_guard<std::mutex> hold(traceLock);
+        trace.clear();
+    }
+};
+
+}  // namespace
+
+TEST_F(IndexingFixture, WritesRowsForContentOnly)
+{
+    const std::string root = library.Path();
+    for (const char* name : {"Walk Cycle.zavo", "SCENE.ZAVO", "Sky.png", "Walk.png", "Walk.zavo", "notes.txt",
+                             "Props/tree.zavostyle", "_LibraryData/Walk.png", "_LibraryData/Custom_Thumbnails/x.png",
+                             "O'Brien's/clip.mp4", ".hidden/ignored.txt"})
+        WriteFile(root + "/" + name);
+    Index({root});
+    EXPECT_EQ(Rows("SELECT label, uri, isDir FROM resource ORDER BY label COLLATE NOCASE;"),
+              ".hidden|file://" + root + "/.hidden|1\n" +
+              "clip.mp4|file://" + root + "/O'Brien's/clip.mp4|\n" +
+              "O'Brien's|file://" + root + "/O'Brien's|1\n" +
+              "Props|file://" + root + "/Props|1\n" +
+              "SCENE.ZAVO|file://" + root + "/SCENE.ZAVO|\n" +
+              "Sky.png|file://" + root + "/Sky.png|\n" +
+              "tree.zavostyle|file://" + root + "/Props/tree.zavostyle|\n" +
+              "Walk Cycle.zavo|file://" + root + "/Walk Cycle.zavo|\n" +
+              "Walk.zavo|file://" + root + "/Walk.zavo|\n");
+    EXPECT_EQ(Rows("SELECT count(*) FROM directory WHERE path LIKE '%_LibraryData%';"), "0\n");
+    bool found = false;
+    EXPECT_EQ(ZavoDatabaseAgent().HasDirectory((root + "/O'Brien's").c_str(), found), 0);
+    EXPECT_TRUE(found);
+    EXPECT_GT(ZavoDatabaseAgent().DirectoryLastValidated(root.c_str()), 0);
+    EXPECT_EQ(LibraryIndexProgress::Current().fRunningRequests, 0);
+}
+
+TEST_F(IndexingFixture, UnchangedFoldersAreSkippedAndOneNewFileExaminesOneFolder)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/A/B/one.zavo", "x", kOld);
+    WriteFile(root + "/A/two.zavo", "x", kOld);
+    WriteFile(root + "/top.zavo", "x", kOld);
+    SetModified(root + "/A/B", kOld);
+    SetModified(root + "/A", kOld);
+    Index({root});
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "5\n");
+    EXPECT_EQ(Rows("SELECT dateModified_Phase1, dateModified_Phase2 FROM directory WHERE path='" + root + "/A/B';"),
+              std::to_string(kOld) + "|" + std::to_string(kOld) + "\n");
+
+    ClearTrace();
+    Index({root});
+    EXPECT_EQ(ExaminedIn(root), 2) << "the listed folder's own file, in both phases";
+    EXPECT_EQ(ExaminedIn(root + "/A"), 0);
+    EXPECT_EQ(ExaminedIn(root + "/A/B"), 0);
+
+    WriteFile(root + "/A/B/new.zavo", "x", kOld);
+    SetModified(root + "/A/B", kOld + 10);
+    ClearTrace();
+    Index({root});
+    EXPECT_EQ(ExaminedIn(root + "/A"), 0);
+    EXPECT_EQ(ExaminedIn(root + "/A/B"), 4) << "two files, in both phases";
+    EXPECT_EQ(Rows("SELECT label FROM resource WHERE uri LIKE '%/A/B/%' ORDER BY label;"), "new.zavo\none.zavo\n");
+}
+
+TEST_F(IndexingFixture, UpdatingStopsAtShutdownAndResumesAfterAttach)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/a.zavo");
+    auto* stale = KQSQLiteDatabaseUpdateThread::CreateNewThread(new ZavoLibraryIndexerThreadFactory,
+                                                                BPath(root.c_str()));
+    ASSERT_NE(stale, nullptr);
+    KQSQLiteDatabaseUpdateThread::ShutDown();
+    EXPECT_EQ(KQSQLiteDatabaseUpdateThread::CreateNewThread(new ZavoLibraryIndexerThreadFactory, BPath(root.c_str())),
+              nullptr);
+    KQSQLiteDatabaseUpdateThread::Attach();
+    ASSERT_TRUE(KQSQLiteDatabaseUpdateThread::Start(stale));
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "0\n") << "a thread of the earlier attachment stays stopped";
+
+    Index({root});
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "1\n") << "updating runs again after the view came back";
+}
+
+TEST_F(IndexingFixture, AnEmptyPathMakesAThreadThatDoesNothing)
+{
+    auto* thread = KQSQLiteDatabaseUpdateThread::CreateNewThread(new ZavoLibraryIndexerThreadFactory, BPath(""));
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->Folders().Count(), 0u);
+    ASSERT_TRUE(KQSQLiteDatabaseUpdateThread::Start(thread));
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    EXPECT_EQ(KQSQLiteDatabaseUpdateThread::LiveThreadCount(), 0u);
+}
+
+TEST_F(IndexingFixture, SearchesRunBesideIndexing)
+{
+    const std::string root = library.Path();
+    for (int folder = 0; folder < 20; ++folder) {
+        for (int file = 0; file < 30; ++file)
+            WriteFile(root + "/f" + std::to_string(folder) + "/tree" + std::to_string(file) + ".zavo");
+    }
+    std::vector<std::string> roots;
+    for (int half = 0; half < 2; ++half) {
+        BArrayString list;
+        for (int folder = half; folder < 20; folder += 2)
+            list.Add(BString((root + "/f" + std::to_string(folder)).c_str()));
+        auto* thread = KQSQLiteDatabaseUpdateThread::CreateNewThread(new ZavoLibraryIndexerThreadFactory, &list,
+                                                                     ePhase1);
+        ASSERT_TRUE(KQSQLiteDatabaseUpdateThread::Start(thread));
+    }
+    std::atomic<bool> indexing {true};
+    size_t lastCount = 0;
+    std::thread searcher([&] {
+        while (indexing.load()) {
+            KQSQLiteDatabaseAgent::SearchTerms terms;
+            terms.Append(BString("tree"));
+            KQSQLiteDatabaseAgent::SearchResults results;
+            ZavoDatabaseAgent().Search(terms, nullptr, nullptr, results, 500, 0);
+            lastCount = results.Count();
+        }
+    });
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    indexing.store(false);
+    searcher.join();
+    EXPECT_LE(lastCount, 500u);
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "600\n");
+}

@@ -1,0 +1,103 @@
+#include "libraryitem.h"
+#include "librarytestsupport.h"
+#include "pf_path.h"
+#include "zavolibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<LibraryItem> Item(const char* path, int type)
+{
+    auto item = std::make_unique<LibraryItem>();
+    item->fPath = path;
+    item->fType = type;
+    return item;
+}
+
+}  // namespace
+
+TEST(LibraryItem, CopiesAreDeepAndKeepTheTopParent)
+{
+    LibraryItem parent;
+    auto source = Item("/lib/a", LibraryItem::LIBITEM_FOLDER);
+    source->fParent = &parent;
+    source->fDocUUID = "uuid";
+    source->fModTime = 77;
+    auto child = Item("/lib/a/b", LibraryItem::LIBITEM_FOLDER);
+    child->AddChild(Item("/lib/a/b/c.zavo", LibraryItem::LIBITEM_COMPRESSED_DOCUMENT));
+    source->AddChild(std::move(child));
+
+    LibraryItem copy;
+    copy.AddChild(Item("/old", LibraryItem::LIBITEM_IMAGE));
+    copy = *source;
+    EXPECT_EQ(copy.fParent, &parent);
+    EXPECT_EQ(copy.fModTime, 77u);
+    EXPECT_TRUE(copy.fDocUUID.IsEmpty());
+    ASSERT_NE(copy.ChildList(), nullptr);
+    ASSERT_EQ(copy.ChildList()->size(), 1u);
+    LibraryItem* level1 = (*copy.ChildList())[0].get();
+    EXPECT_NE(level1, (*source->ChildList())[0].get());
+    EXPECT_EQ(level1->fParent, &copy);
+    ASSERT_EQ(level1->ChildList()->size(), 1u);
+    EXPECT_EQ((*level1->ChildList())[0]->fParent, level1);
+    EXPECT_STREQ((*level1->ChildList())[0]->fPath.Buffer(), "/lib/a/b/c.zavo");
+
+    copy = copy;
+    EXPECT_EQ(copy.ChildList()->size(), 1u) << "copying onto itself changes nothing";
+    LibraryItem unlisted;
+    copy = unlisted;
+    EXPECT_EQ(copy.ChildList(), nullptr);
+}
+
+TEST(LibraryItem, ComparesSlotsNullFirstThenByPath)
+{
+    auto a = Item("/a", 2);
+    auto b = Item("/b", 2);
+    const LibraryItem* slots[] = {nullptr, a.get(), b.get(), nullptr};
+    EXPECT_EQ(LibraryItem::LibraryItemPathCompareProc(&slots[0], &slots[3]), 0);
+    EXPECT_EQ(LibraryItem::LibraryItemPathCompareProc(&slots[0], &slots[1]), -1);
+    EXPECT_EQ(LibraryItem::LibraryItemPathCompareProc(&slots[1], &slots[0]), 1);
+    EXPECT_EQ(LibraryItem::LibraryItemPathCompareProc(&slots[1], &slots[2]), -1);
+    EXPECT_EQ(LibraryItem::LibraryItemPathCompareProc(&slots[2], &slots[1]), 1);
+    EXPECT_EQ(LibraryItem::LibraryItemPathCompareProc(&slots[1], &slots[1]), 0);
+}
+
+TEST(LibraryItem, NamesItsClassAndDescribesItself)
+{
+    LibraryItem item;
+    EXPECT_STREQ(item.ClassName(), "LibraryItem");
+    EXPECT_TRUE(item.IsSubClassOf("LibraryItem"));
+    EXPECT_TRUE(item.IsSubClassOf("PF_Object"));
+    EXPECT_FALSE(item.IsSubClassOf("PF_Path"));
+    EXPECT_FALSE(item.IsSubClassOf(nullptr));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "LibraryItem (%p) \"\"", static_cast<void*>(&item));
+    EXPECT_STREQ(item.Description(), expected);
+}
+
+TEST(ZavoLibrary, KnowsThumbnailsOfNeighbours)
+{
+    ScratchFolder scratch;
+    WriteFile(scratch / "Logo.png");
+    WriteFile(scratch / "Logo.zavo");
+    WriteFile(scratch / "Walk.png");
+    WriteFile(scratch / "Walk.jpg");
+    WriteFile(scratch / "Clip.png");
+    MakeFolder(scratch / "Clip.mov");
+    WriteFile(scratch / "Sky.png");
+    struct Case {
+        const char* name;
+        bool thumbnail;
+    };
+    for (const Case& c : {Case {"Logo.png", true}, Case {"Walk.png", true}, Case {"Clip.png", false},
+                          Case {"Sky.png", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZavoLibrary::IsLibraryThumbnailImage(PF_Path((scratch / c.name).c_str())), c.thumbnail);
+    }
+    EXPECT_TRUE(ZavoLibrary::IsThumbnail(PF_Path((scratch / "Logo.zavo").c_str()), ".png"));
+}
