@@ -1,6 +1,7 @@
 #include "commandlinemode.h"
 
 #include "commandlinefileformat.h"
+#include "commandlineinfo.h"
 #include "commandlinerenderer.h"
 #include "m_brushloader.h"
 #include "pf_font.h"
@@ -12,6 +13,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 
 CommandLineMode CommandLineModeFor(const char* firstArgument)
 {
@@ -26,11 +28,45 @@ CommandLineMode CommandLineModeFor(const char* firstArgument)
         return CommandLineMode::kFileFormatTest;
     if (word == "-ff-convert" || word == "-fileformat-convert")
         return CommandLineMode::kFileFormatConvert;
+    if (word.BeginsWith("-fileformat"))
+        return CommandLineMode::kFileFormatOther;
+    if (word == "-i" || word == "-info")
+        return CommandLineMode::kInformation;
+    if (word == "-exporter")
+        return CommandLineMode::kExporter;
+    if (word == "-batchexport")
+        return CommandLineMode::kBatchExport;
     return CommandLineMode::kNone;
 }
 
+bool RunsWithoutWindow(CommandLineMode mode)
+{
+    return mode != CommandLineMode::kNone && mode != CommandLineMode::kExporter &&
+           mode != CommandLineMode::kBatchExport;
+}
+
+namespace {
+
+PF_StringList ModeArguments(int argc, char** argv)
+{
+    PF_StringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.Add(argv[i]);
+    return arguments;
+}
+
+}  // namespace
+
 int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
 {
+    // These two read no document and need none of the libraries below.
+    if (mode == CommandLineMode::kInformation)
+        return CommandLineInfo(ModeArguments(argc, argv)).Run();
+    if (mode == CommandLineMode::kFileFormatOther)
+        return 0;
+    // A render with its own progress shares the machine with the user's work.
+    if (mode == CommandLineMode::kRenderWithInterface)
+        setpriority(PRIO_PROCESS, 0, 10);
     // Nothing here opens a window; should a library ask the toolkit, it gets no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setlocale(LC_NUMERIC, "C");
@@ -39,9 +75,7 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     const bool fonts = PF_Font::InitFreeType();
     // Brushed strokes and crayon effects draw with the shipped brushes here too.
     M_BrushLoader::LoadBrushes(PF_ResourcesFolder(), PF_Path());
-    PF_StringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.Add(argv[i]);
+    const PF_StringList arguments = ModeArguments(argc, argv);
     int result = 0;
     switch (mode) {
     case CommandLineMode::kRender:
@@ -54,7 +88,7 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     case CommandLineMode::kFileFormatConvert:
         result = CommandLineFileFormat(arguments).Convert();
         break;
-    case CommandLineMode::kNone:
+    default:
         break;
     }
     M_BrushLoader::UnloadBrushes();

@@ -1,0 +1,56 @@
+#include "copydirectory.h"
+
+#include "pf_filelister.h"
+#include "pf_path.h"
+#include "pf_progresswnd.h"
+#include "pf_stringlist.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kFilesPerBarStep = 20;
+
+bool IsFolder(const PF_Path& path)
+{
+    struct stat info;
+    return stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsExcluded(const PF_StringList* excluded, const PF_Path& folder)
+{
+    if (!excluded)
+        return false;
+    for (int i = 0; i < excluded->Count(); ++i) {
+        if (PF_String((*excluded)[i]) == folder.Buffer())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CopyDirectory(const PF_Path& source, const PF_Path& destination, PF_ProgressWnd* window, int& count,
+                   int& total, bool foldersOnly, const PF_StringList* excluded)
+{
+    destination.CreateDir(false, false);
+    PF_FileLister lister(source.Buffer(), true);
+    while (const char* name = lister.GetNextFile()) {
+        if (!*name)
+            break;
+        PF_Path from = source;
+        from.Append(name);
+        PF_Path to = destination;
+        to.Append(name);
+        if (IsFolder(from)) {
+            if (name[0] != '.' && !IsExcluded(excluded, from))
+                CopyDirectory(from, to, window, count, total, foldersOnly, excluded);
+            continue;
+        }
+        if (!foldersOnly && total > 0)
+            from.CopyFile(to.Buffer());
+        ++count;
+        if (total > 0 && window && count % kFilesPerBarStep == 0)
+            window->SetValue(static_cast<float>(count) / static_cast<float>(total));
+    }
+}

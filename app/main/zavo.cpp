@@ -1,0 +1,190 @@
+#include "zavo.h"
+
+#include "m_brushloader.h"
+#include "pf_appdelegate.h"
+#include "pf_colorops.h"
+#include "pf_font.h"
+#include "pf_keybindingmanager.h"
+#include "pf_notificationcenter.h"
+#include "pf_pathmodifiednotifier.h"
+#include "scriptmanager.h"
+#include "zavodochost_qt.h"
+#include "zavoexportformat.h"
+#include "zavoglobals.h"
+#include "zavoplainwindows.h"
+#include "zavosystemlocale.h"
+
+#include <cstring>
+#include <memory>
+
+PF_String gZavoAppName;
+
+namespace {
+
+constexpr const char* kAppName = "Zavo";
+constexpr const char* kDisplayName = "Zavo Rez";
+// What the system offers for the interface font.
+constexpr const char* kSystemFontName = "sans-serif";
+
+// The interface colours of a new installation.
+void AssignThemeColours()
+{
+    using C = PF_ColorOps;
+    const struct {
+        rgb_color* colour;
+        rgb_color value;
+    } kColours[] = {
+        {&C::WindowBackground, {207, 207, 207, 255}},  {&C::Text, {0, 0, 0, 255}},
+        {&C::DisabledText, {137, 137, 137, 255}},      {&C::EditableText, {0, 0, 0, 255}},
+        {&C::SelectedText, {0, 0, 0, 255}},            {&C::TextHighlight, {181, 213, 255, 255}},
+        {&C::WidgetOutline, {123, 123, 123, 255}},     {&C::WidgetFill, {204, 204, 204, 255}},
+        {&C::WidgetHighlight, {228, 228, 228, 255}},   {&C::WidgetShadow, {163, 163, 163, 255}},
+        {&C::WidgetMark, {79, 79, 79, 255}},           {&C::ButtonGradient1, {223, 223, 223, 255}},
+        {&C::ButtonGradient2, {170, 170, 170, 255}},   {&C::TextBackground, {215, 214, 197, 255}},
+        {&C::DisabledTextBackground, {176, 176, 176, 255}}, {&C::Selection, {114, 121, 184, 255}},
+        {&C::BoxOutline, {150, 150, 150, 255}},        {&C::BoxGradient1, {207, 207, 207, 255}},
+        {&C::BoxGradient2, {186, 186, 186, 255}},      {&C::TabBackground, {197, 197, 197, 255}},
+        {&C::TabGradient1, {216, 216, 216, 255}},      {&C::TabGradient2, {144, 144, 144, 255}},
+        {&C::ToolTipBackground, {238, 238, 186, 255}}, {&C::ProgressBackground1, {241, 245, 247, 255}},
+        {&C::ProgressBackground2, {234, 204, 204, 255}}, {&C::ProgressGradient1, {239, 243, 245, 255}},
+        {&C::ProgressGradient2, {161, 184, 201, 255}}, {&C::ThumbGradient1, {203, 205, 225, 255}},
+        {&C::ThumbGradient2, {101, 126, 145, 255}},    {&C::HighlightColor, {255, 0, 0, 255}},
+        {&C::ListSelectionText, {255, 255, 255, 255}},
+    };
+    for (const auto& entry : kColours)
+        *entry.colour = entry.value;
+    PF_ColorOps::ColorizeIcons = true;
+}
+
+}  // namespace
+
+Zavo::Zavo(ZavoModeWindows* windows) : PF_App(kAppName, nullptr, false), fWindows(windows)
+{
+    if (!fWindows) {
+        fOwnWindows = std::make_unique<ZavoPlainWindows>();
+        fWindows = fOwnWindows.get();
+    }
+    gZavoAppName = fAppName;
+    fAppMenuName = kDisplayName;
+}
+
+Zavo::~Zavo()
+{
+    if (gPFNotificationCenter)
+        gPFNotificationCenter->RemoveObserver(this, nullptr);
+    if (fDocHost)
+        ZavoDocControllerHost::Install(nullptr);
+    if (fFontTableThread)
+        pthread_join(fFontTableThread, nullptr);
+    ZavoGlobals::SharedUserResourceDirs.clear();
+}
+
+const char* Zavo::ClassName() const { return "Zavo"; }
+
+bool Zavo::IsSubClassOf(const char* name) const
+{
+    return (name && strcmp(name, "Zavo") == 0) || PF_App::IsSubClassOf(name);
+}
+
+PF_PathList* Zavo::FactorySupportDirs(const char* kind, const char* subfolder)
+{
+    return PF_App::FactorySupportDirs(kind, subfolder);
+}
+
+PF_Path Zavo::UserSupportFilesFolder(const char* kind)
+{
+    PF_Path folder = ZavoGlobals::EditableFilesDir;
+    if (kind && !folder.IsEmpty())
+        folder.Append(kind);
+    return folder;
+}
+
+void Zavo::SetupApplication()
+{
+    fMode = fCommandLineArguments.Count() > 1 ? CommandLineModeFor(fCommandLineArguments[1]) : CommandLineMode::kNone;
+    if (fMode == CommandLineMode::kExporter || fMode == CommandLineMode::kBatchExport) {
+        fAppMenuName = AppString("/Menus/Application/ZavoExporter=Zavo Exporter");
+        SetApplicationIcon("batchexport");
+    }
+}
+
+PF_Wnd* Zavo::MainWnd() { return fMainWnd; }
+
+PF_Wnd* Zavo::MainAppWnd()
+{
+    if (fMainWnd)
+        return fMainWnd;
+    return fBatchExportWnd ? fBatchExportWnd : fRenderWnd;
+}
+
+void Zavo::WindowGone(PF_Wnd* window)
+{
+    for (PF_Wnd** member : {&fMainWnd, &fRenderWnd, &fExporterWnd, &fBatchExportWnd}) {
+        if (*member == window)
+            *member = nullptr;
+    }
+    if (gMainWnd == window)
+        gMainWnd = nullptr;
+    if (gInputDeviceWnd == window)
+        gInputDeviceWnd = nullptr;
+}
+
+void Zavo::ChooseInterfaceLanguage()
+{
+    const bool useSystem = !fPrefs.HasKey("UseSysLocale") || fPrefs.GetBool("UseSysLocale");
+    if (!useSystem && fPrefs.HasKey("Locale"))
+        return;
+    fPrefs.Set("Locale", ZavoSystemLocale::Choose(ZavoSystemLocale::PreferredLanguages(), ResourcesDir()).Buffer());
+}
+
+void Zavo::ChooseInterfaceFonts()
+{
+    const struct {
+        PF_Font** font;
+        int points;
+        int style;
+    } kFonts[] = {
+        {&gRegularSmallFont, 10, 0}, {&gItalicSmallFont, 10, 2}, {&gBoldSmallFont, 12, 0}, {&gMenuSmallFont, 12, 0},
+        {&gRegularLargeFont, 13, 0}, {&gItalicLargeFont, 13, 2}, {&gBoldLargeFont, 15, 0}, {&gMenuLargeFont, 15, 0},
+    };
+    // Without a system font the built-in ones stay.
+    for (const auto& entry : kFonts) {
+        if (PF_Font* native = PF_Font::GetNativeFont(kSystemFontName, entry.points, entry.style, true)) {
+            delete *entry.font;
+            *entry.font = native;
+        }
+    }
+    const bool large = fPrefs.HasKey("UseLargeFonts") && fPrefs.GetBool("UseLargeFonts");
+    gRegularFont = large ? gRegularLargeFont : gRegularSmallFont;
+    gItalicFont = large ? gItalicLargeFont : gItalicSmallFont;
+    gBoldFont = large ? gBoldLargeFont : gBoldSmallFont;
+    gMenuFont = large ? gMenuLargeFont : gMenuSmallFont;
+}
+
+int PF_Main()
+{
+    Zavo app;
+    ZavoGlobals::AssignFreshValues();
+    app.fScriptManager = std::make_unique<ScriptManager>();
+    ZavoScriptHost::Install(app.fScriptManager.get());
+    PF_PathModifiedNotifier::sharedNotifier();
+    AssignThemeColours();
+    PF_ColorOps::FinalizeColors();
+    app.SetupApplication();
+    app.LoadPrefs();
+    PF_ColorOps::FinalizeColors();
+    app.LoadAppPrefs();
+    app.ChooseInterfaceLanguage();
+    app.LoadAppStrings();
+    // Export format names shown to the user come from the string table.
+    ZavoExportFormat::sLocalizer = [](const char* key) { return PF_String(PF_App::gApp->AppString(key)); };
+    app.ChooseInterfaceFonts();
+    app.LoadCustomColors();
+    PF_App::SetApplicationIcon(nullptr);
+    const int status = PF_RunApplication(&app);
+    ZavoScriptHost::Install(nullptr);
+    delete PF_KeyBindingManager::sSharedMgr;
+    PF_KeyBindingManager::sSharedMgr = nullptr;
+    M_BrushLoader::UnloadBrushes();
+    return status;
+}

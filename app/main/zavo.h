@@ -1,0 +1,120 @@
+#pragma once
+#include "commandlinemode.h"
+#include "pf_app.h"
+#include "pf_path.h"
+
+#include <memory>
+#include <pthread.h>
+
+class PF_ProgressWnd;
+class ScriptManager;
+class ZavoDocHost;
+class ZavoModeWindows;
+
+// The application class: the concrete application object of this program. It
+// owns the script manager, knows the windows of its mode, and carries the
+// start-up sequence, the quit hook, the preference hooks, the key-binding files
+// and the application-level messages.
+class Zavo : public PF_App {
+public:
+    // `windows` makes the windows of the modes; null: the program's own.
+    explicit Zavo(ZavoModeWindows* windows = nullptr);
+    ~Zavo() override;
+
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+    void HandleMessage(PF_Message* message) override;
+
+    PF_PathList* FactorySupportDirs(const char* kind, const char* subfolder) override;
+    // The custom content folder followed by `kind` (the folder alone for a null
+    // kind); empty while no custom content folder is set.
+    PF_Path UserSupportFilesFolder(const char* kind) override;
+    void SetupApplication() override;
+    void ReadyToRun(const char* path) override;
+    void OnQuit() override;
+    void LoadPrefs() override;
+    void LoadAppPrefs() override;
+    PF_Wnd* MainWnd() override;
+    // The owner of other windows: the main window, else the batch-export window,
+    // else the render window (null in the exporter mode).
+    PF_Wnd* MainAppWnd() override;
+    void LoadKeyBindings() override;
+
+    // Chooses the interface language from "UseSysLocale", "Locale" and the
+    // system's preferred languages, and stores it as "Locale".
+    void ChooseInterfaceLanguage();
+    // The system's interface font replaces the built-in ones; "UseLargeFonts"
+    // picks the larger set.
+    void ChooseInterfaceFonts();
+
+    // Fills the brush library: factory brush files, then factory image and
+    // folder brushes, then the user's, each path once.
+    void LoadBrushes();
+    // Finds, checks, upgrades if asked and applies the user's key-binding file.
+    void LoadCustomKeyBindings();
+
+    // Makes (or refreshes) the custom content folder in the folder `path` the user
+    // chose; on return `path` is the content folder.
+    void CopySupportFoldersToUserFolder(PF_Path& path);
+    // The factory content library: the common folder's "Library"; empty when missing.
+    PF_Path ZavoLibraryFolder();
+    // The settings go into the user preferences, which are saved at once.
+    void SaveGlobalsToPrefs();
+    bool AppKeyDown(int key, unsigned modifiers) override;
+    bool AppKeyUp(int key, unsigned modifiers) override;
+    // Whether a text field has the keyboard focus; null: none ever has.
+    static bool (*sTextControlHasFocus)();
+
+    // A window of the mode closed for good: forget it.
+    void WindowGone(PF_Wnd* window);
+
+    // Settings and modes.
+    CommandLineMode fMode = CommandLineMode::kNone;
+    PF_Wnd* fMainWnd = nullptr;  // not owned: the window deletes itself when it closes
+    std::unique_ptr<ScriptManager> fScriptManager;
+    PF_Wnd* fRenderWnd = nullptr;
+    PF_Wnd* fExporterWnd = nullptr;
+    PF_Wnd* fBatchExportWnd = nullptr;
+    bool fPrefsWereReset = false;
+    bool fEditorMode = false;
+    PF_Path fWatchedKeyBindingsFile;
+
+private:
+    void RegisterDocumentTypes();
+    // Handles export profiles named at launch; true when they went to the exporter.
+    bool HandOverExportProfiles();
+    void StampPreferences();
+    void CheckTouchSupport();
+    void CheckContentFolder();
+    void AskForContentFolder();
+    void ChooseContentFolderLocation();
+    void SetUpContentFolder(const PF_String& chosen);
+    bool AdoptFormerContentFolder(PF_Path& location);
+    void FillContentFolder(const PF_Path& common, const PF_Path& own, const PF_Path& factoryScripts,
+                           const PF_Path& user, PF_ProgressWnd* progress, int& count, int& total, bool copying);
+    void CopyToolList(const PF_Path& factoryScripts, const PF_Path& user);
+    void ShareResourcesFolder(const PF_Path& user);
+
+    PF_Path FactoryKeyBindingsFile();
+    bool LoadFactoryKeyBindings();
+    PF_Path FindUserKeyBindingsFile(const PF_String& name);
+    void SetAsideDamagedBindingsFile(const PF_Path& path);
+    bool UpgradeBindingsFile(const PF_Path& path);
+    void ApplyBindingsFile(const PF_Path& path);
+    void ReloadWatchedBindings();
+    void WatchCurrentBindingsFile();
+    static bool KeyBelongsToTextField(int key, unsigned modifiers);
+    void OpenEditorWindows(const char* path);
+    void OpenExportWindow();
+
+    std::unique_ptr<ZavoDocHost> fDocHost;  // the document controller's windows
+    std::unique_ptr<ZavoModeWindows> fOwnWindows;
+    ZavoModeWindows* fWindows;  // not owned when a test gave it
+    pthread_t fFontTableThread = 0;  // joined when the application object goes
+};
+
+// The plain application name, "Zavo".
+extern PF_String gZavoAppName;
+
+// The application's own main function, called by the process entry.
+int PF_Main();

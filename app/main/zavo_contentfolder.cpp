@@ -1,0 +1,285 @@
+// Zavo: the user's custom content folder: the check at start-up, the question
+// where to make it, and filling it from the factory folders.
+#include "zavo.h"
+
+#include "copydirectory.h"
+#include "pf_alert.h"
+#include "pf_beep.h"
+#include "pf_notificationcenter.h"
+#include "pf_pathlist.h"
+#include "pf_progresswnd.h"
+#include "zavobuild.h"
+#include "zavoglobals.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kAskForContentFolder = 1011;
+constexpr int kContentFolderChanged = -100992;
+constexpr long long kPromptPause = 86400;  // seconds after "Not Now"
+constexpr const char* kFormerFolderName = "Orvia Studio Rez";
+constexpr const char* kCurrentFolderName = "Zavo Rez";
+
+bool IsFolder(const PF_Path& path)
+{
+    struct stat info;
+    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Exists(const PF_Path& path)
+{
+    struct stat info;
+    return lstat(path.Buffer(), &info) == 0;
+}
+
+PF_Path Child(const PF_Path& folder, const char* name)
+{
+    PF_Path child = folder;
+    child.Append(name);
+    return child;
+}
+
+PF_String UpdatedForVersionKey()
+{
+    return PF_String("UserFolderUpdatedForVersion_") + ZavoBuild::VersionText();
+}
+
+}  // namespace
+
+void Zavo::CheckContentFolder()
+{
+    const PF_Path folder = ZavoGlobals::EditableFilesDir;
+    if (!IsFolder(folder)) {
+        if (!ZavoGlobals::AskToCopyAppFiles)
+            return;
+        long long asked = 0;
+        if (fPrefs.Get("LastUserContentFolderPromptTime", &asked) && time(nullptr) < asked + kPromptPause)
+            return;
+        SendMessage(kAskForContentFolder);
+        return;
+    }
+    const PF_String versionKey = UpdatedForVersionKey();
+    if (!fPrefs.HasKey(versionKey.Buffer())) {
+        fPrefs.Set(versionKey.Buffer(), true);
+        const int answer = PF_DoAlert(
+            nullptr, 2,
+            AppString("/Application/YourCustomContentFolderMustBeUpdated=Your custom content folder needs to be "
+                      "updated for this version."),
+            AppString("/Application/WouldYouLikeToUpdateNow=Would you like to update now?"),
+            AppString("/Application/YouCanUpdateByReselectingYourContentFolder=If not, you can update it at any time "
+                      "by resetting the folder via the Help menu."),
+            AppString("/Strings/OK=OK"), AppString("/Strings/Cancel=Cancel"), nullptr);
+        if (answer == 0) {
+            PF_Message update(kAskForContentFolder);
+            update.Set("path", folder.Buffer());
+            HandleMessage(&update);
+            return;
+        }
+    }
+    Child(folder, "Shared Resources").CreateDir(false, false);
+    ZavoGlobals::UpdateUserSharedResourceFoldersList(nullptr);
+}
+
+void Zavo::AskForContentFolder()
+{
+    const PF_Path remembered = ZavoGlobals::EditableFilesDir;
+    ZavoGlobals::EditableFilesDir = PF_Path();
+    const int answer = PF_DoAlert(
+        nullptr, 2,
+        AppString("/Dialogs/FindEditableContent/AskCreateUserFolder1=Would you like to choose a location for your "
+                  "custom content folder?"),
+        AppString("/Dialogs/FindEditableContent/AskCreateUserFolder2=You may add items to this folder, like brushes, "
+                  "word balloons, or library files to use them in the application."),
+        AppString("/Dialogs/FindEditableContent/AskCreateUserFolder3=The folder will be created in the location you "
+                  "choose, or if an existing content folder is within that location it will be used."),
+        AppString("/Dialogs/FindEditableContent/ChooseBut=Choose..."),
+        AppString("/Dialogs/FindEditableContent/NowNow=Not Now"), AppString("/Dialogs/FindEditableContent/Never=Never"));
+    if (answer == 2)
+        ZavoGlobals::AskToCopyAppFiles = false;
+    else if (answer == 1)
+        fPrefs.Set("LastUserContentFolderPromptTime", static_cast<long long>(time(nullptr)));
+    else if (answer == 0)
+        ChooseContentFolderLocation();
+    if (ZavoGlobals::EditableFilesDir.IsEmpty())
+        ZavoGlobals::EditableFilesDir = remembered;
+}
+
+void Zavo::ChooseContentFolderLocation()
+{
+    ChooseFolderDialog(nullptr,
+                       AppString("/Dialogs/FindEditableContent/ChooseWhereToInstallZavoContent=Choose a Folder For "
+                                 "Your Zavo Content"),
+                       this, kAskForContentFolder);
+}
+
+void Zavo::SetUpContentFolder(const PF_String& chosen)
+{
+    PF_Path location(chosen.Buffer());
+    if (!location.IsWritablePath()) {
+        PF_DoAlert(nullptr, 1,
+                   AppString("/Dialogs/FindEditableContent/YouDoNotHaveWriteAccess=You do not have permission to write "
+                             "files to the folder you selected."),
+                   AppString("/Dialogs/FindEditableContent/PleaseChooseAnotherFolder=Please choose another folder."),
+                   nullptr, AppString("/Strings/OK=OK"), nullptr, nullptr);
+        ChooseContentFolderLocation();
+        return;
+    }
+    if (!AdoptFormerContentFolder(location))
+        return;
+    CopySupportFoldersToUserFolder(location);
+    ZavoGlobals::UpdateUserSharedResourceFoldersList(nullptr);
+}
+
+// The content folder of the product's former name is renamed, and the renamed
+// folder is the one the content goes into; false when the user stops.
+bool Zavo::AdoptFormerContentFolder(PF_Path& location)
+{
+    PF_Path former = Child(location, kFormerFolderName);
+    if (!IsFolder(former) || Exists(Child(location, kCurrentFolderName)))
+        return true;
+    PF_String question(AppString("/Dialogs/FindEditableContent/ThereIsAFolderNamedXAtTheLocation=There is a folder "
+                                 "named %s at the location you selected."));
+    question.ReplaceString("%s", kFormerFolderName);
+    PF_String offer(AppString("/Dialogs/FindEditableContent/WouldYouLikeToRenameXAndUseIt=Would you like to rename "
+                              "that folder to %s and use it for your custom content?"));
+    offer.ReplaceString("%s", kCurrentFolderName);
+    if (PF_DoAlert(nullptr, 2, question.Buffer(), offer.Buffer(), nullptr, AppString("/Strings/Yes=Yes"),
+                   AppString("/Strings/No=No"), nullptr) != 0)
+        return true;
+    if (former.RenameFile(kCurrentFolderName)) {
+        location = former;
+        return true;
+    }
+    PF_String failure(AppString("/Dialogs/FindEditableContent/TheFolderCouldNotBeRenamed=An error occurred prevented "
+                                "renaming the folder. You could try manually renaming the folder to %s to resolve "
+                                "the issue before continuing."));
+    failure.ReplaceString("%s", kCurrentFolderName);
+    return PF_DoAlert(nullptr, 1, failure.Buffer(), nullptr, nullptr, AppString("/Strings/Continue=Continue"),
+                      AppString("/Strings/Cancel=Cancel"), nullptr) == 0;
+}
+
+PF_Path Zavo::ZavoLibraryFolder()
+{
+    std::unique_ptr<PF_PathList> folders(FactorySupportDirs("Library", "Rez"));
+    return folders && folders->Count() > 0 ? PF_Path((*folders)[0]) : PF_Path();
+}
+
+void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
+{
+    fPrefs.Set(UpdatedForVersionKey().Buffer(), true);
+    // A folder that already bears the name is the content folder itself; a
+    // renamed former folder is used as it is.
+    if (path.Name() == fAppName)
+        path = path.Parent();
+    if (path.Name() != kCurrentFolderName)
+        path.Append(fAppName.Buffer());
+    ZavoGlobals::EditableFilesDir = path;
+
+    auto progress = std::make_unique<PF_ProgressWnd>(
+        AppString("/Application/CreatingUserContentFolder=Creating Content Folder"), nullptr, false, 0, nullptr,
+        nullptr);
+    progress->CenterOnParentScreen(true);
+    progress->Show();
+    std::unique_ptr<PF_PathList> scriptFolders(FactorySupportDirs("Scripts", nullptr));
+    const PF_Path factoryScripts =
+        scriptFolders && scriptFolders->Count() > 0 ? PF_Path((*scriptFolders)[0]) : PF_Path();
+    std::unique_ptr<PF_PathList> content(FactorySupportDirs(nullptr, "Rez"));
+    if (!content || content->Count() < 2) {
+        progress.release()->Close();
+        PF_Beep();
+        PF_NotificationCenter::DefaultCenter()->PostNotification(kContentFolderChanged);
+        return;
+    }
+    const PF_Path common((*content)[0]);
+    const PF_Path own((*content)[1]);
+    const PF_Path user = UserSupportFilesFolder(nullptr);
+    user.CreateDir(false, true);
+    SaveGlobalsToPrefs();
+    const PF_Path presets = Child(user, "Media Presets");
+    presets.CreateDir(false, false);
+    Child(presets, "P1_MPAVFoundation").CreateDir(false, false);
+    Child(presets, "P2_MPQuickTime").CreateDir(false, false);
+
+    int total = 0;
+    for (int run = 0; run < 2; ++run) {
+        int count = 0;
+        FillContentFolder(common, own, factoryScripts, user, progress.get(), count, total, run == 1);
+        total = count;
+    }
+    progress.release()->Close();
+    PF_NotificationCenter::DefaultCenter()->PostNotification(kContentFolderChanged);
+}
+
+// One run over the factory folders: counting only (total 0), then copying.
+void Zavo::FillContentFolder(const PF_Path& common, const PF_Path& own, const PF_Path& factoryScripts,
+                             const PF_Path& user, PF_ProgressWnd* progress, int& count, int& total, bool copying)
+{
+    Child(user, "Brushes").CreateDir(false, false);
+    PF_StringList heads;
+    const PF_Path headImages = Child(Child(Child(own, "Character Wizard"), "Heads"), "Images");
+    for (const char* animal : {"Giraffe", "Lion", "Meerkat"})
+        heads.Add(Child(headImages, animal).Buffer());
+    CopyDirectory(Child(own, "Character Wizard"), Child(user, "Character Wizard"), progress, count, total, true,
+                  &heads);
+    CopyDirectory(Child(common, "Extra Files"), Child(user, "Extra Files"), progress, count, total, false, nullptr);
+    CopyDirectory(Child(own, "Extra Files"), Child(user, "Extra Files"), progress, count, total, false, nullptr);
+    const PF_String readme = PF_String("Readme ") + ZavoBuild::VersionText();
+    CopyDirectory(Child(common, "Readme"), Child(user, readme.Buffer()), progress, count, total, false, nullptr);
+    CopyDirectory(Child(own, "Samples"), Child(user, "Samples"), progress, count, total, false, nullptr);
+    for (const char* name : {"Scatter Brushes", "Startup", "Swatches", "Templates"})
+        CopyDirectory(Child(own, name), Child(user, name), progress, count, total, true, nullptr);
+    CopyDirectory(Child(own, "Tutorials"), Child(user, "Tutorials"), progress, count, total, false, nullptr);
+    const PF_Path library = Child(user, "Library");
+    library.CreateDir(false, false);
+    Child(library, AppString("/Windows/MainLayer/PastedImages=Pasted Images")).CreateDir(false, false);
+    CopyDirectory(factoryScripts, Child(user, "Scripts"), progress, count, total, true, nullptr);
+    if (copying) {
+        CopyToolList(factoryScripts, user);
+        ShareResourcesFolder(user);
+    }
+    for (const char* name : {"Word Balloons", "Workspace Templates"})
+        CopyDirectory(Child(own, name), Child(user, name), progress, count, total, true, nullptr);
+}
+
+// The user's tool list is the user's own once it exists. The factory folder is
+// spelt "tool" and the user's "Tool"; whichever case the factory folder has here
+// is taken.
+void Zavo::CopyToolList(const PF_Path& factoryScripts, const PF_Path& user)
+{
+    PF_Path mine = Child(Child(Child(user, "Scripts"), "Tool"), "_tool_list.txt");
+    struct stat info;
+    if (stat(mine.Buffer(), &info) == 0 && !S_ISDIR(info.st_mode))
+        return;
+    for (const char* spelling : {"tool", "Tool", "TOOL"}) {
+        PF_Path factory = Child(Child(factoryScripts, spelling), "_tool_list.txt");
+        if (stat(factory.Buffer(), &info) == 0 && S_ISREG(info.st_mode)) {
+            mine.Parent().CreateDir(false, true);
+            factory.CopyFile(mine.Buffer());
+            return;
+        }
+    }
+}
+
+void Zavo::ShareResourcesFolder(const PF_Path& user)
+{
+    const PF_Path shared = Child(user, "Shared Resources");
+    shared.CreateDir(false, false);
+    if (IsFolder(shared)) {
+        ZavoGlobals::AdditionalSearchPaths = 1;
+        ZavoGlobals::SearchPaths[0] = shared;
+    } else {
+        ZavoGlobals::AdditionalSearchPaths = 0;
+    }
+}
+
+void Zavo::SaveGlobalsToPrefs()
+{
+    ZavoGlobals::SaveGlobals(&fPrefs);
+    fAppPrefs.SetSecurePath("EditableFilesDir", ZavoGlobals::EditableFilesDir.Buffer(), nullptr, false, nullptr);
+    SaveUserPrefs();
+    SaveAppPrefs();
+}

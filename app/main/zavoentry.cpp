@@ -1,0 +1,35 @@
+#include "zavoentry.h"
+
+#include "commandlinemode.h"
+#include "pf_processentry.h"
+#include "scriptmanager.h"
+#include "zavo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+// The modes without a window are chosen before the toolkit exists: they run
+// without a display, in software, and end with their own exit status. The
+// others start the toolkit and the application object.
+int ZavoEntry(int argc, char** argv)
+{
+    // A script named as the first argument prints to the standard streams.
+    if (argc > 1) {
+        std::string first = argv[1];
+        std::transform(first.begin(), first.end(), first.begin(), [](unsigned char c) { return std::tolower(c); });
+        PF_Lua::gSendOutputToStdout = first.find(".lua") != std::string::npos;
+    }
+    const CommandLineMode mode = argc > 1 ? CommandLineModeFor(argv[1]) : CommandLineMode::kNone;
+    if (!RunsWithoutWindow(mode))
+        return PF_ProcessEntry(argc, argv, PF_Main);
+    // These read no document and run no script.
+    if (mode == CommandLineMode::kInformation || mode == CommandLineMode::kFileFormatOther)
+        return RunCommandLineMode(mode, argc, argv);
+    // Layer scripts run in one script state for the whole process, in every mode.
+    ScriptManager scripts;
+    ZavoScriptHost::Install(&scripts);
+    const int status = RunCommandLineMode(mode, argc, argv);
+    ZavoScriptHost::Install(nullptr);
+    return status;
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include "zavomodewindows.h"
+
+// The program's own windows of the modes until the document and export windows
+// exist: plain framework windows with the titles and frames of the real ones.
+// Export profiles go to a new exporter process.
+class ZavoPlainWindows final : public ZavoModeWindows {
+public:
+    PF_Rect UsableScreenArea() override;
+    PF_Wnd* OpenMainWindow(Zavo& app, const char* startupPath) override;
+    PF_Wnd* OpenExportWindow(Zavo& app, PF_Rect frame, bool batch) override;
+    void DropFiles(PF_Wnd* window, PF_StringList& paths) override;
+    void LaunchExporter(const PF_StringList& profiles) override;
+};

@@ -1,0 +1,69 @@
+#include "zavoplainwindows.h"
+
+#include "pf_app.h"
+#include "pf_stringlist.h"
+#include "pf_wnd.h"
+#include "zavo.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStringList>
+
+namespace {
+
+// A window the application forgets as soon as it is gone: the toolkit deletes a
+// framework window when it closes.
+class ModeWnd final : public PF_Wnd {
+public:
+    ModeWnd(Zavo& app, const char* title, PF_Rect frame) : PF_Wnd(title, frame, true, 0, nullptr), fApp(app) {}
+    ~ModeWnd() override { fApp.WindowGone(this); }
+
+private:
+    Zavo& fApp;
+};
+
+}  // namespace
+
+// A fixed size without a screen.
+PF_Rect ZavoPlainWindows::UsableScreenArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return PF_Rect(0, 0, 1279, 799);
+    const QRect area = screen->availableGeometry();
+    return PF_Rect(area.left(), area.top(), area.right(), area.bottom());
+}
+
+PF_Wnd* ZavoPlainWindows::OpenMainWindow(Zavo& app, const char*)
+{
+    // Made small, then given the whole usable area of the first screen, as the
+    // main window is.
+    auto* window = new ModeWnd(app, gZavoAppName.Buffer(), PF_Rect(32, 48, 287, 175));
+    const PF_Rect area = UsableScreenArea();
+    window->fLocationKey = "ZavoWnd";
+    window->SetContentSize(area.right - area.left + 1, area.bottom - area.top + 1);
+    window->Show();
+    return window;
+}
+
+PF_Wnd* ZavoPlainWindows::OpenExportWindow(Zavo& app, PF_Rect frame, bool)
+{
+    auto* window = new ModeWnd(app, app.fAppMenuName.Buffer(), frame);
+    window->Show();
+    return window;
+}
+
+void ZavoPlainWindows::DropFiles(PF_Wnd* window, PF_StringList& paths)
+{
+    window->OnFileDrop(paths, PF_Point(8, 8), 0);
+}
+
+void ZavoPlainWindows::LaunchExporter(const PF_StringList& profiles)
+{
+    QStringList arguments{QStringLiteral("-exporter")};
+    for (int i = 0; i < profiles.Count(); ++i)
+        arguments << QString::fromUtf8(profiles[i]);
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+}

@@ -1,0 +1,172 @@
+// The modes that need no window, as a user starts them: the information lines,
+// the file-format words that run nothing, and the render with its own progress,
+// which yields to the user's work.
+#include "commandlinemode.h"
+#include "pf_scratchfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+// Starts the program without a display; standard output comes back.
+ProgramRun RunProgram(const std::vector<std::string>& arguments)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> argv{const_cast<char*>(ZAVO_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(ZAVO_PROGRAM, argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    ProgramRun run;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::regex kInfoLines("Version: [0-9]+\\.[0-9]+\\.[0-9]+\nBuild Number: [0-9]{8}\nArchitecture: 64-bit\n");
+
+}  // namespace
+
+class ZavoModes : public PF_ScratchFolderTest {};
+
+TEST_F(ZavoModes, InformationGoesToStandardOutputOrAppendsToTheLog)
+{
+    const std::string log = At("info.log");
+    const std::string previous = "an earlier line\n";
+    std::ofstream(log) << previous;
+    const struct {
+        std::vector<std::string> arguments;
+        bool printed;
+    } kCases[] = {
+        {{"-INFO"}, true},
+        {{"-i", "-verbose", "-console", "extra"}, true},
+        {{"-info", "-q"}, false},
+        {{"-info", "-QUIET"}, false},
+        {{"-info", "-log"}, true},  // no file after the switch: the terminal
+        {{"-info", "-log", log, "-q"}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arguments.back());
+        const ProgramRun run = RunProgram(c.arguments);
+        EXPECT_EQ(run.status, 0);
+        if (c.printed)
+            EXPECT_TRUE(std::regex_match(run.output, kInfoLines)) << run.output;
+        else
+            EXPECT_EQ(run.output, "");
+    }
+    const std::string logged = ReadFile(log);
+    ASSERT_EQ(logged.compare(0, previous.size(), previous), 0) << logged;
+    EXPECT_TRUE(std::regex_match(logged.substr(previous.size()), kInfoLines)) << logged;
+}
+
+TEST_F(ZavoModes, FileFormatWordsWithoutAnOperationRunNothing)
+{
+    for (const char* word : {"-fileformatx", "-FileFormat", "-fileformat-later"}) {
+        SCOPED_TRACE(word);
+        const ProgramRun run = RunProgram({word, At("missing.orva")});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)
+{
+    using M = CommandLineMode;
+    const struct {
+        const char* word;
+        M mode;
+        bool windowless;
+    } kCases[] = {
+        {"-r", M::kRender, true},
+        {"-RENDER", M::kRender, true},
+        {"-RUI", M::kRenderWithInterface, true},
+        {"-render-with-ui", M::kRenderWithInterface, true},
+        {"-ff-Roundtrip", M::kFileFormatTest, true},
+        {"-fileformat-convert", M::kFileFormatConvert, true},
+        {"-fileformat", M::kFileFormatOther, true},
+        {"-fileformatx", M::kFileFormatOther, true},
+        {"x-fileformat", M::kNone, false},
+        {"-I", M::kInformation, true},
+        {"-info", M::kInformation, true},
+        {"-Exporter", M::kExporter, false},
+        {"-batchexport", M::kBatchExport, false},
+        {"walk.zavo", M::kNone, false},
+        {"", M::kNone, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(CommandLineModeFor(c.word), c.mode);
+        EXPECT_EQ(RunsWithoutWindow(c.mode), c.windowless);
+    }
+    EXPECT_EQ(CommandLineModeFor(nullptr), M::kNone);
+}
+
+// The priority is read in a child that ran the mode, so this process keeps its own.
+TEST(ZavoModeWords, ARenderWithProgressRunsAtNiceTen)
+{
+    const int ours = getpriority(PRIO_PROCESS, 0);
+    if (ours > 10)
+        GTEST_SKIP() << "the tests already run at nice " << ours;
+    const struct {
+        CommandLineMode mode;
+        int nice;
+    } kCases[] = {{CommandLineMode::kRenderWithInterface, 10}, {CommandLineMode::kRender, ours}};
+    for (const auto& c : kCases) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!freopen("/dev/null", "w", stderr))
+                _exit(99);
+            char program[] = "zavo";
+            char word[] = "-RUI";
+            char* argv[] = {program, word, nullptr};
+            RunCommandLineMode(c.mode, 2, argv);  // no input file: fails at once
+            _exit(getpriority(PRIO_PROCESS, 0));
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.nice);
+    }
+}

@@ -1,0 +1,286 @@
+// The application object from its fresh-install settings through the start-up
+// sequence of each mode to the quit hook.
+#include "zavoapptest.h"
+
+#include "pf_appdelegate.h"
+#include "zavosystemlocale.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace {
+
+std::set<std::string> Keys(const PF_Message& message)
+{
+    std::set<std::string> keys;
+    for (int i = 0; i < message.CountKeys(); ++i)
+        keys.insert(message.GetKeyName(i));
+    return keys;
+}
+
+std::string Prefs(std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    std::string text;
+    for (const auto& [key, value] : entries)
+        text += std::string("\"") + key + "\"\t\"" + value + "\"\n";
+    return text + "\"PF_Message_end\"\t\"TRUE\"\n";
+}
+
+}  // namespace
+
+using ZavoStartup = ZavoAppTest;
+
+TEST_F(ZavoStartup, WithoutPreferenceFilesANewDocumentHasTheFreshInstallSettings)
+{
+    MakeApp();
+    EXPECT_EQ(ZavoGlobals::ProjWidth, 1280);
+    EXPECT_EQ(ZavoGlobals::ProjHeight, 720);
+    EXPECT_EQ(ZavoGlobals::ProjFPS, 24.0f);
+    EXPECT_EQ(ZavoGlobals::ProjStart, 1);
+    EXPECT_EQ(ZavoGlobals::ProjEnd, 240);
+    EXPECT_EQ(ZavoGlobals::ProjBackCol, (rgb_color{234, 234, 234, 255}));
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_EQ(ZavoGlobals::MaxRenderThreads, std::min(processors, 4));
+    EXPECT_TRUE(fApp->fPrefs.GetBool("NoShowLayerKindColumn"));
+    EXPECT_STREQ(fApp->fAppMenuName.Buffer(), "Zavo Rez");
+    EXPECT_STREQ(gZavoAppName.Buffer(), "Zavo");
+}
+
+TEST_F(ZavoStartup, APreferenceFileChangesOnlyTheKeysItHolds)
+{
+    Write(UserPrefsFile(), Prefs({{"ZavoVersion", "20200101"}, {"ProjWidth", "640"}}));
+    MakeApp();
+    EXPECT_EQ(ZavoGlobals::ProjWidth, 640);
+    EXPECT_EQ(ZavoGlobals::ProjHeight, 720);
+}
+
+TEST_F(ZavoStartup, PreferencesWithoutAStampStartAgainKeepingTheLanguage)
+{
+    ZavoGlobals::AskToCopyAppFiles = false;
+    const struct {
+        std::string file;
+        std::set<std::string> keys;
+        bool reset;
+    } kCases[] = {
+        {Prefs({{"Locale", "FR"}, {"ProjWidth", "640"}, {"WelcomeScreen", "FALSE"}}), {"Locale", "ZavoVersion"}, true},
+        {Prefs({{"ProjWidth", "640"}}), {"ZavoVersion"}, true},
+        {Prefs({{"ZavoVersion", "19990101"}, {"Marker", "kept"}}), {"ZavoVersion", "Marker"}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        Write(UserPrefsFile(), c.file);
+        Zavo& app = MakeApp();
+        ZavoGlobals::AskToCopyAppFiles = false;
+        app.ReadyToRun(nullptr);
+        std::set<std::string> keys = Keys(app.fPrefs);
+        keys.erase("NoShowLayerKindColumn");
+        keys.erase("prefs_path");
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(app.fPrefsWereReset, c.reset);
+        EXPECT_TRUE(std::regex_match(app.fPrefs.GetString("ZavoVersion").Buffer(), std::regex("[0-9]{8}")));
+        if (c.keys.count("Locale")) {
+            EXPECT_STREQ(app.fPrefs.GetString("Locale").Buffer(), "FR");
+        }
+        fApp.reset();
+    }
+}
+
+TEST_F(ZavoStartup, EachModeOpensItsOwnWindowAndKeepsOrDropsThePreferences)
+{
+    Write(At("docs/a.zavoexport"), "{}");
+    Write(At("docs/b.zavoexport"), "{}");
+    Write(At("docs/c.zavo"), "x");
+    const struct {
+        std::vector<const char*> arguments;
+        bool editor;
+        bool savesPrefs;
+        int mainWindows;
+        int exportWindows;
+        std::string displayName;
+    } kCases[] = {
+        {{}, true, true, 1, 0, "Zavo Rez"},
+        {{"-EXPORTER"}, false, true, 0, 1, "Zavo Exporter"},
+        {{"-batchexport"}, false, true, 0, 1, "Zavo Exporter"},
+        {{"-info"}, false, false, 0, 0, "Zavo Rez"},
+        {{"-r", "walk.zavo"}, false, false, 0, 0, "Zavo Rez"},
+        {{"-fileformatx"}, false, false, 0, 0, "Zavo Rez"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arguments.empty() ? "editor" : c.arguments[0]);
+        PF_App::fCommandLineArguments.Clear();
+        PF_App::fCommandLineArguments.Add("zavo");
+        fWindows.Reset();
+        Zavo& app = MakeApp();
+        for (const char* argument : c.arguments)
+            PF_App::fCommandLineArguments.Add(argument);
+        app.SetupApplication();
+        ZavoGlobals::AskToCopyAppFiles = false;
+        app.ReadyToRun(nullptr);
+        EXPECT_EQ(app.fEditorMode, c.editor);
+        EXPECT_EQ(app.fSavePrefsOnQuit, c.savesPrefs);
+        EXPECT_EQ(static_cast<int>(fWindows.fMainWindows.size()), c.mainWindows);
+        EXPECT_EQ(static_cast<int>(fWindows.fExportFrames.size()), c.exportWindows);
+        EXPECT_EQ(app.MainWnd() != nullptr, c.mainWindows == 1);
+        EXPECT_STREQ(app.fAppMenuName.Buffer(), c.displayName.c_str());
+        fApp.reset();
+    }
+}
+
+TEST_F(ZavoStartup, ExportWindowsSitInTheMiddleOfTheFirstScreen)
+{
+    const struct {
+        const char* word;
+        PF_Rect frame;
+    } kCases[] = {{"-exporter", PF_Rect(240, 220, 1039, 579)}, {"-batchexport", PF_Rect(440, 250, 839, 549)}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.word);
+        fWindows.Reset();
+        Zavo& app = MakeApp({c.word});
+        app.ReadyToRun(nullptr);
+        ASSERT_EQ(fWindows.fExportFrames.size(), 1u);
+        const PF_Rect& frame = fWindows.fExportFrames[0];
+        EXPECT_EQ(std::vector<int>({frame.left, frame.top, frame.right, frame.bottom}),
+                  std::vector<int>({c.frame.left, c.frame.top, c.frame.right, c.frame.bottom}));
+        EXPECT_EQ(app.MainAppWnd() == &fWindows.fWindow, std::string(c.word) == "-batchexport");
+        fApp.reset();
+        PF_App::fCommandLineArguments.Clear();
+        PF_App::fCommandLineArguments.Add("zavo");
+    }
+}
+
+TEST_F(ZavoStartup, TheBatchExporterGetsOnlyTheExistingFilesAsAbsolutePaths)
+{
+    Write(At("docs/one.zavo"), "x");
+    Write(At("docs/two.zavo"), "x");
+    std::filesystem::create_directories(At("docs/folder.zavo"));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(At("docs"));
+    Zavo& app = MakeApp({"-batchexport", "one.zavo", "missing.zavo", "folder.zavo", "", At("docs/two.zavo").c_str()});
+    app.ReadyToRun(nullptr);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(fWindows.fDropped, std::vector<std::string>({At("docs/one.zavo"), At("docs/two.zavo")}));
+}
+
+TEST_F(ZavoStartup, ExportProfilesAloneGoToTheExporterAndAnyDocumentOpensTheEditor)
+{
+    Write(At("p/a.zavoexport"), "{}");
+    Write(At("p/b.orviaexport"), "{}");
+    Write(At("p/c.zavo"), "x");
+    {
+        Zavo& app = MakeApp({At("p/a.zavoexport").c_str(), At("p/b.orviaexport").c_str()});
+        app.ReadyToRun(nullptr);
+        EXPECT_EQ(fWindows.fProfiles, std::vector<std::string>({At("p/a.zavoexport"), At("p/b.orviaexport")}));
+        EXPECT_TRUE(fWindows.fMainWindows.empty());
+        fApp.reset();
+    }
+    fWindows.Reset();
+    PF_App::fCommandLineArguments.Clear();
+    PF_App::fCommandLineArguments.Add("zavo");
+    Zavo& app = MakeApp({At("p/a.zavoexport").c_str(), At("p/c.zavo").c_str()});
+    ZavoGlobals::AskToCopyAppFiles = false;
+    app.ReadyToRun(At("p/c.zavo").c_str());
+    EXPECT_TRUE(fWindows.fProfiles.empty());
+    EXPECT_EQ(fWindows.fMainWindows, std::vector<std::string>({At("p/c.zavo")}));
+}
+
+// A crash marker is asked about once and is gone from the saved file whatever
+// the answer; only "Leave Enabled" keeps touch input on for later runs.
+TEST_F(ZavoStartup, ATabletCrashMarkerIsAskedAboutOnce)
+{
+    const struct {
+        int button;
+        bool disabledLater;
+    } kCases[] = {{0, true}, {1, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.button);
+        Write(UserPrefsFile(), Prefs({{"ZavoVersion", "20200101"}, {"WacomDriverCrashed", "1"}}));
+        Zavo& app = MakeApp();
+        ZavoGlobals::AskToCopyAppFiles = false;
+        Answer(PF_ModalAnswer::Button("alert", c.button));
+        app.ReadyToRun(nullptr);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(ZavoGlobals::AllowMultitouch);
+        const std::string saved = Read(UserPrefsFile());
+        EXPECT_EQ(saved.find("WacomDriverCrashed"), std::string::npos);
+        EXPECT_EQ(saved.find("DisableMultiTouchSupport") != std::string::npos, c.disabledLater);
+        fApp.reset();
+    }
+}
+
+TEST_F(ZavoStartup, QuittingWritesThePreferenceFilesOnlyOutsideTheWindowlessModes)
+{
+    const std::string appFile = At("data/Hollin Works/Zavo/0/Zavo0.app.settings");
+    const struct {
+        const char* word;
+        bool written;
+    } kCases[] = {{"-info", false}, {"-r", false}, {"-ff-convert", false}, {"-exporter", true}, {nullptr, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.word ? c.word : "editor");
+        std::filesystem::remove(UserPrefsFile());
+        std::filesystem::remove(appFile);
+        PF_App::fCommandLineArguments.Clear();
+        PF_App::fCommandLineArguments.Add("zavo");
+        Zavo& app = c.word ? MakeApp({c.word}) : MakeApp();
+        ZavoGlobals::AskToCopyAppFiles = false;
+        app.ReadyToRun(nullptr);
+        std::filesystem::remove(UserPrefsFile());  // the touch check saves at start-up
+        PFi_AppDelegate delegate(&app);
+        delegate.WillTerminate();
+        EXPECT_EQ(std::filesystem::exists(UserPrefsFile()), c.written);
+        EXPECT_EQ(std::filesystem::exists(appFile), c.written);
+        EXPECT_EQ(app.fScriptManager, nullptr);
+        fApp.reset();
+    }
+}
+
+TEST_F(ZavoStartup, ThePreferredLanguageMapsOntoAShippedTable)
+{
+    Write(At("resources/Strings/Strings.FR.txt"), "/Strings/Locale=FR\n");
+    Write(At("resources/Strings/Strings.ZH_HK.txt"), "/Strings/Locale=ZH_HK\n");
+    const struct {
+        std::vector<const char*> languages;
+        const char* code;
+    } kCases[] = {
+        {{"fr-FR", "en-US"}, "FR"}, {{"de-DE", "fr-CA"}, "FR"},   {{"en-GB", "fr-FR"}, "EN"},
+        {{"English"}, "EN"},        {{"de-DE", "ja-JP"}, "EN"},   {{}, "EN"},
+        {{"zh-TW"}, "ZH_HK"},       {{"zh-Hant-HK"}, "ZH_HK"},    {{"zh-CN", "fr"}, "FR"},
+    };
+    for (const auto& c : kCases) {
+        PF_StringList languages;
+        for (const char* language : c.languages)
+            languages.Add(language);
+        EXPECT_STREQ(ZavoSystemLocale::Choose(languages, PF_Path(At("resources").c_str())).Buffer(), c.code)
+            << (c.languages.empty() ? "none" : c.languages[0]);
+    }
+}
+
+TEST_F(ZavoStartup, AChosenLanguageStaysOnlyWhenTheSystemsIsNotWanted)
+{
+    const struct {
+        std::string file;
+        bool keepsFrench;
+    } kCases[] = {
+        {Prefs({{"UseSysLocale", "FALSE"}, {"Locale", "FR"}}), true},
+        {Prefs({{"UseSysLocale", "TRUE"}, {"Locale", "FR"}}), false},
+        {Prefs({{"Locale", "FR"}}), false},
+        {Prefs({{"UseSysLocale", "FALSE"}}), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        Write(UserPrefsFile(), c.file);
+        Zavo& app = MakeApp();
+        app.ChooseInterfaceLanguage();
+        const PF_String locale = app.fPrefs.GetString("Locale");
+        if (c.keepsFrench)
+            EXPECT_STREQ(locale.Buffer(), "FR");
+        else
+            EXPECT_STREQ(locale.Buffer(),
+                         ZavoSystemLocale::Choose(ZavoSystemLocale::PreferredLanguages(), PF_App::ResourcesDir())
+                             .Buffer());
+        fApp.reset();
+    }
+}

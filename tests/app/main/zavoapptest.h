@@ -1,0 +1,117 @@
+#pragma once
+// The application object in a scratch home on the offscreen platform, with
+// windows that only record what start-up asked of them.
+#include "pf_alert.h"
+#include "pf_alert_qt.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_stringlist.h"
+#include "pf_wnd.h"
+#include "zavo.h"
+#include "zavoglobals.h"
+#include "zavomodewindows.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+class RecordingWindows final : public ZavoModeWindows {
+public:
+    PF_Rect UsableScreenArea() override { return PF_Rect(0, 0, 1279, 799); }
+    PF_Wnd* OpenMainWindow(Zavo&, const char* startupPath) override
+    {
+        fMainWindows.emplace_back(startupPath ? startupPath : "");
+        return &fWindow;
+    }
+    PF_Wnd* OpenExportWindow(Zavo&, PF_Rect frame, bool batch) override
+    {
+        fExportFrames.push_back(frame);
+        fBatch = batch;
+        return &fWindow;
+    }
+    void DropFiles(PF_Wnd*, PF_StringList& paths) override
+    {
+        for (int i = 0; i < paths.Count(); ++i)
+            fDropped.emplace_back(paths[i]);
+    }
+    void LaunchExporter(const PF_StringList& profiles) override
+    {
+        for (int i = 0; i < profiles.Count(); ++i)
+            fProfiles.emplace_back(profiles[i]);
+    }
+
+    void Reset()
+    {
+        fMainWindows.clear();
+        fExportFrames.clear();
+        fBatch = false;
+        fDropped.clear();
+        fProfiles.clear();
+    }
+
+    PF_Wnd fWindow;  // holds state only: no toolkit window
+    std::vector<std::string> fMainWindows;
+    std::vector<PF_Rect> fExportFrames;
+    bool fBatch = false;
+    std::vector<std::string> fDropped;
+    std::vector<std::string> fProfiles;
+};
+
+class ZavoAppTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        // Alerts run as the program's own, answered from the queue.
+        fPreviousAlerts = PF_SetAlertHook(nullptr);
+        PFi_InstallQtAlerts();
+        ZavoGlobals::AssignFreshValues();
+        PF_App::fCommandLineArguments.Clear();
+        PF_App::fCommandLineArguments.Add("zavo");
+        CopyFactoryFile("Text/KeyBindings.json");
+    }
+    void TearDown() override
+    {
+        fApp.reset();
+        PF_App::fCommandLineArguments.Clear();
+        ZavoGlobals::AssignFreshValues();
+        PF_SetAlertHook(fPreviousAlerts);
+        PF_QtApplicationTest::TearDown();
+    }
+
+    // The application object as PF_Main makes it, before the run loop.
+    Zavo& MakeApp(std::initializer_list<const char*> arguments = {})
+    {
+        for (const char* argument : arguments)
+            PF_App::fCommandLineArguments.Add(argument);
+        fApp = std::make_unique<Zavo>(&fWindows);
+        fApp->SetupApplication();
+        fApp->LoadPrefs();
+        fApp->LoadAppPrefs();
+        return *fApp;
+    }
+
+    void CopyFactoryFile(const std::string& name)
+    {
+        const std::filesystem::path to = At("resources/" + name);
+        std::filesystem::create_directories(to.parent_path());
+        std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/" + name, to,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    void Write(const std::string& path, const std::string& text)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << text;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string UserPrefsFile() { return At("config/Hollin Works/Zavo/0/Zavo0.user.settings"); }
+
+    RecordingWindows fWindows;
+    std::unique_ptr<Zavo> fApp;
+    PF_AlertHook fPreviousAlerts = nullptr;
+};
