@@ -8,7 +8,9 @@ A declaration file holds one statement a line ("#" starts a comment):
 
     package NAME                 the package; its opener is luaopen_pkg_NAME
     include FILE                 a header the wrappers need
-    type NAME                    a class bound elsewhere that wrappers take or return
+    type NAME                    a class bound elsewhere that wrappers take or return;
+                                 the opener registers the types of "type" and
+                                 "class" lines in the order they first appear
     number NAME                  a type converted as a number (an enumeration)
     module NAME ... end          a module table, nested in the enclosing one
     constant NAME [EXPRESSION]   a number in the module or class
@@ -560,9 +562,10 @@ class Writer:
         self.emit("int luaopen_pkg_%s(lua_State* L)" % package.name)
         self.emit("{")
         self.emit("    tolua_open(L);")
+        # Every type the package names, in the order of first mention; one
+        # that another package registered keeps its metatables.
         for name in package.classes:
-            if package.classes[name] is not None:
-                self.emit('    tolua_usertype(L, "%s");' % name)
+            self.emit('    tolua_usertype(L, "%s");' % name)
         self.emit("    tolua_beginmodule(L, nullptr);")
         self.register(package.root, registrations)
         self.emit("    tolua_endmodule(L);")

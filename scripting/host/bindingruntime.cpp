@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -24,10 +26,86 @@ std::string MetatableKey(const char* name)
     return "tolua." + std::string(name ? name : "").substr(0, kMaxTypeName);
 }
 
+// The registered types, kept natively so that the type checks of every
+// wrapper call and the boxing of objects find a class by its name without
+// making script strings: a name is looked up, never interned.
+struct TypeTable {
+    struct Type {
+        std::string name;
+        // The names its objects also satisfy: its bases and constant types.
+        std::set<std::string, std::less<>> satisfies;
+    };
+    // name -> registry reference of its metatable
+    std::map<std::string, int, std::less<>> metatables;
+    std::unordered_map<const void*, Type> byMetatable;
+};
+const char* const kTypesKey = "tolua_types";
+
+std::string_view TypeName(const char* name)
+{
+    return std::string_view(name ? name : "").substr(0, kMaxTypeName);
+}
+
+// Null once the state is closing and the table is gone.
+TypeTable* Types(lua_State* state)
+{
+    lua_getfield(state, LUA_REGISTRYINDEX, kTypesKey);
+    auto* types = static_cast<TypeTable*>(lua_touserdata(state, -1));
+    lua_pop(state, 1);
+    return types;
+}
+
+int DestroyTypeTable(lua_State* state)
+{
+    static_cast<TypeTable*>(lua_touserdata(state, 1))->~TypeTable();
+    lua_pushnil(state);
+    lua_setfield(state, LUA_REGISTRYINDEX, kTypesKey);
+    return 0;
+}
+
+void NewTypeTable(lua_State* state)
+{
+    new (lua_newuserdata(state, sizeof(TypeTable))) TypeTable;
+    lua_newtable(state);
+    lua_pushcfunction(state, DestroyTypeTable);
+    lua_setfield(state, -2, "__gc");
+    lua_setmetatable(state, -2);
+    lua_setfield(state, LUA_REGISTRYINDEX, kTypesKey);
+}
+
+// The type whose metatable is at `index`; null for any other value.
+TypeTable::Type* TypeOfMetatable(lua_State* state, int index)
+{
+    TypeTable* types = Types(state);
+    if (!types)
+        return nullptr;
+    const auto found = types->byMetatable.find(lua_topointer(state, index));
+    return found == types->byMetatable.end() ? nullptr : &found->second;
+}
+
+// Appends "kind name" to the registry's list "tolua_trace" when there is one:
+// the record of what package openers register, in their order.
+void Trace(lua_State* state, const char* kind, const char* name)
+{
+    lua_getfield(state, LUA_REGISTRYINDEX, "tolua_trace");
+    if (lua_istable(state, -1)) {
+        lua_pushfstring(state, "%s %s", kind, name ? name : "");
+        lua_rawseti(state, -2, static_cast<int>(lua_rawlen(state, -2)) + 1);
+    }
+    lua_pop(state, 1);
+}
+
 // Pushes the metatable registered for `name` (nil when there is none).
 void PushMetatable(lua_State* state, const char* name)
 {
-    luaL_getmetatable(state, MetatableKey(name).c_str());
+    if (TypeTable* types = Types(state)) {
+        const auto found = types->metatables.find(TypeName(name));
+        if (found != types->metatables.end()) {
+            lua_rawgeti(state, LUA_REGISTRYINDEX, found->second);
+            return;
+        }
+    }
+    lua_pushnil(state);
 }
 
 void PushRegistryTable(lua_State* state, const char* key)
@@ -125,24 +203,9 @@ void NewRegistryTable(lua_State* state, const char* key, const char* mode)
 // name, or one of its bases and constant types.
 bool Satisfies(lua_State* state, int mt, const char* name)
 {
-    mt = lua_absindex(state, mt);
-    lua_pushvalue(state, mt);
-    lua_rawget(state, LUA_REGISTRYINDEX);
-    const bool same = lua_isstring(state, -1) && std::strcmp(lua_tostring(state, -1), name) == 0;
-    lua_pop(state, 1);
-    if (same)
-        return true;
-    PushRegistryTable(state, "tolua_super");
-    lua_pushvalue(state, mt);
-    lua_rawget(state, -2);
-    bool found = false;
-    if (lua_istable(state, -1)) {
-        lua_getfield(state, -1, name);
-        found = lua_toboolean(state, -1);
-        lua_pop(state, 1);
-    }
-    lua_pop(state, 2);
-    return found;
+    const TypeTable::Type* type = TypeOfMetatable(state, mt);
+    const std::string_view wanted = TypeName(name);
+    return type && (type->name == wanted || type->satisfies.count(wanted));
 }
 
 // Tells the hooks of the type the box on top was pushed as, and of the types
@@ -171,29 +234,18 @@ void RunBoxHooks(lua_State* state, void* object, const char* type)
 // itself.
 void MapSuper(lua_State* state, const char* name, const char* base)
 {
-    PushRegistryTable(state, "tolua_super");
-    PushMetatable(state, name);
-    lua_rawget(state, -2);
-    if (!lua_istable(state, -1)) {
-        lua_pop(state, 1);
-        lua_newtable(state);
-        PushMetatable(state, name);
-        lua_pushvalue(state, -2);
-        lua_rawset(state, -4);
-    }
-    lua_pushboolean(state, 1);
-    lua_setfield(state, -2, base ? base : "");
+    TypeTable* types = Types(state);
+    const auto derived = types->metatables.find(TypeName(name));
+    if (derived == types->metatables.end())
+        return;
+    lua_rawgeti(state, LUA_REGISTRYINDEX, derived->second);
+    TypeTable::Type* type = TypeOfMetatable(state, -1);
+    lua_pop(state, 1);
+    type->satisfies.emplace(TypeName(base));
     PushMetatable(state, base);
-    lua_rawget(state, -3);
-    if (lua_istable(state, -1)) {
-        lua_pushnil(state);
-        while (lua_next(state, -2)) {
-            lua_pushvalue(state, -2);
-            lua_insert(state, -2);
-            lua_rawset(state, -5);
-        }
-    }
-    lua_pop(state, 3);
+    if (const TypeTable::Type* baseType = lua_istable(state, -1) ? TypeOfMetatable(state, -1) : nullptr)
+        type->satisfies.insert(baseType->satisfies.begin(), baseType->satisfies.end());
+    lua_pop(state, 1);
 }
 
 // Calls the function on top with the object (index 1) and, when `withKey`, the
@@ -210,6 +262,13 @@ bool IsNumericKey(lua_State* state, int index)
 {
     return lua_type(state, index) == LUA_TNUMBER ||
            (lua_type(state, index) == LUA_TSTRING && lua_isnumber(state, index));
+}
+
+// The class tables keep their accessor tables and collector under names
+// starting with ".": objects do not hand those out.
+bool IsBookkeepingKey(lua_State* state, int index)
+{
+    return lua_type(state, index) == LUA_TSTRING && lua_tostring(state, index)[0] == '.';
 }
 
 // Replaces the metatable on top by the next one up its class chain (nil at
@@ -274,11 +333,13 @@ int ClassIndexEvent(lua_State* state)
                 lua_pop(state, 1);
                 continue;
             }
-            lua_pushvalue(state, 2);
-            lua_rawget(state, -2);
-            if (!lua_isnil(state, -1))
-                return 1;
-            lua_pop(state, 1);
+            if (!IsBookkeepingKey(state, 2)) {
+                lua_pushvalue(state, 2);
+                lua_rawget(state, -2);
+                if (!lua_isnil(state, -1))
+                    return 1;
+                lua_pop(state, 1);
+            }
             if (PushAccessor(state, -1, ".get", 2))
                 return CallAccessor(state, 2);
         }
@@ -464,6 +525,76 @@ int ScriptRelease(lua_State* state)
     return 1;
 }
 
+const char* const kReadOnlyKey = "tolua_readonly";      // view -> its table (weak keys)
+const char* const kReadOnlyViewKey = "tolua_views";     // table -> its view (weak)
+
+// A value read through a view: tables come as views of their own, and the
+// bookkeeping entries of class tables not at all.
+void PushViewed(lua_State* state)
+{
+    if (lua_istable(state, -1)) {
+        tolua_pushreadonly(state, -1);
+        lua_remove(state, -2);
+    }
+}
+
+int ReadOnlyIndex(lua_State* state)
+{
+    if (IsBookkeepingKey(state, 2)) {
+        lua_pushnil(state);
+        return 1;
+    }
+    lua_pushvalue(state, 2);
+    lua_gettable(state, lua_upvalueindex(1));
+    PushViewed(state);
+    return 1;
+}
+
+int ReadOnlyRefuse(lua_State* state)
+{
+    return luaL_error(state, "%s", "attempt to change a read-only table");
+}
+
+// The iterator of pairs() over a view: next() of the table, viewed.
+int ReadOnlyNext(lua_State* state)
+{
+    lua_settop(state, 2);
+    lua_pushvalue(state, 2);
+    while (lua_next(state, lua_upvalueindex(1))) {
+        if (!IsBookkeepingKey(state, -2)) {
+            PushViewed(state);
+            return 2;
+        }
+        lua_pop(state, 1);
+    }
+    lua_pushnil(state);
+    return 1;
+}
+
+int ReadOnlyPairs(lua_State* state)
+{
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_pushcclosure(state, ReadOnlyNext, 1);
+    lua_pushvalue(state, 1);
+    lua_pushnil(state);
+    return 3;
+}
+
+// Pushes the class table a value stands for: the table itself, or the one a
+// read-only view shows.
+void PushClassTable(lua_State* state, int index)
+{
+    index = lua_absindex(state, index);
+    PushRegistryTable(state, kReadOnlyKey);
+    lua_pushvalue(state, index);
+    lua_rawget(state, -2);
+    lua_remove(state, -2);
+    if (lua_isnil(state, -1)) {
+        lua_pop(state, 1);
+        lua_pushvalue(state, index);
+    }
+}
+
 }  // namespace
 
 void tolua_open(lua_State* state)
@@ -478,10 +609,12 @@ void tolua_open(lua_State* state)
     lua_setfield(state, LUA_REGISTRYINDEX, "tolua_opened");
     NewRegistryTable(state, "tolua_ubox", "v");
     NewRegistryTable(state, "tolua_peer", "k");
-    NewRegistryTable(state, "tolua_super", nullptr);
+    NewTypeTable(state);
     NewRegistryTable(state, "tolua_gc", nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
     NewRegistryTable(state, kBoxHooksKey, nullptr);
+    NewRegistryTable(state, kReadOnlyKey, "k");
+    NewRegistryTable(state, kReadOnlyViewKey, "kv");
     NewBoxedSet(state);
     tolua_newmetatable(state, "tolua_commonclass");
     lua_settop(state, top);
@@ -499,9 +632,14 @@ void tolua_open(lua_State* state)
 void tolua_newmetatable(lua_State* state, const char* name)
 {
     if (luaL_newmetatable(state, MetatableKey(name).c_str())) {
+        const std::string typeName(TypeName(name));
         lua_pushvalue(state, -1);
-        lua_pushstring(state, std::string(name).substr(0, kMaxTypeName).c_str());
+        lua_pushstring(state, typeName.c_str());
         lua_rawset(state, LUA_REGISTRYINDEX);
+        TypeTable* types = Types(state);
+        types->byMetatable[lua_topointer(state, -1)].name = typeName;
+        lua_pushvalue(state, -1);
+        types->metatables[typeName] = luaL_ref(state, LUA_REGISTRYINDEX);
     }
     const luaL_Reg events[] = {
         {"__index", ClassIndexEvent}, {"__newindex", ClassNewindexEvent}, {"__add", ClassAddEvent},
@@ -515,6 +653,7 @@ void tolua_newmetatable(lua_State* state, const char* name)
 
 void tolua_usertype(lua_State* state, const char* name)
 {
+    Trace(state, "usertype", name);
     const std::string constant = "const " + std::string(name).substr(0, kMaxTypeName);
     tolua_newmetatable(state, constant.c_str());
     tolua_newmetatable(state, name);
@@ -564,6 +703,7 @@ static void Inherit(lua_State* state, const char* name, const char* base)
 
 void tolua_cclass(lua_State* state, const char* lname, const char* name, const char* base, lua_CFunction collector)
 {
+    Trace(state, "class", lname);
     const std::string cname = "const " + std::string(name).substr(0, kMaxTypeName);
     const std::string cbase = "const " + std::string(base ? base : "").substr(0, kMaxTypeName);
     Inherit(state, name, base);
@@ -584,6 +724,7 @@ void tolua_cclass(lua_State* state, const char* lname, const char* name, const c
 
 void tolua_function(lua_State* state, const char* name, lua_CFunction function)
 {
+    Trace(state, "function", name);
     lua_pushstring(state, name);
     lua_pushcfunction(state, function);
     lua_rawset(state, -3);
@@ -591,6 +732,7 @@ void tolua_function(lua_State* state, const char* name, lua_CFunction function)
 
 void tolua_constant(lua_State* state, const char* name, double value)
 {
+    Trace(state, "constant", name);
     lua_pushstring(state, name);
     lua_pushnumber(state, value);
     lua_rawset(state, -3);
@@ -612,6 +754,7 @@ static void PushAccessorTable(lua_State* state, const char* key)
 
 void tolua_variable(lua_State* state, const char* name, lua_CFunction getter, lua_CFunction setter)
 {
+    Trace(state, "variable", name);
     PushAccessorTable(state, ".get");
     lua_pushcfunction(state, getter);
     lua_setfield(state, -2, name);
@@ -741,11 +884,13 @@ bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* 
 bool tolua_isusertable(lua_State* state, int index, const char* type, tolua_Error* error)
 {
     if (lua_istable(state, index)) {
-        lua_pushvalue(state, index);
-        lua_rawget(state, LUA_REGISTRYINDEX);
-        const char* name = lua_tostring(state, -1);
-        const bool fits = name && (std::strcmp(name, type) == 0 || ("const " + std::string(name)) == type);
+        PushClassTable(state, index);
+        const TypeTable::Type* found = TypeOfMetatable(state, -1);
         lua_pop(state, 1);
+        const std::string_view wanted = TypeName(type);
+        constexpr std::string_view constant = "const ";
+        const bool fits = found && (found->name == wanted || (wanted.substr(0, constant.size()) == constant &&
+                                                               wanted.substr(constant.size()) == found->name));
         if (fits)
             return true;
     }
@@ -870,4 +1015,39 @@ bool tolua_takedeletable(lua_State* state, void* object)
         lua_pop(state, 1);
     }
     return owned;
+}
+
+void tolua_pushreadonly(lua_State* state, int index)
+{
+    index = lua_absindex(state, index);
+    PushRegistryTable(state, kReadOnlyViewKey);
+    lua_pushvalue(state, index);
+    lua_rawget(state, -2);
+    if (lua_istable(state, -1)) {
+        lua_remove(state, -2);
+        return;
+    }
+    lua_pop(state, 1);
+    lua_newtable(state);  // the view
+    lua_newtable(state);  // its metatable, which scripts cannot reach
+    lua_pushvalue(state, index);
+    lua_pushcclosure(state, ReadOnlyIndex, 1);
+    lua_setfield(state, -2, "__index");
+    lua_pushcfunction(state, ReadOnlyRefuse);
+    lua_setfield(state, -2, "__newindex");
+    lua_pushvalue(state, index);
+    lua_pushcclosure(state, ReadOnlyPairs, 1);
+    lua_setfield(state, -2, "__pairs");
+    lua_pushboolean(state, 0);
+    lua_setfield(state, -2, "__metatable");
+    lua_setmetatable(state, -2);
+    lua_pushvalue(state, index);
+    lua_pushvalue(state, -2);
+    lua_rawset(state, -4);  // table -> view
+    PushRegistryTable(state, kReadOnlyKey);
+    lua_pushvalue(state, -2);
+    lua_pushvalue(state, index);
+    lua_rawset(state, -3);  // view -> table
+    lua_pop(state, 1);
+    lua_remove(state, -2);
 }

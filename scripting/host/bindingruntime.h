@@ -4,7 +4,8 @@
 // Its bookkeeping lives in the state's registry:
 //   "tolua_ubox"  address -> the one box (full userdata) of that object (weak values)
 //   "tolua_peer"  box -> the table of fields scripts stored on it (weak keys)
-//   "tolua_super" class metatable -> set of type names its objects also satisfy
+//   "tolua_types" the types by name and by metatable, with the names each
+//                 satisfies (kept natively: checks intern no names)
 //   "tolua_gc"    address -> collector, for every object the state owns
 //   "tolua." + type name -> the metatable of that type, and back
 //   "tolua_boxhooks" type name -> the hook told of objects boxed as that type
@@ -27,7 +28,10 @@ struct tolua_Error {
 // Set-up; harmless to call again.
 void tolua_open(lua_State* state);
 
-// Registration, in the current table (the top of the stack).
+// Registration, in the current table (the top of the stack). While the
+// registry holds a table "tolua_trace", each registration appends its kind
+// and name to it ("usertype T", "class C", "function F", "constant K",
+// "variable V"): what an opener registers can be checked against its list.
 void tolua_usertype(lua_State* state, const char* name);
 void tolua_newmetatable(lua_State* state, const char* name);
 void tolua_module(lua_State* state, const char* name);
@@ -53,6 +57,10 @@ void tolua_boxhook(lua_State* state, const char* type, lua_CFunction hook);
 // its box is collected or the state closes.
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector);
 void tolua_pushstring(lua_State* state, const char* text);
+// Pushes a read-only view of the table at `index`: reads see the table (and
+// tables inside it as views too), writes are script errors, and the view's
+// metatable is hidden. Class tables seen through a view still make objects.
+void tolua_pushreadonly(lua_State* state, int index);
 double tolua_tonumber(lua_State* state, int index, double def);
 const char* tolua_tostring(lua_State* state, int index, const char* def);
 bool tolua_toboolean(lua_State* state, int index, bool def);

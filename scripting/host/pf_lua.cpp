@@ -16,6 +16,8 @@
 
 std::recursive_mutex PF_Lua::gLuaLock;
 bool PF_Lua::gSendOutputToStdout = false;
+PF_Handler* PF_Lua::gMainWnd = nullptr;
+PF_Handler* PF_Lua::gMainLayer = nullptr;
 std::vector<PF_Lua*> PF_Lua::gStateList;
 
 namespace {
@@ -51,6 +53,21 @@ bool IsText(lua_State* state, int index)
 int LookUp(lua_State* state)
 {
     lua_gettable(state, 1);
+    return 1;
+}
+
+// The message handler of prepared calls: "_ALERT" is looked up only when a
+// call fails, so calls that succeed read no global for it.
+int AlertOnError(lua_State* state)
+{
+    lua_getglobal(state, "_ALERT");
+    if (lua_isfunction(state, -1)) {
+        lua_pushvalue(state, 1);
+        lua_call(state, 1, 0);
+    } else {
+        lua_pop(state, 1);
+    }
+    lua_settop(state, 1);
     return 1;
 }
 
@@ -203,8 +220,8 @@ int PF_Lua::PrepareToCallObject(const char* object, const char* method)
 }
 
 // With an object: the global `object`, its method `name` and the object as
-// first argument. Without: the global function `name`. Both with "_ALERT"
-// under them as the message handler.
+// first argument. Without: the global function `name`. Both with the handler
+// that hands errors to "_ALERT" under them.
 int PF_Lua::Prepare(const char* object, const char* name)
 {
     ScriptLock::Acquire();
@@ -214,9 +231,8 @@ int PF_Lua::Prepare(const char* object, const char* name)
         return kCannotPrepare;
     }
     PreparedCall call{lua_gettop(fState), 0, 0};
-    lua_getglobal(fState, "_ALERT");
-    if (lua_isfunction(fState, -1))
-        call.errFuncIndex = lua_gettop(fState);
+    lua_pushcfunction(fState, AlertOnError);
+    call.errFuncIndex = lua_gettop(fState);
     bool ready = false;
     if (!object) {
         lua_getglobal(fState, name ? name : "");

@@ -5,6 +5,7 @@
 #include <vector>
 
 struct lua_State;
+class PF_Handler;
 class PF_String;
 
 // The host of the one script state of the application. The state is guarded
@@ -77,6 +78,11 @@ public:
     static void PrintError(const char* text);
 
     static std::recursive_mutex gLuaLock;
+    // The main window and its content layer, which carry out what scripts ask
+    // of the user interface; null until the window exists (and in runs from
+    // the command line). Main thread only.
+    static PF_Handler* gMainWnd;
+    static PF_Handler* gMainLayer;
     // Prints go to standard output and script errors to standard error
     // instead of the console (a script run from the command line).
     static bool gSendOutputToStdout;
@@ -91,7 +97,7 @@ private:
     struct PreparedCall {
         int savedTop;
         int numArgs;
-        int errFuncIndex;  // 0: "_ALERT" is not a function
+        int errFuncIndex;
     };
 
     int Prepare(const char* object, const char* name);

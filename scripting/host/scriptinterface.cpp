@@ -1,22 +1,139 @@
 #include "scriptinterface.h"
 
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "meshlayer.h"
+#include "pf_alert.h"
+#include "pf_beep.h"
+#include "pf_handler.h"
+#include "pf_lua.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_vector2.h"
+#include "switchlayer.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 #include "zavolayer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <numbers>
+
+namespace {
+
+// Messages of the main window and its content layer.
+constexpr int kRedrawViews = 1001;
+constexpr int kLayerChanged = 1005;
+constexpr int kRefreshPanels = 1006;
+constexpr int kStopPlayback = 1103;
+constexpr int kFreezePoints = 3297;
+constexpr int kFreezePose = 3336;
+constexpr int kLayersDeleted = -101000;
+
+// Timeline channel ids: all of them, those of the drawing itself, and those
+// that move bones.
+constexpr int kFirstChannel = 10000;
+constexpr int kLastChannel = 10134;
+constexpr int kFirstDrawingChannel = 10030;
+constexpr int kLastDrawingChannel = 10052;
+constexpr int kFirstBoneChannel = 10053;
+constexpr int kLastBoneChannel = 10112;
+constexpr int kBoneTagChannels[] = {10053, 10066, 10079};
+
+// The layer refused last by CheckIfLocked with an alert; compared only.
+const ZavoLayer* gLastAlertedLayer = nullptr;
+
+void SendToMainWindow(int what)
+{
+    if (PF_Lua::gMainWnd)
+        PF_Lua::gMainWnd->SendMessage(what);
+}
+
+// A menu command run for the script, outside the undo history.
+void SendCommandToMainLayer(int what)
+{
+    if (!PF_Lua::gMainLayer)
+        return;
+    PF_Message message(what);
+    message.Set("undo", false);
+    PF_Lua::gMainLayer->SendMessage(&message);
+}
+
+bool IsInside(const ZavoLayer* layer, const ZavoLayer* ancestor)
+{
+    for (const ZavoLayer* at = layer; at; at = at->Parent())
+        if (at == ancestor)
+            return true;
+    return false;
+}
+
+int IndexIn(const GroupLayer* group, const ZavoLayer* layer)
+{
+    for (int i = 0; i < group->CountLayers(); ++i)
+        if (group->Layer(i) == layer)
+            return i;
+    return -1;
+}
+
+// Halves round away from zero.
+float RoundHalfAway(float v)
+{
+    return v > 0 ? std::trunc(v + 0.5f) : -std::trunc(0.5f - v);
+}
+
+void UpdateWarpMeshOf(ZavoLayer* layer)
+{
+    if (layer && layer->LayerType() == LT_VECTOR)
+        static_cast<MeshLayer*>(layer)->UpdateWarpMesh(false);
+}
+
+// A particle layer lays out its children again once one is gone.
+void RefreshParticles(GroupLayer* group, int frame)
+{
+    if (group->LayerType() != LT_PARTICLE)
+        return;
+    group->SetCurFrame(0, false, kMuteHonoured);
+    if (frame != 0)
+        group->SetCurFrame(frame, false, kMuteHonoured);
+}
+
+}  // namespace
 
 ScriptInterface::ScriptInterface(ZavoDoc* doc, ZavoView* view)
     : fFrame(doc ? doc->CurrentFrame() : 0),
       fDrawingFrame(fFrame),
-      fLayerFrame(0),
-      fDrawingLayerFrame(0),
+      fLayerFrame(fFrame),
+      fDrawingLayerFrame(fFrame),
       fDoc(doc),
-      fLayer(nullptr),
+      fLayer(doc ? doc->SelLayer() : nullptr),
       fDrawingLayer(nullptr),
       fView(view),
-      fGridOn(false),
+      fGridOn(ZavoGlobals::GridSnapping && ZavoGlobals::GridOn),
       fGridSize(0)
 {
+    if (fLayer) {
+        fLayerFrame = fLayer->DocToLayerFrame(fFrame);
+        fDrawingLayer = fLayer;
+        fDrawingLayerFrame = fLayerFrame;
+        DrawIntoActiveChild(fLayer);
+        if (fDrawingLayer != fLayer)
+            fDrawingLayerFrame = 0;
+    }
+    const int halfHeight = doc ? doc->Height() / 2 : 0;
+    if (halfHeight != 0)
+        fGridSize = static_cast<float>(ZavoGlobals::GridSize) / static_cast<float>(halfHeight);
+}
+
+void ScriptInterface::DrawIntoActiveChild(ZavoLayer* layer)
+{
+    if (layer->LayerType() != LT_SWITCH || !static_cast<SwitchLayer*>(layer)->IsFBFLayer())
+        return;
+    if (ZavoLayer* child = static_cast<SwitchLayer*>(layer)->ActiveChild(fFrame)) {
+        fDrawingLayer = child;
+        fDrawingFrame = 0;
+    }
 }
 
 void ScriptInterface::SetLayer(ZavoLayer* layer)
@@ -50,4 +167,236 @@ void ScriptInterface::ForgetLayersIn(const void* object, std::size_t size)
         fLayer = nullptr;
     if (inside(fDrawingLayer))
         fDrawingLayer = nullptr;
+}
+
+bool ScriptInterface::CheckIfLocked(ZavoLayer* layer, bool alert)
+{
+    if (!layer || !layer->fLocked) {
+        gLastAlertedLayer = nullptr;
+        return false;
+    }
+    if (!alert)
+        return true;
+    if (layer == gLastAlertedLayer) {
+        PF_Beep();
+    } else {
+        const PF_String message = PF_AlertString("/Scripting/ObjectIsLocked=The object is locked and cannot be modified.");
+        const PF_String ok = PF_AlertString("/Strings/OK=OK");
+        PF_DoAlert(nullptr, 1, message.Buffer(), nullptr, nullptr, ok.Buffer(), nullptr, nullptr);
+    }
+    gLastAlertedLayer = layer;
+    return true;
+}
+
+void ScriptInterface::NewKeyframe(int channelID)
+{
+    if (channelID < kFirstChannel || channelID > kLastChannel)
+        return;
+    const bool drawingChannel = channelID >= kFirstDrawingChannel && channelID <= kLastDrawingChannel;
+    if (drawingChannel && fLayer != fDrawingLayer)
+        return;
+    if (!fLayer || !fDoc || fDoc->CurrentFrame() == 0 || !PF_Lua::gMainWnd)
+        return;
+    if (fLayer->Doc() && std::strcmp(fLayer->Doc()->CurrentDocAction().Buffer(), fLayer->fCurrentAction.Buffer()) != 0)
+        return;
+    if (fDoc->CurrentFrame() + fLayer->TotalTimingOffset() == 0)
+        return;
+    SendToMainWindow(channelID);
+    const int type = fLayer->LayerType();
+    if (std::ranges::find(kBoneTagChannels, channelID) != std::end(kBoneTagChannels) &&
+        (type == LT_BONE || type == LT_SWITCH)) {
+        auto* bones = static_cast<BoneLayer*>(fLayer);
+        bones->UpdateTagBoneCounts();
+        if (std::ranges::any_of(bones->fTagBoneCounts, [](int count) { return count > 0; })) {
+            UpdateWarpMeshOf(fDrawingLayer);
+            SendToMainWindow(kRefreshPanels);
+        }
+    }
+    if (!ZavoGlobals::AutoFreezeKeys)
+        return;
+    if (drawingChannel)
+        SendCommandToMainLayer(kFreezePoints);
+    else if (channelID >= kFirstBoneChannel && channelID <= kLastBoneChannel &&
+             !fLayer->IsSmartBonePose(fLayer->fCurrentAction.Buffer()))
+        SendCommandToMainLayer(kFreezePose);
+}
+
+void ScriptInterface::ShowLayerInLayersPalette(ZavoLayer* layer)
+{
+    if (!layer)
+        return;
+    for (GroupLayer* group = layer->Parent(); group; group = group->Parent())
+        group->Expand(true);
+    if (!PF_Lua::gMainWnd)
+        return;
+    PF_Message message(kRefreshPanels);
+    message.SetPtr("showLayer", layer);
+    PF_Lua::gMainWnd->SendMessage(&message);
+}
+
+ZavoLayer* ScriptInterface::CreateNewLayer(int type, bool undoable)
+{
+    if (!fDoc)
+        return nullptr;
+    ZavoLayer* selected = fDoc->SelLayer();
+    GroupLayer* parent = selected ? selected->Parent() : nullptr;
+    GroupLayer* container = parent ? parent : fDoc->Root();
+    const int count = container->CountLayers();
+    ZavoLayer* layer = ZavoLayer::CreateLayer(type);
+    const float height = static_cast<float>(fDoc->Height());
+    if (layer->LayerType() == LT_VECTOR) {
+        auto* mesh = static_cast<MeshLayer*>(layer);
+        mesh->fScaleCompensation = ZavoGlobals::ScaleCompensation;
+        mesh->fNoiseAmp = 6.0f / height;
+        mesh->fNoiseScale = 48.0f / height;
+    }
+    if (layer->IsGroupType())
+        static_cast<GroupLayer*>(layer)->Expand(true);
+    layer->SetName(PF_String::StringWithFormat("Layer %d", count + 1).Buffer());
+    if (undoable)
+        fDoc->PrepUndo(nullptr, parent, false);
+    if (parent) {
+        parent->InsertLayer(layer, selected, true, true);
+    } else {
+        layer->SetDoc(fDoc);
+        fDoc->Root()->InsertLayer(layer, selected, true, true);
+        layer->SetParent(nullptr);
+        fDoc->FullDepthSort();
+    }
+    layer->fShadowOffset.SetValue(0, 1.0f / 30.0f);
+    layer->fShadowBlur.SetValue(0, 1.0f / 60.0f);
+    layer->fShadingOffset.SetValue(0, 1.0f / 30.0f);
+    layer->fShadingBlur.SetValue(0, 1.0f / 15.0f);
+    layer->SetCurFrame(0, false, kMuteHonoured);
+    layer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+    fLayer = fDrawingLayer = layer;
+    fDrawingFrame = fFrame;
+    DrawIntoActiveChild(layer);
+    fDoc->SetSelLayer(layer, false, true);
+    return layer;
+}
+
+void ScriptInterface::StopSound() const
+{
+    if (PF_Lua::gMainLayer)
+        PF_Lua::gMainLayer->SendMessage(kStopPlayback);
+}
+
+void ScriptInterface::ForgetDeletedLayer(const ZavoLayer* layer)
+{
+    if (IsInside(fLayer, layer))
+        fLayer = nullptr;
+    if (IsInside(fDrawingLayer, layer))
+        fDrawingLayer = nullptr;
+}
+
+void ScriptInterface::RefreshAfterDeletion() const
+{
+    SendToMainWindow(kRedrawViews);
+    UpdateWarpMeshOf(fDrawingLayer);
+    SendToMainWindow(kRefreshPanels);
+    if (gPFNotificationCenter)
+        gPFNotificationCenter->PostNotification(kLayersDeleted);
+}
+
+void ScriptInterface::DeleteLayer(ZavoLayer* layer)
+{
+    if (!layer || !fDoc)
+        return;
+    GroupLayer* parent = layer->Parent();
+    GroupLayer* container = parent ? parent : fDoc->Root();
+    const int index = IndexIn(container, layer);
+    // A layer outside the document is not the document's to destroy, and the
+    // document keeps at least one top-level layer.
+    if (index < 0 || (!parent && container->CountLayers() == 1))
+        return;
+    StopSound();
+    fDoc->PrepUndo(nullptr, parent, false);
+    container->RemoveLayer(layer, true);
+    ZavoLayer* selection = nullptr;
+    if (parent) {
+        RefreshParticles(parent, fDoc->CurrentFrame());
+        selection = parent->CountLayers() > 0 ? parent->Layer(std::max(index - 1, 0)) : parent;
+    } else {
+        fDoc->FullDepthSort();
+        selection = container->Layer(std::max(index - 1, 0));
+    }
+    fDoc->SetSelLayer(selection, false, true);
+    SendToMainWindow(kLayerChanged);
+    ForgetDeletedLayer(layer);
+    delete layer;
+    fDoc->SetDirty();
+    RefreshAfterDeletion();
+}
+
+void ScriptInterface::DeleteMultipleLayers()
+{
+    if (!fDoc)
+        return;
+    const int count = fDoc->CountSelectedLayers(nullptr);
+    if (count == 0)
+        return;
+    if (count == 1) {
+        DeleteLayer(fDoc->SelLayer());
+        return;
+    }
+    std::vector<ZavoLayer*> selected;
+    for (int i = 0; i < count; ++i)
+        selected.push_back(fDoc->SelectedLayer(i));
+    StopSound();
+    fDoc->PrepUndo(nullptr, nullptr, false);
+    fDoc->SetDirty();
+    GroupLayer* root = fDoc->Root();
+    for (ZavoLayer* layer : selected) {
+        // Layers destroyed with a group deleted before them are skipped.
+        if (!root->IsLayerValid(layer))
+            continue;
+        if (GroupLayer* parent = layer->Parent()) {
+            parent->RemoveLayer(layer, true);
+            RefreshParticles(parent, fDoc->CurrentFrame());
+        } else {
+            if (root->CountLayers() == 1)
+                break;
+            root->RemoveLayer(layer, true);
+            fDoc->FullDepthSort();
+        }
+        ForgetDeletedLayer(layer);
+        delete layer;
+    }
+    fDoc->SetSelLayer(root->Layer(0), false, true);
+    SendToMainWindow(kLayerChanged);
+    RefreshAfterDeletion();
+}
+
+void ScriptInterface::SnapToGrid(PF_Vector2* point) const
+{
+    const float s = fGridSize;
+    if (!point || s == 0)
+        return;
+    switch (ZavoGlobals::GridStyle) {
+    case 0:
+        point->x = RoundHalfAway(point->x / s) * s;
+        point->y = RoundHalfAway(point->y / s) * s;
+        break;
+    case 1: {
+        const float radius = RoundHalfAway(std::hypot(point->x, point->y) / s) * s;
+        const float degrees = std::atan2(point->y, point->x) * 180.0f / std::numbers::pi_v<float>;
+        const float angle = RoundHalfAway(degrees / 15.0f) * 15.0f * std::numbers::pi_v<float> / 180.0f;
+        point->x = radius * std::cos(angle);
+        point->y = radius * std::sin(angle);
+        break;
+    }
+    case 2: {
+        const float column = RoundHalfAway(point->x / s);
+        const float t = s / 0.8660254f;
+        point->x = column * s;
+        if (std::fmod(column, 2.0f) == 0)
+            point->y = RoundHalfAway(point->y / t) * t;
+        else
+            point->y = RoundHalfAway((point->y - t / 2) / t) * t + t / 2;
+        break;
+    }
+    default:
+        break;
+    }
 }

@@ -224,6 +224,7 @@ void ScriptManager::CallPrefs(const std::vector<std::unique_ptr<Script>>& script
 // Calls a package's opener as scripts would, with the package's name.
 void ScriptManager::OpenPackage(int (*opener)(lua_State*), const char* name)
 {
+    fOpenedPackages.emplace_back(name);
     lua_pushcfunction(State(), opener);
     lua_pushstring(State(), name);
     lua_call(State(), 1, 0);

@@ -8,6 +8,7 @@
 #include "zavoscripthost.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // The application's script host: the one script state with the standard
@@ -45,6 +46,8 @@ public:
     std::unique_ptr<Script> LoadScript(const char* path);
     const std::vector<std::unique_ptr<Script>>& MenuScripts() const { return fMenuScripts; }
     const std::vector<std::unique_ptr<Script>>& ToolScripts() const { return fToolScripts; }
+    // The script packages in the order they were opened.
+    const std::vector<std::string>& OpenedPackages() const { return fOpenedPackages; }
 
     int DoFile(const char* path) override;
     using PF_Lua::DoFile;
@@ -87,4 +90,5 @@ private:
     int fLastEnvironment = -2;  // LUA_NOREF
     std::vector<std::unique_ptr<Script>> fMenuScripts;
     std::vector<std::unique_ptr<Script>> fToolScripts;
+    std::vector<std::string> fOpenedPackages;
 };

@@ -1,14 +1,17 @@
 #include "scriptsandbox.h"
 
+#include "bindingruntime.h"
+
 #include <lua.hpp>
 
 namespace {
 
 const char* const kFunctions[] = {
-    "assert", "error",  "getmetatable", "ipairs",   "next",   "pairs",  "pcall",   "print",  "rawequal",
-    "rawget", "rawlen", "rawset",       "select",   "setmetatable", "tonumber", "tostring", "type", "xpcall",
-    "_VERSION", "_ALERT", "PF",     "ZAVO",     "tolua",
+    "assert", "error",  "ipairs", "next",   "pairs",        "pcall",    "print",    "rawequal", "rawget",
+    "rawlen", "rawset", "select", "setmetatable", "tonumber", "tostring", "type",  "xpcall",   "_VERSION", "_ALERT",
 };
+// Shared with every other script: seen through read-only views.
+const char* const kModules[] = {"PF", "ZAVO"};
 const char* const kLibraries[] = {"string", "table", "math", "bit32", "coroutine"};
 const char* const kTimeFunctions[] = {"clock", "date", "time", "difftime"};
 
@@ -53,6 +56,19 @@ int TextLoad(lua_State* state)
     return 2;
 }
 
+// getmetatable for tables only: the metatables of strings, objects and
+// classes are shared with every other script.
+int TableGetMetatable(lua_State* state)
+{
+    luaL_checkany(state, 1);
+    if (!lua_istable(state, 1) || !lua_getmetatable(state, 1)) {
+        lua_pushnil(state);
+        return 1;
+    }
+    luaL_getmetafield(state, 1, "__metatable");
+    return 1;
+}
+
 }  // namespace
 
 void ScriptSandbox::PushEnvironment(lua_State* state)
@@ -63,6 +79,26 @@ void ScriptSandbox::PushEnvironment(lua_State* state)
         lua_getglobal(state, name);
         lua_setfield(state, environment, name);
     }
+    for (const char* name : kModules) {
+        lua_getglobal(state, name);
+        if (lua_istable(state, -1)) {
+            tolua_pushreadonly(state, -1);
+            lua_setfield(state, environment, name);
+        }
+        lua_pop(state, 1);
+    }
+    // Of the runtime's functions only "type": "cast" and the ownership calls
+    // let a script misread or free native objects.
+    lua_getglobal(state, "tolua");
+    if (lua_istable(state, -1)) {
+        lua_newtable(state);
+        lua_getfield(state, -2, "type");
+        lua_setfield(state, -2, "type");
+        lua_setfield(state, environment, "tolua");
+    }
+    lua_pop(state, 1);
+    lua_pushcfunction(state, TableGetMetatable);
+    lua_setfield(state, environment, "getmetatable");
     for (const char* name : kLibraries)
         CopyTable(state, environment, name, nullptr, 0);
     CopyTable(state, environment, "os", kTimeFunctions, 4);

@@ -6,8 +6,10 @@ struct lua_State;
 // libraries without those that reach files, programs, other modules or the
 // state's internals ("io", "os" but for its clock and dates, "package",
 // "require", "dofile", "loadfile", "debug", "lfs"), with a "load" that takes
-// text only. Library tables are copies, so a script cannot change the ones
-// trusted scripts use.
+// text only. Library tables are copies and the packages ("PF", "ZAVO") are
+// read-only views, so a script cannot change what trusted scripts use; it
+// reaches no metatable but those of its own tables, and of the runtime's
+// functions only "tolua.type".
 class ScriptSandbox {
 public:
     ScriptSandbox() = delete;

@@ -100,6 +100,54 @@ int NoteHooked(lua_State* state)
 
 // A box hook hears of every object boxed as its type or a derived one, and of
 // an object of a type without a class boxed under that name, once per box.
+// Type checks, boxing and class-table checks look classes up by name without
+// making a script string of it: with the collector stopped, a thousand checks
+// against names the state has never seen leave its memory as it was.
+TEST_F(BindingRuntimeTest, ClassLookupsMakeNoScriptStrings)
+{
+    Circle circle;
+    Point point;
+    SetGlobal("a", &circle, "Circle");
+    tolua_pushusertype(State(), &circle, "Shape");
+    lua_getglobal(State(), "FIX");
+    lua_getfield(State(), -1, "Point");
+    lua_gc(State(), LUA_GCSTOP, 0);
+    const int before = lua_gc(State(), LUA_GCCOUNTB, 0) + 1024 * lua_gc(State(), LUA_GCCOUNT, 0);
+    tolua_Error error;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string unknown = "Unknown" + std::to_string(i);
+        EXPECT_FALSE(tolua_isusertype(State(), -3, unknown.c_str(), &error));
+        EXPECT_FALSE(tolua_isusertable(State(), -1, unknown.c_str(), &error));
+        EXPECT_TRUE(tolua_isusertype(State(), -3, "Shape", &error));
+        EXPECT_TRUE(tolua_isusertable(State(), -1, "const Point", &error));
+        tolua_pushusertype(State(), &point, "Point");
+        lua_pop(State(), 1);
+    }
+    const int after = lua_gc(State(), LUA_GCCOUNTB, 0) + 1024 * lua_gc(State(), LUA_GCCOUNT, 0);
+    lua_gc(State(), LUA_GCRESTART, 0);
+    // One box for the point, its entry in the box table: nothing per lookup.
+    EXPECT_LT(after - before, 1024);
+    lua_pop(State(), 3);
+}
+
+// A read-only view shows a table and the tables inside it, refuses writes and
+// hides its metatable; its class tables still make objects.
+TEST_F(BindingRuntimeTest, ReadOnlyViewsShowButDoNotChange)
+{
+    lua_getglobal(State(), "FIX");
+    tolua_pushreadonly(State(), -1);
+    lua_setglobal(State(), "view");
+    lua_pop(State(), 1);
+    EXPECT_EQ(Text("view.Point == view.Point and view.Point ~= FIX.Point"), "true");
+    EXPECT_EQ(Text("tolua.type(view.Point:new(1, 2))"), "Point");
+    EXPECT_EQ(Text("getmetatable(view)"), "false");
+    EXPECT_EQ(Text("view.Point['.get'] == nil and rawget(view, 'Point') == nil"), "true");
+    EXPECT_EQ(Text("(function() local n = 0 for k, v in pairs(view) do n = n + 1 end return n > 0 end)()"), "true");
+    EXPECT_NE(Run("view.Point.new = nil"), "");
+    EXPECT_NE(Run("view.Extra = 1"), "");
+    EXPECT_EQ(Text("type(FIX.Point.new) == 'function' and FIX.Extra == nil"), "true");
+}
+
 TEST_F(BindingRuntimeTest, BoxHooksHearOfObjectsBoxedAsTheirTypeOrADerivedOne)
 {
     gHooked.clear();

@@ -29,10 +29,20 @@ loads = (loads or 0) + 1
 local calls = 0
 function LayerScript(si)
   calls = calls + 1
-  _G["calls_" .. si:LayerName()] = calls
-  _G["frame_" .. si:LayerName()] = si.layerFrame
+  _G["calls_" .. LayerNameOf(si.layer)] = calls
+  _G["frame_" .. LayerNameOf(si.layer)] = si.layerFrame
 end
 )";
+
+// What a generated method of a layer does with its self argument.
+int LayerNameOf(lua_State* state)
+{
+    tolua_Error error;
+    if (!tolua_isobject(state, 1, "ZavoLayer", &error))
+        tolua_error(state, "#ferror in function 'LayerNameOf'.", &error);
+    lua_pushstring(state, static_cast<ZavoLayer*>(tolua_tousertype(state, 1))->Name());
+    return 1;
+}
 
 class PlainLayer : public ZavoLayer {
 public:
@@ -51,6 +61,7 @@ protected:
         ScriptTest::SetUp();
         fHost = std::make_unique<ScriptManager>();
         ZavoScriptHost::Install(fHost.get());
+        lua_register(fHost->State(), "LayerNameOf", LayerNameOf);
     }
     void TearDown() override
     {
@@ -163,7 +174,7 @@ TEST_F(LayerScriptTest, AKeptScriptObjectOutlivesItsInterfaceSafely)
     ZavoDoc doc;
     PlainLayer* layer = AddLayer(doc, "K", Write("keep.lua", R"(
         function LayerScript(si)
-          if kept then ok = pcall(function() return kept:LayerName() end) end
+          if kept then ok = pcall(function() return kept.frame end) end
           kept = si
         end)"));
     layer->RunLayerScript();
@@ -286,6 +297,48 @@ result = table.concat(seen, ' ')
     EXPECT_FALSE(fHost->IsTrusted(reporter.c_str()));
 }
 
+// An untrusted script reaches no metatable it shares with other scripts, so it
+// cannot change strings, objects or classes under them; the packages are
+// read-only views that still make objects.
+TEST_F(LayerScriptTest, AnUntrustedScriptReachesNoSharedMetatable)
+{
+    const std::string path = ScriptTest::Write("meddle.lua", R"(
+local seen = {}
+local function try(name, action)
+  local ok = pcall(action)
+  seen[#seen + 1] = name .. '=' .. tostring(ok)
+end
+function LayerScript(si)
+  seen[#seen + 1] = 'string=' .. tostring(getmetatable(''))
+  seen[#seen + 1] = 'object=' .. tostring(getmetatable(si))
+  seen[#seen + 1] = 'class=' .. tostring(getmetatable(ZAVO.ScriptPrefs))
+  seen[#seen + 1] = 'bookkeeping=' .. tostring(si['.get'])
+  local own = setmetatable({}, {__metatable = 'mine'})
+  seen[#seen + 1] = 'own=' .. tostring(getmetatable(own))
+  try('replace', function() ZAVO.ScriptPrefs.GetInt = nil end)
+  try('add', function() PF.Injected = 1 end)
+  try('setmetatable', function() setmetatable(ZAVO, {}) end)
+  try('cast', function() return tolua.cast(si, 'PF_String') end)
+  seen[#seen + 1] = 'vector=' .. tostring(PF.Point:new() ~= nil)
+  seen[#seen + 1] = 'frame=' .. tostring(si.frame)
+  _ALERT(table.concat(seen, ' '))
+end
+)");
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "M", path);
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_EQ(Console()[0], "string=nil object=nil class=false bookkeeping=nil own=mine replace=false add=false "
+                            "setmetatable=false cast=false vector=true frame=0");
+    lua_State* state = fHost->State();
+    ASSERT_EQ(luaL_dostring(state, "intact = type(ZAVO.ScriptPrefs.GetInt) == 'function' and PF.Injected == nil "
+                                   "and getmetatable('').__index == string and ('x'):rep(2) == 'xx'"),
+              LUA_OK);
+    lua_getglobal(state, "intact");
+    EXPECT_TRUE(lua_toboolean(state, -1));
+    lua_pop(state, 1);
+}
+
 // Render threads evaluate private copies, running their layer scripts, while
 // the main thread calls a tool and sets the frames of its own document: the
 // layer lock and the state's lock are always taken in one order.
@@ -334,16 +387,6 @@ function Tool:OnMouseMoved(si, ev) moves = (moves or 0) + 1  last = si.layerFram
 
 namespace {
 
-// What a generated method of a layer does with its self argument.
-int LayerNameOf(lua_State* state)
-{
-    tolua_Error error;
-    if (!tolua_isobject(state, 1, "ZavoLayer", &error))
-        tolua_error(state, "#ferror in function 'LayerNameOf'.", &error);
-    lua_pushstring(state, static_cast<ZavoLayer*>(tolua_tousertype(state, 1))->Name());
-    return 1;
-}
-
 // Destroys the layer tree held by the closure's upvalue, as native code may
 // while a script runs.
 int DestroyTree(lua_State* state)
@@ -379,8 +422,6 @@ end)")
                                         .c_str()),
               0);
     lua_State* state = fHost->State();
-    lua_register(state, "LayerNameOf", LayerNameOf);
-    tolua_usertype(state, "ZavoLayer");  // as a binding of layer methods registers it
     const auto text = [&](const char* name) {
         lua_getglobal(state, name);
         const std::string value = lua_isstring(state, -1) ? lua_tostring(state, -1) : "(none)";

@@ -194,6 +194,32 @@ TEST_F(PF_LuaTest, AScriptMayReplaceAlert)
     EXPECT_EQ(lua_gettop(fLua.State()), 0);
 }
 
+// "_ALERT" is read when a prepared call fails, and never when it succeeds.
+TEST_F(PF_LuaTest, AlertIsLookedUpOnlyWhenACallFails)
+{
+    Run(R"(
+function Fine() end
+function Fail() error('inside the call') end
+lookups, alerts = 0, 0
+_ALERT = nil
+setmetatable(_G, {__index = function(_, key)
+  if key == '_ALERT' then
+    lookups = lookups + 1
+    return function(message) alerts = alerts + 1 end
+  end
+end}))");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(fLua.PrepareToCallFunction("Fine"), 0);
+        fLua.CompleteCall();
+    }
+    EXPECT_EQ(Global("lookups"), 0);
+    ASSERT_EQ(fLua.PrepareToCallFunction("Fail"), 0);
+    fLua.CompleteCall();
+    EXPECT_EQ(Global("lookups"), 1);
+    EXPECT_EQ(Global("alerts"), 1);
+    EXPECT_EQ(lua_gettop(fLua.State()), 0);
+}
+
 TEST_F(PF_LuaTest, GetGlobalReadsTextAndNumbers)
 {
     PF_String name("stale");

@@ -7,9 +7,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,23 @@ TEST_F(ScriptManagerTest, TheStateHoldsThePackagesAndLfsAsAGlobalOnly)
     EXPECT_EQ(Eval("type(lfs.attributes)"), "function");
     EXPECT_EQ(Eval("package.loaded.lfs"), "nil");
     EXPECT_EQ(Eval("lfs.attributes('" + fFolder + "', 'mode')"), "directory");
+}
+
+// The packages open in their fixed order: the framework's first, the
+// shell's last, the others (as far as they are built) in between.
+TEST_F(ScriptManagerTest, PackagesOpenInTheirOrder)
+{
+    const std::vector<std::string> order = {"pkg_pf", "pkg_pf_gui", "pkg_zavo", "pkg_orvia"};
+    const std::vector<std::string>& opened = fManager->OpenedPackages();
+    ASSERT_GE(opened.size(), 2u);
+    EXPECT_EQ(opened.front(), "pkg_pf");
+    EXPECT_EQ(opened.back(), "pkg_orvia");
+    auto next = order.begin();
+    for (const std::string& name : opened) {
+        next = std::find(next, order.end(), name);
+        ASSERT_NE(next, order.end()) << name << " is unknown or out of order";
+        ++next;
+    }
 }
 
 TEST_F(ScriptManagerTest, EachModulesFolderJoinsTheSearchPathOnce)

@@ -161,6 +161,10 @@ PF_String ZavoGlobals::PubPortalLastUploadedDescription;
 PF_String ZavoGlobals::PubPortalURL;
 
 int ZavoGlobals::DefaultInterval = 1;
+bool ZavoGlobals::GridOn = false;
+bool ZavoGlobals::GridSnapping = true;
+int ZavoGlobals::GridSize = 20;
+int ZavoGlobals::GridStyle = 0;
 PF_ArrayList ZavoGlobals::BrushList;
 bool ZavoGlobals::ActiveSelectionIsKeyframes = false;
 M_Shape* ZavoGlobals::NewShapeProperties = nullptr;
