@@ -4,7 +4,6 @@
 #include "pf_clock.h"
 #include "pf_cursor.h"
 #include "pf_keytranslation_qt.h"
-#include "pf_app.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_nativemenu_qt.h"
@@ -356,11 +355,6 @@ void PFi_ContentView::Key(QKeyEvent* event, bool release)
     if (!fWnd || !PFi_TranslateKeyEvent(event->key(), event->modifiers(), text.constData(), event->isAutoRepeat(),
                                         release, &codes))
         return;
-    // The application's shortcuts see every key before the windows do.
-    if (PF_App* app = PF_App::gApp) {
-        if (release ? app->AppKeyUp(codes.fCode, codes.fModifiers) : app->AppKeyDown(codes.fCode, codes.fModifiers))
-            return;
-    }
     PF_Wnd* window = fWnd;
     InEvent(window, [&] {
         if (release)
