@@ -6,6 +6,7 @@
 class PF_Wnd;
 struct PFi_KeyCodes;
 class QEventLoop;
+class QPainter;
 class QMenuBar;
 
 // The toolkit window of a PF_Wnd and its content view in one widget: it shows
@@ -24,6 +25,8 @@ public:
     void InstallMenuBar(QMenuBar* bar, QRect area);
     void RunModal();
     void StopModal();
+    QPainter* Painter() const { return fPainter; }  // while the view paints; else null
+    QImage& Scratch(QSize size);  // one layer area in the toolkit's pixel order
     void CloseFromFramework();
 
 protected:
@@ -50,6 +53,7 @@ private:
     QImage fScratch;  // one layer area in the toolkit's pixel order
     QPointer<QEventLoop> fModalLoop;
     QPointer<QMenuBar> fMenuBar;
+    QPainter* fPainter = nullptr;
     double fLastPressTime = -1.0;
     QPoint fLastPressPoint;
     bool fClosingFromFramework = false;
