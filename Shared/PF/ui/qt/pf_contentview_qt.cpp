@@ -2,7 +2,6 @@
 
 #include "pf_clock.h"
 #include "pf_cursor.h"
-#include "pf_dc.h"
 #include "pf_keytranslation_qt.h"
 #include "pf_app.h"
 #include "pf_layer.h"
@@ -99,33 +98,84 @@ PFi_ContentView::PFi_ContentView(PF_Wnd* window, unsigned int kind, bool resizab
 
 PFi_ContentView::~PFi_ContentView() = default;
 
-// Each layer goes to the screen through a drawing context that leaves out
-// the layers above it, so no pixel is converted twice.
+namespace {
+
+// The window's backing store when the painter draws straight into a 32-bit
+// image at `scale` device pixels per unit; null otherwise.
+QImage* BackingImage(QPainter& painter, int scale, QPoint* origin)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    auto* image = dynamic_cast<QImage*>(engine->paintDevice());
+    const QTransform transform = painter.deviceTransform();
+    if (!image || transform.type() > QTransform::TxScale || transform.m11() != scale || transform.m22() != scale)
+        return nullptr;
+    switch (image->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        *origin = QPoint(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+        return image;
+    default:
+        return nullptr;
+    }
+}
+
+// a, r, g, b bytes read as one native word, swapped: the toolkit's 0xAARRGGBB,
+// made opaque (layers have no alpha).
+void ConvertRow(const uint8_t* from, quint32* to, int count)
+{
+    const auto* words = reinterpret_cast<const quint32*>(from);
+    for (int x = 0; x < count; ++x)
+        to[x] = qFromBigEndian(words[x]) | 0xff000000u;
+}
+
+}  // namespace
+
+// Each layer's part of the dirty area is converted once, straight into the
+// backing store when the painter allows, else through a scratch image.
 void PFi_ContentView::paintEvent(QPaintEvent* event)
 {
     if (!fWnd)
         return;
     QPainter painter(this);
-    fPainter = &painter;
     const QRect dirty = event->rect();
     for (int i = 0; i < fWnd->LayerCount(); ++i) {
-        PF_Layer* layer = fWnd->LayerAt(i);
+        const PF_Layer* layer = fWnd->LayerAt(i);
+        const PF_image& image = layer->Image();
+        if (!image.fPixels || image.fBytesPerPixel != 4)
+            continue;
         const PF_Rect& f = layer->Frame();
-        PF_DC dc(fWnd);
-        dc.fLayer = layer;
-        dc.AttachToWindow(this);
-        dc.SetClipRect(PF_Rect(std::max(f.left, dirty.left()), std::max(f.top, dirty.top()),
-                               std::min(f.right, dirty.right()), std::min(f.bottom, dirty.bottom())));
-        dc.DrawImage(&layer->Image(), f.left, f.top);
+        const QRect frame(f.left, f.top, f.right - f.left + 1, f.bottom - f.top + 1);
+        const QRect area = frame.intersected(dirty);
+        if (area.isEmpty())
+            continue;
+        const int s = std::max(1, image.fWidth / std::max(1, frame.width()));
+        const QRect pixels = QRect((area.x() - frame.x()) * s, (area.y() - frame.y()) * s, area.width() * s,
+                                   area.height() * s)
+                                 .intersected(QRect(0, 0, image.fWidth, image.fHeight));
+        if (pixels.isEmpty())
+            continue;
+        auto source = [&](int row) {
+            return image.fPixels + static_cast<ptrdiff_t>(image.fRowBytes) * (pixels.y() + row) +
+                   static_cast<ptrdiff_t>(pixels.x()) * 4;
+        };
+        QPoint origin;
+        if (QImage* target = BackingImage(painter, s, &origin)) {
+            const QRect into = QRect(origin + area.topLeft() * s, pixels.size()).intersected(target->rect());
+            for (int y = 0; y < into.height(); ++y) {
+                auto* to = reinterpret_cast<quint32*>(target->scanLine(into.y() + y)) + into.x();
+                ConvertRow(source(y), to, into.width());
+            }
+            continue;
+        }
+        if (fScratch.size() != pixels.size())
+            fScratch = QImage(pixels.size(), QImage::Format_RGB32);
+        for (int y = 0; y < pixels.height(); ++y)
+            ConvertRow(source(y), reinterpret_cast<quint32*>(fScratch.scanLine(y)), pixels.width());
+        painter.drawImage(QRectF(area), fScratch);
     }
-    fPainter = nullptr;
-}
-
-QImage& PFi_ContentView::Scratch(QSize size)
-{
-    if (fScratch.size() != size)
-        fScratch = QImage(size, QImage::Format_RGB32);
-    return fScratch;
 }
 
 void PFi_ContentView::Press(QMouseEvent* event)

@@ -6,7 +6,6 @@
 class PF_Wnd;
 struct PFi_KeyCodes;
 class QEventLoop;
-class QPainter;
 class QMenuBar;
 
 // The toolkit window of a PF_Wnd and its content view in one widget: it shows
@@ -25,8 +24,6 @@ public:
     void InstallMenuBar(QMenuBar* bar, QRect area);
     void RunModal();
     void StopModal();
-    QPainter* Painter() const { return fPainter; }  // while the view paints; else null
-    QImage& Scratch(QSize size);  // one layer area in the toolkit's pixel order
     void CloseFromFramework();
 
 protected:
@@ -53,7 +50,6 @@ private:
     QImage fScratch;  // one layer area in the toolkit's pixel order
     QPointer<QEventLoop> fModalLoop;
     QPointer<QMenuBar> fMenuBar;
-    QPainter* fPainter = nullptr;
     double fLastPressTime = -1.0;
     QPoint fLastPressPoint;
     bool fClosingFromFramework = false;
