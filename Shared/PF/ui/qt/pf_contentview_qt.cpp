@@ -1,9 +1,9 @@
 #include "pf_contentview_qt.h"
 
+#include "pf_app.h"
 #include "pf_clock.h"
 #include "pf_cursor.h"
 #include "pf_keytranslation_qt.h"
-#include "pf_app.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_nativemenu_qt.h"
