@@ -4,9 +4,9 @@
 #include "pf_clock.h"
 #include "pf_cursor.h"
 #include "pf_keytranslation_qt.h"
+#include "pf_nativemenu_qt.h"
 #include "pf_layer.h"
 #include "pf_message.h"
-#include "pf_nativemenu_qt.h"
 #include "pf_wnd.h"
 
 #include <QApplication>
