@@ -32,10 +32,10 @@ PF_Path FindCursorFile(const PF_String& fileName)
     if (shipped.FileExists())
         return shipped;
     constexpr const char* kScriptPrefix = "ScriptResources";
-    if (fileName.Length() >= 15 && strncmp(fileName.Buffer(), kScriptPrefix, strlen(kScriptPrefix)) == 0) {
-        PF_Path scripts = UserSupportFolder("scripts");
+    PF_Path scripts = UserSupportFolder("scripts");
+    if (strncmp(fileName.Buffer(), kScriptPrefix, strlen(kScriptPrefix)) == 0 && !scripts.IsEmpty()) {
         scripts.Append(fileName.Buffer());
-        if (!scripts.IsEmpty() && scripts.FileExists())
+        if (scripts.FileExists())
             return scripts;
     }
     return PF_Path();
