@@ -4,9 +4,11 @@
 #include "pf_wnd.h"
 
 #include "pf_dragdata.h"
+#include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_stringlist.h"
+#include "pf_view.h"
 
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -335,6 +337,55 @@ TEST_F(WndDragDropTest, ADropGoesToTheTargetsAndATypeNoTargetTakesIsRefusedUnask
     EXPECT_TRUE(gCalls.empty());
     fWindow->UnregisterDropTarget(&refuses);
     fWindow->UnregisterDropTarget(&takes);
+}
+
+// Notes the messages dropped on it.
+class MessageView : public PF_View {
+public:
+    MessageView()
+    {
+        MoveTo(0, 0);
+        SetShape(100, 100);
+    }
+    void OnMessageDrop(PF_Message* message, PF_Point where, unsigned int) override
+    {
+        gCalls.push_back("message " + std::to_string(message->fWhat) + " at " + std::to_string(where.x) + "," +
+                         std::to_string(where.y));
+    }
+};
+
+TEST_F(WndDragDropTest, ADraggedMessageDropsOnTheTopLayerAtTheNextReleaseUnlessAPressComesFirst)
+{
+    auto* layer = new PF_Layer;
+    layer->SetShape(100, 100);
+    layer->SetLocation(10, 10);
+    layer->AddChild(new MessageView);
+    fWindow->AddLayer(layer);
+    fWindow->Show();
+    PF_Message dragged(42);
+    struct Case {
+        bool pressAfterStart;
+        QPoint release;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {false, QPoint(30, 40), {"message 42 at 20,30"}},
+        {true, QPoint(30, 40), {}},
+        {false, QPoint(150, 150), {}},  // outside the top layer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.release.x());
+        Press(Content(), QPoint(20, 20));
+        fWindow->fDraggedMessage = &dragged;
+        fWindow->fMessageDragPending = true;
+        if (c.pressAfterStart) {
+            Press(Content(), QPoint(20, 20));
+            EXPECT_FALSE(fWindow->fMessageDragPending);
+        }
+        gCalls.clear();
+        Release(Content(), c.release);
+        EXPECT_EQ(gCalls, c.calls);
+        EXPECT_FALSE(fWindow->fMessageDragPending);
+    }
 }
 
 }  // namespace
