@@ -223,7 +223,7 @@ private:
     PF_Point fLastMousePoint, fLastDownPoint;
     unsigned int fLastModifiers = 0;
     PF_Cursor* fViewCursor = nullptr;
+    void DropDraggedMessage(PF_Point where, unsigned int modifiers);
     std::vector<PF_Handler*> fDropTargets;
     std::vector<PFDragItem> fDropTypes;  // what the targets take, each kind once
-    void DropDraggedMessage(PF_Point where, unsigned int modifiers);
 };
