@@ -114,13 +114,6 @@ protected:
     }
     std::unique_ptr<PF_Wnd> fSource;
 
-    static QWidget* Content(PF_Wnd& window) { return static_cast<QWidget*>(window.fSystemWindow); }
-    void ShowAt(PF_Wnd& window, QPoint at)
-    {
-        window.Show();
-        Content(window)->move(at);
-        ASSERT_TRUE(WaitFor([&] { return Content(window)->isVisible() && Content(window)->pos() == at; }));
-    }
     static QStringList Path(std::initializer_list<QPoint> points)
     {
         QStringList commands;
