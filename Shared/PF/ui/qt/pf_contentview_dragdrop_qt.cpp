@@ -361,7 +361,12 @@ void PFi_ContentView::RunFrameworkDrag(QMouseEvent* event, PF_Point where)
     if (payload->fDragImage) {
         const QImage image = ToQImage(*payload->fDragImage);
         if (!image.isNull()) {
-            drag->setPixmap(QPixmap::fromImage(image));
+            QPixmap pixmap = QPixmap::fromImage(image);
+            // An image made at the window's pixel scale shows at its frame's size.
+            const int frameWidth = payload->fDragImageFrame.right - payload->fDragImageFrame.left + 1;
+            if (frameWidth > 0 && image.width() > frameWidth)
+                pixmap.setDevicePixelRatio(static_cast<double>(image.width()) / frameWidth);
+            drag->setPixmap(pixmap);
             drag->setHotSpot(QPoint(where.x - payload->fDragImageFrame.left, where.y - payload->fDragImageFrame.top));
         }
     } else if (payload->fType == PF_DragData::kFileNames && !data->urls().isEmpty()) {

@@ -54,15 +54,15 @@ public:
     PFDragItemInfo fLastInfo;
 };
 
-// A drag source that makes a text payload when allowed to.
+// A drag source that makes a payload (text unless told otherwise) when allowed to.
 class Source : public PF_Handler {
 public:
-    explicit Source(bool agrees = true) : fAgrees(agrees) {}
+    explicit Source(bool agrees = true, int kind = PF_DragData::kText) : fAgrees(agrees), fKind(kind) {}
     bool DragSourceBeginDrag(PF_Point, unsigned, PF_DragData** out) override
     {
         if (!fAgrees)
             return false;
-        fPayload = std::make_unique<PF_DragData>(PF_DragData::kText, "");
+        fPayload = std::make_unique<PF_DragData>(fKind, "");
         fPayload->AddData(new PF_String("dragged"), 0);
         *out = fPayload.get();
         return true;
@@ -77,6 +77,7 @@ public:
         fPayload.reset();
     }
     bool fAgrees;
+    int fKind;
     std::unique_ptr<PF_DragData> fPayload;
 };
 
@@ -256,6 +257,19 @@ TEST_F(WndDragDropTest, OneDragOutAtATimeFromBeginThroughEnd)
     PF_Wnd::HandleEndDrag(PF_Point(), 0);
     fWindow.reset();
     EXPECT_EQ(PF_Wnd::fCurDragSourceWin, nullptr);
+}
+
+TEST_F(WndDragDropTest, APayloadOfNoKnownKindEndsAtOnceWithNoOperationOnTheNextDragMove)
+{
+    fWindow->Show();
+    Source source(true, 9);
+    ASSERT_TRUE(fWindow->HandleBeginDrag(&source, PF_Point(5, 5), 0, nullptr));
+    Move(Content(), QPoint(6, 6));  // no button held: no drag yet
+    EXPECT_NE(PF_Wnd::fCurDragData, nullptr);
+    Move(Content(), QPoint(7, 7), Qt::LeftButton);
+    EXPECT_EQ(gCalls, (std::vector<std::string> {"ended 0 own"}));
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
+    EXPECT_EQ(PF_Wnd::fCurDragSource, nullptr);
 }
 
 TEST_F(WndDragDropTest, FilesDroppedFromAnotherProgramReachTheWindowAfterTheDrop)
