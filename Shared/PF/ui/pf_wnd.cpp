@@ -342,6 +342,7 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
     fLastDownPoint = where;
     fLastMousePoint = where;
     fMouseLayer = nullptr;
+    fMessageDragPending = false;
     if (PF_Layer* top = TopLayer()) {
         const bool stillHere = std::find(fLayers.begin(), fLayers.end(), fLastClickedLayer) != fLayers.end();
         if (fLastClickedLayer != top && stillHere)
@@ -399,6 +400,7 @@ void PF_Wnd::OnMouseUp(PF_Point where, unsigned int button, unsigned int modifie
     info->Set("doubleclick", fRawDoubleClick && near);
     target->OnMouseUp(where - PF_View::Origin(target->Frame()), static_cast<int>(button), modifiers, info);
     fMouseLayer = nullptr;
+    DropDraggedMessage(where, modifiers);
 }
 
 void PF_Wnd::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)

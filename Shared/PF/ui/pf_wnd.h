@@ -169,6 +169,10 @@ public:
     static PF_Handler* fCurDragSource;
     static PF_Wnd* fCurDragSourceWin;
     static PFDragItemInfo* fCurDragItemInfo;  // the drag over a window, made on first need
+    // A framework message dragged inside the window: the next release over the
+    // top layer drops it there (OnMessageDrop); a press cancels it. Not owned.
+    bool fMessageDragPending = false;
+    PF_Message* fDraggedMessage = nullptr;
 
     bool fModal = false;  // true while the window runs modally
     // Taken by the window's timers while they fire and by whoever sends the
@@ -220,6 +224,7 @@ private:
     PF_Point fLastMousePoint, fLastDownPoint;
     unsigned int fLastModifiers = 0;
     PF_Cursor* fViewCursor = nullptr;
+    void DropDraggedMessage(PF_Point where, unsigned int modifiers);
     std::vector<PF_Handler*> fDropTargets;
     std::vector<PFDragItem> fDropTypes;  // what the targets take, each kind once
 };

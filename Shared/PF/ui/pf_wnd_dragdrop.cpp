@@ -3,6 +3,8 @@
 #include "pf_wnd.h"
 
 #include "pf_dragdata.h"
+#include "pf_layer.h"
+#include "pf_view.h"
 
 #include <algorithm>
 
@@ -100,4 +102,14 @@ void PF_Wnd::HandleEndDrag(PF_Point where, int operation)
     fCurDragSource = nullptr;
     if (payload && source)
         source->DragSourceEndDrag(where, payload, operation);
+}
+
+void PF_Wnd::DropDraggedMessage(PF_Point where, unsigned int modifiers)
+{
+    if (!fMessageDragPending)
+        return;
+    fMessageDragPending = false;
+    PF_Layer* top = TopLayer();
+    if (top && top->Frame().Contains(where))
+        top->OnMessageDrop(fDraggedMessage, where - PF_View::Origin(top->Frame()), modifiers);
 }

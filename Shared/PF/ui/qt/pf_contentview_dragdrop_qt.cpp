@@ -15,7 +15,10 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
@@ -31,6 +34,7 @@ namespace {
 
 constexpr int kFileDropDelayMs = 100;  // files arrive from the loop, after the drag has ended
 constexpr int kDragPollMs = 15;        // the toolkit drag reports no moves: the pointer is polled
+constexpr int kFileIconSize = 32;
 
 bool sFrameworkDragRunning = false;
 // The action the drop targets last answered: the drop reports it back.
@@ -142,6 +146,15 @@ bool Wanted(const PF_Wnd& window, const PFDragItemInfo& info)
     return false;
 }
 
+// Without drop targets any drag from elsewhere may link (or do what it
+// proposes when it cannot link); one from this very view may do nothing.
+Qt::DropAction FileDropAction(const QDropEvent& event, const QWidget* view)
+{
+    if (event.source() == view)
+        return Qt::IgnoreAction;
+    return event.possibleActions() & Qt::LinkAction ? Qt::LinkAction : event.proposedAction();
+}
+
 QStringList LocalFiles(const QMimeData& data)
 {
     QStringList paths;
@@ -217,8 +230,7 @@ bool PFi_ContentView::FrameworkDragRunning()
     return sFrameworkDragRunning;
 }
 
-// The answer of the drop targets, or without targets of the file drop: any
-// drag from elsewhere may link, one from this very view may do nothing.
+// The answer of the drop targets, or without targets of the file drop.
 void PFi_ContentView::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!fWnd) {
@@ -231,10 +243,7 @@ void PFi_ContentView::dragEnterEvent(QDragEnterEvent* event)
         dragMoveEvent(event);
         return;
     }
-    if (event->source() == this)
-        event->setDropAction(Qt::IgnoreAction);
-    else
-        event->setDropAction(event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : event->proposedAction());
+    event->setDropAction(FileDropAction(*event, this));
 }
 
 void PFi_ContentView::dragMoveEvent(QDragMoveEvent* event)
@@ -243,10 +252,9 @@ void PFi_ContentView::dragMoveEvent(QDragMoveEvent* event)
         return;
     fDragWhere = Where(event->position());
     if (fWnd->DropTargets().empty()) {
-        if (event->source() == this)
-            event->ignore();
-        else
-            event->acceptProposedAction();
+        const Qt::DropAction action = FileDropAction(*event, this);
+        event->setDropAction(action);
+        event->setAccepted(action != Qt::IgnoreAction);
         return;
     }
     const PFDragItemInfo& info = SharedInfo();
@@ -308,7 +316,8 @@ void PFi_ContentView::dropEvent(QDropEvent* event)
             return;
         }
     }
-    event->acceptProposedAction();
+    event->setDropAction(FileDropAction(*event, this));
+    event->accept();
     if (paths.isEmpty())
         return;
     const PF_Point where = fDragWhere;
@@ -352,9 +361,19 @@ void PFi_ContentView::RunFrameworkDrag(QMouseEvent* event, PF_Point where)
     if (payload->fDragImage) {
         const QImage image = ToQImage(*payload->fDragImage);
         if (!image.isNull()) {
-            drag->setPixmap(QPixmap::fromImage(image));
+            QPixmap pixmap = QPixmap::fromImage(image);
+            // An image made at the window's pixel scale shows at its frame's size.
+            const int frameWidth = payload->fDragImageFrame.right - payload->fDragImageFrame.left + 1;
+            if (frameWidth > 0 && image.width() > frameWidth)
+                pixmap.setDevicePixelRatio(static_cast<double>(image.width()) / frameWidth);
+            drag->setPixmap(pixmap);
             drag->setHotSpot(QPoint(where.x - payload->fDragImageFrame.left, where.y - payload->fDragImageFrame.top));
         }
+    } else if (payload->fType == PF_DragData::kFileNames && !data->urls().isEmpty()) {
+        // The desktop's icon for the first file, where the desktop has one.
+        const QIcon icon = QFileIconProvider().icon(QFileInfo(data->urls().first().toLocalFile()));
+        if (!icon.isNull())
+            drag->setPixmap(icon.pixmap(kFileIconSize));
     }
     const Qt::DropActions allowed = ActionsFromOperations(payload->fAllowedOperations);
     const Qt::DropAction preferred = allowed & Qt::CopyAction   ? Qt::CopyAction

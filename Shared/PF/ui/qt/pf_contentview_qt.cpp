@@ -6,6 +6,7 @@
 #include "pf_keytranslation_qt.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_toolkitpixels_qt.h"
 #include "pf_wnd.h"
 
 #include <QApplication>
@@ -19,9 +20,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -131,79 +130,6 @@ QImage* BackingImage(QPainter& painter, int scale, QPoint* origin)
     }
 }
 
-// Four pixels in one of the compiler's portable vectors.
-using Pixels4 = quint32 __attribute__((vector_size(16)));
-
-// a, r, g, b bytes read as native words (one or four), turned into the
-// toolkit's 0xAARRGGBB and made opaque (layers have no alpha). Shifts and
-// masks rather than a byte swap, so that four pixels go at once anywhere.
-template <typename Words>
-Words ToToolkitOrder(Words w)
-{
-    if constexpr (std::endian::native == std::endian::big)
-        return w | 0xff000000u;
-    else
-        return 0xff000000u | ((w << 8) & 0x00ff0000u) | ((w >> 8) & 0x0000ff00u) | (w >> 24);
-}
-
-void ConvertRowShifted(const uint8_t* from, quint32* to, int count)
-{
-    int x = 0;
-    for (; x + 4 <= count; x += 4) {
-        Pixels4 words;
-        std::memcpy(&words, from + 4 * x, sizeof words);
-        words = ToToolkitOrder(words);
-        std::memcpy(to + x, &words, sizeof words);
-    }
-    for (; x < count; ++x) {
-        quint32 word;
-        std::memcpy(&word, from + 4 * x, sizeof word);
-        to[x] = ToToolkitOrder(word);
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Eight pixels at once, each one's bytes reversed by one byte shuffle, on
-// processors that have it: as fast as a plain copy of the rows.
-using Bytes32 = uint8_t __attribute__((vector_size(32)));
-using Pixels8 = quint32 __attribute__((vector_size(32)));
-
-__attribute__((target("avx2"))) void ConvertRowShuffled(const uint8_t* from, quint32* to, int count)
-{
-    const Bytes32 reverse = {3,  2,  1,  0,  7,  6,  5,  4,  11, 10, 9,  8,  15, 14, 13, 12,
-                             19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28};
-    int x = 0;
-    for (; x + 8 <= count; x += 8) {
-        Bytes32 bytes;
-        std::memcpy(&bytes, from + 4 * x, sizeof bytes);
-        bytes = __builtin_shuffle(bytes, reverse);
-        Pixels8 words;
-        std::memcpy(&words, &bytes, sizeof words);
-        words |= 0xff000000u;
-        std::memcpy(to + x, &words, sizeof words);
-    }
-    for (; x < count; ++x) {  // here, not in the other function: mixing the two kinds of code stalls
-        quint32 word;
-        std::memcpy(&word, from + 4 * x, sizeof word);
-        to[x] = __builtin_bswap32(word) | 0xff000000u;
-    }
-}
-
-void ConvertRow(const uint8_t* from, quint32* to, int count)
-{
-    static const bool shuffles = __builtin_cpu_supports("avx2");
-    if (shuffles)
-        ConvertRowShuffled(from, to, count);
-    else
-        ConvertRowShifted(from, to, count);
-}
-#else
-void ConvertRow(const uint8_t* from, quint32* to, int count)
-{
-    ConvertRowShifted(from, to, count);
-}
-#endif
-
 }  // namespace
 
 // Each layer's part of the dirty area is converted once, straight into the
@@ -240,15 +166,15 @@ void PFi_ContentView::paintEvent(QPaintEvent* event)
             uchar* const bits = target->bits();  // detaches once, not per row
             const qsizetype stride = target->bytesPerLine();
             for (int y = 0; y < into.height(); ++y) {
-                auto* to = reinterpret_cast<quint32*>(bits + stride * (into.y() + y)) + into.x();
-                ConvertRow(source(y), to, into.width());
+                auto* to = reinterpret_cast<uint32_t*>(bits + stride * (into.y() + y)) + into.x();
+                PFi_ToToolkitPixels(source(y), to, into.width());
             }
             continue;
         }
         if (fScratch.size() != pixels.size())
             fScratch = QImage(pixels.size(), QImage::Format_RGB32);
         for (int y = 0; y < pixels.height(); ++y)
-            ConvertRow(source(y), reinterpret_cast<quint32*>(fScratch.scanLine(y)), pixels.width());
+            PFi_ToToolkitPixels(source(y), reinterpret_cast<uint32_t*>(fScratch.scanLine(y)), pixels.width());
         painter.drawImage(QRectF(area), fScratch);
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
+#include "pf_point.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
-
-#include "pf_point.h"
 
 class PF_Wnd;
 struct PFi_KeyCodes;

@@ -79,12 +79,7 @@ protected:
             ShowWindow();
         return view;
     }
-    void ShowWindow()
-    {
-        fWindow->Show();
-        Content()->move(0, 0);
-        WaitFor([&] { return Content()->isVisible(); });
-    }
+    void ShowWindow() { ShowAt(*fWindow, QPoint(0, 0)); }
     QWidget* Content() const { return static_cast<QWidget*>(fWindow->fSystemWindow); }
     static QOpenGLWidget* Native(const PF_GLView* view) { return static_cast<QOpenGLWidget*>(view->NativeView()); }
     bool MarkerExists() const { return std::filesystem::exists(fMarker); }

@@ -4,9 +4,11 @@
 #include "pf_wnd.h"
 
 #include "pf_dragdata.h"
+#include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_stringlist.h"
+#include "pf_view.h"
 
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -52,15 +54,15 @@ public:
     PFDragItemInfo fLastInfo;
 };
 
-// A drag source that makes a text payload when allowed to.
+// A drag source that makes a payload (text unless told otherwise) when allowed to.
 class Source : public PF_Handler {
 public:
-    explicit Source(bool agrees = true) : fAgrees(agrees) {}
+    explicit Source(bool agrees = true, int kind = PF_DragData::kText) : fAgrees(agrees), fKind(kind) {}
     bool DragSourceBeginDrag(PF_Point, unsigned, PF_DragData** out) override
     {
         if (!fAgrees)
             return false;
-        fPayload = std::make_unique<PF_DragData>(PF_DragData::kText, "");
+        fPayload = std::make_unique<PF_DragData>(fKind, "");
         fPayload->AddData(new PF_String("dragged"), 0);
         *out = fPayload.get();
         return true;
@@ -75,6 +77,7 @@ public:
         fPayload.reset();
     }
     bool fAgrees;
+    int fKind;
     std::unique_ptr<PF_DragData> fPayload;
 };
 
@@ -256,6 +259,19 @@ TEST_F(WndDragDropTest, OneDragOutAtATimeFromBeginThroughEnd)
     EXPECT_EQ(PF_Wnd::fCurDragSourceWin, nullptr);
 }
 
+TEST_F(WndDragDropTest, APayloadOfNoKnownKindEndsAtOnceWithNoOperationOnTheNextDragMove)
+{
+    fWindow->Show();
+    Source source(true, 9);
+    ASSERT_TRUE(fWindow->HandleBeginDrag(&source, PF_Point(5, 5), 0, nullptr));
+    Move(Content(), QPoint(6, 6));  // no button held: no drag yet
+    EXPECT_NE(PF_Wnd::fCurDragData, nullptr);
+    Move(Content(), QPoint(7, 7), Qt::LeftButton);
+    EXPECT_EQ(gCalls, (std::vector<std::string> {"ended 0 own"}));
+    EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
+    EXPECT_EQ(PF_Wnd::fCurDragSource, nullptr);
+}
+
 TEST_F(WndDragDropTest, FilesDroppedFromAnotherProgramReachTheWindowAfterTheDrop)
 {
     fWindow->Show();
@@ -335,6 +351,55 @@ TEST_F(WndDragDropTest, ADropGoesToTheTargetsAndATypeNoTargetTakesIsRefusedUnask
     EXPECT_TRUE(gCalls.empty());
     fWindow->UnregisterDropTarget(&refuses);
     fWindow->UnregisterDropTarget(&takes);
+}
+
+// Notes the messages dropped on it.
+class MessageView : public PF_View {
+public:
+    MessageView()
+    {
+        MoveTo(0, 0);
+        SetShape(100, 100);
+    }
+    void OnMessageDrop(PF_Message* message, PF_Point where, unsigned int) override
+    {
+        gCalls.push_back("message " + std::to_string(message->fWhat) + " at " + std::to_string(where.x) + "," +
+                         std::to_string(where.y));
+    }
+};
+
+TEST_F(WndDragDropTest, ADraggedMessageDropsOnTheTopLayerAtTheNextReleaseUnlessAPressComesFirst)
+{
+    auto* layer = new PF_Layer;
+    layer->SetShape(100, 100);
+    layer->SetLocation(10, 10);
+    layer->AddChild(new MessageView);
+    fWindow->AddLayer(layer);
+    fWindow->Show();
+    PF_Message dragged(42);
+    struct Case {
+        bool pressAfterStart;
+        QPoint release;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {false, QPoint(30, 40), {"message 42 at 20,30"}},
+        {true, QPoint(30, 40), {}},
+        {false, QPoint(150, 150), {}},  // outside the top layer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.release.x());
+        Press(Content(), QPoint(20, 20));
+        fWindow->fDraggedMessage = &dragged;
+        fWindow->fMessageDragPending = true;
+        if (c.pressAfterStart) {
+            Press(Content(), QPoint(20, 20));
+            EXPECT_FALSE(fWindow->fMessageDragPending);
+        }
+        gCalls.clear();
+        Release(Content(), c.release);
+        EXPECT_EQ(gCalls, c.calls);
+        EXPECT_FALSE(fWindow->fMessageDragPending);
+    }
 }
 
 }  // namespace

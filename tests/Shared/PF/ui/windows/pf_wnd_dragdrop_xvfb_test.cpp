@@ -49,9 +49,10 @@ public:
     void OnMouseUp(PF_Point, int button, unsigned int, PF_Message*) override { fReleases.push_back(button); }
     bool DragSourceBeginDrag(PF_Point, unsigned, PF_DragData** out) override
     {
-        fPayload = std::make_unique<PF_DragData>(PF_DragData::kText, "");
-        fPayload->AddData(new PF_String("dragged"), 0);
-        fPayload->fAllowedOperations = 2 | 4;
+        fPayload = std::make_unique<PF_DragData>(fFile ? PF_DragData::kFileNames : PF_DragData::kText, "");
+        fPayload->AddData(new PF_String(fFile ? "/tmp/dragged out.zavo" : "dragged"), 0);
+        if (!fFile)
+            fPayload->fAllowedOperations = 2 | 4;  // a file drag allows all
         *out = fPayload.get();
         return true;
     }
@@ -61,6 +62,7 @@ public:
         fEnded = operation;
         fPayload.reset();
     }
+    bool fFile = false;  // a file instead of a text
     bool fBegan = false;
     int fMoves = 0;
     int fEnded = -1;
@@ -84,13 +86,34 @@ public:
 
 class DragDropXvfbTest : public PF_XvfbTest {
 protected:
-    static QWidget* Content(PF_Wnd& window) { return static_cast<QWidget*>(window.fSystemWindow); }
-    void ShowAt(PF_Wnd& window, QPoint at)
+    // A window at the screen's top left whose one view starts drags.
+    DragView* MakeSourceWindow()
     {
-        window.Show();
-        Content(window)->move(at);
-        ASSERT_TRUE(WaitFor([&] { return Content(window)->isVisible() && Content(window)->pos() == at; }));
+        fSource = std::make_unique<PF_Wnd>("from", PF_Rect(0, 0, 199, 199), false, 0, nullptr);
+        auto* layer = new PF_Layer;
+        layer->SetShape(200, 200);
+        auto* view = new DragView;
+        layer->AddChild(view);
+        fSource->AddLayer(layer);
+        ShowAt(*fSource, QPoint(0, 0));
+        return view;
     }
+    // Presses in the source window and drags to (460, 110), in the window right of it.
+    std::unique_ptr<QProcess> DragAcross()
+    {
+        QStringList input = Path({QPoint(50, 50)});
+        input << "mousedown" << "1";
+        input << Path({QPoint(60, 60), QPoint(200, 80), QPoint(450, 100), QPoint(460, 110)});
+        input << "mouseup" << "1";
+        return Xdotool(input);
+    }
+    void TearDown() override
+    {
+        fSource.reset();
+        PF_XvfbTest::TearDown();
+    }
+    std::unique_ptr<PF_Wnd> fSource;
+
     static QStringList Path(std::initializer_list<QPoint> points)
     {
         QStringList commands;
@@ -121,22 +144,12 @@ TEST_F(DragDropXvfbTest, AFileDraggedFromAnotherProgramReachesOnFileDrop)
 
 TEST_F(DragDropXvfbTest, AFrameworkDragMovesOntoAnotherWindowsTargetAndEndsWithTheRelease)
 {
-    PF_Wnd from("from", PF_Rect(0, 0, 199, 199), false, 0, nullptr);
-    auto* layer = new PF_Layer;
-    layer->SetShape(200, 200);
-    auto* view = new DragView;
-    layer->AddChild(view);
-    from.AddLayer(layer);
+    DragView* view = MakeSourceWindow();
     FileWnd to(PF_Rect(0, 0, 199, 199));
     TextTarget target;
     to.RegisterDropTarget(&target, {{PFDragItem::kText, PF_String()}});
-    ShowAt(from, QPoint(0, 0));
     ShowAt(to, QPoint(400, 0));
-    QStringList input = Path({QPoint(50, 50)});
-    input << "mousedown" << "1";
-    input << Path({QPoint(60, 60), QPoint(200, 80), QPoint(450, 100), QPoint(460, 110)});
-    input << "mouseup" << "1";
-    auto xdotool = Xdotool(input);
+    auto xdotool = DragAcross();
     EXPECT_TRUE(WaitFor([&] { return view->fEnded >= 0 && !view->fReleases.empty(); }));
     EXPECT_TRUE(view->fBegan);
     EXPECT_EQ(view->fEnded, 4);  // the target's move
@@ -147,6 +160,19 @@ TEST_F(DragDropXvfbTest, AFrameworkDragMovesOntoAnotherWindowsTargetAndEndsWithT
     EXPECT_EQ(PF_Wnd::fCurDragData, nullptr);
     xdotool->waitForFinished(10000);
     to.UnregisterDropTarget(&target);
+}
+
+TEST_F(DragDropXvfbTest, AFileDraggedOutOfAViewIsDroppedOnAWindowWithoutTargetsAsALink)
+{
+    DragView* view = MakeSourceWindow();
+    view->fFile = true;
+    FileWnd to(PF_Rect(0, 0, 199, 199));
+    ShowAt(to, QPoint(400, 0));
+    auto xdotool = DragAcross();
+    EXPECT_TRUE(WaitFor([&] { return !to.fDropped.empty() && !view->fReleases.empty(); }));
+    EXPECT_EQ(to.fDropped, (std::vector<std::string> {"/tmp/dragged out.zavo"}));
+    EXPECT_EQ(view->fEnded, 1);
+    xdotool->waitForFinished(10000);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Another program for the drop tests: a window at x, y that, when pressed,
-// starts a toolkit drag of the files given. It prints "ready" once shown and
+// starts a toolkit drag of the files given. It prints "ready" once drawn and
 // ends three seconds after the drag, or after twenty seconds.
 // Usage: pf_xdnd_source X Y PATH...
 #include <QApplication>
@@ -19,6 +19,15 @@ public:
     explicit DragSource(QList<QUrl> urls) : fUrls(std::move(urls)) {}
 
 protected:
+    // Drawn means mapped: the test may press now.
+    void paintEvent(QPaintEvent*) override
+    {
+        if (fReady)
+            return;
+        fReady = true;
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
     void mousePressEvent(QMouseEvent*) override
     {
         auto* data = new QMimeData;
@@ -32,6 +41,7 @@ protected:
 
 private:
     QList<QUrl> fUrls;
+    bool fReady = false;
 };
 
 }  // namespace
@@ -47,10 +57,6 @@ int main(int argc, char** argv)
     DragSource window(urls);
     window.setGeometry(QString(argv[1]).toInt(), QString(argv[2]).toInt(), 200, 200);
     window.show();
-    QTimer::singleShot(0, [] {
-        std::printf("ready\n");
-        std::fflush(stdout);
-    });
     QTimer::singleShot(20000, &application, &QApplication::quit);
     return application.exec();
 }

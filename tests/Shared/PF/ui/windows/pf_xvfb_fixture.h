@@ -2,11 +2,16 @@
 // Tests in a real X server (Xvfb): the GUI harness plus waiting for what the
 // server delivers and real input from xdotool.
 #include "pf_qtapplication_fixture.h"
+#include "pf_wnd.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -24,6 +29,18 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         return true;
+    }
+
+    // Shows the window at `at` (screen coordinates) and waits until the
+    // server has it on the screen there.
+    static void ShowAt(PF_Wnd& window, QPoint at)
+    {
+        window.Show();
+        auto* content = static_cast<QWidget*>(window.fSystemWindow);
+        content->move(at);
+        EXPECT_TRUE(WaitFor([&] {
+            return content->windowHandle() && content->windowHandle()->isExposed() && content->pos() == at;
+        }));
     }
 
     // Starts xdotool with these commands; the loop keeps running meanwhile,
