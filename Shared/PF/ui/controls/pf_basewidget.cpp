@@ -191,7 +191,11 @@ bool PF_BaseWidget::DrawOverBackImage()
     graphics->SetPenWidth(1);
     graphics->SetBezierTolerance(2);
     graphics->fFont = fFont;
+    // Smoothed shapes go through the cell rasteriser: one coverage per pixel,
+    // so translucent marks keep their opacity, and it is the faster one.
+    graphics->EnableExternalRaster(true);
     RedrawMe(graphics);
+    graphics->EnableExternalRaster(false);
     return true;
 }
 

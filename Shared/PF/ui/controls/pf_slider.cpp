@@ -1,6 +1,7 @@
 #include "pf_slider.h"
 
 #include "pf_colorops.h"
+#include "pf_imageops.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
 #include "pf_wnd.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 PF_String PF_Slider::SliderMinValueKey("SliderMinValueKey");
 PF_String PF_Slider::SliderMaxValueKey("SliderMaxValueKey");
@@ -17,6 +19,42 @@ namespace {
 
 constexpr unsigned int kOptionKey = 4;
 constexpr int kTrackThickness = 4;
+
+// Draws into `out` (width x height, 32 bits) what `draw` paints, over
+// transparency with straight alpha, as the widget redraw sequence would
+// paint it: drawn once over black and once over white, the difference gives
+// each pixel's opacity and the black one its colour.
+template <typename Draw>
+void DrawOverTransparency(PF_BaseImage* out, int width, int height, Draw draw)
+{
+    PF_BaseImage black, white;
+    out->Free();
+    if (black.Initialize(width, height, 32) != PF_BaseImage::kOK ||
+        white.Initialize(width, height, 32) != PF_BaseImage::kOK ||
+        out->Initialize(width, height, 32) != PF_BaseImage::kOK)
+        return;
+    PF_ImageOps::Clear(&black, PF_ColorOps::Black);
+    PF_ImageOps::Clear(&white, PF_ColorOps::White);
+    for (PF_BaseImage* under : {&black, &white}) {
+        PF_Graphics graphics(under);
+        graphics.BeginDraw();
+        graphics.SetBezierTolerance(2);
+        graphics.EnableExternalRaster(true);
+        draw(&graphics);
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* b = black.PixelAddress(x, y);
+            const uint8_t* w = white.PixelAddress(x, y);
+            uint8_t* o = out->PixelAddress(x, y);
+            const int shown = 255 * 3 - ((w[1] - b[1]) + (w[2] - b[2]) + (w[3] - b[3]));
+            const int alpha = std::clamp((shown + 1) / 3, 0, 255);
+            o[0] = static_cast<uint8_t>(alpha);
+            for (int k = 1; k < 4; ++k)
+                o[k] = alpha == 0 ? 0 : static_cast<uint8_t>(std::min(255, (b[k] * 255 + alpha / 2) / alpha));
+        }
+    }
+}
 
 int ScanInt(const char* text)
 {
@@ -260,7 +298,7 @@ void PF_Slider::DrawTrack(PF_Graphics* graphics, PF_Rect track) const
     }
 }
 
-void PF_Slider::DrawThumb(PF_Graphics* graphics) const
+PF_Rect PF_Slider::ThumbRect() const
 {
     const int half = fThumbLength / 2;
     const int w = fFrame.right - fFrame.left, h = fFrame.bottom - fFrame.top;
@@ -271,7 +309,12 @@ void PF_Slider::DrawThumb(PF_Graphics* graphics) const
         cy = Round(f * static_cast<float>(h - 2 * half) + static_cast<float>(half));
     else
         cx = Round(f * static_cast<float>(w - 2 * half) + static_cast<float>(half));
-    const PF_Rect thumb(cx - half, cy - half, cx + half, cy + half);
+    return PF_Rect(cx - half, cy - half, cx + half, cy + half);
+}
+
+void PF_Slider::DrawThumb(PF_Graphics* graphics, const PF_Rect& thumb) const
+{
+    graphics->SetSmoothing(true);
     graphics->SetBezierTolerance(1);
     graphics->SetColor(PF_ColorOps::WidgetFill);
     graphics->FillOval(thumb);
@@ -279,14 +322,57 @@ void PF_Slider::DrawThumb(PF_Graphics* graphics) const
         graphics->SetColor(PF_ColorOps::WidgetOutline);
         graphics->FrameOval(thumb);
     }
+    graphics->SetSmoothing(false);
 }
 
-void PF_Slider::RedrawMe(PF_Graphics* graphics)
+void PF_Slider::DrawFace(PF_Graphics* graphics) const
 {
     const PF_Rect track = TrackRect();
     DrawTicks(graphics, track);
     graphics->SetSmoothing(true);
     DrawTrack(graphics, track);
-    DrawThumb(graphics);
     graphics->SetSmoothing(false);
+}
+
+std::vector<int> PF_Slider::FaceKey() const
+{
+    std::vector<int> key {Width(), Height(), fMinimum, fMaximum, fNumTicks, fShowTicks, fFatSlider, fVertical,
+                          IsEnabled(), fThumbLength, RegularFontHeight(), Round(gWidgetRoundness * 1000)};
+    for (const rgb_color& c : {PF_ColorOps::WidgetOutline, PF_ColorOps::WidgetShadow, PF_ColorOps::WidgetFill,
+                               PF_ColorOps::WidgetHighlight, PF_ColorOps::Shadow1, PF_ColorOps::TextBackground})
+        key.push_back(static_cast<int>(PF_image::PixelValue32(c)));
+    return key;
+}
+
+std::vector<int> PF_Slider::ThumbKey() const
+{
+    return {fThumbLength, IsEnabled(), static_cast<int>(PF_image::PixelValue32(PF_ColorOps::WidgetFill)),
+            static_cast<int>(PF_image::PixelValue32(PF_ColorOps::WidgetOutline))};
+}
+
+void PF_Slider::RedrawMe(PF_Graphics* graphics)
+{
+    const PF_Rect thumb = ThumbRect();
+    if (graphics->ViewPixelScaling() != 1) {
+        DrawFace(graphics);
+        DrawThumb(graphics, thumb);
+        return;
+    }
+    // A value change moves only the thumb: the face and the thumb are drawn
+    // again only when what they show changes.
+    if (std::vector<int> key = FaceKey(); key != fFaceKey || !fFaceImage.HasPixels()) {
+        DrawOverTransparency(&fFaceImage, Width(), Height(), [this](PF_Graphics* g) { DrawFace(g); });
+        fFaceKey = std::move(key);
+    }
+    const int margin = 1;  // room for the smoothed edge
+    if (std::vector<int> key = ThumbKey(); key != fThumbKey || !fThumbImage.HasPixels()) {
+        const int side = thumb.right - thumb.left + 1 + 2 * margin;
+        DrawOverTransparency(&fThumbImage, side, side, [this, side](PF_Graphics* g) {
+            DrawThumb(g, PF_Rect(margin, margin, side - 1 - margin, side - 1 - margin));
+        });
+        fThumbKey = std::move(key);
+    }
+    graphics->BlitAlpha(&fFaceImage, 0, 0, false);
+    graphics->BlitAlpha(&fThumbImage, static_cast<float>(thumb.left - margin), static_cast<float>(thumb.top - margin),
+                        false);
 }
