@@ -132,3 +132,34 @@ TEST_F(PF_SliderTest, AnEmptyRangeAndATinySliderDrawAndTrackWithoutDividingByZer
     std::unique_ptr<PF_Message> previous(clone->PreviousValueForKey("WidgetValue"));
     EXPECT_EQ(previous->GetInt("WidgetValue"), 7);
 }
+
+TEST_F(PF_SliderTest, TheThumbTrackAndTicksShowInTheThemeColoursAndFollowTheirChanges)
+{
+    PF_ColorOps::WidgetFill = PF_ColorOps::RgbColor(250, 250, 200);
+    PF_ColorOps::WidgetOutline = PF_ColorOps::RgbColor(0, 0, 160);
+    PF_ColorOps::WidgetShadow = PF_ColorOps::RgbColor(90, 90, 90);
+    auto* slider = Add(new PF_Slider(200, false, true, 12, FOLLOW_LEFT | FOLLOW_TOP));
+    slider->SetRange(0, 10);
+    slider->SetValue(0, true, false);
+    const int half = slider->ThumbLength() / 2, cy = (slider->Height() - 1) / 2;
+    const int trackRight = slider->Width() - 1 - half;
+    EXPECT_EQ(PixelOf(slider, half, cy), Opaque(PF_ColorOps::WidgetFill)) << "the thumb's middle at the minimum";
+    // The smoothed outline (red 0) stands out from the fill (250) and the background (207).
+    EXPECT_LT(PixelOf(slider, half, cy - half).r, 160) << "its outline";
+    // The tick at 5, below the track: its line and its shadow beside it.
+    const int x5 = half + PF_BaseWidget::Round(static_cast<float>(trackRight - 1 - half) * 0.5f);
+    EXPECT_EQ(PixelOf(slider, x5, slider->Height() - 1), Opaque(PF_ColorOps::WidgetOutline));
+    EXPECT_EQ(PixelOf(slider, x5 + 1, slider->Height() - 1), Opaque(PF_ColorOps::WidgetShadow));
+
+    slider->SetValue(10, true, false);
+    EXPECT_EQ(PixelOf(slider, trackRight, cy), Opaque(PF_ColorOps::WidgetFill));
+    EXPECT_GT(PixelOf(slider, half, cy - half).r, 160) << "the old thumb is gone";
+    PF_ColorOps::WidgetFill = PF_ColorOps::RgbColor(200, 250, 250);
+    slider->SetValue(0, true, false);
+    EXPECT_EQ(PixelOf(slider, half, cy), Opaque(PF_ColorOps::WidgetFill)) << "a new theme colour shows at once";
+    slider->Enable(false);
+    EXPECT_GT(PixelOf(slider, half, cy - half).r, 160) << "no outline when disabled";
+    EXPECT_EQ(PixelOf(slider, x5, slider->Height() - 1), Opaque(PF_ColorOps::WindowBackground))
+        << "disabled ticks keep only their shadow";
+    EXPECT_EQ(PixelOf(slider, x5 + 1, slider->Height() - 1), Opaque(PF_ColorOps::WidgetShadow));
+}
