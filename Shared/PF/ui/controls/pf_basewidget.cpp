@@ -226,6 +226,34 @@ void PF_BaseWidget::StopTickTimer(unsigned int& id)
     id = 0;
 }
 
+void PF_BaseWidget::PressBegan(bool& pressed)
+{
+    if (!IsEnabled())
+        return;
+    pressed = true;
+    RedrawWidget();
+}
+
+void PF_BaseWidget::PressMoved(bool& pressed, PF_Point where)
+{
+    if (!IsEnabled())
+        return;
+    pressed = IsInside(where);
+    if (IsMouseButtonHeld())
+        RedrawWidget();
+}
+
+bool PF_BaseWidget::PressEnded(bool& pressed, PF_Point where)
+{
+    if (!IsEnabled())
+        return false;
+    pressed = false;
+    if (IsInside(where))
+        return true;
+    RedrawWidget();
+    return false;
+}
+
 bool PF_BaseWidget::WillChangeValue(bool notify)
 {
     if (notify)

@@ -205,24 +205,14 @@ void PF_Button::SimulateMouseDownInButton(bool wait)
 
 void PF_Button::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
 {
-    if (!IsEnabled())
-        return;
-    fPressed = true;
-    RedrawWidget();
-    if (fContinuousInterval > 0) {
+    PressBegan(fPressed);
+    if (IsEnabled() && fContinuousInterval > 0) {
         StopTickTimer(fRepeatTimer);
         fRepeatTimer = StartTickTimer(fContinuousInterval);
     }
 }
 
-void PF_Button::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = IsInside(where);
-    if (IsMouseButtonHeld())
-        RedrawWidget();
-}
+void PF_Button::OnMouseMove(PF_Point where, unsigned int, PF_Message*) { PressMoved(fPressed, where); }
 
 void PF_Button::HandleMessage(PF_Message* message)
 {

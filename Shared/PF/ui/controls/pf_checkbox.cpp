@@ -66,32 +66,14 @@ void PF_CheckBox::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify
     SetValue(BoolFromObject(value), redraw, notify);
 }
 
-void PF_CheckBox::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = true;
-    RedrawWidget();
-}
+void PF_CheckBox::OnMouseDown(PF_Point, int, unsigned int, PF_Message*) { PressBegan(fPressed); }
 
-void PF_CheckBox::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = IsInside(where);
-    if (IsMouseButtonHeld())
-        RedrawWidget();
-}
+void PF_CheckBox::OnMouseMove(PF_Point where, unsigned int, PF_Message*) { PressMoved(fPressed, where); }
 
 void PF_CheckBox::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
-    if (!IsEnabled())
+    if (!PressEnded(fPressed, where))
         return;
-    fPressed = false;
-    if (!IsInside(where)) {
-        RedrawWidget();
-        return;
-    }
     SetValue(!fValue, true, true);
     SetValueChanged(true);
     SendMessage(fMessageId);

@@ -31,22 +31,9 @@ PF_BaseWidget* PF_ShortButton::Clone()
     return clone;
 }
 
-void PF_ShortButton::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = true;
-    RedrawWidget();
-}
+void PF_ShortButton::OnMouseDown(PF_Point, int, unsigned int, PF_Message*) { PressBegan(fPressed); }
 
-void PF_ShortButton::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = IsInside(where);
-    if (IsMouseButtonHeld())
-        RedrawWidget();
-}
+void PF_ShortButton::OnMouseMove(PF_Point where, unsigned int, PF_Message*) { PressMoved(fPressed, where); }
 
 void PF_ShortButton::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {

@@ -66,6 +66,19 @@ TEST_F(PF_ButtonTest, AClickSendsOnlyWhenReleasedInsideAndOptionSendsTheAlternat
     EXPECT_EQ(fLayer->fCodes.size(), 4u);
 }
 
+TEST_F(PF_ButtonTest, AShortButtonSendsWhenReleasedInsideAndNothingWhenDisabled)
+{
+    auto* button = Add(new PF_ShortButton("Go", 12, 0, FOLLOW_LEFT | FOLLOW_TOP));
+    Down(InWindow(button, 3, 3));
+    Up(InWindow(button, button->Width() + 5, 3));
+    ClickAt(InWindow(button, button->Width() - 1, button->Height() - 1));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({12}));
+    EXPECT_FALSE(button->HasValueChanged()) << "a short button has no value";
+    button->Enable(false);
+    ClickAt(InWindow(button, 3, 3));
+    EXPECT_EQ(fLayer->fCodes.size(), 1u);
+}
+
 TEST_F(PF_ButtonTest, AToggleFlipsOnReleaseInsideAndTellsItsObservers)
 {
     SolidImage image(16, PF_ColorOps::Blue);
