@@ -6,6 +6,7 @@
 #include "pf_message.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -192,8 +193,10 @@ void PF_DynamicText::SetValue(int value)
 
 void PF_DynamicText::SetValue(float value)
 {
+    // "%0.2f" in the C locale, whatever the user's.
     char text[64];
-    std::snprintf(text, sizeof text, "%0.2f", value);
+    const auto written = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 2);
+    *written.ptr = '\0';
     SetValue(text, true, true);
 }
 
