@@ -89,11 +89,17 @@ struct Panel {
     PF_Slider* fSlider = nullptr;
 };
 
+// Made on first use and taken down by main before the application object.
+std::unique_ptr<InterfaceFonts> gFonts;
+std::unique_ptr<Panel> gPanel;
+
 Panel& ThePanel()
 {
-    static InterfaceFonts fonts;
-    static Panel panel;
-    return panel;
+    if (!gPanel) {
+        gFonts = std::make_unique<InterfaceFonts>();
+        gPanel = std::make_unique<Panel>();
+    }
+    return *gPanel;
 }
 
 struct QtPanel {
@@ -122,10 +128,13 @@ struct QtPanel {
     QSlider* fSlider = nullptr;
 };
 
+std::unique_ptr<QtPanel> gQtPanel;
+
 QtPanel& TheQtPanel()
 {
-    static QtPanel panel;
-    return panel;
+    if (!gQtPanel)
+        gQtPanel = std::make_unique<QtPanel>();
+    return *gQtPanel;
 }
 
 void BM_PanelRedraw(benchmark::State& state)
@@ -179,13 +188,22 @@ std::string Prose(size_t bytes)
     return text;
 }
 
+std::unique_ptr<PF_Font> gWrapFont;
+
 PF_Font* WrapFont()
 {
-    static std::unique_ptr<PF_Font> font = [] {
-        (void)PF_Font::InitFreeType();
-        return std::unique_ptr<PF_Font>(PF_Font::GetFreeTypeFontFile(kDejaVuSans));
-    }();
-    return font.get();
+    if (!gWrapFont && PF_Font::InitFreeType())
+        gWrapFont.reset(PF_Font::GetFreeTypeFontFile(kDejaVuSans));
+    return gWrapFont.get();
+}
+
+void TakeDown()
+{
+    gPanel.reset();
+    gFonts.reset();
+    gQtPanel.reset();
+    gWrapFont.reset();
+    PF_Font::ShutdownFreeType();
 }
 
 void BM_WrapText(benchmark::State& state)
@@ -232,6 +250,8 @@ int main(int argc, char** argv)
     const double small = reporter.Seconds("BM_WrapText/10240"), large = reporter.Seconds("BM_WrapText/20480");
     if (small > 0 && large > 0)
         std::printf("wrap, 20 KB / 10 KB = %.2f (linear: about 2)\n", large / small);
+    std::fflush(stdout);
+    TakeDown();
     benchmark::Shutdown();
     return 0;
 }
