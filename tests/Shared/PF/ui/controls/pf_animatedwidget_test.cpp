@@ -243,6 +243,7 @@ TEST_F(PF_AnimatedWidgetTest, TheSpinnerWindowTakesTheSizeOfItsLaidOutContent)
         EXPECT_EQ(content.bottom - content.top + 1, layer->Height());
         EXPECT_EQ(layer->Height(), c.text ? 8 + 60 + 8 + 20 + 8 : 8 + 60 + 8);
         EXPECT_TRUE(window->Spinner()->IsRunning()) << "started when its layer entered the window";
+        EXPECT_EQ(window->GetLocation(), PF_Point(0, 0)) << "the top-left corner stays where it was made";
         delete window;
     }
 }
