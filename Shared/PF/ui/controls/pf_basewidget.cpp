@@ -9,6 +9,7 @@
 #include "pf_number.h"
 #include "pf_wnd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -271,6 +272,11 @@ void PF_BaseWidget::DidChangeValue(bool announced)
 
 int PF_BaseWidget::Round(float x)
 {
+    // Limited to the int range (and NaN to 0), so that no cast overflows.
+    constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+    if (!(x == x))
+        return 0;
+    x = std::clamp(x, -kLimit, kLimit);
     return x > 0 ? static_cast<int>(x + 0.5f) : -static_cast<int>(0.5f - x);
 }
 

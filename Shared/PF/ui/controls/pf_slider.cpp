@@ -114,11 +114,11 @@ PF_BaseWidget* PF_Slider::Clone()
 
 // --- Value ---
 
-int PF_Slider::Clamped(int value) const
+int PF_Slider::Clamped(long long value) const
 {
     if (value < fMinimum)
         return fMinimum;
-    return value > fMaximum ? fMaximum : value;
+    return value > fMaximum ? fMaximum : static_cast<int>(value);
 }
 
 bool PF_Slider::OptionHeld() const
@@ -129,14 +129,14 @@ bool PF_Slider::OptionHeld() const
 
 int PF_Slider::SnappedValue(int value) const
 {
-    const int range = fMaximum - fMinimum;
+    const long long range = Range();
     if (range <= 0)
         return Clamped(value);
-    const int intervals = fNumTicks != 0 && fNumTicks <= range ? fNumTicks : range;
-    const float step = static_cast<float>(range) / static_cast<float>(intervals);
-    const float steps = std::round(static_cast<float>(value - fMinimum) / step);
+    const long long intervals = fNumTicks > 0 && fNumTicks <= range ? fNumTicks : range;
+    const double step = static_cast<double>(range) / static_cast<double>(intervals);
+    const double steps = std::round(static_cast<double>(static_cast<long long>(value) - fMinimum) / step);
     // Counted from the minimum: a range that does not start at 0 snaps to its own ticks.
-    return Clamped(fMinimum + static_cast<int>(step * steps));
+    return Clamped(fMinimum + static_cast<long long>(step * steps));
 }
 
 void PF_Slider::SetValue(int value, bool redraw, bool notify)
@@ -196,8 +196,8 @@ int PF_Slider::ValueAtPoint(PF_Point where) const
     const int travel = (fVertical ? fFrame.bottom - fFrame.top : fFrame.right - fFrame.left) - 2 * half;
     const int along = fVertical ? where.y : where.x;
     const float fraction = travel > 0 ? static_cast<float>(along - half) / static_cast<float>(travel) : 0.0f;
-    const float range = static_cast<float>(fMaximum - fMinimum);
-    return Clamped(Round(range * fraction + static_cast<float>(fMinimum)));
+    const double v = static_cast<double>(Range()) * fraction + fMinimum;
+    return Clamped(static_cast<long long>(std::clamp(v, -1e15, 1e15) + (v > 0 ? 0.5 : -0.5)));
 }
 
 void PF_Slider::TrackFromPointer(PF_Point where)
@@ -244,11 +244,14 @@ void PF_Slider::DrawTicks(PF_Graphics* graphics, const PF_Rect& track) const
 {
     if (!fShowTicks || fMinimum > fMaximum)
         return;
-    const int range = fMaximum - fMinimum;
-    int spacing = 1;
-    if (fNumTicks != 0 && range > 0 && fNumTicks < range)
-        spacing = std::max(1, Round(static_cast<float>(range) / static_cast<float>(fNumTicks)));
+    const long long range = Range();
+    long long spacing = 1;
+    if (fNumTicks > 0 && range > 0 && fNumTicks < range)
+        spacing = std::max(1LL, std::llround(static_cast<double>(range) / fNumTicks));
     const int w = fFrame.right - fFrame.left, h = fFrame.bottom - fFrame.top;
+    // At most a tick a pixel: a huge range must not draw for ever.
+    const long long pixels = std::max(1, fVertical ? track.bottom - track.top : track.right - track.left);
+    spacing = std::max(spacing, (range + pixels - 1) / pixels);
     for (long long i = fMinimum; i <= fMaximum; i += spacing) {
         const float f = range > 0 ? static_cast<float>(i - fMinimum) / static_cast<float>(range) : 0.0f;
         if (fVertical) {
@@ -302,8 +305,10 @@ PF_Rect PF_Slider::ThumbRect() const
 {
     const int half = fThumbLength / 2;
     const int w = fFrame.right - fFrame.left, h = fFrame.bottom - fFrame.top;
-    const int range = fMaximum - fMinimum;
-    const float f = range != 0 ? static_cast<float>(fValue - fMinimum) / static_cast<float>(range) : 0.0f;
+    const long long range = Range();
+    const float f = range != 0 ? static_cast<float>(static_cast<double>(static_cast<long long>(fValue) - fMinimum) /
+                                                    static_cast<double>(range))
+                               : 0.0f;
     int cx = w / 2, cy = h / 2;
     if (fVertical)
         cy = Round(f * static_cast<float>(h - 2 * half) + static_cast<float>(half));

@@ -53,7 +53,8 @@ public:
 
 private:
     bool OptionHeld() const;
-    int Clamped(int value) const;
+    int Clamped(long long value) const;
+    long long Range() const { return static_cast<long long>(fMaximum) - fMinimum; }
     void TrackFromPointer(PF_Point where);
     PF_Rect TrackRect() const;
     void DrawTicks(PF_Graphics* graphics, const PF_Rect& track) const;

@@ -5,6 +5,8 @@
 
 #include "pf_controls_fixture.h"
 
+#include <climits>
+
 namespace {
 
 class PF_ScrollBarTest : public PF_ControlsTest {
@@ -181,5 +183,21 @@ TEST_F(PF_ScrollBarTest, APressedArrowLooksPressedOnlyWhileThePointerIsOnIt)
     MoveHeld(InWindow(fBar, 5, 100));
     AdvanceTo(0.12);
     EXPECT_EQ(PixelOf(fBar, top.x, top.y).r, before) << "the pointer left the arrow";
+    Up(InWindow(fBar, 5, 100));
+}
+
+TEST_F(PF_ScrollBarTest, StepsAtTheEndsOfTheWidestRangeStopThere)
+{
+    fBar->SetRange(INT_MIN, INT_MAX);
+    fBar->SetStepSize(1000, 1000000);
+    fBar->SetValue(INT_MAX, true, false);
+    ClickAt(InWindow(fBar, 5, 195));
+    EXPECT_EQ(fBar->Value(), INT_MAX);
+    fBar->SetValue(INT_MIN, true, false);
+    ClickAt(InWindow(fBar, 5, 5));
+    EXPECT_EQ(fBar->Value(), INT_MIN);
+    Down(InWindow(fBar, 5, fBar->ThumbRect().top + 3));
+    MoveHeld(InWindow(fBar, 5, 100));
+    EXPECT_NEAR(static_cast<double>(fBar->Value()), 0.0, 3e7);
     Up(InWindow(fBar, 5, 100));
 }

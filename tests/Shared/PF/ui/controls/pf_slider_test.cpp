@@ -4,6 +4,8 @@
 
 #include "pf_controls_fixture.h"
 
+#include <climits>
+
 using PF_SliderTest = PF_ControlsTest;
 
 TEST_F(PF_SliderTest, APressSetsTheValueUnderThePointerWithinTheRange)
@@ -162,4 +164,23 @@ TEST_F(PF_SliderTest, TheThumbTrackAndTicksShowInTheThemeColoursAndFollowTheirCh
     EXPECT_EQ(PixelOf(slider, x5, slider->Height() - 1), Opaque(PF_ColorOps::WindowBackground))
         << "disabled ticks keep only their shadow";
     EXPECT_EQ(PixelOf(slider, x5 + 1, slider->Height() - 1), Opaque(PF_ColorOps::WidgetShadow));
+}
+
+TEST_F(PF_SliderTest, TheWidestRangeDrawsTracksAndSnapsWithoutOverflowing)
+{
+    auto* slider = Add(new PF_Slider(200, false, true, 12, FOLLOW_LEFT | FOLLOW_TOP));
+    slider->SetRange(INT_MIN, INT_MAX);  // every tick a unit: at most one drawn a pixel
+    slider->SetValue(0, true, true);
+    EXPECT_EQ(slider->Value(), 0);
+    ClickAt(InWindow(slider, slider->Width() - 1, 5));
+    EXPECT_EQ(slider->Value(), INT_MAX);
+    ClickAt(InWindow(slider, 0, 5));
+    EXPECT_EQ(slider->Value(), INT_MIN);
+    slider->SetNumTicks(4);
+    slider->SetSnapToTicks(true);
+    slider->SetValue(1000, true, true);
+    EXPECT_EQ(slider->Value(), -1) << "the middle tick of four: INT_MIN + (2^32 - 1) / 2, truncated";
+    slider->SetNumTicks(-3);
+    slider->SetValue(7, true, true);
+    EXPECT_GE(slider->Value(), INT_MIN);
 }
