@@ -101,7 +101,12 @@ protected:
     void PressMoved(bool& pressed, PF_Point where);
     // True when the press ends inside an enabled control: its value should change.
     bool PressEnded(bool& pressed, PF_Point where);
-    bool IsInside(PF_Point where) const { return where.x >= 0 && where.y >= 0 && where.x <= fFrame.right - fFrame.left && where.y <= fFrame.bottom - fFrame.top; }
+    // Edges included: (0, 0) to (right - left, bottom - top).
+    bool IsInside(PF_Point where) const
+    {
+        return where.x >= 0 && where.y >= 0 && where.x <= fFrame.right - fFrame.left &&
+               where.y <= fFrame.bottom - fFrame.top;
+    }
     PF_Rect Bounds() const { return PF_Rect(0, 0, fFrame.right - fFrame.left, fFrame.bottom - fFrame.top); }
 
 private:

@@ -44,7 +44,8 @@ PF_Button::PF_Button(const char* label, int messageId, int minWidth, bool isDefa
     SetShape(width, std::max(FaceHeight(), lineHeight + 2 * fVerticalMargin));
 }
 
-PF_Button::PF_Button(const PF_image* image, const char* toolTip, bool toggle, int messageId, bool, unsigned int followFlags)
+PF_Button::PF_Button(const PF_image* image, const char* toolTip, bool toggle, int messageId, bool,
+                     unsigned int followFlags)
     : PF_BaseWidget(followFlags, true),
       fToggle(toggle),
       fImage(image),

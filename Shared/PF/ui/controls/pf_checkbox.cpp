@@ -15,7 +15,10 @@ constexpr uint8_t kDisabledMarkAlpha = 128;
 }  // namespace
 
 PF_CheckBox::PF_CheckBox(const char* label, int messageId, unsigned int followFlags, const char* toolTip)
-    : PF_BaseWidget(followFlags, true), fLabel(label), fMessageId(messageId), fBoxSize(BoxSizeForHeight(StandardHeight()))
+    : PF_BaseWidget(followFlags, true),
+      fLabel(label),
+      fMessageId(messageId),
+      fBoxSize(BoxSizeForHeight(StandardHeight()))
 {
     const int labelWidth = Font() ? Font()->StringWidth(fLabel, false) : 0;
     SetShape(labelWidth + fBoxSize + 8, StandardHeight());

@@ -51,8 +51,9 @@ void PF_ShortButton::RedrawMe(PF_Graphics* graphics)
     graphics->SetSmoothing(true);
     PF_Rect rect = Bounds();
     const bool down = IsMouseButtonHeld() && fPressed;
-    graphics->RoundedGradientFill(rect, radius, true, down ? PF_ColorOps::ButtonDownBackground : PF_ColorOps::ButtonGradient1,
-                                  down ? PF_ColorOps::ButtonDownBackground : PF_ColorOps::ButtonGradient2);
+    const rgb_color top = down ? PF_ColorOps::ButtonDownBackground : PF_ColorOps::ButtonGradient1;
+    const rgb_color bottom = down ? PF_ColorOps::ButtonDownBackground : PF_ColorOps::ButtonGradient2;
+    graphics->RoundedGradientFill(rect, radius, true, top, bottom);
     if (IsEnabled()) {
         graphics->SetColor(down ? PF_ColorOps::HighlightColor : PF_ColorOps::WidgetOutline);
         graphics->FrameRoundedRect(rect, radius);

@@ -183,7 +183,8 @@ TEST_F(PF_BaseWidgetTest, AssignmentCopiesTheWidgetStateAndClearsTheValueChanged
 
 TEST_F(PF_BaseWidgetTest, ValuesAreReadFromNumbersTextsAndMessages)
 {
-    PF_Number eight(static_cast<signed char>(8)), big(0x100000005LL), negative(-3.9), pointer(static_cast<const void*>(this));
+    PF_Number eight(static_cast<signed char>(8)), big(0x100000005LL), negative(-3.9);
+    PF_Number pointer(static_cast<const void*>(this));
     PF_Number text("12abc"), yes(true);
     PF_String seventeen("17"), word("TRUE");
     PF_Message holding;
