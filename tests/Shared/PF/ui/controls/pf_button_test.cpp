@@ -217,3 +217,21 @@ TEST_F(PF_ButtonTest, AProgramClickWaitsWithoutHandlingQueuedInput)
     ProcessEvents();
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({-1007, -1007}));
 }
+
+TEST_F(PF_ButtonTest, AToggleThatIsOnLooksDownAndLooksUpWhilePressed)
+{
+    PF_ColorOps::ButtonDownBackground = PF_ColorOps::RgbColor(40, 40, 40);
+    PF_ColorOps::ButtonGradient1 = PF_ColorOps::ButtonGradient2 = PF_ColorOps::RgbColor(230, 230, 230);
+    auto* toggle = Add(new PF_Button("T", 40, 64, false, FOLLOW_LEFT | FOLLOW_TOP));
+    toggle->fToggle = true;
+    toggle->RedrawWidget();
+    const PF_Point corner(5, 12);  // the face left of the label
+    EXPECT_EQ(PixelOf(toggle, corner.x, corner.y), Opaque(PF_ColorOps::ButtonGradient1)) << "off: up";
+    toggle->SetValue(true, true, false);
+    EXPECT_EQ(PixelOf(toggle, corner.x, corner.y), Opaque(PF_ColorOps::ButtonDownBackground)) << "on: down";
+    Down(InWindow(toggle, 12, 12));
+    EXPECT_EQ(PixelOf(toggle, corner.x, corner.y), Opaque(PF_ColorOps::ButtonGradient1)) << "pressed: the look it will get";
+    Up(InWindow(toggle, 12, 12));
+    EXPECT_FALSE(toggle->Value());
+    EXPECT_EQ(PixelOf(toggle, corner.x, corner.y), Opaque(PF_ColorOps::ButtonGradient1));
+}
