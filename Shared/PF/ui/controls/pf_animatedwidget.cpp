@@ -8,12 +8,16 @@
 
 PF_AnimatedWidget::PF_AnimatedWidget(unsigned int followFlags, bool keepsBackImage, float framesPerSecond,
                                      bool startWhenAttached)
-    : PF_BaseWidget(followFlags, keepsBackImage), fFramesPerSecond(framesPerSecond), fStartWhenAttached(startWhenAttached)
+    : PF_BaseWidget(followFlags, keepsBackImage),
+      fFramesPerSecond(framesPerSecond),
+      fStartWhenAttached(startWhenAttached)
 {
 }
 
 PF_AnimatedWidget::PF_AnimatedWidget(const PF_AnimatedWidget& other)
-    : PF_BaseWidget(FOLLOW_LEFT | FOLLOW_TOP, false), fFramesPerSecond(other.fFramesPerSecond), fStartWhenAttached(false)
+    : PF_BaseWidget(FOLLOW_LEFT | FOLLOW_TOP, false),
+      fFramesPerSecond(other.fFramesPerSecond),
+      fStartWhenAttached(false)
 {
     *this = other;
 }

@@ -9,6 +9,7 @@
 #include "pf_number.h"
 #include "pf_wnd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -191,7 +192,11 @@ bool PF_BaseWidget::DrawOverBackImage()
     graphics->SetPenWidth(1);
     graphics->SetBezierTolerance(2);
     graphics->fFont = fFont;
+    // Smoothed shapes go through the cell rasteriser: one coverage per pixel,
+    // so translucent marks keep their opacity, and it is the faster one.
+    graphics->EnableExternalRaster(true);
     RedrawMe(graphics);
+    graphics->EnableExternalRaster(false);
     return true;
 }
 
@@ -222,6 +227,34 @@ void PF_BaseWidget::StopTickTimer(unsigned int& id)
     id = 0;
 }
 
+void PF_BaseWidget::PressBegan(bool& pressed)
+{
+    if (!IsEnabled())
+        return;
+    pressed = true;
+    RedrawWidget();
+}
+
+void PF_BaseWidget::PressMoved(bool& pressed, PF_Point where)
+{
+    if (!IsEnabled())
+        return;
+    pressed = IsInside(where);
+    if (IsMouseButtonHeld())
+        RedrawWidget();
+}
+
+bool PF_BaseWidget::PressEnded(bool& pressed, PF_Point where)
+{
+    if (!IsEnabled())
+        return false;
+    pressed = false;
+    if (IsInside(where))
+        return true;
+    RedrawWidget();
+    return false;
+}
+
 bool PF_BaseWidget::WillChangeValue(bool notify)
 {
     if (notify)
@@ -239,6 +272,11 @@ void PF_BaseWidget::DidChangeValue(bool announced)
 
 int PF_BaseWidget::Round(float x)
 {
+    // Limited to the int range (and NaN to 0), so that no cast overflows.
+    constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+    if (!(x == x))
+        return 0;
+    x = std::clamp(x, -kLimit, kLimit);
     return x > 0 ? static_cast<int>(x + 0.5f) : -static_cast<int>(0.5f - x);
 }
 

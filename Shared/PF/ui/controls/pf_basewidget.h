@@ -95,7 +95,18 @@ protected:
     // The announcing steps of a value change: true when `notify` asked for it.
     bool WillChangeValue(bool notify);
     void DidChangeValue(bool announced);
-    bool IsInside(PF_Point where) const { return where.x >= 0 && where.y >= 0 && where.x <= fFrame.right - fFrame.left && where.y <= fFrame.bottom - fFrame.top; }
+    // The press tracking of clickable controls: `pressed` follows the pointer
+    // while a press on the enabled control lasts, and the control redraws.
+    void PressBegan(bool& pressed);
+    void PressMoved(bool& pressed, PF_Point where);
+    // True when the press ends inside an enabled control: its value should change.
+    bool PressEnded(bool& pressed, PF_Point where);
+    // Edges included: (0, 0) to (right - left, bottom - top).
+    bool IsInside(PF_Point where) const
+    {
+        return where.x >= 0 && where.y >= 0 && where.x <= fFrame.right - fFrame.left &&
+               where.y <= fFrame.bottom - fFrame.top;
+    }
     PF_Rect Bounds() const { return PF_Rect(0, 0, fFrame.right - fFrame.left, fFrame.bottom - fFrame.top); }
 
 private:

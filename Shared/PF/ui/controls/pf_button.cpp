@@ -44,7 +44,8 @@ PF_Button::PF_Button(const char* label, int messageId, int minWidth, bool isDefa
     SetShape(width, std::max(FaceHeight(), lineHeight + 2 * fVerticalMargin));
 }
 
-PF_Button::PF_Button(const PF_image* image, const char* toolTip, bool toggle, int messageId, bool, unsigned int followFlags)
+PF_Button::PF_Button(const PF_image* image, const char* toolTip, bool toggle, int messageId, bool,
+                     unsigned int followFlags)
     : PF_BaseWidget(followFlags, true),
       fToggle(toggle),
       fImage(image),
@@ -205,24 +206,14 @@ void PF_Button::SimulateMouseDownInButton(bool wait)
 
 void PF_Button::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
 {
-    if (!IsEnabled())
-        return;
-    fPressed = true;
-    RedrawWidget();
-    if (fContinuousInterval > 0) {
+    PressBegan(fPressed);
+    if (IsEnabled() && fContinuousInterval > 0) {
         StopTickTimer(fRepeatTimer);
         fRepeatTimer = StartTickTimer(fContinuousInterval);
     }
 }
 
-void PF_Button::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = IsInside(where);
-    if (IsMouseButtonHeld())
-        RedrawWidget();
-}
+void PF_Button::OnMouseMove(PF_Point where, unsigned int, PF_Message*) { PressMoved(fPressed, where); }
 
 void PF_Button::HandleMessage(PF_Message* message)
 {

@@ -15,7 +15,10 @@ constexpr uint8_t kDisabledMarkAlpha = 128;
 }  // namespace
 
 PF_CheckBox::PF_CheckBox(const char* label, int messageId, unsigned int followFlags, const char* toolTip)
-    : PF_BaseWidget(followFlags, true), fLabel(label), fMessageId(messageId), fBoxSize(BoxSizeForHeight(StandardHeight()))
+    : PF_BaseWidget(followFlags, true),
+      fLabel(label),
+      fMessageId(messageId),
+      fBoxSize(BoxSizeForHeight(StandardHeight()))
 {
     const int labelWidth = Font() ? Font()->StringWidth(fLabel, false) : 0;
     SetShape(labelWidth + fBoxSize + 8, StandardHeight());
@@ -66,32 +69,14 @@ void PF_CheckBox::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify
     SetValue(BoolFromObject(value), redraw, notify);
 }
 
-void PF_CheckBox::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = true;
-    RedrawWidget();
-}
+void PF_CheckBox::OnMouseDown(PF_Point, int, unsigned int, PF_Message*) { PressBegan(fPressed); }
 
-void PF_CheckBox::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = IsInside(where);
-    if (IsMouseButtonHeld())
-        RedrawWidget();
-}
+void PF_CheckBox::OnMouseMove(PF_Point where, unsigned int, PF_Message*) { PressMoved(fPressed, where); }
 
 void PF_CheckBox::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
-    if (!IsEnabled())
+    if (!PressEnded(fPressed, where))
         return;
-    fPressed = false;
-    if (!IsInside(where)) {
-        RedrawWidget();
-        return;
-    }
     SetValue(!fValue, true, true);
     SetValueChanged(true);
     SendMessage(fMessageId);

@@ -6,56 +6,116 @@
 #include "pf_message.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
 bool IsBreak(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void StripWhite(std::string& line)
-{
-    size_t first = 0, last = line.size();
-    while (first < last && IsWhite(line[first]))
-        ++first;
-    while (last > first && IsWhite(line[last - 1]))
-        --last;
-    line = line.substr(first, last - first);
-}
-
-class LineMeasure {
+// The widths of every slice of one text, as the font measures them: each
+// character's advance plus the kerning of each neighbouring pair, found once
+// per distinct character and pair, so that a slice costs two subtractions
+// instead of a pass over its glyphs. Slices start and end on characters.
+class SliceWidths {
 public:
-    LineMeasure(const PF_Font* font, bool hiRes) : fFont(font), fHiRes(hiRes) {}
-    int operator()(const std::string& text) const { return fFont->StringWidth(text.c_str(), fHiRes); }
-    int Plain(const std::string& text) const { return fFont->StringWidth(text.c_str(), false); }
+    SliceWidths(const PF_Font* font, const std::string& text, bool hiRes)
+        : fFont(hiRes && font->fDoubleFont ? font->fDoubleFont.get() : font), fHalved(fFont != font)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
+        const int n = static_cast<int>(text.size());
+        fCharAt.assign(static_cast<size_t>(n) + 1, -1);
+        fPrefix.push_back(0);
+        std::string previous;
+        for (int i = 0; i < n;) {
+            const int next = std::min(n, std::max(i + 1, PF_String::AdvanceOneUTF8Character(bytes, i)));
+            const std::string character = text.substr(static_cast<size_t>(i), static_cast<size_t>(next - i));
+            fCharAt[static_cast<size_t>(i)] = static_cast<int>(fChars.size());
+            const int kerning = previous.empty() ? 0 : Kerning(previous, character);
+            fPairKerning.push_back(kerning);  // with the character before
+            fPrefix.push_back(fPrefix.back() + Advance(character) + kerning);
+            fChars.push_back(character);
+            previous = character;
+            i = next;
+        }
+        fCharAt[static_cast<size_t>(n)] = static_cast<int>(fChars.size());
+    }
+
+    // The width of the bytes [from, to), as StringWidth gives it.
+    int operator()(int from, int to) const
+    {
+        if (to <= from)
+            return 0;
+        const int a = fCharAt[static_cast<size_t>(from)], b = fCharAt[static_cast<size_t>(to)];
+        const int width = fPrefix[static_cast<size_t>(b)] - fPrefix[static_cast<size_t>(a)] -
+                          fPairKerning[static_cast<size_t>(a)];
+        return fHalved ? width / 2 : width;
+    }
 
 private:
+    int Advance(const std::string& character)
+    {
+        const auto found = fAdvances.find(character);
+        if (found != fAdvances.end())
+            return found->second;
+        const int width = fFont->StringWidth(character.c_str(), false);
+        fAdvances.emplace(character, width);
+        return width;
+    }
+    int Kerning(const std::string& first, const std::string& second)
+    {
+        const std::string pair = first + second;
+        const auto found = fKerning.find(pair);
+        if (found != fKerning.end())
+            return found->second;
+        const int kerning = fFont->StringWidth(pair.c_str(), false) - Advance(first) - Advance(second);
+        fKerning.emplace(pair, kerning);
+        return kerning;
+    }
+
     const PF_Font* fFont;
-    bool fHiRes;
+    bool fHalved;  // high-resolution widths are the double font's, halved
+    std::vector<int> fCharAt;       // byte offset -> character index; -1 inside a character
+    std::vector<std::string> fChars;
+    std::vector<int> fPairKerning;  // of each character with the one before it
+    std::vector<int> fPrefix;       // width of the characters before each index
+    std::unordered_map<std::string, int> fAdvances, fKerning;
 };
 
-// The head of an over-wide word that fits `width`: a share of its characters
-// by width, then one character less at a time. Never empty, so that a view
-// narrower than one character still ends.
-std::string CutWord(const LineMeasure& measure, const std::string& word, int width)
+// The bytes [from, to) without white space at either end.
+void Strip(const std::string& text, int& from, int& to)
 {
+    while (from < to && IsWhite(text[static_cast<size_t>(from)]))
+        ++from;
+    while (to > from && IsWhite(text[static_cast<size_t>(to - 1)]))
+        --to;
+}
+
+// How many bytes of the over-wide word [from, to) one line keeps: a share of
+// its characters by width, then one character less at a time while it is
+// still too wide. Never none, so that a view narrower than one character
+// still ends.
+int CutWord(const PF_Font* font, const SliceWidths& widths, const std::string& text, int from, int to, int width)
+{
+    const std::string word = text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
     PF_String cut(word.c_str());
     const int characters = cut.VisibleCharLength();
-    const int wordWidth = std::max(1, measure(word));
+    const int wordWidth = std::max(1, widths(from, to));
     const long long share = static_cast<long long>(characters) * std::max(width, 0) / wordWidth;
     cut.TruncateVisibleCharsToLength(static_cast<int>(share), false, PFTextTruncationEnd);
     std::string kept(cut.Buffer(), static_cast<size_t>(cut.Length()));
-    while (!kept.empty() && measure.Plain(kept) > width) {
+    while (!kept.empty() && font->StringWidth(kept.c_str(), false) > width) {
         const int end = PF_String::BackupOneUTF8Character(reinterpret_cast<const unsigned char*>(kept.c_str()),
                                                           static_cast<int>(kept.size()));
         kept.resize(static_cast<size_t>(end));
     }
-    if (kept.empty()) {
-        const int one = PF_String::AdvanceOneUTF8Character(reinterpret_cast<const unsigned char*>(word.c_str()), 0);
-        kept = word.substr(0, std::clamp<size_t>(static_cast<size_t>(one), 1, word.size()));
-    }
-    return kept;
+    if (!kept.empty())
+        return static_cast<int>(kept.size());
+    const int one = PF_String::AdvanceOneUTF8Character(reinterpret_cast<const unsigned char*>(word.c_str()), 0);
+    return std::clamp(one, 1, to - from);
 }
 
 }  // namespace
@@ -133,8 +193,10 @@ void PF_DynamicText::SetValue(int value)
 
 void PF_DynamicText::SetValue(float value)
 {
+    // "%0.2f" in the C locale, whatever the user's.
     char text[64];
-    std::snprintf(text, sizeof text, "%0.2f", value);
+    const auto written = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 2);
+    *written.ptr = '\0';
     SetValue(text, true, true);
 }
 
@@ -166,13 +228,13 @@ void PF_DynamicText::RedrawMe(PF_Graphics* graphics)
 
 std::vector<std::string> PF_DynamicText::WrapText(const PF_Font* font, const char* text, int width, bool hiRes)
 {
-    const LineMeasure measure(font, hiRes);
     const std::string all(text ? text : "");
+    const SliceWidths widths(font, all, hiRes);
     const int n = static_cast<int>(all.size());
     std::vector<std::string> lines;
     int p = 0;
     do {
-        std::string line;
+        int lineStart = p, lineEnd = p;  // the line so far, without its outer white space
         int s = p, next = n;
         while (true) {
             if (s >= n) {
@@ -180,7 +242,7 @@ std::vector<std::string> PF_DynamicText::WrapText(const PF_Font* font, const cha
                 break;
             }
             // An empty line is never full: every line takes at least one character.
-            if (s > p && measure(line) >= width) {
+            if (s > p && widths(lineStart, lineEnd) >= width) {
                 next = s;
                 break;
             }
@@ -188,14 +250,15 @@ std::vector<std::string> PF_DynamicText::WrapText(const PF_Font* font, const cha
             while (e < n && !IsBreak(all[static_cast<size_t>(e)]))
                 ++e;
             e = std::min(e + 1, n);
-            const std::string candidate = all.substr(static_cast<size_t>(p), static_cast<size_t>(e - p));
-            if (measure(candidate) <= width) {
-                line = candidate;
-                if (line.find_first_of("\r\n") != std::string::npos) {
+            if (widths(p, e) <= width) {
+                lineStart = p;
+                lineEnd = e;
+                const char last = all[static_cast<size_t>(e - 1)];
+                if (last == '\r' || last == '\n') {
                     next = e;
                     break;
                 }
-                StripWhite(line);
+                Strip(all, lineStart, lineEnd);
                 s = e;
                 continue;
             }
@@ -203,12 +266,12 @@ std::vector<std::string> PF_DynamicText::WrapText(const PF_Font* font, const cha
                 next = s;
                 break;
             }
-            line = CutWord(measure, candidate, width);
-            next = p + static_cast<int>(line.size());
+            lineStart = p;
+            lineEnd = next = p + CutWord(font, widths, all, p, e, width);
             break;
         }
-        StripWhite(line);
-        lines.push_back(line);
+        Strip(all, lineStart, lineEnd);
+        lines.push_back(all.substr(static_cast<size_t>(lineStart), static_cast<size_t>(lineEnd - lineStart)));
         p = next;
     } while (p < n);
     return lines;

@@ -83,32 +83,14 @@ void PF_RadioButton::TakeObjectValueFrom(PF_Object* value, bool redraw, bool not
     SetValue(BoolFromObject(value), redraw, notify);
 }
 
-void PF_RadioButton::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = true;
-    RedrawWidget();
-}
+void PF_RadioButton::OnMouseDown(PF_Point, int, unsigned int, PF_Message*) { PressBegan(fPressed); }
 
-void PF_RadioButton::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = IsInside(where);
-    if (IsMouseButtonHeld())
-        RedrawWidget();
-}
+void PF_RadioButton::OnMouseMove(PF_Point where, unsigned int, PF_Message*) { PressMoved(fPressed, where); }
 
 void PF_RadioButton::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
-    if (!IsEnabled())
+    if (!PressEnded(fPressed, where))
         return;
-    fPressed = false;
-    if (!IsInside(where)) {
-        RedrawWidget();
-        return;
-    }
     SetValue(true, true, true);
     SetValueChanged(true);
     SendMessage(fMessageId);

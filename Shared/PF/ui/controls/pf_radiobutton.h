@@ -25,6 +25,7 @@ public:
     // before this button's own change is announced as done.
     void SetValue(bool value, bool redraw, bool notify);
     bool Value() const { return fValue; }
+    int BoxSize() const { return fBoxSize; }
 
 private:
     void TurnSiblingsOff();

@@ -77,11 +77,11 @@ PF_BaseWidget* PF_ScrollBar::Clone()
 
 // --- Value ---
 
-int PF_ScrollBar::Clamped(int value) const
+int PF_ScrollBar::Clamped(long long value) const
 {
     if (value < fMinimum)
         return fMinimum;
-    return value > fMaximum ? fMaximum : value;
+    return value > fMaximum ? fMaximum : static_cast<int>(value);
 }
 
 void PF_ScrollBar::SetValue(int value, bool redraw, bool notify)
@@ -135,9 +135,12 @@ PF_Rect PF_ScrollBar::ThumbRect() const
 {
     const int w = fFrame.right - fFrame.left, h = fFrame.bottom - fFrame.top;
     // An empty range puts the thumb at the start instead of dividing by zero.
-    const int range = fMaximum - fMinimum;
-    const float f = range > 0 ? std::clamp(static_cast<float>(fValue - fMinimum) / static_cast<float>(range), 0.0f, 1.0f)
-                              : 0.0f;
+    const long long range = static_cast<long long>(fMaximum) - fMinimum;
+    const float f =
+        range > 0 ? std::clamp(static_cast<float>(static_cast<double>(static_cast<long long>(fValue) - fMinimum) /
+                                                  static_cast<double>(range)),
+                               0.0f, 1.0f)
+                  : 0.0f;
     if (fVertical) {
         const int d = Round(f * static_cast<float>(h - 4 * w - 3) + static_cast<float>(2 * w + 2));
         return PF_Rect(0, d - w - 1, w, d + w);
@@ -174,10 +177,8 @@ int PF_ScrollBar::ValueAtPointer(PF_Point p) const
     const int travel = length - 2 * (2 * thickness + 2);
     if (travel <= 0)
         return fMinimum;
-    const float v = static_cast<float>(fMaximum - fMinimum) * static_cast<float>(along - (2 * thickness + 2)) /
-                        static_cast<float>(travel) +
-                    static_cast<float>(fMinimum);
-    return Clamped(Round(v));
+    const double v = (static_cast<double>(fMaximum) - fMinimum) * (along - (2 * thickness + 2)) / travel + fMinimum;
+    return Clamped(static_cast<long long>(std::clamp(v, -1e15, 1e15) + (v > 0 ? 0.5 : -0.5)));
 }
 
 // --- Pointer and repeat ---
@@ -231,7 +232,7 @@ void PF_ScrollBar::HandleMessage(PF_Message* message)
     default:
         return;
     }
-    SetValue(fValue + step, true, true);
+    SetValue(Clamped(static_cast<long long>(fValue) + step), true, true);
     SendMessage(fMessageId);
 }
 

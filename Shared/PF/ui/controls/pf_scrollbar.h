@@ -48,7 +48,7 @@ public:
     bool fSquareEnds = false;
 
 private:
-    int Clamped(int value) const;
+    int Clamped(long long value) const;
     int ValueAtPointer(PF_Point where) const;
     PF_Rect DecrementArrow() const;
     PF_Rect IncrementArrow() const;

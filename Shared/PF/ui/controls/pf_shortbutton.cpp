@@ -31,22 +31,9 @@ PF_BaseWidget* PF_ShortButton::Clone()
     return clone;
 }
 
-void PF_ShortButton::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = true;
-    RedrawWidget();
-}
+void PF_ShortButton::OnMouseDown(PF_Point, int, unsigned int, PF_Message*) { PressBegan(fPressed); }
 
-void PF_ShortButton::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = IsInside(where);
-    if (IsMouseButtonHeld())
-        RedrawWidget();
-}
+void PF_ShortButton::OnMouseMove(PF_Point where, unsigned int, PF_Message*) { PressMoved(fPressed, where); }
 
 void PF_ShortButton::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
@@ -64,8 +51,9 @@ void PF_ShortButton::RedrawMe(PF_Graphics* graphics)
     graphics->SetSmoothing(true);
     PF_Rect rect = Bounds();
     const bool down = IsMouseButtonHeld() && fPressed;
-    graphics->RoundedGradientFill(rect, radius, true, down ? PF_ColorOps::ButtonDownBackground : PF_ColorOps::ButtonGradient1,
-                                  down ? PF_ColorOps::ButtonDownBackground : PF_ColorOps::ButtonGradient2);
+    const rgb_color top = down ? PF_ColorOps::ButtonDownBackground : PF_ColorOps::ButtonGradient1;
+    const rgb_color bottom = down ? PF_ColorOps::ButtonDownBackground : PF_ColorOps::ButtonGradient2;
+    graphics->RoundedGradientFill(rect, radius, true, top, bottom);
     if (IsEnabled()) {
         graphics->SetColor(down ? PF_ColorOps::HighlightColor : PF_ColorOps::WidgetOutline);
         graphics->FrameRoundedRect(rect, radius);

@@ -1,6 +1,7 @@
 #include "pf_slider.h"
 
 #include "pf_colorops.h"
+#include "pf_imageops.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
 #include "pf_wnd.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 PF_String PF_Slider::SliderMinValueKey("SliderMinValueKey");
 PF_String PF_Slider::SliderMaxValueKey("SliderMaxValueKey");
@@ -17,6 +19,42 @@ namespace {
 
 constexpr unsigned int kOptionKey = 4;
 constexpr int kTrackThickness = 4;
+
+// Draws into `out` (width x height, 32 bits) what `draw` paints, over
+// transparency with straight alpha, as the widget redraw sequence would
+// paint it: drawn once over black and once over white, the difference gives
+// each pixel's opacity and the black one its colour.
+template <typename Draw>
+void DrawOverTransparency(PF_BaseImage* out, int width, int height, Draw draw)
+{
+    PF_BaseImage black, white;
+    out->Free();
+    if (black.Initialize(width, height, 32) != PF_BaseImage::kOK ||
+        white.Initialize(width, height, 32) != PF_BaseImage::kOK ||
+        out->Initialize(width, height, 32) != PF_BaseImage::kOK)
+        return;
+    PF_ImageOps::Clear(&black, PF_ColorOps::Black);
+    PF_ImageOps::Clear(&white, PF_ColorOps::White);
+    for (PF_BaseImage* under : {&black, &white}) {
+        PF_Graphics graphics(under);
+        graphics.BeginDraw();
+        graphics.SetBezierTolerance(2);
+        graphics.EnableExternalRaster(true);
+        draw(&graphics);
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* b = black.PixelAddress(x, y);
+            const uint8_t* w = white.PixelAddress(x, y);
+            uint8_t* o = out->PixelAddress(x, y);
+            const int shown = 255 * 3 - ((w[1] - b[1]) + (w[2] - b[2]) + (w[3] - b[3]));
+            const int alpha = std::clamp((shown + 1) / 3, 0, 255);
+            o[0] = static_cast<uint8_t>(alpha);
+            for (int k = 1; k < 4; ++k)
+                o[k] = alpha == 0 ? 0 : static_cast<uint8_t>(std::min(255, (b[k] * 255 + alpha / 2) / alpha));
+        }
+    }
+}
 
 int ScanInt(const char* text)
 {
@@ -76,11 +114,11 @@ PF_BaseWidget* PF_Slider::Clone()
 
 // --- Value ---
 
-int PF_Slider::Clamped(int value) const
+int PF_Slider::Clamped(long long value) const
 {
     if (value < fMinimum)
         return fMinimum;
-    return value > fMaximum ? fMaximum : value;
+    return value > fMaximum ? fMaximum : static_cast<int>(value);
 }
 
 bool PF_Slider::OptionHeld() const
@@ -91,14 +129,14 @@ bool PF_Slider::OptionHeld() const
 
 int PF_Slider::SnappedValue(int value) const
 {
-    const int range = fMaximum - fMinimum;
+    const long long range = Range();
     if (range <= 0)
         return Clamped(value);
-    const int intervals = fNumTicks != 0 && fNumTicks <= range ? fNumTicks : range;
-    const float step = static_cast<float>(range) / static_cast<float>(intervals);
-    const float steps = std::round(static_cast<float>(value - fMinimum) / step);
+    const long long intervals = fNumTicks > 0 && fNumTicks <= range ? fNumTicks : range;
+    const double step = static_cast<double>(range) / static_cast<double>(intervals);
+    const double steps = std::round(static_cast<double>(static_cast<long long>(value) - fMinimum) / step);
     // Counted from the minimum: a range that does not start at 0 snaps to its own ticks.
-    return Clamped(fMinimum + static_cast<int>(step * steps));
+    return Clamped(fMinimum + static_cast<long long>(step * steps));
 }
 
 void PF_Slider::SetValue(int value, bool redraw, bool notify)
@@ -158,8 +196,8 @@ int PF_Slider::ValueAtPoint(PF_Point where) const
     const int travel = (fVertical ? fFrame.bottom - fFrame.top : fFrame.right - fFrame.left) - 2 * half;
     const int along = fVertical ? where.y : where.x;
     const float fraction = travel > 0 ? static_cast<float>(along - half) / static_cast<float>(travel) : 0.0f;
-    const float range = static_cast<float>(fMaximum - fMinimum);
-    return Clamped(Round(range * fraction + static_cast<float>(fMinimum)));
+    const double v = static_cast<double>(Range()) * fraction + fMinimum;
+    return Clamped(static_cast<long long>(std::clamp(v, -1e15, 1e15) + (v > 0 ? 0.5 : -0.5)));
 }
 
 void PF_Slider::TrackFromPointer(PF_Point where)
@@ -206,11 +244,14 @@ void PF_Slider::DrawTicks(PF_Graphics* graphics, const PF_Rect& track) const
 {
     if (!fShowTicks || fMinimum > fMaximum)
         return;
-    const int range = fMaximum - fMinimum;
-    int spacing = 1;
-    if (fNumTicks != 0 && range > 0 && fNumTicks < range)
-        spacing = std::max(1, Round(static_cast<float>(range) / static_cast<float>(fNumTicks)));
+    const long long range = Range();
+    long long spacing = 1;
+    if (fNumTicks > 0 && range > 0 && fNumTicks < range)
+        spacing = std::max(1LL, std::llround(static_cast<double>(range) / fNumTicks));
     const int w = fFrame.right - fFrame.left, h = fFrame.bottom - fFrame.top;
+    // At most a tick a pixel: a huge range must not draw for ever.
+    const long long pixels = std::max(1, fVertical ? track.bottom - track.top : track.right - track.left);
+    spacing = std::max(spacing, (range + pixels - 1) / pixels);
     for (long long i = fMinimum; i <= fMaximum; i += spacing) {
         const float f = range > 0 ? static_cast<float>(i - fMinimum) / static_cast<float>(range) : 0.0f;
         if (fVertical) {
@@ -260,18 +301,25 @@ void PF_Slider::DrawTrack(PF_Graphics* graphics, PF_Rect track) const
     }
 }
 
-void PF_Slider::DrawThumb(PF_Graphics* graphics) const
+PF_Rect PF_Slider::ThumbRect() const
 {
     const int half = fThumbLength / 2;
     const int w = fFrame.right - fFrame.left, h = fFrame.bottom - fFrame.top;
-    const int range = fMaximum - fMinimum;
-    const float f = range != 0 ? static_cast<float>(fValue - fMinimum) / static_cast<float>(range) : 0.0f;
+    const long long range = Range();
+    const float f = range != 0 ? static_cast<float>(static_cast<double>(static_cast<long long>(fValue) - fMinimum) /
+                                                    static_cast<double>(range))
+                               : 0.0f;
     int cx = w / 2, cy = h / 2;
     if (fVertical)
         cy = Round(f * static_cast<float>(h - 2 * half) + static_cast<float>(half));
     else
         cx = Round(f * static_cast<float>(w - 2 * half) + static_cast<float>(half));
-    const PF_Rect thumb(cx - half, cy - half, cx + half, cy + half);
+    return PF_Rect(cx - half, cy - half, cx + half, cy + half);
+}
+
+void PF_Slider::DrawThumb(PF_Graphics* graphics, const PF_Rect& thumb) const
+{
+    graphics->SetSmoothing(true);
     graphics->SetBezierTolerance(1);
     graphics->SetColor(PF_ColorOps::WidgetFill);
     graphics->FillOval(thumb);
@@ -279,14 +327,57 @@ void PF_Slider::DrawThumb(PF_Graphics* graphics) const
         graphics->SetColor(PF_ColorOps::WidgetOutline);
         graphics->FrameOval(thumb);
     }
+    graphics->SetSmoothing(false);
 }
 
-void PF_Slider::RedrawMe(PF_Graphics* graphics)
+void PF_Slider::DrawFace(PF_Graphics* graphics) const
 {
     const PF_Rect track = TrackRect();
     DrawTicks(graphics, track);
     graphics->SetSmoothing(true);
     DrawTrack(graphics, track);
-    DrawThumb(graphics);
     graphics->SetSmoothing(false);
+}
+
+std::vector<int> PF_Slider::FaceKey() const
+{
+    std::vector<int> key {Width(), Height(), fMinimum, fMaximum, fNumTicks, fShowTicks, fFatSlider, fVertical,
+                          IsEnabled(), fThumbLength, RegularFontHeight(), Round(gWidgetRoundness * 1000)};
+    for (const rgb_color& c : {PF_ColorOps::WidgetOutline, PF_ColorOps::WidgetShadow, PF_ColorOps::WidgetFill,
+                               PF_ColorOps::WidgetHighlight, PF_ColorOps::Shadow1, PF_ColorOps::TextBackground})
+        key.push_back(static_cast<int>(PF_image::PixelValue32(c)));
+    return key;
+}
+
+std::vector<int> PF_Slider::ThumbKey() const
+{
+    return {fThumbLength, IsEnabled(), static_cast<int>(PF_image::PixelValue32(PF_ColorOps::WidgetFill)),
+            static_cast<int>(PF_image::PixelValue32(PF_ColorOps::WidgetOutline))};
+}
+
+void PF_Slider::RedrawMe(PF_Graphics* graphics)
+{
+    const PF_Rect thumb = ThumbRect();
+    if (graphics->ViewPixelScaling() != 1) {
+        DrawFace(graphics);
+        DrawThumb(graphics, thumb);
+        return;
+    }
+    // A value change moves only the thumb: the face and the thumb are drawn
+    // again only when what they show changes.
+    if (std::vector<int> key = FaceKey(); key != fFaceKey || !fFaceImage.HasPixels()) {
+        DrawOverTransparency(&fFaceImage, Width(), Height(), [this](PF_Graphics* g) { DrawFace(g); });
+        fFaceKey = std::move(key);
+    }
+    const int margin = 1;  // room for the smoothed edge
+    if (std::vector<int> key = ThumbKey(); key != fThumbKey || !fThumbImage.HasPixels()) {
+        const int side = thumb.right - thumb.left + 1 + 2 * margin;
+        DrawOverTransparency(&fThumbImage, side, side, [this, side](PF_Graphics* g) {
+            DrawThumb(g, PF_Rect(margin, margin, side - 1 - margin, side - 1 - margin));
+        });
+        fThumbKey = std::move(key);
+    }
+    graphics->BlitAlpha(&fFaceImage, 0, 0, false);
+    graphics->BlitAlpha(&fThumbImage, static_cast<float>(thumb.left - margin), static_cast<float>(thumb.top - margin),
+                        false);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "pf_basewidget.h"
 
+#include <vector>
+
 // The integer slider: a thin (or fat) track with a round thumb dragged
 // between a minimum and a maximum, with optional tick marks and snapping to
 // them (always, or while Option is held). Horizontal left to right, or
@@ -51,12 +53,17 @@ public:
 
 private:
     bool OptionHeld() const;
-    int Clamped(int value) const;
+    int Clamped(long long value) const;
+    long long Range() const { return static_cast<long long>(fMaximum) - fMinimum; }
     void TrackFromPointer(PF_Point where);
     PF_Rect TrackRect() const;
     void DrawTicks(PF_Graphics* graphics, const PF_Rect& track) const;
     void DrawTrack(PF_Graphics* graphics, PF_Rect track) const;
-    void DrawThumb(PF_Graphics* graphics) const;
+    void DrawFace(PF_Graphics* graphics) const;  // ticks and track
+    PF_Rect ThumbRect() const;
+    void DrawThumb(PF_Graphics* graphics, const PF_Rect& thumb) const;
+    std::vector<int> FaceKey() const;
+    std::vector<int> ThumbKey() const;
 
     bool fVertical;
     bool fShowTicks;
@@ -70,4 +77,8 @@ private:
     int fMaximum = 10;
     int fValue = 1;
     int fNumTicks = 0;  // tick intervals wanted; 0: one a unit
+    // The face and the thumb drawn once over transparency and composited on
+    // every redraw at pixel scale 1, until what they show changes.
+    PF_BaseImage fFaceImage, fThumbImage;
+    std::vector<int> fFaceKey, fThumbKey;
 };

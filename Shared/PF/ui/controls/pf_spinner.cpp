@@ -2,6 +2,7 @@
 
 #include "pf_colorops.h"
 #include "pf_graphics.h"
+#include "pf_imageops.h"
 #include "pf_layer.h"
 #include "pf_vector2.h"
 
@@ -66,7 +67,11 @@ void PF_Spinner::DrawFrame(PF_Graphics*, int, float seconds, float)
 void PF_Spinner::StopAnimation(PF_Graphics*)
 {
     // Stopped, the spinner is drawn again by its layer, not erased by itself.
+    // The layer starts from its plain background, as when it entered the
+    // window: captured again over their own looks, the controls would keep
+    // showing those looks behind every later change.
     if (PF_Layer* layer = Layer()) {
+        PF_ImageOps::Clear(&layer->Image(), PF_ColorOps::WindowBackground);
         layer->InitBackground();
         const PF_Rect whole(0, 0, layer->Width() - 1, layer->Height() - 1);
         layer->Refresh(whole);

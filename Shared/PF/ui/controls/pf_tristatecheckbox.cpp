@@ -66,32 +66,14 @@ void PF_TriStateCheckbox::TakeObjectValueFrom(PF_Object* value, bool redraw, boo
     SetValue(IntFromObject(value), redraw, notify);
 }
 
-void PF_TriStateCheckbox::OnMouseDown(PF_Point, int, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = true;
-    RedrawWidget();
-}
+void PF_TriStateCheckbox::OnMouseDown(PF_Point, int, unsigned int, PF_Message*) { PressBegan(fPressed); }
 
-void PF_TriStateCheckbox::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
-{
-    if (!IsEnabled())
-        return;
-    fPressed = IsInside(where);
-    if (IsMouseButtonHeld())
-        RedrawWidget();
-}
+void PF_TriStateCheckbox::OnMouseMove(PF_Point where, unsigned int, PF_Message*) { PressMoved(fPressed, where); }
 
 void PF_TriStateCheckbox::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 {
-    if (!IsEnabled())
+    if (!PressEnded(fPressed, where))
         return;
-    fPressed = false;
-    if (!IsInside(where)) {
-        RedrawWidget();
-        return;
-    }
     SetValue(fValue == 2 ? 0 : 2, true, true);
     SetValueChanged(true);
     SendMessage(fMessageId);

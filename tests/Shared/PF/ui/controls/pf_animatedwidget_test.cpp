@@ -4,6 +4,7 @@
 #include "pf_animatedwidget.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_dynamictext.h"
 #include "pf_number.h"
 #include "pf_refreshbutton.h"
 #include "pf_spinner.h"
@@ -73,6 +74,25 @@ TEST_F(PF_AnimatedWidgetTest, ASpinnerStepsClockwiseNoSoonerThan4167MsAfterItsFi
     EXPECT_EQ(Brightest(*spinner), 1);
     spinner->Stop();
     EXPECT_EQ(Brightest(*spinner), 1) << "the rotation is kept";
+}
+
+TEST_F(PF_AnimatedWidgetTest, AStoppedSpinnerHasItsLayerRedrawnFromThePlainBackground)
+{
+    auto* text = Add(new PF_DynamicText("WWWWWWWW", 0, TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), 10, 10);
+    auto* spinner = Add(new PF_Spinner(1, false), 120, 10);
+    spinner->Start();
+    AdvanceTo(0.2);
+    spinner->Stop();
+    text->SetValue("", true, false);
+    const PF_TestPixel background = Opaque(PF_ColorOps::WindowBackground);
+    for (int y = 0; y < text->Height(); ++y)
+        for (int x = 0; x < text->Width(); ++x)
+            ASSERT_EQ(PixelOf(text, x, y), background) << "the old text left behind at " << x << ", " << y;
+    int spokes = 0;
+    for (int y = 0; y < spinner->Height(); ++y)
+        for (int x = 0; x < spinner->Width(); ++x)
+            spokes += !(PixelOf(spinner, x, y) == background);
+    EXPECT_GT(spokes, 20) << "drawn when idle, in its last rotation";
 }
 
 TEST_F(PF_AnimatedWidgetTest, SpinnerGeometryFollowsItsSizeAndTheFont)
@@ -223,6 +243,7 @@ TEST_F(PF_AnimatedWidgetTest, TheSpinnerWindowTakesTheSizeOfItsLaidOutContent)
         EXPECT_EQ(content.bottom - content.top + 1, layer->Height());
         EXPECT_EQ(layer->Height(), c.text ? 8 + 60 + 8 + 20 + 8 : 8 + 60 + 8);
         EXPECT_TRUE(window->Spinner()->IsRunning()) << "started when its layer entered the window";
+        EXPECT_EQ(window->GetLocation(), PF_Point(0, 0)) << "the top-left corner stays where it was made";
         delete window;
     }
 }

@@ -6,6 +6,8 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_controls_fixture.h"
+
+#include <cmath>
 #include "pf_disclosure.h"
 #include "pf_divider.h"
 #include "pf_dynamictext.h"
@@ -77,7 +79,9 @@ TEST_F(PF_BaseWidgetTest, RoundingTakesHalvesAwayFromZero)
     const struct {
         float x;
         int rounded;
-    } cases[] = {{0.5f, 1}, {1.49f, 1}, {2.5f, 3}, {-0.5f, -1}, {-2.5f, -3}, {-2.4f, -2}, {0.0f, 0}, {23.636f, 24}};
+    } cases[] = {{0.5f, 1},   {1.49f, 1}, {2.5f, 3},           {-0.5f, -1},          {-2.5f, -3},
+                 {-2.4f, -2}, {0.0f, 0},  {23.636f, 24},       {1e20f, 2147483520}, {-1e20f, -2147483520},
+                 {NAN, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(PF_BaseWidget::Round(c.x), c.rounded) << c.x;
 }
@@ -179,7 +183,8 @@ TEST_F(PF_BaseWidgetTest, AssignmentCopiesTheWidgetStateAndClearsTheValueChanged
 
 TEST_F(PF_BaseWidgetTest, ValuesAreReadFromNumbersTextsAndMessages)
 {
-    PF_Number eight(static_cast<signed char>(8)), big(0x100000005LL), negative(-3.9), pointer(static_cast<const void*>(this));
+    PF_Number eight(static_cast<signed char>(8)), big(0x100000005LL), negative(-3.9);
+    PF_Number pointer(static_cast<const void*>(this));
     PF_Number text("12abc"), yes(true);
     PF_String seventeen("17"), word("TRUE");
     PF_Message holding;

@@ -66,6 +66,19 @@ TEST_F(PF_ButtonTest, AClickSendsOnlyWhenReleasedInsideAndOptionSendsTheAlternat
     EXPECT_EQ(fLayer->fCodes.size(), 4u);
 }
 
+TEST_F(PF_ButtonTest, AShortButtonSendsWhenReleasedInsideAndNothingWhenDisabled)
+{
+    auto* button = Add(new PF_ShortButton("Go", 12, 0, FOLLOW_LEFT | FOLLOW_TOP));
+    Down(InWindow(button, 3, 3));
+    Up(InWindow(button, button->Width() + 5, 3));
+    ClickAt(InWindow(button, button->Width() - 1, button->Height() - 1));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({12}));
+    EXPECT_FALSE(button->HasValueChanged()) << "a short button has no value";
+    button->Enable(false);
+    ClickAt(InWindow(button, 3, 3));
+    EXPECT_EQ(fLayer->fCodes.size(), 1u);
+}
+
 TEST_F(PF_ButtonTest, AToggleFlipsOnReleaseInsideAndTellsItsObservers)
 {
     SolidImage image(16, PF_ColorOps::Blue);
@@ -203,4 +216,22 @@ TEST_F(PF_ButtonTest, AProgramClickWaitsWithoutHandlingQueuedInput)
     EXPECT_FALSE(button->IsPressed());
     ProcessEvents();
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({-1007, -1007}));
+}
+
+TEST_F(PF_ButtonTest, AToggleThatIsOnLooksDownAndLooksUpWhilePressed)
+{
+    PF_ColorOps::ButtonDownBackground = PF_ColorOps::RgbColor(40, 40, 40);
+    PF_ColorOps::ButtonGradient1 = PF_ColorOps::ButtonGradient2 = PF_ColorOps::RgbColor(230, 230, 230);
+    auto* toggle = Add(new PF_Button("T", 40, 64, false, FOLLOW_LEFT | FOLLOW_TOP));
+    toggle->fToggle = true;
+    toggle->RedrawWidget();
+    const PF_Point corner(5, 12);  // the face left of the label
+    EXPECT_EQ(PixelOf(toggle, corner.x, corner.y), Opaque(PF_ColorOps::ButtonGradient1)) << "off: up";
+    toggle->SetValue(true, true, false);
+    EXPECT_EQ(PixelOf(toggle, corner.x, corner.y), Opaque(PF_ColorOps::ButtonDownBackground)) << "on: down";
+    Down(InWindow(toggle, 12, 12));
+    EXPECT_EQ(PixelOf(toggle, corner.x, corner.y), Opaque(PF_ColorOps::ButtonGradient1)) << "pressed: the look it will get";
+    Up(InWindow(toggle, 12, 12));
+    EXPECT_FALSE(toggle->Value());
+    EXPECT_EQ(PixelOf(toggle, corner.x, corner.y), Opaque(PF_ColorOps::ButtonGradient1));
 }

@@ -190,3 +190,24 @@ TEST_F(PF_CheckBoxTest, TheTickIsDrawnInTheHighlightColourAndHalfTransparentWhen
         EXPECT_NEAR(disabled[i], enabled[i] * 128.0f / 255.0f, 0.02f) << i;
     EXPECT_NE(PixelOf(box, square.left, square.top), Opaque(PF_ColorOps::WidgetOutline)) << "no outline when disabled";
 }
+
+TEST_F(PF_CheckBoxTest, ADisclosurePointsRightWhenCollapsedAndDownWhenExpandedAndARadioShowsItsDot)
+{
+    PF_ColorOps::Text = PF_ColorOps::RgbColor(0, 0, 0);
+    auto* disclosure = Add(new PF_Disclosure(FOLLOW_LEFT | FOLLOW_TOP));
+    // With H = 20 the triangle's square starts at (6, 6) and its side is 9.
+    auto dark = [&](int x, int y) { return PixelOf(disclosure, x, y).r < 100; };
+    EXPECT_TRUE(dark(8, 10)) << "collapsed: the wide end at the left";
+    EXPECT_FALSE(dark(8, 14));
+    disclosure->SetValue(true, true, false);
+    EXPECT_TRUE(dark(10, 8)) << "expanded: the wide end at the top";
+    EXPECT_FALSE(dark(14, 8));
+
+    PF_ColorOps::HighlightColor = PF_ColorOps::RgbColor(200, 0, 0);
+    auto* radio = Add(new PF_RadioButton(nullptr, 1, FOLLOW_LEFT | FOLLOW_TOP), 40, 10);
+    const PF_Rect box = PF_CheckBox::BoxRect(radio->BoxSize(), radio->Height());
+    const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    EXPECT_NE(PixelOf(radio, cx, cy), Opaque(PF_ColorOps::HighlightColor));
+    radio->SetValue(true, true, false);
+    EXPECT_EQ(PixelOf(radio, cx, cy), Opaque(PF_ColorOps::HighlightColor)) << "the dot";
+}

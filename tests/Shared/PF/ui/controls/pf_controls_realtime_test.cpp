@@ -161,13 +161,16 @@ TEST_F(PF_ControlsRealTimeTest, AltHeldWhileDraggingASliderSnapsItToTheTicks)
     const PF_Point from = InWindow(slider, half + 30 * (slider->Width() - 1 - 2 * half) / 100, 10);
     const PF_Point to = InWindow(slider, half + 37 * (slider->Width() - 1 - 2 * half) / 100, 10);
     const QString window = QString::number(fWidget->winId());
-    auto at = [&](PF_Point p) { return QStringList {"mousemove", "--window", window, QString::number(p.x), QString::number(p.y)}; };
+    auto at = [&](PF_Point p) {
+        return QStringList {"mousemove", "--window", window, QString::number(p.x), QString::number(p.y)};
+    };
     QStringList script = at(from);
     script << "keydown" << "alt" << "mousedown" << "1";
     script << at(to);
     script << "mouseup" << "1" << "keyup" << "alt";
     ASSERT_EQ(QProcess::execute("xdotool", script), 0);
-    ASSERT_TRUE(RunUntil([&] { return !fLayer->fTimes.empty() && !slider->IsMouseButtonHeld() && fLayer->fTimes.size() >= 2; }, 10));
+    // The press and the release have both arrived.
+    ASSERT_TRUE(RunUntil([&] { return fLayer->fTimes.size() >= 2 && !slider->IsMouseButtonHeld(); }, 10));
     RunUntil([] { return false; }, 0.2);
     EXPECT_EQ(slider->Value(), 25) << "37 snapped to the tick at 25";
 

@@ -5,6 +5,8 @@
 
 #include "pf_controls_fixture.h"
 
+#include <climits>
+
 namespace {
 
 class PF_ScrollBarTest : public PF_ControlsTest {
@@ -149,4 +151,53 @@ TEST_F(PF_ScrollBarTest, StepsStayWithTheBarWhenAMessageTargetIsSetAndTimersStop
     EXPECT_TRUE(fWindow->Timers().empty());
     delete fBar;
     AdvanceTo(0.5);
+}
+
+TEST_F(PF_ScrollBarTest, ADisabledBarDrawsNoThumbAndGreyArrows)
+{
+    PF_ColorOps::ThumbGradient1 = PF_ColorOps::ThumbGradient2 = PF_ColorOps::RgbColor(0, 180, 0);
+    PF_ColorOps::WidgetMark = PF_ColorOps::RgbColor(0, 0, 200);
+    PF_ColorOps::DisabledText = PF_ColorOps::RgbColor(150, 150, 150);
+    fBar->SetValue(50, true, false);
+    const PF_Rect thumb = fBar->ThumbRect();
+    const int middle = (thumb.top + thumb.bottom) / 2, centre = fBar->Width() / 2;
+    EXPECT_EQ(PixelOf(fBar, centre, middle), Opaque(PF_ColorOps::ThumbGradient1));
+    // The glyph's middle: half the arrow's side from its corner.
+    const int glyph = (fBar->Width() + 1) / 2 - 1;
+    EXPECT_EQ(PixelOf(fBar, glyph, glyph), Opaque(PF_ColorOps::WidgetMark));
+    fBar->Enable(false);
+    EXPECT_NE(PixelOf(fBar, centre, middle), Opaque(PF_ColorOps::ThumbGradient1)) << "no thumb";
+    EXPECT_EQ(PixelOf(fBar, glyph, glyph), Opaque(PF_ColorOps::DisabledText));
+}
+
+TEST_F(PF_ScrollBarTest, APressedArrowLooksPressedOnlyWhileThePointerIsOnIt)
+{
+    PF_ColorOps::ButtonGradient1 = PF_ColorOps::RgbColor(255, 255, 255);
+    PF_ColorOps::ButtonGradient2 = PF_ColorOps::RgbColor(100, 100, 100);
+    fBar->InitBackground();
+    const PF_Point top(4, 3);  // near the arrow's top: the gradient's first colour, or the second when pressed
+    const int before = PixelOf(fBar, top.x, top.y).r;
+    Down(InWindow(fBar, 5, 5));
+    const int pressed = PixelOf(fBar, top.x, top.y).r;
+    EXPECT_LT(pressed, before - 50);
+    MoveHeld(InWindow(fBar, 5, 100));
+    AdvanceTo(0.12);
+    EXPECT_EQ(PixelOf(fBar, top.x, top.y).r, before) << "the pointer left the arrow";
+    Up(InWindow(fBar, 5, 100));
+}
+
+TEST_F(PF_ScrollBarTest, StepsAtTheEndsOfTheWidestRangeStopThere)
+{
+    fBar->SetRange(INT_MIN, INT_MAX);
+    fBar->SetStepSize(1000, 1000000);
+    fBar->SetValue(INT_MAX, true, false);
+    ClickAt(InWindow(fBar, 5, 195));
+    EXPECT_EQ(fBar->Value(), INT_MAX);
+    fBar->SetValue(INT_MIN, true, false);
+    ClickAt(InWindow(fBar, 5, 5));
+    EXPECT_EQ(fBar->Value(), INT_MIN);
+    Down(InWindow(fBar, 5, fBar->ThumbRect().top + 3));
+    MoveHeld(InWindow(fBar, 5, 100));
+    EXPECT_NEAR(static_cast<double>(fBar->Value()), 0.0, 3e7);
+    Up(InWindow(fBar, 5, 100));
 }

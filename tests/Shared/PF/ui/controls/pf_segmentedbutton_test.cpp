@@ -88,3 +88,25 @@ TEST_F(PF_SegmentedButtonTest, TheProgramSelectsWithoutSendingAndTheSixtyFifthSe
     EXPECT_EQ(static_cast<PF_SegmentedButton*>(clone.get())->SegmentCount(), PF_SegmentedButton::kMaxSegments);
     EXPECT_EQ(static_cast<PF_SegmentedButton*>(clone.get())->PreviousValue(), 9);
 }
+
+TEST_F(PF_SegmentedButtonTest, TheSelectedOrPressedSegmentIsTintedWithTheSelectionColour)
+{
+    PF_ColorOps::Selection = PF_ColorOps::RgbColor(0, 0, 255);
+    PF_ColorOps::ButtonGradient1 = PF_ColorOps::ButtonGradient2 = PF_ColorOps::RgbColor(240, 240, 240);
+    fButton->InitBackground();
+    auto blueness = [&](int x) {
+        const PF_TestPixel p = PixelOf(fButton, x, 3);
+        return p.b - p.r;
+    };
+    EXPECT_GT(blueness(15), 100) << "segment 0, selected";
+    EXPECT_LT(blueness(55), 10);
+    Down(InWindow(fButton, 55, 5));
+    EXPECT_GT(blueness(55), 100) << "segment 1 while pressed";
+    EXPECT_LT(blueness(15), 10);
+    Up(InWindow(fButton, 55, 40));
+    EXPECT_GT(blueness(15), 100) << "released outside: segment 0 again";
+    PF_String outside("7");
+    fButton->TakeObjectValueFrom(&outside, true, false);
+    for (int x : {15, 55, 95})
+        EXPECT_LT(blueness(x), 10) << "no segment highlighted for a value outside the segments";
+}

@@ -4,6 +4,8 @@
 
 #include "pf_controls_fixture.h"
 
+#include <climits>
+
 using PF_SliderTest = PF_ControlsTest;
 
 TEST_F(PF_SliderTest, APressSetsTheValueUnderThePointerWithinTheRange)
@@ -131,4 +133,54 @@ TEST_F(PF_SliderTest, AnEmptyRangeAndATinySliderDrawAndTrackWithoutDividingByZer
     std::unique_ptr<PF_BaseWidget> clone(slider->Clone());
     std::unique_ptr<PF_Message> previous(clone->PreviousValueForKey("WidgetValue"));
     EXPECT_EQ(previous->GetInt("WidgetValue"), 7);
+}
+
+TEST_F(PF_SliderTest, TheThumbTrackAndTicksShowInTheThemeColoursAndFollowTheirChanges)
+{
+    PF_ColorOps::WidgetFill = PF_ColorOps::RgbColor(250, 250, 200);
+    PF_ColorOps::WidgetOutline = PF_ColorOps::RgbColor(0, 0, 160);
+    PF_ColorOps::WidgetShadow = PF_ColorOps::RgbColor(90, 90, 90);
+    auto* slider = Add(new PF_Slider(200, false, true, 12, FOLLOW_LEFT | FOLLOW_TOP));
+    slider->SetRange(0, 10);
+    slider->SetValue(0, true, false);
+    const int half = slider->ThumbLength() / 2, cy = (slider->Height() - 1) / 2;
+    const int trackRight = slider->Width() - 1 - half;
+    EXPECT_EQ(PixelOf(slider, half, cy), Opaque(PF_ColorOps::WidgetFill)) << "the thumb's middle at the minimum";
+    // The smoothed outline (red 0) stands out from the fill (250) and the background (207).
+    EXPECT_LT(PixelOf(slider, half, cy - half).r, 160) << "its outline";
+    // The tick at 5, below the track: its line and its shadow beside it.
+    const int x5 = half + PF_BaseWidget::Round(static_cast<float>(trackRight - 1 - half) * 0.5f);
+    EXPECT_EQ(PixelOf(slider, x5, slider->Height() - 1), Opaque(PF_ColorOps::WidgetOutline));
+    EXPECT_EQ(PixelOf(slider, x5 + 1, slider->Height() - 1), Opaque(PF_ColorOps::WidgetShadow));
+
+    slider->SetValue(10, true, false);
+    EXPECT_EQ(PixelOf(slider, trackRight, cy), Opaque(PF_ColorOps::WidgetFill));
+    EXPECT_GT(PixelOf(slider, half, cy - half).r, 160) << "the old thumb is gone";
+    PF_ColorOps::WidgetFill = PF_ColorOps::RgbColor(200, 250, 250);
+    slider->SetValue(0, true, false);
+    EXPECT_EQ(PixelOf(slider, half, cy), Opaque(PF_ColorOps::WidgetFill)) << "a new theme colour shows at once";
+    slider->Enable(false);
+    EXPECT_GT(PixelOf(slider, half, cy - half).r, 160) << "no outline when disabled";
+    EXPECT_EQ(PixelOf(slider, x5, slider->Height() - 1), Opaque(PF_ColorOps::WindowBackground))
+        << "disabled ticks keep only their shadow";
+    EXPECT_EQ(PixelOf(slider, x5 + 1, slider->Height() - 1), Opaque(PF_ColorOps::WidgetShadow));
+}
+
+TEST_F(PF_SliderTest, TheWidestRangeDrawsTracksAndSnapsWithoutOverflowing)
+{
+    auto* slider = Add(new PF_Slider(200, false, true, 12, FOLLOW_LEFT | FOLLOW_TOP));
+    slider->SetRange(INT_MIN, INT_MAX);  // every tick a unit: at most one drawn a pixel
+    slider->SetValue(0, true, true);
+    EXPECT_EQ(slider->Value(), 0);
+    ClickAt(InWindow(slider, slider->Width() - 1, 5));
+    EXPECT_EQ(slider->Value(), INT_MAX);
+    ClickAt(InWindow(slider, 0, 5));
+    EXPECT_EQ(slider->Value(), INT_MIN);
+    slider->SetNumTicks(4);
+    slider->SetSnapToTicks(true);
+    slider->SetValue(1000, true, true);
+    EXPECT_EQ(slider->Value(), -1) << "the middle tick of four: INT_MIN + (2^32 - 1) / 2, truncated";
+    slider->SetNumTicks(-3);
+    slider->SetValue(7, true, true);
+    EXPECT_GE(slider->Value(), INT_MIN);
 }
