@@ -30,14 +30,38 @@ std::string ExtensionOf(const char* path)
 
 }  // namespace
 
+namespace {
+
+// The pairs of a row with empty label and address. Kept per thread: copies of
+// its strings then share their buffers instead of allocating.
+const KQSQLiteDatabaseAgent::FieldValuePairs& RowTemplate(bool isDir)
+{
+    thread_local const KQSQLiteDatabaseAgent::FieldValuePairs templates[2] = {
+        ZavoSQLiteDatabaseTraverser::BuildEmptyRow(false), ZavoSQLiteDatabaseTraverser::BuildEmptyRow(true)};
+    return templates[isDir ? 1 : 0];
+}
+
+}  // namespace
+
 void ZavoSQLiteDatabaseTraverser::BuildPhase1FieldsAndValues(const char* uri, const char* label, bool isDir,
                                                              KQSQLiteDatabaseAgent::FieldValuePairs& pairs)
 {
+    const KQSQLiteDatabaseAgent::FieldValuePairs& row = RowTemplate(isDir);
+    for (size_t i = 0; i < row.Count(); ++i)
+        pairs.Append(row[i]);
+    const size_t first = pairs.Count() - row.Count();
+    pairs[first].fValue.fText = label;
+    pairs[first + 1].fValue.fText = uri;
+}
+
+KQSQLiteDatabaseAgent::FieldValuePairs ZavoSQLiteDatabaseTraverser::BuildEmptyRow(bool isDir)
+{
     using Agent = ZavoSQLiteDatabaseAgent;
     using Value = KQSQLiteDatabaseAgent::Value;
+    KQSQLiteDatabaseAgent::FieldValuePairs pairs(4, 20);
     auto add = [&pairs](const char* field, const Value& value) { pairs.Append({BString(field), value}); };
-    add(Agent::DBDEF_resource_label, Value::Text(label));
-    add(Agent::DBDEF_resource_uri, Value::Text(uri));
+    add(Agent::DBDEF_resource_label, Value::Text(""));
+    add(Agent::DBDEF_resource_uri, Value::Text(""));
     add(Agent::DBDEF_resource_thumbnail, Value::Text(""));
     add(Agent::DBDEF_resource_description, Value::Text(""));
     if (isDir) {
@@ -53,6 +77,7 @@ void ZavoSQLiteDatabaseTraverser::BuildPhase1FieldsAndValues(const char* uri, co
                               Agent::DBDEF_resource_dc_audience, Agent::DBDEF_resource_dc_instructionalMethod,
                               Agent::DBDEF_resource_dc_subject, Agent::DBDEF_resource_dc_requires})
         add(field, Value::Text(""));
+    return pairs;
 }
 
 int64_t ZavoSQLiteDatabaseTraverser::GetPathSystemModTime(const BPath& path)
@@ -111,14 +136,10 @@ void ZavoSQLiteDatabaseTraverser::UpdatePhase(const BPath& path, const BString& 
         if (const std::string extension = ExtensionOf(path.GivenPath().String()); !extension.empty())
             fullLabel += "." + extension;
     }
-    bool found = false;
-    const int tested = agent->TableHas({BString(ZavoSQLiteDatabaseAgent::DBDEF_resource_uri),
-                                        KQSQLiteDatabaseAgent::Value::Text(address.c_str())},
-                                       found);
-    KQSQLiteDatabaseAgent::FieldValuePairs pairs;
+    // One queued statement per entry: an existing row is kept in the second phase
+    // and rewritten in the first, without a query of its own.
+    KQSQLiteDatabaseAgent::FieldValuePairs pairs(4, 20);
     BuildPhase1FieldsAndValues(address.c_str(), fullLabel.c_str(), isDir, pairs);
-    if (tested == 0 && !found)
-        agent->InsertResource(pairs);
-    else if (Phase() == ePhase1)
-        agent->UpdateResource(pairs, address.c_str());
+    agent->InsertResource(pairs, Phase() == ePhase1 ? KQSQLiteDatabaseAgent::OnExisting::kRewrite
+                                                    : KQSQLiteDatabaseAgent::OnExisting::kKeep);
 }

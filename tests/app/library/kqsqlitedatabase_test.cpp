@@ -158,7 +158,8 @@ TEST_F(IndexFixture, FolderRowsAreFoundByExactPath)
     EXPECT_FALSE(found);
     EXPECT_EQ(agent.DirectoryLastValidated(path), 1234);
     EXPECT_EQ(agent.DirectoryLastValidated("/none"), 0);
-    ASSERT_EQ(agent.WriteDirectoryModified(path, 1, 4000000000, 1300), SQLITE_OK);
+    agent.QueueDirectoryModified(path, 1, 4000000000, 1300);
+    ASSERT_EQ(database.ExecPendingBatch(), SQLITE_OK);
     EXPECT_EQ(agent.DirectoryLastModified(path, 1), 4000000000) << "times past 2038 keep";
     EXPECT_EQ(agent.DirectoryLastModified(path, 0), 0);
     EXPECT_EQ(agent.DirectoryLastValidated(path), 1300);
