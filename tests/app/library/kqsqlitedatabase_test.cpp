@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -182,4 +187,37 @@ TEST_F(IndexFixture, RepeatedRelationsAndEmptyInsertsChangeNothing)
     EXPECT_EQ(Rows("SELECT count(*) FROM relations;"), "1\n");
     agent.InsertResource(Agent::FieldValuePairs());
     EXPECT_EQ(database.PendingCount(), 0u);
+}
+
+// A disk that fills up while the index writes: the batch reports the failure, and
+// the file stays a whole database holding what was committed before.
+TEST_F(IndexFixture, AFullDiskFailsTheBatchAndKeepsTheIndexWhole)
+{
+    for (int i = 0; i < 10; ++i)
+        database.BatchExec(InsertStatement("before", ("file:///before/" + std::to_string(i)).c_str()));
+    ASSERT_EQ(database.ExecPendingBatch(), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit {256 * 1024, 256 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        KQSQLiteDatabase full(path);
+        const std::string padding(4000, 'x');
+        int result = 0;
+        for (int i = 0; i < 400 && result == 0; ++i) {
+            KQSQLiteStatement insert("INSERT INTO resource (label, uri) VALUES (");
+            insert.Text(padding.c_str()).Sql(", ").Text(("file:///full/" + std::to_string(i)).c_str()).Sql(");");
+            full.BatchExec(insert);
+            if (i % 50 == 49)
+                result = full.ExecPendingBatch();
+        }
+        const int primary = result & 0xff;
+        _exit(primary == SQLITE_FULL || primary == SQLITE_IOERR ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failing batch reports a full disk";
+    EXPECT_EQ(Rows("PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource WHERE label='before';"), "10\n");
 }
