@@ -211,21 +211,18 @@ void Agent::InsertResource(const FieldValuePairs& pairs, OnExisting existing)
 {
     if (!fDatabase || pairs.Count() == 0)
         return;
-    KQSQLiteStatement columns("(");
-    KQSQLiteStatement values("(");
-    for (size_t i = 0; i < pairs.Count(); ++i) {
-        if (i > 0) {
-            columns.Sql(", ");
-            values.Sql(", ");
-        }
-        columns.Sql(pairs[i].fField.String());
-        pairs[i].fValue.AppendTo(values);
-    }
-    columns.Sql(", ").Sql(DBDEF_resource_dateAdded).Sql(", ").Sql(DBDEF_resource_dateValidated).Sql(")");
-    values.Sql(", DATETIME(), DATETIME())");
     KQSQLiteStatement statement;
+    statement.Reserve(64 * pairs.Count(), pairs.Count());
     statement.Sql(existing == OnExisting::kKeep ? "INSERT OR IGNORE INTO " : "INSERT INTO ").Sql(DBDEF_resource);
-    statement.Sql(" ").Append(columns).Sql(" VALUES ").Append(values);
+    statement.Sql(" (");
+    for (size_t i = 0; i < pairs.Count(); ++i)
+        statement.Sql(pairs[i].fField.String()).Sql(", ");
+    statement.Sql(DBDEF_resource_dateAdded).Sql(", ").Sql(DBDEF_resource_dateValidated).Sql(") VALUES (");
+    for (size_t i = 0; i < pairs.Count(); ++i) {
+        pairs[i].fValue.AppendTo(statement);
+        statement.Sql(", ");
+    }
+    statement.Sql("DATETIME(), DATETIME())");
     if (existing == OnExisting::kRewrite) {
         statement.Sql(" ON CONFLICT(").Sql(DBDEF_resource_uri).Sql(") DO UPDATE SET ");
         for (size_t i = 0; i < pairs.Count(); ++i) {
