@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kLibraryDataFolderName = "_LibraryData";
-
 // Without the dot; empty when the name has no "." after its first character, the
 // rule by which the label lost its extension.
 std::string ExtensionOf(const char* path)
@@ -91,7 +89,7 @@ int64_t ZavoSQLiteDatabaseTraverser::GetPathSystemModTime(const BPath& path)
 bool ZavoSQLiteDatabaseTraverser::IsIndexedFile(const BPath& path)
 {
     const PF_Path file(path.GivenPath().String());
-    if (file.Parent().Name() == PF_String(kLibraryDataFolderName))
+    if (file.Parent().Name() == PF_String(ZavoLibrary::kLibraryDataFolderName))
         return false;
     const PF_String extension = file.Extension();
     static constexpr const char* kContentExtensions[] = {
@@ -122,7 +120,7 @@ bool ZavoSQLiteDatabaseTraverser::DirOk(const BString& name, int flags)
 // The data folder holds generated and custom thumbnails, never content.
 bool ZavoSQLiteDatabaseTraverser::DirWalked(const BString& name)
 {
-    return !(name == kLibraryDataFolderName);
+    return !(name == ZavoLibrary::kLibraryDataFolderName);
 }
 
 void ZavoSQLiteDatabaseTraverser::UpdatePhase(const BPath& path, const BString& label, bool isDir)
