@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,18 @@ struct IntegerReader {
         return 0;
     }
 };
+
+// Letters, digits and "_", not starting with a digit.
+bool IsPlainName(const char* name)
+{
+    if (!*name || std::isdigit(static_cast<unsigned char>(*name)))
+        return false;
+    for (const char* c = name; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_')
+            return false;
+    }
+    return true;
+}
 
 KQSQLiteStatement SelectDirectory(const char* path)
 {
@@ -177,6 +190,10 @@ bool Agent::IsColumnName(const char* name) const
     const char* dot = std::strchr(name, '.');
     const std::string table = dot ? std::string(name, static_cast<size_t>(dot - name)) : DBDEF_resource;
     const char* column = dot ? dot + 1 : name;
+    // The name is written into statements: even a column that some index file
+    // declares with a stranger name is refused.
+    if (!IsPlainName(table.c_str()) || !IsPlainName(column))
+        return false;
     bool tableFound = false;
     if (HasTable(table.c_str(), tableFound) != SQLITE_OK || !tableFound)
         return false;

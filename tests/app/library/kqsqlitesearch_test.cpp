@@ -28,6 +28,7 @@ struct SearchFixture : IndexFixture {
                 insert.Text(label[0] == 'r' ? "24" : "12").Sql(");");
             database.Exec(insert);
         }
+        database.Exec(KQSQLiteStatement("ALTER TABLE resource ADD COLUMN \"label) OR (1\" TEXT;"));
         database.Exec(KQSQLiteStatement("INSERT INTO tag (tagString, uri) VALUES ('green', 'file:///tree'), "
                                         "('greenery', 'file:///tree'), ('grey', 'file:///Rock Wall');"));
         Trace();
@@ -156,6 +157,8 @@ TEST_F(SearchFixture, ColumnCriteriaNegationAndTags)
          {}},
         {"a column built from text finds nothing",
          Criteria({{Group("label OR 1=1 --", 0, false, {Agent::Value::Integer(1)})}}), false, {}},
+        {"a strangely named column of the file finds nothing",
+         Criteria({{Group("label) OR (1", 1, false, {Agent::Value::Text("%")})}}), false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
