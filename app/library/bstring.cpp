@@ -139,9 +139,10 @@ void BString::Release()
 
 void BString::ShareOrCopy(const BString& other)
 {
-    Header* source = other.Head();
-    if (source->fCount < 0)
+    if (other.fText == g_strEmpty.fText)
         return;
+    // The owner is read first: another thread's count may be changing meanwhile.
+    Header* source = other.Head();
     if (source->fOwner == std::this_thread::get_id() && source->fCount < kMaxShares) {
         ++source->fCount;
         fText = other.fText;

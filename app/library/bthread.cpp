@@ -14,9 +14,18 @@ bool BThread::Run()
     pthread_attr_setdetachstate(&attributes, fSelfDeleting ? PTHREAD_CREATE_DETACHED : PTHREAD_CREATE_JOINABLE);
     if (fStackSize != 0)
         pthread_attr_setstacksize(&attributes, fStackSize);
-    fStarted = pthread_create(&fHandle, &attributes, ThreadStarter, this) == 0;
+    // A self-deleting thread may be gone as soon as it exists: nothing of the
+    // object is touched after it was made.
+    const bool selfDeleting = fSelfDeleting;
+    fStarted = true;
+    pthread_t handle;
+    const bool made = pthread_create(&handle, &attributes, ThreadStarter, this) == 0;
     pthread_attr_destroy(&attributes);
-    return fStarted;
+    if (!made)
+        fStarted = false;
+    else if (!selfDeleting)
+        fHandle = handle;
+    return made;
 }
 
 void BThread::Join()

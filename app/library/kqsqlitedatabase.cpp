@@ -17,6 +17,11 @@ struct ExpandedText {
 
 }  // namespace
 
+struct KQSQLiteDatabase::CachedStatement {
+    PreparedStatement fPrepared;
+    bool fInUse = false;  // a row callback may run the same text again
+};
+
 struct KQSQLiteDatabase::Connection {
     struct Closer {
         void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
@@ -40,7 +45,10 @@ KQSQLiteDatabase::KQSQLiteDatabase(const std::string& path) : fConnectionOwner(s
     sqlite3_exec(connection, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
 }
 
-KQSQLiteDatabase::~KQSQLiteDatabase() = default;
+KQSQLiteDatabase::~KQSQLiteDatabase()
+{
+    fPrepared.clear();  // every statement is finalized before the connection closes
+}
 
 int KQSQLiteDatabase::Exec(const KQSQLiteStatement& statement, RowCallback callback, void* userData)
 {
@@ -52,14 +60,43 @@ int KQSQLiteDatabase::Run(const KQSQLiteStatement& statement, RowCallback callba
 {
     if (!fConnection)
         return SQLITE_CANTOPEN;
+    const std::string& text = statement.SqlText();
+    auto cached = fPrepared.find(text);
+    if (cached != fPrepared.end() && !cached->second->fInUse) {
+        CachedStatement& entry = *cached->second;
+        entry.fInUse = true;
+        const int result = Step(entry.fPrepared.get(), statement, callback, userData);
+        sqlite3_reset(entry.fPrepared.get());
+        sqlite3_clear_bindings(entry.fPrepared.get());
+        entry.fInUse = false;
+        return result;
+    }
     sqlite3_stmt* raw = nullptr;
-    const int prepared = sqlite3_prepare_v2(fConnection, statement.SqlText().c_str(),
-                                            static_cast<int>(statement.SqlText().size()), &raw, nullptr);
+    const int prepared = sqlite3_prepare_v3(fConnection, text.c_str(), static_cast<int>(text.size()),
+                                            SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
     PreparedStatement owner(raw);
     if (prepared != SQLITE_OK)
         return prepared;
     if (!raw)
         return SQLITE_OK;  // only white space or a comment
+    if (cached != fPrepared.end())  // the cached form is busy further up this thread
+        return Step(raw, statement, callback, userData);
+    if (fPrepared.size() >= kMaxCachedStatements)
+        std::erase_if(fPrepared, [](const auto& entry) { return !entry.second->fInUse; });
+    auto entry = std::make_unique<CachedStatement>();
+    entry->fPrepared = std::move(owner);
+    CachedStatement& kept = *fPrepared.emplace(text, std::move(entry)).first->second;
+    kept.fInUse = true;
+    const int result = Step(raw, statement, callback, userData);
+    sqlite3_reset(raw);
+    sqlite3_clear_bindings(raw);
+    kept.fInUse = false;
+    return result;
+}
+
+int KQSQLiteDatabase::Step(sqlite3_stmt* raw, const KQSQLiteStatement& statement, RowCallback callback,
+                           void* userData)
+{
     if (const int bound = statement.Bind(raw); bound != SQLITE_OK)
         return bound;
     if (fTrace) {
@@ -88,15 +125,27 @@ int KQSQLiteDatabase::Run(const KQSQLiteStatement& statement, RowCallback callba
     }
 }
 
-void KQSQLiteDatabase::BatchExec(const KQSQLiteStatement& statement)
+void KQSQLiteDatabase::BatchExec(KQSQLiteStatement statement)
 {
     if (fOwner.load() != std::this_thread::get_id()) {
         fQueueLock.lock();
         fOwner.store(std::this_thread::get_id());
     }
-    fPending.push_back(statement);
+    fPending.push_back(std::move(statement));
     if (fPending.size() >= kBatchSize)
         ExecPendingBatch();
+}
+
+bool KQSQLiteDatabase::IsKnownColumn(const std::string& name) const
+{
+    std::lock_guard<std::mutex> hold(fColumnsLock);
+    return fKnownColumns.count(name) > 0;
+}
+
+void KQSQLiteDatabase::RememberColumn(const std::string& name)
+{
+    std::lock_guard<std::mutex> hold(fColumnsLock);
+    fKnownColumns.insert(name);
 }
 
 size_t KQSQLiteDatabase::PendingCount() const

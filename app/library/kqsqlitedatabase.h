@@ -5,11 +5,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The index's one SQLite connection, shared by every thread (serialized mode),
 // with a queue of write statements that run together in one transaction. A
@@ -37,7 +40,7 @@ public:
     // callback stopped it).
     int Exec(const KQSQLiteStatement& statement, RowCallback callback = nullptr, void* userData = nullptr);
     // Queues a statement; the 100th runs the queue.
-    void BatchExec(const KQSQLiteStatement& statement);
+    void BatchExec(KQSQLiteStatement statement);
     // Runs the queue in one transaction and releases it: 0, or the code of the
     // last statement that failed on its own. When the transaction fails it is
     // rolled back and every statement runs alone, so the good ones still land.
@@ -48,13 +51,24 @@ public:
     // Set it while no other thread uses the database.
     void SetTrace(Trace trace) { fTrace = std::move(trace); }
 
+    // Column names found in the schema. Tables are made but never altered, so a
+    // name once found stays valid.
+    bool IsKnownColumn(const std::string& name) const;
+    void RememberColumn(const std::string& name);
+
     static int emptySqliteShellCallback(void*, int, char**, char**) { return 0; }
 
 private:
     struct Connection;
+    struct CachedStatement;
     int Run(const KQSQLiteStatement& statement, RowCallback callback, void* userData);
+    int Step(sqlite3_stmt* prepared, const KQSQLiteStatement& statement, RowCallback callback, void* userData);
     int RunBatch();
 
+    // Prepared forms of the statement texts run so far, reused with new values;
+    // the cache is emptied when it grows past kMaxCachedStatements.
+    static constexpr size_t kMaxCachedStatements = 256;
+    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> fPrepared;  // under the connection lock
     std::unique_ptr<Connection> fConnectionOwner;
     sqlite3* fConnection = nullptr;
     // Held while a statement runs, and for a batch's whole transaction, so that
@@ -64,4 +78,6 @@ private:
     std::atomic<std::thread::id> fOwner {};
     std::vector<KQSQLiteStatement> fPending;  // read and changed by the owner only
     Trace fTrace;
+    mutable std::mutex fColumnsLock;
+    std::set<std::string> fKnownColumns;
 };

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,18 @@ struct IntegerReader {
         return 0;
     }
 };
+
+// Letters, digits and "_", not starting with a digit.
+bool IsPlainName(const char* name)
+{
+    if (!*name || std::isdigit(static_cast<unsigned char>(*name)))
+        return false;
+    for (const char* c = name; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_')
+            return false;
+    }
+    return true;
+}
 
 KQSQLiteStatement SelectDirectory(const char* path)
 {
@@ -172,16 +185,25 @@ bool Agent::IsColumnName(const char* name) const
 {
     if (!fDatabase || !name || !*name)
         return false;
+    if (fDatabase->IsKnownColumn(name))
+        return true;
     const char* dot = std::strchr(name, '.');
     const std::string table = dot ? std::string(name, static_cast<size_t>(dot - name)) : DBDEF_resource;
     const char* column = dot ? dot + 1 : name;
+    // The name is written into statements: even a column that some index file
+    // declares with a stranger name is refused.
+    if (!IsPlainName(table.c_str()) || !IsPlainName(column))
+        return false;
     bool tableFound = false;
     if (HasTable(table.c_str(), tableFound) != SQLITE_OK || !tableFound)
         return false;
     KQSQLiteStatement statement("SELECT name FROM pragma_table_info(");
     statement.Text(table.c_str()).Sql(") WHERE name=").Text(column).Sql(";");
     int count = 0;
-    return fDatabase->Exec(statement, CountRow, &count) == SQLITE_OK && count > 0;
+    if (fDatabase->Exec(statement, CountRow, &count) != SQLITE_OK || count == 0)
+        return false;
+    fDatabase->RememberColumn(name);
+    return true;
 }
 
 int Agent::TableHas(const FieldValuePair& pair, bool& found) const
@@ -202,40 +224,32 @@ int Agent::TableHas(const FieldValuePair& pair, bool& found) const
     return result;
 }
 
-void Agent::InsertResource(const FieldValuePairs& pairs)
-{
-    if (!fDatabase || pairs.Count() == 0)
-        return;
-    KQSQLiteStatement columns("(");
-    KQSQLiteStatement values("(");
-    for (size_t i = 0; i < pairs.Count(); ++i) {
-        if (i > 0) {
-            columns.Sql(", ");
-            values.Sql(", ");
-        }
-        columns.Sql(pairs[i].fField.String());
-        pairs[i].fValue.AppendTo(values);
-    }
-    columns.Sql(", ").Sql(DBDEF_resource_dateAdded).Sql(", ").Sql(DBDEF_resource_dateValidated).Sql(")");
-    values.Sql(", DATETIME(), DATETIME())");
-    KQSQLiteStatement statement;
-    statement.Sql("INSERT INTO ").Sql(DBDEF_resource).Sql(" ").Append(columns).Sql(" VALUES ").Append(values).Sql(";");
-    fDatabase->BatchExec(statement);
-}
-
-void Agent::UpdateResource(const FieldValuePairs& pairs, const char* uri)
+void Agent::InsertResource(const FieldValuePairs& pairs, OnExisting existing)
 {
     if (!fDatabase || pairs.Count() == 0)
         return;
     KQSQLiteStatement statement;
-    statement.Sql("UPDATE ").Sql(DBDEF_resource).Sql(" SET ");
+    statement.Reserve(64 * pairs.Count(), pairs.Count());
+    statement.Sql(existing == OnExisting::kKeep ? "INSERT OR IGNORE INTO " : "INSERT INTO ").Sql(DBDEF_resource);
+    statement.Sql(" (");
+    for (size_t i = 0; i < pairs.Count(); ++i)
+        statement.Sql(pairs[i].fField.String()).Sql(", ");
+    statement.Sql(DBDEF_resource_dateAdded).Sql(", ").Sql(DBDEF_resource_dateValidated).Sql(") VALUES (");
     for (size_t i = 0; i < pairs.Count(); ++i) {
-        statement.Sql(i > 0 ? ", " : "").Sql(pairs[i].fField.String()).Sql(" = ");
         pairs[i].fValue.AppendTo(statement);
+        statement.Sql(", ");
     }
-    statement.Sql(", ").Sql(DBDEF_resource_dateValidated).Sql("=DATETIME() WHERE ").Sql(DBDEF_resource_uri);
-    statement.Sql(" = ").Text(uri).Sql(";");
-    fDatabase->BatchExec(statement);
+    statement.Sql("DATETIME(), DATETIME())");
+    if (existing == OnExisting::kRewrite) {
+        statement.Sql(" ON CONFLICT(").Sql(DBDEF_resource_uri).Sql(") DO UPDATE SET ");
+        for (size_t i = 0; i < pairs.Count(); ++i) {
+            const char* field = pairs[i].fField.String();
+            statement.Sql(i > 0 ? ", " : "").Sql(field).Sql("=excluded.").Sql(field);
+        }
+        statement.Sql(", ").Sql(DBDEF_resource_dateValidated).Sql("=DATETIME()");
+    }
+    statement.Sql(";");
+    fDatabase->BatchExec(std::move(statement));
 }
 
 int Agent::HasDirectory(const char* path, bool& found) const
@@ -281,22 +295,18 @@ int Agent::WriteDirectoryValidated(const char* path, int64_t now)
     return fDatabase->Exec(statement);
 }
 
-int Agent::WriteDirectoryModified(const char* path, int phase, int64_t modified, int64_t now)
+void Agent::QueueDirectoryModified(const char* path, int phase, int64_t modified, int64_t now)
 {
-    bool found = false;
-    if (const int result = HasDirectory(path, found); result != SQLITE_OK)
-        return result;
+    if (!fDatabase)
+        return;
     KQSQLiteStatement statement;
-    if (found) {
-        statement.Sql("UPDATE ").Sql(DBDEF_directory).Sql(" SET ").Sql(PhaseColumn(phase)).Sql("=").Integer(modified);
-        statement.Sql(", ").Sql(DBDEF_directory_dateValidated).Sql("=").Integer(now).Sql(" WHERE ");
-        statement.Sql(DBDEF_directory_path).Sql("=").Text(path).Sql(";");
-    } else {
-        statement.Sql("INSERT INTO ").Sql(DBDEF_directory).Sql(" (").Sql(DBDEF_directory_path).Sql(", ");
-        statement.Sql(PhaseColumn(phase)).Sql(", ").Sql(DBDEF_directory_dateValidated).Sql(") VALUES(");
-        statement.Text(path).Sql(", ").Integer(modified).Sql(", ").Integer(now).Sql(");");
-    }
-    return fDatabase->Exec(statement);
+    statement.Sql("INSERT INTO ").Sql(DBDEF_directory).Sql(" (").Sql(DBDEF_directory_path).Sql(", ");
+    statement.Sql(PhaseColumn(phase)).Sql(", ").Sql(DBDEF_directory_dateValidated).Sql(") VALUES(");
+    statement.Text(path).Sql(", ").Integer(modified).Sql(", ").Integer(now).Sql(") ON CONFLICT(");
+    statement.Sql(DBDEF_directory_path).Sql(") DO UPDATE SET ").Sql(PhaseColumn(phase)).Sql("=excluded.");
+    statement.Sql(PhaseColumn(phase)).Sql(", ").Sql(DBDEF_directory_dateValidated).Sql("=excluded.");
+    statement.Sql(DBDEF_directory_dateValidated).Sql(";");
+    fDatabase->BatchExec(std::move(statement));
 }
 
 void Agent::DeleteDirectory(const char* path)

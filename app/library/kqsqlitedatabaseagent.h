@@ -122,19 +122,21 @@ public:
     // Whether `name` names a column of the index: "column" of the resource table
     // or "table.column".
     bool IsColumnName(const char* name) const;
-    // Queues one resource row; dateAdded and dateValidated are the time of the insert.
-    void InsertResource(const FieldValuePairs& pairs);
-    // Queues a rewrite of the row with the address `uri`.
-    void UpdateResource(const FieldValuePairs& pairs, const char* uri);
+    // What an insert does with a row whose address exists already.
+    enum class OnExisting { kFail, kKeep, kRewrite };
+    // Queues one resource row; dateAdded and dateValidated are the time of the
+    // insert. A rewritten row keeps its dateAdded and gets a new dateValidated.
+    void InsertResource(const FieldValuePairs& pairs, OnExisting existing = OnExisting::kFail);
 
     int HasDirectory(const char* path, bool& found) const;
     long DirectoryLastValidated(const char* path) const;
     // The folder's stored modification time for an indexing phase (0 or 1); 0 when none.
     long DirectoryLastModified(const char* path, int phase) const;
-    // Runs at once: the folder's validation time, or its time for a phase (0 or 1)
-    // with the validation time.
+    // Runs at once: the folder's validation time.
     int WriteDirectoryValidated(const char* path, int64_t now);
-    int WriteDirectoryModified(const char* path, int phase, int64_t modified, int64_t now);
+    // Queues the folder's time for a phase (0 or 1) with its validation time. Queued
+    // behind the folder's own rows, it is never committed before them.
+    void QueueDirectoryModified(const char* path, int phase, int64_t modified, int64_t now);
     void DeleteDirectory(const char* path);
 
     // " ( a = ? OR a = ? )  AND  ( b LIKE ? ) "; empty without criteria.

@@ -75,10 +75,8 @@ void KQSQLiteDatabaseTraverser::OnPop()
     BDirRefTraverser::OnPop();
     std::optional<FolderTime> walked = fWalked.back();
     fWalked.pop_back();
-    if (!walked || Stopped() || !fAgent || !fAgent->Database() || (fPhase != ePhase1 && fPhase != ePhase2))
+    if (!walked || Stopped() || !fAgent || (fPhase != ePhase1 && fPhase != ePhase2))
         return;
-    if (fAgent->Database()->ExecPendingBatch() != 0)
-        return;
-    fAgent->WriteDirectoryModified(walked->fPath.c_str(), fPhase, walked->fModified,
+    fAgent->QueueDirectoryModified(walked->fPath.c_str(), fPhase, walked->fModified,
                                    static_cast<int64_t>(std::time(nullptr)));
 }

@@ -52,7 +52,7 @@ private:
     const KQSQLiteDatabaseUpdateThread* fThread = nullptr;
     int fReportCounter = 0;
     // The time of the folder just reported, and of each folder being walked: it is
-    // written once the folder's own rows are committed.
+    // queued once the folder's own rows are, so that it is never committed before them.
     std::optional<FolderTime> fReported;
     std::vector<std::optional<FolderTime>> fWalked;
 };

@@ -22,6 +22,12 @@ KQSQLiteStatement& KQSQLiteStatement::Integer(int64_t value)
     return *this;
 }
 
+void KQSQLiteStatement::Reserve(size_t characters, size_t values)
+{
+    fSql.reserve(characters);
+    fValues.reserve(values);
+}
+
 KQSQLiteStatement& KQSQLiteStatement::Append(const KQSQLiteStatement& other)
 {
     fSql += other.fSql;

@@ -20,6 +20,8 @@ public:
     // Appends "?" bound to the value.
     KQSQLiteStatement& Text(const char* value);
     KQSQLiteStatement& Integer(int64_t value);
+    // Room for `characters` of text and `values` values, for long statements.
+    void Reserve(size_t characters, size_t values);
     // Appends another statement's text and values.
     KQSQLiteStatement& Append(const KQSQLiteStatement& other);
 

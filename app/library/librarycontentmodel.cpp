@@ -278,7 +278,7 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
         if (IsFolder(path)) {
             // A link that leads out of the folder is not listed as a folder.
             if ((!IsInside(path, folder) && !IsInside(path, realFolder)) ||
-                PF_Path(path.c_str()).Name() == PF_String(kLibraryDataFolderName))
+                PF_Path(path.c_str()).Name() == PF_String(ZavoLibrary::kLibraryDataFolderName))
                 continue;
             kind = LibraryItem::LIBITEM_FOLDER;
         } else {

@@ -43,7 +43,6 @@ public:
 
     static constexpr int64_t kRefreshDelay = 5;  // seconds of quiet before a changed folder is listed again
     static constexpr int kSearchPageSize = 500;  // rows a query asks for, and entries one search gathers
-    static constexpr const char* kLibraryDataFolderName = "_LibraryData";
 
     explicit LibraryContentModel(Host& host);
     ~LibraryContentModel();

@@ -4,6 +4,7 @@
 #include "pf_documentformat.h"
 #include "pf_imageio.h"
 #include "pf_ziparchive.h"
+#include "zavolibrary.h"
 
 #include <sys/stat.h>
 
@@ -69,7 +70,7 @@ bool LoadPreview(const PF_Path& path, void** data, unsigned long& size)
 PF_Path LibraryThumbnailLoader::CustomThumbnailPathForItem(const PF_Path& path)
 {
     PF_Path thumbnail = path.Parent();
-    thumbnail.Append(kLibraryDataFolderName);
+    thumbnail.Append(ZavoLibrary::kLibraryDataFolderName);
     thumbnail.Append("Custom_Thumbnails");
     thumbnail.Append(PngName(path).Buffer());
     return thumbnail;
@@ -79,7 +80,7 @@ PF_Path LibraryThumbnailLoader::ThumbnailPathForItem(const PF_Path& path, bool b
 {
     PF_Path thumbnail = path.Parent();
     if (!besideFile)
-        thumbnail.Append(kLibraryDataFolderName);
+        thumbnail.Append(ZavoLibrary::kLibraryDataFolderName);
     thumbnail.Append(PngName(path).Buffer());
     return thumbnail;
 }

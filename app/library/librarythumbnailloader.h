@@ -12,7 +12,6 @@ public:
     static constexpr int kThumbnailSize = 128;
     // A preview larger than this inside a document is refused unread.
     static constexpr int64_t kMaxPreviewBytes = int64_t(16) << 20;
-    static constexpr const char* kLibraryDataFolderName = "_LibraryData";
 
     // The cache's loader: `key` is the entry's path; on success `data` gets a new
     // PF_BaseImage and `size` its cost (rows of pixels plus 64 for the object).

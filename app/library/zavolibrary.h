@@ -6,6 +6,10 @@ class PF_Path;
 // that listings, searches and the index leave them out.
 class ZavoLibrary {
 public:
+    // The hidden folder beside library content that holds generated and custom
+    // thumbnails; never content itself.
+    static constexpr const char* kLibraryDataFolderName = "_LibraryData";
+
     // Whether the folder of `path` holds a file (not a folder) named like `path`
     // without its extension, followed by `extension` (which carries its own dot).
     static bool IsThumbnail(const PF_Path& path, const char* extension);

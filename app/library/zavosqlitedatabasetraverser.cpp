@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kLibraryDataFolderName = "_LibraryData";
-
 // Without the dot; empty when the name has no "." after its first character, the
 // rule by which the label lost its extension.
 std::string ExtensionOf(const char* path)
@@ -30,14 +28,38 @@ std::string ExtensionOf(const char* path)
 
 }  // namespace
 
+namespace {
+
+// The pairs of a row with empty label and address. Kept per thread: copies of
+// its strings then share their buffers instead of allocating.
+const KQSQLiteDatabaseAgent::FieldValuePairs& RowTemplate(bool isDir)
+{
+    thread_local const KQSQLiteDatabaseAgent::FieldValuePairs templates[2] = {
+        ZavoSQLiteDatabaseTraverser::BuildEmptyRow(false), ZavoSQLiteDatabaseTraverser::BuildEmptyRow(true)};
+    return templates[isDir ? 1 : 0];
+}
+
+}  // namespace
+
 void ZavoSQLiteDatabaseTraverser::BuildPhase1FieldsAndValues(const char* uri, const char* label, bool isDir,
                                                              KQSQLiteDatabaseAgent::FieldValuePairs& pairs)
 {
+    const KQSQLiteDatabaseAgent::FieldValuePairs& row = RowTemplate(isDir);
+    for (size_t i = 0; i < row.Count(); ++i)
+        pairs.Append(row[i]);
+    const size_t first = pairs.Count() - row.Count();
+    pairs[first].fValue.fText = label;
+    pairs[first + 1].fValue.fText = uri;
+}
+
+KQSQLiteDatabaseAgent::FieldValuePairs ZavoSQLiteDatabaseTraverser::BuildEmptyRow(bool isDir)
+{
     using Agent = ZavoSQLiteDatabaseAgent;
     using Value = KQSQLiteDatabaseAgent::Value;
+    KQSQLiteDatabaseAgent::FieldValuePairs pairs(4, 20);
     auto add = [&pairs](const char* field, const Value& value) { pairs.Append({BString(field), value}); };
-    add(Agent::DBDEF_resource_label, Value::Text(label));
-    add(Agent::DBDEF_resource_uri, Value::Text(uri));
+    add(Agent::DBDEF_resource_label, Value::Text(""));
+    add(Agent::DBDEF_resource_uri, Value::Text(""));
     add(Agent::DBDEF_resource_thumbnail, Value::Text(""));
     add(Agent::DBDEF_resource_description, Value::Text(""));
     if (isDir) {
@@ -53,6 +75,7 @@ void ZavoSQLiteDatabaseTraverser::BuildPhase1FieldsAndValues(const char* uri, co
                               Agent::DBDEF_resource_dc_audience, Agent::DBDEF_resource_dc_instructionalMethod,
                               Agent::DBDEF_resource_dc_subject, Agent::DBDEF_resource_dc_requires})
         add(field, Value::Text(""));
+    return pairs;
 }
 
 int64_t ZavoSQLiteDatabaseTraverser::GetPathSystemModTime(const BPath& path)
@@ -66,7 +89,7 @@ int64_t ZavoSQLiteDatabaseTraverser::GetPathSystemModTime(const BPath& path)
 bool ZavoSQLiteDatabaseTraverser::IsIndexedFile(const BPath& path)
 {
     const PF_Path file(path.GivenPath().String());
-    if (file.Parent().Name() == PF_String(kLibraryDataFolderName))
+    if (file.Parent().Name() == PF_String(ZavoLibrary::kLibraryDataFolderName))
         return false;
     const PF_String extension = file.Extension();
     static constexpr const char* kContentExtensions[] = {
@@ -97,7 +120,7 @@ bool ZavoSQLiteDatabaseTraverser::DirOk(const BString& name, int flags)
 // The data folder holds generated and custom thumbnails, never content.
 bool ZavoSQLiteDatabaseTraverser::DirWalked(const BString& name)
 {
-    return !(name == kLibraryDataFolderName);
+    return !(name == ZavoLibrary::kLibraryDataFolderName);
 }
 
 void ZavoSQLiteDatabaseTraverser::UpdatePhase(const BPath& path, const BString& label, bool isDir)
@@ -111,14 +134,10 @@ void ZavoSQLiteDatabaseTraverser::UpdatePhase(const BPath& path, const BString& 
         if (const std::string extension = ExtensionOf(path.GivenPath().String()); !extension.empty())
             fullLabel += "." + extension;
     }
-    bool found = false;
-    const int tested = agent->TableHas({BString(ZavoSQLiteDatabaseAgent::DBDEF_resource_uri),
-                                        KQSQLiteDatabaseAgent::Value::Text(address.c_str())},
-                                       found);
-    KQSQLiteDatabaseAgent::FieldValuePairs pairs;
+    // One queued statement per entry: an existing row is kept in the second phase
+    // and rewritten in the first, without a query of its own.
+    KQSQLiteDatabaseAgent::FieldValuePairs pairs(4, 20);
     BuildPhase1FieldsAndValues(address.c_str(), fullLabel.c_str(), isDir, pairs);
-    if (tested == 0 && !found)
-        agent->InsertResource(pairs);
-    else if (Phase() == ePhase1)
-        agent->UpdateResource(pairs, address.c_str());
+    agent->InsertResource(pairs, Phase() == ePhase1 ? KQSQLiteDatabaseAgent::OnExisting::kRewrite
+                                                    : KQSQLiteDatabaseAgent::OnExisting::kKeep);
 }

@@ -11,6 +11,8 @@ public:
     // The pairs of one resource row: 18 for a file, 17 for a folder.
     static void BuildPhase1FieldsAndValues(const char* uri, const char* label, bool isDir,
                                            KQSQLiteDatabaseAgent::FieldValuePairs& pairs);
+    // The same pairs with an empty label and address.
+    static KQSQLiteDatabaseAgent::FieldValuePairs BuildEmptyRow(bool isDir);
     // Whether a file is content the index lists, by its extension or media type.
     static bool IsIndexedFile(const BPath& path);
 

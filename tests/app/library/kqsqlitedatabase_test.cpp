@@ -1,3 +1,4 @@
+#include "indexfixture.h"
 #include "kqsqlitedatabase.h"
 #include "kqsqlitedatabaseagent.h"
 #include "librarytestsupport.h"
@@ -5,6 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -16,17 +22,11 @@ using Agent = KQSQLiteDatabaseAgent;
 
 namespace {
 
-struct IndexFixture : ::testing::Test {
-    ScratchFolder folder;
-    std::string path = folder / "LibraryIndex_1.db";
-    KQSQLiteDatabase database {path};
-    ZavoSQLiteDatabaseAgent agent {&database};
-    std::vector<std::string> trace;
-
+struct DatabaseFixture : IndexFixture {
     void SetUp() override
     {
-        agent.CreateAllTablesIfNeeded();
-        database.SetTrace([this](const std::string& sql) { trace.push_back(sql); });
+        IndexFixture::SetUp();
+        Trace();
     }
 
     KQSQLiteStatement InsertStatement(const char* label, const char* uri)
@@ -35,7 +35,6 @@ struct IndexFixture : ::testing::Test {
         statement.Text(label).Sql(", ").Text(uri).Sql(");");
         return statement;
     }
-    std::string Rows(const std::string& sql) { return SqliteShell(path, sql); }
 };
 
 Agent::FieldValuePairs Pairs(std::initializer_list<std::pair<const char*, Agent::Value>> list)
@@ -48,7 +47,7 @@ Agent::FieldValuePairs Pairs(std::initializer_list<std::pair<const char*, Agent:
 
 }  // namespace
 
-TEST_F(IndexFixture, MakesTheSixTablesAndLeavesOtherVersionsAlone)
+TEST_F(DatabaseFixture, MakesTheSixTablesAndLeavesOtherVersionsAlone)
 {
     EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"),
               "assets\ndirectory\nrelations\nresource\nsearchHistory\ntag\n");
@@ -74,7 +73,7 @@ TEST_F(IndexFixture, MakesTheSixTablesAndLeavesOtherVersionsAlone)
     ZavoSQLiteDatabaseAgent::SetIndexFolder(".");
 }
 
-TEST_F(IndexFixture, KeepsATableOfAnotherLayout)
+TEST_F(DatabaseFixture, KeepsATableOfAnotherLayout)
 {
     ScratchFolder other;
     KQSQLiteDatabase custom(other / "x.db");
@@ -83,7 +82,7 @@ TEST_F(IndexFixture, KeepsATableOfAnotherLayout)
     EXPECT_EQ(SqliteShell(other / "x.db", "SELECT count(*) FROM pragma_table_info('resource');"), "2\n");
 }
 
-TEST_F(IndexFixture, TheHundredthStatementCommitsTheBatch)
+TEST_F(DatabaseFixture, TheHundredthStatementCommitsTheBatch)
 {
     for (int i = 0; i < 99; ++i)
         database.BatchExec(InsertStatement("n", ("file:///" + std::to_string(i)).c_str()));
@@ -98,7 +97,7 @@ TEST_F(IndexFixture, TheHundredthStatementCommitsTheBatch)
     EXPECT_EQ(Rows("SELECT count(*) FROM resource;"), "101\n");
 }
 
-TEST_F(IndexFixture, AnEmptyRunReturnsZeroAndReleasesTheQueue)
+TEST_F(DatabaseFixture, AnEmptyRunReturnsZeroAndReleasesTheQueue)
 {
     EXPECT_EQ(database.ExecPendingBatch(), 0);
     database.BatchExec(InsertStatement("mine", "file:///mine"));
@@ -111,7 +110,7 @@ TEST_F(IndexFixture, AnEmptyRunReturnsZeroAndReleasesTheQueue)
     EXPECT_EQ(Rows("SELECT label FROM resource ORDER BY label;"), "mine\ntheirs\n");
 }
 
-TEST_F(IndexFixture, AFailingStatementLeavesTheOthersCommittedAndLaterBatchesWorking)
+TEST_F(DatabaseFixture, AFailingStatementLeavesTheOthersCommittedAndLaterBatchesWorking)
 {
     database.BatchExec(InsertStatement("first", "file:///a"));
     database.BatchExec(InsertStatement("twice", "file:///a"));
@@ -124,7 +123,7 @@ TEST_F(IndexFixture, AFailingStatementLeavesTheOthersCommittedAndLaterBatchesWor
     EXPECT_NE(sqlite3_libversion_number(), 0);
 }
 
-TEST_F(IndexFixture, ValuesAreBoundNeverSpliced)
+TEST_F(DatabaseFixture, ValuesAreBoundNeverSpliced)
 {
     agent.InsertResource(Pairs({{"label", Agent::Value::Text("O'Brien")}, {"uri", Agent::Value::Text("file:///o")}}));
     agent.InsertResource(Pairs({{"label", Agent::Value::Text("x'); DROP TABLE resource; --")},
@@ -147,7 +146,7 @@ TEST_F(IndexFixture, ValuesAreBoundNeverSpliced)
     EXPECT_FALSE(found);
 }
 
-TEST_F(IndexFixture, FolderRowsAreFoundByExactPath)
+TEST_F(DatabaseFixture, FolderRowsAreFoundByExactPath)
 {
     const char* path = "/lib/O'Brien's";
     ASSERT_EQ(agent.WriteDirectoryValidated(path, 1234), SQLITE_OK);
@@ -158,7 +157,8 @@ TEST_F(IndexFixture, FolderRowsAreFoundByExactPath)
     EXPECT_FALSE(found);
     EXPECT_EQ(agent.DirectoryLastValidated(path), 1234);
     EXPECT_EQ(agent.DirectoryLastValidated("/none"), 0);
-    ASSERT_EQ(agent.WriteDirectoryModified(path, 1, 4000000000, 1300), SQLITE_OK);
+    agent.QueueDirectoryModified(path, 1, 4000000000, 1300);
+    ASSERT_EQ(database.ExecPendingBatch(), SQLITE_OK);
     EXPECT_EQ(agent.DirectoryLastModified(path, 1), 4000000000) << "times past 2038 keep";
     EXPECT_EQ(agent.DirectoryLastModified(path, 0), 0);
     EXPECT_EQ(agent.DirectoryLastValidated(path), 1300);
@@ -172,7 +172,7 @@ TEST_F(IndexFixture, FolderRowsAreFoundByExactPath)
     EXPECT_FALSE(found);
 }
 
-TEST_F(IndexFixture, RepeatedRelationsAndEmptyInsertsChangeNothing)
+TEST_F(DatabaseFixture, RepeatedRelationsAndEmptyInsertsChangeNothing)
 {
     KQSQLiteStatement relation("INSERT INTO relations (fileSignature1, fileSignature2) VALUES (");
     relation.Integer(1).Sql(", ").Integer(2).Sql(");");
@@ -181,4 +181,37 @@ TEST_F(IndexFixture, RepeatedRelationsAndEmptyInsertsChangeNothing)
     EXPECT_EQ(Rows("SELECT count(*) FROM relations;"), "1\n");
     agent.InsertResource(Agent::FieldValuePairs());
     EXPECT_EQ(database.PendingCount(), 0u);
+}
+
+// A disk that fills up while the index writes: the batch reports the failure, and
+// the file stays a whole database holding what was committed before.
+TEST_F(DatabaseFixture, AFullDiskFailsTheBatchAndKeepsTheIndexWhole)
+{
+    for (int i = 0; i < 10; ++i)
+        database.BatchExec(InsertStatement("before", ("file:///before/" + std::to_string(i)).c_str()));
+    ASSERT_EQ(database.ExecPendingBatch(), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit {256 * 1024, 256 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        KQSQLiteDatabase full(path);
+        const std::string padding(4000, 'x');
+        int result = 0;
+        for (int i = 0; i < 400 && result == 0; ++i) {
+            KQSQLiteStatement insert("INSERT INTO resource (label, uri) VALUES (");
+            insert.Text(padding.c_str()).Sql(", ").Text(("file:///full/" + std::to_string(i)).c_str()).Sql(");");
+            full.BatchExec(insert);
+            if (i % 50 == 49)
+                result = full.ExecPendingBatch();
+        }
+        const int primary = result & 0xff;
+        _exit(primary == SQLITE_FULL || primary == SQLITE_IOERR ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failing batch reports a full disk";
+    EXPECT_EQ(Rows("PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(Rows("SELECT count(*) FROM resource WHERE label='before';"), "10\n");
 }

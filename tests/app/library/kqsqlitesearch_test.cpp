@@ -1,3 +1,4 @@
+#include "indexfixture.h"
 #include "kqsqlitedatabase.h"
 #include "kqsqlitedatabaseagent.h"
 #include "librarytestsupport.h"
@@ -13,16 +14,10 @@ using Agent = KQSQLiteDatabaseAgent;
 
 namespace {
 
-struct SearchFixture : ::testing::Test {
-    ScratchFolder folder;
-    std::string path = folder / "LibraryIndex_1.db";
-    KQSQLiteDatabase database {path};
-    ZavoSQLiteDatabaseAgent agent {&database};
-    std::vector<std::string> trace;
-
+struct SearchFixture : IndexFixture {
     void SetUp() override
     {
-        agent.CreateAllTablesIfNeeded();
+        IndexFixture::SetUp();
         const char* labels[] = {"Rock Wall", "tree", "Apple Tree", "bush", "O'Brien", "rocky", "Zebra"};
         for (const char* label : labels) {
             KQSQLiteStatement insert("INSERT INTO resource (label, uri, framerate) VALUES (");
@@ -33,9 +28,10 @@ struct SearchFixture : ::testing::Test {
                 insert.Text(label[0] == 'r' ? "24" : "12").Sql(");");
             database.Exec(insert);
         }
+        database.Exec(KQSQLiteStatement("ALTER TABLE resource ADD COLUMN \"label) OR (1\" TEXT;"));
         database.Exec(KQSQLiteStatement("INSERT INTO tag (tagString, uri) VALUES ('green', 'file:///tree'), "
                                         "('greenery', 'file:///tree'), ('grey', 'file:///Rock Wall');"));
-        database.SetTrace([this](const std::string& sql) { trace.push_back(sql); });
+        Trace();
     }
 
     std::vector<std::string> Labels(const Agent::SearchResults& results)
@@ -121,8 +117,7 @@ TEST_F(SearchFixture, TermsMatchAnywhereInTheLabelAsTheShellDoes)
     std::string shell;
     for (const std::string& label : Labels(results))
         shell += label + "\n";
-    EXPECT_EQ(SqliteShell(path, trace.back()).size() > 0, true);
-    EXPECT_EQ(SqliteShell(path, "SELECT label FROM (" + trace.back().substr(0, trace.back().size() - 1) + ");"),
+    EXPECT_EQ(Rows("SELECT label FROM (" + trace.back().substr(0, trace.back().size() - 1) + ");"),
               shell);
     EXPECT_EQ(Labels(results), (std::vector<std::string> {"Apple Tree", "Rock Wall", "rocky", "tree"}));
 
@@ -162,6 +157,8 @@ TEST_F(SearchFixture, ColumnCriteriaNegationAndTags)
          {}},
         {"a column built from text finds nothing",
          Criteria({{Group("label OR 1=1 --", 0, false, {Agent::Value::Integer(1)})}}), false, {}},
+        {"a strangely named column of the file finds nothing",
+         Criteria({{Group("label) OR (1", 1, false, {Agent::Value::Text("%")})}}), false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

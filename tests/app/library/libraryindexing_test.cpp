@@ -54,14 +54,18 @@ struct IndexingFixture : ::testing::Test {
         KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
     }
     std::string Rows(const std::string& sql) { return SqliteShell(ZavoSQLiteDatabaseAgent::IndexPath(), sql); }
-    // The tests of documents (".zavo") that lie directly in `folder`, since the trace was cleared.
+    // The rows of documents (".zavo") directly in `folder` written since the trace was cleared.
     int ExaminedIn(const std::string& folder)
     {
         std::lock_guard<std::mutex> hold(traceLock);
-        const std::string prefix = "SELECT * FROM resource WHERE (uri='file://" + folder + "/";
+        const std::string prefix = "'file://" + folder + "/";
         return static_cast<int>(std::count_if(trace.begin(), trace.end(), [&](const std::string& sql) {
-            return sql.rfind(prefix, 0) == 0 && sql.find('/', prefix.size()) == std::string::npos &&
-                   sql.find(".zavo')") != std::string::npos;
+            const size_t at = sql.find(prefix);
+            if (sql.rfind("INSERT", 0) != 0 || at == std::string::npos)
+                return false;
+            const std::string name = sql.substr(at + prefix.size(), sql.find('\'', at + 1) - at - prefix.size());
+            return name.find('/') == std::string::npos && name.size() > 5 &&
+                   name.compare(name.size() - 5, 5, ".zavo") == 0;
         }));
     }
     void ClearTrace()
