@@ -72,6 +72,8 @@ Zavo::~Zavo()
 {
     if (gPFNotificationCenter)
         gPFNotificationCenter->RemoveObserver(this, nullptr);
+    if (!fWatchedKeyBindingsFile.IsEmpty())
+        PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
     if (fDocHost)
         ZavoDocControllerHost::Install(nullptr);
     if (fFontTableThread)
