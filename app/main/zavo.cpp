@@ -9,6 +9,7 @@
 #include "pf_pathmodifiednotifier.h"
 #include "scriptmanager.h"
 #include "zavodochost_qt.h"
+#include "zavoeditorwindow.h"
 #include "zavoexportformat.h"
 #include "zavoglobals.h"
 #include "zavoplainwindows.h"
@@ -125,6 +126,8 @@ void Zavo::WindowGone(PF_Wnd* window)
         if (*member == window)
             *member = nullptr;
     }
+    if (fEditor && fEditor->Window() == window)
+        fEditor = nullptr;
     if (gMainWnd == window)
         gMainWnd = nullptr;
     if (gInputDeviceWnd == window)

@@ -9,6 +9,7 @@
 class PF_ProgressWnd;
 class ScriptManager;
 class ZavoDocHost;
+class ZavoEditorWindow;
 class ZavoModeWindows;
 
 // The application class: the concrete application object of this program. It
@@ -71,6 +72,7 @@ public:
     // Settings and modes.
     CommandLineMode fMode = CommandLineMode::kNone;
     PF_Wnd* fMainWnd = nullptr;  // not owned: the window deletes itself when it closes
+    ZavoEditorWindow* fEditor = nullptr;  // the main window's start-up services; null with it
     std::unique_ptr<ScriptManager> fScriptManager;
     PF_Wnd* fRenderWnd = nullptr;
     PF_Wnd* fExporterWnd = nullptr;
@@ -105,6 +107,11 @@ private:
     void WatchCurrentBindingsFile();
     static bool KeyBelongsToTextField(int key, unsigned modifiers);
     void OpenEditorWindows(const char* path);
+    bool RecoverAutosaves(const char* startupPath);
+    void OpenStartupDocument(const char* startupPath);
+    PF_String ChooseStartupDocument(bool* reopen);
+    void OpenLaunchFiles();
+    void RestorePanels();
     void OpenExportWindow();
 
     std::unique_ptr<ZavoDocHost> fDocHost;  // the document controller's windows

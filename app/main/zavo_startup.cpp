@@ -152,14 +152,6 @@ void Zavo::CheckTouchSupport()
     SaveUserPrefs();
 }
 
-void Zavo::OpenEditorWindows(const char* path)
-{
-    fMainWnd = fWindows->OpenMainWindow(*this, path);
-    gMainWnd = fMainWnd;
-    gInputDeviceWnd = fMainWnd;
-    LoadCustomKeyBindings();
-}
-
 // The exporter's and batch exporter's windows sit in the middle of the first
 // screen; files named after the switch go into them.
 void Zavo::OpenExportWindow()

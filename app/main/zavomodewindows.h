@@ -4,6 +4,7 @@
 class PF_StringList;
 class PF_Wnd;
 class Zavo;
+class ZavoEditorWindow;
 
 // Makes the windows that keep a mode running: the editor's main window and the
 // exporter's and batch exporter's windows. Until the document and export windows
@@ -14,8 +15,9 @@ public:
 
     // The first screen's usable area.
     virtual PF_Rect UsableScreenArea() = 0;
-    // The editor's main window, shown; `startupPath` is the file asked for at launch.
-    virtual PF_Wnd* OpenMainWindow(Zavo& app, const char* startupPath) = 0;
+    // The editor's main window, shown; `startupPath` is the file asked for at
+    // launch. The window owns itself.
+    virtual ZavoEditorWindow* OpenMainWindow(Zavo& app, const char* startupPath) = 0;
     // The exporter's (batch false) or batch exporter's window at `frame`, shown.
     virtual PF_Wnd* OpenExportWindow(Zavo& app, PF_Rect frame, bool batch) = 0;
     // Files named on the command line go to the export window.
