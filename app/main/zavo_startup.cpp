@@ -8,6 +8,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_thread.h"
+#include "thumbnailerinstall.h"
 #include "zavobuild.h"
 #include "zavodoccontroller.h"
 #include "zavodochost_qt.h"
@@ -62,6 +63,7 @@ void Zavo::ReadyToRun(const char* path)
         OpenEditorWindows(path);
     else
         OpenExportWindow();
+    ThumbnailerInstall::Install(ThumbnailerInstall::SourceFolder(), ThumbnailerInstall::DataHome());
 }
 
 // The types the save panel offers, in this order; the last default one is the

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -109,6 +110,23 @@ TEST_F(ZavoModes, FileFormatWordsWithoutAnOperationRunNothing)
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, "");
     }
+}
+
+// The render with its progress installs the desktop's thumbnailer as the
+// windowed modes do, but only when it ran.
+TEST_F(ZavoModes, OnlyARenderThatRanInstallsTheThumbnailer)
+{
+    const char* saved = getenv("XDG_DATA_HOME");
+    const std::string previous = saved ? saved : "";
+    setenv("XDG_DATA_HOME", At("data").c_str(), 1);
+    const std::string installed = At("data/thumbnailers/zavo.thumbnailer");
+    EXPECT_EQ(RunProgram({"-rui"}).status, 103);  // no input file
+    EXPECT_FALSE(std::filesystem::exists(installed));
+    std::ofstream(At("walk.orva")) << "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 1\n{\n\tname \"Back\"\n}\n";
+    EXPECT_EQ(RunProgram({"-RUI", At("walk.orva"), "-f", "png", "-start", "0", "-end", "0", "-o", At("w.png")}).status,
+              0);
+    EXPECT_TRUE(std::filesystem::exists(installed));
+    saved ? setenv("XDG_DATA_HOME", previous.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 
 TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)
