@@ -1,5 +1,6 @@
 #include "zavo.h"
 
+#include "autoupdater.h"
 #include "m_brushloader.h"
 #include "pf_appdelegate.h"
 #include "pf_colorops.h"

@@ -6,7 +6,9 @@
 #include <memory>
 #include <pthread.h>
 
+class AutoUpdater;
 class PF_ProgressWnd;
+struct UpdateItem;
 class ScriptManager;
 class ZavoDocHost;
 class ZavoEditorWindow;
@@ -80,6 +82,7 @@ public:
     bool fPrefsWereReset = false;
     bool fEditorMode = false;
     PF_Path fWatchedKeyBindingsFile;
+    std::unique_ptr<AutoUpdater> fAutoUpdater;  // the editor's update feed; none in the other modes
 
 private:
     void RegisterDocumentTypes();
@@ -88,6 +91,8 @@ private:
     void StampPreferences();
     void CheckTouchSupport();
     void CheckContentFolder();
+    void SetUpUpdateFeed();
+    void AnnounceUpdate(const UpdateItem& item);
     void AskForContentFolder();
     void ChooseContentFolderLocation();
     void SetUpContentFolder(const PF_String& chosen);

@@ -49,6 +49,7 @@ void Zavo::ReadyToRun(const char* path)
         return;
     }
     if (fEditorMode) {
+        SetUpUpdateFeed();
         CheckContentFolder();
     } else {
         ZavoGlobals::UpdateUserSharedResourceFoldersList(nullptr);
