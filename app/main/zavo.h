@@ -118,6 +118,7 @@ private:
     void OpenLaunchFiles();
     void RestorePanels();
     void OpenExportWindow();
+    void FinishWork(PF_Wnd*& member);
 
     std::unique_ptr<ZavoDocHost> fDocHost;  // the document controller's windows
     std::unique_ptr<ZavoModeWindows> fOwnWindows;

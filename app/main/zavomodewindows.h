@@ -22,6 +22,10 @@ public:
     virtual PF_Wnd* OpenExportWindow(Zavo& app, PF_Rect frame, bool batch) = 0;
     // Files named on the command line go to the export window.
     virtual void DropFiles(PF_Wnd* window, PF_StringList& paths) = 0;
+    // Whether the work of a render or export window is over (its workers set it).
+    virtual bool WorkFinished(PF_Wnd* window) = 0;
+    // Cancels the window's work and returns once its workers have ended.
+    virtual void StopWork(PF_Wnd* window) = 0;
     // Export profiles named at launch go to the exporter (a running one or a new one).
     virtual void LaunchExporter(const PF_StringList& profiles) = 0;
 };

@@ -17,6 +17,19 @@
 #include <string>
 #include <vector>
 
+// A main window that holds state only (no toolkit window) and agrees to close
+// when told to.
+class RecordingMainWnd final : public PF_Wnd {
+public:
+    bool CloseOK() override
+    {
+        ++fCloseQuestions;
+        return fMayClose;
+    }
+    bool fMayClose = true;
+    int fCloseQuestions = 0;
+};
+
 // The main window's start-up services as a log of calls; documents "open"
 // when their file exists.
 class RecordingEditor final : public ZavoEditorWindow {
@@ -59,7 +72,7 @@ public:
     }
     void ShowWelcomeWindow() override { fLog.push_back("welcome"); }
 
-    PF_Wnd fWindow;  // holds state only: no toolkit window
+    RecordingMainWnd fWindow;
     std::vector<std::string> fAutosaves;
     std::vector<std::string> fLog;
     std::vector<std::string> fPanels;
@@ -86,6 +99,14 @@ public:
         for (int i = 0; i < paths.Count(); ++i)
             fDropped.emplace_back(paths[i]);
     }
+    bool WorkFinished(PF_Wnd*) override
+    {
+        ++fPolls;
+        if (fClock)
+            fClock->Advance(1.0);
+        return fPolls >= fPollsUntilFinished;
+    }
+    void StopWork(PF_Wnd*) override { ++fStops; }
     void LaunchExporter(const PF_StringList& profiles) override
     {
         for (int i = 0; i < profiles.Count(); ++i)
@@ -105,6 +126,10 @@ public:
         fEditor.fUntitled = 0;
     }
 
+    int fPolls = 0;
+    int fPollsUntilFinished = 0;
+    int fStops = 0;
+    PF_ManualClock* fClock = nullptr;  // moved a second per poll when set
     RecordingEditor fEditor;
     PF_Wnd fWindow;  // the export windows: state only
     std::vector<std::string> fMainWindows;
