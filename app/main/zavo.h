@@ -10,6 +10,7 @@ class AutoUpdater;
 class PF_ProgressWnd;
 struct UpdateItem;
 class ScriptManager;
+class ZavoDoc;
 class ZavoDocHost;
 class ZavoEditorWindow;
 class ZavoModeWindows;
@@ -61,6 +62,9 @@ public:
     void CopySupportFoldersToUserFolder(PF_Path& path);
     // The factory content library: the common folder's "Library"; empty when missing.
     PF_Path ZavoLibraryFolder();
+    // Every user tag typed so far, application-wide and in `doc` (may be null)
+    // and its layers: a new list the caller owns, sorted, without duplicates.
+    PF_StringList* GetGeneralAndDocUserTags(ZavoDoc* doc);
     // The settings go into the user preferences, which are saved at once.
     void SaveGlobalsToPrefs();
     bool AppKeyDown(int key, unsigned modifiers) override;
