@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -127,6 +128,32 @@ TEST_F(ZavoModes, OnlyARenderThatRanInstallsTheThumbnailer)
               0);
     EXPECT_TRUE(std::filesystem::exists(installed));
     saved ? setenv("XDG_DATA_HOME", previous.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(ZavoModes, TheWindowlessModesWriteNoPreferenceFile)
+{
+    std::map<std::string, std::string> saved;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const char* value = getenv(name);
+        saved[name] = value ? value : "";
+    }
+    setenv("HOME", At("home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", At("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", At("data").c_str(), 1);
+    std::ofstream(At("walk.orva")) << "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 1\n{\n\tname \"Back\"\n}\n";
+    const std::vector<std::vector<std::string>> kRuns = {
+        {"-info"},
+        {"-r", At("walk.orva"), "-f", "png", "-start", "0", "-end", "0", "-o", At("w.png")},
+        {"-ff-convert", "zavoproj", At("walk.orva")},
+        {"-fileformatx"},
+    };
+    for (const auto& arguments : kRuns)
+        EXPECT_EQ(RunProgram(arguments).status, 0) << arguments[0];
+    EXPECT_TRUE(std::filesystem::exists(At("walk.zavoproj")));
+    for (const char* folder : {"home", "config", "data"})
+        EXPECT_FALSE(std::filesystem::exists(At(folder) + "/Hollin Works")) << folder;
+    for (const auto& [name, value] : saved)
+        value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
 }
 
 TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)

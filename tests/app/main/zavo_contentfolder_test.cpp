@@ -79,6 +79,7 @@ TEST_F(ZavoContentFolder, AChosenFolderGetsTheFactoryContentOnceNamedZavo)
         fApp.reset();
     }
     EXPECT_FALSE(std::filesystem::exists(At("pick/Zavo/Zavo")));
+    EXPECT_EQ(Mode(At("pick/Zavo")), 0700u);
     EXPECT_EQ(observer.fCount, 2);
     const std::string user = At("pick/Zavo/");
     for (const char* file : {"Extra Files/a.txt", "Extra Files/b.txt", "Readme 0.1.0/r.txt", "Samples/s.txt",
