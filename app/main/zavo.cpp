@@ -14,6 +14,7 @@
 #include "zavoexportformat.h"
 #include "zavoglobals.h"
 #include "zavoplainwindows.h"
+#include "zavosystemfont.h"
 #include "zavosystemlocale.h"
 
 #include <cstring>
@@ -25,9 +26,6 @@ namespace {
 
 constexpr const char* kAppName = "Zavo";
 constexpr const char* kDisplayName = "Zavo Rez";
-// What the system offers for the interface font.
-constexpr const char* kSystemFontName = "sans-serif";
-
 // The interface colours of a new installation.
 void AssignThemeColours()
 {
@@ -154,8 +152,9 @@ void Zavo::ChooseInterfaceFonts()
         {&gRegularLargeFont, 13, 0}, {&gItalicLargeFont, 13, 2}, {&gBoldLargeFont, 15, 0}, {&gMenuLargeFont, 15, 0},
     };
     // Without a system font the built-in ones stay.
+    const PF_String family = ZavoSystemFont::Family();
     for (const auto& entry : kFonts) {
-        if (PF_Font* native = PF_Font::GetNativeFont(kSystemFontName, entry.points, entry.style, true)) {
+        if (PF_Font* native = PF_Font::GetNativeFont(family.Buffer(), entry.points, entry.style, true)) {
             delete *entry.font;
             *entry.font = native;
         }
