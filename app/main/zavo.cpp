@@ -1,5 +1,6 @@
 #include "zavo.h"
 
+#include "autoupdater.h"
 #include "m_brushloader.h"
 #include "pf_appdelegate.h"
 #include "pf_colorops.h"
@@ -9,9 +10,11 @@
 #include "pf_pathmodifiednotifier.h"
 #include "scriptmanager.h"
 #include "zavodochost_qt.h"
+#include "zavoeditorwindow.h"
 #include "zavoexportformat.h"
 #include "zavoglobals.h"
 #include "zavoplainwindows.h"
+#include "zavosystemfont.h"
 #include "zavosystemlocale.h"
 
 #include <cstring>
@@ -23,9 +26,6 @@ namespace {
 
 constexpr const char* kAppName = "Zavo";
 constexpr const char* kDisplayName = "Zavo Rez";
-// What the system offers for the interface font.
-constexpr const char* kSystemFontName = "sans-serif";
-
 // The interface colours of a new installation.
 void AssignThemeColours()
 {
@@ -72,6 +72,8 @@ Zavo::~Zavo()
 {
     if (gPFNotificationCenter)
         gPFNotificationCenter->RemoveObserver(this, nullptr);
+    if (!fWatchedKeyBindingsFile.IsEmpty())
+        PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
     if (fDocHost)
         ZavoDocControllerHost::Install(nullptr);
     if (fFontTableThread)
@@ -123,6 +125,8 @@ void Zavo::WindowGone(PF_Wnd* window)
         if (*member == window)
             *member = nullptr;
     }
+    if (fEditor && fEditor->Window() == window)
+        fEditor = nullptr;
     if (gMainWnd == window)
         gMainWnd = nullptr;
     if (gInputDeviceWnd == window)
@@ -148,8 +152,9 @@ void Zavo::ChooseInterfaceFonts()
         {&gRegularLargeFont, 13, 0}, {&gItalicLargeFont, 13, 2}, {&gBoldLargeFont, 15, 0}, {&gMenuLargeFont, 15, 0},
     };
     // Without a system font the built-in ones stay.
+    const PF_String family = ZavoSystemFont::Family();
     for (const auto& entry : kFonts) {
-        if (PF_Font* native = PF_Font::GetNativeFont(kSystemFontName, entry.points, entry.style, true)) {
+        if (PF_Font* native = PF_Font::GetNativeFont(family.Buffer(), entry.points, entry.style, true)) {
             delete *entry.font;
             *entry.font = native;
         }

@@ -6,9 +6,13 @@
 #include <memory>
 #include <pthread.h>
 
+class AutoUpdater;
 class PF_ProgressWnd;
+struct UpdateItem;
 class ScriptManager;
+class ZavoDoc;
 class ZavoDocHost;
+class ZavoEditorWindow;
 class ZavoModeWindows;
 
 // The application class: the concrete application object of this program. It
@@ -58,6 +62,9 @@ public:
     void CopySupportFoldersToUserFolder(PF_Path& path);
     // The factory content library: the common folder's "Library"; empty when missing.
     PF_Path ZavoLibraryFolder();
+    // Every user tag typed so far, application-wide and in `doc` (may be null)
+    // and its layers: a new list the caller owns, sorted, without duplicates.
+    PF_StringList* GetGeneralAndDocUserTags(ZavoDoc* doc);
     // The settings go into the user preferences, which are saved at once.
     void SaveGlobalsToPrefs();
     bool AppKeyDown(int key, unsigned modifiers) override;
@@ -71,6 +78,7 @@ public:
     // Settings and modes.
     CommandLineMode fMode = CommandLineMode::kNone;
     PF_Wnd* fMainWnd = nullptr;  // not owned: the window deletes itself when it closes
+    ZavoEditorWindow* fEditor = nullptr;  // the main window's start-up services; null with it
     std::unique_ptr<ScriptManager> fScriptManager;
     PF_Wnd* fRenderWnd = nullptr;
     PF_Wnd* fExporterWnd = nullptr;
@@ -78,6 +86,7 @@ public:
     bool fPrefsWereReset = false;
     bool fEditorMode = false;
     PF_Path fWatchedKeyBindingsFile;
+    std::unique_ptr<AutoUpdater> fAutoUpdater;  // the editor's update feed; none in the other modes
 
 private:
     void RegisterDocumentTypes();
@@ -86,6 +95,8 @@ private:
     void StampPreferences();
     void CheckTouchSupport();
     void CheckContentFolder();
+    void SetUpUpdateFeed();
+    void AnnounceUpdate(const UpdateItem& item);
     void AskForContentFolder();
     void ChooseContentFolderLocation();
     void SetUpContentFolder(const PF_String& chosen);
@@ -105,7 +116,13 @@ private:
     void WatchCurrentBindingsFile();
     static bool KeyBelongsToTextField(int key, unsigned modifiers);
     void OpenEditorWindows(const char* path);
+    bool RecoverAutosaves(const char* startupPath);
+    void OpenStartupDocument(const char* startupPath);
+    PF_String ChooseStartupDocument(bool* reopen);
+    void OpenLaunchFiles();
+    void RestorePanels();
     void OpenExportWindow();
+    void FinishWork(PF_Wnd*& member);
 
     std::unique_ptr<ZavoDocHost> fDocHost;  // the document controller's windows
     std::unique_ptr<ZavoModeWindows> fOwnWindows;

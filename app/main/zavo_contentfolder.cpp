@@ -197,7 +197,9 @@ void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
     const PF_Path common((*content)[0]);
     const PF_Path own((*content)[1]);
     const PF_Path user = UserSupportFilesFolder(nullptr);
-    user.CreateDir(false, true);
+    // The content folder is the user's own: a new one is private to them.
+    if (!IsFolder(user) && user.CreateDir(false, true))
+        chmod(user.Buffer(), 0700);
     SaveGlobalsToPrefs();
     const PF_Path presets = Child(user, "Media Presets");
     presets.CreateDir(false, false);

@@ -2,13 +2,26 @@
 #include "zavo.h"
 
 #include "m_brushloader.h"
+#include "pf_clock.h"
 #include "pf_wnd.h"
 #include "scriptmanager.h"
+#include "zavodochost_qt.h"
 #include "zavoglobals.h"
+#include "zavomodewindows.h"
+
+#include <unistd.h>
+
+namespace {
+
+constexpr double kWorkWaitLimit = 60.0;  // seconds
+constexpr useconds_t kWorkPoll = 10000;  // between rounds of the event loop
+
+}  // namespace
 
 void Zavo::OnQuit()
 {
     for (PF_Wnd** member : {&fRenderWnd, &fExporterWnd, &fBatchExportWnd}) {
+        FinishWork(*member);
         if (PF_Wnd* window = *member) {
             *member = nullptr;
             window->CloseWhenIdle();
@@ -45,4 +58,23 @@ void Zavo::LoadAppPrefs()
 void Zavo::LoadBrushes()
 {
     M_BrushLoader::LoadBrushes(ResourcesDir(), UserSupportFilesFolder("Brushes"));
+}
+
+// Waits for a work window with the event loop served, so that its progress
+// still draws and its workers' hand-offs to the main thread are answered.
+// After the limit its work is cancelled and joined before the window closes,
+// so no worker renders into a closed window. The member is read again after
+// every round: the window may close itself meanwhile.
+void Zavo::FinishWork(PF_Wnd*& member)
+{
+    const double start = PF_ClockNow();
+    while (member && !fWindows->WorkFinished(member)) {
+        if (PF_ClockNow() - start >= kWorkWaitLimit) {
+            fWindows->StopWork(member);
+            return;
+        }
+        if (fDocHost)
+            fDocHost->ServeMainThread();
+        usleep(kWorkPoll);
+    }
 }

@@ -8,6 +8,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_thread.h"
+#include "thumbnailerinstall.h"
 #include "zavobuild.h"
 #include "zavodoccontroller.h"
 #include "zavodochost_qt.h"
@@ -48,6 +49,7 @@ void Zavo::ReadyToRun(const char* path)
         return;
     }
     if (fEditorMode) {
+        SetUpUpdateFeed();
         CheckContentFolder();
     } else {
         ZavoGlobals::UpdateUserSharedResourceFoldersList(nullptr);
@@ -62,6 +64,7 @@ void Zavo::ReadyToRun(const char* path)
         OpenEditorWindows(path);
     else
         OpenExportWindow();
+    ThumbnailerInstall::Install(ThumbnailerInstall::SourceFolder(), ThumbnailerInstall::DataHome());
 }
 
 // The types the save panel offers, in this order; the last default one is the
@@ -150,14 +153,6 @@ void Zavo::CheckTouchSupport()
     }
     fPrefs.Remove("WacomDriverCrashed");
     SaveUserPrefs();
-}
-
-void Zavo::OpenEditorWindows(const char* path)
-{
-    fMainWnd = fWindows->OpenMainWindow(*this, path);
-    gMainWnd = fMainWnd;
-    gInputDeviceWnd = fMainWnd;
-    LoadCustomKeyBindings();
 }
 
 // The exporter's and batch exporter's windows sit in the middle of the first

@@ -3,6 +3,7 @@
 #include "commandlinemode.h"
 #include "pf_processentry.h"
 #include "scriptmanager.h"
+#include "thumbnailerinstall.h"
 #include "zavo.h"
 
 #include <algorithm>
@@ -31,5 +32,9 @@ int ZavoEntry(int argc, char** argv)
     ZavoScriptHost::Install(&scripts);
     const int status = RunCommandLineMode(mode, argc, argv);
     ZavoScriptHost::Install(nullptr);
+    // A render with its progress that ran installs the thumbnailer as the
+    // windowed modes do; a failed one installs nothing.
+    if (mode == CommandLineMode::kRenderWithInterface && status == 0)
+        ThumbnailerInstall::Install(ThumbnailerInstall::SourceFolder(), ThumbnailerInstall::DataHome());
     return status;
 }

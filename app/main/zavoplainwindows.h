@@ -7,8 +7,11 @@
 class ZavoPlainWindows final : public ZavoModeWindows {
 public:
     PF_Rect UsableScreenArea() override;
-    PF_Wnd* OpenMainWindow(Zavo& app, const char* startupPath) override;
+    ZavoEditorWindow* OpenMainWindow(Zavo& app, const char* startupPath) override;
     PF_Wnd* OpenExportWindow(Zavo& app, PF_Rect frame, bool batch) override;
     void DropFiles(PF_Wnd* window, PF_StringList& paths) override;
     void LaunchExporter(const PF_StringList& profiles) override;
+    // The plain windows do no work.
+    bool WorkFinished(PF_Wnd*) override { return true; }
+    void StopWork(PF_Wnd*) override {}
 };

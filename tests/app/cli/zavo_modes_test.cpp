@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -109,6 +111,49 @@ TEST_F(ZavoModes, FileFormatWordsWithoutAnOperationRunNothing)
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, "");
     }
+}
+
+// The render with its progress installs the desktop's thumbnailer as the
+// windowed modes do, but only when it ran.
+TEST_F(ZavoModes, OnlyARenderThatRanInstallsTheThumbnailer)
+{
+    const char* saved = getenv("XDG_DATA_HOME");
+    const std::string previous = saved ? saved : "";
+    setenv("XDG_DATA_HOME", At("data").c_str(), 1);
+    const std::string installed = At("data/thumbnailers/zavo.thumbnailer");
+    EXPECT_EQ(RunProgram({"-rui"}).status, 103);  // no input file
+    EXPECT_FALSE(std::filesystem::exists(installed));
+    std::ofstream(At("walk.orva")) << "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 1\n{\n\tname \"Back\"\n}\n";
+    EXPECT_EQ(RunProgram({"-RUI", At("walk.orva"), "-f", "png", "-start", "0", "-end", "0", "-o", At("w.png")}).status,
+              0);
+    EXPECT_TRUE(std::filesystem::exists(installed));
+    saved ? setenv("XDG_DATA_HOME", previous.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(ZavoModes, TheWindowlessModesWriteNoPreferenceFile)
+{
+    std::map<std::string, std::string> saved;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const char* value = getenv(name);
+        saved[name] = value ? value : "";
+    }
+    setenv("HOME", At("home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", At("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", At("data").c_str(), 1);
+    std::ofstream(At("walk.orva")) << "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 1\n{\n\tname \"Back\"\n}\n";
+    const std::vector<std::vector<std::string>> kRuns = {
+        {"-info"},
+        {"-r", At("walk.orva"), "-f", "png", "-start", "0", "-end", "0", "-o", At("w.png")},
+        {"-ff-convert", "zavoproj", At("walk.orva")},
+        {"-fileformatx"},
+    };
+    for (const auto& arguments : kRuns)
+        EXPECT_EQ(RunProgram(arguments).status, 0) << arguments[0];
+    EXPECT_TRUE(std::filesystem::exists(At("walk.zavoproj")));
+    for (const char* folder : {"home", "config", "data"})
+        EXPECT_FALSE(std::filesystem::exists(At(folder) + "/Hollin Works")) << folder;
+    for (const auto& [name, value] : saved)
+        value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
 }
 
 TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)

@@ -115,6 +115,8 @@ TEST_F(ZavoEditorProgram, StartsWithItsWindowAndQuitsOnceWritingBothPreferenceFi
     EXPECT_NE(first.find("\"WindowBackground\"\t\""), std::string::npos) << first;
     EXPECT_NE(first.find("\"prefs_path\""), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(AppFile()));
+    EXPECT_TRUE(std::filesystem::exists(At("data/thumbnailers/zavo.thumbnailer")));
+    EXPECT_TRUE(std::filesystem::exists(At("data/mime/packages/zavo-mime.xml")));
 
     // The user's own file is read from now on, not the defaults.
     std::string edited = first;

@@ -3,6 +3,7 @@
 #include "zavoapptest.h"
 
 #include "pf_appdelegate.h"
+#include "pf_font.h"
 #include "zavosystemlocale.h"
 
 #include <gtest/gtest.h>
@@ -283,4 +284,43 @@ TEST_F(ZavoStartup, AChosenLanguageStaysOnlyWhenTheSystemsIsNotWanted)
                              .Buffer());
         fApp.reset();
     }
+}
+
+// The system's interface font at 10 and 12 points, or 13 and 15 with
+// "UseLargeFonts"; the built-in fonts stay where the system has none.
+TEST_F(ZavoStartup, LargeFontsSwitchEveryCurrentInterfaceFont)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    PF_Font** const kSlots[] = {&PF_App::gRegularSmallFont, &PF_App::gItalicSmallFont, &PF_App::gBoldSmallFont,
+                                &PF_App::gMenuSmallFont,    &PF_App::gRegularLargeFont, &PF_App::gItalicLargeFont,
+                                &PF_App::gBoldLargeFont,    &PF_App::gMenuLargeFont};
+    const struct {
+        const char* file;
+        int regular;
+        int bold;
+    } kCases[] = {
+        {"", 10, 12},
+        {"\"UseLargeFonts\"\t\"FALSE\"\n", 10, 12},
+        {"\"UseLargeFonts\"\t\"TRUE\"\n", 13, 15},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        Write(UserPrefsFile(), std::string(c.file) + "\"PF_Message_end\"\t\"TRUE\"\n");
+        Zavo& app = MakeApp();
+        app.ChooseInterfaceFonts();
+        for (PF_Font** slot : kSlots)
+            ASSERT_NE(*slot, nullptr);
+        EXPECT_EQ(PF_App::gRegularFont->fSize, c.regular);
+        EXPECT_EQ(PF_App::gItalicFont->fSize, c.regular);
+        EXPECT_EQ(PF_App::gBoldFont->fSize, c.bold);
+        EXPECT_EQ(PF_App::gMenuFont->fSize, c.bold);
+        EXPECT_EQ(PF_App::gRegularFont == PF_App::gRegularLargeFont, c.regular == 13);
+        for (PF_Font** slot : kSlots) {
+            delete *slot;
+            *slot = nullptr;
+        }
+        fApp.reset();
+    }
+    PF_App::gRegularFont = PF_App::gItalicFont = PF_App::gBoldFont = PF_App::gMenuFont = nullptr;
+    PF_Font::ShutdownFreeType();
 }

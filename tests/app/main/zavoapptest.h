@@ -7,6 +7,7 @@
 #include "pf_stringlist.h"
 #include "pf_wnd.h"
 #include "zavo.h"
+#include "zavoeditorwindow.h"
 #include "zavoglobals.h"
 #include "zavomodewindows.h"
 
@@ -16,13 +17,76 @@
 #include <string>
 #include <vector>
 
+// A main window that holds state only (no toolkit window) and agrees to close
+// when told to.
+class RecordingMainWnd final : public PF_Wnd {
+public:
+    bool CloseOK() override
+    {
+        ++fCloseQuestions;
+        return fMayClose;
+    }
+    bool fMayClose = true;
+    int fCloseQuestions = 0;
+};
+
+// The main window's start-up services as a log of calls; documents "open"
+// when their file exists.
+class RecordingEditor final : public ZavoEditorWindow {
+public:
+    PF_Wnd* Window() override { return &fWindow; }
+    PF_StringList AutosaveFiles() override
+    {
+        PF_StringList files;
+        for (const std::string& file : fAutosaves)
+            files.Add(file.c_str());
+        return files;
+    }
+    void DeleteAutosaves() override
+    {
+        fAutosaves.clear();
+        fLog.push_back("delete autosaves");
+    }
+    void OpenFile(const char* path, bool reopen) override
+    {
+        fLog.push_back(std::string("open ") + path + (reopen ? " again" : ""));
+        fHasDocument = std::filesystem::exists(path);
+    }
+    void NewFile() override
+    {
+        fLog.push_back("new");
+        fHasDocument = true;
+    }
+    bool HasCurrentDocument() override { return fHasDocument; }
+    void RenameCurrentDocument(const char* name, bool recovered) override
+    {
+        fLog.push_back(std::string("name ") + name + (recovered ? " modified" : ""));
+    }
+    void ShowCurrentDocumentFromStart() override { fLog.push_back("frame 0"); }
+    PF_String UntitledDocumentName() override { return PF_String(("Untitled-" + std::to_string(fUntitled)).c_str()); }
+    void CountUntitledDocument() override { ++fUntitled; }
+    void StartAutosaveTimer() override { fLog.push_back("autosave timer"); }
+    void SendPanelCommand(int command, bool toMainLayer, bool noTabRestore) override
+    {
+        fPanels.push_back(std::to_string(command) + (toMainLayer ? " layer" : "") + (noTabRestore ? " no tab" : ""));
+    }
+    void ShowWelcomeWindow() override { fLog.push_back("welcome"); }
+
+    RecordingMainWnd fWindow;
+    std::vector<std::string> fAutosaves;
+    std::vector<std::string> fLog;
+    std::vector<std::string> fPanels;
+    bool fHasDocument = false;
+    int fUntitled = 0;
+};
+
 class RecordingWindows final : public ZavoModeWindows {
 public:
     PF_Rect UsableScreenArea() override { return PF_Rect(0, 0, 1279, 799); }
-    PF_Wnd* OpenMainWindow(Zavo&, const char* startupPath) override
+    ZavoEditorWindow* OpenMainWindow(Zavo&, const char* startupPath) override
     {
         fMainWindows.emplace_back(startupPath ? startupPath : "");
-        return &fWindow;
+        return &fEditor;
     }
     PF_Wnd* OpenExportWindow(Zavo&, PF_Rect frame, bool batch) override
     {
@@ -35,6 +99,14 @@ public:
         for (int i = 0; i < paths.Count(); ++i)
             fDropped.emplace_back(paths[i]);
     }
+    bool WorkFinished(PF_Wnd*) override
+    {
+        ++fPolls;
+        if (fClock)
+            fClock->Advance(1.0);
+        return fPolls >= fPollsUntilFinished;
+    }
+    void StopWork(PF_Wnd*) override { ++fStops; }
     void LaunchExporter(const PF_StringList& profiles) override
     {
         for (int i = 0; i < profiles.Count(); ++i)
@@ -48,9 +120,18 @@ public:
         fBatch = false;
         fDropped.clear();
         fProfiles.clear();
+        fEditor.fLog.clear();
+        fEditor.fPanels.clear();
+        fEditor.fHasDocument = false;
+        fEditor.fUntitled = 0;
     }
 
-    PF_Wnd fWindow;  // holds state only: no toolkit window
+    int fPolls = 0;
+    int fPollsUntilFinished = 0;
+    int fStops = 0;
+    PF_ManualClock* fClock = nullptr;  // moved a second per poll when set
+    RecordingEditor fEditor;
+    PF_Wnd fWindow;  // the export windows: state only
     std::vector<std::string> fMainWindows;
     std::vector<PF_Rect> fExportFrames;
     bool fBatch = false;

@@ -192,6 +192,7 @@ void M_Brush::LoadPropertiesFromBrushFile()
         &error);
     delete error;
     fHasImageList = read;
+    fBrokenBrushFile = !read;
 }
 
 bool M_Brush::Save(const char* path, PF_Error** error)

@@ -292,6 +292,7 @@ TEST_F(MBrush, BrushFileWithoutVersionKeepsTheDefaults)
     M_Brush brush(file.c_str(), 0);
     EXPECT_FALSE(brush.fHasImageList);
     EXPECT_FALSE(brush.fAlign);
+    EXPECT_TRUE(brush.fBrokenBrushFile);
 }
 
 TEST_F(MBrush, ImagesAreMadeOnceWhateverThreadAsks)
@@ -339,6 +340,10 @@ TEST_F(MBrush, TheLibraryLoadsEachBrushOnceInItsOrder)
     ASSERT_TRUE(set.Save(folder.Path(factory + "Set.zavobrush").c_str()));
     folder.WritePNG("user/Zebra.png", 8, 8, kGrey);
     folder.WritePNG("user/Mine_1.png", 8, 8, kGrey);
+    // A brush file without "version", and one with a mistyped value: left out.
+    const std::string broken[] = {"{\"align\": true}", "{\"version\": 1, \"spacing\": \"wide\"}"};
+    std::ofstream(folder.Path("user/Broken.zavobrush")) << broken[0];
+    std::ofstream(folder.Path("user/Mistyped.zavobrush")) << broken[1];
 
     const struct {
         const char* resources;

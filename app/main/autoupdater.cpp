@@ -1,0 +1,75 @@
+#include "autoupdater.h"
+
+#include "pf_message.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Up to four numbers: major, minor, patch, build; a missing or non-numeric
+// part reads as 0.
+void ReadVersion(const char* text, int parts[4])
+{
+    for (int i = 0; i < 4; ++i)
+        parts[i] = 0;
+    const char* p = text ? text : "";
+    for (int i = 0; i < 4 && *p; ++i) {
+        parts[i] = atoi(p);
+        p = strchr(p, '.');
+        if (!p)
+            break;
+        ++p;
+    }
+}
+
+bool BeginsWith(const char* text, const char* prefix)
+{
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+bool AutoUpdater::IsAllowedAddress(const char* address)
+{
+    if (!address)
+        return false;
+    if (BeginsWith(address, "file:///"))
+        return true;
+    const size_t scheme = strlen("https://");
+    return BeginsWith(address, "https://") && address[scheme] && address[scheme] != '/';
+}
+
+// Both version checks go over HTTPS: an unencrypted check could be answered by
+// anybody on the way.
+PF_String AutoUpdater::VersionCheckAddress(const char* server, bool privateFeed)
+{
+    if (!server || !IsAllowedAddress(server) || BeginsWith(server, "file:"))
+        return PF_String();
+    PF_String address(server);
+    address += privateFeed ? "/cgi-bin/appcast.cgi.pl?f=vchk" : "/cgi-bin/cscgi.pl?f=vchk";
+    return address;
+}
+
+PF_String AutoUpdater::FeedAddress(const char* server, const char* majorVersionText)
+{
+    if (!server || !IsAllowedAddress(server))
+        return PF_String();
+    PF_String address(server);
+    address += "/appcasts/zavocast_";
+    address += majorVersionText;
+    address += "_mac.xml";
+    return address;
+}
+
+bool AutoUpdater::IsNewer(const char* version) const
+{
+    int parts[4];
+    ReadVersion(version, parts);
+    const int ours[4] = {fConfig.fMajor, fConfig.fMinor, fConfig.fPatch, fConfig.fBuild};
+    for (int i = 0; i < 4; ++i) {
+        if (parts[i] != ours[i])
+            return parts[i] > ours[i];
+    }
+    return false;
+}

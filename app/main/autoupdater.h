@@ -1,0 +1,49 @@
+#pragma once
+#include "pf_string.h"
+#include "updateconfig.h"
+#include "updatefeeddelegate.h"
+
+#include <memory>
+#include <vector>
+
+class PF_Message;
+class QNetworkAccessManager;
+
+// The software-update state of the editor: this build's version, the feed
+// address and the delegate that chooses what to offer. The feed is only read:
+// a newer free version is announced to the user, nothing is downloaded or run.
+// Only HTTPS and local "file:" addresses are fetched; without a configured
+// server there is no feed and nothing is fetched.
+class AutoUpdater {
+public:
+    AutoUpdater(const UpdateConfig& config, PF_Message& prefs);
+    ~AutoUpdater();  // stops a fetch still running
+    AutoUpdater(const AutoUpdater&) = delete;
+    AutoUpdater& operator=(const AutoUpdater&) = delete;
+
+    // Whether an address may be fetched: HTTPS with a host, or a local file.
+    static bool IsAllowedAddress(const char* address);
+    // The version-check address on `server` ("https://host"): the private one
+    // when asked for; empty when the server is empty or not allowed.
+    static PF_String VersionCheckAddress(const char* server, bool privateFeed);
+    // The feed of a major version on `server`; empty when not allowed.
+    static PF_String FeedAddress(const char* server, const char* majorVersionText);
+    // The items of a feed; a feed that does not parse gives none.
+    static std::vector<UpdateItem> ParseFeed(const char* xml, size_t length);
+    // Whether `version` is newer than this build.
+    bool IsNewer(const char* version) const;
+
+    // Fetches the feed in the background (when allowed) and hands the chosen
+    // update to `announce` on the main thread. False when nothing was started.
+    bool CheckForUpdates(const char* feedAddress, std::function<void(const UpdateItem&)> announce);
+
+    // Shows a web page in the user's browser; only allowed addresses.
+    static void OpenPage(const char* address);
+
+    UpdateConfig fConfig;
+    PF_String fFeedAddress;
+    std::unique_ptr<UpdateFeedDelegate> fDelegate;
+
+private:
+    std::unique_ptr<QNetworkAccessManager> fNetwork;
+};

@@ -1,0 +1,108 @@
+// AutoUpdater: reading the feed and fetching it through the toolkit's network.
+#include "autoupdater.h"
+
+#include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+namespace {
+
+// Feeds are small; anything larger is not a feed.
+constexpr qint64 kMaxFeedBytes = 4 * 1024 * 1024;
+
+PF_String Utf8(QStringView text)
+{
+    return PF_String(text.toUtf8().constData());
+}
+
+// Reads one <item>: its version from a "version" attribute of any element or
+// a "version" element, its title, and whether anything in it is "paidUpdate".
+UpdateItem ReadItem(QXmlStreamReader& xml)
+{
+    UpdateItem item;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        const QStringView name = xml.name();
+        for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+            if (attribute.name() == u"version")
+                item.fVersion = Utf8(attribute.value());
+            else if (attribute.name() == u"paidUpdate")
+                item.fPaid = true;
+        }
+        if (name == u"paidUpdate") {
+            item.fPaid = true;
+        } else if (name == u"version" || name == u"title") {
+            const PF_String text = Utf8(xml.readElementText(QXmlStreamReader::SkipChildElements));
+            --depth;  // the reader stands on the element's end now
+            (name == u"version" ? item.fVersion : item.fTitle) = text;
+        }
+    }
+    return item;
+}
+
+}  // namespace
+
+AutoUpdater::AutoUpdater(const UpdateConfig& config, PF_Message& prefs)
+    : fConfig(config), fDelegate(std::make_unique<UpdateFeedDelegate>(this, prefs))
+{
+}
+
+AutoUpdater::~AutoUpdater() = default;
+
+std::vector<UpdateItem> AutoUpdater::ParseFeed(const char* text, size_t length)
+{
+    std::vector<UpdateItem> items;
+    QXmlStreamReader xml(QByteArray(text, static_cast<qsizetype>(length)));
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"item")
+            items.push_back(ReadItem(xml));
+    }
+    if (xml.hasError())
+        return {};
+    return items;
+}
+
+bool AutoUpdater::CheckForUpdates(const char* feedAddress, std::function<void(const UpdateItem&)> announce)
+{
+    if (!IsAllowedAddress(feedAddress))
+        return false;
+    fFeedAddress = feedAddress;
+    if (!fNetwork)
+        fNetwork = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest request(QUrl(QString::fromUtf8(feedAddress)));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setTransferTimeout(30000);
+    QNetworkReply* reply = fNetwork->get(request);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxFeedBytes)
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, announce] {
+        reply->deleteLater();
+        // A failed fetch (offline, refused, too large) offers nothing; the next start tries again.
+        if (reply->error() != QNetworkReply::NoError)
+            return;
+        const QByteArray body = reply->readAll();
+        const std::vector<UpdateItem> items = ParseFeed(body.constData(), static_cast<size_t>(body.size()));
+        if (const UpdateItem* best = fDelegate->bestValidUpdate(items))
+            announce(*best);
+    });
+    return true;
+}
+
+void AutoUpdater::OpenPage(const char* address)
+{
+    if (IsAllowedAddress(address))
+        QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
+}

@@ -1,0 +1,41 @@
+// Zavo: the update feed of the editor.
+#include "zavo.h"
+
+#include "autoupdater.h"
+#include "pf_alert.h"
+#include "zavobuild.h"
+
+#include <cstdlib>
+
+// The maker's server is a setting ("UpdateServer", an "https://host" address);
+// without one there is no feed.
+void Zavo::SetUpUpdateFeed()
+{
+    const PF_String server = fPrefs.GetString("UpdateServer");
+    const bool privateFeed = fPrefs.HasKey("EnablePrivateUpdateFeed") && fPrefs.GetBool("EnablePrivateUpdateFeed");
+    UpdateConfig config;
+    config.fFeedBaseAddress = AutoUpdater::VersionCheckAddress(server.Buffer(), privateFeed);
+    config.fProductCode = "JQZ";
+    config.fPlatform = "Mac";
+    config.fMajorVersionText = ZavoBuild::MajorVersionText();
+    config.fMajor = ZavoBuild::Major();
+    config.fMinor = ZavoBuild::Minor();
+    config.fPatch = ZavoBuild::Patch();
+    config.fBuild = atoi(ZavoBuild::BuildNumber());
+    fAutoUpdater = std::make_unique<AutoUpdater>(config, fPrefs);
+    const PF_String updatesPage = server + "/updates";
+    fAutoUpdater->fDelegate->fShowUpdatesPage = [updatesPage] { AutoUpdater::OpenPage(updatesPage.Buffer()); };
+    const PF_String feed = AutoUpdater::FeedAddress(server.Buffer(), config.fMajorVersionText.Buffer());
+    if (!feed.IsEmpty())
+        fAutoUpdater->CheckForUpdates(feed.Buffer(), [this](const UpdateItem& item) { AnnounceUpdate(item); });
+}
+
+// A free update is only announced: the user fetches it from the maker.
+void Zavo::AnnounceUpdate(const UpdateItem& item)
+{
+    PF_String message(AppString("/Dialogs/Updates/NewVersionAvailable=Version %s of this application is available."));
+    message.ReplaceString("%s", item.fVersion.Buffer());
+    PF_DoAlert(MainWnd(), 1, message.Buffer(),
+               AppString("/Dialogs/Updates/GetItFromTheMaker=You can download it from the maker's website."), nullptr,
+               AppString("/Strings/OK=OK"), nullptr, nullptr);
+}

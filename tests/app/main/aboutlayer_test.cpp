@@ -1,0 +1,102 @@
+// The About box and the start-up splash: the credits file, the scrolling, and
+// how each mode ends.
+#include "aboutlayer.h"
+
+#include "zavoapptest.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AboutBoxTest : public ZavoAppTest {
+protected:
+    void SetUp() override
+    {
+        ZavoAppTest::SetUp();
+        CopyFactoryFile("Images/splash/zad/splash.EN.png");
+        MakeApp();
+    }
+
+    // The About window while it runs.
+    static QWidget* AboutWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Zavo Rez"))
+                return widget;
+        }
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(AboutBoxTest, CreditsAreTrimmedLinesWithADotForBold)
+{
+    Write(At("credits.txt"), "  .Zavo  \r\nmade by us\n\n\t.\n");
+    const auto lines = AboutLayer::ReadCredits(At("credits.txt").c_str());
+    ASSERT_EQ(lines.size(), 4u);
+    const struct {
+        const char* text;
+        bool bold;
+    } kExpected[] = {{"Zavo", true}, {"made by us", false}, {"", false}, {"", true}};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_STREQ(lines[i].fText.Buffer(), kExpected[i].text) << i;
+        EXPECT_EQ(lines[i].fBold, kExpected[i].bold) << i;
+    }
+    EXPECT_TRUE(AboutLayer::ReadCredits(At("missing.txt").c_str()).empty());
+}
+
+// Ten lines of 14 pixels under a credits image 150 pixels high: the last line
+// leaves the top after 290 ticks, and the 291st starts again.
+TEST_F(AboutBoxTest, TheCreditsStartAgainOnceTheLastLineHasLeft)
+{
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(320, 240, 32), 0);
+    PF_Wnd window("Zavo Rez", PF_Rect(0, 0, 319, 239), false, 4, nullptr);
+    auto* layer = new AboutLayer(&picture, 0);
+    layer->SetShape(320, 240);
+    layer->fCredits.assign(10, AboutLayer::CreditLine{PF_String("line"), false});
+    window.AddLayer(layer);
+    layer->InitBackground();
+    ASSERT_EQ(layer->fCreditsImage.fHeight, 150);
+    for (int tick = 1; tick <= 290; ++tick)
+        layer->Tick();
+    EXPECT_EQ(layer->fScrollOffset, 290);
+    layer->Tick();
+    EXPECT_EQ(layer->fScrollOffset, 0);
+}
+
+TEST_F(AboutBoxTest, TheSplashClosesByItselfAfterItsTime)
+{
+    bool stillOpenAtThree = false;
+    // The splash ends its run itself; one that never did would hold the test
+    // until its time-out.
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        Advance(2.9);
+        stillOpenAtThree = AboutWindow() != nullptr;
+        Advance(0.2);
+        Advance(0.05);
+    }));
+    EXPECT_EQ(AboutBox(nullptr, 3), -1007);
+    EXPECT_TRUE(stillOpenAtThree);
+}
+
+TEST_F(AboutBoxTest, TheAboutBoxStaysUntilAKey)
+{
+    bool openAfterAMinute = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        Advance(60);
+        QWidget* window = AboutWindow();
+        openAfterAMinute = window != nullptr;
+        if (window)
+            Key(window, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        if (AboutWindow() && AboutWindow()->isVisible() && openAfterAMinute)
+            return;
+        run.fEnd(0);
+    }));
+    EXPECT_EQ(AboutBox(nullptr, 0), -1007);
+    EXPECT_TRUE(openAfterAMinute);
+}

@@ -1,0 +1,152 @@
+// The update feed: which addresses are fetched, how a feed reads, which update
+// is offered, and a fetch that fails offline offers nothing.
+#include "autoupdater.h"
+
+#include "zavoapptest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+UpdateConfig Version(int major, int minor, int patch, int build)
+{
+    UpdateConfig config;
+    config.fMajor = major;
+    config.fMinor = minor;
+    config.fPatch = patch;
+    config.fBuild = build;
+    return config;
+}
+
+std::string Feed(std::initializer_list<std::pair<const char*, bool>> items)
+{
+    std::string xml = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\" "
+                      "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>\n";
+    for (const auto& [version, paid] : items) {
+        xml += std::string("<item><title>Zavo ") + version + "</title>";
+        xml += std::string("<enclosure url=\"https://example.invalid/z.tgz\" sparkle:version=\"") + version + "\"/>";
+        if (paid)
+            xml += "<sparkle:paidUpdate/>";
+        xml += "</item>\n";
+    }
+    return xml + "</channel></rss>\n";
+}
+
+std::vector<UpdateItem> Items(const std::string& xml)
+{
+    return AutoUpdater::ParseFeed(xml.data(), xml.size());
+}
+
+}  // namespace
+
+TEST(AutoUpdaterAddresses, OnlyHttpsAndLocalFilesAreFetched)
+{
+    const struct {
+        const char* address;
+        bool allowed;
+    } kCases[] = {
+        {"https://updates.example.org/appcasts/a.xml", true}, {"file:///tmp/feed.xml", true},
+        {"http://updates.example.org/a.xml", false},           {"https://", false},
+        {"https:///path", false},                              {"ftp://example.org/a.xml", false},
+        {"file://host/feed.xml", false},                       {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(AutoUpdater::IsAllowedAddress(c.address), c.allowed) << (c.address ? c.address : "null");
+    EXPECT_STREQ(AutoUpdater::VersionCheckAddress("https://h.example", false).Buffer(),
+                 "https://h.example/cgi-bin/cscgi.pl?f=vchk");
+    // The private check goes over HTTPS too.
+    EXPECT_STREQ(AutoUpdater::VersionCheckAddress("https://h.example", true).Buffer(),
+                 "https://h.example/cgi-bin/appcast.cgi.pl?f=vchk");
+    EXPECT_STREQ(AutoUpdater::VersionCheckAddress("http://h.example", true).Buffer(), "");
+    EXPECT_STREQ(AutoUpdater::VersionCheckAddress("", false).Buffer(), "");
+    EXPECT_STREQ(AutoUpdater::FeedAddress("https://h.example", "0").Buffer(),
+                 "https://h.example/appcasts/zavocast_0_mac.xml");
+    EXPECT_STREQ(AutoUpdater::FeedAddress("", "0").Buffer(), "");
+}
+
+TEST(AutoUpdaterFeed, ItemsReadTheirVersionTitleAndPaidMark)
+{
+    const std::vector<UpdateItem> items = Items(Feed({{"1.2.3.20260101", false}, {"2.0", true}}));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_STREQ(items[0].fVersion.Buffer(), "1.2.3.20260101");
+    EXPECT_STREQ(items[0].fTitle.Buffer(), "Zavo 1.2.3.20260101");
+    EXPECT_FALSE(items[0].fPaid);
+    EXPECT_STREQ(items[1].fVersion.Buffer(), "2.0");
+    EXPECT_TRUE(items[1].fPaid);
+    for (const char* bad : {"", "<rss><channel><item>", "not xml at all", "<rss><item><title>x</item></rss>"})
+        EXPECT_TRUE(Items(bad).empty()) << bad;
+}
+
+TEST(AutoUpdaterFeed, NewerComparesMajorMinorPatchThenBuild)
+{
+    PF_Message prefs;
+    AutoUpdater updater(Version(1, 2, 3, 20250101), prefs);
+    const struct {
+        const char* version;
+        bool newer;
+    } kCases[] = {
+        {"1.2.3.20250101", false}, {"1.2.2.20990101", false}, {"1.2.3.20250102", true}, {"1.2.4", true},
+        {"1.3", true},             {"2", true},               {"1", false},            {"1.x.9", false},
+        {"", false},               {"0.9.9.99999999", false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(updater.IsNewer(c.version), c.newer) << c.version;
+}
+
+class AutoUpdaterChoice : public ZavoAppTest {};
+
+TEST_F(AutoUpdaterChoice, TheFirstNewerFreeItemIsOfferedAfterAskingAboutPaidOnes)
+{
+    PF_Message prefs;
+    AutoUpdater updater(Version(1, 2, 3, 20250101), prefs);
+    UpdateFeedDelegate& delegate = *updater.fDelegate;
+    int pagesShown = 0;
+    delegate.fShowUpdatesPage = [&] { ++pagesShown; };
+
+    EXPECT_EQ(delegate.bestValidUpdate(Items(Feed({{"1.2.3.20250101", false}, {"1.2.2", false}}))), nullptr);
+    const std::vector<UpdateItem> mixed = Items(Feed({{"1.3.0", true}, {"1.2.4", false}}));
+
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Remind Me Later
+    const UpdateItem* offered = delegate.bestValidUpdate(mixed);
+    ASSERT_NE(offered, nullptr);
+    EXPECT_STREQ(offered->fVersion.Buffer(), "1.2.4");
+
+    Answer(PF_ModalAnswer::Button("alert", 0));  // Learn More: nothing offered
+    EXPECT_EQ(delegate.bestValidUpdate(mixed), nullptr);
+    EXPECT_EQ(pagesShown, 1);
+
+    Answer(PF_ModalAnswer::Button("alert", 2));  // Skip Version
+    EXPECT_STREQ(delegate.bestValidUpdate(mixed)->fVersion.Buffer(), "1.2.4");
+    EXPECT_STREQ(prefs.GetString("SkipPaidUpgradeVersion").Buffer(), "1.3.0");
+    EXPECT_STREQ(delegate.bestValidUpdate(mixed)->fVersion.Buffer(), "1.2.4");  // no question now
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+TEST_F(AutoUpdaterChoice, ALocalFeedIsReadAndAFetchThatFailsOfflineOffersNothing)
+{
+    Write(At("feed.xml"), Feed({{"1.2.4", false}}));
+    PF_Message prefs;
+    AutoUpdater updater(Version(1, 2, 3, 0), prefs);
+    std::vector<std::string> announced;
+    auto announce = [&](const UpdateItem& item) { announced.emplace_back(item.fVersion.Buffer()); };
+    ASSERT_TRUE(updater.CheckForUpdates(("file://" + At("feed.xml")).c_str(), announce));
+    const auto wait = [&](double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (announced.empty() && std::chrono::steady_clock::now() < end) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    wait(10);
+    EXPECT_EQ(announced, std::vector<std::string>({"1.2.4"}));
+
+    announced.clear();
+    EXPECT_FALSE(updater.CheckForUpdates("http://127.0.0.1:9/feed.xml", announce));
+    ASSERT_TRUE(updater.CheckForUpdates("https://127.0.0.1:9/feed.xml", announce));  // nothing listens there
+    wait(2);
+    EXPECT_TRUE(announced.empty());
+}

@@ -1,0 +1,172 @@
+// The custom content folder: made from the factory folders where the user
+// chooses, refreshed without touching the user's own files, and the question
+// at start-up with its answers.
+#include "zavoapptest.h"
+
+#include "pf_notificationcenter.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+class Observer : public PF_Handler {
+public:
+    Observer() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, -100992); }
+    ~Observer() override
+    {
+        int code = -100992;
+        PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, &code);
+    }
+    void HandleMessage(PF_Message*) override { ++fCount; }
+    int fCount = 0;
+};
+
+class ZavoContentFolder : public ZavoAppTest {
+protected:
+    void SetUp() override
+    {
+        ZavoAppTest::SetUp();
+        for (const char* file : {"Common/Extra Files/a.txt", "Common/Readme/r.txt", "Common/.hidden/x.txt",
+                                 "Rez/Extra Files/b.txt", "Rez/Samples/s.txt", "Rez/Samples/.s.txt",
+                                 "Rez/Samples/.git/x.txt", "Rez/Tutorials/t.txt", "Rez/Templates/sub/t.zavo",
+                                 "Rez/Character Wizard/Heads/Images/Lion/l.png",
+                                 "Rez/Character Wizard/Heads/Images/Cat/c.png", "Rez/Word Balloons/w.orva",
+                                 "Scripts/tool/_tool_list.txt"})
+            Write(At("resources/Support/") + file, std::string("factory ") + file);
+    }
+
+    bool IsFolder(const std::string& path) { return std::filesystem::is_directory(path); }
+    bool IsFile(const std::string& path) { return std::filesystem::is_regular_file(path); }
+
+    // Start-up of the editor; `asked` answers the content-folder question when given.
+    void StartEditor(int asked = -1)
+    {
+        fWindows.Reset();
+        Zavo& app = MakeApp();
+        app.fPrefs.Set("ZavoVersion", "20200101");
+        if (fPromptTime)
+            app.fPrefs.Set("LastUserContentFolderPromptTime", fPromptTime);
+        ZavoGlobals::AskToCopyAppFiles = fAsk;
+        if (asked >= 0)
+            Answer(PF_ModalAnswer::Button("alert", asked));
+        app.ReadyToRun(nullptr);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        fAsk = ZavoGlobals::AskToCopyAppFiles;
+        fPromptTime = 0;
+        app.fPrefs.Get("LastUserContentFolderPromptTime", &fPromptTime);
+        fApp.reset();
+    }
+
+    bool fAsk = true;
+    long long fPromptTime = 0;
+};
+
+}  // namespace
+
+TEST_F(ZavoContentFolder, AChosenFolderGetsTheFactoryContentOnceNamedZavo)
+{
+    Observer observer;
+    for (const std::string chosen : {At("pick"), At("pick/Zavo")}) {
+        SCOPED_TRACE(chosen);
+        std::filesystem::create_directories(chosen);
+        Zavo& app = MakeApp();
+        PF_Path path(chosen.c_str());
+        app.CopySupportFoldersToUserFolder(path);
+        EXPECT_STREQ(path.Buffer(), At("pick/Zavo").c_str());
+        EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
+        fApp.reset();
+    }
+    EXPECT_FALSE(std::filesystem::exists(At("pick/Zavo/Zavo")));
+    EXPECT_EQ(Mode(At("pick/Zavo")), 0700u);
+    EXPECT_EQ(observer.fCount, 2);
+    const std::string user = At("pick/Zavo/");
+    for (const char* file : {"Extra Files/a.txt", "Extra Files/b.txt", "Readme 0.1.0/r.txt", "Samples/s.txt",
+                             "Samples/.s.txt", "Tutorials/t.txt", "Scripts/Tool/_tool_list.txt"})
+        EXPECT_TRUE(IsFile(user + file)) << file;
+    for (const char* folder : {"Brushes", "Media Presets/P1_MPAVFoundation", "Media Presets/P2_MPQuickTime",
+                               "Library/Pasted Images", "Shared Resources", "Templates/sub", "Word Balloons",
+                               "Character Wizard/Heads/Images/Cat", "Scripts/tool"})
+        EXPECT_TRUE(IsFolder(user + folder)) << folder;
+    for (const char* absent : {"Samples/.git", "Templates/sub/t.zavo", "Word Balloons/w.orva",
+                               "Character Wizard/Heads/Images/Lion", "Character Wizard/Heads/Images/Cat/c.png",
+                               ".hidden"})
+        EXPECT_FALSE(std::filesystem::exists(user + absent)) << absent;
+    EXPECT_EQ(ZavoGlobals::AdditionalSearchPaths, 1);
+    EXPECT_STREQ(ZavoGlobals::SearchPaths[0].Buffer(), (user + "Shared Resources").c_str());
+    EXPECT_NE(Read(UserPrefsFile()).find("UserFolderUpdatedForVersion_0.1.0"), std::string::npos);
+}
+
+TEST_F(ZavoContentFolder, ARefreshReplacesSamplesAndTutorialsAndKeepsTheUsersOwnFiles)
+{
+    std::filesystem::create_directories(At("pick"));
+    PF_Path path(At("pick").c_str());
+    MakeApp().CopySupportFoldersToUserFolder(path);
+    const std::string user = At("pick/Zavo/");
+    Write(user + "Samples/s.txt", "mine");
+    Write(user + "Tutorials/t.txt", "mine");
+    Write(user + "Templates/mine.zavo", "mine");
+    Write(user + "Scripts/Tool/_tool_list.txt", "my tools");
+    path = PF_Path(At("pick").c_str());
+    fApp->CopySupportFoldersToUserFolder(path);
+    EXPECT_EQ(Read(user + "Samples/s.txt"), "factory Rez/Samples/s.txt");
+    EXPECT_EQ(Read(user + "Tutorials/t.txt"), "factory Rez/Tutorials/t.txt");
+    EXPECT_EQ(Read(user + "Templates/mine.zavo"), "mine");
+    EXPECT_EQ(Read(user + "Scripts/Tool/_tool_list.txt"), "my tools");
+}
+
+TEST_F(ZavoContentFolder, NotNowHoldsTheQuestionForADayAndNeverForGood)
+{
+    StartEditor(1);  // Not Now
+    EXPECT_NEAR(static_cast<double>(fPromptTime), static_cast<double>(time(nullptr)), 5.0);
+    StartEditor();  // within the day: no question
+    fPromptTime = time(nullptr) - 86401;
+    StartEditor(2);  // a day later: asked again, Never
+    EXPECT_FALSE(fAsk);
+    StartEditor();
+    StartEditor();
+}
+
+TEST_F(ZavoContentFolder, ChooseSetsTheFolderUpAndACancelledChooserChangesNothing)
+{
+    std::filesystem::create_directories(At("pick"));
+    ZavoGlobals::EditableFilesDir = At("before").c_str();
+    Zavo& app = MakeApp();
+    ZavoGlobals::EditableFilesDir = At("before").c_str();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Answer(PF_ModalAnswer::Cancel("folder"));
+    app.SendMessage(1011);
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("before").c_str());
+
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Answer(PF_ModalAnswer::Path("folder", At("pick").c_str()));
+    app.SendMessage(1011);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
+    EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
+}
+
+// The content folder of the product's former name, once renamed, is the one
+// that receives the content.
+TEST_F(ZavoContentFolder, AFormerContentFolderIsRenamedAndUsed)
+{
+    Write(At("pick/Orvia Studio Rez/Templates/old.zavo"), "old");
+    Zavo& app = MakeApp();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    PF_Message chosen(1011);
+    chosen.Set("path", At("pick").c_str());
+    app.HandleMessage(&chosen);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(At("pick/Orvia Studio Rez")));
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo Rez").c_str());
+    EXPECT_EQ(Read(At("pick/Zavo Rez/Templates/old.zavo")), "old");
+    EXPECT_TRUE(IsFile(At("pick/Zavo Rez/Samples/s.txt")));
+
+    // Both names present: no question, the content goes to "Zavo".
+    Write(At("both/Orvia Studio Rez/x"), "x");
+    Write(At("both/Zavo Rez/y"), "y");
+    chosen.Set("path", At("both").c_str());
+    app.HandleMessage(&chosen);
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("both/Zavo").c_str());
+}

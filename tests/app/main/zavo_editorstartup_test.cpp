@@ -1,0 +1,150 @@
+// The editor's start-up after its main window opens: recovered autosaves, the
+// start-up document of every "StartupFile" setting, the launch's other files,
+// the panels and the welcome window.
+#include "zavoapptest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class ZavoEditorStartup : public ZavoAppTest {
+protected:
+    // Runs the start-up with the recording main window; its calls up to the
+    // autosave timer, which follows the documents.
+    Log Start(const char* path = nullptr)
+    {
+        fWindows.Reset();
+        Zavo& app = MakeApp();
+        ZavoGlobals::AskToCopyAppFiles = false;
+        ZavoGlobals::WelcomeScreen = fWelcome;
+        ZavoGlobals::StartupFile = fStartupFile.c_str();
+        ZavoGlobals::LastSavedDocument = fLastSaved.c_str();
+        ZavoGlobals::ZavoDocumentFileFormat = fFormat;
+        app.ReadyToRun(path);
+        const Log& log = fWindows.fEditor.fLog;
+        return Log(log.begin(), std::find(log.begin(), log.end(), "autosave timer"));
+    }
+
+    std::string fStartupFile = "NoDocument";
+    std::string fLastSaved;
+    int fFormat = 1;
+    bool fWelcome = false;
+};
+
+}  // namespace
+
+TEST_F(ZavoEditorStartup, RecoveredAutosavesAreNamedAfterTheSaveFormat)
+{
+    Write(At("auto/a.zavo"), "a");
+    Write(At("auto/b.zavo"), "b");
+    Write(At("docs/start.zavo"), "s");
+    const struct {
+        int format;
+        const char* extension;
+    } kCases[] = {{1, ".zavo"}, {3, ".zavoproj"}, {12, ".orviaproj"}, {20, ".orva"}, {0, ".orva"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        fFormat = c.format;
+        fWindows.fEditor.fAutosaves = {At("auto/a.zavo"), At("auto/b.zavo")};
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        const std::string e = c.extension;
+        EXPECT_EQ(Start(At("docs/start.zavo").c_str()),
+                  Log({"open " + At("auto/a.zavo"), "name Recovered File" + e + " modified",
+                       "open " + At("auto/b.zavo"), "name Recovered File2" + e + " modified", "delete autosaves",
+                       "open " + At("docs/start.zavo")}));
+        EXPECT_TRUE(fWindows.fEditor.fAutosaves.empty());
+        fApp.reset();
+    }
+}
+
+TEST_F(ZavoEditorStartup, DecliningRecoveryDeletesTheAutosavesAndOpensTheStartupDocument)
+{
+    fStartupFile = "";
+    fWindows.fEditor.fAutosaves = {At("auto/a.zavo")};
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    EXPECT_EQ(Start(), Log({"delete autosaves", "new"}));
+}
+
+TEST_F(ZavoEditorStartup, EachStartupFileSettingOpensItsDocument)
+{
+    Write(At("docs/last.zavo"), "x");
+    Write(At("docs/mine.zavo"), "x");
+    std::filesystem::create_directories(At("resources/Support/Common/Startup"));
+    const std::string startup = At("resources/Support/Rez/Startup/");
+    const struct {
+        const char* setting;
+        std::vector<std::string> factory;  // files of the factory "Startup" folder
+        Log log;
+        int untitled;
+    } kCases[] = {
+        {"Startup", {}, {"new"}, 1},
+        {"Startup", {"StoreDemo.zavo", "notes.txt"}, {"new"}, 1},
+        {"Startup", {"StoreDemo.zavo", "Walk.zavo"}, {"open " + startup + "Walk.zavo again", "name Untitled-1", "frame 0"}, 1},
+        {"NoDocument", {"Walk.zavo"}, {}, 0},
+        {"LastSaved", {}, {"open " + At("docs/last.zavo"), "frame 0"}, 0},
+        {"", {"Walk.zavo"}, {"new"}, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.setting) + " " + std::to_string(c.factory.size()));
+        std::filesystem::remove_all(startup);
+        for (const std::string& file : c.factory)
+            Write(startup + file, "x");
+        fStartupFile = c.setting;
+        fLastSaved = At("docs/last.zavo");
+        EXPECT_EQ(Start(), c.log);
+        EXPECT_EQ(fWindows.fEditor.fUntitled, c.untitled);
+        fApp.reset();
+    }
+    fStartupFile = At("docs/mine.zavo");
+    EXPECT_EQ(Start(), Log({"open " + At("docs/mine.zavo") + " again", "name Untitled-1", "frame 0"}));
+    fApp.reset();
+    fStartupFile = At("docs/gone.zavo");
+    EXPECT_EQ(Start(), Log({"new"}));
+    fApp.reset();
+    fStartupFile = "LastSaved";
+    fLastSaved = At("docs/gone.zavo");
+    EXPECT_EQ(Start(), Log({"new"}));
+    fApp.reset();
+    fStartupFile = "Startup";
+    EXPECT_EQ(Start(At("docs/mine.zavo").c_str()), Log({"open " + At("docs/mine.zavo")}));
+}
+
+TEST_F(ZavoEditorStartup, TheOtherFilesOfTheLaunchOpenAfterTheFirst)
+{
+    PF_App::gStartupFiles.Add("/docs/one.zavo");
+    PF_App::gStartupFiles.Add("/docs/two.zavo");
+    PF_App::gStartupFiles.Add("/docs/three.zavo");
+    Start("/docs/one.zavo");
+    const Log& log = fWindows.fEditor.fLog;
+    EXPECT_EQ(Log(std::find(log.begin(), log.end(), "autosave timer"), log.end()),
+              Log({"autosave timer", "open /docs/two.zavo", "open /docs/three.zavo"}));
+    EXPECT_EQ(PF_App::gStartupFiles.Count(), 0);
+}
+
+TEST_F(ZavoEditorStartup, AScriptAtLaunchTurnsTheWelcomeWindowOffForGood)
+{
+    fWelcome = true;
+    Start("/scripts/tool.LUA");
+    EXPECT_FALSE(ZavoGlobals::WelcomeScreen);
+    EXPECT_EQ(std::count(fWindows.fEditor.fLog.begin(), fWindows.fEditor.fLog.end(), "welcome"), 0);
+    fApp.reset();
+    fWelcome = true;
+    Start("/docs/walk.zavo");
+    EXPECT_EQ(fWindows.fEditor.fLog.back(), "welcome");
+}
+
+TEST_F(ZavoEditorStartup, ThePanelsOpenAtTheLastQuitOpenAgain)
+{
+    Start();
+    EXPECT_EQ(fWindows.fEditor.fPanels, Log({"3684", "3685", "3686", "3687", "1004", "3675"}));
+    fApp.reset();
+    Write(UserPrefsFile(), "\"ZavoVersion\"\t\"20200101\"\n\"StyleWnd_Open\"\t\"FALSE\"\n"
+                           "\"LibraryDockingView_Open\"\t\"FALSE\"\n\"PoseBlendDlog_Open\"\t\"TRUE\"\n"
+                           "\"ActionWnd_Open\"\t\"TRUE\"\n\"SwitchWnd_Open\"\t\"TRUE\"\n\"KeyframeDlog_Open\"\t\"TRUE\"\n"
+                           "\"LayerCompsView_Open\"\t\"TRUE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+    Start();
+    EXPECT_EQ(fWindows.fEditor.fPanels, Log({"3684", "3685", "3686", "1004", "3680 layer", "3692 layer", "3688 layer",
+                                             "3689 layer", "3691 layer no tab"}));
+}

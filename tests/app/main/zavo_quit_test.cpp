@@ -1,0 +1,89 @@
+// The quit sequence: work windows are waited for with the loop served and
+// stopped at the limit; a refused quit keeps everything running and a later
+// quit still ends the program, once.
+#include "zavoapptest.h"
+
+#include "pf_appdelegate.h"
+#include "pf_cocoaapplication_qt.h"
+#include "pf_keybindingmanager.h"
+#include "scriptmanager.h"
+
+#include <gtest/gtest.h>
+
+using ZavoQuitWork = ZavoAppTest;
+
+TEST_F(ZavoQuitWork, WorkWindowsAreWaitedForAndStoppedAtTheLimit)
+{
+    const struct {
+        int pollsUntilFinished;
+        int stops;
+    } kCases[] = {{0, 0}, {3, 0}, {1000, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pollsUntilFinished);
+        fWindows.Reset();
+        fWindows.fPolls = 0;
+        fWindows.fStops = 0;
+        fWindows.fPollsUntilFinished = c.pollsUntilFinished;
+        fWindows.fClock = &fClock;
+        Zavo& app = MakeApp({"-exporter"});
+        app.ReadyToRun(nullptr);
+        ASSERT_EQ(app.fExporterWnd, &fWindows.fWindow);
+        app.OnQuit();
+        EXPECT_EQ(fWindows.fStops, c.stops);
+        EXPECT_EQ(fWindows.fPolls, c.pollsUntilFinished == 1000 ? 60 : std::max(1, c.pollsUntilFinished));
+        EXPECT_EQ(app.fExporterWnd, nullptr);
+        EXPECT_TRUE(fWindows.fWindow.IsClosing());
+        fApp.reset();
+        PF_App::fCommandLineArguments.Clear();
+        PF_App::fCommandLineArguments.Add("zavo");
+    }
+}
+
+class ZavoQuit : public PF_UiFolderTest {};
+
+TEST_F(ZavoQuit, ARefusedQuitKeepsRunningAndTwoLaterRequestsEndOnce)
+{
+    int argc = 1;
+    char name[] = "zavo_app_tests";
+    char* argv[] = {name, nullptr};
+    PF_CocoaApplication application(argc, argv);
+    ZavoGlobals::AssignFreshValues();
+    ZavoGlobals::AskToCopyAppFiles = false;
+    std::filesystem::create_directories(At("resources/Text"));
+    std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/Text/KeyBindings.json",
+                               At("resources/Text/KeyBindings.json"));
+    RecordingWindows windows;
+    PF_App::fCommandLineArguments.Clear();
+    PF_App::fCommandLineArguments.Add("zavo");
+    {
+        Zavo app(&windows);
+        app.SetupApplication();
+        app.LoadPrefs();
+        app.fScriptManager = std::make_unique<ScriptManager>();
+        app.ReadyToRun(nullptr);
+        PFi_AppDelegate delegate(&app);
+        application.SetDelegate(&delegate);
+        const std::string userFile = At("config/Hollin Works/Zavo/0/Zavo0.user.settings");
+        std::filesystem::remove(userFile);
+
+        windows.fEditor.fWindow.fMayClose = false;  // the user cancels a save question
+        application.RequestQuit();
+        EXPECT_FALSE(std::filesystem::exists(userFile));
+        EXPECT_NE(app.fScriptManager, nullptr);
+        EXPECT_EQ(app.MainWnd(), &windows.fEditor.fWindow);
+
+        windows.fEditor.fWindow.fMayClose = true;
+        application.RequestQuit();
+        EXPECT_TRUE(std::filesystem::exists(userFile));
+        EXPECT_EQ(app.fScriptManager, nullptr);
+        std::filesystem::remove(userFile);
+        application.RequestQuit();
+        EXPECT_FALSE(std::filesystem::exists(userFile));
+        EXPECT_EQ(windows.fEditor.fWindow.fCloseQuestions, 2);
+        application.SetDelegate(nullptr);
+    }
+    delete PF_KeyBindingManager::sSharedMgr;
+    PF_KeyBindingManager::sSharedMgr = nullptr;
+    PF_App::fCommandLineArguments.Clear();
+    ZavoGlobals::AssignFreshValues();
+}
