@@ -14,6 +14,7 @@
 #include <vector>
 
 class PF_KeyBinding;
+class ToolList;
 
 // The application's script host: the one script state with the standard
 // libraries, "lfs" and the script packages, the loaded script files, and the
@@ -112,6 +113,9 @@ private:
     bool RunScriptFile(const char* path, PF_String* tableName);
     // Loads one tool file for the palette, noting its file name as loaded.
     ToolScript* AddTool(const char* path, std::set<std::string>& loaded);
+    void LoadListedTools(const ToolList& layout, std::set<std::string>& loaded);
+    std::unique_ptr<ToolScript> LoadLayoutTool(const char* fileName);
+    bool UpgradeToolList(ToolList& user, const ToolList& factory, int factoryVersion);
     void LoadUnlistedTools(std::set<std::string>& loaded);
     void FillPalettes();
     // Calls script:method(prefs).

@@ -9,12 +9,16 @@
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "scripttestsupport.h"
+#include "toollist.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,4 +297,114 @@ TEST_F(LoadedScriptsTest, ToolsGetOneKeyBindingEach)
     ASSERT_EQ(other.ChildCount(), 1);
     EXPECT_EQ(other.ChildAt(0)->ChildCount(), 2);
     EXPECT_NE(PF_KeyBindingManager::BindingForAction("[TOOL]ToolB", other), nullptr);
+}
+
+namespace {
+
+// The palette as "group key:table" words, spacers as "-".
+std::vector<std::string> PaletteOf(const ScriptManager& manager)
+{
+    std::vector<std::string> words;
+    for (const auto& tool : manager.ToolScripts())
+        words.push_back(std::string(tool->fGroupKey.Buffer()) + ":" +
+                        (tool->fSpacer ? std::string("-") : std::string(tool->fTableName.Buffer())));
+    return words;
+}
+
+const char* const kVersion5 = "/* orvia_version 5 */\n";
+
+}  // namespace
+
+// The layout places tools in groups (one group per display text, "Other" for
+// tools before any group), a user tool file winning and a broken one falling
+// back to the factory's; the tools it does not name follow.
+TEST_F(LoadedScriptsTest, TheLayoutOrdersThePalette)
+{
+    Put("factory/Tool/_tool_list.txt", std::string(kVersion5) + "tool first\n"
+                                                                "group \"/Tools/Group/Draw=Draw\"\n"
+                                                                "tool pf_a\nspacer\nbutton gone\n"
+                                                                "group Edit\ntool pf_b\n"
+                                                                "group \"/Tools/Group/Draw=Draw\"\ntool strale\n");
+    PutScript("factory/Tool/first.lua", "First");
+    PutScript("factory/Tool/pf_a.lua", "FactoryA");
+    PutScript("user/Tool/pf_a.lua", "UserA");
+    PutScript("factory/Tool/pf_b.lua", "FactoryB");
+    Put("user/Tool/pf_b.lua", "this is = not Lua");
+    PutScript("factory/Tool_strale/strale.lua", "Strale");
+    PutScript("factory/Tool/extra.lua", "Extra");
+    fManager->ReloadScripts();
+    EXPECT_EQ(PaletteOf(*fManager), (std::vector<std::string>{
+                                        "/Tools/Group/Other=Other:First", "/Tools/Group/Draw=Draw:UserA",
+                                        "/Tools/Group/Draw=Draw:-", "/Tools/Group/Draw=Draw:Strale",
+                                        "Edit:FactoryB", ":Extra"}));
+    EXPECT_STREQ(fManager->ToolScripts()[1]->fGroupDisplayName.Buffer(), "Draw");
+    EXPECT_EQ(fManager->Palette().size(), 6u);
+    EXPECT_EQ(Console().size(), 1u);  // the broken user file
+}
+
+namespace {
+
+// Old user layouts and a newer factory layout.
+class ToolListUpgradeTest : public LoadedScriptsTest {
+protected:
+    void SetUp() override
+    {
+        LoadedScriptsTest::SetUp();
+        fSaved = ZavoGlobals::AutoUpdateToolList;
+        for (const char* tool : {"pf_a", "pf_b", "pf_new", "pf_old", "pf_g1", "pf_g2", "mine"})
+            PutScript(std::string("factory/Tool/") + tool + ".lua", std::string("T_") + tool);
+        Put("factory/Tool/_tool_list.txt", std::string("/* orvia_version 6 */\n") +
+                                               "group G1\ntool pf_g1\n"
+                                               "group Draw\ntool pf_a\ntool pf_new\ntool pf_b\n"
+                                               "group G2\ntool pf_g2\n");
+        Put("user/Tool/_tool_list.txt", std::string(kVersion5) + "group Draw\ntool pf_b\ntool mine\ntool pf_a\n"
+                                                                 "tool pf_old\ngroup Mine\n");
+    }
+    void TearDown() override
+    {
+        ZavoGlobals::AutoUpdateToolList = fSaved;
+        LoadedScriptsTest::TearDown();
+    }
+    std::string UserFile() const
+    {
+        std::ifstream file(fFolder + "/user/Tool/_tool_list.txt", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    bool fSaved = false;
+};
+
+}  // namespace
+
+// Without automatic updates the factory layout serves this run and the user's
+// file stays; the reference copy is refreshed either way.
+TEST_F(ToolListUpgradeTest, WithoutAutomaticUpdatesTheFactoryLayoutServes)
+{
+    ZavoGlobals::AutoUpdateToolList = false;
+    const std::string before = UserFile();
+    fManager->ReloadScripts();
+    EXPECT_EQ(UserFile(), before);
+    EXPECT_TRUE(fs::is_regular_file(fFolder + "/user/Tool/_reference_tool_list.txt"));
+    EXPECT_EQ(PaletteOf(*fManager).front(), "G1:T_pf_g1");
+}
+
+// New factory groups and tools join the user's layout next to their factory
+// neighbours, retired factory tools leave, the user's own stay in place, and
+// the layout takes the factory version, so the next reload merges nothing.
+TEST_F(ToolListUpgradeTest, AutomaticUpdatesMergeTheFactoryLayout)
+{
+    ZavoGlobals::AutoUpdateToolList = true;
+    fManager->ReloadScripts();
+    ToolList merged;
+    merged.fPath = (fFolder + "/user/Tool/_tool_list.txt").c_str();
+    ASSERT_TRUE(merged.Read());
+    EXPECT_EQ(merged.fVersion, 6);
+    std::vector<std::string> entries;
+    for (const ToolListEntry& entry : merged.fEntries)
+        entries.push_back(std::to_string(entry.type) + " " + entry.name.Buffer());
+    EXPECT_EQ(entries, (std::vector<std::string>{"1 G1", "3 pf_g1", "1 Draw", "3 pf_b", "3 mine", "3 pf_a",
+                                                 "3 pf_new", "1 G2", "3 pf_g2", "1 Mine"}));
+    const std::string once = UserFile();
+    fManager->ReloadScripts();
+    EXPECT_EQ(UserFile(), once);
+    EXPECT_EQ(PaletteOf(*fManager)[1], "Draw:T_pf_b");
 }
