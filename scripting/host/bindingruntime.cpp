@@ -15,10 +15,18 @@
 namespace {
 
 constexpr size_t kMaxTypeName = 120;
-const char* const kBoxedKey = "tolua_boxed";
+// Registry tables of the runtime, under the addresses of these names: hot
+// lookups find them without a string.
+constexpr char kBoxedKey[] = "tolua_boxed";
+constexpr char kUboxKey[] = "tolua_ubox";
+constexpr char kPeerKey[] = "tolua_peer";
+constexpr char kGcKey[] = "tolua_gc";
+constexpr char kTypesKey[] = "tolua_types";
+constexpr char kReadOnlyKey[] = "tolua_readonly";  // view -> its table (weak keys)
+constexpr char kReadOnlyViewKey[] = "tolua_views";  // table -> its view (weak)
 // type name -> hook called with every object that gets a box of that type
-const char* const kBoxHooksKey = "tolua_boxhooks";
-const char* const kDeletableKey = "tolua_new";
+constexpr char kBoxHooksKey[] = "tolua_boxhooks";
+constexpr char kDeletableKey[] = "tolua_new";
 
 // "tolua." and the type name, cut to 120 characters.
 std::string MetatableKey(const char* name)
@@ -39,7 +47,6 @@ struct TypeTable {
     std::map<std::string, int, std::less<>> metatables;
     std::unordered_map<const void*, Type> byMetatable;
 };
-const char* const kTypesKey = "tolua_types";
 
 std::string_view TypeName(const char* name)
 {
@@ -49,7 +56,7 @@ std::string_view TypeName(const char* name)
 // Null once the state is closing and the table is gone.
 TypeTable* Types(lua_State* state)
 {
-    lua_getfield(state, LUA_REGISTRYINDEX, kTypesKey);
+    lua_rawgetp(state, LUA_REGISTRYINDEX, kTypesKey);
     auto* types = static_cast<TypeTable*>(lua_touserdata(state, -1));
     lua_pop(state, 1);
     return types;
@@ -59,7 +66,7 @@ int DestroyTypeTable(lua_State* state)
 {
     static_cast<TypeTable*>(lua_touserdata(state, 1))->~TypeTable();
     lua_pushnil(state);
-    lua_setfield(state, LUA_REGISTRYINDEX, kTypesKey);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, kTypesKey);
     return 0;
 }
 
@@ -70,7 +77,7 @@ void NewTypeTable(lua_State* state)
     lua_pushcfunction(state, DestroyTypeTable);
     lua_setfield(state, -2, "__gc");
     lua_setmetatable(state, -2);
-    lua_setfield(state, LUA_REGISTRYINDEX, kTypesKey);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, kTypesKey);
 }
 
 // The type whose metatable is at `index`; null for any other value.
@@ -110,7 +117,7 @@ void PushMetatable(lua_State* state, const char* name)
 
 void PushRegistryTable(lua_State* state, const char* key)
 {
-    lua_getfield(state, LUA_REGISTRYINDEX, key);
+    lua_rawgetp(state, LUA_REGISTRYINDEX, key);
 }
 
 // The addresses of every object that has a box, in address order, so that an
@@ -120,7 +127,7 @@ using BoxedSet = std::set<const void*>;
 // Null once the state is closing and the set is gone.
 BoxedSet* Boxed(lua_State* state)
 {
-    lua_getfield(state, LUA_REGISTRYINDEX, kBoxedKey);
+    lua_rawgetp(state, LUA_REGISTRYINDEX, kBoxedKey);
     auto* set = static_cast<BoxedSet*>(lua_touserdata(state, -1));
     lua_pop(state, 1);
     return set;
@@ -130,7 +137,7 @@ int DestroyBoxedSet(lua_State* state)
 {
     static_cast<BoxedSet*>(lua_touserdata(state, 1))->~BoxedSet();
     lua_pushnil(state);
-    lua_setfield(state, LUA_REGISTRYINDEX, kBoxedKey);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, kBoxedKey);
     return 0;
 }
 
@@ -141,7 +148,7 @@ void NewBoxedSet(lua_State* state)
     lua_pushcfunction(state, DestroyBoxedSet);
     lua_setfield(state, -2, "__gc");
     lua_setmetatable(state, -2);
-    lua_setfield(state, LUA_REGISTRYINDEX, kBoxedKey);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, kBoxedKey);
 }
 
 void** BoxOf(lua_State* state, int index)
@@ -196,7 +203,7 @@ void NewRegistryTable(lua_State* state, const char* key, const char* mode)
         lua_setfield(state, -2, "__mode");
         lua_setmetatable(state, -2);
     }
-    lua_setfield(state, LUA_REGISTRYINDEX, key);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, key);
 }
 
 // Whether the metatable at `mt` is known to satisfy the type `name`: its own
@@ -313,7 +320,7 @@ int ClassIndexEvent(lua_State* state)
 {
     const int type = lua_type(state, 1);
     if (type == LUA_TUSERDATA) {
-        PushRegistryTable(state, "tolua_peer");
+        PushRegistryTable(state, kPeerKey);
         lua_pushvalue(state, 1);
         lua_rawget(state, -2);
         if (lua_istable(state, -1)) {
@@ -353,7 +360,7 @@ int ClassIndexEvent(lua_State* state)
 
 void StoreAtPeer(lua_State* state)
 {
-    PushRegistryTable(state, "tolua_peer");
+    PushRegistryTable(state, kPeerKey);
     lua_pushvalue(state, 1);
     lua_rawget(state, -2);
     if (!lua_istable(state, -1)) {
@@ -441,13 +448,13 @@ int ClassGcEvent(lua_State* state)
     void* object = *box;
     // The weak table drops a collected box before its collector runs: when no
     // newer box took the address, the address is boxed no more.
-    PushRegistryTable(state, "tolua_ubox");
+    PushRegistryTable(state, kUboxKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
     BoxedSet* boxed = Boxed(state);
     if (lua_isnil(state, -1) && boxed)
         boxed->erase(object);
-    PushRegistryTable(state, "tolua_gc");
+    PushRegistryTable(state, kGcKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
     if (!lua_isnil(state, -1)) {
@@ -476,7 +483,7 @@ int ScriptTakeOwnership(lua_State* state)
         lua_pushstring(state, ".collector");
         lua_rawget(state, -2);
         if (lua_iscfunction(state, -1) && AddressOf(state, 1)) {
-            PushRegistryTable(state, "tolua_gc");
+            PushRegistryTable(state, kGcKey);
             lua_pushlightuserdata(state, AddressOf(state, 1));
             lua_pushvalue(state, -3);
             lua_rawset(state, -3);
@@ -491,7 +498,7 @@ int ScriptReleaseOwnership(lua_State* state)
 {
     const bool isObject = BoxOf(state, 1) != nullptr;
     if (isObject) {
-        PushRegistryTable(state, "tolua_gc");
+        PushRegistryTable(state, kGcKey);
         lua_pushlightuserdata(state, AddressOf(state, 1));
         lua_pushnil(state);
         lua_rawset(state, -3);
@@ -525,8 +532,6 @@ int ScriptRelease(lua_State* state)
     return 1;
 }
 
-const char* const kReadOnlyKey = "tolua_readonly";      // view -> its table (weak keys)
-const char* const kReadOnlyViewKey = "tolua_views";     // table -> its view (weak)
 
 // A value read through a view: tables come as views of their own, and the
 // bookkeeping entries of class tables not at all.
@@ -607,10 +612,10 @@ void tolua_open(lua_State* state)
     }
     lua_pushboolean(state, 1);
     lua_setfield(state, LUA_REGISTRYINDEX, "tolua_opened");
-    NewRegistryTable(state, "tolua_ubox", "v");
-    NewRegistryTable(state, "tolua_peer", "k");
+    NewRegistryTable(state, kUboxKey, "v");
+    NewRegistryTable(state, kPeerKey, "k");
     NewTypeTable(state);
-    NewRegistryTable(state, "tolua_gc", nullptr);
+    NewRegistryTable(state, kGcKey, nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
     NewRegistryTable(state, kBoxHooksKey, nullptr);
     NewRegistryTable(state, kReadOnlyKey, "k");
@@ -773,7 +778,7 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         lua_pushnil(state);
         return;
     }
-    PushRegistryTable(state, "tolua_ubox");
+    PushRegistryTable(state, kUboxKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
     if (lua_isnil(state, -1)) {
@@ -810,7 +815,7 @@ void tolua_boxhook(lua_State* state, const char* type, lua_CFunction hook)
 
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector)
 {
-    PushRegistryTable(state, "tolua_gc");
+    PushRegistryTable(state, kGcKey);
     lua_pushlightuserdata(state, object);
     lua_pushcfunction(state, collector);
     lua_rawset(state, -3);
@@ -961,7 +966,7 @@ void tolua_error(lua_State* state, const char* message, const tolua_Error* error
 
 void tolua_release(lua_State* state, void* object)
 {
-    PushRegistryTable(state, "tolua_ubox");
+    PushRegistryTable(state, kUboxKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
     if (void** box = BoxOf(state, -1))
@@ -1003,7 +1008,7 @@ void tolua_markdeletable(lua_State* state, void* object)
 bool tolua_takedeletable(lua_State* state, void* object)
 {
     bool owned = false;
-    for (const char* key : {kDeletableKey, "tolua_gc"}) {
+    for (const char* key : {kDeletableKey, kGcKey}) {
         PushRegistryTable(state, key);
         lua_pushlightuserdata(state, object);
         lua_rawget(state, -2);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The binding runtime: native classes and objects in the one script state.
-// Its bookkeeping lives in the state's registry:
+// Its bookkeeping lives in the state's registry, each table under the address
+// of its name's constant (no string lookups on the hot paths):
 //   "tolua_ubox"  address -> the one box (full userdata) of that object (weak values)
 //   "tolua_peer"  box -> the table of fields scripts stored on it (weak keys)
 //   "tolua_types" the types by name and by metatable, with the names each
