@@ -230,6 +230,8 @@ std::unique_ptr<ToolScript> ScriptManager::LoadToolScript(const char* path)
 
 void ScriptManager::CallPrefs(const Script& script, const char* method)
 {
+    if (script.fTableName.IsEmpty())
+        return;  // a palette spacer has no table
     ScriptPrefs prefs(fUserPrefs);
     ScriptLock lock;
     if (PrepareToCallObject(script.fTableName.Buffer(), method) != 0)

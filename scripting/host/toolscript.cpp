@@ -25,17 +25,28 @@ int ToolScript::Load(const char* tableName)
     return 0;
 }
 
+// A table may inherit its methods through "__index" tables of its metatables;
+// an "__index" function is not called.
 bool ToolScript::HasNoMouseDown() const
 {
+    constexpr int kMaxInheritance = 64;  // ends a chain that loops
     ScriptLock lock;
     lua_State* state = fManager->State();
     const int top = lua_gettop(state);
     lua_getglobal(state, fTableName.Buffer());
     bool missing = true;
-    if (lua_istable(state, -1)) {
+    for (int depth = 0; depth < kMaxInheritance && lua_istable(state, -1); ++depth) {
         lua_pushstring(state, "OnMouseDown");
         lua_rawget(state, -2);
-        missing = !lua_isfunction(state, -1);
+        if (!lua_isnil(state, -1)) {
+            missing = !lua_isfunction(state, -1);
+            break;
+        }
+        lua_pop(state, 1);
+        if (!lua_getmetatable(state, -1))
+            break;
+        lua_pushstring(state, "__index");
+        lua_rawget(state, -2);
     }
     lua_settop(state, top);
     return missing;

@@ -47,6 +47,7 @@ public:
     PF_String fGroupKey;
 
 private:
-    // Whether the table lacks a function "OnMouseDown"; calls no script.
+    // Whether the table lacks a function "OnMouseDown", also through the
+    // tables it inherits from; calls no script.
     bool HasNoMouseDown() const;
 };

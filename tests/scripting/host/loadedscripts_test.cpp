@@ -122,6 +122,17 @@ function PF_Bare:OnMouseUp() end
     EXPECT_TRUE(bare->fColorizeIcon);
     EXPECT_TRUE(bare->fButton);
     EXPECT_FALSE(fManager->LoadToolScript(PutScript("t/plain.lua", "Plain").c_str())->fColorizeIcon);
+    const auto inherits = fManager->LoadToolScript(PutScript("t/derived.lua", "Derived", R"(
+Base = {}
+function Base:OnMouseDown() end
+setmetatable(Derived, {__index = setmetatable({}, {__index = Base})})
+)").c_str());
+    EXPECT_FALSE(inherits->fButton);
+    const auto computed = fManager->LoadToolScript(PutScript("t/computed.lua", "Computed", R"(
+setmetatable(Computed, {__index = function(t, k) if k == 'OnMouseDown' then asked = 1 end end})
+)").c_str());
+    EXPECT_TRUE(computed->fButton);
+    EXPECT_EQ(Global(fManager->State(), "asked"), 0);  // the button test called nothing
 
     const auto menu = fManager->LoadMenuScript(
         PutScript("m/menu.lua", "Menu", "function Menu:UILabel() return 'Do it' end").c_str());
