@@ -37,6 +37,35 @@ std::string MetatableKey(const char* name)
 // The registered types, kept natively so that the type checks of every
 // wrapper call and the boxing of objects find a class by its name without
 // making script strings: a name is looked up, never interned.
+// A native object that lives in the registry under `Key` until the state
+// closes; Native<T, Key>::Get answers null once it is gone.
+template <class T, const char* Key>
+struct Native {
+    static T* Get(lua_State* state)
+    {
+        lua_rawgetp(state, LUA_REGISTRYINDEX, Key);
+        auto* object = static_cast<T*>(lua_touserdata(state, -1));
+        lua_pop(state, 1);
+        return object;
+    }
+    static int Destroy(lua_State* state)
+    {
+        static_cast<T*>(lua_touserdata(state, 1))->~T();
+        lua_pushnil(state);
+        lua_rawsetp(state, LUA_REGISTRYINDEX, Key);
+        return 0;
+    }
+    static void Make(lua_State* state)
+    {
+        new (lua_newuserdata(state, sizeof(T))) T;
+        lua_newtable(state);
+        lua_pushcfunction(state, Destroy);
+        lua_setfield(state, -2, "__gc");
+        lua_setmetatable(state, -2);
+        lua_rawsetp(state, LUA_REGISTRYINDEX, Key);
+    }
+};
+
 struct TypeTable {
     struct Type {
         std::string name;
@@ -53,37 +82,12 @@ std::string_view TypeName(const char* name)
     return std::string_view(name ? name : "").substr(0, kMaxTypeName);
 }
 
-// Null once the state is closing and the table is gone.
-TypeTable* Types(lua_State* state)
-{
-    lua_rawgetp(state, LUA_REGISTRYINDEX, kTypesKey);
-    auto* types = static_cast<TypeTable*>(lua_touserdata(state, -1));
-    lua_pop(state, 1);
-    return types;
-}
-
-int DestroyTypeTable(lua_State* state)
-{
-    static_cast<TypeTable*>(lua_touserdata(state, 1))->~TypeTable();
-    lua_pushnil(state);
-    lua_rawsetp(state, LUA_REGISTRYINDEX, kTypesKey);
-    return 0;
-}
-
-void NewTypeTable(lua_State* state)
-{
-    new (lua_newuserdata(state, sizeof(TypeTable))) TypeTable;
-    lua_newtable(state);
-    lua_pushcfunction(state, DestroyTypeTable);
-    lua_setfield(state, -2, "__gc");
-    lua_setmetatable(state, -2);
-    lua_rawsetp(state, LUA_REGISTRYINDEX, kTypesKey);
-}
+using Types = Native<TypeTable, kTypesKey>;
 
 // The type whose metatable is at `index`; null for any other value.
 TypeTable::Type* TypeOfMetatable(lua_State* state, int index)
 {
-    TypeTable* types = Types(state);
+    TypeTable* types = Types::Get(state);
     if (!types)
         return nullptr;
     const auto found = types->byMetatable.find(lua_topointer(state, index));
@@ -105,7 +109,7 @@ void Trace(lua_State* state, const char* kind, const char* name)
 // Pushes the metatable registered for `name` (nil when there is none).
 void PushMetatable(lua_State* state, const char* name)
 {
-    if (TypeTable* types = Types(state)) {
+    if (TypeTable* types = Types::Get(state)) {
         const auto found = types->metatables.find(TypeName(name));
         if (found != types->metatables.end()) {
             lua_rawgeti(state, LUA_REGISTRYINDEX, found->second);
@@ -124,32 +128,7 @@ void PushRegistryTable(lua_State* state, const char* key)
 // object's destruction can release the members boxed inside it.
 using BoxedSet = std::set<const void*>;
 
-// Null once the state is closing and the set is gone.
-BoxedSet* Boxed(lua_State* state)
-{
-    lua_rawgetp(state, LUA_REGISTRYINDEX, kBoxedKey);
-    auto* set = static_cast<BoxedSet*>(lua_touserdata(state, -1));
-    lua_pop(state, 1);
-    return set;
-}
-
-int DestroyBoxedSet(lua_State* state)
-{
-    static_cast<BoxedSet*>(lua_touserdata(state, 1))->~BoxedSet();
-    lua_pushnil(state);
-    lua_rawsetp(state, LUA_REGISTRYINDEX, kBoxedKey);
-    return 0;
-}
-
-void NewBoxedSet(lua_State* state)
-{
-    new (lua_newuserdata(state, sizeof(BoxedSet))) BoxedSet;
-    lua_newtable(state);
-    lua_pushcfunction(state, DestroyBoxedSet);
-    lua_setfield(state, -2, "__gc");
-    lua_setmetatable(state, -2);
-    lua_rawsetp(state, LUA_REGISTRYINDEX, kBoxedKey);
-}
+using Boxed = Native<BoxedSet, kBoxedKey>;
 
 void** BoxOf(lua_State* state, int index)
 {
@@ -241,7 +220,7 @@ void RunBoxHooks(lua_State* state, void* object, const char* type)
 // itself.
 void MapSuper(lua_State* state, const char* name, const char* base)
 {
-    TypeTable* types = Types(state);
+    TypeTable* types = Types::Get(state);
     const auto derived = types->metatables.find(TypeName(name));
     if (derived == types->metatables.end())
         return;
@@ -451,7 +430,7 @@ int ClassGcEvent(lua_State* state)
     PushRegistryTable(state, kUboxKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
-    BoxedSet* boxed = Boxed(state);
+    BoxedSet* boxed = Boxed::Get(state);
     if (lua_isnil(state, -1) && boxed)
         boxed->erase(object);
     PushRegistryTable(state, kGcKey);
@@ -614,13 +593,13 @@ void tolua_open(lua_State* state)
     lua_setfield(state, LUA_REGISTRYINDEX, "tolua_opened");
     NewRegistryTable(state, kUboxKey, "v");
     NewRegistryTable(state, kPeerKey, "k");
-    NewTypeTable(state);
+    Types::Make(state);
     NewRegistryTable(state, kGcKey, nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
     NewRegistryTable(state, kBoxHooksKey, nullptr);
     NewRegistryTable(state, kReadOnlyKey, "k");
     NewRegistryTable(state, kReadOnlyViewKey, "kv");
-    NewBoxedSet(state);
+    Boxed::Make(state);
     tolua_newmetatable(state, "tolua_commonclass");
     lua_settop(state, top);
     tolua_beginmodule(state, nullptr);
@@ -641,7 +620,7 @@ void tolua_newmetatable(lua_State* state, const char* name)
         lua_pushvalue(state, -1);
         lua_pushstring(state, typeName.c_str());
         lua_rawset(state, LUA_REGISTRYINDEX);
-        TypeTable* types = Types(state);
+        TypeTable* types = Types::Get(state);
         types->byMetatable[lua_topointer(state, -1)].name = typeName;
         lua_pushvalue(state, -1);
         types->metatables[typeName] = luaL_ref(state, LUA_REGISTRYINDEX);
@@ -789,7 +768,7 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         lua_rawset(state, -4);
         PushMetatable(state, type);
         lua_setmetatable(state, -2);
-        if (BoxedSet* boxed = Boxed(state))
+        if (BoxedSet* boxed = Boxed::Get(state))
             boxed->insert(object);
         RunBoxHooks(state, object, type);
     } else {
@@ -976,13 +955,13 @@ void tolua_release(lua_State* state, void* object)
     lua_pushnil(state);
     lua_rawset(state, -3);
     lua_pop(state, 1);
-    if (BoxedSet* boxed = Boxed(state))
+    if (BoxedSet* boxed = Boxed::Get(state))
         boxed->erase(object);
 }
 
 bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size)
 {
-    BoxedSet* boxed = Boxed(state);
+    BoxedSet* boxed = Boxed::Get(state);
     if (!boxed)
         return false;
     const char* first = static_cast<const char*>(begin);

@@ -64,6 +64,9 @@ public:
     // The display text of a menu group: the localised name of a factory
     // category, any other name as it is.
     static PF_String LocalizeScriptGroup(const char* name);
+    // The localised text of a "key path=default" request; the default while
+    // no application object holds the string tables.
+    static PF_String LocalText(const char* request);
     // Loads the tool scripts of both "Tool" folders and the factory's
     // "Tool_strale" and fills the palettes.
     void ReloadToolScripts();

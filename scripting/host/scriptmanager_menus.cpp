@@ -47,17 +47,15 @@ std::vector<std::string> Listing(const PF_Path& folder)
     return names;
 }
 
-// The localised text of a "key path=default" request; the default while no
-// application object holds the string tables.
-PF_String LocalText(const char* request)
+}  // namespace
+
+PF_String ScriptManager::LocalText(const char* request)
 {
     if (PF_App::gApp)
         return PF_App::gApp->AppString(request);
     const char* equals = std::strchr(request, '=');
     return equals ? equals + 1 : request;
 }
-
-}  // namespace
 
 PF_String ScriptManager::LocalizeScriptGroup(const char* name)
 {

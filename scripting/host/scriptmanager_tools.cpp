@@ -27,14 +27,6 @@ constexpr const char* kOtherGroup = "/Tools/Group/Other=Other";
 // platform this build runs on.
 constexpr int kDefaultTreePlatform = kPFRunningKeyPlatform;
 
-PF_String LocalText(const char* request)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(request);
-    const char* equals = std::strchr(request, '=');
-    return equals ? equals + 1 : request;
-}
-
 PF_String TextOfKey(const char* keyPath)
 {
     return PF_App::gApp ? PF_String(PF_App::gApp->AppStringFromKey(keyPath)) : PF_String(keyPath);
@@ -64,6 +56,19 @@ PF_String ToolGroupName(const ToolScript& tool)
     name += tool.fGroupKey.IsEmpty() ? TextOfKey("/Tools/Group/Other") : tool.fGroupKey;
     const char* equals = std::strrchr(name.Buffer(), '=');
     return equals ? PF_String(std::string(name.Buffer(), equals).c_str()) : name;
+}
+
+// The binding group of the tool's palette group under `root` (the shared
+// tree's root for null), made when missing; null when it cannot be made.
+PF_KeyBinding* ToolGroup(const ToolScript& tool, PF_KeyBinding* root, const char* productList, int platform)
+{
+    const PF_String groupName = ToolGroupName(tool);
+    if (PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup(groupName.Buffer(), root))
+        return group;
+    PF_KeyBinding* group = PF_KeyBindingManager::AddGroupBinding(groupName.Buffer(), productList, platform, root);
+    if (group)
+        group->fGroupName = tool.fGroupDisplayName;
+    return group;
 }
 
 // A new action for the tool, without a key, appended to `group`.
@@ -148,7 +153,7 @@ void NameGroup(const PF_String& name, PaletteGroup& group)
     const char* last = std::strrchr(text, '"');
     if (first && last != first && std::count(text, text + name.Length(), '"') == 2) {
         group.key = std::string(first + 1, last).c_str();
-        group.displayName = LocalText(group.key.Buffer());
+        group.displayName = ScriptManager::LocalText(group.key.Buffer());
     } else {
         group.key = name;
         group.displayName = name;
@@ -167,7 +172,7 @@ void ScriptManager::LoadListedTools(const ToolList& layout, std::set<std::string
     const auto openOtherGroup = [&] {
         groups.emplace_back();
         groups.back().key = kOtherGroup;
-        groups.back().displayName = LocalText(kOtherGroup);
+        groups.back().displayName = ScriptManager::LocalText(kOtherGroup);
         current = &groups.back();
     };
     const auto place = [&](std::unique_ptr<ToolScript> tool) {
@@ -366,7 +371,7 @@ void ScriptManager::LoadUnlistedTools(std::set<std::string>& loaded)
         userTools = Inside(fUserFolder, "Tool");
         lister.Add(userTools.Buffer());
     }
-    const PF_String otherGroup = LocalText(kOtherGroup);
+    const PF_String otherGroup = ScriptManager::LocalText(kOtherGroup);
     while (const char* entry = lister.GetNextFilePath()) {
         PF_Path path(entry);
         const PF_String name = path.Name();
@@ -422,16 +427,9 @@ void ScriptManager::UpdateToolKeyBindings()
         }
         tool->fKey = 0;
         tool->fModifiers = 0;
-        const PF_String groupName = ToolGroupName(*tool);
-        PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup(groupName.Buffer(), nullptr);
-        if (!group) {
-            group = PF_KeyBindingManager::AddGroupBinding(groupName.Buffer(), manager->fProductText.Buffer(),
-                                                          manager->fPlatformMask, manager->fRoot);
-            if (!group)
-                continue;
-            group->fGroupName = tool->fGroupDisplayName;
-        }
-        AddToolAction(group, *tool, manager->fPlatformMask, "");
+        if (PF_KeyBinding* group =
+                ToolGroup(*tool, manager->fRoot, manager->fProductText.Buffer(), manager->fPlatformMask))
+            AddToolAction(group, *tool, manager->fPlatformMask, "");
     }
 }
 
@@ -445,14 +443,7 @@ void ScriptManager::AdjustKeyBindings(PF_KeyBinding* root, const char* productLi
         const PF_String action = PF_String("[TOOL]") + tool->fTableName;
         if (PF_KeyBindingManager::BindingForAction(action.Buffer(), *root))
             continue;
-        const PF_String groupName = ToolGroupName(*tool);
-        PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup(groupName.Buffer(), root);
-        if (!group) {
-            group = PF_KeyBindingManager::AddGroupBinding(groupName.Buffer(), productList, kDefaultTreePlatform, root);
-            if (!group)
-                continue;
-            group->fGroupName = tool->fGroupDisplayName;
-        }
-        AddToolAction(group, *tool, kDefaultTreePlatform, productList ? productList : "");
+        if (PF_KeyBinding* group = ToolGroup(*tool, root, productList, kDefaultTreePlatform))
+            AddToolAction(group, *tool, kDefaultTreePlatform, productList ? productList : "");
     }
 }
