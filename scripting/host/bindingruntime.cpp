@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,6 @@ constexpr size_t kMaxTypeName = 120;
 // lookups find them without a string.
 constexpr char kBoxedKey[] = "tolua_boxed";
 constexpr char kUboxKey[] = "tolua_ubox";
-constexpr char kPeerKey[] = "tolua_peer";
 constexpr char kGcKey[] = "tolua_gc";
 constexpr char kTypesKey[] = "tolua_types";
 constexpr char kReadOnlyKey[] = "tolua_readonly";  // view -> its table (weak keys)
@@ -244,10 +244,18 @@ int CallAccessor(lua_State* state, int arguments)
     return 1;
 }
 
+// A number, or a string that reads as one; names (the usual keys) are told
+// apart by their first character without a conversion.
 bool IsNumericKey(lua_State* state, int index)
 {
-    return lua_type(state, index) == LUA_TNUMBER ||
-           (lua_type(state, index) == LUA_TSTRING && lua_isnumber(state, index));
+    const int type = lua_type(state, index);
+    if (type == LUA_TNUMBER)
+        return true;
+    if (type != LUA_TSTRING)
+        return false;
+    const unsigned char first = static_cast<unsigned char>(lua_tostring(state, index)[0]);
+    return (std::isdigit(first) || std::isspace(first) || first == '.' || first == '-' || first == '+') &&
+           lua_isnumber(state, index);
 }
 
 // The class tables keep their accessor tables and collector under names
@@ -299,9 +307,7 @@ int ClassIndexEvent(lua_State* state)
 {
     const int type = lua_type(state, 1);
     if (type == LUA_TUSERDATA) {
-        PushRegistryTable(state, kPeerKey);
-        lua_pushvalue(state, 1);
-        lua_rawget(state, -2);
+        lua_getuservalue(state, 1);  // the box's peer
         if (lua_istable(state, -1)) {
             lua_pushvalue(state, 2);
             lua_rawget(state, -2);
@@ -309,7 +315,7 @@ int ClassIndexEvent(lua_State* state)
                 return 1;
             lua_pop(state, 1);
         }
-        lua_pop(state, 2);
+        lua_pop(state, 1);
         lua_getmetatable(state, 1);
         for (; lua_istable(state, -1); NextInChain(state)) {
             if (IsNumericKey(state, 2)) {
@@ -339,15 +345,12 @@ int ClassIndexEvent(lua_State* state)
 
 void StoreAtPeer(lua_State* state)
 {
-    PushRegistryTable(state, kPeerKey);
-    lua_pushvalue(state, 1);
-    lua_rawget(state, -2);
+    lua_getuservalue(state, 1);
     if (!lua_istable(state, -1)) {
         lua_pop(state, 1);
         lua_newtable(state);
-        lua_pushvalue(state, 1);
-        lua_pushvalue(state, -2);
-        lua_rawset(state, -4);
+        lua_pushvalue(state, -1);
+        lua_setuservalue(state, 1);
     }
     lua_pushvalue(state, 2);
     lua_pushvalue(state, 3);
@@ -592,7 +595,6 @@ void tolua_open(lua_State* state)
     lua_pushboolean(state, 1);
     lua_setfield(state, LUA_REGISTRYINDEX, "tolua_opened");
     NewRegistryTable(state, kUboxKey, "v");
-    NewRegistryTable(state, kPeerKey, "k");
     Types::Make(state);
     NewRegistryTable(state, kGcKey, nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
