@@ -68,7 +68,9 @@ public:
     // no application object holds the string tables.
     static PF_String LocalText(const char* request);
     // Loads the tool scripts of both "Tool" folders and the factory's
-    // "Tool_strale" and fills the palettes.
+    // "Tool_strale" in the order of the layout "_tool_list.txt" (the user's,
+    // unless the factory's is newer and not merged into it), then the tools
+    // it does not name, and fills the palettes.
     void ReloadToolScripts();
     // Gives every tool an action "[TOOL]<table>" in the shared key-binding
     // tree, in a group per palette group, and takes its key from there.
