@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,17 @@
 namespace {
 
 constexpr size_t kMaxTypeName = 120;
-const char* const kBoxedKey = "tolua_boxed";
+// Registry tables of the runtime, under the addresses of these names: hot
+// lookups find them without a string.
+constexpr char kBoxedKey[] = "tolua_boxed";
+constexpr char kUboxKey[] = "tolua_ubox";
+constexpr char kGcKey[] = "tolua_gc";
+constexpr char kTypesKey[] = "tolua_types";
+constexpr char kReadOnlyKey[] = "tolua_readonly";  // view -> its table (weak keys)
+constexpr char kReadOnlyViewKey[] = "tolua_views";  // table -> its view (weak)
 // type name -> hook called with every object that gets a box of that type
-const char* const kBoxHooksKey = "tolua_boxhooks";
-const char* const kDeletableKey = "tolua_new";
+constexpr char kBoxHooksKey[] = "tolua_boxhooks";
+constexpr char kDeletableKey[] = "tolua_new";
 
 // "tolua." and the type name, cut to 120 characters.
 std::string MetatableKey(const char* name)
@@ -29,6 +37,35 @@ std::string MetatableKey(const char* name)
 // The registered types, kept natively so that the type checks of every
 // wrapper call and the boxing of objects find a class by its name without
 // making script strings: a name is looked up, never interned.
+// A native object that lives in the registry under `Key` until the state
+// closes; Native<T, Key>::Get answers null once it is gone.
+template <class T, const char* Key>
+struct Native {
+    static T* Get(lua_State* state)
+    {
+        lua_rawgetp(state, LUA_REGISTRYINDEX, Key);
+        auto* object = static_cast<T*>(lua_touserdata(state, -1));
+        lua_pop(state, 1);
+        return object;
+    }
+    static int Destroy(lua_State* state)
+    {
+        static_cast<T*>(lua_touserdata(state, 1))->~T();
+        lua_pushnil(state);
+        lua_rawsetp(state, LUA_REGISTRYINDEX, Key);
+        return 0;
+    }
+    static void Make(lua_State* state)
+    {
+        new (lua_newuserdata(state, sizeof(T))) T;
+        lua_newtable(state);
+        lua_pushcfunction(state, Destroy);
+        lua_setfield(state, -2, "__gc");
+        lua_setmetatable(state, -2);
+        lua_rawsetp(state, LUA_REGISTRYINDEX, Key);
+    }
+};
+
 struct TypeTable {
     struct Type {
         std::string name;
@@ -39,44 +76,18 @@ struct TypeTable {
     std::map<std::string, int, std::less<>> metatables;
     std::unordered_map<const void*, Type> byMetatable;
 };
-const char* const kTypesKey = "tolua_types";
 
 std::string_view TypeName(const char* name)
 {
     return std::string_view(name ? name : "").substr(0, kMaxTypeName);
 }
 
-// Null once the state is closing and the table is gone.
-TypeTable* Types(lua_State* state)
-{
-    lua_getfield(state, LUA_REGISTRYINDEX, kTypesKey);
-    auto* types = static_cast<TypeTable*>(lua_touserdata(state, -1));
-    lua_pop(state, 1);
-    return types;
-}
-
-int DestroyTypeTable(lua_State* state)
-{
-    static_cast<TypeTable*>(lua_touserdata(state, 1))->~TypeTable();
-    lua_pushnil(state);
-    lua_setfield(state, LUA_REGISTRYINDEX, kTypesKey);
-    return 0;
-}
-
-void NewTypeTable(lua_State* state)
-{
-    new (lua_newuserdata(state, sizeof(TypeTable))) TypeTable;
-    lua_newtable(state);
-    lua_pushcfunction(state, DestroyTypeTable);
-    lua_setfield(state, -2, "__gc");
-    lua_setmetatable(state, -2);
-    lua_setfield(state, LUA_REGISTRYINDEX, kTypesKey);
-}
+using Types = Native<TypeTable, kTypesKey>;
 
 // The type whose metatable is at `index`; null for any other value.
 TypeTable::Type* TypeOfMetatable(lua_State* state, int index)
 {
-    TypeTable* types = Types(state);
+    TypeTable* types = Types::Get(state);
     if (!types)
         return nullptr;
     const auto found = types->byMetatable.find(lua_topointer(state, index));
@@ -98,7 +109,7 @@ void Trace(lua_State* state, const char* kind, const char* name)
 // Pushes the metatable registered for `name` (nil when there is none).
 void PushMetatable(lua_State* state, const char* name)
 {
-    if (TypeTable* types = Types(state)) {
+    if (TypeTable* types = Types::Get(state)) {
         const auto found = types->metatables.find(TypeName(name));
         if (found != types->metatables.end()) {
             lua_rawgeti(state, LUA_REGISTRYINDEX, found->second);
@@ -110,39 +121,14 @@ void PushMetatable(lua_State* state, const char* name)
 
 void PushRegistryTable(lua_State* state, const char* key)
 {
-    lua_getfield(state, LUA_REGISTRYINDEX, key);
+    lua_rawgetp(state, LUA_REGISTRYINDEX, key);
 }
 
 // The addresses of every object that has a box, in address order, so that an
 // object's destruction can release the members boxed inside it.
 using BoxedSet = std::set<const void*>;
 
-// Null once the state is closing and the set is gone.
-BoxedSet* Boxed(lua_State* state)
-{
-    lua_getfield(state, LUA_REGISTRYINDEX, kBoxedKey);
-    auto* set = static_cast<BoxedSet*>(lua_touserdata(state, -1));
-    lua_pop(state, 1);
-    return set;
-}
-
-int DestroyBoxedSet(lua_State* state)
-{
-    static_cast<BoxedSet*>(lua_touserdata(state, 1))->~BoxedSet();
-    lua_pushnil(state);
-    lua_setfield(state, LUA_REGISTRYINDEX, kBoxedKey);
-    return 0;
-}
-
-void NewBoxedSet(lua_State* state)
-{
-    new (lua_newuserdata(state, sizeof(BoxedSet))) BoxedSet;
-    lua_newtable(state);
-    lua_pushcfunction(state, DestroyBoxedSet);
-    lua_setfield(state, -2, "__gc");
-    lua_setmetatable(state, -2);
-    lua_setfield(state, LUA_REGISTRYINDEX, kBoxedKey);
-}
+using Boxed = Native<BoxedSet, kBoxedKey>;
 
 void** BoxOf(lua_State* state, int index)
 {
@@ -196,7 +182,7 @@ void NewRegistryTable(lua_State* state, const char* key, const char* mode)
         lua_setfield(state, -2, "__mode");
         lua_setmetatable(state, -2);
     }
-    lua_setfield(state, LUA_REGISTRYINDEX, key);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, key);
 }
 
 // Whether the metatable at `mt` is known to satisfy the type `name`: its own
@@ -234,7 +220,7 @@ void RunBoxHooks(lua_State* state, void* object, const char* type)
 // itself.
 void MapSuper(lua_State* state, const char* name, const char* base)
 {
-    TypeTable* types = Types(state);
+    TypeTable* types = Types::Get(state);
     const auto derived = types->metatables.find(TypeName(name));
     if (derived == types->metatables.end())
         return;
@@ -258,10 +244,18 @@ int CallAccessor(lua_State* state, int arguments)
     return 1;
 }
 
+// A number, or a string that reads as one; names (the usual keys) are told
+// apart by their first character without a conversion.
 bool IsNumericKey(lua_State* state, int index)
 {
-    return lua_type(state, index) == LUA_TNUMBER ||
-           (lua_type(state, index) == LUA_TSTRING && lua_isnumber(state, index));
+    const int type = lua_type(state, index);
+    if (type == LUA_TNUMBER)
+        return true;
+    if (type != LUA_TSTRING)
+        return false;
+    const unsigned char first = static_cast<unsigned char>(lua_tostring(state, index)[0]);
+    return (std::isdigit(first) || std::isspace(first) || first == '.' || first == '-' || first == '+') &&
+           lua_isnumber(state, index);
 }
 
 // The class tables keep their accessor tables and collector under names
@@ -313,9 +307,7 @@ int ClassIndexEvent(lua_State* state)
 {
     const int type = lua_type(state, 1);
     if (type == LUA_TUSERDATA) {
-        PushRegistryTable(state, "tolua_peer");
-        lua_pushvalue(state, 1);
-        lua_rawget(state, -2);
+        lua_getuservalue(state, 1);  // the box's peer
         if (lua_istable(state, -1)) {
             lua_pushvalue(state, 2);
             lua_rawget(state, -2);
@@ -323,7 +315,7 @@ int ClassIndexEvent(lua_State* state)
                 return 1;
             lua_pop(state, 1);
         }
-        lua_pop(state, 2);
+        lua_pop(state, 1);
         lua_getmetatable(state, 1);
         for (; lua_istable(state, -1); NextInChain(state)) {
             if (IsNumericKey(state, 2)) {
@@ -353,15 +345,12 @@ int ClassIndexEvent(lua_State* state)
 
 void StoreAtPeer(lua_State* state)
 {
-    PushRegistryTable(state, "tolua_peer");
-    lua_pushvalue(state, 1);
-    lua_rawget(state, -2);
+    lua_getuservalue(state, 1);
     if (!lua_istable(state, -1)) {
         lua_pop(state, 1);
         lua_newtable(state);
-        lua_pushvalue(state, 1);
-        lua_pushvalue(state, -2);
-        lua_rawset(state, -4);
+        lua_pushvalue(state, -1);
+        lua_setuservalue(state, 1);
     }
     lua_pushvalue(state, 2);
     lua_pushvalue(state, 3);
@@ -441,13 +430,13 @@ int ClassGcEvent(lua_State* state)
     void* object = *box;
     // The weak table drops a collected box before its collector runs: when no
     // newer box took the address, the address is boxed no more.
-    PushRegistryTable(state, "tolua_ubox");
+    PushRegistryTable(state, kUboxKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
-    BoxedSet* boxed = Boxed(state);
+    BoxedSet* boxed = Boxed::Get(state);
     if (lua_isnil(state, -1) && boxed)
         boxed->erase(object);
-    PushRegistryTable(state, "tolua_gc");
+    PushRegistryTable(state, kGcKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
     if (!lua_isnil(state, -1)) {
@@ -476,7 +465,7 @@ int ScriptTakeOwnership(lua_State* state)
         lua_pushstring(state, ".collector");
         lua_rawget(state, -2);
         if (lua_iscfunction(state, -1) && AddressOf(state, 1)) {
-            PushRegistryTable(state, "tolua_gc");
+            PushRegistryTable(state, kGcKey);
             lua_pushlightuserdata(state, AddressOf(state, 1));
             lua_pushvalue(state, -3);
             lua_rawset(state, -3);
@@ -491,7 +480,7 @@ int ScriptReleaseOwnership(lua_State* state)
 {
     const bool isObject = BoxOf(state, 1) != nullptr;
     if (isObject) {
-        PushRegistryTable(state, "tolua_gc");
+        PushRegistryTable(state, kGcKey);
         lua_pushlightuserdata(state, AddressOf(state, 1));
         lua_pushnil(state);
         lua_rawset(state, -3);
@@ -525,8 +514,6 @@ int ScriptRelease(lua_State* state)
     return 1;
 }
 
-const char* const kReadOnlyKey = "tolua_readonly";      // view -> its table (weak keys)
-const char* const kReadOnlyViewKey = "tolua_views";     // table -> its view (weak)
 
 // A value read through a view: tables come as views of their own, and the
 // bookkeeping entries of class tables not at all.
@@ -607,15 +594,14 @@ void tolua_open(lua_State* state)
     }
     lua_pushboolean(state, 1);
     lua_setfield(state, LUA_REGISTRYINDEX, "tolua_opened");
-    NewRegistryTable(state, "tolua_ubox", "v");
-    NewRegistryTable(state, "tolua_peer", "k");
-    NewTypeTable(state);
-    NewRegistryTable(state, "tolua_gc", nullptr);
+    NewRegistryTable(state, kUboxKey, "v");
+    Types::Make(state);
+    NewRegistryTable(state, kGcKey, nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
     NewRegistryTable(state, kBoxHooksKey, nullptr);
     NewRegistryTable(state, kReadOnlyKey, "k");
     NewRegistryTable(state, kReadOnlyViewKey, "kv");
-    NewBoxedSet(state);
+    Boxed::Make(state);
     tolua_newmetatable(state, "tolua_commonclass");
     lua_settop(state, top);
     tolua_beginmodule(state, nullptr);
@@ -636,7 +622,7 @@ void tolua_newmetatable(lua_State* state, const char* name)
         lua_pushvalue(state, -1);
         lua_pushstring(state, typeName.c_str());
         lua_rawset(state, LUA_REGISTRYINDEX);
-        TypeTable* types = Types(state);
+        TypeTable* types = Types::Get(state);
         types->byMetatable[lua_topointer(state, -1)].name = typeName;
         lua_pushvalue(state, -1);
         types->metatables[typeName] = luaL_ref(state, LUA_REGISTRYINDEX);
@@ -773,7 +759,7 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         lua_pushnil(state);
         return;
     }
-    PushRegistryTable(state, "tolua_ubox");
+    PushRegistryTable(state, kUboxKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
     if (lua_isnil(state, -1)) {
@@ -784,7 +770,7 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         lua_rawset(state, -4);
         PushMetatable(state, type);
         lua_setmetatable(state, -2);
-        if (BoxedSet* boxed = Boxed(state))
+        if (BoxedSet* boxed = Boxed::Get(state))
             boxed->insert(object);
         RunBoxHooks(state, object, type);
     } else {
@@ -810,7 +796,7 @@ void tolua_boxhook(lua_State* state, const char* type, lua_CFunction hook)
 
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector)
 {
-    PushRegistryTable(state, "tolua_gc");
+    PushRegistryTable(state, kGcKey);
     lua_pushlightuserdata(state, object);
     lua_pushcfunction(state, collector);
     lua_rawset(state, -3);
@@ -961,7 +947,7 @@ void tolua_error(lua_State* state, const char* message, const tolua_Error* error
 
 void tolua_release(lua_State* state, void* object)
 {
-    PushRegistryTable(state, "tolua_ubox");
+    PushRegistryTable(state, kUboxKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
     if (void** box = BoxOf(state, -1))
@@ -971,13 +957,13 @@ void tolua_release(lua_State* state, void* object)
     lua_pushnil(state);
     lua_rawset(state, -3);
     lua_pop(state, 1);
-    if (BoxedSet* boxed = Boxed(state))
+    if (BoxedSet* boxed = Boxed::Get(state))
         boxed->erase(object);
 }
 
 bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size)
 {
-    BoxedSet* boxed = Boxed(state);
+    BoxedSet* boxed = Boxed::Get(state);
     if (!boxed)
         return false;
     const char* first = static_cast<const char*>(begin);
@@ -1003,7 +989,7 @@ void tolua_markdeletable(lua_State* state, void* object)
 bool tolua_takedeletable(lua_State* state, void* object)
 {
     bool owned = false;
-    for (const char* key : {kDeletableKey, "tolua_gc"}) {
+    for (const char* key : {kDeletableKey, kGcKey}) {
         PushRegistryTable(state, key);
         lua_pushlightuserdata(state, object);
         lua_rawget(state, -2);

@@ -1,14 +1,15 @@
 #pragma once
 
 // The binding runtime: native classes and objects in the one script state.
-// Its bookkeeping lives in the state's registry:
+// Its bookkeeping lives in the state's registry, each table under the address
+// of its name's constant (no string lookups on the hot paths):
 //   "tolua_ubox"  address -> the one box (full userdata) of that object (weak values)
-//   "tolua_peer"  box -> the table of fields scripts stored on it (weak keys)
 //   "tolua_types" the types by name and by metatable, with the names each
 //                 satisfies (kept natively: checks intern no names)
 //   "tolua_gc"    address -> collector, for every object the state owns
 //   "tolua." + type name -> the metatable of that type, and back
 //   "tolua_boxhooks" type name -> the hook told of objects boxed as that type
+// A box's own fields that scripts store on it (its peer) are its Lua user value.
 // Package openers register their classes with the calls below; generated
 // wrappers convert and check their arguments with them. Everything here runs
 // under the script lock (ScriptLock) and keeps no state outside the registry.

@@ -201,7 +201,7 @@ int PF_Lua::DoFile(const char* path, const char* mode, int environment)
 
 int PF_Lua::GetGlobal(const char* name, PF_String* text)
 {
-    std::lock_guard<std::recursive_mutex> lock(gLuaLock);
+    ScriptLock lock;
     lua_getglobal(fState, name ? name : "");
     const bool isText = IsText(fState, -1);
     *text = isText ? TextOf(fState, -1).c_str() : "";

@@ -3,19 +3,35 @@
 #include "pf_path.h"
 #include "pf_string.h"
 
-// One loaded script file: its path and the name of the global table the file
-// defined ("ScriptName"), whose methods the application calls.
+class ScriptManager;
+
+// One loaded script file: the global table it named in "ScriptName", whose
+// methods the application calls, and what the table says of itself. Every
+// call goes through the manager's state; a missing method leaves its field.
 class Script {
 public:
-    Script(const char* path, const char* tableName) : fPath(path), fTableName(tableName) {}
-    virtual ~Script() = default;
+    explicit Script(ScriptManager* manager);
+    virtual ~Script();
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
 
-    const PF_Path& Path() const { return fPath; }
-    const PF_String& TableName() const { return fTableName; }
+    // Reads the name, version, description, creator and beginner texts from
+    // the table; always 0.
+    virtual int Load(const char* tableName);
 
-private:
     PF_Path fPath;
     PF_String fTableName;
+    PF_String fName = "???";
+    PF_String fVersion = "???";
+    PF_String fDescription = "???";
+    PF_String fCreator = "???";
+    PF_String fBeginnerDescription;
+    PF_String fBeginnerDisabledDescription;
+    ScriptManager* fManager;  // not owned
+
+protected:
+    // Calls table:method() and stores a text or boolean result; false when
+    // the table has no such method.
+    bool CallForText(const char* method, PF_String* result);
+    bool CallForBool(const char* method, bool* result);
 };

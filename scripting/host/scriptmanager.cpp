@@ -159,18 +159,27 @@ void ScriptManager::ReloadScripts()
         AddModulePaths();
     ReleaseScripts();
     RunUtilityScripts();
-    LoadScripts("Menu", fMenuScripts);
-    LoadScripts("Tool", fToolScripts);
-    CallPrefs(fMenuScripts, "LoadPrefs", false);
-    CallPrefs(fToolScripts, "LoadPrefs", false);
+    ReloadMenuScripts();
+    ReloadToolScripts();
+    for (const auto& script : fMenuScripts)
+        CallPrefs(*script, "LoadPrefs");
+    for (const auto& tool : fToolScripts)
+        CallPrefs(*tool, "LoadPrefs");
+    UpdateToolKeyBindings();
 }
 
 void ScriptManager::ReleaseScripts()
 {
-    CallPrefs(fMenuScripts, "SavePrefs", true);
-    fMenuScripts.clear();
-    CallPrefs(fToolScripts, "SavePrefs", true);
-    fToolScripts.clear();
+    while (!fMenuScripts.empty()) {
+        CallPrefs(*fMenuScripts.back(), "SavePrefs");
+        fMenuScripts.pop_back();
+    }
+    fBeginnerPalette.clear();
+    fPalette.clear();
+    while (!fToolScripts.empty()) {
+        CallPrefs(*fToolScripts.back(), "SavePrefs");
+        fToolScripts.pop_back();
+    }
 }
 
 // Utility scripts run once per reload and are not kept; their extension is
@@ -182,43 +191,54 @@ void ScriptManager::RunUtilityScripts()
             PF_Lua::DoFile(path.c_str());
 }
 
-void ScriptManager::LoadScripts(const char* kind, std::vector<std::unique_ptr<Script>>& scripts)
-{
-    for (const std::string& path : KindFiles(fFactoryFolder, fUserFolder, kind))
-        if (EndsWith(path, ".lua", false))
-            if (std::unique_ptr<Script> script = LoadScript(path.c_str()))
-                scripts.push_back(std::move(script));
-}
-
-std::unique_ptr<Script> ScriptManager::LoadScript(const char* path)
+bool ScriptManager::RunScriptFile(const char* path, PF_String* tableName)
 {
     ScriptLock lock;
     // A file that names no table must not inherit the name of the one before.
     lua_pushnil(State());
     lua_setglobal(State(), "ScriptName");
     if (PF_Lua::DoFile(path) != 0)
-        return nullptr;
-    PF_String name;
-    if (GetGlobal("ScriptName", &name) != 0) {
-        PrintError((std::string(path) + ": the script sets no \"ScriptName\"").c_str());
-        return nullptr;
-    }
-    return std::make_unique<Script>(path, name.Buffer());
+        return false;
+    if (GetGlobal("ScriptName", tableName) == 0)
+        return true;
+    PrintError((PF_Path(path).Name() + ": ScriptName not found").Buffer());
+    return false;
 }
 
-void ScriptManager::CallPrefs(const std::vector<std::unique_ptr<Script>>& scripts, const char* method,
-                              bool backwards)
+std::unique_ptr<MenuScript> ScriptManager::LoadMenuScript(const char* path)
 {
+    PF_String tableName;
+    if (!RunScriptFile(path, &tableName))
+        return nullptr;
+    auto script = std::make_unique<MenuScript>(this);
+    script->fPath = path;
+    script->Load(tableName.Buffer());
+    return script;
+}
+
+std::unique_ptr<ToolScript> ScriptManager::LoadToolScript(const char* path)
+{
+    PF_String tableName;
+    if (!RunScriptFile(path, &tableName))
+        return nullptr;
+    auto tool = std::make_unique<ToolScript>(this);
+    tool->fPath = path;
+    tool->Load(tableName.Buffer());
+    LoadToolScriptImages(tool.get());
+    return tool;
+}
+
+void ScriptManager::CallPrefs(const Script& script, const char* method)
+{
+    if (script.fTableName.IsEmpty())
+        return;  // a palette spacer has no table
     ScriptPrefs prefs(fUserPrefs);
-    for (size_t i = 0; i < scripts.size(); ++i) {
-        const Script& script = *scripts[backwards ? scripts.size() - 1 - i : i];
-        ScriptLock lock;
-        if (PrepareToCallObject(script.TableName().Buffer(), method) != 0)
-            continue;
-        PushUserTypeArg(&prefs, "ScriptPrefs");
-        CompleteCall();
-        ReleaseObject(&prefs, sizeof(prefs));
-    }
+    ScriptLock lock;
+    if (PrepareToCallObject(script.fTableName.Buffer(), method) != 0)
+        return;
+    PushUserTypeArg(&prefs, "ScriptPrefs");
+    CompleteCall();
+    ReleaseObject(&prefs, sizeof(prefs));
 }
 
 // Calls a package's opener as scripts would, with the package's name.
@@ -314,13 +334,15 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
     if (PrepareToCallObject(table, method) != 0)
         return false;
     PushInterface(context);
-    PushUserTypeArg(event, eventType);
+    if (event)
+        PushUserTypeArg(event, eventType);
     if (result)
         CompleteCall(result);
     else
         CompleteCall();
     EndInterface(context);
-    ReleaseObject(event, eventSize);
+    if (event)
+        ReleaseObject(event, eventSize);
     StepGarbageCollector();
     return true;
 }

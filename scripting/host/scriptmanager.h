@@ -1,15 +1,20 @@
 #pragma once
 
+#include "menuscript.h"
 #include "pf_lua.h"
 #include "pf_message.h"
 #include "pf_path.h"
-#include "script.h"
 #include "scriptinterface.h"
+#include "toolscript.h"
 #include "zavoscripthost.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+class PF_KeyBinding;
+class ToolList;
 
 // The application's script host: the one script state with the standard
 // libraries, "lfs" and the script packages, the loaded script files, and the
@@ -25,6 +30,9 @@ public:
     // Where scripts come from: the factory's and the user's "Scripts" folders
     // (either may be empty: that side is skipped).
     void SetScriptFolders(const char* factory, const char* user);
+    // The user's "Custom App Resources" folder, whose "Support/Scripts"
+    // mirrors the factory script folder with images of its own; may be empty.
+    void SetCustomResourcesFolder(const char* folder) { fCustomResourcesFolder = folder; }
     // The preferences scripts read and write; the manager's own until set.
     void SetUserPrefs(PF_Message* prefs) { fUserPrefs = prefs ? prefs : &fOwnPrefs; }
 
@@ -36,16 +44,47 @@ public:
 
     // Runs the utility scripts and loads the menu and tool scripts again,
     // user files replacing factory files of the same name, then calls each
-    // script's "LoadPrefs". The first reload adds the "Modules" folders to the
-    // search path of compiled modules.
+    // script's "LoadPrefs" and gives the tools their key bindings. The first
+    // reload adds the "Modules" folders to the search path of compiled modules.
     void ReloadScripts();
     // Calls each loaded script's "SavePrefs", last to first, and forgets it.
     void ReleaseScripts();
-    // Runs a script file that must name its table in "ScriptName"; the loaded
-    // script, or null (reported on the console) when it fails or names none.
-    std::unique_ptr<Script> LoadScript(const char* path);
-    const std::vector<std::unique_ptr<Script>>& MenuScripts() const { return fMenuScripts; }
-    const std::vector<std::unique_ptr<Script>>& ToolScripts() const { return fToolScripts; }
+
+    // Runs a script file, which must name its table in "ScriptName", and
+    // makes its record; null (reported on the console) when it fails or
+    // names none.
+    std::unique_ptr<MenuScript> LoadMenuScript(const char* path);
+    std::unique_ptr<ToolScript> LoadToolScript(const char* path);
+    // (Re)loads the tool's icon, cursor and large icon from the images beside
+    // its file (or in the custom resources' mirror of the factory folder).
+    void LoadToolScriptImages(ToolScript* tool);
+    // Loads the menu scripts of one pair of sub-folders of the "Menu" folders
+    // (either may be empty); `group` is the enclosing menu group, or null.
+    void ReloadSubScripts(const PF_Path& userFolder, const PF_Path& factoryFolder, const PF_String* group);
+    // The display text of a menu group: the localised name of a factory
+    // category, any other name as it is.
+    static PF_String LocalizeScriptGroup(const char* name);
+    // The localised text of a "key path=default" request; the default while
+    // no application object holds the string tables.
+    static PF_String LocalText(const char* request);
+    // Loads the tool scripts of both "Tool" folders and the factory's
+    // "Tool_strale" in the order of the layout "_tool_list.txt" (the user's,
+    // unless the factory's is newer and not merged into it), then the tools
+    // it does not name, and fills the palettes.
+    void ReloadToolScripts();
+    // Gives every tool an action "[TOOL]<table>" in the shared key-binding
+    // tree, in a group per palette group, and takes its key from there.
+    void UpdateToolKeyBindings();
+    // Adds the actions of tools that lack one to another binding tree.
+    void AdjustKeyBindings(PF_KeyBinding* root, const char* productList);
+
+    const std::vector<std::unique_ptr<MenuScript>>& MenuScripts() const { return fMenuScripts; }
+    // The palette's entries in order, spacers included.
+    const std::vector<std::unique_ptr<ToolScript>>& ToolScripts() const { return fToolScripts; }
+    // What the tools palette shows: the tools that call themselves beginner
+    // scripts while in beginner mode, every entry otherwise.
+    const std::vector<ToolScript*>& BeginnerPalette() const { return fBeginnerPalette; }
+    const std::vector<ToolScript*>& Palette() const { return fPalette; }
     // The script packages in the order they were opened.
     const std::vector<std::string>& OpenedPackages() const { return fOpenedPackages; }
 
@@ -65,13 +104,27 @@ public:
     {
         return CallMethod(table, method, context, &event, sizeof(Event), eventType, result);
     }
+    // The same with the interface alone.
+    bool CallMethod(const char* table, const char* method, ScriptInterface& context)
+    {
+        return CallMethod(table, method, context, nullptr, 0, nullptr, nullptr);
+    }
 
 private:
     void AddModulePaths();
     void RunUtilityScripts();
-    void LoadScripts(const char* folder, std::vector<std::unique_ptr<Script>>& scripts);
-    // Calls table:method(prefs) of every script in `scripts`; backwards for saving.
-    void CallPrefs(const std::vector<std::unique_ptr<Script>>& scripts, const char* method, bool backwards);
+    void ReloadMenuScripts();
+    // Runs the file and reads the table it names; false (reported) otherwise.
+    bool RunScriptFile(const char* path, PF_String* tableName);
+    // Loads one tool file for the palette, noting its file name as loaded.
+    ToolScript* AddTool(const char* path, std::set<std::string>& loaded);
+    void LoadListedTools(const ToolList& layout, std::set<std::string>& loaded);
+    std::unique_ptr<ToolScript> LoadLayoutTool(const char* fileName);
+    bool UpgradeToolList(ToolList& user, const ToolList& factory, int factoryVersion);
+    void LoadUnlistedTools(std::set<std::string>& loaded);
+    void FillPalettes();
+    // Calls script:method(prefs).
+    void CallPrefs(const Script& script, const char* method);
     bool CallMethod(const char* table, const char* method, ScriptInterface& context, void* event,
                     std::size_t eventSize, const char* eventType, bool* result);
     void OpenPackage(int (*opener)(lua_State*), const char* name);
@@ -81,6 +134,7 @@ private:
 
     PF_Path fFactoryFolder;
     PF_Path fUserFolder;
+    PF_Path fCustomResourcesFolder;
     PF_Message fOwnPrefs;
     PF_Message* fUserPrefs = &fOwnPrefs;
     bool fModulePathsAdded = false;
@@ -88,7 +142,9 @@ private:
     std::vector<ScriptInterface*> fInterfaces;
     // The globals of the document file last run: its sandbox, or none.
     int fLastEnvironment = -2;  // LUA_NOREF
-    std::vector<std::unique_ptr<Script>> fMenuScripts;
-    std::vector<std::unique_ptr<Script>> fToolScripts;
+    std::vector<std::unique_ptr<MenuScript>> fMenuScripts;
+    std::vector<std::unique_ptr<ToolScript>> fToolScripts;
+    std::vector<ToolScript*> fBeginnerPalette;
+    std::vector<ToolScript*> fPalette;
     std::vector<std::string> fOpenedPackages;
 };

@@ -449,6 +449,9 @@ public:
     static void SeedRandomNum(unsigned int seed);
 
     // The recursive lock that layer scripts run under; it exists before any layer does.
+    // Lock order: gScriptLock, then the script state's lock, then model locks.
+    // Code holding a model lock therefore runs no script and destroys no layer
+    // that was handed to scripts (its destructor takes both script locks).
     static std::recursive_mutex gScriptLock;
 
     // Identity and transform channels.

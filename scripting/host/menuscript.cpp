@@ -1,0 +1,8 @@
+#include "menuscript.h"
+
+int MenuScript::Load(const char* tableName)
+{
+    Script::Load(tableName);
+    CallForText("UILabel", &fLabel);
+    return 0;
+}

@@ -1,0 +1,168 @@
+// The script menu: menu scripts directly in the "Menu" folders and in their
+// sub-folders, which name the sub-menus.
+#include "scriptmanager.h"
+
+#include "pf_app.h"
+#include "pf_filelister.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Only an exact lower-case "lua" makes a menu script.
+bool IsMenuScript(const char* name)
+{
+    const size_t length = std::strlen(name);
+    return length >= 4 && std::strcmp(name + length - 4, ".lua") == 0;
+}
+
+bool IsFolder(const PF_Path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path.Buffer(), error);
+}
+
+PF_Path Inside(const PF_Path& folder, const std::string& name)
+{
+    PF_Path path(folder);
+    path.Append(name.c_str());
+    return path;
+}
+
+// Names of a folder's entries as the file system lists them, hidden ones left
+// out; nothing for an empty path.
+std::vector<std::string> Listing(const PF_Path& folder)
+{
+    std::vector<std::string> names;
+    if (folder.IsEmpty())
+        return names;
+    PF_FileLister lister(folder.Buffer(), false);
+    while (const char* name = lister.GetNextFile())
+        names.emplace_back(name);
+    return names;
+}
+
+}  // namespace
+
+PF_String ScriptManager::LocalText(const char* request)
+{
+    if (PF_App::gApp)
+        return PF_App::gApp->AppString(request);
+    const char* equals = std::strchr(request, '=');
+    return equals ? equals + 1 : request;
+}
+
+PF_String ScriptManager::LocalizeScriptGroup(const char* name)
+{
+    static const struct {
+        const char* name;
+        const char* request;
+    } kCategories[] = {
+        {"3D", "/Scripts/Menu/Categories/3D=3D"},
+        {"Camera", "/Scripts/Menu/Categories/Camera=Camera"},
+        {"Draw", "/Scripts/Menu/Categories/Draw=Draw"},
+        {"Image", "/Scripts/Menu/Categories/Image=Image"},
+        {"Layer Effects", "/Scripts/Menu/Categories/LayerEffects=Layer Effects"},
+        {"Other", "/Scripts/Menu/Categories/Other=Other"},
+        {"Particle Effects", "/Scripts/Menu/Categories/ParticleEffects=Particle Effects"},
+        {"Script Writing", "/Scripts/Menu/Categories/ScriptWriting=Script Writing"},
+        {"Sound", "/Scripts/Menu/Categories/Sound=Sound"},
+        {"Visibility", "/Scripts/Menu/Categories/Visibility=Visibility"},
+        {"Warp", "/Scripts/Menu/Categories/Warp=Warp"},
+        {"Text", "/Scripts/Menu/Categories/Text=Text"},
+        {"Tiling", "/Scripts/Menu/Categories/Tiling=Tiling"},
+    };
+    if (!name)
+        return PF_String();
+    for (const auto& category : kCategories)
+        if (std::strcmp(name, category.name) == 0)
+            return LocalText(category.request);
+    return name;
+}
+
+// The top level of both "Menu" folders: their scripts first, then each
+// sub-folder pair in name order, the user's first.
+void ScriptManager::ReloadMenuScripts()
+{
+    PF_Path userMenu;
+    if (!fUserFolder.IsEmpty())
+        userMenu = Inside(fUserFolder, "Menu");
+    PF_Path factoryMenu;
+    if (!fFactoryFolder.IsEmpty())
+        factoryMenu = Inside(fFactoryFolder, "Menu");
+    std::vector<PF_Path> userPaths;
+    std::vector<PF_Path> factoryPaths;
+    std::set<std::string> scriptNames;
+    std::vector<std::string> userFolders;
+    std::vector<std::string> factoryFolders;
+    for (const std::string& name : Listing(userMenu)) {
+        if (IsMenuScript(name.c_str())) {
+            userPaths.push_back(Inside(userMenu, name));
+            scriptNames.insert(name);
+        } else {
+            userFolders.push_back(name);
+        }
+    }
+    for (const std::string& name : Listing(factoryMenu)) {
+        if (!IsMenuScript(name.c_str()))
+            factoryFolders.push_back(name);
+        else if (scriptNames.insert(name).second)
+            factoryPaths.push_back(Inside(factoryMenu, name));
+    }
+    for (const auto* paths : {&factoryPaths, &userPaths})
+        for (const PF_Path& path : *paths)
+            if (std::unique_ptr<MenuScript> script = LoadMenuScript(path.Buffer()))
+                fMenuScripts.push_back(std::move(script));
+    std::sort(userFolders.begin(), userFolders.end());
+    std::sort(factoryFolders.begin(), factoryFolders.end());
+    const auto isFactoryFolder = [&](const std::string& name) {
+        return std::binary_search(factoryFolders.begin(), factoryFolders.end(), name);
+    };
+    for (const std::string& name : userFolders)
+        ReloadSubScripts(Inside(userMenu, name), isFactoryFolder(name) ? Inside(factoryMenu, name) : PF_Path(),
+                         nullptr);
+    for (const std::string& name : factoryFolders)
+        if (!std::binary_search(userFolders.begin(), userFolders.end(), name))
+            ReloadSubScripts(PF_Path(), Inside(factoryMenu, name), nullptr);
+}
+
+// The user's nested folders load first, depth first; the factory's nested
+// folders are not entered.
+void ScriptManager::ReloadSubScripts(const PF_Path& userFolder, const PF_Path& factoryFolder, const PF_String* group)
+{
+    std::vector<PF_Path> userPaths;
+    std::vector<PF_Path> factoryPaths;
+    std::set<std::string> names;
+    for (const std::string& name : Listing(userFolder)) {
+        if (IsMenuScript(name.c_str())) {
+            userPaths.push_back(Inside(userFolder, name));
+            names.insert(name);
+        } else if (const PF_Path inner = Inside(userFolder, name); IsFolder(inner)) {
+            const PF_String innerGroup = group ? *group + "/" + userFolder.Name() : userFolder.Name();
+            ReloadSubScripts(inner, PF_Path(), &innerGroup);
+        }
+    }
+    for (const std::string& name : Listing(factoryFolder))
+        if (IsMenuScript(name.c_str()) && names.insert(name).second)
+            factoryPaths.push_back(Inside(factoryFolder, name));
+    for (const auto* paths : {&factoryPaths, &userPaths}) {
+        for (const PF_Path& path : *paths) {
+            std::unique_ptr<MenuScript> script = LoadMenuScript(path.Buffer());
+            if (!script)
+                continue;
+            const PF_String holder = path.Parent().Name();
+            PF_String folderName;
+            for (const char* c = holder.Buffer(); *c; ++c)
+                if (*c != '/' && *c != '\\')
+                    folderName += *c;
+            const PF_String groupText = group ? *group + "/" + folderName : folderName;
+            script->fMenuGroup = LocalizeScriptGroup(groupText.Buffer());
+            fMenuScripts.push_back(std::move(script));
+        }
+    }
+}

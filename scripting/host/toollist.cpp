@@ -1,0 +1,123 @@
+#include "toollist.h"
+
+#include "pf_app.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr const char* kVersionPrefix = "/* orvia_version ";
+constexpr size_t kVersionPrefixLength = 17;
+
+// The version the first line gives, or 0.
+int VersionOf(const std::string& text)
+{
+    const std::string line = text.substr(0, text.find_first_of("\r\n"));
+    if (line.size() < kVersionPrefixLength || line.compare(0, kVersionPrefixLength, kVersionPrefix) != 0)
+        return 0;
+    const std::string rest = line.substr(kVersionPrefixLength);
+    int version = 0;
+    return std::sscanf(rest.substr(0, rest.find(' ')).c_str(), "%d", &version) == 1 ? version : 0;
+}
+
+bool ReadsAsInteger(const std::string& word)
+{
+    int value = 0;
+    return std::sscanf(word.c_str(), "%d", &value) == 1;
+}
+
+std::string Lower(std::string word)
+{
+    for (char& c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word;
+}
+
+PF_String CatchAllGroupName()
+{
+    if (PF_App::gApp)
+        return PF_App::gApp->AppString("/Tools/Group/Other=Other");
+    return "Other";
+}
+
+}  // namespace
+
+bool ToolList::Read()
+{
+    ClearEntries();
+    fVersion = 0;
+    std::error_code error;
+    if (fPath.IsEmpty() || !std::filesystem::exists(fPath.Buffer(), error) ||
+        std::filesystem::is_directory(fPath.Buffer(), error))
+        return false;
+    std::ifstream file(fPath.Buffer(), std::ios::binary);
+    if (!file)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    fVersion = VersionOf(text);
+    std::istringstream words(text);
+    bool inComment = false;
+    std::string word;
+    while (words >> word) {
+        const std::string keyword = Lower(word);
+        if (keyword == "/*" || inComment) {
+            inComment = keyword != "*/";
+            continue;
+        }
+        if (keyword == "tool" || keyword == "button" || keyword == "group") {
+            std::string name;
+            if (!(words >> name))
+                break;
+            const int type = keyword == "tool" ? TOOLLIST_TOOL : keyword == "button" ? TOOLLIST_BUTTON : TOOLLIST_GROUP;
+            fEntries.push_back({type, name.c_str()});
+        } else if (keyword == "spacer") {
+            fEntries.push_back({TOOLLIST_SPACER, "spacer"});
+        } else if (keyword == "color") {
+            bool readable = true;
+            for (int i = 0; i < 4 && readable; ++i)
+                readable = static_cast<bool>(words >> word) && ReadsAsInteger(word);
+            if (!readable)
+                break;
+        }
+    }
+    return true;
+}
+
+void ToolList::Write(const char* path) const
+{
+    const PF_String target = path ? PF_String(path) : PF_String(fPath);
+    if (target.IsEmpty())
+        return;
+    const PF_String catchAll = CatchAllGroupName();
+    std::string text = kVersionPrefix + std::to_string(fVersion) + " */\n";
+    text += "/* keyboard shortcuts are now set in the application */\n";
+    text += "/* for format compatibility placeholders are retained below */\n";
+    for (const ToolListEntry& entry : fEntries) {
+        switch (entry.type) {
+        case TOOLLIST_GROUP:
+            if (!(entry.name == catchAll))
+                text += std::string("\ngroup ") + entry.name.Buffer() + "\n";
+            break;
+        case TOOLLIST_SPACER:
+            text += "spacer\n";
+            break;
+        case TOOLLIST_TOOL:
+            text += std::string("tool\t") + entry.name.Buffer() + "\t...\n";
+            break;
+        case TOOLLIST_BUTTON:
+            text += std::string("button\t") + entry.name.Buffer() + "\t...\n";
+            break;
+        default:
+            break;
+        }
+    }
+    text += "\n";
+    (void)PF_String(text.c_str()).WriteToFile(target.Buffer(), true);
+}

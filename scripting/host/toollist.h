@@ -1,0 +1,43 @@
+#pragma once
+
+#include "pf_path.h"
+#include "pf_string.h"
+
+#include <vector>
+
+enum ToolListEntryType : int {
+    TOOLLIST_GROUP = 1,
+    TOOLLIST_SPACER = 2,
+    TOOLLIST_TOOL = 3,
+    TOOLLIST_BUTTON = 4,
+};
+
+// One line of the tool palette layout: a group, a spacer, or a tool (shown
+// as a tool or as a button) by its script file's base name.
+struct ToolListEntry {
+    int type;
+    PF_String name;  // "spacer" for a spacer
+
+    bool operator==(const ToolListEntry& other) const { return type == other.type && name == other.name; }
+};
+
+// The tool palette layout file "_tool_list.txt": a format version, then
+// groups, tools and spacers as words ("group NAME", "tool NAME", "button
+// NAME", "spacer"), with "/*" ... "*/" comments. The script host reads the
+// factory's and the user's list; the preferences edit the user's.
+class ToolList {
+public:
+    // Fills the entries from the file at fPath: false (and no entries) when
+    // it is missing, a folder or unreadable. Malformed content ends the read
+    // with the entries before it, still true.
+    bool Read();
+    // Writes the entries to `path`, or to fPath without one; the catch-all
+    // group "Other" is left out. Nothing for an empty path. The previous file
+    // stays whole when the write fails.
+    void Write(const char* path = nullptr) const;
+    void ClearEntries() { fEntries.clear(); }
+
+    int fVersion = 0;
+    PF_Path fPath;
+    std::vector<ToolListEntry> fEntries;
+};

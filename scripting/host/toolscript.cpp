@@ -1,0 +1,68 @@
+#include "toolscript.h"
+
+#include "keyevent.h"
+#include "pf_colorops.h"
+#include "scriptinterface.h"
+#include "scriptlock.h"
+#include "scriptmanager.h"
+
+#include <lua.hpp>
+
+#include <cstring>
+
+ToolScript::ToolScript(ScriptManager* manager) : Script(manager), fColor(PF_ColorOps::WidgetFill) {}
+
+ToolScript::~ToolScript() = default;
+
+int ToolScript::Load(const char* tableName)
+{
+    Script::Load(tableName);
+    CallForText("UILabel", &fLabel);
+    CallForBool("NonDragMouseMove", &fNonDragMouseMove);
+    if (!CallForBool("ColorizeIcon", &fColorizeIcon))
+        fColorizeIcon = std::strncmp(fTableName.Buffer(), "PF_", 3) == 0;
+    fButton = HasNoMouseDown();
+    return 0;
+}
+
+// A table may inherit its methods through "__index" tables of its metatables;
+// an "__index" function is not called.
+bool ToolScript::HasNoMouseDown() const
+{
+    constexpr int kMaxInheritance = 64;  // ends a chain that loops
+    ScriptLock lock;
+    lua_State* state = fManager->State();
+    const int top = lua_gettop(state);
+    lua_getglobal(state, fTableName.Buffer());
+    bool missing = true;
+    for (int depth = 0; depth < kMaxInheritance && lua_istable(state, -1); ++depth) {
+        lua_pushstring(state, "OnMouseDown");
+        lua_rawget(state, -2);
+        if (!lua_isnil(state, -1)) {
+            missing = !lua_isfunction(state, -1);
+            break;
+        }
+        lua_pop(state, 1);
+        if (!lua_getmetatable(state, -1))
+            break;
+        lua_pushstring(state, "__index");
+        lua_rawget(state, -2);
+    }
+    lua_settop(state, top);
+    return missing;
+}
+
+void ToolScript::OnKeyDown(ScriptInterface* context, KeyEvent* event)
+{
+    if (!context || !event || ScriptInterface::CheckIfLocked(context->fLayer, true))
+        return;
+    fManager->CallMethod(fTableName.Buffer(), "OnKeyDown", *context, *event, "KeyEvent");
+}
+
+void ToolScript::UpdateWidgets(ScriptInterface* context)
+{
+    if (!context)
+        return;
+    fManager->CallMethod(fTableName.Buffer(), "UpdateWidgets", *context);
+    fManager->CallMethod("ZAVO", "RunUpdateTable", *context);
+}

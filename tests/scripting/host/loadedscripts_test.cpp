@@ -1,0 +1,421 @@
+// Menu and tool scripts: their records, images, menu groups, palettes, key
+// presses and key bindings.
+#include "scriptmanager.h"
+
+#include "keyevent.h"
+#include "meshlayer.h"
+#include "pf_alert.h"
+#include "pf_imageio.h"
+#include "pf_keybinding.h"
+#include "pf_keybindingmanager.h"
+#include "scripttestsupport.h"
+#include "toollist.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int gAlerts = 0;
+
+class LoadedScriptsTest : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        fManager = std::make_unique<ScriptManager>();
+        fManager->SetScriptFolders((fFolder + "/factory").c_str(), (fFolder + "/user").c_str());
+    }
+    void TearDown() override
+    {
+        fManager.reset();
+        ScriptTest::TearDown();
+    }
+    // Writes a file below the test folder, making its folders.
+    std::string Put(const std::string& file, const std::string& text)
+    {
+        fs::create_directories(fs::path(fFolder + "/" + file).parent_path());
+        return Write(file.c_str(), text.c_str());
+    }
+    // A script file whose table is named `table`, with `methods` (Lua source
+    // using the table's name).
+    std::string PutScript(const std::string& file, const std::string& table, const std::string& methods = "")
+    {
+        return Put(file, "ScriptName = '" + table + "'\n" + table + " = {}\n" + methods);
+    }
+    // A square picture of `size` pixels.
+    void PutImage(const std::string& file, int size)
+    {
+        fs::create_directories(fs::path(fFolder + "/" + file).parent_path());
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(size, size, 32), PF_BaseImage::kOK);
+        std::fill(image.fPixels, image.fPixels + size * size * 4, 200);
+        ASSERT_EQ(PF_ImageIo::SaveImage((fFolder + "/" + file).c_str(), &image), PF_ImageIo::kOK);
+    }
+    std::vector<std::string> MenuEntries() const
+    {
+        std::vector<std::string> entries;
+        for (const auto& script : fManager->MenuScripts())
+            entries.push_back(std::string(script->fMenuGroup.Buffer()) + ":" + script->fTableName.Buffer());
+        return entries;
+    }
+    std::vector<std::string> Tables(const std::vector<ToolScript*>& tools) const
+    {
+        std::vector<std::string> tables;
+        for (const ToolScript* tool : tools)
+            tables.emplace_back(tool->fTableName.Buffer());
+        return tables;
+    }
+
+    std::unique_ptr<ScriptManager> fManager;
+};
+
+}  // namespace
+
+// What a table does not say keeps its placeholder; beginner texts fall back
+// to the description; "PF_" tables recolour their icons unless they say;
+// a tool without "OnMouseDown" is a button.
+TEST_F(LoadedScriptsTest, RecordsTakeWhatTheirTablesSay)
+{
+    const auto full = fManager->LoadToolScript(PutScript("t/full.lua", "PF_Full", R"(
+function PF_Full:Name() return 'Full' end
+function PF_Full:Version() return 2 end
+function PF_Full:Description() return 'Draws' end
+function PF_Full:Creator() return 'Us' end
+function PF_Full:BeginnerDescription() return 'Easy' end
+function PF_Full:UILabel() return 'Full tool' end
+function PF_Full:NonDragMouseMove() return true end
+function PF_Full:ColorizeIcon() return false end
+function PF_Full:OnMouseDown() end
+)").c_str());
+    ASSERT_NE(full, nullptr);
+    EXPECT_STREQ(full->fName.Buffer(), "Full");
+    EXPECT_STREQ(full->fVersion.Buffer(), "2");
+    EXPECT_STREQ(full->fCreator.Buffer(), "Us");
+    EXPECT_STREQ(full->fBeginnerDescription.Buffer(), "Easy");
+    EXPECT_STREQ(full->fBeginnerDisabledDescription.Buffer(), "Draws");
+    EXPECT_STREQ(full->fLabel.Buffer(), "Full tool");
+    EXPECT_TRUE(full->fNonDragMouseMove);
+    EXPECT_FALSE(full->fColorizeIcon);
+    EXPECT_FALSE(full->fButton);
+
+    const auto bare = fManager->LoadToolScript(PutScript("t/bare.lua", "PF_Bare", R"(
+function PF_Bare:OnMouseMoved() end
+function PF_Bare:OnMouseUp() end
+)").c_str());
+    ASSERT_NE(bare, nullptr);
+    for (const PF_String* text : {&bare->fName, &bare->fDescription, &bare->fBeginnerDescription,
+                                  &bare->fBeginnerDisabledDescription})
+        EXPECT_STREQ(text->Buffer(), "???");
+    EXPECT_STREQ(bare->fLabel.Buffer(), "<No Label>");
+    EXPECT_TRUE(bare->fColorizeIcon);
+    EXPECT_TRUE(bare->fButton);
+    EXPECT_FALSE(fManager->LoadToolScript(PutScript("t/plain.lua", "Plain").c_str())->fColorizeIcon);
+    const auto inherits = fManager->LoadToolScript(PutScript("t/derived.lua", "Derived", R"(
+Base = {}
+function Base:OnMouseDown() end
+setmetatable(Derived, {__index = setmetatable({}, {__index = Base})})
+)").c_str());
+    EXPECT_FALSE(inherits->fButton);
+    const auto computed = fManager->LoadToolScript(PutScript("t/computed.lua", "Computed", R"(
+setmetatable(Computed, {__index = function(t, k) if k == 'OnMouseDown' then asked = 1 end end})
+)").c_str());
+    EXPECT_TRUE(computed->fButton);
+    EXPECT_EQ(Global(fManager->State(), "asked"), 0);  // the button test called nothing
+
+    const auto menu = fManager->LoadMenuScript(
+        PutScript("m/menu.lua", "Menu", "function Menu:UILabel() return 'Do it' end").c_str());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_STREQ(menu->fLabel.Buffer(), "Do it");
+    EXPECT_TRUE(menu->fMenuGroup.IsEmpty());
+    EXPECT_TRUE(Console().empty());
+
+    // A file that names no table is not bound to the table of the file before.
+    EXPECT_EQ(fManager->LoadMenuScript(Put("m/nameless.lua", "x = 1").c_str()), nullptr);
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_EQ(Console()[0], "nameless.lua: ScriptName not found");
+    EXPECT_EQ(fManager->LoadMenuScript(Put("m/broken.lua", "x = = 1").c_str()), nullptr);
+    EXPECT_EQ(Console().size(), 2u);
+}
+
+// The icon, a doubled icon as the large one when there is none, a cursor with
+// its hot spot at (1, 1); the custom resources' mirror of the factory folder
+// wins where it has a file.
+TEST_F(LoadedScriptsTest, ToolImagesComeFromBesideTheFileOrItsCustomMirror)
+{
+    PutImage("factory/Tool/pen.png", 8);
+    PutImage("factory/Tool/pen_cursor.png", 4);
+    const auto pen = fManager->LoadToolScript(PutScript("factory/Tool/pen.lua", "Pen").c_str());
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(pen->fIcon.fWidth, 8);
+    EXPECT_EQ(pen->fLargeIcon.fWidth, 16);
+    EXPECT_EQ(pen->fLargeIcon.fHeight, 16);
+    ASSERT_NE(pen->fCursor, nullptr);
+    EXPECT_EQ(pen->fCursor->HotX(), 1);
+    EXPECT_EQ(pen->fCursor->HotY(), 1);
+
+    PutImage("custom/Support/Scripts/Tool/pen.png", 5);
+    PutImage("factory/Tool/pen_large.png", 12);
+    fManager->SetCustomResourcesFolder((fFolder + "/custom").c_str());
+    fManager->LoadToolScriptImages(pen.get());
+    EXPECT_EQ(pen->fIcon.fWidth, 5);
+    EXPECT_EQ(pen->fLargeIcon.fWidth, 12);
+
+    const auto bare = fManager->LoadToolScript(PutScript("user/Tool/bare.lua", "Bare").c_str());
+    EXPECT_EQ(bare->fIcon.fPixels, nullptr);
+    EXPECT_EQ(bare->fLargeIcon.fPixels, nullptr);
+    EXPECT_EQ(bare->fCursor, nullptr);
+}
+
+// The menu: top-level factory and user scripts, then each user sub-folder in
+// name order (its nested user folders first, then its factory and user
+// scripts), then the factory-only sub-folders; user files replace factory
+// files of their sub-folder only.
+TEST_F(LoadedScriptsTest, MenuScriptsLoadInMenuOrderWithTheirGroups)
+{
+    PutScript("factory/Menu/top.lua", "FTop");
+    PutScript("user/Menu/f.lua", "UTop");  // does not replace Draw/f.lua
+    PutScript("factory/Menu/Draw/same.lua", "FDrawSame");
+    PutScript("factory/Menu/Draw/f.lua", "FDraw");
+    PutScript("factory/Menu/Draw/Deep/ignored.lua", "Ignored");
+    PutScript("user/Menu/Draw/same.lua", "UDrawSame");
+    PutScript("user/Menu/Draw/Extra/x.lua", "UExtra");
+    PutScript("factory/Menu/Layer Effects/e.lua", "FEffects");
+    PutScript("user/Menu/layer effects/l.lua", "ULower");
+    PutScript("factory/Menu/upper.LUA", "FUpper");  // not a script: an empty sub-folder name
+    fManager->ReloadScripts();
+    EXPECT_TRUE(Console().empty()) << Console().front();
+    EXPECT_EQ(MenuEntries(), (std::vector<std::string>{":FTop", ":UTop", "Draw/Extra:UExtra", "Draw:FDraw",
+                                                       "Draw:UDrawSame", "layer effects:ULower",
+                                                       "Layer Effects:FEffects"}));
+    EXPECT_STREQ(ScriptManager::LocalizeScriptGroup("Layer Effects").Buffer(), "Layer Effects");
+    EXPECT_STREQ(ScriptManager::LocalizeScriptGroup("Mine").Buffer(), "Mine");
+}
+
+// Tools of both "Tool" folders and the factory's "Tool_strale" load in folder
+// order, a user file standing in for a factory one and "Tool_strale" only
+// where "Tool" has no file of the name; the beginner palette holds the tools
+// that say so.
+TEST_F(LoadedScriptsTest, ToolsFillThePalettes)
+{
+    PutScript("factory/Tool/a.lua", "FA", "function FA:IsBeginnerScript() return true end");
+    PutScript("factory/Tool/b.lua", "FB");
+    PutScript("factory/Tool/skip.LUA", "Skipped");
+    PutScript("factory/Tool_strale/a.lua", "StraleA");
+    PutScript("factory/Tool_strale/s.lua", "StraleS");
+    PutScript("user/Tool/b.lua", "UB", "function UB:IsBeginnerScript() return false end");
+    PutScript("user/Tool/u.lua", "UU");
+    fManager->ReloadScripts();
+    std::vector<std::string> tables;
+    for (const auto& tool : fManager->ToolScripts()) {
+        tables.emplace_back(tool->fTableName.Buffer());
+        EXPECT_STREQ(tool->fGroupDisplayName.Buffer(), "Other");
+        EXPECT_TRUE(tool->fGroupKey.IsEmpty());
+    }
+    std::sort(tables.begin(), tables.end());
+    EXPECT_EQ(tables, (std::vector<std::string>{"FA", "StraleS", "UB", "UU"}));
+    EXPECT_EQ(fManager->Palette().size(), 4u);
+    EXPECT_EQ(Tables(fManager->BeginnerPalette()), (std::vector<std::string>{"FA"}));
+    // The second tool folder comes after every factory "Tool" file.
+    const auto& tools = fManager->ToolScripts();
+    const auto position = [&](const char* table) {
+        return std::find_if(tools.begin(), tools.end(), [&](const auto& t) { return t->fTableName == table; }) -
+               tools.begin();
+    };
+    EXPECT_LT(position("UB"), position("StraleS"));
+    EXPECT_LT(position("StraleS"), position("UU"));
+}
+
+// A locked current layer alerts and keeps the key from the tool; the
+// tool-options bar runs ZAVO.RunUpdateTable also for a tool without
+// "UpdateWidgets".
+TEST_F(LoadedScriptsTest, KeysAndToolOptionsReachTheTool)
+{
+    const auto tool = fManager->LoadToolScript(PutScript("t/k.lua", "Keys", R"(
+function Keys:OnKeyDown(si, ev) keys = (keys or 0) + 1 end
+function ZAVO.RunUpdateTable(zavo, si) updates = (updates or 0) + 1 end
+)").c_str());
+    ASSERT_NE(tool, nullptr);
+    const PF_AlertHook previous = PF_SetAlertHook([](const PF_AlertInfo&) { return ++gAlerts, 0; });
+    gAlerts = 0;
+    ScriptInterface::CheckIfLocked(nullptr, false);  // no layer refused before
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    doc.AddLayer(layer);
+    doc.SetSelLayer(layer, false, true);
+    KeyEvent event(nullptr, 'k', 0);
+    {
+        ScriptInterface context(&doc, nullptr);
+        tool->OnKeyDown(&context, &event);
+        layer->fLocked = true;
+        tool->OnKeyDown(&context, &event);
+        tool->UpdateWidgets(&context);
+    }
+    PF_SetAlertHook(previous);
+    EXPECT_EQ(Global(fManager->State(), "keys"), 1);
+    EXPECT_EQ(gAlerts, 1);
+    EXPECT_EQ(Global(fManager->State(), "updates"), 1);
+    EXPECT_TRUE(Console().empty()) << Console().front();
+}
+
+// Each tool gets one action "[TOOL]<table>" in the shared tree, in the group
+// of its palette group; a found action gives the tool its key, and a second
+// update adds nothing. Another tree gets the actions it lacks.
+TEST_F(LoadedScriptsTest, ToolsGetOneKeyBindingEach)
+{
+    PutScript("factory/Tool/a.lua", "ToolA", "function ToolA:UILabel() return 'Tool A' end");
+    PutScript("factory/Tool/b.lua", "ToolB");
+    PF_KeyBindingManager manager("Zavo", 1);
+    manager.fRoot = new PF_KeyBinding(true);
+    manager.fRoot->SetPlatform(0, manager.fPlatformMask);
+    manager.fRoot->SetIsSupportedProduct(PF_String());
+    PF_KeyBindingManager::sSharedMgr = &manager;
+    const std::unique_ptr<PF_KeyBindingManager*, void (*)(PF_KeyBindingManager**)> unshare(
+        &PF_KeyBindingManager::sSharedMgr, [](PF_KeyBindingManager** shared) { *shared = nullptr; });
+    fManager->ReloadScripts();
+    PF_KeyBinding* action = PF_KeyBindingManager::BindingForAction("[TOOL]ToolA", *manager.fRoot);
+    ASSERT_NE(action, nullptr);
+    EXPECT_STREQ(action->fActionName.Buffer(), "Tool A");
+    PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("[TOOLGROUP]/Tools/Group/Other", nullptr);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->ChildCount(), 2);
+    action->fKey = 'a';
+    action->fModifiers = 1;
+    fManager->UpdateToolKeyBindings();
+    EXPECT_EQ(manager.fRoot->ChildCount(), 1);
+    EXPECT_EQ(group->ChildCount(), 2);
+    const ToolScript* toolA = fManager->ToolScripts()[0]->fTableName == "ToolA" ? fManager->ToolScripts()[0].get()
+                                                                                 : fManager->ToolScripts()[1].get();
+    EXPECT_EQ(toolA->fKey, 'a');
+    EXPECT_EQ(toolA->fModifiers, 1);
+
+    PF_KeyBinding other(true);
+    other.SetPlatform(0, manager.fPlatformMask);
+    other.SetIsSupportedProduct(PF_String());
+    fManager->AdjustKeyBindings(&other, "Zavo");
+    fManager->AdjustKeyBindings(&other, "Zavo");
+    ASSERT_EQ(other.ChildCount(), 1);
+    EXPECT_EQ(other.ChildAt(0)->ChildCount(), 2);
+    EXPECT_NE(PF_KeyBindingManager::BindingForAction("[TOOL]ToolB", other), nullptr);
+}
+
+namespace {
+
+// The palette as "group key:table" words, spacers as "-".
+std::vector<std::string> PaletteOf(const ScriptManager& manager)
+{
+    std::vector<std::string> words;
+    for (const auto& tool : manager.ToolScripts())
+        words.push_back(std::string(tool->fGroupKey.Buffer()) + ":" +
+                        (tool->fSpacer ? std::string("-") : std::string(tool->fTableName.Buffer())));
+    return words;
+}
+
+const char* const kVersion5 = "/* orvia_version 5 */\n";
+
+}  // namespace
+
+// The layout places tools in groups (one group per display text, "Other" for
+// tools before any group), a user tool file winning and a broken one falling
+// back to the factory's; the tools it does not name follow.
+TEST_F(LoadedScriptsTest, TheLayoutOrdersThePalette)
+{
+    Put("factory/Tool/_tool_list.txt", std::string(kVersion5) + "tool first\n"
+                                                                "group \"/Tools/Group/Draw=Draw\"\n"
+                                                                "tool pf_a\nspacer\nbutton gone\n"
+                                                                "group Edit\ntool pf_b\n"
+                                                                "group \"/Tools/Group/Draw=Draw\"\ntool strale\n");
+    PutScript("factory/Tool/first.lua", "First");
+    PutScript("factory/Tool/pf_a.lua", "FactoryA");
+    PutScript("user/Tool/pf_a.lua", "UserA");
+    PutScript("factory/Tool/pf_b.lua", "FactoryB");
+    Put("user/Tool/pf_b.lua", "this is = not Lua");
+    PutScript("factory/Tool_strale/strale.lua", "Strale");
+    PutScript("factory/Tool/extra.lua", "Extra");
+    fManager->ReloadScripts();
+    EXPECT_EQ(PaletteOf(*fManager), (std::vector<std::string>{
+                                        "/Tools/Group/Other=Other:First", "/Tools/Group/Draw=Draw:UserA",
+                                        "/Tools/Group/Draw=Draw:-", "/Tools/Group/Draw=Draw:Strale",
+                                        "Edit:FactoryB", ":Extra"}));
+    EXPECT_STREQ(fManager->ToolScripts()[1]->fGroupDisplayName.Buffer(), "Draw");
+    EXPECT_EQ(fManager->Palette().size(), 6u);
+    EXPECT_EQ(Console().size(), 1u);  // the broken user file
+}
+
+namespace {
+
+// Old user layouts and a newer factory layout.
+class ToolListUpgradeTest : public LoadedScriptsTest {
+protected:
+    void SetUp() override
+    {
+        LoadedScriptsTest::SetUp();
+        fSaved = ZavoGlobals::AutoUpdateToolList;
+        for (const char* tool : {"pf_a", "pf_b", "pf_new", "pf_old", "pf_g1", "pf_g2", "mine"})
+            PutScript(std::string("factory/Tool/") + tool + ".lua", std::string("T_") + tool);
+        Put("factory/Tool/_tool_list.txt", std::string("/* orvia_version 6 */\n") +
+                                               "group G1\ntool pf_g1\n"
+                                               "group Draw\ntool pf_a\ntool pf_new\ntool pf_b\n"
+                                               "group G2\ntool pf_g2\n");
+        Put("user/Tool/_tool_list.txt", std::string(kVersion5) + "group Draw\ntool pf_b\ntool mine\ntool pf_a\n"
+                                                                 "tool pf_old\ngroup Mine\n");
+    }
+    void TearDown() override
+    {
+        ZavoGlobals::AutoUpdateToolList = fSaved;
+        LoadedScriptsTest::TearDown();
+    }
+    std::string UserFile() const
+    {
+        std::ifstream file(fFolder + "/user/Tool/_tool_list.txt", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    bool fSaved = false;
+};
+
+}  // namespace
+
+// Without automatic updates the factory layout serves this run and the user's
+// file stays; the reference copy is refreshed either way.
+TEST_F(ToolListUpgradeTest, WithoutAutomaticUpdatesTheFactoryLayoutServes)
+{
+    ZavoGlobals::AutoUpdateToolList = false;
+    const std::string before = UserFile();
+    fManager->ReloadScripts();
+    EXPECT_EQ(UserFile(), before);
+    EXPECT_TRUE(fs::is_regular_file(fFolder + "/user/Tool/_reference_tool_list.txt"));
+    EXPECT_EQ(PaletteOf(*fManager).front(), "G1:T_pf_g1");
+}
+
+// New factory groups and tools join the user's layout next to their factory
+// neighbours, retired factory tools leave, the user's own stay in place, and
+// the layout takes the factory version, so the next reload merges nothing.
+TEST_F(ToolListUpgradeTest, AutomaticUpdatesMergeTheFactoryLayout)
+{
+    ZavoGlobals::AutoUpdateToolList = true;
+    fManager->ReloadScripts();
+    ToolList merged;
+    merged.fPath = (fFolder + "/user/Tool/_tool_list.txt").c_str();
+    ASSERT_TRUE(merged.Read());
+    EXPECT_EQ(merged.fVersion, 6);
+    std::vector<std::string> entries;
+    for (const ToolListEntry& entry : merged.fEntries)
+        entries.push_back(std::to_string(entry.type) + " " + entry.name.Buffer());
+    EXPECT_EQ(entries, (std::vector<std::string>{"1 G1", "3 pf_g1", "1 Draw", "3 pf_b", "3 mine", "3 pf_a",
+                                                 "3 pf_new", "1 G2", "3 pf_g2", "1 Mine"}));
+    const std::string once = UserFile();
+    fManager->ReloadScripts();
+    EXPECT_EQ(UserFile(), once);
+    EXPECT_EQ(PaletteOf(*fManager)[1], "Draw:T_pf_b");
+}

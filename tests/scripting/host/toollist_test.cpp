@@ -1,0 +1,111 @@
+// The tool palette layout file: reading what the format allows and writing
+// what reads back.
+#include "toollist.h"
+
+#include "scripttestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ToolListTest : public ScriptTest {
+protected:
+    // Reads `text` as a layout file: the entries as "type name" words.
+    std::vector<std::string> ReadText(const char* text, int* version = nullptr, bool* ok = nullptr)
+    {
+        ToolList list;
+        list.fPath = Write("_tool_list.txt", text).c_str();
+        const bool read = list.Read();
+        if (ok)
+            *ok = read;
+        if (version)
+            *version = list.fVersion;
+        return Describe(list);
+    }
+    static std::vector<std::string> Describe(const ToolList& list)
+    {
+        std::vector<std::string> entries;
+        for (const ToolListEntry& entry : list.fEntries)
+            entries.push_back(std::to_string(entry.type) + " " + entry.name.Buffer());
+        return entries;
+    }
+};
+
+}  // namespace
+
+TEST_F(ToolListTest, ReadsVersionsWordsCommentsAndColours)
+{
+    const struct {
+        const char* text;
+        int version;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"/* orvia_version 7 */\ngroup Draw\ntool\tPF_Select\t...\nbutton B ...\nspacer\n", 7,
+         {"1 Draw", "3 PF_Select", "4 B", "2 spacer"}},
+        {"group First\ntool T\n", 0, {"1 First", "3 T"}},
+        {"/* orvia_version x */\ntool T\n", 0, {"3 T"}},
+        {" /* orvia_version 7 */\ntool T\n", 0, {"3 T"}},
+        {"/*tool A\n/* tool B /* tool C */ tool D */ tool E\n", 0, {"3 D", "3 E"}},
+        {"TOOL Mixed Group \"/Tools/Group/Draw=Draw\"\n", 0, {"3 Mixed", "1 \"/Tools/Group/Draw=Draw\""}},
+        {"tool tool\ngroup spacer\n", 0, {"3 tool", "1 spacer"}},
+        {"color 1 -2 3 4 tool A\n", 0, {"3 A"}},
+        {"tool A color 1 2 x 4 tool B\n", 0, {"3 A"}},
+        {"tool A\ntool", 0, {"3 A"}},
+    };
+    for (const auto& c : cases) {
+        int version = -1;
+        bool ok = false;
+        EXPECT_EQ(ReadText(c.text, &version, &ok), c.entries) << c.text;
+        EXPECT_TRUE(ok) << c.text;
+        EXPECT_EQ(version, c.version) << c.text;
+    }
+}
+
+TEST_F(ToolListTest, AMissingFileOrAFolderReadsNothing)
+{
+    ToolList list;
+    list.fVersion = 4;
+    list.fEntries.push_back({TOOLLIST_TOOL, "T"});
+    list.fPath = (fFolder + "/missing.txt").c_str();
+    EXPECT_FALSE(list.Read());
+    EXPECT_TRUE(list.fEntries.empty());
+    EXPECT_EQ(list.fVersion, 0);
+    list.fPath = fFolder.c_str();
+    EXPECT_FALSE(list.Read());
+}
+
+// The writer's form reads back as it was, but for the catch-all group "Other"
+// (and what the reader drops); no path writes nothing.
+TEST_F(ToolListTest, WritesWhatReadsBack)
+{
+    ToolList list;
+    list.fVersion = 3;
+    list.fEntries = {{TOOLLIST_GROUP, "Draw"}, {TOOLLIST_TOOL, "PF_SelectPoints"}, {TOOLLIST_BUTTON, "Go"},
+                     {TOOLLIST_SPACER, "spacer"}, {TOOLLIST_GROUP, "Other"}, {TOOLLIST_TOOL, "Mine"}};
+    const std::string path = fFolder + "/written.txt";
+    list.Write(path.c_str());
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "/* orvia_version 3 */\n"
+                    "/* keyboard shortcuts are now set in the application */\n"
+                    "/* for format compatibility placeholders are retained below */\n"
+                    "\ngroup Draw\n"
+                    "tool\tPF_SelectPoints\t...\n"
+                    "button\tGo\t...\n"
+                    "spacer\n"
+                    "tool\tMine\t...\n"
+                    "\n");
+    ToolList back;
+    back.fPath = path.c_str();
+    ASSERT_TRUE(back.Read());
+    EXPECT_EQ(back.fVersion, 3);
+    EXPECT_EQ(Describe(back), (std::vector<std::string>{"1 Draw", "3 PF_SelectPoints", "4 Go", "2 spacer", "3 Mine"}));
+    ToolList pathless;
+    pathless.fEntries.push_back({TOOLLIST_TOOL, "T"});
+    pathless.Write();  // nothing to write to: no file appears, nothing fails
+}
