@@ -6,6 +6,7 @@
 #include "pf_keytranslation_qt.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_nativemenu_qt.h"
 #include "pf_toolkitpixels_qt.h"
 #include "pf_wnd.h"
 
