@@ -33,7 +33,7 @@ protected:
                                  "Rez/Samples/.git/x.txt", "Rez/Tutorials/t.txt", "Rez/Templates/sub/t.zavo",
                                  "Rez/Character Wizard/Heads/Images/Lion/l.png",
                                  "Rez/Character Wizard/Heads/Images/Cat/c.png", "Rez/Word Balloons/w.orva",
-                                 "Scripts/tool/_tool_list.txt"})
+                                 "Scripts/tOOl/_tool_list.txt"})
             Write(At("resources/Support/") + file, std::string("factory ") + file);
     }
 
@@ -68,7 +68,7 @@ protected:
 TEST_F(ZavoContentFolder, AChosenFolderGetsTheFactoryContentOnceNamedZavo)
 {
     Observer observer;
-    for (const std::string chosen : {At("pick"), At("pick/Zavo")}) {
+    for (const std::string& chosen : {At("pick"), At("pick/Zavo")}) {
         SCOPED_TRACE(chosen);
         std::filesystem::create_directories(chosen);
         Zavo& app = MakeApp();
@@ -87,7 +87,7 @@ TEST_F(ZavoContentFolder, AChosenFolderGetsTheFactoryContentOnceNamedZavo)
         EXPECT_TRUE(IsFile(user + file)) << file;
     for (const char* folder : {"Brushes", "Media Presets/P1_MPAVFoundation", "Media Presets/P2_MPQuickTime",
                                "Library/Pasted Images", "Shared Resources", "Templates/sub", "Word Balloons",
-                               "Character Wizard/Heads/Images/Cat", "Scripts/tool"})
+                               "Character Wizard/Heads/Images/Cat", "Scripts/tOOl"})
         EXPECT_TRUE(IsFolder(user + folder)) << folder;
     for (const char* absent : {"Samples/.git", "Templates/sub/t.zavo", "Word Balloons/w.orva",
                                "Character Wizard/Heads/Images/Lion", "Character Wizard/Heads/Images/Cat/c.png",
