@@ -170,3 +170,32 @@ TEST_F(ZavoContentFolder, AFormerContentFolderIsRenamedAndUsed)
     app.HandleMessage(&chosen);
     EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("both/Zavo").c_str());
 }
+
+// A content folder made by an earlier version is offered an update once; with
+// or without it the folder gets its "Shared Resources".
+TEST_F(ZavoContentFolder, AnExistingFolderIsOfferedAnUpdateOncePerVersion)
+{
+    const struct {
+        int answer;
+        bool refreshed;
+    } kCases[] = {{1, false}, {0, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        std::filesystem::remove_all(At("mine"));
+        std::filesystem::remove(UserPrefsFile());
+        Write(At("mine/Zavo/Samples/s.txt"), "mine");
+        fWindows.Reset();
+        Zavo& app = MakeApp();
+        app.fPrefs.Set("ZavoVersion", "20200101");
+        ZavoGlobals::EditableFilesDir = At("mine/Zavo").c_str();
+        Answer(PF_ModalAnswer::Button("alert", c.answer));
+        app.ReadyToRun(nullptr);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(app.fPrefs.GetBool("UserFolderUpdatedForVersion_0.1.0"));
+        EXPECT_TRUE(IsFolder(At("mine/Zavo/Shared Resources")));
+        EXPECT_FALSE(std::filesystem::exists(At("mine/Zavo/Zavo")));
+        EXPECT_EQ(Read(At("mine/Zavo/Samples/s.txt")), c.refreshed ? "factory Rez/Samples/s.txt" : "mine");
+        app.ReadyToRun(nullptr);  // asked once: no second question
+        fApp.reset();
+    }
+}
