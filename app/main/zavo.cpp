@@ -2,12 +2,14 @@
 
 #include "autoupdater.h"
 #include "m_brushloader.h"
+#include "m_shape.h"
 #include "pf_appdelegate.h"
 #include "pf_colorops.h"
 #include "pf_font.h"
 #include "pf_keybindingmanager.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
+#include "pf_secureaccess.h"
 #include "scriptmanager.h"
 #include "zavodochost_qt.h"
 #include "zavoeditorwindow.h"
@@ -78,6 +80,15 @@ Zavo::~Zavo()
         ZavoDocControllerHost::Install(nullptr);
     if (fFontTableThread)
         pthread_join(fFontTableThread, nullptr);
+    // What the settings record owns for the life of the application.
+    delete ZavoGlobals::NewShapePropertiesWhenNULL;
+    ZavoGlobals::NewShapePropertiesWhenNULL = nullptr;
+    for (PF_SecureAccess** access : {&ZavoGlobals::StartupFileSec, &ZavoGlobals::LastSavedDocumentSec,
+                                     &ZavoGlobals::KarvexAppDirSec, &ZavoGlobals::PreviousExportedMovieSec,
+                                     &ZavoGlobals::EditableFilesDirSec}) {
+        delete *access;
+        *access = nullptr;
+    }
     ZavoGlobals::SharedUserResourceDirs.clear();
 }
 

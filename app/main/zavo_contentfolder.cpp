@@ -5,6 +5,7 @@
 #include "copydirectory.h"
 #include "pf_alert.h"
 #include "pf_beep.h"
+#include "pf_filelister.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathlist.h"
 #include "pf_progresswnd.h"
@@ -248,16 +249,21 @@ void Zavo::FillContentFolder(const PF_Path& common, const PF_Path& own, const PF
 }
 
 // The user's tool list is the user's own once it exists. The factory folder is
-// spelt "tool" and the user's "Tool"; whichever case the factory folder has here
-// is taken.
+// spelt "tool" and the user's "Tool"; the factory folder is found whatever the
+// case of its name.
 void Zavo::CopyToolList(const PF_Path& factoryScripts, const PF_Path& user)
 {
     PF_Path mine = Child(Child(Child(user, "Scripts"), "Tool"), "_tool_list.txt");
     struct stat info;
     if (stat(mine.Buffer(), &info) == 0 && !S_ISDIR(info.st_mode))
         return;
-    for (const char* spelling : {"tool", "Tool", "TOOL"}) {
-        PF_Path factory = Child(Child(factoryScripts, spelling), "_tool_list.txt");
+    PF_FileLister lister(factoryScripts.Buffer(), false);
+    while (const char* name = lister.GetNextFile()) {
+        PF_String lowered(name);
+        lowered.ToLower();
+        if (lowered != "tool")
+            continue;
+        PF_Path factory = Child(Child(factoryScripts, name), "_tool_list.txt");
         if (stat(factory.Buffer(), &info) == 0 && S_ISREG(info.st_mode)) {
             mine.Parent().CreateDir(false, true);
             factory.CopyFile(mine.Buffer());

@@ -6,8 +6,10 @@
 #include "pf_keybindingmanager.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
+#include "pf_processentry.h"
 #include "zavoglobals.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -64,17 +66,20 @@ PF_Path Zavo::FactoryKeyBindingsFile()
 }
 
 // Without the shipped shortcuts the program cannot offer its commands: a
-// failure ends the process after one alert.
+// failure ends the process after one alert, with the status of a start-up that
+// could not prepare the interface rather than a crash.
 void Zavo::LoadKeyBindings()
 {
     if (LoadFactoryKeyBindings())
         return;
+    syslog(LOG_ERR, "the shipped keyboard shortcuts %s could not be read; stopping", FactoryKeyBindingsFile().Buffer());
     PF_DoAlert(nullptr, 2, AppString("/Strings/AFatalErrorOccurredLoadingTheApplication=A fatal error occurred loading "
                                      "the application."),
                AppString("/Strings/YouMayNeedToReinstallThisApplication=Reinstall this application to correct the "
                          "problem."),
                nullptr, AppString("/Strings/Quit=Quit"), nullptr, nullptr);
-    abort();
+    fflush(nullptr);
+    std::_Exit(kPFStartupFailedStatus);
 }
 
 bool Zavo::LoadFactoryKeyBindings()

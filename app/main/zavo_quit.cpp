@@ -3,6 +3,7 @@
 
 #include "m_brushloader.h"
 #include "pf_clock.h"
+#include "pf_secureaccess.h"
 #include "pf_wnd.h"
 #include "scriptmanager.h"
 #include "zavodochost_qt.h"
@@ -51,8 +52,14 @@ void Zavo::LoadAppPrefs()
 {
     PF_App::LoadAppPrefs();
     PF_Path folder;
-    if (fAppPrefs.GetSecurePath("EditableFilesDir", folder, nullptr, false, nullptr))
-        ZavoGlobals::EditableFilesDir = folder;
+    PF_SecureAccess* access = nullptr;  // owned by the settings from here
+    if (!fAppPrefs.GetSecurePath("EditableFilesDir", folder, nullptr, false, &access))
+        return;
+    ZavoGlobals::EditableFilesDir = folder;
+    delete ZavoGlobals::EditableFilesDirSec;
+    ZavoGlobals::EditableFilesDirSec = access;
+    if (access)
+        access->AddUser();
 }
 
 void Zavo::LoadBrushes()

@@ -3,6 +3,7 @@
 // which yields to the user's work.
 #include "commandlinemode.h"
 #include "pf_scratchfolder.h"
+#include "zavoprogramrun.h"
 
 #include <gtest/gtest.h>
 
@@ -29,42 +30,10 @@ struct ProgramRun {
 // Starts the program without a display; standard output comes back.
 ProgramRun RunProgram(const std::vector<std::string>& arguments)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        dup2(pipeEnds[1], 1);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv{const_cast<char*>(ZAVO_PROGRAM)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(ZAVO_PROGRAM, argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
     ProgramRun run;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        run.output.append(buffer, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string errors;
+    run.status = RunZavo(arguments, &errors, Start{RLIM_INFINITY, &run.output});
     return run;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 const std::regex kInfoLines("Version: [0-9]+\\.[0-9]+\\.[0-9]+\nBuild Number: [0-9]{8}\nArchitecture: 64-bit\n");

@@ -1,6 +1,7 @@
 // The zavo program itself in its command-line modes, started as a user starts
 // it: without a display, with an argument list.
 #include "clitestsupport.h"
+#include "zavoprogramrun.h"
 #include "m_brush.h"
 #include "pf_baseimage.h"
 #include "pf_font.h"
@@ -22,57 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-// How the program is started beyond its arguments.
-struct Start {
-    rlim_t fileSizeLimit = RLIM_INFINITY;  // larger files fail to grow (EFBIG), as on a full disk
-    std::string* output = nullptr;         // receives standard output when given
-};
-
-// The program's exit status; its standard error in `errors`.
-int RunZavo(const std::vector<std::string>& arguments, std::string* errors, const Start& start = {})
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    FILE* output = start.output ? tmpfile() : nullptr;
-    const pid_t child = fork();
-    if (child == 0) {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        dup2(pipeEnds[1], 2);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        if (output)
-            dup2(fileno(output), 1);
-        if (start.fileSizeLimit != RLIM_INFINITY) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char*> argv{const_cast<char*>(ZAVO_PROGRAM)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(ZAVO_PROGRAM, argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        errors->append(buffer, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (output) {
-        rewind(output);
-        while ((n = static_cast<ssize_t>(fread(buffer, 1, sizeof buffer, output))) > 0)
-            start.output->append(buffer, static_cast<size_t>(n));
-        fclose(output);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 size_t CountOf(const std::string& text, const std::string& part)
 {

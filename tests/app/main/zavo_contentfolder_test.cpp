@@ -33,7 +33,7 @@ protected:
                                  "Rez/Samples/.git/x.txt", "Rez/Tutorials/t.txt", "Rez/Templates/sub/t.zavo",
                                  "Rez/Character Wizard/Heads/Images/Lion/l.png",
                                  "Rez/Character Wizard/Heads/Images/Cat/c.png", "Rez/Word Balloons/w.orva",
-                                 "Scripts/tool/_tool_list.txt"})
+                                 "Scripts/tOOl/_tool_list.txt"})
             Write(At("resources/Support/") + file, std::string("factory ") + file);
     }
 
@@ -68,7 +68,7 @@ protected:
 TEST_F(ZavoContentFolder, AChosenFolderGetsTheFactoryContentOnceNamedZavo)
 {
     Observer observer;
-    for (const std::string chosen : {At("pick"), At("pick/Zavo")}) {
+    for (const std::string& chosen : {At("pick"), At("pick/Zavo")}) {
         SCOPED_TRACE(chosen);
         std::filesystem::create_directories(chosen);
         Zavo& app = MakeApp();
@@ -87,7 +87,7 @@ TEST_F(ZavoContentFolder, AChosenFolderGetsTheFactoryContentOnceNamedZavo)
         EXPECT_TRUE(IsFile(user + file)) << file;
     for (const char* folder : {"Brushes", "Media Presets/P1_MPAVFoundation", "Media Presets/P2_MPQuickTime",
                                "Library/Pasted Images", "Shared Resources", "Templates/sub", "Word Balloons",
-                               "Character Wizard/Heads/Images/Cat", "Scripts/tool"})
+                               "Character Wizard/Heads/Images/Cat", "Scripts/tOOl"})
         EXPECT_TRUE(IsFolder(user + folder)) << folder;
     for (const char* absent : {"Samples/.git", "Templates/sub/t.zavo", "Word Balloons/w.orva",
                                "Character Wizard/Heads/Images/Lion", "Character Wizard/Heads/Images/Cat/c.png",
@@ -169,4 +169,33 @@ TEST_F(ZavoContentFolder, AFormerContentFolderIsRenamedAndUsed)
     chosen.Set("path", At("both").c_str());
     app.HandleMessage(&chosen);
     EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("both/Zavo").c_str());
+}
+
+// A content folder made by an earlier version is offered an update once; with
+// or without it the folder gets its "Shared Resources".
+TEST_F(ZavoContentFolder, AnExistingFolderIsOfferedAnUpdateOncePerVersion)
+{
+    const struct {
+        int answer;
+        bool refreshed;
+    } kCases[] = {{1, false}, {0, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        std::filesystem::remove_all(At("mine"));
+        std::filesystem::remove(UserPrefsFile());
+        Write(At("mine/Zavo/Samples/s.txt"), "mine");
+        fWindows.Reset();
+        Zavo& app = MakeApp();
+        app.fPrefs.Set("ZavoVersion", "20200101");
+        ZavoGlobals::EditableFilesDir = At("mine/Zavo").c_str();
+        Answer(PF_ModalAnswer::Button("alert", c.answer));
+        app.ReadyToRun(nullptr);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(app.fPrefs.GetBool("UserFolderUpdatedForVersion_0.1.0"));
+        EXPECT_TRUE(IsFolder(At("mine/Zavo/Shared Resources")));
+        EXPECT_FALSE(std::filesystem::exists(At("mine/Zavo/Zavo")));
+        EXPECT_EQ(Read(At("mine/Zavo/Samples/s.txt")), c.refreshed ? "factory Rez/Samples/s.txt" : "mine");
+        app.ReadyToRun(nullptr);  // asked once: no second question
+        fApp.reset();
+    }
 }

@@ -5,6 +5,7 @@
 #include "pf_keybindingmanager.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
+#include "pf_processentry.h"
 
 #include <gtest/gtest.h>
 
@@ -216,4 +217,24 @@ TEST_F(ZavoKeyBindings, NoKeyIsTakenBeforeTheFactoryShortcutsAreLoaded)
     Zavo& app = MakeApp();
     EXPECT_FALSE(app.AppKeyDown('s', 2));
     EXPECT_FALSE(app.AppKeyUp('s', 2));
+}
+
+// Without the shipped shortcuts the program stops with the start-up failure
+// status after its alert (answered here by the plain alert hook on standard error).
+TEST(ZavoFactoryKeyBindings, AMissingFactoryFileStopsTheProgramCleanly)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    char pattern[] = "/tmp/zavo_factory_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const char* previous = getenv("ZAVO_RESOURCES");
+    const std::string saved = previous ? previous : "";
+    setenv("ZAVO_RESOURCES", folder.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            Zavo app(nullptr);
+            app.LoadKeyBindings();
+        },
+        testing::ExitedWithCode(kPFStartupFailedStatus), "A fatal error occurred loading the application");
+    std::filesystem::remove_all(folder);
+    previous ? setenv("ZAVO_RESOURCES", saved.c_str(), 1) : unsetenv("ZAVO_RESOURCES");
 }

@@ -3,7 +3,10 @@
 #include "zavoapptest.h"
 
 #include "pf_appdelegate.h"
+#include "m_brush.h"
+#include "pf_baseimage.h"
 #include "pf_font.h"
+#include "pf_imageio.h"
 #include "zavosystemlocale.h"
 
 #include <gtest/gtest.h>
@@ -323,4 +326,30 @@ TEST_F(ZavoStartup, LargeFontsSwitchEveryCurrentInterfaceFont)
     }
     PF_App::gRegularFont = PF_App::gItalicFont = PF_App::gBoldFont = PF_App::gMenuFont = nullptr;
     PF_Font::ShutdownFreeType();
+}
+
+// The factory brushes come first, then those of the content folder's "Brushes",
+// which the user can pick apart from the factory's.
+TEST_F(ZavoStartup, TheBrushLibraryTakesTheFactoryThenTheUsersBrushes)
+{
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(8, 8, 32), PF_BaseImage::kOK);
+    for (const char* file : {"resources/Support/Brushes/Chalk_1_30_25_0_1_1_10.png", "content/Zavo/Brushes/Mine.png"}) {
+        std::filesystem::create_directories(std::filesystem::path(At(file)).parent_path());
+        ASSERT_EQ(PF_ImageIo::SaveImage(At(file).c_str(), &picture), PF_ImageIo::kOK);
+    }
+    Zavo& app = MakeApp();
+    ZavoGlobals::EditableFilesDir = At("content/Zavo").c_str();
+    app.LoadBrushes();
+    ASSERT_EQ(ZavoGlobals::BrushList.Count(), 2);
+    const auto* factory = static_cast<const M_Brush*>(ZavoGlobals::BrushList.ItemAt(0));
+    const auto* mine = static_cast<const M_Brush*>(ZavoGlobals::BrushList.ItemAt(1));
+    EXPECT_STREQ(factory->fName.Buffer(), "Chalk_1_30_25_0_1_1_10.png");
+    EXPECT_EQ(factory->fLoadFlag, 0);
+    EXPECT_TRUE(factory->fAlign);
+    EXPECT_FLOAT_EQ(factory->fSpacing, 0.25f);
+    EXPECT_STREQ(mine->fName.Buffer(), "Mine.png");
+    EXPECT_EQ(mine->fLoadFlag, 1);
+    app.OnQuit();  // the quit hook empties the library
+    EXPECT_EQ(ZavoGlobals::BrushList.Count(), 0);
 }
