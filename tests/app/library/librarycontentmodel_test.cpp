@@ -288,12 +288,12 @@ TEST_F(SearchModelFixture, RowsOfGoneFilesMakeTheNextQueryAskForTheRest)
     model->AddRoot(library.Path().c_str(), false);
     KQSQLiteDatabase* database = ZavoDatabaseAgent().Database();
     database->Exec(KQSQLiteStatement("BEGIN;"));
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 800; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "tree%03d.zavo", i);
-        // Every fifth of the first 500 rows and every row after them names a file
-        // that exists: 100 of the first 500, then 100 more.
-        if (i >= 500 || i % 5 == 0)
+        // Three of every five of the first 500 rows name a file that exists, and
+        // every row after them: the first page gives 300 entries.
+        if (i >= 500 || i % 5 < 3)
             AddFile(name);
         else
             AddRow(name, library / name);
@@ -301,13 +301,18 @@ TEST_F(SearchModelFixture, RowsOfGoneFilesMakeTheNextQueryAskForTheRest)
     database->Exec(KQSQLiteStatement("COMMIT;"));
     Trace();
     const std::vector<std::string> names = Search("tree");
-    EXPECT_EQ(names.size(), 200u);
+    EXPECT_EQ(names.size(), 500u);
     std::vector<std::string> queries;
     for (const std::string& sql : trace) {
         if (sql.find("LIMIT") != std::string::npos)
             queries.push_back(sql.substr(sql.find("LIMIT")));
     }
-    EXPECT_EQ(queries, (std::vector<std::string> {"LIMIT 500 OFFSET 0;", "LIMIT 400 OFFSET 500;"}));
-    EXPECT_EQ(model->SearchResultCount(), 600);
-    EXPECT_FALSE(model->SearchHitLimit());
+    EXPECT_EQ(queries, (std::vector<std::string> {"LIMIT 500 OFFSET 0;", "LIMIT 200 OFFSET 500;"}));
+    EXPECT_EQ(model->SearchResultCount(), 700) << "the rows consumed, where asking for more continues";
+    EXPECT_TRUE(model->SearchHitLimit());
+
+    ASSERT_TRUE(model->StartSearch("tree", "label", true));
+    host.WaitForSearches(++searches);
+    EXPECT_EQ(model->TakeSearchResults().size(), 100u) << "more matches continue after the rows consumed";
+    EXPECT_EQ(trace.back().substr(trace.back().find("LIMIT")), "LIMIT 500 OFFSET 700;");
 }
