@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -158,6 +159,26 @@ TEST_F(ModelFixture, ChangesWithinTheQuietPeriodRefreshOnce)
     EXPECT_EQ(model->ModifiedPathCount(), 0u);
     model->DidModifyPath((root + "/a.zavo").c_str(), 1030);
     EXPECT_EQ(model->ModifiedPathCount(), 1u) << "a written file changes its folder";
+}
+
+TEST_F(ModelFixture, AFolderThatWentStopsItsWatchAndLeavesTheTreeWithItsParentsNextListing)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/a.zavo");
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    List((*top->ChildList())[0].get(), scans);
+    std::filesystem::remove_all(root + "/sub");
+    model->PathModified((root + "/sub").c_str(), 2000);
+    EXPECT_EQ(host.unwatched, (std::vector<std::string> {root + "/sub"}));
+    model->RefreshTick(2005);
+    EXPECT_TRUE(top->fRefreshing) << "the parent of a folder that went is listed again";
+    host.WaitForScans(++scans);
+    model->ProcessScannedFolders();
+    EXPECT_TRUE(top->ChildList()->empty());
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
 }
 
 TEST_F(ModelFixture, PruningTheHistoryKeepsTheFolderItself)
