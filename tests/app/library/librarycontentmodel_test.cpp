@@ -92,6 +92,34 @@ struct ModelFixture : ::testing::Test {
 
 }  // namespace
 
+TEST(LibraryContentModel, KindsComeFromTheExtensionThenTheMediaType)
+{
+    ScratchFolder scratch;
+    struct Case {
+        const char* name;
+        int kind;
+    };
+    const Case cases[] = {
+        {"a.zavo", LibraryItem::LIBITEM_COMPRESSED_DOCUMENT}, {"B.ZAVOPROJ", LibraryItem::LIBITEM_DOCUMENT},
+        {"c.orva", LibraryItem::LIBITEM_LEGACY_DOCUMENT},     {"d.brellartx", LibraryItem::LIBITEM_BRELLART_DOCUMENT},
+        {"e.dorv", LibraryItem::LIBITEM_DORV_DOCUMENT},       {"f.glintreel", LibraryItem::LIBITEM_GLINTREEL_DOCUMENT},
+        {"g.orviastyle", LibraryItem::LIBITEM_STYLE},         {"h.zavoaction", LibraryItem::LIBITEM_ACTION},
+        {"i.jpeg", LibraryItem::LIBITEM_IMAGE},               {"j.mov", LibraryItem::LIBITEM_VIDEO},
+        {"k.wav", LibraryItem::LIBITEM_AUDIO},                {"l.txt", LibraryItem::LIBITEM_NONE},
+        {"folder.zavo/", LibraryItem::LIBITEM_FOLDER},        {"missing.zavo", LibraryItem::LIBITEM_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        if (name.back() == '/')
+            MakeFolder(scratch / name);
+        else if (name != "missing.zavo")
+            WriteFile(scratch / name);
+        const std::string path = scratch / (name.back() == '/' ? name.substr(0, name.size() - 1) : name);
+        EXPECT_EQ(LibraryContentModel::LibraryFileTypeForPath(PF_Path(path.c_str())), c.kind);
+    }
+}
+
 TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
 {
     const std::string root = library.Path();
