@@ -5,6 +5,7 @@
 #include "zavosqlitedatabaseagent.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -145,6 +146,12 @@ TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
         EXPECT_EQ(child->fParent, top);
     }
     EXPECT_STREQ((*top->ChildList())[2]->fPath.Buffer(), (elsewhere / "far.zavostyle").c_str());
+    const LibraryItem* walk = (*top->ChildList())[1].get();
+    struct stat status;
+    ASSERT_EQ(stat(walk->fPath.Buffer(), &status), 0);
+    EXPECT_EQ(walk->fModTime, static_cast<uint32_t>(status.st_mtim.tv_sec));
+    EXPECT_EQ(walk->fFileSize, 1);
+    EXPECT_LE(walk->fCreationTime, static_cast<int32_t>(status.st_mtim.tv_sec)) << "born no later than changed";
 
     LibraryItem* sub = (*top->ChildList())[3].get();
     List(sub, scans);
