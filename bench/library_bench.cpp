@@ -1,8 +1,8 @@
 // The content library's engine beside the tools that do the same work:
 // indexing 100,000 files in 5,000 folders beside find piped into one sqlite3
-// transaction (and an unchanged re-index on its own), "tree, rock" over the
-// 100,000 rows beside the same statements in the sqlite3 shell (with an FTS5
-// index of the labels for reference), 200 thumbnails of 4000x3000 JPEGs beside
+// transaction (and an unchanged re-index on its own), the page of 500 rows that
+// "tree, rock" asks of the 100,000 beside the same statement in the sqlite3 shell
+// (with an FTS5 index of the labels for reference), 200 thumbnails of 4000x3000 JPEGs beside
 // vipsthumbnail, and listing a 10,000-entry folder beside find -maxdepth 1.
 // The content is made once by make_library_tree.py in the scratch folder.
 #include "barraystring.h"
@@ -21,7 +21,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -137,17 +136,10 @@ const std::string& SearchIndex()
     return folder;
 }
 
-// Every page of the search, as the tool and the panel ask for them.
-std::string SearchStatements(int rows)
-{
-    std::string statements;
-    for (int offset = 0; offset < rows; offset += LibraryContentModel::kSearchPageSize)
-        statements += "SELECT DISTINCT resource.* FROM resource WHERE (label LIKE '%tree%' OR label LIKE '%rock%')  "
-                      "ORDER BY label  COLLATE NOCASE LIMIT 500 OFFSET " + std::to_string(offset) + ";\n";
-    return statements;
-}
-
-constexpr int kMatchingRows = 25000;  // two of the eight words of 100,000 labels
+// The page the panel asks for: a search gathers at most 500 entries.
+const char* const kSearchStatement =
+    "SELECT DISTINCT resource.* FROM resource WHERE (label LIKE '%tree%' OR label LIKE '%rock%')  ORDER BY label  "
+    "COLLATE NOCASE LIMIT 500 OFFSET 0;";
 
 void BM_Search_Library(benchmark::State& state)
 {
@@ -158,26 +150,21 @@ void BM_Search_Library(benchmark::State& state)
         terms.Append(BString(term));
     size_t found = 0;
     for (auto _ : state) {
-        found = 0;
-        for (int offset = 0; offset < kMatchingRows; offset += LibraryContentModel::kSearchPageSize) {
-            KQSQLiteDatabaseAgent::SearchResults page;
-            agent.Search(terms, nullptr, nullptr, page, LibraryContentModel::kSearchPageSize, offset);
-            found += page.Count();
-        }
+        KQSQLiteDatabaseAgent::SearchResults page;
+        agent.Search(terms, nullptr, nullptr, page, LibraryContentModel::kSearchPageSize, 0);
+        found = page.Count();
     }
     state.counters["rows"] = static_cast<double>(found);
 }
-BENCHMARK(BM_Search_Library)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Search_Library)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 void BM_Search_SqliteShell(benchmark::State& state)
 {
     const std::string database = SearchIndex() + "/LibraryIndex_1.db";
-    const std::string statements = Scratch("search.sql");
-    std::ofstream(statements) << SearchStatements(kMatchingRows);
     for (auto _ : state)
-        RunProgram({"sh", "-c", "sqlite3 \"$1\" < \"$2\" > /dev/null", "sh", database, statements});
+        RunProgram({"sh", "-c", "sqlite3 \"$1\" \"$2\" > /dev/null", "sh", database, kSearchStatement});
 }
-BENCHMARK(BM_Search_SqliteShell)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Search_SqliteShell)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 // For reference only: the same words through a full-text index of the labels.
 void BM_Search_Fts5Shell(benchmark::State& state)
@@ -190,9 +177,11 @@ void BM_Search_Fts5Shell(benchmark::State& state)
                     "sh", database, SearchIndex() + "/LibraryIndex_1.db"});
     }
     for (auto _ : state)
-        RunProgram({"sqlite3", database, "SELECT label FROM labels WHERE labels MATCH 'tree OR rock' ORDER BY label;"});
+        RunProgram({"sh", "-c", "sqlite3 \"$1\" \"SELECT label FROM labels WHERE labels MATCH 'tree OR rock' ORDER BY "
+                                "label LIMIT 500;\" > /dev/null",
+                    "sh", database});
 }
-BENCHMARK(BM_Search_Fts5Shell)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Search_Fts5Shell)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 void BM_Thumbnails_Library(benchmark::State& state)
 {
@@ -281,7 +270,8 @@ int main(int argc, char** argv)
     const auto wall = RatioReporter::Clock::Real;
     reporter.PrintRatio("indexing 100,000 files", "BM_Index_Library", "BM_Index_FindSqlite", 3, wall);
     PrintSeconds(reporter, "unchanged re-index", "BM_Reindex_Unchanged", 1);
-    reporter.PrintRatio("\"tree, rock\" over 100,000 rows", "BM_Search_Library", "BM_Search_SqliteShell", 1.2, wall);
+    reporter.PrintRatio("a page of \"tree, rock\" over 100,000 rows", "BM_Search_Library", "BM_Search_SqliteShell",
+                        1.2, wall);
     reporter.PrintRatio("the same words through FTS5 (reference)", "BM_Search_Library", "BM_Search_Fts5Shell", 0,
                         wall);
     reporter.PrintRatio("200 thumbnails of 4000x3000 JPEGs", "BM_Thumbnails_Library", "BM_Thumbnails_Vips", 2, wall);

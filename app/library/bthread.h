@@ -18,7 +18,8 @@ public:
     // Starts the thread. False when it could not be made: DoDone never runs
     // then, and a self-deleting thread stays with its caller, who deletes it.
     [[nodiscard]] bool Run();
-    // Asks the thread to stop after the current step.
+    // Asks the thread to stop after the current step. A self-deleting thread may
+    // be gone once it runs: it is stopped through what its steps look at instead.
     void Cancel() { fCancelled.store(true); }
     bool IsCancelled() const { return fCancelled.load(); }
     bool IsFinished() const { return fFinished.load(); }

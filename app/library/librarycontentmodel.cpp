@@ -37,12 +37,6 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-uint32_t ModificationTime(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 ? static_cast<uint32_t>(status.st_mtim.tv_sec) : 0;
-}
-
 std::string RealPath(const std::string& path)
 {
     char* real = realpath(path.c_str(), nullptr);
@@ -289,7 +283,7 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
         auto entry = std::make_unique<LibraryItem>();
         entry->fPath = path.c_str();
         entry->fType = kind;
-        entry->fModTime = ModificationTime(path);
+        entry->ReadFileFacts();
         entry->fReadOnly = copy.fReadOnly;
         entry->fParent = &copy;
         copy.ChildList()->push_back(std::move(entry));
@@ -597,7 +591,7 @@ void LibraryContentModel::ConvertRows(const Agent::SearchResults& rows, const st
         auto entry = std::make_unique<LibraryItem>();
         entry->fPath = path.c_str();
         entry->fType = kind;
-        entry->fModTime = ModificationTime(path);
+        entry->ReadFileFacts();
         entry->fReadOnly = root->fReadOnly;
         entries.push_back(std::move(entry));
     }

@@ -1,5 +1,8 @@
 #include "libraryitem.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -81,6 +84,20 @@ void LibraryItem::AddChild(std::unique_ptr<LibraryItem> child)
         fChildren = std::make_unique<Children>();
     child->fParent = this;
     fChildren->push_back(std::move(child));
+}
+
+void LibraryItem::ReadFileFacts()
+{
+    struct statx facts;
+    if (statx(AT_FDCWD, fPath.Buffer(), 0, STATX_MTIME | STATX_BTIME | STATX_SIZE, &facts) != 0) {
+        fModTime = 0;
+        fCreationTime = 0;
+        fFileSize = 0;
+        return;
+    }
+    fModTime = (facts.stx_mask & STATX_MTIME) ? static_cast<uint32_t>(facts.stx_mtime.tv_sec) : 0;
+    fCreationTime = (facts.stx_mask & STATX_BTIME) ? static_cast<int32_t>(facts.stx_btime.tv_sec) : 0;
+    fFileSize = (facts.stx_mask & STATX_SIZE) ? static_cast<int64_t>(facts.stx_size) : 0;
 }
 
 int LibraryItem::LibraryItemPathCompareProc(const void* a, const void* b)

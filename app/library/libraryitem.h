@@ -50,6 +50,9 @@ public:
     Children* ChildList() const { return fChildren.get(); }
     void SetChildList(std::unique_ptr<Children> children) { fChildren = std::move(children); }
     void AddChild(std::unique_ptr<LibraryItem> child);
+    // Fills the modification and creation (birth) times and the size from the file,
+    // following a link; 0 for what the file system cannot tell.
+    void ReadFileFacts();
 
     // Orders two slots holding entry pointers: null first, then strcmp of the paths.
     static int LibraryItemPathCompareProc(const void* a, const void* b);

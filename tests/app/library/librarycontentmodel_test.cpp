@@ -5,9 +5,11 @@
 #include "zavosqlitedatabaseagent.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -91,6 +93,34 @@ struct ModelFixture : ::testing::Test {
 
 }  // namespace
 
+TEST(LibraryContentModel, KindsComeFromTheExtensionThenTheMediaType)
+{
+    ScratchFolder scratch;
+    struct Case {
+        const char* name;
+        int kind;
+    };
+    const Case cases[] = {
+        {"a.zavo", LibraryItem::LIBITEM_COMPRESSED_DOCUMENT}, {"B.ZAVOPROJ", LibraryItem::LIBITEM_DOCUMENT},
+        {"c.orva", LibraryItem::LIBITEM_LEGACY_DOCUMENT},     {"d.brellartx", LibraryItem::LIBITEM_BRELLART_DOCUMENT},
+        {"e.dorv", LibraryItem::LIBITEM_DORV_DOCUMENT},       {"f.glintreel", LibraryItem::LIBITEM_GLINTREEL_DOCUMENT},
+        {"g.orviastyle", LibraryItem::LIBITEM_STYLE},         {"h.zavoaction", LibraryItem::LIBITEM_ACTION},
+        {"i.jpeg", LibraryItem::LIBITEM_IMAGE},               {"j.mov", LibraryItem::LIBITEM_VIDEO},
+        {"k.wav", LibraryItem::LIBITEM_AUDIO},                {"l.txt", LibraryItem::LIBITEM_NONE},
+        {"folder.zavo/", LibraryItem::LIBITEM_FOLDER},        {"missing.zavo", LibraryItem::LIBITEM_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        if (name.back() == '/')
+            MakeFolder(scratch / name);
+        else if (name != "missing.zavo")
+            WriteFile(scratch / name);
+        const std::string path = scratch / (name.back() == '/' ? name.substr(0, name.size() - 1) : name);
+        EXPECT_EQ(LibraryContentModel::LibraryFileTypeForPath(PF_Path(path.c_str())), c.kind);
+    }
+}
+
 TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
 {
     const std::string root = library.Path();
@@ -116,6 +146,12 @@ TEST_F(ModelFixture, ListsContentAndLeavesThumbnailsDataAndHiddenEntriesOut)
         EXPECT_EQ(child->fParent, top);
     }
     EXPECT_STREQ((*top->ChildList())[2]->fPath.Buffer(), (elsewhere / "far.zavostyle").c_str());
+    const LibraryItem* walk = (*top->ChildList())[1].get();
+    struct stat status;
+    ASSERT_EQ(stat(walk->fPath.Buffer(), &status), 0);
+    EXPECT_EQ(walk->fModTime, static_cast<uint32_t>(status.st_mtim.tv_sec));
+    EXPECT_EQ(walk->fFileSize, 1);
+    EXPECT_LE(walk->fCreationTime, static_cast<int32_t>(status.st_mtim.tv_sec)) << "born no later than changed";
 
     LibraryItem* sub = (*top->ChildList())[3].get();
     List(sub, scans);
@@ -158,6 +194,26 @@ TEST_F(ModelFixture, ChangesWithinTheQuietPeriodRefreshOnce)
     EXPECT_EQ(model->ModifiedPathCount(), 0u);
     model->DidModifyPath((root + "/a.zavo").c_str(), 1030);
     EXPECT_EQ(model->ModifiedPathCount(), 1u) << "a written file changes its folder";
+}
+
+TEST_F(ModelFixture, AFolderThatWentStopsItsWatchAndLeavesTheTreeWithItsParentsNextListing)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/a.zavo");
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    List((*top->ChildList())[0].get(), scans);
+    std::filesystem::remove_all(root + "/sub");
+    model->PathModified((root + "/sub").c_str(), 2000);
+    EXPECT_EQ(host.unwatched, (std::vector<std::string> {root + "/sub"}));
+    model->RefreshTick(2005);
+    EXPECT_TRUE(top->fRefreshing) << "the parent of a folder that went is listed again";
+    host.WaitForScans(++scans);
+    model->ProcessScannedFolders();
+    EXPECT_TRUE(top->ChildList()->empty());
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
 }
 
 TEST_F(ModelFixture, PruningTheHistoryKeepsTheFolderItself)
@@ -288,12 +344,12 @@ TEST_F(SearchModelFixture, RowsOfGoneFilesMakeTheNextQueryAskForTheRest)
     model->AddRoot(library.Path().c_str(), false);
     KQSQLiteDatabase* database = ZavoDatabaseAgent().Database();
     database->Exec(KQSQLiteStatement("BEGIN;"));
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 800; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "tree%03d.zavo", i);
-        // Every fifth of the first 500 rows and every row after them names a file
-        // that exists: 100 of the first 500, then 100 more.
-        if (i >= 500 || i % 5 == 0)
+        // Three of every five of the first 500 rows name a file that exists, and
+        // every row after them: the first page gives 300 entries.
+        if (i >= 500 || i % 5 < 3)
             AddFile(name);
         else
             AddRow(name, library / name);
@@ -301,13 +357,18 @@ TEST_F(SearchModelFixture, RowsOfGoneFilesMakeTheNextQueryAskForTheRest)
     database->Exec(KQSQLiteStatement("COMMIT;"));
     Trace();
     const std::vector<std::string> names = Search("tree");
-    EXPECT_EQ(names.size(), 200u);
+    EXPECT_EQ(names.size(), 500u);
     std::vector<std::string> queries;
     for (const std::string& sql : trace) {
         if (sql.find("LIMIT") != std::string::npos)
             queries.push_back(sql.substr(sql.find("LIMIT")));
     }
-    EXPECT_EQ(queries, (std::vector<std::string> {"LIMIT 500 OFFSET 0;", "LIMIT 400 OFFSET 500;"}));
-    EXPECT_EQ(model->SearchResultCount(), 600);
-    EXPECT_FALSE(model->SearchHitLimit());
+    EXPECT_EQ(queries, (std::vector<std::string> {"LIMIT 500 OFFSET 0;", "LIMIT 200 OFFSET 500;"}));
+    EXPECT_EQ(model->SearchResultCount(), 700) << "the rows consumed, where asking for more continues";
+    EXPECT_TRUE(model->SearchHitLimit());
+
+    ASSERT_TRUE(model->StartSearch("tree", "label", true));
+    host.WaitForSearches(++searches);
+    EXPECT_EQ(model->TakeSearchResults().size(), 100u) << "more matches continue after the rows consumed";
+    EXPECT_EQ(trace.back().substr(trace.back().find("LIMIT")), "LIMIT 500 OFFSET 700;");
 }

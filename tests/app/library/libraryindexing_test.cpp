@@ -139,8 +139,8 @@ TEST_F(IndexingFixture, UpdatingStopsAtShutdownAndResumesAfterAttach)
                                                                 BPath(root.c_str()));
     ASSERT_NE(stale, nullptr);
     KQSQLiteDatabaseUpdateThread::ShutDown();
-    EXPECT_EQ(KQSQLiteDatabaseUpdateThread::CreateNewThread(new ZavoLibraryIndexerThreadFactory, BPath(root.c_str())),
-              nullptr);
+    ZavoLibraryIndexerThreadFactory refused;  // stays the caller's when no thread is made
+    EXPECT_EQ(KQSQLiteDatabaseUpdateThread::CreateNewThread(&refused, BPath(root.c_str())), nullptr);
     KQSQLiteDatabaseUpdateThread::Attach();
     ASSERT_TRUE(KQSQLiteDatabaseUpdateThread::Start(stale));
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();

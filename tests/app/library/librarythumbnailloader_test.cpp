@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -35,6 +36,7 @@ struct Loaded {
     bool ok = false;
     int width = 0, height = 0;
     unsigned long size = 0;
+    uint8_t centre[4] = {};  // a, r, g, b
 };
 
 Loaded Load(const std::string& key)
@@ -48,6 +50,7 @@ Loaded Load(const std::string& key)
         loaded.width = image->fWidth;
         loaded.height = image->fHeight;
         loaded.size = size;
+        std::memcpy(loaded.centre, image->PixelAddress(image->fWidth / 2, image->fHeight / 2), 4);
         LibraryThumbnailLoader::ThumbnailUnloaderProc(key.c_str(), data, size);
     }
     return loaded;
@@ -97,7 +100,16 @@ TEST(LibraryThumbnailLoader, TriesEachSourceInTurn)
         EXPECT_EQ(loaded.width, c.width);
         EXPECT_EQ(loaded.height, c.height);
     }
-    EXPECT_EQ(Load(folder + "/Sky.png").size, 32832u) << "64 rows of 512 bytes plus 64";
+    const Loaded sky = Load(folder + "/Sky.png");
+    EXPECT_EQ(sky.size, 32832u) << "64 rows of 512 bytes plus 64";
+    EXPECT_EQ(sky.centre[0], 0xff);
+    EXPECT_NEAR(sky.centre[1], 0x33, 1) << "the colour ImageMagick filled the picture with";
+    EXPECT_NEAR(sky.centre[2], 0x66, 1);
+    EXPECT_NEAR(sky.centre[3], 0x99, 1);
+    const Loaded jump = Load(folder + "/Jump.zavo");
+    EXPECT_NEAR(jump.centre[1], 0x33, 4) << "the stored preview, decoded from memory";
+    EXPECT_NEAR(jump.centre[2], 0x66, 4);
+    EXPECT_NEAR(jump.centre[3], 0x99, 4);
 }
 
 TEST(LibraryThumbnailLoader, FillsTheCacheWithinItsBudget)
