@@ -2,7 +2,10 @@
 #include "modelscripttest.h"
 
 #include "bindingruntime.h"
+#include "bonelayer.h"
 #include "layercomp.h"
+#include "m_bone.h"
+#include "meshlayer.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_handler.h"
@@ -267,6 +270,57 @@ TEST_F(DocumentBindingTest, ScriptChangesAreSavedAndReadBack)
     EXPECT_EQ(Texts("opened:Layer(0):Name(), opened:GetLayerComp(0):Name()"), (std::vector<std::string>{"ab", "x"}));
     EXPECT_EQ(Numbers("opened:Layer(0):PhysicsOptions().fDensity, opened:GetLayerComp(0):ContainsLayer(opened:Layer(0))"),
               (std::vector<double>{2.5, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayerBindingTest, ParentBoneTransformAtFrameZeroNeedsABoneTool)
+{
+    auto* bones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    fDoc->AddLayer(bones);
+    M_Bone* bone = bones->fSkeleton.AddBone(0);
+    bone->fPtMatrix.Identity();
+    bone->fPtMatrix.Translate(1, 2, 0);
+    auto* bound = new MeshLayer;
+    bones->AddLayer(bound);
+    bound->SetLayerParentBone(0);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), bound, "ZavoLayer");
+        lua_setglobal(State(), "bound");
+    }
+    const char* const where = "(function(d) local m = PF.Matrix:new_local()  m:Translate(7, 7, 7)  "
+                              "bound:GetParentBoneTransform(0, m, d)  local p = PF.Vector3:new_local()  m:Transform(p)  "
+                              "return p.x, p.y, p.z end)";
+    EXPECT_EQ(Numbers(std::string(where) + "(nil)"), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(Numbers(std::string(where) + "(doc)"), (std::vector<double>{0, 0, 0}));
+    fDoc->fCurrentTool = "PF_ManipulateBones";
+    EXPECT_EQ(Numbers(std::string(where) + "(doc)"), (std::vector<double>{1, 2, 0}));
+    EXPECT_EQ(Texts("tolua.type(bound:ControllingBoneLayer()), tolua.type(bound:ControllingSkeleton())"),
+              (std::vector<std::string>{"BoneLayer", "M_Skeleton"}));
+}
+
+TEST_F(LayerBindingTest, BlendActionsReadsAndRewritesItsTables)
+{
+    ASSERT_EQ(Run("l = doc:Layer(0)  l:ActivateAction('walk')  l.fAlpha:SetValue(1, 0.5)  l:ActivateAction('run')  "
+                  "l:ActivateAction(nil)  walk = PF.String:new('walk')  names = {walk, 'run'}  weights = {'0.5', 1}"),
+              "");
+    // The form with a flag; a count beyond the tables is cut to them.
+    ASSERT_EQ(Run("l:BlendActions(1, true, 5, names, weights)"), "");
+    EXPECT_EQ(Texts("tolua.type(names[1]), names[1]:Buffer(), names[2]:Buffer(), type(weights[1]), names[3]"),
+              (std::vector<std::string>{"PF_String", "walk", "run", "number", "<nil>"}));
+    EXPECT_EQ(Numbers("rawequal(names[1], walk), weights[1], weights[2]"), (std::vector<double>{0, 0.5, 1}));
+    // The form with action frames, chosen by its tables.
+    ASSERT_EQ(Run("frames = {'3', 4.7}  l:BlendActions(1, 0, 2, names, weights, frames)"), "");
+    EXPECT_EQ(Numbers("frames[1], frames[2]"), (std::vector<double>{3, 4}));
+    // Nothing below one, and no text is an error.
+    ASSERT_EQ(Run("before = names[1]  l:BlendActions(1, true, 0, names, weights)  l:BlendActions(1, true, -3, names, weights)"),
+              "");
+    EXPECT_EQ(Numbers("rawequal(before, names[1])"), (std::vector<double>{1}));
+    EXPECT_NE(Run("l:BlendActions(1, true, 1, {7}, {1})").find("is no text"), std::string::npos);
+    EXPECT_NE(Run("l:BlendActions(1, true, 1, nil, {1})").find("table expected"), std::string::npos);
 }
 
 }  // namespace
