@@ -46,7 +46,7 @@ void PostCompsChanged(ZavoDoc* doc, LayerComp* comp)
     PF_Message message(-100958);
     message.SetPtr("ZavoDoc", doc);
     message.SetPtr("LayerComp", comp);
-    PF_NotificationCenter::DefaultCenter()->PostNotification(message);
+    PF_NotificationCenter::DefaultCenter()->PostNotificationLater(message);
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ void ZavoLayer::SetLocked(bool on)
     fLocked = on;
     PF_Message message(-100997);
     message.SetPtr("ZavoLayer", this);
-    PF_NotificationCenter::DefaultCenter()->PostNotification(message);
+    PF_NotificationCenter::DefaultCenter()->PostNotificationLater(message);
 }
 
 void ZavoLayer::SetUserComments(const char* text)
