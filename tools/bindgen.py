@@ -8,8 +8,9 @@ A declaration file holds one statement a line ("#" starts a comment):
 
     package NAME                 the package; its opener is luaopen_pkg_NAME
     part NAME                    one of several files of a large package, built
-                                 apart: its opener is luaopen_pkg_PACKAGE_NAME,
-                                 and the package's own opener calls the parts'
+                                 apart: its opener is luaopen_pkg_PACKAGE_NAME;
+                                 the package's own opener, written by hand,
+                                 calls the parts' openers in order
     include FILE                 a header the wrappers need
     type NAME [collect]          a class bound elsewhere that wrappers take or return;
                                  "collect" lets wrappers hand out copies of it

@@ -145,6 +145,7 @@ TEST_F(ChannelBindingsTest, TypedChannelValues)
               (std::vector<std::string>{"AnimVal", "nil", "nil"}));
     ASSERT_EQ(Run("l.fAlpha.value = 5"), "");
     EXPECT_EQ(Numbers("l.fAlpha.value, l.fAlpha:GetValue(0)"), (std::vector<double>{5, 1}));
+    EXPECT_EQ(Run("v:delete()"), "");
 }
 
 TEST_F(ChannelBindingsTest, ChannelFieldsCopyByAssignment)
@@ -181,7 +182,7 @@ TEST_F(ChannelBindingsTest, RecordsStartWithTheirDefaults)
     EXPECT_EQ(Texts("info.name:Buffer()"), (std::vector<std::string>{"x"}));
     ASSERT_EQ(Run("doc:Layer(0):PhysicsOptions().fDensity = 2.5"), "");
     EXPECT_EQ(fLayer3->fPhysicsOptions.fDensity, 2.5f);
-    EXPECT_EQ(Run("info:delete()"), "");
+    EXPECT_EQ(Run("info:delete()  name:delete()"), "");
 }
 
 }  // namespace

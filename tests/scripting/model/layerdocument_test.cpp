@@ -87,6 +87,7 @@ TEST_F(LayerBindingTest, HierarchyAndSelection)
                   "p = PF.Vector3:new()  p:Set(1, 2, 3)  m:Transform(p)"),
               "");
     EXPECT_EQ(Numbers("p.x, p.y, p.z"), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Run("m:delete()  p:delete()"), "");
 }
 
 TEST_F(LayerBindingTest, KeysActionsLockAndTexts)
@@ -106,6 +107,7 @@ TEST_F(LayerBindingTest, KeysActionsLockAndTexts)
     EXPECT_EQ(Texts("l:UserComments(), l:UserTags()"), (std::vector<std::string>{"a b c", "x, y"}));
     ASSERT_EQ(Run("o = PF.Vector2:new()  o:Set(0.25, -1)  l:SetOrigin(o)  o.x = 9"), "");
     EXPECT_EQ(Numbers("l:Origin().x, l:Origin().y"), (std::vector<double>{0.25, -1}));
+    EXPECT_EQ(Run("o:delete()"), "");
     EXPECT_EQ(Numbers("(function() local n = ZAVO.ZavoLayer:new()  local b = n:Bounds(0)  n:delete()  "
                       "return b.fMin.x, b.fMax.y end)()"),
               (std::vector<double>{-0.5, 0.5}));
@@ -293,7 +295,7 @@ TEST_F(LayerBindingTest, ParentBoneTransformAtFrameZeroNeedsABoneTool)
     }
     const char* const where = "(function(d) local m = PF.Matrix:new_local()  m:Translate(7, 7, 7)  "
                               "bound:GetParentBoneTransform(0, m, d)  local p = PF.Vector3:new_local()  m:Transform(p)  "
-                              "return p.x, p.y, p.z end)";
+                              "local x, y, z = p.x, p.y, p.z  m:delete()  p:delete()  return x, y, z end)";
     EXPECT_EQ(Numbers(std::string(where) + "(nil)"), (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(Numbers(std::string(where) + "(doc)"), (std::vector<double>{0, 0, 0}));
     fDoc->fCurrentTool = "PF_ManipulateBones";
@@ -321,6 +323,44 @@ TEST_F(LayerBindingTest, BlendActionsReadsAndRewritesItsTables)
     EXPECT_EQ(Numbers("rawequal(before, names[1])"), (std::vector<double>{1}));
     EXPECT_NE(Run("l:BlendActions(1, true, 1, {7}, {1})").find("is no text"), std::string::npos);
     EXPECT_NE(Run("l:BlendActions(1, true, 1, nil, {1})").find("table expected"), std::string::npos);
+    EXPECT_EQ(Run("walk:delete()"), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentBindingTest, CompsTakeInChildrenAsTheirFlagsSay)
+{
+    ASSERT_EQ(Run("comp = doc:AddLayerCompWithName('kids')  comp:AddLayer(group)  comp:AddLayer(mouth)"), "");
+    EXPECT_EQ(Numbers("comp:AutoAddChildLayers(doc), comp:CountLayers()"), (std::vector<double>{0, 2}));
+    ASSERT_EQ(Run("comp:SetAutoAddsSwitchLayerChildren(true)"), "");
+    EXPECT_EQ(Numbers("comp:AutoAddChildLayers(doc), comp:ContainsLayer(mouth1), comp:ContainsLayer(arm)"),
+              (std::vector<double>{1, 1, 0}));
+    ASSERT_EQ(Run("comp:SetAutoAddsSwitchLayerChildren(false)  comp:SetAutoAddsGroupLayerChildren(true)"), "");
+    EXPECT_EQ(Numbers("comp:AutoAddChildLayers(doc), comp:ContainsLayer(arm), comp:ContainsLayer(take), "
+                      "comp:AutoAddChildLayers(doc), comp:AutoAddChildLayers(doc, group), comp:CountLayers()"),
+              (std::vector<double>{1, 1, 1, 0, 0, 6}));
+    ASSERT_EQ(Run("comp:RemoveLayer(layer3)  comp:RemoveLayer(arm)"), "");
+    EXPECT_EQ(Numbers("comp:CountLayers(), comp:AutoAddsGroupLayerChildren(), comp:AutoAddsSwitchLayerChildren()"),
+              (std::vector<double>{5, 1, 0}));
+    ASSERT_EQ(Run("comp:RemoveAllLayers()"), "");
+    EXPECT_EQ(Numbers("comp:CountLayers(), comp:ContainsLayer(group)"), (std::vector<double>{0, 0}));
+}
+
+TEST_F(DocumentBindingTest, KeyInterpolationGoesIntoAndOutOfRecords)
+{
+    ASSERT_EQ(Run("a = layer3.fAlpha  a:SetValue(10, 0.5)  r = ZAVO.InterpSetting:new()  r.interpMode = ZAVO.INTERP_STEP  "
+                  "r.val1 = 0.25  r.flags = ZAVO.KEY_SELECTED  a:SetKeyInterp(10, r)  back = ZAVO.InterpSetting:new()  "
+                  "a:GetKeyInterp(10, back)"),
+              "");
+    EXPECT_EQ(Numbers("back.interpMode, back.val1, back.flags, a:IsKeySelected(10), a:GetKeyInterpMode(10)"),
+              (std::vector<double>{3, 0.25, 1, 1, 3}));
+    EXPECT_EQ(Numbers("a:GetKeyInterpByID(1, 0, 0, 0)"), (std::vector<double>{3, 0.25, 0.5}));
+    ASSERT_EQ(Run("a:SetKeyInterpByID(1, ZAVO.INTERP_LINEAR, 0.5, 0.75)"), "");
+    EXPECT_EQ(Numbers("a:GetKeyInterp(10, 0, 0, 0)"), (std::vector<double>{0, 0.5, 0.75}));
+    EXPECT_NE(Run("a:GetKeyInterp(10)").find("InterpSetting"), std::string::npos);
+    ASSERT_EQ(Run("r:delete()  back:delete()"), "");
 }
 
 }  // namespace

@@ -114,7 +114,9 @@ TEST_F(ZavoPackageTest, WrongStaleAndMissingObjectsAreArgumentErrors)
         EXPECT_NE(Run(c.code).find(c.expected), std::string::npos) << Run(c.code);
     }
     // Optional objects still take nil.
-    EXPECT_EQ(Run("doc:ClearSecondarySelection(nil)  doc:Layer(0):GetLayerTransform(0, PF.Matrix:new(), nil)"), "");
+    EXPECT_EQ(Run("local m = PF.Matrix:new()  doc:ClearSecondarySelection(nil)  "
+                  "doc:Layer(0):GetLayerTransform(0, m, nil)  m:delete()"),
+              "");
 }
 
 TEST_F(ZavoPackageTest, OneScriptValuePerObjectTakingTheMostDerivedClassSeen)
