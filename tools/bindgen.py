@@ -7,8 +7,13 @@ accessor and operator, the collectors, and the package's opener
 A declaration file holds one statement a line ("#" starts a comment):
 
     package NAME                 the package; its opener is luaopen_pkg_NAME
+    part NAME                    one of several files of a large package, built
+                                 apart: its opener is luaopen_pkg_PACKAGE_NAME;
+                                 the package's own opener, written by hand,
+                                 calls the parts' openers in order
     include FILE                 a header the wrappers need
-    type NAME                    a class bound elsewhere that wrappers take or return;
+    type NAME [collect]          a class bound elsewhere that wrappers take or return;
+                                 "collect" lets wrappers hand out copies of it;
                                  the opener registers the types of "type" and
                                  "class" lines in the order they first appear
     number NAME                  a type converted as a number (an enumeration)
@@ -28,7 +33,9 @@ A declaration file holds one statement a line ("#" starts a comment):
     field TYPE NAME [as SCRIPTNAME] [readonly]
                                  a member: numbers, booleans, texts, objects
                                  (the member itself) and pointers
-    staticfield TYPE NAME        a read-only static member, read on the class
+    staticfield TYPE NAME [readonly]
+                                 a static member, read and written on the class
+                                 (read only for constant types)
     operator OP SIGNATURE        OP is add, sub, mul, div, eq, lt or le; the
                                  wrapper applies the C++ operator to self and
                                  its one parameter
@@ -36,9 +43,11 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  form the body of `int f(lua_State* L)`
 
 A SIGNATURE is "RESULT NAME(PARAMETERS)", followed by "as NATIVE" where the
-script name differs from the native function's; a parameter is "TYPE NAME", with
-"= DEFAULT" where it may be left out, or "out TYPE NAME" for a number, boolean
-or text that the function writes and the wrapper returns after the result.
+script name differs from the native function's (a method's NATIVE may be a
+whole call, "Bounds(frame, false)", naming the converted parameters); a
+parameter is "TYPE NAME", with "= DEFAULT" where it may be left out, or
+"out TYPE NAME" for a number, boolean or text that the function writes and the
+wrapper returns after the result.
 Several declarations of one name are overloads, tried from the last back to
 the first.
 """
@@ -135,7 +144,7 @@ class Function:
 
 def parse_signature(text, package):
     native = None
-    alias = re.match(r"^(.*\))\s*(const)?\s+as\s+(\S+)$", text)
+    alias = re.match(r"^(.*?\))\s*(const)?\s+as\s+(.+)$", text)
     if alias:
         text, native = alias.group(1) + (" const" if alias.group(2) else ""), alias.group(3)
     name, result, parameters, const = parse_plain_signature(text, package)
@@ -177,7 +186,9 @@ class Scope:
 class Package:
     def __init__(self):
         self.name = None
+        self.part = None
         self.includes = []
+        self.collected_types = []
         self.classes = {}
         self.numbers = set()
         self.root = Scope(None)
@@ -191,6 +202,8 @@ def parse(path):
         words = line.split("#", 1)[0].split()
         if len(words) >= 2 and words[0] in ("class", "type"):
             package.classes[words[1]] = None
+        if len(words) == 3 and words[0] == "type" and words[2] == "collect":
+            package.collected_types.append(words[1])
         if len(words) >= 2 and words[0] == "number":
             package.numbers.add(" ".join(words[1:]))
     scope = package.root
@@ -211,6 +224,8 @@ def parse(path):
             keyword, rest = match.group(1), match.group(2).strip()
             if keyword == "package":
                 package.name = rest
+            elif keyword == "part":
+                package.part = rest
             elif keyword == "include":
                 package.includes.append(rest)
             elif keyword in ("type", "number"):
@@ -261,7 +276,11 @@ def parse(path):
                                       script_name or words[-1]))
             elif keyword == "staticfield":
                 words = rest.split()
-                scope.entries.append(("staticfield", Type(" ".join(words[:-1]), package), words[-1], True, words[-1]))
+                readonly = words[-1] == "readonly"
+                if readonly:
+                    words = words[:-1]
+                ctype = Type(" ".join(words[:-1]), package)
+                scope.entries.append(("staticfield", ctype, words[-1], readonly or ctype.const, words[-1]))
             elif keyword == "operator":
                 op, _, signature = rest.partition(" ")
                 if op not in OPERATORS:
@@ -343,8 +362,12 @@ class Writer:
             kind = parameter.type.kind
             if kind in ("reference", "value"):
                 checks.append('!tolua_isobject(L, %d, "%s", &error)' % (index, parameter.type.script_type()))
+            elif kind == "pointer" and parameter.default is None:
+                # Without a default the object must be given and alive.
+                checks.append('!tolua_isobject(L, %d, "%s", &error)' % (index, parameter.type.script_type()))
             elif kind == "pointer":
-                checks.append('!tolua_isusertype(L, %d, "%s", &error)' % (index, parameter.type.script_type()))
+                checks.append('(!lua_isnone(L, %d) && !tolua_isusertype(L, %d, "%s", &error))'
+                              % (index, index, parameter.type.script_type()))
             elif kind == "text" and parameter.default is None:
                 checks.append("!tolua_isstring(L, %d, &error)" % index)
             index += 1
@@ -362,6 +385,8 @@ class Writer:
                 checks.append(test if parameter.default is None else "(!lua_isnone(L, %d) && %s)" % (index, test))
             elif parameter.type.kind == "text" and parameter.default is not None:
                 checks.append("!tolua_isstring(L, %d, &error)" % index)
+            elif parameter.type.kind == "bool":
+                checks.append("!(lua_isnoneornil(L, %d) || lua_isboolean(L, %d))" % (index, index))
             index += 1
         checks.append("!tolua_isnoobj(L, %d, &error)" % index)
         return checks
@@ -383,7 +408,7 @@ class Writer:
         if kind == "reference":
             return ['    tolua_pushusertype(L, const_cast<%s*>(&(%s)), "%s");' % (ctype.base, expression, ctype.script_type())]
         cls = self.package.classes.get(ctype.base)
-        if not cls or not cls.collect:
+        if ctype.base not in self.package.collected_types and (not cls or not cls.collect):
             raise DeclarationError("'%s' is returned by value but has no collector" % ctype.base)
         return ['    tolua_pushowned(L, new %s(%s), "%s", tolua_collect_%s);' % (
             ctype.base, expression, ctype.base, ctype.base)]
@@ -441,6 +466,8 @@ class Writer:
         else:
             if function.kind == "operator":
                 call = "*self %s %s" % (OPERATORS[function.op], arguments)
+            elif function.kind == "method" and "(" in function.name:
+                call = "self->" + function.name  # a call written out, with its own arguments
             elif function.kind == "method":
                 call = "self->%s(%s)" % (function.name, arguments)
             elif function.kind in ("static", "classfunction"):
@@ -462,7 +489,7 @@ class Writer:
         self.emit("}")
         self.emit()
 
-    def static_field(self, scope, ctype, name):
+    def static_field(self, scope, ctype, name, readonly):
         getter = "tolua_get_%s_%s_%s" % (self.package.name, scope.path(), name)
         self.emit("static int %s(lua_State* L)" % getter)
         self.emit("{")
@@ -472,7 +499,17 @@ class Writer:
         self.emit("    return 1;")
         self.emit("}")
         self.emit()
-        return getter, None
+        if readonly:
+            return getter, None
+        setter = "tolua_set_%s_%s_%s" % (self.package.name, scope.path(), name)
+        self.emit("static int %s(lua_State* L)" % setter)
+        self.emit("{")
+        self.emit("    tolua_Error error;")
+        self.store(ctype, "%s::%s" % (scope.name, name), name)
+        self.emit("    return 0;")
+        self.emit("}")
+        self.emit()
+        return getter, setter
 
     def field(self, scope, ctype, name, readonly):
         cls = scope.name
@@ -498,27 +535,34 @@ class Writer:
         self.emit('    if (!tolua_isobject(L, 1, "%s", &error))' % cls)
         self.emit('        tolua_error(L, "#ferror in function \'set %s\'.", &error);' % name)
         self.emit("    %s* self = static_cast<%s*>(tolua_tousertype(L, 1));" % (cls, cls))
-        kind = ctype.kind
-        if kind == "number":
-            self.emit("    self->%s = %s;" % (name, self.number(ctype, "tolua_tonumber(L, 2, 0)")))
-        elif kind == "bool":
-            self.emit("    self->%s = tolua_toboolean(L, 2, false);" % name)
-        elif kind == "text":
-            self.emit('    if (!tolua_isstring(L, 2, &error))')
-            self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
-            self.emit("    self->%s = tolua_tostring(L, 2, \"\");" % name)
-        elif kind == "pointer":
-            self.emit('    if (!tolua_isusertype(L, 2, "%s", &error))' % ctype.script_type())
-            self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
-            self.emit("    self->%s = static_cast<%s*>(tolua_tousertype(L, 2));" % (name, ctype.base))
-        else:
-            self.emit('    if (!tolua_isobject(L, 2, "const %s", &error))' % ctype.base)
-            self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
-            self.emit("    self->%s = *static_cast<const %s*>(tolua_tousertype(L, 2));" % (name, ctype.base))
+        self.store(ctype, "self->" + name, name)
         self.emit("    return 0;")
         self.emit("}")
         self.emit()
         return getter, setter
+
+    def store(self, ctype, member, name):
+        """The body of a setter: the value at 2 into `member`."""
+        kind = ctype.kind
+        if kind == "number":
+            self.emit("    %s = %s;" % (member, self.number(ctype, "tolua_tonumber(L, 2, 0)")))
+        elif kind == "bool":
+            self.emit("    %s = tolua_toboolean(L, 2, false);" % member)
+        elif kind == "text":
+            self.emit('    if (!tolua_isstring(L, 2, &error))')
+            self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
+            self.emit("    %s = tolua_tostring(L, 2, \"\");" % member)
+        elif kind == "pointer":
+            self.emit('    if (!tolua_isusertype(L, 2, "%s", &error))' % ctype.script_type())
+            self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
+            self.emit("    %s = static_cast<%s*>(tolua_tousertype(L, 2));" % (member, ctype.base))
+        else:
+            self.emit('    if (!tolua_isobject(L, 2, "const %s", &error))' % ctype.base)
+            self.emit('        tolua_error(L, "#vinvalid type in variable assignment \'%s\'.", &error);' % name)
+            # Assigning a member to itself changes nothing.
+            self.emit("    const auto* value = static_cast<const %s*>(tolua_tousertype(L, 2));" % ctype.base)
+            self.emit("    if (value != &%s)" % member)
+            self.emit("        %s = *value;" % member)
 
     # The whole file -----------------------------------------------------
     def scopes(self, scope):
@@ -538,16 +582,16 @@ class Writer:
         self.emit("namespace {")
         self.emit()
         registrations = {}
-        for scope in self.scopes(package.root):
-            if scope.cls and scope.collect:
-                self.emit("int tolua_collect_%s(lua_State* L)" % scope.name)
-                self.emit("{")
-                self.emit("    auto* self = static_cast<%s*>(tolua_tousertype(L, 1));" % scope.name)
-                self.emit("    tolua_release(L, self);")
-                self.emit("    delete self;")
-                self.emit("    return 0;")
-                self.emit("}")
-                self.emit()
+        collected = [s.name for s in self.scopes(package.root) if s.cls and s.collect] + package.collected_types
+        for name in collected:
+            self.emit("int tolua_collect_%s(lua_State* L)" % name)
+            self.emit("{")
+            self.emit("    auto* self = static_cast<%s*>(tolua_tousertype(L, 1));" % name)
+            self.emit("    tolua_release(L, self);")
+            self.emit("    delete self;")
+            self.emit("    return 0;")
+            self.emit("}")
+            self.emit()
         for scope in self.scopes(package.root):
             for entry in scope.entries:
                 if entry[0] == "function":
@@ -556,10 +600,11 @@ class Writer:
                 elif entry[0] == "field":
                     registrations[(id(scope), entry[2])] = self.field(scope, entry[1], entry[2], entry[3])
                 elif entry[0] == "staticfield":
-                    registrations[(id(scope), entry[2])] = self.static_field(scope, entry[1], entry[2])
+                    registrations[(id(scope), entry[2])] = self.static_field(scope, entry[1], entry[2], entry[3])
         self.emit("}  // namespace")
         self.emit()
-        self.emit("int luaopen_pkg_%s(lua_State* L)" % package.name)
+        opener = package.name + ("_" + package.part if package.part else "")
+        self.emit("int luaopen_pkg_%s(lua_State* L)" % opener)
         self.emit("{")
         self.emit("    tolua_open(L);")
         # Every type the package names, in the order of first mention; one

@@ -6,3 +6,4 @@ struct lua_State;
 // and classes in the state; opening one again replaces its functions.
 int luaopen_pkg_pf(lua_State* state);
 int luaopen_pkg_orvia(lua_State* state);
+int luaopen_pkg_zavo(lua_State* state);

@@ -935,12 +935,13 @@ void tolua_error(lua_State* state, const char* message, const tolua_Error* error
     if (message[0] != '#' || !error) {
         luaL_error(state, "%s", message);
     } else if (message[1] == 'f') {
-        const std::string found = tolua_typename(state, error->index);
-        luaL_error(state, "%s\n     argument #%d is '%s'; '%s' expected.\n", message + 2, error->index, found.c_str(),
+        // The type name stays on the stack: raising unwinds without destructors.
+        const char* found = tolua_typename(state, error->index);
+        luaL_error(state, "%s\n     argument #%d is '%s'; '%s' expected.\n", message + 2, error->index, found,
                    error->type);
     } else {
-        const std::string found = tolua_typename(state, lua_gettop(state));
-        luaL_error(state, "%s\n     value is '%s'; '%s' expected.\n", message + 2, found.c_str(), error->type);
+        const char* found = tolua_typename(state, lua_gettop(state));
+        luaL_error(state, "%s\n     value is '%s'; '%s' expected.\n", message + 2, found, error->type);
     }
     std::abort();  // luaL_error does not return
 }

@@ -6,9 +6,11 @@
 #include "scriptprefs.h"
 #include "scriptsandbox.h"
 
+#include "layercomp.h"
 #include "scriptinterface.h"
 #include "scriptlock.h"
 #include "scriptpackages.h"
+#include "zavodoc.h"
 #include "zavolayer.h"
 
 #include <lua.hpp>
@@ -77,6 +79,18 @@ int MarkLayerHandedOut(lua_State* state)
     return 0;
 }
 
+int MarkDocumentHandedOut(lua_State* state)
+{
+    static_cast<ZavoDoc*>(lua_touserdata(state, 1))->MarkHandedToScripts();
+    return 0;
+}
+
+int MarkLayerCompHandedOut(lua_State* state)
+{
+    static_cast<LayerComp*>(lua_touserdata(state, 1))->MarkHandedToScripts();
+    return 0;
+}
+
 }  // namespace
 
 ScriptManager::ScriptManager()
@@ -87,8 +101,11 @@ ScriptManager::ScriptManager()
     lua_call(State(), 0, 1);
     lua_setglobal(State(), "lfs");
     OpenPackage(luaopen_pkg_pf, "pkg_pf");
+    OpenPackage(luaopen_pkg_zavo, "pkg_zavo");
     OpenPackage(luaopen_pkg_orvia, "pkg_orvia");
     tolua_boxhook(State(), "ZavoLayer", MarkLayerHandedOut);
+    tolua_boxhook(State(), "ZavoDoc", MarkDocumentHandedOut);
+    tolua_boxhook(State(), "LayerComp", MarkLayerCompHandedOut);
 }
 
 ScriptManager::~ScriptManager()

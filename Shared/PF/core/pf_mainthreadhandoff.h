@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 // Work handed from another thread to the main thread.
 class PF_MainThreadTask {
 public:
@@ -18,6 +20,10 @@ public:
     // thread runs a nested loop. Called on the main thread it runs the task at once.
     // False when no main loop takes work now; the task has then not run.
     [[nodiscard]] virtual bool RunAndWait(PF_MainThreadTask& task) = 0;
+    // Hands `task` to the main thread and returns at once; the main loop runs and
+    // deletes it later (at once when called on the main thread). False when no main
+    // loop takes work now; the task has then been deleted without running.
+    virtual bool RunLater(std::unique_ptr<PF_MainThreadTask> task) = 0;
 
     // Installed and removed on the main thread; the installed hand-off must outlive
     // every thread that may still hand work to it. Null removes it.

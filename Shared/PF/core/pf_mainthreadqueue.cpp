@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -11,6 +12,8 @@ struct Pending {
     PF_MainThreadTask* fTask;
     bool fDone = false;  // served or dropped; the waiting thread may go on
     bool fRan = false;
+    // A task nobody waits for: the queue owns it and this entry.
+    std::unique_ptr<PF_MainThreadTask> fOwned;
 };
 
 } // namespace
@@ -19,7 +22,8 @@ struct PF_MainThreadQueue::State {
     std::mutex fLock;
     std::condition_variable fArrived;
     std::condition_variable fServed;
-    std::deque<Pending*> fWaiting;  // each owned by the thread waiting in RunAndWait
+    // Each owned by the thread waiting in RunAndWait, or by the queue (fOwned set).
+    std::deque<Pending*> fWaiting;
     bool fClosed = false;
 };
 
@@ -46,6 +50,23 @@ bool PF_MainThreadQueue::RunAndWait(PF_MainThreadTask& task)
     return pending.fRan;
 }
 
+bool PF_MainThreadQueue::RunLater(std::unique_ptr<PF_MainThreadTask> task)
+{
+    if (IsMainThread()) {
+        task->Run();
+        return true;
+    }
+    auto pending = std::make_unique<Pending>();
+    pending->fTask = task.get();
+    pending->fOwned = std::move(task);
+    std::lock_guard<std::mutex> lock(fState->fLock);
+    if (fState->fClosed)
+        return false;
+    fState->fWaiting.push_back(pending.release());
+    fState->fArrived.notify_one();
+    return true;
+}
+
 int PF_MainThreadQueue::Drain()
 {
     int ran = 0;
@@ -56,10 +77,14 @@ int PF_MainThreadQueue::Drain()
         lock.unlock();  // the task may hand off or post itself
         pending->fTask->Run();
         lock.lock();
+        ++ran;
+        if (pending->fOwned) {
+            delete pending;
+            continue;
+        }
         pending->fRan = true;
         pending->fDone = true;
         fState->fServed.notify_all();
-        ++ran;
     }
     return ran;
 }
@@ -78,8 +103,12 @@ void PF_MainThreadQueue::Close()
 {
     std::lock_guard<std::mutex> lock(fState->fLock);
     fState->fClosed = true;
-    for (Pending* pending : fState->fWaiting)
-        pending->fDone = true;
+    for (Pending* pending : fState->fWaiting) {
+        if (pending->fOwned)
+            delete pending;
+        else
+            pending->fDone = true;
+    }
     fState->fWaiting.clear();
     fState->fServed.notify_all();
     fState->fArrived.notify_all();

@@ -46,6 +46,27 @@ private:
     PF_Message& fMessage;
 };
 
+// A copy of a message for one handler, run later on the main thread.
+class PF_NotificationCenter::QueuedDelivery final : public PF_MainThreadTask {
+public:
+    QueuedDelivery(const PF_NotificationCenter& center, PF_Handler* handler, const PF_Message& message)
+        : fCenter(center), fHandler(handler), fMessage(message)
+    {
+        fMessage.SetPtr("handler", handler);
+    }
+
+    void Run() override
+    {
+        if (fCenter.IsObserving(fHandler, fMessage.fWhat))
+            fHandler->SendMessage(&fMessage);
+    }
+
+private:
+    const PF_NotificationCenter& fCenter;
+    PF_Handler* fHandler;
+    PF_Message fMessage;
+};
+
 PF_NotificationCenter::PF_NotificationCenter() = default;
 
 PF_NotificationCenter::~PF_NotificationCenter() = default;
@@ -133,6 +154,30 @@ void PF_NotificationCenter::Post(int code, PF_Message* message)
         else
             handler->SendMessage(code);
     }
+}
+
+void PF_NotificationCenter::PostNotificationLater(const PF_Message& message)
+{
+    if (PF_MainThreadHandoff::IsMainThread()) {
+        PF_Message copy(message);
+        PostNotification(copy);
+        return;
+    }
+    PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed();
+    if (!handoff)
+        return;
+    std::vector<PF_Handler*> snapshot;
+    {
+        std::lock_guard<std::mutex> lock(fRegistryLock);
+        const PF_Message* handlers = fRegistry.GetMessage(CodeKey(message.fWhat));
+        if (!handlers)
+            return;
+        for (int i = 0; i < handlers->CountKeys(); ++i)
+            snapshot.push_back(static_cast<PF_Handler*>(handlers->GetPtr(handlers->GetKeyName(i))));
+    }
+    for (PF_Handler* handler : snapshot)
+        if (!handoff->RunLater(std::make_unique<QueuedDelivery>(*this, handler, message)))
+            return;
 }
 
 bool PF_NotificationCenter::HandOff(PF_Handler* handler, int code, PF_Message* message)

@@ -32,12 +32,17 @@ public:
     // copy with the extra key "handler" (the handler's address). The poster keeps its message.
     void PostNotification(PF_Message& message);
     void PostNotification(int code);
+    // As PostNotification, except that a post from another thread queues each
+    // handler's copy and goes on without waiting for the main thread: for posters
+    // that hold locks the main thread may wait for.
+    void PostNotificationLater(const PF_Message& message);
 
     // Whether the handler is registered for the code now.
     bool IsObserving(PF_Handler* handler, int code) const;
 
 private:
     class Delivery;
+    class QueuedDelivery;
 
     void Post(int code, PF_Message* message);  // null: a message with the code alone
     bool HandOff(PF_Handler* handler, int code, PF_Message* message);

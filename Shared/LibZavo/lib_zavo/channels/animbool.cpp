@@ -145,3 +145,13 @@ void AnimBool::WriteHTML5Value(PF_IoStream* stream, int id)
 {
     ChannelTextIo::WriteText(stream, fVals[id] ? "true" : "false");
 }
+
+bool AnimBool::GetValueByID(int id)
+{
+    return ChannelOps::ValueByID(*this, id, "AnimBool");
+}
+
+void AnimBool::SetValueByID(int id, bool v)
+{
+    ChannelOps::StoreValueByID(*this, id, v, "AnimBool");
+}

@@ -32,6 +32,9 @@ public:
 
     bool GetValue(int frame);  // writes nothing
     void SetValue(int frame, bool v);
+    // The value of key `id`; false, with a console line, outside the keys.
+    bool GetValueByID(int id);
+    void SetValueByID(int id, bool v);
 
     bool value;
     bool* fVals;  // fMaxKeys slots, owned; or fFirstVal (see KeysInline)

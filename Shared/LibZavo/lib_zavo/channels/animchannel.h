@@ -150,6 +150,14 @@ public:
         return index >= 0 && index < CountActions() ? fActions[static_cast<size_t>(index)] : nullptr;
     }
     int FindAction(const char* name) const;  // -1 when no action bears the name
+    const char* ActionName(int index) const
+    {
+        const AnimChannel* action = ActionAt(index);
+        return action ? action->fName.Buffer() : nullptr;
+    }
+    AnimChannel* ActionByName(const char* name) const { return name ? ActionAt(FindAction(name)) : nullptr; }
+    // The name of the action the channel follows now; null on its own keys.
+    const char* CurrentAction() const { return fActiveAction ? fActiveAction->fName.Buffer() : nullptr; }
 
     // The key lookup: the last key at or before `frame`, 0 at or before the first.
     // Inline: it runs for every evaluation.

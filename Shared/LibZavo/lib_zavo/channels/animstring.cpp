@@ -231,3 +231,18 @@ void AnimString::WriteHTML5Value(PF_IoStream* stream, int id)
 {
     ChannelTextIo::WriteJSQuoteString(stream, fVals[id].Buffer());
 }
+
+const char* AnimString::GetValueByID(int id)
+{
+    const auto* e = static_cast<const AnimString*>(EditedChannel());
+    if (id < 0 || id >= e->fNumKeys) {
+        ReportOutOfRange("AnimString", "GetValueByID");
+        return nullptr;
+    }
+    return e->fVals[id].Buffer();
+}
+
+void AnimString::SetValueByID(int id, const char* text)
+{
+    ChannelOps::StoreValueByID(*this, id, PF_String(text ? text : ""), "AnimString");
+}

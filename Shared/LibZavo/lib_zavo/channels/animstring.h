@@ -34,6 +34,9 @@ public:
     // actions, valid until the channel is edited.
     const char* GetValue(int frame);
     void SetValue(int frame, const char* text);  // copied; null stores ""
+    // The text of key `id`; null, with a console line, outside the keys.
+    const char* GetValueByID(int id);
+    void SetValueByID(int id, const char* text);  // copied; null stores ""
     // The texts `frame` lies between and the position between them (0 to 1).
     void GetInterp(int frame, PF_String& from, PF_String& to, float& frac);
 

@@ -1,5 +1,7 @@
 #include "layercomp.h"
 
+#include "zavoscripthost.h"
+
 #include "grouplayer.h"
 #include "zavodoc.h"
 #include "zavodocreader.h"
@@ -28,7 +30,12 @@ LayerComp::LayerComp()
 {
 }
 
-LayerComp::~LayerComp() = default;
+LayerComp::~LayerComp()
+{
+    if (fHandedToScripts.on.load(std::memory_order_acquire))
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+            host->ReleaseObject(this, sizeof(LayerComp));
+}
 
 bool LayerComp::IsSubClassOf(const char* name) const
 {

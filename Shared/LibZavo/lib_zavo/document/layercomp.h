@@ -3,6 +3,7 @@
 #include "pf_object.h"
 #include "pf_string.h"
 
+#include <atomic>
 #include <vector>
 
 class GroupLayer;
@@ -43,6 +44,10 @@ public:
     void Load(const ZavoDocReader& reader);
     void Save(ZavoDocWriter& writer) const;
 
+    // Notes that scripts were handed this comp; such a comp cuts them loose
+    // when it dies. Copies start unmarked.
+    void MarkHandedToScripts() { fHandedToScripts.on.store(true, std::memory_order_release); }
+
     PF_String fUUID;
     bool fHasStoredUUID = false;
     PF_String fName;
@@ -51,6 +56,14 @@ public:
     bool fAutoAddGroupChildren = false;
 
 private:
+    struct HandedMark {
+        HandedMark() = default;
+        HandedMark(const HandedMark&) {}
+        HandedMark& operator=(const HandedMark&) { return *this; }
+        std::atomic<bool> on{false};
+    };
+    HandedMark fHandedToScripts;
+
     bool Contains(const char* uuid) const;
     bool Add(const char* uuid);  // false when already there
     bool AddChildrenOf(ZavoDoc* doc, GroupLayer* group);

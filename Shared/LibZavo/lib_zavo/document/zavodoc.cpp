@@ -17,6 +17,7 @@
 #include "zavolayer.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
+#include "zavoscripthost.h"
 
 #include <cmath>
 #include <cstring>
@@ -227,6 +228,11 @@ ZavoDoc::~ZavoDoc()
     fSortedLayers.clear();
     fSelectedLayers.clear();
     fTimelineLayers.clear();
+    if (fHandedToScripts.load(std::memory_order_acquire))
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed()) {
+            host->ReleaseObject(this, sizeof(ZavoDoc));
+            host->ReleaseObject(fGlobalRenderStyle.get(), sizeof(ZavoRenderStyle));
+        }
     fSelLayer = nullptr;
     for (int i = CountLayers() - 1; i >= 0; --i)
         delete fRoot->RemoveLayer(i);

@@ -17,6 +17,7 @@
 #include "zavoexporttype.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -143,6 +144,9 @@ public:
     ZavoDoc(PF_IoStream* stream, bool unused);
     virtual ~ZavoDoc();
     ZavoDoc(const ZavoDoc&) = delete;
+    // Notes that scripts were handed this document; it cuts them loose from
+    // itself and its members when it dies. Copies start unmarked.
+    void MarkHandedToScripts() { fHandedToScripts.store(true, std::memory_order_release); }
     ZavoDoc& operator=(const ZavoDoc&) = delete;
 
     // Reads a legacy text document file; false with fLoadError set. The path
@@ -151,6 +155,36 @@ public:
 
     // Top-level layers.
     int CountLayers() const;
+    // A top-level layer's index, -1 for any other layer.
+    int LayerID(const ZavoLayer* layer) const;
+    // Whether the layer (or a layer with the UUID) is in the layer tree.
+    bool IsLayerValid(const ZavoLayer* layer) const;
+    bool IsLayerValid(const char* uuid) const;
+    // A copy of the layer beside it, renamed as the next of its number (or
+    // with " 2"), made the current layer and evaluated; owned by the document.
+    ZavoLayer* DuplicateLayer(ZavoLayer* layer);
+    // From the list that the last CountSelectedLayers(null) built: the entry
+    // at the index while it holds two or more layers (null for one no longer
+    // in the document), else the current layer.
+    ZavoLayer* GetSelectedLayer(int index) const;
+    // Keys over every layer and the camera (see ZavoLayer::ClearAnimation).
+    void ClearAnimation(int frame, bool before);
+    void DeleteKeysAtFrame(int frame);
+    // The unit vector the camera looks along, from its pan and tilt.
+    PF_Vector3 GetCameraDirection() const;
+    void SetShape(int width, int height)
+    {
+        fWidth = width;
+        fHeight = height;
+    }
+    M_Style* StyleByID(int i) const { return i >= 0 && i < CountStyles() ? Style(i) : nullptr; }
+    LayerComp* GetLayerComp(int i) const { return i >= 0 && i < CountLayerComps() ? Comp(i) : nullptr; }
+    // A new comp of that name in the name-ordered list; posts -100958. Null
+    // for a null or empty name.
+    LayerComp* AddLayerCompWithName(const char* name);
+    // Deletes the comp and posts -100958, so that panels drop it too.
+    void DeleteLayerComp(int i);
+    void SortLayerComps();
     // A top-level layer; null and a console line for an index out of range.
     ZavoLayer* Layer(int i) const;
     void AddLayer(ZavoLayer* layer);  // takes ownership; appended as the last top-level layer
@@ -194,6 +228,9 @@ public:
     int CountStyles() const { return static_cast<int>(fStyles.size()); }
     M_Style* Style(int i) const { return fStyles[i].get(); }
     void AddStyle(M_Style* style);  // takes ownership
+    // Takes back a style that RemoveStyle detached from the whole document;
+    // false, changing nothing, for any other style (one another owner holds).
+    bool AdoptDetachedStyle(M_Style* style);
     int CountLayerComps() const { return static_cast<int>(fLayerComps.size()); }
     LayerComp* Comp(int i) const { return fLayerComps[i].get(); }
     void AddLayerComp(LayerComp* comp);  // takes ownership
@@ -486,6 +523,7 @@ public:
     // Content.
     std::vector<std::unique_ptr<M_Style>> fStyles;
     std::vector<std::unique_ptr<LayerComp>> fLayerComps;  // sorted by name after loading
+    std::vector<M_Style*> fDetachedStyles;  // given to RemoveStyle's caller; not owned
     std::vector<ActionExternalRef> fActionRefs;
     PF_Message fMetadata;
     PF_String fUserComments;
@@ -551,6 +589,7 @@ public:
 
     // Path sources for file references.
     ZavoDocPathResolver fPathSources;
+    std::atomic<bool> fHandedToScripts{false};
 
     // The settings of this document's last export, from the default render
     // options at first. Neither stored in the document file nor copied with the

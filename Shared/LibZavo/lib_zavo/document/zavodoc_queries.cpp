@@ -187,6 +187,8 @@ int ZavoDoc::CountSelectedLayers(GroupLayer* group)
         if (layer->fSecondarySelection)
             fSelectedLayers.push_back(layer);
     });
+    if (group)
+        return -1;  // a group's layers only add to the list
     if (fSelectedLayers.size() > 1)
         return static_cast<int>(fSelectedLayers.size());
     return fSelLayer ? 1 : 0;

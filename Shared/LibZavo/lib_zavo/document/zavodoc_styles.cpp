@@ -174,7 +174,7 @@ void ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
             RemoveStyle(style, Layer(i));
         const auto owned = std::find_if(fStyles.begin(), fStyles.end(), [&](const auto& s) { return s.get() == style; });
         if (owned != fStyles.end()) {
-            (void)owned->release();  // the caller owns the style from now on
+            fDetachedStyles.push_back(owned->release());  // the caller owns the style from now on
             fStyles.erase(owned);
         }
         RelinkStyles(nullptr, false, true);
@@ -242,6 +242,16 @@ void ZavoDoc::AddStyle(M_Style* style)
 {
     fStyles.emplace_back(style);
     PostStyleNotification(this, kStylesChanged);
+}
+
+bool ZavoDoc::AdoptDetachedStyle(M_Style* style)
+{
+    const auto detached = std::find(fDetachedStyles.begin(), fDetachedStyles.end(), style);
+    if (!style || detached == fDetachedStyles.end())
+        return false;
+    fDetachedStyles.erase(detached);
+    AddStyle(style);
+    return true;
 }
 
 // Comps stay in name order: a new one goes to its sorted place, after any of the same name.

@@ -65,6 +65,13 @@ public:
 
     // Drawing and editing.
     static int QualityFlags;  // display-quality bits
+    // View settings the window and scripts share: colours kept NTSC-safe,
+    // content outside the frame hidden, the grid, the secondary window's
+    // view mode (1 director, 2 camera, 3 panel) and the playback range
+    // (-1: not set).
+    static bool NTSCSafe, HideOffscreen, GridOn, GridSnapping;
+    static bool MuteSoundtrack, RescaleSoundtrack;  // the document soundtrack's playback
+    static int GridSize, DorvViewMode, PlayStart, PlayEnd;
     static bool AutomaticCurveHiding;
     static int PreferredFormat;
     static bool AutoLockKeys, ScaleCompensation, GapFilling;

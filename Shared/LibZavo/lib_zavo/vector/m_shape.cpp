@@ -4,6 +4,7 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "zavoconsole.h"
+#include "zavoglobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,12 @@ M_Shape::M_Shape(int frame)
         fEffectOffset.DeleteKey(0);
         f3DThickness.DeleteKey(0);
     }
+}
+
+M_Shape::~M_Shape()
+{
+    if (ZavoGlobals::NewShapeProperties == this)
+        ZavoGlobals::NewShapeProperties = nullptr;
 }
 
 M_Shape* M_Shape::CopyFor(M_Mesh* mesh) const

@@ -24,6 +24,8 @@ class M_Shape {
 public:
     explicit M_Shape(int frame);  // the effect channels hold one key, at `frame`
     M_Shape(const M_Shape&) = delete;
+    // Clears the settings' template for new shapes when it is this shape.
+    ~M_Shape();
     M_Shape& operator=(const M_Shape&) = delete;
 
     // A copy for `mesh`, as the mesh copy makes it; owned by the caller.

@@ -190,6 +190,37 @@ TEST_F(PF_NotificationCenterTest, AWorkerPostRunsOnTheMainThreadWhileThePosterWa
     EXPECT_EQ(message.CountKeys(), 1) << "the poster's message is left as it was";
 }
 
+// A poster that holds a lock the main thread waits for must not wait itself.
+TEST_F(PF_NotificationCenterTest, ALaterPostFromAWorkerGoesOnBeforeTheMainThreadServesIt)
+{
+    PF_MainThreadQueue queue;
+    PF_MainThreadHandoff::Install(&queue);
+    fCenter.AddObserver(&fA, kFrameChanged);
+    fCenter.AddObserver(&fB, kFrameChanged);
+    PF_Message message(kFrameChanged);
+    message.Set("frame", 4);
+    std::thread([&] { fCenter.PostNotificationLater(message); }).join();
+    EXPECT_EQ(fLog, Log{}) << "nothing ran while the poster was posting";
+    EXPECT_EQ(queue.Drain(), 2);
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_EQ(fLog, (Log{"A", "B"}));
+    for (Observer* observer : {&fA, &fB}) {
+        SCOPED_TRACE(observer->fName);
+        EXPECT_TRUE(observer->fOnMainThread);
+        EXPECT_EQ(observer->fLastCopy.GetInt("frame"), 4);
+        EXPECT_EQ(observer->fLastCopy.GetPtr("handler"), static_cast<PF_Handler*>(observer));
+    }
+    // On the main thread it is an ordinary post; a closed queue drops what waits.
+    fCenter.PostNotificationLater(message);
+    EXPECT_EQ(fLog, (Log{"A", "B", "A", "B"}));
+    PF_MainThreadQueue closing;
+    PF_MainThreadHandoff::Install(&closing);
+    std::thread([&] { fCenter.PostNotificationLater(message); }).join();
+    closing.Close();
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_EQ(fLog.size(), 4u);
+}
+
 TEST_F(PF_NotificationCenterTest, AWorkerPostOfACodeCarriesOnlyTheHandler)
 {
     PF_MainThreadQueue queue;

@@ -476,7 +476,8 @@ void ZavoLayer::SetName(const char* name)
     PF_Message message(-100994);
     message.SetPtr("ZavoDoc", fDoc);
     message.SetPtr("ZavoLayer", this);
-    PF_NotificationCenter::DefaultCenter()->PostNotification(message);
+    // Layer scripts rename layers on render threads under the script locks.
+    PF_NotificationCenter::DefaultCenter()->PostNotificationLater(message);
 }
 
 bool ZavoLayer::IsInDocument(const ZavoLayer* layer) const

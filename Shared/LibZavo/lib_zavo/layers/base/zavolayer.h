@@ -36,10 +36,12 @@
 class BoneLayer;
 class GroupLayer;
 class M_Curve;
+class M_Skeleton;
 class PF_IoStream;
 class PF_SecureAccess;
 class PF_StringList;
 class PF_TextureObject;
+class SwitchLayer;
 class XGraphics;
 class ZavoDoc;
 class ZavoDocReader;
@@ -285,7 +287,8 @@ public:
                             const int* poseFrames);
     int BlendSmartBoneActions(int frame, int mode);
     int CountActions() const { return static_cast<int>(fActions.size()); }
-    const char* ActionName(int i) const { return fActions[i].Buffer(); }
+    // Null outside the list.
+    const char* ActionName(int i) const { return i >= 0 && i < CountActions() ? fActions[i].Buffer() : nullptr; }
     int ActionPose(int i) const { return i < kMaxActionPoses ? fActionPoses[i] : 0; }
 
     // Animation editing over every channel of the layer (the "All Channels" and
@@ -453,6 +456,116 @@ public:
     // Code holding a model lock therefore runs no script and destroys no layer
     // that was handed to scripts (its destructor takes both script locks).
     static std::recursive_mutex gScriptLock;
+
+    // The members scripts read and write one by one (the script package's
+    // layer functions); the setters store unchecked.
+    bool IsBoneType() const { return LayerType() == LT_BONE || LayerType() == LT_SWITCH; }
+    void SetSecondarySelection(bool on) { fSecondarySelection = on; }
+    bool SecondarySelection() const { return fSecondarySelection; }
+    // An ancestor is the document's current layer or has its secondary selection.
+    bool IsAncestorSelected() const;
+    int LabelColor() const { return fLabelCol; }
+    void SetLabelColor(int color) { fLabelCol = color; }
+    int QualityFlags() const { return fQualityFlags; }
+    void SetQualityFlags(int flags) { fQualityFlags = flags; }
+    // Whether the layer shows its construction curves now, from the
+    // application's and the layer's quality flags and the current layer.
+    bool ConstructionCurvesOn() const;
+    void ShowConstructionCurves(bool on)
+    {
+        fQualityFlags = on ? (fQualityFlags | LDQ_WIREFRAME) : (fQualityFlags & ~LDQ_WIREFRAME);
+    }
+    // Evaluates the layer again at the document frame its current frame stands
+    // for, the frame before it first with `previousFirst`.
+    void UpdateCurFrame(bool previousFirst);
+    PF_Vector2 Origin() const { return fOrigin; }
+    void SetOrigin(const PF_Vector2& origin) { fOrigin = origin; }
+    SwitchLayer* AncestorSwitchLayer() const;  // the nearest switch ancestor, or null
+    ZavoLayer* AncestorSwitchChild();        // the layer or ancestor whose parent is a switch
+    void MarkFlexiBoneSubsetAsElbow(bool on) { fFlexiBoneElbow = on; }
+    void RemoveFromFlexiBoneSubset(int id);  // clears the elbow mark when the id was there
+    bool IsIncludedInFlexiBoneSubset(int id) const;
+    int LayerParentBone() const { return fParentBone; }
+    void SetLayerParentBone(int bone) { fParentBone = bone; }
+    bool IsVisible() const { return fVisible; }
+    void SetVisible(bool on) { fVisible = on; }
+    bool IsShownOnTimeline() const { return fShownInTimeline; }
+    void SetShownOnTimeline(bool on) { fShownInTimeline = on; }
+    bool AreChannelsConsolidated() const { return fConsolidatedChannels; }
+    void SetConsolidatedChannels(bool on) { fConsolidatedChannels = on; }
+    bool IsRenderOnly() const { return fRenderOnly; }
+    void SetRenderOnly(bool on) { fRenderOnly = on; }
+    bool IsEditOnly() const { return fEditOnly; }
+    void SetEditOnly(bool on) { fEditOnly = on; }
+    bool IsIgnoredByLayerPicker() const { return fIgnoredByLayerPicker; }
+    void SetIgnoredByLayerPicker(bool on) { fIgnoredByLayerPicker = on; }
+    bool HasScaleCompensation() const { return fScaleCompensation; }
+    void SetScaleCompensation(bool on) { fScaleCompensation = on; }
+    float ScaleNormalization() const { return fScaleNormalization; }
+    void SetScaleNormalization(float value) { fScaleNormalization = value; }
+    bool DoesRotateToFollow() const { return fRotateToFollow; }
+    void SetRotateToFollow(bool on) { fRotateToFollow = on; }
+    bool DoesFaceCamera() const { return fFaceCamera; }
+    int FaceCameraMode() const { return fFaceCameraMode; }
+    // On only with a mode other than FC_NONE; an off layer keeps FC_CAMERA_Y.
+    void SetFaceCamera(bool on, int mode)
+    {
+        fFaceCamera = on && mode != FC_NONE;
+        fFaceCameraMode = fFaceCamera ? mode : FC_CAMERA_Y;
+    }
+    int MaskingMode() const { return fMasking; }
+    void SetMaskingMode(int mode) { fMasking = mode; }
+    bool MaskExpansion() const { return fMaskExpansion; }
+    void SetMaskExpansion(bool on) { fMaskExpansion = on; }
+    int BlendingMode() const { return fBlendMode; }
+    void SetBlendingMode(int mode) { fBlendMode = mode; }
+    bool IsImmuneToCamera() const { return fCameraImmune; }
+    void SetImmuneToCamera(bool on) { fCameraImmune = on; }
+    bool IsImmuneToDof() const { return fDofImmune; }
+    void SetImmuneToDof(bool on) { fDofImmune = on; }
+    // Ignored while the layer has a current action; the layer is evaluated
+    // again at the same document frame.
+    void SetTimingOffset(int offset);
+    // The product of the ancestors' own transforms at `frame`; the identity
+    // for a top-level layer.
+    void GetParentTransform(int frame, PF_Matrix* m, ZavoDoc* doc);
+    // The frames of the keys of any channel, rebuilt when the layer-key
+    // channel holds at most one key; -1 outside the keys.
+    int CountLayerKeys();
+    int GetLayerKeyWhen(int index);
+    const char* CurrentAction() const { return fCurrentAction.Buffer(); }
+    bool HasAction(const char* name) const { return ActionID(name) >= 0; }
+    int ActionID(const char* name) const;  // the first exact match, -1 for none
+    ZavoPhysicsOptions* PhysicsOptions() { return &fPhysicsOptions; }
+    // Posts -100997 with the layer under "ZavoLayer" on every call.
+    void SetLocked(bool on);
+    bool IsLocked() const { return fLocked; }
+    PF_Message* Metadata() { return &fMetadata; }
+    PF_Message* ScriptData() { return &fScriptData; }
+    const char* UserComments() const { return fLayerUserComments.Buffer(); }
+    // Trimmed of ASCII white space, then ", " and "," each become one space.
+    void SetUserComments(const char* text);
+    // The transform the controlling skeleton gives the layer at `frame`; the
+    // identity when no bone moves it (at frame 0 only while a bone tool of
+    // `doc` is current).
+    void GetParentBoneTransform(int frame, PF_Matrix* m, ZavoDoc* doc);
+    M_Skeleton* ControllingSkeleton() const;
+    // Sets the origin and keys the translation so that the layer stays put.
+    void SetOriginWithTransformCorrection(const PF_Vector2& origin);
+    // The HSV image path and its grant; a new path drops the grant. The
+    // cached HSV image is released in any case.
+    const char* HsvImage(PF_SecureAccess** access) const;
+    void SetHsvImage(const char* path);
+    // The followed layer and curve, looked up again first.
+    ZavoLayer* GetFollowingLayer();
+    M_Curve* GetFollowingCurve();
+    // Null clears it; a layer that is not a vector layer, this layer, or one
+    // distorted by this layer is refused.
+    void SetDistortionMeshLayer(ZavoLayer* layer);
+    // Physics acts on the layer at `frame` (negative: at any key), and the
+    // group whose physics does.
+    bool IsPhysicsInEffect(int frame);
+    GroupLayer* PhysicsParent(int frame);
 
     // Identity and transform channels.
     PF_String fName;

@@ -400,14 +400,6 @@ struct SmartEntries {
     }
 };
 
-bool HasAction(const ZavoLayer* layer, const PF_String& name)
-{
-    for (int i = 0; i < layer->CountActions(); ++i)
-        if (name == layer->ActionName(i))
-            return true;
-    return false;
-}
-
 }  // namespace
 
 int ZavoLayer::BlendSmartBoneActions(int frame, int mode)
@@ -462,10 +454,10 @@ int ZavoLayer::BlendSkeletonActions(ZavoLayer* source, int frame, int blendMode)
         const PF_String second = main + " 2";
         if (fCurrentAction == main || fCurrentAction == second)
             continue;
-        AnimVal* mainAction = !main.IsEmpty() && HasAction(source, main)
+        AnimVal* mainAction = !main.IsEmpty() && source->HasAction(main.Buffer())
                                   ? static_cast<AnimVal*>(ActionNamed(&bone->fAnimAngle, main.Buffer()))
                                   : nullptr;
-        AnimVal* secondAction = HasAction(source, second)
+        AnimVal* secondAction = source->HasAction(second.Buffer())
                                     ? static_cast<AnimVal*>(ActionNamed(&bone->fAnimAngle, second.Buffer()))
                                     : nullptr;
         float rest = bone->fAnimAngle.GetValue(0);
@@ -475,7 +467,7 @@ int ZavoLayer::BlendSkeletonActions(ZavoLayer* source, int frame, int blendMode)
         if (std::fabs(delta) < 1e-6f && !RestInsideSweep(mainAction, rest) && !RestInsideSweep(secondAction, rest))
             continue;
         examined |= mainAction || secondAction;
-        const bool dial = HasAction(source, second);
+        const bool dial = source->HasAction(second.Buffer());
         for (int slot = 0; slot < 2; ++slot) {
             AnimVal* action = slot == 0 ? mainAction : secondAction;
             if (!action)

@@ -124,6 +124,8 @@ void MultiplyViewPlacement(PF_Matrix& m, ZavoDoc* doc)
 
 void ZavoLayer::AlignWithCamera(int frame, ZavoDoc* doc, bool center)
 {
+    if (!doc)
+        return;  // no camera and no view to face
     const int key = DocToLayerFrame(frame);
     const float distance = ViewingDistance(doc->fCameraZoom.value);
     float cx = 0.0f, cy = 0.0f;

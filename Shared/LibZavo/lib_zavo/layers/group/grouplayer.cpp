@@ -319,6 +319,9 @@ void GroupLayer::ChildListChanged()
     GroupLayer* top = this;
     while (top->Parent())
         top = top->Parent();
+    // Top-level layers name no parent: the tree they belong to is the document's.
+    if (!top->fDocumentRoot && top->Doc() && top->Doc()->Root())
+        top = top->Doc()->Root();
     top->fTreeGeneration = gNextTreeGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -1,0 +1,194 @@
+// Layer lookups, duplication, camera keys and layer comps as scripts ask for
+// them one call at a time.
+#include "zavodoc.h"
+
+#include "grouplayer.h"
+#include "layercomp.h"
+#include "pf_notificationcenter.h"
+#include "switchlayer.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The name of a copy: the number after the last space raised by one (read
+// as "%d" reads it, so "2b" counts as 2), else the name with " 2".
+std::string NextCopyName(const char* name)
+{
+    const std::string text = name ? name : "";
+    const size_t space = text.rfind(' ');
+    int number = 0;
+    if (space != std::string::npos && space + 1 < text.size()
+        && std::sscanf(text.c_str() + space + 1, "%d", &number) == 1) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%d", number + 1);
+        return text.substr(0, space + 1) + digits;
+    }
+    return text + " 2";
+}
+
+bool SiblingHasName(const GroupLayer& parent, const std::string& name)
+{
+    for (int i = 0; i < parent.CountLayers(); ++i)
+        if (name == parent.Layer(i)->Name())
+            return true;
+    return false;
+}
+
+void PostCompsChanged(ZavoDoc* doc, LayerComp* comp)
+{
+    PF_Message message(-100958);
+    message.SetPtr("ZavoDoc", doc);
+    message.SetPtr("LayerComp", comp);
+    PF_NotificationCenter::DefaultCenter()->PostNotificationLater(message);
+}
+
+}  // namespace
+
+int ZavoDoc::LayerID(const ZavoLayer* layer) const
+{
+    for (int i = 0; i < CountLayers(); ++i)
+        if (fRoot->Layer(i) == layer)
+            return i;
+    return -1;
+}
+
+bool ZavoDoc::IsLayerValid(const ZavoLayer* layer) const
+{
+    for (int i = 0; i < CountLayers(); ++i) {
+        const ZavoLayer* top = fRoot->Layer(i);
+        if (top == layer || (top->IsGroupType() && static_cast<const GroupLayer*>(top)->IsLayerValid(layer)))
+            return true;
+    }
+    return false;
+}
+
+bool ZavoDoc::IsLayerValid(const char* uuid) const
+{
+    const char* wanted = uuid ? uuid : "";
+    for (int i = 0; i < CountLayers(); ++i) {
+        const ZavoLayer* top = fRoot->Layer(i);
+        if (std::strcmp(top->UUID(), wanted) == 0
+            || (top->IsGroupType() && static_cast<const GroupLayer*>(top)->IsLayerValid(wanted)))
+            return true;
+    }
+    return false;
+}
+
+ZavoLayer* ZavoDoc::DuplicateLayer(ZavoLayer* layer)
+{
+    ZavoLayer* copy = layer->DuplicateLayer();
+    std::string name = NextCopyName(copy->Name());
+    copy->SetName(name.c_str());
+    if (GroupLayer* parent = layer->Parent()) {
+        if (parent->LayerType() == LT_SWITCH) {
+            while (SiblingHasName(*parent, name))
+                name += " 2";
+            copy->SetName(name.c_str());
+        }
+        parent->InsertLayer(copy, layer, true, true);
+        if (parent->LayerType() == LT_PARTICLE) {
+            parent->SetCurFrame(0, false, kMuteHonoured);
+            if (fFrame != 0)
+                parent->SetCurFrame(fFrame, false, kMuteHonoured);
+        } else if (parent->LayerType() == LT_SWITCH) {
+            static_cast<SwitchLayer*>(parent)->SetValue(fFrame, name.c_str());
+        }
+    } else {
+        copy->SetDoc(this);
+        fRoot->InsertLayer(copy, layer, true, true);
+        copy->SetParent(nullptr);
+        FullDepthSort();
+    }
+    copy->UpdateFollowingCurve();
+    SetSelLayer(copy, false, true);
+    RelinkStyles(nullptr, false, true);
+    copy->SetCurFrame(0, false, kMuteHonoured);
+    copy->SetCurFrame(fFrame, false, kMuteHonoured);
+    SetDirty();
+    return copy;
+}
+
+ZavoLayer* ZavoDoc::GetSelectedLayer(int index) const
+{
+    if (fSelectedLayers.size() <= 1)
+        return fSelLayer;
+    if (index < 0 || index >= static_cast<int>(fSelectedLayers.size()))
+        return nullptr;
+    // The list is as old as the last count: a layer deleted since is not handed out.
+    ZavoLayer* layer = fSelectedLayers[static_cast<size_t>(index)];
+    return IsLayerValid(layer) ? layer : nullptr;
+}
+
+void ZavoDoc::ClearAnimation(int frame, bool before)
+{
+    for (int i = 0; i < CountLayers(); ++i)
+        fRoot->Layer(i)->ClearAnimation(true, frame, before, false);
+    for (AnimChannel* camera : {static_cast<AnimChannel*>(&fCameraTrack), static_cast<AnimChannel*>(&fCameraZoom),
+                                static_cast<AnimChannel*>(&fCameraRoll), static_cast<AnimChannel*>(&fCameraPanTilt)}) {
+        if (before)
+            camera->ClearBefore(frame);
+        else
+            camera->ClearAfter(frame);
+    }
+}
+
+void ZavoDoc::DeleteKeysAtFrame(int frame)
+{
+    for (int i = 0; i < CountLayers(); ++i)
+        fRoot->Layer(i)->DeleteKeysAtFrame(true, frame);
+    for (AnimChannel* camera : {static_cast<AnimChannel*>(&fCameraTrack), static_cast<AnimChannel*>(&fCameraZoom),
+                                static_cast<AnimChannel*>(&fCameraRoll), static_cast<AnimChannel*>(&fCameraPanTilt)})
+        if (camera->CountKeys() > 1)
+            camera->DeleteKey(frame);
+}
+
+PF_Vector3 ZavoDoc::GetCameraDirection() const
+{
+    const float x = fCameraPanTilt.value.x;
+    const float y = fCameraPanTilt.value.y;
+    const PF_Vector3 direction(-std::cos(x) * std::sin(y), std::sin(x), -std::cos(x) * std::cos(y));
+    const float length = direction.Mag();
+    if (length < 1e-6f)
+        return PF_Vector3(0.0f, 0.0f, 1.0f);
+    return PF_Vector3(direction.x / length, direction.y / length, direction.z / length);
+}
+
+LayerComp* ZavoDoc::AddLayerCompWithName(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    auto comp = std::make_unique<LayerComp>();
+    comp->SetName(name);
+    LayerComp* added = comp.get();
+    fLayerComps.push_back(std::move(comp));
+    SortLayerComps();
+    SetDirty();
+    PostCompsChanged(this, added);
+    return added;
+}
+
+void ZavoDoc::DeleteLayerComp(int i)
+{
+    if (i < 0 || i >= CountLayerComps())
+        return;
+    fLayerComps.erase(fLayerComps.begin() + i);
+    SetDirty();
+    // Panels that show the comps drop the deleted one; no pointer to it goes out.
+    PostCompsChanged(this, nullptr);
+}
+
+void ZavoDoc::SortLayerComps()
+{
+    std::stable_sort(fLayerComps.begin(), fLayerComps.end(), [](const auto& a, const auto& b) {
+        const LayerComp* left = a.get();
+        const LayerComp* right = b.get();
+        return CompareLayerCompNames(&left, &right) < 0;
+    });
+}

@@ -1,0 +1,315 @@
+// The layer operations scripts call one by one: selection of ancestors,
+// switch ancestors, the flexible-binding subset, timing, parent transforms,
+// the layer-key count, action lookups, the lock and the user comments.
+#include "zavolayer.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
+#include "pf_secureaccess.h"
+#include "pf_notificationcenter.h"
+#include "switchlayer.h"
+#include "zavoglobals.h"
+#include "zavodoc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool IsAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string TrimmedAscii(const char* text)
+{
+    const char* begin = text ? text : "";
+    const char* end = begin + std::strlen(begin);
+    while (end > begin && IsAsciiSpace(end[-1]))
+        --end;
+    while (begin < end && IsAsciiSpace(*begin))
+        ++begin;
+    return std::string(begin, end);
+}
+
+// Every ", " becomes " ", then every remaining "," becomes " ".
+std::string CommasAsSpaces(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ',') {
+            out += text[i];
+            continue;
+        }
+        out += ' ';
+        if (i + 1 < text.size() && text[i + 1] == ' ')
+            ++i;
+    }
+    return out;
+}
+
+// A group's physics switch at a document frame; a negative frame asks
+// whether any of its keys switches it on.
+bool PhysicsOn(GroupLayer* group, int frame)
+{
+    if (frame >= 0)
+        return group->fEnablePhysics.GetValue(group->DocToLayerFrame(frame));
+    const AnimChannel* keys = group->fEnablePhysics.EditedChannel();
+    for (int id = 0; id < keys->CountKeys(); ++id)
+        if (group->fEnablePhysics.GetValue(keys->fWhen[id]))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool ZavoLayer::IsAncestorSelected() const
+{
+    const ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
+    for (const ZavoLayer* a = fParent; a; a = a->Parent())
+        if (a == current || a->fSecondarySelection)
+            return true;
+    return false;
+}
+
+bool ZavoLayer::ConstructionCurvesOn() const
+{
+    if (!(ZavoGlobals::QualityFlags & LDQ_WIREFRAME))
+        return false;
+    if (fQualityFlags & LDQ_WIREFRAME)
+        return true;
+    if (!fDoc)
+        return false;
+    ZavoLayer* current = fDoc->SelLayer();
+    if (current && current->LayerType() == LT_SWITCH) {
+        auto* switchLayer = static_cast<SwitchLayer*>(current);
+        if (switchLayer->IsFBFLayer())
+            if (ZavoLayer* active = switchLayer->ActiveChild(fDoc->CurrentFrame()))
+                current = active;
+    }
+    if (current == this)
+        return true;
+    return !(ZavoGlobals::QualityFlags & (LDQ_FILLS | LDQ_OUTLINES)) && fParent && fParent == fDoc->SelLayer();
+}
+
+void ZavoLayer::UpdateCurFrame(bool previousFirst)
+{
+    const int frame = fCurFrame - TotalTimingOffset();
+    if (previousFirst && frame > 0)
+        SetCurFrame(frame - 1, false, kMuteHonoured);
+    SetCurFrame(frame, false, kMuteHonoured);
+}
+
+SwitchLayer* ZavoLayer::AncestorSwitchLayer() const
+{
+    for (GroupLayer* a = fParent; a; a = a->Parent())
+        if (a->LayerType() == LT_SWITCH)
+            return static_cast<SwitchLayer*>(a);
+    return nullptr;
+}
+
+ZavoLayer* ZavoLayer::AncestorSwitchChild()
+{
+    for (ZavoLayer* layer = this; layer && layer->Parent(); layer = layer->Parent())
+        if (layer->Parent()->LayerType() == LT_SWITCH)
+            return layer;
+    return nullptr;
+}
+
+void ZavoLayer::RemoveFromFlexiBoneSubset(int id)
+{
+    const int count = FlexiBoneCount();
+    const auto end = fFlexiBoneSubset.begin() + count;
+    const auto found = std::find(fFlexiBoneSubset.begin(), end, id);
+    if (found == end)
+        return;
+    fFlexiBoneSubset.erase(found);
+    fFlexiBoneElbow = false;
+}
+
+bool ZavoLayer::IsIncludedInFlexiBoneSubset(int id) const
+{
+    const auto end = fFlexiBoneSubset.begin() + FlexiBoneCount();
+    return std::find(fFlexiBoneSubset.begin(), end, id) != end;
+}
+
+void ZavoLayer::SetTimingOffset(int offset)
+{
+    if (!fCurrentAction.IsEmpty())
+        return;
+    const int frame = fCurFrame - TotalTimingOffset();
+    fTimingOffset = offset;
+    SetCurFrame(frame, false, kMuteHonoured);
+}
+
+void ZavoLayer::GetParentTransform(int frame, PF_Matrix* m, ZavoDoc* doc)
+{
+    m->Identity();
+    for (GroupLayer* a = fParent; a; a = a->Parent()) {
+        PF_Matrix own;
+        a->GetLayerTransform(frame, &own, doc);
+        own.Multiply(*m);
+        *m = own;
+    }
+}
+
+int ZavoLayer::CountLayerKeys()
+{
+    const AnimChannel* keys = fLayerKeys.EditedChannel();
+    if (keys->CountKeys() <= 1) {
+        ForEachEditableChannel([this](AnimChannel* channel, const ZavoLayerChannel&) {
+            const AnimChannel* edited = channel->EditedChannel();
+            for (int id = 0; id < edited->CountKeys(); ++id)
+                if (!fLayerKeys.HasKey(edited->GetKeyWhen(id)))
+                    fLayerKeys.SetValue(edited->GetKeyWhen(id), 0.0f);
+        });
+    }
+    return fLayerKeys.EditedChannel()->CountKeys();
+}
+
+int ZavoLayer::GetLayerKeyWhen(int index)
+{
+    const AnimChannel* keys = fLayerKeys.EditedChannel();
+    if (index < 0 || index >= keys->CountKeys())
+        return -1;
+    return keys->fWhen[index];
+}
+
+int ZavoLayer::ActionID(const char* name) const
+{
+    if (!name)
+        return -1;
+    for (int i = 0; i < CountActions(); ++i)
+        if (std::strcmp(fActions[static_cast<size_t>(i)].Buffer(), name) == 0)
+            return i;
+    return -1;
+}
+
+void ZavoLayer::SetLocked(bool on)
+{
+    fLocked = on;
+    PF_Message message(-100997);
+    message.SetPtr("ZavoLayer", this);
+    PF_NotificationCenter::DefaultCenter()->PostNotificationLater(message);
+}
+
+void ZavoLayer::SetUserComments(const char* text)
+{
+    fLayerUserComments = PF_String(CommasAsSpaces(TrimmedAscii(text)).c_str());
+}
+
+void ZavoLayer::GetParentBoneTransform(int frame, PF_Matrix* m, ZavoDoc* doc)
+{
+    const int layerFrame = DocToLayerFrame(frame);
+    m->Identity();
+    const PF_Vector3 t = layerFrame == fCurFrame ? fTranslation.value : fTranslation.GetValue(layerFrame);
+    if (frame <= 0 && !(doc && IsBoneTool(doc->fCurrentTool)))
+        return;
+    BoneLayer* bones = ControllingBoneLayer();
+    if (!bones)
+        return;
+    M_Skeleton& skeleton = bones->fSkeleton;
+    if (FlexiBoneCount() > 0)
+        skeleton.EnableFlexiBoneSet(FlexiBoneIds(), fFlexiBoneElbow);
+    if (fParentBone == -2) {
+        PF_Matrix flexi;
+        flexi.Identity();
+        skeleton.FlexiMatrix(PF_Vector2(fOrigin.x + t.x, fOrigin.y + t.y), &flexi);
+        m->Multiply(flexi);
+    } else if (const M_Bone* bone = skeleton.Bone(fParentBone)) {
+        m->Multiply(bone->fPtMatrix);
+    }
+    skeleton.EnableFlexiBoneSet(nullptr, false);
+}
+
+M_Skeleton* ZavoLayer::ControllingSkeleton() const
+{
+    BoneLayer* bones = ControllingBoneLayer();
+    return bones ? &bones->fSkeleton : nullptr;
+}
+
+void ZavoLayer::SetOriginWithTransformCorrection(const PF_Vector2& origin)
+{
+    PF_Matrix m;
+    GetFullTransform(fCurFrame, &m, nullptr);
+    PF_Vector3 before;
+    m.Transform(before);
+    fOrigin = origin;
+    GetFullTransform(fCurFrame, &m, nullptr);
+    PF_Vector3 after;
+    m.Transform(after);
+    const PF_Vector3 change(before.x - after.x, before.y - after.y, before.z - after.z);
+    if (change.Mag() > 1e-6f) {
+        const PF_Vector3 t = fTranslation.value;
+        fTranslation.SetValue(fCurFrame, PF_Vector3(t.x + change.x, t.y + change.y, t.z + change.z));
+    }
+    if (fDoc)
+        fDoc->DepthSort();
+}
+
+const char* ZavoLayer::HsvImage(PF_SecureAccess** access) const
+{
+    if (access)
+        *access = fHsvImageBookmark.get();
+    return fHsvImagePath.Buffer();
+}
+
+void ZavoLayer::SetHsvImage(const char* path)
+{
+    if (!path || std::strcmp(path, fHsvImagePath.Buffer()) != 0)
+        fHsvImageBookmark.reset();
+    fHsvImagePath = PF_Path(path ? path : "");
+    fHsvImage.Free();
+}
+
+ZavoLayer* ZavoLayer::GetFollowingLayer()
+{
+    UpdateFollowingCurve();
+    return fFollowingLayer;
+}
+
+M_Curve* ZavoLayer::GetFollowingCurve()
+{
+    UpdateFollowingCurve();
+    return fFollowingCurve;
+}
+
+void ZavoLayer::SetDistortionMeshLayer(ZavoLayer* layer)
+{
+    if (layer && (layer == this || layer->LayerType() != LT_VECTOR || layer->GetDistortionMeshLayer() == this))
+        return;
+    fDistortionMeshLayer = layer;
+    fDistortionLayerUUID = PF_String();
+}
+
+bool ZavoLayer::IsPhysicsInEffect(int frame)
+{
+    if (LayerType() == LT_GROUP && PhysicsOn(static_cast<GroupLayer*>(this), frame))
+        return true;
+    if (LayerType() != LT_GROUP && !fPhysicsOptions.fPhysicsEnabled)
+        return false;
+    for (GroupLayer* a = fParent; a; a = a->Parent())
+        if (PhysicsOn(a, frame))
+            return true;
+    return false;
+}
+
+GroupLayer* ZavoLayer::PhysicsParent(int frame)
+{
+    if (LayerType() == LT_GROUP) {
+        auto* self = static_cast<GroupLayer*>(this);
+        if (PhysicsOn(self, frame) && self->UsingBakedPhysics())
+            return self;
+    }
+    for (GroupLayer* a = fParent; a; a = a->Parent()) {
+        if (a->LayerType() != LT_GROUP)
+            return nullptr;
+        if (PhysicsOn(a, frame) && !a->UsingBakedPhysics())
+            return a;
+    }
+    return nullptr;
+}

@@ -1,0 +1,48 @@
+// The opener of the script package "zavo": the model's classes for scripts.
+// The package is declared in parts (zavo_*.pkg) that are generated and built
+// apart; this opener registers every type name the parts hand out, then opens
+// the parts in the order scripts see their classes registered.
+#include "scriptpackages.h"
+
+#include "bindingruntime.h"
+
+#include <lua.hpp>
+
+#include <initializer_list>
+
+int luaopen_pkg_zavo_settings(lua_State* state);
+int luaopen_pkg_zavo_channels(lua_State* state);
+int luaopen_pkg_zavo_records(lua_State* state);
+int luaopen_pkg_zavo_layers(lua_State* state);
+int luaopen_pkg_zavo_comps(lua_State* state);
+int luaopen_pkg_zavo_document(lua_State* state);
+
+namespace {
+
+// Every type the package takes or returns, also those whose classes other
+// packages register (a name registered twice keeps its first class) and those
+// scripts can only hold and hand back.
+const char* const kTypeNames[] = {
+    "M_Shape", "PF_Matrix", "LayerComp", "Mesh3DLayer", "M_Material3D", "ZavoGlobals", "PF_String",
+    "rgb_color", "BoneLayer", "InsertTextParams", "AnimBool", "M_Mesh3D", "PF_Path", "M_BoneGroup",
+    "PF_Message", "ZavoLayerChannel", "PF_Vector3", "M_Point", "AnimVal", "M_Mesh", "uint8",
+    "Mesh3DOptions", "M_Bone", "AnimVec2", "ZavoRenderStyle", "InterpSetting", "M_Style", "ImageLayer",
+    "ZavoLineRenderStyle", "M_Skeleton", "PF_BBox", "M_Curve", "AnimChannel", "ParticleLayer",
+    "AnimString", "AnimColor", "GroupLayer", "ZavoLayerRefSyncOptions", "ZavoPhysicsOptions",
+    "PF_Vector2", "ZavoDoc", "ZavoFillRenderStyle", "AudioLayer", "PF_SecureAccess", "M_PointGroup",
+    "XGraphics", "MeshLayer", "TrackingPoint", "SwitchLayer", "ZavoLayer", "ZavoLayerRenderStyle",
+    "ZavoLayerRef", "AnimVec3", "M_Face3D", "NoteLayer", "PF_ColorVector",
+};
+
+}  // namespace
+
+int luaopen_pkg_zavo(lua_State* state)
+{
+    tolua_open(state);
+    for (const char* name : kTypeNames)
+        tolua_usertype(state, name);
+    for (lua_CFunction part : {luaopen_pkg_zavo_settings, luaopen_pkg_zavo_channels, luaopen_pkg_zavo_records,
+                               luaopen_pkg_zavo_layers, luaopen_pkg_zavo_comps, luaopen_pkg_zavo_document})
+        part(state);
+    return 0;
+}

@@ -1,0 +1,366 @@
+// Layers, layer comps and the document as scripts see them.
+#include "modelscripttest.h"
+
+#include "bindingruntime.h"
+#include "bonelayer.h"
+#include "layercomp.h"
+#include "m_bone.h"
+#include "meshlayer.h"
+#include "pf_documentformat.h"
+#include "pf_error.h"
+#include "pf_handler.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "scriptlock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using LayerBindingTest = ModelScriptTest;
+using DocumentBindingTest = ModelScriptTest;
+
+class Counter : public PF_Handler {
+public:
+    explicit Counter(int code) { PF_NotificationCenter::DefaultCenter()->AddObserver(this, code); }
+    ~Counter() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    void HandleMessage(PF_Message*) override { ++fCount; }
+    int fCount = 0;
+};
+
+TEST_F(LayerBindingTest, IdentityNamesAndFlags)
+{
+    ASSERT_EQ(Run("l = doc:Layer(0)  l:SetName('a\"b\\nc')"), "");
+    EXPECT_EQ(Texts("l:Name(), l:LayerType(), l:IsGroupType(), doc:Layer(1):IsGroupType(), doc:Layer(2):IsBoneType()"),
+              (std::vector<std::string>{"ab", "1", "<boolean>", "<boolean>", "<boolean>"}));
+    EXPECT_EQ(Numbers("l:IsGroupType(), doc:Layer(1):IsGroupType(), doc:Layer(2):IsBoneType(), #l:UUID()"),
+              (std::vector<double>{0, 1, 1, 36}));
+    ASSERT_EQ(Run("l:SetName(nil)"), "");
+    EXPECT_EQ(Texts("l:Name()"), (std::vector<std::string>{""}));
+    ASSERT_EQ(Run("l:SetQualityFlags(12)  l:ShowConstructionCurves(true)  a = l:QualityFlags()  "
+                  "l:ShowConstructionCurves()  b = l:QualityFlags()"),
+              "");
+    EXPECT_EQ(Numbers("a, b"), (std::vector<double>{14, 12}));
+    const struct {
+        const char* call;
+        double on, mode;
+    } faces[] = {{"true, 0", 0, 2}, {"false, 5", 0, 2}, {"true, 5.7", 1, 5}};
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.call);
+        EXPECT_EQ(Numbers("(function() l:SetFaceCamera(" + std::string(f.call) +
+                          ") return l:DoesFaceCamera(), l:FaceCameraMode() end)()"),
+                  (std::vector<double>{f.on, f.mode}));
+    }
+    EXPECT_EQ(Numbers("(function() local n = ZAVO.ZavoLayer:new()  local r = {n:LayerType(), n:CurFrame(), "
+                      "n:Parent() == nil}  n:delete()  return table.unpack(r) end)()"),
+              (std::vector<double>{0, 0, 1}));
+}
+
+TEST_F(LayerBindingTest, HierarchyAndSelection)
+{
+    ASSERT_EQ(Run("arm = doc:LayerByAbsoluteID(2)  mouth1 = doc:LayerByAbsoluteID(5)"), "");
+    EXPECT_EQ(Texts("arm:Parent():Name(), mouth1:AncestorSwitchChild():Name(), mouth1:AncestorSwitchLayer():Name(), "
+                    "tolua.type(mouth1:AncestorSwitchLayer())"),
+              (std::vector<std::string>{"Group", "Mouth 1", "Mouth", "SwitchLayer"}));
+    EXPECT_EQ(Numbers("doc:Layer(0):AncestorSwitchChild(), doc:Layer(0):IsAncestorSelected(), arm:IsAncestorSelected()"),
+              (std::vector<double>{kNil, 0, 0}));
+    fDoc->SetSelLayer(fGroup, false, true);
+    EXPECT_EQ(Numbers("arm:IsAncestorSelected(), doc:Layer(1):IsAncestorSelected()"), (std::vector<double>{1, 0}));
+    ASSERT_EQ(Run("arm:AddToFlexiBoneSubset(1)  arm:AddToFlexiBoneSubset(2)  arm:AddToFlexiBoneSubset(1)  "
+                  "arm:MarkFlexiBoneSubsetAsElbow(true)  arm:RemoveFromFlexiBoneSubset(5)"),
+              "");
+    EXPECT_EQ(fArm->FlexiBoneCount(), 2);
+    EXPECT_TRUE(fArm->fFlexiBoneElbow);
+    ASSERT_EQ(Run("arm:RemoveFromFlexiBoneSubset(1)"), "");
+    EXPECT_FALSE(fArm->fFlexiBoneElbow);
+    EXPECT_EQ(Numbers("arm:IsIncludedInFlexiBoneSubset(2), arm:IsIncludedInFlexiBoneSubset(1)"),
+              (std::vector<double>{1, 0}));
+    // A top-level layer's parents contribute nothing, whatever the matrix held.
+    ASSERT_EQ(Run("m = PF.Matrix:new()  m:Translate(3, 4, 5)  doc:Layer(0):GetParentTransform(0, m)  "
+                  "p = PF.Vector3:new()  p:Set(1, 2, 3)  m:Transform(p)"),
+              "");
+    EXPECT_EQ(Numbers("p.x, p.y, p.z"), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Run("m:delete()  p:delete()"), "");
+}
+
+TEST_F(LayerBindingTest, KeysActionsLockAndTexts)
+{
+    ASSERT_EQ(Run("l = doc:Layer(0)  l.fAlpha:SetValue(12, 0.5)  l:ClearLayerKeyCount()  n = l:CountLayerKeys()"), "");
+    EXPECT_EQ(Numbers("l:GetLayerKeyWhen(n - 1), l:GetLayerKeyWhen(n - 2), l:GetLayerKeyWhen(-1), l:GetLayerKeyWhen(n)"),
+              (std::vector<double>{12, 0, -1, -1}));
+    ASSERT_EQ(Run("l:ActivateAction('walk')  l:ActivateAction('run')  l:ActivateAction(nil)"), "");
+    EXPECT_EQ(Numbers("l:CountActions(), l:ActionID('run'), l:ActionID('swim'), l:HasAction(''), l:ActionName(2), "
+                      "l:ActionName(-1)"),
+              (std::vector<double>{2, 1, -1, 0, kNil, kNil}));
+    Counter locks(-100997);
+    ASSERT_EQ(Run("l:SetLocked(true)  l:SetLocked(true)"), "");
+    EXPECT_EQ(locks.fCount, 2);
+    EXPECT_EQ(Numbers("l:IsLocked()"), (std::vector<double>{1}));
+    ASSERT_EQ(Run("l:SetUserComments('  a, b,c  ')  l:SetUserTags('  x, y ')"), "");
+    EXPECT_EQ(Texts("l:UserComments(), l:UserTags()"), (std::vector<std::string>{"a b c", "x, y"}));
+    ASSERT_EQ(Run("o = PF.Vector2:new()  o:Set(0.25, -1)  l:SetOrigin(o)  o.x = 9"), "");
+    EXPECT_EQ(Numbers("l:Origin().x, l:Origin().y"), (std::vector<double>{0.25, -1}));
+    EXPECT_EQ(Run("o:delete()"), "");
+    EXPECT_EQ(Numbers("(function() local n = ZAVO.ZavoLayer:new()  local b = n:Bounds(0)  n:delete()  "
+                      "return b.fMin.x, b.fMax.y end)()"),
+              (std::vector<double>{-0.5, 0.5}));
+}
+
+TEST_F(LayerBindingTest, EveryChannelFieldIsTheLayersOwn)
+{
+    const char* const fields[] = {
+        "fTranslation", "fScale", "fRotationX", "fRotationY", "fRotationZ", "fFlipH", "fFlipV", "fShear",
+        "fFollowing", "fPhysicsNudge", "fVisibility", "fBlur", "fAlpha", "fAmbientOcclusionRadius", "fThreshold",
+        "fNoise", "fPixelation", "fLayerShadow", "fShadowAngle", "fShadowOffset", "fShadowBlur",
+        "fShadowExpansion", "fShadowColor", "fShadowNoiseAmp", "fShadowNoiseScale", "fLayerShading",
+        "fShadingAngle", "fShadingOffset", "fShadingBlur", "fShadingContraction", "fShadingColor",
+        "fShadingNoiseAmp", "fShadingNoiseScale", "fPerspectiveShadow", "fPerspectiveBlur", "fPerspectiveScale",
+        "fPerspectiveShear", "fPerspectiveColor", "fMotionBlur", "fMotionBlurSubframes", "fMotionBlurFrames",
+        "fMotionBlurSkip", "fMotionBlurAlphaStart", "fMotionBlurAlphaEnd", "fMotionBlurRadius",
+        "fMotionBlurFramePercentage", "fMotionBlurExtendedFrames", "fLayerOutline", "fOutlineWidth",
+        "fOutlineColor", "fLayerColorOn", "fLayerColor", "fTimelineMarkers",
+    };
+    for (const char* field : fields) {
+        SCOPED_TRACE(field);
+        // Keying through the field keys the layer of any kind.
+        EXPECT_EQ(Numbers("(function() local c = doc:Layer(2)." + std::string(field) +
+                          "  local n = c:CountKeys()  c:AddKey(7)  return c:CountKeys() - n, c:HasKey(7) end)()"),
+                  (std::vector<double>{1, 1}));
+    }
+    EXPECT_EQ(fSwitch->fTimelineMarkers.HasKey(7), true);
+}
+
+TEST_F(DocumentBindingTest, DuplicatesTakeTheNextNumber)
+{
+    fLayer3->SetName("Layer 3");
+    const struct {
+        const char* name;  // renamed before the copy; empty keeps the layer's name
+        const char* layer;
+        const char* copy;
+    } cases[] = {
+        {"", "layer3", "Layer 4"},
+        {"Layer", "layer3", "Layer 2"},
+        {"Shot -1", "layer3", "Shot 0"},
+        {"", "arm", "Arm left 2"},
+        {"", "take", "Take 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copy);
+        const std::string rename = *c.name ? "original:SetName('" + std::string(c.name) + "')  " : "";
+        ASSERT_EQ(Run("original = " + std::string(c.layer) + "  " + rename + "copy = doc:DuplicateLayer(original)"), "");
+        EXPECT_EQ(Texts("copy:Name(), doc:GetSelectedLayer(0):Name()"), (std::vector<std::string>{c.copy, c.copy}));
+        EXPECT_EQ(Numbers("doc:IsLayerValid(copy), copy:UUID() ~= original:UUID(), copy:Parent() == original:Parent()"),
+                  (std::vector<double>{1, 1, 1}));
+    }
+    ASSERT_EQ(Run("copy = doc:DuplicateLayer(mouth1)"), "");
+    EXPECT_EQ(Texts("copy:Name(), copy:Parent():Name()"), (std::vector<std::string>{"Mouth 2 2", "Mouth"}));
+    EXPECT_STREQ(fSwitch->SwitchKeys()->GetValue(0), "Mouth 2 2");
+}
+
+TEST_F(DocumentBindingTest, LookupsAndAbsoluteIds)
+{
+    EXPECT_EQ(Numbers("doc:CountLayers(), doc:LayerID(doc:Layer(2)), doc:LayerID(doc:LayerByAbsoluteID(2)), "
+                      "doc:LayerAbsoluteID(doc:LayerByAbsoluteID(-100)), doc:LayerByAbsoluteID(99), doc:Layer(3)"),
+              (std::vector<double>{3, 2, -1, -100, kNil, kNil}));
+    EXPECT_EQ(Console(), (std::vector<std::string>{"ZavoDoc:Layer - out of range"}));
+    EXPECT_EQ(Numbers("(function() for id = -1, 6 do local l = doc:LayerByAbsoluteID(id)  if id >= 0 and "
+                      "doc:LayerAbsoluteID(l) ~= id then return id end end return 0 end)()"),
+              (std::vector<double>{0}));
+    EXPECT_EQ(Numbers("doc:IsLayerValid(doc:LayerByAbsoluteID(6)), doc:IsLayerValid(doc:LayerByAbsoluteID(6):UUID()), "
+                      "doc:IsLayerValid('nope'), doc:LayerByName('Arm left')"),
+              (std::vector<double>{1, 1, 0, kNil}));
+    // The selection list: the current layer alone, then three layers.
+    EXPECT_EQ(Texts("doc:CountSelectedLayers(), doc:GetSelectedLayer(7):Name(), doc:CountSelectedLayers(group)"),
+              (std::vector<std::string>{"1", "Layer 3", "-1"}));
+    ASSERT_EQ(Run("doc:Layer(1):SetSecondarySelection(true)"), "");
+    fArm->fSecondarySelection = true;
+    fLayer3->fSecondarySelection = true;
+    EXPECT_EQ(Texts("doc:CountSelectedLayers(), doc:GetSelectedLayer(0):Name(), doc:GetSelectedLayer(3)"),
+              (std::vector<std::string>{"3", "Layer 3", "<nil>"}));
+}
+
+TEST_F(DocumentBindingTest, FrameSettingsTextsAndUndo)
+{
+    ASSERT_EQ(Run("doc:SetShape(1920, 1080)  a = doc:AspectRatio()  doc:SetEndFrame(0)  doc:SetAllow3D(false)"), "");
+    EXPECT_EQ(Numbers("a")[0], static_cast<double>(1.7777778f));
+    EXPECT_EQ(Numbers("doc:EndFrame() == doc:AnimDuration(), doc:Allow3D()"), (std::vector<double>{1, 1}));
+    ASSERT_EQ(Run("doc:SetShape(1920, 0)"), "");
+    EXPECT_TRUE(std::isinf(Numbers("doc:AspectRatio()")[0]));
+    ASSERT_EQ(Run("doc:SetUserComments('  a, b,c  ')  doc:SetUserTags('  x, y ')"), "");
+    EXPECT_EQ(Texts("doc:UserComments(), doc:UserTags()"), (std::vector<std::string>{"a b c", "x, y"}));
+    ASSERT_EQ(Run("doc:PrepUndo('Rename', doc:Layer(0))  doc:Layer(0):SetName('Renamed')"), "");
+    EXPECT_EQ(Numbers("doc:IsUndoable(), doc:IsRedoable()"), (std::vector<double>{1, 0}));
+    ASSERT_EQ(Run("doc:Undo()"), "");
+    EXPECT_EQ(Texts("doc:Layer(0):Name()"), (std::vector<std::string>{"Layer 3"}));
+    EXPECT_EQ(Numbers("doc:IsRedoable()"), (std::vector<double>{1}));
+    ASSERT_EQ(Run("doc:Redo()"), "");
+    EXPECT_EQ(Texts("doc:Layer(0):Name()"), (std::vector<std::string>{"Renamed"}));
+    EXPECT_EQ(Numbers("(function() local d = doc:GetCameraDirection() return d.x, d.y, d.z end)()"),
+              (std::vector<double>{0, 0, -1}));
+}
+
+TEST_F(DocumentBindingTest, CompsStayInNameOrderAndApply)
+{
+    Counter comps(-100958);
+    EXPECT_EQ(Numbers("doc:AddLayerCompWithName(''), doc:AddLayerCompWithName(), doc:CountLayerComps()"),
+              (std::vector<double>{kNil, kNil, 0}));
+    ASSERT_EQ(Run("for _, n in ipairs({'b', 'a', 'c'}) do doc:AddLayerCompWithName(n) end"), "");
+    EXPECT_EQ(Texts("doc:GetLayerComp(0):Name(), doc:GetLayerComp(1):Name(), doc:GetLayerComp(2):Name(), "
+                    "doc:GetLayerComp(3)"),
+              (std::vector<std::string>{"a", "b", "c", "<nil>"}));
+    ASSERT_EQ(Run("doc:DeleteLayerComp(2)  doc:DeleteLayerComp(7)"), "");
+    EXPECT_EQ(comps.fCount, 4);
+    ASSERT_EQ(Run("comp = doc:GetLayerComp(0)  arm = doc:LayerByAbsoluteID(2)  comp:AddLayer(arm)  comp:AddLayer(arm)"), "");
+    EXPECT_EQ(Numbers("comp:CountLayers(), comp:ContainsLayer(arm), comp:ContainsLayer(doc:Layer(1))"),
+              (std::vector<double>{1, 1, 0}));
+    // Set: only the member shows, its group included in the hiding.
+    ASSERT_EQ(Run("doc:ApplyLayerComp(comp, LAYER_COMP_SET)"), "");
+    EXPECT_EQ(Numbers("arm:IsVisible(), doc:Layer(1):IsVisible(), doc:Layer(0):IsVisible()"),
+              (std::vector<double>{1, 0, 0}));
+    ASSERT_EQ(Run("comp:AddLayer(doc:Layer(1))  doc:ApplyLayerComp(comp, LAYER_COMP_ACTIVATE)"), "");
+    EXPECT_EQ(Numbers("arm:IsVisible(), doc:Layer(1):IsVisible(), doc:Layer(0):IsVisible()"),
+              (std::vector<double>{1, 1, 0}));
+    // Deactivate hides members but not groups.
+    ASSERT_EQ(Run("doc:ApplyLayerComp(comp, LAYER_COMP_DEACTIVATE)"), "");
+    EXPECT_EQ(Numbers("arm:IsVisible(), doc:Layer(1):IsVisible()"), (std::vector<double>{0, 1}));
+    // The timeline modes, and the form for one branch.
+    ASSERT_EQ(Run("doc:ApplyLayerComp(comp, 3)"), "");
+    EXPECT_EQ(Numbers("arm:IsShownOnTimeline(), doc:Layer(0):IsShownOnTimeline()"), (std::vector<double>{1, 0}));
+    ASSERT_EQ(Run("doc:ApplyLayerComp(comp, 4, arm)"), "");
+    EXPECT_EQ(Numbers("arm:IsShownOnTimeline(), doc:Layer(1):IsShownOnTimeline()"), (std::vector<double>{0, 1}));
+    ASSERT_EQ(Run("doc:Layer(0):SetShownOnTimeline(true)  doc:ApplyLayerComp(comp, 5)"), "");
+    EXPECT_EQ(Numbers("arm:IsShownOnTimeline(), doc:Layer(0):IsShownOnTimeline()"), (std::vector<double>{1, 0}));
+}
+
+// A script's changes survive a save, as an outside JSON reader finds them, and
+// read back the same once the document is opened again.
+TEST_F(DocumentBindingTest, ScriptChangesAreSavedAndReadBack)
+{
+    ASSERT_EQ(Run("local l = doc:Layer(0)  l:PhysicsOptions().fDensity = 2.5  l:SetName('a\"b')  "
+                  "doc:AddLayerCompWithName('x'):AddLayer(l)"),
+              "");
+    const std::string path = fFolder + "/saved.zavoproj";
+    ASSERT_EQ(fDoc->Save(path.c_str(), PF_DocumentFormat::TypeForPath(path.c_str()), nullptr, false, nullptr, 0, true,
+                         false),
+              0);
+    const std::string query =
+        "jq -r '(first(.. | objects | select(has(\"layers\"))) | .layers[0]) as $l | [$l.name, "
+        "($l.physics.density | tostring), ([.. | objects | select(has(\"layercomps\")) | .layercomps[].name] "
+        "| join(\",\"))] | join(\"|\")' '" + path + "' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(query.c_str(), "r"), pclose);
+    char line[256] = "";
+    ASSERT_NE(std::fgets(line, sizeof line, pipe.get()), nullptr);
+    EXPECT_EQ(std::string(line), "ab|2.5|x\n");
+
+    ZavoDoc opened;
+    PF_Error* raw = nullptr;
+    const bool loaded = opened.Load(path.c_str(), true, false, &raw);
+    std::unique_ptr<PF_Error> error(raw);
+    ASSERT_TRUE(loaded);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), &opened, "ZavoDoc");
+        lua_setglobal(State(), "opened");
+    }
+    EXPECT_EQ(Texts("opened:Layer(0):Name(), opened:GetLayerComp(0):Name()"), (std::vector<std::string>{"ab", "x"}));
+    EXPECT_EQ(Numbers("opened:Layer(0):PhysicsOptions().fDensity, opened:GetLayerComp(0):ContainsLayer(opened:Layer(0))"),
+              (std::vector<double>{2.5, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayerBindingTest, ParentBoneTransformAtFrameZeroNeedsABoneTool)
+{
+    auto* bones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    fDoc->AddLayer(bones);
+    M_Bone* bone = bones->fSkeleton.AddBone(0);
+    bone->fPtMatrix.Identity();
+    bone->fPtMatrix.Translate(1, 2, 0);
+    auto* bound = new MeshLayer;
+    bones->AddLayer(bound);
+    bound->SetLayerParentBone(0);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), bound, "ZavoLayer");
+        lua_setglobal(State(), "bound");
+    }
+    const char* const where = "(function(d) local m = PF.Matrix:new_local()  m:Translate(7, 7, 7)  "
+                              "bound:GetParentBoneTransform(0, m, d)  local p = PF.Vector3:new_local()  m:Transform(p)  "
+                              "local x, y, z = p.x, p.y, p.z  m:delete()  p:delete()  return x, y, z end)";
+    EXPECT_EQ(Numbers(std::string(where) + "(nil)"), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(Numbers(std::string(where) + "(doc)"), (std::vector<double>{0, 0, 0}));
+    fDoc->fCurrentTool = "PF_ManipulateBones";
+    EXPECT_EQ(Numbers(std::string(where) + "(doc)"), (std::vector<double>{1, 2, 0}));
+    EXPECT_EQ(Texts("tolua.type(bound:ControllingBoneLayer()), tolua.type(bound:ControllingSkeleton())"),
+              (std::vector<std::string>{"BoneLayer", "M_Skeleton"}));
+}
+
+TEST_F(LayerBindingTest, BlendActionsReadsAndRewritesItsTables)
+{
+    ASSERT_EQ(Run("l = doc:Layer(0)  l:ActivateAction('walk')  l.fAlpha:SetValue(1, 0.5)  l:ActivateAction('run')  "
+                  "l:ActivateAction(nil)  walk = PF.String:new('walk')  names = {walk, 'run'}  weights = {'0.5', 1}"),
+              "");
+    // The form with a flag; a count beyond the tables is cut to them.
+    ASSERT_EQ(Run("l:BlendActions(1, true, 5, names, weights)"), "");
+    EXPECT_EQ(Texts("tolua.type(names[1]), names[1]:Buffer(), names[2]:Buffer(), type(weights[1]), names[3]"),
+              (std::vector<std::string>{"PF_String", "walk", "run", "number", "<nil>"}));
+    EXPECT_EQ(Numbers("rawequal(names[1], walk), weights[1], weights[2]"), (std::vector<double>{0, 0.5, 1}));
+    // The form with action frames, chosen by its tables.
+    ASSERT_EQ(Run("frames = {'3', 4.7}  l:BlendActions(1, 0, 2, names, weights, frames)"), "");
+    EXPECT_EQ(Numbers("frames[1], frames[2]"), (std::vector<double>{3, 4}));
+    // Nothing below one, and no text is an error.
+    ASSERT_EQ(Run("before = names[1]  l:BlendActions(1, true, 0, names, weights)  l:BlendActions(1, true, -3, names, weights)"),
+              "");
+    EXPECT_EQ(Numbers("rawequal(before, names[1])"), (std::vector<double>{1}));
+    EXPECT_NE(Run("l:BlendActions(1, true, 1, {7}, {1})").find("is no text"), std::string::npos);
+    EXPECT_NE(Run("l:BlendActions(1, true, 1, nil, {1})").find("table expected"), std::string::npos);
+    EXPECT_EQ(Run("walk:delete()"), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentBindingTest, CompsTakeInChildrenAsTheirFlagsSay)
+{
+    ASSERT_EQ(Run("comp = doc:AddLayerCompWithName('kids')  comp:AddLayer(group)  comp:AddLayer(mouth)"), "");
+    EXPECT_EQ(Numbers("comp:AutoAddChildLayers(doc), comp:CountLayers()"), (std::vector<double>{0, 2}));
+    ASSERT_EQ(Run("comp:SetAutoAddsSwitchLayerChildren(true)"), "");
+    EXPECT_EQ(Numbers("comp:AutoAddChildLayers(doc), comp:ContainsLayer(mouth1), comp:ContainsLayer(arm)"),
+              (std::vector<double>{1, 1, 0}));
+    ASSERT_EQ(Run("comp:SetAutoAddsSwitchLayerChildren(false)  comp:SetAutoAddsGroupLayerChildren(true)"), "");
+    EXPECT_EQ(Numbers("comp:AutoAddChildLayers(doc), comp:ContainsLayer(arm), comp:ContainsLayer(take), "
+                      "comp:AutoAddChildLayers(doc), comp:AutoAddChildLayers(doc, group), comp:CountLayers()"),
+              (std::vector<double>{1, 1, 1, 0, 0, 6}));
+    ASSERT_EQ(Run("comp:RemoveLayer(layer3)  comp:RemoveLayer(arm)"), "");
+    EXPECT_EQ(Numbers("comp:CountLayers(), comp:AutoAddsGroupLayerChildren(), comp:AutoAddsSwitchLayerChildren()"),
+              (std::vector<double>{5, 1, 0}));
+    ASSERT_EQ(Run("comp:RemoveAllLayers()"), "");
+    EXPECT_EQ(Numbers("comp:CountLayers(), comp:ContainsLayer(group)"), (std::vector<double>{0, 0}));
+}
+
+TEST_F(DocumentBindingTest, KeyInterpolationGoesIntoAndOutOfRecords)
+{
+    ASSERT_EQ(Run("a = layer3.fAlpha  a:SetValue(10, 0.5)  r = ZAVO.InterpSetting:new()  r.interpMode = ZAVO.INTERP_STEP  "
+                  "r.val1 = 0.25  r.flags = ZAVO.KEY_SELECTED  a:SetKeyInterp(10, r)  back = ZAVO.InterpSetting:new()  "
+                  "a:GetKeyInterp(10, back)"),
+              "");
+    EXPECT_EQ(Numbers("back.interpMode, back.val1, back.flags, a:IsKeySelected(10), a:GetKeyInterpMode(10)"),
+              (std::vector<double>{3, 0.25, 1, 1, 3}));
+    EXPECT_EQ(Numbers("a:GetKeyInterpByID(1, 0, 0, 0)"), (std::vector<double>{3, 0.25, 0.5}));
+    ASSERT_EQ(Run("a:SetKeyInterpByID(1, ZAVO.INTERP_LINEAR, 0.5, 0.75)"), "");
+    EXPECT_EQ(Numbers("a:GetKeyInterp(10, 0, 0, 0)"), (std::vector<double>{0, 0.5, 0.75}));
+    EXPECT_NE(Run("a:GetKeyInterp(10)").find("InterpSetting"), std::string::npos);
+    ASSERT_EQ(Run("r:delete()  back:delete()"), "");
+}
+
+}  // namespace
