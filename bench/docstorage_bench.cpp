@@ -5,7 +5,9 @@
 //   with zlib's deflate and inflate of the same text and a plain file write;
 // - a root undo snapshot of all 10,000 layers (goal: under 50 ms), first into
 //   history slots that hold no memory yet, then with the history full, when each
-//   new step reuses the memory of the step it drops;
+//   new step reuses the memory of the step it drops, and after changing one
+//   layer, when the unchanged layers hand over the records of their last
+//   snapshots (the first of the fresh-slot runs writes every layer);
 // - the legacy text reader beside a plain scan of the same bytes into white-space
 //   separated tokens (goal: 20 MB/s or more).
 // Loads and parses run once untimed first, so that neither side pays for the
@@ -216,6 +218,34 @@ void BM_RootUndoSnapshot(benchmark::State& state)
         doc.PrepUndo(nullptr, nullptr, false);
 }
 
+// The worst case: every layer changed since the last snapshot.
+void BM_RootUndoSnapshotAllChanged(benchmark::State& state)
+{
+    ZavoDoc& doc = Project();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kLayers; ++i)
+            doc.Layer(i)->MarkModified();
+        state.ResumeTiming();
+        doc.PrepUndo(nullptr, nullptr, false);
+    }
+}
+
+// The editing pattern the history is built for: one layer changes (its edit
+// renews its stamp), then a step snapshots the whole document.
+void BM_RootUndoSnapshotAfterOneEdit(benchmark::State& state)
+{
+    ZavoDoc& doc = Project();
+    doc.PrepUndo(nullptr, nullptr, false);
+    int edit = 0;
+    for (auto _ : state) {
+        ZavoLayer* layer = doc.Layer(edit % kLayers);
+        layer->fRotationZ.SetValue(60, 0.001f * ++edit);
+        layer->MarkModified();
+        doc.PrepUndo(nullptr, nullptr, false);
+    }
+}
+
 const std::string& LegacyText()
 {
     static const std::string text = [] {
@@ -279,6 +309,8 @@ BENCHMARK(BM_OpenCompressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateRapidjsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RootUndoSnapshotFreshSlot)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RootUndoSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RootUndoSnapshotAllChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RootUndoSnapshotAfterOneEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LegacyRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LegacyTokenScan)->Unit(benchmark::kMillisecond);
 
@@ -300,6 +332,13 @@ int main(int argc, char** argv)
     const double snapshot = reporter.Seconds("BM_RootUndoSnapshot");
     if (snapshot > 0.0)
         std::printf("root undo snapshot of %d layers, history full: %.1f ms (goal under 50)\n", kLayers, snapshot * 1e3);
+    const double allChanged = reporter.Seconds("BM_RootUndoSnapshotAllChanged");
+    if (allChanged > 0.0)
+        std::printf("root undo snapshot of %d layers, all changed: %.1f ms\n", kLayers, allChanged * 1e3);
+    const double afterEdit = reporter.Seconds("BM_RootUndoSnapshotAfterOneEdit");
+    if (afterEdit > 0.0)
+        std::printf("root undo snapshot of %d layers after changing one: %.1f ms (goal under 50)\n", kLayers,
+                    afterEdit * 1e3);
     const double seconds = reporter.Seconds("BM_LegacyRead");
     if (seconds > 0.0)
         std::printf("legacy text read: %.1f MB/s (goal at least 20)\n", LegacyText().size() / seconds / 1e6);

@@ -152,12 +152,13 @@ void LoadRapidjson(benchmark::State& state)
     }
 }
 
+// Depth sorting of the top-level layers on (argument 1) or off.
 void SetCurFrame(benchmark::State& state)
 {
     ZavoDoc doc;
     for (int i = 0; i < state.range(0); ++i)
         doc.AddLayer(KeyedLayer(i));
-    doc.fDepthSort = true;
+    doc.fDepthSort = state.range(1) != 0;
     for (auto _ : state)
         for (int frame = 1; frame <= kFrames; ++frame)
             doc.SetCurFrame(frame, false, kMuteHonoured);
@@ -170,8 +171,11 @@ void SetCurFrame(benchmark::State& state)
 // layer at 5,000 layers as at 500.
 void PrintFrameEvaluation(const RatioReporter& reporter)
 {
-    const double at500 = reporter.Seconds("SetCurFrame/500") / kFrames;
-    const double at5000 = reporter.Seconds("SetCurFrame/5000") / kFrames;
+    const double at500 = reporter.Seconds("SetCurFrame/layers:500/depth_sort:1") / kFrames;
+    const double at5000 = reporter.Seconds("SetCurFrame/layers:5000/depth_sort:1") / kFrames;
+    const double unsorted500 = reporter.Seconds("SetCurFrame/layers:500/depth_sort:0") / kFrames;
+    if (unsorted500 > 0.0)
+        std::printf("frame evaluation, 500 layers without depth sorting: %.3f ms\n", unsorted500 * 1e3);
     if (at500 > 0.0)
         std::printf("frame evaluation, 500 layers: %.3f ms (goal: under 1 ms)\n", at500 * 1e3);
     if (at500 > 0.0 && at5000 > 0.0)
@@ -185,7 +189,10 @@ BENCHMARK(SaveOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveRapidjson)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadRapidjson)->Unit(benchmark::kMillisecond);
-BENCHMARK(SetCurFrame)->Arg(50)->Arg(500)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SetCurFrame)
+    ->ArgsProduct({{50, 500, 1000, 5000}, {1, 0}})
+    ->ArgNames({"layers", "depth_sort"})
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

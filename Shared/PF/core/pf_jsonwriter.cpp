@@ -290,6 +290,16 @@ void PF_JSONWriter::write(const PF_Vector3& value)
     endObject();
 }
 
+void PF_JSONWriter::writeSunk(const std::function<void(PF_JSONSink&)>& emit)
+{
+    if (!fState->fSink)
+        return void(fState->Refuse("writeSunk", "without a sink"));
+    if (!fState->TakeValueSlot("writeSunk"))
+        return;
+    emit(*fState->fSink);
+    fState->ValueWritten();
+}
+
 const char* PF_JSONWriter::text() const
 {
     return fState->fBuffer.GetString();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 class PF_Error;
@@ -74,6 +75,9 @@ public:
     void write(double value);
     void write(const PF_Vector2& value);  // {"x": , "y": }
     void write(const PF_Vector3& value);  // {"x": , "y": , "z": }
+    // One whole value that `emit` hands straight to the sink: for sinks that take
+    // back a value they recorded before. Writers without a sink refuse it.
+    void writeSunk(const std::function<void(PF_JSONSink&)>& emit);
 
     // The text so far, always zero-terminated; valid until the next call.
     const char* text() const;

@@ -13,7 +13,7 @@ void PF_UndoJSONAdapter::writeState(const std::function<void(ZavoDocWriter&)>& f
     if (!fRecord)
         fRecord = std::make_unique<ZavoDocRecord>();
     fRecord->clear(true);
-    ZavoDocWriter writer(fRecord.get());
+    ZavoDocWriter writer(fRecord.get(), ZavoDocWriter::LayerRecords::kReuse);
     writer.startObject();
     function(writer);
     writer.endObject();

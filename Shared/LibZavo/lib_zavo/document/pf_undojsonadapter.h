@@ -16,7 +16,8 @@ public:
     PF_UndoJSONAdapter(const PF_UndoJSONAdapter&) = delete;
     PF_UndoJSONAdapter& operator=(const PF_UndoJSONAdapter&) = delete;
 
-    // Replaces the kept state by one top-level object whose members `function` writes.
+    // Replaces the kept state by one top-level object whose members `function`
+    // writes; unchanged layers hand over the records of their last snapshots.
     void writeState(const std::function<void(ZavoDocWriter&)>& function);
     // Replays the kept state; only a replay that completes uses it up. A text
     // that does not parse or a reading function that throws ends it quietly.

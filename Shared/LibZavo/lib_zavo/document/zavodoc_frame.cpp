@@ -148,18 +148,19 @@ void ZavoDoc::DepthSort()
         FullDepthSort();
         return;
     }
+    for (ZavoLayer* layer : fSortedLayers)
+        if (IsGroupLike(layer))
+            static_cast<GroupLayer*>(layer)->DepthSort(this);
+    // Only a sort needs the layers' places in the world.
+    if (!fDepthSort || fSortedLayers.size() < 2)
+        return;
     PF_Vector3 eye, direction;
     DepthEye(&eye, &direction);
     std::vector<float> keys(fSortedLayers.size());
     for (size_t i = 0; i < fSortedLayers.size(); ++i) {
-        ZavoLayer* layer = fSortedLayers[i];
-        const PF_Vector3 v = OriginInWorld(layer, fFrame) - eye;
+        const PF_Vector3 v = OriginInWorld(fSortedLayers[i], fFrame) - eye;
         keys[i] = fDistanceSort ? v.Mag() : v.Dot(direction);
-        if (IsGroupLike(layer))
-            static_cast<GroupLayer*>(layer)->DepthSort(this);
     }
-    if (!fDepthSort || fSortedLayers.size() < 2)
-        return;
     // Insertion sort towards descending keys; camera-immune layers keep their slots.
     const int count = CountSortedLayers();
     for (int i = 1; i < count; ++i) {

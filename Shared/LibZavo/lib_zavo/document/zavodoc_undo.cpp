@@ -174,6 +174,8 @@ void ZavoDoc::WriteStep(UndoState& step)
     WriteSnapshot(*step.fState, step.fLayerUUIDs.data(), UndoState::kMaxLayers, step.fWithoutChildren);
 }
 
+// The layers a snapshot names are the ones its edit is about to change, without
+// renewing their stamps: none of their records may be taken over afterwards.
 void ZavoDoc::WriteSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids, int count, bool withoutChildren)
 {
     snapshot.writeState([&](ZavoDocWriter& writer) {
@@ -185,6 +187,7 @@ void ZavoDoc::WriteSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids
                 continue;
             const WithoutChildren scope(layer, withoutChildren);
             layer->Save(writer, uuids[i].Buffer());
+            layer->ForgetUndoRecord();
         }
         SaveDocUndoableProperties(writer);
     });

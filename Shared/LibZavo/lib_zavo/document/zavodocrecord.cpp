@@ -23,8 +23,6 @@ enum Tag : char {
     kNumber = 'd',
 };
 
-constexpr size_t kChunkSize = 1024 * 1024;
-
 template <typename T>
 T Take(const char*& at)
 {
@@ -43,7 +41,7 @@ char* ZavoDocRecord::Append(size_t length)
             fChunks[fCurrent].fUsed = 0;
     if (fCurrent == fChunks.size()) {
         Chunk chunk;
-        chunk.fCapacity = length > kChunkSize ? length : kChunkSize;
+        chunk.fCapacity = length > fChunkSize ? length : fChunkSize;
         chunk.fBytes.reset(new char[chunk.fCapacity]);
         fChunks.push_back(std::move(chunk));
     }
@@ -133,6 +131,16 @@ void ZavoDocRecord::null()
 void ZavoDocRecord::number(double value)
 {
     Put(kNumber, &value, sizeof value);
+}
+
+// Each chunk holds whole calls, so a chunk's bytes go over in one piece.
+void ZavoDocRecord::append(const ZavoDocRecord& other)
+{
+    for (size_t c = 0; c < other.fChunks.size() && c <= other.fCurrent; ++c) {
+        const Chunk& chunk = other.fChunks[c];
+        if (chunk.fUsed > 0)
+            std::memcpy(Append(chunk.fUsed), chunk.fBytes.get(), chunk.fUsed);
+    }
 }
 
 void ZavoDocRecord::replay(PF_JSONSink& sink) const

@@ -11,6 +11,12 @@
 // from one (ZavoDocReader::loadRecord) and sees what the text would have given.
 class ZavoDocRecord final : public PF_JSONSink {
 public:
+    static constexpr size_t kDefaultChunkSize = 1024 * 1024;
+
+    // Memory is taken `chunkSize` bytes at a time (more for a larger call): small
+    // for records that hold one layer, large for whole snapshots.
+    explicit ZavoDocRecord(size_t chunkSize = kDefaultChunkSize) : fChunkSize(chunkSize) {}
+
     void startObject() override;
     void endObject() override;
     void startArray() override;
@@ -22,6 +28,8 @@ public:
     void null() override;
     void number(double value) override;
 
+    // Appends the calls `other` holds, as if they were made again.
+    void append(const ZavoDocRecord& other);
     // Hands the recorded calls to `sink` in their order.
     void replay(PF_JSONSink& sink) const;
     // Forgets the calls; with `keepMemory` the storage stays for the next record.
@@ -44,6 +52,7 @@ private:
     void PutText(char tag, const char* text, size_t length);
 
     // Per call: a tag, then its fixed-size payload or its counted text.
+    size_t fChunkSize;
     std::vector<Chunk> fChunks;
     size_t fCurrent = 0;  // the chunk being filled
     size_t fSize = 0;

@@ -3,6 +3,7 @@
 #include "pf_message.h"
 #include "pf_point.h"
 #include "pf_rgbcolor.h"
+#include "zavodocrecord.h"
 
 #include <charconv>
 #include <cmath>
@@ -63,6 +64,13 @@ bool IsFloatText(const std::string& text, double& value)
 ZavoDocWriter::ZavoDocWriter(bool) : PF_JSONWriter(false) {}
 
 ZavoDocWriter::ZavoDocWriter(PF_JSONSink* record) : PF_JSONWriter(record) {}
+
+ZavoDocWriter::ZavoDocWriter(ZavoDocRecord* record, LayerRecords) : PF_JSONWriter(record), fRecord(record) {}
+
+void ZavoDocWriter::writeRecord(const ZavoDocRecord& value)
+{
+    writeSunk([&](PF_JSONSink&) { fRecord->append(value); });
+}
 
 ZavoDocWriter::ZavoDocWriter(const char* path, const ZavoDocPathResolver* resolver, bool indented)
     : PF_JSONWriter(indented), fDocPath(path)

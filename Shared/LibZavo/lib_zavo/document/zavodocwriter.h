@@ -6,6 +6,7 @@
 struct rgb_color;
 class PF_Message;
 class PF_Point;
+class ZavoDocRecord;
 
 // The JSON writer of documents and in-memory snapshots. Model classes write
 // themselves through it; a writer made for a file carries the document's path, an
@@ -17,6 +18,11 @@ public:
     explicit ZavoDocWriter(bool unused);
     // In memory, every call handed to `record` (not owned) instead of text.
     explicit ZavoDocWriter(PF_JSONSink* record);
+    // In memory, for undo snapshots: every call kept in `record` (not owned), and
+    // a layer unchanged since its last snapshot hands over that snapshot's record
+    // instead of writing itself again (ZavoLayer::Save).
+    enum class LayerRecords { kReuse };
+    ZavoDocWriter(ZavoDocRecord* record, LayerRecords);
     // For the document file at `path` (null gives an empty path), storing file
     // references relative to a copy of `resolver`'s sources (none when null).
     ZavoDocWriter(const char* path, const ZavoDocPathResolver* resolver, bool indented);
@@ -37,6 +43,14 @@ public:
     // A null key writes the value alone (an array element).
     void writeValue(const char* key, const PF_Path& path);
 
+    // Whether layers may hand over their last snapshot's record (writeRecord).
+    bool ReusesLayerRecords() const { return fRecord != nullptr; }
+    // One whole value recorded before; only for writers of undo snapshots.
+    void writeRecord(const ZavoDocRecord& value);
+
     PF_Path fDocPath;  // empty for in-memory writers
     ZavoDocPathResolver fResolver;
+
+private:
+    ZavoDocRecord* fRecord = nullptr;  // the undo snapshot being written; not owned
 };

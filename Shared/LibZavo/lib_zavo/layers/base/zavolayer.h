@@ -6,6 +6,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "layerundorecord.h"
 #include "pf_baseimage.h"
 #include "pf_bbox.h"
 #include "pf_matrix.h"
@@ -150,7 +151,10 @@ public:
     [[nodiscard]] virtual bool LoadSelf(const ZavoDocReader& reader);
     // Writes the layer as one JSON object: the class's own keys (SaveSelf, with
     // "type" first), then the common ones. With a null key the object is the
-    // next element of the array being written.
+    // next element of the array being written. Into an undo snapshot a layer
+    // other than a group hands over its last snapshot's record while its change
+    // stamp is the same; groups write their own keys again, their children each
+    // decide for themselves.
     void Save(ZavoDocWriter& writer, const char* key);
     virtual void SaveSelf(ZavoDocWriter& writer);  // the base writes nothing
     virtual bool UpdateExternalDependencies(bool locate);
@@ -438,9 +442,15 @@ public:
     void ClearFlexiBoneSubset() { fFlexiBoneSubset.clear(); }
 
     // The change stamp: renewed by every change of the layer, from one
-    // process-wide 64-bit counter, so stamps of all layers compare.
+    // process-wide 64-bit counter, so stamps of all layers compare. An edit
+    // renews it, or takes an undo step that names the layer before it starts:
+    // undo snapshots take an unchanged layer's last record over
+    // (ZavoLayer::Save), so a layer changed under a step that names another one
+    // (a parent group, the whole document) must be marked by the edit.
     uint64_t ModifiedStamp() const { return fModifiedStamp; }
     void MarkModified() { fModifiedStamp = NextChangeStamp(); }
+    // The next undo snapshot writes the layer afresh: an edit is about to start.
+    void ForgetUndoRecord() { fUndoRecord.Forget(); }
     static uint64_t NextChangeStamp();
     static uint64_t CurrentChangeStamp();
 
@@ -745,7 +755,12 @@ protected:
     // The document path by which missing media are looked for.
     PF_String MediaSearchDocumentPath(const PF_Path& readerPath) const;
     void LoadPhysicsOptions(const ZavoDocReader& reader);
-    void RefreshSameDocumentReference();
+    // The stored UUIDs of the layers this one refers to, from those layers; a
+    // changed one renews the stamp.
+    void RefreshReferenceUUIDs();
+    bool RefreshSameDocumentReference();  // true when the stored UUID changed
+    void SaveObject(ZavoDocWriter& writer);
+    void SaveThroughUndoRecord(ZavoDocWriter& writer);
     std::string FlexiBoneSubsetText() const;  // the ids joined by "|"
     void SaveChannelGroups(ZavoDocWriter& writer);
     void SavePhysicsOptions(ZavoDocWriter& writer);
@@ -778,6 +793,7 @@ protected:
     uint64_t fModifiedStamp = 0;
 
 private:
+    LayerUndoRecord fUndoRecord;  // written by undo snapshots only (the edit side)
     // Copies start unmarked: scripts hold the original, not the copy.
     std::atomic<bool> fHandedToScripts{false};
 

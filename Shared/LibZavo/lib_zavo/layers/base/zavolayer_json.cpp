@@ -80,9 +80,28 @@ void ZavoLayer::Save(ZavoDocWriter& w, const char* key)
 {
     if (key)
         w.writeKey(key);
+    if (w.ReusesLayerRecords() && !IsGroupType())
+        SaveThroughUndoRecord(w);
+    else
+        SaveObject(w);
+}
+
+void ZavoLayer::SaveThroughUndoRecord(ZavoDocWriter& w)
+{
+    RefreshReferenceUUIDs();
+    if (!fUndoRecord.Shows(fModifiedStamp, fSecondarySelection))
+        fUndoRecord.Rewrite(fModifiedStamp, fSecondarySelection, [this](ZavoDocWriter& own) { SaveObject(own); });
+    if (fUndoRecord.Shows(fModifiedStamp, fSecondarySelection))
+        w.writeRecord(fUndoRecord.Record());
+    else
+        SaveObject(w);
+}
+
+void ZavoLayer::SaveObject(ZavoDocWriter& w)
+{
     w.startObject();
     SaveSelf(w);
-    RefreshSameDocumentReference();
+    RefreshReferenceUUIDs();
 
     w.writeValue("name", fName.Buffer());
     w.writeValue("uuid", fUUID.Buffer());
@@ -129,16 +148,9 @@ void ZavoLayer::Save(ZavoDocWriter& w, const char* key)
     WriteMediaPath(w, "hsv_image_fileref", "hsv_image_path", fHsvImagePath);
 
     w.writeValue("timing_offset", fTimingOffset);
-    if (fFollowingLayer) {
-        if (fDoc)
-            fFollowLayerID = fDoc->LayerAbsoluteID(fFollowingLayer);
-        fFollowLayerUUID = fFollowingLayer->fUUID;
-    }
     w.writeValue("follow_layer_uuid", fFollowLayerUUID.Buffer());
     w.writeValue("follow_curve", fFollowCurve);
     w.writeValue("follow_bending", fFollowBending);
-    if (fDistortionMeshLayer)
-        fDistortionLayerUUID = fDistortionMeshLayer->fUUID;
     w.writeValue("distortion_layer_uuid", fDistortionLayerUUID.Buffer());
     w.writeValue("random_num", static_cast<int>(fRandomNum));
     WriteMediaPath(w, "layer_script_fileref", "layer_script_path", fLayerScriptPath);
@@ -151,20 +163,40 @@ void ZavoLayer::Save(ZavoDocWriter& w, const char* key)
     w.endObject();
 }
 
+void ZavoLayer::RefreshReferenceUUIDs()
+{
+    bool changed = RefreshSameDocumentReference();
+    const auto follow = [&changed](PF_String& stored, const ZavoLayer* layer) {
+        if (layer && stored != layer->fUUID) {
+            stored = layer->fUUID;
+            changed = true;
+        }
+    };
+    if (fFollowingLayer && fDoc)
+        fFollowLayerID = fDoc->LayerAbsoluteID(fFollowingLayer);
+    follow(fFollowLayerUUID, fFollowingLayer);
+    follow(fDistortionLayerUUID, fDistortionMeshLayer);
+    if (changed)
+        MarkModified();
+}
+
 // A same-document reference follows its source when that was given a new
 // UUID; a source no longer in the document leaves the stored UUID as it was.
-void ZavoLayer::RefreshSameDocumentReference()
+// True when the stored UUID changed.
+bool ZavoLayer::RefreshSameDocumentReference()
 {
     ZavoLayer* source = fLayerRef.fSourceLayer;
     if (fLayerRef.fLayerUUID.IsEmpty() || !fLayerRef.fSameDoc || !source || !fDoc)
-        return;
+        return false;
     for (int i = fDoc->CountLayers() - 1; i >= 0; --i) {
         ZavoLayer* top = fDoc->Root()->Layer(i);
         if (top == source || (top->IsGroupType() && static_cast<GroupLayer*>(top)->IsLayerValid(source))) {
+            const bool changed = fLayerRef.fLayerUUID != source->fUUID;
             fLayerRef.fLayerUUID = source->fUUID;
-            return;
+            return changed;
         }
     }
+    return false;
 }
 
 std::string ZavoLayer::FlexiBoneSubsetText() const

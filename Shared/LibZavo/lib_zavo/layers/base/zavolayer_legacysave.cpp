@@ -115,7 +115,8 @@ void ZavoLayer::Save(PF_IoStream* stream)
 
 void ZavoLayer::SaveGenerics(PF_IoStream* stream)
 {
-    RefreshSameDocumentReference();
+    if (RefreshSameDocumentReference())
+        MarkModified();
     fMetadata.Set("label_col", fLabelCol);
     fMetadata.Set("PF_FaceCameraMode", fFaceCameraMode);
     SaveGenericValues(stream);
@@ -184,8 +185,10 @@ void ZavoLayer::SaveGenericLinks(PF_IoStream* stream)
     out.Int("timing_offset", fTimingOffset);
     if (fFollowingLayer && fDoc) {
         fFollowLayerID = fDoc->LayerAbsoluteID(fFollowingLayer);
-        if (version >= kFirstVersionWithReferences)
+        if (version >= kFirstVersionWithReferences && fFollowLayerUUID != fFollowingLayer->fUUID) {
             fFollowLayerUUID = fFollowingLayer->fUUID;
+            MarkModified();
+        }
     }
     if (version >= kFirstVersionWithReferences)
         out.Text("follow_layer_uuid", fFollowLayerUUID.Buffer());

@@ -2,12 +2,15 @@
 
 #include "grouplayer.h"
 #include "m_style.h"
+#include "zavodocreader.h"
+#include "zavodocrecord.h"
 #include "zavodocwriter.h"
 #include "zavolayer.h"
 #include "zavolayerfactory.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -42,6 +45,14 @@ void Collect(GroupLayer* group, std::vector<ZavoLayer*>& out)
     }
 }
 
+// An edit under a step that names another layer renews the stamp of the layer
+// it changes, as the model's editing operations do.
+void Rename(ZavoLayer* layer, const std::string& name)
+{
+    layer->fName = name.c_str();
+    layer->MarkModified();
+}
+
 class RandomEdits {
 public:
     RandomEdits(ZavoDoc& doc, unsigned seed) : fDoc(doc), fRandom(seed) {}
@@ -71,7 +82,7 @@ public:
             if (fDoc.CountLayers() > 1)
                 delete fDoc.Root()->RemoveLayer(static_cast<int>(Pick(fDoc.CountLayers())));
             else
-                fDoc.Layer(0)->fName = ("only " + std::to_string(n)).c_str();
+                Rename(fDoc.Layer(0), "only " + std::to_string(n));
             break;
         case 3:
             if (layer->IsGroupType()) {
@@ -315,4 +326,69 @@ TEST(ZavoDocUndo, ConvertingWithAFullHistoryDropsTheOldest)
     EXPECT_EQ(doc.fUndoCount, ZavoDoc::kUndoLevels);
     doc.Undo();
     EXPECT_TRUE(SameState(State(doc), before));
+}
+
+namespace {
+
+// The root group as an undo snapshot holds it, read back as JSON text.
+std::string SnapshotTree(ZavoDoc& doc, bool takeOverRecords)
+{
+    ZavoDocRecord record;
+    {
+        std::unique_ptr<ZavoDocWriter> writer;
+        if (takeOverRecords)
+            writer = std::make_unique<ZavoDocWriter>(&record, ZavoDocWriter::LayerRecords::kReuse);
+        else
+            writer = std::make_unique<ZavoDocWriter>(static_cast<PF_JSONSink*>(&record));
+        writer->startObject();
+        doc.Root()->Save(*writer, "root");
+        writer->endObject();
+    }
+    ZavoDocReader reader;
+    EXPECT_TRUE(reader.loadRecord(record, nullptr));
+    return reader.currentValueText().Buffer();
+}
+
+}  // namespace
+
+// Layers unchanged since the last snapshot hand over its records; what changed
+// in the meantime is written afresh: edits with stamps, the layer the last
+// step named, the selection flag and the UUID of a followed layer.
+TEST(ZavoDocUndo, SnapshotOfKeptRecordsReadsAsAFreshOne)
+{
+    ZavoDoc doc;
+    Populate(doc);
+    doc.AddLayer(NewLayer("MeshLayer", "c"));
+    doc.Layer(0)->fFollowingLayer = doc.Layer(2);
+    doc.PrepUndo(nullptr, nullptr, false);
+    const std::string unchanged = SnapshotTree(doc, false);
+    EXPECT_TRUE(SameState(SnapshotTree(doc, true), unchanged));
+
+    doc.PrepUndo(nullptr, doc.Layer(2), false);
+    doc.Layer(2)->fAlpha.SetValue(3, 0.5f);
+    doc.Layer(2)->fUUID = "followed layer, new uuid";
+    static_cast<GroupLayer*>(doc.Layer(1))->Layer(0)->fSecondarySelection = true;
+    Rename(doc.Layer(3), "renamed");
+    const std::string changed = SnapshotTree(doc, false);
+    EXPECT_NE(changed, unchanged);
+    EXPECT_TRUE(SameState(SnapshotTree(doc, true), changed));
+}
+
+// The step names the layer and its edit renews no stamp; the next step over
+// the whole document must still see the edit.
+TEST(ZavoDocUndo, AnEditAfterItsOwnStepReachesTheNextWholeDocumentStep)
+{
+    ZavoDoc doc;
+    Populate(doc);
+    doc.PrepUndo(nullptr, nullptr, false);
+    doc.PrepUndo(nullptr, doc.Layer(2), false);
+    doc.Layer(2)->fTranslation.SetValue(5, PF_Vector3(1.0f, 2.0f, 0.0f));
+    const std::string edited = State(doc);
+    doc.PrepUndo("Delete", nullptr, false);
+    delete doc.Root()->RemoveLayer(0);
+    const std::string deleted = State(doc);
+    doc.Undo();
+    EXPECT_TRUE(SameState(State(doc), edited));
+    doc.Redo();
+    EXPECT_TRUE(SameState(State(doc), deleted));
 }

@@ -155,3 +155,50 @@ TEST(ZavoDocRecord, ClearingKeepsOrFreesTheMemory)
     ZavoDocReader reader;
     EXPECT_FALSE(reader.loadRecord(record, nullptr));
 }
+
+// Undo snapshots take over the records of unchanged layers. Small chunks make the
+// appended records fill several and start new ones part way.
+TEST(ZavoDocRecord, AppendedRecordsReadAsTheirCallsMadeAgain)
+{
+    const auto part = [](ZavoDocWriter& w) {
+        w.startObject();
+        for (int i = 0; i < 20; ++i)
+            w.writeValue(("key " + std::to_string(i)).c_str(), i * 0.5f);
+        w.endObject();
+    };
+    ZavoDocRecord kept(64);
+    {
+        ZavoDocWriter writer(&kept);
+        part(writer);
+    }
+    const Writing taken = [&](ZavoDocWriter& w) {
+        w.startArray();
+        w.writeRecord(kept);
+        w.write(7);
+        w.writeRecord(kept);
+        w.endArray();
+    };
+    const Writing written = [&](ZavoDocWriter& w) {
+        w.startArray();
+        part(w);
+        w.write(7);
+        part(w);
+        w.endArray();
+    };
+    ZavoDocRecord whole(100);
+    ZavoDocWriter writer(&whole, ZavoDocWriter::LayerRecords::kReuse);
+    taken(writer);
+    EXPECT_TRUE(writer.isComplete());
+    ZavoDocReader reader;
+    ASSERT_TRUE(reader.loadRecord(whole, nullptr));
+    EXPECT_EQ(reader.currentValueText().Buffer(), TreeFromText(written));
+
+    // Out of place, or into a writer that builds text, a record is refused.
+    ZavoDocWriter misplaced(&whole, ZavoDocWriter::LayerRecords::kReuse);
+    misplaced.startObject();
+    misplaced.writeRecord(kept);
+    EXPECT_FALSE(misplaced.check(nullptr));
+    ZavoDocWriter text(false);
+    text.writeSunk([](PF_JSONSink& sink) { sink.null(); });
+    EXPECT_FALSE(text.check(nullptr));
+}

@@ -1,0 +1,33 @@
+#include "layerundorecord.h"
+
+#include "zavodocrecord.h"
+#include "zavodocwriter.h"
+
+namespace {
+
+// A plain layer records a few kilobytes; thousands of them are kept at once.
+constexpr size_t kLayerChunkSize = 4096;
+
+}  // namespace
+
+LayerUndoRecord::LayerUndoRecord() = default;
+LayerUndoRecord::~LayerUndoRecord() = default;
+
+bool LayerUndoRecord::Shows(uint64_t stamp, bool secondarySelection) const
+{
+    return fShown && fStamp == stamp && fSecondarySelection == secondarySelection;
+}
+
+void LayerUndoRecord::Rewrite(uint64_t stamp, bool secondarySelection,
+                              const std::function<void(ZavoDocWriter&)>& save)
+{
+    fShown = false;
+    if (!fRecord)
+        fRecord = std::make_unique<ZavoDocRecord>(kLayerChunkSize);
+    fRecord->clear(true);
+    ZavoDocWriter writer(fRecord.get());
+    save(writer);
+    fStamp = stamp;
+    fSecondarySelection = secondarySelection;
+    fShown = writer.isComplete();
+}
