@@ -54,7 +54,7 @@ bool ZavoGlobals::ZoomBox = false;
 bool ZavoGlobals::NTSCSafe = false;
 bool ZavoGlobals::HideOffscreen = false;
 bool ZavoGlobals::GridOn = false;
-bool ZavoGlobals::GridSnapping = false;
+bool ZavoGlobals::GridSnapping = true;
 bool ZavoGlobals::MuteSoundtrack = false;
 bool ZavoGlobals::RescaleSoundtrack = false;
 int ZavoGlobals::GridSize = 20;
@@ -171,9 +171,6 @@ PF_String ZavoGlobals::PubPortalLastUploadedDescription;
 PF_String ZavoGlobals::PubPortalURL;
 
 int ZavoGlobals::DefaultInterval = 1;
-bool ZavoGlobals::GridOn = false;
-bool ZavoGlobals::GridSnapping = true;
-int ZavoGlobals::GridSize = 20;
 int ZavoGlobals::GridStyle = 0;
 PF_ArrayList ZavoGlobals::BrushList;
 bool ZavoGlobals::ActiveSelectionIsKeyframes = false;

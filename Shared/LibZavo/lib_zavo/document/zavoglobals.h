@@ -152,10 +152,8 @@ public:
     // Run-time state, never saved.
     // Sampling interval given to new interpolation settings.
     static int DefaultInterval;
-    // The canvas grid: shown, snapped to, its spacing in pixels and its style
-    // (0 square, 1 polar, 2 staggered).
-    static bool GridOn, GridSnapping;
-    static int GridSize, GridStyle;
+    // The canvas grid's style (0 square, 1 polar, 2 staggered).
+    static int GridStyle;
     // The loaded image brushes (M_Brush pointers) in loading order; filled by the
     // brush loader, which owns them for the rest of the run.
     static PF_ArrayList BrushList;
