@@ -11,6 +11,7 @@
 #include "pf_handler.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "pf_secureaccess.h"
 #include "scriptlock.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,24 @@ TEST_F(DocumentBindingTest, KeyInterpolationGoesIntoAndOutOfRecords)
     EXPECT_EQ(Numbers("a:GetKeyInterp(10, 0, 0, 0)"), (std::vector<double>{0, 0.5, 0.75}));
     EXPECT_NE(Run("a:GetKeyInterp(10)").find("InterpSetting"), std::string::npos);
     ASSERT_EQ(Run("r:delete()  back:delete()"), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayerBindingTest, AGrantTheLayerDropsCutsItsScriptValueLoose)
+{
+    PF_Path path("/tmp/hsv.png");
+    fLayer3->fHsvImagePath = path;
+    fLayer3->fHsvImageBookmark = std::make_unique<PF_SecureAccess>(path, nullptr, true);
+    ASSERT_EQ(Run("p, grant = layer3:HsvImage()  grant:RemoveUser()"), "");
+    EXPECT_EQ(Texts("p, tolua.type(grant)"), (std::vector<std::string>{"/tmp/hsv.png", "PF_SecureAccess"}));
+    ASSERT_EQ(Run("layer3:SetHsvImage('/tmp/hsv.png')"), "");
+    EXPECT_EQ(Run("grant:RemoveUser()"), "") << "the same path keeps the grant";
+    ASSERT_EQ(Run("layer3:SetHsvImage('/tmp/other.png')"), "");
+    EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos);
+    EXPECT_EQ(Texts("layer3:HsvImage()"), (std::vector<std::string>{"/tmp/other.png", "<nil>"}));
 }
 
 }  // namespace

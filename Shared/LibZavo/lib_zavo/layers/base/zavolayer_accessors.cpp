@@ -11,6 +11,7 @@
 #include "pf_notificationcenter.h"
 #include "switchlayer.h"
 #include "zavoglobals.h"
+#include "zavoscripthost.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -260,8 +261,12 @@ const char* ZavoLayer::HsvImage(PF_SecureAccess** access) const
 
 void ZavoLayer::SetHsvImage(const char* path)
 {
-    if (!path || std::strcmp(path, fHsvImagePath.Buffer()) != 0)
+    if (!path || std::strcmp(path, fHsvImagePath.Buffer()) != 0) {
+        if (WasHandedToScripts() && fHsvImageBookmark)
+            if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+                host->ReleaseObject(fHsvImageBookmark.get(), sizeof(PF_SecureAccess));
         fHsvImageBookmark.reset();
+    }
     fHsvImagePath = PF_Path(path ? path : "");
     fHsvImage.Free();
 }
