@@ -383,3 +383,21 @@ TEST_F(LayerBindingTest, AGrantTheLayerDropsCutsItsScriptValueLoose)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayerBindingTest, FollowingAnotherLayerAndAudioKinds)
+{
+    ASSERT_EQ(Run("take:SetFollowingCurve(take)  arm:SetFollowingCurve(take, nil, 0.5)"), "");
+    EXPECT_EQ(Texts("tolua.type(take:GetFollowingLayer()), arm:GetFollowingLayer():Name()"),
+              (std::vector<std::string>{"nil", "Take 2b"}));
+    // A layer that follows this one, and a group's own child, are refused.
+    ASSERT_EQ(Run("take:SetFollowingCurve(arm)  group:SetFollowingCurve(arm)"), "");
+    EXPECT_EQ(Numbers("take:GetFollowingLayer(), group:GetFollowingLayer(), arm.fFollowing:GetValue(0)"),
+              (std::vector<double>{kNil, kNil, 0.5}));
+    ASSERT_EQ(Run("arm:SetFollowingCurve(nil)"), "");
+    EXPECT_EQ(Numbers("arm:GetFollowingLayer(), layer3:IsAudioType(), group:IsAudioType()"),
+              (std::vector<double>{kNil, 0, 0}));
+}
+
+}  // namespace
