@@ -11,6 +11,7 @@
 #include "pf_handler.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "pf_secureaccess.h"
 #include "scriptlock.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,42 @@ TEST_F(DocumentBindingTest, KeyInterpolationGoesIntoAndOutOfRecords)
     EXPECT_EQ(Numbers("a:GetKeyInterp(10, 0, 0, 0)"), (std::vector<double>{0, 0.5, 0.75}));
     EXPECT_NE(Run("a:GetKeyInterp(10)").find("InterpSetting"), std::string::npos);
     ASSERT_EQ(Run("r:delete()  back:delete()"), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayerBindingTest, AGrantTheLayerDropsCutsItsScriptValueLoose)
+{
+    PF_Path path("/tmp/hsv.png");
+    fLayer3->fHsvImagePath = path;
+    fLayer3->fHsvImageBookmark = std::make_unique<PF_SecureAccess>(path, nullptr, true);
+    ASSERT_EQ(Run("p, grant = layer3:HsvImage()  grant:RemoveUser()"), "");
+    EXPECT_EQ(Texts("p, tolua.type(grant)"), (std::vector<std::string>{"/tmp/hsv.png", "PF_SecureAccess"}));
+    ASSERT_EQ(Run("layer3:SetHsvImage('/tmp/hsv.png')"), "");
+    EXPECT_EQ(Run("grant:RemoveUser()"), "") << "the same path keeps the grant";
+    ASSERT_EQ(Run("layer3:SetHsvImage('/tmp/other.png')"), "");
+    EXPECT_NE(Run("grant:AddUser()").find("PF_SecureAccess"), std::string::npos);
+    EXPECT_EQ(Texts("layer3:HsvImage()"), (std::vector<std::string>{"/tmp/other.png", "<nil>"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayerBindingTest, FollowingAnotherLayerAndAudioKinds)
+{
+    ASSERT_EQ(Run("take:SetFollowingCurve(take)  arm:SetFollowingCurve(take, nil, 0.5)"), "");
+    EXPECT_EQ(Texts("tolua.type(take:GetFollowingLayer()), arm:GetFollowingLayer():Name()"),
+              (std::vector<std::string>{"nil", "Take 2b"}));
+    // A layer that follows this one, and a group's own child, are refused.
+    ASSERT_EQ(Run("take:SetFollowingCurve(arm)  group:SetFollowingCurve(arm)"), "");
+    EXPECT_EQ(Numbers("take:GetFollowingLayer(), group:GetFollowingLayer(), arm.fFollowing:GetValue(0)"),
+              (std::vector<double>{kNil, kNil, 0.5}));
+    ASSERT_EQ(Run("arm:SetFollowingCurve(nil)"), "");
+    EXPECT_EQ(Numbers("arm:GetFollowingLayer(), layer3:IsAudioType(), group:IsAudioType()"),
+              (std::vector<double>{kNil, 0, 0}));
 }
 
 }  // namespace

@@ -232,6 +232,7 @@ ZavoDoc::~ZavoDoc()
         if (ZavoScriptHost* host = ZavoScriptHost::Installed()) {
             host->ReleaseObject(this, sizeof(ZavoDoc));
             host->ReleaseObject(fGlobalRenderStyle.get(), sizeof(ZavoRenderStyle));
+            host->ReleaseObject(fSecureAccess.get(), sizeof(PF_SecureAccess));
         }
     fSelLayer = nullptr;
     for (int i = CountLayers() - 1; i >= 0; --i)

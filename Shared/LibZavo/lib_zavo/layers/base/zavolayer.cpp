@@ -397,8 +397,12 @@ ZavoLayer::~ZavoLayer()
 {
     // A group's children are gone by now, each having cut itself loose.
     if (WasHandedToScripts())
-        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed()) {
             host->ReleaseObject(this, sizeof(ZavoLayer));
+            // Scripts reach the grants through the layer's HsvImage and LayerScript.
+            host->ReleaseObject(fHsvImageBookmark.get(), sizeof(PF_SecureAccess));
+            host->ReleaseObject(fLayerScriptBookmark.get(), sizeof(PF_SecureAccess));
+        }
 }
 
 ZavoLayer* ZavoLayer::Clone() const

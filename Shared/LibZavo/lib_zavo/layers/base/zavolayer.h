@@ -470,6 +470,8 @@ public:
     // The members scripts read and write one by one (the script package's
     // layer functions); the setters store unchecked.
     bool IsBoneType() const { return LayerType() == LT_BONE || LayerType() == LT_SWITCH; }
+    // An audio layer, or an image layer whose movie has a sound track.
+    bool IsAudioType() const;
     void SetSecondarySelection(bool on) { fSecondarySelection = on; }
     bool SecondarySelection() const { return fSecondarySelection; }
     // An ancestor is the document's current layer or has its secondary selection.
@@ -566,6 +568,10 @@ public:
     // cached HSV image is released in any case.
     const char* HsvImage(PF_SecureAccess** access) const;
     void SetHsvImage(const char* path);
+    // Makes the layer follow `curve` of `layer` from `position` on (null: follow
+    // nothing); refused for itself, a layer that follows this one and, for a
+    // group, a layer inside it.
+    void SetFollowingCurve(ZavoLayer* layer, M_Curve* curve, float position, bool bending);
     // The followed layer and curve, looked up again first.
     ZavoLayer* GetFollowingLayer();
     M_Curve* GetFollowingCurve();

@@ -3,14 +3,20 @@
 // the layer-key count, action lookups, the lock and the user comments.
 #include "zavolayer.h"
 
+#include "audiolayer.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "m_bone.h"
+#include "m_curve.h"
+#include "m_mesh.h"
 #include "m_skeleton.h"
 #include "pf_secureaccess.h"
+#include "meshlayer.h"
+#include "pf_audioextractor.h"
 #include "pf_notificationcenter.h"
 #include "switchlayer.h"
 #include "zavoglobals.h"
+#include "zavoscripthost.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -66,6 +72,16 @@ bool PhysicsOn(GroupLayer* group, int frame)
 }
 
 }  // namespace
+
+bool ZavoLayer::IsAudioType() const
+{
+    if (LayerType() == LT_AUDIO)
+        return true;
+    if (LayerType() != LT_IMAGE)
+        return false;
+    const PF_AudioExtractor* sound = static_cast<const AudioLayer*>(this)->Extractor();
+    return sound && sound->fSampleCount > 0;
+}
 
 bool ZavoLayer::IsAncestorSelected() const
 {
@@ -260,10 +276,44 @@ const char* ZavoLayer::HsvImage(PF_SecureAccess** access) const
 
 void ZavoLayer::SetHsvImage(const char* path)
 {
-    if (!path || std::strcmp(path, fHsvImagePath.Buffer()) != 0)
+    if (!path || std::strcmp(path, fHsvImagePath.Buffer()) != 0) {
+        if (WasHandedToScripts() && fHsvImageBookmark)
+            if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+                host->ReleaseObject(fHsvImageBookmark.get(), sizeof(PF_SecureAccess));
         fHsvImageBookmark.reset();
+    }
     fHsvImagePath = PF_Path(path ? path : "");
     fHsvImage.Free();
+}
+
+void ZavoLayer::SetFollowingCurve(ZavoLayer* layer, M_Curve* curve, float position, bool bending)
+{
+    if (layer == this)
+        return;
+    if (layer) {
+        layer->UpdateFollowingCurve();
+        if (layer->fFollowingLayer == this)
+            return;
+    }
+    if (layer && IsGroupType() && IsMyChild(layer))
+        return;
+    if (curve && !curve->fClosed)
+        position = std::clamp(position, 0.0f, 1.0f);
+    if (!layer || layer != fFollowingLayer || curve != fFollowingCurve) {
+        fFollowing.Clear(TotalTimingOffset());
+        fFollowing.SetValue(0, position);
+        fFollowing.SetValue(fCurFrame, position);
+        fFollowing.SetCurFrame(fCurFrame, kMuteHonoured);
+        if (fCurFrame != 0)
+            fFollowing.DeleteKey(0);
+    }
+    fFollowingLayer = layer;
+    fFollowingCurve = curve;
+    fFollowLayerID = -1;
+    fFollowCurve = -1;
+    if (layer && layer->LayerType() == LT_VECTOR)
+        fFollowCurve = static_cast<MeshLayer*>(layer)->Mesh()->CurveID(curve);
+    fFollowBending = bending;
 }
 
 ZavoLayer* ZavoLayer::GetFollowingLayer()
