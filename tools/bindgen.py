@@ -8,9 +8,7 @@ A declaration file holds one statement a line ("#" starts a comment):
 
     package NAME                 the package; its opener is luaopen_pkg_NAME
     include FILE                 a header the wrappers need
-    type NAME                    a class bound elsewhere that wrappers take or return;
-                                 the opener registers the types of "type" and
-                                 "class" lines in the order they first appear
+    type NAME                    a class bound elsewhere that wrappers take or return
     number NAME                  a type converted as a number (an enumeration)
     module NAME ... end          a module table, nested in the enclosing one
     constant NAME [EXPRESSION]   a number in the module or class

@@ -65,6 +65,13 @@ public:
 
     // Drawing and editing.
     static int QualityFlags;  // display-quality bits
+    // View settings the window and scripts share: colours kept NTSC-safe,
+    // content outside the frame hidden, the grid, the secondary window's
+    // view mode (1 director, 2 camera, 3 panel) and the playback range
+    // (-1: not set).
+    static bool NTSCSafe, HideOffscreen, GridOn, GridSnapping;
+    static bool MuteSoundtrack, RescaleSoundtrack;  // the document soundtrack's playback
+    static int GridSize, DorvViewMode, PlayStart, PlayEnd;
     static bool AutomaticCurveHiding;
     static int PreferredFormat;
     static bool AutoLockKeys, ScaleCompensation, GapFilling;
@@ -145,10 +152,8 @@ public:
     // Run-time state, never saved.
     // Sampling interval given to new interpolation settings.
     static int DefaultInterval;
-    // The canvas grid: shown, snapped to, its spacing in pixels and its style
-    // (0 square, 1 polar, 2 staggered).
-    static bool GridOn, GridSnapping;
-    static int GridSize, GridStyle;
+    // The canvas grid's style: 0 square, 1 polar, 2 staggered.
+    static int GridStyle;
     // The loaded image brushes (M_Brush pointers) in loading order; filled by the
     // brush loader, which owns them for the rest of the run.
     static PF_ArrayList BrushList;
