@@ -72,6 +72,27 @@ AVRational ExactRate(float rate)
     return av_d2q(rate, 65535);
 }
 
+// The H.265 encoder now and then hands out a decoding time it never set (seen
+// when a one-frame movie is flushed), which the container refuses, failing the
+// whole movie. A decoding time comes after the last one, no later than the
+// packet's own presentation time and, on the first packet, at most `reorder`
+// ticks before it; one that does not takes the earliest time that does.
+// Encoders hold back at most 16 frames for reordering (x265's limit); video
+// ticks are frames, and sound packets decode when they show.
+constexpr int64_t kMaxReorderTicks = 32;
+
+void KeepDecodingTimeInOrder(AVPacket* packet, int64_t reorder, int64_t& lastDecodingTime)
+{
+    if (packet->pts == AV_NOPTS_VALUE)
+        return;
+    const bool first = lastDecodingTime == AV_NOPTS_VALUE;
+    const int64_t earliest = first ? packet->pts - reorder : lastDecodingTime + 1;
+    const bool inOrder = packet->dts != AV_NOPTS_VALUE && packet->dts <= packet->pts && packet->dts >= earliest;
+    if (!inOrder)
+        packet->dts = first ? packet->pts : std::min(lastDecodingTime + 1, packet->pts);
+    lastDecodingTime = packet->dts;
+}
+
 std::string ErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE];
@@ -85,6 +106,7 @@ struct FFMPEGWriter::OutputStream {
     AVStream* stream = nullptr;  // owned by the format context
     AVCodecContext* encoder = nullptr;
     int64_t nextTimestamp = 0;  // video: in the encoder's time base; audio: in samples
+    int64_t lastDecodingTime = AV_NOPTS_VALUE;  // of the last packet written, in the encoder's time base
     AVFrame* frame = nullptr;
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
@@ -582,6 +604,7 @@ int FFMPEGWriter::WriteFrame(OutputStream& output, AVFrame* frame)
             result = received;
             break;
         }
+        KeepDecodingTimeInOrder(packet, kMaxReorderTicks, output.lastDecodingTime);
         av_packet_rescale_ts(packet, output.encoder->time_base, output.stream->time_base);
         packet->stream_index = output.stream->index;
         if (const int written = av_interleaved_write_frame(fFormat, packet); written < 0) {
