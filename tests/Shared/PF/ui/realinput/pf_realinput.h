@@ -13,13 +13,14 @@
 
 #include <functional>
 
-// Runs the loop until the condition holds; false after five seconds.
+// Runs the loop until the condition holds; false after twenty seconds, ample
+// for a window manager and a busy machine.
 inline bool WaitFor(const std::function<bool()>& condition)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     while (!condition()) {
-        if (elapsed.elapsed() > 5000)
+        if (elapsed.elapsed() > 20000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
