@@ -160,9 +160,11 @@ void PF_Message::ExpandList()
     const int capacity = fCapacity * 2;
     std::unique_ptr<PF_String[]> keys(new PF_String[static_cast<size_t>(capacity)]);
     std::unique_ptr<PF_MessageValue[]> values(new PF_MessageValue[static_cast<size_t>(capacity)]);
+    // The texts move over with their buffers, so growing copies no text and
+    // a key or text pointer into an entry stays valid.
     for (int i = 0; i < fCount; ++i) {
-        keys[i] = fKeys[i];
-        values[i].fText = fValues[i].fText;
+        keys[i].Swap(fKeys[i]);
+        values[i].fText.Swap(fValues[i].fText);
         values[i].fSub = fValues[i].fSub;
         fValues[i].fSub = nullptr;
     }
@@ -176,11 +178,8 @@ int PF_Message::EntryFor(const char* key)
     if (!key)
         return -1;
     // The room grows before the lookup, so a full message grows even for an existing key.
-    if (fCount == fCapacity) {
-        const PF_String keyCopy(key);  // the key may be one of ours, which ExpandList moves
-        ExpandList();
-        return FindOrAppend(keyCopy.Buffer());
-    }
+    if (fCount == fCapacity)
+        ExpandList();  // keeps the key valid should it be one of ours
     return FindOrAppend(key);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -147,6 +148,13 @@ PF_String& PF_String::operator=(const PF_String& other)
     if (this != &other)
         AssignBytes(other.Buffer(), static_cast<size_t>(other.fLength));
     return *this;
+}
+
+void PF_String::Swap(PF_String& other) noexcept
+{
+    std::swap(fLength, other.fLength);
+    std::swap(fCapacity, other.fCapacity);
+    std::swap(fText, other.fText);
 }
 
 PF_String& PF_String::operator=(const char* text)

@@ -38,6 +38,9 @@ public:
     // Exactly n bytes (zero bytes included); null or negative n empties the string.
     void Set(const char* source, int n);
     void SetFromPtr(void* pointer);  // "%lld" of the address
+    // Exchanges texts (buffers and capacities) with `other`, copying no bytes;
+    // the object parts (description, observers) stay where they are.
+    void Swap(PF_String& other) noexcept;
 
     // printf-style formatting; numbers always in the C locale.
     static PF_String StringWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -3,11 +3,11 @@
 #include "pf_app.h"
 #include "pf_clock.h"
 #include "pf_cursor.h"
+#include "pf_dc_qt.h"
 #include "pf_keytranslation_qt.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_nativemenu_qt.h"
-#include "pf_toolkitpixels_qt.h"
 #include "pf_wnd.h"
 
 #include <QApplication>
@@ -16,7 +16,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -107,77 +106,17 @@ PFi_ContentView::PFi_ContentView(PF_Wnd* window, unsigned int kind, bool resizab
 
 PFi_ContentView::~PFi_ContentView() = default;
 
-namespace {
-
-// The window's backing store when the painter draws straight into a 32-bit
-// image at `scale` device pixels per unit; null otherwise.
-QImage* BackingImage(QPainter& painter, int scale, QPoint* origin)
-{
-    QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster)
-        return nullptr;
-    auto* image = dynamic_cast<QImage*>(engine->paintDevice());
-    const QTransform transform = painter.deviceTransform();
-    if (!image || transform.type() > QTransform::TxScale || transform.m11() != scale || transform.m22() != scale)
-        return nullptr;
-    switch (image->format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        *origin = QPoint(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
-        return image;
-    default:
-        return nullptr;
-    }
-}
-
-}  // namespace
-
-// Each layer's part of the dirty area is converted once, straight into the
-// backing store when the painter allows, else through a scratch image.
+// The window's layers, bottom to top, each copying its part of the dirty
+// area through a device context that leaves out the layers above it: each
+// pixel is converted once, from the layer that shows there.
 void PFi_ContentView::paintEvent(QPaintEvent* event)
 {
     if (!fWnd)
         return;
     QPainter painter(this);
+    const PFi_DrawingScope drawing(fWnd, this, &painter, &fScratch);
     const QRect dirty = event->rect();
-    for (int i = 0; i < fWnd->LayerCount(); ++i) {
-        const PF_Layer* layer = fWnd->LayerAt(i);
-        const PF_image& image = layer->Image();
-        if (!image.fPixels || image.fBytesPerPixel != 4)
-            continue;
-        const PF_Rect& f = layer->Frame();
-        const QRect frame(f.left, f.top, f.right - f.left + 1, f.bottom - f.top + 1);
-        const QRect area = frame.intersected(dirty);
-        if (area.isEmpty())
-            continue;
-        const int s = std::max(1, image.fWidth / std::max(1, frame.width()));
-        const QRect pixels = QRect((area.x() - frame.x()) * s, (area.y() - frame.y()) * s, area.width() * s,
-                                   area.height() * s)
-                                 .intersected(QRect(0, 0, image.fWidth, image.fHeight));
-        if (pixels.isEmpty())
-            continue;
-        auto source = [&](int row) {
-            return image.fPixels + static_cast<ptrdiff_t>(image.fRowBytes) * (pixels.y() + row) +
-                   static_cast<ptrdiff_t>(pixels.x()) * 4;
-        };
-        QPoint origin;
-        if (QImage* target = BackingImage(painter, s, &origin)) {
-            const QRect into = QRect(origin + area.topLeft() * s, pixels.size()).intersected(target->rect());
-            uchar* const bits = target->bits();  // detaches once, not per row
-            const qsizetype stride = target->bytesPerLine();
-            for (int y = 0; y < into.height(); ++y) {
-                auto* to = reinterpret_cast<uint32_t*>(bits + stride * (into.y() + y)) + into.x();
-                PFi_ToToolkitPixels(source(y), to, into.width());
-            }
-            continue;
-        }
-        if (fScratch.size() != pixels.size())
-            fScratch = QImage(pixels.size(), QImage::Format_RGB32);
-        for (int y = 0; y < pixels.height(); ++y)
-            PFi_ToToolkitPixels(source(y), reinterpret_cast<uint32_t*>(fScratch.scanLine(y)), pixels.width());
-        painter.drawImage(QRectF(area), fScratch);
-    }
+    fWnd->Redraw(PF_Rect(dirty.left(), dirty.top(), dirty.right(), dirty.bottom()));
 }
 
 void PFi_ContentView::Press(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #include "pf_layer.h"
 
 #include "pf_colorops.h"
+#include "pf_dc.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
 #include "pf_menubar.h"
@@ -236,16 +237,36 @@ PF_Graphics* PF_Layer::LayerGraphics()
 
 void PF_Layer::Refresh(PF_Rect r)
 {
-    if (!fAttached || !fWindow)
+    if (!fAttached || !fWindow || !fWindow->fSystemWindow)
         return;
-    fWindow->ShowLayerArea(this, r, false);
+    CopyToWindow(r);
 }
 
 void PF_Layer::RefreshNow(PF_Rect r)
 {
     if (!fAttached || !fWindow)
         return;
-    fWindow->ShowLayerArea(this, r, true);
+    if (gDrawingWnd != fWindow)
+        fWindow->ShowLayerArea(this, r, true);  // its drawing runs before this returns
+    else if (fWindow->fSystemWindow)
+        CopyToWindow(r);
+}
+
+// Through a device context whose clip leaves out the layers above this one
+// and the views that draw themselves.
+void PF_Layer::CopyToWindow(PF_Rect r)
+{
+    PF_DC dc(fWindow);
+    dc.AttachToWindow(fWindow->fSystemWindow);
+    dc.SetLayer(this);
+    dc.SetClipRect(PF_Rect(r.left + fFrame.left, r.top + fFrame.top, r.right + fFrame.left, r.bottom + fFrame.top));
+    for (PF_View* view : fViews) {
+        if (!view->BlitMyself())
+            continue;
+        const PF_Rect f = view->Frame();
+        dc.ExcludeClipRect(PF_Rect(f.left + fFrame.left, f.top + fFrame.top, f.right + fFrame.left, f.bottom + fFrame.top));
+    }
+    dc.DrawImage(&fImage, fFrame.left, fFrame.top);
 }
 
 void PF_Layer::OnDraw(PF_Rect r)

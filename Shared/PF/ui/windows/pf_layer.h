@@ -110,6 +110,7 @@ private:
     void DeliverKey(int key, unsigned int modifiers, int plainKey, KeyHandler handler);
     PF_View* ViewAt(PF_Point where) const;
     void AllocateImage();
+    void CopyToWindow(PF_Rect r);  // layer coordinates
     void CycleFocus(bool backward);
     void DropFocus();
     void LayOutUnderMenuBar();

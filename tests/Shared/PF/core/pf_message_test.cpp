@@ -59,6 +59,22 @@ TEST(PF_Message, GrowsByDoublingEvenWhenTheKeyExists)
     EXPECT_EQ(full.CountKeys(), 2);
 }
 
+TEST(PF_Message, GrowingMovesEntriesWithTheirTextsAndSubMessages)
+{
+    PF_Message message;
+    message.Set("text", "a value long enough to need its own buffer");
+    auto* sub = new PF_Message(7);
+    message.Set("sub", sub);
+    const char* text = message.FindText("text");
+    for (int i = 0; i < 9; ++i)
+        message.Set(std::to_string(i).c_str(), i);
+    EXPECT_EQ(message.FindText("text"), text);  // moved, not copied
+    EXPECT_STREQ(text, "a value long enough to need its own buffer");
+    EXPECT_EQ(message.GetMessage("sub"), sub);
+    EXPECT_STREQ(message.GetKeyName(0), "text");
+    EXPECT_STREQ(message.GetKeyName(10), "8");
+}
+
 TEST(PF_Message, StoresValuesAsCLocaleText)
 {
     PF_Message message;

@@ -87,6 +87,20 @@ TEST(PF_String, AssignmentReusesABufferThatIsLargeEnough)
     EXPECT_EQ(s.Capacity(), 41);
 }
 
+TEST(PF_String, SwapExchangesBuffersWithoutCopying)
+{
+    PF_String a("first text");
+    PF_String b;
+    const char* buffer = a.Buffer();
+    a.Swap(b);
+    EXPECT_EQ(b.Buffer(), buffer);
+    EXPECT_STREQ(b.Buffer(), "first text");
+    EXPECT_EQ(b.Length(), 10);
+    EXPECT_TRUE(a.IsEmpty());
+    a = "usable";  // the emptied string takes new text
+    EXPECT_STREQ(a.Buffer(), "usable");
+}
+
 TEST(PF_String, SelfAssignmentAndAssignmentFromItsOwnTextKeepTheText)
 {
     PF_String s("hello world");
