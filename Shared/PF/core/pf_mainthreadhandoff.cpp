@@ -18,6 +18,11 @@ PF_MainThreadHandoff::~PF_MainThreadHandoff()
     gInstalledHandoff.compare_exchange_strong(self, nullptr);
 }
 
+bool PF_MainThreadHandoff::Post(std::unique_ptr<PF_MainThreadTask>)
+{
+    return false;
+}
+
 void PF_MainThreadHandoff::Install(PF_MainThreadHandoff* handoff)
 {
     gInstalledHandoff.store(handoff);

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 
 // Work handed from another thread to the main thread.
 class PF_MainThreadTask {
@@ -18,6 +19,11 @@ public:
     // thread runs a nested loop. Called on the main thread it runs the task at once.
     // False when no main loop takes work now; the task has then not run.
     [[nodiscard]] virtual bool RunAndWait(PF_MainThreadTask& task) = 0;
+
+    // Queues `task` to run later on the main thread and returns at once, from any
+    // thread; the hand-off owns the task from then on. False (the task dropped)
+    // when no main loop takes work.
+    virtual bool Post(std::unique_ptr<PF_MainThreadTask> task);
 
     // Installed and removed on the main thread; the installed hand-off must outlive
     // every thread that may still hand work to it. Null removes it.

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace {
 
 struct Pending {
     PF_MainThreadTask* fTask;
+    std::unique_ptr<PF_MainThreadTask> fPosted;  // a posted task; nobody waits for it
     bool fDone = false;  // served or dropped; the waiting thread may go on
     bool fRan = false;
 };
@@ -19,7 +21,7 @@ struct PF_MainThreadQueue::State {
     std::mutex fLock;
     std::condition_variable fArrived;
     std::condition_variable fServed;
-    std::deque<Pending*> fWaiting;  // each owned by the thread waiting in RunAndWait
+    std::deque<Pending*> fWaiting;  // owned by the thread waiting in RunAndWait, or by the queue when posted
     bool fClosed = false;
 };
 
@@ -36,7 +38,7 @@ bool PF_MainThreadQueue::RunAndWait(PF_MainThreadTask& task)
         task.Run();
         return true;
     }
-    Pending pending{&task};
+    Pending pending{&task, nullptr};
     std::unique_lock<std::mutex> lock(fState->fLock);
     if (fState->fClosed)
         return false;
@@ -44,6 +46,17 @@ bool PF_MainThreadQueue::RunAndWait(PF_MainThreadTask& task)
     fState->fArrived.notify_one();
     fState->fServed.wait(lock, [&pending] { return pending.fDone; });
     return pending.fRan;
+}
+
+bool PF_MainThreadQueue::Post(std::unique_ptr<PF_MainThreadTask> task)
+{
+    auto pending = std::make_unique<Pending>(Pending{task.get(), std::move(task)});
+    std::lock_guard<std::mutex> lock(fState->fLock);
+    if (fState->fClosed)
+        return false;
+    fState->fWaiting.push_back(pending.release());
+    fState->fArrived.notify_one();
+    return true;
 }
 
 int PF_MainThreadQueue::Drain()
@@ -56,10 +69,14 @@ int PF_MainThreadQueue::Drain()
         lock.unlock();  // the task may hand off or post itself
         pending->fTask->Run();
         lock.lock();
+        ++ran;
+        if (pending->fPosted) {
+            delete pending;
+            continue;
+        }
         pending->fRan = true;
         pending->fDone = true;
         fState->fServed.notify_all();
-        ++ran;
     }
     return ran;
 }
@@ -78,8 +95,12 @@ void PF_MainThreadQueue::Close()
 {
     std::lock_guard<std::mutex> lock(fState->fLock);
     fState->fClosed = true;
-    for (Pending* pending : fState->fWaiting)
-        pending->fDone = true;
+    for (Pending* pending : fState->fWaiting) {
+        if (pending->fPosted)
+            delete pending;
+        else
+            pending->fDone = true;
+    }
     fState->fWaiting.clear();
     fState->fServed.notify_all();
     fState->fArrived.notify_all();

@@ -13,6 +13,7 @@ public:
     PF_MainThreadQueue& operator=(const PF_MainThreadQueue&) = delete;
 
     [[nodiscard]] bool RunAndWait(PF_MainThreadTask& task) override;
+    bool Post(std::unique_ptr<PF_MainThreadTask> task) override;
 
     // Main loop: runs every waiting task; returns how many ran.
     int Drain();

@@ -147,7 +147,7 @@ void PF_Wnd::AddLayer(PF_Layer* layer, bool popup, bool noActivate, bool titledP
     const PF_Point location = GetLocation();
     const PF_Rect rect(location.x + home.x, location.y + home.y, location.x + home.x + layer->Width() - 1,
                        location.y + home.y + layer->Height() - 1);
-    auto* own = new PF_Wnd("", rect, false, titledPopup ? 10 : 5, this);
+    auto* own = new PF_Wnd("", rect, false, titledPopup ? 10 : layer->PopupWindowKind(), this);
     layer->SetLocation(0, 0);
     own->AddLayer(layer);
     layer->SetOwnWindow(this, home);

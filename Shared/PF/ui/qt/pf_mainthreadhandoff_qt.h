@@ -7,4 +7,5 @@
 class PFi_QtMainThreadHandoff : public PF_MainThreadHandoff {
 public:
     [[nodiscard]] bool RunAndWait(PF_MainThreadTask& task) override;
+    bool Post(std::unique_ptr<PF_MainThreadTask> task) override;
 };
