@@ -111,6 +111,11 @@ public:
     virtual bool AcceptsReturnKey();
     virtual bool IgnoreReturnKey();
     bool HasFocus() const { return fFocus; }
+    // A pointer button (1 primary, 2 secondary, 4 middle) pressed in this view is still down.
+    bool IsButtonHeld(int button) const
+    {
+        return button == 1 ? fButton1Down : (button == 2 ? fButton2Down : (button == 4 && fButton4Down));
+    }
     bool ContainsFocus() const;
     PF_View* AdvanceFocus(bool backward);
     void DefocusChildren();
