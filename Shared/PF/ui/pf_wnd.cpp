@@ -343,6 +343,12 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
     fLastMousePoint = where;
     fMouseLayer = nullptr;
     fMessageDragPending = false;
+    // A press in this window lies outside every pop-up layer's own window.
+    const std::vector<PF_Layer*> popups = fPopupLayers;  // a pop-up may close itself
+    for (PF_Layer* popup : popups) {
+        if (std::find(fPopupLayers.begin(), fPopupLayers.end(), popup) != fPopupLayers.end())
+            popup->OnMouseDownOutside(where - popup->HomeLocation(), static_cast<int>(button), modifiers, info);
+    }
     if (PF_Layer* top = TopLayer()) {
         const bool stillHere = std::find(fLayers.begin(), fLayers.end(), fLastClickedLayer) != fLayers.end();
         if (fLastClickedLayer != top && stillHere)
