@@ -61,6 +61,8 @@ bool PF_PostAlert(const PF_AlertInfo& info)
 int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const char* explanation, const char* detail,
                const char* button1, const char* button2, const char* button3)
 {
+    if (!button1)
+        return -1;  // an alert needs its first button
     PF_AlertInfo info;
     info.fKind = static_cast<int>(kind);
     info.fMessage = message;

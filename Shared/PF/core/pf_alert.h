@@ -30,7 +30,8 @@ PF_AlertHook PF_SetAlertHook(PF_AlertHook hook);
 // with PF_PostAlert and report their failure through their own result.
 int PF_DoAlert(PF_Wnd* parent, PF_AlertInfo& info);
 // The same built from texts (null gives an empty text); the button count is 3 with
-// `button3`, else 2 with `button2`, else 1.
+// `button3`, else 2 with `button2`, else 1. Without `button1` nothing is shown and
+// the answer is -1.
 int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const char* explanation, const char* detail,
                const char* button1, const char* button2, const char* button3);
 

@@ -467,6 +467,8 @@ int PF_Wnd::DoModal(bool)
     return result;
 }
 
+void PF_Wnd::DescribeModalRun(PF_ModalRun&) {}
+
 void PF_Wnd::EndModal(int code)
 {
     fModalResult = code;

@@ -13,6 +13,7 @@ class PF_Cursor;
 class PF_DragData;
 class PF_Layer;
 class PF_Message;
+struct PF_ModalRun;
 class PF_StringList;
 class PF_Wnd;
 
@@ -124,6 +125,9 @@ public:
 
     // Runs the window application-modal until EndModal; returns the code.
     int DoModal(bool unused = false);
+    // How a test's answer queue sees this window's modal run: a "dialog" whose
+    // answers end it with a code. Windows that are alerts describe themselves.
+    virtual void DescribeModalRun(PF_ModalRun& run);
     void EndModal(int code);
 
     // Starts a repeating timer on the main loop (it also ticks while a modal

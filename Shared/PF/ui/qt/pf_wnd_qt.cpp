@@ -300,6 +300,7 @@ void PF_Wnd::PlatformRunModal()
         run.fPanel = view;
         run.fEnd = [this](int code) { EndModal(code); };
         run.fCancel = [this] { EndModal(-1008); };
+        DescribeModalRun(run);
         QTimer::singleShot(0, view, [run]() mutable { PF_ModalAnswers::Answer(run); });
     }
     if (fModalEnded)
