@@ -70,6 +70,9 @@ public:
     PF_String fWindowName;  // the host window's preference stem; empty: not stored
     bool fResizable = false;
 
+protected:
+    void SetDialogWindow(PF_Wnd* window) { fDlogWnd = window; }
+
 private:
     void PrepareToRun(bool modal, bool popup);
     PF_Rect ContentRect() const;
