@@ -9,8 +9,10 @@
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_number.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_textclipboard_qt.h"
 #include "pf_tooltip.h"
+#include "pf_wnd.h"
 
 #include <algorithm>
 #include <charconv>
@@ -112,6 +114,9 @@ PF_TextControl::PF_TextControl(PF_TextControlConfig& config, unsigned int follow
 
 PF_TextControl::~PF_TextControl()
 {
+    if (fPollTimer != 0 && Window())
+        Window()->KillTimer(fPollTimer);
+    fNativeField.reset();
     if (gFocusedTextControl == this)
         gFocusedTextControl = nullptr;
     if (gFocusedNativeTextControl == this)
@@ -206,6 +211,29 @@ PF_String PF_TextControl::FormatNumber(float value, unsigned int fieldType)
     return Fixed(value, shortForm ? 2 : 4).c_str();
 }
 
+PF_String PF_TextControl::NativeText() const
+{
+    std::string text = fNativeField->Text().Buffer();
+    if (fFieldType != FIELD_MULTILINE)
+        std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+    return text.c_str();
+}
+
+const char* PF_TextControl::Value()
+{
+    if (fNativeField && !fSyncingFromNative) {
+        const PF_String text = NativeText();
+        if (text != fText.Buffer()) {
+            const PF_String sent = fSentText;
+            fSyncingFromNative = true;
+            SetValue(text.Buffer(), false, true);
+            fSyncingFromNative = false;
+            fSentText = sent;  // taking the text in is no commit
+        }
+    }
+    return fText.Buffer();
+}
+
 void PF_TextControl::SetValue(const char* text, bool redraw, bool notify)
 {
     fPreviousText = fText;
@@ -214,7 +242,9 @@ void PF_TextControl::SetValue(const char* text, bool redraw, bool notify)
     fSentText = fText;
     fCaret = fAnchor = fText.Length();
     UpdateTextTruncation();
-    if (redraw)
+    if (fNativeField && !fSyncingFromNative)
+        fNativeField->SetText(fText.Buffer());
+    else if (redraw)
         RedrawWidget();
     DidChangeValue(announced);
 }
@@ -231,15 +261,15 @@ void PF_TextControl::SetValue(int value, bool redraw, bool notify)
 
 float PF_TextControl::NumberValue() const
 {
-    float value = 0;
+    float value = 0;  // of fText: callers take the native text in first
     if (!ReadFloat(fText.Buffer(), &value) || std::isnan(value))
         return 0;
     return std::clamp(value, -kValueLimit, kValueLimit);
 }
 
-int PF_TextControl::IntValue() const
+int PF_TextControl::IntValue()
 {
-    const char* text = fText.Buffer();
+    const char* text = Value();
     while (*text == ' ' || *text == '\t')
         ++text;
     if (*text == '+')
@@ -253,8 +283,9 @@ int PF_TextControl::IntValue() const
     return static_cast<int>(std::clamp(value, -1000000LL, 1000000LL));
 }
 
-float PF_TextControl::FloatValue() const
+float PF_TextControl::FloatValue()
 {
+    Value();
     return NumberValue();
 }
 
@@ -270,7 +301,9 @@ bool PF_TextControl::SupportsKVOForKey(const char* key)
 
 PF_Message* PF_TextControl::ValueForKey(const char* key)
 {
-    return IsValueKey(key) ? ValueMessage(fText.Buffer()) : nullptr;
+    if (!IsValueKey(key))
+        return nullptr;
+    return ValueMessage(fNativeField ? NativeText().Buffer() : fText.Buffer());  // read, not stored
 }
 
 PF_Message* PF_TextControl::PreviousValueForKey(const char* key)
@@ -321,6 +354,7 @@ PF_BaseWidget* PF_TextControl::Clone()
 
 void PF_TextControl::SendMessageIfTextChanged()
 {
+    Value();
     if (fText != fSentText.Buffer()) {
         fSentText = fText;
         SetValueChanged(true);
@@ -438,8 +472,58 @@ bool PF_TextControl::AcceptsReturnKey()
     return fFieldType == FIELD_MULTILINE;
 }
 
+void PF_TextControl::StartNativeEditing()
+{
+    PF_Wnd* window = Window();
+    PF_Rect rect = Bounds();
+    rect.left += fLabelWidth;
+    ViewToWnd(rect);
+    fNativeField = PFi_MakeNativeTextField(*this, *window, rect, fFieldType == FIELD_MULTILINE,
+                                           fFieldType == FIELD_PASSWORD);
+    if (!fNativeField)
+        return;
+    if (fEditable && fConstantMessages)
+        fPollTimer = window->SetTimer(0.1f, this, kPollCode, nullptr);
+    gFocusedTextControl = gFocusedNativeTextControl = this;
+    RedrawWidget();  // the field's own text gives way to the editor's
+}
+
+void PF_TextControl::EndNativeEditing()
+{
+    if (fPollTimer != 0 && Window())
+        Window()->KillTimer(fPollTimer);
+    fPollTimer = 0;
+    SendMessageIfTextChanged();
+    fNativeField.reset();
+    RedrawWidget();
+    if (gFocusedTextControl == this)
+        gFocusedTextControl = nullptr;
+    if (gFocusedNativeTextControl == this)
+        gFocusedNativeTextControl = nullptr;
+}
+
+void PF_TextControl::HandleMessage(PF_Message* message)
+{
+    if (message && message->fWhat == kPollCode && fPollTimer != 0) {
+        if (fConstantMessages)
+            SendMessageIfTextChanged();
+        return;
+    }
+    PF_AnimatedWidget::HandleMessage(message);
+}
+
 void PF_TextControl::OnFocus(bool hasFocus)
 {
+    if (EditsNatively() && Window()) {
+        if (hasFocus && !fNativeField) {
+            StartNativeEditing();
+            return;
+        }
+        if (!hasFocus && fNativeField) {
+            EndNativeEditing();
+            return;
+        }
+    }
     fBlinkCounter = 0;
     fAnchor = 0;
     fCaret = fText.Length();
@@ -462,7 +546,7 @@ void PF_TextControl::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
 {
     if (PF_ToolTip* tip = ToolTipLayer())
         tip->RemoveMe();
-    if (!IsEnabled() || !(fEditable || fSelectable))
+    if (fNativeField || !IsEnabled() || !(fEditable || fSelectable))
         return;
     fDragged = fClickFocus = false;
     fCaret = fAnchor = FindPos(where);
@@ -511,7 +595,7 @@ void PF_TextControl::SetWheelValue(float value)
 
 void PF_TextControl::OnMouseWheel(float steps, PF_Point, unsigned int modifiers, PF_Message* details)
 {
-    if (!IsEnabled() || !fEditable || EditsNatively() || fFieldType == FIELD_TEXT || fFieldType == FIELD_NODIGITS ||
+    if (fNativeField || !IsEnabled() || !fEditable || EditsNatively() || fFieldType == FIELD_TEXT || fFieldType == FIELD_NODIGITS ||
         fFieldType == FIELD_PASSWORD || fFieldType == FIELD_MULTILINE)
         return;
     if (fFieldType == FIELD_TIMECODE && std::strpbrk(fText.Buffer(), ":;"))
@@ -695,7 +779,7 @@ bool PF_TextControl::HandleCommandKey(int key)
 
 void PF_TextControl::OnKeyDown(int key, unsigned int modifiers, int)
 {
-    if (!IsEnabled())
+    if (fNativeField || !IsEnabled())
         return;
     if (modifiers & (kCommand | kOption)) {
         if (!HandleCommandKey(key) && fConstantMessages)
@@ -767,6 +851,8 @@ void PF_TextControl::RedrawMe(PF_Graphics* graphics)
         graphics->DrawString(fLabel.Buffer(), PF_Rect(0, 0, fLabelWidth - fLabelGap / 2, Height() - 1), TEXT_LEFT,
                              TEXT_CENTER);
     }
+    if (fNativeField)
+        return;  // the editor covers the box
     const bool focused = HasFocus();
     const bool enabled = IsEnabled();
     const PF_Rect box = Box();

@@ -3,6 +3,10 @@
 #include "pf_string.h"
 #include "pf_textcontrolconfig.h"
 
+#include <memory>
+
+class PFi_NativeTextField;
+
 class PF_TextControl;
 
 // The field that has the keyboard focus, and the one whose native editor is on
@@ -55,14 +59,16 @@ public:
     void TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify) override;
     void RedrawMe(PF_Graphics* graphics) override;
     void DrawFrame(PF_Graphics* graphics, int frame, float seconds, float rate) override;
+    void HandleMessage(PF_Message* message) override;  // the native editor's poll; the rest to the base
 
     void InitWithConfig(PF_TextControlConfig& config);
-    const char* Value() const { return fText.Buffer(); }
+    // The text; while the native editor is up, its text is taken in first.
+    const char* Value();
     void SetValue(const char* text, bool redraw, bool notify);
     void SetValue(float value, bool redraw, bool notify);
     void SetValue(int value, bool redraw, bool notify);
-    int IntValue() const;
-    float FloatValue() const;
+    int IntValue();
+    float FloatValue();
     void SetWheelInc(float step) { fWheelInc = step; }
     void SetWheelInteger(bool integer) { fWheelInteger = integer; }
     void SetConstantMessages(bool constant) { fConstantMessages = constant; }
@@ -77,6 +83,7 @@ public:
     int FindPos(PF_Point where) const;
 
     bool IsNumberLike() const;
+    PFi_NativeTextField* NativeField() const { return fNativeField.get(); }
     bool EditsNatively() const;
     unsigned int FieldKind() const { return fFieldType; }
     const PF_String& DisplayText() const { return fDisplayText; }
@@ -88,7 +95,11 @@ public:
     static PF_String FormatNumber(float value, unsigned int fieldType);
 
 private:
+    static constexpr int kPollCode = -1005;
     bool Accepts(char c) const;
+    void StartNativeEditing();
+    void EndNativeEditing();
+    PF_String NativeText() const;
     void ReplaceSelection(const char* text);
     void DeleteBackward();
     void DeleteForward();
@@ -137,4 +148,7 @@ private:
     rgb_color fTextColor {};
     rgb_color fDisabledTextColor {};
     PF_String fDescription;
+    std::unique_ptr<PFi_NativeTextField> fNativeField;  // while a text field is edited natively
+    unsigned int fPollTimer = 0;
+    bool fSyncingFromNative = false;
 };
