@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -27,16 +28,14 @@ const char* DefaultText(const char* keyAndDefault)
 
 std::atomic<PF_AlertStringLookup> gStringLookup{DefaultText};
 
-// An alert raised on another thread, shown by the main thread.
-class AlertTask : public PF_MainThreadTask {
+// An alert raised on any thread, shown later by the main loop.
+class PostedAlert : public PF_MainThreadTask {
 public:
-    explicit AlertTask(const PF_AlertInfo& info) : fInfo(info) {}
-    void Run() override { fButton = gAlertHook.load()(fInfo); }
-    int Button() const { return fButton; }
+    explicit PostedAlert(const PF_AlertInfo& info) : fInfo(info) {}
+    void Run() override { gAlertHook.load()(fInfo); }
 
 private:
-    const PF_AlertInfo& fInfo;
-    int fButton = -1;
+    PF_AlertInfo fInfo;  // a copy: the poster goes on at once
 };
 
 } // namespace
@@ -48,18 +47,22 @@ PF_AlertHook PF_SetAlertHook(PF_AlertHook hook)
 
 int PF_DoAlert(PF_Wnd*, PF_AlertInfo& info)
 {
-    if (PF_MainThreadHandoff::IsMainThread())
-        return gAlertHook.load()(info);
-    PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed();
-    AlertTask task(info);
-    if (!handoff || !handoff->RunAndWait(task))
+    if (!PF_MainThreadHandoff::IsMainThread())
         return -1;
-    return task.Button();
+    return gAlertHook.load()(info);
+}
+
+bool PF_PostAlert(const PF_AlertInfo& info)
+{
+    PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed();
+    return handoff && handoff->RunLater(std::make_unique<PostedAlert>(info));
 }
 
 int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const char* explanation, const char* detail,
                const char* button1, const char* button2, const char* button3)
 {
+    if (!button1)
+        return -1;  // an alert needs its first button
     PF_AlertInfo info;
     info.fKind = static_cast<int>(kind);
     info.fMessage = message;

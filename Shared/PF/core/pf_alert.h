@@ -25,15 +25,20 @@ using PF_AlertHook = int (*)(const PF_AlertInfo& info);
 PF_AlertHook PF_SetAlertHook(PF_AlertHook hook);
 
 // Shows the alert modally through the hook and returns the button pressed. Alerts
-// belong to the main thread: called on another thread, the alert is handed to the
-// main thread (PF_MainThreadHandoff) and the caller waits for the answer. While no
-// main loop takes work nothing is shown and the result is -1; callers there
-// report their failure through their own result as well.
+// belong to the main thread: called on another thread nothing is shown and the
+// result is -1 (a worker never waits on the user); such callers post their alert
+// with PF_PostAlert and report their failure through their own result.
 int PF_DoAlert(PF_Wnd* parent, PF_AlertInfo& info);
 // The same built from texts (null gives an empty text); the button count is 3 with
-// `button3`, else 2 with `button2`, else 1.
+// `button3`, else 2 with `button2`, else 1. Without `button1` nothing is shown and
+// the answer is -1.
 int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const char* explanation, const char* detail,
                const char* button1, const char* button2, const char* button3);
+
+// Queues the alert to be shown later by the main loop, from any thread, and
+// returns at once; the answer is not reported. False (nothing shown) when no main
+// loop takes work.
+bool PF_PostAlert(const PF_AlertInfo& info);
 
 // Localised texts of the framework's own alerts. The argument is a key path and
 // the English default joined by the first "=" ("/Strings/OK=OK"). Until the

@@ -40,7 +40,7 @@ bool PF_MainThreadQueue::RunAndWait(PF_MainThreadTask& task)
         task.Run();
         return true;
     }
-    Pending pending{&task};
+    Pending pending{&task, nullptr};
     std::unique_lock<std::mutex> lock(fState->fLock);
     if (fState->fClosed)
         return false;

@@ -2,6 +2,7 @@
 
 #include "pf_alert.h"
 #include "pf_error.h"
+#include "pf_mainthreadhandoff.h"
 #include "pf_numbertext.h"
 #include "pf_siblingtemporaryfile_p.h"
 
@@ -66,8 +67,16 @@ void ShowSaveErrorAlert()
     const PF_String message = PF_AlertString("/Strings/SaveFileError1=Error saving file!");
     const PF_String explanation =
         PF_AlertString("/Strings/SaveFileError2=Make sure the disk is not full or try saving somewhere else.");
-    const PF_String ok = PF_AlertString("/Strings/OK=OK");
-    PF_DoAlert(nullptr, 1, message, explanation, nullptr, ok, nullptr, nullptr);
+    PF_AlertInfo info;
+    info.fKind = 1;
+    info.fMessage = message;
+    info.fExplanation = explanation;
+    info.fButton1 = PF_AlertString("/Strings/OK=OK");
+    // A worker may not wait on the user: its alert waits for the main loop instead.
+    if (PF_MainThreadHandoff::IsMainThread())
+        PF_DoAlert(nullptr, info);
+    else
+        PF_PostAlert(info);
 }
 
 } // namespace

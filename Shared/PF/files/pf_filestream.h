@@ -15,7 +15,7 @@ class PFi_SiblingTemporaryFile;  // where a replacing write collects its bytes
 // over the target only when every write, the flush and the close succeeded.
 // Otherwise the old file stays as it was, the failure is recorded (WriteFailed,
 // Close(PF_Error**)) and the save-error alert is shown once, by the main thread
-// (PF_DoAlert hands it there from a worker thread).
+// (a worker thread posts it there).
 class PF_FileStream : public PF_IoStream {
 public:
     // Error domain and codes of Close(PF_Error**).

@@ -147,7 +147,7 @@ void PF_Wnd::AddLayer(PF_Layer* layer, bool popup, bool noActivate, bool titledP
     const PF_Point location = GetLocation();
     const PF_Rect rect(location.x + home.x, location.y + home.y, location.x + home.x + layer->Width() - 1,
                        location.y + home.y + layer->Height() - 1);
-    auto* own = new PF_Wnd("", rect, false, titledPopup ? 10 : 5, this);
+    auto* own = new PF_Wnd("", rect, false, titledPopup ? 10 : layer->PopupWindowKind(), this);
     layer->SetLocation(0, 0);
     own->AddLayer(layer);
     layer->SetOwnWindow(this, home);
@@ -343,6 +343,12 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
     fLastMousePoint = where;
     fMouseLayer = nullptr;
     fMessageDragPending = false;
+    // A press in this window lies outside every pop-up layer's own window.
+    const std::vector<PF_Layer*> popups = fPopupLayers;  // a pop-up may close itself
+    for (PF_Layer* popup : popups) {
+        if (std::find(fPopupLayers.begin(), fPopupLayers.end(), popup) != fPopupLayers.end())
+            popup->OnMouseDownOutside(where - popup->HomeLocation(), static_cast<int>(button), modifiers, info);
+    }
     if (PF_Layer* top = TopLayer()) {
         const bool stillHere = std::find(fLayers.begin(), fLayers.end(), fLastClickedLayer) != fLayers.end();
         if (fLastClickedLayer != top && stillHere)
@@ -460,6 +466,8 @@ int PF_Wnd::DoModal(bool)
         CloseWhenIdle();
     return result;
 }
+
+void PF_Wnd::DescribeModalRun(PF_ModalRun&) {}
 
 void PF_Wnd::EndModal(int code)
 {

@@ -13,6 +13,7 @@ class PF_Cursor;
 class PF_DragData;
 class PF_Layer;
 class PF_Message;
+struct PF_ModalRun;
 class PF_StringList;
 class PF_Wnd;
 
@@ -43,7 +44,8 @@ public:
     // `contentRect` in framework screen coordinates; the toolkit window is made
     // at once and stays hidden until Show. Kinds: 0 ordinary (1 the same once
     // an application exists), 2 and 3 dialogs, 4 borderless, 5 the pop-up
-    // window of a pop-up layer, 6 to 8 floating panels, 10 a titled pop-up window.
+    // window of a pop-up layer, 6 to 8 floating panels, 10 a titled pop-up window,
+    // 11 a tip's window.
     PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned int kind, PF_Wnd* parent);
     ~PF_Wnd() override;  // stops every timer of the window and deletes its layers
     PF_Wnd(const PF_Wnd&) = delete;
@@ -100,6 +102,8 @@ public:
     PF_Point GetLocation() const;  // framework screen coordinates
     void SetContentSize(int width, int height);
     unsigned int Kind() const { return fKind; }
+    // The window takes the keyboard input of the system; false without a toolkit window.
+    bool IsKeyWindow() const;
     PF_Wnd* ParentWnd() const { return fParent; }
     PF_String fLocationKey;  // preference stems; empty: not stored
     PF_String fShapeKey;
@@ -121,6 +125,9 @@ public:
 
     // Runs the window application-modal until EndModal; returns the code.
     int DoModal(bool unused = false);
+    // How a test's answer queue sees this window's modal run: a "dialog" whose
+    // answers end it with a code. Windows that are alerts describe themselves.
+    virtual void DescribeModalRun(PF_ModalRun& run);
     void EndModal(int code);
 
     // Starts a repeating timer on the main loop (it also ticks while a modal

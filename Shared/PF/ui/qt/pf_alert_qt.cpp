@@ -2,30 +2,16 @@
 
 #include "pf_alert.h"
 #include "pf_beep.h"
-#include "pf_modalrun_qt.h"
+#include "pf_modalanswers.h"
+#include "pf_smartalert.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
 
+#include <string>
 #include <syslog.h>
-#include <utility>
 
 namespace {
-
-// Kinds as the alert seam numbers them: 0 note, 1 warning, 2 stop.
-QMessageBox::Icon IconForKind(int kind)
-{
-    switch (kind) {
-    case 1:
-        return QMessageBox::Warning;
-    case 2:
-        return QMessageBox::Critical;
-    default:
-        return QMessageBox::Information;
-    }
-}
 
 // Tests answer alerts through the answer queue, on any platform.
 bool CanShowWindows()
@@ -35,7 +21,7 @@ bool CanShowWindows()
 }
 
 // Without a screen (the offscreen platform) the alert goes to the system log and
-// the default button answers.
+// the default button answers; otherwise the framework's own alert window runs.
 int ShowAlert(const PF_AlertInfo& info)
 {
     if (!CanShowWindows()) {
@@ -43,33 +29,20 @@ int ShowAlert(const PF_AlertInfo& info)
                info.fExplanation.Buffer(), info.fDetail.Buffer());
         return info.fDefaultButton;
     }
-    QMessageBox box;
-    box.setIcon(IconForKind(info.fKind));
-    box.setText(QString::fromUtf8(info.fMessage.Buffer()));
-    QString informative = QString::fromUtf8(info.fExplanation.Buffer());
+    PF_SmartAlert alert;
+    alert.fAlertType = info.fKind;
+    alert.fMessageText = info.fMessage;
+    alert.fExplanation = info.fExplanation;
     if (!info.fDetail.IsEmpty())
-        informative += QStringLiteral("\n\n") + QString::fromUtf8(info.fDetail.Buffer());
-    box.setInformativeText(informative);
-    const PF_String* titles[3] = {&info.fButton1, &info.fButton2, &info.fButton3};
-    QAbstractButton* buttons[3] = {};
-    for (int i = 0; i < info.fButtonCount && i < 3; ++i) {
-        const char* title = titles[i]->IsEmpty() && i == 0 ? "OK" : titles[i]->Buffer();
-        buttons[i] = box.addButton(QString::fromUtf8(title), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-        if (i == info.fDefaultButton)
-            box.setDefaultButton(static_cast<QPushButton*>(buttons[i]));
-    }
-    PF_ModalRun run;
-    run.fKind = "alert";
-    run.fPressButton = [&buttons](int index) {
-        if (index >= 0 && index < 3 && buttons[index])
-            buttons[index]->click();
-    };
-    PFi_ExecModal(box, std::move(run));
-    for (int i = 0; i < 3; ++i) {
-        if (buttons[i] && box.clickedButton() == buttons[i])
-            return i;
-    }
-    return info.fDefaultButton;
+        alert.fExplanation = (std::string(info.fExplanation.Buffer()) + " " + info.fDetail.Buffer()).c_str();
+    if (!info.fButton1.IsEmpty())
+        alert.fButton1 = info.fButton1;
+    if (info.fButtonCount >= 2)
+        alert.fButton2 = info.fButton2;
+    if (info.fButtonCount >= 3)
+        alert.fButton3 = info.fButton3;
+    alert.fDefaultIndex = info.fDefaultButton;
+    return alert.DoAlert(nullptr);
 }
 
 }  // namespace

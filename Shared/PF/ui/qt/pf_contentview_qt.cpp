@@ -39,6 +39,8 @@ Qt::WindowFlags FlagsForKind(unsigned int kind)
         return Qt::Tool;
     case 7:
         return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    case 11:  // a tip: never focused
+        return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     default:
         return Qt::Window;
     }
@@ -98,8 +100,10 @@ PFi_ContentView::PFi_ContentView(PF_Wnd* window, unsigned int kind, bool resizab
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_KeyCompression, false);
     setAcceptDrops(true);
-    if (kind == 5)
+    if (kind == 5 || kind == 11)
         setAttribute(Qt::WA_ShowWithoutActivating);
+    if (kind == 11)
+        setFocusPolicy(Qt::NoFocus);
     if (!resizable)
         setProperty("pfFixedSize", true);
 }

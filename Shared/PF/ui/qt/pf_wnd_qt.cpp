@@ -237,6 +237,12 @@ void PF_Wnd::PlatformSetContentSize(int width, int height)
         view->resize(width, height);
 }
 
+bool PF_Wnd::IsKeyWindow() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    return view && view->isActiveWindow();
+}
+
 PF_Point PF_Wnd::PlatformLocation() const
 {
     const PFi_ContentView* view = View(fSystemWindow);
@@ -253,7 +259,7 @@ void PF_Wnd::PlatformShow(bool show)
         return;
     }
     view->show();
-    if (fKind != 5) {
+    if (fKind != 5 && fKind != 11) {  // pop-ups and tips never take the focus
         view->raise();
         view->activateWindow();
     }
@@ -294,6 +300,7 @@ void PF_Wnd::PlatformRunModal()
         run.fPanel = view;
         run.fEnd = [this](int code) { EndModal(code); };
         run.fCancel = [this] { EndModal(-1008); };
+        DescribeModalRun(run);
         QTimer::singleShot(0, view, [run]() mutable { PF_ModalAnswers::Answer(run); });
     }
     if (fModalEnded)

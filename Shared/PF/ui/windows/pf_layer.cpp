@@ -510,3 +510,4 @@ PF_View* PF_Layer::SetFocus(PF_View* view)
 bool PF_Layer::TabAdvance() { return false; }
 bool PF_Layer::IsModal() { return true; }
 bool PF_Layer::HasOwner() { return false; }
+unsigned int PF_Layer::PopupWindowKind() const { return 5; }

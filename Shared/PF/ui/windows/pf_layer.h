@@ -82,6 +82,9 @@ public:
 
     virtual bool IsModal();
     virtual bool HasOwner();
+    // The kind of window a pop-up layer gets when it is not titled: 5, or 11 for
+    // a tip (a window that never takes the focus).
+    virtual unsigned int PopupWindowKind() const;
 
     // --- Menu bar ---
     // Places the menu bar view (not owned) at the top of the layer; callers add

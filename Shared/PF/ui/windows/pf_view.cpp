@@ -1,5 +1,7 @@
 #include "pf_view.h"
 
+#include "pf_tooltip.h"
+
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -90,6 +92,7 @@ void PF_View::CopyViewState(const PF_View& other)
     fFollowFlags = other.fFollowFlags;
     fEnabled = other.fEnabled;
     fToolTipText = other.fToolTipText;
+    fToolTip.reset(other.fToolTip ? other.fToolTip->Clone() : nullptr);
     fCursor = other.fCursor;
     fLayoutAlignment = other.fLayoutAlignment;
     fLayoutOffset = other.fLayoutOffset;
@@ -487,6 +490,7 @@ void PF_View::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
     }
     if (layer)
         layer->SetMouseMovedView(this);
+    _DisplayToolTipIfNeeded(where);
     OnMouseMove(where, modifiers, details);
 }
 
@@ -526,8 +530,29 @@ void PF_View::_OnMouseWheel(float distance, PF_Point where, unsigned int modifie
     OnMouseWheel(distance, where, modifiers, details);
 }
 
+void PF_View::SetToolTip(const char* text)
+{
+    fToolTipText = text;
+    if (fToolTipText.IsEmpty())
+        fToolTip.reset();
+    else if (!fToolTip)
+        fToolTip = std::make_unique<PF_ToolTip>();
+}
+
+void PF_View::_DisplayToolTipIfNeeded(PF_Point where)
+{
+    PF_Layer* layer = Layer();
+    if (!fToolTip || !layer || !layer->Window())
+        return;
+    PF_Rect point(where.x, where.y, where.x, where.y);
+    ViewToWnd(point);
+    fToolTip->Go(layer->Window(), PF_Point(point.left, point.top), fToolTipText.Buffer(), -1);
+}
+
 void PF_View::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
+    if (fToolTip)
+        fToolTip->RemoveMe();
     if (fParent)
         fParent->OnMouseDown(PF_Point(where.x + fFrame.left, where.y + fFrame.top), button, modifiers, details);
 }

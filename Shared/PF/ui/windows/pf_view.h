@@ -5,11 +5,13 @@
 #include "pf_rect.h"
 #include "pf_string.h"
 
+#include <memory>
 #include <vector>
 
 class PF_Cursor;
 class PF_Graphics;
 class PF_Layer;
+class PF_ToolTip;
 class PF_Message;
 class PF_StringList;
 
@@ -94,8 +96,12 @@ public:
     virtual void OnMessageDrop(PF_Message* message, PF_Point where, unsigned int modifiers);
     void SetCursor(PF_Cursor* cursor) { fCursor = cursor; }
     PF_Cursor* Cursor() const { return fCursor; }
-    void SetToolTip(const char* text) { fToolTipText = text; }
+    // The first non-empty text makes the view's tip, an empty one deletes it.
+    void SetToolTip(const char* text);
     const PF_String& ToolTip() const { return fToolTipText; }
+    PF_ToolTip* ToolTipLayer() const { return fToolTip.get(); }
+    // A pointer move at `where` (view coordinates) over a view with a tip.
+    void _DisplayToolTipIfNeeded(PF_Point where);
 
     // --- Keys and focus ---
     virtual void OnKeyDown(int key, unsigned int modifiers, int plainKey);
@@ -105,6 +111,11 @@ public:
     virtual bool AcceptsReturnKey();
     virtual bool IgnoreReturnKey();
     bool HasFocus() const { return fFocus; }
+    // A pointer button (1 primary, 2 secondary, 4 middle) pressed in this view is still down.
+    bool IsButtonHeld(int button) const
+    {
+        return button == 1 ? fButton1Down : (button == 2 ? fButton2Down : (button == 4 && fButton4Down));
+    }
     bool ContainsFocus() const;
     PF_View* AdvanceFocus(bool backward);
     void DefocusChildren();
@@ -164,6 +175,7 @@ private:
     PF_Cursor* fCursor = nullptr;
     PF_image fViewImage;
     PF_String fToolTipText;
+    std::unique_ptr<PF_ToolTip> fToolTip;
     unsigned int fLayoutAlignment = 0;
     int fLayoutOffset = 0;
     bool fFlexible = false;

@@ -41,27 +41,42 @@ TEST(PF_Alert, TextsAndButtonsReachTheHook)
     EXPECT_EQ(PF_SetAlertHook(previous), RecordAlert);
 }
 
-TEST(PF_Alert, WorkerThreadsHandTheirAlertToTheMainThread)
+// A worker never waits on the user: asked on it, an alert shows nothing and
+// answers -1; a posted alert is shown later by the main loop, on the main thread.
+TEST(PF_Alert, WorkerThreadsAreRefusedAndPostTheirAlertInstead)
 {
+    static std::atomic<bool> shownOnMainThread {false};
     PF_AlertHook previous = PF_SetAlertHook([](const PF_AlertInfo& info) {
         gShown = info;
-        return PF_MainThreadHandoff::IsMainThread() ? 1 : -2;
+        ++gShownCount;
+        shownOnMainThread = PF_MainThreadHandoff::IsMainThread();
+        return 0;
     });
+    gShownCount = 0;
     PF_MainThreadQueue queue;
     PF_MainThreadHandoff::Install(&queue);
-    std::atomic<bool> done {false};
-    int result = 0;
+    int asked = 0;
+    bool posted = false;
     std::thread worker([&] {
-        result = PF_DoAlert(nullptr, 1, "from a worker", nullptr, nullptr, "OK", nullptr, nullptr);
-        done = true;
+        asked = PF_DoAlert(nullptr, 1, "asked by a worker", nullptr, nullptr, "OK", nullptr, nullptr);
+        PF_AlertInfo info;
+        info.fMessage = "posted by a worker";
+        posted = PF_PostAlert(info);
     });
-    while (!done)
-        queue.WaitAndDrain(10);
     worker.join();
+    EXPECT_EQ(asked, -1);
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(gShownCount, 0);
+    EXPECT_EQ(queue.Drain(), 1);
+    EXPECT_EQ(gShownCount, 1);
+    EXPECT_TRUE(shownOnMainThread);
+    EXPECT_EQ(gShown.fMessage, "posted by a worker");
+    queue.Close();
+    std::thread([&] { posted = PF_PostAlert(gShown); }).join();
+    EXPECT_FALSE(posted);  // a closed main loop takes nothing
     PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_FALSE(PF_PostAlert(gShown));
     PF_SetAlertHook(previous);
-    EXPECT_EQ(result, 1);  // the hook ran on the main thread
-    EXPECT_EQ(gShown.fMessage, "from a worker");
 }
 
 TEST(PF_Alert, WithoutAMainLoopWorkerThreadsShowNothing)

@@ -2,6 +2,8 @@
 
 #include "pf_alert.h"
 #include "pf_error.h"
+#include "pf_mainthreadhandoff.h"
+#include "pf_mainthreadqueue.h"
 #include "pf_scratchfolder.h"
 #include "pf_siblingtemporaryfile_p.h"
 
@@ -219,6 +221,35 @@ TEST_F(PF_FileStreamTest, WorkerThreadsRecordFailuresWithoutAlerting)
     EXPECT_FALSE(closed);
     EXPECT_TRUE(owned);
     EXPECT_EQ(gAlertCount, 0);
+    EXPECT_EQ(ReadFile(path), "old contents");
+}
+
+// With a main loop the worker's save-error alert is posted: the worker goes on
+// at once, and the alert is shown once when the main loop takes its work.
+TEST_F(PF_FileStreamTest, WorkerThreadsPostTheirSaveErrorAlert)
+{
+    const std::string path = WriteFile("doc", "old contents");
+    AlertRecorder alerts;
+    PF_MainThreadQueue queue;
+    PF_MainThreadHandoff::Install(&queue);
+    bool closed = true;
+    {
+        FileSizeLimit limit(10);
+        std::thread worker([&] {
+            PF_FileStream stream;
+            if (stream.Open(path.c_str(), "w+") != 0)
+                return;
+            stream.WriteBytes("more than ten bytes", 19);
+            closed = stream.Close(nullptr);
+        });
+        worker.join();  // never waits on the main thread
+    }
+    EXPECT_EQ(gAlertCount, 0);
+    EXPECT_EQ(queue.Drain(), 1);
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(gAlertCount, 1);
+    EXPECT_EQ(gAlertMessage, "Error saving file!");
     EXPECT_EQ(ReadFile(path), "old contents");
 }
 

@@ -5,8 +5,13 @@
 #include "pf_progresswnd.h"
 #include "pf_qtapplication_fixture.h"
 
-#include <QProgressBar>
-#include <QPushButton>
+#include "pf_button.h"
+#include "pf_contentview_qt.h"
+#include "pf_layer.h"
+#include "pf_progressbar.h"
+#include "pf_wnd.h"
+
+#include <QWidget>
 
 #include <vector>
 
@@ -50,20 +55,26 @@ TEST_F(PF_QtProgressWindowTest, ShowsTheValueAndSendsCancel)
     progress->Show();
     QWidget* window = ShownWindow("Copying");
     ASSERT_NE(window, nullptr);
-    auto* bar = window->findChild<QProgressBar*>();
-    auto* button = window->findChild<QPushButton*>();
-    ASSERT_NE(bar, nullptr);
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), QStringLiteral("Stop"));
+    PF_Wnd* frameworkWindow = static_cast<PFi_ContentView*>(window)->Window();
+    ASSERT_EQ(frameworkWindow->LayerCount(), 1);
+    PF_View* root = frameworkWindow->LayerAt(0)->Views().front();
+    const std::vector<PF_View*> row = root->Children().front()->Children();
+    ASSERT_EQ(row.size(), 2u);
+    auto* bar = static_cast<PF_ProgressBar*>(row[0]);
+    auto* button = static_cast<PF_Button*>(row[1]);
+    EXPECT_EQ(bar->Width(), 512);
+    EXPECT_EQ(button->Frame().left, static_cast<PF_View*>(bar)->Frame().right + 1 + 8) << "8 pixels right of the bar";
 
     progress->SetValue(42.4f);
-    EXPECT_EQ(bar->value(), 42);
+    EXPECT_FLOAT_EQ(bar->Value(), 0.424f);
     progress->SetValue(250);
-    EXPECT_EQ(bar->value(), 100);
-    button->click();
+    EXPECT_EQ(PF_ProgressBar::FillEdge(bar->Value(), bar->Width()), 511) << "drawn full";
+    button->SimulateMouseDownInButton(false);
     EXPECT_EQ(handler.fCodes, std::vector<int>{100004});
+    EXPECT_NE(ShownWindow("Copying"), nullptr) << "Cancel leaves the closing to the owner";
 
     progress->Close();  // deletes the progress window
+    ProcessEvents();
     EXPECT_EQ(ShownWindow("Copying"), nullptr);
 }
 

@@ -1,0 +1,953 @@
+#include "pf_textcontrol.h"
+
+#include "pf_app.h"
+#include "pf_beep.h"
+#include "pf_colorops.h"
+#include "pf_cursor.h"
+#include "pf_font.h"
+#include "pf_graphics.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_number.h"
+#include "pf_nativetextfield_qt.h"
+#include "pf_textclipboard_qt.h"
+#include "pf_tooltip.h"
+#include "pf_wnd.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+PF_TextControl* gFocusedTextControl = nullptr;
+PF_TextControl* gFocusedNativeTextControl = nullptr;
+
+namespace {
+
+// Framework key codes and modifier bits.
+constexpr int kKeyReturn = -1;
+constexpr int kKeyTab = -3;
+constexpr int kKeyBackspace = -4;
+constexpr int kKeyDelete = -5;
+constexpr int kKeyHome = -6;
+constexpr int kKeyEnd = -7;
+constexpr int kKeyLeft = -10;
+constexpr int kKeyRight = -12;
+constexpr unsigned int kShift = 1;
+constexpr unsigned int kCommand = 2;
+constexpr unsigned int kOption = 4;
+
+constexpr int kDragDeadZone = 7;  // pixels a drag may move before it steps
+constexpr int kDragStep = 8;      // pixels per step
+constexpr int kCaretShownTicks = 12;
+constexpr int kBlinkTicks = 20;
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// "%f" reading in the C locale: leading blanks and a plus sign allowed; false
+// when the text does not start with a number.
+bool ReadFloat(const char* text, float* value)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '+')
+        ++text;
+    const char* end = text + std::strlen(text);
+    return std::from_chars(text, end, *value, std::chars_format::general).ec == std::errc();
+}
+
+std::string Fixed(float value, int decimals)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
+// "%d" of a whole number, clamped so that it stays an int.
+std::string Whole(float value)
+{
+    const float clamped = std::clamp(value, -PF_TextControl::kValueLimit, PF_TextControl::kValueLimit);
+    return std::to_string(PF_BaseWidget::Round(clamped));
+}
+
+int NextBoundary(const PF_String& text, int pos)
+{
+    return std::min(PF_String::AdvanceOneUTF8Character(reinterpret_cast<const unsigned char*>(text.Buffer()), pos),
+                    text.Length());
+}
+
+int PreviousBoundary(const PF_String& text, int pos)
+{
+    return pos <= 0 ? 0 : PF_String::BackupOneUTF8Character(reinterpret_cast<const unsigned char*>(text.Buffer()), pos);
+}
+
+int TextWidth(PF_Font* font, const std::string& text)
+{
+    return font ? font->StringWidth(text.c_str(), false) : 0;
+}
+
+} // namespace
+
+PF_TextControl::PF_TextControl(int width, const char* text, int message, unsigned int fieldType,
+                               unsigned int followFlags, PF_Font* font)
+    : PF_AnimatedWidget(followFlags, true, 20, false)
+{
+    PF_TextControlConfig config;
+    config.fWidth = width;
+    config.fText = text;
+    config.fMessage = message;
+    config.fFieldType = fieldType;
+    config.fFont = font;
+    InitWithConfig(config);
+}
+
+PF_TextControl::PF_TextControl(PF_TextControlConfig& config, unsigned int followFlags)
+    : PF_AnimatedWidget(followFlags, true, 20, false)
+{
+    InitWithConfig(config);
+}
+
+PF_TextControl::~PF_TextControl()
+{
+    if (fPollTimer != 0 && Window())
+        Window()->KillTimer(fPollTimer);
+    fNativeField.reset();
+    if (gFocusedTextControl == this)
+        gFocusedTextControl = nullptr;
+    if (gFocusedNativeTextControl == this)
+        gFocusedNativeTextControl = nullptr;
+}
+
+const char* PF_TextControl::ClassName() const { return "PF_TextControl"; }
+
+bool PF_TextControl::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "PF_TextControl") == 0) || PF_AnimatedWidget::IsSubClassOf(name);
+}
+
+void PF_TextControl::InitWithConfig(PF_TextControlConfig& config)
+{
+    SetFont(config.fFont ? config.fFont : PF_App::gRegularFont);
+    fBlinkCounter = 0;
+    fDragged = fClickFocus = false;
+    fText = config.fText;
+    fPreviousText = fText;
+    // An untouched field commits nothing: the reference starts as the initial text.
+    fSentText = fText;
+    fLabel = config.fLabel;
+    fTruncation = config.fTruncation;
+    fEllipsis = config.fEllipsis;
+    fLabelGap = config.fLabelGap;
+    fEditable = config.fEditable;
+    fBordered = config.fBordered;
+    fSelectable = config.fSelectable;
+    fOutlined = config.fOutlined;
+    fAlignment = fEditable ? 1 : config.fAlignment;
+    fScroll = 0;
+    fMessage = config.fMessage;
+    fUnchangedMessage = -1;
+    fConstantMessages = fNoNativeEditing = false;
+    fFieldType = config.fFieldType;
+    const bool wholeSteps = fFieldType == FIELD_INT || fFieldType == FIELD_UINT || fFieldType == FIELD_TIMECODE;
+    const bool partSteps = fFieldType == FIELD_FLOAT || fFieldType == FIELD_UFLOAT;
+    fWheelInc = wholeSteps ? 1.0f : (partSteps ? 0.25f : 0.0f);
+    fWheelInteger = false;
+    fAnchor = 0;
+    fCaret = fText.Length();
+    fTextColor = config.fTextColor;
+    if (fTextColor.a == 0)
+        fTextColor = {PF_ColorOps::Text.r, PF_ColorOps::Text.g, PF_ColorOps::Text.b, 0};
+    fDisabledTextColor = config.fDisabledTextColor;
+    if (fDisabledTextColor.a == 0)
+        fDisabledTextColor = {PF_ColorOps::DisabledText.r, PF_ColorOps::DisabledText.g, PF_ColorOps::DisabledText.b, 0};
+    fTextBlur = config.fTextBlur;
+    fTextBlurOpacity = config.fTextBlurOpacity;
+    // Number fields keep the application's resize cursor, which their owners set.
+    if (((fEditable && fBordered) || fSelectable) && !IsNumberLike())
+        SetCursor(PF_Cursor::iBeamCursor);
+
+    PF_Font* font = Font();
+    int width = TextWidth(font, fText.Buffer()) + 16;
+    if (config.fWidth > width)
+        width = config.fWidth;
+    int height = StandardHeight();
+    if (config.fFont)
+        height = std::max(config.fFont->LineToLineHeight() + 8, height);
+    fLabelWidth = fLabel.IsEmpty() ? 0 : TextWidth(font, fLabel.Buffer()) + fLabelGap;
+    width += fLabelWidth;
+    PF_AnimatedWidget::SetShape(width, height);
+    UpdateTextTruncation();
+}
+
+bool PF_TextControl::IsNumberLike() const
+{
+    if (fFieldType >= FIELD_INT && fFieldType <= FIELD_UFLOAT)
+        return true;
+    return fFieldType == FIELD_TIMECODE && !std::strpbrk(fText.Buffer(), ":;");
+}
+
+bool PF_TextControl::EditsNatively() const
+{
+    const bool nativeKind = fFieldType == FIELD_TEXT || fFieldType == FIELD_NODIGITS ||
+                            fFieldType == FIELD_PASSWORD || fFieldType == FIELD_MULTILINE;
+    return nativeKind && !fNoNativeEditing;
+}
+
+// --- Value ---
+
+PF_String PF_TextControl::FormatNumber(float value, unsigned int fieldType)
+{
+    if (fieldType == FIELD_INT || fieldType == FIELD_UINT)
+        return Whole(value).c_str();
+    if (std::fabs(value - static_cast<float>(Round(value))) < 0.0005f)
+        return Whole(value).c_str();
+    const std::string fraction = Fixed(value - std::trunc(std::fabs(value)), 4);
+    const bool shortForm = fraction.size() >= 2 && fraction.compare(fraction.size() - 2, 2, "00") == 0;
+    return Fixed(value, shortForm ? 2 : 4).c_str();
+}
+
+PF_String PF_TextControl::NativeText() const
+{
+    std::string text = fNativeField->Text().Buffer();
+    if (fFieldType != FIELD_MULTILINE)
+        std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+    return text.c_str();
+}
+
+const char* PF_TextControl::Value()
+{
+    if (fNativeField && !fSyncingFromNative) {
+        const PF_String text = NativeText();
+        if (text != fText.Buffer()) {
+            const PF_String sent = fSentText;
+            fSyncingFromNative = true;
+            SetValue(text.Buffer(), false, true);
+            fSyncingFromNative = false;
+            fSentText = sent;  // taking the text in is no commit
+        }
+    }
+    return fText.Buffer();
+}
+
+void PF_TextControl::SetValue(const char* text, bool redraw, bool notify)
+{
+    fPreviousText = fText;
+    const bool announced = WillChangeValue(notify);
+    fText = text;
+    fSentText = fText;
+    fCaret = fAnchor = fText.Length();
+    UpdateTextTruncation();
+    if (fNativeField && !fSyncingFromNative)
+        fNativeField->SetText(fText.Buffer());
+    else if (redraw)
+        RedrawWidget();
+    DidChangeValue(announced);
+}
+
+void PF_TextControl::SetValue(float value, bool redraw, bool notify)
+{
+    SetValue(FormatNumber(value, fFieldType).Buffer(), redraw, notify);
+}
+
+void PF_TextControl::SetValue(int value, bool redraw, bool notify)
+{
+    SetValue(std::to_string(value).c_str(), redraw, notify);
+}
+
+float PF_TextControl::NumberValue() const
+{
+    float value = 0;  // of fText: callers take the native text in first
+    if (!ReadFloat(fText.Buffer(), &value) || std::isnan(value))
+        return 0;
+    return std::clamp(value, -kValueLimit, kValueLimit);
+}
+
+int PF_TextControl::IntValue()
+{
+    const char* text = Value();
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '+')
+        ++text;
+    long long value = 0;
+    const auto result = std::from_chars(text, text + std::strlen(text), value);
+    if (result.ec == std::errc::result_out_of_range)
+        return *text == '-' ? -static_cast<int>(kValueLimit) : static_cast<int>(kValueLimit);
+    if (result.ec != std::errc())
+        return 0;
+    return static_cast<int>(std::clamp(value, -1000000LL, 1000000LL));
+}
+
+float PF_TextControl::FloatValue()
+{
+    Value();
+    return NumberValue();
+}
+
+void PF_TextControl::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)
+{
+    SetValue(TextFromObject(value).Buffer(), redraw, notify);
+}
+
+bool PF_TextControl::SupportsKVOForKey(const char* key)
+{
+    return IsValueKey(key);
+}
+
+PF_Message* PF_TextControl::ValueForKey(const char* key)
+{
+    if (!IsValueKey(key))
+        return nullptr;
+    return ValueMessage(fNativeField ? NativeText().Buffer() : fText.Buffer());  // read, not stored
+}
+
+PF_Message* PF_TextControl::PreviousValueForKey(const char* key)
+{
+    return IsValueKey(key) ? ValueMessage(fPreviousText.Buffer()) : nullptr;
+}
+
+const char* PF_TextControl::Description()
+{
+    char head[96];
+    std::snprintf(head, sizeof head, "%s (%p) ", ClassName(), static_cast<void*>(this));
+    // A password never appears in clear, not even in descriptions of tables.
+    const std::string shown = fFieldType == FIELD_PASSWORD ? std::string(fText.Length(), '*') : fText.Buffer();
+    fDescription = (std::string(head) + "\"" + shown + "\"").c_str();
+    return fDescription.Buffer();
+}
+
+PF_BaseWidget* PF_TextControl::Clone()
+{
+    PF_TextControlConfig config;
+    config.fText = fText.Buffer();
+    config.fMessage = fMessage;
+    config.fFieldType = fFieldType;
+    config.fFont = Font();
+    config.fLabel = fLabel.Buffer();
+    config.fLabelGap = fLabelGap;
+    config.fEditable = fEditable;
+    config.fSelectable = fSelectable;
+    config.fOutlined = fOutlined;
+    config.fTextColor = fTextColor;
+    config.fDisabledTextColor = fDisabledTextColor;
+    config.fAlignment = fAlignment;
+    config.fTruncation = fTruncation;
+    config.fEllipsis = fEllipsis;
+    config.fBordered = fBordered;
+    config.fTextBlur = fTextBlur;
+    config.fTextBlurOpacity = fTextBlurOpacity;
+    auto* clone = new PF_TextControl(config, FollowFlags());
+    static_cast<PF_AnimatedWidget&>(*clone) = *this;
+    clone->fWheelInc = fWheelInc;
+    clone->fWheelInteger = fWheelInteger;
+    clone->fUnchangedMessage = fUnchangedMessage;
+    clone->fConstantMessages = fConstantMessages;
+    clone->fNoNativeEditing = fNoNativeEditing;
+    clone->fSentText = fSentText;
+    return clone;
+}
+
+void PF_TextControl::SendMessageIfTextChanged()
+{
+    Value();
+    if (fText != fSentText.Buffer()) {
+        fSentText = fText;
+        SetValueChanged(true);
+        SendMessage(fMessage);
+    } else if (fUnchangedMessage != -1) {
+        SendMessage(fUnchangedMessage);
+    }
+}
+
+// --- Geometry and truncation ---
+
+void PF_TextControl::SetShape(int width, int height)
+{
+    if (width == Width() && height == Height())
+        return;
+    PF_AnimatedWidget::SetShape(width, height);
+    UpdateTextTruncation();
+}
+
+int PF_TextControl::CornerRadius() const
+{
+    return Round(static_cast<float>(RegularFontHeight()) / 11.0f * (2 * gWidgetRoundness + 1));
+}
+
+PF_Rect PF_TextControl::Box() const
+{
+    PF_Rect box = Bounds();
+    box.left += fLabelWidth;
+    return box;
+}
+
+PF_Rect PF_TextControl::InnerRect() const
+{
+    PF_Rect inner = Box();
+    const int inset = std::max(3, CornerRadius());
+    inner.left += inset;
+    inner.right -= inset;
+    inner.top += 3;
+    inner.bottom -= 3;
+    return inner;
+}
+
+void PF_TextControl::UpdateTextTruncation()
+{
+    fDisplayText = fText;
+    if (fTruncation == 0)
+        return;
+    PF_Font* font = Font();
+    const PF_Rect inner = InnerRect();
+    const int available = inner.right - inner.left + 1;
+    if (available <= 0) {
+        fDisplayText = "";
+        return;
+    }
+    const int fullWidth = TextWidth(font, fText.Buffer());
+    if (fullWidth <= available)
+        return;
+    const int characters = fText.VisibleCharLength();
+    auto cut = [&](int n) {
+        PF_String text = fText;
+        text.TruncateVisibleCharsToLength(std::max(n, 0), fEllipsis, static_cast<PFTextTruncation>(fTruncation));
+        return text;
+    };
+    int n = static_cast<int>(static_cast<float>(available) / static_cast<float>(fullWidth) * characters);
+    PF_String best = cut(n);
+    if (TextWidth(font, best.Buffer()) <= available) {
+        for (int more = n + 1; more <= characters; ++more) {
+            PF_String longer = cut(more);
+            const int width = TextWidth(font, longer.Buffer());
+            if (width > available)
+                break;
+            best = longer;
+            if (width >= available - 5)
+                break;
+        }
+    } else {
+        while (n > 0 && TextWidth(font, best.Buffer()) > available)
+            best = cut(--n);
+    }
+    fDisplayText = best;
+}
+
+int PF_TextControl::FindPos(PF_Point where) const
+{
+    PF_Font* font = Font();
+    if (!font || fText.IsEmpty())
+        return 0;
+    const int x0 = InnerRect().left - fScroll;
+    const std::string text = fText.Buffer();
+    int pos = 0;
+    int before = 0;
+    while (pos < static_cast<int>(text.size())) {
+        const int next = NextBoundary(fText, pos);
+        const int width = TextWidth(font, text.substr(pos, next - pos));
+        if (x0 + before + width / 2 >= where.x)
+            break;
+        before += width;
+        pos = next;
+    }
+    return pos;
+}
+
+// --- Focus ---
+
+bool PF_TextControl::AcceptsFocus()
+{
+    const bool usable = fEditable || fSelectable;
+    if (fDoingFocusAdvancement || !IsNumberLike())
+        return usable;
+    return fClickFocus && usable;
+}
+
+bool PF_TextControl::AcceptsReturnKey()
+{
+    return fFieldType == FIELD_MULTILINE;
+}
+
+void PF_TextControl::StartNativeEditing()
+{
+    PF_Wnd* window = Window();
+    PF_Rect rect = Bounds();
+    rect.left += fLabelWidth;
+    ViewToWnd(rect);
+    fNativeField = PFi_MakeNativeTextField(*this, *window, rect, fFieldType == FIELD_MULTILINE,
+                                           fFieldType == FIELD_PASSWORD);
+    if (!fNativeField)
+        return;
+    if (fEditable && fConstantMessages)
+        fPollTimer = window->SetTimer(0.1f, this, kPollCode, nullptr);
+    gFocusedTextControl = gFocusedNativeTextControl = this;
+    RedrawWidget();  // the field's own text gives way to the editor's
+}
+
+void PF_TextControl::EndNativeEditing()
+{
+    if (fPollTimer != 0 && Window())
+        Window()->KillTimer(fPollTimer);
+    fPollTimer = 0;
+    SendMessageIfTextChanged();
+    fNativeField.reset();
+    RedrawWidget();
+    if (gFocusedTextControl == this)
+        gFocusedTextControl = nullptr;
+    if (gFocusedNativeTextControl == this)
+        gFocusedNativeTextControl = nullptr;
+}
+
+void PF_TextControl::HandleMessage(PF_Message* message)
+{
+    if (message && message->fWhat == kPollCode && fPollTimer != 0) {
+        if (fConstantMessages)
+            SendMessageIfTextChanged();
+        return;
+    }
+    PF_AnimatedWidget::HandleMessage(message);
+}
+
+void PF_TextControl::OnFocus(bool hasFocus)
+{
+    if (EditsNatively() && Window()) {
+        if (hasFocus && !fNativeField) {
+            StartNativeEditing();
+            return;
+        }
+        if (!hasFocus && fNativeField) {
+            EndNativeEditing();
+            return;
+        }
+    }
+    fBlinkCounter = 0;
+    fAnchor = 0;
+    fCaret = fText.Length();
+    RedrawWidget();
+    if (hasFocus) {
+        gFocusedTextControl = this;
+        gFocusedNativeTextControl = nullptr;
+        Start();
+        return;
+    }
+    if (gFocusedTextControl == this)
+        gFocusedTextControl = nullptr;
+    Stop();
+    SendMessageIfTextChanged();
+}
+
+// --- Pointer ---
+
+void PF_TextControl::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
+{
+    if (PF_ToolTip* tip = ToolTipLayer())
+        tip->RemoveMe();
+    if (fNativeField || !IsEnabled() || !(fEditable || fSelectable))
+        return;
+    fDragged = fClickFocus = false;
+    fCaret = fAnchor = FindPos(where);
+    fMouseDownPoint = where;
+    fBlinkCounter = 0;
+    RedrawWidget();
+}
+
+void PF_TextControl::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    if (!IsEnabled() || !(fEditable || fSelectable))
+        return;
+    const bool secondary = IsButtonHeld(2);
+    const bool primary = IsButtonHeld(1);
+    if (secondary || (primary && !HasFocus() && IsNumberLike())) {
+        const int dx = where.x - fMouseDownPoint.x;
+        if (dx >= -kDragDeadZone && dx <= kDragDeadZone)
+            return;
+        fDragged = true;
+        OnMouseWheel(static_cast<float>(dx / kDragStep), where, modifiers, details);
+        fMouseDownPoint = where;
+    } else if (primary) {
+        fCaret = FindPos(where);
+        RedrawWidget();
+    }
+}
+
+void PF_TextControl::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
+{
+    if (IsEnabled() && !HasFocus() && !fDragged) {
+        fClickFocus = true;
+        if (PF_Layer* layer = Layer(); layer && AcceptsFocus())
+            layer->SetFocus(this);
+        fClickFocus = false;
+    }
+    fDragged = false;
+}
+
+void PF_TextControl::SetWheelValue(float value)
+{
+    if (fFieldType == FIELD_FLOAT || fFieldType == FIELD_UFLOAT)
+        SetValue(Fixed(value, 4).c_str(), true, true);
+    else
+        SetValue(Whole(value).c_str(), true, true);
+}
+
+void PF_TextControl::OnMouseWheel(float steps, PF_Point, unsigned int modifiers, PF_Message* details)
+{
+    if (fNativeField || !IsEnabled() || !fEditable || EditsNatively() || fFieldType == FIELD_TEXT || fFieldType == FIELD_NODIGITS ||
+        fFieldType == FIELD_PASSWORD || fFieldType == FIELD_MULTILINE)
+        return;
+    if (fFieldType == FIELD_TIMECODE && std::strpbrk(fText.Buffer(), ":;"))
+        return;
+    const PF_String old = fText;
+    const float v = NumberValue();
+    float step = steps * fWheelInc;
+    if (fFieldType == FIELD_TIMECODE)
+        step = step < 0 ? -1.0f : 1.0f;
+    if (modifiers & (kShift | kOption))
+        step *= 2;
+    else if (modifiers & kCommand)
+        step *= 0.5f;
+    const bool wholeField = fFieldType == FIELD_INT || fFieldType == FIELD_UINT || fFieldType == FIELD_TIMECODE;
+    if (wholeField && step < 0)
+        step = std::min(step, -1.0f);
+    const float n = v + step;
+    const float direction = step < 0 ? -1.0f : 1.0f;
+    switch (fFieldType) {
+    case FIELD_UINT:
+        SetValue(Whole(std::max(0.0f, n)).c_str(), true, true);
+        break;
+    case FIELD_FLOAT: {
+        float value = n;
+        if (fWheelInteger) {
+            value = static_cast<float>(Round(n));
+            if (Round(n) == Round(v))
+                value += direction;
+        }
+        SetValue(value, true, true);
+        break;
+    }
+    case FIELD_UFLOAT: {
+        float value = std::max(0.0f, n);
+        if (fWheelInteger) {
+            value = static_cast<float>(Round(value));
+            if (Round(n) == Round(v))
+                value += direction;
+            value = std::max(0.0f, value);
+        }
+        SetValue(value, true, true);
+        break;
+    }
+    default:
+        SetValue(Whole(n).c_str(), true, true);
+        break;
+    }
+    fSentText = old;  // a step is a commit: compared with the text before it
+    if (details)
+        details->Set("HandledMouseWheel", true);
+    RedrawWidget();
+    if (fText != old.Buffer()) {
+        fSentText = fText;
+        SetValueChanged(true);
+        SendMessage(fMessage);
+    }
+}
+
+// --- In-place editing ---
+
+bool PF_TextControl::Accepts(char c) const
+{
+    switch (fFieldType) {
+    case FIELD_INT:
+        return IsDigit(c) || c == '-';
+    case FIELD_FLOAT:
+        return IsDigit(c) || c == '-' || c == '.';
+    case FIELD_UINT:
+        return IsDigit(c);
+    case FIELD_UFLOAT:
+        return IsDigit(c) || c == '.';
+    case FIELD_NODIGITS:
+        return !IsDigit(c);
+    case FIELD_TIMECODE:
+        return IsDigit(c) || c == ':' || c == ';';
+    default:
+        return true;
+    }
+}
+
+void PF_TextControl::EditText(const PF_String& text, int caret)
+{
+    const PF_String sent = fSentText;
+    SetValue(text.Buffer(), false, true);
+    fSentText = sent;
+    fCaret = fAnchor = std::clamp(caret, 0, fText.Length());
+    fBlinkCounter = 0;
+    RedrawWidget();
+}
+
+void PF_TextControl::ReplaceSelection(const char* inserted)
+{
+    const int from = std::min(fCaret, fAnchor);
+    const int to = std::max(fCaret, fAnchor);
+    std::string text = fText.Buffer();
+    text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), inserted);
+    EditText(text.c_str(), from + static_cast<int>(std::strlen(inserted)));
+}
+
+void PF_TextControl::DeleteBackward()
+{
+    if (fCaret == fAnchor) {
+        if (fCaret == 0)
+            return;
+        fAnchor = PreviousBoundary(fText, fCaret);
+    }
+    ReplaceSelection("");
+}
+
+void PF_TextControl::DeleteForward()
+{
+    if (fCaret == fAnchor) {
+        if (fCaret >= fText.Length())
+            return;
+        fAnchor = NextBoundary(fText, fCaret);
+    }
+    ReplaceSelection("");
+}
+
+void PF_TextControl::MoveCaret(int to, bool extend)
+{
+    fCaret = std::clamp(to, 0, fText.Length());
+    if (!extend)
+        fAnchor = fCaret;
+    fBlinkCounter = 0;
+    RedrawWidget();
+}
+
+void PF_TextControl::CopySelection() const
+{
+    const int from = std::min(fCaret, fAnchor);
+    const int to = std::max(fCaret, fAnchor);
+    if (from != to)
+        PFi_SetClipboardText(std::string(fText.Buffer() + from, static_cast<size_t>(to - from)).c_str());
+}
+
+void PF_TextControl::Paste()
+{
+    if (!fEditable)
+        return;
+    ReplaceSelection(PFi_ClipboardText().Buffer());
+    SendMessageIfTextChanged();
+}
+
+// Command or Option keys; true when the key was one that changes or moves nothing
+// further (no constant-message commit follows).
+bool PF_TextControl::HandleCommandKey(int key)
+{
+    switch (key) {
+    case 'a':
+    case 'A':
+        fAnchor = 0;
+        fCaret = fText.Length();
+        RedrawWidget();
+        return true;
+    case 'c':
+    case 'C':
+        CopySelection();
+        return true;
+    case 'v':
+    case 'V':
+        Paste();
+        return true;
+    case 'x':
+    case 'X':
+        // A cut of nothing changes nothing.
+        if (fCaret != fAnchor) {
+            CopySelection();
+            if (fEditable)
+                DeleteBackward();
+        }
+        return false;
+    case kKeyBackspace:
+        if (fEditable)
+            DeleteBackward();
+        return false;
+    default:
+        return true;
+    }
+}
+
+void PF_TextControl::OnKeyDown(int key, unsigned int modifiers, int)
+{
+    if (fNativeField || !IsEnabled())
+        return;
+    if (modifiers & (kCommand | kOption)) {
+        if (!HandleCommandKey(key) && fConstantMessages)
+            SendMessageIfTextChanged();
+        return;
+    }
+    const bool extend = (modifiers & kShift) != 0;
+    switch (key) {
+    case kKeyReturn:
+        if (fFieldType == FIELD_MULTILINE && fEditable)
+            ReplaceSelection("\r");
+        else
+            SendMessageIfTextChanged();
+        break;
+    case kKeyTab:
+        SendMessageIfTextChanged();
+        break;
+    case kKeyBackspace:
+        if (fEditable)
+            DeleteBackward();
+        break;
+    case kKeyDelete:
+        if (fEditable)
+            DeleteForward();
+        break;
+    case kKeyLeft:
+        MoveCaret(PreviousBoundary(fText, fCaret), extend);
+        break;
+    case kKeyRight:
+        MoveCaret(NextBoundary(fText, fCaret), extend);
+        break;
+    case kKeyHome:
+        MoveCaret(0, extend);
+        break;
+    case kKeyEnd:
+        MoveCaret(fText.Length(), extend);
+        break;
+    default:
+        if (key < 32 || key > 127)
+            return;
+        if (fEditable && Accepts(static_cast<char>(key))) {
+            const char typed[2] = {static_cast<char>(key), 0};
+            ReplaceSelection(typed);
+        } else {
+            PF_Beep();
+        }
+        break;
+    }
+    if (fConstantMessages)
+        SendMessageIfTextChanged();
+}
+
+// --- Drawing ---
+
+void PF_TextControl::DrawFrame(PF_Graphics*, int, float, float)
+{
+    fBlinkCounter = (fBlinkCounter + 1) % kBlinkTicks;
+}
+
+void PF_TextControl::RedrawMe(PF_Graphics* graphics)
+{
+    if (!graphics)
+        return;
+    PF_Font* font = Font();
+    graphics->fFont = font;
+    graphics->SetSmoothing(true);
+    if (fLabelWidth > 0) {
+        graphics->SetColor(PF_ColorOps::Text);
+        graphics->DrawString(fLabel.Buffer(), PF_Rect(0, 0, fLabelWidth - fLabelGap / 2, Height() - 1), TEXT_LEFT,
+                             TEXT_CENTER);
+    }
+    if (fNativeField)
+        return;  // the editor covers the box
+    const bool focused = HasFocus();
+    const bool enabled = IsEnabled();
+    const PF_Rect box = Box();
+    const int radius = CornerRadius();
+    if (!focused && IsNumberLike()) {
+        if (fEditable && fBordered) {
+            graphics->SetColor(enabled ? PF_ColorOps::WidgetFill : PF_ColorOps::DisabledTextBackground);
+            graphics->FillRoundedRect(box, radius);
+        }
+    } else if (fEditable && fBordered) {
+        graphics->SetColor(enabled ? PF_ColorOps::TextBackground : PF_ColorOps::DisabledTextBackground);
+        graphics->FillRoundedRect(box, radius);
+        if (enabled) {
+            graphics->SetPenWidth(focused ? 2 : 1);
+            graphics->SetColor(focused ? PF_ColorOps::TextHighlight : PF_ColorOps::WidgetOutline);
+            graphics->FrameRoundedRect(box, radius);
+        }
+    } else if (fOutlined) {
+        graphics->SetColor(PF_ColorOps::WidgetOutline);
+        graphics->FrameRoundedRect(box, radius);
+    }
+    graphics->SetPenWidth(1);
+    graphics->SetSmoothing(false);
+
+    const bool showsWholeText = fEditable && focused;
+    PF_String text = showsWholeText ? fText : fDisplayText;
+    if (fFieldType == FIELD_PASSWORD)
+        text = std::string(static_cast<size_t>(text.Length()), '*').c_str();
+    const rgb_color unfocusedColour = !enabled ? fDisabledTextColor
+                                      : IsNumberLike() ? PF_ColorOps::Selection
+                                      : fBordered && fEditable ? PF_ColorOps::EditableText
+                                      : IsTableSelItem() ? PF_ColorOps::ListSelectionText
+                                                         : fTextColor;
+    if (!fEditable && !fSelectable && !fOutlined && fFieldType != FIELD_MULTILINE) {
+        rgb_color colour = unfocusedColour;
+        colour.a = 255;
+        graphics->SetColor(colour);
+        graphics->DrawString(text.Buffer(), box,
+                             fAlignment == 1 ? TEXT_RIGHT : (fAlignment == 4 ? TEXT_CENTER : TEXT_LEFT), TEXT_CENTER);
+        return;
+    }
+    rgb_color colour = focused && fEditable ? PF_ColorOps::EditableText : unfocusedColour;
+    colour.a = 255;
+    graphics->SetColor(colour);
+    DrawSingleLine(graphics, text);
+}
+
+void PF_TextControl::DrawSingleLine(PF_Graphics* graphics, const PF_String& text)
+{
+    PF_Font* font = Font();
+    const PF_Rect inner = InnerRect();
+    const int left = inner.left;
+    const bool focused = HasFocus();
+    const std::string all = text.Buffer();
+    const int caretByte = std::min(fCaret, static_cast<int>(all.size()));
+    const int anchorByte = std::min(fAnchor, static_cast<int>(all.size()));
+    const int cx = left + TextWidth(font, all.substr(0, static_cast<size_t>(caretByte)));
+    const int ax = left + TextWidth(font, all.substr(0, static_cast<size_t>(anchorByte)));
+    if (focused) {
+        const int limit = inner.right - 8;
+        if (cx - fScroll > limit)
+            fScroll = cx - limit;
+        else if (cx - fScroll < left + 8)
+            fScroll = cx - (left + 8);
+        else if (caretByte == static_cast<int>(all.size()) && cx - fScroll < limit)
+            fScroll = cx - limit;
+        fScroll = std::max(fScroll, 0);
+    } else {
+        fScroll = 0;
+    }
+    const PF_Rect saved = graphics->fClipRect;
+    graphics->SetClipRect(inner);
+    const int centre = inner.top + (inner.bottom - inner.top + 1) / 2 - (IsNumberLike() ? 0 : 1);
+    const PF_Rect line(left - fScroll, centre - 20, inner.right + 4096, centre + 20);
+    if (focused && caretByte != anchorByte) {
+        const int from = std::min(caretByte, anchorByte);
+        const int to = std::max(caretByte, anchorByte);
+        const int x1 = std::min(cx, ax) - fScroll;
+        const int x2 = std::max(cx, ax) - fScroll;
+        graphics->SetColor(PF_ColorOps::TextHighlight);
+        graphics->FillRect(PF_Rect(x1, inner.top, x2, inner.bottom));
+        graphics->SetColor(PF_ColorOps::EditableText);
+        graphics->DrawString(all.substr(0, static_cast<size_t>(from)).c_str(), line, TEXT_LEFT, TEXT_CENTER);
+        graphics->SetColor(PF_ColorOps::SelectedText);
+        graphics->DrawString(all.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)).c_str(),
+                             PF_Rect(x1, line.top, line.right, line.bottom), TEXT_LEFT, TEXT_CENTER);
+        graphics->SetColor(PF_ColorOps::EditableText);
+        graphics->DrawString(all.substr(static_cast<size_t>(to)).c_str(),
+                             PF_Rect(x2, line.top, line.right, line.bottom), TEXT_LEFT, TEXT_CENTER);
+    } else {
+        graphics->DrawString(all.c_str(), line, TEXT_LEFT, TEXT_CENTER);
+    }
+    if (fEditable && focused && fBlinkCounter < kCaretShownTicks) {
+        graphics->SetColor(PF_ColorOps::EditableText);
+        graphics->FillRect(PF_Rect(cx - fScroll, inner.top, cx - fScroll + 1, inner.bottom));
+    }
+    graphics->fClipRect = saved;
+}

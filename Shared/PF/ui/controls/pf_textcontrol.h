@@ -1,0 +1,154 @@
+#pragma once
+#include "pf_animatedwidget.h"
+#include "pf_string.h"
+#include "pf_textcontrolconfig.h"
+
+#include <memory>
+
+class PFi_NativeTextField;
+
+class PF_TextControl;
+
+// The field that has the keyboard focus, and the one whose native editor is on
+// screen; null when none. Main thread.
+extern PF_TextControl* gFocusedTextControl;
+extern PF_TextControl* gFocusedNativeTextControl;
+
+// The editable text and number field: a value shown as text after an optional
+// label. Number fields step by drag and wheel and are edited in place (the
+// field draws its own caret and selection and reads the keys); text fields are
+// edited natively. The field sends its message only on commit (Return, Tab,
+// focus loss, paste, a step) and only when the text changed since the last
+// send or programmatic change. Numbers are written and read in the C locale.
+class PF_TextControl : public PF_AnimatedWidget {
+public:
+    enum FieldType : unsigned int {
+        FIELD_TEXT = 0,
+        FIELD_INT = 1,
+        FIELD_FLOAT = 2,
+        FIELD_UINT = 3,
+        FIELD_UFLOAT = 4,
+        FIELD_NODIGITS = 5,
+        FIELD_PASSWORD = 6,
+        FIELD_MULTILINE = 7,
+        FIELD_TIMECODE = 8,
+    };
+    static constexpr float kValueLimit = 1000000.0f;
+
+    PF_TextControl(int width, const char* text, int message, unsigned int fieldType, unsigned int followFlags,
+                   PF_Font* font = nullptr);
+    PF_TextControl(PF_TextControlConfig& config, unsigned int followFlags);
+    ~PF_TextControl() override;
+
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+    const char* Description() override;
+    bool SupportsKVOForKey(const char* key) override;
+    PF_Message* ValueForKey(const char* key) override;          // caller owns
+    PF_Message* PreviousValueForKey(const char* key) override;  // caller owns
+    PF_BaseWidget* Clone() override;
+    void SetShape(int width, int height) override;
+    void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseWheel(float steps, PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
+    bool AcceptsFocus() override;
+    void OnFocus(bool hasFocus) override;
+    bool AcceptsReturnKey() override;
+    void TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify) override;
+    void RedrawMe(PF_Graphics* graphics) override;
+    void DrawFrame(PF_Graphics* graphics, int frame, float seconds, float rate) override;
+    void HandleMessage(PF_Message* message) override;  // the native editor's poll; the rest to the base
+
+    void InitWithConfig(PF_TextControlConfig& config);
+    // The text; while the native editor is up, its text is taken in first.
+    const char* Value();
+    void SetValue(const char* text, bool redraw, bool notify);
+    void SetValue(float value, bool redraw, bool notify);
+    void SetValue(int value, bool redraw, bool notify);
+    int IntValue();
+    float FloatValue();
+    void SetWheelInc(float step) { fWheelInc = step; }
+    void SetWheelInteger(bool integer) { fWheelInteger = integer; }
+    void SetConstantMessages(bool constant) { fConstantMessages = constant; }
+    void SetUnchangedMessage(int message) { fUnchangedMessage = message; }
+    void SetNoNativeEditing(bool none) { fNoNativeEditing = none; }
+
+    // The commit: sends the message when the text differs from the last sent one.
+    void SendMessageIfTextChanged();
+    void UpdateTextTruncation();
+    PF_Rect InnerRect() const;
+    // The character boundary (a byte index) nearest to a point in view coordinates.
+    int FindPos(PF_Point where) const;
+
+    bool IsNumberLike() const;
+    PFi_NativeTextField* NativeField() const { return fNativeField.get(); }
+    bool EditsNatively() const;
+    unsigned int FieldKind() const { return fFieldType; }
+    const PF_String& DisplayText() const { return fDisplayText; }
+    int Caret() const { return fCaret; }
+    int Anchor() const { return fAnchor; }
+    int LabelWidth() const { return fLabelWidth; }
+
+    // The text a number field shows for a value, in the C locale.
+    static PF_String FormatNumber(float value, unsigned int fieldType);
+
+private:
+    static constexpr int kPollCode = -1005;
+    bool Accepts(char c) const;
+    void StartNativeEditing();
+    void EndNativeEditing();
+    PF_String NativeText() const;
+    void ReplaceSelection(const char* text);
+    void DeleteBackward();
+    void DeleteForward();
+    void MoveCaret(int to, bool extend);
+    // A change made by the editor, which is not a commit.
+    void EditText(const PF_String& text, int caret);
+    void CopySelection() const;
+    void Paste();
+    bool HandleCommandKey(int key);
+    void SetWheelValue(float value);
+    float NumberValue() const;
+    void DrawSingleLine(PF_Graphics* graphics, const PF_String& text);
+    int CornerRadius() const;
+    PF_Rect Box() const;
+
+    bool fEditable = true;
+    bool fBordered = true;
+    bool fSelectable = false;
+    bool fDragged = false;
+    bool fClickFocus = false;
+    bool fOutlined = false;
+    int fAlignment = 0;
+    int fTruncation = 0;
+    bool fEllipsis = true;
+    int fBlinkCounter = 0;
+    int fScroll = 0;           // pixels the text is shifted left to keep the caret in view
+    int fCaret = 0;            // byte index; always on a character boundary
+    int fAnchor = 0;
+    PF_Point fMouseDownPoint;
+    unsigned int fFieldType = FIELD_TEXT;
+    float fWheelInc = 0;
+    bool fWheelInteger = false;
+    int fMessage = 0;
+    int fUnchangedMessage = -1;
+    bool fConstantMessages = false;
+    bool fNoNativeEditing = false;
+    PF_String fLabel;
+    int fLabelWidth = 0;
+    int fLabelGap = 4;
+    int fTextBlur = -1;
+    int fTextBlurOpacity = 128;
+    PF_String fText;
+    PF_String fDisplayText;
+    PF_String fSentText;
+    PF_String fPreviousText;
+    rgb_color fTextColor {};
+    rgb_color fDisabledTextColor {};
+    PF_String fDescription;
+    std::unique_ptr<PFi_NativeTextField> fNativeField;  // while a text field is edited natively
+    unsigned int fPollTimer = 0;
+    bool fSyncingFromNative = false;
+};

@@ -1,0 +1,308 @@
+#include "pf_dialog.h"
+
+#include "pf_alert.h"
+#include "pf_button.h"
+#include "pf_colorops.h"
+#include "pf_dialogwnd.h"
+#include "pf_graphics.h"
+#include "pf_layoutview.h"
+#include "pf_message.h"
+#include "pf_modelessdialogwnd.h"
+#include "pf_popupdialog.h"
+#include "pf_screen.h"
+#include "pf_view.h"
+#include "pf_wnd.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kKeyReturn = -1;
+constexpr int kKeyEscape = -2;
+constexpr unsigned int kCommand = 2;
+constexpr unsigned int kOption = 4;
+constexpr int kWindowOffset = 64;  // where a dialog window starts before it is centred
+
+bool HoldsLayer(PF_Wnd* window, PF_Layer* layer)
+{
+    for (int i = 0; i < window->LayerCount(); ++i) {
+        if (window->LayerAt(i) == layer)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PF_Dialog::PF_Dialog(const char* title, PF_Wnd* owner, unsigned int, bool)
+    : PF_Layer(3), fTitle(title), fOwnerWnd(owner)
+{
+}
+
+PF_Dialog::~PF_Dialog()
+{
+    if (PF_Wnd* owner = OwnerWindow())
+        owner->RemoveLayer(this);
+    else if (IsAttached() && Window() && fIsPopup)
+        Window()->RemoveLayer(this);
+}
+
+void PF_Dialog::AddStandardOKAndCancelButtons(PF_LayoutView* layout)
+{
+    layout->Push(0, ALIGN_RIGHT, 8, PF_Point(0, 0));
+    auto* cancel = new PF_Button(PF_AlertString("/Strings/Cancel=Cancel"), kCancel, 64, false, FOLLOW_LEFT | FOLLOW_TOP);
+    layout->AddChildWithOptions(cancel, ALIGN_RIGHT, 0);
+    auto* ok = new PF_Button(PF_AlertString("/Strings/OK=OK"), kOK, 64, true, FOLLOW_LEFT | FOLLOW_TOP);
+    layout->AddChildWithOptions(ok, ALIGN_RIGHT, 0);
+    layout->Pop();
+    fDefaultButton = ok;
+    fCancelButton = cancel;
+}
+
+void PF_Dialog::PrepareToRun(bool modal, bool popup)
+{
+    fIsModal = modal;
+    fIsPopup = popup;
+    OnPreModal();
+    DoLayout();
+}
+
+PF_Rect PF_Dialog::ContentRect() const
+{
+    return PF_Rect(kWindowOffset, kWindowOffset, kWindowOffset + Frame().right - Frame().left,
+                   kWindowOffset + Frame().bottom - Frame().top);
+}
+
+int PF_Dialog::DoModal()
+{
+    PrepareToRun(true, false);
+    auto* window = new PF_DialogWnd(this, fTitle.Buffer(), ContentRect(), fOwnerWnd, fResizable);
+    fDlogWnd = window;
+    if (!fWindowName.IsEmpty())
+        window->fLocationKey = fWindowName;
+    UpdateData(false);
+    return window->DoModal();  // the window, and with it this dialog, is gone after
+}
+
+int PF_Dialog::DoModalParentWindowCentric(bool)
+{
+    return DoModal();
+}
+
+void PF_Dialog::DoModeless(bool validateOnClose)
+{
+    PrepareToRun(false, false);
+    auto* window =
+        new PF_ModelessDialogWnd(this, fTitle.Buffer(), ContentRect(), fOwnerWnd, fResizable, validateOnClose);
+    fDlogWnd = window;
+    if (!fWindowName.IsEmpty())
+        window->fLocationKey = fWindowName;
+    UpdateData(false);
+    window->Show();
+}
+
+PF_Point PF_Dialog::KeepOnScreen(PF_Point point, int w, int h, const std::vector<PFScreenInfo>& screens)
+{
+    for (const PFScreenInfo& screen : screens) {
+        if (!screen.frame.Contains(point))
+            continue;
+        const int right = screen.visibleFrame.right;
+        const int bottom = screen.visibleFrame.bottom;
+        if (point.x + w + 1 > right)
+            point.x -= point.x + w + 1 - right;
+        if (point.y + h + 1 > bottom)
+            point.y -= point.y + h + 1 - bottom;
+        break;
+    }
+    return point;
+}
+
+void PF_Dialog::DoPopup(PF_Wnd* window, PF_Point where, bool staysOpen)
+{
+    if (!window || IsAttached())
+        return;
+    fStaysOpen = staysOpen;
+    fDlogWnd = nullptr;
+    PrepareToRun(false, true);
+    const PF_Point origin = window->GetLocation();
+    std::vector<PFScreenInfo> screens;
+    PFScreenInfo info;
+    for (int i = 0; PF_Screen::ScreenInfoAtIndex(i, &info); ++i)
+        screens.push_back(info);
+    const PF_Point screenPoint(where.x + origin.x, where.y + origin.y);
+    const PF_Point placed =
+        KeepOnScreen(screenPoint, Frame().right - Frame().left, Frame().bottom - Frame().top, screens);
+    SetLocation(placed.x - origin.x, placed.y - origin.y);
+    window->AddLayer(this, true, false, false);
+    UpdateData(false);
+}
+
+void PF_Dialog::UpdateData(bool) {}
+bool PF_Dialog::ValidateData() { return true; }
+void PF_Dialog::OnPreModal() {}
+void PF_Dialog::OnEndDialog(int) {}
+void PF_Dialog::OnActivateWindow() {}
+void PF_Dialog::OnDeactivateWindow() {}
+
+void PF_Dialog::SetFocusDlogWin()
+{
+    if (fDlogWnd)
+        fDlogWnd->Show();
+}
+
+void PF_Dialog::RelayoutWindow()
+{
+    if (!fDlogWnd)
+        return;
+    DoLayout();
+    InitBackground();
+    fDlogWnd->Redraw(fDlogWnd->ContentBounds());
+}
+
+void PF_Dialog::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
+{
+    if (minimum)
+        *minimum = PF_Point(10, 10);
+    if (maximum)
+        *maximum = PF_Point(10000, 10000);
+}
+
+void PF_Dialog::AttachedToWindow()
+{
+    PF_Layer::AttachedToWindow();
+    if (fIsPopup && Window()) {
+        const PF_Rect bounds = Window()->ContentBounds();
+        int x = Frame().left, y = Frame().top;
+        if (Frame().right > bounds.right)
+            x -= Frame().right - bounds.right;
+        if (Frame().bottom > bounds.bottom)
+            y -= Frame().bottom - bounds.bottom;
+        SetLocation(x, y);
+    }
+    if (fFocusView && fFocusView->AcceptsFocus())
+        SetFocus(fFocusView);
+}
+
+void PF_Dialog::InitBackground()
+{
+    if (PF_Graphics* graphics = LayerGraphics()) {
+        const PF_Rect all(0, 0, Width() - 1, Height() - 1);
+        graphics->SetColor(PF_ColorOps::WindowBackground);
+        graphics->FillRect(all);
+        if (fIsPopup) {
+            graphics->SetColor(PF_ColorOps::WidgetOutline);
+            graphics->FillRect(PF_Rect(0, 0, all.right, 0));
+            graphics->FillRect(PF_Rect(0, all.bottom, all.right, all.bottom));
+            graphics->FillRect(PF_Rect(0, 0, 0, all.bottom));
+            graphics->FillRect(PF_Rect(all.right, 0, all.right, all.bottom));
+        }
+    }
+    PF_Layer::InitBackground();
+}
+
+bool PF_Dialog::FocusedViewTakesReturn()
+{
+    PF_View* focus = FocusView();
+    return focus && (focus->AcceptsReturnKey() || focus->IgnoreReturnKey());
+}
+
+void PF_Dialog::Press(PF_Button* button)
+{
+    if (button)
+        button->SimulateMouseDownInButton(fIsPopup);
+}
+
+void PF_Dialog::ClosePopup()
+{
+    PF_Wnd* window = OwnerWindow() ? OwnerWindow() : Window();
+    if (!window || !IsAttached())
+        return;
+    window->RemoveLayer(this);
+    if (fPopupOwner)
+        fPopupOwner->DialogDismissed();
+}
+
+void PF_Dialog::OnKeyDown(int key, unsigned int modifiers, int plainKey)
+{
+    PF_Layer::OnKeyDown(key, modifiers, plainKey);
+    PF_Wnd* window = Window();
+    if (window && !fIsPopup && !HoldsLayer(window, this))
+        return;
+    if (fIsPopup)
+        HandlePopupKey(key, modifiers);
+    else
+        HandleWindowKey(key, modifiers);
+}
+
+void PF_Dialog::HandlePopupKey(int key, unsigned int modifiers)
+{
+    if (key == kKeyEscape) {
+        Press(fCancelButton);
+        ClosePopup();
+        return;
+    }
+    if (key != kKeyReturn || fIgnoreReturnKey || FocusedViewTakesReturn())
+        return;
+    if ((modifiers & kOption) && fApplyButton) {
+        Press(fApplyButton);
+        return;
+    }
+    Press(fDefaultButton);
+    if (ValidateData()) {
+        UpdateData(true);
+        if (!fStaysOpen)
+            ClosePopup();
+    }
+}
+
+void PF_Dialog::HandleWindowKey(int key, unsigned int modifiers)
+{
+    const bool apply = modifiers == kOption && fApplyButton && (key == kKeyReturn || key == 'a');
+    if (apply) {
+        if (!FocusedViewTakesReturn())
+            Press(fApplyButton);
+    } else if (key == kKeyEscape) {
+        Press(fCancelButton);
+    } else if (key == kKeyReturn && fDefaultButton) {
+        if (!FocusedViewTakesReturn())
+            Press(fDefaultButton);
+    } else if (key == '.' && modifiers == kCommand) {
+        Press(fCancelButton);
+    }
+}
+
+void PF_Dialog::HandleMessage(PF_Message* message)
+{
+    if (message && message->fWhat == kCancel && fIsPopup && fStaysOpen) {
+        ClosePopup();
+        return;
+    }
+    PF_Wnd* window = fIsPopup && OwnerWindow() ? OwnerWindow() : Window();
+    if (window && IsAttached())
+        window->HandleMessage(message);
+}
+
+void PF_Dialog::OnMouseDownOutside(PF_Point, int, unsigned int, PF_Message*)
+{
+    if (!fIsPopup || !ValidateData())
+        return;
+    UpdateData(true);
+    if (!fStaysOpen)
+        ClosePopup();
+}
+
+void PF_Dialog::DismissDialog()
+{
+    SetFocus(nullptr);
+    if (fIsPopup) {
+        if (!ValidateData())
+            return;
+        UpdateData(true);
+        ClosePopup();
+        return;
+    }
+    if (auto* modal = dynamic_cast<PF_DialogWnd*>(fDlogWnd))
+        modal->EndRun(0);
+    else if (auto* modeless = dynamic_cast<PF_ModelessDialogWnd*>(fDlogWnd))
+        modeless->Dismiss();
+}

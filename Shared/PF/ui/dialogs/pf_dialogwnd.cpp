@@ -1,0 +1,49 @@
+#include "pf_dialogwnd.h"
+
+#include "pf_beep.h"
+#include "pf_dialog.h"
+#include "pf_message.h"
+
+PF_DialogWnd::PF_DialogWnd(PF_Dialog* dialog, const char* title, PF_Rect contentRect, PF_Wnd* owner, bool resizable)
+    : PF_Wnd(title, contentRect, resizable, 2, owner), fDialog(dialog)
+{
+    AddLayer(dialog);
+}
+
+PF_DialogWnd::~PF_DialogWnd() = default;
+
+void PF_DialogWnd::EndRun(int code)
+{
+    if (fRunEnded)
+        return;
+    fRunEnded = true;
+    EndModal(code);
+}
+
+void PF_DialogWnd::HandleMessage(PF_Message* message)
+{
+    if (!message || !fDialog) {
+        PF_Wnd::HandleMessage(message);
+        return;
+    }
+    if (message->fWhat == PF_Dialog::kCancel) {
+        fDialog->OnEndDialog(PF_Dialog::kCancel);
+        EndRun(PF_Dialog::kCancel);
+    } else if (message->fWhat == PF_Dialog::kOK) {
+        if (!fDialog->ValidateData()) {
+            PF_Beep();
+            return;
+        }
+        fDialog->UpdateData(true);
+        fDialog->OnEndDialog(PF_Dialog::kOK);
+        EndRun(PF_Dialog::kOK);
+    } else {
+        PF_Wnd::HandleMessage(message);
+    }
+}
+
+void PF_DialogWnd::OnClose()
+{
+    if (fDialog)
+        fDialog->ClearDialogWindow();
+}

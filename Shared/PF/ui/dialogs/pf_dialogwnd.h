@@ -1,0 +1,22 @@
+#pragma once
+#include "pf_wnd.h"
+
+class PF_Dialog;
+
+// The window of a modal dialog: OK (after validation) and Cancel end its modal
+// run with their codes; a refused validation beeps and keeps it open.
+class PF_DialogWnd : public PF_Wnd {
+public:
+    PF_DialogWnd(PF_Dialog* dialog, const char* title, PF_Rect contentRect, PF_Wnd* owner, bool resizable);
+    ~PF_DialogWnd() override;
+
+    void HandleMessage(PF_Message* message) override;
+    void OnClose() override;
+
+    // Ends the run with `code` unless it has ended already.
+    void EndRun(int code);
+
+private:
+    PF_Dialog* fDialog;  // one of the window's layers
+    bool fRunEnded = false;
+};

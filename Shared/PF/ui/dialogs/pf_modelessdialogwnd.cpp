@@ -1,0 +1,76 @@
+#include "pf_modelessdialogwnd.h"
+
+#include "pf_beep.h"
+#include "pf_dialog.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+
+PF_ModelessDialogWnd::PF_ModelessDialogWnd(PF_Dialog* dialog, const char* title, PF_Rect contentRect,
+                                           PF_Wnd* owner, bool resizable, bool validateOnClose)
+    : PF_Wnd(title, contentRect, resizable, 6, owner), fDialog(dialog), fValidateOnClose(validateOnClose)
+{
+    AddLayer(dialog);
+}
+
+PF_ModelessDialogWnd::~PF_ModelessDialogWnd()
+{
+    fDialog = nullptr;
+}
+
+void PF_ModelessDialogWnd::HandleMessage(PF_Message* message)
+{
+    if (!message || !fDialog || fEnding != 0) {
+        if (message && message->fWhat != PF_Dialog::kOK && message->fWhat != PF_Dialog::kCancel)
+            PF_Wnd::HandleMessage(message);
+        return;
+    }
+    if (message->fWhat == PF_Dialog::kCancel) {
+        fEnding = PF_Dialog::kCancel;
+        fDialog->OnEndDialog(PF_Dialog::kCancel);
+        CloseWhenIdle();
+    } else if (message->fWhat == PF_Dialog::kOK) {
+        if (!fDialog->ValidateData()) {
+            PF_Beep();
+            return;
+        }
+        fEnding = PF_Dialog::kOK;
+        fDialog->UpdateData(true);
+        fDialog->OnEndDialog(PF_Dialog::kOK);
+        CloseWhenIdle();
+    } else {
+        PF_Wnd::HandleMessage(message);
+    }
+}
+
+bool PF_ModelessDialogWnd::CloseOK()
+{
+    return !fDialog || !fValidateOnClose || fEnding != 0 || fDialog->ValidateData();
+}
+
+void PF_ModelessDialogWnd::Dismiss()
+{
+    if (fEnding != 0 || IsClosing())
+        return;
+    if (!CloseOK()) {
+        PF_Beep();
+        return;
+    }
+    CloseWhenIdle();
+}
+
+void PF_ModelessDialogWnd::OnClose()
+{
+    if (!fDialog)
+        return;
+    // OK and Cancel have already stored (or not) and told the dialog; only the
+    // close box and a dismissal end the panel here.
+    if (fEnding == 0) {
+        if (fValidateOnClose)
+            fDialog->UpdateData(true);
+        fDialog->OnEndDialog(PF_Dialog::kOK);
+    }
+    fDialog->ClearDialogWindow();
+    PF_Message closed(PF_Dialog::kModelessClosed);
+    closed.SetPtr("Dialog", fDialog);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(closed);
+}

@@ -1,0 +1,68 @@
+#include "pf_progressdialog.h"
+
+#include "pf_app.h"
+#include "pf_eventpump_qt.h"
+#include "pf_layoutview.h"
+#include "pf_path.h"
+#include "pf_progressbar.h"
+#include "pf_statictext.h"
+#include "pf_wnd.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kIndicatorWidth = 200;
+
+} // namespace
+
+PF_ProgressDialog::PF_ProgressDialog(const char* title, PF_Wnd* owner)
+    : PF_Dialog(title, owner), fProgressMessage(std::make_unique<PF_String>())
+{
+}
+
+PF_ProgressDialog::~PF_ProgressDialog() = default;
+
+void PF_ProgressDialog::SetWindowMessageWithPath(const char* message, const char* path)
+{
+    const std::string text = std::string(message ? message : "") + PF_Path(path).Name().Buffer();
+    fProgressMessage = std::make_unique<PF_String>(text.c_str());
+}
+
+void PF_ProgressDialog::StartModal()
+{
+    OnPreModal();
+    auto* root = new PF_LayoutView(1, 8, PF_Point(8, 8), 3);
+    root->Push(0, 1, 8, PF_Point(0, 0));
+    root->AddChild(new PF_StaticText(fProgressMessage->Buffer(), TEXT_LEFT, 3, PF_App::gRegularLargeFont));
+    root->Pop();
+    root->Push(0, 1, 8, PF_Point(0, 0));
+    fIndicator = new PF_ProgressBar(kIndicatorWidth, 3);
+    root->AddChild(fIndicator);
+    root->Pop();
+    AddChild(root);
+    const PF_Point size = root->PreferredSize();
+    root->SetShape(size.x, size.y);
+    root->DoLayout();
+    SetShape(size.x, size.y);
+    auto* window = new PF_Wnd(Title().Buffer(), PF_Rect(0, 0, size.x - 1, size.y - 1), false, 2, nullptr);
+    window->AddLayer(this);
+    SetDialogWindow(window);
+    if (!fWindowName.IsEmpty())
+        window->fLocationKey = fWindowName;
+    UpdateData(false);
+    window->Show();
+    Pump();
+}
+
+void PF_ProgressDialog::Pump()
+{
+    if (DialogWindow())
+        PFi_ProcessPendingEvents();
+}
+
+void PF_ProgressDialog::EndModal()
+{
+    if (PF_Wnd* window = DialogWindow())
+        window->CloseWhenIdle();  // the closing window deletes its layers, this dialog among them
+}

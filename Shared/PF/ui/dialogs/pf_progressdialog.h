@@ -1,0 +1,32 @@
+#pragma once
+#include "pf_dialog.h"
+
+#include <memory>
+
+class PF_ProgressBar;
+
+// A modal progress dialog that does not block: StartModal shows the message and
+// a bar (moving on its own window timer while indeterminate) and returns at
+// once; the caller works, keeping the loop turning (Pump), then calls EndModal,
+// which closes the window and with it the dialog.
+class PF_ProgressDialog : public PF_Dialog {
+public:
+    PF_ProgressDialog(const char* title, PF_Wnd* owner);
+    ~PF_ProgressDialog() override;
+
+    void StartModal();
+    // The message text (none when null) followed by the path's file name alone.
+    void SetWindowMessageWithPath(const char* message, const char* path);
+    // Ends the run that StartModal began and closes the window.
+    void EndModal();
+    // Lets the window draw and take input while the caller waits; call at least
+    // 20 times a second.
+    void Pump();
+
+    bool fDeterminate = false;
+    int fStyle = 0;  // 1 spinning, else a bar
+    double fMinimum = 0;
+    double fMaximum = 100;
+    std::unique_ptr<PF_String> fProgressMessage;
+    PF_ProgressBar* fIndicator = nullptr;  // in the dialog's tree once started
+};

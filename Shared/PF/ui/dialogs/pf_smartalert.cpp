@@ -1,0 +1,105 @@
+#include "pf_smartalert.h"
+
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_mainthreadhandoff.h"
+#include "pf_screen.h"
+#include "pf_smartalertlayer.h"
+#include "pf_smartalertwnd.h"
+#include "pf_wnd.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr int kUnknownScreenWidth = 1024;
+
+int ScreenWidthFor(PF_Wnd* window)
+{
+    PFScreenInfo info;
+    if (!window || !PF_Screen::ScreenInfoForWnd(window, &info))
+        return kUnknownScreenWidth;
+    return info.visibleFrame.right - info.visibleFrame.left + 1;
+}
+
+} // namespace
+
+PF_SmartAlert::PF_SmartAlert()
+{
+    RestoreDefaults();
+}
+
+PF_SmartAlert::~PF_SmartAlert() = default;
+
+void PF_SmartAlert::RestoreDefaults()
+{
+    fAlertType = PF_ALERT_WARNING;
+    fTitle = PF_App::gApp ? PF_App::gApp->fAppName : PF_String();
+    fMessageText = "";
+    fExplanation = "";
+    fButton1 = PF_AlertString("/Strings/OK=OK");
+    fButton2 = fButton3 = fButton4 = "";
+    fDefaultIndex = 0;
+    fCancelIndex = 1;
+    fAltIndex = -1;
+    fCheckBoxTitle = "";
+    fCheckBoxValue = false;
+    fHasTextField = false;
+    fMultiLine = false;
+    fTextFieldWidth = 256;
+    fEnteredText = "";
+    fBeep = true;
+    fCenterVertically = false;
+}
+
+int PF_SmartAlert::MaxWidth(int screenWidth, int rowWidth)
+{
+    return std::max(static_cast<int>(std::max(0.33 * screenWidth, 600.0)), rowWidth + 16);
+}
+
+void PF_SmartAlert::ShortcutLetters(const PF_String* titles[4], int letters[4])
+{
+    for (int i = 0; i < 4; ++i)
+        letters[i] = titles[i]->IsEmpty() ? 0 : std::tolower(static_cast<unsigned char>(titles[i]->Buffer()[0]));
+    bool clash = false;
+    for (int i = 1; i < 4; ++i) {
+        for (int j = 0; j < i; ++j)
+            clash = clash || (letters[i] != 0 && letters[i] == letters[j]);
+    }
+    if (clash)
+        letters[1] = letters[2] = letters[3] = -1;
+}
+
+int PF_SmartAlert::DoAlert(PF_Wnd* parent)
+{
+    if (!PF_MainThreadHandoff::IsMainThread() || fMessageText.IsEmpty() || fButton1.IsEmpty())
+        return -1;
+    if (!parent && PF_App::gApp)
+        parent = PF_App::gApp->MainWnd();
+    fParentWnd = parent;
+    auto* window = new SmartAlertWnd(*this, parent);
+    auto* layer = new SmartAlertLayer(*this, ScreenWidthFor(parent));
+    layer->DoLayout();
+    window->SetLayer(layer);
+    window->SetContentSize(layer->Width(), layer->Height());
+    window->AddLayer(layer);
+    return window->DoModal();  // the window closes, with its layer, when the run ends
+}
+
+int PF_SmartAlert::QuickAlert(PF_Wnd* parent, const char* message, int kind, const char* explanation,
+                              const char* button1, const char* button2)
+{
+    if (!message || !PF_MainThreadHandoff::IsMainThread())
+        return -1;
+    PF_SmartAlert alert;
+    alert.fAlertType = kind;
+    alert.fMessageText = message;
+    if (explanation)
+        alert.fExplanation = explanation;
+    if (button1)
+        alert.fButton1 = button1;
+    if (button2)
+        alert.fButton2 = button2;
+    return alert.DoAlert(parent);
+}

@@ -1,0 +1,50 @@
+#pragma once
+#include "pf_string.h"
+
+class PF_Wnd;
+
+enum : int { PF_ALERT_INFO = 0, PF_ALERT_WARNING = 1, PF_ALERT_QUESTION = 2, PF_ALERT_BLANK = 3 };
+
+// What an alert shows: a kind, a title, a message and explanation, up to four
+// buttons (button 1 right-most), an optional check box and text field. DoAlert
+// runs it modally and answers the chosen button's index, or -1 when it refuses
+// (off the main thread, with no message or no first button). The record must
+// live until DoAlert returns; it keeps the results (fEnteredText,
+// fCheckBoxValue). Main thread only.
+class PF_SmartAlert {
+public:
+    PF_SmartAlert();
+    virtual ~PF_SmartAlert();
+    virtual void RestoreDefaults();
+    virtual int DoAlert(PF_Wnd* parent);
+
+    // The widest a text may make an alert on a screen `screenWidth` pixels wide
+    // whose button row is `rowWidth` pixels.
+    static int MaxWidth(int screenWidth, int rowWidth);
+    // Each button's shortcut letter (0 or -1 for none): the first letter of its
+    // title, lower case; when two coincide, buttons 2 to 4 lose theirs.
+    static void ShortcutLetters(const PF_String* titles[4], int letters[4]);
+    static int QuickAlert(PF_Wnd* parent, const char* message, int kind, const char* explanation,
+                          const char* button1, const char* button2);
+
+    int fAlertType;
+    PF_String fTitle;
+    PF_String fMessageText;
+    PF_String fExplanation;
+    PF_String fButton1;
+    PF_String fButton2;
+    PF_String fButton3;
+    PF_String fButton4;
+    int fDefaultIndex;  // pressed by Return; negative: none
+    int fCancelIndex;   // pressed by Escape; choosing it keeps fEnteredText
+    int fAltIndex;      // pressed by Option-Return; negative: none
+    PF_String fCheckBoxTitle;
+    bool fCheckBoxValue;
+    bool fHasTextField;
+    bool fMultiLine;
+    int fTextFieldWidth;
+    PF_String fEnteredText;
+    bool fBeep;
+    bool fCenterVertically;
+    PF_Wnd* fParentWnd = nullptr;  // not owned
+};

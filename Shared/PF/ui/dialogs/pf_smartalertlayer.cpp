@@ -1,0 +1,197 @@
+#include "pf_smartalertlayer.h"
+
+#include "pf_app.h"
+#include "pf_beep.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_colorops.h"
+#include "pf_dynamictext.h"
+#include "pf_font.h"
+#include "pf_graphics.h"
+#include "pf_smartalert.h"
+#include "pf_textcontrol.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kKeyReturn = -1;
+constexpr int kKeyEscape = -2;
+constexpr unsigned int kOption = 4;
+constexpr int kMargin = 16;
+constexpr int kGap = 17;
+constexpr int kMinLayerWidth = 400;
+
+int W(const PF_View* view) { return view->Frame().right - view->Frame().left; }
+int H(const PF_View* view) { return view->Frame().bottom - view->Frame().top; }
+
+int WidestLine(const PF_Font* font, const PF_String& text)
+{
+    return font ? font->StringWidthWithNewlines(text.Buffer(), false) : 0;
+}
+
+} // namespace
+
+int SmartAlertLayer::CountLines(const char* text, const PF_Font* font, int width)
+{
+    if (!text || !*text)
+        return 1;
+    int lines = 0;
+    const char* piece = text;
+    while (*piece) {
+        const char* end = std::strchr(piece, '\n');
+        const std::string line(piece, end ? static_cast<size_t>(end - piece) : std::strlen(piece));
+        const int w = font ? font->StringWidth(line.c_str(), false) : 0;
+        lines += (w == 0 || w <= width || width <= 0) ? 1 : (w + width - 1) / width;
+        if (!end)
+            break;
+        piece = end + 1;
+    }
+    return lines;
+}
+
+SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth) : PF_Layer(15), fAlert(alert)
+{
+    PF_Font* bold = PF_App::gBoldFont;
+    PF_Font* large = PF_App::gBoldLargeFont ? PF_App::gBoldLargeFont : bold;
+    PF_Font* regular = PF_App::gRegularFont;
+    if (alert.fHasTextField) {
+        const int width = alert.fTextFieldWidth > 0 ? alert.fTextFieldWidth : 256;
+        const unsigned int type = alert.fMultiLine ? PF_TextControl::FIELD_MULTILINE : PF_TextControl::FIELD_TEXT;
+        fTextField = new PF_TextControl(width, alert.fEnteredText.Buffer(), 0, type, 3);
+        if (alert.fMultiLine)
+            fTextField->SetShape(width, 128);
+    }
+    if (!alert.fCheckBoxTitle.IsEmpty()) {
+        fCheckBox = new PF_CheckBox(alert.fCheckBoxTitle.Buffer(), kCheckBoxMessage, 3);
+        fCheckBox->SetValue(alert.fCheckBoxValue, true, true);
+    }
+    const PF_String* titles[4] = {&alert.fButton1, &alert.fButton2, &alert.fButton3, &alert.fButton4};
+    int bw = 16;
+    for (const PF_String* title : titles)
+        bw = std::max(bw, bold ? bold->StringWidth(title->Buffer(), false) : 0);
+    int rowWidth = bw + 48;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && titles[i]->IsEmpty())
+            continue;
+        fButtons[i] = new PF_Button(titles[i]->Buffer(), kFirstButtonMessage + i, bw + 32, alert.fDefaultIndex == i, 3);
+        if (i > 0)
+            rowWidth += bw + 40;
+    }
+    PF_SmartAlert::ShortcutLetters(titles, fLetters);
+
+    int maxW = PF_SmartAlert::MaxWidth(screenWidth, rowWidth);
+    int minW = rowWidth + 16;
+    if (fTextField && alert.fTextFieldWidth > 0) {
+        maxW = std::max(maxW, W(fTextField) + 17);
+        if (W(fTextField) + 1 > rowWidth)
+            minW = W(fTextField) + 17;
+    }
+    if (fCheckBox) {
+        maxW = std::max(maxW, W(fCheckBox) + 17);
+        minW = std::max(minW, W(fCheckBox) + 17);
+    }
+    const int x0 = kMargin, y0 = kMargin;  // the kinds' icons are not drawn
+    int textW = std::max(WidestLine(large, alert.fMessageText), WidestLine(regular, alert.fExplanation));
+    if (textW + 32 > maxW)
+        textW = maxW - 32;
+    auto textView = [&](const PF_String& text, PF_Font* font) {
+        int lines = CountLines(text.Buffer(), font, textW);
+        lines += lines != 0 ? 1 : 0;
+        auto* view = new PF_DynamicText(text.Buffer(), textW + 1, TEXT_LEFT, 3, true, font);
+        if (lines >= 2 && font)
+            view->SetShapeForced(textW + 1, lines * font->LineToLineHeight());
+        return view;
+    };
+    fMessage = textView(alert.fMessageText, large);
+    if (!alert.fExplanation.IsEmpty())
+        fExplanation = textView(alert.fExplanation, regular);
+
+    const int layerW = std::max({kMinLayerWidth, minW, textW + x0 + 16});
+    int y = y0;
+    fMessage->MoveTo(x0, y);
+    y += H(fMessage) + kGap;
+    if (fExplanation) {
+        fExplanation->MoveTo(x0, y);
+        y += H(fExplanation) + kGap;
+    }
+    if (fTextField) {
+        if (alert.fTextFieldWidth <= 0)
+            fTextField->SetShape(layerW - x0 - 16, fTextField->Height());
+        fTextField->MoveTo(x0, y);
+        y += H(fTextField) + kGap;
+    }
+    if (fCheckBox) {
+        fCheckBox->MoveTo(kMargin, y);
+        y += H(fCheckBox) + kGap;
+    }
+    fButtons[0]->MoveTo(layerW - W(fButtons[0]) - 17, y);
+    int leftEdge = fButtons[0]->Frame().left;
+    for (int i = 1; i < 3; ++i) {
+        if (!fButtons[i])
+            continue;
+        fButtons[i]->MoveTo(leftEdge - W(fButtons[i]) - 9, y);
+        leftEdge = fButtons[i]->Frame().left;
+    }
+    if (fButtons[3])
+        fButtons[3]->MoveTo(kMargin, y);
+    for (PF_View* view : std::initializer_list<PF_View*>{fMessage, fExplanation, fTextField, fCheckBox, fButtons[0],
+                                                         fButtons[1], fButtons[2], fButtons[3]}) {
+        if (view)
+            AddChild(view);
+    }
+    SetShape(layerW, y + H(fButtons[0]) + kGap);
+    if (alert.fBeep)
+        PF_Beep();
+}
+
+SmartAlertLayer::~SmartAlertLayer() = default;
+
+void SmartAlertLayer::AttachedToWindow()
+{
+    PF_Layer::AttachedToWindow();
+    if (fTextField && fTextField->AcceptsFocus())
+        SetFocus(fTextField);
+}
+
+void SmartAlertLayer::InitBackground()
+{
+    if (PF_Graphics* graphics = LayerGraphics())
+        graphics->RoundedGradientFill(PF_Rect(0, 0, Width() - 1, Height() - 1), 0, true, PF_ColorOps::BoxGradient1,
+                                      PF_ColorOps::BoxGradient2);
+    PF_Layer::InitBackground();
+}
+
+void SmartAlertLayer::Press(int index)
+{
+    if (PF_Button* button = Button(index))
+        button->SimulateMouseDownInButton(false);
+}
+
+void SmartAlertLayer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
+{
+    PF_Layer::OnKeyDown(key, modifiers, plainKey);
+    if (key == kKeyEscape) {
+        Press(fAlert.fCancelIndex);
+        return;
+    }
+    if (key == kKeyReturn) {
+        if (fAlert.fDefaultIndex < 0)
+            return;
+        const bool alternative = (modifiers & kOption) && fAlert.fAltIndex >= 0;
+        Press(alternative ? fAlert.fAltIndex : fAlert.fDefaultIndex);
+        return;
+    }
+    if (fTextField || key <= 0 || key > 127)
+        return;  // letters go to the field
+    const int letter = std::tolower(key);
+    for (int i = 0; i < 4; ++i) {
+        if (fLetters[i] > 0 && fLetters[i] == letter) {
+            Press(i);
+            return;
+        }
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include "pf_wnd.h"
+
+class PF_SmartAlert;
+class SmartAlertLayer;
+
+// The window of one alert: a button's message ends its modal run with the
+// button's index; the text field's text is kept unless the cancel button ended it.
+class SmartAlertWnd : public PF_Wnd {
+public:
+    SmartAlertWnd(PF_SmartAlert& alert, PF_Wnd* parent);
+    ~SmartAlertWnd() override;
+
+    void HandleMessage(PF_Message* message) override;
+    void DescribeModalRun(PF_ModalRun& run) override;
+    void SetLayer(SmartAlertLayer* layer) { fLayer = layer; }
+
+private:
+    PF_SmartAlert& fAlert;
+    SmartAlertLayer* fLayer = nullptr;  // one of the window's layers
+    bool fEnded = false;
+};

@@ -1,0 +1,167 @@
+#include "pf_nativetextfield_qt.h"
+
+#include "pf_colorops.h"
+#include "pf_keytranslation_qt.h"
+#include "pf_textcontrol.h"
+#include "pf_wnd.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+namespace {
+
+constexpr int kKeyReturn = -1;
+constexpr int kKeyEscape = -2;
+constexpr int kKeyTab = -3;
+
+QColor Colour(rgb_color colour)
+{
+    return QColor(colour.r, colour.g, colour.b);
+}
+
+// The framework's keys of an editor: Tab and Shift-Tab move the focus, Return
+// and Enter end a single line (and commit), Escape goes to the window.
+// Returns true when the key was taken from the editor.
+bool PassToWindow(QEvent* event, PF_TextControl& field, PF_Wnd& window, bool multiLine)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const unsigned int modifiers = PFi_ModifiersFromQt(key->modifiers().toInt());
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        window.OnKeyDown(kKeyTab, modifiers | (key->key() == Qt::Key_Backtab ? 1u : 0u), 0);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (multiLine)
+            return false;  // a line break in the text
+        window.OnKeyDown(kKeyReturn, modifiers, 0);
+        field.SendMessageIfTextChanged();
+        return true;
+    case Qt::Key_Escape:
+        window.OnKeyDown(kKeyEscape, modifiers, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Style(QWidget* editor)
+{
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, Colour(PF_ColorOps::TextBackground));
+    palette.setColor(QPalette::Text, Colour(PF_ColorOps::EditableText));
+    palette.setColor(QPalette::Highlight, Colour(PF_ColorOps::TextHighlight));
+    palette.setColor(QPalette::HighlightedText, Colour(PF_ColorOps::SelectedText));
+    editor->setPalette(palette);
+}
+
+class LineEditor : public QLineEdit {
+public:
+    LineEditor(PF_TextControl& field, PF_Wnd& window, QWidget* parent) : QLineEdit(parent), fField(field), fWindow(window)
+    {
+    }
+    bool event(QEvent* event) override
+    {
+        return PassToWindow(event, fField, fWindow, false) || QLineEdit::event(event);
+    }
+
+private:
+    PF_TextControl& fField;
+    PF_Wnd& fWindow;
+};
+
+class BlockEditor : public QPlainTextEdit {
+public:
+    BlockEditor(PF_TextControl& field, PF_Wnd& window, QWidget* parent)
+        : QPlainTextEdit(parent), fField(field), fWindow(window)
+    {
+    }
+    bool event(QEvent* event) override
+    {
+        return PassToWindow(event, fField, fWindow, true) || QPlainTextEdit::event(event);
+    }
+
+private:
+    PF_TextControl& fField;
+    PF_Wnd& fWindow;
+};
+
+class QtNativeTextField : public PFi_NativeTextField {
+public:
+    QtNativeTextField(QLineEdit* line, QPlainTextEdit* block) : fLine(line), fBlock(block) {}
+    ~QtNativeTextField() override
+    {
+        QWidget* editor = fLine ? static_cast<QWidget*>(fLine) : static_cast<QWidget*>(fBlock);
+        if (editor) {
+            editor->hide();
+            editor->deleteLater();  // it may be handling the key that ends it
+        }
+    }
+    PF_String Text() const override
+    {
+        const QString text = fLine ? fLine->text() : (fBlock ? fBlock->toPlainText() : QString());
+        return PF_String(text.toUtf8().constData());
+    }
+    void SetText(const char* text) override
+    {
+        const QString value = QString::fromUtf8(text ? text : "");
+        if (fLine)
+            fLine->setText(value);
+        else if (fBlock)
+            fBlock->setPlainText(value);
+    }
+    void SelectAll() override
+    {
+        if (fLine)
+            fLine->selectAll();
+        else if (fBlock)
+            fBlock->selectAll();
+    }
+    void* Widget() const override { return fLine ? static_cast<QWidget*>(fLine) : static_cast<QWidget*>(fBlock); }
+
+private:
+    QPointer<QLineEdit> fLine;
+    QPointer<QPlainTextEdit> fBlock;
+};
+
+} // namespace
+
+PFi_NativeTextField::~PFi_NativeTextField() = default;
+
+std::unique_ptr<PFi_NativeTextField> PFi_MakeNativeTextField(PF_TextControl& field, PF_Wnd& window, PF_Rect rect,
+                                                             bool multiLine, bool password)
+{
+    auto* content = static_cast<QWidget*>(window.fSystemWindow);
+    if (!content)
+        return nullptr;
+    QLineEdit* line = nullptr;
+    QPlainTextEdit* block = nullptr;
+    QWidget* editor;
+    if (multiLine) {
+        block = new BlockEditor(field, window, content);
+        editor = block;
+    } else {
+        line = new LineEditor(field, window, content);
+        if (password)
+            line->setEchoMode(QLineEdit::Password);
+        line->setFrame(false);
+        editor = line;
+    }
+    Style(editor);
+    const int height = multiLine ? rect.bottom - rect.top + 1 : editor->sizeHint().height();
+    const int top = multiLine ? rect.top : rect.top + (rect.bottom - rect.top + 1) / 2 - height / 2;
+    editor->setGeometry(rect.left, top, rect.right - rect.left + 1, height);
+    auto native = std::make_unique<QtNativeTextField>(line, block);
+    native->SetText(field.Value());
+    editor->show();
+    native->SelectAll();
+    editor->setFocus(Qt::OtherFocusReason);
+    return native;
+}

@@ -1,0 +1,155 @@
+// Text fields edited natively on the offscreen platform: the toolkit's editor
+// over the field, commits on a click elsewhere and on Return, the keys handed
+// to the window, multi-line breaks, passwords and constant messages.
+#include "pf_textcontrol.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_nativetextfield_qt.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+namespace {
+
+// A layer that logs the keys reaching it and the messages climbing to it.
+class KeyLoggingLayer : public PF_LoggingLayer {
+public:
+    KeyLoggingLayer() : PF_LoggingLayer(400, 200) {}
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override
+    {
+        fKeys.push_back(key);
+        PF_Layer::OnKeyDown(key, modifiers, plainKey);
+    }
+    std::vector<int> fKeys;
+};
+
+class PF_NativeTextFieldTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fFonts = std::make_unique<PF_PinnedInterfaceFonts>();
+        fWindow = std::make_unique<PF_Wnd>("fields", PF_Rect(100, 100, 499, 299), false, 1, nullptr);
+        fLayer = new KeyLoggingLayer;
+        fPanel = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
+        fPanel->SetShape(400, 200);
+        fLayer->AddChild(fPanel);
+        fWindow->AddLayer(fLayer);
+        fWindow->Show();
+        ProcessEvents();
+    }
+    void TearDown() override
+    {
+        fWindow.reset();
+        fFonts.reset();
+        PF_QtApplicationTest::TearDown();
+    }
+    PF_TextControl* Field(unsigned int type, const char* text)
+    {
+        auto* field = new PF_TextControl(150, text, 40, type, FOLLOW_LEFT | FOLLOW_TOP);
+        fPanel->AddChild(field);
+        field->MoveTo(20, 20);
+        field->InitBackground();
+        return field;
+    }
+    void ClickAt(PF_Point where)
+    {
+        fWindow->OnMouseDown(where, 1, 0, nullptr);
+        fWindow->OnMouseUp(where, 1, 0, nullptr);
+    }
+    static QWidget* Editor(PF_TextControl* field)
+    {
+        return field->NativeField() ? static_cast<QWidget*>(field->NativeField()->Widget()) : nullptr;
+    }
+    static void TypeInto(QWidget* editor, const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            Key(editor, Qt::Key_A + (*c - 'a'), Qt::NoModifier, QString(QChar(*c)));
+    }
+
+    std::unique_ptr<PF_PinnedInterfaceFonts> fFonts;
+    std::unique_ptr<PF_Wnd> fWindow;
+    KeyLoggingLayer* fLayer = nullptr;  // owned by the window
+    PF_View* fPanel = nullptr;          // owned by the layer
+};
+
+}  // namespace
+
+TEST_F(PF_NativeTextFieldTest, AClickGivesAnEditorWithEverythingSelectedAndAClickElsewhereCommitsOnce)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "start");
+    ClickAt(PF_Point(30, 25));
+    auto* editor = qobject_cast<QLineEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->parentWidget(), static_cast<QWidget*>(fWindow->fSystemWindow));
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("start"));
+    EXPECT_EQ(gFocusedNativeTextControl, field);
+    TypeInto(editor, "abc");
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "typing is no commit";
+    ClickAt(PF_Point(300, 150));
+    EXPECT_EQ(field->NativeField(), nullptr);
+    EXPECT_STREQ(field->Value(), "abc");
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
+    EXPECT_EQ(gFocusedNativeTextControl, nullptr);
+    ClickAt(PF_Point(30, 25));
+    ClickAt(PF_Point(300, 150));
+    EXPECT_EQ(fLayer->fCodes.size(), 1u) << "an untouched field commits nothing";
+}
+
+TEST_F(PF_NativeTextFieldTest, ReturnAndEscapeReachTheWindowAndReturnCommits)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "");
+    ClickAt(PF_Point(30, 25));
+    QWidget* editor = Editor(field);
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "xy");
+    Key(editor, Qt::Key_Return);
+    EXPECT_EQ(fLayer->fKeys, std::vector<int>({-1}));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
+    Key(editor, Qt::Key_Escape);
+    EXPECT_EQ(fLayer->fKeys, std::vector<int>({-1, -2}));
+    EXPECT_STREQ(field->Value(), "xy");
+}
+
+TEST_F(PF_NativeTextFieldTest, AMultiLineFieldTakesReturnAsALineBreak)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_MULTILINE, "");
+    ClickAt(PF_Point(30, 25));
+    auto* editor = qobject_cast<QPlainTextEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "a");
+    Key(editor, Qt::Key_Return);
+    TypeInto(editor, "b");
+    EXPECT_TRUE(fLayer->fKeys.empty());
+    EXPECT_STREQ(field->Value(), "a\nb");
+}
+
+TEST_F(PF_NativeTextFieldTest, APasswordIsEchoedAsBullets)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_PASSWORD, "secret");
+    ClickAt(PF_Point(30, 25));
+    auto* editor = qobject_cast<QLineEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(PF_NativeTextFieldTest, ConstantMessagesComeAtMostOnceATenthOfASecond)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "");
+    field->SetConstantMessages(true);
+    ClickAt(PF_Point(30, 25));
+    QWidget* editor = Editor(field);
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "a");
+    Advance(0.05);
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    TypeInto(editor, "b");
+    Advance(0.06);
+    EXPECT_EQ(fLayer->fCodes.size(), 1u);
+    Advance(0.1);
+    EXPECT_EQ(fLayer->fCodes.size(), 1u) << "nothing changed since";
+    TypeInto(editor, "c");
+    Advance(0.1);
+    EXPECT_EQ(fLayer->fCodes.size(), 2u);
+}

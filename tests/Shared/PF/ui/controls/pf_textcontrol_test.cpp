@@ -1,0 +1,289 @@
+// The text field: number formatting (also under a German locale), sizes,
+// commits, drag and wheel stepping, the in-place editor's keys, code-point
+// editing of non-ASCII text, clipboard keys and the masked description.
+#include "pf_textcontrol.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_textclipboard_qt.h"
+
+#include <clocale>
+#include <cstring>
+
+namespace {
+
+constexpr int kLeft = -10, kRight = -12, kBackspace = -4, kDelete = -5, kReturn = -1, kTab = -3, kEnd = -7;
+constexpr unsigned int kShift = 1, kCommand = 2;
+
+class PF_TextControlTest : public PF_ControlsTest {
+protected:
+    PF_TextControl* Field(unsigned int type, const char* text, int message = 40, int width = 80)
+    {
+        return Add(new PF_TextControl(width, text, message, type, FOLLOW_LEFT | FOLLOW_TOP));
+    }
+    // Clicks a number field without dragging: it takes the focus.
+    void Focus(PF_TextControl* field) { ClickAt(InWindow(field, field->Width() - 5, 5)); }
+    static void Type(PF_TextControl* field, const char* keys)
+    {
+        for (const char* k = keys; *k; ++k)
+            field->OnKeyDown(*k, 0, *k);
+    }
+};
+
+}  // namespace
+
+TEST_F(PF_TextControlTest, NumbersAreFormattedInTheCLocaleWhateverTheProcessLocale)
+{
+    const struct {
+        float value;
+        unsigned int type;
+        const char* text;
+    } cases[] = {
+        {1.5f, PF_TextControl::FIELD_FLOAT, "1.50"},   {1.2345f, PF_TextControl::FIELD_FLOAT, "1.2345"},
+        {2.0002f, PF_TextControl::FIELD_FLOAT, "2"},   {-0.25f, PF_TextControl::FIELD_FLOAT, "-0.25"},
+        {2.5f, PF_TextControl::FIELD_INT, "3"},        {-2.5f, PF_TextControl::FIELD_INT, "-3"},
+        {3e9f, PF_TextControl::FIELD_INT, "1000000"},  {-3e9f, PF_TextControl::FIELD_UINT, "-1000000"},
+        {7.0f, PF_TextControl::FIELD_UFLOAT, "7"},
+    };
+    const char* locale = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = locale ? locale : "C";
+    for (const char* name : {"C", "de_DE.UTF-8"}) {
+        std::setlocale(LC_ALL, name);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.text);
+            PF_TextControl* field = Field(c.type, "");
+            field->SetValue(c.value, false, false);
+            EXPECT_STREQ(field->Value(), c.text);
+        }
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+    PF_TextControl* field = Field(PF_TextControl::FIELD_FLOAT, "2.75");
+    EXPECT_FLOAT_EQ(field->FloatValue(), 2.75f);
+    field->SetValue("abc", false, false);
+    EXPECT_EQ(field->IntValue(), 0);
+    field->SetValue("99999999999", false, false);
+    EXPECT_EQ(field->IntValue(), 1000000);
+    field->SetValue("-12x", false, false);
+    EXPECT_EQ(field->IntValue(), -12);
+}
+
+TEST_F(PF_TextControlTest, WidthFitsTheTextAndTheLabel)
+{
+    const int textWidth = PF_App::gRegularFont->StringWidth("A text of a width", false);
+    std::string hundred;  // wide and narrow letters that make exactly 100 pixels
+    for (int wide = 0; wide < 40 && hundred.empty(); ++wide) {
+        for (int narrow = 0; narrow < 60; ++narrow) {
+            const std::string candidate = std::string(wide, 'w') + std::string(narrow, 'i');
+            if (PF_App::gRegularFont->StringWidth(candidate.c_str(), false) == 100) {
+                hundred = candidate;
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(hundred.empty());
+    EXPECT_EQ(Field(0, hundred.c_str(), 0, 50)->Width(), 116);
+    EXPECT_EQ(Field(0, hundred.c_str(), 0, 200)->Width(), 200);
+    PF_TextControlConfig config;
+    config.fText = "A text of a width";
+    config.fLabel = "Size";
+    auto* labelled = Add(new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP));
+    EXPECT_EQ(labelled->Width(), textWidth + 16 + PF_App::gRegularFont->StringWidth("Size", false) + 4);
+    EXPECT_EQ(labelled->Height(), PF_BaseWidget::StandardHeight());
+}
+
+TEST_F(PF_TextControlTest, OnlyUserChangesCommitAndAnUntouchedFieldSendsNothing)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "12");
+    field->SendMessageIfTextChanged();
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "the reference starts as the initial text";
+    field->SetValue("13", true, true);
+    field->SendMessageIfTextChanged();
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "a programmatic change is no user change";
+    field->SetUnchangedMessage(41);
+    field->SendMessageIfTextChanged();
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({41}));
+    Focus(field);
+    ASSERT_TRUE(field->HasFocus());
+    Type(field, "5");
+    EXPECT_EQ(fLayer->fCodes.size(), 1u) << "typing is no commit";
+    field->OnKeyDown(kReturn, 0, 0);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({41, 40}));
+    EXPECT_STREQ(field->Value(), "5");
+    field->OnKeyDown(kTab, 0, 0);
+    EXPECT_EQ(fLayer->fCodes.back(), 41) << "the same text again";
+}
+
+TEST_F(PF_TextControlTest, DraggingStepsEveryEightPixelsAfterADeadZoneOfSeven)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "10");
+    const PF_Point start = InWindow(field, 20, 5);
+    Down(start);
+    MoveHeld(PF_Point(start.x + 7, start.y));
+    EXPECT_STREQ(field->Value(), "10");
+    MoveHeld(PF_Point(start.x + 9, start.y));
+    EXPECT_STREQ(field->Value(), "11");
+    MoveHeld(PF_Point(start.x + 16, start.y));
+    EXPECT_STREQ(field->Value(), "11") << "measured from the last step";
+    MoveHeld(PF_Point(start.x + 18, start.y));
+    EXPECT_STREQ(field->Value(), "12");
+    Up(PF_Point(start.x + 18, start.y));
+    EXPECT_FALSE(field->HasFocus()) << "a drag does not focus";
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40, 40}));
+}
+
+TEST_F(PF_TextControlTest, TheWheelStepsByTypeAndModifiers)
+{
+    const struct {
+        unsigned int type;
+        const char* before;
+        float steps;
+        unsigned int modifiers;
+        bool integer;
+        const char* after;
+    } cases[] = {
+        {PF_TextControl::FIELD_INT, "3", -1, kCommand, false, "2"},   // the half step is made whole
+        {PF_TextControl::FIELD_INT, "3", 1, kCommand, false, "4"},    // 3.5 rounds up
+        {PF_TextControl::FIELD_UINT, "0", -1, 0, false, "0"},
+        {PF_TextControl::FIELD_FLOAT, "1.2", 1, 0, true, "2"},
+        {PF_TextControl::FIELD_FLOAT, "1", 1, 0, false, "1.25"},
+        {PF_TextControl::FIELD_UFLOAT, "0.1", -1, 0, false, "0"},
+        {PF_TextControl::FIELD_TIMECODE, "00:01:02:03", 1, 0, false, "00:01:02:03"},
+        {PF_TextControl::FIELD_TIMECODE, "25", 3, 0, false, "26"},
+        {PF_TextControl::FIELD_TIMECODE, "25", 0.2f, kShift, false, "27"},
+        {PF_TextControl::FIELD_TEXT, "7", 1, 0, false, "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+        fLayer->fCodes.clear();
+        PF_TextControl* field = Field(c.type, c.before);
+        field->SetWheelInteger(c.integer);
+        PF_Message details;
+        field->OnMouseWheel(c.steps, PF_Point(5, 5), c.modifiers, &details);
+        EXPECT_STREQ(field->Value(), c.after);
+        EXPECT_EQ(fLayer->fCodes.size(), std::strcmp(c.before, c.after) == 0 ? 0u : 1u);
+    }
+}
+
+TEST_F(PF_TextControlTest, TheInPlaceEditorChecksEachTypedCharacter)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "");
+    Focus(field);
+    const int beeps = BeepCount();
+    Type(field, "a.");
+    EXPECT_EQ(BeepCount(), beeps + 2);
+    EXPECT_STREQ(field->Value(), "");
+    Type(field, "1-2");
+    EXPECT_STREQ(field->Value(), "1-2") << "validation is per character";
+    PF_TextControl* unsignedField = Field(PF_TextControl::FIELD_UINT, "");
+    Focus(unsignedField);
+    Type(unsignedField, "-");
+    EXPECT_EQ(BeepCount(), beeps + 3);
+}
+
+TEST_F(PF_TextControlTest, CaretAndSelectionKeys)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "123");
+    Focus(field);
+    field->OnKeyDown(kEnd, 0, 0);
+    field->OnKeyDown(kLeft, kShift, 0);
+    EXPECT_EQ(field->Anchor(), 3);
+    EXPECT_EQ(field->Caret(), 2) << "Shift-Left at the end selects the 3";
+    field->OnKeyDown(kLeft, 0, 0);
+    EXPECT_EQ(field->Caret(), 1);
+    EXPECT_EQ(field->Anchor(), 1);
+    field->OnKeyDown(kEnd, 0, 0);
+    field->OnKeyDown(kDelete, 0, 0);
+    EXPECT_STREQ(field->Value(), "123") << "Delete at the end";
+    field->OnKeyDown(-6, 0, 0);  // Home
+    field->OnKeyDown(kBackspace, 0, 0);
+    EXPECT_STREQ(field->Value(), "123") << "Backspace at the start";
+    field->OnKeyDown('x', kCommand, 'x');
+    EXPECT_STREQ(field->Value(), "123") << "a cut of nothing changes nothing";
+    field->OnKeyDown('a', kCommand, 'a');
+    field->OnKeyDown('c', kCommand, 'c');
+    EXPECT_STREQ(PFi_ClipboardText().Buffer(), "123");
+    field->OnKeyDown(kRight, 0, 0);
+    PFi_SetClipboardText("ab");
+    field->OnKeyDown('v', kCommand, 'v');
+    EXPECT_STREQ(field->Value(), "123ab") << "a paste is not checked";
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40})) << "and commits";
+}
+
+TEST_F(PF_TextControlTest, NonAsciiTextIsEditedByCodePoint)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_FLOAT, "1");
+    field->SetNoNativeEditing(true);
+    Focus(field);
+    field->OnKeyDown(kEnd, 0, 0);
+    PFi_SetClipboardText("\xc3\xa9\xe2\x82\xac");  // é€
+    field->OnKeyDown('v', kCommand, 'v');
+    field->OnKeyDown(kLeft, kShift, 0);
+    EXPECT_EQ(field->Caret(), 3) << "one step over the three bytes of the euro sign";
+    field->OnKeyDown(kBackspace, 0, 0);
+    EXPECT_STREQ(field->Value(), "1\xc3\xa9");
+    field->OnKeyDown(kBackspace, 0, 0);
+    EXPECT_STREQ(field->Value(), "1");
+    for (int x = -10; x < field->Width() + 10; ++x) {
+        field->SetValue("\xc3\xa9\xc3\xa9", false, false);
+        const int pos = field->FindPos(PF_Point(x, 5));
+        EXPECT_TRUE(pos == 0 || pos == 2 || pos == 4) << x << ": " << pos;
+    }
+    EXPECT_EQ(field->FindPos(PF_Point(-50, 5)), 0);
+    EXPECT_EQ(field->FindPos(PF_Point(500, 5)), 4);
+}
+
+TEST_F(PF_TextControlTest, ConstantMessagesSendEveryAcceptedKeystroke)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "");
+    field->SetConstantMessages(true);
+    Focus(field);
+    Type(field, "12");
+    field->OnKeyDown(kLeft, 0, 0);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40, 40}));
+}
+
+TEST_F(PF_TextControlTest, ValuesForObserversTablesAndDescriptions)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_PASSWORD, "secret");
+    EXPECT_EQ(std::string(field->Description()).find("secret"), std::string::npos);
+    EXPECT_NE(std::string(field->Description()).find("\"******\""), std::string::npos);
+    EXPECT_TRUE(field->SupportsKVOForKey(PF_String("WidgetValue")));
+    EXPECT_FALSE(field->SupportsKVOForKey("widgetvalue"));
+    PF_ValueObserver observer(field, "f", &fLog);
+    field->SetValue("new", false, true);
+    EXPECT_EQ(fLog, std::vector<std::string>({"f prior secret", "f after new"}));
+    PF_Message noValue;
+    noValue.Set("other", "x");
+    field->TakeObjectValueFrom(&noValue, false, false);
+    EXPECT_STREQ(field->Value(), "");
+    PF_Message withValue;
+    withValue.Set("WidgetValue", "cell");
+    field->TakeObjectValueFrom(&withValue, false, false);
+    EXPECT_STREQ(field->Value(), "cell");
+}
+
+TEST_F(PF_TextControlTest, AnUnfocusedNumberFieldLooksLikeAButtonAndAFocusedOneLikeAField)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "5");
+    field->RedrawWidget();
+    EXPECT_EQ(PixelOf(field, field->Width() / 2, field->Height() - 4), Opaque(PF_ColorOps::WidgetFill));
+    Focus(field);
+    EXPECT_EQ(PixelOf(field, field->Width() / 2, field->Height() - 4), Opaque(PF_ColorOps::TextBackground));
+}
+
+TEST_F(PF_TextControlTest, LongTextsAreCutToTheBox)
+{
+    PF_TextControlConfig config;
+    const std::string text(200, 'w');
+    config.fText = text.c_str();
+    config.fWidth = 100;
+    config.fTruncation = 3;
+    config.fEditable = false;
+    auto* field = Add(new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP));
+    field->SetShape(100, field->Height());
+    const PF_Rect inner = field->InnerRect();
+    const int available = inner.right - inner.left + 1;
+    const int shown = PF_App::gRegularFont->StringWidth(field->DisplayText().Buffer(), false);
+    EXPECT_LE(shown, available);
+    EXPECT_GT(shown, available - PF_App::gRegularFont->StringWidth("ww", false));
+    EXPECT_NE(std::strstr(field->DisplayText().Buffer(), "\xe2\x80\xa6"), nullptr);
+}

@@ -1,0 +1,176 @@
+// The tool bar: cells cut from a picture whose width the columns do not divide,
+// hit tests, push, radio and toggle clicks, acting on mouse down, disabled
+// buttons and the roll-over report.
+#include "pf_toolbar.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_imageops.h"
+
+namespace {
+
+class StateImage : public PF_BaseImage {
+public:
+    StateImage(int width, int height, rgb_color colour)
+    {
+        EXPECT_EQ(Initialize(width, height, 32), kOK);
+        PF_ImageOps::Clear(this, colour);
+    }
+};
+
+constexpr rgb_color kNormal {10, 20, 30, 255};
+constexpr rgb_color kPressed {200, 0, 0, 255};
+constexpr rgb_color kDisabled {90, 90, 90, 255};
+constexpr rgb_color kRollOver {0, 0, 220, 255};
+
+class PF_ToolBarTest : public PF_ControlsTest {
+protected:
+    // 4 columns of a 101 x 20 picture: push 11, radios 12 and 13, toggle 14.
+    PF_ToolBar* MakeBar(bool withRollOver)
+    {
+        fBar = Add(new PF_ToolBar(&fNormalImage, &fPressedImage, &fDisabledImage,
+                                  withRollOver ? &fRollOverImage : nullptr, FOLLOW_LEFT | FOLLOW_TOP));
+        fBar->SetGrid(4, 1);
+        fBar->SetButton(0, 0, 11, "push", PF_ToolBar::kPush);
+        fBar->SetButton(1, 0, 12, "first radio", PF_ToolBar::kRadio);
+        fBar->SetButton(2, 0, 13, "second radio", PF_ToolBar::kRadio);
+        fBar->SetButton(3, 0, 14, nullptr, PF_ToolBar::kToggle);
+        return fBar;
+    }
+    void ClickCell(int index) { ClickAt(InWindow(fBar, index * 25 + 12, 10)); }
+
+    StateImage fNormalImage {101, 20, kNormal};
+    StateImage fPressedImage {101, 20, kPressed};
+    StateImage fDisabledImage {101, 20, kDisabled};
+    StateImage fRollOverImage {101, 20, kRollOver};
+    PF_ToolBar* fBar = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PF_ToolBarTest, FourColumnsOf101PixelsShareOnePixelColumnEach)
+{
+    MakeBar(false);
+    EXPECT_EQ(PF_Point(fBar->Width(), fBar->Height()), PF_Point(101, 20));
+    EXPECT_EQ(fBar->ButtonWidth(), 25);
+    const struct {
+        int left, right;
+    } cells[] = {{0, 25}, {25, 50}, {50, 75}, {75, 100}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fBar->CellRect(i).left, cells[i].left);
+        EXPECT_EQ(fBar->CellRect(i).right, cells[i].right);
+    }
+    const struct {
+        int x, y, button;
+    } hits[] = {{0, 0, 0}, {25, 5, 0}, {26, 5, 1}, {50, 5, 1}, {100, 19, 3}, {101, 5, -1}, {-1, 5, -1}, {5, 20, -1}};
+    for (const auto& hit : hits)
+        EXPECT_EQ(fBar->SelectButton(PF_Point(hit.x, hit.y)), hit.button) << hit.x << "," << hit.y;
+    fBar->SetButton(1, 0, 0, nullptr, PF_ToolBar::kPush);
+    EXPECT_EQ(fBar->SelectButton(PF_Point(30, 5)), -1) << "an empty cell is never hit";
+    fBar->SetButton(200, 0, 99, nullptr, PF_ToolBar::kPush);  // beyond the 128 entries: ignored
+}
+
+TEST_F(PF_ToolBarTest, ClicksFollowTheKindOfEachButton)
+{
+    MakeBar(false);
+    ClickCell(0);
+    EXPECT_FALSE(fBar->IsButtonOn(0)) << "a push button keeps its flags";
+    ClickCell(1);
+    ClickCell(1);  // already on: nothing
+    ClickCell(2);
+    EXPECT_FALSE(fBar->IsButtonOn(1));
+    EXPECT_TRUE(fBar->IsButtonOn(2));
+    ClickCell(3);
+    ClickCell(3);
+    EXPECT_FALSE(fBar->IsButtonOn(3)) << "a toggle clicked twice is off again";
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({11, 12, 13, 14, 14}));
+
+    fLayer->fCodes.clear();
+    Down(InWindow(fBar, 12, 10));
+    MoveHeld(InWindow(fBar, 60, 10));
+    Up(InWindow(fBar, 60, 10));
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "released over another button";
+    Down(InWindow(fBar, 12, 10));
+    MoveHeld(InWindow(fBar, 60, 10));
+    MoveHeld(InWindow(fBar, 10, 10));
+    Up(InWindow(fBar, 10, 10));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({11})) << "moved back over it before the release";
+}
+
+TEST_F(PF_ToolBarTest, RadioButtonsSharingAnIdAreOnTogether)
+{
+    MakeBar(false);
+    fBar->SetButton(3, 0, 12, nullptr, PF_ToolBar::kRadio);
+    ClickCell(1);
+    EXPECT_TRUE(fBar->IsButtonOn(1));
+    EXPECT_TRUE(fBar->IsButtonOn(3));
+    ClickCell(2);
+    EXPECT_FALSE(fBar->IsButtonOn(1));
+    EXPECT_FALSE(fBar->IsButtonOn(3));
+    fBar->ActivateButton(3);
+    EXPECT_TRUE(fBar->IsButtonOn(1));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({12, 13, 12}));
+}
+
+TEST_F(PF_ToolBarTest, ActingOnMouseDownSendsAtThePressForRadiosAndTogglesOnly)
+{
+    MakeBar(false);
+    fBar->SetActOnMouseDown(true);
+    for (int cell : {0, 1, 3}) {
+        SCOPED_TRACE(cell);
+        fLayer->fCodes.clear();
+        Down(InWindow(fBar, cell * 25 + 12, 10));
+        const size_t atPress = fLayer->fCodes.size();
+        Up(InWindow(fBar, cell * 25 + 12, 10));
+        EXPECT_EQ(atPress, cell == 0 ? 0u : 1u);
+        EXPECT_EQ(fLayer->fCodes.size(), 1u) << "sent once, at the press or at the release";
+    }
+}
+
+TEST_F(PF_ToolBarTest, ADisabledButtonShowsTheDisabledPictureAndIgnoresClicks)
+{
+    MakeBar(true);
+    fBar->SetButtonOn(14, true);
+    EXPECT_EQ(PixelOf(fBar, 90, 10), Opaque(kPressed));
+    fBar->SetButtonEnabled(14, false);
+    EXPECT_EQ(PixelOf(fBar, 90, 10), Opaque(kDisabled)) << "even while on";
+    ClickCell(3);
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    EXPECT_TRUE(fBar->IsButtonOn(3));
+    EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kNormal));
+}
+
+TEST_F(PF_ToolBarTest, TheRollOverReportsTheButtonUnderThePointerAndItsLeaving)
+{
+    MakeBar(true);
+    fBar->SetButton(1, 0, 0, nullptr, PF_ToolBar::kPush);  // a gap
+    struct RollOverLog : PF_Handler {
+        void HandleMessage(PF_Message* message) override
+        {
+            int button = -1;
+            message->Get("rollover_msg", &button);
+            fEntries.push_back(message->fWhat == 77 ? button : -99);
+        }
+        std::vector<int> fEntries;
+    } log;
+    fBar->SetRolloverTarget(&log, 77);
+    fWindow->OnMouseMove(InWindow(fBar, 5, 5), 0, nullptr);
+    fWindow->OnMouseMove(InWindow(fBar, 8, 6), 0, nullptr);  // within the same button
+    EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kRollOver));
+    fWindow->OnMouseMove(InWindow(fBar, 35, 5), 0, nullptr);
+    EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kNormal));
+    EXPECT_EQ(log.fEntries, std::vector<int>({11, -1}));
+    EXPECT_EQ(fBar->ToolTip(), "push") << "the tip follows the button under the pointer";
+}
+
+TEST_F(PF_ToolBarTest, AClonedBarHasTheSameButtonsAndNoPress)
+{
+    MakeBar(false);
+    fBar->SetButtonOn(13, true);
+    std::unique_ptr<PF_BaseWidget> clone(fBar->Clone());
+    auto* copy = static_cast<PF_ToolBar*>(clone.get());
+    EXPECT_TRUE(copy->IsButtonOn(2));
+    EXPECT_EQ(copy->SelectButton(PF_Point(60, 5)), 2);
+    EXPECT_STREQ(copy->ClassName(), "PF_ToolBar");
+    EXPECT_TRUE(copy->IsSubClassOf("PF_BaseWidget"));
+}

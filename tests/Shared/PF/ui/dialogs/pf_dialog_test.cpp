@@ -1,0 +1,212 @@
+// The dialog base: modal end codes, refused validation, modeless endings that
+// store and report once, keys, pop-up placement at the screen's edge, and the
+// pop-up dialog button.
+#include "pf_dialog.h"
+
+#include "pf_button.h"
+#include "pf_controls_fixture.h"
+#include "pf_layoutview.h"
+#include "pf_popupdialog.h"
+#include "pf_screen.h"
+#include "pf_statictext.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gEvents;  // what the dialogs lived through; they are gone after their run
+
+// A dialog with the standard buttons that logs its data exchange and end.
+class LoggingDialog : public PF_Dialog {
+public:
+    explicit LoggingDialog(int refusals = 0) : PF_Dialog("Settings", nullptr), fRefusals(refusals)
+    {
+        auto* layout = new PF_LayoutView(1, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP);
+        AddChild(layout);
+        layout->AddChild(new PF_StaticText("Options", TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP, nullptr));
+        AddStandardOKAndCancelButtons(layout);
+    }
+    ~LoggingDialog() override { gEvents.push_back("deleted"); }
+    void DoLayout() override
+    {
+        PF_Dialog::DoLayout();
+        if (!Views().empty()) {
+            const PF_Point size = Views().front()->PreferredSize();
+            Views().front()->SetShape(size.x, size.y);
+            SetShape(size.x, size.y);
+        }
+    }
+    void UpdateData(bool save) override { gEvents.push_back(save ? "store" : "load"); }
+    bool ValidateData() override
+    {
+        gEvents.push_back("validate");
+        return fRefusals-- <= 0;
+    }
+    void OnEndDialog(int code) override { gEvents.push_back("end " + std::to_string(code)); }
+
+private:
+    int fRefusals;
+};
+
+class PF_DialogTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fFonts = std::make_unique<PF_PinnedInterfaceFonts>();
+        gEvents.clear();
+    }
+    void TearDown() override
+    {
+        fFonts.reset();
+        PF_QtApplicationTest::TearDown();
+    }
+    std::unique_ptr<PF_PinnedInterfaceFonts> fFonts;
+};
+
+}  // namespace
+
+TEST_F(PF_DialogTest, AModalRunEndsWithTheCodeOfItsEnding)
+{
+    const struct {
+        const char* how;
+        int result;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"ok", -1007, {"load", "validate", "store", "end -1007", "deleted"}},
+        {"cancel", -1008, {"load", "end -1008", "deleted"}},
+        {"dismiss", 0, {"load", "deleted"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        gEvents.clear();
+        auto* dialog = new LoggingDialog;
+        const std::string how = c.how;
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, how](PF_ModalRun&) {
+            if (how == "dismiss") {
+                dialog->DismissDialog();
+                return;
+            }
+            PF_Message message(how == "ok" ? PF_Dialog::kOK : PF_Dialog::kCancel);
+            dialog->fDefaultButton->SendMessage(&message);
+        }));
+        EXPECT_EQ(dialog->DoModal(), c.result);
+        ProcessEvents();
+        EXPECT_EQ(gEvents, c.events);
+    }
+}
+
+TEST_F(PF_DialogTest, ARefusedValidationBeepsAtEachOK)
+{
+    auto* dialog = new LoggingDialog(2);
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun&) {
+        for (int i = 0; i < 3; ++i) {
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->fDefaultButton->SendMessage(&ok);
+        }
+    }));
+    const int beeps = BeepCount();
+    EXPECT_EQ(dialog->DoModal(), -1007);
+    EXPECT_EQ(BeepCount(), beeps + 2);
+    ProcessEvents();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"load", "validate", "validate", "validate", "store", "end -1007",
+                                                 "deleted"}));
+}
+
+TEST_F(PF_DialogTest, ReturnAndEscapePressTheStandardButtons)
+{
+    for (int key : {-1, -2}) {
+        auto* dialog = new LoggingDialog;
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, key](PF_ModalRun&) {
+            dialog->DialogWindow()->OnKeyDown(key, 0, 0);
+        }));
+        EXPECT_EQ(dialog->DoModal(), key == -1 ? -1007 : -1008);
+    }
+    ProcessEvents();
+}
+
+TEST_F(PF_DialogTest, AModelessPanelStoresAndReportsItsEndingOnce)
+{
+    const struct {
+        const char* how;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"cancel", {"load", "end -1008", "deleted"}},
+        {"ok", {"load", "validate", "store", "end -1007", "deleted"}},
+        {"dismiss", {"load", "validate", "store", "end -1007", "deleted"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        gEvents.clear();
+        auto* dialog = new LoggingDialog;
+        dialog->DoModeless(true);
+        const std::string how = c.how;
+        if (how == "dismiss") {
+            dialog->DismissDialog();
+        } else {
+            PF_Message message(how == "ok" ? PF_Dialog::kOK : PF_Dialog::kCancel);
+            dialog->fDefaultButton->SendMessage(&message);
+        }
+        ProcessEvents();
+        ProcessEvents();
+        EXPECT_EQ(gEvents, c.events);
+    }
+}
+
+TEST_F(PF_DialogTest, APopupAtTheScreensEdgeEndsInsideItsVisibleFrame)
+{
+    PFScreenInfo screen;
+    screen.frame = PF_Rect(0, 0, 1599, 1199);
+    screen.visibleFrame = PF_Rect(0, 25, 1599, 1150);
+    const std::vector<PFScreenInfo> screens{screen};
+    const struct {
+        PF_Point where;
+        PF_Point placed;
+    } cases[] = {
+        {{100, 100}, {100, 100}},
+        {{1550, 100}, {1599 - 200 - 1, 100}},  // x + w + 1 = R
+        {{100, 1100}, {100, 1150 - 80 - 1}},
+        {{-50, 100}, {-50, 100}},              // off the left: not a screen's point, left alone
+        {{-10, -10}, {-10, -10}},
+    };
+    for (const auto& c : cases) {
+        const PF_Point placed = PF_Dialog::KeepOnScreen(c.where, 200, 80, screens);
+        EXPECT_EQ(placed, c.placed) << c.where.x << "," << c.where.y;
+    }
+}
+
+TEST_F(PF_DialogTest, ThePopupButtonOpensItsDialogAndIgnoresTheClickThatClosedIt)
+{
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    auto* layer = new PF_LoggingLayer(400, 300);
+    auto* button = new PF_PopupDialog("Quality", false, 55, 0, FOLLOW_LEFT | FOLLOW_TOP);
+    button->MoveTo(10, 10);
+    layer->AddChild(button);
+    window.AddLayer(layer);
+    window.Show();
+    auto* dialog = new LoggingDialog;
+    button->SetDialog(dialog);
+    window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);
+    window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+    EXPECT_TRUE(button->IsOpen());
+    EXPECT_TRUE(dialog->IsPopup());
+    EXPECT_EQ(window.PopupLayerCount(), 1);
+    EXPECT_EQ(dialog->HomeLocation(), PF_Point(10, 10 + button->Height() - 1)) << "under the button's bottom-left";
+    window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);  // closes from outside, then reaches the button
+    window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+    EXPECT_FALSE(button->IsOpen());
+    EXPECT_EQ(window.PopupLayerCount(), 0) << "not reopened by the same click";
+    EXPECT_EQ(layer->fCodes, std::vector<int>({55, 55}));
+    Advance(0.3);
+    window.OnMouseDown(PF_Point(15, 15), 1, 0, nullptr);
+    window.OnMouseUp(PF_Point(15, 15), 1, 0, nullptr);
+    EXPECT_TRUE(button->IsOpen());
+    dialog->OnKeyDown(-2, 0, 0);  // Escape
+    EXPECT_FALSE(button->IsOpen());
+    EXPECT_EQ(window.PopupLayerCount(), 0);
+    gEvents.clear();
+    layer->RemoveChild(button);
+    delete button;
+    EXPECT_EQ(gEvents, std::vector<std::string>({"deleted"}));
+}

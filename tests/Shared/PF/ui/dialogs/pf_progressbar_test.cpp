@@ -1,0 +1,77 @@
+// The progress bar: fill extent, values from objects, observers, the pulse of
+// its empty part and copies.
+#include "pf_progressbar.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_number.h"
+
+namespace {
+
+class PF_ProgressBarTest : public PF_ControlsTest {};
+
+}  // namespace
+
+TEST_F(PF_ProgressBarTest, TheFilledPartEndsWhereTheValueSays)
+{
+    const struct {
+        float value;
+        int edge;
+    } cases[] = {{-1, 0}, {0, 0}, {0.5f, 50}, {0.255f, 26}, {1, 100}, {100, 100}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PF_ProgressBar::FillEdge(c.value, 101), c.edge) << c.value;
+}
+
+TEST_F(PF_ProgressBarTest, ValuesComeFromNumbersTextsAndMessagesAndNeverRedraw)
+{
+    auto* bar = Add(new PF_ProgressBar(120, FOLLOW_LEFT | FOLLOW_TOP));
+    EXPECT_EQ(bar->Height(), PF_BaseWidget::StandardHeight());
+    bar->RedrawWidget();
+    const PF_TestPixel before = PixelOf(bar, 60, 10);
+    PF_ValueObserver observer(bar, "bar", &fLog);
+    bar->SetValue(1, true);
+    EXPECT_EQ(PixelOf(bar, 60, 10), before) << "the owner redraws";
+    PF_Number number(0.25f);
+    bar->TakeObjectValueFrom(&number, true, true);
+    EXPECT_FLOAT_EQ(bar->Value(), 0.25f);
+    PF_String text("0.75");
+    bar->TakeObjectValueFrom(&text, true, true);
+    EXPECT_FLOAT_EQ(bar->Value(), 0.75f);
+    PF_String nonsense("lots");
+    bar->TakeObjectValueFrom(&nonsense, true, true);
+    EXPECT_FLOAT_EQ(bar->Value(), 0);
+    PF_Message message;
+    message.Set("WidgetValue", "0.5");
+    bar->TakeObjectValueFrom(&message, true, true);
+    EXPECT_FLOAT_EQ(bar->Value(), 0.5f);
+    bar->TakeObjectValueFrom(nullptr, true, true);
+    EXPECT_FLOAT_EQ(bar->Value(), 0);
+    EXPECT_EQ(fLog.size(), 12u) << "each change told before and after";
+    std::unique_ptr<PF_Message> previous(bar->PreviousValueForKey("WidgetValue"));
+    EXPECT_FLOAT_EQ(previous->GetFloat("WidgetValue"), 0.5f);
+    EXPECT_EQ(bar->ValueForKey("Other"), nullptr);
+}
+
+TEST_F(PF_ProgressBarTest, TheEmptyPartPulsesBetweenBlueAndTheThemeEveryTwoSeconds)
+{
+    PF_ProgressBar bar(100, FOLLOW_LEFT | FOLLOW_TOP);
+    const rgb_color theme = PF_ColorOps::ProgressBackground1;
+    bar.DrawFrame(nullptr, 0, 0, 30);
+    EXPECT_EQ(bar.BackgroundColor(), (rgb_color{94, 143, 255, theme.a}));
+    bar.DrawFrame(nullptr, 0, 1, 30);
+    EXPECT_EQ(bar.BackgroundColor(), theme);
+    bar.DrawFrame(nullptr, 0, 2, 30);
+    EXPECT_EQ(bar.BackgroundColor(), (rgb_color{94, 143, 255, theme.a}));
+}
+
+TEST_F(PF_ProgressBarTest, ACopyKeepsValueLabelAndColour)
+{
+    PF_ProgressBar bar(100, FOLLOW_LEFT | FOLLOW_TOP);
+    bar.SetValue(0.4f, false);
+    bar.fBarLabel = "Rendering";
+    std::unique_ptr<PF_BaseWidget> copy(bar.Clone());
+    auto* clone = static_cast<PF_ProgressBar*>(copy.get());
+    EXPECT_FLOAT_EQ(clone->Value(), 0.4f);
+    EXPECT_EQ(clone->fBarLabel, "Rendering");
+    EXPECT_TRUE(clone->IsSubClassOf("PF_AnimatedWidget"));
+    EXPECT_FALSE(clone->IsSubClassOf(nullptr));
+}

@@ -1,0 +1,70 @@
+// The progress dialog: its message from a path, a run that returns at once
+// with a bar that moves on the window's timer, and its end.
+#include "pf_progressdialog.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_progressbar.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace {
+
+class PF_ProgressDialogTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fFonts = std::make_unique<PF_PinnedInterfaceFonts>();
+    }
+    void TearDown() override
+    {
+        fFonts.reset();
+        PF_QtApplicationTest::TearDown();
+    }
+    static int VisibleWindows(const char* title)
+    {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            count += window->isVisible() && window->windowTitle() == QString::fromUtf8(title);
+        return count;
+    }
+    std::unique_ptr<PF_PinnedInterfaceFonts> fFonts;
+};
+
+}  // namespace
+
+TEST_F(PF_ProgressDialogTest, TheMessageEndsWithTheFileNameAlone)
+{
+    const struct {
+        const char* message;
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"Opening ", "a/b/c d.zavo", "Opening c d.zavo"},
+        {nullptr, "/home/me/scene.zavo", "scene.zavo"},
+        {"Saving", "dir/x.zavo", "Savingx.zavo"},  // no separator is added
+    };
+    for (const auto& c : cases) {
+        auto dialog = std::make_unique<PF_ProgressDialog>("Progress", nullptr);
+        dialog->SetWindowMessageWithPath(c.message, c.path);
+        EXPECT_STREQ(dialog->fProgressMessage->Buffer(), c.shown);
+    }
+}
+
+TEST_F(PF_ProgressDialogTest, StartModalReturnsAtOnceAndEndModalClosesTheWindow)
+{
+    auto* dialog = new PF_ProgressDialog("Opening", nullptr);
+    dialog->SetWindowMessageWithPath("Opening ", "a/b/c d.zavo");
+    dialog->StartModal();
+    EXPECT_EQ(VisibleWindows("Opening"), 1);
+    ASSERT_NE(dialog->fIndicator, nullptr);
+    EXPECT_TRUE(dialog->fIndicator->IsRunning()) << "the indeterminate bar moves on the window's timer";
+    const rgb_color before = dialog->fIndicator->BackgroundColor();
+    Advance(0.5);
+    dialog->Pump();
+    EXPECT_NE(dialog->fIndicator->BackgroundColor(), before);
+    dialog->EndModal();
+    ProcessEvents();
+    EXPECT_EQ(VisibleWindows("Opening"), 0);
+}

@@ -1,0 +1,154 @@
+// Alerts: shortcut letters, letters given to a text field, the width limit by
+// screen, refusals, the entered text and check box, and the installed alert
+// behind the framework's alert hook.
+#include "pf_smartalert.h"
+
+#include "pf_alert.h"
+#include "pf_alert_qt.h"
+#include "pf_beep.h"
+#include "pf_checkbox.h"
+#include "pf_contentview_qt.h"
+#include "pf_controls_fixture.h"
+#include "pf_smartalertlayer.h"
+#include "pf_textcontrol.h"
+
+#include <thread>
+
+namespace {
+
+class PF_SmartAlertTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fFonts = std::make_unique<PF_PinnedInterfaceFonts>();
+    }
+    void TearDown() override
+    {
+        fFonts.reset();
+        PF_QtApplicationTest::TearDown();
+    }
+    // Answers the next alert by handing its layer to `act`, which presses a button.
+    static void AnswerWithLayer(std::function<void(SmartAlertLayer*)> act)
+    {
+        Answer(PF_ModalAnswer::Callback("alert", [act](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            act(static_cast<SmartAlertLayer*>(window->LayerAt(0)));
+        }));
+    }
+    std::unique_ptr<PF_PinnedInterfaceFonts> fFonts;
+};
+
+}  // namespace
+
+TEST_F(PF_SmartAlertTest, ShortcutLettersGiveWayWhenTheyClash)
+{
+    const struct {
+        const char* titles[4];
+        int letters[4];
+    } cases[] = {
+        {{"OK", "Open", "", ""}, {'o', -1, -1, -1}},
+        {{"Save", "Cancel", "Don't Save", ""}, {'s', 'c', 'd', 0}},
+        {{"Yes", "No", "Never", "Ask"}, {'y', -1, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        PF_String titles[4] = {c.titles[0], c.titles[1], c.titles[2], c.titles[3]};
+        const PF_String* pointers[4] = {&titles[0], &titles[1], &titles[2], &titles[3]};
+        int letters[4];
+        PF_SmartAlert::ShortcutLetters(pointers, letters);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(letters[i], c.letters[i]) << c.titles[0] << " " << i;
+    }
+}
+
+TEST_F(PF_SmartAlertTest, TheWidthLimitFollowsTheScreen)
+{
+    EXPECT_EQ(PF_SmartAlert::MaxWidth(1600, 100), 600);
+    EXPECT_EQ(PF_SmartAlert::MaxWidth(2560, 100), 844);
+    EXPECT_EQ(PF_SmartAlert::MaxWidth(1600, 700), 716) << "never narrower than the buttons";
+}
+
+TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)
+{
+    PF_SmartAlert alert;
+    alert.fMessageText = "Open the file?";
+    alert.fButton2 = "Open";
+    AnswerWithLayer([](SmartAlertLayer* layer) { layer->OnKeyDown('o', 0, 'o'); });
+    EXPECT_EQ(alert.DoAlert(nullptr), 0) << "both start with o: the first button keeps it";
+
+    PF_SmartAlert entry;
+    entry.fMessageText = "Name";
+    entry.fButton2 = "Cancel";
+    entry.fHasTextField = true;
+    entry.fEnteredText = "draft";
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        layer->OnKeyDown('c', 0, 'c');  // a letter for the field, not Cancel
+        layer->TextField()->SetValue("final", false, false);
+        layer->OnKeyDown(-1, 0, 0);
+    });
+    EXPECT_EQ(entry.DoAlert(nullptr), 0);
+    EXPECT_EQ(entry.fEnteredText, "final");
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        layer->TextField()->SetValue("thrown away", false, false);
+        layer->OnKeyDown(-2, 0, 0);
+    });
+    EXPECT_EQ(entry.DoAlert(nullptr), 1);
+    EXPECT_EQ(entry.fEnteredText, "final") << "the cancel button keeps the old text";
+}
+
+TEST_F(PF_SmartAlertTest, RefusedAlertsShowNothingAndAnswerMinusOne)
+{
+    PF_SmartAlert noButton;
+    noButton.fMessageText = "Message";
+    noButton.fButton1 = "";
+    EXPECT_EQ(noButton.DoAlert(nullptr), -1);
+    PF_SmartAlert noMessage;
+    EXPECT_EQ(noMessage.DoAlert(nullptr), -1);
+    int fromWorker = 0;
+    std::thread worker([&] {
+        PF_SmartAlert alert;
+        alert.fMessageText = "From a worker";
+        fromWorker = alert.DoAlert(nullptr);
+    });
+    worker.join();
+    EXPECT_EQ(fromWorker, -1);
+    EXPECT_EQ(PF_SmartAlert::QuickAlert(nullptr, nullptr, 0, nullptr, nullptr, nullptr), -1);
+}
+
+TEST_F(PF_SmartAlertTest, TheFrameworksAlertHookShowsASmartAlert)
+{
+    const PF_BeepHook counting = PF_SetBeepHook(nullptr);
+    PFi_InstallQtAlerts();
+    PF_SetBeepHook(counting);
+    const PF_AlertHook installed = PF_SetAlertHook(nullptr);
+    PF_SetAlertHook(installed);
+    const int beeps = BeepCount();
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        EXPECT_NE(layer->Button(1), nullptr);
+        EXPECT_EQ(layer->Button(2), nullptr);
+        layer->OnKeyDown(-2, 0, 0);  // Escape: the second button
+    });
+    EXPECT_EQ(PF_DoAlert(nullptr, 1, "Save changes?", "They are lost otherwise.", nullptr, "Save", "Don't Save",
+                         nullptr),
+              1);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_EQ(PF_DoAlert(nullptr, 1, "No buttons", nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    EXPECT_EQ(PF_SmartAlert::QuickAlert(nullptr, "Done", PF_ALERT_INFO, nullptr, nullptr, nullptr), 0);
+    PF_SetAlertHook(nullptr);
+}
+
+TEST_F(PF_SmartAlertTest, TheCheckBoxReportsItsState)
+{
+    PF_SmartAlert alert;
+    alert.fMessageText = "Invalid file";
+    alert.fCheckBoxTitle = "Do not show again";
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        layer->CheckBox()->SetValue(true, false, false);
+        PF_Message toggled(SmartAlertLayer::kCheckBoxMessage);
+        layer->Window()->HandleMessage(&toggled);
+        layer->Press(0);
+    });
+    EXPECT_EQ(alert.DoAlert(nullptr), 0);
+    EXPECT_TRUE(alert.fCheckBoxValue);
+}

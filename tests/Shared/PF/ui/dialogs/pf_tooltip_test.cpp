@@ -1,0 +1,198 @@
+// The tool tip on a shown window, on the harness clock: the show delay that
+// restarts while the pointer moves, the hide delay, the suppression after a
+// removal, placement at the window's edges, two-line and wrapped texts, one
+// tip at a time, and keys and clicks that take it down.
+#include "pf_tooltip.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_view.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace {
+
+// Keys that reach the window's top layer.
+class KeyLayer : public PF_Layer {
+public:
+    void OnKeyDown(int key, unsigned int, int) override { fKeys.push_back(key); }
+    std::vector<int> fKeys;
+};
+
+class PF_ToolTipTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fFonts = std::make_unique<PF_PinnedInterfaceFonts>();
+        fWindow = std::make_unique<PF_Wnd>("tips", PF_Rect(100, 100, 499, 299), false, 1, nullptr);
+        fLayer = new KeyLayer;
+        fLayer->SetShape(400, 200);
+        fView = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
+        fView->SetShape(400, 200);
+        fView->SetToolTip("Zoom in");
+        fLayer->AddChild(fView);
+        fWindow->AddLayer(fLayer);
+        fWindow->Show();
+        Content()->activateWindow();
+        ProcessEvents();
+        ASSERT_TRUE(fWindow->IsKeyWindow());
+    }
+    void TearDown() override
+    {
+        fWindow.reset();
+        fFonts.reset();
+        PF_QtApplicationTest::TearDown();
+    }
+    QWidget* Content() const { return static_cast<QWidget*>(fWindow->fSystemWindow); }
+    PF_ToolTip* Tip() const { return fView->ToolTipLayer(); }
+    void Hover(int x, int y) { fWindow->OnMouseMove(PF_Point(x, y), 0, nullptr); }
+
+    std::unique_ptr<PF_PinnedInterfaceFonts> fFonts;
+    std::unique_ptr<PF_Wnd> fWindow;
+    KeyLayer* fLayer = nullptr;  // owned by the window
+    PF_View* fView = nullptr;    // owned by the layer
+};
+
+}  // namespace
+
+TEST_F(PF_ToolTipTest, TheTipComesUpAfterRestingGoesDownAndStaysAwayUntilThePointerMoves)
+{
+    ASSERT_NE(Tip(), nullptr);
+    for (int i = 0; i < 5; ++i) {  // moving on by 12 pixels every half second
+        Hover(20 + 12 * i, 50);
+        Advance(0.5);
+        EXPECT_FALSE(Tip()->IsShowing()) << i;
+    }
+    Advance(0.3);
+    EXPECT_TRUE(Tip()->IsShowing()) << "0.75 s after the last move";
+    EXPECT_EQ(PF_ToolTip::gCurrentToolTip, Tip());
+    EXPECT_EQ(fWindow->PopupLayerCount(), 1);
+    Advance(2.9);
+    EXPECT_TRUE(Tip()->IsShowing());
+    Advance(0.2);
+    EXPECT_FALSE(Tip()->IsShowing()) << "3 s after it came up";
+    EXPECT_EQ(PF_ToolTip::gCurrentToolTip, nullptr);
+    EXPECT_EQ(fWindow->PopupLayerCount(), 0);
+    Hover(74, 53);  // within 8 pixels
+    Advance(0.9);
+    EXPECT_FALSE(Tip()->IsShowing());
+    EXPECT_TRUE(Tip()->IsSuppressed());
+    Advance(0.2);
+    EXPECT_FALSE(Tip()->IsSuppressed()) << "a second after the removal";
+    Hover(74, 53);
+    Advance(0.8);
+    EXPECT_TRUE(Tip()->IsShowing());
+}
+
+TEST_F(PF_ToolTipTest, MovingMoreThanEightPixelsEndsTheSuppressionAtOnce)
+{
+    Hover(50, 50);
+    Advance(0.8);
+    ASSERT_TRUE(Tip()->IsShowing());
+    Tip()->RemoveMe();
+    Hover(60, 50);
+    EXPECT_FALSE(Tip()->IsSuppressed());
+    Advance(0.8);
+    EXPECT_TRUE(Tip()->IsShowing());
+}
+
+TEST_F(PF_ToolTipTest, AShowTimerThatFindsThePointerGoneShowsNothing)
+{
+    Hover(50, 50);
+    fWindow->OnMouseMove(PF_Point(300, 150), 0, nullptr);  // the window's pointer, off the view's text
+    fView->SetToolTip("");
+    EXPECT_EQ(Tip(), nullptr) << "an empty text deletes the tip";
+    fView->SetToolTip("Pan");
+    Hover(50, 50);
+    Hover(50, 70);  // the window sees the pointer 20 pixels from where the tip waits
+    PF_ToolTip other;
+    other.Go(fWindow.get(), PF_Point(10, 10), "elsewhere", -1);
+    fWindow->OnMouseMove(PF_Point(200, 150), 0, nullptr);
+    Advance(0.8);
+    EXPECT_FALSE(other.IsShowing());
+}
+
+TEST_F(PF_ToolTipTest, PlacementKeepsTheTipInsideTheWindow)
+{
+    PF_ToolTip tip;
+    const int width = PF_App::gRegularFont->StringWidth("Rotate", false) + 16;
+    const struct {
+        PF_Point pointer;
+        PF_Point place;
+    } cases[] = {
+        {{40, 30}, {40, 50}},                  // 20 pixels below the pointer
+        {{395, 30}, {399 - width - 5, 50}},    // the right edge 6 pixels inside
+        {{40, 195}, {40, 175}},                // above the pointer near the bottom
+    };
+    for (const auto& c : cases) {
+        tip.Go(fWindow.get(), c.pointer, "Rotate", -1);
+        EXPECT_EQ(PF_Point(tip.Frame().left, tip.Frame().top), c.place) << c.pointer.x << "," << c.pointer.y;
+        EXPECT_EQ(tip.Width(), width);
+        tip.RemoveMe();
+        Advance(1.1);
+    }
+}
+
+TEST_F(PF_ToolTipTest, LongTextsSplitIntoTwoLinesOrWrap)
+{
+    const int line = PF_App::gRegularFont->LineToLineHeight();
+    PF_ToolTip tip;
+    std::string wide;
+    for (int i = 0; i < 12; ++i)
+        wide += "word" + std::to_string(i) + " ";
+    wide.pop_back();
+    tip.Go(fWindow.get(), PF_Point(5, 5), wide.c_str(), -1);
+    EXPECT_TRUE(tip.IsTwoLines());
+    EXPECT_EQ(std::string(tip.FirstLine().Buffer()) + " " + tip.SecondLine().Buffer(), wide);
+    EXPECT_GE(tip.FirstLine().Length(), wide.size() / 2) << "split at the first space after the middle";
+    EXPECT_EQ(tip.Height(), 2 * line + 4);
+
+    const std::string noSpace(80, 'm');
+    tip.Go(fWindow.get(), PF_Point(5, 5), noSpace.c_str(), -1);
+    EXPECT_FALSE(tip.IsTwoLines()) << "no space: neither split nor shortened";
+    EXPECT_GT(tip.Width(), 400);
+
+    tip.Go(fWindow.get(), PF_Point(5, 5), "Fits", 256);
+    EXPECT_FALSE(tip.IsWrapped());
+    EXPECT_EQ(tip.Height(), line + 4);
+    tip.Go(fWindow.get(), PF_Point(5, 5), wide.c_str(), 256);
+    EXPECT_TRUE(tip.IsWrapped());
+    EXPECT_LE(tip.Width(), 256 + 16);
+    EXPECT_GT(tip.Height(), line + 4);
+}
+
+TEST_F(PF_ToolTipTest, OnlyOneTipIsUpAndAKeyTakesItDownAndStillReachesTheWindow)
+{
+    Hover(50, 50);
+    Advance(0.8);
+    ASSERT_TRUE(Tip()->IsShowing());
+    PF_ToolTip second;
+    second.Go(fWindow.get(), PF_Point(50, 50), "Second", -1);
+    Advance(0.8);
+    EXPECT_TRUE(second.IsShowing());
+    EXPECT_FALSE(Tip()->IsShowing());
+    EXPECT_EQ(PF_ToolTip::gCurrentToolTip, &second);
+    EXPECT_EQ(fWindow->PopupLayerCount(), 1);
+    second.OnKeyDown('x', 0, 'x');
+    EXPECT_FALSE(second.IsShowing());
+    EXPECT_EQ(PF_ToolTip::gCurrentToolTip, nullptr);
+    EXPECT_EQ(fLayer->fKeys, std::vector<int>({'x'}));
+}
+
+TEST_F(PF_ToolTipTest, ATextChangedWhileUpIsRebuiltAtOnceAndAPressInTheViewTakesItDown)
+{
+    Hover(50, 50);
+    Advance(0.8);
+    ASSERT_TRUE(Tip()->IsShowing());
+    fView->SetToolTip("A much longer tip text");
+    Hover(52, 50);
+    EXPECT_TRUE(Tip()->IsShowing()) << "no new delay";
+    EXPECT_EQ(Tip()->Text(), "A much longer tip text");
+    EXPECT_EQ(Tip()->Width(), PF_App::gRegularFont->StringWidth("A much longer tip text", false) + 16);
+    auto* tipWindow = static_cast<QWidget*>(Tip()->Window()->fSystemWindow);
+    EXPECT_TRUE(tipWindow->windowFlags() & Qt::ToolTip);
+    EXPECT_FALSE(tipWindow->isActiveWindow()) << "a tip never takes the focus";
+    fWindow->OnMouseDown(PF_Point(52, 50), 1, 0, nullptr);
+    EXPECT_FALSE(Tip()->IsShowing());
+}
