@@ -3,25 +3,6 @@
 #include "pf_layer.h"
 #include "pf_menu.h"
 
-namespace {
-
-PF_Menu* CopyOf(const PF_Menu& menu)
-{
-    auto* copy = new PF_Menu(menu.Title().Buffer());
-    copy->SetTarget(menu.Target());
-    for (int i = 0; i < menu.CountItems(); ++i) {
-        const PF_MenuItem* item = menu.ItemAt(i);
-        PF_MenuItem* added =
-            copy->AddItem(item->fText.Buffer(), item->fKey, item->fCommand, item->fModifiers, item->fBindingPath.Buffer());
-        added->fEnabled = item->fEnabled;
-        added->fChecked = item->fChecked;
-        if (item->fSubmenu)
-            copy->SetSubmenuOfLastItem(CopyOf(*item->fSubmenu));
-    }
-    return copy;
-}
-
-}  // namespace
 
 PF_MenuBar::PF_MenuBar() : PF_View(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT)
 {
@@ -59,7 +40,7 @@ PF_MenuBar* PF_MenuBar::Clone() const
     auto* copy = new PF_MenuBar;
     copy->SetShapeEventless(Width(), Height());
     for (const auto& menu : fMenus)
-        copy->AddMenu(CopyOf(*menu));
+        copy->AddMenu(menu->Clone());
     return copy;
 }
 
