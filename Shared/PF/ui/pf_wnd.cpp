@@ -343,6 +343,13 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
     fLastMousePoint = where;
     fMouseLayer = nullptr;
     fMessageDragPending = false;
+    // Pop-ups grab nothing, so a press here is a press outside each of them
+    // (menus close on it); it then goes on to this window's own layers.
+    const std::vector<PF_Layer*> popups = fPopupLayers;
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+        if (std::find(fPopupLayers.begin(), fPopupLayers.end(), *it) != fPopupLayers.end())
+            (*it)->OnMouseDownOutside(where - (*it)->HomeLocation(), static_cast<int>(button), modifiers, info);
+    }
     if (PF_Layer* top = TopLayer()) {
         const bool stillHere = std::find(fLayers.begin(), fLayers.end(), fLastClickedLayer) != fLayers.end();
         if (fLastClickedLayer != top && stillHere)

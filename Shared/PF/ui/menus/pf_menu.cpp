@@ -86,7 +86,7 @@ const PF_MenuItem* PF_Menu::ItemAt(int index) const
 
 PF_MenuItem* PF_Menu::AddItem(const char* text, char key, int command, unsigned modifiers, const char* bindingPath)
 {
-    return Place(fCount, PF_MenuItem(text, key, command, modifiers, bindingPath));
+    return PlaceItem(fCount, PF_MenuItem(text, key, command, modifiers, bindingPath));
 }
 
 PF_MenuItem* PF_Menu::AddItem(int parentIndex, const char* text, char key, int timerMessage, int command,
@@ -102,13 +102,13 @@ PF_MenuItem* PF_Menu::AddItem(int parentIndex, const char* text, char key, int t
         const char* image = strcmp(item.fText.Buffer(), "DELETE_OPT") == 0 ? "pf_widgets/path_delete" : "pf_widgets/frame_del";
         item.fIcon = PF_App::gApp->ResourceImage(image, false, nullptr);
     }
-    return Place(fCount, std::move(item));
+    return PlaceItem(fCount, std::move(item));
 }
 
 PF_MenuItem* PF_Menu::InsertItem(int index, const char* text, char key, int command, unsigned modifiers,
                                  const char* bindingPath)
 {
-    return Place(std::clamp(index, 0, fCount), PF_MenuItem(text, key, command, modifiers, bindingPath));
+    return PlaceItem(std::clamp(index, 0, fCount), PF_MenuItem(text, key, command, modifiers, bindingPath));
 }
 
 PF_MenuItem* PF_Menu::AddItemAlphabetically(const char* text, char key, int command, unsigned modifiers,
@@ -145,7 +145,7 @@ bool PF_Menu::SetSubmenuOfLastItem(PF_Menu* submenu)
 
 // Every insertion and removal shifts the items behind it, so the parent
 // indexes follow and the sub-item pointers are rebuilt.
-PF_MenuItem* PF_Menu::Place(int index, PF_MenuItem item)
+PF_MenuItem* PF_Menu::PlaceItem(int index, PF_MenuItem item)
 {
     if (fCount == fCapacity)
         ExpandList();

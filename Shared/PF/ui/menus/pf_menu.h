@@ -6,6 +6,9 @@
 #include <vector>
 
 class PF_Font;
+class PF_Graphics;
+class PF_Message;
+class PF_Wnd;
 class PF_Handler;
 class PF_Menu;
 class PF_MenuBar;
@@ -124,8 +127,57 @@ public:
     // Receives a clicked icon sub-item before the menu reacts to the click.
     virtual void OnClickPreAction(int index, PF_MenuItem item);
 
+    // --- The menu as a pop-up (pf_menu_popup.cpp) ---
+    static constexpr int kBlinkMessage = -1004;   // one blink step of a chosen item
+    static constexpr int kSendNowMessage = -1006; // closes and sends without blinking
+
+    // Opens the menu at a point of the window, in a window of its own that
+    // stays on the screen; `avoidWidth` is the width of the item that opened a
+    // submenu, which opens on its other side when it does not fit beside it.
+    // Nothing when the menu is shown already.
+    void Go(PF_Wnd* window, PF_Point point, int avoidWidth, int unused = 0);
+    void Stop();      // closes the open submenu, then the menu
+    void RemoveMe();  // closes this menu
+    bool IsShown() const { return Window() != nullptr; }
+    // Columns and size for a screen whose free part is `visibleHeight` high;
+    // measured with the menu's current font.
+    void SizeForScreen(int visibleHeight);
+    int Columns() const { return fColumns; }
+    int ColumnWidth() const { return fColumnWidth; }
+    int ColumnHeight() const { return fColumnHeight; }
+    int ItemsPerColumn() const { return fItemsPerColumn; }
+    PF_Rect ItemRect(int index) const;
+    int PickItem(PF_Point where) const;  // -1 over nothing, a separator or a disabled item
+    int HighlightedIndex() const { return fHighlighted; }
+    PF_Menu* OpenSubmenu() const { return fOpenSubmenu; }
+    double CloseTime() const { return fCloseTime; }
+    void DrawMe();
+    bool OnMouseMoveFromSubmenu(PF_Point screenPoint, unsigned modifiers, PF_Message* details);
+    bool OnMouseMoveFromSupermenu(PF_Point screenPoint, unsigned modifiers, PF_Message* details);
+
+    void HandleMessage(PF_Message* message) override;
+    void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseDownOutside(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnKeyUp(int key, unsigned int modifiers, int plainKey) override;
+    void InitBackground() override;
+
 private:
-    PF_MenuItem* Place(int index, PF_MenuItem item);
+    int Measure() const;
+    void Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible);
+    PF_Rect RowRect(int index) const;
+    void CloseOpenSubmenu();
+    void TellMenuBarClosed();
+    void SetHighlight(int index);
+    void ChooseItem(int index);
+    void SendChosen();
+    PF_Handler* ChainTarget() const;
+    PF_Point ToScreen(PF_Point where) const;
+    PF_Point FromScreen(PF_Point screenPoint) const;
+    void DrawItem(PF_Graphics* graphics, int index);
+
+    PF_MenuItem* PlaceItem(int index, PF_MenuItem item);
     void RelinkSubItems();
     void ShiftParentIndexes(int from, int delta);
     void DeleteSubmenus();
@@ -146,4 +198,18 @@ private:
     std::vector<PF_MenuItem> fItems;  // reserved to the capacity, so pointers into it hold until it grows
     bool fDrawsCheckMarks = true;
     bool fFixedWidth = false;
+
+    // The pop-up state.
+    int fHighlighted = -1;
+    PF_Menu* fOpenSubmenu = nullptr;  // not owned: an item's submenu
+    int fColumns = 1;
+    int fColumnWidth = 0;
+    int fItemsPerColumn = 0;
+    int fColumnHeight = 0;
+    PF_Stopwatch fOpening;  // since the menu opened, until the first press in it
+    unsigned fTimerId = 0;
+    int fBlinkCounter = -1;
+    bool fChosen = false;
+    int fChosenIndex = -1;
+    double fCloseTime = 0;  // clock seconds
 };

@@ -52,3 +52,7 @@ PF_MenuItem* PF_MenuBar::FindItem(int command) const
     }
     return nullptr;
 }
+
+void PF_MenuBar::MenuClosed() {}
+
+void PF_MenuBar::OnMenuMove(PF_Point, unsigned int, PF_Message*) {}

@@ -5,6 +5,7 @@
 #include <vector>
 
 class PF_Menu;
+class PF_Message;
 struct PF_MenuItem;
 
 // The menu-bar view of a layer: its menus in order, each with its title. A
@@ -25,6 +26,11 @@ public:
     PF_Menu* MenuAt(int index) const;  // null out of range
     // A copy with copies of every menu and item.
     PF_MenuBar* Clone() const;
+
+    // Told by a menu of the bar when it closes.
+    void MenuClosed();
+    // A pointer move that left the bar's open menu, in screen coordinates.
+    void OnMenuMove(PF_Point screenPoint, unsigned int modifiers, PF_Message* details);
 
     // The item with the command in the first menu that contains it, or null.
     PF_MenuItem* FindItem(int command) const;
