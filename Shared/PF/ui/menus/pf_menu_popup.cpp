@@ -9,6 +9,7 @@
 #include "pf_graphics.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_popupmenu.h"
 #include "pf_screen.h"
 #include "pf_view.h"
 #include "pf_wnd.h"
@@ -537,6 +538,8 @@ void PF_Menu::RemoveMe()
             fSupermenu->fOpenSubmenu = nullptr;
         fSupermenu->Stop();
     }
+    if (fPopup)
+        fPopup->Stop();
 }
 
 void PF_Menu::Stop()
@@ -562,6 +565,8 @@ void PF_Menu::OnMouseDownOutside(PF_Point where, int, unsigned int, PF_Message*)
     else if (Window())
         Window()->RemoveLayer(this);
     TellMenuBarClosed();
+    if (fPopup)
+        fPopup->Stop();
 }
 
 void PF_Menu::OnKeyUp(int key, unsigned int modifiers, int plainKey)
