@@ -85,11 +85,6 @@ PF_TableItem* PF_Table::VisibleRowAt(int visibleIndex) const
     return visibleIndex < 0 || visibleIndex >= CountVisibleRows() ? nullptr : fVisible[static_cast<size_t>(visibleIndex)];
 }
 
-void PF_Table::SortLookup()
-{
-    std::stable_sort(fLookup.begin(), fLookup.end(), ByObjectAddress);
-}
-
 // --- Loading ---
 
 void PF_Table::AskRowState(PF_TableItem* item)
@@ -102,38 +97,61 @@ void PF_Table::AskRowState(PF_TableItem* item)
     item->fRowHeight = fDelegate ? std::max(-1, fDelegate->RowHeightForItem(this, item->fObject)) : -1;
 }
 
-int PF_Table::LoadItem(PF_Object* object, int childIndex, int& insertAt, PF_TableItem* parent, int level)
+// Makes the row (and, with eager loading, its descendants) into `out`, in
+// tree order, and lists them in the lookup's unsorted tail.
+int PF_Table::CollectItem(PF_Object* object, int childIndex, PF_TableItem* parent, int level, RowBlock& out)
 {
     auto owned = std::make_unique<PF_TableItem>(object, childIndex, level, parent);
     PF_TableItem* item = owned.get();
     AskRowState(item);
     if (item->fRowHeight != -1)
         fCustomHeights.push_back(item);
-    fRows.insert(fRows.begin() + insertAt, std::move(owned));
-    item->fRowIndex = insertAt;
+    out.push_back(std::move(owned));
     fLookup.push_back(item);
-    ++insertAt;
-    int loaded = 1;
+    int made = 1;
     if (fEagerLoading)
-        loaded += LoadChildren(item, insertAt);
-    insertAt = item->fRowIndex + loaded;
-    return loaded;
+        made += CollectChildren(item, out);
+    return made;
 }
 
-int PF_Table::LoadChildren(PF_TableItem* item, int insertAt)
+int PF_Table::CollectChildren(PF_TableItem* item, RowBlock& out)
 {
     if (!fDataSource || !item->fExpandable || item->fChildrenLoaded)
         return 0;
     if (fDelegate)
         fDelegate->WillLoadItemChildren(this, item->fObject);
     const int count = fDataSource->NumChildrenOfItem(this, item->fObject);
-    int added = 0;
+    int made = 0;
     for (int i = 0; i < count; ++i)
-        added += LoadItem(fDataSource->ChildOfItem(this, i, item->fObject), i, insertAt, item, item->fLevel + 1);
+        made += CollectItem(fDataSource->ChildOfItem(this, i, item->fObject), i, item, item->fLevel + 1, out);
     if (count > 0)
-        item->fChildrenLoaded = true;
-    RenumberRows(0);
-    SortLookup();
+        item->fChildrenLoaded = true;  // a row without children is asked again next time
+    return made;
+}
+
+// Puts a block of new rows in at one place; SettleRows then renumbers and
+// merges their lookup entries, which the collection appended, into the sorted
+// lookup (once for many blocks).
+void PF_Table::InsertRows(int at, RowBlock& block)
+{
+    fRows.insert(fRows.begin() + at, std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+}
+
+void PF_Table::SettleRows(int from, size_t lookupBefore)
+{
+    RenumberRows(from);
+    const auto tail = fLookup.begin() + static_cast<std::ptrdiff_t>(lookupBefore);
+    std::sort(tail, fLookup.end(), ByObjectAddress);
+    std::inplace_merge(fLookup.begin(), tail, fLookup.end(), ByObjectAddress);
+}
+
+int PF_Table::LoadChildren(PF_TableItem* item, int insertAt)
+{
+    const size_t lookupBefore = fLookup.size();
+    RowBlock block;
+    const int added = CollectChildren(item, block);
+    InsertRows(insertAt, block);
+    SettleRows(insertAt, lookupBefore);
     return added;
 }
 
@@ -304,11 +322,11 @@ void PF_Table::ReloadData()
     if (!fDataSource)
         return;  // a table without a data source is empty
     const int count = fDataSource->NumChildrenOfItem(this, nullptr);
-    int insertAt = 0;
+    RowBlock block;
     for (int i = 0; i < count; ++i)
-        LoadItem(fDataSource->ChildOfItem(this, i, nullptr), i, insertAt, nullptr, 0);
-    RenumberRows(0);
-    SortLookup();
+        CollectItem(fDataSource->ChildOfItem(this, i, nullptr), i, nullptr, 0, block);
+    InsertRows(0, block);
+    SettleRows(0, 0);
     RebuildVisibleRows();
 }
 
@@ -324,6 +342,8 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
         LoadChildren(item, item->fRowIndex + 1);
     std::vector<PF_TableItem*> changed {item};
     if (recursively) {
+        // The rows' indexes and the lookup settle once, after the whole walk.
+        const size_t lookupBefore = fLookup.size();
         for (int i = item->fRowIndex + 1; i < CountRows() && fRows[static_cast<size_t>(i)]->fLevel > item->fLevel; ++i) {
             PF_TableItem* row = fRows[static_cast<size_t>(i)].get();
             if (!row->fExpandable || row->fExpanded == expand)
@@ -331,10 +351,14 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
             if (fDelegate)
                 fDelegate->WillExpandOrCollapseItem(this, row->fObject, expand);
             row->fExpanded = expand;
-            if (expand)
-                LoadChildren(row, i + 1);
+            if (expand) {
+                RowBlock block;
+                CollectChildren(row, block);
+                InsertRows(i + 1, block);
+            }
             changed.push_back(row);
         }
+        SettleRows(item->fRowIndex + 1, lookupBefore);
     }
     RebuildVisibleRows();
     if (fDelegate) {
@@ -412,14 +436,15 @@ void PF_Table::ReloadItem(PF_Object* object)
         return;
     }
     RemoveChildrenOfItem(item->fRowIndex);
+    Erase(fLookup, item);
     item->fObject = fresh;
+    fLookup.insert(std::upper_bound(fLookup.begin(), fLookup.end(), item, ByObjectAddress), item);
     Erase(fCustomHeights, item);
     AskRowState(item);
     if (item->fRowHeight != -1)
         fCustomHeights.push_back(item);
     item->fExpanded = false;
     item->fChildrenLoaded = false;
-    SortLookup();
     RebuildVisibleRows();
 }
 
@@ -469,10 +494,13 @@ void PF_Table::MergeNewChildren(PF_TableItem* parent, int parentRow)
             ++at;
             continue;
         }
-        LoadItem(child, j, at, parent, level);
+        const size_t lookupBefore = fLookup.size();
+        RowBlock block;
+        const int made = CollectItem(child, j, parent, level, block);
+        InsertRows(at, block);
+        SettleRows(at, lookupBefore);
+        at += made;
     }
-    RenumberRows(0);
-    SortLookup();
 }
 
 int PF_Table::_ResetItemIndexesLevel(int first, int end, int& skipped)

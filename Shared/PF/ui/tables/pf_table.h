@@ -69,14 +69,17 @@ public:
     int _ResetItemIndexesLevel(int first, int end, int& skipped);
 
 private:
-    int LoadItem(PF_Object* object, int childIndex, int& insertAt, PF_TableItem* parent, int level);
+    using RowBlock = std::vector<std::unique_ptr<PF_TableItem>>;
+    int CollectItem(PF_Object* object, int childIndex, PF_TableItem* parent, int level, RowBlock& out);
+    int CollectChildren(PF_TableItem* item, RowBlock& out);
+    void InsertRows(int at, RowBlock& block);
+    void SettleRows(int from, size_t lookupBefore);
     int LoadChildren(PF_TableItem* item, int insertAt);
     void AskRowState(PF_TableItem* item);
     void RebuildVisibleRows();
     int FilterLevel(int level, bool open, int first, int end, bool& shownBelow);
     bool IsFiltering() const { return !fFilter.IsEmpty() || fFilterWithoutText; }
     int HeightOf(const PF_TableItem* item) const;
-    void SortLookup();
     void SortVisible();
     void SortCustomHeights();
     int CompareRows(const PF_TableItem* a, const PF_TableItem* b);
