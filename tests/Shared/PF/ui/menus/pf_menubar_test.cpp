@@ -158,6 +158,24 @@ TEST_F(PF_MenuBarTest, APressOpensTheMenuBelowItsTitleAndItsChoiceReachesTheLaye
     EXPECT_EQ(fBar->OpenIndex(), -1);
 }
 
+TEST_F(PF_MenuBarTest, APressDraggedIntoTheMenuAndReleasedLaterChoosesTheItemUnderIt)
+{
+    Press(Content(fWindow), Title(0));
+    PF_Menu* file = fBar->MenuAt(0);
+    ASSERT_TRUE(file->IsShown());
+    const PF_Rect close = file->ItemRect(1);
+    const QPoint over(file->HomeLocation().x + (close.left + close.right) / 2,
+                      file->HomeLocation().y + (close.top + close.bottom) / 2);
+    Move(Content(fWindow), over, Qt::LeftButton);
+    EXPECT_EQ(file->HighlightedIndex(), 1) << "the held pointer's moves reach the menu";
+    Advance(0.6);
+    Release(Content(fWindow), over);
+    for (int tick = 0; tick < 5; ++tick)
+        Advance(0.06);
+    EXPECT_FALSE(file->IsShown());
+    EXPECT_EQ(fLayer->fLog.back(), "12");
+}
+
 TEST_F(PF_MenuBarTest, ThePressThatClosesAMenuDoesNotReopenItButALaterOneDoes)
 {
     Click(Content(fWindow), Title(0));
