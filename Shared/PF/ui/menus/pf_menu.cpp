@@ -36,8 +36,15 @@ PF_Menu::PF_Menu(const char* title) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP), fTitle
 
 PF_Menu::~PF_Menu()
 {
-    if (Window())
+    if (fTimerId != 0 && Window())
+        Window()->KillTimer(fTimerId);
+    // A pop-up is listed by the window it stands on, not by its own window.
+    if (PF_Wnd* owner = OwnerWindow())
+        owner->RemoveLayer(this);
+    else if (Window())
         Window()->RemoveLayer(this);
+    if (fSupermenu && fSupermenu->fOpenSubmenu == this)
+        fSupermenu->fOpenSubmenu = nullptr;
     DeleteSubmenus();
 }
 

@@ -264,6 +264,30 @@ TEST_F(PF_MenuPopupTest, ASubmenuThatDoesNotFitOpensOnTheOtherSide)
               fMenu.HomeLocation().x + item.right - (recent->Width() + item.right - item.left + 1));
 }
 
+TEST_F(PF_MenuPopupTest, AMenuDeletedWhileItBlinksLeavesNoPopupOrTimerBehind)
+{
+    auto* menu = new PF_Menu("Doomed");
+    menu->SetTarget(&fLog);
+    menu->AddItem("Go", 0, 7, 0, nullptr);
+    auto* sub = new PF_Menu("Sub");
+    sub->AddItem("Inner", 0, 8, 0, nullptr);
+    menu->AddSubMenu("Sub", sub);
+    menu->Go(fWindow, PF_Point(10, 10), 0);
+    Advance(0.6);
+    QWidget* popup = Content(menu->Window());
+    Move(popup, Centre(menu->ItemRect(1)));
+    ASSERT_TRUE(sub->IsShown());
+    EXPECT_EQ(fWindow->PopupLayerCount(), 2);
+    Move(popup, Centre(menu->ItemRect(0)));
+    Release(popup, Centre(menu->ItemRect(0)));
+    Advance(0.06);  // blinking
+    delete menu;
+    EXPECT_EQ(fWindow->PopupLayerCount(), 0);
+    for (int tick = 0; tick < 6; ++tick)
+        Advance(0.06);
+    EXPECT_TRUE(fLog.fCommands.empty());
+}
+
 TEST_F(PF_MenuPopupTest, APressInTheOwnerClosesTheMenuAndStillReachesTheOwner)
 {
     OpenMenu();
