@@ -343,11 +343,12 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
     fLastMousePoint = where;
     fMouseLayer = nullptr;
     fMessageDragPending = false;
-    // A press in this window lies outside every pop-up layer's own window.
-    const std::vector<PF_Layer*> popups = fPopupLayers;  // a pop-up may close itself
-    for (PF_Layer* popup : popups) {
-        if (std::find(fPopupLayers.begin(), fPopupLayers.end(), popup) != fPopupLayers.end())
-            popup->OnMouseDownOutside(where - popup->HomeLocation(), static_cast<int>(button), modifiers, info);
+    // Pop-ups grab nothing, so a press here is a press outside each of them
+    // (menus close on it); it then goes on to this window's own layers.
+    const std::vector<PF_Layer*> popups = fPopupLayers;
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+        if (std::find(fPopupLayers.begin(), fPopupLayers.end(), *it) != fPopupLayers.end())
+            (*it)->OnMouseDownOutside(where - (*it)->HomeLocation(), static_cast<int>(button), modifiers, info);
     }
     if (PF_Layer* top = TopLayer()) {
         const bool stillHere = std::find(fLayers.begin(), fLayers.end(), fLastClickedLayer) != fLayers.end();
@@ -373,9 +374,35 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
         *held = true;
 }
 
+namespace {
+
+// The open menu under a point of its owner window, topmost first. A press
+// that opened a menu holds the pointer in the owner window, so its moves and
+// its release reach the menu only through here.
+PF_Layer* MenuUnder(const std::vector<PF_Layer*>& popups, PF_Point where)
+{
+    for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
+        PF_Layer* layer = *it;
+        const PF_Point home = layer->HomeLocation();
+        const PF_Rect area(home.x, home.y, home.x + layer->Width() - 1, home.y + layer->Height() - 1);
+        if (layer->Window() && layer->IsSubClassOf("PF_Menu") && area.Contains(where))
+            return layer;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void PF_Wnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
 {
     fLastModifiers = modifiers;
+    if (AnyButtonHeld()) {
+        if (PF_Layer* menu = MenuUnder(fPopupLayers, where)) {
+            fLastMousePoint = where;
+            menu->Window()->OnMouseMove(where - menu->HomeLocation(), modifiers, details);
+            return;
+        }
+    }
     if (!AnyButtonHeld())
         fViewCursor = nullptr;
     fLastMousePoint = where;
@@ -392,6 +419,14 @@ void PF_Wnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* det
 }
 
 void PF_Wnd::OnMouseUp(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details)
+{
+    PF_Layer* menu = AnyButtonHeld() ? MenuUnder(fPopupLayers, where) : nullptr;
+    ReleaseHere(where, button, modifiers, details);
+    if (menu && std::find(fPopupLayers.begin(), fPopupLayers.end(), menu) != fPopupLayers.end() && menu->Window())
+        menu->Window()->OnMouseUp(where - menu->HomeLocation(), button, modifiers, details);
+}
+
+void PF_Wnd::ReleaseHere(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details)
 {
     fLastModifiers = modifiers;
     fLastMousePoint = where;

@@ -191,6 +191,7 @@ private:
     void PlatformSetTimer(unsigned int id, float seconds);
     void PlatformKillAllTimers();
     PF_Layer* TopLayer() const { return fLayers.empty() ? nullptr : fLayers.back(); }
+    void ReleaseHere(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
     bool* HeldFlag(unsigned int button);
     void RestoreShape();
 

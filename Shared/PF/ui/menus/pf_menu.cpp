@@ -1,38 +1,121 @@
 #include "pf_menu.h"
 
+#include "pf_app.h"
+#include "pf_font.h"
+#include "pf_view.h"
+#include "pf_wnd.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
-PF_Menu::PF_Menu(const char* title) : fTitle(title ? title : "") {}
+PF_MenuItem::PF_MenuItem(const char* text, char key, int command, unsigned modifiers, const char* bindingPath)
+    : fText(text ? text : ""),
+      fBindingPath(bindingPath ? bindingPath : ""),
+      fKey(key),
+      fCommand(command),
+      fModifiers(modifiers),
+      fEnabled(true)
+{
+}
 
-PF_Menu::~PF_Menu() = default;
+void PF_MenuItem::AddChild(PF_MenuItem* item)
+{
+    if (item)
+        fSubItems.push_back(item);
+}
+
+PF_Menu::PF_Menu(const char* title) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP), fTitle(title ? title : "")
+{
+    fFont = PF_App::gMenuFont;
+    const int lineHeight = fFont ? fFont->LineToLineHeight() : 16;
+    fItemHeight = lineHeight + lineHeight / 4;
+    fDefaultIconSize = fItemHeight - 4;
+    fItems.reserve(static_cast<size_t>(fCapacity));
+}
+
+PF_Menu::~PF_Menu()
+{
+    if (fTimerId != 0 && Window())
+        Window()->KillTimer(fTimerId);
+    // A pop-up is listed by the window it stands on, not by its own window.
+    if (PF_Wnd* owner = OwnerWindow())
+        owner->RemoveLayer(this);
+    else if (Window())
+        Window()->RemoveLayer(this);
+    if (fSupermenu && fSupermenu->fOpenSubmenu == this)
+        fSupermenu->fOpenSubmenu = nullptr;
+    DeleteSubmenus();
+}
 
 const char* PF_Menu::ClassName() const { return "PF_Menu"; }
 
-PF_MenuItem* PF_Menu::ItemAt(int index) const
+bool PF_Menu::IsSubClassOf(const char* name) const
 {
-    if (index < 0 || index >= CountItems())
-        return nullptr;
-    return fItems[static_cast<size_t>(index)].get();
+    return strcmp(name, "PF_Menu") == 0 || PF_Layer::IsSubClassOf(name);
+}
+
+PF_Menu* PF_Menu::Clone() const
+{
+    auto* copy = new PF_Menu(fTitle.Buffer());
+    copy->SetShape(Width(), Height());
+    copy->SetLocation(Frame().left, Frame().top);
+    copy->fFont = fFont;
+    copy->fItemHeight = fItemHeight;
+    copy->fDefaultIconSize = fItemHeight;
+    copy->fGoProc = fGoProc;
+    copy->fDrawsCheckMarks = fDrawsCheckMarks;
+    copy->fFixedWidth = fFixedWidth;
+    copy->fTarget = fTarget;
+    copy->fCapacity = fCapacity;
+    copy->fItems.reserve(static_cast<size_t>(fCapacity));
+    copy->fItems = fItems;
+    copy->fCount = fCount;
+    for (PF_MenuItem& item : copy->fItems) {
+        if (item.fSubmenu) {
+            item.fSubmenu = item.fSubmenu->Clone();
+            item.fSubmenu->fSupermenu = copy;
+        }
+    }
+    copy->RelinkSubItems();
+    return copy;
+}
+
+PF_MenuItem* PF_Menu::ItemAt(int index)
+{
+    return index < 0 || index >= fCount ? nullptr : &fItems[static_cast<size_t>(index)];
+}
+
+const PF_MenuItem* PF_Menu::ItemAt(int index) const
+{
+    return index < 0 || index >= fCount ? nullptr : &fItems[static_cast<size_t>(index)];
 }
 
 PF_MenuItem* PF_Menu::AddItem(const char* text, char key, int command, unsigned modifiers, const char* bindingPath)
 {
-    return InsertItem(CountItems(), text, key, command, modifiers, bindingPath);
+    return PlaceItem(fCount, PF_MenuItem(text, key, command, modifiers, bindingPath));
+}
+
+PF_MenuItem* PF_Menu::AddItem(int parentIndex, const char* text, char key, int timerMessage, int command,
+                              unsigned modifiers, const char* bindingPath)
+{
+    if (fCount == 0)
+        return nullptr;  // an icon sub-item needs a row to sit in
+    PF_MenuItem item(text, key, command, modifiers, bindingPath);
+    item.fIconSubItem = true;
+    item.fParentIndex = std::clamp(parentIndex, 0, fCount - 1);
+    item.fTimerMessage = timerMessage;
+    if (PF_App::gApp) {
+        const char* image = strcmp(item.fText.Buffer(), "DELETE_OPT") == 0 ? "pf_widgets/path_delete" : "pf_widgets/frame_del";
+        item.fIcon = PF_App::gApp->ResourceImage(image, false, nullptr);
+    }
+    return PlaceItem(fCount, std::move(item));
 }
 
 PF_MenuItem* PF_Menu::InsertItem(int index, const char* text, char key, int command, unsigned modifiers,
                                  const char* bindingPath)
 {
-    auto item = std::make_unique<PF_MenuItem>();
-    item->fText = text ? text : "";
-    item->fKey = key;
-    item->fCommand = command;
-    item->fModifiers = modifiers;
-    item->fBindingPath = bindingPath ? bindingPath : "";
-    PF_MenuItem* added = item.get();
-    const size_t at = index < 0 || index > CountItems() ? fItems.size() : static_cast<size_t>(index);
-    fItems.insert(fItems.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-    return added;
+    return PlaceItem(std::clamp(index, 0, fCount), PF_MenuItem(text, key, command, modifiers, bindingPath));
 }
 
 PF_MenuItem* PF_Menu::AddItemAlphabetically(const char* text, char key, int command, unsigned modifiers,
@@ -40,41 +123,228 @@ PF_MenuItem* PF_Menu::AddItemAlphabetically(const char* text, char key, int comm
 {
     const char* own = text ? text : "";
     int index = 0;
-    while (index < CountItems() && strcmp(fItems[static_cast<size_t>(index)]->fText.Buffer(), own) <= 0)
+    while (index < fCount && strcmp(fItems[static_cast<size_t>(index)].fText.Buffer(), own) <= 0)
         ++index;
     return InsertItem(index, own, key, command, modifiers, bindingPath);
 }
 
+void PF_Menu::AddSubMenu(const char* title, PF_Menu* submenu)
+{
+    AddItem(title, 0, 0, 0, nullptr);
+    SetSubmenuOfLastItem(submenu);
+}
+
 bool PF_Menu::SetSubmenuOfLastItem(PF_Menu* submenu)
 {
-    std::unique_ptr<PF_Menu> owned(submenu);
-    if (fItems.empty())
+    if (fCount == 0) {
+        delete submenu;
         return false;
-    fItems.back()->fSubmenu = std::move(owned);
+    }
+    PF_MenuItem& last = fItems[static_cast<size_t>(fCount - 1)];
+    delete last.fSubmenu;
+    last.fSubmenu = submenu;
+    if (submenu) {
+        submenu->fTarget = fTarget;
+        submenu->fSupermenu = this;
+    }
     return true;
+}
+
+// Every insertion and removal shifts the items behind it, so the parent
+// indexes follow and the sub-item pointers are rebuilt.
+PF_MenuItem* PF_Menu::PlaceItem(int index, PF_MenuItem item)
+{
+    if (fCount == fCapacity)
+        ExpandList();
+    if (index < fCount)
+        ShiftParentIndexes(index, 1);
+    fItems.insert(fItems.begin() + index, std::move(item));
+    ++fCount;
+    RelinkSubItems();
+    return &fItems[static_cast<size_t>(index)];
+}
+
+void PF_Menu::RemoveItem(int index)
+{
+    // Checked first: every row has the parent index -1.
+    if (index < 0 || index >= fCount)
+        return;
+    for (int i = fCount - 1; i > index; --i) {
+        if (fItems[static_cast<size_t>(i)].fParentIndex == index)
+            RemoveItem(i);
+    }
+    delete fItems[static_cast<size_t>(index)].fSubmenu;
+    fItems.erase(fItems.begin() + index);
+    --fCount;
+    ShiftParentIndexes(index, -1);
+    RelinkSubItems();
 }
 
 void PF_Menu::RemoveAllItems()
 {
+    DeleteSubmenus();
     fItems.clear();
+    fCount = 0;
+}
+
+void PF_Menu::ExpandList()
+{
+    fCapacity *= 2;
+    std::vector<PF_MenuItem> grown;
+    grown.reserve(static_cast<size_t>(fCapacity));
+    grown.insert(grown.end(), fItems.begin(), fItems.end());
+    fItems.swap(grown);
+    RelinkSubItems();
+}
+
+void PF_Menu::ShiftParentIndexes(int from, int delta)
+{
+    for (PF_MenuItem& item : fItems) {
+        if (item.fParentIndex >= from)
+            item.fParentIndex += delta;
+    }
+}
+
+void PF_Menu::RelinkSubItems()
+{
+    for (PF_MenuItem& item : fItems)
+        item.fSubItems.clear();
+    for (PF_MenuItem& item : fItems) {
+        if (item.fParentIndex >= 0 && item.fParentIndex < fCount)
+            fItems[static_cast<size_t>(item.fParentIndex)].AddChild(&item);
+    }
+}
+
+void PF_Menu::DeleteSubmenus()
+{
+    for (PF_MenuItem& item : fItems) {
+        delete item.fSubmenu;
+        item.fSubmenu = nullptr;
+    }
+}
+
+template <typename Visit> void PF_Menu::ForEachDeep(Visit visit)
+{
+    for (PF_MenuItem& item : fItems) {
+        visit(item);
+        if (item.fSubmenu)
+            item.fSubmenu->ForEachDeep(visit);
+    }
 }
 
 bool PF_Menu::ContainsItem(int command) const
 {
-    return FindItem(command) != nullptr;
+    return const_cast<PF_Menu*>(this)->FindItem(command) != nullptr;
 }
 
-PF_MenuItem* PF_Menu::FindItem(int command) const
+PF_MenuItem* PF_Menu::FindItem(int command)
 {
-    for (const auto& item : fItems) {
-        if (!item->fSubmenu && !item->fText.IsEmpty() && item->fCommand == command)
-            return item.get();
+    for (PF_MenuItem& item : fItems) {
+        if (!item.fSubmenu && !item.fText.IsEmpty() && item.fCommand == command)
+            return &item;
     }
-    for (const auto& item : fItems) {
-        if (item->fSubmenu) {
-            if (PF_MenuItem* found = item->fSubmenu->FindItem(command))
+    for (PF_MenuItem& item : fItems) {
+        if (item.fSubmenu) {
+            if (PF_MenuItem* found = item.fSubmenu->FindItem(command))
                 return found;
         }
     }
     return nullptr;
 }
+
+void PF_Menu::SetEnabled(int command, bool enabled)
+{
+    ForEachDeep([&](PF_MenuItem& item) {
+        if (item.fCommand == command)
+            item.fEnabled = enabled;
+    });
+}
+
+void PF_Menu::SetChecked(int command, bool checked)
+{
+    ForEachDeep([&](PF_MenuItem& item) {
+        if (item.fCommand == command)
+            item.fChecked = checked;
+    });
+}
+
+void PF_Menu::SetChecked(const char* text, bool checked)
+{
+    const char* own = text ? text : "";
+    ForEachDeep([&](PF_MenuItem& item) {
+        if (strcmp(item.fText.Buffer(), own) == 0)
+            item.fChecked = checked;
+    });
+}
+
+bool PF_Menu::IsEnabled(int command) const
+{
+    for (const PF_MenuItem& item : fItems) {
+        if (item.fCommand == command)
+            return item.fEnabled;
+        if (item.fSubmenu && item.fSubmenu->ContainsItem(command))
+            return item.fSubmenu->IsEnabled(command);
+    }
+    return false;
+}
+
+bool PF_Menu::IsChecked(int command) const
+{
+    for (const PF_MenuItem& item : fItems) {
+        if (item.fCommand == command)
+            return item.fChecked;
+        if (item.fSubmenu && item.fSubmenu->ContainsItem(command))
+            return item.fSubmenu->IsChecked(command);
+    }
+    return false;
+}
+
+bool PF_Menu::IsShortcutAvailable(char key, unsigned modifiers) const
+{
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    for (const PF_MenuItem& item : fItems) {
+        if (item.fEnabled && item.fKey != 0 && item.fKey == upper && item.fModifiers == modifiers)
+            return true;
+        if (item.fSubmenu && item.fSubmenu->IsShortcutAvailable(key, modifiers))
+            return true;
+    }
+    return false;
+}
+
+void PF_Menu::UncheckAll()
+{
+    for (PF_MenuItem& item : fItems)
+        item.fChecked = false;
+}
+
+int PF_Menu::FirstChecked() const
+{
+    for (int i = 0; i < fCount; ++i) {
+        if (fItems[static_cast<size_t>(i)].fChecked)
+            return i;
+    }
+    return -1;
+}
+
+int PF_Menu::FirstCheckedMsg() const
+{
+    const int index = FirstChecked();
+    return index < 0 ? -1 : fItems[static_cast<size_t>(index)].fCommand;
+}
+
+PF_String PF_Menu::FirstCheckedLabel() const
+{
+    const int index = FirstChecked();
+    return index < 0 ? PF_String("") : fItems[static_cast<size_t>(index)].fText;
+}
+
+PF_String PF_Menu::ItemLabel(int command) const
+{
+    for (const PF_MenuItem& item : fItems) {
+        if (item.fCommand == command)
+            return item.fText;
+    }
+    return PF_String("");
+}
+
+void PF_Menu::OnClickPreAction(int, PF_MenuItem) {}

@@ -214,7 +214,7 @@ void PFi_BuildMacMenu(PF_Menu* menu, QMenu* native, PFi_ContentView* target)
         const PF_MenuItem* item = menu->ItemAt(i);
         if (item->fSubmenu) {
             QMenu* submenu = AddSubmenu(native, Title(item->fText.Buffer()));
-            PFi_BuildMacMenu(item->fSubmenu.get(), submenu, target);
+            PFi_BuildMacMenu(item->fSubmenu, submenu, target);
             native->addMenu(submenu);
         } else if (item->fText.IsEmpty()) {
             native->addSeparator();

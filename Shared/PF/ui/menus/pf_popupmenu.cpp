@@ -1,0 +1,312 @@
+#include "pf_popupmenu.h"
+
+#include "pf_app.h"
+#include "pf_clock.h"
+#include "pf_colorops.h"
+#include "pf_font.h"
+#include "pf_graphics.h"
+#include "pf_image.h"
+#include "pf_layer.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_vector2.h"
+#include "pf_wnd.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A press this close to the menu's closing is the press that closed it.
+constexpr double kSameEventSeconds = 0.01;
+
+int VisibleChars(const PF_String& text)
+{
+    int count = 0;
+    for (const char* p = text.Buffer(); *p; ++p) {
+        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
+int WidthOf(const PF_String& text)
+{
+    return PF_App::gRegularFont ? PF_App::gRegularFont->StringWidth(text.Buffer(), false) : 0;
+}
+
+PF_String Truncated(const PF_String& text, int chars, PFTextTruncation mode)
+{
+    PF_String copy(text);
+    copy.TruncateVisibleCharsToLength(std::max(chars, 0), true, mode);
+    return copy;
+}
+
+}  // namespace
+
+PF_PopupMenu::PF_PopupMenu(int width, bool showsChecked, unsigned int followFlags, PF_image* arrowImage)
+    : PF_BaseWidget(followFlags, true), fShowsChecked(showsChecked), fArrowImage(arrowImage)
+{
+    SetFont(PF_App::gRegularFont);
+    SetShapeEventless(width, StandardHeight());
+}
+
+PF_PopupMenu::PF_PopupMenu(PF_image* image, bool showsChecked, unsigned int followFlags, PF_image* arrowImage)
+    : PF_BaseWidget(followFlags, true), fShowsChecked(showsChecked), fImage(image), fArrowImage(arrowImage)
+{
+    SetFont(PF_App::gRegularFont);
+    const int b = StandardHeight();
+    const int width = image ? image->fWidth + b : b;
+    const int height = image ? std::max(image->fHeight, b) : b;
+    SetShapeEventless(width, height);
+    fPreferredSize = PF_Point(width, height);
+}
+
+PF_PopupMenu::~PF_PopupMenu()
+{
+    if (fMenu) {
+        fMenu->SetOwningPopup(nullptr);
+        fMenu->Stop();
+    }
+}
+
+const char* PF_PopupMenu::ClassName() const { return "PF_PopupMenu"; }
+
+bool PF_PopupMenu::IsSubClassOf(const char* name) const
+{
+    return strcmp(name, "PF_PopupMenu") == 0 || PF_BaseWidget::IsSubClassOf(name);
+}
+
+void PF_PopupMenu::SetMenu(PF_Menu* menu)
+{
+    if (fMenu) {
+        fMenu->SetOwningPopup(nullptr);
+        fMenu->Stop();
+    }
+    fMenu.reset(menu);
+    if (menu) {
+        menu->SetTarget(this);
+        menu->SetOwningPopup(this);
+    }
+}
+
+PF_PopupMenu* PF_PopupMenu::Clone()
+{
+    auto* copy = fImage ? new PF_PopupMenu(fImage, fShowsChecked, FollowFlags(), fArrowImage)
+                        : new PF_PopupMenu(Width(), fShowsChecked, FollowFlags(), fArrowImage);
+    static_cast<PF_BaseWidget&>(*copy) = *this;
+    copy->fTitleFallback = fTitleFallback;
+    copy->fMenuFollowsPress = fMenuFollowsPress;
+    copy->fTruncation = fTruncation;
+    copy->fLabelIndent = fLabelIndent;
+    if (fMenu)
+        copy->SetMenu(fMenu->Clone());
+    return copy;
+}
+
+void PF_PopupMenu::Notify(int code)
+{
+    PF_Message message(code);
+    message.SetPtr("PF_PopupMenu", this);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(message);
+}
+
+void PF_PopupMenu::Stop()
+{
+    Notify(kClosedNotice);
+    RedrawWidget();
+}
+
+void PF_PopupMenu::DetachedFromWindow()
+{
+    if (fMenu)
+        fMenu->Stop();
+    PF_BaseWidget::DetachedFromWindow();
+}
+
+// --- Pointer ---
+
+void PF_PopupMenu::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    PF_BaseWidget::OnMouseDown(where, button, modifiers, details);
+    const int w = Width() - 1, h = Height() - 1;
+    if (!IsEnabled() || !fMenu || where.x < 0 || where.y < 0 || where.x > w || where.y > h)
+        return;
+    const double closed = fMenu->CloseTime();
+    if (closed > 0 && PF_ClockNow() - closed <= kSameEventSeconds)
+        return;  // the press that just closed the menu
+    PF_Layer* layer = Layer();
+    PF_Wnd* window = layer ? layer->Window() : nullptr;
+    if (!window)
+        return;
+    Notify(kOpeningNotice);
+    fPressed = true;
+    PF_Point point(0, h);
+    if (fMenuFollowsPress && where.x > 16)
+        point.x = where.x - 16;
+    const PF_Rect frame = LayerFrame();
+    fOpenPoint = PF_Point(point.x + frame.left + layer->Frame().left, point.y + frame.top + layer->Frame().top);
+    if (!fMenu->HasFixedWidth())
+        fMenu->SetShape(w + 1, h + 1);
+    fMenu->Go(window, fOpenPoint, 0);
+    RedrawWidget();
+}
+
+void PF_PopupMenu::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    PF_BaseWidget::OnMouseMove(where, modifiers, details);
+    if (!IsEnabled() || !IsMouseButtonHeld())
+        return;
+    fPressed = where.x >= 0 && where.y >= 0 && where.x < Width() && where.y < Height();
+    RedrawWidget();
+}
+
+void PF_PopupMenu::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    PF_BaseWidget::OnMouseUp(where, button, modifiers, details);
+    if (!IsEnabled())
+        return;
+    fPressed = false;
+    RedrawWidget();
+}
+
+// --- Choosing ---
+
+void PF_PopupMenu::HandleMessage(PF_Message* message)
+{
+    if (fShowsChecked && fMenu) {
+        bool iconSubItem = false;
+        for (int i = 0; i < fMenu->CountItems(); ++i) {
+            const PF_MenuItem* item = fMenu->ItemAt(i);
+            if (item->fIconSubItem && item->fCommand == message->fWhat)
+                iconSubItem = true;
+        }
+        if (!iconSubItem) {
+            fMenu->UncheckAll();
+            fMenu->SetChecked(message->fWhat, true);
+            RedrawWidget();
+        }
+    }
+    if (Parent())
+        Parent()->HandleMessage(message);
+    else if (PF_Layer* layer = Layer())
+        layer->HandleMessage(message);
+}
+
+// --- Drawing ---
+
+PF_String PF_PopupMenu::FullLabel() const
+{
+    if (!fMenu)
+        return PF_String("");
+    if (!fShowsChecked)
+        return fMenu->Title();
+    PF_String label = fMenu->FirstCheckedLabel();
+    if (label.IsEmpty() && fTitleFallback)
+        label = fMenu->Title();
+    return label;
+}
+
+PF_Rect PF_PopupMenu::LabelArea() const
+{
+    const int r = FontScaled(2 * gWidgetRoundness + 1);
+    return PF_Rect(4 * r, 0, Width() - 1 - Height(), Height() - 1);
+}
+
+// Shortens the label by an estimate, then a character at a time while still
+// too wide, or grows it back while a longer cut still fits.
+PF_String PF_PopupMenu::ShownLabel() const
+{
+    const PF_String label = FullLabel();
+    const PF_Rect area = LabelArea();
+    const int room = area.right - area.left;
+    const int width = WidthOf(label);
+    if (room <= 0 || fTruncation == PFTextTruncationNone || width <= room)
+        return label;
+    const int chars = VisibleChars(label);
+    int n = chars * room / width;
+    PF_String shown = Truncated(label, n, fTruncation);
+    while (n > 0 && WidthOf(shown) > room)
+        shown = Truncated(label, --n, fTruncation);
+    if (WidthOf(shown) < room - 4) {
+        for (int more = n + 1; more < chars; ++more) {
+            PF_String longer = Truncated(label, more, fTruncation);
+            if (WidthOf(longer) >= room - 4)
+                break;
+            shown = longer;
+        }
+    }
+    return shown;
+}
+
+void PF_PopupMenu::DrawImage(PF_Graphics* graphics, PF_Rect r)
+{
+    const int width = r.right - r.left + 1, height = r.bottom - r.top + 1;
+    auto blit = [&](const PF_image* image, float x, float y) {
+        if (IsEnabled())
+            graphics->BlitAlpha(image, x, y, false);
+        else
+            graphics->BlitAlphaMod(image, x, y, -160);
+    };
+    if (fImage && fImage->fWidth <= width)
+        blit(fImage, static_cast<float>(r.left + width / 2 - fImage->fWidth / 2),
+             static_cast<float>(r.top + (height + 1) / 2 - fImage->fHeight / 2));
+    if (fArrowImage && fArrowImage->fWidth <= width)
+        blit(fArrowImage, static_cast<float>(r.right - 5 - fArrowImage->fWidth),
+             static_cast<float>(r.top + (height - fArrowImage->fHeight) / 2));
+}
+
+void PF_PopupMenu::RedrawMe(PF_Graphics* graphics)
+{
+    const int w = Width() - 1, h = Height() - 1, big = h + 1;
+    const bool pressedLook = (IsMouseButtonHeld() && fPressed) || (fMenu && fMenu->IsShown());
+    const int r = FontScaled(2 * gWidgetRoundness + 1);
+    PF_Rect all(0, 0, w, h);
+    graphics->SetSmoothing(true);
+    graphics->RoundedGradientFill(all, 2 * r, true,
+                                  pressedLook ? PF_ColorOps::ButtonGradient2 : PF_ColorOps::ButtonGradient1,
+                                  pressedLook ? PF_ColorOps::ButtonGradient1 : PF_ColorOps::ButtonGradient2);
+    if (IsEnabled()) {
+        graphics->SetColor(PF_ColorOps::WidgetOutline);
+        graphics->DrawLine(0, 0, static_cast<float>(w), 0);
+        graphics->DrawLine(0, static_cast<float>(h), static_cast<float>(w), static_cast<float>(h));
+        graphics->DrawLine(0, 0, 0, static_cast<float>(h));
+        graphics->DrawLine(static_cast<float>(w), 0, static_cast<float>(w), static_cast<float>(h));
+    }
+    if (!fArrowImage) {
+        const int s = big / 7, shift = pressedLook ? 1 : 0;
+        const float cx = static_cast<float>(w - big / 2 + shift), cy = static_cast<float>(big / 2 + shift);
+        const PF_Vector2 corners[] = {{cx - s, cy - s}, {cx, cy + s}, {cx + s, cy - s}};
+        graphics->SetColor(IsEnabled() ? PF_ColorOps::WidgetMark : PF_ColorOps::DisabledText);
+        graphics->BeginShape();
+        for (int i = 0; i < 3; ++i) {
+            PF_Vector2 edge[2] = {corners[i], corners[(i + 1) % 3]};
+            graphics->AddLine(edge, -1, -1);
+        }
+        graphics->EndShape();
+    } else {
+        DrawImage(graphics, all);
+    }
+    if (fImage) {
+        all.right -= StandardHeight();
+        DrawImage(graphics, all);
+        graphics->SetSmoothing(false);
+        return;
+    }
+    PF_Rect area = LabelArea();
+    if (pressedLook)
+        area = PF_Rect(area.left + 1, area.top + 1, area.right + 1, area.bottom + 1);
+    graphics->SetClipRect(area);
+    graphics->SetColor(IsEnabled() ? PF_ColorOps::Text : PF_ColorOps::DisabledText);
+    graphics->fFont = PF_App::gRegularFont;
+    const PF_String label = ShownLabel();
+    const bool fits = WidthOf(FullLabel()) <= area.right - area.left;
+    if (fits && fLabelIndent == 0)
+        graphics->DrawString(label.Buffer(), area, TEXT_CENTER, TEXT_CENTER);
+    else
+        graphics->DrawString(label.Buffer(), PF_Rect(area.left + fLabelIndent, area.top, area.right, area.bottom),
+                             TEXT_RIGHT, TEXT_CENTER);
+    graphics->SetClipRect(PF_Rect(-100000, -100000, 100000, 100000));
+    graphics->SetSmoothing(false);
+}

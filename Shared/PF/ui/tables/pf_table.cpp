@@ -1,0 +1,528 @@
+#include "pf_table.h"
+
+#include "pf_sortdescriptor.h"
+#include "pf_tabledatasource.h"
+#include "pf_tableitem.h"
+#include "pf_tableuidelegate.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+bool ByObjectAddress(const PF_TableItem* a, const PF_TableItem* b)
+{
+    return reinterpret_cast<uintptr_t>(a->fObject) < reinterpret_cast<uintptr_t>(b->fObject);
+}
+
+bool ByVisibleIndex(const PF_TableItem* a, const PF_TableItem* b)
+{
+    return a->fVisibleRowIndex < b->fVisibleRowIndex;
+}
+
+void Erase(std::vector<PF_TableItem*>& list, const PF_TableItem* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+PF_Table::PF_Table(bool outline, unsigned int followFlags) : PF_View(followFlags), fOutline(outline) {}
+
+PF_Table::~PF_Table()
+{
+    DeleteAllRows();
+    for (PFSortDescriptor* descriptor : fSortDescriptors)
+        delete descriptor;
+}
+
+const char* PF_Table::ClassName() const { return "PF_Table"; }
+
+bool PF_Table::IsSubClassOf(const char* name) const
+{
+    return name && (strcmp(name, "PF_Table") == 0 || strcmp(name, "PF_Object") == 0);
+}
+
+const char* PF_Table::Description()
+{
+    PF_String text = PF_String::StringWithFormat("%s (%p) {\n", ClassName(), static_cast<void*>(this));
+    for (size_t i = 0; i < fRows.size(); ++i) {
+        const PF_TableItem& row = *fRows[i];
+        text += PF_String::StringWithFormat("[ (Item level:%i, Child index:%i) ", row.fLevel, row.fChildIndex);
+        text += row.fObject ? PF_String(row.fObject->Description()) + " ]" : PF_String("<Null> ]");
+        if (i + 1 < fRows.size())
+            text += ",\n";
+    }
+    text += "\n}";
+    DescriptionString() = text;
+    return DescriptionString().Buffer();
+}
+
+// --- Lookup ---
+
+PF_TableItem* PF_Table::ItemForObject(PF_Object* object) const
+{
+    const PF_TableItem probe(object, 0, 0, nullptr);
+    const auto found = std::lower_bound(fLookup.begin(), fLookup.end(), &probe, ByObjectAddress);
+    return found != fLookup.end() && (*found)->fObject == object ? *found : nullptr;
+}
+
+int PF_Table::RowForItem(PF_Object* object) const
+{
+    const PF_TableItem* item = ItemForObject(object);
+    return item ? item->fVisibleRowIndex : -1;
+}
+
+PF_TableItem* PF_Table::RowAt(int rowIndex) const
+{
+    return rowIndex < 0 || rowIndex >= CountRows() ? nullptr : fRows[static_cast<size_t>(rowIndex)].get();
+}
+
+PF_TableItem* PF_Table::VisibleRowAt(int visibleIndex) const
+{
+    return visibleIndex < 0 || visibleIndex >= CountVisibleRows() ? nullptr : fVisible[static_cast<size_t>(visibleIndex)];
+}
+
+// --- Loading ---
+
+void PF_Table::AskRowState(PF_TableItem* item)
+{
+    item->fExpandable = fOutline && fDataSource && fDataSource->IsItemExpandable(this, item->fObject);
+    item->fIndented = true;
+    item->fShowsDisclosure = item->fExpandable;
+    if (item->fExpandable && fDelegate)
+        item->fShowsDisclosure = fDelegate->ItemShowsDisclosure(this, item->fObject, item->fIndented);
+    item->fRowHeight = fDelegate ? std::max(-1, fDelegate->RowHeightForItem(this, item->fObject)) : -1;
+}
+
+// Makes the row (and, with eager loading, its descendants) into `out`, in
+// tree order, and lists them in the lookup's unsorted tail.
+int PF_Table::CollectItem(PF_Object* object, int childIndex, PF_TableItem* parent, int level, RowBlock& out)
+{
+    auto owned = std::make_unique<PF_TableItem>(object, childIndex, level, parent);
+    PF_TableItem* item = owned.get();
+    AskRowState(item);
+    if (item->fRowHeight != -1)
+        fCustomHeights.push_back(item);
+    out.push_back(std::move(owned));
+    fLookup.push_back(item);
+    int made = 1;
+    if (fEagerLoading)
+        made += CollectChildren(item, out);
+    return made;
+}
+
+int PF_Table::CollectChildren(PF_TableItem* item, RowBlock& out)
+{
+    if (!fDataSource || !item->fExpandable || item->fChildrenLoaded)
+        return 0;
+    if (fDelegate)
+        fDelegate->WillLoadItemChildren(this, item->fObject);
+    const int count = fDataSource->NumChildrenOfItem(this, item->fObject);
+    int made = 0;
+    for (int i = 0; i < count; ++i)
+        made += CollectItem(fDataSource->ChildOfItem(this, i, item->fObject), i, item, item->fLevel + 1, out);
+    if (count > 0)
+        item->fChildrenLoaded = true;  // a row without children is asked again next time
+    return made;
+}
+
+// Puts a block of new rows in at one place; SettleRows then renumbers and
+// merges their lookup entries, which the collection appended, into the sorted
+// lookup (once for many blocks).
+void PF_Table::InsertRows(int at, RowBlock& block)
+{
+    fRows.insert(fRows.begin() + at, std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+}
+
+void PF_Table::SettleRows(int from, size_t lookupBefore)
+{
+    RenumberRows(from);
+    const auto tail = fLookup.begin() + static_cast<std::ptrdiff_t>(lookupBefore);
+    std::sort(tail, fLookup.end(), ByObjectAddress);
+    std::inplace_merge(fLookup.begin(), tail, fLookup.end(), ByObjectAddress);
+}
+
+int PF_Table::LoadChildren(PF_TableItem* item, int insertAt)
+{
+    const size_t lookupBefore = fLookup.size();
+    RowBlock block;
+    const int added = CollectChildren(item, block);
+    InsertRows(insertAt, block);
+    SettleRows(insertAt, lookupBefore);
+    return added;
+}
+
+void PF_Table::RenumberRows(int from)
+{
+    for (size_t i = static_cast<size_t>(std::max(from, 0)); i < fRows.size(); ++i)
+        fRows[i]->fRowIndex = static_cast<int>(i);
+}
+
+// --- Shown rows ---
+
+int PF_Table::HeightOf(const PF_TableItem* item) const
+{
+    return (item->fRowHeight == -1 ? fDefaultRowHeight : item->fRowHeight) + fRowSpacing;
+}
+
+void PF_Table::RebuildVisibleRows()
+{
+    fVisible.clear();
+    fContentHeight = 0;
+    bool scratch = false;
+    FilterLevel(0, true, 0, CountRows(), scratch);
+    SortVisible();
+    for (size_t i = 0; i < fVisible.size(); ++i)
+        fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
+    SortCustomHeights();
+}
+
+// Walks the rows of one level from `first`; deeper runs recurse. Ancestors of
+// shown rows are put in above them when the filter hid them.
+int PF_Table::FilterLevel(int level, bool open, int first, int end, bool& shownBelow)
+{
+    const bool filtering = IsFiltering();
+    int i = first;
+    while (i < end) {
+        PF_TableItem* row = fRows[static_cast<size_t>(i)].get();
+        if (row->fLevel < level)
+            break;
+        row->fShownForMatch = false;
+        if (row->fLevel == level) {
+            row->fRowIndex = i;
+            bool shown = false;
+            if (open || (filtering && fFilterCollapsed))
+                shown = !(filtering && fDelegate && fDelegate->ShouldFilterItem(this, row->fObject, fFilter));
+            if (shown) {
+                row->fVisibleRowIndex = static_cast<int>(fVisible.size());
+                fVisible.push_back(row);
+                fContentHeight += HeightOf(row);
+                if (level > 0)
+                    shownBelow = true;
+            } else {
+                row->fVisibleRowIndex = -1;
+            }
+            ++i;
+            continue;
+        }
+        const bool childOpen = open && (!row->fParent || row->fParent->fExpanded);
+        const size_t before = fVisible.size();
+        bool below = false;
+        i += FilterLevel(row->fLevel, childOpen, i, end, below);
+        if (!below)
+            continue;
+        shownBelow = true;
+        PF_TableItem* parent = row->fParent;
+        if (!filtering || !parent)
+            continue;
+        if (parent->fVisibleRowIndex < 0 && fShowAncestors) {
+            fVisible.insert(fVisible.begin() + static_cast<std::ptrdiff_t>(before), parent);
+            parent->fVisibleRowIndex = static_cast<int>(before);
+            fContentHeight += HeightOf(parent);
+        }
+        if (parent->fVisibleRowIndex >= 0)
+            parent->fShownForMatch = true;
+    }
+    return i - first;
+}
+
+void PF_Table::SortCustomHeights()
+{
+    std::stable_sort(fCustomHeights.begin(), fCustomHeights.end(), ByVisibleIndex);
+}
+
+// --- Sorting ---
+
+// Keeps the tree whole: siblings by the delegate, a row after its ancestors,
+// other pairs by their ancestors that are siblings.
+int PF_Table::CompareRows(const PF_TableItem* a, const PF_TableItem* b)
+{
+    if (a == b)
+        return 0;
+    if (a->fParent == b->fParent)
+        return fDelegate->CompareItems(this, a->fObject, b->fObject, fSortDescriptors);
+    if (a->fParent == b)
+        return 1;
+    if (b->fParent == a)
+        return -1;
+    while (a->fLevel > b->fLevel) {
+        a = a->fParent;
+        if (a == b)
+            return 1;
+    }
+    while (b->fLevel > a->fLevel) {
+        b = b->fParent;
+        if (b == a)
+            return -1;
+    }
+    while (a->fParent != b->fParent) {
+        a = a->fParent;
+        b = b->fParent;
+    }
+    return CompareRows(a, b);
+}
+
+void PF_Table::SortVisible()
+{
+    if (!fSortEnabled || !fDataSource || !fDelegate)
+        return;
+    std::sort(fVisible.begin(), fVisible.end(),
+              [this](const PF_TableItem* a, const PF_TableItem* b) { return CompareRows(a, b) < 0; });
+}
+
+void PF_Table::Sort()
+{
+    SortVisible();
+    for (size_t i = 0; i < fVisible.size(); ++i)
+        fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
+    SortCustomHeights();
+}
+
+void PF_Table::SetSortEnabled(bool enabled)
+{
+    fSortEnabled = enabled;
+    RebuildVisibleRows();
+}
+
+void PF_Table::AddSortDescriptor(const char* key, bool ascending)
+{
+    fSortDescriptors.insert(fSortDescriptors.begin(), new PFSortDescriptor(key, ascending));
+}
+
+void PF_Table::SetFilterString(const char* text)
+{
+    fFilter = text ? text : "";
+    RebuildVisibleRows();
+}
+
+// --- Changes ---
+
+void PF_Table::DeleteAllRows()
+{
+    fVisible.clear();
+    fLookup.clear();
+    fCustomHeights.clear();
+    fRows.clear();
+    fContentHeight = 0;
+}
+
+void PF_Table::DetachedFromWindow()
+{
+    DeleteAllRows();
+    PF_View::DetachedFromWindow();
+}
+
+void PF_Table::ReloadData()
+{
+    fRowsReloaded = true;
+    DeleteAllRows();
+    if (!fDataSource)
+        return;  // a table without a data source is empty
+    const int count = fDataSource->NumChildrenOfItem(this, nullptr);
+    RowBlock block;
+    for (int i = 0; i < count; ++i)
+        CollectItem(fDataSource->ChildOfItem(this, i, nullptr), i, nullptr, 0, block);
+    InsertRows(0, block);
+    SettleRows(0, 0);
+    RebuildVisibleRows();
+}
+
+void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
+{
+    PF_TableItem* item = fOutline ? ItemForObject(object) : nullptr;
+    if (!item || !item->fExpandable || item->fExpanded == expand || !fDataSource)
+        return;
+    if (fDelegate)
+        fDelegate->WillExpandOrCollapseItem(this, item->fObject, expand);
+    item->fExpanded = expand;
+    if (expand)
+        LoadChildren(item, item->fRowIndex + 1);
+    std::vector<PF_TableItem*> changed {item};
+    if (recursively) {
+        // The rows' indexes and the lookup settle once, after the whole walk.
+        const size_t lookupBefore = fLookup.size();
+        for (int i = item->fRowIndex + 1; i < CountRows() && fRows[static_cast<size_t>(i)]->fLevel > item->fLevel; ++i) {
+            PF_TableItem* row = fRows[static_cast<size_t>(i)].get();
+            if (!row->fExpandable || row->fExpanded == expand)
+                continue;
+            if (fDelegate)
+                fDelegate->WillExpandOrCollapseItem(this, row->fObject, expand);
+            row->fExpanded = expand;
+            if (expand) {
+                RowBlock block;
+                CollectChildren(row, block);
+                InsertRows(i + 1, block);
+            }
+            changed.push_back(row);
+        }
+        SettleRows(item->fRowIndex + 1, lookupBefore);
+    }
+    RebuildVisibleRows();
+    if (fDelegate) {
+        for (PF_TableItem* row : changed)
+            fDelegate->DidExpandOrCollapseItem(this, row->fObject, expand);
+    }
+}
+
+void PF_Table::ForgetRow(PF_TableItem* item)
+{
+    Erase(fLookup, item);
+    Erase(fCustomHeights, item);
+    Erase(fVisible, item);
+}
+
+void PF_Table::RemoveChildrenOfItem(int rowIndex)
+{
+    PF_TableItem* item = RowAt(rowIndex);
+    if (!item || !item->fExpandable)
+        return;
+    int end = rowIndex + 1;
+    while (end < CountRows() && fRows[static_cast<size_t>(end)]->fLevel > item->fLevel)
+        ForgetRow(fRows[static_cast<size_t>(end++)].get());
+    fRows.erase(fRows.begin() + rowIndex + 1, fRows.begin() + end);
+    RenumberRows(rowIndex + 1);
+}
+
+void PF_Table::RemoveTableItemAt(int rowIndex)
+{
+    PF_TableItem* item = RowAt(rowIndex);
+    if (!item)
+        return;
+    const int level = item->fLevel;
+    RemoveChildrenOfItem(rowIndex);
+    ForgetRow(item);
+    fRows.erase(fRows.begin() + rowIndex);
+    RenumberRows(rowIndex);
+    for (int i = rowIndex; i < CountRows() && fRows[static_cast<size_t>(i)]->fLevel >= level; ++i) {
+        if (fRows[static_cast<size_t>(i)]->fLevel == level)
+            --fRows[static_cast<size_t>(i)]->fChildIndex;
+    }
+}
+
+void PF_Table::RemoveItem(PF_Object* object)
+{
+    PF_TableItem* item = ItemForObject(object);
+    if (!item)
+        return;
+    if (fDelegate)
+        fDelegate->SelectionMayChange(this);
+    RemoveTableItemAt(item->fRowIndex);
+    RebuildVisibleRows();
+    if (fDelegate)
+        fDelegate->SelectionChanged(this, false);
+}
+
+void PF_Table::ReloadItem(PF_Object* object)
+{
+    PF_TableItem* item = ItemForObject(object);
+    if (!item || !fDataSource)
+        return;
+    fRowsReloaded = true;
+    PF_Object* fresh = fDataSource->ChildOfItem(this, item->fChildIndex, item->fParent ? item->fParent->fObject : nullptr);
+    if (!fresh) {
+        if (fDelegate)
+            fDelegate->SelectionMayChange(this);
+        const int rowIndex = item->fRowIndex;
+        RemoveChildrenOfItem(rowIndex);
+        ForgetRow(item);
+        fRows.erase(fRows.begin() + rowIndex);
+        RenumberRows(rowIndex);
+        RebuildVisibleRows();
+        if (fDelegate)
+            fDelegate->SelectionChanged(this, false);
+        return;
+    }
+    RemoveChildrenOfItem(item->fRowIndex);
+    Erase(fLookup, item);
+    item->fObject = fresh;
+    fLookup.insert(std::upper_bound(fLookup.begin(), fLookup.end(), item, ByObjectAddress), item);
+    Erase(fCustomHeights, item);
+    AskRowState(item);
+    if (item->fRowHeight != -1)
+        fCustomHeights.push_back(item);
+    item->fExpanded = false;
+    item->fChildrenLoaded = false;
+    RebuildVisibleRows();
+}
+
+void PF_Table::ReloadItemChildren(PF_Object* object)
+{
+    PF_TableItem* item = ItemForObject(object);
+    if (!item)
+        return;
+    if (fDelegate)
+        fDelegate->SelectionMayChange(this);
+    fRowsReloaded = true;
+    RemoveChildrenOfItem(item->fRowIndex);
+    item->fChildrenLoaded = false;
+    LoadChildren(item, item->fRowIndex + 1);
+    RebuildVisibleRows();
+}
+
+void PF_Table::NoteNumberOfRowsChanged(PF_Object* parent, bool)
+{
+    if (!fDataSource)
+        return;
+    PF_TableItem* row = nullptr;
+    if (parent) {
+        row = ItemForObject(parent);
+        if (!row || !row->fExpandable || !row->fExpanded)
+            return;
+    }
+    MergeNewChildren(row, row ? row->fRowIndex : -1);
+    RebuildVisibleRows();
+}
+
+// Keeps the rows of children that are still in their place and loads the
+// others in before them.
+void PF_Table::MergeNewChildren(PF_TableItem* parent, int parentRow)
+{
+    PF_Object* parentObject = parent ? parent->fObject : nullptr;
+    const int level = parent ? parent->fLevel + 1 : 0;
+    const int count = fDataSource->NumChildrenOfItem(this, parentObject);
+    int at = parentRow + 1;
+    for (int j = 0; j < count; ++j) {
+        while (at < CountRows() && fRows[static_cast<size_t>(at)]->fLevel > level)
+            ++at;
+        PF_Object* child = fDataSource->ChildOfItem(this, j, parentObject);
+        PF_TableItem* existing = at < CountRows() ? fRows[static_cast<size_t>(at)].get() : nullptr;
+        if (existing && existing->fLevel == level && existing->fObject == child) {
+            existing->fChildIndex = j;
+            ++at;
+            continue;
+        }
+        const size_t lookupBefore = fLookup.size();
+        RowBlock block;
+        const int made = CollectItem(child, j, parent, level, block);
+        InsertRows(at, block);
+        SettleRows(at, lookupBefore);
+        at += made;
+    }
+}
+
+int PF_Table::_ResetItemIndexesLevel(int first, int end, int& skipped)
+{
+    int level = -1, next = 0, i = first;
+    while (i < end) {
+        PF_TableItem* row = fRows[static_cast<size_t>(i)].get();
+        if (!row->fObject) {
+            ++skipped;
+            ++i;
+            continue;
+        }
+        if (level < 0)
+            level = row->fLevel;
+        if (row->fLevel < level)
+            break;
+        if (row->fLevel == level) {
+            row->fChildIndex = next++;
+            ++i;
+            continue;
+        }
+        i += _ResetItemIndexesLevel(i, end, skipped);
+    }
+    return i - first;
+}

@@ -1,0 +1,306 @@
+// Menus as pop-ups on the harness: columns on short screens, the release that
+// opened a menu, the blink before the command, submenus, Escape and presses
+// outside.
+#include "pf_menu.h"
+
+#include "controls/pf_controls_fixture.h"
+#include "pf_screen.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QWidget* Content(PF_Wnd* window)
+{
+    return static_cast<QWidget*>(window->fSystemWindow);
+}
+
+QPoint Centre(const PF_Rect& r)
+{
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// Records the commands that arrive.
+class CommandLog : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override { fCommands.push_back(message->fWhat); }
+    std::vector<int> fCommands;
+};
+
+// Counts presses that reach the window's own content.
+class PressCounter : public PF_View {
+public:
+    explicit PressCounter(int* presses) : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fPresses(presses)
+    {
+        SetShapeEventless(300, 200);
+    }
+    void OnMouseDown(PF_Point, int, unsigned int, PF_Message*) override { ++*fPresses; }
+
+private:
+    int* fPresses;
+};
+
+class PF_MenuPopupTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fFonts = std::make_unique<PF_PinnedInterfaceFonts>();
+        fWindow = new PF_Wnd("owner", PF_Rect(40, 40, 339, 239), false, 0, nullptr);
+        auto* content = new PF_Layer(15);
+        content->SetShape(300, 200);
+        content->AddChild(new PressCounter(&fPresses));
+        fWindow->AddLayer(content);
+        fWindow->Show();
+        fMenu.SetTarget(&fLog);
+        fMenu.AddItem("Open", 'O', 11, 2, nullptr);
+        fMenu.AddItem("Save", 'S', 12, 3, nullptr);
+        fMenu.AddItem("", 0, 0, 0, nullptr);
+        fMenu.AddItem("Disabled", 0, 13, 0, nullptr);
+        fMenu.SetEnabled(13, false);
+        fMenu.AddItem("No command", 0, 0, 0, nullptr);
+        auto* recent = new PF_Menu("Recent");
+        recent->AddItem("First file", 0, 21, 0, nullptr);
+        recent->AddItem("Second file", 0, 22, 0, nullptr);
+        fMenu.AddSubMenu("Recent", recent);
+    }
+    void TearDown() override
+    {
+        fMenu.Stop();
+        fWindow->CloseWhenIdle();
+        ProcessEvents();
+        fFonts.reset();
+        PF_QtApplicationTest::TearDown();
+    }
+    // Opens the menu and lets the release of the opening press pass.
+    QWidget* OpenMenu(PF_Point at = PF_Point(10, 10))
+    {
+        fMenu.Go(fWindow, at, 0);
+        EXPECT_TRUE(fMenu.IsShown());
+        Advance(0.6);
+        return Content(fMenu.Window());
+    }
+
+    std::unique_ptr<PF_PinnedInterfaceFonts> fFonts;
+    PF_Wnd* fWindow = nullptr;
+    int fPresses = 0;
+    CommandLog fLog;
+    PF_Menu fMenu {"File"};
+};
+
+TEST(PF_MenuGeometry, ShortScreensSplitTheItemsIntoColumnsOfAtLeastOneItem)
+{
+    PF_Font* saved = PF_App::gMenuFont;
+    PF_App::gMenuFont = nullptr;  // a 16-pixel line: items 20 high
+    struct Case {
+        int items, visibleHeight, perColumn, columns, columnHeight;
+    };
+    const Case cases[] = {
+        {10, 150, 7, 2, 140}, {10, 207, 10, 1, 200}, {10, 206, 9, 2, 180},
+        {3, 20, 1, 3, 20},  // shorter than one item: still one an column
+        {3, 0, 1, 3, 20},   {1, -50, 1, 1, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.items) + " items in " + std::to_string(c.visibleHeight));
+        PF_Menu menu("Columns");
+        ASSERT_EQ(menu.ItemHeight(), 20);
+        for (int i = 0; i < c.items; ++i)
+            menu.AddItem(("Item " + std::to_string(i)).c_str(), 0, i + 1, 0, nullptr);
+        menu.SizeForScreen(c.visibleHeight);
+        EXPECT_EQ(menu.ItemsPerColumn(), c.perColumn);
+        EXPECT_EQ(menu.Columns(), c.columns);
+        EXPECT_EQ(menu.ColumnHeight(), c.columnHeight);
+        EXPECT_EQ(menu.Height(), c.columnHeight + 8);
+        EXPECT_EQ(menu.Width(), c.columns * menu.ColumnWidth());
+    }
+    PF_Menu menu("Rects");
+    for (int i = 0; i < 10; ++i)
+        menu.AddItem("Item", 0, i + 1, 0, nullptr);
+    menu.SizeForScreen(150);
+    const int w = menu.ColumnWidth();
+    const PF_Rect first = menu.ItemRect(0), eighth = menu.ItemRect(7), last = menu.ItemRect(9);
+    EXPECT_EQ(std::vector<int>({first.left, first.top, first.right, first.bottom}),
+              std::vector<int>({2, 2, w - 3, 21}));
+    EXPECT_EQ(std::vector<int>({eighth.left, eighth.top, eighth.right, eighth.bottom}),
+              std::vector<int>({2 + w, 2, 2 * w - 3, 21}));
+    EXPECT_EQ(last.top, 42);
+    EXPECT_EQ(menu.PickItem(PF_Point(w + 10, 10)), 7);
+    EXPECT_EQ(menu.PickItem(PF_Point(w - 2, 10)), -1) << "the gap between columns";
+    PF_App::gMenuFont = saved;
+}
+
+TEST(PF_MenuGeometry, SeparatorsTakeTwoThirdsAndIconButtonsSitLeftOfTheirRow)
+{
+    PF_Font* saved = PF_App::gMenuFont;
+    PF_App::gMenuFont = nullptr;
+    PF_Menu menu("Rows");
+    menu.AddItem("A", 0, 1, 0, nullptr);
+    menu.AddItem("", 0, 0, 0, nullptr);
+    menu.AddItem("B", 0, 2, 0, nullptr);
+    menu.AddItem(2, "DELETE_OPT", 0, -1004, 3, 0, nullptr);
+    menu.AddItem(2, "DELETE_OPT", 0, -1004, 4, 0, nullptr);
+    menu.SizeForScreen(1000);
+    EXPECT_EQ(menu.Height(), 2 * 20 + 20 / 3 + 8);
+    EXPECT_EQ(menu.ItemRect(1).top, 2 + 13) << "the row before a separator takes two thirds";
+    EXPECT_EQ(menu.ItemRect(2).top, 2 + 13 + 13);
+    const PF_Rect row = menu.ItemRect(2), second = menu.ItemRect(4);
+    EXPECT_EQ(row.left, 16 + 2 * 22);
+    EXPECT_EQ(row.right, menu.Width() - 3);
+    EXPECT_EQ(std::vector<int>({second.left, second.top, second.right, second.bottom}),
+              std::vector<int>({38, row.top, 58, row.bottom}));
+    // Rows are a full item high and overlap where the step is shorter: the
+    // first item in order wins.
+    EXPECT_EQ(menu.PickItem(PF_Point(40, row.bottom - 2)), 4);
+    EXPECT_EQ(menu.PickItem(PF_Point(30, row.top + 2)), -1) << "still the separator";
+    EXPECT_EQ(menu.PickItem(PF_Point(30, menu.ItemRect(0).bottom)), 0);
+    PF_App::gMenuFont = saved;
+}
+
+TEST_F(PF_MenuPopupTest, TheOpeningReleaseKeepsTheMenuOpenAndALaterOneBlinksThenSends)
+{
+    fMenu.Go(fWindow, PF_Point(10, 10), 0);
+    ASSERT_TRUE(fMenu.IsShown());
+    EXPECT_EQ(fWindow->PopupLayerCount(), 1);
+    QWidget* popup = Content(fMenu.Window());
+    EXPECT_EQ(popup->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    const QPoint save = Centre(fMenu.ItemRect(1));
+    Move(popup, save, Qt::LeftButton);
+    EXPECT_EQ(fMenu.HighlightedIndex(), 1);
+    Advance(0.4);
+    Release(popup, save);
+    EXPECT_TRUE(fMenu.IsShown()) << "released 0.4 s after opening";
+    EXPECT_TRUE(fLog.fCommands.empty());
+
+    Advance(0.2);
+    Release(popup, save);
+    ASSERT_TRUE(fMenu.IsShown());
+    const rgb_color on = PF_ColorOps::Selection;
+    const PF_TestPixel highlight {255, on.r, on.g, on.b};
+    const QPoint probe(fMenu.ItemRect(1).left + 1, fMenu.ItemRect(1).top + 1);
+    EXPECT_EQ(PixelAt(popup, probe.x(), probe.y()), highlight);
+    const bool lit[] = {false, true, false, true};
+    for (bool expected : lit) {
+        Advance(0.06);
+        EXPECT_EQ(PixelAt(popup, probe.x(), probe.y()) == highlight, expected);
+        EXPECT_TRUE(fLog.fCommands.empty());
+    }
+    Advance(0.06);
+    EXPECT_EQ(fLog.fCommands, std::vector<int>({12}));
+    EXPECT_FALSE(fMenu.IsShown());
+    EXPECT_EQ(fWindow->PopupLayerCount(), 0);
+}
+
+TEST_F(PF_MenuPopupTest, ReleasesOverSeparatorsDisabledItemsAndCommandlessItemsChooseNothing)
+{
+    QWidget* popup = OpenMenu();
+    for (int index : {2, 3, 4}) {
+        SCOPED_TRACE(index);
+        const QPoint at = Centre(fMenu.ItemRect(index));
+        Move(popup, at);
+        Press(popup, at);
+        Release(popup, at);
+        Advance(0.5);
+        EXPECT_TRUE(fMenu.IsShown());
+    }
+    EXPECT_TRUE(fLog.fCommands.empty());
+}
+
+TEST_F(PF_MenuPopupTest, ASubmenuFollowsItsItemAndEscapeClosesTheWholeChain)
+{
+    QWidget* popup = OpenMenu();
+    const PF_Rect item = fMenu.ItemRect(5);
+    Move(popup, Centre(item));
+    PF_Menu* recent = fMenu.OpenSubmenu();
+    ASSERT_NE(recent, nullptr);
+    ASSERT_TRUE(recent->IsShown());
+    EXPECT_EQ(recent->OwnerWindow(), fWindow);
+    EXPECT_EQ(recent->HomeLocation().x, fMenu.HomeLocation().x + item.right);
+    EXPECT_EQ(recent->HomeLocation().y, fMenu.HomeLocation().y + item.top);
+    EXPECT_EQ(recent->MenuFont(), PF_App::gMenuFont) << "submenus use the menu font";
+
+    // Choosing in the submenu reaches the outer menu's target.
+    Advance(0.6);
+    QWidget* sub = Content(recent->Window());
+    const QPoint second = Centre(recent->ItemRect(1));
+    Move(sub, second);
+    EXPECT_EQ(recent->HighlightedIndex(), 1);
+    Release(sub, second);
+    EXPECT_TRUE(recent->IsShown());
+    for (int tick = 0; tick < 5; ++tick)
+        Advance(0.06);
+    EXPECT_EQ(fLog.fCommands, std::vector<int>({22}));
+    EXPECT_FALSE(recent->IsShown());
+    EXPECT_FALSE(fMenu.IsShown());
+
+    popup = OpenMenu();
+    Move(popup, Centre(item));
+    recent = fMenu.OpenSubmenu();
+    ASSERT_NE(recent, nullptr);
+    QWidget* subWindow = Content(recent->Window());
+    Key(subWindow, Qt::Key_Escape);
+    KeyUp(subWindow, Qt::Key_Escape);
+    ProcessEvents();
+    EXPECT_FALSE(recent->IsShown());
+    EXPECT_FALSE(fMenu.IsShown()) << "Escape closes the chain";
+}
+
+TEST_F(PF_MenuPopupTest, ASubmenuThatDoesNotFitOpensOnTheOtherSide)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Point location = fWindow->GetLocation();
+    fMenu.Go(fWindow, PF_Point(screen.visibleFrame.right - location.x - 200, 10), 0);
+    ASSERT_TRUE(fMenu.IsShown());
+    const PF_Rect item = fMenu.ItemRect(5);
+    Advance(0.6);
+    Move(Content(fMenu.Window()), Centre(item));
+    PF_Menu* recent = fMenu.OpenSubmenu();
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->HomeLocation().x,
+              fMenu.HomeLocation().x + item.right - (recent->Width() + item.right - item.left + 1));
+}
+
+TEST_F(PF_MenuPopupTest, AMenuDeletedWhileItBlinksLeavesNoPopupOrTimerBehind)
+{
+    auto* menu = new PF_Menu("Doomed");
+    menu->SetTarget(&fLog);
+    menu->AddItem("Go", 0, 7, 0, nullptr);
+    auto* sub = new PF_Menu("Sub");
+    sub->AddItem("Inner", 0, 8, 0, nullptr);
+    menu->AddSubMenu("Sub", sub);
+    menu->Go(fWindow, PF_Point(10, 10), 0);
+    Advance(0.6);
+    QWidget* popup = Content(menu->Window());
+    Move(popup, Centre(menu->ItemRect(1)));
+    ASSERT_TRUE(sub->IsShown());
+    EXPECT_EQ(fWindow->PopupLayerCount(), 2);
+    Move(popup, Centre(menu->ItemRect(0)));
+    Release(popup, Centre(menu->ItemRect(0)));
+    Advance(0.06);  // blinking
+    delete menu;
+    EXPECT_EQ(fWindow->PopupLayerCount(), 0);
+    for (int tick = 0; tick < 6; ++tick)
+        Advance(0.06);
+    EXPECT_TRUE(fLog.fCommands.empty());
+}
+
+TEST_F(PF_MenuPopupTest, APressInTheOwnerClosesTheMenuAndStillReachesTheOwner)
+{
+    OpenMenu();
+    Press(Content(fWindow), QPoint(250, 180));
+    EXPECT_FALSE(fMenu.IsShown());
+    EXPECT_EQ(fPresses, 1);
+    EXPECT_DOUBLE_EQ(fMenu.CloseTime(), PF_ClockNow());
+    EXPECT_TRUE(fLog.fCommands.empty());
+    Release(Content(fWindow), QPoint(250, 180));
+    // A closed menu opens again with its items.
+    OpenMenu();
+    EXPECT_EQ(fMenu.CountItems(), 6);
+    EXPECT_EQ(fMenu.HighlightedIndex(), -1);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The pop-up menu button on the harness: its size from the font, where the
+// menu opens, choosing as a choice control, shortened labels, clones, and the
+// press that closes the menu.
+#include "pf_popupmenu.h"
+
+#include "controls/pf_controls_fixture.h"
+#include "pf_menu.h"
+#include "pf_notificationcenter.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QWidget* Content(PF_Wnd* window)
+{
+    return static_cast<QWidget*>(window->fSystemWindow);
+}
+
+QPoint Centre(const PF_Rect& r)
+{
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// Logs the commands that come up the view tree and the button's notices.
+class LoggingLayer : public PF_Layer {
+public:
+    LoggingLayer() : PF_Layer(15) {}
+    void HandleMessage(PF_Message* message) override { fCommands.push_back(message->fWhat); }
+    std::vector<int> fCommands;
+};
+
+class NoticeLog : public PF_Handler {
+public:
+    NoticeLog()
+    {
+        for (int code : {PF_PopupMenu::kOpeningNotice, PF_PopupMenu::kClosedNotice})
+            PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
+    }
+    ~NoticeLog() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    void HandleMessage(PF_Message* message) override
+    {
+        fNotices.push_back({message->fWhat, message->GetPtr("PF_PopupMenu")});
+    }
+    std::vector<std::pair<int, void*>> fNotices;
+};
+
+PF_Menu* Choices()
+{
+    auto* menu = new PF_Menu("Format");
+    menu->AddItem("A", 0, 1, 0, nullptr);
+    menu->AddItem("B", 0, 2, 0, nullptr);
+    menu->AddItem("C", 0, 3, 0, nullptr);
+    menu->SetChecked(1, true);
+    return menu;
+}
+
+class PF_PopupMenuTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fFonts = std::make_unique<PF_PinnedInterfaceFonts>();
+        fWindow = new PF_Wnd("owner", PF_Rect(40, 40, 439, 339), false, 0, nullptr);
+        fLayer = new LoggingLayer;
+        fLayer->SetShape(400, 300);
+        fButton = new PF_PopupMenu(150, true, FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+        fButton->MoveTo(20, 30);
+        fButton->SetMenu(Choices());
+        fLayer->AddChild(fButton);
+        fWindow->AddLayer(fLayer);
+        fWindow->Show();
+    }
+    void TearDown() override
+    {
+        fWindow->CloseWhenIdle();
+        ProcessEvents();
+        fFonts.reset();
+        PF_QtApplicationTest::TearDown();
+    }
+    // Chooses the item by releasing over it once the opening release has passed.
+    void Choose(PF_Menu* menu, int index)
+    {
+        Advance(0.6);
+        QWidget* popup = Content(menu->Window());
+        const QPoint at = Centre(menu->ItemRect(index));
+        Move(popup, at);
+        Press(popup, at);
+        Release(popup, at);
+        for (int tick = 0; tick < 5; ++tick)
+            Advance(0.06);
+    }
+
+    std::unique_ptr<PF_PinnedInterfaceFonts> fFonts;
+    PF_Wnd* fWindow = nullptr;
+    LoggingLayer* fLayer = nullptr;
+    PF_PopupMenu* fButton = nullptr;
+};
+
+TEST(PF_PopupMenuSize, TheButtonIsTwentyHighAtAnElevenPixelFontAndScalesWithIt)
+{
+    struct Case {
+        bool large;
+        int height;
+    };
+    for (const Case c : {Case {false, 20}, Case {true, 24}}) {
+        SCOPED_TRACE(c.height);
+        PF_PinnedInterfaceFonts fonts(c.large);
+        PF_PopupMenu button(120, false, 0, nullptr);
+        EXPECT_EQ(button.Height(), c.height);
+        EXPECT_EQ(button.Width(), 120);
+        EXPECT_TRUE(button.IsSubClassOf("PF_BaseWidget"));
+        EXPECT_STREQ(button.ShownLabel().Buffer(), "") << "no menu, no label";
+    }
+}
+
+TEST_F(PF_PopupMenuTest, TheMenuOpensBelowTheButtonAtItsEdgeOrUnderThePress)
+{
+    NoticeLog notices;
+    const PF_Rect frame = fButton->Frame();
+    const struct {
+        int pressX, menuX;
+    } cases[] = {{10, frame.left}, {16, frame.left}, {100, frame.left + 84}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressX);
+        Press(Content(fWindow), QPoint(frame.left + c.pressX, frame.top + 5));
+        PF_Menu* menu = fButton->Menu();
+        ASSERT_TRUE(menu->IsShown());
+        EXPECT_EQ(fButton->OpenPoint().x, c.menuX);
+        EXPECT_EQ(fButton->OpenPoint().y, frame.bottom);
+        EXPECT_EQ(menu->HomeLocation().x, c.menuX);
+        Release(Content(fWindow), QPoint(frame.left + c.pressX, frame.top + 5));
+        menu->Stop();
+        Advance(0.02);
+    }
+    ASSERT_EQ(notices.fNotices.size(), 6u);
+    EXPECT_EQ(notices.fNotices[0], std::make_pair(PF_PopupMenu::kOpeningNotice, static_cast<void*>(fButton)));
+    EXPECT_EQ(notices.fNotices[1], std::make_pair(PF_PopupMenu::kClosedNotice, static_cast<void*>(fButton)));
+}
+
+TEST_F(PF_PopupMenuTest, ChoosingChecksTheItemAloneAndTheLabelFollows)
+{
+    EXPECT_STREQ(fButton->ShownLabel().Buffer(), "A");
+    Click(Content(fWindow), Centre(fButton->Frame()));
+    Choose(fButton->Menu(), 1);
+    EXPECT_EQ(fLayer->fCommands, std::vector<int>({2}));
+    EXPECT_FALSE(fButton->Menu()->IsChecked(1));
+    EXPECT_TRUE(fButton->Menu()->IsChecked(2));
+    EXPECT_STREQ(fButton->ShownLabel().Buffer(), "B");
+
+    fButton->SendMessage(99);  // a command no item carries
+    EXPECT_EQ(fButton->Menu()->FirstChecked(), -1);
+    EXPECT_STREQ(fButton->ShownLabel().Buffer(), "");
+    fButton->SetTitleFallback(true);
+    EXPECT_STREQ(fButton->ShownLabel().Buffer(), "Format");
+}
+
+TEST_F(PF_PopupMenuTest, ALabelTooWideEndsInAnEllipsisAndIsAsLongAsFits)
+{
+    auto* menu = new PF_Menu("Long");
+    const std::string text = "A very long preset name that cannot fit into the button";
+    menu->AddItem(text.c_str(), 0, 1, 0, nullptr);
+    menu->SetChecked(1, true);
+    fButton->SetMenu(menu);
+    const std::string shown = fButton->ShownLabel().Buffer();
+    const std::string ellipsis = "\xE2\x80\xA6";
+    ASSERT_GT(shown.size(), ellipsis.size());
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    const int room = fButton->Width() - 1 - fButton->Height() - 4 * PF_BaseWidget::FontScaled(2 * PF_BaseWidget::gWidgetRoundness + 1);
+    const int width = PF_App::gRegularFont->StringWidth(shown.c_str(), false);
+    EXPECT_LE(width, room);
+    const size_t kept = shown.size() - ellipsis.size();
+    const std::string longer = text.substr(0, kept + 1) + ellipsis;
+    EXPECT_GE(PF_App::gRegularFont->StringWidth(longer.c_str(), false), room - 4) << "one more character would not fit";
+}
+
+TEST_F(PF_PopupMenuTest, APressWhileTheMenuIsShownClosesItWithoutReopening)
+{
+    const QPoint at = Centre(fButton->Frame());
+    Click(Content(fWindow), at);
+    ASSERT_TRUE(fButton->Menu()->IsShown());
+    Advance(0.6);
+    Click(Content(fWindow), at);
+    EXPECT_FALSE(fButton->Menu()->IsShown());
+    Advance(0.02);
+    Click(Content(fWindow), at);
+    EXPECT_TRUE(fButton->Menu()->IsShown()) << "a later press opens it again";
+    fLayer->RemoveChild(fButton);
+    EXPECT_FALSE(fButton->Menu()->IsShown()) << "detaching the button stops its menu";
+    delete fButton;
+}
+
+TEST_F(PF_PopupMenuTest, ACloneHasItsOwnMenuWhoseChoicesReachTheClone)
+{
+    PF_PopupMenu* copy = fButton->Clone();
+    copy->MoveTo(20, 100);
+    fLayer->AddChild(copy);
+    ASSERT_NE(copy->Menu(), fButton->Menu());
+    EXPECT_EQ(copy->Menu()->Target(), copy);
+    EXPECT_EQ(copy->Menu()->OwningPopup(), copy);
+    Click(Content(fWindow), Centre(copy->Frame()));
+    Choose(copy->Menu(), 2);
+    EXPECT_TRUE(copy->Menu()->IsChecked(3));
+    EXPECT_TRUE(fButton->Menu()->IsChecked(1)) << "the original keeps its choice";
+    EXPECT_EQ(fLayer->fCommands, std::vector<int>({3}));
+}
+
+}  // namespace

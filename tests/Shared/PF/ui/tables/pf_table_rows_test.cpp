@@ -1,0 +1,344 @@
+// The table's rows: loading from the data source, expanding, filtering,
+// sorting, removing and reloading, and invariants over random trees.
+#include "pf_table.h"
+
+#include "pf_sortdescriptor.h"
+#include "pf_tabledatasource.h"
+#include "pf_tableitem.h"
+#include "pf_tableuidelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An application object: a named node of a tree.
+class Node : public PF_Object {
+public:
+    explicit Node(std::string name) : fName(std::move(name)) {}
+    Node* Add(const std::string& name)
+    {
+        fChildren.push_back(std::make_unique<Node>(name));
+        return fChildren.back().get();
+    }
+    std::string fName;
+    std::vector<std::unique_ptr<Node>> fChildren;
+};
+
+// Serves a tree of nodes, filters by a name part and sorts by name; logs the
+// notices it gets.
+class TreeSource : public PF_TableDataSource, public PF_TableUIDelegate {
+public:
+    int NumChildrenOfItem(PF_Table*, PF_Object* item) override
+    {
+        return static_cast<int>(NodeOf(item)->fChildren.size());
+    }
+    PF_Object* ChildOfItem(PF_Table*, int index, PF_Object* item) override
+    {
+        Node* node = NodeOf(item);
+        return index < static_cast<int>(node->fChildren.size()) ? node->fChildren[static_cast<size_t>(index)].get()
+                                                                 : nullptr;
+    }
+    bool IsItemExpandable(PF_Table*, PF_Object* item) override { return !NodeOf(item)->fChildren.empty(); }
+    bool ShouldFilterItem(PF_Table*, PF_Object* item, const PF_String& text) override
+    {
+        return NodeOf(item)->fName.find(text.Buffer()) == std::string::npos;
+    }
+    int CompareItems(PF_Table*, PF_Object* a, PF_Object* b, const std::vector<PFSortDescriptor*>&) override
+    {
+        return NodeOf(a)->fName.compare(NodeOf(b)->fName);
+    }
+    int RowHeightForItem(PF_Table*, PF_Object* item) override { return NodeOf(item)->fName == "tall" ? 40 : fHeight; }
+    void DidExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanding) override
+    {
+        fLog.push_back((expanding ? "expanded " : "collapsed ") + NodeOf(item)->fName);
+    }
+    void SelectionMayChange(PF_Table*) override { fLog.emplace_back("may change"); }
+    void SelectionChanged(PF_Table*, bool) override { fLog.emplace_back("changed"); }
+
+    Node* NodeOf(PF_Object* item) { return item ? static_cast<Node*>(item) : &fRoot; }
+
+    Node fRoot {"root"};
+    int fHeight = -1;
+    std::vector<std::string> fLog;
+};
+
+std::vector<std::string> Shown(const PF_Table& table, TreeSource& source)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < table.CountVisibleRows(); ++i)
+        names.push_back(source.NodeOf(table.VisibleRowAt(i)->fObject)->fName);
+    return names;
+}
+
+class PF_TableRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Node* a = fSource.fRoot.Add("alpha");
+        Node* b = a->Add("beta");
+        b->Add("gamma");
+        fSource.fRoot.Add("delta");
+        fTable.SetDataSource(&fSource);
+        fTable.SetDelegate(&fSource);
+        fTable.ReloadData();
+    }
+    Node* Top(int i) { return fSource.fRoot.fChildren[static_cast<size_t>(i)].get(); }
+
+    TreeSource fSource;
+    PF_Table fTable {true};
+};
+
+TEST_F(PF_TableRowsTest, AFilterFindsAGrandchildOfACollapsedRowOnlyWhenAskedTo)
+{
+    fTable.ExpandItem(Top(0), true, true);
+    fTable.ExpandItem(Top(0), false, false);  // the rows stay loaded
+    ASSERT_EQ(fTable.CountRows(), 4);
+    struct Case {
+        const char* name;
+        bool intoCollapsed, ancestors, expanded;
+        std::vector<std::string> shown;
+        std::vector<bool> forMatch;
+    };
+    const Case cases[] = {
+        {"collapsed, not looked into", false, true, false, {}, {}},
+        {"collapsed, looked into", true, true, false, {"alpha", "beta", "gamma"}, {true, true, false}},
+        {"open, without ancestors", false, false, true, {"gamma"}, {false}},
+        {"open, with ancestors", false, true, true, {"alpha", "beta", "gamma"}, {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fTable.ExpandItem(Top(0), c.expanded, false);
+        fTable.SetFilterLooksIntoCollapsedRows(c.intoCollapsed);
+        fTable.SetShowsAncestorsOfMatches(c.ancestors);
+        fTable.SetFilterString("gam");
+        EXPECT_EQ(Shown(fTable, fSource), c.shown);
+        for (size_t i = 0; i < c.forMatch.size(); ++i)
+            EXPECT_EQ(fTable.VisibleRowAt(static_cast<int>(i))->fShownForMatch, c.forMatch[i]) << i;
+    }
+    fTable.SetFilterString(nullptr);
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "beta", "gamma", "delta"}));
+    EXPECT_EQ(fTable.RowForItem(Top(1)), 3);
+}
+
+TEST_F(PF_TableRowsTest, ARecursiveExpandLoadsTheSubtreeAndNotifiesOncePerRowTheGivenRowFirst)
+{
+    EXPECT_EQ(fTable.CountRows(), 2) << "children load on demand";
+    fTable.ExpandItem(Top(0), true, true);
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"expanded alpha", "expanded beta"}));
+    EXPECT_EQ(fTable.CountRows(), 4);
+    fSource.fLog.clear();
+    fTable.ExpandItem(Top(0), true, false);
+    fTable.ExpandItem(Top(1), true, false);  // not expandable
+    fTable.ExpandItem(nullptr, true, false);
+    EXPECT_TRUE(fSource.fLog.empty());
+    fTable.ExpandItem(Top(0), false, true);
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"collapsed alpha", "collapsed beta"}));
+    EXPECT_EQ(fTable.CountRows(), 4) << "collapsing keeps the children loaded";
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
+
+    PF_Table flat(false);
+    flat.SetDataSource(&fSource);
+    flat.ReloadData();
+    flat.ExpandItem(Top(0), true, true);
+    EXPECT_EQ(flat.CountRows(), 2) << "outside outline mode nothing expands";
+}
+
+TEST_F(PF_TableRowsTest, SortingKeepsChildrenUnderTheirParents)
+{
+    Top(1)->Add("aardvark");
+    Top(1)->Add("zebra");
+    fTable.ReloadData();
+    fTable.ExpandItem(Top(0), true, true);
+    fTable.ExpandItem(Top(1), true, true);
+    fTable.Sort();
+    EXPECT_EQ(Shown(fTable, fSource),
+              (std::vector<std::string> {"alpha", "beta", "gamma", "delta", "aardvark", "zebra"}));
+    fTable.SetSortEnabled(false);
+    EXPECT_EQ(Shown(fTable, fSource),
+              (std::vector<std::string> {"alpha", "beta", "gamma", "delta", "aardvark", "zebra"}));
+}
+
+TEST_F(PF_TableRowsTest, RemovingTheMiddleSiblingRenumbersTheNextOnly)
+{
+    TreeSource source;
+    for (const char* name : {"one", "two", "three"}) {
+        Node* node = source.fRoot.Add(name);
+        node->Add(std::string(name) + " child a");
+        node->Add(std::string(name) + " child b");
+    }
+    PF_Table table(true);
+    table.SetDataSource(&source);
+    table.SetDelegate(&source);
+    table.ReloadData();
+    for (int i = 0; i < 3; ++i)
+        table.ExpandItem(source.fRoot.fChildren[static_cast<size_t>(i)].get(), true, false);
+    ASSERT_EQ(table.CountRows(), 9);
+    source.fLog.clear();
+    table.RemoveItem(source.fRoot.fChildren[1].get());
+    EXPECT_EQ(table.CountRows(), 6);
+    EXPECT_EQ(table.ItemForObject(source.fRoot.fChildren[2].get())->fChildIndex, 1);
+    EXPECT_EQ(table.ItemForObject(source.fRoot.fChildren[2]->fChildren[1].get())->fChildIndex, 1);
+    EXPECT_EQ(table.ItemForObject(source.fRoot.fChildren[1]->fChildren[0].get()), nullptr);
+    EXPECT_EQ(source.fLog, (std::vector<std::string> {"may change", "changed"}));
+    table.RemoveItem(&source.fRoot);  // never loaded: nothing
+    EXPECT_EQ(table.CountRows(), 6);
+}
+
+TEST_F(PF_TableRowsTest, AReloadedRowThatIsGoneLeavesWithSelectionNotices)
+{
+    fTable.ExpandItem(Top(0), true, true);
+    std::unique_ptr<Node> gone = std::move(Top(0)->fChildren[0]);
+    Top(0)->fChildren.clear();
+    fSource.fLog.clear();
+    fTable.ReloadItem(gone.get());
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
+    EXPECT_EQ(fTable.ItemForObject(gone.get()), nullptr);
+    EXPECT_EQ(fTable.ItemForObject(gone->fChildren[0].get()), nullptr);
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
+    EXPECT_TRUE(fTable.RowsReloaded());
+}
+
+TEST_F(PF_TableRowsTest, NewChildrenOfACollapsedParentWaitForItsExpansion)
+{
+    Top(0)->Add("epsilon");
+    fTable.NoteNumberOfRowsChanged(Top(0));
+    EXPECT_EQ(fTable.CountRows(), 2);
+    fTable.ExpandItem(Top(0), true, false);
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "beta", "epsilon", "delta"}));
+    Top(0)->fChildren.insert(Top(0)->fChildren.begin(), std::make_unique<Node>("first"));
+    fSource.fRoot.Add("omega");
+    fTable.NoteNumberOfRowsChanged(Top(0));
+    fTable.NoteNumberOfRowsChanged(nullptr);
+    fTable.SetSortEnabled(false);
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "first", "beta", "epsilon", "delta", "omega"}));
+    EXPECT_EQ(fTable.ItemForObject(Top(0)->fChildren[1].get())->fChildIndex, 1);
+}
+
+TEST(PF_TableRows, HeightsBelowMinusOneCountAsTheDefaultAndNoSourceMeansNoRows)
+{
+    TreeSource source;
+    source.fRoot.Add("short");
+    source.fRoot.Add("tall");
+    source.fHeight = -5;
+    PF_Table table(true);
+    table.SetDefaultRowHeight(18);
+    table.SetRowSpacing(2);
+    table.SetDelegate(&source);
+    table.ReloadData();
+    EXPECT_EQ(table.CountRows(), 0);
+    EXPECT_STREQ(table.Description(), (PF_String::StringWithFormat("PF_Table (%p) {\n", static_cast<void*>(&table)) + "\n}").Buffer());
+    table.SetDataSource(&source);
+    table.ReloadData();
+    EXPECT_EQ(table.RowAt(0)->fRowHeight, -1);
+    ASSERT_EQ(table.CustomHeightRows().size(), 1u);
+    EXPECT_EQ(table.ContentHeight(), 20 + 42);
+    EXPECT_TRUE(table.IsSubClassOf("PF_Table"));
+    EXPECT_FALSE(table.IsSubClassOf("PF_View"));
+    EXPECT_FALSE(table.IsSubClassOf(nullptr));
+    const std::string description = table.Description();
+    EXPECT_NE(description.find("[ (Item level:0, Child index:1) "), std::string::npos) << description;
+}
+
+// Random trees and random edits; after each edit the row lists must agree.
+void CheckInvariants(const PF_Table& table, uint32_t seed)
+{
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const auto& lookup = table.LookupList();
+    ASSERT_EQ(static_cast<int>(lookup.size()), table.CountRows());
+    ASSERT_TRUE(std::is_sorted(lookup.begin(), lookup.end(), [](const PF_TableItem* a, const PF_TableItem* b) {
+        return reinterpret_cast<uintptr_t>(a->fObject) < reinterpret_cast<uintptr_t>(b->fObject);
+    }));
+    for (int i = 0; i < table.CountRows(); ++i) {
+        const PF_TableItem* row = table.RowAt(i);
+        ASSERT_EQ(row->fRowIndex, i);
+        if (row->fParent) {
+            ASSERT_LT(row->fParent->fRowIndex, i);
+            ASSERT_EQ(row->fLevel, row->fParent->fLevel + 1);
+        } else {
+            ASSERT_EQ(row->fLevel, 0);
+        }
+    }
+    for (int v = 0; v < table.CountVisibleRows(); ++v) {
+        const PF_TableItem* row = table.VisibleRowAt(v);
+        ASSERT_EQ(row->fVisibleRowIndex, v);
+        if (row->fParent && row->fParent->fVisibleRowIndex >= 0)
+            ASSERT_LT(row->fParent->fVisibleRowIndex, v) << "a child before its parent";
+    }
+}
+
+void Grow(Node* node, std::mt19937& random, int depth, int* budget)
+{
+    const int children = depth > 3 ? 0 : static_cast<int>(random() % 5);
+    for (int i = 0; i < children && *budget > 0; ++i, --*budget)
+        Grow(node->Add(std::string(1, static_cast<char>('a' + random() % 6)) + std::to_string(*budget)), random,
+             depth + 1, budget);
+}
+
+Node* AnyNode(Node* root, std::mt19937& random)
+{
+    Node* node = root;
+    while (!node->fChildren.empty() && random() % 3 != 0)
+        node = node->fChildren[random() % node->fChildren.size()].get();
+    return node == root ? nullptr : node;
+}
+
+TEST(PF_TableRows, RandomTreesAndEditsKeepTheRowListsConsistent)
+{
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        std::mt19937 random(seed);
+        TreeSource source;
+        int budget = 60;
+        Grow(&source.fRoot, random, 0, &budget);
+        PF_Table table(true);
+        table.SetDataSource(&source);
+        table.SetDelegate(&source);
+        table.SetEagerLoading(seed % 4 == 0);
+        table.SetSortEnabled(seed % 3 != 0);
+        table.ReloadData();
+        for (int edit = 0; edit < 50; ++edit) {
+            Node* node = AnyNode(&source.fRoot, random);
+            switch (random() % 7) {
+            case 0:
+                table.ExpandItem(node, true, random() % 2 == 0);
+                break;
+            case 1:
+                table.ExpandItem(node, false, random() % 2 == 0);
+                break;
+            case 2: {
+                const char filters[][2] = {"", "a", "b", "c"};
+                table.SetFilterLooksIntoCollapsedRows(random() % 2 == 0);
+                table.SetShowsAncestorsOfMatches(random() % 2 == 0);
+                table.SetFilterString(filters[random() % 4]);
+                break;
+            }
+            case 3:
+                table.Sort();
+                break;
+            case 4:
+                if (node) {
+                    node->Add("n" + std::to_string(edit));
+                    table.NoteNumberOfRowsChanged(node);
+                }
+                break;
+            case 5:
+                table.ReloadItemChildren(node);
+                break;
+            default:
+                table.ReloadItem(node);
+                break;
+            }
+            CheckInvariants(table, seed);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+}  // namespace
