@@ -40,7 +40,7 @@ bool PF_MainThreadQueue::RunAndWait(PF_MainThreadTask& task)
         task.Run();
         return true;
     }
-    Pending pending{&task, nullptr};
+    Pending pending{&task};
     std::unique_lock<std::mutex> lock(fState->fLock);
     if (fState->fClosed)
         return false;
