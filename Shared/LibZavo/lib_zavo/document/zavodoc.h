@@ -435,6 +435,11 @@ public:
     void PrepUndo(const char* name, ZavoLayer* layer, bool withoutChildren);
     void PrepMultiUndo(const std::vector<ZavoLayer*>& layers, bool withoutChildren);  // the first 256
     void PrepMultiUndo(bool withoutChildren);  // the selected layers
+    // As PrepUndo and PrepMultiUndo, for edits that renew no change stamps (those of
+    // scripts): the named layers, with their children unless the step goes without
+    // them, are written afresh at the next step instead of handing over their records.
+    void PrepScriptUndo(const char* name, ZavoLayer* layer, bool withoutChildren);
+    void PrepScriptMultiUndo(bool withoutChildren);
     void Undo();
     void Redo();
     bool IsUndoable() const;

@@ -78,6 +78,18 @@ std::unique_ptr<PF_UndoJSONAdapter> NewSnapshot()
     return snapshot;
 }
 
+// Renews the stamps of `layer` and, unless `withoutChildren`, of every layer inside it.
+void MarkChanged(ZavoLayer* layer, bool withoutChildren)
+{
+    layer->MarkModified();
+    if (withoutChildren || !layer->IsGroupType())
+        return;
+    std::vector<ZavoLayer*> inside;
+    static_cast<GroupLayer*>(layer)->GetAllLayers(inside);
+    for (ZavoLayer* child : inside)
+        child->MarkModified();
+}
+
 }  // namespace
 
 bool ZavoDoc::IsUndoable() const
@@ -148,6 +160,21 @@ void ZavoDoc::PrepMultiUndo(bool withoutChildren)
     else if (fSelLayer)
         layers.push_back(fSelLayer);
     PrepMultiUndo(layers, withoutChildren);
+}
+
+void ZavoDoc::PrepScriptUndo(const char* name, ZavoLayer* layer, bool withoutChildren)
+{
+    PrepUndo(name, layer, withoutChildren);
+    MarkChanged(layer ? layer : fRoot.get(), withoutChildren);
+}
+
+void ZavoDoc::PrepScriptMultiUndo(bool withoutChildren)
+{
+    PrepMultiUndo(withoutChildren);
+    for (ZavoLayer* layer : fSelectedLayers)
+        MarkChanged(layer, withoutChildren);
+    if (fSelLayer)
+        MarkChanged(fSelLayer, withoutChildren);
 }
 
 // The slot at the pointer, made free: a full history drops its oldest step, and

@@ -374,6 +374,26 @@ TEST(ZavoDocUndo, SnapshotOfKeptRecordsReadsAsAFreshOne)
     EXPECT_TRUE(SameState(SnapshotTree(doc, true), changed));
 }
 
+// Scripts edit without renewing stamps: after a step of theirs over the whole
+// document, the next step writes every layer afresh.
+TEST(ZavoDocUndo, EditsAfterAScriptsWholeDocumentStepReachTheNextStep)
+{
+    ZavoDoc doc;
+    Populate(doc);
+    doc.PrepUndo(nullptr, nullptr, false);
+    doc.PrepScriptUndo(nullptr, nullptr, false);
+    doc.Layer(2)->fAlpha.SetValue(4, 0.25f);
+    static_cast<GroupLayer*>(doc.Layer(1))->Layer(0)->fName = "inside, renamed";
+    const std::string edited = State(doc);
+    doc.PrepUndo("Delete", nullptr, false);
+    delete doc.Root()->RemoveLayer(0);
+    const std::string deleted = State(doc);
+    doc.Undo();
+    EXPECT_TRUE(SameState(State(doc), edited));
+    doc.Redo();
+    EXPECT_TRUE(SameState(State(doc), deleted));
+}
+
 // The step names the layer and its edit renews no stamp; the next step over
 // the whole document must still see the edit.
 TEST(ZavoDocUndo, AnEditAfterItsOwnStepReachesTheNextWholeDocumentStep)
