@@ -104,6 +104,10 @@ PFi_ContentView::PFi_ContentView(PF_Wnd* window, unsigned int kind, bool resizab
         setAttribute(Qt::WA_ShowWithoutActivating);
     if (kind == 11)
         setFocusPolicy(Qt::NoFocus);
+    // Closing a dialog or alert never ends the program, also when it is the only
+    // window: the start-up questions come before the main window.
+    if (kind == 2)
+        setAttribute(Qt::WA_QuitOnClose, false);
     if (!resizable)
         setProperty("pfFixedSize", true);
 }
