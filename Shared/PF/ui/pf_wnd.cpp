@@ -30,6 +30,7 @@ PF_Wnd::PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned 
       fParent(parent)
 {
     PlatformCreate(title, contentRect);
+    fBackingScale = PixelScale();
 }
 
 PF_Wnd::~PF_Wnd()
@@ -190,6 +191,8 @@ void PF_Wnd::RemoveLayer(PF_Layer* layer)
 
 void PF_Wnd::Redraw(PF_Rect r)
 {
+    if (RemakeImagesForNewScale())
+        r = ContentBounds();
     for (PF_Layer* layer : fLayers) {
         PF_Rect frame = layer->Frame();
         frame.Normalize();
@@ -200,6 +203,20 @@ void PF_Wnd::Redraw(PF_Rect r)
         layer->OnDraw(PF_Rect(both.left - frame.left, both.top - frame.top, both.right - frame.left,
                               both.bottom - frame.top));
     }
+}
+
+// A window moved to a screen of another pixel scale: every layer's image is
+// made again at the new size and its views capture their backgrounds anew;
+// the whole window is then redrawn from them.
+bool PF_Wnd::RemakeImagesForNewScale()
+{
+    const int scale = PixelScale();
+    if (scale == fBackingScale)
+        return false;
+    fBackingScale = scale;
+    for (PF_Layer* layer : fLayers)
+        layer->RemakeImage();
+    return true;
 }
 
 void PF_Wnd::ShowLayerArea(PF_Layer* layer, PF_Rect r, bool now)

@@ -80,7 +80,9 @@ public:
     int PopupLayerCount() const { return static_cast<int>(fPopupLayers.size()); }
     int LayerCount() const { return static_cast<int>(fLayers.size()); }
     PF_Layer* LayerAt(int index) const { return fLayers[static_cast<size_t>(index)]; }
-    void Redraw(PF_Rect r);  // window coordinates
+    // Window coordinates. After a change of the pixel scale the layers' images
+    // are made again and the whole window is redrawn instead.
+    void Redraw(PF_Rect r);
     // A layer's area (layer coordinates) goes to the screen: soon, or before
     // the call returns.
     void ShowLayerArea(PF_Layer* layer, PF_Rect r, bool now);
@@ -194,6 +196,7 @@ private:
     void ReleaseHere(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
     bool* HeldFlag(unsigned int button);
     void RestoreShape();
+    bool RemakeImagesForNewScale();
 
     // The toolkit side (pf_wnd_qt.cpp).
     void PlatformCreate(const char* title, PF_Rect contentRect);
@@ -212,6 +215,7 @@ private:
 
     std::vector<PF_WndTimer> fTimers;
     int fEventDepth = 0;
+    int fBackingScale = 1;  // the pixel scale the layers' images were made for
     unsigned int fKind = 0;
     bool fResizable = false;
     PF_Wnd* fParent = nullptr;

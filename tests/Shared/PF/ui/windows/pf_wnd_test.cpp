@@ -10,12 +10,17 @@
 #include "pf_view.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -309,6 +314,73 @@ TEST_F(PF_WndScaledTest, ALayerAtScale2HasAnImageOfTwiceItsSize)
     EXPECT_EQ(layer->Width(), 100);
     EXPECT_EQ(PixelAt(Content(window), 12, 12), (PF_TestPixel {255, 255, 0, 0}));
     EXPECT_EQ(PixelAt(Content(window), 31, 12), (PF_TestPixel {255, 207, 207, 207}));
+    window->CloseWhenIdle();
+}
+
+// Two screens side by side, the right one at twice the pixel density. The
+// screen list is read when the application is made, so it is written first.
+class PF_WndTwoScreensTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        fScreens = std::string(tmp && *tmp ? tmp : "/tmp") + "/pf_screens_XXXXXX";
+        const int fd = mkstemp(fScreens.data());
+        ASSERT_GE(fd, 0);
+        close(fd);
+        std::ofstream(fScreens) << R"({"screens": [
+            {"name": "one", "x": 0, "y": 0, "width": 800, "height": 600, "dpr": 1},
+            {"name": "two", "x": 800, "y": 0, "width": 800, "height": 600, "dpr": 2}]})";
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        fPlatform = platform ? platform : "offscreen";
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + fScreens).c_str(), 1);
+        PF_QtApplicationTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PF_QtApplicationTest::TearDown();
+        setenv("QT_QPA_PLATFORM", fPlatform.c_str(), 1);
+        std::remove(fScreens.c_str());
+    }
+    std::string fScreens;
+    std::string fPlatform;
+};
+
+// A view that draws itself whenever its layer shows it.
+class RedrawnView : public ColourView {
+public:
+    using ColourView::ColourView;
+    void OnDraw() override { Paint(); }
+};
+
+TEST_F(PF_WndTwoScreensTest, MovingToAScreenOfAnotherScaleMakesTheLayerImagesAgain)
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the offscreen platform took no screen list";
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(100, 100, 249, 199), 0, &gone);
+    PF_Layer* layer = LayerOfSize(100, 50);
+    layer->AddChild(new RedrawnView(PF_Rect(10, 10, 29, 19), rgb_color {255, 0, 0, 255}));
+    window->AddLayer(layer);
+    window->Show();
+    ProcessEvents();
+    ASSERT_EQ(window->PixelScale(), 1);
+    EXPECT_EQ(layer->Image().fWidth, 100);
+
+    const struct {
+        int x;
+        int scale;
+    } kMoves[] = {{900, 2}, {920, 2}, {100, 1}};
+    for (const auto& move : kMoves) {
+        SCOPED_TRACE(move.x);
+        Content(window)->move(move.x, 100);
+        ProcessEvents();
+        Content(window)->repaint();
+        ASSERT_EQ(window->PixelScale(), move.scale);
+        EXPECT_EQ(layer->Image().fWidth, 100 * move.scale);
+        EXPECT_EQ(layer->Image().fHeight, 50 * move.scale);
+        EXPECT_EQ(PixelAt(Content(window), 12, 12), (PF_TestPixel {255, 255, 0, 0}));
+        EXPECT_EQ(PixelAt(Content(window), 31, 12), (PF_TestPixel {255, 207, 207, 207}));
+    }
     window->CloseWhenIdle();
 }
 
