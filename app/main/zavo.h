@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 class AutoUpdater;
+class PF_KeyBinding;
 class PF_ProgressWnd;
 struct UpdateItem;
 class ScriptManager;
@@ -56,6 +57,9 @@ public:
     void LoadBrushes();
     // Finds, checks, upgrades if asked and applies the user's key-binding file.
     void LoadCustomKeyBindings();
+    // During an upgrade of a key-binding file: the tools' default keys join
+    // `binding`, the new factory tree of the products in `text`.
+    static void AdjustDefaultBindings(PF_KeyBinding* binding, const char* text);
 
     // Makes (or refreshes) the custom content folder in the folder `path` the user
     // chose; on return `path` is the content folder.
@@ -69,8 +73,6 @@ public:
     void SaveGlobalsToPrefs();
     bool AppKeyDown(int key, unsigned modifiers) override;
     bool AppKeyUp(int key, unsigned modifiers) override;
-    // Whether a text field has the keyboard focus; null: none ever has.
-    static bool (*sTextControlHasFocus)();
 
     // A window of the mode closed for good: forget it.
     void WindowGone(PF_Wnd* window);
@@ -112,6 +114,7 @@ private:
     void SetAsideDamagedBindingsFile(const PF_Path& path);
     bool UpgradeBindingsFile(const PF_Path& path);
     void ApplyBindingsFile(const PF_Path& path);
+    void RefreshToolKeys();
     void ReloadWatchedBindings();
     void WatchCurrentBindingsFile();
     static bool KeyBelongsToTextField(int key, unsigned modifiers);
