@@ -45,6 +45,10 @@ public:
     PF_Wnd* MainAppWnd() override;
     void LoadKeyBindings() override;
 
+    // The canvas cursors of the settings record, from the program's images.
+    void MakeCanvasCursors();
+    // The interface colours and the roundness of the controls of a new installation.
+    static void AssignInterfaceTheme();
     // Chooses the interface language from "UseSysLocale", "Locale" and the
     // system's preferred languages, and stores it as "Locale".
     void ChooseInterfaceLanguage();
