@@ -96,12 +96,22 @@ public:
     virtual void Show();
     void Hide();
     void SetTitle(const char* title);
+    // Before the first show the stored shape and location come back and the
+    // window hears OnCreate; before every show a window out of reach of every
+    // screen is centred on its parent's.
     virtual void PrepareToShow();
     virtual void OnCreate();
     virtual void OnClose();
     void StoreWindowLocation();
     void StoreWindowShape();
     PF_Point GetLocation() const;  // framework screen coordinates
+    // Puts the content's top-left corner there (framework screen coordinates).
+    void MoveTo(PF_Point topLeft);
+    // Centres the window on the screen that shows its parent (without one, the
+    // main window), at a third of the height when `upperThird` is set.
+    void CenterOnParentScreen(bool upperThird);
+    // Centres the window over its parent, likewise; without a parent as above.
+    void CenterOnParentWindow(bool upperThird);
     void SetContentSize(int width, int height);
     unsigned int Kind() const { return fKind; }
     // The window takes the keyboard input of the system; false without a toolkit window.
@@ -196,6 +206,8 @@ private:
     void ReleaseHere(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
     bool* HeldFlag(unsigned int button);
     void RestoreShape();
+    void RestoreLocation();
+    bool IsReachable() const;
     bool RemakeImagesForNewScale();
 
     // The toolkit side (pf_wnd_qt.cpp).
@@ -205,6 +217,7 @@ private:
     PF_Point PlatformContentSize() const;
     void PlatformSetContentSize(int width, int height);
     PF_Point PlatformLocation() const;
+    void PlatformMoveTo(PF_Point topLeft);
     void PlatformShow(bool show);
     void PlatformSetTitle(const char* title);
     void PlatformClose();
