@@ -7,6 +7,8 @@
 #include <pthread.h>
 
 class AutoUpdater;
+class ContentFolderCopy;
+struct CopyProgress;
 class PF_KeyBinding;
 class PF_ProgressWnd;
 struct UpdateItem;
@@ -107,9 +109,7 @@ private:
     void ChooseContentFolderLocation();
     void SetUpContentFolder(const PF_String& chosen);
     bool AdoptFormerContentFolder(PF_Path& location);
-    void FillContentFolder(const PF_Path& common, const PF_Path& own, const PF_Path& factoryScripts,
-                           const PF_Path& user, PF_ProgressWnd* progress, int& count, int& total, bool copying);
-    void CopyToolList(const PF_Path& factoryScripts, const PF_Path& user);
+    void RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress, PF_ProgressWnd& window);
     void ShareResourcesFolder(const PF_Path& user);
 
     PF_Path FactoryKeyBindingsFile();
