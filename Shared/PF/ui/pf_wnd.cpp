@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -418,8 +419,8 @@ bool* PF_Wnd::HeldFlag(unsigned int button)
 void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details)
 {
     fLastModifiers = modifiers;
-    PF_Message empty;
-    PF_Message* info = details ? details : &empty;
+    std::optional<PF_Message> empty;  // made only without details: it costs more than the press
+    PF_Message* info = details ? details : &empty.emplace();
     fRawDoubleClick = info->GetBool("doubleclick");
     const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
     fDoubleClick = fRawDoubleClick && near;
@@ -519,8 +520,8 @@ void PF_Wnd::ReleaseHere(PF_Point where, unsigned int button, unsigned int modif
     PF_Layer* target = fMouseLayer ? fMouseLayer : TopLayer();
     if (!target)
         return;
-    PF_Message empty;
-    PF_Message* info = details ? details : &empty;
+    std::optional<PF_Message> empty;
+    PF_Message* info = details ? details : &empty.emplace();
     const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
     info->Set("doubleclick", fRawDoubleClick && near);
     target->OnMouseUp(where - PF_View::Origin(target->Frame()), static_cast<int>(button), modifiers, info);
