@@ -368,6 +368,19 @@ void PF_Wnd::PrepareToShow()
         CenterOnParentScreen(false);
 }
 
+// The pop-up windows keep their places over this window when it moves.
+void PF_Wnd::OnMove()
+{
+    const PF_Point location = GetLocation();
+    for (PF_Layer* layer : fPopupLayers) {
+        PF_Wnd* own = layer->Window();
+        if (!own)
+            continue;
+        own->MoveTo(location + layer->HomeLocation());
+        own->PlatformShow(true);
+    }
+}
+
 void PF_Wnd::MoveTo(PF_Point topLeft)
 {
     PlatformMoveTo(topLeft);

@@ -91,6 +91,8 @@ public:
     int PixelScale() const;
     PF_Rect ContentBounds() const;
     virtual void OnResize(PF_Point oldSize, PF_Point newSize);
+    // The window moved on the screen.
+    virtual void OnMove();
 
     // --- Showing and placement ---
     virtual void Show();

@@ -320,6 +320,14 @@ void PFi_ContentView::resizeEvent(QResizeEvent* event)
     InEvent(window, [&] { window->OnResize(before, after); });
 }
 
+void PFi_ContentView::moveEvent(QMoveEvent*)
+{
+    if (!fWnd || !isWindow())
+        return;
+    PF_Wnd* window = fWnd;
+    InEvent(window, [&] { window->OnMove(); });
+}
+
 void PFi_ContentView::CloseFromFramework()
 {
     fClosingFromFramework = true;

@@ -350,6 +350,11 @@ TEST_F(PF_WndTest, PopupLayersLiveInWindowsOfTheirOwnThatCloseBeforeTheirOwner)
     EXPECT_TRUE(popupView->windowFlags() & Qt::Tool);
     EXPECT_EQ(VisibleWindows(), 2);
 
+    // The pop-up keeps its place over its owner when the owner moves.
+    owner->MoveTo(PF_Point(150, 120));
+    ProcessEvents();
+    EXPECT_EQ(popupView->geometry().topLeft(), QPoint(170, 150));
+
     // The owner goes while its pop-up is open: the pop-up window closes first
     // and leaves the layer to its owner.
     owner->CloseWhenIdle();
