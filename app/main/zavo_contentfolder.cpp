@@ -254,7 +254,7 @@ void Zavo::RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress,
                        const float bar = progress.fBar.load();
                        if (bar != shown) {
                            shown = bar;
-                           window.SetValue(bar);
+                           window.SetValue(bar * 100.0f);  // the window's bar counts in percent
                        }
                    });
     worker.join();
