@@ -257,6 +257,8 @@ void Zavo::RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress,
                            window.SetValue(bar * 100.0f);  // the window's bar counts in percent
                        }
                    });
+    if (!done.load())  // the main loop is ending: stop the copy rather than wait for all of it
+        progress.fCancelled.store(true);
     worker.join();
 }
 

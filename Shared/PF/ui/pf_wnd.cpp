@@ -20,6 +20,16 @@ PF_Message* PlacementPrefs()
     return PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
 }
 
+// The two numbers stored as "%d %d" under the stem and suffix in the
+// application preferences; false without them.
+bool StoredPair(const PF_String& stem, const char* suffix, int& first, int& second)
+{
+    PF_Message* prefs = PlacementPrefs();
+    if (!prefs || stem.IsEmpty())
+        return false;
+    const PF_String text = prefs->GetString((stem + suffix).Buffer());
+    return !text.IsEmpty() && std::sscanf(text.Buffer(), "%d %d", &first, &second) == 2;
+}
 
 }  // namespace
 
@@ -311,28 +321,18 @@ void PF_Wnd::StoreWindowShape()
     prefs->Set((fShapeKey + "_shape").Buffer(), size);
 }
 
-// A stored size is read as "%d %d" and kept to 64 ... 4096 each way.
+// A stored size is kept to 64 ... 4096 each way.
 void PF_Wnd::RestoreShape()
 {
-    PF_Message* prefs = PlacementPrefs();
-    if (!prefs || fShapeKey.IsEmpty())
-        return;
-    const PF_String text = prefs->GetString((fShapeKey + "_shape").Buffer());
     int width = 0, height = 0;
-    if (text.IsEmpty() || std::sscanf(text.Buffer(), "%d %d", &width, &height) != 2)
-        return;
-    SetContentSize(std::clamp(width, 64, 4096), std::clamp(height, 64, 4096));
+    if (StoredPair(fShapeKey, "_shape", width, height))
+        SetContentSize(std::clamp(width, 64, 4096), std::clamp(height, 64, 4096));
 }
 
-// A stored location is read as "%d %d".
 void PF_Wnd::RestoreLocation()
 {
-    PF_Message* prefs = PlacementPrefs();
-    if (!prefs || fLocationKey.IsEmpty())
-        return;
-    const PF_String text = prefs->GetString((fLocationKey + "_location").Buffer());
     int x = 0, y = 0;
-    if (!text.IsEmpty() && std::sscanf(text.Buffer(), "%d %d", &x, &y) == 2)
+    if (StoredPair(fLocationKey, "_location", x, y))
         MoveTo(PF_Point(x, y));
 }
 
