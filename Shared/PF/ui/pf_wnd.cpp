@@ -3,6 +3,7 @@
 #include "pf_app.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_notificationcenter.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
 #include "pf_view.h"
@@ -18,6 +19,19 @@ namespace {
 PF_Message* PlacementPrefs()
 {
     return PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
+}
+
+constexpr int kWindowShown = -100990;
+constexpr int kWindowHidden = -100989;
+constexpr int kWindowRetitled = -100988;
+constexpr int kWindowActivation = -100986;
+
+// The notices about windows carry the window under "Window".
+PF_Message WindowNotice(int code, PF_Wnd* window)
+{
+    PF_Message notice(code);
+    notice.SetPtr("Window", window);
+    return notice;
 }
 
 // The two numbers stored as "%d %d" under the stem and suffix in the
@@ -47,6 +61,8 @@ PF_Wnd::PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned 
 
 PF_Wnd::~PF_Wnd()
 {
+    if (fSystemWindow && AnnouncesShowing())
+        PostWindowNotice(kWindowHidden);
     // The pop-up windows go first: they must not outlive the window they
     // stand on. Their layers are deleted unless someone else owns them.
     while (!fPopupLayers.empty()) {
@@ -168,6 +184,8 @@ void PF_Wnd::AddLayer(PF_Layer* layer, bool popup, bool noActivate, bool titledP
     if (noActivate) {
         own->PrepareToShow();
         own->PlatformShow(true);
+        if (own->AnnouncesShowing())
+            own->PostWindowNotice(kWindowShown);
     } else {
         own->Show();
     }
@@ -279,20 +297,75 @@ void PF_Wnd::OnResize(PF_Point oldSize, PF_Point newSize)
 
 // --- Showing and placement ---
 
+// Ordinary windows and floating panels tell whoever listens when they come
+// and go; dialogs, pop-ups and tips do not.
+bool PF_Wnd::AnnouncesShowing() const
+{
+    return fKind == 0 || fKind == 6 || fKind == 7 || fKind == 8;
+}
+
+void PF_Wnd::PostWindowNotice(int code)
+{
+    PF_Message notice = WindowNotice(code, this);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+}
+
 void PF_Wnd::Show()
 {
     PrepareToShow();
     PlatformShow(true);
+    if (AnnouncesShowing())
+        PostWindowNotice(kWindowShown);
 }
 
 void PF_Wnd::Hide()
 {
     PlatformShow(false);
+    if (AnnouncesShowing())
+        PostWindowNotice(kWindowHidden);
 }
 
 void PF_Wnd::SetTitle(const char* title)
 {
     PlatformSetTitle(title ? title : "");
+    PostWindowNotice(kWindowRetitled);
+}
+
+void PF_Wnd::WndToScreen(PF_Point& point) const
+{
+    point = point + GetLocation();
+}
+
+void PF_Wnd::ScreenToWnd(PF_Point& point) const
+{
+    point = point - GetLocation();
+}
+
+void PF_Wnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
+{
+    if (minimum)
+        *minimum = PF_Point(64, 8);
+    if (maximum)
+        *maximum = PF_Point(8192, 8192);
+}
+
+// A held button left from before is forgotten. The toolkit may tell of the
+// activation after the press that caused it, so a press a layer is tracking
+// now stays.
+void PF_Wnd::OnActivateWindow()
+{
+    if (!fMouseLayer)
+        fButton1Down = fButton2Down = fButton4Down = false;
+    PF_Message notice = WindowNotice(kWindowActivation, this);
+    notice.Set("Activate", true);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+}
+
+void PF_Wnd::OnDeactivateWindow()
+{
+    PF_Message notice = WindowNotice(kWindowActivation, this);
+    notice.Set("Activate", false);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }
 
 void PF_Wnd::SetContentSize(int width, int height)
@@ -359,6 +432,7 @@ void PF_Wnd::PrepareToShow()
 {
     if (fNeedsPrepare) {
         fNeedsPrepare = false;
+        ApplySizeLimits();
         RestoreShape();
         RestoreLocation();
         std::lock_guard<std::recursive_mutex> lock(*fWndLock);
@@ -379,6 +453,17 @@ void PF_Wnd::OnMove()
         own->MoveTo(location + layer->HomeLocation());
         own->PlatformShow(true);
     }
+}
+
+// A resizable window keeps its content within the window's limits; a zero
+// component sets no limit.
+void PF_Wnd::ApplySizeLimits()
+{
+    if (!fResizable)
+        return;
+    PF_Point minimum(0, 0), maximum(0, 0);
+    GetMinMaxSize(&minimum, &maximum);
+    PlatformSetSizeLimits(minimum, maximum);
 }
 
 void PF_Wnd::MoveTo(PF_Point topLeft)

@@ -109,6 +109,16 @@ public:
     PF_Point GetLocation() const;  // framework screen coordinates
     // Puts the content's top-left corner there (framework screen coordinates).
     void MoveTo(PF_Point topLeft);
+    // In place, between window and framework screen coordinates.
+    void WndToScreen(PF_Point& point) const;
+    void ScreenToWnd(PF_Point& point) const;
+    // The range of the content size of a resizable window: the base allows
+    // 64 x 8 to 8192 x 8192.
+    virtual void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum);
+    // The window took or lost the keyboard: both are announced (-100986 with
+    // "Activate"); taking it forgets any button held before.
+    virtual void OnActivateWindow();
+    virtual void OnDeactivateWindow();
     // Centres the window on the screen that shows its parent (without one, the
     // main window), at a third of the height when `upperThird` is set.
     void CenterOnParentScreen(bool upperThird);
@@ -209,6 +219,11 @@ private:
     bool* HeldFlag(unsigned int button);
     void RestoreShape();
     void RestoreLocation();
+    void ApplySizeLimits();
+    bool AnnouncesShowing() const;
+    // Posts a notice about this window (shown -100990, hidden -100989,
+    // retitled -100988) with the window under "Window".
+    void PostWindowNotice(int code);
     bool IsReachable() const;
     bool RemakeImagesForNewScale();
 
@@ -220,6 +235,7 @@ private:
     void PlatformSetContentSize(int width, int height);
     PF_Point PlatformLocation() const;
     void PlatformMoveTo(PF_Point topLeft);
+    void PlatformSetSizeLimits(PF_Point minimum, PF_Point maximum);
     void PlatformShow(bool show);
     void PlatformSetTitle(const char* title);
     void PlatformClose();

@@ -328,6 +328,32 @@ void PFi_ContentView::moveEvent(QMoveEvent*)
     InEvent(window, [&] { window->OnMove(); });
 }
 
+void PFi_ContentView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Pop-up windows and tips never take the keyboard in the framework's
+    // sense, whatever the toolkit makes of showing them.
+    if (!fWnd || event->type() != QEvent::ActivationChange || !isWindow() || fWnd->Kind() == 5 ||
+        fWnd->Kind() == 11)
+        return;
+    // One of this window's pop-up windows taking the keyboard (a menu, a
+    // pop-up dialog) leaves this one the key window, as the pop-up belongs to it.
+    const auto* popup = dynamic_cast<const PFi_ContentView*>(QApplication::activeWindow());
+    const bool ownPopup = popup && popup->fWnd && popup->fWnd->ParentWnd() == fWnd &&
+                          (popup->fWnd->Kind() == 5 || popup->fWnd->Kind() == 10 || popup->fWnd->Kind() == 11);
+    const bool active = isActiveWindow() || ownPopup;
+    if (active == fActive)
+        return;
+    fActive = active;
+    PF_Wnd* window = fWnd;
+    InEvent(window, [&] {
+        if (active)
+            window->OnActivateWindow();
+        else
+            window->OnDeactivateWindow();
+    });
+}
+
 void PFi_ContentView::CloseFromFramework()
 {
     fClosingFromFramework = true;

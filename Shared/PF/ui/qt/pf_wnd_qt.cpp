@@ -257,6 +257,15 @@ void PF_Wnd::PlatformMoveTo(PF_Point topLeft)
         view->setGeometry(QRect(QPoint(topLeft.x, topLeft.y), view->size()));
 }
 
+void PF_Wnd::PlatformSetSizeLimits(PF_Point minimum, PF_Point maximum)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    view->setMinimumSize(std::max(0, minimum.x), std::max(0, minimum.y));
+    view->setMaximumSize(maximum.x > 0 ? maximum.x : QWIDGETSIZE_MAX, maximum.y > 0 ? maximum.y : QWIDGETSIZE_MAX);
+}
+
 void PF_Wnd::PlatformShow(bool show)
 {
     PFi_ContentView* view = View(fSystemWindow);
