@@ -295,6 +295,22 @@ void PF_Wnd::OnResize(PF_Point oldSize, PF_Point newSize)
     Redraw(ContentBounds());
 }
 
+// A window of one layer takes the size the layer lays itself out to; its top
+// edge stays where it was.
+void PF_Wnd::DoLayout()
+{
+    if (fLayers.size() != 1)
+        return;
+    PF_Layer* layer = fLayers.front();
+    layer->DoLayout();
+    SetContentSize(layer->Width(), layer->Height());
+}
+
+void PF_Wnd::UpdateTouchHitRects(bool) {}
+void PF_Wnd::OnCopyData(const char*, int) {}
+void PF_Wnd::EncodeRestorableState(void*) {}
+void PF_Wnd::DecodeRestorableState(void*) {}
+
 // --- Showing and placement ---
 
 // Ordinary windows and floating panels tell whoever listens when they come

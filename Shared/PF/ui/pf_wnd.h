@@ -93,6 +93,16 @@ public:
     virtual void OnResize(PF_Point oldSize, PF_Point newSize);
     // The window moved on the screen.
     virtual void OnMove();
+    // With exactly one layer: the layer lays itself out and the content takes
+    // its size, the top edge kept.
+    virtual void DoLayout();
+    // Hooks for subclasses; the base does nothing: touch areas after a move,
+    // a block of data handed to the window, and the desktop's restoring of
+    // windows, which the toolkit leaves to the program.
+    virtual void UpdateTouchHitRects(bool flag);
+    virtual void OnCopyData(const char* data, int length);
+    virtual void EncodeRestorableState(void* state);
+    virtual void DecodeRestorableState(void* state);
 
     // --- Showing and placement ---
     virtual void Show();

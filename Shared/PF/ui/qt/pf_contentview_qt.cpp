@@ -325,7 +325,10 @@ void PFi_ContentView::moveEvent(QMoveEvent*)
     if (!fWnd || !isWindow())
         return;
     PF_Wnd* window = fWnd;
-    InEvent(window, [&] { window->OnMove(); });
+    InEvent(window, [&] {
+        window->OnMove();
+        window->UpdateTouchHitRects(false);
+    });
 }
 
 void PFi_ContentView::changeEvent(QEvent* event)

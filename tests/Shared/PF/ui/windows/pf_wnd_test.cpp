@@ -321,6 +321,30 @@ TEST_F(PF_WndTest, AResizableWindowKeepsItsContentWithinItsLimits)
     window->CloseWhenIdle();
 }
 
+// A view that wants a size of its own.
+class SizedView : public PF_View {
+public:
+    PF_Point PreferredSize() override { return PF_Point(150, 70); }
+};
+
+TEST_F(PF_WndTest, AWindowOfOneLayerTakesTheSizeTheLayerLaysItselfOutTo)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(40, 30, 139, 89), 0, &gone, true);
+    PF_Layer* layer = LayerOfSize(100, 60);
+    layer->AddChild(new SizedView);
+    window->AddLayer(layer);
+    window->Show();
+    const PF_Point before = window->GetLocation();
+    window->DoLayout();
+    EXPECT_EQ(Content(window)->size(), QSize(150, 70));
+    EXPECT_EQ(XY(window->GetLocation()), XY(before)) << "the top edge stays";
+    window->AddLayer(LayerOfSize(10, 10));
+    window->DoLayout();
+    EXPECT_EQ(Content(window)->size(), QSize(150, 70)) << "two layers: nothing to fit";
+    window->CloseWhenIdle();
+}
+
 TEST_F(PF_WndTest, DoModalTakesItsAnswerWhilePanelsStayLive)
 {
     bool panelGone = false, dialogGone = false;
