@@ -135,6 +135,40 @@ void** BoxOf(lua_State* state, int index)
     return lua_type(state, index) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(state, index)) : nullptr;
 }
 
+// The block of a value copy's box: the address the box holds (the copy's,
+// null once it is destroyed), how to destroy the copy, and at kCopyOffset the
+// copy itself. Boxes of native objects hold the address alone.
+struct CopyBlock {
+    void* address;
+    void (*destroy)(void* copy);
+};
+constexpr std::size_t kCopyOffset = 16;
+static_assert(sizeof(CopyBlock) <= kCopyOffset);
+
+// The block of the box at `index` when it holds a value copy; null for any
+// other value (other libraries' userdata are told apart by their metatable).
+CopyBlock* CopyOf(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA || lua_rawlen(state, index) <= kCopyOffset ||
+        !lua_getmetatable(state, index))
+        return nullptr;
+    const bool isBox = TypeOfMetatable(state, -1) != nullptr;
+    lua_pop(state, 1);
+    return isBox ? static_cast<CopyBlock*>(lua_touserdata(state, index)) : nullptr;
+}
+
+// Destroys the copy of a copy's box, first releasing the boxes of members
+// scripts reached inside it.
+void DestroyCopy(lua_State* state, CopyBlock* block, std::size_t size)
+{
+    void* copy = block->address;
+    if (!copy)
+        return;
+    block->address = nullptr;
+    tolua_releaserange(state, copy, size);
+    block->destroy(copy);
+}
+
 // The address a value holds: a box's block, a light userdata's own value.
 void* AddressOf(lua_State* state, int index)
 {
@@ -426,6 +460,10 @@ int ClassGcEvent(lua_State* state)
     void** box = BoxOf(state, 1);
     if (!box)
         return 0;
+    if (lua_rawlen(state, 1) > kCopyOffset) {
+        DestroyCopy(state, reinterpret_cast<CopyBlock*>(box), lua_rawlen(state, 1) - kCopyOffset);
+        return 0;
+    }
     const int top = lua_gettop(state);
     void* object = *box;
     // The weak table drops a collected box before its collector runs: when no
@@ -460,8 +498,8 @@ int ScriptType(lua_State* state)
 
 int ScriptTakeOwnership(lua_State* state)
 {
-    bool taken = false;
-    if (BoxOf(state, 1) && lua_getmetatable(state, 1)) {
+    bool taken = CopyOf(state, 1) != nullptr;  // a copy is the state's already
+    if (!taken && BoxOf(state, 1) && lua_getmetatable(state, 1)) {
         lua_pushstring(state, ".collector");
         lua_rawget(state, -2);
         if (lua_iscfunction(state, -1) && AddressOf(state, 1)) {
@@ -478,7 +516,8 @@ int ScriptTakeOwnership(lua_State* state)
 
 int ScriptReleaseOwnership(lua_State* state)
 {
-    const bool isObject = BoxOf(state, 1) != nullptr;
+    // A copy lives inside its box: native code cannot take it over.
+    const bool isObject = BoxOf(state, 1) != nullptr && !CopyOf(state, 1);
     if (isObject) {
         PushRegistryTable(state, kGcKey);
         lua_pushlightuserdata(state, AddressOf(state, 1));
@@ -502,14 +541,27 @@ int ScriptCast(lua_State* state)
     PushMetatable(state, type);
     if (lua_isnil(state, -1))
         return luaL_error(state, "%s", "Unknown 'type' for 'tolua.cast' function");
+    if (CopyOf(state, 1)) {
+        // A copy has no entry in "tolua_ubox": its own box changes type.
+        lua_getmetatable(state, 1);
+        if (!Satisfies(state, -1, type)) {
+            lua_pushvalue(state, -2);
+            lua_setmetatable(state, 1);
+        }
+        lua_settop(state, 1);
+        return 1;
+    }
     tolua_pushusertype(state, object, type);
     return 1;
 }
 
 int ScriptRelease(lua_State* state)
 {
-    if (void* object = BoxOf(state, 1) ? AddressOf(state, 1) : nullptr)
-        tolua_release(state, object);
+    // A copy is destroyed: forgotten, nothing would ever destroy it.
+    if (!tolua_destroycopy(state, 1)) {
+        if (void* object = BoxOf(state, 1) ? AddressOf(state, 1) : nullptr)
+            tolua_release(state, object);
+    }
     lua_settop(state, 1);
     return 1;
 }
@@ -802,6 +854,25 @@ void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunc
     lua_rawset(state, -3);
     lua_pop(state, 1);
     tolua_pushusertype(state, object, type);
+}
+
+void* tolua_newcopyblock(lua_State* state, std::size_t size, void (*destroy)(void* copy), const char* type)
+{
+    auto* block = static_cast<CopyBlock*>(lua_newuserdata(state, kCopyOffset + size));
+    block->address = reinterpret_cast<char*>(block) + kCopyOffset;
+    block->destroy = destroy;
+    PushMetatable(state, type);
+    lua_setmetatable(state, -2);
+    return block->address;
+}
+
+bool tolua_destroycopy(lua_State* state, int index)
+{
+    CopyBlock* block = CopyOf(state, index);
+    if (!block)
+        return false;
+    DestroyCopy(state, block, lua_rawlen(state, index) - kCopyOffset);
+    return true;
 }
 
 void tolua_pushstring(lua_State* state, const char* text)

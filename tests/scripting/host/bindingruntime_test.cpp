@@ -287,6 +287,41 @@ TEST_F(BindingRuntimeTest, MembersAreBoxedInsideTheirOwnerAndReleasedWithIt)
     EXPECT_FALSE(tolua_releaserange(State(), holder, sizeof(Holder)));
 }
 
+// A value copy lives in its box: it dies with the box, takes its members'
+// boxes with it, and a million of them leave the state's memory as it was.
+TEST_F(BindingRuntimeTest, ValueCopiesDieWithTheirBoxes)
+{
+    Holder holder;
+    SetGlobal("h", &holder, "Holder");
+    EXPECT_EQ(Run("inner = h:Copy().center  inner.x = 5"), "");
+    EXPECT_EQ(holder.center.x, 1);
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 2);  // the copy and its member
+    EXPECT_EQ(Run("return inner.x"), "error in function 'get x'.\n     argument #1 is 'Point'; 'const Point' expected.\n");
+    EXPECT_EQ(Run("copy = h:Copy()  same = rawequal(tolua.cast(copy, 'Holder'), copy)  tolua.release(copy)"), "");
+    EXPECT_EQ(Text("same"), "true");
+    EXPECT_EQ(Counted::gDestroyed, 4);  // released: nothing else would ever destroy it
+    EXPECT_EQ(Text("tolua.releaseownership(h:Copy())"), "false");  // native code cannot take a copy over
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 6);
+    EXPECT_EQ(Run("q = FIX.Point:new_local(1, 2);  (q + q):delete()  copy = q + q  copy:delete()"), "");
+    EXPECT_NE(Run("copy:delete()"), "");
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 8);
+    const struct {
+        const char* loop;
+    } loops[] = {{"for i = 1, 1000000 do local s = p + p end"}, {"for i = 1, 1000000 do local c = h:Copy() end"}};
+    for (const auto& c : loops) {
+        Run("p = FIX.Point:new_local(1, 2)");
+        Collect();
+        const int before = lua_gc(State(), LUA_GCCOUNT, 0);
+        EXPECT_EQ(Run(c.loop), "") << c.loop;
+        Collect();
+        Collect();
+        EXPECT_LT(lua_gc(State(), LUA_GCCOUNT, 0) - before, 5 * 1024) << c.loop;  // kilobytes
+    }
+}
+
 TEST_F(BindingRuntimeTest, FunctionsConstantsAndOutParameters)
 {
     EXPECT_EQ(Run("part, whole = FIX.Split(3.25)"), "");
