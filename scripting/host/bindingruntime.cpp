@@ -27,6 +27,8 @@ constexpr char kReadOnlyViewKey[] = "tolua_views";  // table -> its view (weak)
 // type name -> hook called with every object that gets a box of that type
 constexpr char kBoxHooksKey[] = "tolua_boxhooks";
 constexpr char kDeletableKey[] = "tolua_new";
+// the lookup tables of the metatables (see ClassIndexEvent), as keys
+constexpr char kLookupsKey[] = "tolua_lookups";
 
 // "tolua." and the type name, cut to 120 characters.
 std::string MetatableKey(const char* name)
@@ -69,12 +71,15 @@ struct Native {
 struct TypeTable {
     struct Type {
         std::string name;
+        std::string constName;  // "const " and the name: what const methods ask for
         // The names its objects also satisfy: its bases and constant types.
         std::set<std::string, std::less<>> satisfies;
     };
     // name -> registry reference of its metatable
     std::map<std::string, int, std::less<>> metatables;
     std::unordered_map<const void*, Type> byMetatable;
+    // Whether a lookup table of a metatable holds anything (see ClassIndexEvent).
+    bool lookupsRemembered = false;
 };
 
 std::string_view TypeName(const char* name)
@@ -224,8 +229,13 @@ void NewRegistryTable(lua_State* state, const char* key, const char* mode)
 bool Satisfies(lua_State* state, int mt, const char* name)
 {
     const TypeTable::Type* type = TypeOfMetatable(state, mt);
+    if (!type || !name)
+        return false;
+    // The checks of self, the most frequent, ask for the type or its constant.
+    if (std::strcmp(name, type->name.c_str()) == 0 || std::strcmp(name, type->constName.c_str()) == 0)
+        return true;
     const std::string_view wanted = TypeName(name);
-    return type && (type->name == wanted || type->satisfies.count(wanted));
+    return type->name == wanted || type->satisfies.count(wanted);
 }
 
 // Tells the hooks of the type the box on top was pushed as, and of the types
@@ -337,44 +347,152 @@ int CallSetter(lua_State* state)
     return 0;
 }
 
-int ClassIndexEvent(lua_State* state)
+// Calls the getter on top with the object and the key, as lua_call would
+// but without its frame: getters are plain host functions without upvalues.
+int CallGetter(lua_State* state)
 {
-    const int type = lua_type(state, 1);
-    if (type == LUA_TUSERDATA) {
-        lua_getuservalue(state, 1);  // the box's peer
-        if (lua_istable(state, -1)) {
-            lua_pushvalue(state, 2);
-            lua_rawget(state, -2);
-            if (!lua_isnil(state, -1))
-                return 1;
-            lua_pop(state, 1);
+    const lua_CFunction getter = lua_tocfunction(state, -1);
+    lua_settop(state, 2);
+    return getter(state);
+}
+
+// Pushes the value the peer of the box at index 1 holds under the key at 2:
+// true when there is one.
+bool PushPeerValue(lua_State* state)
+{
+    lua_getuservalue(state, 1);
+    if (lua_istable(state, -1)) {
+        lua_pushvalue(state, 2);
+        lua_rawget(state, -2);
+        if (!lua_isnil(state, -1)) {
+            lua_remove(state, -2);
+            return true;
         }
         lua_pop(state, 1);
-        lua_getmetatable(state, 1);
-        for (; lua_istable(state, -1); NextInChain(state)) {
-            if (IsNumericKey(state, 2)) {
-                lua_getfield(state, -1, ".geti");
-                if (lua_isfunction(state, -1))
-                    return CallAccessor(state, 2);
-                lua_pop(state, 1);
-                continue;
-            }
-            if (!IsBookkeepingKey(state, 2)) {
-                lua_pushvalue(state, 2);
-                lua_rawget(state, -2);
-                if (!lua_isnil(state, -1))
-                    return 1;
-                lua_pop(state, 1);
-            }
-            if (PushAccessor(state, -1, ".get", 2))
+    }
+    lua_pop(state, 1);
+    return false;
+}
+
+// Notes in the lookup table at `lookups` that the name at 2 resolves to the
+// entry on top of the stack: the class table `holder` holds it raw, or it is
+// the getter on top.
+void RememberLookup(lua_State* state, int lookups, int holder)
+{
+    lua_pushvalue(state, 2);
+    if (holder)
+        lua_pushvalue(state, holder);
+    else
+        lua_pushvalue(state, -2);
+    lua_rawset(state, lookups);
+    if (TypeTable* types = Types::Get(state))
+        types->lookupsRemembered = true;
+}
+
+// Walks the class chain of the box at index 1 for the key at 2 as described
+// at ClassIndexEvent, remembering what a name resolves to in `lookups`.
+int WalkClassChain(lua_State* state, int lookups)
+{
+    const bool numeric = IsNumericKey(state, 2);
+    const bool name = !numeric && lua_type(state, 2) == LUA_TSTRING;
+    lua_getmetatable(state, 1);
+    for (; lua_istable(state, -1); NextInChain(state)) {
+        if (numeric) {
+            lua_getfield(state, -1, ".geti");
+            if (lua_isfunction(state, -1))
                 return CallAccessor(state, 2);
+            lua_pop(state, 1);
+            continue;
         }
-    } else if (type == LUA_TTABLE && PushAccessor(state, 1, ".get", 2)) {
-        lua_call(state, 0, 1);
-        return 1;
+        const int holder = lua_gettop(state);
+        if (!IsBookkeepingKey(state, 2)) {
+            lua_pushvalue(state, 2);
+            lua_rawget(state, holder);
+            if (!lua_isnil(state, -1)) {
+                if (name)
+                    RememberLookup(state, lookups, holder);
+                return 1;
+            }
+            lua_pop(state, 1);
+        }
+        if (PushAccessor(state, holder, ".get", 2)) {
+            if (name)
+                RememberLookup(state, lookups, 0);
+            return CallGetter(state);
+        }
     }
     lua_pushnil(state);
     return 1;
+}
+
+// The "__index" of a class metatable, reading a key of an object or of a
+// class table that the raw read did not find. For a box: its peer's entry;
+// else, up the class chain from its own class, a number key's ".geti", or the
+// key's entry in the class table (methods, nearest class first), or its getter
+// in the class's ".get". Each metatable's closure keeps, as its upvalue, a
+// lookup table of the names already resolved: a method's name maps to the
+// class table holding it (read again, so a script replacing a method in that
+// table is seen), a field's name to its getter. Whatever changes a class chain
+// (registration, a script adding to a class table) empties the lookup tables;
+// like the rest of the state they are only touched under the script lock.
+int ClassIndexEvent(lua_State* state)
+{
+    const int type = lua_type(state, 1);
+    if (type == LUA_TTABLE) {
+        if (PushAccessor(state, 1, ".get", 2)) {
+            lua_call(state, 0, 1);
+            return 1;
+        }
+        lua_pushnil(state);
+        return 1;
+    }
+    if (type != LUA_TUSERDATA) {
+        lua_pushnil(state);
+        return 1;
+    }
+    if (PushPeerValue(state))
+        return 1;
+    const int lookups = lua_upvalueindex(1);
+    lua_pushvalue(state, 2);
+    lua_rawget(state, lookups);
+    switch (lua_type(state, -1)) {
+    case LUA_TTABLE:
+        lua_pushvalue(state, 2);
+        lua_rawget(state, -2);
+        if (!lua_isnil(state, -1))
+            return 1;
+        lua_pop(state, 1);  // gone from its class: walk again
+        break;
+    case LUA_TFUNCTION:
+        return CallGetter(state);
+    default:
+        break;
+    }
+    lua_pop(state, 1);
+    return WalkClassChain(state, lookups);
+}
+
+// Empties the lookup tables of every metatable: a class chain changed.
+void ForgetLookups(lua_State* state)
+{
+    TypeTable* types = Types::Get(state);
+    if (!types || !types->lookupsRemembered)
+        return;
+    types->lookupsRemembered = false;
+    PushRegistryTable(state, kLookupsKey);
+    lua_pushnil(state);
+    while (lua_next(state, -2)) {
+        lua_pop(state, 1);
+        const int lookups = lua_gettop(state);
+        lua_pushnil(state);
+        while (lua_next(state, lookups)) {
+            lua_pop(state, 1);
+            lua_pushvalue(state, -1);
+            lua_pushnil(state);
+            lua_rawset(state, lookups);
+        }
+    }
+    lua_pop(state, 1);
 }
 
 void StoreAtPeer(lua_State* state)
@@ -417,6 +535,7 @@ int ClassNewindexEvent(lua_State* state)
             return CallSetter(state);
         lua_settop(state, 3);
         lua_rawset(state, 1);
+        ForgetLookups(state);  // a class table gained a name
     }
     return 0;
 }
@@ -653,6 +772,7 @@ void tolua_open(lua_State* state)
     NewRegistryTable(state, kBoxHooksKey, nullptr);
     NewRegistryTable(state, kReadOnlyKey, "k");
     NewRegistryTable(state, kReadOnlyViewKey, "kv");
+    NewRegistryTable(state, kLookupsKey, nullptr);
     Boxed::Make(state);
     tolua_newmetatable(state, "tolua_commonclass");
     lua_settop(state, top);
@@ -675,17 +795,27 @@ void tolua_newmetatable(lua_State* state, const char* name)
         lua_pushstring(state, typeName.c_str());
         lua_rawset(state, LUA_REGISTRYINDEX);
         TypeTable* types = Types::Get(state);
-        types->byMetatable[lua_topointer(state, -1)].name = typeName;
+        TypeTable::Type& type = types->byMetatable[lua_topointer(state, -1)];
+        type.name = typeName;
+        type.constName = "const " + typeName;
         lua_pushvalue(state, -1);
         types->metatables[typeName] = luaL_ref(state, LUA_REGISTRYINDEX);
+        const luaL_Reg events[] = {
+            {"__newindex", ClassNewindexEvent}, {"__add", ClassAddEvent}, {"__sub", ClassSubEvent},
+            {"__mul", ClassMulEvent},           {"__div", ClassDivEvent}, {"__lt", ClassLtEvent},
+            {"__le", ClassLeEvent},             {"__eq", ClassEqEvent},   {"__gc", ClassGcEvent},
+            {nullptr, nullptr},
+        };
+        luaL_setfuncs(state, events, 0);
+        lua_newtable(state);  // the lookup table of its "__index"
+        PushRegistryTable(state, kLookupsKey);
+        lua_pushvalue(state, -2);
+        lua_pushboolean(state, 1);
+        lua_rawset(state, -3);
+        lua_pop(state, 1);
+        lua_pushcclosure(state, ClassIndexEvent, 1);
+        lua_setfield(state, -2, "__index");
     }
-    const luaL_Reg events[] = {
-        {"__index", ClassIndexEvent}, {"__newindex", ClassNewindexEvent}, {"__add", ClassAddEvent},
-        {"__sub", ClassSubEvent},     {"__mul", ClassMulEvent},           {"__div", ClassDivEvent},
-        {"__lt", ClassLtEvent},       {"__le", ClassLeEvent},             {"__eq", ClassEqEvent},
-        {"__gc", ClassGcEvent},       {nullptr, nullptr},
-    };
-    luaL_setfuncs(state, events, 0);
     lua_pop(state, 1);
 }
 
@@ -700,6 +830,7 @@ void tolua_usertype(lua_State* state, const char* name)
 
 void tolua_module(lua_State* state, const char* name)
 {
+    ForgetLookups(state);
     if (!name)
         return;
     lua_getfield(state, -1, name);
@@ -741,6 +872,7 @@ static void Inherit(lua_State* state, const char* name, const char* base)
 
 void tolua_cclass(lua_State* state, const char* lname, const char* name, const char* base, lua_CFunction collector)
 {
+    ForgetLookups(state);
     Trace(state, "class", lname);
     const std::string cname = "const " + std::string(name).substr(0, kMaxTypeName);
     const std::string cbase = "const " + std::string(base ? base : "").substr(0, kMaxTypeName);
@@ -762,6 +894,7 @@ void tolua_cclass(lua_State* state, const char* lname, const char* name, const c
 
 void tolua_function(lua_State* state, const char* name, lua_CFunction function)
 {
+    ForgetLookups(state);
     Trace(state, "function", name);
     lua_pushstring(state, name);
     lua_pushcfunction(state, function);
@@ -770,6 +903,7 @@ void tolua_function(lua_State* state, const char* name, lua_CFunction function)
 
 void tolua_constant(lua_State* state, const char* name, double value)
 {
+    ForgetLookups(state);
     Trace(state, "constant", name);
     lua_pushstring(state, name);
     lua_pushnumber(state, value);
@@ -792,6 +926,7 @@ static void PushAccessorTable(lua_State* state, const char* key)
 
 void tolua_variable(lua_State* state, const char* name, lua_CFunction getter, lua_CFunction setter)
 {
+    ForgetLookups(state);
     Trace(state, "variable", name);
     PushAccessorTable(state, ".get");
     lua_pushcfunction(state, getter);
@@ -903,7 +1038,7 @@ bool tolua_toboolean(lua_State* state, int index, bool def)
 
 void* tolua_tousertype(lua_State* state, int index)
 {
-    return lua_gettop(state) < index ? nullptr : AddressOf(state, index);
+    return AddressOf(state, index);  // nothing at `index` is no userdata
 }
 
 static bool Fail(tolua_Error* error, int index, const char* type)
@@ -933,9 +1068,12 @@ bool tolua_isusertype(lua_State* state, int index, const char* type, tolua_Error
 
 bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error)
 {
-    if (!tolua_isusertype(state, index, type, error))
-        return false;
-    return tolua_tousertype(state, index) != nullptr || Fail(error, index, type);
+    // Every wrapper checks its self this way: the fewest calls into the state.
+    if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index))
+        return Fail(error, index, type);
+    const bool fits = Satisfies(state, -1, type);
+    lua_pop(state, 1);
+    return (fits && *static_cast<void**>(lua_touserdata(state, index))) || Fail(error, index, type);
 }
 
 bool tolua_isusertable(lua_State* state, int index, const char* type, tolua_Error* error)

@@ -167,6 +167,44 @@ TEST_F(BindingRuntimeTest, BoxHooksHearOfObjectsBoxedAsTheirTypeOrADerivedOne)
     Run("s, c, c2, p, l = nil");
 }
 
+// Names resolved once are remembered per class, yet every change of a class
+// chain shows at once: methods scripts put into, replace in or remove from a
+// class table, functions registered later, and a box's own peer entries first.
+TEST_F(BindingRuntimeTest, MemberLookupsFollowChangesOfTheClasses)
+{
+    Circle circle;
+    Point point;
+    SetGlobal("c", &circle, "Circle");
+    SetGlobal("p", &point, "Point");
+    const struct {
+        const char* change;
+        const char* expression;
+        const char* result;
+    } cases[] = {
+        {"", "c:Corners() + c:Radius() * 2 + p.x", "5"},
+        {"FIX.Circle.Corners = function() return 3 end", "c:Corners()", "3"},
+        {"FIX.Circle.Corners = function() return 4 end", "c:Corners()", "4"},
+        {"FIX.Circle.Corners = nil", "c:Corners()", "0"},
+        {"FIX.Shape.Corners = function() return 5 end", "c:Corners()", "5"},
+        {"c.Corners = function() return 6 end", "c:Corners()", "6"},
+        {"c.Corners = nil", "c:Corners()", "5"},
+        {"FIX.Point.extra = 8", "p.extra", "8"},
+        {"FIX.Point.extra = 9", "p.extra", "9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.change), "") << c.change;
+        EXPECT_EQ(Text(c.expression), c.result) << c.change;
+    }
+    lua_getglobal(State(), "FIX");
+    lua_getfield(State(), -1, "Shape");
+    tolua_function(State(), "Corners", [](lua_State* state) {
+        lua_pushnumber(state, 7);
+        return 1;
+    });
+    lua_pop(State(), 2);
+    EXPECT_EQ(Text("c:Corners()"), "7");
+}
+
 TEST_F(BindingRuntimeTest, PeersHoldScriptFieldsForTheLifeOfTheBox)
 {
     Point point;
