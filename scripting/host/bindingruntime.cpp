@@ -2,16 +2,19 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -68,16 +71,72 @@ struct Native {
     }
 };
 
+struct Type {
+    std::string name;
+    std::string constName;  // "const " and the name: what const methods ask for
+    // The names its objects also satisfy: its bases and constant types.
+    std::set<std::string, std::less<>> satisfies;
+};
+
+// The types by the address of their metatable. Every wrapper call looks its
+// self's type up here: open addressing over a power-of-two table, so a lookup
+// is a shift, a mask and mostly one compare.
+class TypesByMetatable {
+public:
+    Type* Find(const void* metatable) const
+    {
+        if (fSlots.empty())
+            return nullptr;
+        for (size_t i = SlotOf(metatable);; i = (i + 1) & (fSlots.size() - 1)) {
+            if (fSlots[i].first == metatable)
+                return fSlots[i].second.get();
+            if (!fSlots[i].first)
+                return nullptr;
+        }
+    }
+    // The type of `metatable`, made empty when it has none yet.
+    Type& operator[](const void* metatable)
+    {
+        if (Type* found = Find(metatable))
+            return *found;
+        if (2 * (fCount + 1) > fSlots.size())
+            Grow();
+        ++fCount;
+        return *Place(metatable, std::make_unique<Type>());
+    }
+
+private:
+    size_t SlotOf(const void* metatable) const
+    {
+        // Tables are allocated 8-aligned at least; Fibonacci hashing spreads them.
+        const auto bits = reinterpret_cast<std::uintptr_t>(metatable) >> 3;
+        return static_cast<size_t>(bits * 0x9E3779B97F4A7C15ull >> 32) & (fSlots.size() - 1);
+    }
+    Type* Place(const void* metatable, std::unique_ptr<Type> type)
+    {
+        size_t i = SlotOf(metatable);
+        while (fSlots[i].first)
+            i = (i + 1) & (fSlots.size() - 1);
+        fSlots[i] = {metatable, std::move(type)};
+        return fSlots[i].second.get();
+    }
+    void Grow()
+    {
+        std::vector<std::pair<const void*, std::unique_ptr<Type>>> old(std::max<size_t>(64, 2 * fSlots.size()));
+        old.swap(fSlots);
+        for (auto& [metatable, type] : old)
+            if (metatable)
+                Place(metatable, std::move(type));
+    }
+
+    std::vector<std::pair<const void*, std::unique_ptr<Type>>> fSlots;
+    size_t fCount = 0;
+};
+
 struct TypeTable {
-    struct Type {
-        std::string name;
-        std::string constName;  // "const " and the name: what const methods ask for
-        // The names its objects also satisfy: its bases and constant types.
-        std::set<std::string, std::less<>> satisfies;
-    };
     // name -> registry reference of its metatable
     std::map<std::string, int, std::less<>> metatables;
-    std::unordered_map<const void*, Type> byMetatable;
+    TypesByMetatable byMetatable;
     // Whether a lookup table of a metatable holds anything (see ClassIndexEvent).
     bool lookupsRemembered = false;
 };
@@ -90,13 +149,12 @@ std::string_view TypeName(const char* name)
 using Types = Native<TypeTable, kTypesKey>;
 
 // The type whose metatable is at `index`; null for any other value.
-TypeTable::Type* TypeOfMetatable(lua_State* state, int index)
+Type* TypeOfMetatable(lua_State* state, int index)
 {
     TypeTable* types = Types::Get(state);
     if (!types)
         return nullptr;
-    const auto found = types->byMetatable.find(lua_topointer(state, index));
-    return found == types->byMetatable.end() ? nullptr : &found->second;
+    return types->byMetatable.Find(lua_topointer(state, index));
 }
 
 // Appends "kind name" to the registry's list "tolua_trace" when there is one:
@@ -228,7 +286,7 @@ void NewRegistryTable(lua_State* state, const char* key, const char* mode)
 // name, or one of its bases and constant types.
 bool Satisfies(lua_State* state, int mt, const char* name)
 {
-    const TypeTable::Type* type = TypeOfMetatable(state, mt);
+    const Type* type = TypeOfMetatable(state, mt);
     if (!type || !name)
         return false;
     // The checks of self, the most frequent, ask for the type or its constant.
@@ -269,11 +327,11 @@ void MapSuper(lua_State* state, const char* name, const char* base)
     if (derived == types->metatables.end())
         return;
     lua_rawgeti(state, LUA_REGISTRYINDEX, derived->second);
-    TypeTable::Type* type = TypeOfMetatable(state, -1);
+    Type* type = TypeOfMetatable(state, -1);
     lua_pop(state, 1);
     type->satisfies.emplace(TypeName(base));
     PushMetatable(state, base);
-    if (const TypeTable::Type* baseType = lua_istable(state, -1) ? TypeOfMetatable(state, -1) : nullptr)
+    if (const Type* baseType = lua_istable(state, -1) ? TypeOfMetatable(state, -1) : nullptr)
         type->satisfies.insert(baseType->satisfies.begin(), baseType->satisfies.end());
     lua_pop(state, 1);
 }
@@ -795,7 +853,7 @@ void tolua_newmetatable(lua_State* state, const char* name)
         lua_pushstring(state, typeName.c_str());
         lua_rawset(state, LUA_REGISTRYINDEX);
         TypeTable* types = Types::Get(state);
-        TypeTable::Type& type = types->byMetatable[lua_topointer(state, -1)];
+        Type& type = types->byMetatable[lua_topointer(state, -1)];
         type.name = typeName;
         type.constName = "const " + typeName;
         lua_pushvalue(state, -1);
@@ -1080,7 +1138,7 @@ bool tolua_isusertable(lua_State* state, int index, const char* type, tolua_Erro
 {
     if (lua_istable(state, index)) {
         PushClassTable(state, index);
-        const TypeTable::Type* found = TypeOfMetatable(state, -1);
+        const Type* found = TypeOfMetatable(state, -1);
         lua_pop(state, 1);
         const std::string_view wanted = TypeName(type);
         constexpr std::string_view constant = "const ";
