@@ -97,7 +97,6 @@ private:
     struct PreparedCall {
         int savedTop;
         int numArgs;
-        int errFuncIndex;
     };
 
     int Prepare(const char* object, const char* name);
