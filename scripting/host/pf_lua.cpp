@@ -56,19 +56,19 @@ int LookUp(lua_State* state)
     return 1;
 }
 
-// Hands the error value on top to "_ALERT" and leaves the stack below it. No
-// message handler runs inside the failed call: errors print without a trace,
-// and calls that succeed never look for "_ALERT".
-void Alert(lua_State* state)
+// The message handler of prepared calls: "_ALERT" is looked up only when a
+// call fails, so calls that succeed read no global for it.
+int AlertOnError(lua_State* state)
 {
     lua_getglobal(state, "_ALERT");
     if (lua_isfunction(state, -1)) {
-        lua_insert(state, -2);
-        if (lua_pcall(state, 1, 0, 0) != LUA_OK)
-            lua_pop(state, 1);  // a failing "_ALERT" is not asked again
+        lua_pushvalue(state, 1);
+        lua_call(state, 1, 0);
     } else {
-        lua_pop(state, 2);
+        lua_pop(state, 1);
     }
+    lua_settop(state, 1);
+    return 1;
 }
 
 }  // namespace
@@ -220,16 +220,19 @@ int PF_Lua::PrepareToCallObject(const char* object, const char* method)
 }
 
 // With an object: the global `object`, its method `name` and the object as
-// first argument. Without: the global function `name`.
+// first argument. Without: the global function `name`. Both with the handler
+// that hands errors to "_ALERT" under them.
 int PF_Lua::Prepare(const char* object, const char* name)
 {
     ScriptLock::Acquire();
-    // Room for the object, the method and the lookup's call.
+    // Room for the handler, the object, the method and the lookup's call.
     if (!lua_checkstack(fState, 5)) {
         ScriptLock::Release();
         return kCannotPrepare;
     }
-    PreparedCall call{lua_gettop(fState), 0};
+    PreparedCall call{lua_gettop(fState), 0, 0};
+    lua_pushcfunction(fState, AlertOnError);
+    call.errFuncIndex = lua_gettop(fState);
     bool ready = false;
     if (!object) {
         lua_getglobal(fState, name ? name : "");
@@ -253,15 +256,12 @@ int PF_Lua::Prepare(const char* object, const char* name)
                 lua_pushstring(fState, name);
             else
                 lua_pushnil(fState);
-            if (lua_pcall(fState, 2, 1, 0) == LUA_OK)
-                ready = lua_isfunction(fState, -1);
-            else
-                Alert(fState);
+            ready = lua_pcall(fState, 2, 1, call.errFuncIndex) == LUA_OK && lua_isfunction(fState, -1);
         }
         if (ready) {
-            // The object stays under the method: the call's end drops it.
             lua_pushvalue(fState, self);
             call.numArgs = 1;
+            lua_remove(fState, self);
         }
     }
     if (!ready) {
@@ -297,10 +297,7 @@ void PF_Lua::AddArgument()
 bool PF_Lua::Call(int results)
 {
     const PreparedCall& call = fCalls.back();
-    if (lua_pcall(fState, call.numArgs, results, 0) == LUA_OK)
-        return true;
-    Alert(fState);
-    return false;
+    return lua_pcall(fState, call.numArgs, results, call.errFuncIndex) == LUA_OK;
 }
 
 void PF_Lua::FinishCall()

@@ -97,6 +97,7 @@ private:
     struct PreparedCall {
         int savedTop;
         int numArgs;
+        int errFuncIndex;
     };
 
     int Prepare(const char* object, const char* name);

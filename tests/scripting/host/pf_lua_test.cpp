@@ -245,7 +245,7 @@ TEST_F(PF_LuaTest, PreparedCallsNestToAnyDepth)
     for (int level = kDepth; level >= 1; --level) {
         fLua.PushNumberArg(level);
         fLua.CompleteCall();
-        EXPECT_EQ(lua_gettop(fLua.State()), 2 * (level - 1));  // function and argument per level
+        EXPECT_EQ(lua_gettop(fLua.State()), 3 * (level - 1));  // handler, function, argument per level
     }
     EXPECT_EQ(Global("sum"), kDepth * (kDepth + 1) * (2 * kDepth + 1) / 6);
     bool free = false;
