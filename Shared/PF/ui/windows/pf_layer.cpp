@@ -78,6 +78,12 @@ void PF_Layer::AllocateImage()
     PF_ImageOps::Clear(&fImage, PF_ColorOps::WindowBackground);
 }
 
+void PF_Layer::RemakeImage()
+{
+    AllocateImage();
+    InitBackground();
+}
+
 // --- Tree and geometry ---
 
 void PF_Layer::AddChild(PF_View* view)

@@ -57,6 +57,9 @@ public:
     virtual void RefreshNow(PF_Rect r);  // the same, displayed before it returns
     virtual void OnDraw(PF_Rect r);
     virtual void InitBackground();
+    // The image made again for the window's pixel scale, cleared to the window
+    // background, and the views' backgrounds captured from it.
+    void RemakeImage();
 
     // --- Pointer ---
     virtual void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
