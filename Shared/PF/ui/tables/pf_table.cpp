@@ -296,8 +296,9 @@ void PF_Table::SortVisible()
 {
     if (!fSortEnabled || !fDataSource || !fDelegate)
         return;
-    std::sort(fVisible.begin(), fVisible.end(),
-              [this](const PF_TableItem* a, const PF_TableItem* b) { return CompareRows(a, b) < 0; });
+    // Stable: rows the delegate calls equal keep their tree order.
+    std::stable_sort(fVisible.begin(), fVisible.end(),
+                     [this](const PF_TableItem* a, const PF_TableItem* b) { return CompareRows(a, b) < 0; });
 }
 
 void PF_Table::Sort()

@@ -184,8 +184,7 @@ bool PF_Table::_GetDropOperationAndItem(PF_Point where, PF_TableItem** next, PF_
     if (row < 0) {
         if (!fRowsArea.Contains(where))
             return false;
-        operation = kDropBetween;
-        *previous = VisibleRowAt(CountVisibleRows() - 1);
+        operation = kDropBetween;  // the end of the table
         return true;
     }
     const int height = r.bottom - r.top + 1;
