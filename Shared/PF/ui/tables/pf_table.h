@@ -104,6 +104,7 @@ public:
     const PF_String& FilterString() const { return fFilter; }
     void Sort();
     void SetSortEnabled(bool enabled);
+    bool SortEnabled() const { return fSortEnabled; }
     // The sort keys, most recent first; the table owns them.
     void AddSortDescriptor(const char* key, bool ascending);
     const std::vector<PFSortDescriptor*>& SortDescriptors() const { return fSortDescriptors; }
@@ -173,6 +174,7 @@ public:
     // --- Selection, mouse and keys ---
     void SelectItem(PF_Object* object, bool extend, bool redraw);
     void SetAllowsMultipleSelection(bool allow);
+    bool AllowsMultipleSelection() const { return fMultipleSelection; }
     const std::vector<PF_TableItem*>& Selection() const { return fSelection; }
     bool IsSelected(const PF_TableItem* item) const;
     PF_TableItem* AnchorItem() const { return fAnchor; }
