@@ -270,6 +270,8 @@ void CheckInvariants(const PF_Table& table, uint32_t seed)
             ASSERT_EQ(row->fLevel, 0);
         }
     }
+    for (const PF_TableItem* selected : table.Selection())
+        ASSERT_GE(selected->fVisibleRowIndex, 0) << "a selected row that is not shown";
     for (int v = 0; v < table.CountVisibleRows(); ++v) {
         const PF_TableItem* row = table.VisibleRowAt(v);
         ASSERT_EQ(row->fVisibleRowIndex, v);
@@ -296,7 +298,7 @@ Node* AnyNode(Node* root, std::mt19937& random)
 
 TEST(PF_TableRows, RandomTreesAndEditsKeepTheRowListsConsistent)
 {
-    for (uint32_t seed = 1; seed <= 200; ++seed) {
+    for (uint32_t seed = 1; seed <= 10000; ++seed) {
         std::mt19937 random(seed);
         TreeSource source;
         int budget = 60;
@@ -307,10 +309,14 @@ TEST(PF_TableRows, RandomTreesAndEditsKeepTheRowListsConsistent)
         table.SetDelegate(&source);
         table.SetEagerLoading(seed % 4 == 0);
         table.SetSortEnabled(seed % 3 != 0);
+        table.SetAllowsEmptySelection(seed % 5 != 0);
         table.ReloadData();
         for (int edit = 0; edit < 50; ++edit) {
             Node* node = AnyNode(&source.fRoot, random);
-            switch (random() % 7) {
+            switch (random() % 8) {
+            case 7:
+                table.SelectItem(node, random() % 2 == 0, false);
+                break;
             case 0:
                 table.ExpandItem(node, true, random() % 2 == 0);
                 break;
