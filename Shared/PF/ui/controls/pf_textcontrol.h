@@ -67,6 +67,8 @@ public:
     void SetValue(const char* text, bool redraw, bool notify);
     void SetValue(float value, bool redraw, bool notify);
     void SetValue(int value, bool redraw, bool notify);
+    // The insertion point after the last character, in the native editor while it is up.
+    void MoveInsertionPointToEnd();
     int IntValue();
     float FloatValue();
     void SetWheelInc(float step) { fWheelInc = step; }
