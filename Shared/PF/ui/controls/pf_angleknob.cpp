@@ -4,10 +4,10 @@
 #include "pf_graphics.h"
 #include "pf_message.h"
 #include "pf_number.h"
+#include "pf_numbertext.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -53,10 +53,7 @@ float PF_AngleKnob::NumberFromObject(PF_Object* value)
     if (value && value->IsSubClassOf("PF_Number"))
         return static_cast<PF_Number*>(value)->FloatValue();
     const PF_String text = TextFromObject(value);
-    float number = 0;
-    if (text.IsEmpty() || std::sscanf(text.Buffer(), "%f", &number) != 1)
-        return 0;
-    return number;
+    return PF_NumberText::ParseFloat(text.Buffer(), nullptr);
 }
 
 float PF_AngleKnob::WrappedValue() const

@@ -3,11 +3,11 @@
 #include "pf_angleknob.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_textcontrol.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -75,9 +75,9 @@ void PF_AngleWidget::HandleMessage(PF_Message* message)
     }
     float angle = fKnob->WrappedValue();
     if (message->fWhat == kFieldMessage) {
-        float degrees = 0;
-        const char* text = fField->Value();
-        if (!text || std::sscanf(text, "%f", &degrees) != 1 || !std::isfinite(degrees))
+        // Typed text is read in the C locale, as the field writes it.
+        float degrees = PF_NumberText::ParseFloat(fField->Value(), nullptr);
+        if (!std::isfinite(degrees))
             degrees = 0;
         degrees = std::clamp(degrees, -PF_TextControl::kValueLimit, PF_TextControl::kValueLimit);
         angle = static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);
