@@ -162,6 +162,19 @@ TEST_F(PF_DockingViewTest, ReturnAndEscapeInAFloatingPanelTakeTheFocusAway)
     }
     EXPECT_EQ(panel->Layer()->FocusView(), control) << "after the last, ordinary key";
 
+    // A number field, edited in place: Escape ends the edit and goes no further.
+    auto* number = new PF_TextControl(60, "12", 5, PF_TextControl::FIELD_FLOAT, FOLLOW_LEFT | FOLLOW_TOP);
+    panel->AddChild(number);
+    number->MoveTo(0, 30);
+    const PF_Point click(number->Width() - 5, 35);  // a click without a drag takes the focus
+    window->OnMouseDown(click, 1, 0, nullptr);
+    window->OnMouseUp(click, 1, 0, nullptr);
+    ASSERT_EQ(gFocusedTextControl, number);
+    window->OnKeyDown(-2, 0, -2);
+    EXPECT_FALSE(number->HasFocus());
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+    EXPECT_STREQ(number->Value(), "12");
+
     // A field that takes Return keeps it, and the focus.
     PF_TextControlConfig config;
     config.fWidth = 80;

@@ -4,6 +4,7 @@
 #include "pf_splitview.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_cursor.h"
 
 namespace {
 
@@ -141,6 +142,35 @@ TEST_F(PF_SplitViewTest, DraggingASplitterMovesItWithinItsRange)
     MoveHeld(InWindow(split, 50, split->SplitterRects()[0].top));
     Up(InWindow(split, 50, split->SplitterRects()[0].top));
     EXPECT_EQ(split->SplitPositions()[0], before);
+}
+
+TEST_F(PF_SplitViewTest, TheCursorShowsWhichWaysTheSplitterCanStillGo)
+{
+    PF_Cursor* saved[] = {PF_Cursor::vResizeCursor, PF_Cursor::vResizeUpCursor, PF_Cursor::vResizeDownCursor};
+    PF_Cursor both("both", 8, 8), up("up", 8, 8), down("down", 8, 8);
+    PF_Cursor::vResizeCursor = &both;
+    PF_Cursor::vResizeUpCursor = &up;
+    PF_Cursor::vResizeDownCursor = &down;
+    PF_SplitView* split = Split(100, 401, 5, 2);
+    fPanes[0]->fMin = PF_Point(1, 40);
+    fPanes[1]->fMin = PF_Point(1, 60);
+    fWindow->OnMouseMove(InWindow(split, 50, 201), 0, nullptr);
+    EXPECT_EQ(fWindow->ViewCursor(), &both) << "hovering: either way";
+    Down(InWindow(split, 50, 201));
+    const struct {
+        int y;
+        PF_Cursor* cursor;
+    } moves[] = {{150, &both}, {-50, &down}, {40, &down}, {900, &up}, {200, &both}};
+    for (const auto& m : moves) {
+        MoveHeld(InWindow(split, 50, m.y));
+        EXPECT_EQ(fWindow->ViewCursor(), m.cursor) << m.y;
+    }
+    Up(InWindow(split, 50, 200));
+    fWindow->OnMouseMove(InWindow(split, 50, 20), 0, nullptr);
+    EXPECT_EQ(split->Cursor(), nullptr);
+    PF_Cursor::vResizeCursor = saved[0];
+    PF_Cursor::vResizeUpCursor = saved[1];
+    PF_Cursor::vResizeDownCursor = saved[2];
 }
 
 TEST_F(PF_SplitViewTest, OnlyThePrimaryButtonOnASplitterStartsADrag)
