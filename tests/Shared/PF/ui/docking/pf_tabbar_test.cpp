@@ -288,6 +288,38 @@ TEST_F(PF_TabBarTest, TheActiveTabOpensIntoTheAreaBelow)
     EXPECT_EQ(PixelOf(bar, bar->Width() - 1, 1), Opaque(PF_ColorOps::WindowBackground)) << "right of the tabs";
 }
 
+TEST_F(PF_TabBarTest, TheCloseBoxShowsOnTheHoveredTabAndFillsWhilePressed)
+{
+    PF_TabBar* bar = Bar({"One", "Two", "Three"}, kClose);
+    const int left = bar->TabLeft(1);
+    // The drawn box is 13 pixels from (left + 4, 5); its middle holds the cross.
+    const PF_Point middle(left + 10, 1 + 4 + 6);
+    EXPECT_NE(PixelOf(bar, middle.x, middle.y), Opaque(PF_ColorOps::HighlightColor)) << "not hovered: no box";
+    const int hitLeft = left + 2 + 4, hitTop = (bar->TabHeight() - 13) / 2 + 2;
+    MoveHeld(InWindow(bar, hitLeft + 6, hitTop + 6));
+    EXPECT_EQ(PixelOf(bar, middle.x, middle.y), Opaque(PF_ColorOps::HighlightColor)) << "the cross";
+    Down(InWindow(bar, hitLeft + 6, hitTop + 6));
+    EXPECT_EQ(PixelOf(bar, middle.x, middle.y), Opaque(PF_ColorOps::WidgetMark)) << "pressed: filled, no cross";
+    Up(InWindow(bar, hitLeft + 6, hitTop + 6));
+}
+
+TEST_F(PF_TabBarTest, DraggingTheActiveTabStopsAtTheLastVisibleTab)
+{
+    PF_TabBar* bar = Bar({"One", "Two", "Three"});
+    bar->fDragReorder = true;
+    const int x = bar->TabLeft(0) + 10;
+    const int lastRight = bar->TabLeft(2) + bar->TabWidth(2) - 1;
+    Down(InWindow(bar, x, 6));
+    MoveHeld(InWindow(bar, x + 300, 6));
+    // The dragged tab is drawn flush with the last tab's right edge: its
+    // frame's right column is there, and the gap under it ends there too.
+    EXPECT_EQ(PixelOf(bar, lastRight, bar->TabHeight()), Opaque(PF_ColorOps::WidgetShadow));
+    EXPECT_EQ(PixelOf(bar, lastRight - 1, bar->TabHeight()), Opaque(PF_ColorOps::TabBackground));
+    EXPECT_EQ(PixelOf(bar, lastRight + 1, bar->TabHeight()), Opaque(PF_ColorOps::WidgetOutline));
+    Up(InWindow(bar, x + 300, 6));
+    EXPECT_EQ(bar->TabLabel(2), PF_String("One"));
+}
+
 // The menu of the tabs that do not fit, in a real window.
 class PF_TabBarMenuTest : public PF_QtApplicationTest {
 protected:
@@ -330,6 +362,11 @@ TEST_F(PF_TabBarMenuTest, HiddenTabsAreListedAndAChosenOneComesFirst)
     bar->ActivateTab(10);
     ASSERT_NE(bar->ExcessTabsMenu(), nullptr);
     const int visible = bar->VisibleCount();
+    // The active tab is hidden: no tab is drawn active and the base line is whole.
+    QWidget* window = static_cast<QWidget*>(fWindow->fSystemWindow);
+    ProcessEvents();
+    for (int x = 2; x < bar->TabLeft(visible); x += 3)
+        EXPECT_NE(PixelAt(window, x, bar->TabHeight()), Opaque(PF_ColorOps::TabBackground)) << x;
     EXPECT_GT(visible, 0);
     EXPECT_LT(bar->TabLeft(visible) + bar->TabWidth(visible) - 2, 200) << "room was kept for the chevron";
     PF_Menu* menu = bar->ExcessTabsMenu();
