@@ -168,6 +168,9 @@ void PF_Layer::DoLayout()
     }
 }
 
+void PF_Layer::DockView(PF_DockingView*) {}
+void PF_Layer::UndockView(PF_DockingView*) {}
+
 // The content takes its preferred size below the menu bar, which spans it.
 void PF_Layer::LayOutUnderMenuBar()
 {
