@@ -197,6 +197,12 @@ void PF_Layer::AddMenuBar(PF_MenuBar* menuBar)
     menuBar->SetShape(Width(), menuBar->Height());
 }
 
+void PF_Layer::RebuildMainMenu()
+{
+    if (fAttached && fMenuBar && gMenuLayer == this)
+        PlatformBuildMainMenu();
+}
+
 void PF_Layer::UpdateMenus() {}
 void PF_Layer::OpenedMenu() {}
 void PF_Layer::ClosedMenu() {}

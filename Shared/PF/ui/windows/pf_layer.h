@@ -100,6 +100,9 @@ public:
     // its menus the application's main menu, whose commands come to this layer.
     void AddMenuBar(PF_MenuBar* menuBar);
     PF_MenuBar* MenuBar() const { return fMenuBar; }
+    // The menu bar's items changed: the application's main menu is built again
+    // when it comes from this layer.
+    void RebuildMainMenu();
     // Before a menu shows or a key equivalent is looked up: set the items'
     // enabled and check-mark flags. The base does nothing.
     virtual void UpdateMenus();
