@@ -113,6 +113,8 @@ ScriptInterface::ScriptInterface(ZavoDoc* doc, ZavoView* view)
       fGridOn(ZavoGlobals::GridSnapping && ZavoGlobals::GridOn),
       fGridSize(0)
 {
+    std::fill(std::begin(fCounts), std::end(fCounts), -1);
+    fAudioLayers.reserve(4);
     if (fLayer) {
         fLayerFrame = fLayer->DocToLayerFrame(fFrame);
         fDrawingLayer = fLayer;

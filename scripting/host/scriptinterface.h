@@ -1,11 +1,36 @@
 #pragma once
 
-#include <cstddef>
+#include "pf_string.h"
 
+#include <cstddef>
+#include <vector>
+
+class AnimBool;
+class AnimChannel;
+class AnimColor;
+class AnimString;
+class AnimVal;
+class AnimVec2;
+class AnimVec3;
+class AudioLayer;
+class BoneLayer;
+class GroupLayer;
+class ImageLayer;
+class M_Mesh;
+class M_Mesh3D;
+class M_Shape;
+class M_Skeleton;
+class M_Style;
+class Mesh3DLayer;
+class MeshLayer;
+class NoteLayer;
+class ParticleLayer;
 class PF_Vector2;
+class SwitchLayer;
 class ZavoDoc;
 class ZavoLayer;
 class ZavoView;
+struct rgb_color;
 
 // What a script call works on: the document, the canvas view (none for layer
 // scripts), the layer and the frames, for the length of one call. Its maker
@@ -53,6 +78,94 @@ public:
     // Moves `point` to the nearest point of the grid's style.
     void SnapToGrid(PF_Vector2* point) const;
 
+    // The application, frames and the clipboard. What needs the main window
+    // or the clipboard happens on the main thread only.
+    const char* AppVersion() const;
+    // Quits without offering to save this document.
+    void Quit();
+    // Sounds the click of the audio feedback.
+    void Click() const;
+    // Moves the document to `frame` and takes its selected layer again.
+    void SetCurFrame(int frame, bool updateUI);
+    void UpdateUI() const;
+    bool IsPlaying() const;
+    bool IsCopyable() const;
+    bool IsPasteable() const;
+    // The Edit menu's Copy and Paste; the alternate forms leave the system
+    // clipboard alone.
+    void Copy(M_Mesh* mesh) const { SendCopy(mesh, false); }
+    void CopyAlternate(M_Mesh* mesh) const { SendCopy(mesh, true); }
+    void Paste() const { SendPaste(false); }
+    void PasteAlternate() const { SendPaste(true); }
+    static void CopyText(const char* text);
+    // The colour as six hexadecimal digits, "ff8000".
+    static void CopyColor(const rgb_color* color);
+    static PF_String ClipboardText();
+    static void UpdateSelectedChannels();
+    // True where the settings keep drawing tools to frame 0.
+    bool DisableDrawingTools() const;
+    static PF_String CurrentTool();
+
+    // Layers and channels.
+    void SetSelLayer(ZavoLayer* layer, bool multiSelect, bool update);
+    // Aligns the selected layers of the main window's document (mode 0 to 5:
+    // left, right, centre, top, bottom, middle).
+    void AlignLayers(int mode);
+    // A copy named after the layer's number plus one, directly above it.
+    ZavoLayer* DuplicateLayer(ZavoLayer* layer, bool byReference);
+    void PlaceLayerInGroup(ZavoLayer* layer, ZavoLayer* group, bool atEnd, bool undoable);
+    // Behind `other`, or behind the whole document without it.
+    void PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other);
+    static MeshLayer* LayerAsVector(ZavoLayer* layer);
+    static ImageLayer* LayerAsImage(ZavoLayer* layer);
+    static GroupLayer* LayerAsGroup(ZavoLayer* layer);
+    static BoneLayer* LayerAsBone(ZavoLayer* layer);
+    static SwitchLayer* LayerAsSwitch(ZavoLayer* layer);
+    static ParticleLayer* LayerAsParticle(ZavoLayer* layer);
+    static Mesh3DLayer* LayerAs3D(ZavoLayer* layer);
+    static AudioLayer* LayerAsAudio(ZavoLayer* layer);
+    static NoteLayer* LayerAsNote(ZavoLayer* layer);
+    static AnimBool* ChannelAsAnimBool(AnimChannel* channel);
+    static AnimColor* ChannelAsAnimColor(AnimChannel* channel);
+    static AnimString* ChannelAsAnimString(AnimChannel* channel);
+    static AnimVal* ChannelAsAnimVal(AnimChannel* channel);
+    static AnimVec2* ChannelAsAnimVec2(AnimChannel* channel);
+    static AnimVec3* ChannelAsAnimVec3(AnimChannel* channel);
+    static void EditLayerSettings() {}
+
+    // Meshes, shapes and styles.
+    M_Mesh* Mesh() const;
+    M_Mesh* DrawingMesh() const;
+    M_Shape* SelectedShape() const;
+    void DeselectShapes() const;
+    static M_Shape* NewShapeProperties();
+    M_Style* CurrentEditStyle() const;
+
+    // Skeletons, counts and coordinates.
+    M_Skeleton* Skeleton() const;
+    // The skeleton that controls the current layer from above; null when none.
+    M_Skeleton* ParentSkeleton() const;
+    // Selects the points bound to the first selected bone of the parent skeleton.
+    void UpdateBonePointSelection() const;
+    M_Mesh3D* Mesh3D() const;
+    int CountAudioLayers();
+    AudioLayer* GetAudioLayer(int index) const;
+    float PixelToDoc(float pixels) const;
+    float DocToPixel(float units) const;
+    // Counted once per interface; the selected counts again with `update`.
+    int CountPoints();
+    int CountSelectedPoints(bool update);
+    int CountCurves();
+    int CountSelectedCurves(bool update);
+    int CountEdges();
+    int CountSelectedEdges(bool update);
+    int CountShapes();
+    int CountSelectedShapes(bool update);
+    int CountFilledShapes() const;
+    int CountSelectedFilledShapes() const;
+    int CountBones();
+    int CountSelectedBones(bool update);
+
     int fFrame;
     int fDrawingFrame;
     int fLayerFrame;
@@ -65,10 +178,24 @@ public:
     float fGridSize;
 
 private:
+    enum Count {
+        kPoints, kSelectedPoints, kCurves, kSelectedCurves, kEdges, kSelectedEdges,
+        kShapes, kSelectedShapes, kBones, kSelectedBones, kCountKinds
+    };
+    // The cached count of `kind`, made by `count` when not yet known or `update`.
+    template <typename Counter>
+    int Cached(Count kind, bool update, Counter count);
+    void SendCopy(M_Mesh* mesh, bool alternate) const;
+    void SendPaste(bool alternate) const;
+    // The own skeleton of the current layer, else its parent skeleton.
+    M_Skeleton* AnySkeleton() const;
     // Draws into the active child of a switch layer drawn frame by frame.
     void DrawIntoActiveChild(ZavoLayer* layer);
     // Forgets `layer`, which is about to be destroyed, and what lies inside it.
     void ForgetDeletedLayer(const ZavoLayer* layer);
     void StopSound() const;
     void RefreshAfterDeletion() const;
+
+    int fCounts[kCountKinds];               // -1: not yet counted
+    std::vector<ZavoLayer*> fAudioLayers;  // not owned
 };
