@@ -5,6 +5,7 @@
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_beep.h"
+#include "pf_filelister.h"
 #include "pf_handler.h"
 #include "pf_lua.h"
 #include "pf_message.h"

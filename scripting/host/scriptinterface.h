@@ -3,6 +3,7 @@
 #include "pf_string.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class AnimBool;
@@ -25,6 +26,7 @@ class Mesh3DLayer;
 class MeshLayer;
 class NoteLayer;
 class ParticleLayer;
+class PF_FileLister;
 class PF_Vector2;
 class SwitchLayer;
 class ZavoDoc;
@@ -43,6 +45,7 @@ public:
     // Takes the document's frame, its selected layer (or, for a switch layer
     // drawn frame by frame, its active child to draw into) and the grid.
     ScriptInterface(ZavoDoc* doc, ZavoView* view);
+    ~ScriptInterface();
     ScriptInterface(const ScriptInterface&) = delete;
     ScriptInterface& operator=(const ScriptInterface&) = delete;
 
@@ -166,6 +169,36 @@ public:
     int CountBones();
     int CountSelectedBones(bool update);
 
+    // Folders, file listings, private documents and the File commands. A
+    // folder that is not there gives "".
+    static PF_String AppDir(bool variant);
+    static PF_String UserAppDir();
+    static PF_String ExporterPath();
+    static PF_String UserPrefsDir();
+    static PF_String UserPrefsFile();
+    static PF_String UserContentDir();
+    // Lists the entry names of `folder`, one per GetNextFile, then nil.
+    void BeginFileListing(const char* folder, bool includeHidden);
+    // The next name; null at the end, which ends the listing.
+    const char* GetNextFile();
+    // Reads a document for the script alone; null when it cannot be read.
+    static ZavoDoc* LoadDocument(const char* path);
+    // Deletes a document LoadDocument returned; any other is left alone.
+    static void DestroyDocument(ZavoDoc* document);
+    static void OpenKarvexPalette() {}
+    static void FileNew();
+    static void FileOpen(const char* path);
+    static void FileClose();
+    static void FileSave();
+    static void FileSaveAs(const char* path);
+    static void FileImport(const char* path, int mode);
+    static void FileRender(const char* path);
+    // The layers panel's search context (0 to 9) and its filter text.
+    static unsigned LayersWindowGetSearchContext();
+    static void LayersWindowSetSearchContext(int context);
+    static PF_String LayersWindowGetSearchContextValue();
+    static void LayersWindowSetSearchContextValue(const char* value);
+
     int fFrame;
     int fDrawingFrame;
     int fLayerFrame;
@@ -198,4 +231,5 @@ private:
 
     int fCounts[kCountKinds];               // -1: not yet counted
     std::vector<ZavoLayer*> fAudioLayers;  // not owned
+    std::unique_ptr<PF_FileLister> fFileLister;
 };
