@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pf_rgbcolor.h"
 #include "pf_string.h"
 
 #include <cstddef>
@@ -27,12 +28,12 @@ class MeshLayer;
 class NoteLayer;
 class ParticleLayer;
 class PF_FileLister;
+class PF_Graphics;
 class PF_Vector2;
 class SwitchLayer;
 class ZavoDoc;
 class ZavoLayer;
 class ZavoView;
-struct rgb_color;
 
 // What a script call works on: the document, the canvas view (none for layer
 // scripts), the layer and the frames, for the length of one call. Its maker
@@ -136,6 +137,33 @@ public:
     static AnimVec3* ChannelAsAnimVec3(AnimChannel* channel);
     static void EditLayerSettings() {}
 
+    // Keys the selected points of `layer` (the drawing layer when null) where
+    // the user sees them at document frame `frame`, undoing the deformation
+    // of bones, smart bones and a distortion mesh; with `propagate` the move
+    // also shifts their other selected keys.
+    void AddPointKeyframe(int frame, ZavoLayer* layer, bool propagate);
+    // Turns the selected segments of `mesh` into a shape keyed at `frame`
+    // (hidden before it, from `hideFrame` on), or restyles the identical
+    // shape that exists: its index, or -1 when refused.
+    int CreateShape(bool filled, MeshLayer* layer, M_Mesh* mesh, bool lowerBelowOutlines, int frame, int docHeight,
+                    int hideFrame, bool matchAnyShape, bool withActions, bool actionsOnly);
+    // CreateShape for tools: on the drawing layer, at its own frame when
+    // `frame` is negative, keying the colour rows of the timeline.
+    int ScriptCreateShape(bool filled, bool lowerBelowOutlines, int frame, bool redraw, bool matchAnyShape,
+                          bool withActions, bool actionsOnly);
+    // The outline of a shape, without its dead ends, into `graphics`.
+    static void DrawShape(PF_Graphics* graphics, M_Mesh* mesh, int shapeID);
+    // The style new shapes receive.
+    rgb_color NewShapeFillColor() const;
+    rgb_color NewShapeLineColor() const;
+    float NewShapeLineWidth() const;
+    static void SetNewShapeLineWidth(float width);
+    // The shape's style becomes the style of new shapes and of the other
+    // selected shapes.
+    void PickStyleProperties(M_Shape* shape);
+    // The shape takes the style of new shapes.
+    void PushStyleProperties(M_Shape* shape);
+
     // Meshes, shapes and styles.
     M_Mesh* Mesh() const;
     M_Mesh* DrawingMesh() const;
@@ -220,6 +248,8 @@ private:
     int Cached(Count kind, bool update, Counter count);
     void SendCopy(M_Mesh* mesh, bool alternate) const;
     void SendPaste(bool alternate) const;
+    static int LowerBelowOutlines(M_Mesh* mesh, int index);
+    M_Mesh* DrawingMeshOfCurrentLayer() const;
     // The own skeleton of the current layer, else its parent skeleton.
     M_Skeleton* AnySkeleton() const;
     // Draws into the active child of a switch layer drawn frame by frame.
