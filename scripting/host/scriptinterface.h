@@ -29,6 +29,8 @@ class NoteLayer;
 class ParticleLayer;
 class PF_FileLister;
 class PF_Graphics;
+class PF_Vector3;
+struct InsertTextParams;
 class PF_Vector2;
 class SwitchLayer;
 class ZavoDoc;
@@ -163,6 +165,19 @@ public:
     void PickStyleProperties(M_Shape* shape);
     // The shape takes the style of new shapes.
     void PushStyleProperties(M_Shape* shape);
+
+    // Text as shapes of the drawing layer, its new points selected; `line`
+    // starts it that many lines lower.
+    void InsertText(const InsertTextParams* params, int line);
+    // The same from a text and a font name, in the style of new shapes.
+    void InsertText(const char* text, const char* fontName, bool fill, bool stroke, bool oneFill, bool centred,
+                    int line);
+    // The main window makes a text object.
+    static void CreateTextObject();
+    // Smooth noise at the vector and two shifted points.
+    static PF_Vector3 NoiseVector(const PF_Vector3* vector, float a, float b);
+    // An Illustrator/EPS file as a new layer, which the interface then works on.
+    void ImportEPS(const char* path);
 
     // Meshes, shapes and styles.
     M_Mesh* Mesh() const;
