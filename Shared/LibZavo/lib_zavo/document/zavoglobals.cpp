@@ -52,6 +52,7 @@ bool ZavoGlobals::AutoNaming = false;
 bool ZavoGlobals::InlineLayerNaming = false;
 bool ZavoGlobals::ZoomBox = false;
 bool ZavoGlobals::NTSCSafe = false;
+bool ZavoGlobals::ShowRuleOfThirds = false;
 bool ZavoGlobals::HideOffscreen = false;
 bool ZavoGlobals::GridOn = false;
 bool ZavoGlobals::GridSnapping = true;

@@ -71,6 +71,7 @@ public:
     // view mode (1 director, 2 camera, 3 panel) and the playback range
     // (-1: not set).
     static bool NTSCSafe, HideOffscreen, GridOn, GridSnapping;
+    static bool ShowRuleOfThirds;  // the canvas shows the thirds of the frame
     static bool MuteSoundtrack, RescaleSoundtrack;  // the document soundtrack's playback
     static int GridSize, DorvViewMode, PlayStart, PlayEnd;
     static bool AutomaticCurveHiding;

@@ -290,9 +290,14 @@ void PFi_ContentView::KeyUp(PF_Wnd* window, const PFi_KeyCodes& codes)
     window->OnKeyUp(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
 }
 
+// The bar replaced may be running one of its own actions: it goes once the
+// event loop has returned from that action.
 void PFi_ContentView::InstallMenuBar(QMenuBar* bar, QRect area)
 {
-    delete fMenuBar;
+    if (fMenuBar) {
+        fMenuBar->hide();
+        fMenuBar->deleteLater();
+    }
     fMenuBar = bar;
     bar->setGeometry(area);
     bar->show();

@@ -224,6 +224,23 @@ void BuildApplicationMenu(QMenuBar* bar, PFi_ContentView* target)
     bar->addMenu(menu);
 }
 
+// The application's commands at the ends of the bar's own menus, for a bar
+// that places them there.
+void AppendApplicationCommands(const PF_MenuBar* menuBar, int index, QMenu* native, PFi_ContentView* target)
+{
+    if (index == menuBar->PreferencesMenu()) {
+        native->addSeparator();
+        AddCommand(native, AppText("/Menus/Application/Preferences=Preferences..."), kPreferencesCommand, ',',
+                   kCommandBit, target);
+        for (const PF_MenuBar::ApplicationItem& item : menuBar->ApplicationItems())
+            AddCommand(native, Title(item.fText.Buffer()), item.fCommand, 0, 0, target);
+    }
+    if (index == menuBar->QuitMenu()) {
+        native->addSeparator();
+        AddCommand(native, AppText("/Menus/Application/Quit=Quit"), kQuitCommand, 'q', kCommandBit, target);
+    }
+}
+
 bool KeyMatches(const QAction* action, int character, unsigned modifiers)
 {
     const QVariant key = action->property(kKeyProperty);
@@ -273,11 +290,14 @@ void PFi_BuildMainMenu(PF_Layer* layer, PFi_ContentView* target)
     if (!target || !menuBar)
         return;
     auto* bar = new QMenuBar(target);
-    BuildApplicationMenu(bar, target);
+    if (menuBar->HasApplicationMenu())
+        BuildApplicationMenu(bar, target);
     for (int i = 0; i < menuBar->CountMenus(); ++i) {
         PF_Menu* menu = menuBar->MenuAt(i);
         QMenu* native = AddSubmenu(bar, Title(menu->Title().Buffer()));
         PFi_BuildMacMenu(menu, native, target);
+        if (!menuBar->HasApplicationMenu())
+            AppendApplicationCommands(menuBar, i, native, target);
         bar->addMenu(native);
     }
     const PF_Rect inLayer = menuBar->LayerFrame();

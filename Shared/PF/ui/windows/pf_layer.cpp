@@ -168,6 +168,9 @@ void PF_Layer::DoLayout()
     }
 }
 
+void PF_Layer::DockView(PF_DockingView*) {}
+void PF_Layer::UndockView(PF_DockingView*) {}
+
 // The content takes its preferred size below the menu bar, which spans it.
 void PF_Layer::LayOutUnderMenuBar()
 {
@@ -192,6 +195,12 @@ void PF_Layer::AddMenuBar(PF_MenuBar* menuBar)
     menuBar->MoveTo(0, 0);
     menuBar->OnFrameChange();
     menuBar->SetShape(Width(), menuBar->Height());
+}
+
+void PF_Layer::RebuildMainMenu()
+{
+    if (fAttached && fMenuBar && gMenuLayer == this)
+        PlatformBuildMainMenu();
 }
 
 void PF_Layer::UpdateMenus() {}
