@@ -5,6 +5,7 @@
 
 #include "pf_button.h"
 #include "pf_controls_fixture.h"
+#include "pf_dialogwnd.h"
 #include "pf_layoutview.h"
 #include "pf_popupdialog.h"
 #include "pf_screen.h"
@@ -209,4 +210,43 @@ TEST_F(PF_DialogTest, ThePopupButtonOpensItsDialogAndIgnoresTheClickThatClosedIt
     layer->RemoveChild(button);
     delete button;
     EXPECT_EQ(gEvents, std::vector<std::string>({"deleted"}));
+}
+
+namespace {
+
+// A dialog that sets its own size range and logs the keyboard changes.
+class RangedDialog : public PF_Dialog {
+public:
+    RangedDialog() : PF_Dialog("Ranged", nullptr) { SetShape(200, 100); }
+    void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum) override
+    {
+        *minimum = PF_Point(150, 80);
+        *maximum = PF_Point(300, 120);
+    }
+    void OnActivateWindow() override { gEvents.push_back("activated"); }
+    void OnDeactivateWindow() override { gEvents.push_back("deactivated"); }
+};
+
+}  // namespace
+
+// The dialog's window takes its size range from the dialog and passes the
+// keyboard's coming and going on to it.
+TEST_F(PF_DialogTest, TheDialogsWindowAsksTheDialogForItsRangeAndActivation)
+{
+    auto* dialog = new RangedDialog;
+    auto* window = new PF_DialogWnd(dialog, "Ranged", PF_Rect(0, 0, 199, 99), nullptr, true);
+    window->Show();
+    auto* view = static_cast<QWidget*>(window->fSystemWindow);
+    const struct {
+        QSize asked, got;
+    } kSizes[] = {{{100, 50}, {150, 80}}, {{400, 400}, {300, 120}}, {{250, 100}, {250, 100}}};
+    for (const auto& c : kSizes) {
+        view->resize(c.asked);
+        EXPECT_EQ(view->size(), c.got);
+    }
+    gEvents.clear();
+    window->OnActivateWindow();
+    window->OnDeactivateWindow();
+    EXPECT_EQ(gEvents, (std::vector<std::string> {"activated", "deactivated"}));
+    window->CloseWhenIdle();
 }
