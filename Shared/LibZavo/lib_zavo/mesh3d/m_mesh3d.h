@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zavoscripthost.h"  // the mark, held by value
 #include "pf_baseimage.h"  // the material's maps are held by value
 #include "pf_path.h"
 #include "pf_rgbcolor.h"
@@ -95,6 +96,7 @@ public:
     PF_Path lua_opacityPath;
     std::unique_ptr<PF_SecureAccess> textureAccess;
     std::unique_ptr<PF_SecureAccess> opacityAccess;
+    ZavoScriptMark fScriptMark;  // set once scripts were handed the object
     bool textureIsMovie = false;
     int textureMovieFrame = -1;
     std::unique_ptr<PF_MovieReader> textureMovie;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zavoscripthost.h"  // the mark, held by value
 #include "animcolor.h"
 #include "pf_string.h"
 
@@ -117,6 +118,7 @@ public:
     M_ShapeStyle* fFillStyle = nullptr;   // owned
     M_ShapeStyle* fFillStyle2 = nullptr;  // owned
     M_ShapeStyle* fLineStyle = nullptr;   // owned
+    ZavoScriptMark fScriptMark;  // set once scripts were handed the object
 
 private:
     M_ShapeStyle** FreeFillPlace();

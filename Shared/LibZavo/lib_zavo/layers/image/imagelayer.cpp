@@ -107,6 +107,7 @@ ImageLayer::ImageLayer(const ImageLayer& other)
 
 ImageLayer::~ImageLayer()
 {
+    CutScriptsLoose(this, sizeof(*this));
     ReleaseTexture();
 }
 
