@@ -47,8 +47,10 @@ public:
     void Load(const ZavoDocReader& reader, int boneOffset);
     void Save(ZavoDocWriter& writer);
 
-    AnimVal fActiveBone;  // position in fBoneIDs, rounded half away from zero
+    // A plain value first: scripts tell objects by address, and the group
+    // must not share its address with its channel.
     bool fEnabled = true;
+    AnimVal fActiveBone;  // position in fBoneIDs, rounded half away from zero
     PF_String fName;
     std::vector<int> fBoneIDs;
     M_Skeleton* fOwnerSkeleton = nullptr;  // not owned
