@@ -27,6 +27,7 @@ int luaopen_pkg_zavo_comps(lua_State* state);
 int luaopen_pkg_zavo_document(lua_State* state);
 int luaopen_pkg_zavo_vector(lua_State* state);
 int luaopen_pkg_zavo_rig(lua_State* state);
+int luaopen_pkg_zavo_mesh3d(lua_State* state);
 
 namespace {
 
@@ -54,6 +55,12 @@ int MarkHandedOut(lua_State* state)
     return 0;
 }
 
+int MarkFacesHandedOut(lua_State*)
+{
+    M_Mesh3D::sFaceMark.Set();
+    return 0;
+}
+
 }  // namespace
 
 int luaopen_pkg_zavo(lua_State* state)
@@ -63,7 +70,8 @@ int luaopen_pkg_zavo(lua_State* state)
         tolua_usertype(state, name);
     for (lua_CFunction part : {luaopen_pkg_zavo_settings, luaopen_pkg_zavo_channels, luaopen_pkg_zavo_records,
                                luaopen_pkg_zavo_layers, luaopen_pkg_zavo_layerkinds, luaopen_pkg_zavo_comps, luaopen_pkg_zavo_document,
-                               luaopen_pkg_zavo_vector, luaopen_pkg_zavo_rig})
+                               luaopen_pkg_zavo_vector, luaopen_pkg_zavo_rig,
+                               luaopen_pkg_zavo_mesh3d})
         part(state);
     tolua_boxhook(state, "M_Point", MarkHandedOut<M_Point>);
     tolua_boxhook(state, "M_Curve", MarkHandedOut<M_Curve>);
@@ -74,5 +82,6 @@ int luaopen_pkg_zavo(lua_State* state)
     tolua_boxhook(state, "M_BoneGroup", MarkHandedOut<M_BoneGroup>);
     tolua_boxhook(state, "TrackingPoint", MarkHandedOut<TrackingPoint>);
     tolua_boxhook(state, "M_Material3D", MarkHandedOut<M_Material3D>);
+    tolua_boxhook(state, "M_Face3D", MarkFacesHandedOut);
     return 0;
 }

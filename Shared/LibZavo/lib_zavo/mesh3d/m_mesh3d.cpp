@@ -72,7 +72,17 @@ M_Mesh3D::M_Mesh3D()
     fClockwise = false;
 }
 
-M_Mesh3D::~M_Mesh3D() = default;
+ZavoScriptMark M_Mesh3D::sFaceMark;
+
+M_Mesh3D::~M_Mesh3D()
+{
+    ReleaseFacesFromScripts();
+}
+
+void M_Mesh3D::ReleaseFacesFromScripts() const
+{
+    sFaceMark.Release(fFaces.data(), fFaces.capacity() * sizeof(M_Face3D));
+}
 
 void M_Mesh3D::Empty(bool keepMaterials)
 {
@@ -84,6 +94,7 @@ void M_Mesh3D::Empty(bool keepMaterials)
         fMaterials.clear();
         fMaterials.push_back(std::make_unique<M_Material3D>());
     }
+    ReleaseFacesFromScripts();
     fFaces.clear();
     fEdges.clear();
 }
@@ -277,6 +288,8 @@ void M_Mesh3D::AppendFace(int count, const int* corners, bool withTexture)
             face.SetTextureIndex(k, face.Point(k));
     }
     face.matID = fCurMaterial;
+    if (fFaces.size() == fFaces.capacity())
+        ReleaseFacesFromScripts();
     fFaces.push_back(face);
 }
 
@@ -306,8 +319,10 @@ void M_Mesh3D::AddFaceWithTexture(int a, int b, int c, int d)
 
 void M_Mesh3D::RemoveFace(int i)
 {
-    if (InRange(i, fFaces.size()))
-        fFaces.erase(fFaces.begin() + i);
+    if (!InRange(i, fFaces.size()))
+        return;
+    ReleaseFacesFromScripts();
+    fFaces.erase(fFaces.begin() + i);
 }
 
 int M_Mesh3D::DropInvalidFaces()
@@ -321,6 +336,7 @@ int M_Mesh3D::DropInvalidFaces()
                 return true;
         return false;
     };
+    ReleaseFacesFromScripts();
     fFaces.erase(std::remove_if(fFaces.begin(), fFaces.end(), invalid), fFaces.end());
     for (M_Face3D& f : fFaces) {
         for (int k = f.numP; k < 4; ++k)
@@ -367,6 +383,11 @@ M_Material3D* M_Mesh3D::CreateNewMaterial(const char* name)
     fMaterials.push_back(std::move(material));
     fCurMaterial = CountMaterials() - 1;
     return fMaterials.back().get();
+}
+
+void M_Mesh3D::AddMaterial(const M_Material3D& material)
+{
+    fMaterials.push_back(material.CopySettings());
 }
 
 void M_Mesh3D::AddMaterial(std::unique_ptr<M_Material3D> material)

@@ -182,6 +182,8 @@ public:
     // given name; becomes current.
     M_Material3D* CreateNewMaterial(const char* name = nullptr);
     void AddMaterial(std::unique_ptr<M_Material3D> material);
+    // Appends a copy of a material that has an owner already.
+    void AddMaterial(const M_Material3D& material);
     void RemoveMaterial(int i);  // faces of it get -1, later ones one less
     void SetCurMaterial(int i);
     int CurMaterial() const { return fCurMaterial; }
@@ -216,6 +218,10 @@ public:
     std::vector<PF_Vector3> fNormals;
     std::vector<PF_Vector2> fTexturePoints;  // v grows downwards
     std::vector<std::unique_ptr<M_Material3D>> fMaterials;
+    // Scripts hold faces by address: once any face was handed to them, code
+    // that moves or frees the face array cuts them loose first.
+    static ZavoScriptMark sFaceMark;
+    void ReleaseFacesFromScripts() const;
     std::vector<M_Face3D> fFaces;
     std::vector<M_Edge3D> fEdges;
     int fCurMaterial = -1;

@@ -471,6 +471,7 @@ void ImageLayer::FinalizeMaskingPoint()
 void ImageLayer::ClearMaskingPoints()
 {
     fMaskingPoints.clear();
+    fSelectedMaskingPoint = -1;  // the tolerance setter must not reach a point that is gone
     FreeImage();
 }
 
