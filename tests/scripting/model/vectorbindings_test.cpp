@@ -9,7 +9,12 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "scriptlock.h"
+#include "pf_baseimage.h"
+#include "pf_graphics.h"
+#include "pf_handler.h"
+#include "pf_notificationcenter.h"
 #include "ss_halo.h"
+#include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +299,73 @@ TEST_F(VectorBindingsTest, DeletedElementsCutTheirScriptValuesLoose)
     EXPECT_NE(Run("p.fSelected = false"), "");
     ASSERT_EQ(Run("m:Clear()"), "");
     EXPECT_NE(Run("c:CountPoints()"), "");
+}
+
+class Counter : public PF_Handler {
+public:
+    explicit Counter(int code) { PF_NotificationCenter::DefaultCenter()->AddObserver(this, code); }
+    ~Counter() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    void HandleMessage(PF_Message*) override { ++fCount; }
+    int fCount = 0;
+};
+
+TEST_F(VectorBindingsTest, TexturePathsTellTheDocumentOnlyWhenTheyChange)
+{
+    Counter changed(-100963);
+    ASSERT_EQ(Run("vec:SetFillTexture('/tmp/a.png')  vec:SetFillTexture('/tmp/a.png')  vec:SetLineTexture('/tmp/b.png')"),
+              "");
+    EXPECT_EQ(changed.fCount, 2);
+    EXPECT_EQ(Texts("vec:FillTexture(), vec:LineTexture()"), (std::vector<std::string>{"/tmp/a.png", "/tmp/b.png", "<nil>"}));
+    ASSERT_EQ(Run("vec:SetFillTexture()"), "");
+    EXPECT_EQ(changed.fCount, 3);
+    EXPECT_EQ(Texts("vec:FillTexture()"), (std::vector<std::string>{"", "<nil>"}));
+}
+
+// Counts the handle markers a layer draws.
+class MarkerGraphics : public PF_Graphics {
+public:
+    void DrawMarker(float, float) override { ++fPlain; }
+    void DrawFatMarker(float, float, float size) override
+    {
+        ++fFat;
+        fFatSize = size;
+    }
+    int fPlain = 0;
+    int fFat = 0;
+    float fFatSize = 0.0f;
+};
+
+TEST_F(VectorBindingsTest, HandlesOfAClosedCurve)
+{
+    Polyline({{0, 0}, {10, 0}, {10, 10}}, true);
+    ASSERT_EQ(Run("m:SelectNone()  m:Point(1).fSelected = true  vec:SetQualityFlags(2)"), "");
+    const int saved = ZavoGlobals::QualityFlags;
+    ZavoGlobals::QualityFlags = saved | 2;
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(64, 64, 32), 0);
+    MarkerGraphics graphics;
+    ASSERT_EQ(graphics.AttachToImage(&image), 0);
+    graphics.BeginDraw();
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), &graphics, "XGraphics");
+        lua_setglobal(State(), "g");
+    }
+    ASSERT_EQ(Run("vec:DrawHandles(nil, g)"), "");
+    EXPECT_EQ(graphics.fFat, 2);
+    EXPECT_EQ(graphics.fPlain, 4);
+    EXPECT_EQ(graphics.fFatSize, 3.0f);
+    ASSERT_EQ(Run("vec:DrawHandles(nil, g, true)"), "");
+    EXPECT_EQ(graphics.fFat, 4);
+    EXPECT_EQ(graphics.fPlain, 4);
+    // Sharp corners have no handles; nor does anything without the wireframe flag.
+    ASSERT_EQ(Run("for i = 0, 2 do m:Curve(0):SetCurvature(i, 0, 0) end  vec:DrawHandles(nil, g)"), "");
+    EXPECT_EQ(graphics.fFat + graphics.fPlain, 8);
+    ZavoGlobals::QualityFlags = saved & ~2;
+    ASSERT_EQ(Run("m:Curve(0):SetCurvature(0, 0.3, 0)  vec:DrawHandles(nil, g)"), "");
+    EXPECT_EQ(graphics.fFat + graphics.fPlain, 8);
+    ZavoGlobals::QualityFlags = saved;
+    graphics.EndDraw();
 }
 
 }  // namespace
