@@ -106,6 +106,9 @@ TEST_F(Mesh3DBindingsTest, RemovalsRenumberTheFaces)
     EXPECT_EQ(Numbers("Face(0)"), (std::vector<double>{3, 1, -1, 2, -1}));
     EXPECT_EQ(Numbers("m3:CountPoints(), m3:AddUniquePoint(V3(1, 0, 0.0000005)), m3:AddUniquePoint(V3(1, 0, 0.01))"),
               (std::vector<double>{3, 1, 3}));
+    // Neighbours across the lookup's cell borders are found too.
+    EXPECT_EQ(Numbers("m3:AddPoint(V3(0.0000099999, -0.0000200001, 7)), m3:AddUniquePoint(V3(0.0000100001, -0.0000199999, 7))"),
+              (std::vector<double>{4, 4}));
     EXPECT_EQ(Numbers("(function() m3:AddNormal(V3(0, 3, 4))  m3:AddNormal(V3(0, 0, 0))  local a, b = m3:Normal(0), "
                       "m3:Normal(1)  return a.y, a.z, b.z end)()"),
               (std::vector<double>{static_cast<double>(0.6f), static_cast<double>(0.8f), 1}));
