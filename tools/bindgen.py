@@ -423,8 +423,7 @@ class Writer:
         cls = self.package.classes.get(ctype.base)
         if ctype.base not in self.package.collected_types and (not cls or not cls.collect):
             raise DeclarationError("'%s' is returned by value but has no collector" % ctype.base)
-        return ['    tolua_pushowned(L, new %s(%s), "%s", tolua_collect_%s);' % (
-            ctype.base, expression, ctype.base, ctype.base)]
+        return ['    new (tolua_newcopy<%s>(L, "%s")) %s(%s);' % (ctype.base, ctype.base, ctype.base, expression)]
 
     # One wrapper --------------------------------------------------------
     def wrapper(self, scope, lua_name, index, function):
@@ -475,6 +474,8 @@ class Writer:
             self.emit('    tolua_pushusertype(L, object, "%s");' % cls)
             results = 1
         elif function.kind == "delete":
+            self.emit("    if (tolua_destroycopy(L, 1))")
+            self.emit("        return 0;")
             self.emit("    if (!tolua_takedeletable(L, self))")
             self.emit('        return luaL_error(L, "error in function \'delete\': the object is not the script\'s own");')
             self.emit("    tolua_release(L, self);")
@@ -598,7 +599,8 @@ class Writer:
         self.emit("namespace {")
         self.emit()
         registrations = {}
-        collected = [s.name for s in self.scopes(package.root) if s.cls and s.collect] + package.collected_types
+        # Copies live in their boxes; the collectors serve tolua.takeownership.
+        collected = [s.name for s in self.scopes(package.root) if s.cls and s.collect]
         for name in collected:
             self.emit("int tolua_collect_%s(lua_State* L)" % name)
             self.emit("{")
