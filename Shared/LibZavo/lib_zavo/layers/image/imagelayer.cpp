@@ -460,6 +460,8 @@ void ImageLayer::AdjustMaskingPointTolerance(int tolerance)
 void ImageLayer::FinalizeMaskingPoint()
 {
     fSelectedMaskingPoint = -1;
+    // The canvas and the render threads draw from these pixels.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
     if (fMaskBaseImage.fPixels) {
         fMaskBaseImage.Free();
         ReleaseTexture();
