@@ -212,6 +212,30 @@ TEST_F(RigBindingsTest, GroupsAnswerOutOfRangeAndPhysicsKeys)
               (std::vector<double>{0, 0, 10, 10, 20, 1, 1}));
 }
 
+TEST_F(RigBindingsTest, GroupMasksOrderingAndSorting)
+{
+    ASSERT_EQ(Run("bones:SetGroupMask(ZAVO.GROUP_MASK_SHOW_ALL)"), "");  // no children: only the mode
+    EXPECT_EQ(fBones->GetGroupMask(), 1);
+    ASSERT_EQ(Run("group:FullDepthSort()  group:SetGroupMask(ZAVO.GROUP_MASK_SHOW_ALL)"), "");
+    EXPECT_EQ(fGroup->LayerByDepth(0)->MaskingMode(), 5);
+    ASSERT_EQ(Run("group:SetGroupMask(ZAVO.GROUP_MASK_HIDE_ALL)"), "");
+    EXPECT_EQ(fGroup->LayerByDepth(0)->MaskingMode(), 2);
+    ASSERT_EQ(Run("group:SetGroupMask(7)"), "");
+    EXPECT_EQ(fGroup->LayerByDepth(0)->MaskingMode(), 2);
+    EXPECT_EQ(fGroup->GetGroupMask(), 7);
+    ASSERT_EQ(Run("o = group:GetLayerOrdering()  o:SetValue(5, 'a')  o:SetValue(9, 'b')  group:EnableLayerOrdering(true)"),
+              "");
+    EXPECT_EQ(fGroup->GetLayerOrdering()->CountKeys(), 3);
+    ASSERT_EQ(Run("group:EnableLayerOrdering()"), "");
+    EXPECT_FALSE(fGroup->IsLayerOrderingEnabled());
+    EXPECT_EQ(fGroup->GetLayerOrdering()->CountKeys(), 1);
+    EXPECT_EQ(fGroup->GetLayerOrdering()->GetKeyWhen(0), fGroup->TotalTimingOffset());
+    ASSERT_EQ(Run("group:SetDistanceSorted(true)"), "");
+    EXPECT_TRUE(fGroup->IsDistanceSorted());
+    EXPECT_EQ(Numbers("group:LayerByDepth(-1), group:LayerByName('Arm left') == arm"), (std::vector<double>{kNil, 1}));
+    EXPECT_EQ(Console().back(), "GroupLayer:LayerByDepth - out of range");
+}
+
 TEST_F(RigBindingsTest, ParticleSettings)
 {
     EXPECT_EQ(Numbers("(function() particles:SetNumParticles(100, 500)  return particles:GetNumParticles() end)()"),

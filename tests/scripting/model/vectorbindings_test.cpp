@@ -301,6 +301,24 @@ TEST_F(VectorBindingsTest, DeletedElementsCutTheirScriptValuesLoose)
     EXPECT_NE(Run("c:CountPoints()"), "");
 }
 
+TEST_F(VectorBindingsTest, ContinuousTriangulationClearsScaleCompensation)
+{
+    auto* layer = static_cast<MeshLayer*>(fLayer3);
+    layer->SetScaleCompensation(true);
+    ASSERT_EQ(Run("vec:SetContinuousTriangulation(false)"), "");
+    EXPECT_TRUE(layer->HasScaleCompensation());  // off stays off and changes nothing
+    EXPECT_FALSE(layer->ContinuousTriangulation());
+    ASSERT_EQ(Run("vec:SetContinuousTriangulation(true)"), "");
+    EXPECT_TRUE(layer->ContinuousTriangulation());
+    EXPECT_TRUE(Mesh().ContinuousTriangulation());
+    EXPECT_FALSE(layer->HasScaleCompensation());
+    ASSERT_EQ(Run("vec:SetContinuousTriangulation(false)"), "");
+    EXPECT_FALSE(layer->HasScaleCompensation());  // turning it off gives nothing back
+    EXPECT_EQ(Numbers("vec:ContinuousTriangulation(), m:ContinuousTriangulation(), vec:Mesh() == m"),
+              (std::vector<double>{0, 0, 1}));
+    ASSERT_EQ(Run("vec:Purge3DLayer()  vec:Purge3DLayer()"), "");
+}
+
 class Counter : public PF_Handler {
 public:
     explicit Counter(int code) { PF_NotificationCenter::DefaultCenter()->AddObserver(this, code); }
