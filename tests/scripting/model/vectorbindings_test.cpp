@@ -339,15 +339,21 @@ TEST_F(VectorBindingsTest, TexturePathsTellTheDocumentOnlyWhenTheyChange)
     EXPECT_EQ(Texts("vec:FillTexture()"), (std::vector<std::string>{"", "<nil>"}));
 }
 
-// Counts the handle markers a layer draws.
+// Counts the handle lines and markers a layer draws.
 class MarkerGraphics : public PF_Graphics {
 public:
+    void _LineTo(int x, int y) override
+    {
+        ++fLines;
+        PF_Graphics::_LineTo(x, y);
+    }
     void DrawMarker(float, float) override { ++fPlain; }
     void DrawFatMarker(float, float, float size) override
     {
         ++fFat;
         fFatSize = size;
     }
+    int fLines = 0;
     int fPlain = 0;
     int fFat = 0;
     float fFatSize = 0.0f;
@@ -370,6 +376,7 @@ TEST_F(VectorBindingsTest, HandlesOfAClosedCurve)
         lua_setglobal(State(), "g");
     }
     ASSERT_EQ(Run("vec:DrawHandles(nil, g)"), "");
+    EXPECT_EQ(graphics.fLines, 6);
     EXPECT_EQ(graphics.fFat, 2);
     EXPECT_EQ(graphics.fPlain, 4);
     EXPECT_EQ(graphics.fFatSize, 3.0f);
