@@ -301,6 +301,37 @@ TEST_F(VectorBindingsTest, DeletedElementsCutTheirScriptValuesLoose)
     EXPECT_NE(Run("c:CountPoints()"), "");
 }
 
+// Deleting an outline point of a continuous triangulation bridges the outline,
+// whose edges are two-point curves.
+TEST_F(VectorBindingsTest, DeletedOutlinePointsAreBridged)
+{
+    const PF_Vector2 corners[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (const PF_Vector2& corner : corners) {
+        auto* point = new M_Point(0);
+        point->fAnimPos.SetValue(0, corner);
+        point->fPos = corner;
+        Mesh().TakePoint(point);
+    }
+    auto* outline = new M_Shape(0);
+    for (int k = 0; k < 4; ++k)
+        outline->AddEdge(Mesh().AddTwoPointCurve(k, (k + 1) % 4), 0);
+    Mesh().RelinkCurvesAndPoints();
+    Mesh().AddShape(outline);
+    // An outline only, as a triangulation's edge shape is.
+    outline->fHasOutline = true;
+    outline->fHasFill = false;
+    outline->fFillAllowed = false;
+    outline->fMyStyle.fLineWidth = 0.01f;
+    outline->fMyStyle.fLineCol.value.a = 1.0f;
+    Mesh().fContinuousTriangulation = true;
+    EXPECT_EQ(Numbers("m:UserEdgeShape() == m:Shape(0), vec:IsShapeClosed(m:Shape(0))"), (std::vector<double>{1, 1}));
+    ASSERT_EQ(Run("m:SelectNone()  m:Point(1).fSelected = true  m:DeleteSelectedPoints()"), "");
+    EXPECT_EQ(Mesh().CountPoints(), 3);
+    ASSERT_EQ(Mesh().CountShapes(), 1);
+    EXPECT_EQ(Numbers("vec:IsShapeClosed(m:Shape(0)), m:Shape(0):CountEdges(), m:ArePointsAdjacent(0, 1)"),
+              (std::vector<double>{1, 3, 0}));
+}
+
 TEST_F(VectorBindingsTest, ContinuousTriangulationClearsScaleCompensation)
 {
     auto* layer = static_cast<MeshLayer*>(fLayer3);
