@@ -106,6 +106,13 @@ TEST_F(MediaBindingsTest, PicturesAndTrackingPoints)
     EXPECT_NE(Run("kept.fSelected = false"), "");  // the point is gone
     EXPECT_EQ(Numbers("(select(2, image:HasToonEffect()))"), (std::vector<double>{static_cast<double>(fImage->fToonMinEdgeThreshold)}));
     EXPECT_EQ(Numbers("select('#', image:HasToonEffect())"), (std::vector<double>{8}));
+    // Cleared masking points leave no selected one for the tolerance to reach.
+    ASSERT_EQ(Run("image:AddMaskingPoint(origin, 10)"), "");
+    EXPECT_EQ(fImage->CountMaskingPoints(), 1);
+    EXPECT_EQ(fImage->fSelectedMaskingPoint, 0);
+    ASSERT_EQ(Run("image:ClearMaskingPoints()  image:AdjustMaskingPointTolerance(5)"), "");
+    EXPECT_EQ(fImage->CountMaskingPoints(), 0);
+    EXPECT_EQ(fImage->fSelectedMaskingPoint, -1);
     ASSERT_EQ(Run("image:UnloadImage()"), "");
     EXPECT_EQ(Numbers("image:PixelWidth()"), (std::vector<double>{-1}));
 }
