@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -247,6 +248,18 @@ TEST_F(VectorBindingsTest, SegmentPointsAreTheCubicsOwn)
     ASSERT_EQ(Run("p[1]:Set(-1, -1)  c:GetControlPoints(4, p[1], p[2], p[3], p[4])"), "");
     EXPECT_EQ(Numbers("p[1].x"), (std::vector<double>{-1}));
     EXPECT_EQ(Console().back(), "M_Curve:GetControlPoints - out of range");
+}
+
+// A curve of no length (as its stored lengths say) has nothing to divide by.
+TEST_F(VectorBindingsTest, ZeroLengthCurvesHaveEmptySegmentRanges)
+{
+    Polyline({{3, 3}, {4, 3}, {5, 3}}, false);
+    M_Curve& curve = *Mesh().Curve(0);
+    curve.CurveLength();
+    std::fill(curve.fSegmentLengths.begin(), curve.fSegmentLengths.end(), 0.0f);
+    curve.fCurveLength = 0.0f;
+    EXPECT_EQ(Numbers("m:Curve(0):GetSegmentRange(1, 5, 6)"), (std::vector<double>{0, 0}));
+    EXPECT_EQ(Numbers("m:Curve(0):GetSegmentRange(7, 5, 6)"), (std::vector<double>{0, 0}));
 }
 
 TEST_F(VectorBindingsTest, StylesFillTheirEffectPlacesInTurn)
