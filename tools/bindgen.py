@@ -26,7 +26,8 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  a class, seen by scripts as SCRIPTNAME;
                                  "collect" gives it a collector, which lets
                                  wrappers hand out copies the script owns
-    new(PARAMETERS)              a constructor; the first is also new_local
+    new(PARAMETERS) [alone]      a constructor; the first is also new_local
+                                 unless it stands alone
     delete                       the destructor
     method SIGNATURE [const]     a method
     static SIGNATURE             a static function
@@ -263,10 +264,11 @@ def parse(path):
                 native, result, parameters, const, name = parse_signature(rest, package)
                 scope.add_function(name, Function(keyword, native, result, parameters, const))
             elif keyword == "new":
-                match = re.match(r"^\((.*)\)$", rest)
+                match = re.match(r"^\((.*)\)\s*(alone)?$", rest)
                 parameters = [Parameter(p, package) for p in split_parameters(match.group(1))]
-                # new_local makes what the first new makes.
-                for lua_name in ("new", "new_local") if "new" not in scope.overloads else ("new",):
+                # new_local makes what the first new makes, unless that one stands alone.
+                alone = match.group(2) or "new" in scope.overloads
+                for lua_name in ("new",) if alone else ("new", "new_local"):
                     scope.add_function(lua_name, Function("new", lua_name, None, parameters))
             elif keyword == "delete":
                 scope.add_function("delete", Function("delete", "delete", None, []))

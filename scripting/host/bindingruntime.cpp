@@ -297,23 +297,38 @@ bool Satisfies(lua_State* state, int mt, const char* name)
 }
 
 // Tells the hooks of the type the box on top was pushed as, and of the types
-// its metatable satisfies, about its object.
+// its metatable satisfies, about its object. The hooks are looked up by those
+// names, each name once: a box costs its few names, not every hook there is.
 void RunBoxHooks(lua_State* state, void* object, const char* type)
 {
     const int box = lua_gettop(state);
-    if (!lua_getmetatable(state, box))
-        lua_pushnil(state);
-    const int mt = lua_gettop(state);
+    const Type* boxed = nullptr;
+    if (lua_getmetatable(state, box)) {
+        boxed = TypeOfMetatable(state, -1);
+        lua_pop(state, 1);
+    }
     PushRegistryTable(state, kBoxHooksKey);
-    lua_pushnil(state);
-    while (lua_next(state, -2)) {
-        const char* hooked = lua_tostring(state, -2);
-        if (std::strcmp(hooked, type) == 0 || (lua_istable(state, mt) && Satisfies(state, mt, hooked))) {
-            lua_pushlightuserdata(state, object);
-            lua_call(state, 1, 0);
-        } else {
+    const int hooks = lua_gettop(state);
+    const auto tell = [&](std::string_view name) {
+        lua_pushlstring(state, name.data(), name.size());
+        lua_rawget(state, hooks);
+        if (!lua_isfunction(state, -1)) {
             lua_pop(state, 1);
+            return;
         }
+        lua_pushlightuserdata(state, object);
+        lua_call(state, 1, 0);
+    };
+    const std::string_view pushedAs = TypeName(type);
+    tell(pushedAs);
+    if (boxed) {
+        // The names are distinct but for the one the box was pushed as.
+        for (const std::string_view name : {std::string_view(boxed->name), std::string_view(boxed->constName)})
+            if (name != pushedAs && !boxed->satisfies.count(name))
+                tell(name);
+        for (const std::string& name : boxed->satisfies)
+            if (name != pushedAs)
+                tell(name);
     }
     lua_settop(state, box);
 }
