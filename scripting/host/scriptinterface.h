@@ -4,6 +4,7 @@
 #include "pf_string.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,9 @@ class NoteLayer;
 class ParticleLayer;
 class PF_FileLister;
 class PF_Graphics;
+class PF_Matrix;
+class PF_Point;
+struct PF_image;
 class PF_Vector3;
 struct InsertTextParams;
 class PF_Vector2;
@@ -179,6 +183,17 @@ public:
     // An Illustrator/EPS file as a new layer, which the interface then works on.
     void ImportEPS(const char* path);
 
+    // A view point in the space of a layer whose full transform is given.
+    using ViewToLayer = std::function<PF_Vector2(PF_Point, const PF_Matrix*)>;
+    // Traces the white areas of a view's 32-bit image, grown by `radius`
+    // pixels, into shapes of the current layer that appear at document frame
+    // `frame`; the image keeps the masks the trace leaves. With `reduced` the
+    // image is traced at its size divided by the backing scale. The index of
+    // the first new shape; -1 without a vector layer or when nothing was
+    // traced, 0 without pixels.
+    int TraceImage(PF_image* image, int backingScale, bool reduced, int frame, int radius,
+                   const ViewToLayer& toLayer);
+
     // Meshes, shapes and styles.
     M_Mesh* Mesh() const;
     M_Mesh* DrawingMesh() const;
@@ -264,6 +279,9 @@ private:
     void SendCopy(M_Mesh* mesh, bool alternate) const;
     void SendPaste(bool alternate) const;
     static int LowerBelowOutlines(M_Mesh* mesh, int index);
+    // The document's current layer, or the active child of a switch drawn frame by frame.
+    ZavoLayer* ResolvedCurrentLayer() const;
+    void StyleTracedShape(M_Shape* shape, int frame, int restFrame) const;
     M_Mesh* DrawingMeshOfCurrentLayer() const;
     // The own skeleton of the current layer, else its parent skeleton.
     M_Skeleton* AnySkeleton() const;
