@@ -11,6 +11,7 @@
 #include "m_style.h"
 #include "meshlayer.h"
 #include "pf_colorvector.h"
+#include "pf_baseimage.h"
 #include "pf_graphics.h"
 #include "zavoglobals.h"
 
@@ -18,6 +19,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
+#include <tuple>
 
 namespace {
 
@@ -49,7 +52,64 @@ protected:
     MeshLayer* fLayer = nullptr;
 };
 
+// Counts what a shape's outline is made of.
+class RecordingGraphics : public PF_Graphics {
+public:
+    void BeginShape() override { ++fBegun; }
+    void _AddBezier(PF_Vector2*) override { ++fBeziers; }
+    bool EndShape() override { return ++fEnded, true; }
+    int fBegun = 0, fBeziers = 0, fEnded = 0;
+};
+
 }  // namespace
+
+// The outline of a closed shape has one piece per edge; an open curve's
+// pieces that run into its ends are left out; a shape out of range draws nothing.
+TEST_F(ScriptShapesTest, DrawShapeDrawsTheOutline)
+{
+    Triangle();
+    AddCurve(*Mesh(), {{2, 0}, {3, 0}, {3, 1}}, false, {});
+    for (const auto& edges : {std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}},
+                              std::vector<std::pair<int, int>>{{1, 0}, {1, 1}}}) {
+        auto* shape = new M_Shape(0);
+        for (const auto& [c, s] : edges)
+            shape->AddEdge(c, s);
+        Mesh()->AddShape(shape);
+    }
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(64, 64, 32), PF_BaseImage::kOK);
+    for (const auto& [id, beziers, begun] : {std::tuple{0, 3, 1}, std::tuple{1, 0, 1}, std::tuple{5, 0, 0}}) {
+        RecordingGraphics graphics;
+        graphics.AttachToImage(&image);
+        Give("g", &graphics, "PF_Graphics");
+        Give("mesh", Mesh(), "M_Mesh");
+        fConsoleExpected = id == 5;
+        Run("si:DrawShape(g, mesh, " + std::to_string(id) + ")");
+        EXPECT_EQ(graphics.fBeziers, beziers) << id;
+        EXPECT_EQ(graphics.fBegun, begun) << id;
+        EXPECT_EQ(graphics.fEnded, begun) << id;
+    }
+    EXPECT_EQ(Console(), (std::vector<std::string>{"M_Mesh:Shape - out of range"}));
+}
+
+// From another thread than the main one, nothing reaches the main window.
+TEST_F(ScriptShapesTest, OtherThreadsDoNotReachTheWindow)
+{
+    Triangle();
+    ScriptInterface context(&fDoc, nullptr);
+    fShell.fPlaying = true;
+    bool playing = true;
+    std::thread([&] {
+        playing = context.IsPlaying();
+        context.Copy(nullptr);
+        context.UpdateUI();
+        context.ScriptCreateShape(true, false, -1, true, false, false, false);
+    }).join();
+    EXPECT_FALSE(playing);
+    EXPECT_TRUE(fWindow.fReceived.empty());
+    EXPECT_TRUE(fMainLayer.fReceived.empty());
+    EXPECT_EQ(Mesh()->CountShapes(), 1);  // the model work itself is done
+}
 
 // Three selected points of a closed triangle make a filled shape of three
 // edges; the same selection again restyles that shape; a shape made at 10
