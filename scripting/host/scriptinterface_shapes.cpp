@@ -170,8 +170,10 @@ void ScriptInterface::AddPointKeyframe(int frame, ZavoLayer* layer, bool propaga
             if (point->fParent == -2) {
                 toBones.Transform(p);
                 toBones.Transform(q);
+                PF_Vector2 rest = point->fAnimPos.GetValue(0);
+                toBones.Transform(rest);
                 PF_Matrix flexi;
-                skeleton->FlexiMatrix(point->fAnimPos.GetValue(0), &flexi);
+                skeleton->FlexiMatrix(rest, &flexi);
                 flexi.Invert();
                 flexi.Transform(p);
                 flexi.Transform(q);

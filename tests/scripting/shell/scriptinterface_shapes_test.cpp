@@ -236,6 +236,36 @@ TEST_F(ScriptShapesTest, PointKeysUndoTheBones)
     EXPECT_NEAR(point->fAnimPos.GetValue(0).y, 2.0f, 1e-6);
 }
 
+// A flexibly bound point moved at frame 10 is keyed where the bone's
+// deformation shows it there.
+TEST_F(ScriptShapesTest, PointKeysUndoFlexibleBinding)
+{
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    fDoc.AddLayer(bones);
+    fDoc.Root()->RemoveLayer(fLayer, true);
+    bones->AddLayer(fLayer);
+    M_Bone* bone = bones->fSkeleton.AddBone(0);
+    bone->fAnimPos.SetValue(0, PF_Vector2(0, 0));
+    bone->fAnimAngle.SetValue(0, 0);
+    bone->fLength = 1;
+    bone->fStrength = 2;
+    bone->fAnimAngle.SetValue(10, 0.6f);
+    AddCurve(*Mesh(), {{0.6f, 0.1f}, {0.8f, 0.3f}}, false, {0});
+    Mesh()->Point(0)->fParent = Mesh()->Point(1)->fParent = -2;
+    fDoc.SetCurFrame(10, true, kMuteHonoured);
+    M_Point* point = Mesh()->Point(0);
+    const PF_Vector2 shown = point->fPos;
+    ASSERT_GT((shown - PF_Vector2(0.6f, 0.1f)).Mag(), 0.05f);  // the bone moves it
+    const PF_Vector2 target = shown + PF_Vector2(-0.05f, 0.07f);
+    point->fTempPos = shown;
+    point->fPos = target;
+    Run("si:AddPointKeyframe(10)");
+    fDoc.SetCurFrame(9, true, kMuteHonoured);
+    fDoc.SetCurFrame(10, true, kMuteHonoured);
+    EXPECT_NEAR(point->fPos.x, target.x, 1e-4);
+    EXPECT_NEAR(point->fPos.y, target.y, 1e-4);
+}
+
 // Without a template the fallbacks; a selected style that defines what the
 // template does not wins.
 TEST_F(ScriptShapesTest, TheStyleOfNewShapes)
