@@ -155,6 +155,48 @@ TEST_F(ScriptShapesTest, CreateShapeMakesOrFindsTheShape)
     EXPECT_EQ(Mesh()->CountShapes(), 2);
 }
 
+// Which existing shape a new one matches: any shape with matchAnyShape,
+// else only filled ones; after a failed preview fill only the first shape, and
+// a filled shape in an empty mesh is refused.
+TEST_F(ScriptShapesTest, CreateShapeMatchesExistingShapes)
+{
+    const struct {
+        const char* name;
+        bool existingFilled;  // the triangle's shape already there (none when false and absent)
+        bool present;
+        bool filled;
+        bool matchAny;
+        uint8_t badFill;
+        int result;
+        int shapes;
+    } cases[] = {
+        {"new", false, false, true, false, 0, 0, 1},
+        {"filled twin", true, true, true, false, 0, 0, 1},
+        {"outline twin, filled only", false, true, true, false, 0, 1, 2},
+        {"outline twin, any", false, true, false, true, 0, 0, 1},
+        {"bad fill, empty mesh", false, false, true, false, 1, -1, 0},
+        {"bad fill, filled twin first", true, true, true, false, 1, 0, 1},
+        {"bad fill, outline first", false, true, true, false, 1, -1, 1},
+    };
+    for (const auto& c : cases) {
+        M_Mesh mesh;
+        AddCurve(mesh, {{0, 0}, {1, 0}, {0, 1}}, true, {0, 1, 2});
+        if (c.present) {
+            auto* shape = new M_Shape(0);
+            for (int s = 0; s < 3; ++s)
+                shape->AddEdge(0, s);
+            shape->fHasFill = c.existingFilled;
+            mesh.AddShape(shape);
+        }
+        gBadSelectedShape = c.badFill;
+        ScriptInterface context(&fDoc, nullptr);
+        EXPECT_EQ(context.CreateShape(c.filled, nullptr, &mesh, false, 0, 480, 0, c.matchAny, false, false), c.result)
+            << c.name;
+        EXPECT_EQ(mesh.CountShapes(), c.shapes) << c.name;
+    }
+    gBadSelectedShape = 0;
+}
+
 // A filled shape over outlined edges goes beneath them and shows no outline.
 TEST_F(ScriptShapesTest, LowerBelowOutlinesPutsTheFillUnderTheLines)
 {
