@@ -302,10 +302,41 @@ TEST_F(ScriptShapesTest, PointKeysUndoFlexibleBinding)
     point->fTempPos = shown;
     point->fPos = target;
     Run("si:AddPointKeyframe(10)");
-    fDoc.SetCurFrame(9, true, kMuteHonoured);
+    const PF_Vector2 keyed = point->fAnimPos.GetValue(10);
+    EXPECT_NEAR(keyed.x, 0.5f + (target.x - shown.x), 1e-5);
+    EXPECT_NEAR(keyed.y, 0.5f + (target.y - shown.y), 1e-5);
+    EXPECT_NEAR(point->fAnimPos.GetValue(0).x, 0.5f, 1e-6);
+}
+
+// A point distorted by another layer's mesh and moved at frame 10 keeps the
+// user's move on its undistorted position.
+TEST_F(ScriptShapesTest, PointKeysUndoADistortionMesh)
+{
+    auto* warp = new MeshLayer;
+    fDoc.AddLayer(warp);
+    AddCurve(*warp->Mesh(), {{-2, -2}, {3, -2}, {-2, 3}}, true, {});
+    auto* triangle = new M_Shape(0);
+    for (int s = 0; s < 3; ++s)
+        triangle->AddEdge(0, s);
+    warp->Mesh()->AddShape(triangle);
+    const PF_Vector2 stretched[] = {{-2, -2}, {4, -2}, {-2, 3.5f}};
+    for (int i = 0; i < 3; ++i)
+        warp->Mesh()->Point(i)->fAnimPos.SetValue(10, stretched[i]);
+    fLayer->fDistortionMeshLayer = warp;
+    AddCurve(*Mesh(), {{0.5f, 0.5f}, {1, 0.2f}}, false, {0});
+    fDoc.SetSelLayer(fLayer, false, true);
     fDoc.SetCurFrame(10, true, kMuteHonoured);
-    EXPECT_NEAR(point->fPos.x, target.x, 1e-4);
-    EXPECT_NEAR(point->fPos.y, target.y, 1e-4);
+    M_Point* point = Mesh()->Point(0);
+    const PF_Vector2 shown = point->fPos;
+    ASSERT_GT((shown - PF_Vector2(0.5f, 0.5f)).Mag(), 0.1f);  // the mesh moves it
+    const PF_Vector2 target = shown + PF_Vector2(0.2f, -0.1f);
+    point->fTempPos = shown;
+    point->fPos = target;
+    Run("si:AddPointKeyframe(10)");
+    const PF_Vector2 keyed = point->fAnimPos.GetValue(10);
+    EXPECT_NEAR(keyed.x, 0.5f + (target.x - shown.x), 1e-5);
+    EXPECT_NEAR(keyed.y, 0.5f + (target.y - shown.y), 1e-5);
+    EXPECT_NEAR(point->fAnimPos.GetValue(0).x, 0.5f, 1e-6);
 }
 
 // Without a template the fallbacks; a selected style that defines what the
