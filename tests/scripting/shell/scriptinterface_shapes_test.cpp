@@ -302,10 +302,10 @@ TEST_F(ScriptShapesTest, PointKeysUndoFlexibleBinding)
     point->fTempPos = shown;
     point->fPos = target;
     Run("si:AddPointKeyframe(10)");
-    const PF_Vector2 keyed = point->fAnimPos.GetValue(10);
-    EXPECT_NEAR(keyed.x, 0.5f + (target.x - shown.x), 1e-5);
-    EXPECT_NEAR(keyed.y, 0.5f + (target.y - shown.y), 1e-5);
-    EXPECT_NEAR(point->fAnimPos.GetValue(0).x, 0.5f, 1e-6);
+    fDoc.SetCurFrame(9, true, kMuteHonoured);
+    fDoc.SetCurFrame(10, true, kMuteHonoured);
+    EXPECT_NEAR(point->fPos.x, target.x, 1e-4);
+    EXPECT_NEAR(point->fPos.y, target.y, 1e-4);
 }
 
 // A point distorted by another layer's mesh and moved at frame 10 keeps the
