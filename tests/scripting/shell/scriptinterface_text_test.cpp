@@ -93,6 +93,12 @@ TEST_F(ScriptTextTest, InsertTextWithTheRecordCentresOnTheOrigin)
     EXPECT_NEAR((box.fMin.x + box.fMax.x) / 2, 0.0f, 1e-5);
     EXPECT_NEAR((box.fMin.y + box.fMax.y) / 2, 0.0f, 1e-5);
     EXPECT_GT(box.fMax.x - box.fMin.x, 0.1f);
+
+    // With a fourth argument the call is the text form's: the record is no
+    // text, so nothing is written.
+    const int points = fLayer->Mesh()->CountPoints();
+    Run("si:InsertText(params, 0, true)");
+    EXPECT_EQ(fLayer->Mesh()->CountPoints(), points);
 }
 
 // The same vector and parameters always give the same noise; the shifted
