@@ -44,6 +44,7 @@ TEST_F(ScriptAppTest, SetCurFrameTellsTheWindowAsAsked)
         {5, "si:SetCurFrame(0)", {1004}, 1, 4},
         {5, "si:SetCurFrame(7)", {1004}, 0, 11},
         {5, "si:SetCurFrame(7, false)", {}, 0, 11},
+        {5, "si:SetCurFrame(7, nil)", {}, 0, 11},
         {0, "si:SetCurFrame(3, true)", {1004}, 1, 7},
     };
     for (const auto& c : cases) {
