@@ -55,12 +55,20 @@ TEST_F(ScriptFilesTest, FileListingsGiveEntryNames)
     for (const char* name : {"a.txt", ".hidden"})
         std::fclose(std::fopen((folder + "/" + name).c_str(), "w"));
     const std::string script = R"(
+-- Lua compares strings by the locale's collation; the order checked is the bytes'.
+local function bytewise(a, b)
+  for i = 1, math.min(#a, #b) do
+    local x, y = a:byte(i), b:byte(i)
+    if x ~= y then return x < y end
+  end
+  return #a < #b
+end
 local function list(...)
   local names = {}
   si:BeginFileListing(")" + folder + R"(", ...)
   local name = si:GetNextFile()
   while name do names[#names + 1] = name name = si:GetNextFile() end
-  table.sort(names)
+  table.sort(names, bytewise)
   return table.concat(names, " ") .. " / " .. tostring(si:GetNextFile())
 end
 without = list(false)

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,18 @@ int RunProgram(const std::vector<std::string>& arguments)
 
 // The enclosed area of potrace's GeoJSON polygons: outer rings count, holes
 // are taken away.
+// "x, y" at `at`, read in the C locale whatever the process's is.
+std::pair<double, double> ReadPoint(const std::string& text, size_t at)
+{
+    const char* end = text.data() + text.size();
+    double x = 0, y = 0;
+    const char* p = std::from_chars(text.data() + at, end, x).ptr;
+    while (p < end && (*p == ' ' || *p == ','))
+        ++p;
+    std::from_chars(p, end, y);
+    return {x, y};
+}
+
 double GeoJSONArea(const std::string& path)
 {
     std::ifstream in(path);
@@ -101,9 +114,7 @@ double GeoJSONArea(const std::string& path)
             if (c == '[') {
                 ++depth;
                 if (depth == 3) {
-                    double x = 0, y = 0;
-                    std::sscanf(text.c_str() + i + 1, "%lf , %lf", &x, &y);
-                    points.emplace_back(x, y);
+                    points.push_back(ReadPoint(text, i + 1));
                 }
             } else if (c == ']') {
                 --depth;
