@@ -194,6 +194,14 @@ public:
     int TraceImage(PF_image* image, int backingScale, bool reduced, int frame, int radius,
                    const ViewToLayer& toLayer);
 
+    // TraceImage on the canvas view's image, its points through the view.
+    int TraceWhitePixels(int frame, int radius);
+    // A copy of the view image, with the current layer, for RestoreTracingImage:
+    // true when the copy went back (same layer, same size).
+    void SaveTracingImage();
+    bool RestoreTracingImage();
+    void PurgeTracingImage();
+
     // Meshes, shapes and styles.
     M_Mesh* Mesh() const;
     M_Mesh* DrawingMesh() const;

@@ -12,6 +12,8 @@
 #include "pf_point.h"
 #include "interpsetting.h"
 #include "switchlayer.h"
+#include "xgraphics.h"
+#include "zavoview.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -161,4 +163,53 @@ TEST_F(ScriptTraceTest, NothingToTrace)
     fDoc.SetSelLayer(fDoc.Layer(1), false, true);
     Disc(100, 100, 30);
     EXPECT_EQ(Trace(context, 0, 0), -1);
+}
+
+// Through the canvas view: its image is traced and its points become layer
+// points; a saved copy of the image comes back only for the same layer and size.
+TEST_F(ScriptTraceTest, TheCanvasViewsImageIsTracedAndKept)
+{
+    ZavoView view(PF_Rect(0, 0, kWidth - 1, kHeight - 1), &fDoc, 15, false);
+    PF_image& image = view.Graphics()->fImage;
+    ASSERT_NE(image.fPixels, nullptr);
+    const auto paint = [&](uint32_t colour) {
+        for (int y = 0; y < image.fHeight; ++y)
+            for (int x = 0; x < image.fWidth; ++x)
+                reinterpret_cast<uint32_t*>(image.fPixels + y * image.fRowBytes)[x] = colour;
+    };
+    paint(0x000000FFu);
+    for (int y = 250; y < 350; ++y)
+        for (int x = 350; x < 450; ++x)
+            reinterpret_cast<uint32_t*>(image.fPixels + y * image.fRowBytes)[x] = 0xFFFFFFFFu;
+    ScriptInterface context(&fDoc, &view);
+    RunWith(context, "saved = si:SaveTracingImage() first = si:TraceWhitePixels()");
+    EXPECT_EQ(Number("first"), 0);
+    ASSERT_EQ(fLayer->Mesh()->CountShapes(), 1);
+    // The square's centre lies under the view's centre, as the view shows it.
+    PF_Vector2 low(1e9f, 1e9f), high(-1e9f, -1e9f);
+    for (int i = 0; i < fLayer->Mesh()->CountPoints(); ++i) {
+        const PF_Vector2 p = fLayer->Mesh()->Point(i)->fPos;
+        low = PF_Vector2(std::min(low.x, p.x), std::min(low.y, p.y));
+        high = PF_Vector2(std::max(high.x, p.x), std::max(high.y, p.y));
+    }
+    const PF_Vector2 centre = view.Point2Vec(PF_Point(400, 300), nullptr);
+    EXPECT_NEAR((low.x + high.x) / 2, centre.x, 0.02f);
+    EXPECT_NEAR((low.y + high.y) / 2, centre.y, 0.02f);
+
+    RunWith(context, "back = si:RestoreTracingImage()");
+    EXPECT_EQ(Text("back"), "true");
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(image.fPixels + 300 * image.fRowBytes)[400], 0xFFFFFFFFu);
+    auto* other = new MeshLayer;
+    fDoc.AddLayer(other);
+    fDoc.SetSelLayer(other, false, true);
+    RunWith(context, "otherLayer = si:RestoreTracingImage()");
+    EXPECT_EQ(Text("otherLayer"), "false");
+    fDoc.SetSelLayer(fLayer, false, true);
+    RunWith(context, "si:PurgeTracingImage() purged = si:RestoreTracingImage()");
+    EXPECT_EQ(Text("purged"), "false");
+
+    ScriptInterface noView(&fDoc, nullptr);
+    RunWith(noView, "none = si:TraceWhitePixels(0, 0) kept = si:RestoreTracingImage() si:SaveTracingImage() si:PurgeTracingImage()");
+    EXPECT_EQ(Number("none"), -1);
+    EXPECT_EQ(Text("kept"), "false");
 }
