@@ -31,6 +31,7 @@ class ParticleLayer;
 class PF_FileLister;
 class PF_Graphics;
 class PF_Matrix;
+class PF_TextList;
 class PF_Point;
 struct PF_image;
 class PF_Vector3;
@@ -176,6 +177,8 @@ public:
     // The same from a text and a font name, in the style of new shapes.
     void InsertText(const char* text, const char* fontName, bool fill, bool stroke, bool oneFill, bool centred,
                     int line);
+    // Adds the names of the installed fonts to the list, sorted.
+    static void FillInFontList(PF_TextList* list);
     // The main window makes a text object.
     static void CreateTextObject();
     // Smooth noise at the vector and two shifted points.

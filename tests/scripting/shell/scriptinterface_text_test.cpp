@@ -10,6 +10,7 @@
 #include "pf_alert.h"
 #include "pf_bbox.h"
 #include "pf_font.h"
+#include "pf_textlist.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,16 @@ TEST_F(ScriptTextTest, ImportEPSAndTextObjects)
     const auto missing = Run("si:ImportEPS('" + fFolder + "/none.eps')");
     EXPECT_EQ(fDoc.CountLayers(), 2);
     EXPECT_EQ(missing->fLayer, fDoc.SelLayer());
+}
+
+// The installed fonts' names, sorted as the list sorts them.
+TEST_F(ScriptTextTest, FillInFontListAddsEveryFont)
+{
+    PF_TextList list(0);
+    Give("list", &list, "PF_TextList");
+    Run("si:FillInFontList(list) si:FillInFontList(nil)");
+    EXPECT_EQ(list.CountItems(), PF_Font::gNumFonts);
+    EXPECT_GT(list.CountItems(), 0);
+    for (int i = 1; i < list.CountItems(); ++i)
+        EXPECT_LE(std::string(list.GetItem(i - 1)), std::string(list.GetItem(i)));
 }
