@@ -3,6 +3,7 @@
 #include "scriptapitest.h"
 
 #include "meshlayer.h"
+#include "pf_mainthreadqueue.h"
 #include "switchlayer.h"
 #include "zavoglobals.h"
 
@@ -149,14 +150,21 @@ TEST_F(ScriptAppTest, DisableDrawingToolsFollowsTheSetting)
     ZavoGlobals::DisableDrawingToolsNonZero = false;
 }
 
-// Quit drops the document's changes and hands the window the Quit command later.
+// Quit drops the document's changes and hands the window the Quit command
+// once the main loop runs again, not during the script's call.
 TEST_F(ScriptAppTest, QuitDropsTheUnsavedChanges)
 {
     AddVector("a");
     fDoc.SetDirty();
-    Run("si:Quit()");
+    Run("si:Quit()");  // no main loop: nothing more
     EXPECT_FALSE(fDoc.fDirty);
+    PF_MainThreadQueue loop;
+    PF_MainThreadHandoff::Install(&loop);
+    Run("si:Quit()");
     EXPECT_TRUE(fWindow.fReceived.empty());
+    EXPECT_EQ(loop.Drain(), 1);
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{-1010}));
 }
 
 // Texts and colours reach the system clipboard and come back.
