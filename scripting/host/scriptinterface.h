@@ -98,7 +98,7 @@ public:
     void Click() const;
     // Moves the document to `frame` and takes its selected layer again.
     void SetCurFrame(int frame, bool updateUI);
-    void UpdateUI() const;
+    void UpdateUI();
     bool IsPlaying() const;
     bool IsCopyable() const;
     bool IsPasteable() const;
@@ -209,7 +209,7 @@ public:
     M_Mesh* Mesh() const;
     M_Mesh* DrawingMesh() const;
     M_Shape* SelectedShape() const;
-    void DeselectShapes() const;
+    void DeselectShapes();
     static M_Shape* NewShapeProperties();
     M_Style* CurrentEditStyle() const;
 
@@ -218,7 +218,7 @@ public:
     // The skeleton that controls the current layer from above; null when none.
     M_Skeleton* ParentSkeleton() const;
     // Selects the points bound to the first selected bone of the parent skeleton.
-    void UpdateBonePointSelection() const;
+    void UpdateBonePointSelection();
     M_Mesh3D* Mesh3D() const;
     int CountAudioLayers();
     AudioLayer* GetAudioLayer(int index) const;

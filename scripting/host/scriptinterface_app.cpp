@@ -88,7 +88,7 @@ void ScriptInterface::SetCurFrame(int frame, bool updateUI)
         shell->RedrawAllPanels();
 }
 
-void ScriptInterface::UpdateUI() const
+void ScriptInterface::UpdateUI()
 {
     UpdateWarpMeshOf(fDrawingLayer);
     SendToMainWindow(kRefreshPanels);
