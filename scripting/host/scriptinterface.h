@@ -158,7 +158,8 @@ public:
     // `frame` is negative, keying the colour rows of the timeline.
     int ScriptCreateShape(bool filled, bool lowerBelowOutlines, int frame, bool redraw, bool matchAnyShape,
                           bool withActions, bool actionsOnly);
-    // The outline of a shape, without its dead ends, into `graphics`.
+    // The outline of a shape into `graphics`, without the pieces that the
+    // mesh's dead-end marks (as last evaluated) leave out.
     static void DrawShape(PF_Graphics* graphics, M_Mesh* mesh, int shapeID);
     // The style new shapes receive.
     rgb_color NewShapeFillColor() const;
@@ -292,7 +293,7 @@ private:
     static int LowerBelowOutlines(M_Mesh* mesh, int index);
     // The document's current layer, or the active child of a switch drawn frame by frame.
     ZavoLayer* ResolvedCurrentLayer() const;
-    void StyleTracedShape(M_Shape* shape, int frame, int restFrame) const;
+    void StyleTracedShape(M_Shape* shape, int frame, int restFrame);
     M_Mesh* DrawingMeshOfCurrentLayer() const;
     // The own skeleton of the current layer, else its parent skeleton.
     M_Skeleton* AnySkeleton() const;

@@ -374,7 +374,6 @@ void ScriptInterface::DrawShape(PF_Graphics* graphics, M_Mesh* mesh, int shapeID
     const M_Shape* shape = mesh->Shape(shapeID);
     if (!shape)
         return;
-    mesh->EvaluateDeadEnds(false);
     graphics->BeginShape();
     for (int e = 0; e < shape->CountEdges(); ++e) {
         if (shape->fEdgeFlags[e] & 1)

@@ -186,7 +186,7 @@ int ScriptInterface::TraceImage(PF_image* image, int backingScale, bool reduced,
     return firstShape;
 }
 
-void ScriptInterface::StyleTracedShape(M_Shape* shape, int frame, int restFrame) const
+void ScriptInterface::StyleTracedShape(M_Shape* shape, int frame, int restFrame)
 {
     M_Style& style = shape->fMyStyle;
     KeyColour(style.fFillCol, frame, ZavoGlobals::FillCol);

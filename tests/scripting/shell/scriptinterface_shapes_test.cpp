@@ -76,6 +76,7 @@ TEST_F(ScriptShapesTest, DrawShapeDrawsTheOutline)
             shape->AddEdge(c, s);
         Mesh()->AddShape(shape);
     }
+    Mesh()->EvaluateDeadEnds(false);
     PF_BaseImage image;
     ASSERT_EQ(image.Initialize(64, 64, 32), PF_BaseImage::kOK);
     for (const auto& [id, beziers, begun] : {std::tuple{0, 3, 1}, std::tuple{1, 0, 1}, std::tuple{5, 0, 0}}) {
