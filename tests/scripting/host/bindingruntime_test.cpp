@@ -360,6 +360,27 @@ TEST_F(BindingRuntimeTest, ValueCopiesDieWithTheirBoxes)
     }
 }
 
+// A state that the runtime did not make keeps the runtime's data in its
+// registry and works the same.
+TEST(BindingRuntimeStateTest, StatesMadeElsewhereWorkTheSame)
+{
+    lua_State* state = luaL_newstate();
+    luaL_openlibs(state);
+    tolua_open(state);
+    lua_pushcfunction(state, luaopen_pkg_fixture);
+    lua_call(state, 0, 0);
+    Point point(3, 4);
+    tolua_pushusertype(state, &point, "Point");
+    lua_setglobal(state, "p");
+    ASSERT_EQ(luaL_dostring(state, "length = p:Length()  bad = pcall(FIX.Point.Length, {})  s = (p + p).x"), LUA_OK);
+    for (const auto& [name, value] : {std::pair{"length", 5.0}, {"bad", 0.0}, {"s", 6.0}}) {
+        lua_getglobal(state, name);
+        EXPECT_EQ(lua_isboolean(state, -1) ? lua_toboolean(state, -1) : lua_tonumber(state, -1), value) << name;
+        lua_pop(state, 1);
+    }
+    lua_close(state);
+}
+
 TEST_F(BindingRuntimeTest, FunctionsConstantsAndOutParameters)
 {
     EXPECT_EQ(Run("part, whole = FIX.Split(3.25)"), "");
