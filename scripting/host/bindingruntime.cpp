@@ -1190,14 +1190,24 @@ bool tolua_isusertype(lua_State* state, int index, const char* type, tolua_Error
     return Fail(error, index, type);
 }
 
-bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error)
+void* tolua_toobject(lua_State* state, int index, const char* type, tolua_Error* error)
 {
-    // Every wrapper checks its self this way: the fewest calls into the state.
-    if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index))
-        return Fail(error, index, type);
+    // Every wrapper reads its self this way: the fewest calls into the state.
+    if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index)) {
+        Fail(error, index, type);
+        return nullptr;
+    }
     const bool fits = Satisfies(state, -1, type);
     lua_pop(state, 1);
-    return (fits && *static_cast<void**>(lua_touserdata(state, index))) || Fail(error, index, type);
+    void* object = fits ? *static_cast<void**>(lua_touserdata(state, index)) : nullptr;
+    if (!object)
+        Fail(error, index, type);
+    return object;
+}
+
+bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error)
+{
+    return tolua_toobject(state, index, type, error) != nullptr;
 }
 
 bool tolua_isusertable(lua_State* state, int index, const char* type, tolua_Error* error)

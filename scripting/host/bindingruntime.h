@@ -110,6 +110,8 @@ bool tolua_isstring(lua_State* state, int index, tolua_Error* error);
 bool tolua_isnoobj(lua_State* state, int index, tolua_Error* error);
 // A self or object argument that must be a live object of `type`.
 bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error);
+// The same answering the object: null with `error` filled when it does not fit.
+void* tolua_toobject(lua_State* state, int index, const char* type, tolua_Error* error);
 
 // Pushes and answers the script-visible type name of a value.
 const char* tolua_typename(lua_State* state, int index);
