@@ -204,6 +204,7 @@ TEST_F(PFPackageTest, ValueCopiesGiveTheirMemoryBack)
     lua_gc(State(), LUA_GCCOLLECT, 0);
     lua_gc(State(), LUA_GCCOLLECT, 0);
     EXPECT_LT(lua_gc(State(), LUA_GCCOUNT, 0) - before, 5 * 1024);  // kilobytes
+    EXPECT_EQ(Run("a:delete()  b:delete()  box:delete()"), "");
 }
 
 // Matrices as numpy computes them: a point is the row (x, y, z, 1) times the

@@ -349,8 +349,8 @@ TEST_F(BindingRuntimeTest, ValueCopiesDieWithTheirBoxes)
     const struct {
         const char* loop;
     } loops[] = {{"for i = 1, 1000000 do local s = p + p end"}, {"for i = 1, 1000000 do local c = h:Copy() end"}};
+    Run("p = FIX.Point:new_local(1, 2)");
     for (const auto& c : loops) {
-        Run("p = FIX.Point:new_local(1, 2)");
         Collect();
         const int before = lua_gc(State(), LUA_GCCOUNT, 0);
         EXPECT_EQ(Run(c.loop), "") << c.loop;
@@ -358,6 +358,7 @@ TEST_F(BindingRuntimeTest, ValueCopiesDieWithTheirBoxes)
         Collect();
         EXPECT_LT(lua_gc(State(), LUA_GCCOUNT, 0) - before, 5 * 1024) << c.loop;  // kilobytes
     }
+    EXPECT_EQ(Run("p:delete()  q:delete()"), "");
 }
 
 // A state that the runtime did not make keeps the runtime's data in its
