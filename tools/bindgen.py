@@ -448,6 +448,12 @@ class Writer:
             checks = ['!tolua_isusertable(L, 1, "%s", &error)' % cls]
         if index == 0:
             checks += self.strict_checks(function, first, self_type)
+            if has_self:
+                # The self check reads the object too.
+                const = "const " if function.const else ""
+                self.emit('    %s%s* self = static_cast<%s%s*>(tolua_toobject(L, 1, "%s", &error));'
+                          % (const, cls, const, cls, self_type))
+                checks[0] = "!self"
             if checks:
                 self.emit("    if (%s)" % "\n        || ".join(checks))
                 self.emit('        tolua_error(L, "#ferror in function \'%s\'.", &error);' % lua_name)
@@ -455,7 +461,7 @@ class Writer:
             checks += self.overload_checks(function, first, self_type)
             self.emit("    if (%s)" % "\n        || ".join(checks))
             self.emit("        return %s(L);" % self.wrapper_name(scope, lua_name, index - 1))
-        if has_self:
+        if has_self and index > 0:
             const = "const " if function.const else ""
             self.emit("    %s%s* self = static_cast<%s%s*>(tolua_tousertype(L, 1));" % (const, cls, const, cls))
         position = first
@@ -535,9 +541,9 @@ class Writer:
         self.emit("static int %s(lua_State* L)" % getter)
         self.emit("{")
         self.emit("    tolua_Error error;")
-        self.emit('    if (!tolua_isobject(L, 1, "const %s", &error))' % cls)
+        self.emit('    auto* self = static_cast<%s*>(tolua_toobject(L, 1, "const %s", &error));' % (cls, cls))
+        self.emit("    if (!self)")
         self.emit('        tolua_error(L, "#ferror in function \'get %s\'.", &error);' % name)
-        self.emit("    %s* self = static_cast<%s*>(tolua_tousertype(L, 1));" % (cls, cls))
         member = Type(ctype.text + "&", self.package) if ctype.kind == "value" else ctype
         for line in self.push(member, "self->" + name):
             self.emit(line)
@@ -549,9 +555,9 @@ class Writer:
         self.emit("static int %s(lua_State* L)" % setter)
         self.emit("{")
         self.emit("    tolua_Error error;")
-        self.emit('    if (!tolua_isobject(L, 1, "%s", &error))' % cls)
+        self.emit('    auto* self = static_cast<%s*>(tolua_toobject(L, 1, "%s", &error));' % (cls, cls))
+        self.emit("    if (!self)")
         self.emit('        tolua_error(L, "#ferror in function \'set %s\'.", &error);' % name)
-        self.emit("    %s* self = static_cast<%s*>(tolua_tousertype(L, 1));" % (cls, cls))
         self.store(ctype, "self->" + name, name)
         self.emit("    return 0;")
         self.emit("}")
