@@ -333,13 +333,7 @@ void PF_ImageTextList::SelectionMayChange(PF_Table*)
 void PF_ImageTextList::SelectionChanged(PF_Table*, bool doubleClick)
 {
     SetValueChanged(true);
-    if (!doubleClick) {
-        SendMessage(fMessage);
-        return;
-    }
-    PF_Message message(fMessage);
-    message.Set("doubleclick", true);
-    SendMessage(&message);
+    PF_TextList::SendListMessage(this, fMessage, doubleClick);
 }
 
 bool PF_ImageTextList::EnableCellForItem(PF_Table*, PF_TableColumn*, PF_Object*)

@@ -209,16 +209,21 @@ void PF_TextList::SelectionMayChange(PF_Table*)
     SelectionMayChange();
 }
 
+void PF_TextList::SendListMessage(PF_Handler* list, int message, bool doubleClick)
+{
+    if (!doubleClick) {
+        list->SendMessage(message);
+        return;
+    }
+    PF_Message twice(message);
+    twice.Set("doubleclick", true);
+    list->SendMessage(&twice);
+}
+
 void PF_TextList::SelectionChanged(PF_Table*, bool doubleClick)
 {
     SetValueChanged(true);
-    if (!doubleClick) {
-        SendMessage(fMessage);
-        return;
-    }
-    PF_Message message(fMessage);
-    message.Set("doubleclick", true);
-    SendMessage(&message);
+    SendListMessage(this, fMessage, doubleClick);
 }
 
 bool PF_TextList::EnableCellForItem(PF_Table*, PF_TableColumn*, PF_Object*)
