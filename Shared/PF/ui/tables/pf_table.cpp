@@ -1,6 +1,7 @@
 #include "pf_table.h"
 
 #include "pf_basewidget.h"
+#include "pf_columnheaderbar.h"
 #include "pf_disclosure.h"
 #include "pf_scrollbar.h"
 #include "pf_sortdescriptor.h"
@@ -53,6 +54,10 @@ PF_Table::~PF_Table()
         fVScroll->RemoveKeyValueObserver(_KVONotificationProc, PF_BaseWidget::WidgetValueKey.Buffer(), this);
     if (fHScroll)
         fHScroll->RemoveKeyValueObserver(_KVONotificationProc, PF_BaseWidget::WidgetValueKey.Buffer(), this);
+    if (fHeaderBar) {
+        ObserveHeaderBar(false);
+        fHeaderBar->ClearColumns();
+    }
     DeleteAllRows();
     for (PFSortDescriptor* descriptor : fSortDescriptors)
         delete descriptor;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class PF_ColumnHeaderBar;
 class PF_DragData;
 class PF_Disclosure;
 class PF_ScrollBar;
@@ -81,6 +82,18 @@ public:
     }
     void SetHidesScrollBars(bool hides) { fHidesScrollBars = hides; }
     void SetEmptyMessage(const char* text) { fEmptyMessage = text ? text : ""; }
+    // Headers are shown by default; the bar is made at the next drawing.
+    void SetDisplaysColumnHeaders(bool show);
+    bool DisplaysColumnHeaders() const { return fDisplaysHeaders; }
+    void SetHeaderOptions(bool reorder, int clickMessage, bool highlightActive)
+    {
+        fHeaderReorder = reorder;
+        fHeaderClickMessage = clickMessage;
+        fHighlightActiveHeader = highlightActive;
+    }
+    PF_ColumnHeaderBar* HeaderBar() const { return fHeaderBar; }
+    PF_TableColumn* ActiveColumn() const { return fActiveColumn; }
+    void _HandleActiveColumnChanged();
     void SetOutlineColumnID(const char* id) { fOutlineColumnID = id ? id : ""; }
     void SetSelectionEnabled(bool on) { fSelectionEnabled = on; }
     void SetAllowsEmptySelection(bool on) { fAllowsEmptySelection = on; }
@@ -295,6 +308,13 @@ private:
     void KillTimer(unsigned int& id);
     void ShowCellToolTip(int row, PF_Point where);
 
+    // The header bar (pf_table_columns.cpp)
+    void MakeHeaderBar();
+    void SyncHeaderWidths();
+    void SyncHeaderOffset();
+    void HandleHeaderChange(const char* key);
+    void ObserveHeaderBar(bool observe);
+
     // Drag and drop (pf_table_dragdrop.cpp)
     void ConvertFromWindow(PF_Point& where) const;
     void MakeDragImage(PF_DragData* data, PF_Point where, int count);
@@ -334,6 +354,15 @@ private:
     int fDisclosureSize = 0;
     std::vector<std::unique_ptr<PreparedRow>> fPrepared;
     PF_View* fRowViewContainer = nullptr;  // child; holds every cell view and disclosure
+
+    // Header
+    PF_ColumnHeaderBar* fHeaderBar = nullptr;  // child, made at the first drawing with headers shown
+    bool fDisplaysHeaders = true;
+    int fHeaderHeight = 22;
+    bool fHeaderReorder = false;
+    int fHeaderClickMessage = 0;
+    bool fHighlightActiveHeader = false;
+    PF_TableColumn* fActiveColumn = nullptr;
 
     // Geometry and look
     PF_ScrollBar* fVScroll = nullptr;  // children

@@ -4,6 +4,7 @@
 #include "pf_table.h"
 
 #include "pf_basewidget.h"
+#include "pf_columnheaderbar.h"
 #include "pf_disclosure.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -733,7 +734,7 @@ void PF_Table::TypeSelect(int key)
     }
     const char typed[2] = {static_cast<char>(std::tolower(key)), 0};
     fTypeSelectText += typed;
-    PF_TableColumn* column = ColumnAt(0);
+    PF_TableColumn* column = fHeaderBar ? fHeaderBar->ColumnAt(fHeaderBar->ActiveTab()) : ColumnAt(0);
     const std::string wanted = fTypeSelectText.Buffer();
     const int start = fTypeSelectRow >= 0 && fTypeSelectRow < CountVisibleRows() ? fTypeSelectRow : 0;
     for (int r = start; r < CountVisibleRows(); ++r) {

@@ -55,6 +55,7 @@ PF_Table* PF_TextList::MakeInnerTable(PF_BaseWidget* list, const char* columnID,
     column->fHeaderView = MakeTextCell("Text", false);
     column->fItemViewTemplate = cellTemplate;
     table->AddColumn(column);
+    table->SetDisplaysColumnHeaders(false);
     table->SetAllowsEmptySelection(false);
     table->SetAllowsMultipleSelection(false);
     table->SetAutoSizeBehavior(1, nullptr);

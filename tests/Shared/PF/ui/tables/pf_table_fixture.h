@@ -83,6 +83,22 @@ public:
     {
         return Of(item)->fName.c_str();
     }
+    // By name once a sort column is chosen; descending reverses.
+    int CompareItems(PF_Table*, PF_Object* a, PF_Object* b, const std::vector<PFSortDescriptor*>& keys) override
+    {
+        if (keys.empty())
+            return 0;
+        const int order = Of(a)->fName.compare(Of(b)->fName);
+        return keys.front()->fAscending ? order : -order;
+    }
+    void ColumnWantsAutosize(PF_Table*, PF_TableColumn* column) override
+    {
+        fLog.push_back("autosize " + std::string(column->fIdentifier.Buffer()));
+    }
+    void DidResizeColumn(PF_Table*, PF_TableColumn* column) override
+    {
+        fLog.push_back("resized " + std::string(column->fIdentifier.Buffer()));
+    }
     void SelectionMayChange(PF_Table*) override { fLog.emplace_back("may change"); }
     void SelectionChanged(PF_Table*, bool doubleClick) override
     {
@@ -136,18 +152,20 @@ protected:
     // A table of width x height in a headless window, with text columns of the
     // given widths; drawn once.
     PF_Table* Open(int width, int height, std::vector<int> widths = {100, 100}, bool outline = true,
-                   bool keepWidths = false)
+                   bool keepWidths = false, bool headers = false)
     {
         fWindow = std::make_unique<PF_Wnd>();
         auto* layer = new PF_LoggingLayer(width, height);
         fTable = new PF_Table(PF_Point(width, height), outline, keepWidths, FOLLOW_LEFT | FOLLOW_TOP);
         fTable->SetDataSource(&fSource);
         fTable->SetDelegate(&fSource);
+        fTable->SetDisplaysColumnHeaders(headers);
         for (size_t i = 0; i < widths.size(); ++i) {
             auto* column = new PF_TableColumn;
             column->fIdentifier = ("c" + std::to_string(i)).c_str();
             column->fWidth = widths[i];
             column->fMinWidth = 10;
+            column->fSortDescriptor = PFSortDescriptor(("key" + std::to_string(i)).c_str());
             column->fItemViewTemplate =
                 new PF_TextControl(40, nullptr, 0, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP);
             fTable->AddColumn(column);
