@@ -238,6 +238,7 @@ bool PF_ImageTextList::ContainsItem(const char* text) const
 void PF_ImageTextList::Enable(bool enabled)
 {
     PF_View::Enable(enabled);
+    fTable->SetRowBackgroundColor(enabled ? &PF_ColorOps::WindowBackground : &PF_ColorOps::DisabledTextBackground);
 }
 
 bool PF_ImageTextList::AllowsMultipleSelection() const
@@ -248,6 +249,17 @@ bool PF_ImageTextList::AllowsMultipleSelection() const
 void PF_ImageTextList::SetAllowsMultipleSelection(bool allow)
 {
     fTable->SetAllowsMultipleSelection(allow);
+    fTable->Redraw();
+}
+
+bool PF_ImageTextList::DrawsPrimarySelection() const
+{
+    return fTable->FullSelectionForAnchorOnly();
+}
+
+void PF_ImageTextList::SetDrawsPrimarySelection(bool draws)
+{
+    fTable->SetFullSelectionForAnchorOnly(draws);
     fTable->Redraw();
 }
 

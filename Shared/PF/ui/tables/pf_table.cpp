@@ -1,6 +1,7 @@
 #include "pf_table.h"
 
 #include "pf_basewidget.h"
+#include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
 #include "pf_disclosure.h"
 #include "pf_scrollbar.h"
@@ -37,7 +38,7 @@ void Erase(std::vector<PF_TableItem*>& list, const PF_TableItem* item)
 PF_Table::PF_Table(bool outline, unsigned int followFlags) : PF_Table(PF_Point(32, 32), outline, false, followFlags) {}
 
 PF_Table::PF_Table(PF_Point size, bool outline, bool columnsKeepWidths, unsigned int followFlags)
-    : PF_View(followFlags), fOutline(outline), fKeepWidths(columnsKeepWidths)
+    : PF_View(followFlags), fOutline(outline), fKeepWidths(columnsKeepWidths), fRowBackground(&PF_ColorOps::WindowBackground)
 {
     fRowViewContainer = new PF_View(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
     AddChild(fRowViewContainer);

@@ -75,6 +75,9 @@ public:
         fVerticalGrid = vertical;
     }
     void SetFullSelectionForAnchorOnly(bool on) { fFullSelectionForAnchorOnly = on; }
+    bool FullSelectionForAnchorOnly() const { return fFullSelectionForAnchorOnly; }
+    // One of the shared theme colours, read at every drawing (not owned).
+    void SetRowBackgroundColor(const rgb_color* color) { fRowBackground = color; }
     void SetWantsScrollBars(bool vertical, bool horizontal)
     {
         fWantsVScroll = vertical;
@@ -383,6 +386,7 @@ private:
     bool fVerticalGrid = false;
     bool fFullSelectionForAnchorOnly = false;
     rgb_color fBlendedSelection {};
+    const rgb_color* fRowBackground;  // a theme colour
     PF_String fEmptyMessage;
     PF_TextControl* fMessageField = nullptr;  // child, made on demand
 

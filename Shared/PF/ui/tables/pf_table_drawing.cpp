@@ -396,7 +396,7 @@ void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, int& painted, std::
         if (IsEmptyRect(inner))
             continue;
         const bool highlight = IsSelected(item) && (!fDelegate || fDelegate->ItemDrawsSelectionHighlight(this, item->fObject));
-        rgb_color fill = PF_ColorOps::WindowBackground;
+        rgb_color fill = *fRowBackground;
         if (highlight) {
             fill = fFullSelectionForAnchorOnly && item != fAnchor ? fBlendedSelection : PF_ColorOps::Selection;
         } else {
@@ -544,7 +544,7 @@ void PF_Table::InitBackground()
         return;
     const int w = Width(), h = Height();
     graphics->Clear(PF_ColorOps::WindowBackground);
-    graphics->SetColor(PF_ColorOps::WindowBackground);
+    graphics->SetColor(*fRowBackground);
     graphics->FillRect(PF_Rect(1, 0, w - 2, h - 1));
     if (fDrawsBorder) {
         graphics->SetColor(PF_ColorOps::WidgetOutline);
