@@ -10,6 +10,7 @@
 #include "pf_tabledatasource.h"
 #include "pf_tableitem.h"
 #include "pf_tableuidelegate.h"
+#include "pf_wnd.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,9 +49,12 @@ PF_Table::PF_Table(PF_Point size, bool outline, bool columnsKeepWidths, unsigned
 
 PF_Table::~PF_Table()
 {
-    // Timers still running would call into this table after it is gone.
+    // Timers still running, or a drag still under way, would call into this
+    // table after it is gone.
     KillTimer(fAutoScrollTimer);
     KillTimer(fDelayedFocusTimer);
+    if (PF_Wnd::fCurDragSource == this)
+        PF_Wnd::fCurDragSource = nullptr;
     if (fVScroll)
         fVScroll->RemoveKeyValueObserver(_KVONotificationProc, PF_BaseWidget::WidgetValueKey.Buffer(), this);
     if (fHScroll)

@@ -309,6 +309,7 @@ private:
     bool PressCell(int row, PF_Point where, int button, unsigned int modifiers, PF_Message* details, bool wasSelected);
     bool QualifiesForDelayedEdit(PF_Point where) const;
     void KillTimer(unsigned int& id);
+    void EndPress(int button);
     void ShowCellToolTip(int row, PF_Point where);
 
     // The header bar (pf_table_columns.cpp)

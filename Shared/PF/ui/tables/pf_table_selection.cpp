@@ -550,9 +550,7 @@ void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
             KillTimer(fDelayedFocusTimer);
             fDelayedFocusTimer = fTimerWindow->SetTimer(kDelayedFocusSeconds, this, 0, _OnDelayedTextFocusTimer);
             fDeferredRow = -1;
-            SetButtonHeld(button, false);
-            if (!IsMouseButtonHeld())
-                SetMouseCaptureChild(nullptr);
+            EndPress(button);
             return;
         }
         fPendingEdit = nullptr;
@@ -568,8 +566,7 @@ void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
         PF_TableItem* item = VisibleRowAt(row);
         if (columnIndex >= 0 && _PointInDisclosureRect(where, row, columnIndex, CellRect(start, columnIndex, rowRect), item)) {
             ExpandItem(item->fObject, !item->fExpanded, modifiers == kOption);
-            SetButtonHeld(button, false);
-            SetMouseCaptureChild(nullptr);
+            EndPress(button);
             fPendingEdit = nullptr;
             return;
         }
@@ -577,6 +574,17 @@ void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
     fDisclosurePressed = false;
     fPendingEdit = nullptr;
     PF_View::_OnMouseUp(where, button, modifiers, details);
+}
+
+// A release the table takes itself: the press routing of the table and its
+// row-view container is reset as the base release would.
+void PF_Table::EndPress(int button)
+{
+    for (PF_View* view : {static_cast<PF_View*>(this), fRowViewContainer}) {
+        view->SetButtonHeld(button, false);
+        if (!view->IsMouseButtonHeld())
+            view->SetMouseCaptureChild(nullptr);
+    }
 }
 
 void PF_Table::_OnDelayedTextFocusTimer(PF_Handler* handler, unsigned int id)
