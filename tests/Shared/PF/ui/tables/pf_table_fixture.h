@@ -5,6 +5,7 @@
 // event bridge delivers it.
 #include "pf_controls_fixture.h"
 #include "pf_dragiteminfo.h"
+#include "pf_menu.h"
 #include "pf_sortdescriptor.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
@@ -99,6 +100,21 @@ public:
     {
         fLog.push_back("resized " + std::string(column->fIdentifier.Buffer()));
     }
+    PF_Menu* ContextMenuForItem(PF_Table*, PF_Object* item, PF_TableColumn*) override
+    {
+        fLog.push_back("menu for " + Of(item)->fName);
+        return fMenu;
+    }
+    PF_Menu* ContextMenuForEmptySelection(PF_Table*) override
+    {
+        fLog.emplace_back("menu for nothing");
+        return fMenu;
+    }
+    bool DisplaysTooltipsForCells(PF_Table*) override { return true; }
+    void ToolTipForItem(PF_Table*, PF_Object* item, PF_TableColumn* column, PF_String& text) override
+    {
+        text = (Of(item)->fName + " in " + column->fIdentifier.Buffer()).c_str();
+    }
     void SelectionMayChange(PF_Table*) override { fLog.emplace_back("may change"); }
     void SelectionChanged(PF_Table*, bool doubleClick) override
     {
@@ -117,6 +133,7 @@ public:
     bool fDrags = false;
     int fDropOperation = kPFDragOperationMove;
     std::unique_ptr<PF_BaseWidget> fSpecial;
+    PF_Menu* fMenu = nullptr;  // not owned
 };
 
 class PF_TableTest : public PF_QtApplicationTest {
