@@ -51,6 +51,7 @@ public:
     virtual void DoLayout();
     virtual void DoReLayout();
     unsigned int FollowFlags() const { return fFollowFlags; }
+    void SetFollowFlags(unsigned int flags) { fFollowFlags = flags; }
     PF_Rect LayerFrame() const;
     PF_Rect LayerFrameWithPixelScaling() const;
     void ViewToLayer(PF_Point& point) const;
@@ -154,6 +155,10 @@ public:
     // A flexible view absorbs the room its row or column gains from the parent.
     bool IsFlexibleView() const { return fFlexible; }
     void SetIsFlexibleView(bool flexible) { fFlexible = flexible; }
+    // A collapsible pane of a split view, which may be moved out of sight
+    // when there is no room for it.
+    bool IsSplitView() const { return fSplit; }
+    void SetIsSplitView(bool split) { fSplit = split; }
     // Whether a mouse button pressed on this view is still held.
     bool IsMouseButtonHeld() const { return AnyButtonHeld(); }
 
@@ -188,6 +193,7 @@ private:
     unsigned int fLayoutAlignment = 0;
     int fLayoutOffset = 0;
     bool fFlexible = false;
+    bool fSplit = false;
 };
 
 // The view that holds the keyboard focus across every window.
