@@ -4,12 +4,14 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_colorswatch.h"
 #include "pf_cursor.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_layer.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_padview.h"
@@ -134,6 +136,15 @@ PF_ColorPicker::PF_ColorPicker(PF_Wnd* owner, rgb_color color, bool withAlpha, P
 PF_ColorPicker::~PF_ColorPicker()
 {
     DiscardPayload();
+}
+
+int PF_ColorPicker::RunForSwatch(PF_ColorSwatch& swatch, rgb_color start)
+{
+    PF_Layer* layer = swatch.Layer();
+    auto* picker = new PF_ColorPicker(layer ? layer->Window() : nullptr, start, swatch.HasAlpha(), &swatch,
+                                      swatch.MessageId());
+    picker->SetConstantMessages(swatch.SendsConstantMessages());
+    return picker->DoModal();  // the dialog window deletes the picker
 }
 
 // --- Layout ---

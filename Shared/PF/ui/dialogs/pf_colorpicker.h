@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class PF_ColorSwatch;
 class PF_DragData;
 class PF_PadView;
 class PF_TextControl;
@@ -46,6 +47,10 @@ public:
     void UpdateData(bool save) override;
     bool ValidateData() override;
     void OnEndDialog(int endCode) override;
+
+    // A swatch's picker: runs one modally from `start` with the swatch's alpha,
+    // message id and constant-messages setting; the dialog's end code.
+    static int RunForSwatch(PF_ColorSwatch& swatch, rgb_color start);
 
     void SetConstantMessages(bool constant) { fConstantMessages = constant; }
     rgb_color CurrentColor() const { return fColor; }

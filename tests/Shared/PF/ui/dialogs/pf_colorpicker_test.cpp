@@ -6,6 +6,7 @@
 
 #include "pf_app_qt.h"
 #include "pf_button.h"
+#include "pf_colorswatch.h"
 #include "pf_controls_fixture.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
@@ -357,8 +358,9 @@ TEST_F(PF_ColorPickerTest, DroppedColoursAreTakenWhenAcceptable)
         EXPECT_NE(ImagePixel(picker->Image(), 1, 1), Opaque(PF_ColorOps::HighlightColor)) << "no highlight after";
         EXPECT_EQ(Text(picker->CurrentColor()), c.color);
         EXPECT_EQ(fSwatch.fColors.size(), c.taken ? 1u : 0u);
-        if (c.taken)
+        if (c.taken) {
             EXPECT_STREQ(picker->NumberField(0)->Value(), "12");
+        }
     }
     PFDragItemInfo outside = ColorDrag(nullptr);
     Open(rgb_color {1, 1, 1, 255}, true);
@@ -398,4 +400,29 @@ TEST_F(PF_ColorPickerTest, HueSaturationAndValueAgreeWithColorsys)
         EXPECT_NEAR(hsv.s, s, 1);
         EXPECT_EQ(hsv.v, v);
     }
+}
+
+TEST_F(PF_ColorPickerTest, ASwatchOpensThePickerAndTakesTheChosenColour)
+{
+    PF_Wnd window;
+    auto* layer = new PF_LoggingLayer(200, 100);
+    auto* swatch = new PF_ColorSwatch(rgb_color {10, 20, 30, 255}, kSwatchId, false);
+    layer->AddChild(swatch);
+    swatch->MoveTo(10, 10);
+    window.AddLayer(layer);
+    swatch->InitBackground();
+    Answer(PF_ModalAnswer::Callback("dialog", [this](PF_ModalRun&) {
+        auto* picker = gFocusedTextControl ? dynamic_cast<PF_ColorPicker*>(gFocusedTextControl->Layer()) : nullptr;
+        ASSERT_NE(picker, nullptr) << "the hexadecimal field has the focus";
+        EXPECT_EQ(Text(picker->CurrentColor()), "10 20 30 255");
+        Type(picker->HexField(), "00ff00");
+        PF_Message ok(PF_Dialog::kOK);
+        picker->fDefaultButton->SendMessage(&ok);
+    }));
+    const PF_Rect area = swatch->ColorArea();
+    window.OnMouseDown(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
+    window.OnMouseUp(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
+    ProcessEvents();
+    EXPECT_EQ(Text(swatch->Value()), "0 255 0 255");
+    EXPECT_EQ(layer->fCodes.back(), kSwatchId) << "the colour went on up from the swatch";
 }
