@@ -1,7 +1,9 @@
 #include "pf_columnheaderbar.h"
 
 #include "pf_colorops.h"
+#include "pf_cursor.h"
 #include "pf_graphics.h"
+#include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
@@ -253,6 +255,21 @@ bool PF_ColumnHeaderBar::CanResizeColumn(int index, bool* canGrow, bool* canShri
 
 // --- Pointer ---
 
+// What a press would do: resize both ways, grow only, shrink only, or nothing.
+void PF_ColumnHeaderBar::ShowResizeCursor(bool grow, bool shrink)
+{
+    PF_Cursor* cursor = nullptr;
+    if (grow && shrink)
+        cursor = PF_Cursor::hResizeCursor;
+    else if (grow)
+        cursor = PF_Cursor::hResizeRightCursor;
+    else if (shrink)
+        cursor = PF_Cursor::hResizeLeftCursor;
+    SetCursor(cursor);
+    if (PF_Layer* layer = Layer())
+        layer->ApplyCursor(cursor);
+}
+
 void PF_ColumnHeaderBar::DidClickTab(int index)
 {
     fPressedTab = index;
@@ -276,9 +293,11 @@ void PF_ColumnHeaderBar::OnMouseDown(PF_Point where, int button, unsigned int mo
     if (zone >= 0 && CanResizeColumn(zone, &fCanGrow, &fCanShrink)) {
         fResizingColumn = zone;
         fLastX = shifted.x;
+        ShowResizeCursor(fCanGrow, fCanShrink);
         PF_View::OnMouseDown(where, button, modifiers, details);
         return;
     }
+    ShowResizeCursor(false, false);
     const int tab = TabAt(shifted.x);
     if (tab < 0 || button != 1)
         return;
@@ -372,12 +391,19 @@ void PF_ColumnHeaderBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_
     const int x = where.x + fScrollOffset;
     if (fResizingColumn >= 0) {
         ResizeStep(x);
+        CanResizeColumn(fResizingColumn, &fCanGrow, &fCanShrink);
+        ShowResizeCursor(fCanGrow, fCanShrink);
         return;
     }
     if (fDragTab >= 0 && IsMouseButtonHeld() && std::abs(x - fDragStartX) > kDragThreshold) {
         fDragging = true;
         fPressedTab = -1;
     }
+    bool grow = false, shrink = false;
+    const int zone = ResizeZoneAt(PF_Point(x, where.y));
+    if (zone >= 0)
+        CanResizeColumn(zone, &grow, &shrink);
+    ShowResizeCursor(grow, shrink);
     PF_View::OnMouseMove(where, modifiers, details);
 }
 
@@ -387,6 +413,7 @@ void PF_ColumnHeaderBar::OnMouseUp(PF_Point where, int button, unsigned int modi
     const int resized = fResizingColumn;
     fResizingColumn = -1;
     fPressedTab = -1;
+    ShowResizeCursor(false, false);
     if (fDragging) {
         const int target = TabAt(x);
         MoveTab(fDragTab, target < 0 ? CountTabs() - 1 : target);

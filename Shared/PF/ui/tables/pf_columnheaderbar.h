@@ -86,6 +86,7 @@ public:
     rgb_color fOutlineColor {};
 
 private:
+    void ShowResizeCursor(bool grow, bool shrink);
     int ResizeZoneAt(PF_Point where) const;  // the tab whose boundary zone holds the point, or -1
     int TabAt(int x) const;
     void ResizeStep(int x);

@@ -4,6 +4,7 @@
 #include "pf_table_fixture.h"
 
 #include "pf_columnheaderbar.h"
+#include "pf_cursor.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ protected:
         return table;
     }
     PF_ColumnHeaderBar* Bar() { return fTable->HeaderBar(); }
+    // The zone reaches a pixel past the last boundary, which the bar ends before.
+    PF_Point OnBar(PF_Point where) { return PF_Point(std::min(where.x, Bar()->Frame().right), where.y); }
     // A point of the header bar, in window coordinates (the table sits at the origin).
     PF_Point BoundaryOf(int tab)
     {
@@ -136,4 +139,39 @@ TEST_F(PF_HeaderTest, DraggedHeadersReorderTheColumnsAndHiddenHeadersGo)
     table->SetDisplaysColumnHeaders(false);
     EXPECT_EQ(table->HeaderBar(), nullptr);
     EXPECT_EQ(table->RowsArea().top, 1);
+}
+
+TEST_F(PF_HeaderTest, TheCursorOverABoundaryShowsWhichWayTheColumnCanGo)
+{
+    PF_Cursor* saved[3] = {PF_Cursor::hResizeCursor, PF_Cursor::hResizeLeftCursor, PF_Cursor::hResizeRightCursor};
+    PF_Cursor both("both", 8, 8), left("left", 8, 8), right("right", 8, 8);
+    PF_Cursor::hResizeCursor = &both;
+    PF_Cursor::hResizeLeftCursor = &left;
+    PF_Cursor::hResizeRightCursor = &right;
+    PF_Table* table = OpenWithHeaders({100, 100, 100}, true);
+    table->ColumnAt(1)->fResizeFlags = 0;
+    table->ColumnAt(2)->fMinWidth = 100;
+    table->ColumnAt(0)->fMaxWidth = 100;
+    const struct {
+        const char* name;
+        int tab;
+        PF_Cursor* cursor;
+    } cases[] = {
+        {"at its maximum: shrink only", 0, &left},
+        {"not resizable: no zone", 1, nullptr},
+        {"at its minimum: grow only", 2, &right},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fWindow->OnMouseMove(OnBar(BoundaryOf(c.tab)), 0, nullptr);
+        EXPECT_EQ(Bar()->Cursor(), c.cursor);
+    }
+    table->ColumnAt(2)->fMinWidth = 10;
+    fWindow->OnMouseMove(OnBar(BoundaryOf(2)), 0, nullptr);
+    EXPECT_EQ(Bar()->Cursor(), &both);
+    fWindow->OnMouseMove(PF_Point(50, 5), 0, nullptr);
+    EXPECT_EQ(Bar()->Cursor(), nullptr) << "away from the boundaries";
+    PF_Cursor::hResizeCursor = saved[0];
+    PF_Cursor::hResizeLeftCursor = saved[1];
+    PF_Cursor::hResizeRightCursor = saved[2];
 }
