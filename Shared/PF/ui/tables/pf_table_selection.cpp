@@ -10,6 +10,7 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_scrollbar.h"
+#include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableitem.h"
@@ -403,6 +404,18 @@ bool PF_Table::PressCell(int row, PF_Point where, int button, unsigned int modif
     fRowViewContainer->SetMouseCaptureChild(view->fCellView);
     fRowViewContainer->SetButtonHeld(button, true);
     PF_View* widget = view->fCellView->Children().empty() ? nullptr : view->fCellView->Children().front();
+    if (auto* picture = dynamic_cast<PF_StaticPicture*>(widget)) {
+        // Only the picture's label edits; a press elsewhere goes to the cell.
+        PF_TextControl* label = picture->TextField();
+        PF_Point inLabel(where.x, where.y);
+        if (label) {
+            const PF_Rect mine = LayerFrame(), its = label->LayerFrame();
+            inLabel = PF_Point(where.x + mine.left - its.left, where.y + mine.top - its.top);
+        }
+        const bool onLabel = label && inLabel.x >= 0 && inLabel.y >= 0 && inLabel.x < label->Width() &&
+                             inLabel.y < label->Height();
+        widget = onLabel ? label : nullptr;
+    }
     auto* text = dynamic_cast<PF_TextControl*>(widget);
     if (text && !text->HasFocus()) {
         bool qualifies = wasSelected;
