@@ -10,6 +10,7 @@
 class PF_ColorSwatch;
 class PF_DragData;
 class PF_PadView;
+class PF_StaticPicture;
 class PF_TextControl;
 
 // The modal dialog in which the user chooses a colour: a saturation and value
@@ -123,10 +124,9 @@ private:
     PF_PadView* fHueView = nullptr;
     PF_PadView* fAlphaView = nullptr;
     PF_PadView* fSampleView = nullptr;
-    PF_PadView* fEyedropperView = nullptr;
+    PF_StaticPicture* fEyedropperView = nullptr;
     PF_TextControl* fFields[4] = {};
     PF_TextControl* fHexField = nullptr;
-    PF_image* fEyedropperImage = nullptr;  // the application's; not owned
 
     // Windows onto the layer's image; they own no pixels.
     PF_image fShadeImage, fHueImage, fAlphaImage, fSampleImage;

@@ -7,6 +7,7 @@
 #include "pf_app_qt.h"
 #include "pf_button.h"
 #include "pf_colorswatch.h"
+#include "pf_cursor.h"
 #include "pf_controls_fixture.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
@@ -425,4 +426,22 @@ TEST_F(PF_ColorPickerTest, ASwatchOpensThePickerAndTakesTheChosenColour)
     ProcessEvents();
     EXPECT_EQ(Text(swatch->Value()), "0 255 0 255");
     EXPECT_EQ(layer->fCodes.back(), kSwatchId) << "the colour went on up from the swatch";
+}
+
+TEST_F(PF_ColorPickerTest, TheEyedropperShowsItsCursorFromPressToRelease)
+{
+    PF_Cursor* saved = PF_Cursor::eyedropperCursor;
+    PF_Cursor eyedropper("eyedropper", 0, 15);
+    PF_Cursor::eyedropperCursor = &eyedropper;
+    PF_ColorPicker* picker = Open(rgb_color {5, 6, 7, 255}, false);
+    const PF_Rect r = picker->EyedropperRect();
+    ASSERT_LE(r.left, r.right);
+    Press(PF_Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(fWindow->ViewCursor(), &eyedropper);
+    Drag(PF_Point(r.left + 40, r.top - 40));
+    EXPECT_EQ(picker->CurrentColor().a, 255) << "the screen's pixel, alpha kept";
+    EXPECT_STREQ(picker->HexField()->Value(), PF_ColorPicker::HexText(picker->CurrentColor()).Buffer());
+    Release(PF_Point(r.left + 40, r.top - 40));
+    EXPECT_EQ(fWindow->ViewCursor(), nullptr);
+    PF_Cursor::eyedropperCursor = saved;
 }
