@@ -5,6 +5,7 @@
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_tabbar.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 
@@ -14,8 +15,6 @@
 PF_String PF_ColumnHeaderBar::ColumnResizedKey("PF_ColumnHeaderBar_ColumnResizedKey");
 PF_String PF_ColumnHeaderBar::SortDirectionChangedKey("PF_ColumnHeaderBar_SortDirectionChangedKey");
 PF_String PF_ColumnHeaderBar::AutosizeColumnKey("PF_ColumnHeaderBar_AutosizeColumnKey");
-PF_String PF_ColumnHeaderBar::ActiveTabKey("PF_TabBar_ActiveTabKey");
-PF_String PF_ColumnHeaderBar::TabOrderChangedKey("PF_TabBar_TabOrderChangedKey");
 
 namespace {
 
@@ -41,8 +40,7 @@ const char* PF_ColumnHeaderBar::ClassName() const { return "PF_ColumnHeaderBar";
 
 bool PF_ColumnHeaderBar::IsSubClassOf(const char* name) const
 {
-    return (name && (strcmp(name, "PF_ColumnHeaderBar") == 0 || strcmp(name, "PF_TabBar") == 0)) ||
-           PF_View::IsSubClassOf(name);
+    return (name && strcmp(name, "PF_ColumnHeaderBar") == 0) || PF_View::IsSubClassOf(name);
 }
 
 // --- Key-value answers ---
@@ -50,7 +48,7 @@ bool PF_ColumnHeaderBar::IsSubClassOf(const char* name) const
 bool PF_ColumnHeaderBar::SupportsKVOForKey(const char* key)
 {
     return key && (ColumnResizedKey == key || SortDirectionChangedKey == key || AutosizeColumnKey == key ||
-                   ActiveTabKey == key || TabOrderChangedKey == key);
+                   PF_TabBar::ActiveTabKey == key || PF_TabBar::TabOrderChangedKey == key);
 }
 
 PF_Message* PF_ColumnHeaderBar::ValueForKey(const char* key)
@@ -58,7 +56,7 @@ PF_Message* PF_ColumnHeaderBar::ValueForKey(const char* key)
     if (!SupportsKVOForKey(key))
         return nullptr;
     auto* message = new PF_Message;
-    if (ActiveTabKey == key)
+    if (PF_TabBar::ActiveTabKey == key)
         message->Set(key, fActiveTab);
     else if (AutosizeColumnKey == key)
         message->Set(key, fAutosizeColumn);
@@ -141,7 +139,7 @@ void PF_ColumnHeaderBar::MoveTab(int from, int to)
         return;
     to = std::min(to, CountTabs() - 1);
     PF_TableColumn* active = ColumnAt(fActiveTab);
-    WillChangeValueForKey(TabOrderChangedKey.Buffer());
+    WillChangeValueForKey(PF_TabBar::TabOrderChangedKey.Buffer());
     PF_TableColumn* column = fColumns[static_cast<size_t>(from)];
     PF_View* container = fHeaderContainers[static_cast<size_t>(from)];
     fColumns.erase(fColumns.begin() + from);
@@ -149,7 +147,7 @@ void PF_ColumnHeaderBar::MoveTab(int from, int to)
     fColumns.insert(fColumns.begin() + to, column);
     fHeaderContainers.insert(fHeaderContainers.begin() + to, container);
     fActiveTab = static_cast<int>(std::find(fColumns.begin(), fColumns.end(), active) - fColumns.begin());
-    DidChangeValueForKey(TabOrderChangedKey.Buffer());
+    DidChangeValueForKey(PF_TabBar::TabOrderChangedKey.Buffer());
     Redraw();
 }
 
@@ -303,9 +301,9 @@ void PF_ColumnHeaderBar::OnMouseDown(PF_Point where, int button, unsigned int mo
         return;
     DidClickTab(tab);
     if (tab != fActiveTab) {
-        WillChangeValueForKey(ActiveTabKey.Buffer());
+        WillChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
         fActiveTab = tab;
-        DidChangeValueForKey(ActiveTabKey.Buffer());
+        DidChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
         Redraw();
     }
     if (fReorderTabs && CountTabs() > 1) {

@@ -11,12 +11,14 @@ class PF_TableColumn;
 // The strip of column headers at the top of a table: one tab per column, as
 // wide as the column, showing the column's header view and, on the sort
 // column, the direction arrow. A click on a header makes it the sort column
-// (observers of ActiveTabKey hear of it); a click on the sort column reverses
+// (observers of the tab bar's ActiveTabKey hear of it); a click on the sort column reverses
 // its direction (SortDirectionChangedKey). Dragging the boundary at a header's
 // right edge resizes the column (ColumnResizedKey), the columns to its right
 // giving or taking the width unless the columns keep their widths; a double
 // click on the boundary asks for an auto-size (AutosizeColumnKey). Headers may
-// be reordered by dragging (TabOrderChangedKey). The bar scrolls with the
+// be reordered by dragging (the tab bar's TabOrderChangedKey). The tabs are
+// sized by their columns, not by labels, so the bar draws and hit-tests them
+// itself rather than deriving from the tab bar. The bar scrolls with the
 // table's horizontal bar. Made and observed by the table. Main thread only.
 class PF_ColumnHeaderBar : public PF_View {
 public:
@@ -71,9 +73,6 @@ public:
     static PF_String ColumnResizedKey;         // "PF_ColumnHeaderBar_ColumnResizedKey"
     static PF_String SortDirectionChangedKey;  // "PF_ColumnHeaderBar_SortDirectionChangedKey"
     static PF_String AutosizeColumnKey;        // "PF_ColumnHeaderBar_AutosizeColumnKey"
-    // The tab bar's keys: the sort column chosen, and the headers reordered.
-    static PF_String ActiveTabKey;        // "PF_TabBar_ActiveTabKey"
-    static PF_String TabOrderChangedKey;  // "PF_TabBar_TabOrderChangedKey"
 
     bool fKeepWidths = false;
     int fRightInset = 0;

@@ -9,6 +9,7 @@
 #include "pf_message.h"
 #include "pf_scrollbar.h"
 #include "pf_sortdescriptor.h"
+#include "pf_tabbar.h"
 #include "pf_tablecolumn.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableitem.h"
@@ -246,7 +247,7 @@ void PF_Table::SyncHeaderOffset()
 void PF_Table::ObserveHeaderBar(bool observe)
 {
     for (const PF_String* key : {&PF_ColumnHeaderBar::ColumnResizedKey, &PF_ColumnHeaderBar::SortDirectionChangedKey,
-                                 &PF_ColumnHeaderBar::ActiveTabKey, &PF_ColumnHeaderBar::TabOrderChangedKey,
+                                 &PF_TabBar::ActiveTabKey, &PF_TabBar::TabOrderChangedKey,
                                  &PF_ColumnHeaderBar::AutosizeColumnKey}) {
         if (observe)
             fHeaderBar->AddKeyValueObserver(_KVONotificationProc, PFKeyValueObservingOptionNew, key->Buffer(), this);
@@ -315,7 +316,7 @@ void PF_Table::_HandleActiveColumnChanged()
 
 void PF_Table::HandleHeaderChange(const char* key)
 {
-    if (PF_ColumnHeaderBar::TabOrderChangedKey == key) {
+    if (PF_TabBar::TabOrderChangedKey == key) {
         for (int i = 0; i < CountColumns(); ++i)
             fColumns[static_cast<size_t>(i)] = fHeaderBar->ColumnAt(i);
         fColumns.erase(std::remove(fColumns.begin(), fColumns.end(), nullptr), fColumns.end());
@@ -323,7 +324,7 @@ void PF_Table::HandleHeaderChange(const char* key)
         Redraw();
         if (fDelegate)
             fDelegate->DidReorderColumns(this);
-    } else if (PF_ColumnHeaderBar::ActiveTabKey == key) {
+    } else if (PF_TabBar::ActiveTabKey == key) {
         _HandleActiveColumnChanged();
     } else if (PF_ColumnHeaderBar::ColumnResizedKey == key) {
         _UpdateDisplayGeometry();
