@@ -315,7 +315,11 @@ TEST(PF_TableRows, RandomTreesAndEditsKeepTheRowListsConsistent)
         table.ReloadData();
         for (int edit = 0; edit < 50; ++edit) {
             Node* node = AnyNode(&source.fRoot, random);
-            switch (random() % 8) {
+            switch (random() % 9) {
+            case 8:
+                if (node)
+                    table.MoveItems({node}, nullptr, random() % 2 == 0, AnyNode(&source.fRoot, random));
+                break;
             case 7:
                 table.SelectItem(node, random() % 2 == 0, false);
                 break;
