@@ -44,6 +44,7 @@ PF_Table::PF_Table(PF_Point size, bool outline, bool columnsKeepWidths, unsigned
     fRowViewContainer = new PF_View(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
     AddChild(fRowViewContainer);
     SetShape(size.x, size.y);
+    fHeaderHeight = StandardWidgetSize() + 2;
     SetRowHeight(StandardWidgetSize() + 2);
 }
 

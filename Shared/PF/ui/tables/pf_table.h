@@ -362,7 +362,7 @@ private:
     // Header
     PF_ColumnHeaderBar* fHeaderBar = nullptr;  // child, made at the first drawing with headers shown
     bool fDisplaysHeaders = true;
-    int fHeaderHeight = 22;
+    int fHeaderHeight = 22;  // the standard widget size + 2, set by the constructor
     bool fHeaderReorder = false;
     int fHeaderClickMessage = 0;
     bool fHighlightActiveHeader = false;
