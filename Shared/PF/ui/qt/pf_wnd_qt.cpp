@@ -249,6 +249,14 @@ PF_Point PF_Wnd::PlatformLocation() const
     return view ? PF_Point(view->geometry().x(), view->geometry().y()) : PF_Point(0, 0);
 }
 
+// A window's geometry is that of its content, whatever frame the desktop adds.
+void PF_Wnd::PlatformMoveTo(PF_Point topLeft)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (view)
+        view->setGeometry(QRect(QPoint(topLeft.x, topLeft.y), view->size()));
+}
+
 void PF_Wnd::PlatformShow(bool show)
 {
     PFi_ContentView* view = View(fSystemWindow);

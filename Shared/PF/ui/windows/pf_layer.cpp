@@ -78,6 +78,12 @@ void PF_Layer::AllocateImage()
     PF_ImageOps::Clear(&fImage, PF_ColorOps::WindowBackground);
 }
 
+void PF_Layer::RemakeImage()
+{
+    AllocateImage();
+    InitBackground();
+}
+
 // --- Tree and geometry ---
 
 void PF_Layer::AddChild(PF_View* view)
@@ -189,6 +195,12 @@ void PF_Layer::AddMenuBar(PF_MenuBar* menuBar)
     menuBar->MoveTo(0, 0);
     menuBar->OnFrameChange();
     menuBar->SetShape(Width(), menuBar->Height());
+}
+
+void PF_Layer::RebuildMainMenu()
+{
+    if (fAttached && fMenuBar && gMenuLayer == this)
+        PlatformBuildMainMenu();
 }
 
 void PF_Layer::UpdateMenus() {}

@@ -62,6 +62,9 @@ public:
     virtual void RefreshNow(PF_Rect r);  // the same, displayed before it returns
     virtual void OnDraw(PF_Rect r);
     virtual void InitBackground();
+    // The image made again for the window's pixel scale, cleared to the window
+    // background, and the views' backgrounds captured from it.
+    void RemakeImage();
 
     // --- Pointer ---
     virtual void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
@@ -97,6 +100,9 @@ public:
     // its menus the application's main menu, whose commands come to this layer.
     void AddMenuBar(PF_MenuBar* menuBar);
     PF_MenuBar* MenuBar() const { return fMenuBar; }
+    // The menu bar's items changed: the application's main menu is built again
+    // when it comes from this layer.
+    void RebuildMainMenu();
     // Before a menu shows or a key equivalent is looked up: set the items'
     // enabled and check-mark flags. The base does nothing.
     virtual void UpdateMenus();

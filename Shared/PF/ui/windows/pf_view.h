@@ -83,9 +83,18 @@ public:
     virtual bool BlitMyself();
 
     // --- Pointer: routing, then the handlers views override ---
-    void _OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
-    void _OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
-    void _OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    // A view that routes its own presses (the table) overrides these three.
+    virtual void _OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    virtual void _OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
+    virtual void _OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    // The child (or the view itself) that receives the rest of a press.
+    PF_View* MouseCaptureChild() const { return fMouseTarget; }
+    void SetMouseCaptureChild(PF_View* view) { fMouseTarget = view; }
+    void SetButtonHeld(int button, bool held)
+    {
+        if (bool* flag = HeldFlag(button))
+            *flag = held;
+    }
     void _OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
     virtual void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
     virtual void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
