@@ -3,6 +3,7 @@
 #include "pf_app.h"
 #include "pf_baseimage.h"
 #include "pf_colorops.h"
+#include "pf_colorpicker.h"
 #include "pf_cursor.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
@@ -39,8 +40,16 @@ uint8_t Over(int c, int a, int under)
     return static_cast<uint8_t>(c * a / 255 + under * (255 - a) / 255);
 }
 
-// Without a picker of its own the framework opens nothing.
-int NoPicker(PF_ColorSwatch&, rgb_color) { return -1008; }
+// The framework's colour picker, owned by the swatch's window; it reports to
+// the swatch and its host window deletes it when it closes.
+int RunColorPicker(PF_ColorSwatch& swatch, rgb_color start)
+{
+    PF_Layer* layer = swatch.Layer();
+    auto* picker = new PF_ColorPicker(layer ? layer->Window() : nullptr, start, swatch.HasAlpha(), &swatch,
+                                      swatch.MessageId());
+    picker->SetConstantMessages(swatch.SendsConstantMessages());
+    return picker->DoModal();
+}
 
 }  // namespace
 
@@ -337,7 +346,7 @@ void PF_ColorSwatch::OpenPicker()
     if (fModalMessages)
         SendMessage(fModalBeginId);
     const rgb_color start = fValue;
-    const int code = (gPickerRunner ? gPickerRunner : NoPicker)(*this, start);
+    const int code = (gPickerRunner ? gPickerRunner : RunColorPicker)(*this, start);
     SetValueChanged(true);
     if (!fModalMessages)
         return;
