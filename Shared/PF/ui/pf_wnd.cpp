@@ -3,6 +3,8 @@
 #include "pf_app.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_screen.h"
 #include "pf_stringlist.h"
 #include "pf_view.h"
 
@@ -18,6 +20,16 @@ PF_Message* PlacementPrefs()
     return PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
 }
 
+// The visible frame of the screen showing `window`, else of screen 0.
+PF_Rect VisibleFrameFor(PF_Wnd* window)
+{
+    PFScreenInfo info;
+    if (window && PF_Screen::ScreenInfoForWnd(window, &info))
+        return info.visibleFrame;
+    if (PF_Screen::ScreenInfoAtIndex(0, &info))
+        return info.visibleFrame;
+    return PF_Rect(0, 0, 1024, 768);
+}
 
 }  // namespace
 
@@ -276,6 +288,52 @@ PF_Point PF_Wnd::GetLocation() const
     return PlatformLocation();
 }
 
+void PF_Wnd::SetLocation(PF_Point topLeft)
+{
+    PlatformSetLocation(topLeft);
+}
+
+void PF_Wnd::CenterOnParentScreen(bool upperThird)
+{
+    PF_Wnd* reference = fParent ? fParent : (PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr);
+    const PF_Rect area = VisibleFrameFor(reference);
+    const PF_Point size = PlatformContentSize();
+    const int d = upperThird ? 3 : 2;
+    SetLocation(PF_Point(area.left + (area.right - area.left) / 2 - size.x / 2,
+                         area.top + (area.bottom - area.top) / d - size.y / 2));
+}
+
+void PF_Wnd::CenterOnParentWindow(bool upperThird)
+{
+    if (!fParent) {
+        CenterOnParentScreen(upperThird);
+        return;
+    }
+    const PF_Point parentAt = fParent->GetLocation();
+    const PF_Point parentSize = fParent->PlatformContentSize();
+    const PF_Point size = PlatformContentSize();
+    const int d = upperThird ? 3 : 2;
+    SetLocation(PF_Point(parentAt.x + parentSize.x / 2 - size.x / 2, parentAt.y + parentSize.y / d - size.y / 2));
+}
+
+void PF_Wnd::OnActivateWindow()
+{
+    PostActivation(true);
+}
+
+void PF_Wnd::OnDeactivateWindow()
+{
+    PostActivation(false);
+}
+
+void PF_Wnd::PostActivation(bool active)
+{
+    PF_Message message(kWindowActivationCode);
+    message.SetPtr("Window", this);
+    message.Set("Activate", active);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(message);
+}
+
 void PF_Wnd::StoreWindowLocation()
 {
     PF_Message* prefs = PlacementPrefs();
@@ -311,6 +369,10 @@ void PF_Wnd::PrepareToShow()
         return;
     fNeedsPrepare = false;
     RestoreShape();
+    PF_Message* prefs = PlacementPrefs();
+    PF_Point stored;
+    if (prefs && !fLocationKey.IsEmpty() && prefs->Get((fLocationKey + "_location").Buffer(), &stored))
+        SetLocation(stored);
     std::lock_guard<std::recursive_mutex> lock(*fWndLock);
     OnCreate();
 }

@@ -39,6 +39,9 @@ struct PF_WndTimer {
 class PF_Wnd : public PF_Handler {
 public:
     static constexpr int kMaxLayers = 16;
+    // Posted through the notification centre when a window becomes or stops
+    // being the key window: "Window" (the PF_Wnd) and "Activate".
+    static constexpr int kWindowActivationCode = -100986;
 
     PF_Wnd();  // no toolkit window: a window that only holds state
     // `contentRect` in framework screen coordinates; the toolkit window is made
@@ -100,6 +103,16 @@ public:
     void StoreWindowLocation();
     void StoreWindowShape();
     PF_Point GetLocation() const;  // framework screen coordinates
+    void SetLocation(PF_Point topLeft);  // framework screen coordinates
+    // Centres the window on the visible frame of the screen showing its parent
+    // (else the application's main window, else screen 0): its centre halfway
+    // down, or a third of the way with `upperThird`.
+    void CenterOnParentScreen(bool upperThird);
+    // Centres it over its parent window the same way; without a parent, on the screen.
+    void CenterOnParentWindow(bool upperThird);
+    // The window's own activation handling: each posts kWindowActivationCode.
+    virtual void OnActivateWindow();
+    virtual void OnDeactivateWindow();
     void SetContentSize(int width, int height);
     unsigned int Kind() const { return fKind; }
     // The window takes the keyboard input of the system; false without a toolkit window.
@@ -202,6 +215,8 @@ private:
     PF_Point PlatformContentSize() const;
     void PlatformSetContentSize(int width, int height);
     PF_Point PlatformLocation() const;
+    void PlatformSetLocation(PF_Point topLeft);
+    void PostActivation(bool active);
     void PlatformShow(bool show);
     void PlatformSetTitle(const char* title);
     void PlatformClose();

@@ -10,8 +10,8 @@
 #include "pf_message.h"
 #include "pf_number.h"
 #include "pf_nativetextfield_qt.h"
+#include "pf_notificationcenter.h"
 #include "pf_textclipboard_qt.h"
-#include "pf_tooltip.h"
 #include "pf_wnd.h"
 
 #include <algorithm>
@@ -114,6 +114,7 @@ PF_TextControl::PF_TextControl(PF_TextControlConfig& config, unsigned int follow
 
 PF_TextControl::~PF_TextControl()
 {
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     if (fPollTimer != 0 && Window())
         Window()->KillTimer(fPollTimer);
     fNativeField.reset();
@@ -182,6 +183,7 @@ void PF_TextControl::InitWithConfig(PF_TextControlConfig& config)
     width += fLabelWidth;
     PF_AnimatedWidget::SetShape(width, height);
     UpdateTextTruncation();
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, PF_Wnd::kWindowActivationCode);
 }
 
 bool PF_TextControl::IsNumberLike() const
@@ -442,6 +444,11 @@ int PF_TextControl::FindPos(PF_Point where) const
     PF_Font* font = Font();
     if (!font || fText.IsEmpty())
         return 0;
+    if (fFieldType == FIELD_MULTILINE) {
+        const std::vector<TextLine> lines = LayOutLines();
+        const int index = LineAt(lines, where.y);
+        return index < 0 ? fText.Length() : FindPosInLine(lines[static_cast<size_t>(index)], where.x);
+    }
     const int x0 = InnerRect().left - fScroll;
     const std::string text = fText.Buffer();
     int pos = 0;
@@ -452,6 +459,132 @@ int PF_TextControl::FindPos(PF_Point where) const
         if (x0 + before + width / 2 >= where.x)
             break;
         before += width;
+        pos = next;
+    }
+    return pos;
+}
+
+// --- Line layout of multi-line fields ---
+
+namespace {
+
+bool IsBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || IsBreak(c);
+}
+
+} // namespace
+
+// Where the word starting at `from` ends: just after a space or a line break
+// (a CR LF pair counts as one), or at the end of the text.
+int PF_TextControl::WordEnd(int from) const
+{
+    const char* text = fText.Buffer();
+    const int length = fText.Length();
+    int pos = from;
+    while (pos < length) {
+        const char c = text[pos++];
+        if (c == '\r' && pos < length && text[pos] == '\n')
+            return pos + 1;
+        if (c == ' ' || IsBreak(c))
+            return pos;
+    }
+    return length;
+}
+
+// The end of the longest run of whole characters from `from` (before `end`)
+// no wider than `width`; at least one character, so that every line advances.
+int PF_TextControl::FittingCut(int from, int end, int width) const
+{
+    PF_Font* font = Font();
+    const std::string word(fText.Buffer() + from, static_cast<size_t>(end - from));
+    PF_String cut(word.c_str());
+    const int characters = cut.VisibleCharLength();
+    const int full = std::max(TextWidth(font, word), 1);
+    int n = std::clamp(static_cast<int>(static_cast<float>(width) / static_cast<float>(full) * characters), 1,
+                       characters);
+    for (;; --n) {
+        cut = word.c_str();
+        cut.TruncateVisibleCharsToLength(n, false, static_cast<PFTextTruncation>(3));
+        if (n <= 1 || TextWidth(font, cut.Buffer()) <= width)
+            break;
+    }
+    return from + std::max(cut.Length(), NextBoundary(fText, from) - from);
+}
+
+std::vector<PF_TextControl::TextLine> PF_TextControl::LayOutLines() const
+{
+    std::vector<TextLine> lines;
+    PF_Font* font = Font();
+    const char* text = fText.Buffer();
+    const int length = fText.Length();
+    const PF_Rect inner = InnerRect();
+    const int width = inner.right - inner.left + 1;
+    auto drawnWidth = [&](int from, int to) {
+        while (to > from && IsBlank(text[to - 1]))
+            --to;
+        return TextWidth(font, std::string(text + from, static_cast<size_t>(to - from)));
+    };
+    int pos = 0;
+    while (pos < length) {
+        TextLine line;
+        line.fStart = pos;
+        int end = pos;
+        while (end < length) {
+            const int next = WordEnd(end);
+            if (drawnWidth(pos, next) > width) {
+                if (end == pos)
+                    end = FittingCut(pos, next, width);
+                break;
+            }
+            end = next;
+            if (IsBreak(text[end - 1]))
+                break;
+        }
+        line.fNext = end;
+        line.fDrawFrom = pos;
+        while (line.fDrawFrom < end && IsBlank(text[line.fDrawFrom]) && !IsBreak(text[line.fDrawFrom]))
+            ++line.fDrawFrom;
+        line.fDrawTo = end;
+        while (line.fDrawTo > line.fDrawFrom && IsBlank(text[line.fDrawTo - 1]))
+            --line.fDrawTo;
+        lines.push_back(line);
+        pos = end;
+    }
+    // The caret needs a line after a final break, and in an empty field.
+    if (length == 0 || IsBreak(text[length - 1]))
+        lines.push_back(TextLine {length, length + 1, length, length});
+    return lines;
+}
+
+int PF_TextControl::LineAt(const std::vector<TextLine>& lines, int y) const
+{
+    PF_Font* font = Font();
+    const int lineHeight = font ? std::max(font->LineToLineHeight(), 1) : 1;
+    const int top = InnerRect().top;
+    if (y < top)
+        return -1;
+    const int index = (y - top) / lineHeight;
+    return index < static_cast<int>(lines.size()) ? index : -1;
+}
+
+int PF_TextControl::FindPosInLine(const TextLine& line, int x) const
+{
+    PF_Font* font = Font();
+    const char* text = fText.Buffer();
+    const int left = InnerRect().left;
+    int pos = line.fDrawFrom;
+    while (pos < line.fDrawTo) {
+        const int next = NextBoundary(fText, pos);
+        const int upTo = TextWidth(font, std::string(text + line.fDrawFrom, static_cast<size_t>(next - line.fDrawFrom)));
+        const int own = TextWidth(font, std::string(text + pos, static_cast<size_t>(next - pos)));
+        if (left + upTo - own / 2 >= x)
+            break;
         pos = next;
     }
     return pos;
@@ -470,6 +603,12 @@ bool PF_TextControl::AcceptsFocus()
 bool PF_TextControl::AcceptsReturnKey()
 {
     return fFieldType == FIELD_MULTILINE;
+}
+
+bool PF_TextControl::IgnoreReturnKey()
+{
+    const bool japanese = PF_App::gApp && std::strcmp(PF_App::gApp->Locale(), "JA") == 0;
+    return japanese && (fFieldType == FIELD_TEXT || fFieldType == FIELD_PASSWORD);
 }
 
 void PF_TextControl::StartNativeEditing()
@@ -509,7 +648,24 @@ void PF_TextControl::HandleMessage(PF_Message* message)
             SendMessageIfTextChanged();
         return;
     }
+    if (message && message->fWhat == PF_Wnd::kWindowActivationCode) {
+        if (IsDeactivationOfMyWindow(*message))
+            GiveUpFocus();
+        return;
+    }
     PF_AnimatedWidget::HandleMessage(message);
+}
+
+bool PF_TextControl::IsDeactivationOfMyWindow(const PF_Message& message)
+{
+    return HasFocus() && Window() && message.GetPtr("Window") == Window() && message.HasKey("Activate") &&
+           !message.GetBool("Activate");
+}
+
+void PF_TextControl::GiveUpFocus()
+{
+    ClearGlobalFocusIf(this);
+    LoseFocus(this);
 }
 
 void PF_TextControl::OnFocus(bool hasFocus)
@@ -544,8 +700,7 @@ void PF_TextControl::OnFocus(bool hasFocus)
 
 void PF_TextControl::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
 {
-    if (PF_ToolTip* tip = ToolTipLayer())
-        tip->RemoveMe();
+    RemoveToolTip();
     if (fNativeField || !IsEnabled() || !(fEditable || fSelectable))
         return;
     fDragged = fClickFocus = false;
@@ -583,14 +738,6 @@ void PF_TextControl::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
         fClickFocus = false;
     }
     fDragged = false;
-}
-
-void PF_TextControl::SetWheelValue(float value)
-{
-    if (fFieldType == FIELD_FLOAT || fFieldType == FIELD_UFLOAT)
-        SetValue(Fixed(value, 4).c_str(), true, true);
-    else
-        SetValue(Whole(value).c_str(), true, true);
 }
 
 void PF_TextControl::OnMouseWheel(float steps, PF_Point, unsigned int modifiers, PF_Message* details)
@@ -881,23 +1028,112 @@ void PF_TextControl::RedrawMe(PF_Graphics* graphics)
     PF_String text = showsWholeText ? fText : fDisplayText;
     if (fFieldType == FIELD_PASSWORD)
         text = std::string(static_cast<size_t>(text.Length()), '*').c_str();
-    const rgb_color unfocusedColour = !enabled ? fDisabledTextColor
-                                      : IsNumberLike() ? PF_ColorOps::Selection
-                                      : fBordered && fEditable ? PF_ColorOps::EditableText
-                                      : IsTableSelItem() ? PF_ColorOps::ListSelectionText
-                                                         : fTextColor;
+    const rgb_color plainColour = !enabled ? fDisabledTextColor
+                                  : IsTableSelItem() ? PF_ColorOps::ListSelectionText
+                                                     : fTextColor;
     if (!fEditable && !fSelectable && !fOutlined && fFieldType != FIELD_MULTILINE) {
-        rgb_color colour = unfocusedColour;
-        colour.a = 255;
-        graphics->SetColor(colour);
-        graphics->DrawString(text.Buffer(), box,
-                             fAlignment == 1 ? TEXT_RIGHT : (fAlignment == 4 ? TEXT_CENTER : TEXT_LEFT), TEXT_CENTER);
+        DrawPlainLabel(graphics, text, box, plainColour);
         return;
     }
-    rgb_color colour = focused && fEditable ? PF_ColorOps::EditableText : unfocusedColour;
+    if (fFieldType == FIELD_MULTILINE) {
+        DrawMultiLine(graphics, MultiLineColour());
+        return;
+    }
+    const bool editableLook = focused ? fEditable : (IsNumberLike() ? false : fBordered);
+    rgb_color colour = !enabled                    ? fDisabledTextColor
+                       : !focused && IsNumberLike() ? PF_ColorOps::Selection
+                       : editableLook               ? PF_ColorOps::EditableText
+                                                    : plainColour;
     colour.a = 255;
     graphics->SetColor(colour);
     DrawSingleLine(graphics, text);
+}
+
+rgb_color PF_TextControl::MultiLineColour() const
+{
+    if (fEditable && HasFocus())
+        return PF_ColorOps::EditableText;
+    if (!IsEnabled())
+        return PF_ColorOps::DisabledText;
+    if (fEditable)
+        return PF_ColorOps::EditableText;
+    if (IsTableSelItem())
+        return PF_ColorOps::ListSelectionText;
+    return fTextColor.a == 0 ? PF_ColorOps::EditableText : fTextColor;
+}
+
+void PF_TextControl::DrawPlainLabel(PF_Graphics* graphics, const PF_String& text, const PF_Rect& box,
+                                    rgb_color colour)
+{
+    colour.a = 255;
+    graphics->SetColor(colour);
+    const PF_Rect saved = graphics->fClipRect;
+    graphics->SetClipRect(box);
+    const PF_textAlignment h = fAlignment == 1   ? TEXT_RIGHT
+                               : fAlignment == 4 ? TEXT_CENTER
+                               : fAlignment == 5 ? TEXT_WRAP
+                                                 : TEXT_LEFT;
+    DrawFieldText(graphics, text.Buffer(), box, h, TEXT_CENTER);
+    graphics->fClipRect = saved;
+}
+
+void PF_TextControl::DrawFieldText(PF_Graphics* graphics, const char* text, const PF_Rect& r, PF_textAlignment h,
+                                   PF_textAlignment v) const
+{
+    if (IsEnabled())
+        graphics->DrawStringWithDropShadow(fTextBlur, fTextBlurOpacity, text, r, h, v);
+    else
+        graphics->DrawStringWithDropShadow(gTextBlur, gTextBlurOpacity, text, r, h, v);
+}
+
+void PF_TextControl::DrawMultiLine(PF_Graphics* graphics, rgb_color colour)
+{
+    PF_Font* font = Font();
+    if (!font)
+        return;
+    const PF_Rect inner = InnerRect();
+    const PF_Rect saved = graphics->fClipRect;
+    graphics->SetClipRect(inner);
+    const std::vector<TextLine> lines = LayOutLines();
+    const char* text = fText.Buffer();
+    const int lineHeight = font->LineToLineHeight();
+    const bool focused = HasFocus();
+    const int from = std::min(fCaret, fAnchor);
+    const int to = std::max(fCaret, fAnchor);
+    auto part = [&](int a, int b) { return std::string(text + a, static_cast<size_t>(std::max(b - a, 0))); };
+    auto widthUpTo = [&](const TextLine& line, int pos) {
+        return TextWidth(font, part(line.fDrawFrom, std::clamp(pos, line.fDrawFrom, line.fDrawTo)));
+    };
+    colour.a = 255;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TextLine& line = lines[i];
+        const int top = inner.top + static_cast<int>(i) * lineHeight;
+        if (top > inner.bottom)
+            break;
+        const PF_Rect row(inner.left, top, inner.right, top + lineHeight - 1);
+        graphics->SetColor(colour);
+        DrawFieldText(graphics, part(line.fDrawFrom, line.fDrawTo).c_str(), row, TEXT_LEFT, TEXT_TOP);
+        if (focused && from != to && from < line.fNext && to > line.fStart) {
+            const int x1 = inner.left + widthUpTo(line, from);
+            const bool continues = to >= line.fNext && i + 1 < lines.size();
+            const int x2 = continues ? inner.right : inner.left + widthUpTo(line, to);
+            const int bottom = top + (continues ? lineHeight : font->FontHeight()) - 1;
+            graphics->SetColor(PF_ColorOps::TextHighlight);
+            graphics->FillRect(PF_Rect(x1, top, x2, bottom));
+            graphics->SetColor(PF_ColorOps::SelectedText);
+            const int a = std::clamp(from, line.fDrawFrom, line.fDrawTo);
+            const int b = std::clamp(to, line.fDrawFrom, line.fDrawTo);
+            DrawFieldText(graphics, part(a, b).c_str(), PF_Rect(x1, top, inner.right, row.bottom), TEXT_LEFT, TEXT_TOP);
+        }
+        const bool caretHere = line.fStart <= fCaret && (fCaret < line.fNext || line.fStart == line.fNext ||
+                                                         i + 1 == lines.size());
+        if (fEditable && focused && fBlinkCounter < kCaretShownTicks && caretHere) {
+            const int x = inner.left + widthUpTo(line, fCaret);
+            graphics->SetColor(PF_ColorOps::EditableText);
+            graphics->FillRect(PF_Rect(x, top, x + 1, top + font->FontHeight() - 1));
+        }
+    }
+    graphics->fClipRect = saved;
 }
 
 void PF_TextControl::DrawSingleLine(PF_Graphics* graphics, const PF_String& text)
@@ -935,15 +1171,15 @@ void PF_TextControl::DrawSingleLine(PF_Graphics* graphics, const PF_String& text
         graphics->SetColor(PF_ColorOps::TextHighlight);
         graphics->FillRect(PF_Rect(x1, inner.top, x2, inner.bottom));
         graphics->SetColor(PF_ColorOps::EditableText);
-        graphics->DrawString(all.substr(0, static_cast<size_t>(from)).c_str(), line, TEXT_LEFT, TEXT_CENTER);
+        DrawFieldText(graphics, all.substr(0, static_cast<size_t>(from)).c_str(), line, TEXT_LEFT, TEXT_CENTER);
         graphics->SetColor(PF_ColorOps::SelectedText);
-        graphics->DrawString(all.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)).c_str(),
-                             PF_Rect(x1, line.top, line.right, line.bottom), TEXT_LEFT, TEXT_CENTER);
+        DrawFieldText(graphics, all.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)).c_str(),
+                      PF_Rect(x1, line.top, line.right, line.bottom), TEXT_LEFT, TEXT_CENTER);
         graphics->SetColor(PF_ColorOps::EditableText);
-        graphics->DrawString(all.substr(static_cast<size_t>(to)).c_str(),
-                             PF_Rect(x2, line.top, line.right, line.bottom), TEXT_LEFT, TEXT_CENTER);
+        DrawFieldText(graphics, all.substr(static_cast<size_t>(to)).c_str(),
+                      PF_Rect(x2, line.top, line.right, line.bottom), TEXT_LEFT, TEXT_CENTER);
     } else {
-        graphics->DrawString(all.c_str(), line, TEXT_LEFT, TEXT_CENTER);
+        DrawFieldText(graphics, all.c_str(), line, TEXT_LEFT, TEXT_CENTER);
     }
     if (fEditable && focused && fBlinkCounter < kCaretShownTicks) {
         graphics->SetColor(PF_ColorOps::EditableText);

@@ -74,6 +74,8 @@ protected:
     void SetDialogWindow(PF_Wnd* window) { fDlogWnd = window; }
 
 private:
+    enum Placement { kCentredOnScreen, kCentredOnOwner };
+    int RunModal(Placement placement, bool upperThird);
     void PrepareToRun(bool modal, bool popup);
     PF_Rect ContentRect() const;
     bool FocusedViewTakesReturn();

@@ -47,3 +47,17 @@ void PF_DialogWnd::OnClose()
     if (fDialog)
         fDialog->ClearDialogWindow();
 }
+
+void PF_DialogWnd::OnActivateWindow()
+{
+    PF_Wnd::OnActivateWindow();
+    if (fDialog)
+        fDialog->OnActivateWindow();
+}
+
+void PF_DialogWnd::OnDeactivateWindow()
+{
+    PF_Wnd::OnDeactivateWindow();
+    if (fDialog)
+        fDialog->OnDeactivateWindow();
+}

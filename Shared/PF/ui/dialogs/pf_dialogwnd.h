@@ -12,6 +12,8 @@ public:
 
     void HandleMessage(PF_Message* message) override;
     void OnClose() override;
+    void OnActivateWindow() override;    // then the dialog's hook
+    void OnDeactivateWindow() override;
 
     // Ends the run with `code` unless it has ended already.
     void EndRun(int code);

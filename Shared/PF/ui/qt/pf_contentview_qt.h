@@ -39,6 +39,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;  // activation
     bool focusNextPrevChild(bool) override { return false; }  // Tab is the framework's
     // Drops (pf_contentview_dragdrop_qt.cpp): to the window's drop targets,
     // or without any, dropped files to the window.

@@ -249,6 +249,13 @@ PF_Point PF_Wnd::PlatformLocation() const
     return view ? PF_Point(view->geometry().x(), view->geometry().y()) : PF_Point(0, 0);
 }
 
+void PF_Wnd::PlatformSetLocation(PF_Point topLeft)
+{
+    // The content's corner, as PlatformLocation reads it (move would place the frame's).
+    if (PFi_ContentView* view = View(fSystemWindow))
+        view->setGeometry(QRect(QPoint(topLeft.x, topLeft.y), view->size()));
+}
+
 void PF_Wnd::PlatformShow(bool show)
 {
     PFi_ContentView* view = View(fSystemWindow);

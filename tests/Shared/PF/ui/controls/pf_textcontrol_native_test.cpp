@@ -153,3 +153,25 @@ TEST_F(PF_NativeTextFieldTest, ConstantMessagesComeAtMostOnceATenthOfASecond)
     Advance(0.1);
     EXPECT_EQ(fLayer->fCodes.size(), 2u);
 }
+
+TEST_F(PF_NativeTextFieldTest, TheEditEndsAndCommitsWhenItsWindowIsDeactivated)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "");
+    ClickAt(PF_Point(30, 25));
+    QWidget* editor = Editor(field);
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "abc");
+    PF_Wnd other;
+    other.OnDeactivateWindow();
+    EXPECT_NE(field->NativeField(), nullptr) << "another window's deactivation is not ours";
+    fWindow->OnActivateWindow();
+    EXPECT_NE(field->NativeField(), nullptr);
+    fWindow->OnDeactivateWindow();
+    EXPECT_EQ(field->NativeField(), nullptr);
+    EXPECT_FALSE(field->HasFocus());
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
+    EXPECT_STREQ(field->Value(), "abc");
+    fWindow->OnDeactivateWindow();
+    EXPECT_EQ(fLayer->fCodes.size(), 1u) << "an unfocused field ignores it";
+}
