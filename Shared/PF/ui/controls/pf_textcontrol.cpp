@@ -43,6 +43,7 @@ constexpr int kDragDeadZone = 7;  // pixels a drag may move before it steps
 constexpr int kDragStep = 8;      // pixels per step
 constexpr int kCaretShownTicks = 12;
 constexpr int kBlinkTicks = 20;
+constexpr int kFirstMeasuredPrefix = 16;  // characters
 
 bool IsDigit(char c)
 {
@@ -411,16 +412,28 @@ void PF_TextControl::UpdateTextTruncation()
         fDisplayText = "";
         return;
     }
-    const int fullWidth = TextWidth(font, fText.Buffer());
-    if (fullWidth <= available)
-        return;
     const int characters = fText.VisibleCharLength();
+    // Measuring is the cost (each glyph is loaded), so a long label is never
+    // measured whole: prefixes twice as long each time, until one is wider
+    // than the room, give the estimate.
+    int measured = 0;
+    int measuredWidth = 0;
+    for (int count = kFirstMeasuredPrefix;; count *= 2) {
+        measured = std::min(count, characters);
+        PF_String prefix = fText;
+        prefix.TruncateVisibleCharsToLength(measured, false, static_cast<PFTextTruncation>(3));
+        measuredWidth = TextWidth(font, prefix.Buffer());
+        if (measuredWidth > available || measured == characters)
+            break;
+    }
+    if (measuredWidth <= available)
+        return;
     auto cut = [&](int n) {
         PF_String text = fText;
         text.TruncateVisibleCharsToLength(std::max(n, 0), fEllipsis, static_cast<PFTextTruncation>(fTruncation));
         return text;
     };
-    int n = static_cast<int>(static_cast<float>(available) / static_cast<float>(fullWidth) * characters);
+    int n = static_cast<int>(static_cast<float>(available) / static_cast<float>(measuredWidth) * measured);
     PF_String best = cut(n);
     if (TextWidth(font, best.Buffer()) <= available) {
         for (int more = n + 1; more <= characters; ++more) {
