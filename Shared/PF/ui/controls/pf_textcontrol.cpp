@@ -630,8 +630,13 @@ void PF_TextControl::StartNativeEditing()
     PF_Rect rect = Bounds();
     rect.left += fLabelWidth;
     ViewToWnd(rect);
-    fNativeField = PFi_MakeNativeTextField(*this, *window, rect, fFieldType == FIELD_MULTILINE,
-                                           fFieldType == FIELD_PASSWORD);
+    PFi_NativeTextFieldStyle style;
+    style.fMultiLine = fFieldType == FIELD_MULTILINE && !fSingleLineNative;
+    style.fPassword = fFieldType == FIELD_PASSWORD;
+    style.fEditable = fEditable;
+    style.fTextColor = fTextColor;
+    style.fFont = Font();
+    fNativeField = PFi_MakeNativeTextField(*this, *window, rect, style);
     if (!fNativeField)
         return;
     if (fEditable && fConstantMessages)

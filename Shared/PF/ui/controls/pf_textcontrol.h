@@ -79,6 +79,8 @@ public:
     void SetConstantMessages(bool constant) { fConstantMessages = constant; }
     void SetUnchangedMessage(int message) { fUnchangedMessage = message; }
     void SetNoNativeEditing(bool none) { fNoNativeEditing = none; }
+    // A multi-line field edited natively on one line.
+    void SetSingleLineNative(bool single) { fSingleLineNative = single; }
 
     // The commit: sends the message when the text differs from the last sent one.
     void SendMessageIfTextChanged();
@@ -181,4 +183,5 @@ private:
     std::unique_ptr<PFi_NativeTextField> fNativeField;  // while a text field is edited natively
     unsigned int fPollTimer = 0;
     bool fSyncingFromNative = false;
+    bool fSingleLineNative = false;
 };

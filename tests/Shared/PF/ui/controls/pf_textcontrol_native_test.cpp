@@ -5,6 +5,7 @@
 
 #include "pf_controls_fixture.h"
 #include "pf_nativetextfield_qt.h"
+#include "pf_textclipboard_qt.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -174,4 +175,37 @@ TEST_F(PF_NativeTextFieldTest, TheEditEndsAndCommitsWhenItsWindowIsDeactivated)
     EXPECT_STREQ(field->Value(), "abc");
     fWindow->OnDeactivateWindow();
     EXPECT_EQ(fLayer->fCodes.size(), 1u) << "an unfocused field ignores it";
+}
+
+TEST_F(PF_NativeTextFieldTest, AReadOnlySelectableFieldCopiesButRefusesAPaste)
+{
+    PF_TextControlConfig config;
+    config.fText = "copy me";
+    config.fEditable = false;
+    config.fSelectable = true;
+    auto* field = new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP);
+    fPanel->AddChild(field);
+    field->MoveTo(20, 20);
+    field->InitBackground();
+    ClickAt(PF_Point(25, 25));
+    auto* editor = qobject_cast<QLineEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_TRUE(editor->selectedText().isEmpty()) << "only an editable field selects everything";
+    editor->selectAll();
+    Key(editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_STREQ(PFi_ClipboardText().Buffer(), "copy me");
+    PFi_SetClipboardText("pasted");
+    Key(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_STREQ(field->Value(), "copy me");
+    ClickAt(PF_Point(300, 150));
+    EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
+TEST_F(PF_NativeTextFieldTest, AMultiLineFieldCanBeEditedOnOneLine)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_MULTILINE, "one");
+    field->SetSingleLineNative(true);
+    ClickAt(PF_Point(30, 25));
+    EXPECT_NE(qobject_cast<QLineEdit*>(Editor(field)), nullptr);
 }
