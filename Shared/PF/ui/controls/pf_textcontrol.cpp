@@ -624,11 +624,30 @@ bool PF_TextControl::IgnoreReturnKey()
     return japanese && (fFieldType == FIELD_TEXT || fFieldType == FIELD_PASSWORD);
 }
 
+// The box, and in a selected table row only the part of it at least 2 pixels
+// inside the table, so that the editor never covers the table's edges.
+PF_Rect PF_TextControl::EditingRect() const
+{
+    PF_Rect rect = Bounds();
+    rect.left += fLabelWidth;
+    if (!IsTableSelItem())
+        return rect;
+    const PF_View* table = Parent();
+    while (table && !table->IsSubClassOf("PF_Table"))
+        table = table->Parent();
+    if (!table)
+        return rect;
+    const PF_Rect inTable = table->LayerFrame();
+    const PF_Rect mine = LayerFrame();
+    rect.left += std::max(0, inTable.left + 2 - mine.left);
+    rect.right -= std::max(0, mine.right - (inTable.right - 2));
+    return rect;
+}
+
 void PF_TextControl::StartNativeEditing()
 {
     PF_Wnd* window = Window();
-    PF_Rect rect = Bounds();
-    rect.left += fLabelWidth;
+    PF_Rect rect = EditingRect();
     ViewToWnd(rect);
     PFi_NativeTextFieldStyle style;
     style.fMultiLine = fFieldType == FIELD_MULTILINE && !fSingleLineNative;

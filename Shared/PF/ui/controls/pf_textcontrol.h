@@ -118,6 +118,7 @@ private:
     static constexpr int kPollCode = -1005;
     bool Accepts(char c) const;
     void StartNativeEditing();
+    PF_Rect EditingRect() const;
     void EndNativeEditing();
     // Gives the focus back as a click elsewhere would: the edit ends and commits.
     void GiveUpFocus();

@@ -209,3 +209,46 @@ TEST_F(PF_NativeTextFieldTest, AMultiLineFieldCanBeEditedOnOneLine)
     ClickAt(PF_Point(30, 25));
     EXPECT_NE(qobject_cast<QLineEdit*>(Editor(field)), nullptr);
 }
+
+namespace {
+
+// A view that a field takes for its table.
+class FakeTable : public PF_View {
+public:
+    FakeTable() : PF_View(FOLLOW_LEFT | FOLLOW_TOP) {}
+    bool IsSubClassOf(const char* name) const override
+    {
+        return (name && std::string(name) == "PF_Table") || PF_View::IsSubClassOf(name);
+    }
+};
+
+}  // namespace
+
+TEST_F(PF_NativeTextFieldTest, InASelectedTableRowTheEditorStaysTwoPixelsInsideTheTable)
+{
+    auto* table = new FakeTable;
+    fPanel->AddChild(table);
+    table->MoveTo(50, 10);
+    table->SetShape(100, 60);
+    for (const bool selectedRow : {false, true}) {
+        SCOPED_TRACE(selectedRow);
+        auto* field = new PF_TextControl(150, "cell", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+        table->AddChild(field);
+        field->MoveTo(-10, 10);  // sticks out on both sides
+        field->SetIsTableSelItem(selectedRow);
+        field->InitBackground();
+        ClickAt(PF_Point(70, 25));
+        QWidget* editor = Editor(field);
+        ASSERT_NE(editor, nullptr);
+        if (selectedRow) {
+            EXPECT_EQ(editor->geometry().left(), 52);
+            EXPECT_EQ(editor->geometry().right(), 147);
+        } else {
+            EXPECT_EQ(editor->geometry().left(), 40);
+            EXPECT_EQ(editor->geometry().width(), field->Width());
+        }
+        ClickAt(PF_Point(300, 150));
+        table->RemoveChild(field);
+        delete field;
+    }
+}
