@@ -566,6 +566,32 @@ int PF_Wnd::DoModal(bool)
 
 void PF_Wnd::DescribeModalRun(PF_ModalRun&) {}
 
+void PF_Wnd::BeginModalSession()
+{
+    if (fInModal)
+        return;
+    fInModal = true;
+    fModalSession = true;
+    fModalEnded = false;
+    fCloseAfterModal = true;
+    fModalResult = 0;
+    fModal = true;
+    Show();
+    PlatformBeginModalSession();
+}
+
+void PF_Wnd::EndModalSession()
+{
+    if (!fModalSession)
+        return;
+    PlatformEndModalSession();
+    fModalSession = false;
+    fInModal = false;
+    fModal = false;
+    if (fCloseAfterModal)
+        CloseWhenIdle();  // may delete this window
+}
+
 void PF_Wnd::EndModal(int code)
 {
     fModalResult = code;

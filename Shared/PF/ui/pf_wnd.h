@@ -142,6 +142,13 @@ public:
     // answers end it with a code. Windows that are alerts describe themselves.
     virtual void DescribeModalRun(PF_ModalRun& run);
     void EndModal(int code);
+    // A modal run in steps, for work that keeps the loop turning itself: the
+    // window is shown and takes the input as DoModal's would, and the call
+    // returns at once. EndModalSession ends it and, unless the run was told to
+    // keep the window, closes the window (which may delete it).
+    void BeginModalSession();
+    void EndModalSession();
+    bool InModalSession() const { return fInModal && fModalSession; }
 
     // Starts a repeating timer on the main loop (it also ticks while a modal
     // run or a mouse drag goes on) and returns its id: one more than the
@@ -223,6 +230,8 @@ private:
     void PlatformUpdate(PF_Rect windowRect, bool now);
     void PlatformRunModal();
     void PlatformStopModal();
+    void PlatformBeginModalSession();
+    void PlatformEndModalSession();
     void PlatformCloseChildWindows();
 
     std::vector<PF_WndTimer> fTimers;
@@ -237,6 +246,7 @@ private:
     bool fInModal = false;
     bool fModalEnded = false;
     bool fCloseAfterModal = false;
+    bool fModalSession = false;
     int fModalResult = 0;
     std::vector<PF_Layer*> fLayers;  // bottom to top; owned unless they report an owner
     std::vector<PF_Layer*> fPopupLayers;  // in their own windows, in order of opening

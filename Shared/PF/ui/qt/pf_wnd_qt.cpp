@@ -317,6 +317,18 @@ void PF_Wnd::PlatformRunModal()
     PFi_ModalFilter::Pop(view);
 }
 
+void PF_Wnd::PlatformBeginModalSession()
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        PFi_ModalFilter::Push(view);
+}
+
+void PF_Wnd::PlatformEndModalSession()
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        PFi_ModalFilter::Pop(view);
+}
+
 void PF_Wnd::PlatformStopModal()
 {
     if (PFi_ContentView* view = View(fSystemWindow))
