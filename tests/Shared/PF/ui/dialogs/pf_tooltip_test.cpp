@@ -237,3 +237,24 @@ TEST_F(PF_ToolTipTest, EveryControlShowsItsTipOnRestAndTakesItDownOnAPress)
         Advance(1.1);
     }
 }
+
+TEST_F(PF_ToolTipTest, AnInactiveWindowShowsTipsOnlyWhileOneOfItsFieldsIsEdited)
+{
+    auto* field = new PF_TextControl(60, "5", 7, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP);
+    fView->AddChild(field);
+    field->MoveTo(300, 150);
+    PF_Wnd other("other", PF_Rect(600, 100, 699, 199), false, 1, nullptr);
+    other.Show();
+    static_cast<QWidget*>(other.fSystemWindow)->activateWindow();
+    ProcessEvents();
+    ASSERT_FALSE(fWindow->IsKeyWindow());
+    Hover(50, 50);
+    Advance(0.8);
+    EXPECT_FALSE(Tip()->IsShowing());
+    fWindow->OnMouseDown(PF_Point(310, 155), 1, 0, nullptr);
+    fWindow->OnMouseUp(PF_Point(310, 155), 1, 0, nullptr);
+    ASSERT_EQ(gFocusedTextControl, field);
+    Hover(70, 50);
+    Advance(0.8);
+    EXPECT_TRUE(Tip()->IsShowing());
+}
