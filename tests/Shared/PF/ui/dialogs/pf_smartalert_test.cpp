@@ -276,3 +276,29 @@ TEST_F(PF_SmartAlertTest, TextEntryAlertsGiveTheTextOnlyForOK)
     EXPECT_EQ(text, "two\nlines");
     EXPECT_FALSE(PF_DoTextEntryAlert(nullptr, nullptr, text, false)) << "no message: refused";
 }
+
+TEST_F(PF_SmartAlertTest, EscapePressesTheLastOfTwoOrThreeButtonsAndNothingWithOne)
+{
+    const PF_BeepHook counting = PF_SetBeepHook(nullptr);
+    PFi_InstallQtAlerts();
+    PF_SetBeepHook(counting);
+    const struct {
+        const char* buttons[3];
+        int pressed;  // -1: Escape does nothing, OK answers
+    } cases[] = {
+        {{"OK", nullptr, nullptr}, -1},
+        {{"Save", "Cancel", nullptr}, 1},
+        {{"Save", "Don't Save", "Cancel"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons[0]);
+        AnswerWithLayer([&c](SmartAlertLayer* layer) {
+            layer->OnKeyDown(-2, 0, 0);
+            if (c.pressed < 0)
+                layer->Press(0);
+        });
+        EXPECT_EQ(PF_DoAlert(nullptr, 2, "Close?", nullptr, nullptr, c.buttons[0], c.buttons[1], c.buttons[2]),
+                  c.pressed < 0 ? 0 : c.pressed);
+    }
+    PF_SetAlertHook(nullptr);
+}
