@@ -87,6 +87,29 @@ int PreviousBoundary(const PF_String& text, int pos)
     return pos <= 0 ? 0 : PF_String::BackupOneUTF8Character(reinterpret_cast<const unsigned char*>(text.Buffer()), pos);
 }
 
+// Clips drawing to a rectangle for one scope, then puts back the clip as it was
+// (both its rectangle and the clip image the drawing code writes into).
+class ClipScope {
+public:
+    ClipScope(PF_Graphics* graphics, const PF_Rect& r)
+        : fGraphics(graphics), fRect(graphics->fClipRect), fImage(graphics->fClipImage)
+    {
+        graphics->SetClipRect(r);
+    }
+    ~ClipScope()
+    {
+        fGraphics->fClipRect = fRect;
+        fGraphics->fClipImage = fImage;
+    }
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+
+private:
+    PF_Graphics* fGraphics;
+    PF_Rect fRect;
+    PF_image fImage;
+};
+
 int TextWidth(PF_Font* font, const std::string& text)
 {
     return font ? font->StringWidth(text.c_str(), false) : 0;
@@ -1031,9 +1054,10 @@ void PF_TextControl::RedrawMe(PF_Graphics* graphics)
     graphics->fFont = font;
     graphics->SetSmoothing(true);
     if (fLabelWidth > 0) {
+        const PF_Rect labelRect(0, 0, fLabelWidth - fLabelGap / 2, Height() - 1);
+        const ClipScope clip(graphics, labelRect);
         graphics->SetColor(PF_ColorOps::Text);
-        graphics->DrawString(fLabel.Buffer(), PF_Rect(0, 0, fLabelWidth - fLabelGap / 2, Height() - 1), TEXT_LEFT,
-                             TEXT_CENTER);
+        graphics->DrawString(fLabel.Buffer(), labelRect, TEXT_LEFT, TEXT_CENTER);
     }
     if (fNativeField)
         return;  // the editor covers the box
@@ -1104,14 +1128,12 @@ void PF_TextControl::DrawPlainLabel(PF_Graphics* graphics, const PF_String& text
 {
     colour.a = 255;
     graphics->SetColor(colour);
-    const PF_Rect saved = graphics->fClipRect;
-    graphics->SetClipRect(box);
+    const ClipScope clip(graphics, box);
     const PF_textAlignment h = fAlignment == 1   ? TEXT_RIGHT
                                : fAlignment == 4 ? TEXT_CENTER
                                : fAlignment == 5 ? TEXT_WRAP
                                                  : TEXT_LEFT;
     DrawFieldText(graphics, text.Buffer(), box, h, TEXT_CENTER);
-    graphics->fClipRect = saved;
 }
 
 void PF_TextControl::DrawFieldText(PF_Graphics* graphics, const char* text, const PF_Rect& r, PF_textAlignment h,
@@ -1129,8 +1151,7 @@ void PF_TextControl::DrawMultiLine(PF_Graphics* graphics, rgb_color colour)
     if (!font)
         return;
     const PF_Rect inner = InnerRect();
-    const PF_Rect saved = graphics->fClipRect;
-    graphics->SetClipRect(inner);
+    const ClipScope clip(graphics, inner);
     const std::vector<TextLine> lines = LayOutLines();
     const char* text = fText.Buffer();
     const int lineHeight = font->LineToLineHeight();
@@ -1170,7 +1191,6 @@ void PF_TextControl::DrawMultiLine(PF_Graphics* graphics, rgb_color colour)
             graphics->FillRect(PF_Rect(x, top, x + 1, top + font->FontHeight() - 1));
         }
     }
-    graphics->fClipRect = saved;
 }
 
 void PF_TextControl::DrawSingleLine(PF_Graphics* graphics, const PF_String& text)
@@ -1196,8 +1216,7 @@ void PF_TextControl::DrawSingleLine(PF_Graphics* graphics, const PF_String& text
     } else {
         fScroll = 0;
     }
-    const PF_Rect saved = graphics->fClipRect;
-    graphics->SetClipRect(inner);
+    const ClipScope clip(graphics, inner);
     const int centre = inner.top + (inner.bottom - inner.top + 1) / 2 - (IsNumberLike() ? 0 : 1);
     const PF_Rect line(left - fScroll, centre - 20, inner.right + 4096, centre + 20);
     if (focused && caretByte != anchorByte) {
@@ -1222,5 +1241,4 @@ void PF_TextControl::DrawSingleLine(PF_Graphics* graphics, const PF_String& text
         graphics->SetColor(PF_ColorOps::EditableText);
         graphics->FillRect(PF_Rect(cx - fScroll, inner.top, cx - fScroll + 1, inner.bottom));
     }
-    graphics->fClipRect = saved;
 }
