@@ -943,7 +943,16 @@ void PF_TextControl::Paste()
 {
     if (!fEditable)
         return;
-    ReplaceSelection(PFi_ClipboardText().Buffer());
+    // Pasted text passes the field type's check as typed text does: a number
+    // field takes no letters, whichever way they come.
+    const PF_String pasted = PFi_ClipboardText();
+    for (const char* c = pasted.Buffer(); *c; ++c) {
+        if (!Accepts(*c)) {
+            PF_Beep();
+            return;
+        }
+    }
+    ReplaceSelection(pasted.Buffer());
     SendMessageIfTextChanged();
 }
 

@@ -202,15 +202,21 @@ TEST_F(PF_TextControlTest, CaretAndSelectionKeys)
     field->OnKeyDown('c', kCommand, 'c');
     EXPECT_STREQ(PFi_ClipboardText().Buffer(), "123");
     field->OnKeyDown(kRight, 0, 0);
-    PFi_SetClipboardText("ab");
+    const int beeps = BeepCount();
+    PFi_SetClipboardText("4a");
     field->OnKeyDown('v', kCommand, 'v');
-    EXPECT_STREQ(field->Value(), "123ab") << "a paste is not checked";
+    EXPECT_STREQ(field->Value(), "123") << "a paste is checked as typing is";
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    PFi_SetClipboardText("-45");
+    field->OnKeyDown('v', kCommand, 'v');
+    EXPECT_STREQ(field->Value(), "123-45");
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({40})) << "and commits";
 }
 
 TEST_F(PF_TextControlTest, NonAsciiTextIsEditedByCodePoint)
 {
-    PF_TextControl* field = Field(PF_TextControl::FIELD_FLOAT, "1");
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "1");
     field->SetNoNativeEditing(true);
     Focus(field);
     field->OnKeyDown(kEnd, 0, 0);
