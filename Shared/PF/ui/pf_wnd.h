@@ -117,6 +117,8 @@ public:
     unsigned int Kind() const { return fKind; }
     // The window takes the keyboard input of the system; false without a toolkit window.
     bool IsKeyWindow() const;
+    // The framework window that takes the keyboard input now, or null.
+    static PF_Wnd* KeyWindow();
     PF_Wnd* ParentWnd() const { return fParent; }
     PF_String fLocationKey;  // preference stems; empty: not stored
     PF_String fShapeKey;

@@ -92,7 +92,11 @@ void PF_SmartAlert::ShortcutLetters(const PF_String* titles[4], int letters[4])
 
 PF_Wnd* PF_SmartAlert::DefaultParent(PF_Wnd* parent)
 {
-    return parent || !PF_App::gApp ? parent : PF_App::gApp->MainWnd();
+    if (parent)
+        return parent;
+    if (PF_Wnd* key = PF_Wnd::KeyWindow())
+        return key;
+    return PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr;
 }
 
 int PF_SmartAlert::DoAlert(PF_Wnd* parent)

@@ -57,7 +57,7 @@ public:
     PF_Wnd* fParentWnd = nullptr;  // not owned
 
 private:
-    // The parent an alert without one gets: the application's main window.
+    // The parent an alert without one gets: the key window, else the main window.
     static PF_Wnd* DefaultParent(PF_Wnd* parent);
     // Runs the layer (taken over by the alert's window) modally over fParentWnd.
     int Run(SmartAlertLayer* layer);

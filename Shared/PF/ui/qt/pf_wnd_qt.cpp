@@ -243,6 +243,14 @@ bool PF_Wnd::IsKeyWindow() const
     return view && view->isActiveWindow();
 }
 
+PF_Wnd* PF_Wnd::KeyWindow()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    const auto* view = dynamic_cast<const PFi_ContentView*>(QApplication::activeWindow());
+    return view ? view->Window() : nullptr;
+}
+
 PF_Point PF_Wnd::PlatformLocation() const
 {
     const PFi_ContentView* view = View(fSystemWindow);

@@ -15,6 +15,8 @@
 #include "pf_smartalertpicture.h"
 #include "pf_textcontrol.h"
 
+#include <QWidget>
+
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -301,4 +303,22 @@ TEST_F(PF_SmartAlertTest, EscapePressesTheLastOfTwoOrThreeButtonsAndNothingWithO
                   c.pressed < 0 ? 0 : c.pressed);
     }
     PF_SetAlertHook(nullptr);
+}
+
+TEST_F(PF_SmartAlertTest, AnAlertWithoutAParentStandsOnTheKeyWindow)
+{
+    PF_Wnd document("Document", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    document.Show();
+    static_cast<QWidget*>(document.fSystemWindow)->activateWindow();
+    ProcessEvents();
+    ASSERT_EQ(PF_Wnd::KeyWindow(), &document);
+    PF_SmartAlert alert;
+    alert.fMessageText = "Whose?";
+    alert.fBeep = false;
+    AnswerWithLayer([&document](SmartAlertLayer* layer) {
+        EXPECT_EQ(layer->Window()->ParentWnd(), &document);
+        layer->Press(0);
+    });
+    EXPECT_EQ(alert.DoAlert(nullptr), 0);
+    EXPECT_EQ(alert.fParentWnd, &document);
 }
