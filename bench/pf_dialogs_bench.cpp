@@ -5,6 +5,7 @@
 // paint, beside a QDialog with a QFormLayout of 30 QLineEdits; and cutting a
 // 2,000-character label to 200 pixels, beside QFontMetrics::elidedText with the
 // same font.
+#include "benchinterfacefonts.h"
 #include "benchratio.h"
 
 #include "pf_app.h"
@@ -39,17 +40,6 @@ constexpr int kFieldCount = 30;
 constexpr int kLabelLength = 2000;
 constexpr int kCutWidth = 200;
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-struct InterfaceFonts {
-    InterfaceFonts()
-        : fRegular(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall)),
-          fBold(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kBoldSmall))
-    {
-        PF_App::gRegularFont = fRegular.get();
-        PF_App::gBoldFont = fBold.get();
-    }
-    std::unique_ptr<PF_Font> fRegular, fBold;
-};
 
 // A key pressed and released in `widget`, as the toolkit delivers it.
 void Type(QWidget* widget, int key, const QString& text)
@@ -125,7 +115,7 @@ struct PlainLineEdit {
 };
 
 // Made on first use and taken down by main before the application object.
-std::unique_ptr<InterfaceFonts> gFonts;
+std::unique_ptr<BenchInterfaceFonts> gFonts;
 std::unique_ptr<FieldWindow> gNumberField, gTextField;
 std::unique_ptr<PlainLineEdit> gLineEdit;
 std::unique_ptr<PF_Font> gLabelFont;
@@ -133,7 +123,7 @@ std::unique_ptr<PF_Font> gLabelFont;
 void UseInterfaceFonts()
 {
     if (!gFonts)
-        gFonts = std::make_unique<InterfaceFonts>();
+        gFonts = std::make_unique<BenchInterfaceFonts>();
 }
 
 void BM_NumberFieldKeyToPixel(benchmark::State& state)

@@ -20,20 +20,8 @@
 
 namespace {
 
-class PF_MessageKeysTest : public PF_QtApplicationTest {
-protected:
-    void SetUp() override
-    {
-        PF_QtApplicationTest::SetUp();
-        fFonts = std::make_unique<PF_PinnedInterfaceFonts>();
-    }
-    void TearDown() override
-    {
-        fFonts.reset();
-        PF_QtApplicationTest::TearDown();
-    }
-    std::unique_ptr<PF_PinnedInterfaceFonts> fFonts;
-};
+// The controls need the interface fonts to size themselves.
+using PF_MessageKeysTest = PF_ControlsTest;
 
 }  // namespace
 
