@@ -271,3 +271,19 @@ TEST_F(PF_DialogTest, DialogWindowsAreCentredOnTheScreenOrOverTheirOwner)
         EXPECT_EQ(gEvents, (std::vector<std::string>{"load", "deactivated", "activated", "deleted"}));
     }
 }
+
+TEST_F(PF_DialogTest, ANamedDialogReturnsWhereItWasLastPlaced)
+{
+    PF_App app("Zavo", nullptr, false);
+    app.fPrefs.Set("NamedDialog_location", PF_Point(123, 77));
+    auto* dialog = new LoggingDialog;
+    dialog->fWindowName = "NamedDialog";
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun&) {
+        EXPECT_EQ(dialog->DialogWindow()->GetLocation(), PF_Point(123, 77));
+        dialog->DialogWindow()->SetLocation(PF_Point(140, 90));
+        dialog->DismissDialog();
+    }));
+    EXPECT_EQ(dialog->DoModal(), 0);
+    ProcessEvents();
+    EXPECT_EQ(app.fPrefs.GetPoint("NamedDialog_location"), PF_Point(140, 90)) << "stored as it closed";
+}
