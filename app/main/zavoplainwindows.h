@@ -1,9 +1,9 @@
 #pragma once
 #include "zavomodewindows.h"
 
-// The program's own windows of the modes until the document and export windows
-// exist: plain framework windows with the titles and frames of the real ones.
-// Export profiles go to a new exporter process.
+// The program's own windows of the modes: the document window for the editor,
+// and, until the export windows exist, plain framework windows with their
+// titles and frames. Export profiles go to a new exporter process.
 class ZavoPlainWindows final : public ZavoModeWindows {
 public:
     PF_Rect UsableScreenArea() override;

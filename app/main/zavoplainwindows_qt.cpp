@@ -5,6 +5,7 @@
 #include "pf_wnd.h"
 #include "zavo.h"
 #include "zavoeditorwindow.h"
+#include "zavownd.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -25,30 +26,6 @@ private:
     Zavo& fApp;
 };
 
-// The main window until the document window exists: no documents, no panels.
-class PlainMainWnd final : public PF_Wnd, public ZavoEditorWindow {
-public:
-    PlainMainWnd(Zavo& app, PF_Rect frame) : PF_Wnd(gZavoAppName.Buffer(), frame, true, 0, nullptr), fApp(app) {}
-    ~PlainMainWnd() override { fApp.WindowGone(this); }
-
-    PF_Wnd* Window() override { return this; }
-    PF_StringList AutosaveFiles() override { return PF_StringList(); }
-    void DeleteAutosaves() override {}
-    void OpenFile(const char*, bool) override {}
-    void NewFile() override {}
-    bool HasCurrentDocument() override { return false; }
-    void RenameCurrentDocument(const char*, bool) override {}
-    void ShowCurrentDocumentFromStart() override {}
-    PF_String UntitledDocumentName() override { return PF_String(); }
-    void CountUntitledDocument() override {}
-    void StartAutosaveTimer() override {}
-    void SendPanelCommand(int, bool, bool) override {}
-    void ShowWelcomeWindow() override {}
-
-private:
-    Zavo& fApp;
-};
-
 }  // namespace
 
 // A fixed size without a screen.
@@ -61,14 +38,14 @@ PF_Rect ZavoPlainWindows::UsableScreenArea()
     return PF_Rect(area.left(), area.top(), area.right(), area.bottom());
 }
 
-ZavoEditorWindow* ZavoPlainWindows::OpenMainWindow(Zavo& app, const char*)
+ZavoEditorWindow* ZavoPlainWindows::OpenMainWindow(Zavo& app, const char* startupPath)
 {
     // Made small, then given the whole usable area of the first screen, as the
     // main window is.
-    auto* window = new PlainMainWnd(app, PF_Rect(32, 48, 287, 175));
+    auto* window = new ZavoWnd(&app, PF_Rect(32, 48, 287, 175));
     const PF_Rect area = UsableScreenArea();
-    window->fLocationKey = "ZavoWnd";
     window->SetContentSize(area.right - area.left + 1, area.bottom - area.top + 1);
+    window->fLaunchDocPath = PF_Path(startupPath ? startupPath : "");
     window->Show();
     return window;
 }

@@ -83,7 +83,9 @@ public:
     int PopupLayerCount() const { return static_cast<int>(fPopupLayers.size()); }
     int LayerCount() const { return static_cast<int>(fLayers.size()); }
     PF_Layer* LayerAt(int index) const { return fLayers[static_cast<size_t>(index)]; }
-    void Redraw(PF_Rect r);  // window coordinates
+    // Window coordinates. After a change of the pixel scale the layers' images
+    // are made again and the whole window is redrawn instead.
+    void Redraw(PF_Rect r);
     // A layer's area (layer coordinates) goes to the screen: soon, or before
     // the call returns.
     void ShowLayerArea(PF_Layer* layer, PF_Rect r, bool now);
@@ -97,18 +99,21 @@ public:
     virtual void Show();
     void Hide();
     void SetTitle(const char* title);
+    // Before the first show the stored shape and location come back and the
+    // window hears OnCreate; before every show a window out of reach of every
+    // screen is centred on its parent's.
     virtual void PrepareToShow();
     virtual void OnCreate();
     virtual void OnClose();
     void StoreWindowLocation();
     void StoreWindowShape();
     PF_Point GetLocation() const;  // framework screen coordinates
-    void SetLocation(PF_Point topLeft);  // framework screen coordinates
-    // Centres the window on the visible frame of the screen showing its parent
-    // (else the application's main window, else screen 0): its centre halfway
-    // down, or a third of the way with `upperThird`.
+    // Puts the content's top-left corner there (framework screen coordinates).
+    void MoveTo(PF_Point topLeft);
+    // Centres the window on the screen that shows its parent (without one, the
+    // main window), at a third of the height when `upperThird` is set.
     void CenterOnParentScreen(bool upperThird);
-    // Centres it over its parent window the same way; without a parent, on the screen.
+    // Centres the window over its parent, likewise; without a parent as above.
     void CenterOnParentWindow(bool upperThird);
     // The window's own activation handling: each posts kWindowActivationCode.
     virtual void OnActivateWindow();
@@ -216,6 +221,9 @@ private:
     void ReleaseHere(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
     bool* HeldFlag(unsigned int button);
     void RestoreShape();
+    void RestoreLocation();
+    bool IsReachable() const;
+    bool RemakeImagesForNewScale();
 
     // The toolkit side (pf_wnd_qt.cpp).
     void PlatformCreate(const char* title, PF_Rect contentRect);
@@ -224,7 +232,7 @@ private:
     PF_Point PlatformContentSize() const;
     void PlatformSetContentSize(int width, int height);
     PF_Point PlatformLocation() const;
-    void PlatformSetLocation(PF_Point topLeft);
+    void PlatformMoveTo(PF_Point topLeft);
     void PostActivation(bool active);
     void PlatformShow(bool show);
     void PlatformSetTitle(const char* title);
@@ -238,6 +246,7 @@ private:
 
     std::vector<PF_WndTimer> fTimers;
     int fEventDepth = 0;
+    int fBackingScale = 1;  // the pixel scale the layers' images were made for
     unsigned int fKind = 0;
     bool fResizable = false;
     PF_Wnd* fParent = nullptr;

@@ -41,7 +41,7 @@ bool WaitFor(const std::function<bool()>& ready)
 
 bool WindowTitledZavoShown()
 {
-    return system("xdotool search --onlyvisible --name '^Zavo$' >/dev/null 2>&1") == 0;
+    return system("xdotool search --onlyvisible --name '(^| - )Zavo$' >/dev/null 2>&1") == 0;
 }
 
 class ZavoEditorProgram : public PF_ScratchFolderTest {

@@ -74,7 +74,21 @@ PF_MenuBar* PF_MenuBar::Clone()
     copy->SetShapeEventless(Width(), Height());
     for (int i = 0; i < fCount; ++i)
         copy->AddMenu(fMenus[static_cast<size_t>(i)]->Clone());
+    copy->fQuitMenu = fQuitMenu;
+    copy->fPreferencesMenu = fPreferencesMenu;
+    copy->fApplicationItems = fApplicationItems;
     return copy;
+}
+
+void PF_MenuBar::PlaceApplicationCommands(int quitMenu, int preferencesMenu)
+{
+    fQuitMenu = quitMenu;
+    fPreferencesMenu = preferencesMenu;
+}
+
+void PF_MenuBar::AddApplicationItem(const char* text, int command)
+{
+    fApplicationItems.push_back({PF_String(text), command});
 }
 
 PF_MenuItem* PF_MenuBar::FindItem(int command) const

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class PF_Menu;
 class PF_Message;
@@ -48,6 +49,22 @@ public:
     // The item with the command in the first menu that contains it, or null.
     PF_MenuItem* FindItem(int command) const;
 
+    // Where the native menu bar puts the application's own commands. Without
+    // a placement they form an application menu of their own. With one there
+    // is no such menu: Quit ends the menu at `quitMenu`, and Preferences
+    // followed by the added application items ends the menu at
+    // `preferencesMenu`; About is then an item of the bar's own menus.
+    struct ApplicationItem {
+        PF_String fText;
+        int fCommand = 0;
+    };
+    void PlaceApplicationCommands(int quitMenu, int preferencesMenu);
+    bool HasApplicationMenu() const { return fQuitMenu < 0; }
+    int QuitMenu() const { return fQuitMenu; }
+    int PreferencesMenu() const { return fPreferencesMenu; }
+    void AddApplicationItem(const char* text, int command);
+    const std::vector<ApplicationItem>& ApplicationItems() const { return fApplicationItems; }
+
     void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
     void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
@@ -66,4 +83,7 @@ private:
     std::array<std::unique_ptr<PF_Menu>, kMaxMenus> fMenus;
     int fLastClosedIndex = -1;
     PF_Stopwatch fClosing;
+    int fQuitMenu = -1;
+    int fPreferencesMenu = -1;
+    std::vector<ApplicationItem> fApplicationItems;
 };

@@ -5,6 +5,7 @@
 #include "pf_glviewstate.h"
 #include "pf_wnd.h"
 
+#include <QGuiApplication>
 #include <QSurfaceFormat>
 
 #include <GL/gl.h>
@@ -60,10 +61,11 @@ void PFi_GLView::paintGL()
     glFinish();
 }
 
+// The offscreen platform has no OpenGL: views there draw in software.
 void* PF_GLView::PlatformCreateNativeView(PF_Wnd* window, PF_Rect frame)
 {
     auto* content = static_cast<QWidget*>(window->fSystemWindow);
-    if (!content)
+    if (!content || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return nullptr;
     return new PFi_GLView(content, ToQt(frame), this);
 }
@@ -87,6 +89,11 @@ bool PF_GLView::PlatformMakeCurrent()
         return false;
     view->makeCurrent();
     return true;
+}
+
+void PF_GLView::PlatformRequestDisplay()
+{
+    Native(fNativeView)->update();
 }
 
 double PF_GLView::PlatformBackingScale() const

@@ -257,10 +257,11 @@ PF_Point PF_Wnd::PlatformLocation() const
     return view ? PF_Point(view->geometry().x(), view->geometry().y()) : PF_Point(0, 0);
 }
 
-void PF_Wnd::PlatformSetLocation(PF_Point topLeft)
+// A window's geometry is that of its content, whatever frame the desktop adds.
+void PF_Wnd::PlatformMoveTo(PF_Point topLeft)
 {
-    // The content's corner, as PlatformLocation reads it (move would place the frame's).
-    if (PFi_ContentView* view = View(fSystemWindow))
+    PFi_ContentView* view = View(fSystemWindow);
+    if (view)
         view->setGeometry(QRect(QPoint(topLeft.x, topLeft.y), view->size()));
 }
 

@@ -154,6 +154,12 @@ void PF_GLView::MakeCurrentContext()
     }
 }
 
+void PF_GLView::RequestDisplay()
+{
+    if (fNativeView)
+        PlatformRequestDisplay();
+}
+
 PF_Wnd* PF_GLView::Window() const
 {
     PF_Layer* layer = Layer();

@@ -45,6 +45,8 @@ public:
     // Makes the context current with the viewport over the view in device
     // pixels, and sets the drawing backend's pixel scaling.
     void MakeCurrentContext();
+    // Asks the native view to draw again soon (OnGLDraw); nothing without one.
+    void RequestDisplay();
 
     bool UsesOpenGL() const { return fUseOpenGL; }
     void SetUseOpenGL(bool use) { fUseOpenGL = use; }  // the owner switching OpenGL off
@@ -70,6 +72,7 @@ private:
     void PlatformDestroyNativeView();
     // Makes the native view's context current; false without one.
     bool PlatformMakeCurrent();
+    void PlatformRequestDisplay();
     double PlatformBackingScale() const;  // 0 outside a toolkit window
 
     PF_Point fSize;

@@ -78,6 +78,12 @@ void PF_Layer::AllocateImage()
     PF_ImageOps::Clear(&fImage, PF_ColorOps::WindowBackground);
 }
 
+void PF_Layer::RemakeImage()
+{
+    AllocateImage();
+    InitBackground();
+}
+
 // --- Tree and geometry ---
 
 void PF_Layer::AddChild(PF_View* view)
@@ -162,6 +168,9 @@ void PF_Layer::DoLayout()
     }
 }
 
+void PF_Layer::DockView(PF_DockingView*) {}
+void PF_Layer::UndockView(PF_DockingView*) {}
+
 // The content takes its preferred size below the menu bar, which spans it.
 void PF_Layer::LayOutUnderMenuBar()
 {
@@ -186,6 +195,12 @@ void PF_Layer::AddMenuBar(PF_MenuBar* menuBar)
     menuBar->MoveTo(0, 0);
     menuBar->OnFrameChange();
     menuBar->SetShape(Width(), menuBar->Height());
+}
+
+void PF_Layer::RebuildMainMenu()
+{
+    if (fAttached && fMenuBar && gMenuLayer == this)
+        PlatformBuildMainMenu();
 }
 
 void PF_Layer::UpdateMenus() {}

@@ -97,6 +97,7 @@ void PF_View::CopyViewState(const PF_View& other)
     fLayoutAlignment = other.fLayoutAlignment;
     fLayoutOffset = other.fLayoutOffset;
     fFlexible = other.fFlexible;
+    fSplit = other.fSplit;
 }
 
 PF_View* PF_View::Clone()

@@ -280,7 +280,7 @@ TEST_F(PF_DialogTest, ANamedDialogReturnsWhereItWasLastPlaced)
     dialog->fWindowName = "NamedDialog";
     Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun&) {
         EXPECT_EQ(dialog->DialogWindow()->GetLocation(), PF_Point(123, 77));
-        dialog->DialogWindow()->SetLocation(PF_Point(140, 90));
+        dialog->DialogWindow()->MoveTo(PF_Point(140, 90));
         dialog->DismissDialog();
     }));
     EXPECT_EQ(dialog->DoModal(), 0);

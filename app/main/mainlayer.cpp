@@ -1,0 +1,622 @@
+#include "mainlayer.h"
+
+#include "mainlayerbar.h"
+#include "pf_app.h"
+#include "pf_baseimage.h"
+#include "pf_colorops.h"
+#include "pf_imageops.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_font.h"
+#include "pf_keybinding.h"
+#include "pf_keybindingmanager.h"
+#include "pf_layoutview.h"
+#include "pf_menu.h"
+#include "pf_menubar.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_padview.h"
+#include "pf_popupdialog.h"
+#include "pf_statictext.h"
+#include "pf_textcontrol.h"
+#include "pf_toolbar.h"
+#include "pf_wnd.h"
+#include "scriptinterface.h"
+#include "scriptmanager.h"
+#include "toolscript.h"
+#include "zavo.h"
+#include "zavodockinggroup.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavoview.h"
+#include "zavownd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kToolGroup = "kDockingTabGroupName_ToolWnd";
+constexpr const char* kStyleGroup = "kDockingTabGroupName_StyleWnd";
+constexpr const char* kLayerGroup = "kDockingTabGroupName_LayerWnd";
+constexpr int kFirstLayoutButton = 3003;
+constexpr int kTimeCodeField = 8;
+
+int Round(float x)
+{
+    return static_cast<int>(std::lround(x));
+}
+
+// The ascent and line spacing of the regular interface font.
+int FontHeight()
+{
+    return PF_App::gRegularFont ? PF_App::gRegularFont->FontHeight() : 11;
+}
+
+int LineHeight()
+{
+    return PF_App::gRegularFont ? PF_App::gRegularFont->LineToLineHeight() : 14;
+}
+
+// The control unit: 20 pixels at an 11-pixel font.
+int ControlUnit()
+{
+    return Round(static_cast<float>(FontHeight()) / 11.0f * 20.0f);
+}
+
+// The layer's pictures, loaded once for the program's life (controls keep
+// pointers to them). A picture that is missing is drawn as a plain square,
+// without the missing-image alert: the main window must come up whatever
+// the resources hold.
+const PF_image* Picture(const char* name)
+{
+    static std::map<std::string, std::unique_ptr<PF_BaseImage>> images;
+    std::unique_ptr<PF_BaseImage>& image = images[name];
+    if (image)
+        return image.get();
+    image = std::make_unique<PF_BaseImage>();
+    if (PF_App::gApp && PF_App::gApp->LoadResourceImage(name, false, image.get(), nullptr))
+        return image.get();
+    constexpr int kPlaceholderSize = 16;
+    if (image->Initialize(kPlaceholderSize, kPlaceholderSize, 32) == PF_BaseImage::kOK)
+        PF_ImageOps::Clear(image.get(), PF_ColorOps::WidgetShadow);
+    return image.get();
+}
+
+const char* Text(const char* request)
+{
+    if (PF_App::gApp)
+        return PF_App::gApp->AppString(request);
+    const char* equals = strchr(request, '=');
+    return equals ? equals + 1 : request;
+}
+
+// The codes the layer observes, in the order it registers them.
+constexpr int kObservedCodes[] = {-100990, -100989, -100988, -100987, -100985, -100975, -100972, -100968, -100955};
+
+}  // namespace
+
+MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
+{
+    SetLocation(rect.left, rect.top);
+    SetShape(rect.right - rect.left + 1, rect.bottom - rect.top + 1);
+    SetupMenubar();
+    BuildDockingGroups();
+    BuildTopBar();
+    BuildStatusBar();
+    BuildBottomBar();
+    OnFileClose();
+    BindShortcutActions();
+    ObserveNotifications();
+}
+
+MainLayer::~MainLayer()
+{
+    if (fTimerId != 0 && Window())
+        Window()->KillTimer(fTimerId);
+    if (PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr; manager && manager->fRoot) {
+        manager->fBatchRegistration = true;
+        PF_KeyBindingManager::UnregisterHandler(this, manager->fRoot);
+        manager->fBatchRegistration = false;
+        manager->UpdateKeyLists();
+    }
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
+    if (ZavoGlobals::ShowPlayContolsAndViewSettings)
+        RemoveChild(fBottomBar);
+    delete fBottomBar;
+    if (fMenuBar && std::find(Views().begin(), Views().end(), fMenuBar) != Views().end())
+        RemoveChild(fMenuBar);
+    delete fMenuBar;
+}
+
+const char* MainLayer::ClassName() const { return "MainLayer"; }
+
+bool MainLayer::IsSubClassOf(const char* name) const
+{
+    return (name && strcmp(name, "MainLayer") == 0) || PF_Layer::IsSubClassOf(name);
+}
+
+ZavoWnd* MainLayer::DocumentWindow() const
+{
+    return dynamic_cast<ZavoWnd*>(Window());
+}
+
+// --- Construction ---
+
+// The first rows hold the menu bar: the content starts below it.
+void MainLayer::BuildDockingGroups()
+{
+    for (ZavoDockingGroup** group : {&fToolGroupTabs, &fStyleGroupTabs, &fLayerGroupTabs}) {
+        const unsigned follow = group == &fToolGroupTabs   ? FOLLOW_LEFT | FOLLOW_TOP
+                                : group == &fStyleGroupTabs ? FOLLOW_TOP | FOLLOW_RIGHT
+                                                            : FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
+        *group = new ZavoDockingGroup(follow);
+        AddChild(*group);
+        (*group)->MoveTo(ZavoDockingGroup::kParked, ZavoDockingGroup::kParked);
+        (*group)->OnFrameChange();
+    }
+}
+
+void MainLayer::BuildTopBar()
+{
+    const int top = fMenuBar ? fMenuBar->Height() : 0;
+    fTopBar = new MainLayerBar(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT, true);
+    AddChild(fTopBar);
+    fTopBar->MoveTo(0, top);
+    fTopBar->OnFrameChange();
+    fTopBar->SetShape(Width(), Round(static_cast<float>(ControlUnit()) * 1.222f) + 8);
+    fLibraryButton = new PF_Button(Picture("library"), Text("/Windows/MainLayer/Library=Library"), false, 3870, false,
+                                   FOLLOW_TOP | FOLLOW_RIGHT);
+    fTopBar->AddChild(fLibraryButton);
+    fLibraryButton->MoveTo(fTopBar->Width() - fLibraryButton->Width() - 9,
+                           fTopBar->Height() / 2 - fLibraryButton->Height() / 2);
+    fLibraryButton->OnFrameChange();
+}
+
+void MainLayer::BuildStatusBar()
+{
+    const int lh = LineHeight();
+    const int height = lh + lh / 4;
+    const bool atTop = ZavoGlobals::TopStatusBar;
+    fStatusBar = new MainLayerStatusBar(FOLLOW_LEFT | FOLLOW_RIGHT | (atTop ? FOLLOW_TOP : FOLLOW_BOTTOM));
+    AddChild(fStatusBar);
+    fStatusBar->MoveTo(0, atTop ? fTopBar->Frame().bottom + 1 : Height() - height);
+    fStatusBar->OnFrameChange();
+    fStatusBar->SetShape(Width(), height);
+}
+
+void MainLayer::BuildBottomBar()
+{
+    const int u = ControlUnit();
+    fBottomBar = new MainLayerBar(FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM, false);
+    if (ZavoGlobals::ShowPlayContolsAndViewSettings)
+        AddChild(fBottomBar);
+    const int height = u + 4;
+    const int top = ZavoGlobals::TopStatusBar ? Height() - height - 1 : fStatusBar->Frame().top - height;
+    fBottomBar->MoveTo(0, top);
+    fBottomBar->OnFrameChange();
+    fBottomBar->SetShape(Width(), height);
+
+    fQualityButton = new PF_PopupDialog(Text("/Windows/MainLayer/DisplayQuality=Display Quality"), false, 0, 0,
+                                        FOLLOW_TOP | FOLLOW_RIGHT);
+    fBottomBar->AddChild(fQualityButton);
+    fQualityButton->MoveTo(fBottomBar->Width() - fQualityButton->Width() - 1, 3);
+    fQualityButton->OnFrameChange();
+
+    fShowCurvesCheck = new PF_CheckBox("", 3011, FOLLOW_TOP | FOLLOW_RIGHT,
+                                       Text("/Windows/MainLayer/ShowCurves=Show Curves"));
+    fCurvesPicture = new PF_Button(Picture("paths"), "", false, 0, false, FOLLOW_TOP | FOLLOW_RIGHT);
+    fBottomBar->AddChild(fShowCurvesCheck);
+    fBottomBar->AddChild(fCurvesPicture);
+    const int checkLeft = fQualityButton->Frame().left - (fCurvesPicture->Width() - 1) -
+                          (fShowCurvesCheck->Width() - 1) - 6;
+    fShowCurvesCheck->MoveTo(checkLeft, 3);
+    fShowCurvesCheck->OnFrameChange();
+    fCurvesPicture->MoveTo(fShowCurvesCheck->Frame().right,
+                           fBottomBar->Height() / 2 - fCurvesPicture->Height() / 2 + 1);
+    fCurvesPicture->OnFrameChange();
+    fShowCurvesCheck->SetValue((ZavoGlobals::QualityFlags & 2) != 0, false, false);
+
+    const PF_image* normal = Picture("tools_viewports");
+    fViewportBar = new PF_ToolBar(normal, Picture("tools_viewports_down"), Picture("tools_viewports_disabled"),
+                                  Picture("tools_viewports_over"), FOLLOW_TOP | FOLLOW_RIGHT);
+    fViewportBar->SetGrid(4, 1);
+    const char* tips[] = {"/Windows/MainLayer/SingleView=Single view",
+                          "/Windows/MainLayer/SideBySideView=Side-by-side",
+                          "/Windows/MainLayer/OverUnderView=Over-under", "/Windows/MainLayer/FourWayView=Four-way"};
+    for (int i = 0; i < 4; ++i)
+        fViewportBar->SetButton(i, 0, kFirstLayoutButton + i, Text(tips[i]), PF_ToolBar::kRadio);
+    fViewportBar->SetButtonOn(kFirstLayoutButton, true);
+    fBottomBar->AddChild(fViewportBar);
+    const PF_Point barSize = fViewportBar->PreferredSize();
+    fViewportBar->SetShape(barSize.x, barSize.y);
+    fViewportBar->MoveTo(checkLeft - (barSize.x - 1) - 9, fBottomBar->Height() / 2 - barSize.y / 2);
+    fViewportBar->OnFrameChange();
+    BuildPlaybackRow();
+}
+
+void MainLayer::BuildPlaybackRow()
+{
+    fPlaybackBar = new PF_LayoutView(0, 1, PF_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP);
+    const struct {
+        const char* image;
+        const char* tip;
+        int command;
+        int alternate;
+    } kButtons[] = {
+        {"prev_key", "/Controls/Playback/PreviousKeyframe=Previous Keyframe", 1100, 1111},
+        {"rewind", "/Controls/Playback/Rewind=Rewind", 1101, 0},
+        {"step_back", "/Controls/Playback/StepBack=Step Back", 1102, 0},
+        {"play", "/Controls/Playback/PlayStop=Play/Stop", 1104, 3128},
+        {"step_forward", "/Controls/Playback/StepForward=Step Forward", 1105, 0},
+        {"forward", "/Controls/Playback/JumpToEnd=Jump To End", 1106, 0},
+        {"next_key", "/Controls/Playback/NextKeyframe=Next Keyframe", 1107, 1112},
+    };
+    for (const auto& entry : kButtons) {
+        auto* button = new PF_Button(Picture(entry.image), Text(entry.tip), false, entry.command, false,
+                                     FOLLOW_LEFT | FOLLOW_TOP);
+        if (entry.alternate)
+            button->SetAlternateMessage(entry.alternate);
+        fPlaybackBar->AddChildWithOptions(button, ALIGN_CENTER, 0);
+    }
+    fPlaybackBar->AddChild(new PF_PadView(PF_Point(8, 1)));
+    fPlaybackBar->AddChildWithOptions(
+        new PF_StaticText(Text("/Controls/Playback/Frame=Frame"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
+    fFrameField = new PF_TextControl(0, "00:00:00:00", 3001, kTimeCodeField, FOLLOW_LEFT | FOLLOW_TOP);
+    fFrameField->SetValue("", false, false);
+    fPlaybackBar->AddChildWithOptions(fFrameField, ALIGN_CENTER, 0);
+    fPlaybackBar->AddChild(new PF_PadView(PF_Point(2, 1)));
+    fPlaybackBar->AddChildWithOptions(
+        new PF_StaticText(Text("/Controls/Playback/Of=of"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
+    fEndFrameField = new PF_TextControl(0, "00:00:00:00", 3002, kTimeCodeField, FOLLOW_LEFT | FOLLOW_TOP);
+    fEndFrameField->SetValue("", false, false);
+    fPlaybackBar->AddChildWithOptions(fEndFrameField, ALIGN_CENTER, 0);
+    fPlaybackBar->AddChild(new PF_PadView(PF_Point(8, 1)));
+    fPlaybackBar->AddChildWithOptions(new PF_Button(Picture("nomute"), Text("/Controls/Playback/Mute=Mute"), false,
+                                                    3387, false, FOLLOW_LEFT | FOLLOW_TOP),
+                                      ALIGN_CENTER, 0);
+    fPlaybackBar->DoLayout();
+    const PF_Point size = fPlaybackBar->PreferredSize();
+    fPlaybackBar->SetShape(size.x, size.y);
+    fBottomBar->AddChild(fPlaybackBar);
+    fPlaybackBar->MoveTo(1, fBottomBar->Height() / 2 - size.y / 2 + 1);
+    fPlaybackBar->OnFrameChange();
+}
+
+// The shortcut-only actions send this layer their commands; an action the
+// loaded set lacks is skipped.
+void MainLayer::BindShortcutActions()
+{
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    if (!manager || !manager->fRoot)
+        return;
+    const struct {
+        const char* action;
+        int command;
+    } kActions[] = {
+        {"/Windows/MainLayer/ReloadToolsAndBrushes", 3016},
+        {"/Windows/MainLayer/ActivatePreviousTool", 3019},
+        {"/Windows/MainLayer/CurrentEditView/RotateViewLeft", 3017},
+        {"/Windows/MainLayer/CurrentEditView/RotateViewRight", 3018},
+        {"/Windows/MainLayer/StepBackInterval", 3020},
+        {"/Windows/MainLayer/StepForwardInterval", 3021},
+        {"/Windows/MainLayer/NewFrame", 3007},
+        {"/Windows/MainLayer/DuplicateFrame", 3009},
+        {"/Windows/MainLayer/DeleteFrame", 3008},
+    };
+    Text("/Windows/MainLayer/NewFrame=New Frame");
+    Text("/Windows/MainLayer/DuplicateFrame=Duplicate Frame");
+    Text("/Windows/MainLayer/DeleteFrame=Delete Frame");
+    manager->fBatchRegistration = true;
+    for (const auto& entry : kActions) {
+        if (PF_KeyBinding* binding = PF_KeyBindingManager::BindingForAction(entry.action, *manager->fRoot)) {
+            binding->fHandler = this;
+            binding->fWhat = entry.command;
+            binding->fOnKeyDown = true;
+        }
+    }
+    manager->fBatchRegistration = false;
+    manager->UpdateKeyLists();
+}
+
+void MainLayer::ObserveNotifications()
+{
+    for (int code : kObservedCodes)
+        PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
+}
+
+// Edit Keyboard Shortcuts follows Preferences in the native menus.
+void MainLayer::AttachedToWindow()
+{
+    if (fMenuBar && fMenuBar->ApplicationItems().empty())
+        fMenuBar->AddApplicationItem(Text("/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."), 3267);
+    PF_Layer::AttachedToWindow();
+}
+
+// --- Commands ---
+
+void MainLayer::HandleMessage(PF_Message* message)
+{
+    const int what = message->fWhat;
+    if (what >= 21400 && what <= 21599) {
+        RunToolCommand(message);
+        return;
+    }
+    if (what >= -40000 && what <= -30000) {
+        RunToolCommand(message);
+        return;
+    }
+    switch (what) {
+    case 1000:
+        UpdateMenus();
+        if (fCurView)
+            SetFocus(fCurView);
+        return;
+    case 1002:
+        for (ZavoView* view : fViews) {
+            if (view && view != fCurView)
+                view->DrawMe();
+        }
+        return;
+    case 1004:
+        if (fDoc)
+            fLastReactedFrame = fDoc->CurrentFrame();
+        for (ZavoView* view : fViews) {
+            if (view)
+                view->DrawMe();
+        }
+        return;
+    case 1103:
+        fPlaying = false;
+        fStopRequested = false;
+        return;
+    case 3003:
+    case 3004:
+    case 3005:
+    case 3006:
+        if (fDoc) {
+            CreateViewports(what - kFirstLayoutButton + 1, false, false);
+            SelectLayoutButton(fLayout);
+        }
+        return;
+    case 3620:
+        SendMessage(3681);
+        return;
+    case 3621:
+    case 3649:
+        if (fCurView)
+            fCurView->ResetView(what == 3621 ? 2 : 0);
+        return;
+    default:
+        PF_Layer::HandleMessage(message);
+    }
+}
+
+// One-click tools run at once; the tool-option range goes to the current tool.
+void MainLayer::RunToolCommand(PF_Message* message)
+{
+    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
+    ScriptManager* scripts = app ? app->fScriptManager.get() : nullptr;
+    if (!scripts || !fDoc)
+        return;
+    ToolScript* tool = fCurTool;
+    if (message->fWhat >= 21400) {
+        const std::vector<ToolScript*>& palette = ZavoGlobals::BeginnerMode ? scripts->BeginnerPalette()
+                                                                            : scripts->Palette();
+        const size_t index = static_cast<size_t>(message->fWhat - 21400);
+        tool = index < palette.size() ? palette[index] : nullptr;
+    }
+    if (!tool)
+        return;
+    ScriptInterface context(fDoc, fCurView);
+    scripts->CallMethod(tool->fTableName.Buffer(), message->fWhat >= 21400 ? "Run" : "HandleMessage", context);
+}
+
+void MainLayer::UpdateMenus()
+{
+    if (!fMenuBar)
+        return;
+    for (int layout = 1; layout <= 4; ++layout) {
+        if (PF_MenuItem* item = fMenuBar->FindItem(kFirstLayoutButton + layout - 1))
+            item->fChecked = fDoc && fLayout == layout;
+    }
+}
+
+// --- Viewports ---
+
+int MainLayer::ViewportCount(int layout)
+{
+    return layout == 2 || layout == 3 ? 2 : (layout == 4 ? 4 : 1);
+}
+
+PF_Rect MainLayer::ViewportBounds() const
+{
+    int top = fTopBar->Frame().bottom + 1;
+    if (ZavoGlobals::TopStatusBar)
+        top = fStatusBar->Frame().bottom + 1;
+    int bottom = ZavoGlobals::TopStatusBar ? Height() - 1 : fStatusBar->Frame().top - 1;
+    if (ZavoGlobals::ShowPlayContolsAndViewSettings)
+        bottom = fBottomBar->Frame().top - 1;
+    return PF_Rect(0, top, Width() - 1, std::max(top, bottom));
+}
+
+void MainLayer::RemoveViewports()
+{
+    fCurView = nullptr;
+    for (ZavoView*& view : fViews) {
+        if (!view)
+            continue;
+        RemoveChild(view);
+        delete view;
+        view = nullptr;
+    }
+    fCurView = nullptr;
+}
+
+void MainLayer::CreateViewports(int layout, bool keepDrawingOff, bool)
+{
+    RemoveViewports();
+    if (!fDoc)
+        return;
+    fLayout = layout >= 1 && layout <= 4 ? layout : 1;
+    fDoc->fViewportViews.fill(nullptr);
+    fDoc->fCurView = nullptr;
+    const PF_Rect bounds = ViewportBounds();
+    PlaceViewports(PF_Point(bounds.left + (bounds.right - bounds.left + 1) / 2,
+                            bounds.top + (bounds.bottom - bounds.top + 1) / 2));
+    for (ZavoView* view : fViews) {
+        if (view && keepDrawingOff)
+            view->fDrawingEnabled = false;
+    }
+    fCurView = fViews[0];
+}
+
+// The viewports of the layout around the divider point: left or top parts
+// end just before it.
+void MainLayer::PlaceViewports(PF_Point divider)
+{
+    const PF_Rect b = ViewportBounds();
+    const int count = ViewportCount(fLayout);
+    fDivider = divider;
+    PF_Rect frames[kMaxViews];
+    const int x = std::clamp(divider.x, b.left + 1, b.right), y = std::clamp(divider.y, b.top + 1, b.bottom);
+    switch (fLayout) {
+    case 2:
+        frames[0] = PF_Rect(b.left, b.top, x - 1, b.bottom);
+        frames[1] = PF_Rect(x, b.top, b.right, b.bottom);
+        break;
+    case 3:
+        frames[0] = PF_Rect(b.left, b.top, b.right, y - 1);
+        frames[1] = PF_Rect(b.left, y, b.right, b.bottom);
+        break;
+    case 4:
+        frames[0] = PF_Rect(b.left, b.top, x - 1, y - 1);
+        frames[1] = PF_Rect(x, b.top, b.right, y - 1);
+        frames[2] = PF_Rect(b.left, y, x - 1, b.bottom);
+        frames[3] = PF_Rect(x, y, b.right, b.bottom);
+        break;
+    default:
+        frames[0] = b;
+    }
+    for (int i = 0; i < count; ++i) {
+        auto slot = static_cast<size_t>(i);
+        if (fViews[slot]) {
+            fViews[slot]->MoveTo(frames[i].left, frames[i].top);
+            fViews[slot]->OnFrameChange();
+            fViews[slot]->SetShape(frames[i].right - frames[i].left + 1, frames[i].bottom - frames[i].top + 1);
+            continue;
+        }
+        const bool left = frames[i].left == b.left, right = frames[i].right == b.right;
+        const bool top = frames[i].top == b.top, bottom = frames[i].bottom == b.bottom;
+        const unsigned follow = (left ? FOLLOW_LEFT : 0u) | (right ? FOLLOW_RIGHT : 0u) | (top ? FOLLOW_TOP : 0u) |
+                                (bottom ? FOLLOW_BOTTOM : 0u);
+        fViews[slot] = new ZavoView(frames[i], fDoc, follow, count > 1);
+        AddChild(fViews[slot]);
+    }
+}
+
+void MainLayer::ResizeViewPorts(PF_Point divider, int mode)
+{
+    PF_Point point = fDivider;
+    if (mode & 1)
+        point.x = divider.x;
+    if (mode & 2)
+        point.y = divider.y;
+    PlaceViewports(point);
+}
+
+void MainLayer::SelectLayoutButton(int layout)
+{
+    for (int i = 0; i < 4; ++i)
+        fViewportBar->SetButtonOn(kFirstLayoutButton + i, i + 1 == layout);
+}
+
+void MainLayer::EnableViewControls(bool enable)
+{
+    fQualityButton->Enable(enable);
+    for (int i = 0; i < 4; ++i)
+        fViewportBar->SetButtonEnabled(kFirstLayoutButton + i, enable);
+}
+
+// --- Tools ---
+
+void MainLayer::ActivateTool(ToolScript* tool)
+{
+    fCurTool = tool;
+    for (ZavoView* view : fViews) {
+        if (view)
+            view->fTool = tool;
+    }
+    if (fDoc)
+        fDoc->fCurrentTool = tool ? tool->fTableName : PF_String();
+}
+
+void MainLayer::ActivateToolByName(const char* name)
+{
+    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
+    if (!app || !app->fScriptManager || !name || !*name)
+        return;
+    for (const auto& tool : app->fScriptManager->ToolScripts()) {
+        if (!tool->fSpacer && tool->fTableName == name) {
+            ActivateTool(tool.get());
+            return;
+        }
+    }
+}
+
+void MainLayer::OnLayerChange()
+{
+    UpdateMenus();
+}
+
+// --- Docking groups ---
+
+ZavoDockingGroup* MainLayer::DockingGroup(const char* groupName) const
+{
+    if (!groupName)
+        return nullptr;
+    if (strcmp(groupName, kToolGroup) == 0)
+        return fToolGroupTabs;
+    if (strcmp(groupName, kStyleGroup) == 0)
+        return fStyleGroupTabs;
+    if (strcmp(groupName, kLayerGroup) == 0)
+        return fLayerGroupTabs;
+    return nullptr;
+}
+
+void MainLayer::ActivateDockingGroupTab(PF_View* panel, const char* groupName)
+{
+    ZavoDockingGroup* group = DockingGroup(groupName);
+    if (!panel || !group)
+        return;
+    const int index = group->PageIndex(panel);
+    if (index >= 0)
+        group->ActivateTab(index);
+}
+
+// Only a group showing two tabs or more is switched.
+void MainLayer::ActivateDockingGroupTab(const char* groupName, const PF_String& className)
+{
+    ZavoDockingGroup* group = DockingGroup(groupName);
+    if (!group)
+        return;
+    const int n = std::min(static_cast<int>(group->Children().size()), group->CountTabs());
+    if (n < 2)
+        return;
+    for (int i = 0; i < n; ++i) {
+        if (className == group->Children()[static_cast<size_t>(i)]->ClassName()) {
+            group->ActivateTab(i);
+            return;
+        }
+    }
+}
+
+PF_View* MainLayer::ActiveViewForDockingGroup(const char* groupName) const
+{
+    const ZavoDockingGroup* group = DockingGroup(groupName);
+    return group ? group->Page(group->CurrentTab()) : nullptr;
+}

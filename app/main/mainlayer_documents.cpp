@@ -1,0 +1,136 @@
+// MainLayer: the current document and the entries of the open documents in
+// the View menu.
+#include "mainlayer.h"
+
+#include "mainlayerbar.h"
+#include "pf_app.h"
+#include "pf_imagecache.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_popupdialog.h"
+#include "pf_toolbar.h"
+#include "pf_wnd.h"
+#include "zavodoc.h"
+#include "zavopanel.h"
+#include "zavoview.h"
+#include "zavownd.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDocumentChanged = -100999;
+
+void PostDocumentChanged(ZavoDoc* doc)
+{
+    PF_Message notice(kDocumentChanged);
+    notice.SetPtr("ZavoDoc", doc);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+}
+
+const char* UntitledText()
+{
+    return PF_App::gApp ? PF_App::gApp->AppString("/Menus/Window/Untitled=(Untitled)") : "(Untitled)";
+}
+
+}  // namespace
+
+void MainLayer::OnFileOpen(ZavoDoc* doc)
+{
+    PF_ImageCache::Instance()->Purge();
+    SelectLayoutButton(1);
+    fDoc = doc;
+    fPlaybackUsesPhysics = false;
+    fPlaybackFps = doc->Fps();
+    fPlaybackEndFrame = doc->EndFrame();
+    fPlaying = false;
+    fStopRequested = false;
+    CreateViewports(1, false, false);
+    EnableViewControls(true);
+    InitBackground();
+    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    OnLayerChange();
+    fLastReactedFrame = 0;
+    SendMessage(1006);
+    SendMessage(1004);
+    PostDocumentChanged(fDoc);
+    SetMouseMovedView(nullptr);
+}
+
+void MainLayer::OnFileClose()
+{
+    SendMessage(1103);
+    fStatusBar->SetTextLeft("");
+    fStatusBar->SetTextRight("");
+    RemoveViewports();
+    EnableViewControls(false);
+    PostDocumentChanged(nullptr);
+    if (fDoc) {
+        fDoc = nullptr;
+        fPlaybackUsesPhysics = false;
+        fPlaybackEndFrame = 1;
+        InitBackground();
+        Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    }
+    SendMessage(1000);
+}
+
+// Where the entry of the document at `index` stands among the entries: its
+// tab's position when the window has a tabs panel, else the index.
+int MainLayer::EntryPlace(int index) const
+{
+    ZavoWnd* window = DocumentWindow();
+    ZavoDocumentTabsPanel* tabs = window ? window->fDocumentTabWnd : nullptr;
+    if (!tabs)
+        return index;
+    ZavoDoc* doc = window->DocumentAt(index);
+    const int position = doc ? tabs->DocumentPosition(doc) : -1;
+    return position < 0 ? -1 : tabs->TabShowing(position);
+}
+
+void MainLayer::HandleDocumentAdded(ZavoDoc* doc, int number)
+{
+    if (number > kMaxDocumentEntries)
+        return;
+    if (number == 1)
+        fViewMenu->AddItem("", 0, 0, 0, "");
+    const char* text = doc->Name().IsEmpty() ? UntitledText() : doc->Name().Buffer();
+    const int first = fViewMenu->CountItems() - (number - 1);
+    const int place = EntryPlace(number - 1);
+    fViewMenu->InsertItem(first + place, text, 0, kFirstDocumentEntry + number - 1, 0, "");
+    RebuildMainMenu();
+}
+
+// Only real entries count: documents beyond the first 48 have none, so the
+// entry is found by its command among the items after the separator that
+// follows "Show Document Tabs", wherever the tabs put it. `remaining` is not
+// needed for that.
+void MainLayer::HandleDocumentRemoved(int index, int)
+{
+    if (index >= kMaxDocumentEntries)
+        return;
+    int first = -1;
+    for (int i = 0; i < fViewMenu->CountItems(); ++i) {
+        if (fViewMenu->ItemAt(i)->fCommand == kShowDocumentTabs)
+            first = i + 2;
+    }
+    int position = -1;
+    for (int i = std::max(first, 0); first >= 0 && i < fViewMenu->CountItems(); ++i) {
+        if (fViewMenu->ItemAt(i)->fCommand == kFirstDocumentEntry + index)
+            position = i;
+    }
+    if (position < 0)
+        return;
+    fViewMenu->RemoveItem(position);
+    if (fViewMenu->CountItems() == first) {
+        fViewMenu->RemoveItem(first - 1);  // the separator before the entries
+    } else {
+        for (int i = first; i < fViewMenu->CountItems(); ++i) {
+            PF_MenuItem* item = fViewMenu->ItemAt(i);
+            if (item->fCommand > kFirstDocumentEntry + index)
+                --item->fCommand;
+        }
+    }
+    RebuildMainMenu();
+}

@@ -1,0 +1,74 @@
+#pragma once
+#include "pf_string.h"
+
+class PF_View;
+class ZavoDoc;
+
+// What the document window asks of the panels and windows that work on its
+// current document (timeline, layers, tools, style, actions, library, switch
+// selection, document tabs, export windows). Each panel implements what its
+// kind is asked; the window owns none of them: Close makes a panel store its
+// shape and go.
+class ZavoPanel {
+public:
+    virtual ~ZavoPanel() = default;
+
+    // The panel shows `doc` (null: none); `binding` is true when the window
+    // binds a document, false when it unbinds or rebinds.
+    virtual void SetDoc(ZavoDoc* doc, bool binding) = 0;
+    // The panel's refresh command: 1006 for every panel, 1007 the timeline's
+    // refresh after a change of keys, 1014 the layers panel's.
+    virtual void Refresh(int command) = 0;
+    virtual bool CloseOK() { return true; }
+    virtual void Close() = 0;
+    // The panel as a docked or floating view, when it is one.
+    virtual PF_View* View() { return nullptr; }
+};
+
+// The timeline panel.
+class ZavoTimelinePanel : public ZavoPanel {
+public:
+    // Adds a key of the row kind that the identifier (10000 to 10134) selects.
+    virtual void AddKey(int what) = 0;
+    virtual bool IsKeyframePanelOpen() const = 0;
+    virtual bool IsDocked() const = 0;
+    virtual int Height() const = 0;
+};
+
+// The layers panel and what the view state keeps of it.
+class ZavoLayersPanel : public ZavoPanel {
+public:
+    virtual bool IsLayerCompsOpen() const = 0;
+    virtual PF_String FilterText() const = 0;
+    virtual void SetFilterText(const char* text) = 0;
+    virtual bool FilterToggle() const = 0;
+    virtual void SetFilterToggle(bool on) = 0;  // then applies it (its command 5087)
+    // The active column's identifier; a table without one makes "Name" active.
+    virtual PF_String ActiveColumn() = 0;
+    virtual void SetActiveColumn(const char* identifier) = 0;
+};
+
+// The content library panel.
+class ZavoLibraryPanel : public ZavoPanel {
+public:
+    virtual void DocumentAdded(ZavoDoc* doc, double openTime) = 0;
+    virtual void DocumentRemoved(ZavoDoc* doc) = 0;
+};
+
+// The document tabs panel: its own list of documents (in the order they were
+// added, at most 64) and its tab bar, whose tabs show positions of that list.
+class ZavoDocumentTabsPanel : public ZavoPanel {
+public:
+    virtual void AddDocument(ZavoDoc* doc) = 0;
+    virtual void RemoveDocument(ZavoDoc* doc) = 0;
+    // The document's position in the panel's list, -1 when it has none.
+    virtual int DocumentPosition(ZavoDoc* doc) const = 0;
+    // The tab that shows list position `position`, -1 when none does.
+    virtual int TabShowing(int position) const = 0;
+    virtual void ActivateTab(int tab) = 0;
+    virtual void MoveTab(int from, int to) = 0;
+    virtual void SetTabLabel(int tab, const char* label) = 0;
+    virtual bool ShowsExcessTabsMenu() const = 0;
+    virtual int VisibleTabs() const = 0;
+    virtual int Height() const = 0;
+};

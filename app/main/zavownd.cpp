@@ -1,0 +1,344 @@
+#include "zavownd.h"
+
+#include "mainlayer.h"
+#include "mainlayerbar.h"
+#include "pf_checkbox.h"
+#include "pf_app.h"
+#include "pf_filelister.h"
+#include "pf_font.h"
+#include "pf_layer.h"
+#include "pf_layoutview.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_pathmodifiednotifier.h"
+#include "pf_popupdialog.h"
+#include "pf_screen.h"
+#include "pf_toolbar.h"
+#include "scriptmanager.h"
+#include "zavo.h"
+#include "zavodockinggroup.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+#include "zavopanel.h"
+#include "zavoview.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kMaxSize = 8192;
+constexpr int kAutosaveTick = 1501;
+
+const char* Text(const char* request)
+{
+    if (PF_App::gApp)
+        return PF_App::gApp->AppString(request);
+    const char* equals = strchr(request, '=');
+    return equals ? equals + 1 : request;
+}
+
+int ViewWidth(const PF_View* view)
+{
+    return view ? view->Width() : 0;
+}
+
+bool IsRegularFile(const PF_Path& path)
+{
+    struct stat info;
+    return stat(path.Buffer(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
+    : PF_Wnd(gZavoAppName.IsEmpty() ? "Zavo" : gZavoAppName.Buffer(), frame, true, 0, nullptr), fApp(app)
+{
+    fLocationKey = "ZavoWnd";
+    fShapeKey = "ZavoWnd";
+    fUntitledName = Text("/Windows/Main/Untitled=Untitled");
+    if (PF_App::gApp) {
+        fAutosaveDir = PF_App::gApp->PrefsDir();
+        fAutosaveDir.Append("Autosave");
+        fAutosaveDir.CreateDir(false, true);
+    }
+    fActivityWatch.Start();
+}
+
+ZavoWnd::~ZavoWnd()
+{
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
+    PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
+    // The layer's views point at the documents: they go first.
+    while (LayerCount() > 0)
+        RemoveLayer(LayerAt(LayerCount() - 1));
+    delete fMainLayer;
+    fMainLayer = nullptr;
+    fDocs.clear();
+    DeleteAutosaves();
+    if (fApp)
+        fApp->WindowGone(this);
+}
+
+const char* ZavoWnd::ClassName() const { return "ZavoWnd"; }
+
+bool ZavoWnd::IsSubClassOf(const char* name) const
+{
+    return (name && strcmp(name, "ZavoWnd") == 0) || PF_Wnd::IsSubClassOf(name);
+}
+
+void ZavoWnd::Show()
+{
+    PF_Wnd::Show();
+}
+
+MainLayer* ZavoWnd::MakeMainLayer(PF_Rect rect)
+{
+    return new MainLayer(rect);
+}
+
+// The first Show builds the content: the scripts, then the main layer over
+// the whole content area.
+void ZavoWnd::OnCreate()
+{
+    PF_Wnd::OnCreate();
+    FitToFirstScreen();
+    if (fApp && fApp->fScriptManager) {
+        PF_Path factory = fApp->FactorySupportDir();
+        factory.Append("Scripts");
+        const PF_Path user = fApp->UserSupportFilesFolder("scripts");
+        fApp->fScriptManager->SetScriptFolders(factory.Buffer(), user.Buffer());
+        fApp->fScriptManager->ReloadScripts();
+    }
+    const PF_Rect content = ContentBounds();
+    fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
+    AddLayer(fMainLayer, false, false, false);
+}
+
+// A stored shape larger than the first screen's usable area is clipped to it.
+void ZavoWnd::FitToFirstScreen()
+{
+    PFScreenInfo screen;
+    if (!PF_Screen::ScreenInfoAtIndex(0, &screen))
+        return;
+    const PF_Rect content = ContentBounds();
+    const int width = content.right - content.left + 1, height = content.bottom - content.top + 1;
+    const int usableWidth = screen.visibleFrame.right - screen.visibleFrame.left;
+    const int usableHeight = screen.visibleFrame.bottom - screen.visibleFrame.top;
+    if (width > usableWidth || height > usableHeight)
+        SetContentSize(std::min(width, usableWidth), std::min(height, usableHeight));
+}
+
+void ZavoWnd::AddLayer(PF_Layer* layer, bool popup, bool noActivate, bool titledPopup)
+{
+    PF_Wnd::AddLayer(layer, popup, noActivate, titledPopup);
+    if (!fMainLayer)
+        return;
+    for (ZavoView* view : fMainLayer->fViews) {
+        if (view)
+            view->UILayerChange();
+    }
+}
+
+// --- Closing ---
+
+void ZavoWnd::StorePanelsOpen()
+{
+    if (!PF_App::gApp)
+        return;
+    PF_Message& prefs = PF_App::gApp->fPrefs;
+    prefs.Set("KeyframeDlog_Open", fTimelineWnd && fTimelineWnd->IsKeyframePanelOpen());
+    prefs.Set("StyleWnd_Open", fStyleWnd != nullptr);
+    prefs.Set("LibraryDockingView_Open", fLibraryView != nullptr);
+    prefs.Set("PoseBlendDlog_Open", fPoseBlendDlog != nullptr);
+    prefs.Set("ActionWnd_Open", fActionWnd != nullptr);
+    prefs.Set("LayerCompsView_Open", fLayerWnd && fLayerWnd->IsLayerCompsOpen());
+    prefs.Set("SwitchWnd_Open", fSwitchWnd != nullptr);
+}
+
+// Every document is asked in turn, then the export windows. Both the
+// exporter and the batch export window are asked: a batch that runs must not
+// die with the program unasked.
+bool ZavoWnd::CloseOK()
+{
+    for (int i = 1; i < LayerCount(); ++i) {
+        if (LayerAt(i)->IsModal())
+            return false;
+    }
+    if (IsModal() || fFbxSpinnerWnd)
+        return false;
+    StorePanelsOpen();
+    while (fDoc) {
+        if (!OnFileClose() && fDoc)
+            return false;
+    }
+    while (!fExportWnds.empty()) {
+        if (!fExportWnds.back()->CloseOK())
+            return false;
+        ZavoPanel* window = fExportWnds.back();
+        fExportWnds.pop_back();
+        window->Close();
+    }
+    for (ZavoPanel** window : {&fExporterWnd, &fBatchExportWnd}) {
+        if (*window && !(*window)->CloseOK())
+            return false;
+    }
+    ClosePanel(fExporterWnd);
+    ClosePanel(fBatchExportWnd);
+    return true;
+}
+
+void ZavoWnd::OnClose()
+{
+    ClosePanel(fPoseBlendDlog);
+    ClosePanel(fLayerWnd);
+    ClosePanel(fToolWnd);
+    ClosePanel(fTimelineWnd);
+    ClosePanel(fStyleWnd);
+    ClosePanel(fActionWnd);
+    ClosePanel(fLibraryView);
+    ClosePanel(fAudioRecordingWnd);
+    for (std::vector<ZavoPanel*>* windows : {&fPreviewWnds, &fExportWnds}) {
+        while (!windows->empty()) {
+            ZavoPanel* window = windows->back();
+            windows->pop_back();
+            window->Close();
+        }
+    }
+    ClosePanel(fDocumentTabWnd);
+    ClosePanel(fSwitchWnd);
+    PF_Wnd::OnClose();
+}
+
+// --- Size limits ---
+
+void ZavoWnd::GetMinMaxSize(PF_Point* min, PF_Point* max) const
+{
+    *max = PF_Point(kMaxSize, kMaxSize);
+    if (!fMainLayer) {
+        *min = PF_Point(300, 200);
+        return;
+    }
+    const MainLayer& layer = *fMainLayer;
+    int width = ViewWidth(layer.fPlaybackBar);
+    if (layer.fLayerGroupTabs->CountTabs() > 0)
+        width += 5 + layer.fLayerGroupTabs->Width();
+    width += ViewWidth(layer.fQualityButton) + ViewWidth(layer.fCurvesPicture) +
+             ViewWidth(layer.fShowCurvesCheck) + ViewWidth(layer.fViewportBar) + 40;
+    const PF_Font* small = PF_App::gBoldSmallFont;
+    const int smallLine = small ? small->LineToLineHeight() : 14;
+    int middle = 64;
+    if (layer.fStyleGroupTabs->CountTabs() > 0)
+        middle = std::max(middle, layer.fStyleGroupTabs->Frame().bottom - layer.fStyleGroupTabs->Frame().top -
+                                      smallLine - 2);
+    if (layer.fToolGroupTabs->CountTabs() > 0) {
+        for (int i = 0; i < layer.fToolGroupTabs->CountTabs(); ++i)
+            middle = std::max(middle, layer.fToolGroupTabs->Page(i)->Height());
+    }
+    int height = (fDocumentTabWnd ? fDocumentTabWnd->Height() : 0) + layer.fTopBar->Height() +
+                 (layer.fStatusBar ? layer.fStatusBar->Height() : 0) + middle + smallLine + 3 +
+                 layer.fBottomBar->Height();
+    if (fTimelineWnd && fTimelineWnd->IsDocked())
+        height += 5 + fTimelineWnd->Height();
+    *min = PF_Point(width, height);
+}
+
+// --- Activation and hand-over ---
+
+void ZavoWnd::OnActivateWindow()
+{
+    if (!fDoc)
+        return;
+    bool changed = false;
+    for (int i = 0; i < fDoc->CountLayers(); ++i) {
+        if (ZavoLayer* layer = fDoc->Layer(i))
+            changed = layer->UpdateExternalDependencies(false) || changed;
+    }
+    if (changed)
+        SendMessage(1006);
+    else if (fLayerWnd)
+        fLayerWnd->Refresh(1014);
+    SendMessage(1001);
+}
+
+// Data that does not begin with the marker is not meant for this window. An
+// empty component is passed on: the open reports it as a file it cannot open.
+void ZavoWnd::OnCopyData(const char* data, int length)
+{
+    if (!data || length < 0)
+        return;
+    const std::string text(data, static_cast<size_t>(length));
+    if (text.compare(0, strlen(kOpenFilesMarker), kOpenFilesMarker) != 0)
+        return;
+    size_t end = text.find('\t');
+    while (end != std::string::npos) {
+        const size_t start = end + 1;
+        end = text.find('\t', start);
+        const std::string path = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        OpenFile(path.c_str(), false);
+    }
+}
+
+// --- Start-up services ---
+
+PF_StringList ZavoWnd::AutosaveFiles()
+{
+    PF_StringList files;
+    if (fAutosaveDir.IsEmpty())
+        return files;
+    PF_FileLister lister(fAutosaveDir.Buffer(), false);
+    while (const char* name = lister.GetNextFile()) {
+        PF_Path file(fAutosaveDir);
+        file.Append(name);
+        if (IsRegularFile(file) && PF_String(name).BeginsWith("Autosave"))
+            files.Add(file.Buffer());
+    }
+    return files;
+}
+
+void ZavoWnd::DeleteAutosaves()
+{
+    const PF_StringList files = AutosaveFiles();
+    for (int i = 0; i < files.Count(); ++i)
+        PF_Path(files[i]).DeleteFile();
+}
+
+void ZavoWnd::RenameCurrentDocument(const char* name, bool recovered)
+{
+    if (!fDoc)
+        return;
+    fDoc->SetPath("");
+    fDoc->SetName(name);
+    if (recovered)
+        fDoc->SetDirty();
+    UpdateDocumentTitle(fDoc);
+    SetApplicationTitle(fDoc->Name().Buffer());
+    UpdateAutosavePath();
+}
+
+void ZavoWnd::ShowCurrentDocumentFromStart()
+{
+    if (!fDoc)
+        return;
+    fDoc->SetCurFrame(0, false, kMuteHonoured);
+    SendMessage(1001);
+}
+
+void ZavoWnd::StartAutosaveTimer()
+{
+    if (fAutosaveTimer == 0)
+        fAutosaveTimer = SetTimer(1.0f, this, kAutosaveTick, nullptr);
+}
+
+void ZavoWnd::SendPanelCommand(int command, bool toMainLayer, bool noTabRestore)
+{
+    PF_Message message(command);
+    if (noTabRestore)
+        message.Set("no_tab_restore", true);
+    if (toMainLayer && fMainLayer)
+        fMainLayer->HandleMessage(&message);
+    else
+        HandleMessage(&message);
+}

@@ -1,0 +1,336 @@
+// ZavoWnd: new documents, the current document and closing.
+#include "zavownd.h"
+
+#include "grouplayer.h"
+#include "mainlayer.h"
+#include "meshlayer.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_documentformat.h"
+#include "pf_error.h"
+#include "pf_message.h"
+#include "pf_pathmodifiednotifier.h"
+#include "zavo.h"
+#include "zavodoccontroller.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavorenderoptions.h"
+#include "zavoview.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr int kMaxPixelation = 1024;
+constexpr int kSaveAnswer = 0;
+constexpr int kCancelAnswer = 2;
+
+const char* Text(const char* request)
+{
+    if (PF_App::gApp)
+        return PF_App::gApp->AppString(request);
+    const char* equals = strchr(request, '=');
+    return equals ? equals + 1 : request;
+}
+
+}  // namespace
+
+ZavoDoc* ZavoWnd::DocumentAt(int index) const
+{
+    return index >= 0 && index < DocumentCount() ? fDocs[static_cast<size_t>(index)].get() : nullptr;
+}
+
+OpenDocumentState* ZavoWnd::DocumentState(int index) const
+{
+    return index >= 0 && index < DocumentCount() ? fDocStates[static_cast<size_t>(index)].get() : nullptr;
+}
+
+// --- New documents ---
+
+void ZavoWnd::OnFileNew()
+{
+    if (DocumentCount() >= kMaxDocuments) {
+        PF_DoAlert(this, 1, Text("/Windows/Main/CouldNotCreateNewDocument=A new document could not be created."),
+                   Text("/Windows/Main/MaximumDocumentsOpen=The maximum number of supported documents are open."),
+                   nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
+    if (fDoc)
+        SaveDocumentViewState(true);
+    ++fUntitledCount;
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    fActivityWatch.Start();
+    doc->SetName(UntitledDocumentName().Buffer());
+    InitializeNewDocument(doc.get());
+    AddDocument(doc.release());
+    fLastDocPath = PF_Path();
+}
+
+void ZavoWnd::InitializeNewDocument(ZavoDoc* doc)
+{
+    doc->SetShape(ZavoGlobals::ProjWidth, ZavoGlobals::ProjHeight);
+    doc->SetFps(ZavoGlobals::ProjFPS);
+    doc->SetStartFrame(ZavoGlobals::ProjStart);
+    doc->SetEndFrame(ZavoGlobals::ProjEnd);
+    doc->SetBackCol(ZavoGlobals::ProjBackCol);
+    doc->fDepthOfField = ZavoGlobals::ProjDofEnabled;
+    doc->fFocusDistance = ZavoGlobals::ProjDofDistance;
+    doc->fFocusRange = ZavoGlobals::ProjDofRange;
+    doc->fFocusBlur = ZavoGlobals::ProjDofBlur;
+    doc->SetAllow3D(true);
+    doc->fDepthSort = ZavoGlobals::ProjDepthSort;
+    doc->FullDepthSort();
+    doc->fDistanceSort = ZavoGlobals::ProjDistanceSort;
+    doc->fAntialiasing = ZavoGlobals::ProjAntialiasing;
+    doc->SetNoiseGrain(ZavoGlobals::ProjNoise);
+    doc->fPixelation = std::clamp(ZavoGlobals::ProjPixelation, 0, kMaxPixelation);
+    if (ZavoRenderStyle* style = doc->GlobalRenderStyle()) {
+        style->fFillStyle = ZavoGlobals::ProjRenderStyleFill;
+        style->fLineStyle = ZavoGlobals::ProjRenderStyleLine;
+        style->fLayerStyle = ZavoGlobals::ProjRenderStyleLayer;
+    }
+    auto* layer = new MeshLayer();
+    layer->SetDoc(doc);
+    doc->Root()->AddLayer(layer, true);
+    doc->DepthSort();
+    layer->SetCurFrame(doc->CurrentFrame(), false, kMuteHonoured);
+    layer->SetDoc(doc);
+    layer->SetName("Layer 1");
+    const float height = static_cast<float>(ZavoGlobals::ProjHeight);
+    layer->fNoiseAmp = 6.0f / height;
+    layer->fNoiseScale = 48.0f / height;
+    layer->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
+    doc->SetSelLayer(layer, false, true);
+}
+
+// The base name, and once it is in use the base with the next number.
+PF_String ZavoWnd::UntitledDocumentName()
+{
+    PF_String name = fUntitledName;
+    bool inUse = false;
+    for (const auto& doc : fDocs)
+        inUse = inUse || doc->Name().BeginsWith(fUntitledName.Buffer());
+    if (!inUse) {
+        fUntitledCount = 0;
+    } else if (fUntitledCount != 0) {
+        name += " ";
+        name += fUntitledCount + 1;
+    }
+    name += PF_DocumentFormat::FileExtensionForType(ZavoGlobals::ZavoDocumentFileFormat, true);
+    return name;
+}
+
+// --- Joining, binding and switching ---
+
+void ZavoWnd::AddDocument(ZavoDoc* doc)
+{
+    SetApplicationTitle(doc->Name().Buffer());
+    fDocs.emplace_back(doc);
+    fDoc = doc;
+    fCurDocIndex = DocumentCount() - 1;
+    fDocStates.push_back(std::make_unique<OpenDocumentState>());
+    UpdateAutosavePath();
+    if (fDocumentTabWnd) {
+        fDocumentTabWnd->AddDocument(doc);
+        const int position = fDocumentTabWnd->DocumentPosition(doc);
+        fDocumentTabWnd->ActivateTab(fDocumentTabWnd->TabShowing(position));
+    }
+    if (fMainLayer)
+        fMainLayer->HandleDocumentAdded(doc, DocumentCount());
+    BindDocument(doc);
+    if (fLibraryView)
+        fLibraryView->DocumentAdded(doc, fDocStates.back()->fOpenTime);
+    if (fMainLayer) {
+        fMainLayer->OnFileOpen(doc);
+        fMainLayer->ActivateTool(fLastTool);
+    }
+}
+
+void ZavoWnd::BindDocument(ZavoDoc* doc)
+{
+    for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fLayerWnd), fToolWnd, static_cast<ZavoPanel*>(fTimelineWnd),
+                             fStyleWnd, fActionWnd, fSwitchWnd}) {
+        if (panel)
+            panel->SetDoc(doc, doc != nullptr);
+    }
+}
+
+void ZavoWnd::UnbindDocument()
+{
+    SetApplicationTitle("");
+    for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fLayerWnd), fToolWnd, static_cast<ZavoPanel*>(fTimelineWnd),
+                             fStyleWnd, fActionWnd, fSwitchWnd}) {
+        if (panel)
+            panel->SetDoc(nullptr, false);
+    }
+}
+
+// The autosave worker clears the controller's mark when its write has ended.
+void ZavoWnd::WaitForAutosave() const
+{
+    const ZavoDocController* controller = ZavoDocController::sharedController();
+    while (controller->fAutosaveDocument.load() != nullptr)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void ZavoWnd::StopPlayback()
+{
+    PF_Message stop(1103);
+    if (fMainLayer)
+        fMainLayer->HandleMessage(&stop);
+}
+
+void ZavoWnd::OnFileActivate(int index, bool moveTabToFront)
+{
+    WaitForAutosave();
+    StopPlayback();
+    SaveDocumentViewState(true);
+    if (index < 0 || index >= DocumentCount())
+        return;
+    fDoc = DocumentAt(index);
+    fActivityWatch.Start();
+    fCurDocIndex = index;
+    UpdateAutosavePath();
+    SetApplicationTitle(fDoc->Name().Buffer());
+    if (fDocumentTabWnd) {
+        const int tab = fDocumentTabWnd->TabShowing(fDocumentTabWnd->DocumentPosition(fDoc));
+        if (moveTabToFront && fDocumentTabWnd->ShowsExcessTabsMenu() && tab >= fDocumentTabWnd->VisibleTabs())
+            fDocumentTabWnd->MoveTab(tab, 0);
+        else
+            fDocumentTabWnd->ActivateTab(tab);
+    }
+    BindDocument(fDoc);
+    if (fMainLayer) {
+        fMainLayer->OnFileOpen(fDoc);
+        if (fMainLayer->fViews[0])
+            fMainLayer->fViews[0]->fDrawingEnabled = true;
+    }
+    RestoreDocumentState(index);
+    for (int i = 0; i < fDoc->CountLayers(); ++i) {
+        if (ZavoLayer* layer = fDoc->Layer(i))
+            layer->UpdateExternalDependencies(false);
+    }
+    SendMessage(1001);
+}
+
+// --- Closing ---
+
+// Answers whether the document may go: saved, or the user said not to.
+bool ZavoWnd::AskToSave(ZavoDoc* doc)
+{
+    if (!doc->fDirty)
+        return true;
+    PF_String message(Text("/Windows/Main/SaveChangesToDocumentName=Save changes to the document %s?"));
+    PF_String quoted("\"");
+    quoted += doc->Name();
+    quoted += "\"";
+    message.ReplaceString("%s", quoted.Buffer());
+    const int answer = PF_DoAlert(this, 2, message.Buffer(), nullptr, nullptr, Text("/Strings/Save=Save"),
+                                  Text("/Strings/DontSave=Don't Save"), Text("/Strings/Cancel=Cancel"));
+    if (answer == kCancelAnswer || answer < 0)
+        return false;
+    if (answer != kSaveAnswer)
+        return true;
+    SaveDocumentViewState(false);
+    ZavoDocController* controller = ZavoDocController::sharedController();
+    PF_Error* error = nullptr;
+    if (doc->Path().IsEmpty())
+        controller->saveAs(doc, this, "", nullptr, &error);
+    else
+        controller->saveDocument(doc, this, doc->Path().Buffer(), PF_DocumentFormat::TypeForPath(doc->Path().Buffer()),
+                                 "", false, nullptr, 0, false, &error);
+    delete error;
+    return !doc->fDirty;
+}
+
+bool ZavoWnd::OnFileClose()
+{
+    const int index = fCurDocIndex;
+    int tabPosition = -1;
+    if (fDocumentTabWnd && fDoc)
+        tabPosition = fDocumentTabWnd->TabShowing(fDocumentTabWnd->DocumentPosition(fDoc));
+    StopPlayback();
+    if (fDoc && !AskToSave(fDoc))
+        return false;
+    if (fDoc)
+        PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, 1504, fDoc, nullptr, false);
+    SetApplicationTitle("");
+    UnbindDocument();
+    if (fMainLayer) {
+        fMainLayer->ActivateTool(nullptr);
+        fMainLayer->OnFileClose();
+    }
+    if (!fAutosavePath.IsEmpty()) {
+        PF_Path metadata(fAutosavePath);
+        metadata += ".xmp";
+        fAutosavePath.DeleteFile();
+        metadata.DeleteFile();
+        fAutosavePath = PF_Path();
+    }
+    if (index >= 0 && index < DocumentCount())
+        RemoveDocument(index);
+    fDoc = nullptr;
+    fCurDocIndex = -1;
+    if (index >= 0 && DocumentCount() > 0) {
+        int next = std::min(index, DocumentCount() - 1);
+        if (fDocumentTabWnd && tabPosition >= 0)
+            next = std::min(tabPosition, DocumentCount() - 1);
+        OnFileActivate(next, false);
+        return true;
+    }
+    ClosePanel(fAudioRecordingWnd);
+    return true;
+}
+
+void ZavoWnd::RemoveDocument(int index)
+{
+    std::unique_ptr<ZavoDoc> doc = std::move(fDocs[static_cast<size_t>(index)]);
+    fDocs.erase(fDocs.begin() + index);
+    fDocStates.erase(fDocStates.begin() + index);
+    if (fMainLayer)
+        fMainLayer->HandleDocumentRemoved(index, DocumentCount());
+    if (fDocumentTabWnd)
+        fDocumentTabWnd->RemoveDocument(doc.get());
+    if (fLibraryView)
+        fLibraryView->DocumentRemoved(doc.get());
+    ZavoDocController::sharedController()->closeDocument(doc.get());
+}
+
+// --- Opening (the start-up's and the recent files') ---
+
+void ZavoWnd::OpenFile(const char* path, bool reopen)
+{
+    if (!path)
+        return;
+    for (int i = 0; i < DocumentCount() && !reopen; ++i) {
+        if (DocumentAt(i)->Path() == path) {
+            OnFileActivate(i, true);
+            return;
+        }
+    }
+    if (DocumentCount() >= kMaxDocuments)
+        return;
+    bool checkForUpdates = false;
+    PF_Error* error = nullptr;
+    ZavoDoc* doc = ZavoDocController::sharedController()->openDocumentInternal(PF_Path(path), this, &checkForUpdates,
+                                                                                &error);
+    delete error;
+    if (!doc)
+        return;
+    if (doc->fLoadError) {
+        delete doc;
+        return;
+    }
+    if (fDoc)
+        SaveDocumentViewState(true);
+    ZavoDocController::sharedController()->fDocuments.push_back(doc);
+    fActivityWatch.Start();
+    fLastDocPath = doc->Path();
+    AddDocument(doc);
+    BeginWatchingDocumentPaths(doc);
+    RestoreDocumentState(fCurDocIndex);
+}

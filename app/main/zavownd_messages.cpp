@@ -1,0 +1,107 @@
+// ZavoWnd: the internal messages among the window, its main layer and the
+// canvas views.
+#include "zavownd.h"
+
+#include "mainlayer.h"
+#include "pf_message.h"
+#include "pf_stringlist.h"
+#include "zavopanel.h"
+#include "zavoview.h"
+
+#include <string>
+
+bool ZavoWnd::HandleInternalMessage(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case 1000:
+        if (fMainLayer)
+            fMainLayer->SendMessage(1000);
+        return true;
+    case 1001:
+        RedrawViews();
+        return true;
+    case 1003:
+        if (fMainLayer) {
+            fMainLayer->InitBackground();
+            RedrawViews();
+            fMainLayer->SendMessage(1000);
+        }
+        return true;
+    case 1004:
+    case 1103:
+    case 1105:
+        if (fMainLayer)
+            fMainLayer->HandleMessage(message);
+        return true;
+    case 1005:
+        if (fMainLayer)
+            fMainLayer->OnLayerChange();
+        return true;
+    case 1006:
+        PaletteRedraw(false);
+        return true;
+    case 1008:
+        FocusCurrentView();
+        return true;
+    case 1010:
+        DropFiles(message);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZavoWnd::RedrawViews()
+{
+    if (!fMainLayer)
+        return;
+    for (ZavoView* view : fMainLayer->fViews) {
+        if (view)
+            view->DrawMe();
+    }
+}
+
+void ZavoWnd::PaletteRedraw(bool timeline)
+{
+    for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fLayerWnd), fToolWnd, fStyleWnd, fActionWnd,
+                             static_cast<ZavoPanel*>(fLibraryView), fSwitchWnd, fPoseBlendDlog}) {
+        if (panel)
+            panel->Refresh(1006);
+    }
+    if (fTimelineWnd)
+        fTimelineWnd->Refresh(timeline ? 1007 : 1006);
+}
+
+// The current viewport takes the keyboard focus back, through the layer that holds it.
+void ZavoWnd::FocusCurrentView()
+{
+    ZavoView* view = fMainLayer ? fMainLayer->fCurView : nullptr;
+    if (!view || !view->AcceptsFocus())
+        return;
+    PF_View* top = view;
+    while (top->Parent())
+        top = top->Parent();
+    PF_Layer* layer = top->Layer();
+    if (layer)
+        layer->SetFocus(view);
+    else
+        view->OnFocus(true);
+}
+
+// One file under "path", or "paths1", "paths2" ... up to the first gap.
+void ZavoWnd::DropFiles(PF_Message* message)
+{
+    PF_StringList paths;
+    if (message->HasKey("path")) {
+        paths.Add(message->GetString("path").Buffer());
+    } else {
+        for (int i = 1;; ++i) {
+            const std::string key = "paths" + std::to_string(i);
+            if (!message->HasKey(key.c_str()))
+                break;
+            paths.Add(message->GetString(key.c_str()).Buffer());
+        }
+    }
+    if (paths.Count() > 0 && fMainLayer)
+        fMainLayer->OnFileDrop(paths, PF_Point(0, 0), 0);
+}

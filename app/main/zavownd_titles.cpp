@@ -1,0 +1,108 @@
+// ZavoWnd: the autosave path of the current document, the watching of its
+// media files, and the window and document titles.
+#include "zavownd.h"
+
+#include "pf_app.h"
+#include "pf_documentformat.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_pathmodifiednotifier.h"
+#include "zavo.h"
+#include "grouplayer.h"
+#include "pf_stringlist.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavopanel.h"
+
+#include <cctype>
+#include <memory>
+
+namespace {
+
+constexpr int kLegacyTextType = 20;
+constexpr size_t kMaxIdentifierLength = 64;
+
+// A document's identifier comes from its file: only hexadecimal digits and
+// hyphens may become part of a file name.
+bool IsSafeIdentifier(const PF_String& text)
+{
+    if (text.IsEmpty() || static_cast<size_t>(text.Length()) > kMaxIdentifierLength)
+        return false;
+    for (const char* c = text.Buffer(); *c; ++c) {
+        if (!std::isxdigit(static_cast<unsigned char>(*c)) && *c != '-')
+            return false;
+    }
+    return true;
+}
+
+// The identifier to name the autosave file by; a document whose own is unsafe
+// gets a fresh one.
+PF_String AutosaveIdentifier(ZavoDoc* doc)
+{
+    if (!IsSafeIdentifier(doc->fDocUUID)) {
+        std::unique_ptr<PF_String> fresh(PF_App::UUID_String());
+        doc->fDocUUID = fresh ? *fresh : PF_String("0");
+    }
+    return doc->fDocUUID;
+}
+
+}  // namespace
+
+// "Autosave_<name before its last dot>_<identifier><extension>" in the
+// autosave folder. Neither part may leave that folder: slashes leave the
+// name, and an identifier that is not plain hexadecimal is replaced.
+void ZavoWnd::UpdateAutosavePath()
+{
+    PF_String name("Autosave");
+    if (fDoc) {
+        PF_String base = fDoc->Name().LeftToLast('.');
+        base.ReplaceString("/", "");
+        name += "_";
+        name += base;
+        name += "_";
+        name += AutosaveIdentifier(fDoc);
+    } else {
+        name += fCurDocIndex + 1;
+    }
+    const int format = ZavoGlobals::ZavoDocumentFileFormat;
+    const bool current = format == 1 || format == 3 || format == 10 || format == 12;
+    name += PF_DocumentFormat::FileExtensionForType(current ? format : kLegacyTextType, true);
+    fAutosavePath = fAutosaveDir;
+    fAutosavePath.Append(name.Buffer());
+    if (fAutosavePath.Parent() != fAutosaveDir)
+        fAutosavePath = PF_Path();
+}
+
+void ZavoWnd::BeginWatchingDocumentPaths(ZavoDoc* doc)
+{
+    if (!doc)
+        return;
+    PF_StringList media;
+    doc->Root()->GetAllMediaUsed(&media);
+    for (int i = 0; i < media.Count(); ++i)
+        PF_PathModifiedNotifier::sharedNotifier()->AddWatcher(this, 1504, doc, media[i]);
+}
+
+void ZavoWnd::SetApplicationTitle(const char* title)
+{
+    PF_String text;
+    if (title && *title) {
+        text = title;
+        text += " - ";
+    }
+    text += gZavoAppName.IsEmpty() ? PF_String("Zavo") : gZavoAppName;
+    SetTitle(text.Buffer());
+}
+
+void ZavoWnd::UpdateDocumentTitle(ZavoDoc* doc)
+{
+    PF_Message notice(-100972);
+    notice.SetPtr("ZavoDoc", doc);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    if (!fDocumentTabWnd || !doc)
+        return;
+    const int position = fDocumentTabWnd->DocumentPosition(doc);
+    if (position < 0)
+        return;
+    fDocumentTabWnd->SetTabLabel(fDocumentTabWnd->TabShowing(position), doc->Name().Buffer());
+}

@@ -1,0 +1,202 @@
+// ZavoWnd: the view state of each open document, saved when it stops being
+// current and restored when it becomes current again.
+#include "zavownd.h"
+
+#include "mainlayer.h"
+#include "pf_app.h"
+#include "pf_message.h"
+#include "pf_toolbar.h"
+#include "toolscript.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavopanel.h"
+#include "zavoview.h"
+
+#include <cmath>
+
+namespace {
+
+// The document's outside-view slot that holds the view, else its active one.
+int SlotOf(const ZavoDoc* doc, const ZavoView* view)
+{
+    for (int i = 0; i < ZavoDoc::kViewports; ++i) {
+        if (doc->fViewportViews[static_cast<size_t>(i)] == view)
+            return i;
+    }
+    return doc->fCurViewport;
+}
+
+// The share of the first of two extents, as the single-precision division the
+// stored fractions were always made with.
+float Fraction(int first, int second)
+{
+    if (first + second == 0)
+        return 1.0f;
+    return 1.0f / (static_cast<float>(first + second) / static_cast<float>(first));
+}
+
+}  // namespace
+
+void ZavoWnd::SaveDocumentViewState(bool thenAutosave)
+{
+    if (fCurDocIndex < 0 || !fMainLayer)
+        return;
+    ZavoDoc* doc = DocumentAt(fCurDocIndex);
+    OpenDocumentState* state = DocumentState(fCurDocIndex);
+    if (!doc || !state)
+        return;
+    DocumentViewState& view = doc->fViewState;
+    state->fToolName = fMainLayer->fCurTool ? fMainLayer->fCurTool->fTableName : PF_String();
+    const int layout = fMainLayer->Layout();
+    view.fViewportSetting = layout;
+    view.fGridOn = ZavoGlobals::GridOn;
+    view.fGridSize = ZavoGlobals::GridSize;
+    view.fGridStyle = ZavoGlobals::GridStyle;
+    view.fGridSnappingOn = ZavoGlobals::GridSnapping;
+    view.fShowOutputOnly = ZavoGlobals::HideOffscreen;
+    view.fShowVideoSafeZones = ZavoGlobals::NTSCSafe;
+    view.fShowRuleOfThirds = ZavoGlobals::ShowRuleOfThirds;
+    if (fLayerWnd) {
+        state->fLayerFilterText = fLayerWnd->FilterText();
+        state->fLayerFilterToggle = fLayerWnd->FilterToggle();
+        state->fLayerColumnID = fLayerWnd->ActiveColumn();
+    } else {
+        state->fLayerFilterText = "";
+        state->fLayerFilterToggle = false;
+        state->fLayerColumnID = "";
+    }
+    state->fFBXPreviewMode = ZavoGlobals::FBXPreviewMode;
+    const int count = MainLayer::ViewportCount(layout);
+    int existing = 0;
+    for (ZavoView* v : fMainLayer->fViews)
+        existing += v ? 1 : 0;
+    state->fFocusView = -1;
+    for (int i = 0; i < existing; ++i) {
+        if (fMainLayer->fCurView && fMainLayer->fViews[static_cast<size_t>(i)] == fMainLayer->fCurView)
+            state->fFocusView = i;
+    }
+    int widths[MainLayer::kMaxViews] = {}, heights[MainLayer::kMaxViews] = {};
+    for (int i = 0; i < count; ++i) {
+        const auto slot = static_cast<size_t>(i);
+        ZavoView* v = fMainLayer->fViews[slot];
+        if (!v)
+            continue;
+        widths[i] = v->Width();
+        heights[i] = v->Height();
+        state->fViewQualityFlags[slot] = v->QualityFlags();
+        view.fZoom[slot] = v->Zoom();
+        view.fViewOffset[slot] = v->Pan();
+        view.fRotation[slot] = v->Rotation();
+        view.fStereo[slot] = v->IsStereoOn();
+        state->fViewTracingOn[slot] = v->IsTracingOn();
+        state->fViewTracingImage[slot] = v->fTracingImagePath;
+        const auto from = static_cast<size_t>(SlotOf(doc, v));
+        view.fEnableOutsideView[slot] = doc->fOutsideViewEnabled[from];
+        view.fOutsideViewPitch[slot] = doc->fOutsideViewPitch[from];
+        view.fOutsideViewYaw[slot] = doc->fOutsideViewYaw[from];
+        view.fOutsideViewRadius[slot] = doc->fOutsideViewRadius[from];
+        view.fOutsideViewAttn[slot] = doc->fOutsideViewTarget[from];
+    }
+    view.fViewPortLeftWidthPct = 1.0f;
+    view.fViewPortTopWidthPct = 1.0f;
+    if (layout >= 2 && layout <= 4)
+        view.fViewPortLeftWidthPct = Fraction(widths[0], widths[1]);
+    if (layout == 3)
+        view.fViewPortTopWidthPct = Fraction(heights[0], heights[1]);
+    else if (layout == 4)
+        view.fViewPortTopWidthPct = Fraction(heights[0], heights[3]);
+    view.fPlayStart = ZavoGlobals::PlayStart;
+    view.fPlayEnd = ZavoGlobals::PlayEnd;
+    doc->fHasViewState = true;
+    state->fValid = true;
+    if (thenAutosave)
+        SendMessage(1501);
+}
+
+void ZavoWnd::RestoreDocumentState(int index)
+{
+    OpenDocumentState* state = DocumentState(index);
+    ZavoDoc* doc = DocumentAt(index);
+    if (!state || !doc || !fMainLayer) {
+        SendMessage(1006);
+        return;
+    }
+    const bool keepsViewports = PF_App::gApp && PF_App::gApp->fPrefs.GetBool("SaveViewportState");
+    if (!state->fValid && !keepsViewports)
+        return;
+    if (!doc->fHasViewState) {
+        SendMessage(1006);
+        return;
+    }
+    const DocumentViewState& view = doc->fViewState;
+    if (state->fValid)
+        fMainLayer->ActivateToolByName(state->fToolName.Buffer());
+    fMainLayer->CreateViewports(view.fViewportSetting, true, false);
+    const PF_Rect r = fMainLayer->ViewportBounds();
+    const float left = static_cast<float>(r.left) +
+                       static_cast<float>(r.right - r.left + 1) * view.fViewPortLeftWidthPct;
+    const float top = static_cast<float>(r.top) + static_cast<float>(r.bottom - r.top + 1) * view.fViewPortTopWidthPct;
+    fMainLayer->ResizeViewPorts(PF_Point(static_cast<int>(left), static_cast<int>(top)), 3);
+    ZavoGlobals::GridOn = view.fGridOn;
+    ZavoGlobals::GridSize = view.fGridSize;
+    ZavoGlobals::GridStyle = view.fGridStyle;
+    ZavoGlobals::GridSnapping = view.fGridSnappingOn;
+    ZavoGlobals::HideOffscreen = view.fShowOutputOnly;
+    ZavoGlobals::NTSCSafe = view.fShowVideoSafeZones;
+    ZavoGlobals::ShowRuleOfThirds = view.fShowRuleOfThirds;
+    if (state->fValid)
+        ZavoGlobals::FBXPreviewMode = state->fFBXPreviewMode;
+    doc->fCurView = nullptr;
+    int filled = 0;
+    while (filled < ZavoDoc::kViewports && doc->fViewportViews[static_cast<size_t>(filled)])
+        ++filled;
+    doc->fCurViewport = filled;
+    if (filled == ZavoDoc::kViewports) {
+        doc->fViewportViews.fill(nullptr);
+        doc->fOutsideViewEnabled[0] = false;
+        doc->fCurViewport = 0;
+    }
+    const int count = MainLayer::ViewportCount(fMainLayer->Layout());
+    for (int i = 0; i < count; ++i) {
+        const auto slot = static_cast<size_t>(i);
+        ZavoView* v = fMainLayer->fViews[slot];
+        if (!v)
+            continue;
+        if (view.fEnableOutsideView[slot]) {
+            const float radius = view.fOutsideViewRadius[slot];
+            const PF_Vector3 target = view.fOutsideViewAttn[slot];
+            v->SetOutsideView(view.fOutsideViewPitch[slot], view.fOutsideViewYaw[slot], &radius, &target);
+        }
+        if (state->fValid) {
+            v->fQualityFlags = state->fViewQualityFlags[slot];
+            if (count == 1)
+                ZavoGlobals::QualityFlags = static_cast<int>(state->fViewQualityFlags[slot]);
+        }
+        v->SetViewTransform(view.fZoom[slot], view.fViewOffset[slot], view.fRotation[slot]);
+        v->DiscardSavedCanvas();
+        v->TurnStereoOn(view.fStereo[slot]);
+        if (state->fValid) {
+            v->SetTracingImage(state->fViewTracingImage[slot].Buffer());
+            v->fTracingOn = state->fViewTracingOn[slot];
+            v->DrawMe();
+        }
+        v->fDrawingEnabled = true;
+    }
+    ZavoGlobals::PlayStart = view.fPlayStart;
+    ZavoGlobals::PlayEnd = view.fPlayEnd;
+    fMainLayer->SelectLayoutButton(fMainLayer->Layout());
+    fMainLayer->UpdateMenus();
+    if (state->fValid && state->fFocusView >= 0 && state->fFocusView < count) {
+        ZavoView* focus = fMainLayer->fViews[static_cast<size_t>(state->fFocusView)];
+        if (focus) {
+            fMainLayer->fCurView = focus;
+            fMainLayer->SetFocus(focus);
+        }
+    }
+    if (fLayerWnd && !state->fLayerColumnID.IsEmpty()) {
+        fLayerWnd->SetActiveColumn(state->fLayerColumnID.Buffer());
+        fLayerWnd->SetFilterToggle(state->fLayerFilterToggle);
+        fLayerWnd->SetFilterText(state->fLayerFilterText.Buffer());
+    }
+    SendMessage(1006);
+}

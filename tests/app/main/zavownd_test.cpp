@@ -1,0 +1,736 @@
+// The document window on the offscreen platform: its main layer and menu
+// bar, the routing of command identifiers, new documents and their titles,
+// the current document and the View menu's entries, view state, autosave
+// names, closing and quitting. Panels of later parts are recording stand-ins.
+#include "zavowndtest.h"
+
+#include "grouplayer.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "mainlayerbar.h"
+#include "mainlayer.h"
+#include "meshlayer.h"
+#include "pf_menu.h"
+#include "pf_menubar.h"
+#include "pf_message.h"
+#include "zavodoc.h"
+#include "zavodockinggroup.h"
+#include "zavoglobals.h"
+#include "zavoview.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Shortcut(const PF_MenuItem& item)
+{
+    if (!item.fKey)
+        return "";
+    std::string text = "Ctrl+";
+    if (item.fModifiers & 1)
+        text += "Shift+";
+    if (item.fModifiers & 4)
+        text += "Alt+";
+    return text + item.fKey;
+}
+
+// One line per item: command, text, key-binding path and shortcut; a
+// separator is "-", a submenu ">" and its title, its items indented.
+void PrintMenu(const PF_Menu& menu, const std::string& indent, std::ostringstream& out)
+{
+    for (int i = 0; i < menu.CountItems(); ++i) {
+        const PF_MenuItem& item = *menu.ItemAt(i);
+        if (item.fSubmenu) {
+            out << indent << ">\t" << item.fText.Buffer() << "\n";
+            PrintMenu(*item.fSubmenu, indent + "  ", out);
+        } else if (item.fText.IsEmpty()) {
+            out << indent << "-\n";
+        } else {
+            out << indent << item.fCommand << "\t" << item.fText.Buffer() << "\t" << item.fBindingPath.Buffer()
+                << "\t" << Shortcut(item) << "\n";
+        }
+    }
+}
+
+std::string PrintMenuBar(const PF_MenuBar& bar)
+{
+    std::ostringstream out;
+    for (int i = 0; i < bar.CountMenus(); ++i) {
+        out << "MENU\t" << bar.MenuAt(i)->Title().Buffer() << "\n";
+        PrintMenu(*bar.MenuAt(i), "", out);
+    }
+    return out.str();
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The expected menus up to (not including) the section `until`, or from it on.
+std::string ExpectedMenus(const std::string& from, const std::string& until)
+{
+    const std::string all = ReadFile(std::string(ZAVO_SOURCE_DIR) + "/tests/fixtures/app/mainlayer_menubar.txt");
+    const size_t start = from.empty() ? 0 : all.find(from);
+    const size_t end = until.empty() ? std::string::npos : all.find(until, start);
+    return all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace
+
+// --- Menu bar ---
+
+TEST_F(ZavoWndTest, MenuBarHoldsEveryItemWithItsCommandTextPathAndShortcut)
+{
+    OpenWindow();
+    EXPECT_EQ(PrintMenuBar(*Layer()->fMenuBar), ExpectedMenus("", "MENU\tDebug"));
+    EXPECT_EQ(Layer()->fMenuBar->FindItem(3321), nullptr);
+}
+
+TEST_F(ZavoWndTest, DeveloperMenusFollowTheMarkerFilesReadOnce)
+{
+    const struct {
+        std::vector<const char*> markers;
+        std::vector<std::string> titles;  // after Help
+    } kCases[] = {
+        {{}, {}},
+        {{"EnableDebugMode.txt"}, {"Debug"}},
+        {{"EnableDebugMenu.txt", "EnableTestMode.txt"}, {"Debug", "Test"}},
+        {{"EnableTestMenu.txt"}, {"Test"}},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.titles.size());
+        std::filesystem::remove_all(MarkerFolder());
+        std::filesystem::create_directories(MarkerFolder());
+        for (const char* marker : entry.markers)
+            std::ofstream(MarkerFolder() + "/" + marker) << "";
+        MainLayer::ForgetModesForTesting();
+        MainLayer layer(PF_Rect(0, 0, 799, 599));
+        std::vector<std::string> extra;
+        for (int i = 9; i < layer.fMenuBar->CountMenus(); ++i)
+            extra.emplace_back(layer.fMenuBar->MenuAt(i)->Title().Buffer());
+        EXPECT_EQ(extra, entry.titles);
+        if (!extra.empty() && extra[0] == "Debug") {
+            std::ostringstream out;
+            out << "MENU\tDebug\n";
+            PrintMenu(*layer.fMenuBar->MenuAt(9), "", out);
+            EXPECT_EQ(out.str(), ExpectedMenus("MENU\tDebug", "MENU\tTest"));
+        }
+        // Made later in the same run, a marker changes nothing.
+        std::ofstream(MarkerFolder() + "/EnableTestMenu.txt") << "";
+        MainLayer again(PF_Rect(0, 0, 799, 599));
+        EXPECT_EQ(again.fMenuBar->CountMenus(), layer.fMenuBar->CountMenus());
+    }
+    std::filesystem::remove_all(MarkerFolder());
+    MainLayer::ForgetModesForTesting();
+}
+
+// The native bar has no application menu: About is in Help, Preferences and
+// the shortcut editor end Edit, Quit ends File; shortcuts read "Ctrl+".
+TEST_F(ZavoWndTest, NativeMenuBarMirrorsTheMenusWithoutAnApplicationMenu)
+{
+    OpenWindow();
+    ProcessEvents();
+    QMenuBar* bar = NativeBar();
+    ASSERT_NE(bar, nullptr);
+    QStringList titles;
+    for (QAction* action : bar->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "Draw", "Bone", "Animation", "Scripts", "View", "Window", "Help"}));
+    const struct {
+        int menu;
+        int command;
+        const char* text;  // with the shortcut after a tab
+    } kItems[] = {
+        {0, 3110, "New\tCtrl+N"},
+        {0, 3115, "Save As...\tCtrl+Shift+S"},
+        {0, -1010, "Quit\tCtrl+Q"},
+        {1, -1012, "Preferences...\tCtrl+,"},
+        {1, 3267, "Edit Keyboard Shortcuts..."},
+        {6, 3644, "Stereo\tCtrl+Shift+2"},
+        {7, 3683, "Toggle Secondary Windows\tCtrl+Alt+1"},
+        {8, -1011, "About Zavo..."},
+    };
+    for (const auto& entry : kItems) {
+        SCOPED_TRACE(entry.command);
+        QAction* found = FindNative(bar->actions().at(entry.menu)->menu(), entry.command);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->text(), QString::fromUtf8(entry.text));
+    }
+    const QList<QAction*> edit = bar->actions().at(1)->menu()->actions();
+    EXPECT_EQ(edit.at(edit.size() - 2)->property("pfCommand").toInt(), -1012);
+    EXPECT_EQ(edit.last()->property("pfCommand").toInt(), 3267);
+    EXPECT_EQ(bar->actions().at(0)->menu()->actions().last()->property("pfCommand").toInt(), -1010);
+}
+
+// Choosing an item is announced around its command, which reaches the
+// window through the main layer.
+TEST_F(ZavoWndTest, ChoosingANativeItemRunsItsCommandBetweenTwoNotices)
+{
+    OpenWindow();
+    ProcessEvents();
+    NoticeLog notices;
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, -100984);
+    FindNative(NativeBar()->actions().at(0)->menu(), 3110)->trigger();
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(&notices, nullptr);
+    EXPECT_EQ(notices.fCompleted, (std::vector<bool>{false, true}));
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+}
+
+// --- Dispatch ---
+
+TEST_F(ZavoWndTest, IdentifiersReachTheirHandlers)
+{
+    OpenWindow();
+    RecordingTimeline timeline;
+    Window()->fTimelineWnd = &timeline;
+    std::vector<std::unique_ptr<ToolScript>> tools;
+    for (int i = 0; i < 12; ++i) {
+        tools.push_back(std::make_unique<ToolScript>(nullptr));
+        tools.back()->fTableName = ("Tool" + std::to_string(i + 1)).c_str();
+    }
+    tools[2]->fButton = true;  // a one-click tool
+    for (auto& tool : tools)
+        Window()->fTools.push_back(tool.get());
+    Window()->fRecentFiles.Add("/nowhere/one.zavo");
+    Window()->fRecentFiles.Add("/nowhere/two.zavo");
+    Window()->fRecentFiles.Add("/nowhere/three.zavo");
+    const struct {
+        int what;
+        const char* expected;  // who saw it
+    } kCases[] = {
+        {10000, "timeline 10000"}, {10134, "timeline 10134"}, {9999, "app 9999"}, {10135, "app 10135"},
+        {21411, "tool Tool12"},    {21402, "layer 21402"},    {21412, ""},         {21599, ""},
+        {-30000, "layer -30000"},  {-40000, "layer -40000"},  {-29999, "app -29999"}, {-40001, "app -40001"},
+        {3177, "open /nowhere/three.zavo"}, {3178, ""},       {3199, ""},          {-100981, ""},
+        {3385, ""},                {3162, ""},                {-100996, ""},       {-1013, "app -1013"},
+        {-1015, "app -1015"},      {-100993, "app -100993"},  {1004, "layer 1004"}, {1103, "layer 1103"},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        gLog.clear();
+        PF_Message message(entry.what);
+        Window()->HandleMessage(&message);
+        EXPECT_EQ(Joined(gLog), entry.expected);
+    }
+    EXPECT_EQ(Window()->fLastTool, tools[11].get());
+    // Without a timeline the add-key identifiers stop at the window.
+    Window()->fTimelineWnd = nullptr;
+    gLog.clear();
+    PF_Message key(10000);
+    Window()->HandleMessage(&key);
+    EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(ZavoWndTest, AOneClickToolLeavesTheLastToolAsItWas)
+{
+    OpenWindow();
+    ToolScript ordinary(nullptr), button(nullptr);
+    button.fButton = true;
+    Window()->fTools = {&ordinary, &button};
+    PF_Message first(21400), second(21401);
+    Window()->HandleMessage(&first);
+    Window()->HandleMessage(&second);
+    EXPECT_EQ(Window()->fLastTool, &ordinary);
+    EXPECT_EQ(Layer()->fCurTool, &ordinary);
+}
+
+// --- New documents and titles ---
+
+TEST_F(ZavoWndTest, NewDocumentsAreNamedInTurnAndTitleTheWindow)
+{
+    OpenWindow();
+    EXPECT_EQ(Title(), "Zavo");
+    const char* kTitles[] = {"Untitled.zavo - Zavo", "Untitled 2.zavo - Zavo", "Untitled 3.zavo - Zavo"};
+    for (const char* title : kTitles) {
+        Send(3110);
+        EXPECT_EQ(Title(), title);
+    }
+    Send(3113);
+    EXPECT_EQ(Window()->DocumentCount(), 0);
+    EXPECT_EQ(Title(), "Zavo");
+    Send(3110);
+    EXPECT_EQ(Title(), "Untitled.zavo - Zavo");
+}
+
+TEST_F(ZavoWndTest, UntitledNamesCountOnlyNamesThatBeginWithTheBase)
+{
+    OpenWindow();
+    Send(3110);
+    Window()->CurrentDocument()->SetName("My Untitled.zavo");
+    Send(3110);
+    EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), "Untitled.zavo");
+    Send(3110);
+    EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), "Untitled 2.zavo");
+}
+
+TEST_F(ZavoWndTest, TheSixtyFifthNewDocumentIsRefusedWithAnAlert)
+{
+    OpenWindow();
+    for (int i = 0; i < ZavoWnd::kMaxDocuments; ++i)
+        Send(3110);
+    ASSERT_EQ(Window()->DocumentCount(), 64);
+    ZavoDoc* current = Window()->CurrentDocument();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Send(3110);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Window()->DocumentCount(), 64);
+    EXPECT_EQ(Window()->CurrentDocument(), current);
+}
+
+TEST_F(ZavoWndTest, ANewDocumentTakesTheProjectDefaultsAndOneVectorLayer)
+{
+    ZavoGlobals::ProjWidth = 1280;
+    ZavoGlobals::ProjHeight = 720;
+    ZavoGlobals::ProjPixelation = 5000;
+    OpenWindow();
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Width(), 1280);
+    EXPECT_EQ(doc->fPixelation, 1024);
+    ASSERT_EQ(doc->CountLayers(), 1);
+    auto* layer = dynamic_cast<MeshLayer*>(doc->Layer(0));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(std::string(layer->Name()), "Layer 1");
+    EXPECT_FLOAT_EQ(layer->fNoiseAmp, 6.0f / 720.0f);
+    EXPECT_FLOAT_EQ(layer->fNoiseScale, 48.0f / 720.0f);
+    EXPECT_EQ(doc->SelLayer(), layer);
+    EXPECT_EQ(Layer()->fDoc, doc);
+    ASSERT_NE(Layer()->fViews[0], nullptr);
+    EXPECT_EQ(Layer()->fViews[0]->fDoc, doc);
+}
+
+// --- Document entries ---
+
+TEST_F(ZavoWndTest, DocumentEntriesFollowTheOpenDocuments)
+{
+    OpenWindow();
+    const int fixed = Layer()->fViewMenu->CountItems();
+    Send(3110);
+    EXPECT_EQ(Entries(), "21300 Untitled.zavo");
+    EXPECT_EQ(Layer()->fViewMenu->CountItems(), fixed + 2);
+    Send(3110);
+    Send(3110);
+    Window()->OnFileActivate(1, false);
+    Send(3112);  // closes the second
+    EXPECT_EQ(Entries(), "21300 Untitled.zavo, 21301 Untitled 3.zavo");
+    EXPECT_EQ(NativeEntries(), "21300 Untitled.zavo, 21301 Untitled 3.zavo");
+    Send(3113);
+    EXPECT_EQ(Layer()->fViewMenu->CountItems(), fixed);
+    EXPECT_EQ(NativeEntries(), "");
+}
+
+TEST_F(ZavoWndTest, EntriesStandInTabOrder)
+{
+    OpenWindow();
+    RecordingTabs tabs;
+    Window()->fDocumentTabWnd = &tabs;
+    Send(3110);
+    Send(3110);
+    tabs.fInsertAt = 0;  // the third tab comes first: the tabs read C, A, B
+    Send(3110);
+    EXPECT_EQ(Entries(), "21302 Untitled 3.zavo, 21300 Untitled.zavo, 21301 Untitled 2.zavo");
+}
+
+TEST_F(ZavoWndTest, ADocumentWithoutANameIsListedAsUntitled)
+{
+    MainLayer layer(PF_Rect(0, 0, 799, 599));
+    ZavoDoc doc;
+    doc.SetName("");
+    layer.HandleDocumentAdded(&doc, 1);
+    const PF_MenuItem* entry = layer.fViewMenu->ItemAt(layer.fViewMenu->CountItems() - 1);
+    EXPECT_EQ(std::string(entry->fText.Buffer()), "(Untitled)");
+    EXPECT_EQ(entry->fCommand, 21300);
+    EXPECT_TRUE(entry->fBindingPath.IsEmpty());
+}
+
+TEST_F(ZavoWndTest, TheFortyNinthDocumentHasNoEntryAndClosingItKeepsTheOthers)
+{
+    OpenWindow();
+    for (int i = 0; i < 49; ++i)
+        Send(3110);
+    const int count = Layer()->fViewMenu->CountItems();
+    const std::string before = Entries();
+    EXPECT_EQ(std::count(before.begin(), before.end(), ','), 47);
+    Send(3112);  // the 49th is current
+    EXPECT_EQ(Layer()->fViewMenu->CountItems(), count);
+    EXPECT_EQ(Entries(), before);
+    EXPECT_NE(Layer()->fViewMenu->FindItem(3620), nullptr);
+}
+
+// --- Canvas view ---
+
+TEST_F(ZavoWndTest, ResetViewFitsTheFrameAndItsBoxes)
+{
+    ZavoDoc doc;
+    doc.SetShape(1280, 720);
+    ZavoView view(PF_Rect(0, 0, 799, 599), &doc, 15, false);
+    view.ResetView(2);
+    EXPECT_NEAR(view.Zoom(), 0.675f, 1e-5f);
+    EXPECT_FLOAT_EQ(view.Pan().x, 0.0f);
+    EXPECT_FLOAT_EQ(view.Pan().y, 0.0f);
+    // A vector layer whose points repeat one place has a box without extent.
+    auto* layer = new MeshLayer();
+    layer->SetDoc(&doc);
+    doc.Root()->AddLayer(layer, true);
+    for (int i = 0; i < 2; ++i) {
+        PF_Vector2 position(0.25f, -0.5f);
+        layer->Mesh()->AddPoint(position, -1, 0);
+    }
+    ASSERT_GE(layer->Mesh()->CountPoints(), 2);
+    for (int i = 0; i < layer->Mesh()->CountPoints(); ++i)
+        layer->Mesh()->Point(i)->fSelected = false;
+    doc.SetSelLayer(layer, false, true);
+    view.ResetView(0);
+    EXPECT_FLOAT_EQ(view.Zoom(), 0.9f);
+    EXPECT_NEAR(view.Pan().x, -0.25f, 1e-6f);
+    EXPECT_NEAR(view.Pan().y, 0.5f, 1e-6f);
+    // One selected point fits as the whole layer does.
+    layer->Mesh()->Point(0)->fSelected = true;
+    view.SetViewTransform(3.0f, PF_Vector2(1, 1), 0.5f);
+    view.ResetView(1);
+    EXPECT_FLOAT_EQ(view.Zoom(), 0.9f);
+    EXPECT_NEAR(view.Pan().x, -0.25f, 1e-6f);
+    EXPECT_FLOAT_EQ(view.Rotation(), 0.0f);
+}
+
+TEST_F(ZavoWndTest, AFifthViewEmptiesTheSlotsAndTakesTheFirst)
+{
+    ZavoDoc doc;
+    std::vector<std::unique_ptr<ZavoView>> views;
+    for (int i = 0; i < 5; ++i) {
+        views.push_back(std::make_unique<ZavoView>(PF_Rect(0, 0, 99, 99), &doc, 15, false));
+        views.back()->ResetView(2);
+        EXPECT_EQ(doc.fCurViewport, i % 4);
+    }
+    EXPECT_EQ(doc.fViewportViews[0], views[4].get());
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(doc.fViewportViews[static_cast<size_t>(i)], nullptr);
+    views[4]->ResetView(2);
+    EXPECT_EQ(doc.fCurViewport, 0);
+}
+
+// The point under the pixel on the layer's plane, found as a ray through the
+// scene meeting that plane, solved here without the view's own steps.
+TEST_F(ZavoWndTest, Point2VecAgreesWithARayPlaneIntersection)
+{
+    ZavoDoc doc;
+    doc.SetShape(800, 600);
+    ZavoView view(PF_Rect(0, 0, 399, 299), &doc, 15, false);
+    view.SetViewTransform(0.8f, PF_Vector2(0.1f, -0.2f), 0.3f);
+    const struct {
+        float rx, ry, tx, ty, tz, s;
+    } kPlanes[] = {
+        {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+        {0.4f, 0.0f, 0.2f, -0.1f, 0.3f, 1.5f},
+        {0.3f, -0.6f, -0.3f, 0.2f, -0.4f, 0.7f},
+    };
+    const PF_Point kPoints[] = {{0, 0}, {200, 150}, {399, 10}, {57, 281}};
+    for (const auto& plane : kPlanes) {
+        PF_Matrix m;
+        m.Identity();
+        m.Translate(plane.tx, plane.ty, plane.tz);
+        m.Rotate(0, plane.rx);
+        m.Rotate(1, plane.ry);
+        m.Scale(plane.s, plane.s, plane.s);
+        for (PF_Point pt : kPoints) {
+            SCOPED_TRACE(pt.x * 1000 + pt.y);
+            const PF_Vector2 got = view.Point2Vec(pt, &m);
+            const PF_Vector2 want = RayPlane(view, pt, m);
+            EXPECT_NEAR(got.x, want.x, 1e-5f);
+            EXPECT_NEAR(got.y, want.y, 1e-5f);
+        }
+    }
+}
+
+TEST_F(ZavoWndTest, TracingImageNeedsAnExistingFile)
+{
+    ZavoDoc doc;
+    ZavoView view(PF_Rect(0, 0, 99, 99), &doc, 15, false);
+    std::filesystem::create_directories(At("folder.png"));
+    std::ofstream(At("picture.png")) << "x";
+    const struct {
+        std::string path;
+        bool enabled;
+    } kCases[] = {{"", false}, {At("missing.png"), false}, {At("folder.png"), false}, {At("picture.png"), true}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.path);
+        view.SetTracingImage(entry.path.c_str());
+        EXPECT_TRUE(view.IsTracingOn());
+        EXPECT_EQ(view.IsTracingEnabled(), entry.enabled);
+    }
+    doc.SetStereoSeparation(0.0f);
+    view.TurnStereoOn(true);
+    EXPECT_FALSE(view.IsStereoOn());
+}
+
+// --- View state ---
+
+TEST_F(ZavoWndTest, AFourWayLayoutIsSavedWithTheDocumentAndReopensTheSame)
+{
+    OpenWindow();
+    Send(3110);
+    SendToLayer(3006);
+    ASSERT_EQ(Layer()->Layout(), 4);
+    const PF_Rect bounds = Layer()->ViewportBounds();
+    Layer()->ResizeViewPorts(PF_Point(bounds.left + 300, bounds.top + 100), 3);
+    for (int i = 0; i < 4; ++i)
+        Layer()->fViews[static_cast<size_t>(i)]->SetViewTransform(0.5f + static_cast<float>(i), PF_Vector2(0.1f * i, 0),
+                                                                 0.0f);
+    const float left = static_cast<float>(Layer()->fViews[0]->Width()) /
+                       static_cast<float>(Layer()->fViews[0]->Width() + Layer()->fViews[1]->Width());
+    const float top = static_cast<float>(Layer()->fViews[0]->Height()) /
+                      static_cast<float>(Layer()->fViews[0]->Height() + Layer()->fViews[3]->Height());
+    Window()->SaveDocumentViewState(false);
+    const std::string path = At("four.zavoproj");
+    ASSERT_TRUE(SaveCurrentDocument(path));
+    const std::string text = ReadFile(path);
+    for (const char* key : {"\"DocState_zoom0\"", "\"DocState_zoom1\"", "\"DocState_zoom2\"", "\"DocState_zoom3\"",
+                            "\"DocState_viewPortLeftWidthPct\"", "\"DocState_viewPortTopWidthPct\""})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+    Send(3113);
+    PF_App::gApp->fPrefs.Set("SaveViewportState", true);
+    Window()->OpenFile(path.c_str(), false);
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(Layer()->Layout(), 4);
+    EXPECT_NEAR(static_cast<float>(Layer()->fViews[0]->Width()) /
+                    static_cast<float>(Layer()->fViews[0]->Width() + Layer()->fViews[1]->Width()),
+                left, 0.01f);
+    EXPECT_NEAR(static_cast<float>(Layer()->fViews[0]->Height()) /
+                    static_cast<float>(Layer()->fViews[0]->Height() + Layer()->fViews[3]->Height()),
+                top, 0.01f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(Layer()->fViews[static_cast<size_t>(i)]->Zoom(), 0.5f + static_cast<float>(i));
+}
+
+TEST_F(ZavoWndTest, WithoutSavedViewportsAFreshDocumentKeepsOneViewport)
+{
+    OpenWindow();
+    Send(3110);
+    SendToLayer(3005);
+    const std::string path = At("two.zavoproj");
+    Window()->SaveDocumentViewState(false);
+    ASSERT_TRUE(SaveCurrentDocument(path));
+    Send(3113);
+    PF_App::gApp->fPrefs.Set("SaveViewportState", false);
+    Window()->OpenFile(path.c_str(), false);
+    EXPECT_EQ(Layer()->Layout(), 1);
+    // Switching back to a document with a valid record restores it.
+    Send(3110);
+    Window()->OnFileActivate(0, false);
+    EXPECT_EQ(Layer()->Layout(), 1);
+    SendToLayer(3005);
+    Window()->OnFileActivate(1, false);
+    Window()->OnFileActivate(0, false);
+    EXPECT_EQ(Layer()->Layout(), 3);
+}
+
+// --- Autosave names ---
+
+TEST_F(ZavoWndTest, AutosaveNamesStayInTheAutosaveFolder)
+{
+    OpenWindow();
+    Window()->SetAutosaveFolder(PF_Path(At("autosave").c_str()));
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const struct {
+        const char* name;
+        const char* uuid;
+        int format;
+        const char* expected;  // the file name; "*" stands for a fresh identifier
+    } kCases[] = {
+        {"a.b.zavo", "ABC-123", 1, "Autosave_a.b_ABC-123.zavo"},
+        {"plain", "0f", 3, "Autosave_plain_0f.zavoproj"},
+        {"x.zavo", "12", 2, "Autosave_x_12.orva"},
+        {"x.zavo", "12", 10, "Autosave_x_12.orvia"},
+        {"../../x.zavo", "12", 1, "Autosave_....x_12.zavo"},
+        {"x.zavo", "../../x", 1, "Autosave_x_*.zavo"},
+        {"x.zavo", "", 1, "Autosave_x_*.zavo"},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name + std::string(" ") + entry.uuid);
+        ZavoGlobals::ZavoDocumentFileFormat = entry.format;
+        doc->SetName(entry.name);
+        doc->fDocUUID = entry.uuid;
+        Window()->UpdateAutosavePath();
+        const std::filesystem::path path(Window()->AutosavePath().Buffer());
+        EXPECT_EQ(path.parent_path().string(), At("autosave"));
+        const std::string name = path.filename().string();
+        const std::string expected = entry.expected;
+        const size_t star = expected.find('*');
+        if (star == std::string::npos) {
+            EXPECT_EQ(name, expected);
+        } else {
+            EXPECT_EQ(name.substr(0, star), expected.substr(0, star));
+            EXPECT_EQ(name.size() - star - 36, expected.size() - star - 1) << name;
+        }
+    }
+    ZavoGlobals::ZavoDocumentFileFormat = 1;
+    // Two documents of one name differ by their identifiers.
+    doc->SetName("same.zavo");
+    Window()->UpdateAutosavePath();
+    const std::string first = Window()->AutosavePath().Buffer();
+    Send(3110);
+    Window()->CurrentDocument()->SetName("same.zavo");
+    Window()->UpdateAutosavePath();
+    EXPECT_NE(std::string(Window()->AutosavePath().Buffer()), first);
+}
+
+// --- Closing and quitting ---
+
+TEST_F(ZavoWndTest, QuittingAsksEachModifiedDocumentInTurnAndStopsAtCancel)
+{
+    OpenWindow();
+    for (int i = 0; i < 3; ++i) {
+        Send(3110);
+        Window()->CurrentDocument()->SetDirty();
+    }
+    Answer(PF_ModalAnswer::Button("alert", 1));  // the first: don't save
+    Answer(PF_ModalAnswer::Button("alert", 2));  // the second: cancel
+    EXPECT_FALSE(Window()->CloseOK());
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        Answer(PF_ModalAnswer::Button("alert", 1));
+    EXPECT_TRUE(Window()->CloseOK());
+    EXPECT_EQ(Window()->DocumentCount(), 0);
+}
+
+TEST_F(ZavoWndTest, QuittingAsksBothExportWindows)
+{
+    OpenWindow();
+    RecordingPanel exporter, batch;
+    batch.fMayClose = false;
+    Window()->fExporterWnd = &exporter;
+    Window()->fBatchExportWnd = &batch;
+    EXPECT_FALSE(Window()->CloseOK());
+    EXPECT_EQ(batch.fCloseQuestions, 1);
+    EXPECT_FALSE(exporter.fClosed);
+    batch.fMayClose = true;
+    EXPECT_TRUE(Window()->CloseOK());
+    EXPECT_TRUE(exporter.fClosed);
+    EXPECT_TRUE(batch.fClosed);
+}
+
+TEST_F(ZavoWndTest, HandedOverFilesOpenOnlyAfterTheMarker)
+{
+    OpenWindow();
+    Send(3110);
+    const std::string a = At("a.zavoproj"), b = At("b.zavoproj");
+    ASSERT_TRUE(SaveCurrentDocument(a));
+    ASSERT_TRUE(SaveCurrentDocument(b));
+    Send(3113);
+    const std::string paths = "\t" + a + "\t" + b;
+    Window()->OnCopyData(paths.data(), static_cast<int>(paths.size()));
+    EXPECT_EQ(Window()->DocumentCount(), 0);
+    const std::string data = ZavoWnd::kOpenFilesMarker + paths;
+    Window()->OnCopyData(data.data(), static_cast<int>(data.size()));
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    Window()->OnCopyData(ZavoWnd::kOpenFilesMarker, 10);
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+}
+
+TEST_F(ZavoWndTest, SizeLimitsWithoutAMainLayer)
+{
+    TestWnd window(PF_Rect(0, 0, 99, 99));
+    PF_Point min, max;
+    window.GetMinMaxSize(&min, &max);
+    EXPECT_EQ(min.x, 300);
+    EXPECT_EQ(min.y, 200);
+    EXPECT_EQ(max.x, 8192);
+    EXPECT_EQ(max.y, 8192);
+}
+
+TEST_F(ZavoWndTest, AStoredShapeLargerThanTheScreenIsClipped)
+{
+    PF_App::gApp->fPrefs.Set("ZavoWnd_shape", "4000 3000");
+    OpenWindow();
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect content = Window()->ContentBounds();
+    EXPECT_LE(content.right - content.left, screen.visibleFrame.right - screen.visibleFrame.left);
+    EXPECT_LE(content.bottom - content.top, screen.visibleFrame.bottom - screen.visibleFrame.top);
+}
+
+// --- Main layer ---
+
+TEST_F(ZavoWndTest, TheStatusBarSitsAtTheTopOrTheBottom)
+{
+    for (bool top : {true, false}) {
+        SCOPED_TRACE(top);
+        ZavoGlobals::TopStatusBar = top;
+        MainLayer layer(PF_Rect(0, 0, 799, 599));
+        const PF_Rect status = layer.fStatusBar->Frame();
+        const PF_Rect bottom = layer.fBottomBar->Frame();
+        if (top) {
+            EXPECT_EQ(status.top, layer.fTopBar->Frame().bottom + 1);
+            EXPECT_EQ(bottom.bottom, 598);
+        } else {
+            EXPECT_EQ(status.bottom, 599);
+            EXPECT_EQ(bottom.bottom, status.top - 1);
+        }
+    }
+    ZavoGlobals::TopStatusBar = false;
+    ZavoGlobals::ShowPlayContolsAndViewSettings = false;
+    MainLayer hidden(PF_Rect(0, 0, 799, 599));
+    EXPECT_EQ(hidden.fBottomBar->Parent(), nullptr);
+    const PF_View* bar = hidden.fBottomBar;
+    EXPECT_EQ(std::find(hidden.Views().begin(), hidden.Views().end(), bar), hidden.Views().end());
+    ZavoGlobals::ShowPlayContolsAndViewSettings = true;
+}
+
+TEST_F(ZavoWndTest, DockingGroupsBringPanelsToTheFront)
+{
+    MainLayer layer(PF_Rect(0, 0, 799, 599));
+    auto* first = new NamedView("LayerWnd");
+    auto* second = new NamedView("ActionWnd");
+    ZavoDockingGroup* group = layer.DockingGroup("kDockingTabGroupName_LayerWnd");
+    group->AddPage(first);
+    layer.ActivateDockingGroupTab("kDockingTabGroupName_LayerWnd", PF_String("LayerWnd"));
+    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), first);
+    group->AddPage(second);
+    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), second);
+    layer.ActivateDockingGroupTab("kDockingTabGroupName_LayerWnd", PF_String("LayerWnd"));
+    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), first);
+    layer.ActivateDockingGroupTab(second, "kDockingTabGroupName_LayerWnd");
+    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), second);
+    layer.ActivateDockingGroupTab(nullptr, "kDockingTabGroupName_LayerWnd");
+    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), second);
+    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_Other"), nullptr);
+}
+
+// --- Internal messages ---
+
+TEST_F(ZavoWndTest, DroppedFilesComeFromPathOrAnUnbrokenNumberedList)
+{
+    OpenWindow();
+    const struct {
+        std::vector<std::pair<const char*, const char*>> values;
+        const char* expected;
+    } kCases[] = {
+        {{{"path", "/a"}}, "drop /a"},
+        {{{"paths1", "/a"}, {"paths2", "/b"}}, "drop /a /b"},
+        {{{"paths1", "/a"}, {"paths3", "/c"}}, "drop /a"},
+        {{{"paths2", "/b"}}, ""},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.expected);
+        gLog.clear();
+        PF_Message message(1010);
+        for (const auto& [key, value] : entry.values)
+            message.Set(key, value);
+        Window()->HandleMessage(&message);
+        EXPECT_EQ(Joined(gLog), entry.expected);
+    }
+}
