@@ -2,6 +2,7 @@
 // texts, compared by text (not by address) and with letter case.
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_combobox.h"
 #include "pf_controls_fixture.h"
 #include "pf_disclosure.h"
 #include "pf_dynamictext.h"
@@ -11,6 +12,8 @@
 #include "pf_scrollbar.h"
 #include "pf_segmentedbutton.h"
 #include "pf_slider.h"
+#include "pf_staticpicture.h"
+#include "pf_tabbar.h"
 #include "pf_textcontrol.h"
 #include "pf_tristatecheckbox.h"
 
@@ -35,6 +38,14 @@ TEST_F(PF_MessageKeysTest, EachKeyHasItsFixedText)
         {PF_Button::ImageKey, "PF_ButtonImageKey"},
         {PF_Slider::SliderMaxValueKey, "SliderMaxValueKey"},
         {PF_Slider::SliderMinValueKey, "SliderMinValueKey"},
+        {PF_ComboBox::MenuItemsKey, "PFComboBoxMenuItemsKey"},
+        {PF_StaticPicture::ImageKey, "PF_StaticPictureImageKey"},
+        {PF_StaticPicture::LabelKey, "PF_StaticPictureLabelKey"},
+        {PF_StaticPicture::URLKey, "PF_StaticPictureURLKey"},
+        {PF_StaticPicture::AltImageKey, "PF_StaticPictureAltImageKey"},
+        {PF_StaticPicture::BadgesKey, "PF_StaticPictureBadgesKey"},
+        {PF_TabBar::ActiveTabKey, "PF_TabBar_ActiveTabKey"},
+        {PF_TabBar::TabOrderChangedKey, "PF_TabBar_TabOrderChangedKey"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(c.key.Buffer(), c.text);
