@@ -10,8 +10,8 @@
 #include "pf_graphics.h"
 #include "pf_layoutview.h"
 #include "pf_alert.h"
-#include "pf_smartalertpicture.h"
 #include "pf_smartalert.h"
+#include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
 
 #include <algorithm>
@@ -75,7 +75,7 @@ SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, const PF_image* picture) 
     for (int& letter : fLetters)
         letter = -1;
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP);
-    fPicture = new SmartAlertPicture(picture);
+    fPicture = new PF_StaticPicture(picture, "", FOLLOW_LEFT | FOLLOW_TOP, nullptr);
     column->AddChildWithOptions(fPicture, ALIGN_CENTER, 0);
     const char* ok = PF_AlertString("/Strings/OK=OK");
     const int textWidth = PF_App::gBoldFont ? PF_App::gBoldFont->StringWidth(ok, false) : 0;
@@ -89,7 +89,7 @@ SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth) : PF_Lay
     // A missing icon leaves the alert without one: it must not raise an alert of its own.
     const char* icon = IconName(alert.fAlertType);
     if (icon && PF_App::gApp && PF_App::gApp->LoadResourceImage(icon, true, &fIcon, nullptr))
-        fPicture = new SmartAlertPicture(&fIcon);
+        fPicture = new PF_StaticPicture(&fIcon, nullptr, FOLLOW_LEFT | FOLLOW_TOP, nullptr);
     PF_Font* bold = PF_App::gBoldFont;
     PF_Font* large = PF_App::gBoldLargeFont ? PF_App::gBoldLargeFont : bold;
     PF_Font* regular = PF_App::gRegularFont;

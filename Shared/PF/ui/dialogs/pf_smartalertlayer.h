@@ -7,7 +7,7 @@ class PF_CheckBox;
 class PF_DynamicText;
 class PF_SmartAlert;
 class PF_TextControl;
-class SmartAlertPicture;
+class PF_StaticPicture;
 struct PF_image;
 
 // The views of one alert, laid out from its record: the texts in a column, an
@@ -32,7 +32,7 @@ public:
     PF_Button* Button(int index) const { return index >= 0 && index < 4 ? fButtons[index] : nullptr; }
     PF_CheckBox* CheckBox() const { return fCheckBox; }
     PF_TextControl* TextField() const { return fTextField; }
-    SmartAlertPicture* Picture() const { return fPicture; }
+    PF_StaticPicture* Picture() const { return fPicture; }
     // The resource image of an alert kind's icon; null for a kind without one.
     static const char* IconName(int kind);
     void Press(int index);
@@ -42,7 +42,7 @@ private:
     PF_Button* fButtons[4] = {};
     int fLetters[4] = {};
     PF_CheckBox* fCheckBox = nullptr;
-    SmartAlertPicture* fPicture = nullptr;  // the kind's icon, or the picture shown
+    PF_StaticPicture* fPicture = nullptr;  // the kind's icon, or the picture shown
     PF_BaseImage fIcon;  // the kind's icon as loaded; never replaced while the picture shows it
     PF_DynamicText* fMessage = nullptr;
     PF_DynamicText* fExplanation = nullptr;

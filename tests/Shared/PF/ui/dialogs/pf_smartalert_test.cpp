@@ -12,7 +12,7 @@
 #include "pf_controls_fixture.h"
 #include "pf_screen.h"
 #include "pf_smartalertlayer.h"
-#include "pf_smartalertpicture.h"
+#include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
 
 #include <QWidget>
