@@ -11,6 +11,7 @@
 #include "pf_number.h"
 #include "pf_nativetextfield_qt.h"
 #include "pf_notificationcenter.h"
+#include "pf_scrollingview.h"
 #include "pf_textclipboard_qt.h"
 #include "pf_wnd.h"
 
@@ -728,8 +729,37 @@ void PF_TextControl::GiveUpFocus()
     LoseFocus(this);
 }
 
+// Whether the field lies partly outside the visible part of the scrolling view
+// it sits in (kept 2 pixels inside its clip view); such a field takes no focus.
+bool PF_TextControl::IsScrolledOutOfSight() const
+{
+    const PF_View* ancestor = Parent();
+    while (ancestor && !ancestor->IsSubClassOf("PF_ScrollingView"))
+        ancestor = ancestor->Parent();
+    const auto* scrolling = static_cast<const PF_ScrollingView*>(ancestor);
+    if (!scrolling || !scrolling->fClipView)
+        return false;
+    PF_Rect visible = scrolling->fClipView->LayerFrame();
+    visible.left += 2;
+    visible.top += 2;
+    visible.right -= 2;
+    visible.bottom -= 2;
+    PF_Rect editing = EditingRect();
+    const PF_Rect mine = LayerFrame();
+    editing.left += mine.left;
+    editing.right += mine.left;
+    editing.top += mine.top;
+    editing.bottom += mine.top;
+    return editing.left < visible.left || editing.top < visible.top || editing.right > visible.right ||
+           editing.bottom > visible.bottom;
+}
+
 void PF_TextControl::OnFocus(bool hasFocus)
 {
+    if (hasFocus && IsScrolledOutOfSight()) {
+        GiveUpFocus();
+        return;
+    }
     if (EditsNatively() && Window()) {
         if (hasFocus && !fNativeField) {
             StartNativeEditing();

@@ -142,6 +142,7 @@ private:
     bool Accepts(char c) const;
     void StartNativeEditing();
     PF_Rect EditingRect() const;
+    bool IsScrolledOutOfSight() const;
     void EndNativeEditing();
     // Gives the focus back as a click elsewhere would: the edit ends and commits.
     void GiveUpFocus();

@@ -5,6 +5,7 @@
 
 #include "pf_controls_fixture.h"
 #include "pf_nativetextfield_qt.h"
+#include "pf_scrollingview.h"
 #include "pf_textclipboard_qt.h"
 
 #include <QLineEdit>
@@ -249,6 +250,30 @@ TEST_F(PF_NativeTextFieldTest, InASelectedTableRowTheEditorStaysTwoPixelsInsideT
         }
         ClickAt(PF_Point(300, 150));
         table->RemoveChild(field);
+        delete field;
+    }
+}
+
+TEST_F(PF_NativeTextFieldTest, AFieldPartlyScrolledOutOfSightTakesNoFocus)
+{
+    auto* scrolling = new PF_ScrollingView(200, 100, FOLLOW_LEFT | FOLLOW_TOP, PF_ScrollingView::kVerticalBar);
+    fPanel->AddChild(scrolling);
+    scrolling->MoveTo(10, 10);
+    ASSERT_NE(scrolling->fClipView, nullptr);
+    const PF_Rect clip = scrolling->fClipView->Frame();
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut);
+        auto* field = new PF_TextControl(80, "row", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+        scrolling->fClipView->AddChild(field);
+        // Cut off at the clip view's bottom edge, or well inside it.
+        field->MoveTo(10, cut ? clip.bottom - clip.top - field->Height() / 2 : 10);
+        field->InitBackground();
+        const PF_Rect at = field->LayerFrame();
+        ClickAt(PF_Point(at.left + 5, at.top + 3));
+        EXPECT_EQ(field->NativeField() != nullptr, !cut);
+        EXPECT_EQ(field->HasFocus(), !cut);
+        ClickAt(PF_Point(300, 150));
+        scrolling->fClipView->RemoveChild(field);
         delete field;
     }
 }
