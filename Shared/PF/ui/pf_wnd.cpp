@@ -24,7 +24,6 @@ PF_Message* PlacementPrefs()
 constexpr int kWindowShown = -100990;
 constexpr int kWindowHidden = -100989;
 constexpr int kWindowRetitled = -100988;
-constexpr int kWindowActivation = -100986;
 
 // The notices about windows carry the window under "Window".
 PF_Message WindowNotice(int code, PF_Wnd* window)
@@ -372,14 +371,14 @@ void PF_Wnd::OnActivateWindow()
 {
     if (!fMouseLayer)
         fButton1Down = fButton2Down = fButton4Down = false;
-    PF_Message notice = WindowNotice(kWindowActivation, this);
+    PF_Message notice = WindowNotice(kWindowActivationCode, this);
     notice.Set("Activate", true);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }
 
 void PF_Wnd::OnDeactivateWindow()
 {
-    PF_Message notice = WindowNotice(kWindowActivation, this);
+    PF_Message notice = WindowNotice(kWindowActivationCode, this);
     notice.Set("Activate", false);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }
@@ -702,6 +701,32 @@ int PF_Wnd::DoModal(bool)
 }
 
 void PF_Wnd::DescribeModalRun(PF_ModalRun&) {}
+
+void PF_Wnd::BeginModalSession()
+{
+    if (fInModal)
+        return;
+    fInModal = true;
+    fModalSession = true;
+    fModalEnded = false;
+    fCloseAfterModal = true;
+    fModalResult = 0;
+    fModal = true;
+    Show();
+    PlatformBeginModalSession();
+}
+
+void PF_Wnd::EndModalSession()
+{
+    if (!fModalSession)
+        return;
+    PlatformEndModalSession();
+    fModalSession = false;
+    fInModal = false;
+    fModal = false;
+    if (fCloseAfterModal)
+        CloseWhenIdle();  // may delete this window
+}
 
 void PF_Wnd::EndModal(int code)
 {

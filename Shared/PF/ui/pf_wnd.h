@@ -39,6 +39,9 @@ struct PF_WndTimer {
 class PF_Wnd : public PF_Handler {
 public:
     static constexpr int kMaxLayers = 16;
+    // Posted through the notification centre when a window takes or loses the
+    // keyboard: "Window" (the PF_Wnd) and "Activate".
+    static constexpr int kWindowActivationCode = -100986;
 
     PF_Wnd();  // no toolkit window: a window that only holds state
     // `contentRect` in framework screen coordinates; the toolkit window is made
@@ -138,6 +141,8 @@ public:
     unsigned int Kind() const { return fKind; }
     // The window takes the keyboard input of the system; false without a toolkit window.
     bool IsKeyWindow() const;
+    // The framework window that takes the keyboard input now, or null.
+    static PF_Wnd* KeyWindow();
     PF_Wnd* ParentWnd() const { return fParent; }
     PF_String fLocationKey;  // preference stems; empty: not stored
     PF_String fShapeKey;
@@ -163,6 +168,13 @@ public:
     // answers end it with a code. Windows that are alerts describe themselves.
     virtual void DescribeModalRun(PF_ModalRun& run);
     void EndModal(int code);
+    // A modal run in steps, for work that keeps the loop turning itself: the
+    // window is shown and takes the input as DoModal's would, and the call
+    // returns at once. EndModalSession ends it and, unless the run was told to
+    // keep the window, closes the window (which may delete it).
+    void BeginModalSession();
+    void EndModalSession();
+    bool InModalSession() const { return fInModal && fModalSession; }
 
     // Starts a repeating timer on the main loop (it also ticks while a modal
     // run or a mouse drag goes on) and returns its id: one more than the
@@ -252,6 +264,8 @@ private:
     void PlatformUpdate(PF_Rect windowRect, bool now);
     void PlatformRunModal();
     void PlatformStopModal();
+    void PlatformBeginModalSession();
+    void PlatformEndModalSession();
     void PlatformCloseChildWindows();
 
     std::vector<PF_WndTimer> fTimers;
@@ -267,6 +281,7 @@ private:
     bool fInModal = false;
     bool fModalEnded = false;
     bool fCloseAfterModal = false;
+    bool fModalSession = false;
     int fModalResult = 0;
     std::vector<PF_Layer*> fLayers;  // bottom to top; owned unless they report an owner
     std::vector<PF_Layer*> fPopupLayers;  // in their own windows, in order of opening

@@ -243,6 +243,14 @@ bool PF_Wnd::IsKeyWindow() const
     return view && view->isActiveWindow();
 }
 
+PF_Wnd* PF_Wnd::KeyWindow()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    const auto* view = dynamic_cast<const PFi_ContentView*>(QApplication::activeWindow());
+    return view ? view->Window() : nullptr;
+}
+
 PF_Point PF_Wnd::PlatformLocation() const
 {
     const PFi_ContentView* view = View(fSystemWindow);
@@ -325,6 +333,18 @@ void PF_Wnd::PlatformRunModal()
     PFi_ModalFilter::Push(view);
     view->RunModal();
     PFi_ModalFilter::Pop(view);
+}
+
+void PF_Wnd::PlatformBeginModalSession()
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        PFi_ModalFilter::Push(view);
+}
+
+void PF_Wnd::PlatformEndModalSession()
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        PFi_ModalFilter::Pop(view);
 }
 
 void PF_Wnd::PlatformStopModal()
