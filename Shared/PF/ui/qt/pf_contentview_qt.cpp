@@ -371,16 +371,6 @@ void PFi_ContentView::CloseFromFramework()
 // The closing toolkit window ends the framework window: it hears OnClose,
 // stores its placement and is deleted. A close the user asks for is first
 // put to the window.
-void PFi_ContentView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !fWnd || !isWindow())
-        return;
-    PF_Wnd* window = fWnd;
-    const bool active = isActiveWindow();
-    InEvent(window, [&] { active ? window->OnActivateWindow() : window->OnDeactivateWindow(); });
-}
-
 void PFi_ContentView::closeEvent(QCloseEvent* event)
 {
     if (!fWnd) {

@@ -41,7 +41,6 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;  // activation
     bool focusNextPrevChild(bool) override { return false; }  // Tab is the framework's
     // Drops (pf_contentview_dragdrop_qt.cpp): to the window's drop targets,
     // or without any, dropped files to the window.
