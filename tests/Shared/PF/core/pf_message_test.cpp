@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -341,9 +342,12 @@ TEST(PF_Message, NumbersAreWrittenAsPrintfWritesThem)
     const float kFloats[] = {0.0f, -0.0f, 1.0f, 0.1f, -2.5f, 1.0f / 3.0f, 0.0000005f, 0.0000015f, 123456.789f,
                              -1e-7f, 3.4028235e38f, -3.4028235e38f, 1.17549435e-38f, 16777217.0f};
     const long long kWholes[] = {0, 1, -1, INT_MAX, INT_MIN, LLONG_MAX, LLONG_MIN};
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
     auto printed = [](const char* format, auto... values) {
+        const locale_t previous = uselocale(cLocale);
         char text[256];
         std::snprintf(text, sizeof text, format, values...);
+        uselocale(previous);
         return std::string(text);
     };
     PF_Message message;
