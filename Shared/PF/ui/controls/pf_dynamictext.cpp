@@ -94,6 +94,29 @@ void Strip(const std::string& text, int& from, int& to)
         --to;
 }
 
+// A line drawn at once can come out a little wider than its characters'
+// widths added up (a native font places glyphs at fractional advances), so a
+// line is measured whole before it is taken, and one too wide gives back its
+// last words. A single word was already cut to fit.
+void FitLine(const PF_Font* font, const std::string& text, int p, int& lineStart, int& lineEnd, int& next, int width,
+             bool hiRes)
+{
+    auto wholeWidth = [&] {
+        const std::string line = text.substr(static_cast<size_t>(lineStart), static_cast<size_t>(lineEnd - lineStart));
+        return font->StringWidth(line.c_str(), hiRes);
+    };
+    while (lineEnd > lineStart && wholeWidth() > width) {
+        int lastWord = lineEnd - 1;
+        while (lastWord > p && !IsBreak(text[static_cast<size_t>(lastWord - 1)]))
+            --lastWord;
+        if (lastWord <= lineStart)
+            return;
+        next = lastWord;
+        lineEnd = lastWord;
+        Strip(text, lineStart, lineEnd);
+    }
+}
+
 // How many bytes of the over-wide word [from, to) one line keeps: a share of
 // its characters by width, then one character less at a time while it is
 // still too wide. Never none, so that a view narrower than one character
@@ -271,6 +294,7 @@ std::vector<std::string> PF_DynamicText::WrapText(const PF_Font* font, const cha
             break;
         }
         Strip(all, lineStart, lineEnd);
+        FitLine(font, all, p, lineStart, lineEnd, next, width, hiRes);
         lines.push_back(all.substr(static_cast<size_t>(lineStart), static_cast<size_t>(lineEnd - lineStart)));
         p = next;
     } while (p < n);

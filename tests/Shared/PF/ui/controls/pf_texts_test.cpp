@@ -197,6 +197,33 @@ TEST_F(PF_TextsTest, WordWrapTakesAtLeastOneCharacterALine)
     multi->SetValue("several words over lines", true, true);  // draws every line, clipped
 }
 
+// A wrapped line is as wide as the font measures it drawn whole, not just
+// its characters added up, so no line is drawn past the view's edge.
+TEST_F(PF_TextsTest, WrappedLinesFitWhenMeasuredWhole)
+{
+    const char* text = "You may add items to this folder, like brushes, word balloons, or library files to use them "
+                       "in the application. The folder will be created in the location you choose, or if an "
+                       "existing content folder is within that location it will be used.";
+    // A native font places glyphs at fractional advances, so its characters'
+    // widths added up fall short of a whole line's.
+    std::vector<std::unique_ptr<PF_Font>> fonts;
+    for (int size : {9, 10, 11, 12, 13})
+        fonts.emplace_back(PF_Font::GetNativeFont("DejaVu Sans", size, 0, false));
+    for (const auto& font : fonts) {
+        ASSERT_NE(font, nullptr);
+        for (int width = 160; width < 700; width += 23) {
+            SCOPED_TRACE(width);
+            std::string joined;
+            for (const std::string& line : PF_DynamicText::WrapText(font.get(), text, width, false)) {
+                if (line.find(' ') != std::string::npos)
+                    EXPECT_LE(font->StringWidth(line.c_str(), false), width) << line;
+                joined += (joined.empty() ? "" : " ") + line;
+            }
+            EXPECT_EQ(joined, text);
+        }
+    }
+}
+
 TEST_F(PF_TextsTest, APlacardShowsTextsAndNumbersButNoMessage)
 {
     auto* placard = Add(new PF_Placard(nullptr, TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP));
