@@ -10,8 +10,10 @@
 #include "scriptinterface.h"
 #include "scriptlock.h"
 #include "scriptpackages.h"
+#include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
+#include "zavoview.h"
 
 #include <lua.hpp>
 
@@ -360,6 +362,20 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
     EndInterface(context);
     if (event)
         ReleaseObject(event, eventSize);
+    StepGarbageCollector();
+    return true;
+}
+
+bool ScriptManager::CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view)
+{
+    ScriptLock lock;
+    if (PrepareToCallObject(table, "DrawMe") != 0)
+        return false;
+    view.Graphics()->SetDrawMode(1);
+    PushInterface(context);
+    PushUserTypeArg(&view, "ZavoView");
+    CompleteCall();
+    EndInterface(context);
     StepGarbageCollector();
     return true;
 }

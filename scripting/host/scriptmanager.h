@@ -109,6 +109,10 @@ public:
     {
         return CallMethod(table, method, context, nullptr, 0, nullptr, nullptr);
     }
+    // Calls table:DrawMe(interface, view) while the canvas draws the tool
+    // overlay, the view's drawing context in drawing mode 1. The view outlives
+    // the call. False when the table has no "DrawMe".
+    bool CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view);
 
 private:
     void AddModulePaths();

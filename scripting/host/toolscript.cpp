@@ -66,3 +66,10 @@ void ToolScript::UpdateWidgets(ScriptInterface* context)
     fManager->CallMethod(fTableName.Buffer(), "UpdateWidgets", *context);
     fManager->CallMethod("ZAVO", "RunUpdateTable", *context);
 }
+
+void ToolScript::DrawMe(ScriptInterface* context, ZavoView* view)
+{
+    if (!context || !view)
+        return;
+    fManager->CallDrawMe(fTableName.Buffer(), *context, *view);
+}

@@ -9,6 +9,7 @@
 
 struct KeyEvent;
 class ScriptInterface;
+class ZavoView;
 
 // An entry of the tool palette: a tool script, or a spacer between tools
 // (no file, no table). The palette shows its icon and label; the canvas
@@ -28,6 +29,8 @@ public:
     // The tool-options bar: the tool's "UpdateWidgets", then ZAVO's
     // "RunUpdateTable" where scripts added one.
     void UpdateWidgets(ScriptInterface* context);
+    // The tool's overlay on a canvas, drawn by its "DrawMe" when it has one.
+    void DrawMe(ScriptInterface* context, ZavoView* view);
 
     bool fSpacer = false;
     // Run once as a command instead of becoming the current tool.

@@ -8,13 +8,18 @@
 #include "meshlayer.h"
 #include "particlelayer.h"
 #include "scripttestsupport.h"
+#include "toolscript.h"
+#include "xgraphics.h"
 #include "zavodoc.h"
+#include "zavoview.h"
 
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,4 +143,71 @@ TEST_F(ToolEventsTest, TheInterfaceGivesTheLayersOwnFrame)
     ScriptInterface context(&doc, nullptr);
     context.SetLayer(leaf);
     EXPECT_EQ(context.fLayerFrame, 0);
+}
+
+// A tool draws its overlay with the interface and the canvas view it is drawn
+// on, the view's context in drawing mode 1; the stack stays as it was.
+TEST_F(ToolEventsTest, DrawMeGetsTheInterfaceAndTheView)
+{
+    Load(R"(
+ScriptName = 'Tool'
+Tool = {}
+function Tool:DrawMe(si, view)
+  calls = (calls or 0) + 1
+  quality, frame = view:QualityFlags(), si.frame
+  throughInterface = si.view:QualityFlags()
+  hasGraphics = tostring(view:Graphics() ~= nil)
+end)");
+    ZavoDoc doc;
+    doc.SetCurFrame(7, false, kMuteHonoured);
+    ZavoView view(PF_Rect(0, 0, 99, 99), &doc, 15, false);
+    view.fQualityFlags = 0x1234;
+    view.Graphics()->fDrawMode = 4;
+    ToolScript tool(&fHost);
+    tool.Load("Tool");
+    const int top = lua_gettop(fHost.State());
+    ScriptInterface context(&doc, &view);
+    tool.DrawMe(&context, &view);
+    EXPECT_EQ(lua_gettop(fHost.State()), top);
+    EXPECT_EQ(Global(fHost.State(), "calls"), 1);
+    EXPECT_EQ(Global(fHost.State(), "quality"), 0x1234);
+    EXPECT_EQ(Global(fHost.State(), "throughInterface"), 0x1234);
+    EXPECT_EQ(Global(fHost.State(), "frame"), 7);
+    EXPECT_EQ(Text("hasGraphics"), "true");
+    EXPECT_EQ(view.Graphics()->fDrawMode, 1u);
+    EXPECT_TRUE(Console().empty()) << Console().front();
+}
+
+// Without "DrawMe" nothing is called and the context keeps its mode; an error
+// in "DrawMe" reaches the console as one line and the next redraw calls again.
+TEST_F(ToolEventsTest, DrawMeIsOptionalAndItsErrorsAreReported)
+{
+    const struct {
+        const char* methods;
+        uint32_t mode;
+        std::size_t errors;
+    } cases[] = {
+        {"function Tool:OnMouseDown(si, ev) calls = -1 end", 4, 0},
+        {"function Tool:DrawMe(si, view) calls = (calls or 0) + 1 error('boom') end", 1, 2},
+    };
+    ZavoDoc doc;
+    ZavoView view(PF_Rect(0, 0, 99, 99), &doc, 15, false);
+    for (const auto& c : cases) {
+        Load((std::string("ScriptName = 'Tool'\nTool = {}\ncalls = 0\n") + c.methods).c_str());
+        const std::size_t before = Console().size();
+        view.Graphics()->fDrawMode = 4;
+        ToolScript tool(&fHost);
+        tool.Load("Tool");
+        const int top = lua_gettop(fHost.State());
+        ScriptInterface context(&doc, &view);
+        tool.DrawMe(&context, &view);
+        tool.DrawMe(&context, &view);
+        EXPECT_EQ(lua_gettop(fHost.State()), top) << c.methods;
+        EXPECT_EQ(Global(fHost.State(), "calls"), static_cast<lua_Integer>(c.errors)) << c.methods;
+        EXPECT_EQ(view.Graphics()->fDrawMode, c.mode) << c.methods;
+        const std::vector<std::string> console = Console();
+        ASSERT_EQ(console.size() - before, c.errors) << c.methods;
+        for (std::size_t i = before; i < console.size(); ++i)
+            EXPECT_NE(console[i].find("boom"), std::string::npos) << console[i];
+    }
 }
