@@ -9,6 +9,7 @@
 #include "pf_imageops.h"
 #include "pf_button.h"
 #include "pf_textcontrol.h"
+#include "pf_tooltip.h"
 #include "pf_staticpicture.h"
 
 #include <functional>
@@ -321,4 +322,20 @@ TEST_F(PF_ColorSwatchTest, ValuesComeFromMessagesOrBecomeOpaqueBlack)
     EXPECT_TRUE(fReceiver->fLog.empty());
     std::unique_ptr<PF_BaseWidget> copy(swatch->Clone());
     EXPECT_EQ(static_cast<PF_ColorSwatch*>(copy.get())->Value(), swatch->Value());
+}
+
+TEST_F(PF_ColorSwatchTest, TheEyedropperTipWaitsTheUsualPause)
+{
+    PF_ColorSwatch* swatch = Swatch(rgb_color {255, 0, 0, 255});
+    std::unique_ptr<PF_BaseWidget> copy(swatch->Clone());
+    const PF_ColorSwatch* swatches[] = {swatch, static_cast<PF_ColorSwatch*>(copy.get())};
+    for (const PF_ColorSwatch* s : swatches) {
+        SCOPED_TRACE(s == swatch ? "the swatch" : "its copy");
+        PF_StaticPicture* eyedropper = s->Eyedropper();
+        ASSERT_NE(eyedropper, nullptr);
+        EXPECT_STREQ(eyedropper->ToolTip().Buffer(), "Drag and release over a color on the screen to set the current color");
+        ASSERT_NE(eyedropper->ToolTipLayer(), nullptr);
+        EXPECT_EQ(eyedropper->ToolTipDelay(), 0.75f);
+        EXPECT_EQ(eyedropper->ToolTipLayer()->fShowDelay, 0.75f);
+    }
 }
