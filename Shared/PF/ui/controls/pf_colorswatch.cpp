@@ -339,6 +339,8 @@ void PF_ColorSwatch::OpenPicker()
     const rgb_color start = fValue;
     const int code = (gPickerRunner ? gPickerRunner : PF_ColorPicker::RunForSwatch)(*this, start);
     SetValueChanged(true);
+    if (PF_Wnd* window = Window())
+        window->BringToFront();  // the picker's window had the keyboard
     if (!fModalMessages)
         return;
     if (code == kMsgOK) {

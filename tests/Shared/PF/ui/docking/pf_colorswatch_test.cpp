@@ -339,3 +339,31 @@ TEST_F(PF_ColorSwatchTest, TheEyedropperTipWaitsTheUsualPause)
         EXPECT_EQ(eyedropper->ToolTipLayer()->fShowDelay, 0.75f);
     }
 }
+
+TEST_F(PF_ColorSwatchTest, TheSwatchsWindowTakesTheKeyboardBackWhenThePickerCloses)
+{
+    PF_Wnd home("swatch", PF_Rect(100, 100, 399, 199), false, 1, nullptr);
+    auto* layer = new PF_Layer(FOLLOW_LEFT | FOLLOW_TOP);
+    layer->SetShape(300, 100);
+    auto* swatch = new PF_ColorSwatch(rgb_color {1, 2, 3, 255}, kColour, true);
+    layer->AddChild(swatch);
+    home.AddLayer(layer);
+    home.Show();
+    ProcessEvents();
+
+    PF_Wnd picker("picker", PF_Rect(500, 100, 599, 199), false, 1, nullptr);
+    gPicker = [&](PF_ColorSwatch&, rgb_color) {
+        picker.Show();
+        ProcessEvents();
+        EXPECT_TRUE(picker.IsKeyWindow());
+        return -1007;
+    };
+    const PF_Rect area = swatch->ColorArea();
+    const PF_Point at(area.left + 2, area.top + 2);
+    home.OnMouseDown(at, 1, 0, nullptr);
+    home.OnMouseUp(at, 1, 0, nullptr);
+    ProcessEvents();
+    EXPECT_EQ(gPickerRuns, 1);
+    EXPECT_TRUE(home.IsKeyWindow());
+    EXPECT_EQ(PF_Wnd::KeyWindow(), &home);
+}
