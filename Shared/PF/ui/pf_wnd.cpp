@@ -340,6 +340,11 @@ void PF_Wnd::Hide()
         PostWindowNotice(kWindowHidden);
 }
 
+void PF_Wnd::BringToFront()
+{
+    PlatformBringToFront();
+}
+
 void PF_Wnd::SetTitle(const char* title)
 {
     PlatformSetTitle(title ? title : "");

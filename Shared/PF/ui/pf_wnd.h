@@ -110,6 +110,8 @@ public:
     // --- Showing and placement ---
     virtual void Show();
     void Hide();
+    // Raises a shown window over the others and gives it the keyboard.
+    void BringToFront();
     void SetTitle(const char* title);
     // Before the first show the stored shape and location come back and the
     // window hears OnCreate; before every show a window out of reach of every
@@ -259,6 +261,7 @@ private:
     void PlatformMoveTo(PF_Point topLeft);
     void PlatformSetSizeLimits(PF_Point minimum, PF_Point maximum);
     void PlatformShow(bool show);
+    void PlatformBringToFront();
     void PlatformSetTitle(const char* title);
     void PlatformClose();
     void PlatformUpdate(PF_Rect windowRect, bool now);

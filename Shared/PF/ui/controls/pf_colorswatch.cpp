@@ -54,6 +54,7 @@ PF_ColorSwatch::PF_ColorSwatch(rgb_color colour, int messageId, bool withAlpha, 
         fValue.a = 255;
     fEyedropper = new PF_StaticPicture(EyedropperImage(), EyedropperTip(), FOLLOW_LEFT | FOLLOW_TOP, nullptr);
     AddChild(fEyedropper);
+    fEyedropper->SetToolTipDelay(0.75f);  // the usual pause, not the picture's own
     SetShape(56, 32);
 }
 
@@ -338,6 +339,8 @@ void PF_ColorSwatch::OpenPicker()
     const rgb_color start = fValue;
     const int code = (gPickerRunner ? gPickerRunner : PF_ColorPicker::RunForSwatch)(*this, start);
     SetValueChanged(true);
+    if (PF_Wnd* window = Window())
+        window->BringToFront();  // the picker's window had the keyboard
     if (!fModalMessages)
         return;
     if (code == kMsgOK) {

@@ -44,6 +44,7 @@ PF_ComboBox::PF_ComboBox(PF_TextControlConfig& config, PF_StringList& items, int
     auto* menu = new PF_Menu("");
     FillMenu(menu, items, fEmptyMenuText);
     fPopup->SetMenu(menu);
+    fPopup->SetOwnerWidget(this);
     AddChild(fPopup);
     const PF_Point field = fField->PreferredSize();
     SetShapeEventless(field.x + fPopup->Width(), field.y);
@@ -64,6 +65,7 @@ PF_ComboBox::PF_ComboBox(const PF_ComboBox& source)
     }
     if (source.fPopup) {
         fPopup = source.fPopup->Clone();
+        fPopup->SetOwnerWidget(this);
         AddChild(fPopup);
     }
 }

@@ -45,6 +45,7 @@ PF_StaticPicture::PF_StaticPicture(const PF_image* image, const char* toolTip, u
         fField->SetFollowFlags(followFlags);
         ObserveField();
     }
+    SetToolTipDelay(0);  // a picture explains itself at once
     _UpdateShape();
     fPreviousImage = fImage;
     fPreviousAltImage = fAltImage;

@@ -200,6 +200,7 @@ void PF_ColorPicker::BuildLayout()
                                                           "and release over a color on the screen to set the current "
                                                           "color"),
                                            kFollowLeftTop, nullptr);
+    fEyedropperView->SetToolTipDelay(0.75f);  // the usual pause, as on the swatch
     root->AddChildWithOptions(fEyedropperView, 0, 0);
     const int control = Round(20.0 * (PF_App::gRegularFont ? PF_App::gRegularFont->FontHeight() : 11) / 11.0);
     root->AddChildWithOptions(new PF_Space(control, control), 0, 0);

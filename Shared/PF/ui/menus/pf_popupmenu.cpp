@@ -100,6 +100,7 @@ PF_PopupMenu* PF_PopupMenu::Clone()
     copy->fMenuFollowsPress = fMenuFollowsPress;
     copy->fTruncation = fTruncation;
     copy->fLabelIndent = fLabelIndent;
+    copy->fOwnerWidget = fOwnerWidget;
     if (fMenu)
         copy->SetMenu(fMenu->Clone());
     return copy;

@@ -27,6 +27,9 @@ public:
 
     void SetMenu(PF_Menu* menu);  // takes ownership
     PF_Menu* Menu() const { return fMenu.get(); }
+    // The composite control the button is part of, or null; not owned.
+    PF_BaseWidget* OwnerWidget() const { return fOwnerWidget; }
+    void SetOwnerWidget(PF_BaseWidget* owner) { fOwnerWidget = owner; }
     void SetTitleFallback(bool on) { fTitleFallback = on; }
     void SetMenuFollowsPress(bool on) { fMenuFollowsPress = on; }
     void SetTruncation(PFTextTruncation mode) { fTruncation = mode; }
@@ -55,6 +58,7 @@ private:
     bool fShowsChecked;
     bool fTitleFallback = false;
     std::unique_ptr<PF_Menu> fMenu;
+    PF_BaseWidget* fOwnerWidget = nullptr;  // not owned
     PF_image* fImage = nullptr;       // borrowed
     PF_image* fArrowImage = nullptr;  // borrowed
     bool fMenuFollowsPress = true;

@@ -284,10 +284,17 @@ void PF_Wnd::PlatformShow(bool show)
         return;
     }
     view->show();
-    if (fKind != 5 && fKind != 11) {  // pop-ups and tips never take the focus
-        view->raise();
-        view->activateWindow();
-    }
+    if (fKind != 5 && fKind != 11)  // pop-ups and tips never take the focus
+        PlatformBringToFront();
+}
+
+void PF_Wnd::PlatformBringToFront()
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view || !view->isVisible())
+        return;
+    view->raise();
+    view->activateWindow();
 }
 
 void PF_Wnd::PlatformSetTitle(const char* title)

@@ -29,10 +29,17 @@ void PF_DockingWnd::OnClose()
         fDockingView->OnClose();
 }
 
-void PF_DockingWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
+void PF_DockingWnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
 {
-    if (fDockingView)
-        fDockingView->GetMinMaxSize(min, max);
+    if (!fDockingView)
+        return;
+    PF_Point min = minimum ? *minimum : PF_Point(0, 0);
+    PF_Point max = maximum ? *maximum : PF_Point(0, 0);
+    fDockingView->GetMinMaxSize(min, max);
+    if (minimum)
+        *minimum = min;
+    if (maximum)
+        *maximum = max;
 }
 
 // Return and Escape in a floating panel end the editing of its focused control

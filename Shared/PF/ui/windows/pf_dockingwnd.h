@@ -13,7 +13,7 @@ public:
     void OnClose() override;
     void OnKeyDown(int key, unsigned int modifiers, int rawKey) override;
     // The range of the content size: the panel's; unchanged without one.
-    void GetMinMaxSize(PF_Point& min, PF_Point& max);
+    void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum) override;
 
     PF_DockingView* DockingView() const { return fDockingView; }
     void SetDockingView(PF_DockingView* view) { fDockingView = view; }  // not owned

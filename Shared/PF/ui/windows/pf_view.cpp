@@ -92,6 +92,7 @@ void PF_View::CopyViewState(const PF_View& other)
     fFollowFlags = other.fFollowFlags;
     fEnabled = other.fEnabled;
     fToolTipText = other.fToolTipText;
+    fToolTipDelay = other.fToolTipDelay;
     fToolTip.reset(other.fToolTip ? other.fToolTip->Clone() : nullptr);
     fCursor = other.fCursor;
     fLayoutAlignment = other.fLayoutAlignment;
@@ -558,8 +559,17 @@ void PF_View::SetToolTip(const char* text)
     fToolTipText = text;
     if (fToolTipText.IsEmpty())
         fToolTip.reset();
-    else if (!fToolTip)
+    else if (!fToolTip) {
         fToolTip = std::make_unique<PF_ToolTip>();
+        fToolTip->fShowDelay = fToolTipDelay;
+    }
+}
+
+void PF_View::SetToolTipDelay(float seconds)
+{
+    fToolTipDelay = seconds;
+    if (fToolTip)
+        fToolTip->fShowDelay = seconds;
 }
 
 void PF_View::_DisplayToolTipIfNeeded(PF_Point where)

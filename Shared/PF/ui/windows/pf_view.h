@@ -113,6 +113,10 @@ public:
     void SetToolTip(const char* text);
     const PF_String& ToolTip() const { return fToolTipText; }
     PF_ToolTip* ToolTipLayer() const { return fToolTip.get(); }
+    // Seconds the pointer rests before the tip shows, for the tip object now
+    // and for one made later.
+    void SetToolTipDelay(float seconds);
+    float ToolTipDelay() const { return fToolTipDelay; }
     // A pointer move at `where` (view coordinates) over a view with a tip.
     void _DisplayToolTipIfNeeded(PF_Point where);
 
@@ -195,6 +199,7 @@ private:
     PF_image fViewImage;
     PF_String fToolTipText;
     std::unique_ptr<PF_ToolTip> fToolTip;
+    float fToolTipDelay = 0.75f;
     unsigned int fLayoutAlignment = 0;
     int fLayoutOffset = 0;
     bool fFlexible = false;

@@ -9,6 +9,7 @@
 #include "pf_imageops.h"
 #include "pf_button.h"
 #include "pf_textcontrol.h"
+#include "pf_tooltip.h"
 #include "pf_staticpicture.h"
 
 #include <functional>
@@ -321,4 +322,48 @@ TEST_F(PF_ColorSwatchTest, ValuesComeFromMessagesOrBecomeOpaqueBlack)
     EXPECT_TRUE(fReceiver->fLog.empty());
     std::unique_ptr<PF_BaseWidget> copy(swatch->Clone());
     EXPECT_EQ(static_cast<PF_ColorSwatch*>(copy.get())->Value(), swatch->Value());
+}
+
+TEST_F(PF_ColorSwatchTest, TheEyedropperTipWaitsTheUsualPause)
+{
+    PF_ColorSwatch* swatch = Swatch(rgb_color {255, 0, 0, 255});
+    std::unique_ptr<PF_BaseWidget> copy(swatch->Clone());
+    const PF_ColorSwatch* swatches[] = {swatch, static_cast<PF_ColorSwatch*>(copy.get())};
+    for (const PF_ColorSwatch* s : swatches) {
+        SCOPED_TRACE(s == swatch ? "the swatch" : "its copy");
+        PF_StaticPicture* eyedropper = s->Eyedropper();
+        ASSERT_NE(eyedropper, nullptr);
+        EXPECT_STREQ(eyedropper->ToolTip().Buffer(), "Drag and release over a color on the screen to set the current color");
+        ASSERT_NE(eyedropper->ToolTipLayer(), nullptr);
+        EXPECT_EQ(eyedropper->ToolTipDelay(), 0.75f);
+        EXPECT_EQ(eyedropper->ToolTipLayer()->fShowDelay, 0.75f);
+    }
+}
+
+TEST_F(PF_ColorSwatchTest, TheSwatchsWindowTakesTheKeyboardBackWhenThePickerCloses)
+{
+    PF_Wnd home("swatch", PF_Rect(100, 100, 399, 199), false, 1, nullptr);
+    auto* layer = new PF_Layer(FOLLOW_LEFT | FOLLOW_TOP);
+    layer->SetShape(300, 100);
+    auto* swatch = new PF_ColorSwatch(rgb_color {1, 2, 3, 255}, kColour, true);
+    layer->AddChild(swatch);
+    home.AddLayer(layer);
+    home.Show();
+    ProcessEvents();
+
+    PF_Wnd picker("picker", PF_Rect(500, 100, 599, 199), false, 1, nullptr);
+    gPicker = [&](PF_ColorSwatch&, rgb_color) {
+        picker.Show();
+        ProcessEvents();
+        EXPECT_TRUE(picker.IsKeyWindow());
+        return -1007;
+    };
+    const PF_Rect area = swatch->ColorArea();
+    const PF_Point at(area.left + 2, area.top + 2);
+    home.OnMouseDown(at, 1, 0, nullptr);
+    home.OnMouseUp(at, 1, 0, nullptr);
+    ProcessEvents();
+    EXPECT_EQ(gPickerRuns, 1);
+    EXPECT_TRUE(home.IsKeyWindow());
+    EXPECT_EQ(PF_Wnd::KeyWindow(), &home);
 }

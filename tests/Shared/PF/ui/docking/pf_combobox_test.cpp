@@ -148,3 +148,22 @@ TEST_F(PF_ComboBoxTest, ChangesOfTheFieldAreChangesOfTheBox)
     ASSERT_NE(clone->PopupButton(), nullptr);
     EXPECT_EQ(clone->PopupButton()->Menu()->CountItems(), 2);
 }
+
+TEST_F(PF_ComboBoxTest, ThePopupButtonBelongsToItsBoxAndACopysToTheCopy)
+{
+    PF_ComboBox* box = Box({"a", "b"});
+    ASSERT_NE(box->PopupButton(), nullptr);
+    EXPECT_EQ(box->PopupButton()->OwnerWidget(), box);
+    EXPECT_EQ(box->PopupButton()->Menu()->OwningPopup(), box->PopupButton());
+
+    std::unique_ptr<PF_BaseWidget> copy(box->Clone());
+    auto* copied = static_cast<PF_ComboBox*>(copy.get());
+    ASSERT_NE(copied->PopupButton(), nullptr);
+    EXPECT_NE(copied->PopupButton(), box->PopupButton());
+    EXPECT_EQ(copied->PopupButton()->OwnerWidget(), copied);
+    EXPECT_EQ(box->PopupButton()->OwnerWidget(), box) << "the source keeps its own";
+
+    // A button standing alone belongs to no control.
+    PF_PopupMenu alone(40, false, FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+    EXPECT_EQ(alone.OwnerWidget(), nullptr);
+}

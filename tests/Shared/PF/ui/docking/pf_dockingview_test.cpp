@@ -29,6 +29,17 @@ public:
     int fCloses = 0, fChanges = 0;
 };
 
+// A panel with its own range of sizes.
+class BoundedPanel : public Panel {
+public:
+    using Panel::Panel;
+    void GetMinMaxSize(PF_Point& min, PF_Point& max) override
+    {
+        min = PF_Point(150, 120);
+        max = PF_Point(400, 600);
+    }
+};
+
 // The window the panels belong to; logs the messages that reach it.
 class OwnerWnd : public PF_Wnd {
 public:
@@ -91,7 +102,7 @@ TEST_F(PF_DockingViewTest, APanelRemembersItsDockedSizeWhenItFloats)
     EXPECT_TRUE(window->LayerAt(0)->TabAdvance()) << "Tab cycles the panel's controls";
     EXPECT_EQ(panel->FollowFlags(), unsigned(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM));
     PF_Point min, max;
-    window->GetMinMaxSize(min, max);
+    window->GetMinMaxSize(&min, &max);
     EXPECT_EQ(min, PF_Point(10, 10));
     EXPECT_EQ(max, PF_Point(10000, 10000));
 
@@ -105,6 +116,31 @@ TEST_F(PF_DockingViewTest, APanelRemembersItsDockedSizeWhenItFloats)
     EXPECT_FALSE(Pref("P_shape").IsEmpty());
     EXPECT_EQ(PF_Point(panel->Width(), panel->Height()), PF_Point(250, 400)) << "the saved docked size";
     EXPECT_EQ(panel->fChanges, 3);
+}
+
+TEST_F(PF_DockingViewTest, AFloatingWindowKeepsToItsPanelsRangeOfSizes)
+{
+    const struct {
+        const char* name;
+        bool bounded, resizable;
+        QSize min, max;
+    } cases[] = {
+        {"plain", false, true, QSize(10, 10), QSize(10000, 10000)},
+        {"bounded", true, true, QSize(150, 120), QSize(400, 600)},
+        {"fixed", true, false, QSize(200, 300), QSize(200, 300)},  // not resizable: its own size only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel* panel = c.bounded ? new BoundedPanel("Panel", PF_Rect(100, 80, 299, 379), c.resizable, 6, fOwner, c.name)
+                                 : new Panel("Panel", PF_Rect(100, 80, 299, 379), c.resizable, 6, fOwner, c.name);
+        panel->Float();
+        auto* content = static_cast<QWidget*>(panel->FloatingWindow()->fSystemWindow);
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->minimumSize(), c.min);
+        EXPECT_EQ(content->maximumSize(), c.max);
+        panel->Dock(fDockLayer, FOLLOW_LEFT | FOLLOW_TOP);
+        ProcessEvents();
+    }
 }
 
 TEST_F(PF_DockingViewTest, ASavedDockedSizeIsKeptTo64To4096AndOnlyForResizablePanels)
@@ -218,6 +254,10 @@ TEST_F(PF_DockingViewTest, APanelOutlivesTheFloatingWindowTheUserCloses)
     delete doomed;
     EXPECT_TRUE(layer->Views().empty());
     EXPECT_EQ(window->DockingView(), nullptr);
+    PF_Point min(1, 2), max(3, 4);
+    window->GetMinMaxSize(&min, &max);
+    EXPECT_EQ(min, PF_Point(1, 2)) << "without a panel the range stays";
+    EXPECT_EQ(max, PF_Point(3, 4));
     window->CloseWhenIdle();
     ProcessEvents();
 }

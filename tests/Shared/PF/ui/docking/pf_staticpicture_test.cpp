@@ -6,6 +6,7 @@
 #include "pf_controls_fixture.h"
 #include "pf_openurl.h"
 #include "pf_textcontrol.h"
+#include "pf_tooltip.h"
 
 #include <string>
 
@@ -185,4 +186,30 @@ TEST_F(PF_StaticPictureTest, DisablingDisablesTheLabelOnly)
     EXPECT_FALSE(picture->TextField()->IsEnabled());
     EXPECT_EQ(PixelOf(picture, at.left + 2, at.top + 2), Opaque(kRed));
     EXPECT_EQ(PF_EscapeURL("a\"b<c"), PF_String("a%22b%3Cc"));
+}
+
+TEST_F(PF_StaticPictureTest, APicturesTipShowsAtOnceAndItsCopiesToo)
+{
+    auto* tipped = Add(new PF_StaticPicture(fRed.get(), "tip", FOLLOW_LEFT | FOLLOW_TOP, nullptr));
+    ASSERT_NE(tipped->ToolTipLayer(), nullptr);
+    EXPECT_EQ(tipped->ToolTipDelay(), 0.0f);
+    EXPECT_EQ(tipped->ToolTipLayer()->fShowDelay, 0.0f);
+
+    // A tip given later starts at once as well.
+    auto* plain = Add(new PF_StaticPicture(fRed.get(), nullptr, FOLLOW_LEFT | FOLLOW_TOP, nullptr));
+    EXPECT_EQ(plain->ToolTipLayer(), nullptr);
+    plain->SetToolTip("later");
+    ASSERT_NE(plain->ToolTipLayer(), nullptr);
+    EXPECT_EQ(plain->ToolTipLayer()->fShowDelay, 0.0f);
+
+    std::unique_ptr<PF_BaseWidget> copy(tipped->Clone());
+    ASSERT_NE(copy->ToolTipLayer(), nullptr);
+    EXPECT_EQ(copy->ToolTipDelay(), 0.0f);
+    EXPECT_EQ(copy->ToolTipLayer()->fShowDelay, 0.0f);
+
+    // Any other view waits the usual pause.
+    PF_View view(FOLLOW_LEFT | FOLLOW_TOP);
+    view.SetToolTip("tip");
+    ASSERT_NE(view.ToolTipLayer(), nullptr);
+    EXPECT_EQ(view.ToolTipLayer()->fShowDelay, 0.75f);
 }
