@@ -290,6 +290,21 @@ void PF_Wnd::PlatformShow(bool show)
     }
 }
 
+bool PF_Wnd::IsFullScreen() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    return view && view->isFullScreen();
+}
+
+void PF_Wnd::PlatformSetFullScreen(bool fullScreen)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    view->setWindowState(fullScreen ? view->windowState() | Qt::WindowFullScreen
+                                    : view->windowState() & ~Qt::WindowFullScreen);
+}
+
 void PF_Wnd::PlatformSetTitle(const char* title)
 {
     if (PFi_ContentView* view = View(fSystemWindow))
