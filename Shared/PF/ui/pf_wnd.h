@@ -154,6 +154,9 @@ public:
     static PF_Wnd* KeyWindow();
     PF_Wnd* ParentWnd() const { return fParent; }
     PF_String fLocationKey;  // preference stems; empty: not stored
+    // Show also brings the application to the front, over whatever
+    // application the user works in, when the window takes the keyboard.
+    bool fActivateAppOnShow = false;
     PF_String fShapeKey;
 
     // --- Events from the content view, in window coordinates ---

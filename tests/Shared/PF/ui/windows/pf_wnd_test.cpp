@@ -302,6 +302,25 @@ TEST_F(PF_WndTest, WindowsAnnounceShowingHidingTitlesAndTheKeyboard)
     }
 }
 
+TEST_F(PF_WndTest, AppActivationOnShowIsOffUntilAskedForAndTheShownWindowTakesTheKeyboard)
+{
+    bool firstGone = false, secondGone = false;
+    auto* first = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &firstGone);
+    EXPECT_FALSE(first->fActivateAppOnShow);
+    first->Show();
+    ProcessEvents();
+    auto* second = new ProbeWnd(PF_Rect(120, 0, 219, 59), 0, &secondGone);
+    second->fActivateAppOnShow = true;
+    second->Show();
+    ProcessEvents();
+    EXPECT_TRUE(second->IsKeyWindow());
+    EXPECT_FALSE(first->IsKeyWindow());
+    second->CloseWhenIdle();
+    first->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(firstGone && secondGone);
+}
+
 // Steps: 'e' enables full screen, 'd' disables it, 't' toggles.
 TEST_F(PF_WndTest, FullScreenIsReachableOnlyWhileEnabled)
 {
