@@ -11,15 +11,20 @@ namespace {
 
 class PF_ActivationXvfbTest : public PF_QtApplicationTest {};
 
+// The window was the user's before; they went on in another program, and the
+// window shows again.
 TEST_F(PF_ActivationXvfbTest, AWindowShownWithAppActivationTakesTheKeyboardFromAnotherProgram)
 {
+    auto* window = new PF_Wnd("front", PF_Rect(50, 50, 249, 149), false, 0, nullptr);
+    window->Show();
+    ASSERT_TRUE(WaitFor([&] { return Content(window)->isActiveWindow(); }));
+
     QProcess other;
-    other.start("xmessage", {"-title", "zavo-other-program", "-geometry", "+700+600", "another program"});
+    other.start("xmessage", {"-title", "zavo-other-program", "-geometry", "+100+80", "another program"});
     ASSERT_TRUE(other.waitForStarted(5000));
     ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "zavo-other-program", "windowactivate", "--sync"}));
     ASSERT_TRUE(WaitFor([] { return QApplication::activeWindow() == nullptr; }));
 
-    auto* window = new PF_Wnd("front", PF_Rect(50, 50, 249, 149), false, 0, nullptr);
     window->fActivateAppOnShow = true;
     window->Show();
     EXPECT_TRUE(WaitFor([&] { return Content(window)->isActiveWindow(); }))
