@@ -310,6 +310,21 @@ void PF_Wnd::OnCopyData(const char*, int) {}
 void PF_Wnd::EncodeRestorableState(void*) {}
 void PF_Wnd::DecodeRestorableState(void*) {}
 
+// Without the permission there is no way out of full screen, so a window in
+// it comes back first.
+void PF_Wnd::EnableFullScreen(bool enable)
+{
+    fFullScreenBehaviour = enable ? kFullScreenPrimary : 0;
+    if (!enable && IsFullScreen())
+        PlatformSetFullScreen(false);
+}
+
+void PF_Wnd::ToggleFullScreen()
+{
+    if (fFullScreenBehaviour == kFullScreenPrimary)
+        PlatformSetFullScreen(!IsFullScreen());
+}
+
 // --- Showing and placement ---
 
 // Ordinary windows and floating panels tell whoever listens when they come

@@ -106,6 +106,15 @@ public:
     virtual void OnCopyData(const char* data, int length);
     virtual void EncodeRestorableState(void* state);
     virtual void DecodeRestorableState(void* state);
+    // Whether the window may go full screen: the behaviour becomes
+    // kFullScreenPrimary, or 0. Disabling it brings a full-screen window back.
+    static constexpr unsigned int kFullScreenPrimary = 128;
+    virtual void EnableFullScreen(bool enable);
+    unsigned int FullScreenBehaviour() const { return fFullScreenBehaviour; }
+    // The toolkit window's full-screen state; false without a toolkit window.
+    bool IsFullScreen() const;
+    // Into or out of full screen; nothing unless full screen is enabled.
+    void ToggleFullScreen();
 
     // --- Showing and placement ---
     virtual void Show();
@@ -147,6 +156,9 @@ public:
     static PF_Wnd* KeyWindow();
     PF_Wnd* ParentWnd() const { return fParent; }
     PF_String fLocationKey;  // preference stems; empty: not stored
+    // Show also brings the application to the front, over whatever
+    // application the user works in, when the window takes the keyboard.
+    bool fActivateAppOnShow = false;
     PF_String fShapeKey;
 
     // --- Events from the content view, in window coordinates ---
@@ -270,11 +282,13 @@ private:
     void PlatformBeginModalSession();
     void PlatformEndModalSession();
     void PlatformCloseChildWindows();
+    void PlatformSetFullScreen(bool fullScreen);
 
     std::vector<PF_WndTimer> fTimers;
     int fEventDepth = 0;
     int fBackingScale = 1;  // the pixel scale the layers' images were made for
     unsigned int fKind = 0;
+    unsigned int fFullScreenBehaviour = 0;
     bool fResizable = false;
     PF_Wnd* fParent = nullptr;
     bool fNeedsPrepare = true;

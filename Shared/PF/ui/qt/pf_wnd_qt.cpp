@@ -13,6 +13,7 @@
 #include "pf_mainthreadhandoff.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -20,9 +21,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -167,6 +171,37 @@ void PF_Wnd::PlatformKillAllTimers()
 
 namespace {
 
+// Asks the window manager, as a pager would, to give the window the keyboard:
+// a request it grants whichever application the user works in. Elsewhere than
+// on X11 the toolkit's own activation is all there is.
+void ActivateOverOtherApplications(QWidget* view)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection =
+        x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+    if (!connection) {
+        view->activateWindow();
+        return;
+    }
+    static constexpr char kName[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+    if (!atom)
+        return;
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = static_cast<xcb_window_t>(view->winId());
+    request.type = atom->atom;
+    request.data.data32[0] = 2;  // the source: a pager, not an application
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    std::free(atom);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+}
+
 PFi_ContentView* View(void* systemWindow)
 {
     return static_cast<PFi_ContentView*>(systemWindow);
@@ -284,8 +319,11 @@ void PF_Wnd::PlatformShow(bool show)
         return;
     }
     view->show();
-    if (fKind != 5 && fKind != 11)  // pop-ups and tips never take the focus
+    if (fKind != 5 && fKind != 11) {  // pop-ups and tips never take the focus
         PlatformBringToFront();
+        if (fActivateAppOnShow)
+            ActivateOverOtherApplications(view);
+    }
 }
 
 void PF_Wnd::PlatformBringToFront()
@@ -295,6 +333,21 @@ void PF_Wnd::PlatformBringToFront()
         return;
     view->raise();
     view->activateWindow();
+}
+
+bool PF_Wnd::IsFullScreen() const
+{
+    const PFi_ContentView* view = View(fSystemWindow);
+    return view && view->isFullScreen();
+}
+
+void PF_Wnd::PlatformSetFullScreen(bool fullScreen)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    view->setWindowState(fullScreen ? view->windowState() | Qt::WindowFullScreen
+                                    : view->windowState() & ~Qt::WindowFullScreen);
 }
 
 void PF_Wnd::PlatformSetTitle(const char* title)

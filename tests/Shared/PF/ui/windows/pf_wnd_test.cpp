@@ -302,6 +302,62 @@ TEST_F(PF_WndTest, WindowsAnnounceShowingHidingTitlesAndTheKeyboard)
     }
 }
 
+TEST_F(PF_WndTest, AppActivationOnShowIsOffUntilAskedForAndTheShownWindowTakesTheKeyboard)
+{
+    bool firstGone = false, secondGone = false;
+    auto* first = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &firstGone);
+    EXPECT_FALSE(first->fActivateAppOnShow);
+    first->Show();
+    ProcessEvents();
+    auto* second = new ProbeWnd(PF_Rect(120, 0, 219, 59), 0, &secondGone);
+    second->fActivateAppOnShow = true;
+    second->Show();
+    ProcessEvents();
+    EXPECT_TRUE(second->IsKeyWindow());
+    EXPECT_FALSE(first->IsKeyWindow());
+    second->CloseWhenIdle();
+    first->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(firstGone && secondGone);
+}
+
+// Steps: 'e' enables full screen, 'd' disables it, 't' toggles.
+TEST_F(PF_WndTest, FullScreenIsReachableOnlyWhileEnabled)
+{
+    const struct {
+        const char* steps;
+        unsigned int behaviour;
+        bool fullScreen;
+    } kCases[] = {
+        {"", 0, false},     {"t", 0, false},    {"e", 128, false},  {"et", 128, true},
+        {"ett", 128, false}, {"etd", 0, false}, {"etdt", 0, false}, {"etde", 128, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.steps);
+        bool gone = false;
+        auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone, true);
+        window->Show();
+        for (const char* step = c.steps; *step; ++step) {
+            if (*step == 't')
+                window->ToggleFullScreen();
+            else
+                window->EnableFullScreen(*step == 'e');
+        }
+        ProcessEvents();
+        EXPECT_EQ(window->FullScreenBehaviour(), c.behaviour);
+        EXPECT_EQ(window->IsFullScreen(), c.fullScreen);
+        EXPECT_EQ(Content(window)->isFullScreen(), c.fullScreen);
+        window->CloseWhenIdle();
+        ProcessEvents();
+        ASSERT_TRUE(gone);
+    }
+    PF_Wnd stateOnly;
+    stateOnly.EnableFullScreen(true);
+    stateOnly.ToggleFullScreen();
+    EXPECT_EQ(stateOnly.FullScreenBehaviour(), 128u);
+    EXPECT_FALSE(stateOnly.IsFullScreen());
+}
+
 TEST_F(PF_WndTest, AResizableWindowKeepsItsContentWithinItsLimits)
 {
     bool gone = false;
