@@ -65,6 +65,7 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
         fAutosaveDir.CreateDir(false, true);
     }
     fActivityWatch.Start();
+    PrepareForOpenGLViews();
 }
 
 ZavoWnd::~ZavoWnd()

@@ -107,6 +107,13 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     case 3110:
         OnFileNew();
         return;
+    case 3111:
+        // A file named by the system or another process; the open panel is the File commands' part.
+        if (message->HasKey("path")) {
+            OpenFile(message->GetString("path").Buffer(), false);
+            return;
+        }
+        break;
     case 3112:
         OnFileClose();
         return;
