@@ -47,6 +47,14 @@ public:
 
     // --- Menu bar (mainlayer_menubar.cpp) ---
     void SetupMenubar();
+    // The menus SetupMenubar keeps pointers to.
+    struct MenuBarParts {
+        PF_Menu* fRecent = nullptr;
+        PF_Menu* fView = nullptr;
+        PF_Menu* fWindow = nullptr;
+    };
+    // The whole menu bar with every item and its command; the caller owns it.
+    static PF_MenuBar* BuildMenuBar(MenuBarParts* parts);
     // Whether the developer's debug and test menus are on: the marker files,
     // looked for once per run.
     static bool IsDebugMode();
