@@ -734,3 +734,58 @@ TEST_F(ZavoWndTest, DroppedFilesComeFromPathOrAnUnbrokenNumberedList)
         EXPECT_EQ(Joined(gLog), entry.expected);
     }
 }
+
+// An identifier from a file that climbs out of the autosave folder neither
+// names the autosave file nor makes closing delete a file outside.
+TEST_F(ZavoWndTest, ClosingNeverDeletesAFileOutsideTheAutosaveFolder)
+{
+    OpenWindow();
+    Window()->SetAutosaveFolder(PF_Path(At("autosave").c_str()));
+    std::filesystem::create_directories(At("autosave/Autosave_x_.."));
+    std::ofstream(At("victim.zavo")) << "keep";
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetName("x.zavo");
+    doc->fDocUUID = "../../victim";
+    Window()->UpdateAutosavePath();
+    std::ofstream(Window()->AutosavePath().Buffer()) << "autosaved";
+    const std::string autosave = Window()->AutosavePath().Buffer();
+    Send(3112);
+    EXPECT_TRUE(std::filesystem::exists(At("victim.zavo")));
+    EXPECT_FALSE(std::filesystem::exists(autosave));
+}
+
+TEST_F(ZavoWndTest, RedrawAndFocusMessagesReachTheViewports)
+{
+    OpenWindow();
+    PF_Message focus(1008);
+    Window()->HandleMessage(&focus);  // no viewport: nothing happens
+    Send(3110);
+    SendToLayer(3004);
+    ASSERT_NE(Layer()->fViews[1], nullptr);
+    gLog.clear();
+    Send(1003);
+    EXPECT_EQ(Joined(gLog), "");
+    Layer()->fCurView = Layer()->fViews[1];
+    Send(1008);
+    EXPECT_EQ(Layer()->FocusView(), Layer()->fViews[1]);
+    EXPECT_TRUE(Layer()->fViews[1]->HasFocus());
+}
+
+TEST_F(ZavoWndTest, ActivatingAnIndexOutsideTheListOnlySavesTheViewState)
+{
+    OpenWindow();
+    Send(3110);
+    Send(3110);
+    ZavoDoc* current = Window()->CurrentDocument();
+    EXPECT_FALSE(Window()->DocumentState(1)->fValid);
+    Window()->OnFileActivate(-1, false);
+    EXPECT_EQ(Window()->CurrentDocument(), current);
+    EXPECT_TRUE(Window()->DocumentState(1)->fValid);
+    EXPECT_TRUE(current->fHasViewState);
+    // The current one again: saved, restored and rebound.
+    SendToLayer(3005);
+    Window()->OnFileActivate(1, false);
+    EXPECT_EQ(Layer()->Layout(), 3);
+    EXPECT_EQ(Window()->CurrentDocument(), current);
+}
