@@ -64,6 +64,9 @@ void BM_CtrlNToFirstCanvasPixels(benchmark::State& state)
         watch.fPainted = false;
         const auto start = std::chrono::steady_clock::now();
         Key(content, Qt::Key_N, "n");
+        if (getenv("ZAVO_BENCH_PHASES"))
+            std::printf("handled after %.1f ms\n",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1000.0);
         while (!watch.fPainted)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const auto end = std::chrono::steady_clock::now();
