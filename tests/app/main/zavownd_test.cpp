@@ -789,3 +789,52 @@ TEST_F(ZavoWndTest, ActivatingAnIndexOutsideTheListOnlySavesTheViewState)
     EXPECT_EQ(Layer()->Layout(), 3);
     EXPECT_EQ(Window()->CurrentDocument(), current);
 }
+
+// Every panel shows the current document: bound when one comes, rebound when
+// another becomes current, emptied when the last goes; 1006 refreshes them.
+TEST_F(ZavoWndTest, PanelsFollowTheCurrentDocument)
+{
+    OpenWindow();
+    RecordingLayers layers("layers"), style("style");
+    Window()->fLayerWnd = &layers;
+    Window()->fStyleWnd = &style;
+    Send(3110);
+    Send(3110);
+    gLog.clear();
+    Window()->OnFileActivate(0, false);
+    // Playback stops, the panels are bound, the main layer shows the document
+    // (a refresh, then the frame) and the restored view state refreshes again.
+    EXPECT_EQ(Joined(gLog), "layer 1103, layers doc Untitled.zavo bound, style doc Untitled.zavo bound, "
+                            "layers refresh 1006, style refresh 1006, layer 1004, layers refresh 1006, "
+                            "style refresh 1006");
+    gLog.clear();
+    Send(3113);
+    EXPECT_NE(Joined(gLog).find("layers doc none, style doc none"), std::string::npos) << Joined(gLog);
+    EXPECT_EQ(Window()->CurrentDocument(), nullptr);
+    Window()->fLayerWnd = nullptr;
+    Window()->fStyleWnd = nullptr;
+}
+
+// The layers panel's filter and column come back with their document; a
+// table without an active column is given "Name".
+TEST_F(ZavoWndTest, TheLayersPanelFilterTravelsWithItsDocument)
+{
+    OpenWindow();
+    RecordingLayers layers("layers");
+    Window()->fLayerWnd = &layers;
+    Send(3110);
+    layers.fFilter = "arm";
+    layers.fToggle = true;
+    Send(3110);
+    EXPECT_EQ(std::string(Window()->DocumentState(0)->fLayerColumnID.Buffer()), "Name");
+    layers.fFilter = "";
+    layers.fToggle = false;
+    layers.fColumn = "Kind";
+    Window()->OnFileActivate(0, false);
+    EXPECT_EQ(std::string(layers.fFilter.Buffer()), "arm");
+    EXPECT_TRUE(layers.fToggle);
+    EXPECT_EQ(std::string(layers.fColumn.Buffer()), "Name");
+    Window()->OnFileActivate(1, false);
+    EXPECT_EQ(std::string(layers.fColumn.Buffer()), "Kind");
+    Window()->fLayerWnd = nullptr;
+}

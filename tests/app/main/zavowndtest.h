@@ -149,6 +149,34 @@ public:
     int fInsertAt = -1;
 };
 
+// A layers panel (and any other panel) that logs what the window tells it.
+class RecordingLayers : public ZavoLayersPanel {
+public:
+    explicit RecordingLayers(const char* name) : fName(name) {}
+    void SetDoc(ZavoDoc* doc, bool binding) override
+    {
+        gLog.push_back(fName + " doc " + (doc ? doc->Name().Buffer() : "none") + (binding ? " bound" : ""));
+    }
+    void Refresh(int command) override { gLog.push_back(fName + " refresh " + std::to_string(command)); }
+    void Close() override { gLog.push_back(fName + " closed"); }
+    bool IsLayerCompsOpen() const override { return false; }
+    PF_String FilterText() const override { return fFilter; }
+    void SetFilterText(const char* text) override { fFilter = text; }
+    bool FilterToggle() const override { return fToggle; }
+    void SetFilterToggle(bool on) override { fToggle = on; }
+    PF_String ActiveColumn() override
+    {
+        if (fColumn.IsEmpty())
+            fColumn = "Name";
+        return fColumn;
+    }
+    void SetActiveColumn(const char* identifier) override { fColumn = identifier; }
+    std::string fName;
+    PF_String fFilter;
+    bool fToggle = false;
+    PF_String fColumn;
+};
+
 class NoticeLog : public PF_Handler {
 public:
     void HandleMessage(PF_Message* message) override { fCompleted.push_back(message->GetBool("Completed")); }
