@@ -1,5 +1,6 @@
 #include "mainlayer.h"
 
+#include "apptext.h"
 #include "mainlayerbar.h"
 #include "pf_app.h"
 #include "pf_baseimage.h"
@@ -87,14 +88,6 @@ const PF_image* Picture(const char* name)
     return image.get();
 }
 
-const char* Text(const char* request)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(request);
-    const char* equals = strchr(request, '=');
-    return equals ? equals + 1 : request;
-}
-
 // The codes the layer observes, in the order it registers them.
 constexpr int kObservedCodes[] = {-100990, -100989, -100988, -100987, -100985, -100975, -100972, -100968, -100955};
 
@@ -169,7 +162,7 @@ void MainLayer::BuildTopBar()
     fTopBar->MoveTo(0, top);
     fTopBar->OnFrameChange();
     fTopBar->SetShape(Width(), Round(static_cast<float>(ControlUnit()) * 1.222f) + 8);
-    fLibraryButton = new PF_Button(Picture("library"), Text("/Windows/MainLayer/Library=Library"), false, 3870, false,
+    fLibraryButton = new PF_Button(Picture("library"), AppText("/Windows/MainLayer/Library=Library"), false, 3870, false,
                                    FOLLOW_TOP | FOLLOW_RIGHT);
     fTopBar->AddChild(fLibraryButton);
     fLibraryButton->MoveTo(fTopBar->Width() - fLibraryButton->Width() - 9,
@@ -201,14 +194,14 @@ void MainLayer::BuildBottomBar()
     fBottomBar->OnFrameChange();
     fBottomBar->SetShape(Width(), height);
 
-    fQualityButton = new PF_PopupDialog(Text("/Windows/MainLayer/DisplayQuality=Display Quality"), false, 0, 0,
+    fQualityButton = new PF_PopupDialog(AppText("/Windows/MainLayer/DisplayQuality=Display Quality"), false, 0, 0,
                                         FOLLOW_TOP | FOLLOW_RIGHT);
     fBottomBar->AddChild(fQualityButton);
     fQualityButton->MoveTo(fBottomBar->Width() - fQualityButton->Width() - 1, 3);
     fQualityButton->OnFrameChange();
 
     fShowCurvesCheck = new PF_CheckBox("", 3011, FOLLOW_TOP | FOLLOW_RIGHT,
-                                       Text("/Windows/MainLayer/ShowCurves=Show Curves"));
+                                       AppText("/Windows/MainLayer/ShowCurves=Show Curves"));
     fCurvesPicture = new PF_Button(Picture("paths"), "", false, 0, false, FOLLOW_TOP | FOLLOW_RIGHT);
     fBottomBar->AddChild(fShowCurvesCheck);
     fBottomBar->AddChild(fCurvesPicture);
@@ -229,7 +222,7 @@ void MainLayer::BuildBottomBar()
                           "/Windows/MainLayer/SideBySideView=Side-by-side",
                           "/Windows/MainLayer/OverUnderView=Over-under", "/Windows/MainLayer/FourWayView=Four-way"};
     for (int i = 0; i < 4; ++i)
-        fViewportBar->SetButton(i, 0, kFirstLayoutButton + i, Text(tips[i]), PF_ToolBar::kRadio);
+        fViewportBar->SetButton(i, 0, kFirstLayoutButton + i, AppText(tips[i]), PF_ToolBar::kRadio);
     fViewportBar->SetButtonOn(kFirstLayoutButton, true);
     fBottomBar->AddChild(fViewportBar);
     const PF_Point barSize = fViewportBar->PreferredSize();
@@ -257,7 +250,7 @@ void MainLayer::BuildPlaybackRow()
         {"next_key", "/Controls/Playback/NextKeyframe=Next Keyframe", 1107, 1112},
     };
     for (const auto& entry : kButtons) {
-        auto* button = new PF_Button(Picture(entry.image), Text(entry.tip), false, entry.command, false,
+        auto* button = new PF_Button(Picture(entry.image), AppText(entry.tip), false, entry.command, false,
                                      FOLLOW_LEFT | FOLLOW_TOP);
         if (entry.alternate)
             button->SetAlternateMessage(entry.alternate);
@@ -265,18 +258,18 @@ void MainLayer::BuildPlaybackRow()
     }
     fPlaybackBar->AddChild(new PF_PadView(PF_Point(8, 1)));
     fPlaybackBar->AddChildWithOptions(
-        new PF_StaticText(Text("/Controls/Playback/Frame=Frame"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
+        new PF_StaticText(AppText("/Controls/Playback/Frame=Frame"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
     fFrameField = new PF_TextControl(0, "00:00:00:00", 3001, kTimeCodeField, FOLLOW_LEFT | FOLLOW_TOP);
     fFrameField->SetValue("", false, false);
     fPlaybackBar->AddChildWithOptions(fFrameField, ALIGN_CENTER, 0);
     fPlaybackBar->AddChild(new PF_PadView(PF_Point(2, 1)));
     fPlaybackBar->AddChildWithOptions(
-        new PF_StaticText(Text("/Controls/Playback/Of=of"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
+        new PF_StaticText(AppText("/Controls/Playback/Of=of"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
     fEndFrameField = new PF_TextControl(0, "00:00:00:00", 3002, kTimeCodeField, FOLLOW_LEFT | FOLLOW_TOP);
     fEndFrameField->SetValue("", false, false);
     fPlaybackBar->AddChildWithOptions(fEndFrameField, ALIGN_CENTER, 0);
     fPlaybackBar->AddChild(new PF_PadView(PF_Point(8, 1)));
-    fPlaybackBar->AddChildWithOptions(new PF_Button(Picture("nomute"), Text("/Controls/Playback/Mute=Mute"), false,
+    fPlaybackBar->AddChildWithOptions(new PF_Button(Picture("nomute"), AppText("/Controls/Playback/Mute=Mute"), false,
                                                     3387, false, FOLLOW_LEFT | FOLLOW_TOP),
                                       ALIGN_CENTER, 0);
     fPlaybackBar->DoLayout();
@@ -308,9 +301,9 @@ void MainLayer::BindShortcutActions()
         {"/Windows/MainLayer/DuplicateFrame", 3009},
         {"/Windows/MainLayer/DeleteFrame", 3008},
     };
-    Text("/Windows/MainLayer/NewFrame=New Frame");
-    Text("/Windows/MainLayer/DuplicateFrame=Duplicate Frame");
-    Text("/Windows/MainLayer/DeleteFrame=Delete Frame");
+    AppText("/Windows/MainLayer/NewFrame=New Frame");
+    AppText("/Windows/MainLayer/DuplicateFrame=Duplicate Frame");
+    AppText("/Windows/MainLayer/DeleteFrame=Delete Frame");
     manager->fBatchRegistration = true;
     for (const auto& entry : kActions) {
         if (PF_KeyBinding* binding = PF_KeyBindingManager::BindingForAction(entry.action, *manager->fRoot)) {
@@ -333,7 +326,7 @@ void MainLayer::ObserveNotifications()
 void MainLayer::AttachedToWindow()
 {
     if (fMenuBar && fMenuBar->ApplicationItems().empty())
-        fMenuBar->AddApplicationItem(Text("/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."), 3267);
+        fMenuBar->AddApplicationItem(AppText("/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."), 3267);
     PF_Layer::AttachedToWindow();
 }
 

@@ -1,5 +1,6 @@
 #include "zavownd.h"
 
+#include "apptext.h"
 #include "mainlayer.h"
 #include "mainlayerbar.h"
 #include "pf_checkbox.h"
@@ -32,14 +33,6 @@ namespace {
 constexpr int kMaxSize = 8192;
 constexpr int kAutosaveTick = 1501;
 
-const char* Text(const char* request)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(request);
-    const char* equals = strchr(request, '=');
-    return equals ? equals + 1 : request;
-}
-
 int ViewWidth(const PF_View* view)
 {
     return view ? view->Width() : 0;
@@ -58,7 +51,7 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
 {
     fLocationKey = "ZavoWnd";
     fShapeKey = "ZavoWnd";
-    fUntitledName = Text("/Windows/Main/Untitled=Untitled");
+    fUntitledName = AppText("/Windows/Main/Untitled=Untitled");
     if (PF_App::gApp) {
         fAutosaveDir = PF_App::gApp->PrefsDir();
         fAutosaveDir.Append("Autosave");

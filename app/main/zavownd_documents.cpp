@@ -1,6 +1,7 @@
 // ZavoWnd: new documents, the current document and closing.
 #include "zavownd.h"
 
+#include "apptext.h"
 #include "grouplayer.h"
 #include "mainlayer.h"
 #include "meshlayer.h"
@@ -28,14 +29,6 @@ constexpr int kMaxPixelation = 1024;
 constexpr int kSaveAnswer = 0;
 constexpr int kCancelAnswer = 2;
 
-const char* Text(const char* request)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(request);
-    const char* equals = strchr(request, '=');
-    return equals ? equals + 1 : request;
-}
-
 }  // namespace
 
 ZavoDoc* ZavoWnd::DocumentAt(int index) const
@@ -53,9 +46,9 @@ OpenDocumentState* ZavoWnd::DocumentState(int index) const
 void ZavoWnd::OnFileNew()
 {
     if (DocumentCount() >= kMaxDocuments) {
-        PF_DoAlert(this, 1, Text("/Windows/Main/CouldNotCreateNewDocument=A new document could not be created."),
-                   Text("/Windows/Main/MaximumDocumentsOpen=The maximum number of supported documents are open."),
-                   nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+        PF_DoAlert(this, 1, AppText("/Windows/Main/CouldNotCreateNewDocument=A new document could not be created."),
+                   AppText("/Windows/Main/MaximumDocumentsOpen=The maximum number of supported documents are open."),
+                   nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
     if (fDoc)
@@ -224,13 +217,13 @@ bool ZavoWnd::AskToSave(ZavoDoc* doc)
 {
     if (!doc->fDirty)
         return true;
-    PF_String message(Text("/Windows/Main/SaveChangesToDocumentName=Save changes to the document %s?"));
+    PF_String message(AppText("/Windows/Main/SaveChangesToDocumentName=Save changes to the document %s?"));
     PF_String quoted("\"");
     quoted += doc->Name();
     quoted += "\"";
     message.ReplaceString("%s", quoted.Buffer());
-    const int answer = PF_DoAlert(this, 2, message.Buffer(), nullptr, nullptr, Text("/Strings/Save=Save"),
-                                  Text("/Strings/DontSave=Don't Save"), Text("/Strings/Cancel=Cancel"));
+    const int answer = PF_DoAlert(this, 2, message.Buffer(), nullptr, nullptr, AppText("/Strings/Save=Save"),
+                                  AppText("/Strings/DontSave=Don't Save"), AppText("/Strings/Cancel=Cancel"));
     if (answer == kCancelAnswer || answer < 0)
         return false;
     if (answer != kSaveAnswer)
