@@ -838,3 +838,18 @@ TEST_F(ZavoWndTest, TheLayersPanelFilterTravelsWithItsDocument)
     EXPECT_EQ(std::string(layers.fColumn.Buffer()), "Kind");
     Window()->fLayerWnd = nullptr;
 }
+
+// Without OpenGL the canvas draws in software: the document frame in its
+// background colour on the grey surround.
+TEST_F(ZavoWndTest, WithoutOpenGLTheCanvasShowsTheFrameInSoftware)
+{
+    OpenWindow();
+    Send(3110);
+    ProcessEvents();
+    const PF_Rect frame = Layer()->fViews[0]->Frame();
+    const rgb_color back = Window()->CurrentDocument()->BackCol();
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    const PF_TestPixel middle = PixelAt(content, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    EXPECT_EQ(middle, (PF_TestPixel{255, back.r, back.g, back.b}));
+    EXPECT_EQ(PixelAt(content, frame.left + 2, frame.top + 2), (PF_TestPixel{255, 128, 128, 128}));
+}
