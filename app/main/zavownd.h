@@ -156,6 +156,7 @@ private:
     bool HandleInternalMessage(PF_Message* message);
     void FocusCurrentView();
     void DropFiles(PF_Message* message);
+    void CloseFbxSpinner();
     void StorePanelsOpen();
 
     Zavo* fApp;

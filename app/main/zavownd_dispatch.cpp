@@ -32,7 +32,7 @@ bool IsLaterCommand(int what)
 {
     if (Within(what, 3111, 3161) && what != 3112 && what != 3113)
         return !IsDropped(what);
-    if (what == 1501 || what == 1502 || what == 1503 || what == 1504 || what == 3200)
+    if (what == 1501 || what == 1502 || what == 1504 || what == 3200)
         return true;
     if (Within(what, 3597, 3599) || Within(what, 3670, 3692) || what == 3870 || what == 3805)
         return true;

@@ -853,3 +853,18 @@ TEST_F(ZavoWndTest, WithoutOpenGLTheCanvasShowsTheFrameInSoftware)
     EXPECT_EQ(middle, (PF_TestPixel{255, back.r, back.g, back.b}));
     EXPECT_EQ(PixelAt(content, frame.left + 2, frame.top + 2), (PF_TestPixel{255, 128, 128, 128}));
 }
+
+// While the FBX export's progress window is up the window may not close; the
+// export's end closes it.
+TEST_F(ZavoWndTest, TheEndOfAnFbxExportClosesItsProgressWindow)
+{
+    OpenWindow();
+    auto* spinner = new PF_Wnd("Exporting", PF_Rect(10, 10, 209, 109), false, 0, nullptr);
+    spinner->Show();
+    Window()->fFbxSpinnerWnd = spinner;
+    EXPECT_FALSE(Window()->CloseOK());
+    Send(1503);
+    EXPECT_EQ(Window()->fFbxSpinnerWnd, nullptr);
+    ProcessEvents();
+    EXPECT_TRUE(Window()->CloseOK());
+}
