@@ -243,6 +243,7 @@ void ZavoWnd::GetMinMaxSize(PF_Point* min, PF_Point* max) const
 
 void ZavoWnd::OnActivateWindow()
 {
+    PF_Wnd::OnActivateWindow();
     if (!fDoc)
         return;
     bool changed = false;

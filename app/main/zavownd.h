@@ -40,7 +40,7 @@ public:
     bool CloseOK() override;
     void OnClose() override;
     // Refreshes what depends on files that changed while the window was away.
-    void OnActivateWindow();
+    void OnActivateWindow() override;
     void GetMinMaxSize(PF_Point* min, PF_Point* max) const;
     // Files handed over by another process: the marker, then tab-separated paths.
     void OnCopyData(const char* data, int length);

@@ -125,6 +125,9 @@ void PF_Wnd::CloseWhenIdle()
 }
 
 void PF_Wnd::OnClose() {}
+
+void PF_Wnd::OnActivateWindow() {}
+void PF_Wnd::OnDeactivateWindow() {}
 void PF_Wnd::OnCreate() {}
 
 // --- Layers and drawing ---

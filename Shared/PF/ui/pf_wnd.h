@@ -97,6 +97,9 @@ public:
     virtual void PrepareToShow();
     virtual void OnCreate();
     virtual void OnClose();
+    // The window became the active one, or stopped being it. The base does nothing.
+    virtual void OnActivateWindow();
+    virtual void OnDeactivateWindow();
     void StoreWindowLocation();
     void StoreWindowShape();
     PF_Point GetLocation() const;  // framework screen coordinates

@@ -868,3 +868,19 @@ TEST_F(ZavoWndTest, TheEndOfAnFbxExportClosesItsProgressWindow)
     ProcessEvents();
     EXPECT_TRUE(Window()->CloseOK());
 }
+
+// Coming back to the window with nothing changed on disk refreshes only the
+// layers panel; without a document nothing is refreshed.
+TEST_F(ZavoWndTest, ActivationRefreshesTheLayersPanel)
+{
+    OpenWindow();
+    RecordingLayers layers("layers");
+    Window()->fLayerWnd = &layers;
+    Window()->OnActivateWindow();
+    EXPECT_EQ(Joined(gLog), "");
+    Send(3110);
+    gLog.clear();
+    Window()->OnActivateWindow();
+    EXPECT_EQ(Joined(gLog), "layers refresh 1014");
+    Window()->fLayerWnd = nullptr;
+}

@@ -296,6 +296,18 @@ void PFi_ContentView::resizeEvent(QResizeEvent* event)
     InEvent(window, [&] { window->OnResize(before, after); });
 }
 
+void PFi_ContentView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !fWnd)
+        return;
+    PF_Wnd* window = fWnd;
+    if (isActiveWindow())
+        InEvent(window, [&] { window->OnActivateWindow(); });
+    else
+        InEvent(window, [&] { window->OnDeactivateWindow(); });
+}
+
 void PFi_ContentView::CloseFromFramework()
 {
     fClosingFromFramework = true;

@@ -38,6 +38,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;  // activation
     void closeEvent(QCloseEvent* event) override;
     bool focusNextPrevChild(bool) override { return false; }  // Tab is the framework's
     // Drops (pf_contentview_dragdrop_qt.cpp): to the window's drop targets,
