@@ -9,6 +9,7 @@
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_table.h"
+#include "pf_tablecolumn.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableuidelegate.h"
 #include "pf_wnd.h"
@@ -93,6 +94,7 @@ void BM_TableFilterKeystroke(benchmark::State& state)
         source.fRoot.fChildren.back()->fName = RowName(i);
     }
     PF_Table table(false);
+    table.AddColumn(new PF_TableColumn);  // a table without columns shows no rows
     table.SetDataSource(&source);
     table.SetDelegate(&source);
     table.SetSortEnabled(false);
@@ -126,6 +128,7 @@ void BM_TableRecursiveExpand(benchmark::State& state)
     int counter = 0;
     Grow(&source.fRoot, 4, &counter);
     PF_Table table(true);
+    table.AddColumn(new PF_TableColumn);
     table.SetDataSource(&source);
     table.SetDelegate(&source);
     table.SetSortEnabled(false);

@@ -47,7 +47,9 @@ script name differs from the native function's (a method's NATIVE may be a
 whole call, "Bounds(frame, false)", naming the converted parameters); a
 parameter is "TYPE NAME", with "= DEFAULT" where it may be left out, or
 "out TYPE NAME" for a number, boolean or text that the function writes and the
-wrapper returns after the result.
+wrapper returns after the result, or "inout TYPE NAME" for a number or boolean
+that the script passes in its place (its default when absent) and gets back
+after the result.
 Several declarations of one name are overloads, tried from the last back to
 the first.
 """
@@ -101,8 +103,11 @@ class Parameter:
     def __init__(self, text, package):
         text = text.strip()
         self.out = text.startswith("out ")
+        self.inout = text.startswith("inout ")
         if self.out:
             text = text[4:]
+        if self.inout:
+            text = text[6:]
         self.default = None
         if "=" in text:
             text, self.default = [part.strip() for part in text.split("=", 1)]
@@ -115,6 +120,8 @@ class Parameter:
             raise DeclarationError("object parameter '%s' takes no default" % self.name)
         if self.out and self.type.kind not in ("number", "bool", "text"):
             raise DeclarationError("out parameter '%s' must be a number, boolean or text" % self.name)
+        if self.inout and self.type.kind not in ("number", "bool"):
+            raise DeclarationError("inout parameter '%s' must be a number or boolean" % self.name)
 
 
 def split_parameters(text):
@@ -321,6 +328,10 @@ class Writer:
             initial = parameter.default or ("false" if kind == "bool" else ("nullptr" if kind == "text" else "0"))
             ctype = "const char*" if kind == "text" else parameter.type.text
             return "    %s %s = %s;" % (ctype, name, initial)
+        if parameter.inout:
+            value = ("tolua_toboolean(L, %d, %s)" % (index, parameter.default or "false") if kind == "bool"
+                     else self.number(parameter.type, "tolua_tonumber(L, %d, %s)" % (index, parameter.default or "0")))
+            return "    %s %s = %s;" % (parameter.type.text, name, value)
         if kind == "number":
             return "    const %s %s = %s;" % (parameter.type.text, name, self.number(
                 parameter.type, "tolua_tonumber(L, %d, %s)" % (index, parameter.default or "0")))
@@ -341,7 +352,7 @@ class Writer:
 
     def argument(self, parameter):
         kind = parameter.type.kind
-        if parameter.out:
+        if parameter.out or parameter.inout:
             return "&" + parameter.name
         if kind in ("reference", "value"):
             return "*" + parameter.name
@@ -410,8 +421,7 @@ class Writer:
         cls = self.package.classes.get(ctype.base)
         if ctype.base not in self.package.collected_types and (not cls or not cls.collect):
             raise DeclarationError("'%s' is returned by value but has no collector" % ctype.base)
-        return ['    tolua_pushowned(L, new %s(%s), "%s", tolua_collect_%s);' % (
-            ctype.base, expression, ctype.base, ctype.base)]
+        return ['    new (tolua_newcopy<%s>(L, "%s")) %s(%s);' % (ctype.base, ctype.base, ctype.base, expression)]
 
     # One wrapper --------------------------------------------------------
     def wrapper(self, scope, lua_name, index, function):
@@ -448,7 +458,10 @@ class Writer:
             self.emit("    %s%s* self = static_cast<%s%s*>(tolua_tousertype(L, 1));" % (const, cls, const, cls))
         position = first
         for parameter in function.parameters:
-            self.emit(self.convert(parameter, position))
+            line = self.convert(parameter, position)
+            if "(" in function.name and not re.search(r"\b%s\b" % parameter.name, function.name):
+                line = "    [[maybe_unused]]" + line[3:]  # read, as the script passed it, and not used
+            self.emit(line)
             if not parameter.out:
                 position += 1
         arguments = ", ".join(self.argument(p) for p in function.parameters)
@@ -459,6 +472,8 @@ class Writer:
             self.emit('    tolua_pushusertype(L, object, "%s");' % cls)
             results = 1
         elif function.kind == "delete":
+            self.emit("    if (tolua_destroycopy(L, 1))")
+            self.emit("        return 0;")
             self.emit("    if (!tolua_takedeletable(L, self))")
             self.emit('        return luaL_error(L, "error in function \'delete\': the object is not the script\'s own");')
             self.emit("    tolua_release(L, self);")
@@ -481,7 +496,7 @@ class Writer:
                     self.emit(line)
                 results = 1
             for parameter in function.parameters:
-                if parameter.out:
+                if parameter.out or parameter.inout:
                     for line in self.push(parameter.type if parameter.type.kind != "text" else Type("const char*", self.package), parameter.name):
                         self.emit(line)
                     results += 1
@@ -582,7 +597,8 @@ class Writer:
         self.emit("namespace {")
         self.emit()
         registrations = {}
-        collected = [s.name for s in self.scopes(package.root) if s.cls and s.collect] + package.collected_types
+        # Copies live in their boxes; the collectors serve tolua.takeownership.
+        collected = [s.name for s in self.scopes(package.root) if s.cls and s.collect]
         for name in collected:
             self.emit("int tolua_collect_%s(lua_State* L)" % name)
             self.emit("{")

@@ -5,6 +5,9 @@ Icons/zavo.png                 the application icon: a rounded tile with a bounc
 Icons/renderprogress.png       the icon of the render modes: the same tile with a film strip
 Images/pf_guibase/*_cursor.png the wait, text and eyedropper cursors, 16 by 16, drawn in grey
                                and white so that they take the interface colours
+Images/curs_*.png              the canvas cursors, 16 by 16 in the same colours: crosshair, the
+                               resize arrows (both ways, or one way against a bar), open hand and
+                               pointing hand
 Images/pf_widgets/refreshButtonImage_1..12.png
                                the frames of the turning reload button, 16 by 16: a circular
                                arrow that turns a twelfth of a circle clockwise each frame
@@ -158,6 +161,90 @@ def eyedropper_cursor():
     return outlined(pipette, 1)
 
 
+def triangle(x, y, a, b, c):
+    def side(p, q):
+        return (x - q[0]) * (p[1] - q[1]) - (p[0] - q[0]) * (y - q[1])
+    d1, d2, d3 = side(a, b), side(b, c), side(c, a)
+    return not ((d1 < 0 or d2 < 0 or d3 < 0) and (d1 > 0 or d2 > 0 or d3 > 0))
+
+
+def arrow_head(x, y, tip, dx, dy, length=3.5, half=3.0):
+    """A filled head whose tip points along (dx, dy), a unit axis direction."""
+    bx, by = tip[0] - dx * length, tip[1] - dy * length
+    return triangle(x, y, tip, (bx - dy * half, by + dx * half), (bx + dy * half, by - dx * half))
+
+
+CENTRE = 7.5  # the hot spot (7, 7) at the middle of its pixel
+
+
+def crosshair_cursor():
+    def cross(x, y):
+        on_h = segment(x, y, 0.5, CENTRE, 14.5, CENTRE, 1.2)
+        on_v = segment(x, y, CENTRE, 0.5, CENTRE, 14.5, 1.2)
+        return (on_h or on_v) and math.hypot(x - CENTRE, y - CENTRE) >= 1.5
+    return outlined(cross, 1)
+
+
+def double_arrow(horizontal, vertical):
+    def shape(x, y):
+        hit = False
+        if horizontal:
+            hit = hit or segment(x, y, 3, CENTRE, 12, CENTRE, 1.4)
+            hit = hit or arrow_head(x, y, (1.0, CENTRE), -1, 0) or arrow_head(x, y, (14.0, CENTRE), 1, 0)
+        if vertical:
+            hit = hit or segment(x, y, CENTRE, 3, CENTRE, 12, 1.4)
+            hit = hit or arrow_head(x, y, (CENTRE, 1.0), 0, -1) or arrow_head(x, y, (CENTRE, 14.0), 0, 1)
+        return hit
+    return outlined(shape, 1)
+
+
+def arrow_to_bar(dx, dy):
+    """An arrow from the hot spot's far side towards a bar across its path."""
+    def shape(x, y):
+        tip = (CENTRE + dx * 4.0, CENTRE + dy * 4.0)
+        tail = (CENTRE - dx * 5.0, CENTRE - dy * 5.0)
+        bar_at = (CENTRE + dx * 5.5, CENTRE + dy * 5.5)
+        bar = segment(x, y, bar_at[0] - dy * 5, bar_at[1] - dx * 5, bar_at[0] + dy * 5, bar_at[1] + dx * 5, 1.4)
+        shaft = segment(x, y, tail[0], tail[1], tip[0] - dx * 2, tip[1] - dy * 2, 1.4)
+        return bar or shaft or arrow_head(x, y, tip, dx, dy)
+    return outlined(shape, 1)
+
+
+def hand_cursor():
+    # An open hand: a palm below four fingers and a thumb to the left.
+    def hand(x, y):
+        palm = rounded_rect(x, y, 4.0, 7.0, 12.5, 14.0, 2.5)
+        fingers = any(segment(x, y, fx, 3.0, fx, 8.0, 1.8) for fx in (5.5, 7.7, 9.9, 12.0))
+        thumb = segment(x, y, 4.5, 10.5, 2.0, 7.5, 1.8)
+        return palm or fingers or thumb
+    return outlined(hand, 1)
+
+
+def hand_pointing_cursor():
+    # A hand whose raised index finger ends at the hot spot (6, 2).
+    def hand(x, y):
+        finger = segment(x, y, 6.5, 2.5, 6.5, 9.0, 2.0)
+        palm = rounded_rect(x, y, 5.0, 8.0, 13.0, 14.5, 2.5)
+        knuckles = any(segment(x, y, fx, 7.5, fx, 9.5, 1.8) for fx in (9.0, 11.2))
+        thumb = segment(x, y, 5.5, 11.5, 3.0, 9.0, 1.8)
+        return finger or palm or knuckles or thumb
+    return outlined(hand, 1)
+
+
+CANVAS_CURSORS = {
+    "curs_crosshair": crosshair_cursor,
+    "curs_resize": lambda: double_arrow(True, True),
+    "curs_hresize": lambda: double_arrow(True, False),
+    "curs_vresize": lambda: double_arrow(False, True),
+    "curs_vresize_up": lambda: arrow_to_bar(0, -1),
+    "curs_vresize_down": lambda: arrow_to_bar(0, 1),
+    "curs_hresize_right": lambda: arrow_to_bar(1, 0),
+    "curs_hresize_left": lambda: arrow_to_bar(-1, 0),
+    "curs_hand": hand_cursor,
+    "curs_hand_pointing": hand_pointing_cursor,
+}
+
+
 REFRESH = 16
 REFRESH_FRAMES = 12
 
@@ -202,6 +289,8 @@ def main():
     write_png(cursors / "wait_cursor.png", render(wait_cursor(), CURSOR), CURSOR)
     write_png(cursors / "ibeam_cursor.png", render(ibeam_cursor(), CURSOR), CURSOR)
     write_png(cursors / "eyedropper_cursor.png", render(eyedropper_cursor(), CURSOR), CURSOR)
+    for name, cursor in CANVAS_CURSORS.items():
+        write_png(root / "Images" / f"{name}.png", render(cursor(), CURSOR), CURSOR)
     widgets = root / "Images" / "pf_widgets"
     widgets.mkdir(parents=True, exist_ok=True)
     for index in range(REFRESH_FRAMES):

@@ -181,5 +181,6 @@ int AboutBox(PF_Wnd* owner, int seconds)
     credits.Append("thisapp_credits.txt");
     layer->fCredits = AboutLayer::ReadCredits(credits.Buffer());
     window->AddLayer(layer);
+    window->CenterOnParentScreen(false);
     return window->DoModal(false);
 }

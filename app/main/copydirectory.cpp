@@ -2,7 +2,6 @@
 
 #include "pf_filelister.h"
 #include "pf_path.h"
-#include "pf_progresswnd.h"
 #include "pf_stringlist.h"
 
 #include <sys/stat.h>
@@ -28,15 +27,22 @@ bool IsExcluded(const PF_StringList* excluded, const PF_Path& folder)
     return false;
 }
 
+bool Cancelled(const CopyProgress* progress)
+{
+    return progress && progress->fCancelled.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
-void CopyDirectory(const PF_Path& source, const PF_Path& destination, PF_ProgressWnd* window, int& count,
+void CopyDirectory(const PF_Path& source, const PF_Path& destination, CopyProgress* progress, int& count,
                    int& total, bool foldersOnly, const PF_StringList* excluded)
 {
+    if (Cancelled(progress))
+        return;
     destination.CreateDir(false, false);
     PF_FileLister lister(source.Buffer(), true);
     while (const char* name = lister.GetNextFile()) {
-        if (!*name)
+        if (!*name || Cancelled(progress))
             break;
         PF_Path from = source;
         from.Append(name);
@@ -44,13 +50,13 @@ void CopyDirectory(const PF_Path& source, const PF_Path& destination, PF_Progres
         to.Append(name);
         if (IsFolder(from)) {
             if (name[0] != '.' && !IsExcluded(excluded, from))
-                CopyDirectory(from, to, window, count, total, foldersOnly, excluded);
+                CopyDirectory(from, to, progress, count, total, foldersOnly, excluded);
             continue;
         }
         if (!foldersOnly && total > 0)
             from.CopyFile(to.Buffer());
         ++count;
-        if (total > 0 && window && count % kFilesPerBarStep == 0)
-            window->SetValue(static_cast<float>(count) / static_cast<float>(total));
+        if (total > 0 && progress && count % kFilesPerBarStep == 0)
+            progress->fBar.store(static_cast<float>(count) / static_cast<float>(total), std::memory_order_relaxed);
     }
 }

@@ -8,6 +8,7 @@
 #include "pf_imageops.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_dockingview.h"
 #include "pf_font.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
@@ -19,6 +20,7 @@
 #include "pf_padview.h"
 #include "pf_popupdialog.h"
 #include "pf_statictext.h"
+#include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "pf_toolbar.h"
 #include "pf_wnd.h"
@@ -26,7 +28,6 @@
 #include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
-#include "zavodockinggroup.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
@@ -141,15 +142,21 @@ ZavoWnd* MainLayer::DocumentWindow() const
 // --- Construction ---
 
 // The first rows hold the menu bar: the content starts below it.
+// The groups wait outside the layer until panels dock into them. Inactive
+// pages stay children, a lone tab shows as a title bar, pages fill the group.
 void MainLayer::BuildDockingGroups()
 {
-    for (ZavoDockingGroup** group : {&fToolGroupTabs, &fStyleGroupTabs, &fLayerGroupTabs}) {
+    constexpr int kParked = 10000;
+    for (PF_TabView** group : {&fToolGroupTabs, &fStyleGroupTabs, &fLayerGroupTabs}) {
         const unsigned follow = group == &fToolGroupTabs   ? FOLLOW_LEFT | FOLLOW_TOP
                                 : group == &fStyleGroupTabs ? FOLLOW_TOP | FOLLOW_RIGHT
                                                             : FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
-        *group = new ZavoDockingGroup(follow);
+        *group = new PF_TabView(follow, 2, 0);
+        (*group)->fKeepViews = true;
+        (*group)->fTitleBarMode = true;
+        (*group)->fFrameless = true;
         AddChild(*group);
-        (*group)->MoveTo(ZavoDockingGroup::kParked, ZavoDockingGroup::kParked);
+        (*group)->MoveTo(kParked, kParked);
         (*group)->OnFrameChange();
     }
 }
@@ -568,7 +575,7 @@ void MainLayer::OnLayerChange()
 
 // --- Docking groups ---
 
-ZavoDockingGroup* MainLayer::DockingGroup(const char* groupName) const
+PF_TabView* MainLayer::DockingGroup(const char* groupName) const
 {
     if (!groupName)
         return nullptr;
@@ -581,35 +588,46 @@ ZavoDockingGroup* MainLayer::DockingGroup(const char* groupName) const
     return nullptr;
 }
 
-void MainLayer::ActivateDockingGroupTab(PF_View* panel, const char* groupName)
+void MainLayer::ActivateDockingGroupTab(PF_DockingView* panel)
 {
-    ZavoDockingGroup* group = DockingGroup(groupName);
-    if (!panel || !group)
-        return;
-    const int index = group->PageIndex(panel);
-    if (index >= 0)
-        group->ActivateTab(index);
-}
-
-// Only a group showing two tabs or more is switched.
-void MainLayer::ActivateDockingGroupTab(const char* groupName, const PF_String& className)
-{
-    ZavoDockingGroup* group = DockingGroup(groupName);
+    PF_TabView* group = panel ? DockingGroup(panel->TabGroupName().Buffer()) : nullptr;
     if (!group)
         return;
-    const int n = std::min(static_cast<int>(group->Children().size()), group->CountTabs());
-    if (n < 2)
-        return;
-    for (int i = 0; i < n; ++i) {
-        if (className == group->Children()[static_cast<size_t>(i)]->ClassName()) {
+    for (int i = 0; i < group->TabCount(); ++i) {
+        if (group->ContentView(i) == panel) {
             group->ActivateTab(i);
             return;
         }
     }
 }
 
+// Only a group showing two tabs or more is switched.
+void MainLayer::ActivateDockingGroupTab(const char* groupName, const PF_String& className)
+{
+    PF_TabView* group = DockingGroup(groupName);
+    if (!group)
+        return;
+    const int n = std::min(static_cast<int>(group->Children().size()), group->TabCount());
+    if (n < 2)
+        return;
+    for (int i = 0; i < n; ++i) {
+        PF_View* child = group->Children()[static_cast<size_t>(i)];
+        if (className != child->ClassName())
+            continue;
+        // The tab view keeps its pages as children in its own order: the tab
+        // is the one that shows the child.
+        for (int tab = 0; tab < group->TabCount(); ++tab) {
+            if (group->ContentView(tab) == child)
+                group->ActivateTab(tab);
+        }
+        return;
+    }
+}
+
 PF_View* MainLayer::ActiveViewForDockingGroup(const char* groupName) const
 {
-    const ZavoDockingGroup* group = DockingGroup(groupName);
-    return group ? group->Page(group->CurrentTab()) : nullptr;
+    const PF_TabView* group = DockingGroup(groupName);
+    if (!group || group->ActiveTab() < 0 || group->ActiveTab() >= group->TabCount())
+        return nullptr;
+    return group->ContentView(group->ActiveTab());
 }

@@ -9,16 +9,17 @@ class MainLayerBar;
 class MainLayerStatusBar;
 class PF_Button;
 class PF_CheckBox;
+class PF_DockingView;
 class PF_LayoutView;
 class PF_Menu;
 class PF_MenuBar;
 class PF_PopupDialog;
+class PF_TabView;
 class PF_TextControl;
 class PF_ToolBar;
 class PF_View;
 class ToolScript;
 class ZavoDoc;
-class ZavoDockingGroup;
 class ZavoView;
 class ZavoWnd;
 
@@ -87,8 +88,9 @@ public:
     // --- Docking groups ---
     // The groups are "kDockingTabGroupName_ToolWnd", "..._StyleWnd" and
     // "..._LayerWnd"; any other name selects none.
-    ZavoDockingGroup* DockingGroup(const char* groupName) const;
-    void ActivateDockingGroupTab(PF_View* panel, const char* groupName);
+    PF_TabView* DockingGroup(const char* groupName) const;
+    // The panel comes to the front of the group it docks into.
+    void ActivateDockingGroupTab(PF_DockingView* panel);
     void ActivateDockingGroupTab(const char* groupName, const PF_String& className);
     PF_View* ActiveViewForDockingGroup(const char* groupName) const;
 
@@ -98,9 +100,9 @@ public:
     PF_Menu* fRecentMenu = nullptr;
     PF_Menu* fWindowMenu = nullptr;
     PF_Menu* fViewMenu = nullptr;
-    ZavoDockingGroup* fToolGroupTabs = nullptr;  // children of the layer
-    ZavoDockingGroup* fStyleGroupTabs = nullptr;
-    ZavoDockingGroup* fLayerGroupTabs = nullptr;
+    PF_TabView* fToolGroupTabs = nullptr;  // children of the layer
+    PF_TabView* fStyleGroupTabs = nullptr;
+    PF_TabView* fLayerGroupTabs = nullptr;
     MainLayerBar* fTopBar = nullptr;
     PF_Button* fLibraryButton = nullptr;
     MainLayerStatusBar* fStatusBar = nullptr;

@@ -4,7 +4,9 @@
 #include "m_brushloader.h"
 #include "m_shape.h"
 #include "pf_appdelegate.h"
+#include "pf_basewidget.h"
 #include "pf_colorops.h"
+#include "pf_cursor.h"
 #include "pf_font.h"
 #include "pf_keybindingmanager.h"
 #include "pf_notificationcenter.h"
@@ -28,6 +30,26 @@ namespace {
 
 constexpr const char* kAppName = "Zavo";
 constexpr const char* kDisplayName = "Zavo Rez";
+
+// The canvas cursors with their hot spots, in the order they are deleted.
+struct CanvasCursor {
+    PF_Cursor** cursor;
+    const char* image;
+    int hotX, hotY;
+};
+const CanvasCursor kCanvasCursors[] = {
+    {&ZavoGlobals::Curs_crosshair, "curs_crosshair", 7, 7},
+    {&ZavoGlobals::Curs_resize, "curs_resize", 7, 7},
+    {&ZavoGlobals::Curs_hresize, "curs_hresize", 7, 7},
+    {&ZavoGlobals::Curs_vresize, "curs_vresize", 7, 7},
+    {&ZavoGlobals::Curs_hand, "curs_hand", 7, 7},
+    {&ZavoGlobals::Curs_hand_pointing, "curs_hand_pointing", 6, 2},
+    {&ZavoGlobals::Curs_hresize_left, "curs_hresize_left", 7, 7},
+    {&ZavoGlobals::Curs_hresize_right, "curs_hresize_right", 7, 7},
+    {&ZavoGlobals::Curs_vresize_up, "curs_vresize_up", 7, 7},
+    {&ZavoGlobals::Curs_vresize_down, "curs_vresize_down", 7, 7},
+};
+
 // The interface colours of a new installation.
 void AssignThemeColours()
 {
@@ -58,6 +80,14 @@ void AssignThemeColours()
     PF_ColorOps::ColorizeIcons = true;
 }
 
+void DeleteCanvasCursors()
+{
+    for (const CanvasCursor& entry : kCanvasCursors) {
+        delete *entry.cursor;
+        *entry.cursor = nullptr;
+    }
+}
+
 }  // namespace
 
 Zavo::Zavo(ZavoModeWindows* windows) : PF_App(kAppName, nullptr, false), fWindows(windows)
@@ -81,6 +111,7 @@ Zavo::~Zavo()
     if (fFontTableThread)
         pthread_join(fFontTableThread, nullptr);
     // What the settings record owns for the life of the application.
+    DeleteCanvasCursors();
     delete ZavoGlobals::NewShapePropertiesWhenNULL;
     ZavoGlobals::NewShapePropertiesWhenNULL = nullptr;
     for (PF_SecureAccess** access : {&ZavoGlobals::StartupFileSec, &ZavoGlobals::LastSavedDocumentSec,
@@ -119,6 +150,20 @@ void Zavo::SetupApplication()
         fAppMenuName = AppString("/Menus/Application/ZavoExporter=Zavo Exporter");
         SetApplicationIcon("batchexport");
     }
+}
+
+void Zavo::MakeCanvasCursors()
+{
+    DeleteCanvasCursors();
+    for (const CanvasCursor& entry : kCanvasCursors)
+        *entry.cursor = new PF_Cursor(entry.image, entry.hotX, entry.hotY);
+}
+
+void Zavo::AssignInterfaceTheme()
+{
+    AssignThemeColours();
+    PF_ColorOps::FinalizeColors();
+    PF_BaseWidget::gWidgetRoundness = 0.25f;
 }
 
 PF_Wnd* Zavo::MainWnd() { return fMainWnd; }
@@ -181,11 +226,11 @@ int PF_Main()
 {
     Zavo app;
     ZavoGlobals::AssignFreshValues();
+    app.MakeCanvasCursors();
     app.fScriptManager = std::make_unique<ScriptManager>();
     ZavoScriptHost::Install(app.fScriptManager.get());
     PF_PathModifiedNotifier::sharedNotifier();
-    AssignThemeColours();
-    PF_ColorOps::FinalizeColors();
+    Zavo::AssignInterfaceTheme();
     app.SetupApplication();
     app.LoadPrefs();
     PF_ColorOps::FinalizeColors();

@@ -7,6 +7,9 @@
 #include <pthread.h>
 
 class AutoUpdater;
+class ContentFolderCopy;
+struct CopyProgress;
+class PF_KeyBinding;
 class PF_ProgressWnd;
 struct UpdateItem;
 class ScriptManager;
@@ -44,6 +47,10 @@ public:
     PF_Wnd* MainAppWnd() override;
     void LoadKeyBindings() override;
 
+    // The canvas cursors of the settings record, from the program's images.
+    void MakeCanvasCursors();
+    // The interface colours and the roundness of the controls of a new installation.
+    static void AssignInterfaceTheme();
     // Chooses the interface language from "UseSysLocale", "Locale" and the
     // system's preferred languages, and stores it as "Locale".
     void ChooseInterfaceLanguage();
@@ -56,6 +63,9 @@ public:
     void LoadBrushes();
     // Finds, checks, upgrades if asked and applies the user's key-binding file.
     void LoadCustomKeyBindings();
+    // During an upgrade of a key-binding file: the tools' default keys join
+    // `binding`, the new factory tree of the products in `text`.
+    static void AdjustDefaultBindings(PF_KeyBinding* binding, const char* text);
 
     // Makes (or refreshes) the custom content folder in the folder `path` the user
     // chose; on return `path` is the content folder.
@@ -69,8 +79,6 @@ public:
     void SaveGlobalsToPrefs();
     bool AppKeyDown(int key, unsigned modifiers) override;
     bool AppKeyUp(int key, unsigned modifiers) override;
-    // Whether a text field has the keyboard focus; null: none ever has.
-    static bool (*sTextControlHasFocus)();
 
     // A window of the mode closed for good: forget it.
     void WindowGone(PF_Wnd* window);
@@ -101,9 +109,7 @@ private:
     void ChooseContentFolderLocation();
     void SetUpContentFolder(const PF_String& chosen);
     bool AdoptFormerContentFolder(PF_Path& location);
-    void FillContentFolder(const PF_Path& common, const PF_Path& own, const PF_Path& factoryScripts,
-                           const PF_Path& user, PF_ProgressWnd* progress, int& count, int& total, bool copying);
-    void CopyToolList(const PF_Path& factoryScripts, const PF_Path& user);
+    void RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress, PF_ProgressWnd& window);
     void ShareResourcesFolder(const PF_Path& user);
 
     PF_Path FactoryKeyBindingsFile();
@@ -112,6 +118,7 @@ private:
     void SetAsideDamagedBindingsFile(const PF_Path& path);
     bool UpgradeBindingsFile(const PF_Path& path);
     void ApplyBindingsFile(const PF_Path& path);
+    void RefreshToolKeys();
     void ReloadWatchedBindings();
     void WatchCurrentBindingsFile();
     static bool KeyBelongsToTextField(int key, unsigned modifiers);

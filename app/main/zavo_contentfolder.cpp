@@ -2,20 +2,23 @@
 // where to make it, and filling it from the factory folders.
 #include "zavo.h"
 
-#include "copydirectory.h"
+#include "contentfoldercopy.h"
 #include "pf_alert.h"
 #include "pf_beep.h"
-#include "pf_filelister.h"
+#include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathlist.h"
 #include "pf_progresswnd.h"
 #include "zavobuild.h"
 #include "zavoglobals.h"
+#include "zavoserve_qt.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -24,6 +27,21 @@ constexpr int kContentFolderChanged = -100992;
 constexpr long long kPromptPause = 86400;  // seconds after "Not Now"
 constexpr const char* kFormerFolderName = "Orvia Studio Rez";
 constexpr const char* kCurrentFolderName = "Zavo Rez";
+constexpr int kCancelCopy = -1013;  // from the progress window's Cancel button
+
+// Turns the progress window's Cancel into the copy's stop mark.
+class CancelHandler : public PF_Handler {
+public:
+    explicit CancelHandler(CopyProgress& progress) : fProgress(progress) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message && message->fWhat == kCancelCopy)
+            fProgress.fCancelled.store(true);
+    }
+
+private:
+    CopyProgress& fProgress;
+};
 
 bool IsFolder(const PF_Path& path)
 {
@@ -180,23 +198,23 @@ void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
         path.Append(fAppName.Buffer());
     ZavoGlobals::EditableFilesDir = path;
 
-    auto progress = std::make_unique<PF_ProgressWnd>(
-        AppString("/Application/CreatingUserContentFolder=Creating Content Folder"), nullptr, false, 0, nullptr,
-        nullptr);
-    progress->CenterOnParentScreen(true);
-    progress->Show();
+    CopyProgress progress;
+    CancelHandler cancel(progress);
+    auto window = std::make_unique<PF_ProgressWnd>(
+        AppString("/Application/CreatingUserContentFolder=Creating Content Folder"), nullptr, false, kCancelCopy,
+        AppString("/Strings/Cancel=Cancel"), &cancel);
+    window->CenterOnParentScreen(true);
+    window->Show();
     std::unique_ptr<PF_PathList> scriptFolders(FactorySupportDirs("Scripts", nullptr));
     const PF_Path factoryScripts =
         scriptFolders && scriptFolders->Count() > 0 ? PF_Path((*scriptFolders)[0]) : PF_Path();
     std::unique_ptr<PF_PathList> content(FactorySupportDirs(nullptr, "Rez"));
     if (!content || content->Count() < 2) {
-        progress.release()->Close();
+        window.release()->Close();
         PF_Beep();
         PF_NotificationCenter::DefaultCenter()->PostNotification(kContentFolderChanged);
         return;
     }
-    const PF_Path common((*content)[0]);
-    const PF_Path own((*content)[1]);
     const PF_Path user = UserSupportFilesFolder(nullptr);
     // The content folder is the user's own: a new one is private to them.
     if (!IsFolder(user) && user.CreateDir(false, true))
@@ -207,69 +225,39 @@ void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
     Child(presets, "P1_MPAVFoundation").CreateDir(false, false);
     Child(presets, "P2_MPQuickTime").CreateDir(false, false);
 
-    int total = 0;
-    for (int run = 0; run < 2; ++run) {
-        int count = 0;
-        FillContentFolder(common, own, factoryScripts, user, progress.get(), count, total, run == 1);
-        total = count;
+    ContentFolderCopy copy({PF_Path((*content)[0]), PF_Path((*content)[1]), factoryScripts, user},
+                           PF_String("Readme ") + ZavoBuild::VersionText(),
+                           AppString("/Windows/MainLayer/PastedImages=Pasted Images"));
+    RunContentFolderCopy(copy, progress, *window);
+    window.release()->Close();
+    if (progress.fCancelled.load()) {
+        // Unfinished: the next start offers to bring the folder up to date.
+        fPrefs.Remove(UpdatedForVersionKey().Buffer());
+    } else {
+        ShareResourcesFolder(user);
     }
-    progress.release()->Close();
     PF_NotificationCenter::DefaultCenter()->PostNotification(kContentFolderChanged);
 }
 
-// One run over the factory folders: counting only (total 0), then copying.
-void Zavo::FillContentFolder(const PF_Path& common, const PF_Path& own, const PF_Path& factoryScripts,
-                             const PF_Path& user, PF_ProgressWnd* progress, int& count, int& total, bool copying)
+// The copy runs on a worker while the main loop keeps the windows live and
+// moves the bar; Cancel stops it at the next file.
+void Zavo::RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress, PF_ProgressWnd& window)
 {
-    Child(user, "Brushes").CreateDir(false, false);
-    PF_StringList heads;
-    const PF_Path headImages = Child(Child(Child(own, "Character Wizard"), "Heads"), "Images");
-    for (const char* animal : {"Giraffe", "Lion", "Meerkat"})
-        heads.Add(Child(headImages, animal).Buffer());
-    CopyDirectory(Child(own, "Character Wizard"), Child(user, "Character Wizard"), progress, count, total, true,
-                  &heads);
-    CopyDirectory(Child(common, "Extra Files"), Child(user, "Extra Files"), progress, count, total, false, nullptr);
-    CopyDirectory(Child(own, "Extra Files"), Child(user, "Extra Files"), progress, count, total, false, nullptr);
-    const PF_String readme = PF_String("Readme ") + ZavoBuild::VersionText();
-    CopyDirectory(Child(common, "Readme"), Child(user, readme.Buffer()), progress, count, total, false, nullptr);
-    CopyDirectory(Child(own, "Samples"), Child(user, "Samples"), progress, count, total, false, nullptr);
-    for (const char* name : {"Scatter Brushes", "Startup", "Swatches", "Templates"})
-        CopyDirectory(Child(own, name), Child(user, name), progress, count, total, true, nullptr);
-    CopyDirectory(Child(own, "Tutorials"), Child(user, "Tutorials"), progress, count, total, false, nullptr);
-    const PF_Path library = Child(user, "Library");
-    library.CreateDir(false, false);
-    Child(library, AppString("/Windows/MainLayer/PastedImages=Pasted Images")).CreateDir(false, false);
-    CopyDirectory(factoryScripts, Child(user, "Scripts"), progress, count, total, true, nullptr);
-    if (copying) {
-        CopyToolList(factoryScripts, user);
-        ShareResourcesFolder(user);
-    }
-    for (const char* name : {"Word Balloons", "Workspace Templates"})
-        CopyDirectory(Child(own, name), Child(user, name), progress, count, total, true, nullptr);
-}
-
-// The user's tool list is the user's own once it exists. The factory folder is
-// spelt "tool" and the user's "Tool"; the factory folder is found whatever the
-// case of its name.
-void Zavo::CopyToolList(const PF_Path& factoryScripts, const PF_Path& user)
-{
-    PF_Path mine = Child(Child(Child(user, "Scripts"), "Tool"), "_tool_list.txt");
-    struct stat info;
-    if (stat(mine.Buffer(), &info) == 0 && !S_ISDIR(info.st_mode))
-        return;
-    PF_FileLister lister(factoryScripts.Buffer(), false);
-    while (const char* name = lister.GetNextFile()) {
-        PF_String lowered(name);
-        lowered.ToLower();
-        if (lowered != "tool")
-            continue;
-        PF_Path factory = Child(Child(factoryScripts, name), "_tool_list.txt");
-        if (stat(factory.Buffer(), &info) == 0 && S_ISREG(info.st_mode)) {
-            mine.Parent().CreateDir(false, true);
-            factory.CopyFile(mine.Buffer());
-            return;
-        }
-    }
+    std::atomic<bool> done {false};
+    std::thread worker([&] {
+        copy.Run(progress);
+        done.store(true);
+    });
+    float shown = -1.0f;
+    ZavoServeUntil([&] { return done.load(); },
+                   [&] {
+                       const float bar = progress.fBar.load();
+                       if (bar != shown) {
+                           shown = bar;
+                           window.SetValue(bar);
+                       }
+                   });
+    worker.join();
 }
 
 void Zavo::ShareResourcesFolder(const PF_Path& user)

@@ -7,14 +7,14 @@
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_processentry.h"
+#include "pf_textcontrol.h"
+#include "scriptmanager.h"
 #include "zavoglobals.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <syslog.h>
-
-bool (*Zavo::sTextControlHasFocus)() = nullptr;
 
 namespace {
 
@@ -175,7 +175,7 @@ bool Zavo::UpgradeBindingsFile(const PF_Path& path)
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
     notifier->AddPathAppModified(path);
     const bool updated = PF_KeyBindingManager::UpdateBindingsFileToCurrentVersion(path, FactoryKeyBindingsFile(),
-                                                                                 kProductTags, nullptr);
+                                                                                 kProductTags, AdjustDefaultBindings);
     if (!updated) {
         PF_DoAlert(nullptr, 1,
                    AppString("/Strings/KeyBindings/FailedUpdatingFile=An error occurred trying to update your keyboard "
@@ -188,6 +188,21 @@ bool Zavo::UpgradeBindingsFile(const PF_Path& path)
     return updated;
 }
 
+// The tool scripts add their default shortcuts to the factory tree an upgrade
+// starts from.
+void Zavo::AdjustDefaultBindings(PF_KeyBinding* binding, const char* text)
+{
+    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
+    if (app && app->fScriptManager)
+        app->fScriptManager->AdjustKeyBindings(binding, text);
+}
+
+void Zavo::RefreshToolKeys()
+{
+    if (fScriptManager)
+        fScriptManager->UpdateToolKeyBindings();
+}
+
 void Zavo::ApplyBindingsFile(const PF_Path& path)
 {
     PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
@@ -197,6 +212,7 @@ void Zavo::ApplyBindingsFile(const PF_Path& path)
     manager->UpdateBindings(path);
     fWatchedKeyBindingsFile = path;
     notifier->AddWatcher(this, kBindingsFileChanged, manager, path);
+    RefreshToolKeys();
     PostBindingsChanged();
 }
 
@@ -226,6 +242,7 @@ void Zavo::ReloadWatchedBindings()
     if (!manager || fWatchedKeyBindingsFile != manager->fBindingsPath)
         return;
     manager->UpdateBindings(fWatchedKeyBindingsFile);
+    RefreshToolKeys();
     PostBindingsChanged();
 }
 
@@ -247,7 +264,7 @@ void Zavo::WatchCurrentBindingsFile()
 // every key without the command modifier.
 bool Zavo::KeyBelongsToTextField(int key, unsigned modifiers)
 {
-    if (!sTextControlHasFocus || !sTextControlHasFocus())
+    if (!gFocusedTextControl)
         return false;
     if (!(modifiers & kCommandBit))
         return true;

@@ -14,10 +14,10 @@
 #include "pf_pathmodifiednotifier.h"
 #include "pf_popupdialog.h"
 #include "pf_screen.h"
+#include "pf_tabview.h"
 #include "pf_toolbar.h"
 #include "scriptmanager.h"
 #include "zavo.h"
-#include "zavodockinggroup.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavopanel.h"
@@ -217,20 +217,18 @@ void ZavoWnd::GetMinMaxSize(PF_Point* min, PF_Point* max) const
     }
     const MainLayer& layer = *fMainLayer;
     int width = ViewWidth(layer.fPlaybackBar);
-    if (layer.fLayerGroupTabs->CountTabs() > 0)
+    if (layer.fLayerGroupTabs->TabCount() > 0)
         width += 5 + layer.fLayerGroupTabs->Width();
     width += ViewWidth(layer.fQualityButton) + ViewWidth(layer.fCurvesPicture) +
              ViewWidth(layer.fShowCurvesCheck) + ViewWidth(layer.fViewportBar) + 40;
     const PF_Font* small = PF_App::gBoldSmallFont;
     const int smallLine = small ? small->LineToLineHeight() : 14;
     int middle = 64;
-    if (layer.fStyleGroupTabs->CountTabs() > 0)
+    if (layer.fStyleGroupTabs->TabCount() > 0)
         middle = std::max(middle, layer.fStyleGroupTabs->Frame().bottom - layer.fStyleGroupTabs->Frame().top -
                                       smallLine - 2);
-    if (layer.fToolGroupTabs->CountTabs() > 0) {
-        for (int i = 0; i < layer.fToolGroupTabs->CountTabs(); ++i)
-            middle = std::max(middle, layer.fToolGroupTabs->Page(i)->Height());
-    }
+    for (int i = 0; i < layer.fToolGroupTabs->TabCount(); ++i)
+        middle = std::max(middle, layer.fToolGroupTabs->ContentView(i)->Height());
     int height = (fDocumentTabWnd ? fDocumentTabWnd->Height() : 0) + layer.fTopBar->Height() +
                  (layer.fStatusBar ? layer.fStatusBar->Height() : 0) + middle + smallLine + 3 +
                  layer.fBottomBar->Height();

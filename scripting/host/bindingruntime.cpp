@@ -2,16 +2,19 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,8 @@ constexpr char kReadOnlyViewKey[] = "tolua_views";  // table -> its view (weak)
 // type name -> hook called with every object that gets a box of that type
 constexpr char kBoxHooksKey[] = "tolua_boxhooks";
 constexpr char kDeletableKey[] = "tolua_new";
+// the lookup tables of the metatables (see ClassIndexEvent), as keys
+constexpr char kLookupsKey[] = "tolua_lookups";
 
 // "tolua." and the type name, cut to 120 characters.
 std::string MetatableKey(const char* name)
@@ -66,15 +71,74 @@ struct Native {
     }
 };
 
+struct Type {
+    std::string name;
+    std::string constName;  // "const " and the name: what const methods ask for
+    // The names its objects also satisfy: its bases and constant types.
+    std::set<std::string, std::less<>> satisfies;
+};
+
+// The types by the address of their metatable. Every wrapper call looks its
+// self's type up here: open addressing over a power-of-two table, so a lookup
+// is a shift, a mask and mostly one compare.
+class TypesByMetatable {
+public:
+    Type* Find(const void* metatable) const
+    {
+        if (fSlots.empty())
+            return nullptr;
+        for (size_t i = SlotOf(metatable);; i = (i + 1) & (fSlots.size() - 1)) {
+            if (fSlots[i].first == metatable)
+                return fSlots[i].second.get();
+            if (!fSlots[i].first)
+                return nullptr;
+        }
+    }
+    // The type of `metatable`, made empty when it has none yet.
+    Type& operator[](const void* metatable)
+    {
+        if (Type* found = Find(metatable))
+            return *found;
+        if (2 * (fCount + 1) > fSlots.size())
+            Grow();
+        ++fCount;
+        return *Place(metatable, std::make_unique<Type>());
+    }
+
+private:
+    size_t SlotOf(const void* metatable) const
+    {
+        // Tables are allocated 8-aligned at least; Fibonacci hashing spreads them.
+        const auto bits = reinterpret_cast<std::uintptr_t>(metatable) >> 3;
+        return static_cast<size_t>(bits * 0x9E3779B97F4A7C15ull >> 32) & (fSlots.size() - 1);
+    }
+    Type* Place(const void* metatable, std::unique_ptr<Type> type)
+    {
+        size_t i = SlotOf(metatable);
+        while (fSlots[i].first)
+            i = (i + 1) & (fSlots.size() - 1);
+        fSlots[i] = {metatable, std::move(type)};
+        return fSlots[i].second.get();
+    }
+    void Grow()
+    {
+        std::vector<std::pair<const void*, std::unique_ptr<Type>>> old(std::max<size_t>(64, 2 * fSlots.size()));
+        old.swap(fSlots);
+        for (auto& [metatable, type] : old)
+            if (metatable)
+                Place(metatable, std::move(type));
+    }
+
+    std::vector<std::pair<const void*, std::unique_ptr<Type>>> fSlots;
+    size_t fCount = 0;
+};
+
 struct TypeTable {
-    struct Type {
-        std::string name;
-        // The names its objects also satisfy: its bases and constant types.
-        std::set<std::string, std::less<>> satisfies;
-    };
     // name -> registry reference of its metatable
     std::map<std::string, int, std::less<>> metatables;
-    std::unordered_map<const void*, Type> byMetatable;
+    TypesByMetatable byMetatable;
+    // Whether a lookup table of a metatable holds anything (see ClassIndexEvent).
+    bool lookupsRemembered = false;
 };
 
 std::string_view TypeName(const char* name)
@@ -85,13 +149,12 @@ std::string_view TypeName(const char* name)
 using Types = Native<TypeTable, kTypesKey>;
 
 // The type whose metatable is at `index`; null for any other value.
-TypeTable::Type* TypeOfMetatable(lua_State* state, int index)
+Type* TypeOfMetatable(lua_State* state, int index)
 {
     TypeTable* types = Types::Get(state);
     if (!types)
         return nullptr;
-    const auto found = types->byMetatable.find(lua_topointer(state, index));
-    return found == types->byMetatable.end() ? nullptr : &found->second;
+    return types->byMetatable.Find(lua_topointer(state, index));
 }
 
 // Appends "kind name" to the registry's list "tolua_trace" when there is one:
@@ -133,6 +196,40 @@ using Boxed = Native<BoxedSet, kBoxedKey>;
 void** BoxOf(lua_State* state, int index)
 {
     return lua_type(state, index) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(state, index)) : nullptr;
+}
+
+// The block of a value copy's box: the address the box holds (the copy's,
+// null once it is destroyed), how to destroy the copy, and at kCopyOffset the
+// copy itself. Boxes of native objects hold the address alone.
+struct CopyBlock {
+    void* address;
+    void (*destroy)(void* copy);
+};
+constexpr std::size_t kCopyOffset = 16;
+static_assert(sizeof(CopyBlock) <= kCopyOffset);
+
+// The block of the box at `index` when it holds a value copy; null for any
+// other value (other libraries' userdata are told apart by their metatable).
+CopyBlock* CopyOf(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA || lua_rawlen(state, index) <= kCopyOffset ||
+        !lua_getmetatable(state, index))
+        return nullptr;
+    const bool isBox = TypeOfMetatable(state, -1) != nullptr;
+    lua_pop(state, 1);
+    return isBox ? static_cast<CopyBlock*>(lua_touserdata(state, index)) : nullptr;
+}
+
+// Destroys the copy of a copy's box, first releasing the boxes of members
+// scripts reached inside it.
+void DestroyCopy(lua_State* state, CopyBlock* block, std::size_t size)
+{
+    void* copy = block->address;
+    if (!copy)
+        return;
+    block->address = nullptr;
+    tolua_releaserange(state, copy, size);
+    block->destroy(copy);
 }
 
 // The address a value holds: a box's block, a light userdata's own value.
@@ -189,9 +286,14 @@ void NewRegistryTable(lua_State* state, const char* key, const char* mode)
 // name, or one of its bases and constant types.
 bool Satisfies(lua_State* state, int mt, const char* name)
 {
-    const TypeTable::Type* type = TypeOfMetatable(state, mt);
+    const Type* type = TypeOfMetatable(state, mt);
+    if (!type || !name)
+        return false;
+    // The checks of self, the most frequent, ask for the type or its constant.
+    if (std::strcmp(name, type->name.c_str()) == 0 || std::strcmp(name, type->constName.c_str()) == 0)
+        return true;
     const std::string_view wanted = TypeName(name);
-    return type && (type->name == wanted || type->satisfies.count(wanted));
+    return type->name == wanted || type->satisfies.count(wanted);
 }
 
 // Tells the hooks of the type the box on top was pushed as, and of the types
@@ -225,11 +327,11 @@ void MapSuper(lua_State* state, const char* name, const char* base)
     if (derived == types->metatables.end())
         return;
     lua_rawgeti(state, LUA_REGISTRYINDEX, derived->second);
-    TypeTable::Type* type = TypeOfMetatable(state, -1);
+    Type* type = TypeOfMetatable(state, -1);
     lua_pop(state, 1);
     type->satisfies.emplace(TypeName(base));
     PushMetatable(state, base);
-    if (const TypeTable::Type* baseType = lua_istable(state, -1) ? TypeOfMetatable(state, -1) : nullptr)
+    if (const Type* baseType = lua_istable(state, -1) ? TypeOfMetatable(state, -1) : nullptr)
         type->satisfies.insert(baseType->satisfies.begin(), baseType->satisfies.end());
     lua_pop(state, 1);
 }
@@ -303,44 +405,152 @@ int CallSetter(lua_State* state)
     return 0;
 }
 
-int ClassIndexEvent(lua_State* state)
+// Calls the getter on top with the object and the key, as lua_call would
+// but without its frame: getters are plain host functions without upvalues.
+int CallGetter(lua_State* state)
 {
-    const int type = lua_type(state, 1);
-    if (type == LUA_TUSERDATA) {
-        lua_getuservalue(state, 1);  // the box's peer
-        if (lua_istable(state, -1)) {
-            lua_pushvalue(state, 2);
-            lua_rawget(state, -2);
-            if (!lua_isnil(state, -1))
-                return 1;
-            lua_pop(state, 1);
+    const lua_CFunction getter = lua_tocfunction(state, -1);
+    lua_settop(state, 2);
+    return getter(state);
+}
+
+// Pushes the value the peer of the box at index 1 holds under the key at 2:
+// true when there is one.
+bool PushPeerValue(lua_State* state)
+{
+    lua_getuservalue(state, 1);
+    if (lua_istable(state, -1)) {
+        lua_pushvalue(state, 2);
+        lua_rawget(state, -2);
+        if (!lua_isnil(state, -1)) {
+            lua_remove(state, -2);
+            return true;
         }
         lua_pop(state, 1);
-        lua_getmetatable(state, 1);
-        for (; lua_istable(state, -1); NextInChain(state)) {
-            if (IsNumericKey(state, 2)) {
-                lua_getfield(state, -1, ".geti");
-                if (lua_isfunction(state, -1))
-                    return CallAccessor(state, 2);
-                lua_pop(state, 1);
-                continue;
-            }
-            if (!IsBookkeepingKey(state, 2)) {
-                lua_pushvalue(state, 2);
-                lua_rawget(state, -2);
-                if (!lua_isnil(state, -1))
-                    return 1;
-                lua_pop(state, 1);
-            }
-            if (PushAccessor(state, -1, ".get", 2))
+    }
+    lua_pop(state, 1);
+    return false;
+}
+
+// Notes in the lookup table at `lookups` that the name at 2 resolves to the
+// entry on top of the stack: the class table `holder` holds it raw, or it is
+// the getter on top.
+void RememberLookup(lua_State* state, int lookups, int holder)
+{
+    lua_pushvalue(state, 2);
+    if (holder)
+        lua_pushvalue(state, holder);
+    else
+        lua_pushvalue(state, -2);
+    lua_rawset(state, lookups);
+    if (TypeTable* types = Types::Get(state))
+        types->lookupsRemembered = true;
+}
+
+// Walks the class chain of the box at index 1 for the key at 2 as described
+// at ClassIndexEvent, remembering what a name resolves to in `lookups`.
+int WalkClassChain(lua_State* state, int lookups)
+{
+    const bool numeric = IsNumericKey(state, 2);
+    const bool name = !numeric && lua_type(state, 2) == LUA_TSTRING;
+    lua_getmetatable(state, 1);
+    for (; lua_istable(state, -1); NextInChain(state)) {
+        if (numeric) {
+            lua_getfield(state, -1, ".geti");
+            if (lua_isfunction(state, -1))
                 return CallAccessor(state, 2);
+            lua_pop(state, 1);
+            continue;
         }
-    } else if (type == LUA_TTABLE && PushAccessor(state, 1, ".get", 2)) {
-        lua_call(state, 0, 1);
-        return 1;
+        const int holder = lua_gettop(state);
+        if (!IsBookkeepingKey(state, 2)) {
+            lua_pushvalue(state, 2);
+            lua_rawget(state, holder);
+            if (!lua_isnil(state, -1)) {
+                if (name)
+                    RememberLookup(state, lookups, holder);
+                return 1;
+            }
+            lua_pop(state, 1);
+        }
+        if (PushAccessor(state, holder, ".get", 2)) {
+            if (name)
+                RememberLookup(state, lookups, 0);
+            return CallGetter(state);
+        }
     }
     lua_pushnil(state);
     return 1;
+}
+
+// The "__index" of a class metatable, reading a key of an object or of a
+// class table that the raw read did not find. For a box: its peer's entry;
+// else, up the class chain from its own class, a number key's ".geti", or the
+// key's entry in the class table (methods, nearest class first), or its getter
+// in the class's ".get". Each metatable's closure keeps, as its upvalue, a
+// lookup table of the names already resolved: a method's name maps to the
+// class table holding it (read again, so a script replacing a method in that
+// table is seen), a field's name to its getter. Whatever changes a class chain
+// (registration, a script adding to a class table) empties the lookup tables;
+// like the rest of the state they are only touched under the script lock.
+int ClassIndexEvent(lua_State* state)
+{
+    const int type = lua_type(state, 1);
+    if (type == LUA_TTABLE) {
+        if (PushAccessor(state, 1, ".get", 2)) {
+            lua_call(state, 0, 1);
+            return 1;
+        }
+        lua_pushnil(state);
+        return 1;
+    }
+    if (type != LUA_TUSERDATA) {
+        lua_pushnil(state);
+        return 1;
+    }
+    if (PushPeerValue(state))
+        return 1;
+    const int lookups = lua_upvalueindex(1);
+    lua_pushvalue(state, 2);
+    lua_rawget(state, lookups);
+    switch (lua_type(state, -1)) {
+    case LUA_TTABLE:
+        lua_pushvalue(state, 2);
+        lua_rawget(state, -2);
+        if (!lua_isnil(state, -1))
+            return 1;
+        lua_pop(state, 1);  // gone from its class: walk again
+        break;
+    case LUA_TFUNCTION:
+        return CallGetter(state);
+    default:
+        break;
+    }
+    lua_pop(state, 1);
+    return WalkClassChain(state, lookups);
+}
+
+// Empties the lookup tables of every metatable: a class chain changed.
+void ForgetLookups(lua_State* state)
+{
+    TypeTable* types = Types::Get(state);
+    if (!types || !types->lookupsRemembered)
+        return;
+    types->lookupsRemembered = false;
+    PushRegistryTable(state, kLookupsKey);
+    lua_pushnil(state);
+    while (lua_next(state, -2)) {
+        lua_pop(state, 1);
+        const int lookups = lua_gettop(state);
+        lua_pushnil(state);
+        while (lua_next(state, lookups)) {
+            lua_pop(state, 1);
+            lua_pushvalue(state, -1);
+            lua_pushnil(state);
+            lua_rawset(state, lookups);
+        }
+    }
+    lua_pop(state, 1);
 }
 
 void StoreAtPeer(lua_State* state)
@@ -383,6 +593,7 @@ int ClassNewindexEvent(lua_State* state)
             return CallSetter(state);
         lua_settop(state, 3);
         lua_rawset(state, 1);
+        ForgetLookups(state);  // a class table gained a name
     }
     return 0;
 }
@@ -426,6 +637,10 @@ int ClassGcEvent(lua_State* state)
     void** box = BoxOf(state, 1);
     if (!box)
         return 0;
+    if (lua_rawlen(state, 1) > kCopyOffset) {
+        DestroyCopy(state, reinterpret_cast<CopyBlock*>(box), lua_rawlen(state, 1) - kCopyOffset);
+        return 0;
+    }
     const int top = lua_gettop(state);
     void* object = *box;
     // The weak table drops a collected box before its collector runs: when no
@@ -460,8 +675,8 @@ int ScriptType(lua_State* state)
 
 int ScriptTakeOwnership(lua_State* state)
 {
-    bool taken = false;
-    if (BoxOf(state, 1) && lua_getmetatable(state, 1)) {
+    bool taken = CopyOf(state, 1) != nullptr;  // a copy is the state's already
+    if (!taken && BoxOf(state, 1) && lua_getmetatable(state, 1)) {
         lua_pushstring(state, ".collector");
         lua_rawget(state, -2);
         if (lua_iscfunction(state, -1) && AddressOf(state, 1)) {
@@ -478,7 +693,8 @@ int ScriptTakeOwnership(lua_State* state)
 
 int ScriptReleaseOwnership(lua_State* state)
 {
-    const bool isObject = BoxOf(state, 1) != nullptr;
+    // A copy lives inside its box: native code cannot take it over.
+    const bool isObject = BoxOf(state, 1) != nullptr && !CopyOf(state, 1);
     if (isObject) {
         PushRegistryTable(state, kGcKey);
         lua_pushlightuserdata(state, AddressOf(state, 1));
@@ -502,14 +718,27 @@ int ScriptCast(lua_State* state)
     PushMetatable(state, type);
     if (lua_isnil(state, -1))
         return luaL_error(state, "%s", "Unknown 'type' for 'tolua.cast' function");
+    if (CopyOf(state, 1)) {
+        // A copy has no entry in "tolua_ubox": its own box changes type.
+        lua_getmetatable(state, 1);
+        if (!Satisfies(state, -1, type)) {
+            lua_pushvalue(state, -2);
+            lua_setmetatable(state, 1);
+        }
+        lua_settop(state, 1);
+        return 1;
+    }
     tolua_pushusertype(state, object, type);
     return 1;
 }
 
 int ScriptRelease(lua_State* state)
 {
-    if (void* object = BoxOf(state, 1) ? AddressOf(state, 1) : nullptr)
-        tolua_release(state, object);
+    // A copy is destroyed: forgotten, nothing would ever destroy it.
+    if (!tolua_destroycopy(state, 1)) {
+        if (void* object = BoxOf(state, 1) ? AddressOf(state, 1) : nullptr)
+            tolua_release(state, object);
+    }
     lua_settop(state, 1);
     return 1;
 }
@@ -601,6 +830,7 @@ void tolua_open(lua_State* state)
     NewRegistryTable(state, kBoxHooksKey, nullptr);
     NewRegistryTable(state, kReadOnlyKey, "k");
     NewRegistryTable(state, kReadOnlyViewKey, "kv");
+    NewRegistryTable(state, kLookupsKey, nullptr);
     Boxed::Make(state);
     tolua_newmetatable(state, "tolua_commonclass");
     lua_settop(state, top);
@@ -623,17 +853,27 @@ void tolua_newmetatable(lua_State* state, const char* name)
         lua_pushstring(state, typeName.c_str());
         lua_rawset(state, LUA_REGISTRYINDEX);
         TypeTable* types = Types::Get(state);
-        types->byMetatable[lua_topointer(state, -1)].name = typeName;
+        Type& type = types->byMetatable[lua_topointer(state, -1)];
+        type.name = typeName;
+        type.constName = "const " + typeName;
         lua_pushvalue(state, -1);
         types->metatables[typeName] = luaL_ref(state, LUA_REGISTRYINDEX);
+        const luaL_Reg events[] = {
+            {"__newindex", ClassNewindexEvent}, {"__add", ClassAddEvent}, {"__sub", ClassSubEvent},
+            {"__mul", ClassMulEvent},           {"__div", ClassDivEvent}, {"__lt", ClassLtEvent},
+            {"__le", ClassLeEvent},             {"__eq", ClassEqEvent},   {"__gc", ClassGcEvent},
+            {nullptr, nullptr},
+        };
+        luaL_setfuncs(state, events, 0);
+        lua_newtable(state);  // the lookup table of its "__index"
+        PushRegistryTable(state, kLookupsKey);
+        lua_pushvalue(state, -2);
+        lua_pushboolean(state, 1);
+        lua_rawset(state, -3);
+        lua_pop(state, 1);
+        lua_pushcclosure(state, ClassIndexEvent, 1);
+        lua_setfield(state, -2, "__index");
     }
-    const luaL_Reg events[] = {
-        {"__index", ClassIndexEvent}, {"__newindex", ClassNewindexEvent}, {"__add", ClassAddEvent},
-        {"__sub", ClassSubEvent},     {"__mul", ClassMulEvent},           {"__div", ClassDivEvent},
-        {"__lt", ClassLtEvent},       {"__le", ClassLeEvent},             {"__eq", ClassEqEvent},
-        {"__gc", ClassGcEvent},       {nullptr, nullptr},
-    };
-    luaL_setfuncs(state, events, 0);
     lua_pop(state, 1);
 }
 
@@ -648,6 +888,7 @@ void tolua_usertype(lua_State* state, const char* name)
 
 void tolua_module(lua_State* state, const char* name)
 {
+    ForgetLookups(state);
     if (!name)
         return;
     lua_getfield(state, -1, name);
@@ -689,6 +930,7 @@ static void Inherit(lua_State* state, const char* name, const char* base)
 
 void tolua_cclass(lua_State* state, const char* lname, const char* name, const char* base, lua_CFunction collector)
 {
+    ForgetLookups(state);
     Trace(state, "class", lname);
     const std::string cname = "const " + std::string(name).substr(0, kMaxTypeName);
     const std::string cbase = "const " + std::string(base ? base : "").substr(0, kMaxTypeName);
@@ -710,6 +952,7 @@ void tolua_cclass(lua_State* state, const char* lname, const char* name, const c
 
 void tolua_function(lua_State* state, const char* name, lua_CFunction function)
 {
+    ForgetLookups(state);
     Trace(state, "function", name);
     lua_pushstring(state, name);
     lua_pushcfunction(state, function);
@@ -718,6 +961,7 @@ void tolua_function(lua_State* state, const char* name, lua_CFunction function)
 
 void tolua_constant(lua_State* state, const char* name, double value)
 {
+    ForgetLookups(state);
     Trace(state, "constant", name);
     lua_pushstring(state, name);
     lua_pushnumber(state, value);
@@ -740,6 +984,7 @@ static void PushAccessorTable(lua_State* state, const char* key)
 
 void tolua_variable(lua_State* state, const char* name, lua_CFunction getter, lua_CFunction setter)
 {
+    ForgetLookups(state);
     Trace(state, "variable", name);
     PushAccessorTable(state, ".get");
     lua_pushcfunction(state, getter);
@@ -804,6 +1049,25 @@ void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunc
     tolua_pushusertype(state, object, type);
 }
 
+void* tolua_newcopyblock(lua_State* state, std::size_t size, void (*destroy)(void* copy), const char* type)
+{
+    auto* block = static_cast<CopyBlock*>(lua_newuserdata(state, kCopyOffset + size));
+    block->address = reinterpret_cast<char*>(block) + kCopyOffset;
+    block->destroy = destroy;
+    PushMetatable(state, type);
+    lua_setmetatable(state, -2);
+    return block->address;
+}
+
+bool tolua_destroycopy(lua_State* state, int index)
+{
+    CopyBlock* block = CopyOf(state, index);
+    if (!block)
+        return false;
+    DestroyCopy(state, block, lua_rawlen(state, index) - kCopyOffset);
+    return true;
+}
+
 void tolua_pushstring(lua_State* state, const char* text)
 {
     if (text)
@@ -832,7 +1096,7 @@ bool tolua_toboolean(lua_State* state, int index, bool def)
 
 void* tolua_tousertype(lua_State* state, int index)
 {
-    return lua_gettop(state) < index ? nullptr : AddressOf(state, index);
+    return AddressOf(state, index);  // nothing at `index` is no userdata
 }
 
 static bool Fail(tolua_Error* error, int index, const char* type)
@@ -862,16 +1126,19 @@ bool tolua_isusertype(lua_State* state, int index, const char* type, tolua_Error
 
 bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error)
 {
-    if (!tolua_isusertype(state, index, type, error))
-        return false;
-    return tolua_tousertype(state, index) != nullptr || Fail(error, index, type);
+    // Every wrapper checks its self this way: the fewest calls into the state.
+    if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index))
+        return Fail(error, index, type);
+    const bool fits = Satisfies(state, -1, type);
+    lua_pop(state, 1);
+    return (fits && *static_cast<void**>(lua_touserdata(state, index))) || Fail(error, index, type);
 }
 
 bool tolua_isusertable(lua_State* state, int index, const char* type, tolua_Error* error)
 {
     if (lua_istable(state, index)) {
         PushClassTable(state, index);
-        const TypeTable::Type* found = TypeOfMetatable(state, -1);
+        const Type* found = TypeOfMetatable(state, -1);
         lua_pop(state, 1);
         const std::string_view wanted = TypeName(type);
         constexpr std::string_view constant = "const ";

@@ -15,6 +15,7 @@
 // under the script lock (ScriptLock) and keeps no state outside the registry.
 
 #include <cstddef>
+#include <new>  // copies are made in place, in their boxes
 
 struct lua_State;
 typedef int (*lua_CFunction)(lua_State* state);
@@ -57,6 +58,23 @@ void tolua_boxhook(lua_State* state, const char* type, lua_CFunction hook);
 // Pushes an object the state owns from now on: `collector` destroys it once
 // its box is collected or the state closes.
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector);
+// Pushes the box of a value copy, of `size` bytes, and answers where the copy
+// is to be made: it lives inside its box, so copies cost the registry nothing
+// and the collector sees their memory. `destroy` runs once, when the box is
+// collected, deleted or released, or the state closes; the boxes of members
+// scripts reached inside the copy are released then.
+void* tolua_newcopyblock(lua_State* state, std::size_t size, void (*destroy)(void* copy), const char* type);
+// The same for a copy of class T, made in place by the caller:
+//     new (tolua_newcopy<PF_Vector2>(L, "PF_Vector2")) PF_Vector2(layer->Origin());
+template <class T>
+void* tolua_newcopy(lua_State* state, const char* type)
+{
+    static_assert(alignof(T) <= alignof(double), "a box aligns its copy as Lua aligns its blocks");
+    return tolua_newcopyblock(state, sizeof(T), [](void* copy) { static_cast<T*>(copy)->~T(); }, type);
+}
+// When the value at `index` is a box holding a value copy: destroys the copy,
+// leaves the box holding null and answers true.
+bool tolua_destroycopy(lua_State* state, int index);
 void tolua_pushstring(lua_State* state, const char* text);
 // Pushes a read-only view of the table at `index`: reads see the table (and
 // tables inside it as views too), writes are script errors, and the view's

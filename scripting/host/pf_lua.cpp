@@ -259,9 +259,9 @@ int PF_Lua::Prepare(const char* object, const char* name)
             ready = lua_pcall(fState, 2, 1, call.errFuncIndex) == LUA_OK && lua_isfunction(fState, -1);
         }
         if (ready) {
+            // The object stays under the method: the call's end drops it.
             lua_pushvalue(fState, self);
             call.numArgs = 1;
-            lua_remove(fState, self);
         }
     }
     if (!ready) {

@@ -5,6 +5,7 @@
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_beep.h"
+#include "pf_filelister.h"
 #include "pf_handler.h"
 #include "pf_lua.h"
 #include "pf_message.h"
@@ -113,6 +114,8 @@ ScriptInterface::ScriptInterface(ZavoDoc* doc, ZavoView* view)
       fGridOn(ZavoGlobals::GridSnapping && ZavoGlobals::GridOn),
       fGridSize(0)
 {
+    std::fill(std::begin(fCounts), std::end(fCounts), -1);
+    fAudioLayers.reserve(4);
     if (fLayer) {
         fLayerFrame = fLayer->DocToLayerFrame(fFrame);
         fDrawingLayer = fLayer;

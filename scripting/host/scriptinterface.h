@@ -1,8 +1,38 @@
 #pragma once
 
-#include <cstddef>
+#include "pf_rgbcolor.h"
+#include "pf_string.h"
 
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class AnimBool;
+class AnimChannel;
+class AnimColor;
+class AnimString;
+class AnimVal;
+class AnimVec2;
+class AnimVec3;
+class AudioLayer;
+class BoneLayer;
+class GroupLayer;
+class ImageLayer;
+class M_Mesh;
+class M_Mesh3D;
+class M_Shape;
+class M_Skeleton;
+class M_Style;
+class Mesh3DLayer;
+class MeshLayer;
+class NoteLayer;
+class ParticleLayer;
+class PF_FileLister;
+class PF_Graphics;
+class PF_Vector3;
+struct InsertTextParams;
 class PF_Vector2;
+class SwitchLayer;
 class ZavoDoc;
 class ZavoLayer;
 class ZavoView;
@@ -18,6 +48,7 @@ public:
     // Takes the document's frame, its selected layer (or, for a switch layer
     // drawn frame by frame, its active child to draw into) and the grid.
     ScriptInterface(ZavoDoc* doc, ZavoView* view);
+    ~ScriptInterface();
     ScriptInterface(const ScriptInterface&) = delete;
     ScriptInterface& operator=(const ScriptInterface&) = delete;
 
@@ -53,6 +84,164 @@ public:
     // Moves `point` to the nearest point of the grid's style.
     void SnapToGrid(PF_Vector2* point) const;
 
+    // The application, frames and the clipboard. What needs the main window
+    // or the clipboard happens on the main thread only.
+    const char* AppVersion() const;
+    // Quits without offering to save this document.
+    void Quit();
+    // Sounds the click of the audio feedback.
+    void Click() const;
+    // Moves the document to `frame` and takes its selected layer again.
+    void SetCurFrame(int frame, bool updateUI);
+    void UpdateUI() const;
+    bool IsPlaying() const;
+    bool IsCopyable() const;
+    bool IsPasteable() const;
+    // The Edit menu's Copy and Paste; the alternate forms leave the system
+    // clipboard alone.
+    void Copy(M_Mesh* mesh) const { SendCopy(mesh, false); }
+    void CopyAlternate(M_Mesh* mesh) const { SendCopy(mesh, true); }
+    void Paste() const { SendPaste(false); }
+    void PasteAlternate() const { SendPaste(true); }
+    static void CopyText(const char* text);
+    // The colour as six hexadecimal digits, "ff8000".
+    static void CopyColor(const rgb_color* color);
+    static PF_String ClipboardText();
+    static void UpdateSelectedChannels();
+    // True where the settings keep drawing tools to frame 0.
+    bool DisableDrawingTools() const;
+    static PF_String CurrentTool();
+
+    // Layers and channels.
+    void SetSelLayer(ZavoLayer* layer, bool multiSelect, bool update);
+    // Aligns the selected layers of the main window's document (mode 0 to 5:
+    // left, right, centre, top, bottom, middle).
+    void AlignLayers(int mode);
+    // A copy named after the layer's number plus one, directly above it.
+    ZavoLayer* DuplicateLayer(ZavoLayer* layer, bool byReference);
+    void PlaceLayerInGroup(ZavoLayer* layer, ZavoLayer* group, bool atEnd, bool undoable);
+    // Behind `other`, or behind the whole document without it.
+    void PlaceLayerBehindAnother(ZavoLayer* layer, ZavoLayer* other);
+    static MeshLayer* LayerAsVector(ZavoLayer* layer);
+    static ImageLayer* LayerAsImage(ZavoLayer* layer);
+    static GroupLayer* LayerAsGroup(ZavoLayer* layer);
+    static BoneLayer* LayerAsBone(ZavoLayer* layer);
+    static SwitchLayer* LayerAsSwitch(ZavoLayer* layer);
+    static ParticleLayer* LayerAsParticle(ZavoLayer* layer);
+    static Mesh3DLayer* LayerAs3D(ZavoLayer* layer);
+    static AudioLayer* LayerAsAudio(ZavoLayer* layer);
+    static NoteLayer* LayerAsNote(ZavoLayer* layer);
+    static AnimBool* ChannelAsAnimBool(AnimChannel* channel);
+    static AnimColor* ChannelAsAnimColor(AnimChannel* channel);
+    static AnimString* ChannelAsAnimString(AnimChannel* channel);
+    static AnimVal* ChannelAsAnimVal(AnimChannel* channel);
+    static AnimVec2* ChannelAsAnimVec2(AnimChannel* channel);
+    static AnimVec3* ChannelAsAnimVec3(AnimChannel* channel);
+    static void EditLayerSettings() {}
+
+    // Keys the selected points of `layer` (the drawing layer when null) where
+    // the user sees them at document frame `frame`, undoing the deformation
+    // of bones, smart bones and a distortion mesh; with `propagate` the move
+    // also shifts their other selected keys.
+    void AddPointKeyframe(int frame, ZavoLayer* layer, bool propagate);
+    // Turns the selected segments of `mesh` into a shape keyed at `frame`
+    // (hidden before it, from `hideFrame` on), or restyles the identical
+    // shape that exists: its index, or -1 when refused.
+    int CreateShape(bool filled, MeshLayer* layer, M_Mesh* mesh, bool lowerBelowOutlines, int frame, int docHeight,
+                    int hideFrame, bool matchAnyShape, bool withActions, bool actionsOnly);
+    // CreateShape for tools: on the drawing layer, at its own frame when
+    // `frame` is negative, keying the colour rows of the timeline.
+    int ScriptCreateShape(bool filled, bool lowerBelowOutlines, int frame, bool redraw, bool matchAnyShape,
+                          bool withActions, bool actionsOnly);
+    // The outline of a shape, without its dead ends, into `graphics`.
+    static void DrawShape(PF_Graphics* graphics, M_Mesh* mesh, int shapeID);
+    // The style new shapes receive.
+    rgb_color NewShapeFillColor() const;
+    rgb_color NewShapeLineColor() const;
+    float NewShapeLineWidth() const;
+    static void SetNewShapeLineWidth(float width);
+    // The shape's style becomes the style of new shapes and of the other
+    // selected shapes.
+    void PickStyleProperties(M_Shape* shape);
+    // The shape takes the style of new shapes.
+    void PushStyleProperties(M_Shape* shape);
+
+    // Text as shapes of the drawing layer, its new points selected; `line`
+    // starts it that many lines lower.
+    void InsertText(const InsertTextParams* params, int line);
+    // The same from a text and a font name, in the style of new shapes.
+    void InsertText(const char* text, const char* fontName, bool fill, bool stroke, bool oneFill, bool centred,
+                    int line);
+    // The main window makes a text object.
+    static void CreateTextObject();
+    // Smooth noise at the vector and two shifted points.
+    static PF_Vector3 NoiseVector(const PF_Vector3* vector, float a, float b);
+    // An Illustrator/EPS file as a new layer, which the interface then works on.
+    void ImportEPS(const char* path);
+
+    // Meshes, shapes and styles.
+    M_Mesh* Mesh() const;
+    M_Mesh* DrawingMesh() const;
+    M_Shape* SelectedShape() const;
+    void DeselectShapes() const;
+    static M_Shape* NewShapeProperties();
+    M_Style* CurrentEditStyle() const;
+
+    // Skeletons, counts and coordinates.
+    M_Skeleton* Skeleton() const;
+    // The skeleton that controls the current layer from above; null when none.
+    M_Skeleton* ParentSkeleton() const;
+    // Selects the points bound to the first selected bone of the parent skeleton.
+    void UpdateBonePointSelection() const;
+    M_Mesh3D* Mesh3D() const;
+    int CountAudioLayers();
+    AudioLayer* GetAudioLayer(int index) const;
+    float PixelToDoc(float pixels) const;
+    float DocToPixel(float units) const;
+    // Counted once per interface; the selected counts again with `update`.
+    int CountPoints();
+    int CountSelectedPoints(bool update);
+    int CountCurves();
+    int CountSelectedCurves(bool update);
+    int CountEdges();
+    int CountSelectedEdges(bool update);
+    int CountShapes();
+    int CountSelectedShapes(bool update);
+    int CountFilledShapes() const;
+    int CountSelectedFilledShapes() const;
+    int CountBones();
+    int CountSelectedBones(bool update);
+
+    // Folders, file listings, private documents and the File commands. A
+    // folder that is not there gives "".
+    static PF_String AppDir(bool variant);
+    static PF_String UserAppDir();
+    static PF_String ExporterPath();
+    static PF_String UserPrefsDir();
+    static PF_String UserPrefsFile();
+    static PF_String UserContentDir();
+    // Lists the entry names of `folder`, one per GetNextFile, then nil.
+    void BeginFileListing(const char* folder, bool includeHidden);
+    // The next name; null at the end, which ends the listing.
+    const char* GetNextFile();
+    // Reads a document for the script alone; null when it cannot be read.
+    static ZavoDoc* LoadDocument(const char* path);
+    // Deletes a document LoadDocument returned; any other is left alone.
+    static void DestroyDocument(ZavoDoc* document);
+    static void OpenKarvexPalette() {}
+    static void FileNew();
+    static void FileOpen(const char* path);
+    static void FileClose();
+    static void FileSave();
+    static void FileSaveAs(const char* path);
+    static void FileImport(const char* path, int mode);
+    static void FileRender(const char* path);
+    // The layers panel's search context (0 to 9) and its filter text.
+    static unsigned LayersWindowGetSearchContext();
+    static void LayersWindowSetSearchContext(int context);
+    static PF_String LayersWindowGetSearchContextValue();
+    static void LayersWindowSetSearchContextValue(const char* value);
+
     int fFrame;
     int fDrawingFrame;
     int fLayerFrame;
@@ -65,10 +254,27 @@ public:
     float fGridSize;
 
 private:
+    enum Count {
+        kPoints, kSelectedPoints, kCurves, kSelectedCurves, kEdges, kSelectedEdges,
+        kShapes, kSelectedShapes, kBones, kSelectedBones, kCountKinds
+    };
+    // The cached count of `kind`, made by `count` when not yet known or `update`.
+    template <typename Counter>
+    int Cached(Count kind, bool update, Counter count);
+    void SendCopy(M_Mesh* mesh, bool alternate) const;
+    void SendPaste(bool alternate) const;
+    static int LowerBelowOutlines(M_Mesh* mesh, int index);
+    M_Mesh* DrawingMeshOfCurrentLayer() const;
+    // The own skeleton of the current layer, else its parent skeleton.
+    M_Skeleton* AnySkeleton() const;
     // Draws into the active child of a switch layer drawn frame by frame.
     void DrawIntoActiveChild(ZavoLayer* layer);
     // Forgets `layer`, which is about to be destroyed, and what lies inside it.
     void ForgetDeletedLayer(const ZavoLayer* layer);
     void StopSound() const;
     void RefreshAfterDeletion() const;
+
+    int fCounts[kCountKinds];               // -1: not yet counted
+    std::vector<ZavoLayer*> fAudioLayers;  // not owned
+    std::unique_ptr<PF_FileLister> fFileLister;
 };

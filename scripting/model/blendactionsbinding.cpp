@@ -15,14 +15,6 @@ constexpr int kNames = 5;
 constexpr int kWeights = 6;
 constexpr int kFrames = 7;
 
-int Collect(lua_State* state)
-{
-    auto* text = static_cast<PF_String*>(tolua_tousertype(state, 1));
-    tolua_release(state, text);
-    delete text;
-    return 0;
-}
-
 // Whether the element is text: a script string or a PF_String object.
 bool IsTextAt(lua_State* state, int table, int i)
 {
@@ -97,7 +89,7 @@ int BlendActionsBinding::Blend(lua_State* state, bool withActionFrames)
     layer->BlendPosesWithMode(frame, mode, count, names.data(), weights.data(), withActionFrames ? frames.data() : nullptr);
     for (int i = 1; i <= count; ++i) {
         lua_pushinteger(state, i);
-        tolua_pushowned(state, new PF_String(names[i - 1]), "PF_String", Collect);
+        new (tolua_newcopy<PF_String>(state, "PF_String")) PF_String(names[i - 1]);
         lua_settable(state, kNames);
     }
     for (int i = 1; i <= count; ++i)

@@ -16,6 +16,8 @@ int luaopen_pkg_zavo_records(lua_State* state);
 int luaopen_pkg_zavo_layers(lua_State* state);
 int luaopen_pkg_zavo_comps(lua_State* state);
 int luaopen_pkg_zavo_document(lua_State* state);
+int luaopen_pkg_zavo_vector(lua_State* state);
+int luaopen_pkg_zavo_rig(lua_State* state);
 
 namespace {
 
@@ -42,7 +44,8 @@ int luaopen_pkg_zavo(lua_State* state)
     for (const char* name : kTypeNames)
         tolua_usertype(state, name);
     for (lua_CFunction part : {luaopen_pkg_zavo_settings, luaopen_pkg_zavo_channels, luaopen_pkg_zavo_records,
-                               luaopen_pkg_zavo_layers, luaopen_pkg_zavo_comps, luaopen_pkg_zavo_document})
+                               luaopen_pkg_zavo_layers, luaopen_pkg_zavo_comps, luaopen_pkg_zavo_document,
+                               luaopen_pkg_zavo_vector, luaopen_pkg_zavo_rig})
         part(state);
     return 0;
 }

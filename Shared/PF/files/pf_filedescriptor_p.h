@@ -22,3 +22,7 @@ public:
 private:
     int fFd;
 };
+
+// Copies the rest of the file `from` to the end of `to`, in the kernel where it
+// can; false on a read or write failure.
+bool PFi_CopyFileBytes(int from, int to);

@@ -1,6 +1,6 @@
 #include "pf_fileop.h"
 
-#include "pf_filelister.h"
+#include "pf_filedescriptor_p.h"
 #include "pf_fileop_p.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
@@ -13,7 +13,10 @@
 #include <string>
 
 #include <climits>
+#include <memory>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,15 +173,110 @@ int CopyOrMoveItemAsync(bool copy, const char* source, const char* destination, 
 
 namespace {
 
-// Makes at `destination` a symbolic link with the text of the one at `source`.
-bool CopyLink(const char* source, const char* destination)
+struct FolderCloser {
+    void operator()(DIR* folder) const { closedir(folder); }
+};
+using Folder = std::unique_ptr<DIR, FolderCloser>;
+
+// A listing of the open folder `folder`, through a descriptor of its own.
+DIR* OpenListing(int folder)
+{
+    const int listed = dup(folder);
+    if (listed < 0)
+        return nullptr;
+    DIR* entries = fdopendir(listed);
+    if (!entries)
+        close(listed);
+    return entries;
+}
+
+// Makes in the folder `to` a symbolic link `name` with the text of the one of
+// the folder `from`.
+bool CopyLinkAt(int from, int to, const char* name)
 {
     std::string target(PATH_MAX, '\0');
-    const ssize_t length = readlink(source, target.data(), target.size());
+    const ssize_t length = readlinkat(from, name, target.data(), target.size());
     if (length < 0 || static_cast<size_t>(length) >= target.size())
         return false;
     target.resize(static_cast<size_t>(length));
-    return symlink(target.c_str(), destination) == 0;
+    return symlinkat(target.c_str(), to, name) == 0;
+}
+
+// Copies the regular file `name` of the folder `from` into the folder `to`,
+// with its permissions and times. The copy is made in place, as the folder is
+// new; a name taken there is replaced whole through PF_Path::CopyFile. A failed
+// copy leaves nothing behind.
+bool CopyFileAt(int from, int to, const char* name, const PF_Path& source, const PF_Path& destination)
+{
+    // Non-blocking, so that a pipe or device is refused instead of waited on.
+    PFi_FileDescriptor in(openat(from, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat status;
+    if (!in.IsOpen() || fstat(in.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    PFi_FileDescriptor out(openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!out.IsOpen()) {
+        PF_Path item(source);
+        item.Append(name);
+        PF_Path target(destination);
+        target.Append(name);
+        return errno == EEXIST && item.CopyFile(target.Buffer());
+    }
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    const bool written = PFi_CopyFileBytes(in.Get(), out.Get()) && fchmod(out.Get(), status.st_mode & 0777) == 0 &&
+                         futimens(out.Get(), times) == 0;
+    if (out.Close() && written)
+        return true;
+    unlinkat(to, name, 0);
+    return false;
+}
+
+bool CopyFolderAt(int from, const PF_Path& source, const PF_Path& destination);
+
+// Copies the folder `name` of the folder `from` (at `source`) to
+// `destination`, which it makes when missing.
+bool CopySubfolderAt(int from, const char* name, const PF_Path& source, const PF_Path& destination)
+{
+    PFi_FileDescriptor folder(openat(from, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    PF_Path subsource(source);
+    subsource.Append(name);
+    PF_Path subdestination(destination);
+    subdestination.Append(name);
+    return folder.IsOpen() && CopyFolderAt(folder.Get(), subsource, subdestination);
+}
+
+// Copies the entries of the open folder `from` (at `source`) into
+// `destination`, made when missing: folders whose names begin with "." are
+// left out, links are copied as links. The first failure ends the copy.
+bool CopyFolderAt(int from, const PF_Path& source, const PF_Path& destination)
+{
+    if (!destination.CreateDir(false, false))
+        return false;
+    PFi_FileDescriptor to(open(destination.Buffer(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Folder entries(to.IsOpen() ? OpenListing(from) : nullptr);
+    if (!entries)
+        return false;
+    while (const dirent* entry = readdir(entries.get())) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat status;
+            if (fstatat(from, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                return false;
+            type = S_ISDIR(status.st_mode) ? DT_DIR : (S_ISLNK(status.st_mode) ? DT_LNK : DT_REG);
+        }
+        bool copied = true;
+        if (type == DT_DIR)
+            copied = name[0] == '.' || CopySubfolderAt(from, name, source, destination);
+        else if (type == DT_LNK)
+            copied = CopyLinkAt(from, to.Get(), name);
+        else
+            copied = CopyFileAt(from, to.Get(), name, source, destination);
+        if (!copied)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -187,23 +285,6 @@ bool PF_FileOp::CopyDirectory(const char* source, const char* destination)
 {
     if (!source || !destination)
         return false;
-    PF_FileLister lister(source, true);
-    if (!PF_Path(destination).CreateDir(false, false))
-        return false;
-    while (const char* name = lister.GetNextFile()) {
-        PF_Path from(source);
-        from.Append(name);
-        PF_Path to(destination);
-        to.Append(name);
-        struct stat status {};
-        if (lstat(from.Buffer(), &status) != 0)
-            return false;
-        if (S_ISDIR(status.st_mode)) {
-            if (name[0] != '.' && !CopyDirectory(from.Buffer(), to.Buffer()))
-                return false;
-        } else if (S_ISLNK(status.st_mode) ? !CopyLink(from.Buffer(), to.Buffer()) : !from.CopyFile(to.Buffer())) {
-            return false;
-        }
-    }
-    return true;
+    PFi_FileDescriptor from(open(source, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return from.IsOpen() && CopyFolderAt(from.Get(), PF_Path(source), PF_Path(destination));
 }

@@ -176,28 +176,6 @@ bool CopyInKernel(int from, int to, bool& copied)
     }
 }
 
-bool CopyBytes(int from, int to)
-{
-    bool copied = false;
-    const bool inKernel = CopyInKernel(from, to, copied);
-    if (copied)
-        return inKernel;
-    // Nothing went over: the kernel refused these files (another file system, an
-    // old kernel) or reported an empty file, which some file systems do for files
-    // they generate. Reading and writing settles both.
-    std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
-    for (;;) {
-        const ssize_t got = read(from, buffer.get(), kCopyBufferSize);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (!WriteAll(to, buffer.get(), static_cast<size_t>(got)))
-            return false;
-    }
-}
 
 // Writes the copy into a new file beside the destination and renames it over the
 // destination only when every step succeeded.
@@ -213,7 +191,7 @@ bool CopyRegularFile(const char* source, const PF_Path& folder, const char* dest
     if (!out.IsOpen())
         return false;
     const timespec times[2] = {status.st_atim, status.st_mtim};
-    const bool written = CopyBytes(in.Get(), out.Get()) && fchmod(out.Get(), status.st_mode & 0777) == 0 &&
+    const bool written = PFi_CopyFileBytes(in.Get(), out.Get()) && fchmod(out.Get(), status.st_mode & 0777) == 0 &&
                          futimens(out.Get(), times) == 0;
     if (out.Close() && written && rename(temporary.c_str(), destination) == 0)
         return true;
@@ -308,6 +286,29 @@ char HexDigit(unsigned value)
 }
 
 } // namespace
+
+bool PFi_CopyFileBytes(int from, int to)
+{
+    bool copied = false;
+    const bool inKernel = CopyInKernel(from, to, copied);
+    if (copied)
+        return inKernel;
+    // Nothing went over: the kernel refused these files (another file system, an
+    // old kernel) or reported an empty file, which some file systems do for files
+    // they generate. Reading and writing settles both.
+    std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
+    for (;;) {
+        const ssize_t got = read(from, buffer.get(), kCopyBufferSize);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!WriteAll(to, buffer.get(), static_cast<size_t>(got)))
+            return false;
+    }
+}
 
 bool PF_Path::ItemExists() const
 {

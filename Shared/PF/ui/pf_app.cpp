@@ -139,6 +139,28 @@ const char* AlertStringFromApp(const char* keyAndDefault)
     return equals ? equals + 1 : "";
 }
 
+// Resize cursors have their hot spot in the middle of their 16-pixel square.
+void MakeSplitterAndLinkCursors()
+{
+    const struct {
+        PF_Cursor** cursor;
+        const char* name;
+        int hotX, hotY;
+    } cursors[] = {
+        {&PF_Cursor::hResizeCursor, "pf_guibase/curs_hresize", 8, 8},
+        {&PF_Cursor::hResizeLeftCursor, "pf_guibase/curs_hresize_left", 8, 8},
+        {&PF_Cursor::hResizeRightCursor, "pf_guibase/curs_hresize_right", 8, 8},
+        {&PF_Cursor::vResizeCursor, "pf_guibase/curs_vresize", 8, 8},
+        {&PF_Cursor::vResizeUpCursor, "pf_guibase/curs_vresize_up", 8, 8},
+        {&PF_Cursor::vResizeDownCursor, "pf_guibase/curs_vresize_down", 8, 8},
+        {&PF_Cursor::handPointingCursor, "pf_guibase/curs_hand_pointing", 6, 2},
+    };
+    for (const auto& c : cursors) {
+        if (!*c.cursor)
+            *c.cursor = new PF_Cursor(c.name, c.hotX, c.hotY);
+    }
+}
+
 void RecordSystemVersion()
 {
     struct utsname names;
@@ -168,6 +190,7 @@ PF_App::PF_App(const char* name, const char*, bool)
         PF_Cursor::iBeamCursor = new PF_Cursor("pf_guibase/ibeam_cursor", 7, 7);
     if (!PF_Cursor::eyedropperCursor)
         PF_Cursor::eyedropperCursor = new PF_Cursor("pf_guibase/eyedropper_cursor", 0, 15);
+    MakeSplitterAndLinkCursors();
     PF_NotificationCenter::DefaultCenter();
     PF_SetAlertStringLookup(AlertStringFromApp);
 }

@@ -129,6 +129,9 @@ public:
     // there is no text; the other kinds answer null when there is nothing of
     // theirs. The caller owns the result; `extra` is not used.
     static PF_DragData* GetDataFromClipboardForType(int which, const PFClipboardDataTypeInfo& info, void* extra);
+    // The general clipboard is emptied and then holds `text` (UTF-8; null puts
+    // the empty text). Without a graphical application nothing happens.
+    static void SetGeneralClipboardText(const char* text);
     // Icons/<name>.png of the program's data (null: the application's own icon)
     // becomes the icon of the application's windows; a missing one changes nothing.
     static void SetApplicationIcon(const char* name);

@@ -7,6 +7,13 @@
 PF_Cursor* PF_Cursor::waitCursor = nullptr;
 PF_Cursor* PF_Cursor::iBeamCursor = nullptr;
 PF_Cursor* PF_Cursor::eyedropperCursor = nullptr;
+PF_Cursor* PF_Cursor::hResizeCursor = nullptr;
+PF_Cursor* PF_Cursor::hResizeLeftCursor = nullptr;
+PF_Cursor* PF_Cursor::hResizeRightCursor = nullptr;
+PF_Cursor* PF_Cursor::vResizeCursor = nullptr;
+PF_Cursor* PF_Cursor::vResizeUpCursor = nullptr;
+PF_Cursor* PF_Cursor::vResizeDownCursor = nullptr;
+PF_Cursor* PF_Cursor::handPointingCursor = nullptr;
 
 namespace {
 
@@ -61,7 +68,9 @@ PF_Cursor::~PF_Cursor()
 
 void PF_Cursor::DeleteGlobalCursors()
 {
-    for (PF_Cursor** cursor : {&waitCursor, &iBeamCursor, &eyedropperCursor}) {
+    for (PF_Cursor** cursor : {&waitCursor, &iBeamCursor, &eyedropperCursor, &hResizeCursor, &hResizeLeftCursor,
+                               &hResizeRightCursor, &vResizeCursor, &vResizeUpCursor, &vResizeDownCursor,
+                               &handPointingCursor}) {
         delete *cursor;
         *cursor = nullptr;
     }

@@ -28,6 +28,14 @@ public:
     static PF_Cursor* waitCursor;
     static PF_Cursor* iBeamCursor;
     static PF_Cursor* eyedropperCursor;
+    // Splitter cursors, both ways and one way only, and the pointing hand of links.
+    static PF_Cursor* hResizeCursor;
+    static PF_Cursor* hResizeLeftCursor;
+    static PF_Cursor* hResizeRightCursor;
+    static PF_Cursor* vResizeCursor;
+    static PF_Cursor* vResizeUpCursor;
+    static PF_Cursor* vResizeDownCursor;
+    static PF_Cursor* handPointingCursor;
     static void DeleteGlobalCursors();
 
 private:

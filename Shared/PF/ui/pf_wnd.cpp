@@ -3,6 +3,7 @@
 #include "pf_app.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_screen.h"
 #include "pf_stringlist.h"
 #include "pf_view.h"
 
@@ -30,6 +31,7 @@ PF_Wnd::PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned 
       fParent(parent)
 {
     PlatformCreate(title, contentRect);
+    fBackingScale = PixelScale();
 }
 
 PF_Wnd::~PF_Wnd()
@@ -193,6 +195,8 @@ void PF_Wnd::RemoveLayer(PF_Layer* layer)
 
 void PF_Wnd::Redraw(PF_Rect r)
 {
+    if (RemakeImagesForNewScale())
+        r = ContentBounds();
     for (PF_Layer* layer : fLayers) {
         PF_Rect frame = layer->Frame();
         frame.Normalize();
@@ -203,6 +207,20 @@ void PF_Wnd::Redraw(PF_Rect r)
         layer->OnDraw(PF_Rect(both.left - frame.left, both.top - frame.top, both.right - frame.left,
                               both.bottom - frame.top));
     }
+}
+
+// A window moved to a screen of another pixel scale: every layer's image is
+// made again at the new size and its views capture their backgrounds anew;
+// the whole window is then redrawn from them.
+bool PF_Wnd::RemakeImagesForNewScale()
+{
+    const int scale = PixelScale();
+    if (scale == fBackingScale)
+        return false;
+    fBackingScale = scale;
+    for (PF_Layer* layer : fLayers)
+        layer->RemakeImage();
+    return true;
 }
 
 void PF_Wnd::ShowLayerArea(PF_Layer* layer, PF_Rect r, bool now)
@@ -308,14 +326,80 @@ void PF_Wnd::RestoreShape()
     SetContentSize(std::clamp(width, 64, 4096), std::clamp(height, 64, 4096));
 }
 
+// A stored location is read as "%d %d".
+void PF_Wnd::RestoreLocation()
+{
+    PF_Message* prefs = PlacementPrefs();
+    if (!prefs || fLocationKey.IsEmpty())
+        return;
+    const PF_String text = prefs->GetString((fLocationKey + "_location").Buffer());
+    int x = 0, y = 0;
+    if (!text.IsEmpty() && std::sscanf(text.Buffer(), "%d %d", &x, &y) == 2)
+        MoveTo(PF_Point(x, y));
+}
+
+// Whether enough of the window lies on some screen to be taken hold of: its
+// rectangle drawn in by 40 units each way (less for small windows) must meet
+// a screen.
+bool PF_Wnd::IsReachable() const
+{
+    const PF_Point size = PlatformContentSize();
+    const PF_Point at = GetLocation();
+    const int dx = size.x > 88 ? 40 : static_cast<int>((size.x - 8) * 0.5);
+    const int dy = size.y > 88 ? 40 : static_cast<int>((size.y - 8) * 0.5);
+    const PF_Rect inset(at.x + dx, at.y + dy, at.x + size.x - 1 - dx, at.y + size.y - 1 - dy);
+    PFScreenInfo screen;
+    int index = 0;
+    for (; PF_Screen::ScreenInfoAtIndex(index, &screen); ++index) {
+        if (inset.Intersects(screen.frame))
+            return true;
+    }
+    return index == 0;  // without screens there is no better place
+}
+
 void PF_Wnd::PrepareToShow()
 {
-    if (!fNeedsPrepare)
+    if (fNeedsPrepare) {
+        fNeedsPrepare = false;
+        RestoreShape();
+        RestoreLocation();
+        std::lock_guard<std::recursive_mutex> lock(*fWndLock);
+        OnCreate();
+    }
+    if (fSystemWindow && !IsReachable())
+        CenterOnParentScreen(false);
+}
+
+void PF_Wnd::MoveTo(PF_Point topLeft)
+{
+    PlatformMoveTo(topLeft);
+}
+
+// On the screen that shows the parent, else the main window, else on the
+// first screen.
+void PF_Wnd::CenterOnParentScreen(bool upperThird)
+{
+    PF_Wnd* reference = fParent ? fParent : (PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr);
+    PFScreenInfo screen;
+    if ((!reference || !PF_Screen::ScreenInfoForWnd(reference, &screen)) && !PF_Screen::ScreenInfoAtIndex(0, &screen))
         return;
-    fNeedsPrepare = false;
-    RestoreShape();
-    std::lock_guard<std::recursive_mutex> lock(*fWndLock);
-    OnCreate();
+    const PF_Rect& a = screen.visibleFrame;
+    const PF_Point size = PlatformContentSize();
+    const int d = upperThird ? 3 : 2;
+    MoveTo(PF_Point(a.left + (a.right - a.left) / 2 - size.x / 2, a.top + (a.bottom - a.top) / d - size.y / 2));
+}
+
+void PF_Wnd::CenterOnParentWindow(bool upperThird)
+{
+    if (!fParent) {
+        CenterOnParentScreen(upperThird);
+        return;
+    }
+    const PF_Point at = fParent->GetLocation();
+    const PF_Point parentSize = fParent->PlatformContentSize();
+    const PF_Point size = PlatformContentSize();
+    const int d = upperThird ? 3 : 2;
+    MoveTo(PF_Point(at.x + parentSize.x / 2 - size.x / 2, at.y + parentSize.y / d - size.y / 2));
 }
 
 // --- Events ---

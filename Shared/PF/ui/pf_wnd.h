@@ -80,7 +80,9 @@ public:
     int PopupLayerCount() const { return static_cast<int>(fPopupLayers.size()); }
     int LayerCount() const { return static_cast<int>(fLayers.size()); }
     PF_Layer* LayerAt(int index) const { return fLayers[static_cast<size_t>(index)]; }
-    void Redraw(PF_Rect r);  // window coordinates
+    // Window coordinates. After a change of the pixel scale the layers' images
+    // are made again and the whole window is redrawn instead.
+    void Redraw(PF_Rect r);
     // A layer's area (layer coordinates) goes to the screen: soon, or before
     // the call returns.
     void ShowLayerArea(PF_Layer* layer, PF_Rect r, bool now);
@@ -94,6 +96,9 @@ public:
     virtual void Show();
     void Hide();
     void SetTitle(const char* title);
+    // Before the first show the stored shape and location come back and the
+    // window hears OnCreate; before every show a window out of reach of every
+    // screen is centred on its parent's.
     virtual void PrepareToShow();
     virtual void OnCreate();
     virtual void OnClose();
@@ -103,6 +108,13 @@ public:
     void StoreWindowLocation();
     void StoreWindowShape();
     PF_Point GetLocation() const;  // framework screen coordinates
+    // Puts the content's top-left corner there (framework screen coordinates).
+    void MoveTo(PF_Point topLeft);
+    // Centres the window on the screen that shows its parent (without one, the
+    // main window), at a third of the height when `upperThird` is set.
+    void CenterOnParentScreen(bool upperThird);
+    // Centres the window over its parent, likewise; without a parent as above.
+    void CenterOnParentWindow(bool upperThird);
     void SetContentSize(int width, int height);
     // The window will hold OpenGL views: its toolkit window is made ready for
     // them before it first shows, instead of being made anew (and losing the
@@ -201,6 +213,9 @@ private:
     void ReleaseHere(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
     bool* HeldFlag(unsigned int button);
     void RestoreShape();
+    void RestoreLocation();
+    bool IsReachable() const;
+    bool RemakeImagesForNewScale();
 
     // The toolkit side (pf_wnd_qt.cpp).
     void PlatformCreate(const char* title, PF_Rect contentRect);
@@ -209,6 +224,7 @@ private:
     PF_Point PlatformContentSize() const;
     void PlatformSetContentSize(int width, int height);
     PF_Point PlatformLocation() const;
+    void PlatformMoveTo(PF_Point topLeft);
     void PlatformShow(bool show);
     void PlatformSetTitle(const char* title);
     void PlatformClose();
@@ -219,6 +235,7 @@ private:
 
     std::vector<PF_WndTimer> fTimers;
     int fEventDepth = 0;
+    int fBackingScale = 1;  // the pixel scale the layers' images were made for
     unsigned int fKind = 0;
     bool fResizable = false;
     PF_Wnd* fParent = nullptr;

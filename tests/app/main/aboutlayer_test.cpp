@@ -4,6 +4,8 @@
 
 #include "zavoapptest.h"
 
+#include "pf_screen.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -99,4 +101,24 @@ TEST_F(AboutBoxTest, TheAboutBoxStaysUntilAKey)
     }));
     EXPECT_EQ(AboutBox(nullptr, 0), -1007);
     EXPECT_TRUE(openAfterAMinute);
+}
+
+// The box sits in the middle of the screen that shows its owner.
+TEST_F(AboutBoxTest, TheBoxIsCentredOnItsOwnersScreen)
+{
+    PF_Wnd owner("owner", PF_Rect(10, 10, 109, 69), false, 0, nullptr);
+    owner.Show();
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoForWnd(&owner, &screen));
+    const PF_Rect& a = screen.visibleFrame;
+    QRect placed;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        if (QWidget* window = AboutWindow())
+            placed = window->geometry();
+        run.fEnd(0);
+    }));
+    AboutBox(&owner, 0);
+    ASSERT_FALSE(placed.isNull());
+    EXPECT_EQ(placed.x(), a.left + (a.right - a.left) / 2 - placed.width() / 2);
+    EXPECT_EQ(placed.y(), a.top + (a.bottom - a.top) / 2 - placed.height() / 2);
 }

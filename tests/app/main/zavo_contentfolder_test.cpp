@@ -4,6 +4,9 @@
 #include "zavoapptest.h"
 
 #include "pf_notificationcenter.h"
+#include "pf_progresswnd.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,22 @@ public:
     }
     void HandleMessage(PF_Message*) override { ++fCount; }
     int fCount = 0;
+};
+
+// The toolkit side of the progress window as a log of its bar; it presses
+// Cancel as soon as it is shown when asked to.
+class ProgressLog : public PFi_ProgressWindow {
+public:
+    ProgressLog(PF_ProgressWnd& window) : fWindow(window) {}
+    void Show() override
+    {
+        if (sCancelOnShow)
+            fWindow.CancelPressed();
+    }
+    void SetValue(float value) override { sValues.push_back(value); }
+    PF_ProgressWnd& fWindow;
+    static inline bool sCancelOnShow = false;
+    static inline std::vector<float> sValues;
 };
 
 class ZavoContentFolder : public ZavoAppTest {
@@ -198,4 +217,39 @@ TEST_F(ZavoContentFolder, AnExistingFolderIsOfferedAnUpdateOncePerVersion)
         app.ReadyToRun(nullptr);  // asked once: no second question
         fApp.reset();
     }
+}
+
+// The copy runs on a worker: the main loop is served meanwhile, the bar ends
+// where the last step of 20 files left it, and Cancel stops the copy and leaves
+// the folder to be brought up to date at the next start.
+TEST_F(ZavoContentFolder, TheCopyRunsOnAWorkerWithAProgressWindowAndCancel)
+{
+    for (int i = 0; i < 35; ++i)  // with the fixture's ten: 45 files
+        Write(At("resources/Support/Rez/Samples/many/") + std::to_string(i) + ".txt", "sample");
+    const PF_ProgressWnd::PlatformMaker previous = PF_ProgressWnd::SetPlatformMaker(
+        [](PF_ProgressWnd& window) -> PFi_ProgressWindow* { return new ProgressLog(window); });
+    ProgressLog::sValues.clear();
+    ProgressLog::sCancelOnShow = false;
+    std::filesystem::create_directories(At("pick"));
+    PF_Path path(At("pick").c_str());
+    bool returned = false, servedDuringTheCopy = false;
+    QTimer::singleShot(0, [&] { servedDuringTheCopy = !returned; });
+    Zavo& app = MakeApp();
+    app.CopySupportFoldersToUserFolder(path);
+    returned = true;
+    EXPECT_TRUE(servedDuringTheCopy) << "the main loop waited for the copy";
+    EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/many/34.txt")));
+    // 45 files: the bar stands at 40 of them.
+    ASSERT_FALSE(ProgressLog::sValues.empty());
+    EXPECT_FLOAT_EQ(ProgressLog::sValues.back(), 40.0f / 45.0f);
+
+    ProgressLog::sCancelOnShow = true;
+    std::filesystem::remove_all(At("pick/Zavo/Samples"));
+    path = PF_Path(At("pick").c_str());
+    app.CopySupportFoldersToUserFolder(path);
+    EXPECT_FALSE(std::filesystem::exists(At("pick/Zavo/Samples")));
+    EXPECT_FALSE(app.fPrefs.HasKey("UserFolderUpdatedForVersion_0.1.0"));
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
+    ProgressLog::sCancelOnShow = false;
+    PF_ProgressWnd::SetPlatformMaker(previous);
 }

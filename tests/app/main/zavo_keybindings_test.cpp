@@ -3,11 +3,18 @@
 #include "zavoapptest.h"
 
 #include "pf_keybindingmanager.h"
+#include "pf_layer.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_processentry.h"
+#include "pf_textclipboard_qt.h"
+#include "pf_textcontrol.h"
+#include "pf_textcontrolconfig.h"
+#include "scriptmanager.h"
 
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include <chrono>
 #include <thread>
@@ -140,6 +147,27 @@ TEST_F(ZavoKeyBindings, UpdateRewritesTheFileWithoutAReloadAndAnOutsideEditReloa
     PF_App::gInputDeviceWnd = nullptr;
 }
 
+// The upgrade starts from the factory tree with the tools' actions added, and
+// the applied file names the tools again.
+TEST_F(ZavoKeyBindings, AnUpgradeKeepsTheToolsShortcutsAndApplyingNamesTheTools)
+{
+    Write(At("scripts/factory/Tool/a.lua"), "ScriptName = 'ToolA'\nToolA = {}\n"
+                                           "function ToolA:UILabel() return 'Tool A' end\n");
+    Write(fUserFile, BindingsFile(1, "k"));
+    Zavo& app = Start("Mine.json");
+    app.fScriptManager = std::make_unique<ScriptManager>();
+    app.fScriptManager->SetScriptFolders(At("scripts/factory").c_str(), At("scripts/user").c_str());
+    app.fScriptManager->ReloadScripts();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    app.LoadCustomKeyBindings();
+    EXPECT_NE(Read(fUserFile).find("[TOOL]ToolA"), std::string::npos) << Read(fUserFile);
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    ASSERT_STREQ(manager->fBindingsPath.Buffer(), fUserFile.c_str());
+    PF_KeyBinding* tool = PF_KeyBindingManager::BindingForAction("[TOOL]ToolA", *manager->fRoot);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_STREQ(tool->fActionName.Buffer(), "Tool A");
+}
+
 TEST_F(ZavoKeyBindings, ADamagedFileIsSetAsideAndTheFactoryShortcutsStay)
 {
     Write(fUserFile, "{ not json");
@@ -181,6 +209,8 @@ TEST_F(ZavoKeyBindings, TheFileIsLookedForInTheShortcutFolderThenTheFormerBindin
     }
 }
 
+// Keys typed into a window while a number field there has the focus, and
+// while it has not: copy belongs to the field, save still fires.
 TEST_F(ZavoKeyBindings, CopyReachesAFocusedTextFieldWhileSaveStillFires)
 {
     Start("");
@@ -189,27 +219,47 @@ TEST_F(ZavoKeyBindings, CopyReachesAFocusedTextFieldWhileSaveStillFires)
     manager->RegisterHandler("/Windows/Main/Save", &listener, 77);
     manager->RegisterHandler("/Windows/Main/Copy", &listener, 78);
     manager->UpdateKeyLists();
-    static bool focused = false;
-    Zavo::sTextControlHasFocus = [] { return focused; };
+    auto* window = new PF_Wnd("keys", PF_Rect(0, 0, 199, 99), false, 0, nullptr);
+    auto* layer = new PF_Layer(15);
+    layer->SetShape(200, 100);
+    PF_TextControlConfig config;
+    config.fFieldType = PF_TextControl::FIELD_INT;
+    config.fText = "1234";
+    auto* field = new PF_TextControl(config, 0);
+    layer->AddChild(field);
+    window->AddLayer(layer);
+    window->Show();
+    auto* content = static_cast<QWidget*>(window->fSystemWindow);
     const struct {
         bool focus;
-        int key;
-        unsigned modifiers;
-        bool taken;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        std::vector<int> commands;
     } kCases[] = {
-        {false, 'c', 2, true}, {false, 'C', 2, true}, {false, 's', 2, true}, {false, 'S', 2, true},
-        {true, 'c', 2, false}, {true, 'C', 2, false}, {true, 's', 2, true},  {true, 's', 0, false},
-        {false, 'x', 2, false},
+        {false, Qt::Key_C, Qt::ControlModifier, "\x03", {78}},
+        {false, Qt::Key_S, Qt::ControlModifier, "\x13", {77}},
+        {true, Qt::Key_C, Qt::ControlModifier, "\x03", {}},
+        {true, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "\x03", {}},
+        {true, Qt::Key_S, Qt::ControlModifier, "\x13", {77}},
+        {true, Qt::Key_S, Qt::NoModifier, "s", {}},
+        {false, Qt::Key_X, Qt::ControlModifier, "\x18", {}},
     };
-    int fired = 0;
     for (const auto& c : kCases) {
-        SCOPED_TRACE(std::string(1, static_cast<char>(c.key)) + (c.focus ? " focused" : ""));
-        focused = c.focus;
-        EXPECT_EQ(fApp->AppKeyDown(c.key, c.modifiers), c.taken);
-        fired += c.taken ? 1 : 0;
+        SCOPED_TRACE(std::string(c.text) + (c.focus ? " focused" : ""));
+        layer->SetFocus(nullptr);
+        if (c.focus)
+            Click(content, QPoint(field->Width() - 5, 5));  // number fields take the focus from a click
+        ASSERT_EQ(gFocusedTextControl != nullptr, c.focus);
+        PFi_SetClipboardText("");
+        listener.fCommands.clear();
+        Key(content, c.key, c.modifiers, QString::fromLatin1(c.text));
+        EXPECT_EQ(listener.fCommands, c.commands);
+        if (c.focus && c.key == Qt::Key_C)
+            EXPECT_STREQ(PFi_ClipboardText().Buffer(), "1234") << "the field copied its selection";
     }
-    Zavo::sTextControlHasFocus = nullptr;
-    EXPECT_EQ(static_cast<int>(listener.fCommands.size()), fired);
+    layer->SetFocus(nullptr);
+    window->CloseWhenIdle();
 }
 
 TEST_F(ZavoKeyBindings, NoKeyIsTakenBeforeTheFactoryShortcutsAreLoaded)

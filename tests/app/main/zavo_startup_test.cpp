@@ -4,7 +4,10 @@
 
 #include "pf_appdelegate.h"
 #include "m_brush.h"
+#include "pf_basewidget.h"
 #include "pf_baseimage.h"
+#include "pf_colorops.h"
+#include "pf_cursor.h"
 #include "pf_font.h"
 #include "pf_imageio.h"
 #include "zavosystemlocale.h"
@@ -352,4 +355,55 @@ TEST_F(ZavoStartup, TheBrushLibraryTakesTheFactoryThenTheUsersBrushes)
     EXPECT_EQ(mine->fLoadFlag, 1);
     app.OnQuit();  // the quit hook empties the library
     EXPECT_EQ(ZavoGlobals::BrushList.Count(), 0);
+}
+
+// The canvas cursors come from the program's own images with their hot spots,
+// and go with the application object.
+TEST_F(ZavoStartup, TheCanvasCursorsComeFromTheProgramsImagesAndGoWithTheApplication)
+{
+    const struct {
+        PF_Cursor* const* cursor;
+        const char* image;
+        int hotX, hotY;
+    } kCursors[] = {
+        {&ZavoGlobals::Curs_crosshair, "curs_crosshair", 7, 7},
+        {&ZavoGlobals::Curs_resize, "curs_resize", 7, 7},
+        {&ZavoGlobals::Curs_hresize, "curs_hresize", 7, 7},
+        {&ZavoGlobals::Curs_vresize, "curs_vresize", 7, 7},
+        {&ZavoGlobals::Curs_vresize_up, "curs_vresize_up", 7, 7},
+        {&ZavoGlobals::Curs_vresize_down, "curs_vresize_down", 7, 7},
+        {&ZavoGlobals::Curs_hresize_right, "curs_hresize_right", 7, 7},
+        {&ZavoGlobals::Curs_hresize_left, "curs_hresize_left", 7, 7},
+        {&ZavoGlobals::Curs_hand, "curs_hand", 7, 7},
+        {&ZavoGlobals::Curs_hand_pointing, "curs_hand_pointing", 6, 2},
+    };
+    for (const auto& c : kCursors)
+        CopyFactoryFile(std::string("Images/") + c.image + ".png");
+    MakeApp().MakeCanvasCursors();
+    for (const auto& c : kCursors) {
+        SCOPED_TRACE(c.image);
+        const PF_Cursor* cursor = *c.cursor;
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_STREQ(cursor->ImageName().Buffer(), c.image);
+        EXPECT_EQ(cursor->HotX(), c.hotX);
+        EXPECT_EQ(cursor->HotY(), c.hotY);
+        EXPECT_EQ(cursor->ImagePath().Buffer(), At(std::string("resources/Images/") + c.image + ".png"));
+        EXPECT_NE(cursor->SystemCursor(), nullptr) << "the image is a usable cursor";
+    }
+    fApp.reset();
+    for (const auto& c : kCursors)
+        EXPECT_EQ(*c.cursor, nullptr) << c.image;
+}
+
+TEST_F(ZavoStartup, TheFreshThemeRoundsTheControlsByAQuarter)
+{
+    // The two colours the fresh theme sets apart from the framework's own.
+    const rgb_color selectedText = PF_ColorOps::SelectedText, widgetMark = PF_ColorOps::WidgetMark;
+    PF_BaseWidget::gWidgetRoundness = 1.0f;
+    Zavo::AssignInterfaceTheme();
+    EXPECT_EQ(PF_BaseWidget::gWidgetRoundness, 0.25f);
+    EXPECT_EQ(PF_ColorOps::WidgetMark, PF_ColorOps::RgbColor(79, 79, 79));
+    PF_ColorOps::SelectedText = selectedText;
+    PF_ColorOps::WidgetMark = widgetMark;
+    PF_ColorOps::FinalizeColors();
 }

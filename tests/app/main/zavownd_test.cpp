@@ -14,7 +14,8 @@
 #include "pf_menubar.h"
 #include "pf_message.h"
 #include "zavodoc.h"
-#include "zavodockinggroup.h"
+#include "pf_dockingview.h"
+#include "pf_tabview.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
 
@@ -693,21 +694,25 @@ TEST_F(ZavoWndTest, TheStatusBarSitsAtTheTopOrTheBottom)
 TEST_F(ZavoWndTest, DockingGroupsBringPanelsToTheFront)
 {
     MainLayer layer(PF_Rect(0, 0, 799, 599));
-    auto* first = new NamedView("LayerWnd");
-    auto* second = new NamedView("ActionWnd");
-    ZavoDockingGroup* group = layer.DockingGroup("kDockingTabGroupName_LayerWnd");
-    group->AddPage(first);
-    layer.ActivateDockingGroupTab("kDockingTabGroupName_LayerWnd", PF_String("LayerWnd"));
-    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), first);
-    group->AddPage(second);
-    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), second);
-    layer.ActivateDockingGroupTab("kDockingTabGroupName_LayerWnd", PF_String("LayerWnd"));
-    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), first);
-    layer.ActivateDockingGroupTab(second, "kDockingTabGroupName_LayerWnd");
-    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), second);
-    layer.ActivateDockingGroupTab(nullptr, "kDockingTabGroupName_LayerWnd");
-    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), second);
+    const char* kGroup = "kDockingTabGroupName_LayerWnd";
+    auto* first = new NamedPanel("LayerWnd", kGroup);
+    auto* second = new NamedPanel("ActionWnd", kGroup);
+    PF_TabView* group = layer.DockingGroup(kGroup);
+    ASSERT_NE(group, nullptr);
+    group->InsertTab("Layers", first, group->TabCount(), nullptr);
+    // A lone tab is not switched to, even when it matches.
+    layer.ActivateDockingGroupTab(kGroup, PF_String("LayerWnd"));
+    group->InsertTab("Actions", second, group->TabCount(), nullptr);
+    group->ActivateTab(1);
+    EXPECT_EQ(layer.ActiveViewForDockingGroup(kGroup), second);
+    layer.ActivateDockingGroupTab(kGroup, PF_String("LayerWnd"));
+    EXPECT_EQ(layer.ActiveViewForDockingGroup(kGroup), first);
+    layer.ActivateDockingGroupTab(second);
+    EXPECT_EQ(layer.ActiveViewForDockingGroup(kGroup), second);
+    layer.ActivateDockingGroupTab(nullptr);
+    EXPECT_EQ(layer.ActiveViewForDockingGroup(kGroup), second);
     EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_Other"), nullptr);
+    EXPECT_EQ(layer.DockingGroup("kDockingTabGroupName_ToolWnd"), layer.fToolGroupTabs);
 }
 
 // --- Internal messages ---

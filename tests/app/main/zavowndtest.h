@@ -2,6 +2,7 @@
 // The document window on the offscreen harness with recording stand-ins: an
 // application object, a main layer and panels that log what reaches them.
 #include "mainlayer.h"
+#include "pf_dockingview.h"
 #include "pf_menu.h"
 #include "pf_alert.h"
 #include "pf_alert_qt.h"
@@ -183,9 +184,14 @@ public:
     std::vector<bool> fCompleted;
 };
 
-class NamedView : public PF_View {
+// A panel of a class name that docks into a group.
+class NamedPanel : public PF_DockingView {
 public:
-    explicit NamedView(const char* name) : fName(name) {}
+    NamedPanel(const char* name, const char* group)
+        : PF_DockingView(name, PF_Rect(0, 0, 99, 99), true, 6, nullptr, name), fName(name)
+    {
+        SetTabGroupName(group);
+    }
     const char* ClassName() const override { return fName; }
 
 private:

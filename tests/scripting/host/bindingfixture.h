@@ -44,6 +44,7 @@ struct Circle : Shape {
 struct Holder : Counted {
     Point center{1, 2};
     Point* Center() { return &center; }
+    Holder Copy() const { return *this; }
 };
 
 inline double Split(double value, double* whole)

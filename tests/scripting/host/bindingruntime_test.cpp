@@ -167,6 +167,44 @@ TEST_F(BindingRuntimeTest, BoxHooksHearOfObjectsBoxedAsTheirTypeOrADerivedOne)
     Run("s, c, c2, p, l = nil");
 }
 
+// Names resolved once are remembered per class, yet every change of a class
+// chain shows at once: methods scripts put into, replace in or remove from a
+// class table, functions registered later, and a box's own peer entries first.
+TEST_F(BindingRuntimeTest, MemberLookupsFollowChangesOfTheClasses)
+{
+    Circle circle;
+    Point point;
+    SetGlobal("c", &circle, "Circle");
+    SetGlobal("p", &point, "Point");
+    const struct {
+        const char* change;
+        const char* expression;
+        const char* result;
+    } cases[] = {
+        {"", "c:Corners() + c:Radius() * 2 + p.x", "5"},
+        {"FIX.Circle.Corners = function() return 3 end", "c:Corners()", "3"},
+        {"FIX.Circle.Corners = function() return 4 end", "c:Corners()", "4"},
+        {"FIX.Circle.Corners = nil", "c:Corners()", "0"},
+        {"FIX.Shape.Corners = function() return 5 end", "c:Corners()", "5"},
+        {"c.Corners = function() return 6 end", "c:Corners()", "6"},
+        {"c.Corners = nil", "c:Corners()", "5"},
+        {"FIX.Point.extra = 8", "p.extra", "8"},
+        {"FIX.Point.extra = 9", "p.extra", "9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.change), "") << c.change;
+        EXPECT_EQ(Text(c.expression), c.result) << c.change;
+    }
+    lua_getglobal(State(), "FIX");
+    lua_getfield(State(), -1, "Shape");
+    tolua_function(State(), "Corners", [](lua_State* state) {
+        lua_pushnumber(state, 7);
+        return 1;
+    });
+    lua_pop(State(), 2);
+    EXPECT_EQ(Text("c:Corners()"), "7");
+}
+
 TEST_F(BindingRuntimeTest, PeersHoldScriptFieldsForTheLifeOfTheBox)
 {
     Point point;
@@ -285,6 +323,41 @@ TEST_F(BindingRuntimeTest, MembersAreBoxedInsideTheirOwnerAndReleasedWithIt)
     EXPECT_NE(Run("return c.x"), "");
     EXPECT_NE(Run("return h:Center()"), "");
     EXPECT_FALSE(tolua_releaserange(State(), holder, sizeof(Holder)));
+}
+
+// A value copy lives in its box: it dies with the box, takes its members'
+// boxes with it, and a million of them leave the state's memory as it was.
+TEST_F(BindingRuntimeTest, ValueCopiesDieWithTheirBoxes)
+{
+    Holder holder;
+    SetGlobal("h", &holder, "Holder");
+    EXPECT_EQ(Run("inner = h:Copy().center  inner.x = 5"), "");
+    EXPECT_EQ(holder.center.x, 1);
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 2);  // the copy and its member
+    EXPECT_EQ(Run("return inner.x"), "error in function 'get x'.\n     argument #1 is 'Point'; 'const Point' expected.\n");
+    EXPECT_EQ(Run("copy = h:Copy()  same = rawequal(tolua.cast(copy, 'Holder'), copy)  tolua.release(copy)"), "");
+    EXPECT_EQ(Text("same"), "true");
+    EXPECT_EQ(Counted::gDestroyed, 4);  // released: nothing else would ever destroy it
+    EXPECT_EQ(Text("tolua.releaseownership(h:Copy())"), "false");  // native code cannot take a copy over
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 6);
+    EXPECT_EQ(Run("q = FIX.Point:new_local(1, 2);  (q + q):delete()  copy = q + q  copy:delete()"), "");
+    EXPECT_NE(Run("copy:delete()"), "");
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 8);
+    const struct {
+        const char* loop;
+    } loops[] = {{"for i = 1, 1000000 do local s = p + p end"}, {"for i = 1, 1000000 do local c = h:Copy() end"}};
+    for (const auto& c : loops) {
+        Run("p = FIX.Point:new_local(1, 2)");
+        Collect();
+        const int before = lua_gc(State(), LUA_GCCOUNT, 0);
+        EXPECT_EQ(Run(c.loop), "") << c.loop;
+        Collect();
+        Collect();
+        EXPECT_LT(lua_gc(State(), LUA_GCCOUNT, 0) - before, 5 * 1024) << c.loop;  // kilobytes
+    }
 }
 
 TEST_F(BindingRuntimeTest, FunctionsConstantsAndOutParameters)

@@ -1,5 +1,6 @@
 #include "scripttestsupport.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -28,6 +29,10 @@ void CapturePrint(const char* text)
 
 void ScriptTest::SetUp()
 {
+    // Scripts run with numbers in the C locale, as the program's entry sets it
+    // after the toolkit adopted the user's (Lua writes numbers through the C
+    // library); a toolkit object made by an earlier test may have adopted it again.
+    std::setlocale(LC_NUMERIC, "C");
     {
         std::lock_guard<std::mutex> lock(gConsoleLock);
         gConsole.clear();

@@ -156,8 +156,9 @@ TEST_F(ZavoPackageTest, NewObjectsAreTheScriptsAndValueCopiesTheStates)
               "");
     const double luaGrowth = (Numbers("collectgarbage('count')")[0] - luaBefore) * 1024;
     const double nativeGrowth = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
-    // The script state's own heap lives on the same allocator: what it keeps is its affair.
-    EXPECT_LT(nativeGrowth - luaGrowth, 5.0 * 1024 * 1024);
+    // The script state's heap lives on the same allocator: both come back.
+    EXPECT_LT(luaGrowth, 5.0 * 1024 * 1024);
+    EXPECT_LT(nativeGrowth, 5.0 * 1024 * 1024);
 }
 
 TEST_F(ZavoPackageTest, DeletedModelObjectsCutTheirScriptValuesLoose)

@@ -177,6 +177,11 @@ PF_ArrayList ZavoGlobals::BrushList;
 bool ZavoGlobals::ActiveSelectionIsKeyframes = false;
 M_Shape* ZavoGlobals::NewShapeProperties = nullptr;
 M_Shape* ZavoGlobals::NewShapePropertiesWhenNULL = nullptr;
+PF_Cursor *ZavoGlobals::Curs_crosshair = nullptr, *ZavoGlobals::Curs_resize = nullptr,
+          *ZavoGlobals::Curs_hresize = nullptr, *ZavoGlobals::Curs_vresize = nullptr,
+          *ZavoGlobals::Curs_vresize_up = nullptr, *ZavoGlobals::Curs_vresize_down = nullptr,
+          *ZavoGlobals::Curs_hresize_right = nullptr, *ZavoGlobals::Curs_hresize_left = nullptr,
+          *ZavoGlobals::Curs_hand = nullptr, *ZavoGlobals::Curs_hand_pointing = nullptr;
 bool ZavoGlobals::FBXPreviewMode = false;
 rgb_color ZavoGlobals::OnionSkinColor{0, 0, 0, 255};
 float ZavoGlobals::OnionSkinOpacity = 1.0f;

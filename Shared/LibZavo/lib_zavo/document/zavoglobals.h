@@ -10,6 +10,7 @@
 #include <vector>
 
 class M_Shape;
+class PF_Cursor;
 class PF_Handler;
 class PF_Message;
 class PF_SecureAccess;
@@ -165,6 +166,10 @@ public:
     // (owned here, null until first needed).
     static M_Shape* NewShapeProperties;
     static M_Shape* NewShapePropertiesWhenNULL;
+    // The canvas cursors: made by the application object at start-up, deleted
+    // when it goes (null without one).
+    static PF_Cursor *Curs_crosshair, *Curs_resize, *Curs_hresize, *Curs_vresize, *Curs_vresize_up,
+        *Curs_vresize_down, *Curs_hresize_right, *Curs_hresize_left, *Curs_hand, *Curs_hand_pointing;
     // While set, layer transforms leave out following, flexible whole-layer
     // binding and the shears.
     static bool FBXPreviewMode;

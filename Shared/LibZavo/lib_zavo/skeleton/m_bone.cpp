@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -309,6 +310,15 @@ void M_Bone::DeselectKeys()
                                      &fIKParentTarget, &fIKGlobalAngle, &fBoneDynamics};
     for (AnimChannel* c : channels)
         DeselectAll(*c);
+}
+
+void M_Bone::SetName(const char* name)
+{
+    std::string cleaned;
+    for (const char* c = name ? name : ""; *c; ++c)
+        if (*c != '"')
+            cleaned += *c;
+    fName = cleaned.c_str();
 }
 
 float M_Bone::ParentalFlipFactor() const

@@ -39,7 +39,7 @@ public:
     void Save(ZavoDocWriter& writer);
 
     const PF_String& Name() const { return fName; }
-    void SetName(const char* name) { fName = name; }
+    void SetName(const char* name);  // double quotes are dropped; null empties the name
     // Colour tag, label and arc-solver flags, plain or packed (see fLegacyTagStorage).
     int Tags();
     void SetTags(int tags);

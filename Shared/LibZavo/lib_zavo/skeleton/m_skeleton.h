@@ -37,6 +37,30 @@ public:
     M_BoneGroup* Group(int i) const { return i >= 0 && i < CountGroups() ? fGroups[static_cast<size_t>(i)].get() : nullptr; }
     int IndexOfBone(const M_Bone* bone) const;  // -1 when not held
 
+    // Lookups, selection and the hierarchy by bone id (m_skeleton_queries.cpp).
+    int CountVisibleBones();  // fills the bones' group-visibility caches
+    M_Bone* BoneByName(const char* name) const;
+    int SelectedBoneID() const;
+    void SelectNone();
+    void SelectAll();
+    void SelectInverse();
+    void SelectConnected();  // every bone sharing a root with a selected one
+    void MakeBoneNameUnique(int id);
+    int GetFirstChildBone(int id, bool ikOnly) const;
+    bool IsBoneChild(int parentID, int childID) const;  // a bone counts as its own child
+    bool IsBoneIKChild(int parentID, int childID) const;
+    bool IsBoneParent(int childID, int parentID) const { return IsBoneChild(parentID, childID); }
+    bool IsAncestorSelected(int id) const;
+    int NearestBone(PF_Vector2 point) const;  // -1 when none lies nearer than 1000000
+    int TargetOfBoneChain(int id, int frame) const;
+    M_BoneGroup* GroupForBone(int id, bool inherited) const;
+    bool IsBoneInAGroup(int id) const;
+    bool IsBoneActiveInAGroup(int id) const;
+    void LockBone(int id, int frame);
+    void UnlockBone(int id, int frame);
+    // Mirrors the bone's descendants across it; turnBone also turns the bone by π.
+    void FlipBone(int id, bool turnBone);
+
     void Empty();
     // A new bone at `frame`, named "B<k>" for the smallest free k above the count.
     M_Bone* AddBone(int frame);
@@ -123,6 +147,10 @@ public:
     bool fIKArcSolving = false;  // set while an arc solution runs
 
 private:
+    int ParentID(int id) const;  // -1 for a root and for a parent outside the list
+    int RootOf(int id) const;
+    bool IsIKChild(const M_Bone& bone, int parent) const;
+    M_BoneGroup* GroupHolding(int id) const;  // the first group listing the bone
     void AdoptBone(std::unique_ptr<M_Bone> bone, int index);
     void ApplyControlParents();
     bool AnyControlParent() const;

@@ -35,4 +35,5 @@ struct InsertTextParams {
     float BalloonLineWidth = 0.0f;
     int BalloonSize = 100;  // percent of the size fitted to the text
     bool BalloonSizeProportional = false;
+    bool CenterOnOrigin = false;  // the inserted points' box is centred on the origin; not stored by layers
 };

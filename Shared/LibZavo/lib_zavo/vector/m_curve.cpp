@@ -2,9 +2,11 @@
 
 #include "m_mesh.h"
 #include "m_point.h"
+#include "meshlayer.h"
 #include "pf_iostream.h"
 #include "pf_math.h"
 #include "zavoconsole.h"
+#include "zavodoc.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -142,6 +144,27 @@ void M_Curve::SetProfileCurveID(int curve)
 {
     fProfileCurveID = curve;
     NoteProfileLink();
+}
+
+void M_Curve::SetProfileCurve(const ZavoLayer* layer, const M_Curve* profile)
+{
+    if (!layer || !profile) {
+        fProfileLayerID = -1;
+        fProfileLayerUUID = PF_String();
+        SetProfileCurveID(-1);
+        return;
+    }
+    if (layer->LayerType() == LT_VECTOR) {
+        const ZavoDoc* doc = layer->Doc();
+        fProfileLayerID = doc ? doc->LayerAbsoluteID(layer) : -1;
+        fProfileLayerUUID = PF_String(layer->UUID());
+        auto* vector = const_cast<MeshLayer*>(static_cast<const MeshLayer*>(layer));
+        SetProfileCurveID(vector->Mesh()->CurveID(profile));
+        return;
+    }
+    fProfileLayerID = -1;
+    fProfileLayerUUID = PF_String();
+    SetProfileCurveID(fMesh ? fMesh->CurveID(profile) : -1);
 }
 
 void M_Curve::NoteProfileLink()

@@ -12,6 +12,7 @@ class M_Mesh;
 class M_Point;
 class PF_IoStream;
 class ZavoDocReader;
+class ZavoLayer;
 class ZavoDocWriter;
 struct PF_CurveSpacing;
 
@@ -154,6 +155,9 @@ public:
     void SetProfileLayerUUID(const PF_String& uuid) { fProfileLayerUUID = uuid; }
     int ProfileCurveID() const { return fProfileCurveID; }
     void SetProfileCurveID(int curve);
+    // Makes `profile`, a curve of `layer`, the width profile; a null layer or
+    // profile clears the link.
+    void SetProfileCurve(const ZavoLayer* layer, const M_Curve* profile);
     bool ProfileInSameMesh() const { return fProfileLayerID == -1 && fProfileLayerUUID.Length() == 0; }
 
 private:

@@ -208,7 +208,7 @@ PF_Vector2 M_Curve::GetControlHandle(int i, int, bool incoming) const
 
 void M_Curve::SetControlHandle(int i, PF_Vector2 position, int frame, bool incoming, bool keepAligned)
 {
-    if (i < 0 || i >= fNumPoints)
+    if (!InRange(i, "M_Curve:SetControlHandle - out of range"))
         return;
     const int n = fNumPoints;
     if (IsZero(Smooth(i)))
@@ -454,6 +454,12 @@ void M_Curve::GetSegmentRange(int s, float* start, float* end)
         sum += fSegmentLengths[k];
         if (k == s)
             *end = sum;
+    }
+    // A curve of no length has no fractions to give.
+    if (sum < 0.000001f) {
+        *start = 0.0f;
+        *end = 0.0f;
+        return;
     }
     *start /= sum;
     *end /= sum;

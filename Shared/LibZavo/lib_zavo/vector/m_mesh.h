@@ -119,6 +119,37 @@ public:
     void SelectNone();
     void SelectConnected();
 
+    // Selection, lookups and moves of the selected points (m_mesh_select.cpp).
+    // The last shape while it outlines a continuous triangulation; null otherwise.
+    M_Shape* UserEdgeShape() const;
+    void DeselectPoints();
+    void SelectAll();
+    void SelectInverse();
+    // Deletes the selected points; the user edge shape's outline is bridged
+    // around the outline points deleted.
+    void DeleteSelectedPoints();
+    // The nearest visible point to `pos`, -1 when none is nearer than 1000.
+    int ClosestPoint(const PF_Vector2& pos, int skip, int last, bool endsOnly) const;
+    PF_Vector2 SelectedCenter() const;
+    void SelectedBounds(PF_Vector2* min, PF_Vector2* max) const;
+    // Moves of the selected points from their fTempPos (see PrepMovePoints).
+    void TranslatePoints(const PF_Vector2& offset);
+    void ScalePoints(float sx, float sy, const PF_Vector2& centre, bool flipHandles);
+    void RotatePoints(float angle, const PF_Vector2& centre);
+    void TransformPoints(const PF_Vector2& offset, float sx, float sy, float angle, const PF_Vector2& centre);
+    // Handle positions kept across a move of the neighbouring points.
+    void PrepFixedHandles();
+    void PreserveHandlePositions();
+    bool ArePointsAdjacent(int a, int b) const;
+    void MakePointConsistentWithNeighbors(int id, int frame);
+    int IsCurveValid(const M_Curve* curve) const { return CurveID(curve); }
+    int IsShapeValid(const M_Shape* shape) const { return ShapeID(shape); }
+
+    // Curve simplification (m_mesh_simplify.cpp).
+    void SimplifyCurve(int curve, float angle);
+    void AdvancedCurveSimplification(int curve, int frame, float reduceTolerance, float fitTolerance,
+                                     float subdivideStep);
+
     // Taking it apart (m_mesh_delete.cpp).
     void DeleteEdge(int curve, int segment, int frame, bool keepHandles);
     void DeletePoint(int point, bool keepShape);

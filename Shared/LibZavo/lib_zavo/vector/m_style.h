@@ -48,7 +48,11 @@ public:
     M_Style(const M_Style& other);
     M_Style(const M_Style& other, const char* path, ZavoDoc* doc);
     ~M_Style();
-    M_Style& operator=(const M_Style&) = delete;
+    M_Style& operator=(const M_Style& other)  // as Copy
+    {
+        Copy(other);
+        return *this;
+    }
 
     // Everything but the brush lookup; the effects are cloned.
     void Copy(const M_Style& other);
@@ -61,6 +65,16 @@ public:
 
     // Same colours, line and brush settings; names, UUIDs and effects are not compared.
     bool ArePropertiesEqual(const M_Style* other) const;
+
+    // Effects made in place (m_style_effects.cpp): a fill effect goes into the
+    // first empty fill-effect place and is not made when both are taken; a line
+    // effect replaces the one there.
+    void SetSoftEdge(float softness);
+    void SetShading(float angle, float offset, float blur, rgb_color colour);
+    void SetShadow(float angle, float offset, float blur, rgb_color colour);
+    void SetHalo(float haloRadius, float blurRadius, rgb_color colour, bool haloOnly);
+    void SetStrokeSoftEdge(float softness);
+    void SetStrokeHalo(float haloRadius, float blurRadius, rgb_color colour, bool haloOnly);
 
     // The JSON object, with the fill or the line group left out on request.
     // Load answers false when a stored effect id makes no effect; reader failures throw.
@@ -105,6 +119,7 @@ public:
     M_ShapeStyle* fLineStyle = nullptr;   // owned
 
 private:
+    M_ShapeStyle** FreeFillPlace();
     void ReleaseTexture();
     void DeleteEffects(bool fill, bool line);
     bool LoadLegacyEffect(PF_IoStream* stream, M_ShapeStyle** slot, const char* path, ZavoDoc* doc);

@@ -40,6 +40,8 @@ public:
         fLineStep = line;
         fPageStep = page;
     }
+    int LineStep() const { return fLineStep; }
+    int PageStep() const { return fPageStep; }
     PF_Rect ThumbRect() const;
     int PickTarget(PF_Point where) const;
     bool IsRepeating() const { return fRepeatTimer != 0; }

@@ -724,6 +724,14 @@ void PF_TextControl::MoveCaret(int to, bool extend)
     RedrawWidget();
 }
 
+void PF_TextControl::MoveInsertionPointToEnd()
+{
+    if (fNativeField)
+        fNativeField->MoveCaretToEnd();
+    else
+        MoveCaret(fText.Length(), false);
+}
+
 void PF_TextControl::CopySelection() const
 {
     const int from = std::min(fCaret, fAnchor);

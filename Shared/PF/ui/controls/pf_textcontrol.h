@@ -67,6 +67,8 @@ public:
     void SetValue(const char* text, bool redraw, bool notify);
     void SetValue(float value, bool redraw, bool notify);
     void SetValue(int value, bool redraw, bool notify);
+    // The insertion point after the last character, in the native editor while it is up.
+    void MoveInsertionPointToEnd();
     int IntValue();
     float FloatValue();
     void SetWheelInc(float step) { fWheelInc = step; }
@@ -93,6 +95,27 @@ public:
 
     // The text a number field shows for a value, in the C locale.
     static PF_String FormatNumber(float value, unsigned int fieldType);
+
+protected:
+    // What controls drawn over a field's configuration read of it.
+    const PF_String& LabelText() const { return fLabel; }
+    int LabelGap() const { return fLabelGap; }
+    bool IsEditable() const { return fEditable; }
+    bool IsMouseEditable() const { return fSelectable; }
+    int Alignment() const { return fAlignment; }
+    int MessageId() const { return fMessage; }
+    int TextBlur() const { return fTextBlur; }
+    int TextBlurOpacity() const { return fTextBlurOpacity; }
+    rgb_color CustomTextColor() const { return fTextColor; }
+    rgb_color CustomDisabledTextColor() const { return fDisabledTextColor; }
+    const PF_String& Text() const { return fText; }
+    // A press that selects nothing: the selection at the start, no drag.
+    void BeginPlainPress(PF_Point where)
+    {
+        fCaret = fAnchor = 0;
+        fMouseDownPoint = where;
+        fDragged = false;
+    }
 
 private:
     static constexpr int kPollCode = -1005;

@@ -149,6 +149,7 @@ public:
     PF_Rect ItemRect(int index) const;
     int PickItem(PF_Point where) const;  // -1 over nothing, a separator or a disabled item
     int HighlightedIndex() const { return fHighlighted; }
+    int ChosenIndex() const { return fChosenIndex; }  // the item chosen last; -1 when none
     PF_Menu* OpenSubmenu() const { return fOpenSubmenu; }
     double CloseTime() const { return fCloseTime; }
     void DrawMe();

@@ -5,6 +5,7 @@
 #include "pf_baseimage.h"
 #include "pf_dragdata.h"
 #include "pf_platformimage.h"
+#include "pf_textclipboard_qt.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -174,6 +175,12 @@ PF_DragData* PF_App::GetDataFromClipboardForType(int which, const PFClipboardDat
     default:
         return nullptr;
     }
+}
+
+void PF_App::SetGeneralClipboardText(const char* text)
+{
+    if (HasGuiApplication())
+        PFi_SetClipboardText(text);
 }
 
 void PF_App::SetApplicationIcon(const char* name)

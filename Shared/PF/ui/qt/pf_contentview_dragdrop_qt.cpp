@@ -4,6 +4,8 @@
 // the release with it.
 #include "pf_contentview_qt.h"
 
+#include "pf_app_qt.h"
+
 #include "pf_baseimage.h"
 #include "pf_dragdata.h"
 #include "pf_keytranslation_qt.h"
@@ -298,8 +300,11 @@ void PFi_ContentView::dropEvent(QDropEvent* event)
         PFDragItemInfo& info = SharedInfo();
         const unsigned int modifiers = CurrentModifiers();
         QPointer<PFi_ContentView> self(this);
+        // The targets read the dropped data from the drag pasteboard.
+        PFi_SetDragPasteboard(event->mimeData());
         const bool done = Wanted(*fWnd, info) && fWnd->_DropTargetValidateDrop(info, fDragWhere, modifiers) &&
                           self && fWnd && fWnd->_DropTargetDoDrop(info, fDragWhere, modifiers);
+        PFi_SetDragPasteboard(nullptr);
         if (self && done) {
             event->setDropAction(sTargetsAction);
             event->accept();

@@ -8,6 +8,7 @@
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_nativemenu_qt.h"
+#include "pf_textcontrol.h"
 #include "pf_wnd.h"
 
 #include <QApplication>
@@ -238,8 +239,9 @@ void PFi_ContentView::Key(QKeyEvent* event, bool release)
 }
 
 // Keys with the command modifier are the menus' first, then the
-// application's; other keys are the application's first, then the menus'.
-// What none of them uses goes to the window.
+// application's; other keys are the application's first, then the menus',
+// unless a text field has the focus: typing belongs to the field. What none
+// of them uses goes to the window.
 void PFi_ContentView::KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes)
 {
     const bool command = codes.fModifiers & 2u;
@@ -248,7 +250,7 @@ void PFi_ContentView::KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes)
     const int appKey = codes.fCode != 0 ? codes.fCode : codes.fBaseCharacter;
     if (PF_App::gApp && PF_App::gApp->AppKeyDown(appKey, codes.fModifiers))
         return;
-    if (!command && PFi_PerformKeyEquivalent(codes))
+    if (!command && !gFocusedTextControl && PFi_PerformKeyEquivalent(codes))
         return;
     window->OnKeyDown(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
 }

@@ -22,6 +22,7 @@
 #include <QTextEdit>
 
 #include <cctype>
+#include <functional>
 #include <cstring>
 
 namespace {
@@ -166,7 +167,41 @@ QMenu* AddSubmenu(QWidget* parent, const QString& title)
     return menu;
 }
 
-// The application's own commands, in a menu named after it.
+// An item the toolkit side carries out itself, without a framework command.
+QAction* AddApplicationAction(QMenu* native, const QString& title, char key, unsigned mask,
+                              const std::function<void()>& perform)
+{
+    QAction* action = native->addAction(title);
+    if (key) {
+        action->setProperty(kKeyProperty, static_cast<int>(key));
+        action->setProperty(kMaskProperty, mask);
+        action->setText(title + QLatin1Char('\t') + Shortcut(key, mask).toString(QKeySequence::NativeText));
+    }
+    QObject::connect(action, &QAction::triggered, action, perform);
+    return action;
+}
+
+// Hiding the application minimises each of its shown windows; showing all
+// brings the minimised ones back.
+void HideApplication()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !window->isMinimized())
+            window->showMinimized();
+    }
+}
+
+void ShowAllWindows()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isMinimized())
+            window->showNormal();
+    }
+}
+
+// The application's own commands, in a menu named after it. The desktop
+// offers no services menu, and one program cannot hide the others' windows,
+// so those items are left out.
 void BuildApplicationMenu(QMenuBar* bar, PFi_ContentView* target)
 {
     const PF_App* app = PF_App::gApp;
@@ -180,6 +215,10 @@ void BuildApplicationMenu(QMenuBar* bar, PFi_ContentView* target)
                    kCommandBit, target);
         menu->addSeparator();
     }
+    AddApplicationAction(menu, AppText("/Menus/Application/Hide=Hide") + QLatin1Char(' ') + name, 'h', kCommandBit,
+                         HideApplication);
+    AddApplicationAction(menu, AppText("/Menus/Application/ShowAll=Show All"), 0, 0, ShowAllWindows);
+    menu->addSeparator();
     AddCommand(menu, AppText("/Menus/Application/Quit=Quit") + QLatin1Char(' ') + name, kQuitCommand, 'q',
                kCommandBit, target);
     bar->addMenu(menu);

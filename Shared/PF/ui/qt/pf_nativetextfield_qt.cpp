@@ -124,6 +124,13 @@ public:
         else if (fBlock)
             fBlock->selectAll();
     }
+    void MoveCaretToEnd() override
+    {
+        if (fLine)
+            fLine->end(false);
+        else if (fBlock)
+            fBlock->moveCursor(QTextCursor::End);
+    }
     void* Widget() const override { return fLine ? static_cast<QWidget*>(fLine) : static_cast<QWidget*>(fBlock); }
 
 private:

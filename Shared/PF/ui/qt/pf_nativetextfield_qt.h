@@ -18,6 +18,7 @@ public:
     virtual PF_String Text() const = 0;
     virtual void SetText(const char* text) = 0;
     virtual void SelectAll() = 0;
+    virtual void MoveCaretToEnd() = 0;
     virtual void* Widget() const = 0;  // the toolkit's editor, for tests
 };
 

@@ -265,6 +265,14 @@ void PF_Wnd::PrepareForOpenGLViews()
     placeholder->hide();
 }
 
+// A window's geometry is that of its content, whatever frame the desktop adds.
+void PF_Wnd::PlatformMoveTo(PF_Point topLeft)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (view)
+        view->setGeometry(QRect(QPoint(topLeft.x, topLeft.y), view->size()));
+}
+
 void PF_Wnd::PlatformShow(bool show)
 {
     PFi_ContentView* view = View(fSystemWindow);

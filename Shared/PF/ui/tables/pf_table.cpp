@@ -1,6 +1,10 @@
 #include "pf_table.h"
 
+#include "pf_basewidget.h"
+#include "pf_disclosure.h"
+#include "pf_scrollbar.h"
 #include "pf_sortdescriptor.h"
+#include "pf_tablecolumn.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableitem.h"
 #include "pf_tableuidelegate.h"
@@ -29,13 +33,33 @@ void Erase(std::vector<PF_TableItem*>& list, const PF_TableItem* item)
 
 }  // namespace
 
-PF_Table::PF_Table(bool outline, unsigned int followFlags) : PF_View(followFlags), fOutline(outline) {}
+PF_Table::PF_Table(bool outline, unsigned int followFlags) : PF_Table(PF_Point(32, 32), outline, false, followFlags) {}
+
+PF_Table::PF_Table(PF_Point size, bool outline, bool columnsKeepWidths, unsigned int followFlags)
+    : PF_View(followFlags), fOutline(outline), fKeepWidths(columnsKeepWidths)
+{
+    fRowViewContainer = new PF_View(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    AddChild(fRowViewContainer);
+    SetShape(size.x, size.y);
+    SetRowHeight(StandardWidgetSize() + 2);
+}
 
 PF_Table::~PF_Table()
 {
+    // Timers still running would call into this table after it is gone.
+    KillTimer(fAutoScrollTimer);
+    KillTimer(fDelayedFocusTimer);
+    if (fVScroll)
+        fVScroll->RemoveKeyValueObserver(_KVONotificationProc, PF_BaseWidget::WidgetValueKey.Buffer(), this);
+    if (fHScroll)
+        fHScroll->RemoveKeyValueObserver(_KVONotificationProc, PF_BaseWidget::WidgetValueKey.Buffer(), this);
     DeleteAllRows();
     for (PFSortDescriptor* descriptor : fSortDescriptors)
         delete descriptor;
+    _RemoveAllRowViews();
+    for (PF_TableColumn* column : fColumns)
+        delete column;
+    fColumns.clear();
 }
 
 const char* PF_Table::ClassName() const { return "PF_Table"; }
@@ -165,19 +189,22 @@ void PF_Table::RenumberRows(int from)
 
 int PF_Table::HeightOf(const PF_TableItem* item) const
 {
-    return (item->fRowHeight == -1 ? fDefaultRowHeight : item->fRowHeight) + fRowSpacing;
+    return (item->fRowHeight == -1 ? fRowHeight : item->fRowHeight) + fRowSpacing;
 }
 
-void PF_Table::RebuildVisibleRows()
+void PF_Table::RebuildVisibleRows(bool)
 {
     fVisible.clear();
     fContentHeight = 0;
     bool scratch = false;
     FilterLevel(0, true, 0, CountRows(), scratch);
+    SortCustomHeights();
+    _PurgeInvalidSelections();
     SortVisible();
     for (size_t i = 0; i < fVisible.size(); ++i)
         fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
     SortCustomHeights();
+    std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
 }
 
 // Walks the rows of one level from `first`; deeper runs recurse. Ancestors of
@@ -269,8 +296,9 @@ void PF_Table::SortVisible()
 {
     if (!fSortEnabled || !fDataSource || !fDelegate)
         return;
-    std::sort(fVisible.begin(), fVisible.end(),
-              [this](const PF_TableItem* a, const PF_TableItem* b) { return CompareRows(a, b) < 0; });
+    // Stable: rows the delegate calls equal keep their tree order.
+    std::stable_sort(fVisible.begin(), fVisible.end(),
+                     [this](const PF_TableItem* a, const PF_TableItem* b) { return CompareRows(a, b) < 0; });
 }
 
 void PF_Table::Sort()
@@ -279,6 +307,7 @@ void PF_Table::Sort()
     for (size_t i = 0; i < fVisible.size(); ++i)
         fVisible[i]->fVisibleRowIndex = static_cast<int>(i);
     SortCustomHeights();
+    std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
 }
 
 void PF_Table::SetSortEnabled(bool enabled)
@@ -296,12 +325,17 @@ void PF_Table::SetFilterString(const char* text)
 {
     fFilter = text ? text : "";
     RebuildVisibleRows();
+    _UpdateDisplayGeometry();
+    Redraw();
 }
 
 // --- Changes ---
 
 void PF_Table::DeleteAllRows()
 {
+    fAnchor = nullptr;
+    fSelection.clear();
+    fDropItem = fDropParent = nullptr;
     fVisible.clear();
     fLookup.clear();
     fCustomHeights.clear();
@@ -309,25 +343,57 @@ void PF_Table::DeleteAllRows()
     fContentHeight = 0;
 }
 
-void PF_Table::DetachedFromWindow()
+void PF_Table::NotifyMayChange()
 {
-    DeleteAllRows();
-    PF_View::DetachedFromWindow();
+    if (fDelegate)
+        fDelegate->SelectionMayChange(this);
+}
+
+void PF_Table::NotifyChanged(bool doubleClick)
+{
+    if (fDelegate)
+        fDelegate->SelectionChanged(this, doubleClick);
+}
+
+void PF_Table::Redraw()
+{
+    if (fDrawingSuspended)
+        return;
+    InitBackground();
+    Refresh();
+}
+
+// Ends an operation that suspended drawing itself.
+void PF_Table::GuardedRedraw(bool wasSuspended)
+{
+    if (wasSuspended)
+        return;
+    fDrawingSuspended = false;
+    Redraw();
 }
 
 void PF_Table::ReloadData()
 {
+    const bool wasSuspended = fDrawingSuspended;
+    fDrawingSuspended = true;
+    _PrepareRowViews(-1, 0);
+    fPendingEdit = nullptr;
     fRowsReloaded = true;
     DeleteAllRows();
-    if (!fDataSource)
-        return;  // a table without a data source is empty
-    const int count = fDataSource->NumChildrenOfItem(this, nullptr);
-    RowBlock block;
-    for (int i = 0; i < count; ++i)
-        CollectItem(fDataSource->ChildOfItem(this, i, nullptr), i, nullptr, 0, block);
-    InsertRows(0, block);
-    SettleRows(0, 0);
-    RebuildVisibleRows();
+    fContentWidth = 0;
+    fRowPitch = std::max(1, fRowHeight + fRowSpacing);
+    if (fDataSource && !fColumns.empty()) {
+        const int count = fDataSource->NumChildrenOfItem(this, nullptr);
+        RowBlock block;
+        for (int i = 0; i < count; ++i)
+            CollectItem(fDataSource->ChildOfItem(this, i, nullptr), i, nullptr, 0, block);
+        InsertRows(0, block);
+        SettleRows(0, 0);
+        RebuildVisibleRows();
+        _ForceSelection(0);
+    }
+    _UpdateDisplayGeometry();
+    GuardedRedraw(wasSuspended);
 }
 
 void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
@@ -335,6 +401,10 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
     PF_TableItem* item = fOutline ? ItemForObject(object) : nullptr;
     if (!item || !item->fExpandable || item->fExpanded == expand || !fDataSource)
         return;
+    const int anchorRow = AnchorRow();
+    const size_t selectedBefore = fSelection.size();
+    if (!expand && !fSelection.empty())
+        NotifyMayChange();
     if (fDelegate)
         fDelegate->WillExpandOrCollapseItem(this, item->fObject, expand);
     item->fExpanded = expand;
@@ -361,6 +431,10 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
         SettleRows(item->fRowIndex + 1, lookupBefore);
     }
     RebuildVisibleRows();
+    if (!_ForceSelection(anchorRow) && fSelection.size() != selectedBefore)
+        NotifyChanged(false);
+    _UpdateDisplayGeometry();
+    Redraw();
     if (fDelegate) {
         for (PF_TableItem* row : changed)
             fDelegate->DidExpandOrCollapseItem(this, row->fObject, expand);
@@ -369,9 +443,16 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
 
 void PF_Table::ForgetRow(PF_TableItem* item)
 {
+    if (fAnchor == item)
+        fAnchor = nullptr;
+    if (fDropItem == item)
+        fDropItem = nullptr;
+    if (fDropParent == item)
+        fDropParent = nullptr;
     Erase(fLookup, item);
     Erase(fCustomHeights, item);
     Erase(fVisible, item);
+    Erase(fSelection, item);
 }
 
 void PF_Table::RemoveChildrenOfItem(int rowIndex)
@@ -407,12 +488,28 @@ void PF_Table::RemoveItem(PF_Object* object)
     PF_TableItem* item = ItemForObject(object);
     if (!item)
         return;
-    if (fDelegate)
-        fDelegate->SelectionMayChange(this);
+    const int removedRow = item->fVisibleRowIndex;
+    const int anchorRow = AnchorRow();
+    PF_Object* anchorObject = fAnchor && anchorRow >= 0 ? fAnchor->fObject : nullptr;
+    NotifyMayChange();
+    if (fAnchor && fAnchor->fObject == object)
+        fAnchor = nullptr;
+    if (anchorObject == object)
+        anchorObject = nullptr;
     RemoveTableItemAt(item->fRowIndex);
     RebuildVisibleRows();
-    if (fDelegate)
-        fDelegate->SelectionChanged(this, false);
+    int keep = anchorRow;
+    if (anchorObject) {
+        keep = RowForItem(anchorObject);
+        if (keep < 0 && removedRow >= 0)
+            keep = removedRow;
+    }
+    const bool forced = _ForceSelection(keep);
+    _UpdateDisplayGeometry();
+    Redraw();
+    // The bracket opened above is closed even when the selection kept its size.
+    if (!forced)
+        NotifyChanged(false);
 }
 
 void PF_Table::ReloadItem(PF_Object* object)
@@ -421,18 +518,21 @@ void PF_Table::ReloadItem(PF_Object* object)
     if (!item || !fDataSource)
         return;
     fRowsReloaded = true;
+    fPendingEdit = nullptr;
+    const bool wasSuspended = fDrawingSuspended;
+    fDrawingSuspended = true;
     PF_Object* fresh = fDataSource->ChildOfItem(this, item->fChildIndex, item->fParent ? item->fParent->fObject : nullptr);
     if (!fresh) {
-        if (fDelegate)
-            fDelegate->SelectionMayChange(this);
+        NotifyMayChange();
         const int rowIndex = item->fRowIndex;
         RemoveChildrenOfItem(rowIndex);
         ForgetRow(item);
         fRows.erase(fRows.begin() + rowIndex);
         RenumberRows(rowIndex);
         RebuildVisibleRows();
-        if (fDelegate)
-            fDelegate->SelectionChanged(this, false);
+        _UpdateDisplayGeometry();
+        GuardedRedraw(wasSuspended);
+        NotifyChanged(false);
         return;
     }
     RemoveChildrenOfItem(item->fRowIndex);
@@ -446,20 +546,28 @@ void PF_Table::ReloadItem(PF_Object* object)
     item->fExpanded = false;
     item->fChildrenLoaded = false;
     RebuildVisibleRows();
+    _UpdateDisplayGeometry();
+    GuardedRedraw(wasSuspended);
 }
 
 void PF_Table::ReloadItemChildren(PF_Object* object)
 {
     PF_TableItem* item = ItemForObject(object);
-    if (!item)
+    if (!item || !fDataSource)
         return;
-    if (fDelegate)
-        fDelegate->SelectionMayChange(this);
+    const int anchorRow = AnchorRow();
+    NotifyMayChange();
     fRowsReloaded = true;
+    fPendingEdit = nullptr;
+    const bool wasSuspended = fDrawingSuspended;
+    fDrawingSuspended = true;
     RemoveChildrenOfItem(item->fRowIndex);
     item->fChildrenLoaded = false;
     LoadChildren(item, item->fRowIndex + 1);
     RebuildVisibleRows();
+    _UpdateDisplayGeometry();
+    _ForceSelection(anchorRow);
+    GuardedRedraw(wasSuspended);
 }
 
 void PF_Table::NoteNumberOfRowsChanged(PF_Object* parent, bool)
@@ -472,8 +580,12 @@ void PF_Table::NoteNumberOfRowsChanged(PF_Object* parent, bool)
         if (!row || !row->fExpandable || !row->fExpanded)
             return;
     }
+    const bool wasSuspended = fDrawingSuspended;
+    fDrawingSuspended = true;
     MergeNewChildren(row, row ? row->fRowIndex : -1);
     RebuildVisibleRows();
+    _UpdateDisplayGeometry();
+    GuardedRedraw(wasSuspended);
 }
 
 // Keeps the rows of children that are still in their place and loads the

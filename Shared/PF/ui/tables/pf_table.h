@@ -1,23 +1,42 @@
 #pragma once
+#include "pf_baseimage.h"  // the drag image, held by value
+#include "pf_rgbcolor.h"
+#include "pf_stopwatch.h"
 #include "pf_string.h"
 #include "pf_view.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+class PF_DragData;
+class PF_Disclosure;
+class PF_ScrollBar;
+class PF_TableColumn;
 class PF_TableDataSource;
 class PF_TableItem;
 class PF_TableUIDelegate;
+class PF_TextControl;
+class PF_Wnd;
+struct PFDragItemInfo;
 struct PFSortDescriptor;
 
-// A tree of application objects shown as rows. The table never owns or
-// inspects the objects: a data source gives the tree, a delegate decides
-// filtering, order and heights. It keeps every loaded row in tree order, a
-// lookup of rows by object address, and the filtered, sorted list of shown
-// rows. Main thread.
+// A tree of application objects shown as rows in columns. The table never owns
+// or inspects the objects: a data source gives the tree and the cell values, a
+// delegate decides filtering, order, heights, templates and permissions, and is
+// told before and after every change of the selection. It keeps every loaded
+// row in tree order, a lookup of rows by object address and the filtered,
+// sorted list of shown rows. Cells are widgets cloned from templates into small
+// row views, only for the rows on screen; edits in them come back to the data
+// source. Rows are selected with the mouse and keys, dragged out and dropped
+// in. A table without a data source, or without columns, is empty. Main thread.
 class PF_Table : public PF_View {
 public:
+    // Drop highlight operations.
+    enum : int { kNoDrop = 0, kDropBetween = 1, kDropOnto = 2 };
+
     explicit PF_Table(bool outline, unsigned int followFlags = 0);
+    PF_Table(PF_Point size, bool outline, bool columnsKeepWidths, unsigned int followFlags);
     ~PF_Table() override;
 
     const char* ClassName() const override;
@@ -34,8 +53,45 @@ public:
     void SetFilterWithoutText(bool on) { fFilterWithoutText = on; }
     void SetFilterLooksIntoCollapsedRows(bool on) { fFilterCollapsed = on; }
     void SetShowsAncestorsOfMatches(bool on) { fShowAncestors = on; }
-    void SetDefaultRowHeight(int height) { fDefaultRowHeight = height; }
-    void SetRowSpacing(int spacing) { fRowSpacing = spacing; }
+    // The height of rows the delegate gives none, without the rebuild SetRowHeight makes.
+    void SetDefaultRowHeight(int height)
+    {
+        fRowHeight = height;
+        fRowPitch = std::max(1, fRowHeight + fRowSpacing);
+    }
+    void SetRowSpacing(int spacing)
+    {
+        fRowSpacing = spacing;
+        fRowPitch = std::max(1, fRowHeight + fRowSpacing);
+    }
+    void SetDrawingSuspended(bool suspended) { fDrawingSuspended = suspended; }
+    bool DrawingSuspended() const { return fDrawingSuspended; }
+    void SetDrawsBorder(bool on) { fDrawsBorder = on; }
+    void SetAlternateRows(bool on) { fAlternateRows = on; }
+    void SetGridLines(bool horizontal, bool vertical)
+    {
+        fHorizontalGrid = horizontal;
+        fVerticalGrid = vertical;
+    }
+    void SetFullSelectionForAnchorOnly(bool on) { fFullSelectionForAnchorOnly = on; }
+    void SetWantsScrollBars(bool vertical, bool horizontal)
+    {
+        fWantsVScroll = vertical;
+        fWantsHScroll = horizontal;
+    }
+    void SetHidesScrollBars(bool hides) { fHidesScrollBars = hides; }
+    void SetEmptyMessage(const char* text) { fEmptyMessage = text ? text : ""; }
+    void SetOutlineColumnID(const char* id) { fOutlineColumnID = id ? id : ""; }
+    void SetSelectionEnabled(bool on) { fSelectionEnabled = on; }
+    void SetAllowsEmptySelection(bool on) { fAllowsEmptySelection = on; }
+    void SetEmptyAreaClickDeselects(bool on) { fEmptyClickDeselects = on; }
+    void SetEditOnlySelectedRows(bool on) { fEditOnlySelected = on; }
+    void SetTypeSelectEnabled(bool on) { fTypeSelect = on; }
+    void SetAutoScroll(bool on, float period)
+    {
+        fAutoScroll = on;
+        fAutoScrollPeriod = period;
+    }
 
     // --- Rows ---
     void ReloadData();
@@ -48,6 +104,7 @@ public:
     const PF_String& FilterString() const { return fFilter; }
     void Sort();
     void SetSortEnabled(bool enabled);
+    bool SortEnabled() const { return fSortEnabled; }
     // The sort keys, most recent first; the table owns them.
     void AddSortDescriptor(const char* key, bool ascending);
     const std::vector<PFSortDescriptor*>& SortDescriptors() const { return fSortDescriptors; }
@@ -61,22 +118,119 @@ public:
     const std::vector<PF_TableItem*>& LookupList() const { return fLookup; }
     const std::vector<PF_TableItem*>& CustomHeightRows() const { return fCustomHeights; }
     int ContentHeight() const { return fContentHeight; }
+    int ContentWidth() const { return fContentWidth; }
     bool RowsReloaded() const { return fRowsReloaded; }
-    void DetachedFromWindow() override;
 
     // Renumbers child indexes over rows[first, end) after rows were moved:
     // rows without an object count in `skipped`. The number of rows numbered.
     int _ResetItemIndexesLevel(int first, int end, int& skipped);
 
+    // --- Columns ---
+    void AddColumn(PF_TableColumn* column);  // takes ownership
+    void InsertColumn(PF_TableColumn* column, int index);
+    void RemoveColumn(PF_TableColumn* column, bool unused = false);
+    PF_TableColumn* ColumnWithID(const char* id) const;
+    int CountColumns() const { return static_cast<int>(fColumns.size()); }
+    PF_TableColumn* ColumnAt(int index) const;
+    // 0 none, 1 even, 2 last first, 3 first first, 4 first column, 5 last column,
+    // 6 the column with `columnID`.
+    void SetAutoSizeBehavior(int behavior, const char* columnID);
+    void SizeToFit(bool unused = false);
+    void SetRowHeight(int height);
+    int RowHeight() const { return fRowHeight; }
+    int RowPitch() const { return fRowPitch; }
+    int DisclosureSize() const { return fDisclosureSize; }
+    // Grows (delta > 0) or shrinks the columns by delta pixels as the autosize behaviour says.
+    void _HandleResizeColumns(int delta, bool redraw);
+    // Prepares the cells of `count` shown rows from `first`; (-1, 0) discards them all.
+    void _PrepareRowViews(int first, int count);
+    void _RemoveAllRowViews();
+    static void _KVONotificationProc(PF_Object* object, const char* key, void* context, PF_Message* change);
+    PF_View* RowViewContainer() const { return fRowViewContainer; }
+    int PreparedRowCount() const { return static_cast<int>(fPrepared.size()); }
+    int PreparedRowIndex(int j) const;  // the shown row prepared row j holds
+    PF_Disclosure* PreparedDisclosure(int j) const;
+
+    // --- Geometry and drawing ---
+    void _UpdateDisplayGeometry();
+    void _DisplayVScroll(bool show);
+    void _DisplayHScroll(bool show);
+    PF_Rect RectForRow(int row) const;
+    int RowAtPoint(PF_Point where, PF_Rect& rect) const;
+    PF_Rect RectForColumnAtIndex(int index) const;
+    void _ScrollRowIntoView(int row, bool toTop);
+    const PF_Rect& RowsArea() const { return fRowsArea; }
+    PF_ScrollBar* VerticalScrollBar() const { return fVScroll; }
+    PF_ScrollBar* HorizontalScrollBar() const { return fHScroll; }
+    PF_TextControl* EmptyMessageField() const { return fMessageField; }
+    // Unless drawing is suspended: InitBackground, then Refresh.
+    void Redraw();
+    void AttachedToWindow() override;
+    void DetachedFromWindow() override;
+    void OnResize(PF_Point oldSize, PF_Point newSize) override;
+    void InitBackground() override;
+    virtual void _DrawDragHighlight(PF_Graphics* graphics, PF_Rect rowRect, PF_TableItem* item, bool lastRow);
+
+    // --- Selection, mouse and keys ---
+    void SelectItem(PF_Object* object, bool extend, bool redraw);
+    void SetAllowsMultipleSelection(bool allow);
+    bool AllowsMultipleSelection() const { return fMultipleSelection; }
+    const std::vector<PF_TableItem*>& Selection() const { return fSelection; }
+    bool IsSelected(const PF_TableItem* item) const;
+    PF_TableItem* AnchorItem() const { return fAnchor; }
+    void _UpdateSelection(int row, PF_Point where, unsigned int modifiers, bool doubleClick, int button);
+    bool _ForceSelection(int row);
+    void _PurgeInvalidSelections();
+    bool _PointInDisclosureRect(PF_Point where, int row, int columnIndex, PF_Rect cell, PF_TableItem* item);
+    static void _OnDelayedTextFocusTimer(PF_Handler* handler, unsigned int id);
+    PF_TextControl* PendingEditControl() const { return fPendingEdit; }
+    unsigned int DelayedFocusTimer() const { return fDelayedFocusTimer; }
+    unsigned int AutoScrollTimer() const { return fAutoScrollTimer; }
+    void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    bool AcceptsPointerEvents(PF_Point where) override;
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
+    void OnKeyUp(int key, unsigned int modifiers, int plainKey) override;
+    bool AcceptsFocus() override { return false; }
+    bool AcceptsReturnKey() override { return false; }
+    bool IgnoreReturnKey() override { return false; }
+    void OnEnable(bool) override {}
+    void _OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void _OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void _OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+
+    // --- Drag and drop ---
+    bool DragSourceBeginDrag(PF_Point where, unsigned flags, PF_DragData** outData) override;
+    void DragSourceDragMoved(PF_Point where, PF_DragData* data) override;
+    void DragSourceEndDrag(PF_Point where, PF_DragData* data, int result) override;
+    int DropTargetDragOpForPoint(const PFDragItemInfo& item, PF_Point where, unsigned flags) override;
+    bool DropTargetValidateDrop(const PFDragItemInfo& item, PF_Point where, unsigned flags) override;
+    bool DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, unsigned flags) override;
+    bool _GetDropOperationAndItem(PF_Point where, PF_TableItem** next, PF_TableItem** previous, int& operation);
+    void _GetDropTargetInfo(int operation, PF_Point where, PF_TableItem* next, PF_TableItem* previous,
+                            PF_TableItem** reference, PF_TableItem** parent, bool& before);
+    static void _OnAutoScrollTimer(PF_Handler* handler, unsigned int id);
+    void MoveItems(const std::vector<PF_Object*>& objects, PF_Object* parent, bool before, PF_Object* reference);
+    int DropHighlightOperation() const { return fDropOperation; }
+    PF_TableItem* DropHighlightItem() const { return fDropItem; }
+    PF_TableItem* DropHighlightParent() const { return fDropParent; }
+
 private:
     using RowBlock = std::vector<std::unique_ptr<PF_TableItem>>;
+    // A shown row whose cells are on screen; entry j of every column's row
+    // views belongs to prepared row j.
+    struct PreparedRow {
+        int fRow = -1;
+        PF_Disclosure* fDisclosure = nullptr;  // in the row-view container; outline tables only
+    };
+
+    // Rows (pf_table.cpp)
     int CollectItem(PF_Object* object, int childIndex, PF_TableItem* parent, int level, RowBlock& out);
     int CollectChildren(PF_TableItem* item, RowBlock& out);
     void InsertRows(int at, RowBlock& block);
     void SettleRows(int from, size_t lookupBefore);
     int LoadChildren(PF_TableItem* item, int insertAt);
     void AskRowState(PF_TableItem* item);
-    void RebuildVisibleRows();
+    void RebuildVisibleRows(bool announceExpansions = false);
     int FilterLevel(int level, bool open, int first, int end, bool& shownBelow);
     bool IsFiltering() const { return !fFilter.IsEmpty() || fFilterWithoutText; }
     int HeightOf(const PF_TableItem* item) const;
@@ -89,6 +243,65 @@ private:
     void RenumberRows(int from);
     void MergeNewChildren(PF_TableItem* parent, int parentRow);
     void DeleteAllRows();
+    void GuardedRedraw(bool wasSuspended);
+    bool IsInWindow() const;
+    void NotifyMayChange();
+    void NotifyChanged(bool doubleClick);
+
+    // Columns (pf_table_columns.cpp)
+    int SumOfColumnWidths() const;
+    void FitColumnsToRowsArea(bool redraw);
+    void SpreadEvenly(std::vector<PF_TableColumn*>& candidates, int delta);
+    void GiveInTurn(std::vector<PF_TableColumn*>& candidates, int delta, bool fromEnd);
+    void FillPreparedRow(int j, PF_TableItem* item);
+    void NewPreparedRow(int rowIndex);
+    void DeletePreparedRow(int j);
+    void HandleCellEdit(PF_Object* widget, const char* key);
+    bool IsObservedScrollBar(PF_Object* object) const;
+    int StandardWidgetSize() const;
+
+    // Geometry and drawing (pf_table_drawing.cpp)
+    void PlaceScrollBars();
+    void UpdateVerticalRange(bool& restart);
+    void UpdateHorizontalRange(bool& restart);
+    int ScrollValue(const PF_ScrollBar* bar) const;
+    int PitchOf(const PF_TableItem* item) const;
+    int TopOfRow(int row) const;
+    int RowAtContentY(int y) const;
+    void DrawRows(PF_Graphics* graphics, int firstRow, int& painted, std::vector<PF_Rect>& rects);
+    void ArrangeCells(PF_Graphics* graphics, const std::vector<PF_Rect>& rects);
+    void ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, const PF_Rect& cell, bool outline);
+    void ShowEmptyMessage();
+    int OutlineColumnIndex(PF_TableItem* item) const;
+
+    // Selection, mouse and keys (pf_table_selection.cpp)
+    void AddToSelection(PF_TableItem* item);
+    void RemoveFromSelection(PF_TableItem* item);
+    void ClearSelection();
+    bool CanSelect(PF_TableItem* item, PF_Point where, int button);
+    int AnchorRow() const;
+    int ColumnAtX(int x, int* start) const;
+    PF_Rect CellRect(int columnStart, int columnIndex, const PF_Rect& rowRect) const;
+    void MoveSelectionTo(PF_TableItem* item, int direction);
+    void HandleArrow(bool down, unsigned int modifiers);
+    void ScrollBy(int value);
+    void DeleteSelectedRows();
+    void ExpandSelectedRows(bool expand);
+    void TypeSelect(int key);
+    void SelectAll();
+    bool TextControlFocused() const;
+    bool PressCell(int row, PF_Point where, int button, unsigned int modifiers, PF_Message* details, bool wasSelected);
+    bool QualifiesForDelayedEdit(PF_Point where) const;
+    void KillTimer(unsigned int& id);
+    void ShowCellToolTip(int row, PF_Point where);
+
+    // Drag and drop (pf_table_dragdrop.cpp)
+    void ConvertFromWindow(PF_Point& where) const;
+    void MakeDragImage(PF_DragData* data, PF_Point where, int count);
+    bool AutoScrollStep(int y);
+    int AskDropPosition(const PFDragItemInfo& info, PF_Point where, unsigned modifiers, bool validate);
+    void SetDropHighlight(int operation, PF_TableItem* item, PF_TableItem* parent);
+    void ClearDropHighlight();
 
     PF_TableDataSource* fDataSource = nullptr;  // not owned
     PF_TableUIDelegate* fDelegate = nullptr;    // not owned
@@ -98,14 +311,83 @@ private:
     std::vector<PF_TableItem*> fCustomHeights;   // by visible row index
     std::vector<PFSortDescriptor*> fSortDescriptors;  // owned
     int fContentHeight = 0;
-    int fDefaultRowHeight = 18;
+    int fContentWidth = 0;
     int fRowSpacing = 0;
     bool fOutline;
+    bool fKeepWidths = false;
     bool fEagerLoading = false;
     bool fSortEnabled = true;
     PF_String fFilter;
     bool fFilterWithoutText = false;
     bool fFilterCollapsed = false;
     bool fShowAncestors = true;
+    bool fDisclosuresWhileFiltering = true;
     bool fRowsReloaded = false;
+    bool fDrawingSuspended = false;
+
+    // Columns and cells
+    std::vector<PF_TableColumn*> fColumns;  // owned, in display order
+    int fAutoSizeBehavior = 0;
+    PF_String fAutoSizeColumnID;
+    int fRowHeight = 18;
+    int fRowPitch = 18;
+    int fDisclosureSize = 0;
+    std::vector<std::unique_ptr<PreparedRow>> fPrepared;
+    PF_View* fRowViewContainer = nullptr;  // child; holds every cell view and disclosure
+
+    // Geometry and look
+    PF_ScrollBar* fVScroll = nullptr;  // children
+    PF_ScrollBar* fHScroll = nullptr;
+    bool fWantsVScroll = false;
+    bool fWantsHScroll = false;
+    bool fHidesScrollBars = true;
+    int fExtraVScrollRange = 0;
+    int fVLineStep = 0;
+    PF_Rect fRowsArea;
+    PF_Rect fCornerBox;
+    int fCellSpacing = 3;
+    int fContentOffsetAfterTriangle = 5;
+    PF_String fOutlineColumnID;
+    bool fDrawsBorder = true;
+    bool fAlternateRows = false;
+    bool fHorizontalGrid = false;
+    bool fVerticalGrid = false;
+    bool fFullSelectionForAnchorOnly = false;
+    rgb_color fBlendedSelection {};
+    PF_String fEmptyMessage;
+    PF_TextControl* fMessageField = nullptr;  // child, made on demand
+
+    // Selection, mouse and keys
+    std::vector<PF_TableItem*> fSelection;  // sorted by visible row index
+    PF_TableItem* fAnchor = nullptr;
+    bool fSelectionEnabled = true;
+    bool fMultipleSelection = true;
+    bool fAllowsEmptySelection = true;
+    bool fEmptyClickDeselects = true;
+    bool fEditOnlySelected = true;
+    int fExtensionDirection = 0;
+    bool fTypeSelect = false;
+    PF_String fTypeSelectText;
+    PF_Stopwatch fTypeSelectWatch;
+    int fTypeSelectRow = -1;
+    bool fMouseDownInRow = false;
+    int fPressedRow = -1;
+    int fReleasedRow = -1;
+    PF_Rect fPressedRowRect;
+    int fDeferredRow = -1;
+    PF_Point fDeferredPoint;
+    bool fDisclosurePressed = false;
+    PF_TextControl* fPendingEdit = nullptr;
+    unsigned int fDelayedFocusTimer = 0;
+    unsigned int fAutoScrollTimer = 0;
+    PF_Wnd* fTimerWindow = nullptr;  // the window the timers run in
+    bool fAutoScroll = true;
+    float fAutoScrollPeriod = 0.25f;
+    PF_String fCellToolTip;
+
+    // Drag and drop
+    int fDropOperation = kNoDrop;
+    PF_TableItem* fDropItem = nullptr;
+    PF_TableItem* fDropParent = nullptr;
+    PF_BaseImage fDragImage;
 };

@@ -78,6 +78,12 @@ void PF_Layer::AllocateImage()
     PF_ImageOps::Clear(&fImage, PF_ColorOps::WindowBackground);
 }
 
+void PF_Layer::RemakeImage()
+{
+    AllocateImage();
+    InitBackground();
+}
+
 // --- Tree and geometry ---
 
 void PF_Layer::AddChild(PF_View* view)
@@ -161,6 +167,9 @@ void PF_Layer::DoLayout()
         LayOutUnderMenuBar();
     }
 }
+
+void PF_Layer::DockView(PF_DockingView*) {}
+void PF_Layer::UndockView(PF_DockingView*) {}
 
 // The content takes its preferred size below the menu bar, which spans it.
 void PF_Layer::LayOutUnderMenuBar()

@@ -8,6 +8,7 @@
 #include <vector>
 
 class PF_Cursor;
+class PF_DockingView;
 class PF_Graphics;
 class PF_MenuBar;
 class PF_Message;
@@ -43,6 +44,10 @@ public:
     void SetLocation(int x, int y);
     virtual void OnResize(PF_Point oldSize, PF_Point newSize);
     virtual void DoLayout();
+    // A panel arrives in or leaves the layer; the window that docks panels
+    // makes room for them. The base does nothing.
+    virtual void DockView(PF_DockingView* view);
+    virtual void UndockView(PF_DockingView* view);
     virtual void AttachedToWindow();
     virtual void DetachedFromWindow();
     bool IsAttached() const { return fAttached; }
@@ -57,6 +62,9 @@ public:
     virtual void RefreshNow(PF_Rect r);  // the same, displayed before it returns
     virtual void OnDraw(PF_Rect r);
     virtual void InitBackground();
+    // The image made again for the window's pixel scale, cleared to the window
+    // background, and the views' backgrounds captured from it.
+    void RemakeImage();
 
     // --- Pointer ---
     virtual void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);

@@ -97,6 +97,7 @@ void PF_View::CopyViewState(const PF_View& other)
     fLayoutAlignment = other.fLayoutAlignment;
     fLayoutOffset = other.fLayoutOffset;
     fFlexible = other.fFlexible;
+    fSplit = other.fSplit;
 }
 
 void PF_View::SetShape(int width, int height)

@@ -51,6 +51,7 @@ public:
     virtual void DoLayout();
     virtual void DoReLayout();
     unsigned int FollowFlags() const { return fFollowFlags; }
+    void SetFollowFlags(unsigned int flags) { fFollowFlags = flags; }
     PF_Rect LayerFrame() const;
     PF_Rect LayerFrameWithPixelScaling() const;
     void ViewToLayer(PF_Point& point) const;
@@ -82,9 +83,18 @@ public:
     virtual bool BlitMyself();
 
     // --- Pointer: routing, then the handlers views override ---
-    void _OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
-    void _OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
-    void _OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    // A view that routes its own presses (the table) overrides these three.
+    virtual void _OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    virtual void _OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
+    virtual void _OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
+    // The child (or the view itself) that receives the rest of a press.
+    PF_View* MouseCaptureChild() const { return fMouseTarget; }
+    void SetMouseCaptureChild(PF_View* view) { fMouseTarget = view; }
+    void SetButtonHeld(int button, bool held)
+    {
+        if (bool* flag = HeldFlag(button))
+            *flag = held;
+    }
     void _OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
     virtual void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
     virtual void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
@@ -145,6 +155,10 @@ public:
     // A flexible view absorbs the room its row or column gains from the parent.
     bool IsFlexibleView() const { return fFlexible; }
     void SetIsFlexibleView(bool flexible) { fFlexible = flexible; }
+    // A collapsible pane of a split view, which may be moved out of sight
+    // when there is no room for it.
+    bool IsSplitView() const { return fSplit; }
+    void SetIsSplitView(bool split) { fSplit = split; }
     // Whether a mouse button pressed on this view is still held.
     bool IsMouseButtonHeld() const { return AnyButtonHeld(); }
 
@@ -179,6 +193,7 @@ private:
     unsigned int fLayoutAlignment = 0;
     int fLayoutOffset = 0;
     bool fFlexible = false;
+    bool fSplit = false;
 };
 
 // The view that holds the keyboard focus across every window.

@@ -66,6 +66,21 @@ TEST_F(PF_FileOpCopyDirectoryTest, FailsWhenAFileCannotBeWritten)
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, handler);
     EXPECT_FALSE(copied);
+    EXPECT_FALSE(fs::exists(At("ours/a/mid.bin")));  // no part of a file stays
     EXPECT_FALSE(PF_FileOp::CopyDirectory(At("missing").c_str(), "/dev/null/x"));
     EXPECT_FALSE(PF_FileOp::CopyDirectory(nullptr, At("x").c_str()));
+}
+
+// Copying over an earlier copy replaces its files whole and keeps what the
+// source no longer has.
+TEST_F(PF_FileOpCopyDirectoryTest, CopiesOverAnEarlierCopy)
+{
+    fs::create_directories(At("ours/a"));
+    WriteFile("ours/top.txt", "older and longer");
+    WriteFile("ours/a/extra.txt", "extra");
+    ASSERT_TRUE(PF_FileOp::CopyDirectory(At("tree").c_str(), At("ours").c_str()));
+    EXPECT_EQ(CommandLines("cat '" + At("ours/top.txt") + "' '" + At("ours/a/extra.txt") + "'"),
+              (std::vector<std::string>{"topextra"}));
+    EXPECT_EQ(CommandLines("cmp '" + At("tree/a/mid.bin") + "' '" + At("ours/a/mid.bin") + "' && echo same"),
+              std::vector<std::string>{"same"});
 }

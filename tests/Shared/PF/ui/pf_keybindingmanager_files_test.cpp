@@ -89,6 +89,28 @@ TEST_F(PF_KeyBindingFiles, MembersBecomeTaggedEntries)
     EXPECT_EQ(PF_KeyBindingManager::BindingForAction("/Windows/Main/NoPlatform", *root), nullptr);
 }
 
+// The shipped file is laid out as the writer lays files out, each action's
+// "nodeTypeBranch" last: members are found by name, so its actions are read.
+TEST_F(PF_KeyBindingFiles, TheShippedFileGivesItsActionsTheirKeys)
+{
+    int version = 0;
+    auto root = Read(ZAVO_SOURCE_DIR "/resources/Text/KeyBindings.json", version);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(version, 1);
+    const struct {
+        const char* action;
+        int key;
+    } kActions[] = {{"/Menus/File/Open", 'o'}, {"/Menus/File/Quit", 'q'}};
+    for (const auto& expected : kActions) {
+        SCOPED_TRACE(expected.action);
+        PF_KeyBinding* action = PF_KeyBindingManager::BindingForAction(expected.action, *root);
+        ASSERT_NE(action, nullptr);
+        EXPECT_FALSE(action->fIsGroup);
+        EXPECT_EQ(action->fKey, expected.key);
+        EXPECT_EQ(action->fModifiers, 2u);
+    }
+}
+
 TEST_F(PF_KeyBindingFiles, UpdateTestStatuses)
 {
     bool needs = true;

@@ -155,6 +155,7 @@ TEST_F(PF_NativeMenuTest, TheMenuBarMirrorsTheLayersMenusOverItsMenuBarView)
     for (QAction* action : NativeMenu(0)->actions())
         application << action->text();
     EXPECT_EQ(application, (QStringList {"About Zavo", "", "Preferences...\t" + Native("Ctrl+,"), "",
+                                         "Hide Zavo\t" + Native("Ctrl+H"), "Show All", "",
                                          "Quit Zavo\t" + Native("Ctrl+Q")}));
 
     struct Case {
@@ -232,6 +233,29 @@ TEST_F(PF_NativeMenuTest, CommandKeysReachTheMenusBeforeTheApplicationAndOtherKe
     EXPECT_EQ(gLog, (std::vector<std::string> {"notice FALSE", "command 100", "notice TRUE", "app 111 2",
                                                "window 111", "app 110 2", "window 110", "app 120 0", "window 120",
                                                "app 122 0", "notice FALSE", "command -1010", "notice TRUE"}));
+}
+
+// Hiding the application minimises its windows; Show All brings them back.
+TEST_F(PF_NativeMenuTest, HideMinimisesTheApplicationsWindowsAndShowAllRestoresThem)
+{
+    QWidget* content = Content();
+    QWidget other;
+    other.show();
+    Key(content, Qt::Key_H, Qt::ControlModifier, QStringLiteral("\x08"));
+    ProcessEvents();
+    EXPECT_TRUE(content->isMinimized());
+    EXPECT_TRUE(other.isMinimized());
+    EXPECT_TRUE(gLog.empty()) << "the window and the application never saw the key";
+    QAction* showAll = nullptr;
+    for (QAction* action : NativeMenu(0)->actions()) {
+        if (action->text() == QStringLiteral("Show All"))
+            showAll = action;
+    }
+    ASSERT_NE(showAll, nullptr);
+    showAll->trigger();
+    ProcessEvents();
+    EXPECT_FALSE(content->isMinimized());
+    EXPECT_FALSE(other.isMinimized());
 }
 
 TEST_F(PF_NativeMenuTest, DuringAModalRunTheMenusKeysAreOff)

@@ -6,6 +6,7 @@
 #include "zavoglobals.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -138,6 +139,8 @@ void MeshLayer::SetLineTexture(const char* path)
 
 void MeshLayer::Purge3DLayer()
 {
+    // A canvas or render thread may be drawing the 3D layer.
+    const std::lock_guard<std::recursive_mutex> lock(fLock);
     f3DLayer.reset();
     fMesh3D = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "pf_table.h"
 
 #include "pf_sortdescriptor.h"
+#include "pf_tablecolumn.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableitem.h"
 #include "pf_tableuidelegate.h"
@@ -85,6 +86,7 @@ protected:
         Node* b = a->Add("beta");
         b->Add("gamma");
         fSource.fRoot.Add("delta");
+        fTable.AddColumn(new PF_TableColumn);  // a table without columns shows no rows
         fTable.SetDataSource(&fSource);
         fTable.SetDelegate(&fSource);
         fTable.ReloadData();
@@ -144,6 +146,7 @@ TEST_F(PF_TableRowsTest, ARecursiveExpandLoadsTheSubtreeAndNotifiesOncePerRowThe
     EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "delta"}));
 
     PF_Table flat(false);
+    flat.AddColumn(new PF_TableColumn);
     flat.SetDataSource(&fSource);
     flat.ReloadData();
     flat.ExpandItem(Top(0), true, true);
@@ -174,6 +177,7 @@ TEST_F(PF_TableRowsTest, RemovingTheMiddleSiblingRenumbersTheNextOnly)
         node->Add(std::string(name) + " child b");
     }
     PF_Table table(true);
+    table.AddColumn(new PF_TableColumn);
     table.SetDataSource(&source);
     table.SetDelegate(&source);
     table.ReloadData();
@@ -228,6 +232,7 @@ TEST(PF_TableRows, HeightsBelowMinusOneCountAsTheDefaultAndNoSourceMeansNoRows)
     source.fRoot.Add("tall");
     source.fHeight = -5;
     PF_Table table(true);
+    table.AddColumn(new PF_TableColumn);
     table.SetDefaultRowHeight(18);
     table.SetRowSpacing(2);
     table.SetDelegate(&source);
@@ -265,6 +270,8 @@ void CheckInvariants(const PF_Table& table, uint32_t seed)
             ASSERT_EQ(row->fLevel, 0);
         }
     }
+    for (const PF_TableItem* selected : table.Selection())
+        ASSERT_GE(selected->fVisibleRowIndex, 0) << "a selected row that is not shown";
     for (int v = 0; v < table.CountVisibleRows(); ++v) {
         const PF_TableItem* row = table.VisibleRowAt(v);
         ASSERT_EQ(row->fVisibleRowIndex, v);
@@ -291,20 +298,25 @@ Node* AnyNode(Node* root, std::mt19937& random)
 
 TEST(PF_TableRows, RandomTreesAndEditsKeepTheRowListsConsistent)
 {
-    for (uint32_t seed = 1; seed <= 200; ++seed) {
+    for (uint32_t seed = 1; seed <= 10000; ++seed) {
         std::mt19937 random(seed);
         TreeSource source;
         int budget = 60;
         Grow(&source.fRoot, random, 0, &budget);
         PF_Table table(true);
+        table.AddColumn(new PF_TableColumn);
         table.SetDataSource(&source);
         table.SetDelegate(&source);
         table.SetEagerLoading(seed % 4 == 0);
         table.SetSortEnabled(seed % 3 != 0);
+        table.SetAllowsEmptySelection(seed % 5 != 0);
         table.ReloadData();
         for (int edit = 0; edit < 50; ++edit) {
             Node* node = AnyNode(&source.fRoot, random);
-            switch (random() % 7) {
+            switch (random() % 8) {
+            case 7:
+                table.SelectItem(node, random() % 2 == 0, false);
+                break;
             case 0:
                 table.ExpandItem(node, true, random() % 2 == 0);
                 break;

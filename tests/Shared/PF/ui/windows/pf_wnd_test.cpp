@@ -7,15 +7,22 @@
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
+#include "pf_screen.h"
 #include "pf_view.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +79,11 @@ public:
 QWidget* Content(PF_Wnd* window)
 {
     return static_cast<QWidget*>(window->fSystemWindow);
+}
+
+std::pair<int, int> XY(PF_Point p)
+{
+    return {p.x, p.y};
 }
 
 PF_Layer* LayerOfSize(int width, int height)
@@ -162,6 +174,77 @@ TEST_F(PF_WndTest, AStoredShapeIsKeptTo64To4096)
         window->CloseWhenIdle();
         ASSERT_TRUE(gone);
     }
+}
+
+// A stored location comes back; a window that no screen shows enough of is
+// centred on the first screen when it is shown.
+TEST_F(PF_WndTest, AStoredLocationComesBackUnlessItLiesOffEveryScreen)
+{
+    PF_App app("Zavo", nullptr, false);
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect& a = screen.visibleFrame;
+    const PF_Point centred(a.left + (a.right - a.left) / 2 - 60, a.top + (a.bottom - a.top) / 2 - 45);
+    // The screen's right edge lies one past its last pixel: a window whose
+    // rectangle drawn in by 40 starts beyond it is out of reach.
+    const int farRight = screen.frame.right - 39;
+    const struct {
+        std::string stored;
+        PF_Point location;
+    } cases[] = {
+        {"30 40", PF_Point(30, 40)},
+        {"garbage", PF_Point(10, 20)},
+        {"-5000 40", centred},
+        {std::to_string(farRight) + " 40", centred},
+        {std::to_string(farRight - 1) + " 40", PF_Point(farRight - 1, 40)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        app.fPrefs.Set("Probe_location", c.stored.c_str());
+        bool gone = false;
+        auto* window = new ProbeWnd(PF_Rect(10, 20, 129, 109), 0, &gone);
+        window->fLocationKey = "Probe";
+        window->Show();
+        EXPECT_EQ(XY(window->GetLocation()), XY(c.location));
+        window->fLocationKey = "";
+        window->CloseWhenIdle();
+        ASSERT_TRUE(gone);
+    }
+}
+
+// Centred on the parent's screen or over the parent, at the middle or at a
+// third of the height.
+TEST_F(PF_WndTest, WindowsCentreOnTheirParentsScreenOrOverTheParent)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect& a = screen.visibleFrame;
+    bool parentGone = false, childGone = false;
+    auto* parent = new ProbeWnd(PF_Rect(100, 50, 499, 349), 0, &parentGone);
+    parent->Show();
+    auto* child = new PF_Wnd("child", PF_Rect(0, 0, 99, 59), false, 2, parent);
+    const struct {
+        bool overWindow;
+        bool upperThird;
+        PF_Point location;
+    } cases[] = {
+        {false, false, PF_Point(a.left + (a.right - a.left) / 2 - 50, a.top + (a.bottom - a.top) / 2 - 30)},
+        {false, true, PF_Point(a.left + (a.right - a.left) / 2 - 50, a.top + (a.bottom - a.top) / 3 - 30)},
+        {true, false, PF_Point(100 + 200 - 50, 50 + 150 - 30)},
+        {true, true, PF_Point(100 + 200 - 50, 50 + 100 - 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.overWindow) + std::to_string(c.upperThird));
+        if (c.overWindow)
+            child->CenterOnParentWindow(c.upperThird);
+        else
+            child->CenterOnParentScreen(c.upperThird);
+        EXPECT_EQ(XY(child->GetLocation()), XY(c.location));
+    }
+    child->CloseWhenIdle();
+    parent->CloseWhenIdle();
+    EXPECT_TRUE(parentGone);
+    (void)childGone;
 }
 
 TEST_F(PF_WndTest, DoModalTakesItsAnswerWhilePanelsStayLive)
@@ -310,6 +393,89 @@ TEST_F(PF_WndScaledTest, ALayerAtScale2HasAnImageOfTwiceItsSize)
     EXPECT_EQ(PixelAt(Content(window), 12, 12), (PF_TestPixel {255, 255, 0, 0}));
     EXPECT_EQ(PixelAt(Content(window), 31, 12), (PF_TestPixel {255, 207, 207, 207}));
     window->CloseWhenIdle();
+}
+
+// Two screens side by side, the right one at twice the pixel density. The
+// screen list is read when the application is made, so it is written first.
+class PF_WndTwoScreensTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        fScreens = std::string(tmp && *tmp ? tmp : "/tmp") + "/pf_screens_XXXXXX";
+        const int fd = mkstemp(fScreens.data());
+        ASSERT_GE(fd, 0);
+        close(fd);
+        std::ofstream(fScreens) << R"({"screens": [
+            {"name": "one", "x": 0, "y": 0, "width": 800, "height": 600, "dpr": 1},
+            {"name": "two", "x": 800, "y": 0, "width": 800, "height": 600, "dpr": 2}]})";
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        fPlatform = platform ? platform : "offscreen";
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + fScreens).c_str(), 1);
+        PF_QtApplicationTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PF_QtApplicationTest::TearDown();
+        setenv("QT_QPA_PLATFORM", fPlatform.c_str(), 1);
+        std::remove(fScreens.c_str());
+    }
+    std::string fScreens;
+    std::string fPlatform;
+};
+
+// A view that draws itself whenever its layer shows it.
+class RedrawnView : public ColourView {
+public:
+    using ColourView::ColourView;
+    void OnDraw() override { Paint(); }
+};
+
+TEST_F(PF_WndTwoScreensTest, MovingToAScreenOfAnotherScaleMakesTheLayerImagesAgain)
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the offscreen platform took no screen list";
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(100, 100, 249, 199), 0, &gone);
+    PF_Layer* layer = LayerOfSize(100, 50);
+    layer->AddChild(new RedrawnView(PF_Rect(10, 10, 29, 19), rgb_color {255, 0, 0, 255}));
+    window->AddLayer(layer);
+    window->Show();
+    ProcessEvents();
+    ASSERT_EQ(window->PixelScale(), 1);
+    EXPECT_EQ(layer->Image().fWidth, 100);
+
+    const struct {
+        int x;
+        int scale;
+    } kMoves[] = {{900, 2}, {920, 2}, {100, 1}};
+    for (const auto& move : kMoves) {
+        SCOPED_TRACE(move.x);
+        Content(window)->move(move.x, 100);
+        ProcessEvents();
+        Content(window)->repaint();
+        ASSERT_EQ(window->PixelScale(), move.scale);
+        EXPECT_EQ(layer->Image().fWidth, 100 * move.scale);
+        EXPECT_EQ(layer->Image().fHeight, 50 * move.scale);
+        EXPECT_EQ(PixelAt(Content(window), 12, 12), (PF_TestPixel {255, 255, 0, 0}));
+        EXPECT_EQ(PixelAt(Content(window), 31, 12), (PF_TestPixel {255, 207, 207, 207}));
+    }
+    window->CloseWhenIdle();
+}
+
+TEST_F(PF_WndTwoScreensTest, AWindowCentresOnTheScreenThatShowsItsParent)
+{
+    bool gone = false;
+    auto* parent = new ProbeWnd(PF_Rect(900, 100, 1099, 199), 0, &gone);
+    parent->Show();
+    auto* child = new PF_Wnd("child", PF_Rect(0, 0, 99, 59), false, 2, parent);
+    child->CenterOnParentScreen(false);
+    PFScreenInfo second;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(1, &second));
+    const PF_Rect& a = second.visibleFrame;
+    EXPECT_EQ(XY(child->GetLocation()), XY(PF_Point(a.left + (a.right - a.left) / 2 - 50, a.top + (a.bottom - a.top) / 2 - 30)));
+    EXPECT_GE(child->GetLocation().x, 800);
+    child->CloseWhenIdle();
+    parent->CloseWhenIdle();
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ inline bool LoadLayerJSON(ZavoLayer& layer, const std::string& json)
 inline M_Bone* AddTestBone(M_Skeleton& skeleton, const char* name, int parent)
 {
     M_Bone* bone = skeleton.AddBone(0);
-    bone->SetName(name);
+    bone->fName = name;  // as a document may store it: SetName would drop double quotes
     bone->fParent = parent;
     bone->fAnimParent.SetValue(0, static_cast<float>(parent));
     bone->fAnimAngle.SetValue(0, 0.0f);

@@ -1,0 +1,187 @@
+#include "pf_tracer.h"
+
+#include <potracelib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kWordBits = static_cast<int>(sizeof(potrace_word) * CHAR_BIT);
+// Curve pieces are sampled this finely to measure areas.
+constexpr int kAreaSamples = 16;
+
+potrace_bitmap_t* NewBitmap(int width, int height)
+{
+    auto* bitmap = static_cast<potrace_bitmap_t*>(std::calloc(1, sizeof(potrace_bitmap_t)));
+    if (!bitmap)
+        return nullptr;
+    bitmap->w = width;
+    bitmap->h = height;
+    bitmap->dy = (width + kWordBits - 1) / kWordBits;
+    const size_t words = static_cast<size_t>(bitmap->dy) * static_cast<size_t>(height);
+    bitmap->map = static_cast<potrace_word*>(std::calloc(words ? words : 1, sizeof(potrace_word)));
+    if (!bitmap->map) {
+        std::free(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
+
+bool IsDark(const uint8_t* pixel)
+{
+    return pixel[0] + pixel[1] + pixel[2] < 3 * 128;
+}
+
+// The end point of a curve's last piece: where its outline starts.
+potrace_dpoint_t StartOf(const potrace_curve_t& curve)
+{
+    return curve.c[curve.n - 1][2];
+}
+
+// Twice the signed area under the polygon through the curve's samples.
+double TwiceSignedArea(const potrace_curve_t& curve)
+{
+    double sum = 0;
+    potrace_dpoint_t at = StartOf(curve);
+    const auto lineTo = [&](potrace_dpoint_t to) {
+        sum += at.x * to.y - to.x * at.y;
+        at = to;
+    };
+    for (int i = 0; i < curve.n; ++i) {
+        const potrace_dpoint_t* c = curve.c[i];
+        if (curve.tag[i] == POTRACE_CORNER) {
+            lineTo(c[1]);
+            lineTo(c[2]);
+            continue;
+        }
+        const potrace_dpoint_t p0 = at;
+        for (int k = 1; k <= kAreaSamples; ++k) {
+            const double t = static_cast<double>(k) / kAreaSamples, u = 1 - t;
+            const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
+            lineTo({a * p0.x + b * c[0].x + d * c[1].x + e * c[2].x, a * p0.y + b * c[0].y + d * c[1].y + e * c[2].y});
+        }
+    }
+    return sum;
+}
+
+void WriteOutline(FILE* file, const potrace_curve_t& curve)
+{
+    potrace_dpoint_t at = StartOf(curve);
+    std::fprintf(file, "%.3f %.3f moveto\n", at.x, at.y);
+    for (int i = 0; i < curve.n; ++i) {
+        const potrace_dpoint_t* c = curve.c[i];
+        if (curve.tag[i] == POTRACE_CORNER) {
+            std::fprintf(file, "%.3f %.3f rlineto\n%.3f %.3f rlineto\n", c[1].x - at.x, c[1].y - at.y,
+                         c[2].x - c[1].x, c[2].y - c[1].y);
+        } else {
+            std::fprintf(file, "%.3f %.3f %.3f %.3f %.3f %.3f rcurveto\n", c[0].x - at.x, c[0].y - at.y,
+                         c[1].x - at.x, c[1].y - at.y, c[2].x - at.x, c[2].y - at.y);
+        }
+        at = c[2];
+    }
+    std::fprintf(file, "closepath\n");
+}
+
+}  // namespace
+
+PF_Tracer::PF_Tracer(const PF_TraceBitmap& bitmap)
+{
+    if (bitmap.width <= 0 || bitmap.height <= 0 || !bitmap.pixels || bitmap.planes < 3)
+        return;
+    fBitmap = NewBitmap(bitmap.width, bitmap.height);
+    if (!fBitmap)
+        return;
+    const size_t rowBytes = static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.planes);
+    for (int y = 0; y < bitmap.height; ++y) {
+        const uint8_t* row = bitmap.pixels + static_cast<size_t>(y) * rowBytes;
+        potrace_word* line = fBitmap->map + static_cast<ptrdiff_t>(y) * fBitmap->dy;
+        for (int x = 0; x < bitmap.width; ++x)
+            if (IsDark(row + static_cast<size_t>(x) * static_cast<size_t>(bitmap.planes)))
+                line[x / kWordBits] |= potrace_word(1) << (kWordBits - 1 - x % kWordBits);
+    }
+}
+
+PF_Tracer::~PF_Tracer()
+{
+    if (fState)
+        potrace_state_free(fState);
+    if (fBitmap) {
+        std::free(fBitmap->map);
+        std::free(fBitmap);
+    }
+}
+
+bool PF_Tracer::FitSplines(const PF_TraceFitting& fitting)
+{
+    if (fState) {
+        potrace_state_free(fState);
+        fState = nullptr;
+    }
+    if (!fBitmap)
+        return true;
+    potrace_param_t* param = potrace_param_default();
+    if (!param)
+        return false;
+    // A corner threshold of 60 degrees is the tracer's default sharpness;
+    // 180 degrees would make every turn a corner.
+    param->alphamax = std::clamp(1.0 * (180.0 - fitting.cornerThreshold) / 120.0, 0.0, 1.3334);
+    param->opttolerance = std::max(0.0, 0.5 * static_cast<double>(fitting.errorThreshold));
+    param->opticurve = fitting.lineThreshold > 0 ? 1 : 0;
+    potrace_state_t* state = potrace_trace(param, fBitmap);
+    potrace_param_free(param);
+    if (!state || state->status != POTRACE_STATUS_OK) {
+        if (state)
+            potrace_state_free(state);
+        return false;
+    }
+    fState = state;
+    return true;
+}
+
+int PF_Tracer::CountOutlines() const
+{
+    int n = 0;
+    for (const potrace_path_t* path = fState ? fState->plist : nullptr; path; path = path->next)
+        ++n;
+    return n;
+}
+
+double PF_Tracer::FittedArea() const
+{
+    double area = 0;
+    for (const potrace_path_t* path = fState ? fState->plist : nullptr; path; path = path->next)
+        if (path->curve.n > 0)
+            area += (path->sign == '+' ? 0.5 : -0.5) * std::fabs(TwiceSignedArea(path->curve));
+    return area;
+}
+
+int PF_Tracer::WriteEPS(const char* path, const char* name, int llx, int lly, int urx, int ury) const
+{
+    FILE* file = std::fopen(path, "w");
+    if (!file)
+        return errno ? errno : EIO;
+    std::fprintf(file, "%%!PS-Adobe-3.0 EPSF-3.0\n%%%%Creator: Zavo\n%%%%Title: %s\n", name ? name : "");
+    std::fprintf(file, "%%%%BoundingBox: %d %d %d %d\n%%%%EndComments\n0 setgray\n", llx, lly, urx, ury);
+    // Each dark area is written with its holes and filled once; the holes'
+    // own dark islands follow as areas of their own.
+    for (const potrace_path_t* path = fState ? fState->plist : nullptr; path; path = path->next) {
+        if (path->sign != '+' || path->curve.n == 0)
+            continue;
+        WriteOutline(file, path->curve);
+        for (const potrace_path_t* hole = path->childlist; hole; hole = hole->sibling)
+            if (hole->curve.n > 0)
+                WriteOutline(file, hole->curve);
+        std::fprintf(file, "fill\n");
+    }
+    std::fprintf(file, "showpage\n%%%%EOF\n");
+    const bool failed = std::ferror(file) != 0;
+    const int closed = std::fclose(file);
+    return failed || closed != 0 ? (errno ? errno : EIO) : 0;
+}

@@ -1,0 +1,473 @@
+#include "pf_listview.h"
+
+#include "pf_layoutview.h"
+#include "pf_listentry.h"
+#include "pf_message.h"
+#include "pf_scrollbar.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr unsigned int kShift = 1;
+constexpr unsigned int kCommand = 2;
+constexpr int kKeyUp = -11;
+constexpr int kKeyDown = -13;
+
+std::string Lowered(const char* text)
+{
+    std::string lowered = text ? text : "";
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+}  // namespace
+
+PF_ListView::PF_ListView(int message, int width, int height, unsigned int followFlags, unsigned int option, unsigned int)
+    : PF_ScrollingView(width, height, followFlags, option), fMessage(message)
+{
+    fAcceptsFocus = true;
+}
+
+PF_ListView::~PF_ListView()
+{
+    if (fLayoutView) {
+        while (!fLayoutView->Children().empty())
+            fLayoutView->RemoveChild(fLayoutView->Children().back());
+    }
+    for (PF_ListEntry* entry : fEntries)
+        delete entry;
+}
+
+void PF_ListView::HandleMessage(PF_Message* message)
+{
+    PF_ScrollingView::HandleMessage(message);
+}
+
+// --- Entries ---
+
+int PF_ListView::PositionOf(const PF_ListEntry* entry) const
+{
+    const auto found = std::find(fShownEntries.begin(), fShownEntries.end(), entry);
+    return found == fShownEntries.end() ? -1 : static_cast<int>(found - fShownEntries.begin());
+}
+
+// Sets the flag and adds the position without a message or a redraw.
+void PF_ListView::SelectQuietly(int position)
+{
+    PF_ListEntry* entry = fShownEntries[static_cast<size_t>(position)];
+    fSelection.insert(std::upper_bound(fSelection.begin(), fSelection.end(), position), position);
+    entry->fSelected = true;
+    EntrySelectionChanged(entry, true);
+}
+
+void PF_ListView::AddEntry(PF_ListEntry* entry, bool)
+{
+    if (!entry)
+        return;
+    fEntries.push_back(entry);
+    UpdateFilteredList();
+    const int position = PositionOf(entry);
+    if (fSelectionEnabled && !fEmptySelectionAllowed && entry->fSelectable && fSelection.empty() && position >= 0)
+        SelectQuietly(position);
+}
+
+void PF_ListView::InsertEntry(PF_ListEntry* entry, int index, bool)
+{
+    if (!entry)
+        return;
+    if (index < 0 || index >= CountEntries())
+        fEntries.push_back(entry);
+    else
+        fEntries.insert(fEntries.begin() + index, entry);
+    UpdateFilteredList();
+    const int position = PositionOf(entry);
+    if (position >= 0) {
+        for (int& selected : fSelection) {
+            if (selected >= position)
+                ++selected;
+        }
+    }
+    if (fSelectionEnabled && !fEmptySelectionAllowed && entry->fSelectable && fSelection.empty() && position >= 0)
+        SelectQuietly(position);
+    UpdateLayout();
+}
+
+void PF_ListView::RemoveEntry(int position, bool relayout)
+{
+    if (position < 0 || position >= static_cast<int>(fShownEntries.size()))
+        return;
+    PF_ListEntry* entry = fShownEntries[static_cast<size_t>(position)];
+    fEntries.erase(std::find(fEntries.begin(), fEntries.end(), entry));
+    fShownEntries.erase(fShownEntries.begin() + position);
+    fSelection.erase(std::remove(fSelection.begin(), fSelection.end(), position), fSelection.end());
+    for (int& selected : fSelection) {
+        if (selected > position)
+            --selected;
+    }
+    if (fLayoutView && entry->Parent() == fLayoutView)
+        fLayoutView->RemoveChild(entry);
+    delete entry;
+    const int shown = static_cast<int>(fShownEntries.size());
+    if (fSelectionEnabled && !fEmptySelectionAllowed && fSelection.empty() && shown > 0) {
+        if (position < shown) {
+            if (fShownEntries[static_cast<size_t>(position)]->fSelectable)
+                SelectQuietly(position);
+        } else {
+            for (int p = shown - 1; p >= 0; --p) {
+                if (fShownEntries[static_cast<size_t>(p)]->fSelectable) {
+                    SelectQuietly(p);
+                    break;
+                }
+            }
+        }
+    }
+    if (relayout)
+        UpdateLayout();
+}
+
+void PF_ListView::MoveEntry(int from, int to, bool)
+{
+    if (from < 0 || from >= static_cast<int>(fShownEntries.size()))
+        return;
+    PF_ListEntry* moving = fShownEntries[static_cast<size_t>(from)];
+    const auto source = std::find(fEntries.begin(), fEntries.end(), moving);
+    int target = CountEntries() - 1;
+    if (to >= 0 && to < static_cast<int>(fShownEntries.size()))
+        target = static_cast<int>(std::find(fEntries.begin(), fEntries.end(), fShownEntries[static_cast<size_t>(to)]) -
+                                  fEntries.begin());
+    fEntries.erase(source);
+    fEntries.insert(fEntries.begin() + std::min(target, CountEntries()), moving);
+    UpdateFilteredList();
+}
+
+void PF_ListView::SwapEntries(int a, int b)
+{
+    const int shown = static_cast<int>(fShownEntries.size());
+    if (a == b || a < 0 || b < 0 || a >= shown || b >= shown)
+        return;
+    PF_ListEntry* first = fShownEntries[static_cast<size_t>(a)];
+    PF_ListEntry* second = fShownEntries[static_cast<size_t>(b)];
+    std::swap(fShownEntries[static_cast<size_t>(a)], fShownEntries[static_cast<size_t>(b)]);
+    std::iter_swap(std::find(fEntries.begin(), fEntries.end(), first), std::find(fEntries.begin(), fEntries.end(), second));
+    UpdateLayout();
+}
+
+PF_ListEntry* PF_ListView::EntryWithID(const char* id) const
+{
+    if (!id || !*id)
+        return nullptr;
+    for (PF_ListEntry* entry : fShownEntries) {
+        if (entry->fID == id)
+            return entry;
+    }
+    return nullptr;
+}
+
+// --- Filter and layout ---
+
+void PF_ListView::UpdateFilteredList()
+{
+    fShownEntries.clear();
+    const std::string filter = fFilterString.Buffer();
+    for (PF_ListEntry* entry : fEntries) {
+        const std::string text = Lowered(entry->fFilterText.Buffer());
+        if (filter.empty() || text.empty() || text.find(filter) != std::string::npos)
+            fShownEntries.push_back(entry);
+    }
+}
+
+void PF_ListView::SetFilterString(const char* text)
+{
+    std::vector<PF_ListEntry*> remembered;
+    for (int position : fSelection)
+        remembered.push_back(fShownEntries[static_cast<size_t>(position)]);
+    if (!remembered.empty())
+        ClearSelection();
+    fFilterString = Lowered(text).c_str();
+    UpdateFilteredList();
+    int target = -1;
+    for (PF_ListEntry* entry : remembered) {
+        const int position = PositionOf(entry);
+        if (position < 0)
+            continue;
+        SelectEntry(position, true, false);
+        if (target < 0)
+            target = position;
+    }
+    DoLayout();
+    if (!fShownEntries.empty())
+        ScrollItemIntoView(std::max(target, 0), false);
+}
+
+void PF_ListView::SetBar(PF_ScrollBar* bar, int value, int message)
+{
+    if (!bar)
+        return;
+    bar->SetValue(value, true, true);
+    SendMessage(message);
+}
+
+void PF_ListView::UpdateLayout()
+{
+    int h = 0, v = 0;
+    if (fLayoutView) {
+        h = fHScrollBar ? fHScrollBar->Value() : 0;
+        v = fVScrollBar ? fVScrollBar->Value() : 0;
+        SetBar(fVScrollBar, 0, kVerticalMessage);
+        while (!fLayoutView->Children().empty())
+            fLayoutView->RemoveChild(fLayoutView->Children().back());
+        fClipView->RemoveChild(fLayoutView);
+        fScrolledView = nullptr;
+        delete fLayoutView;
+        fLayoutView = nullptr;
+    }
+    fLayoutView = new PF_LayoutView(fDirection, 0, PF_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP);
+    for (PF_ListEntry* entry : fShownEntries)
+        fLayoutView->AddChildWithOptions(entry, 0, 0);
+    fDrawsBackground = false;
+    fScrolledView = fLayoutView;
+    fClipView->AddChild(fLayoutView);
+    fLayoutView->DoLayout();
+    SetBar(fHScrollBar, h, kHorizontalMessage);
+    SetBar(fVScrollBar, v, kVerticalMessage);
+    RedrawList();
+}
+
+void PF_ListView::DoLayout()
+{
+    UpdateLayout();
+    if (fScrolledView)
+        fScrolledView->DoLayout();
+    UpdateScrollbars();
+}
+
+void PF_ListView::RedrawList()
+{
+    InitBackground();
+    RedrawWidget();
+}
+
+void PF_ListView::ScrollItemIntoView(int position, bool alignStart)
+{
+    if (position < 0 || position >= static_cast<int>(fShownEntries.size()))
+        return;
+    const bool column = fDirection != 0;
+    PF_ScrollBar* bar = column ? fVScrollBar : fHScrollBar;
+    if (!bar)
+        return;
+    const PF_Rect f = fShownEntries[static_cast<size_t>(position)]->Frame();
+    const int start = (column ? f.top : f.left) - bar->Value();
+    const int end = (column ? f.bottom : f.right) - bar->Value();
+    const int windowEnd = column ? Height() - 1 - BarThickness() : Width() - 1;
+    int delta = 0;
+    if (start < 0)
+        delta = start;
+    else if (end > windowEnd)
+        delta = alignStart ? start : end - windowEnd;
+    if (delta != 0)
+        SetBar(bar, bar->Value() + delta, column ? kVerticalMessage : kHorizontalMessage);
+}
+
+// --- Selection ---
+
+void PF_ListView::EntrySelectionChanged(PF_ListEntry*, bool) {}
+
+void PF_ListView::SelectEntry(int position, bool select, bool redraw)
+{
+    const bool valid = position >= 0 && position < static_cast<int>(fShownEntries.size()) && fSelectionEnabled &&
+                       fShownEntries[static_cast<size_t>(position)]->fSelectable;
+    if (valid && select) {
+        if (!fMultipleSelection && !fSelection.empty()) {
+            for (int selected : fSelection) {
+                PF_ListEntry* entry = fShownEntries[static_cast<size_t>(selected)];
+                entry->fSelected = false;
+                EntrySelectionChanged(entry, false);
+            }
+            fSelection.clear();
+        }
+        if (!std::binary_search(fSelection.begin(), fSelection.end(), position))
+            fSelection.insert(std::upper_bound(fSelection.begin(), fSelection.end(), position), position);
+        fShownEntries[static_cast<size_t>(position)]->fSelected = true;
+        EntrySelectionChanged(fShownEntries[static_cast<size_t>(position)], true);
+    } else if (valid && !(fSelection.size() == 1 && !fEmptySelectionAllowed)) {
+        fSelection.erase(std::remove(fSelection.begin(), fSelection.end(), position), fSelection.end());
+        fShownEntries[static_cast<size_t>(position)]->fSelected = false;
+        EntrySelectionChanged(fShownEntries[static_cast<size_t>(position)], false);
+    }
+    if (redraw)
+        RedrawList();
+}
+
+void PF_ListView::SelectEntry(PF_ListEntry* entry, bool, bool)
+{
+    const int position = PositionOf(entry);
+    if (position >= 0)
+        UpdateSelection(position, 0);
+}
+
+void PF_ListView::SelectOnlyEntry(int position)
+{
+    ClearSelection();
+    SelectEntry(position, true, true);
+}
+
+void PF_ListView::SelectEntries(int first, int count, bool select, bool redraw)
+{
+    for (int p = first; p < first + count; ++p)
+        SelectEntry(p, select, false);
+    if (redraw)
+        RedrawList();
+}
+
+void PF_ListView::ClearSelection()
+{
+    for (int position : fSelection) {
+        if (position < 0 || position >= static_cast<int>(fShownEntries.size()))
+            continue;
+        PF_ListEntry* entry = fShownEntries[static_cast<size_t>(position)];
+        entry->fSelected = false;
+        EntrySelectionChanged(entry, false);
+    }
+    fSelection.clear();
+}
+
+void PF_ListView::UpdateSelection(int position, unsigned int modifiers)
+{
+    const bool withModifier = fMultipleSelection && (modifiers & (kShift | kCommand)) && !fSelection.empty();
+    if (withModifier && (modifiers & kCommand)) {
+        const bool selected = std::binary_search(fSelection.begin(), fSelection.end(), position);
+        SelectEntry(position, !selected, true);
+        return;
+    }
+    if (withModifier) {
+        int anchor = fSelection.front();
+        if (anchor >= position)
+            anchor = fSelection.back();
+        ClearSelection();
+        SelectEntries(std::min(anchor, position), std::abs(anchor - position) + 1, true, true);
+        return;
+    }
+    ClearSelection();
+    SelectEntry(position, true, true);
+}
+
+// --- Mouse and keys ---
+
+int PF_ListView::EntryAt(PF_Point where) const
+{
+    if (!fLayoutView)
+        return -1;
+    const int h = fHScrollBar ? fHScrollBar->Value() : 0;
+    const int v = fVScrollBar ? fVScrollBar->Value() : 0;
+    const PF_Rect clip = fClipView->Frame();
+    const PF_Point inLayout(where.x - clip.left + h, where.y - clip.top + v);
+    const auto& children = fLayoutView->Children();
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i]->Frame().Contains(inLayout))
+            return PositionOf(static_cast<PF_ListEntry*>(children[i]));
+    }
+    return -1;
+}
+
+void PF_ListView::SendListMessage(bool doubleClick)
+{
+    if (!doubleClick) {
+        SendMessage(fMessage);
+        return;
+    }
+    PF_Message message(fMessage);
+    message.Set("doubleclick", true);
+    SendMessage(&message);
+}
+
+void PF_ListView::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    const bool inside = where.x >= 0 && where.y >= 0 && where.x < fClipView->Width() && where.y < fClipView->Height();
+    if (fLayoutView && inside) {
+        fKeyDirection = 0;
+        fMouseTracking = true;
+        const int position = EntryAt(where);
+        if (position >= 0 && fShownEntries[static_cast<size_t>(position)]->fSelectable) {
+            UpdateSelection(position, modifiers);
+            bool doubleClick = false;
+            if (details)
+                details->Get("doubleclick", &doubleClick);
+            SendListMessage(doubleClick);
+        } else if (!(modifiers & kShift)) {
+            if (fEmptySelectionAllowed) {
+                ClearSelection();
+                RedrawList();
+            } else if (fMultipleSelection && fSelection.size() >= 2) {
+                const int bottom = fSelection.back();
+                ClearSelection();
+                SelectEntry(bottom, true, true);
+            }
+        }
+    }
+    PF_ScrollingView::_OnMouseDown(where, button, modifiers, details);
+}
+
+void PF_ListView::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    if (fMouseTracking) {
+        const int position = EntryAt(where);
+        if (position >= 0 && fShownEntries[static_cast<size_t>(position)]->fSelectable) {
+            UpdateSelection(position, modifiers);
+            SendMessage(fMessage);
+        }
+    }
+    PF_ScrollingView::_OnMouseMove(where, modifiers, details);
+}
+
+void PF_ListView::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    fMouseTracking = false;
+    PF_ScrollingView::_OnMouseUp(where, button, modifiers, details);
+}
+
+void PF_ListView::OnKeyDown(int key, unsigned int modifiers, int plainKey)
+{
+    if (key != kKeyDown && key != kKeyUp) {
+        PF_ScrollingView::OnKeyDown(key, modifiers, plainKey);
+        return;
+    }
+    if (fSelection.empty())
+        return;
+    const bool down = key == kKeyDown;
+    const int from = down ? fSelection.back() : fSelection.front();
+    int next = -1;
+    for (int p = from + (down ? 1 : -1); p >= 0 && p < static_cast<int>(fShownEntries.size()); p += down ? 1 : -1) {
+        if (fShownEntries[static_cast<size_t>(p)]->fSelectable) {
+            next = p;
+            break;
+        }
+    }
+    const int shrinkDirection = down ? 1 : -1;
+    if ((modifiers & kShift) && fMultipleSelection) {
+        if (fKeyDirection == shrinkDirection && fSelection.size() >= 2) {
+            const int dropped = down ? fSelection.front() : fSelection.back();
+            ScrollItemIntoView(dropped, false);
+            SelectEntry(dropped, false, true);
+            SendMessage(fMessage);
+            return;
+        }
+        if (next < 0)
+            return;
+        ScrollItemIntoView(next, false);
+        SelectEntry(next, true, true);
+        fKeyDirection = -shrinkDirection;
+        SendMessage(fMessage);
+        return;
+    }
+    if (next < 0)
+        return;
+    ScrollItemIntoView(next, false);
+    UpdateSelection(next, 0);
+    fKeyDirection = -shrinkDirection;
+    SendMessage(fMessage);
+}

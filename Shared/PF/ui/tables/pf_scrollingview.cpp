@@ -1,0 +1,313 @@
+#include "pf_scrollingview.h"
+
+#include "pf_app.h"
+#include "pf_colorops.h"
+#include "pf_font.h"
+#include "pf_graphics.h"
+#include "pf_imageops.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_scrollbar.h"
+#include "pf_textcontrol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kKeyLeft = -10;
+constexpr int kKeyUp = -11;
+constexpr int kKeyRight = -12;
+constexpr int kKeyDown = -13;
+constexpr int kBarFollowBottom = FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM;
+constexpr int kBarFollowRight = FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
+constexpr float kNoMovement = 0.000001f;
+
+float FontHeight()
+{
+    return PF_App::gRegularFont ? static_cast<float>(PF_App::gRegularFont->FontHeight()) : 11.0f;
+}
+
+}  // namespace
+
+int PF_ScrollingView::BarThickness()
+{
+    return Round(static_cast<float>(Round(FontHeight() / 11.0f * 20.0f)) * 0.889f);
+}
+
+int PF_ScrollingView::CornerRadius()
+{
+    return Round(FontHeight() / 11.0f * (gWidgetRoundness * 4.0f + 2.0f));
+}
+
+int PF_ScrollingView::Inset()
+{
+    const int r = CornerRadius();
+    return ((r >= 7 ? r : 6) * 3) / 4;
+}
+
+PF_ScrollingView::PF_ScrollingView(int width, int height, unsigned int followFlags, unsigned int option)
+    : PF_BaseWidget(followFlags, false), fBackColor(PF_ColorOps::WindowBackground)
+{
+    const int w = Width(), h = Height();
+    const int t = BarThickness(), inset = Inset();
+    fClipView = new PF_View(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    fClipView->MoveTo(inset, inset);
+    fClipView->SetShape(w - 2 * inset - t, h - 2 * inset - (option == kBothBars ? t : 0));
+    AddChild(fClipView);
+    if (option == kHorizontalBar || option == kBothBars) {
+        fHScrollBar = new PF_ScrollBar(w + 1 - (option == kBothBars ? t : 0), false, kHorizontalMessage, kBarFollowBottom);
+        AddChild(fHScrollBar);
+        fHScrollBar->MoveTo(0, h - t);
+    }
+    if (option == kVerticalBar || option == kBothBars) {
+        fVScrollBar = new PF_ScrollBar(h + 1 - (option == kBothBars ? t : 0), true, kVerticalMessage, kBarFollowRight);
+        AddChild(fVScrollBar);
+        fVScrollBar->MoveTo(w - t, 0);
+    }
+    UpdateScrollbars();
+    SetShape(width, height);
+}
+
+PF_ScrollingView::~PF_ScrollingView() = default;
+
+const char* PF_ScrollingView::ClassName() const { return "PF_ScrollingView"; }
+
+bool PF_ScrollingView::IsSubClassOf(const char* name) const
+{
+    return (name && strcmp(name, "PF_ScrollingView") == 0) || PF_BaseWidget::IsSubClassOf(name);
+}
+
+// The copy has the same bars and settings; a scrolled view that is a widget
+// is cloned into its clip view (plain views have no copies).
+PF_BaseWidget* PF_ScrollingView::Clone()
+{
+    unsigned int option = 3;  // no bars
+    if (fHScrollBar && fVScrollBar)
+        option = kBothBars;
+    else if (fVScrollBar)
+        option = kVerticalBar;
+    else if (fHScrollBar)
+        option = kHorizontalBar;
+    auto* copy = new PF_ScrollingView(Width(), Height(), FollowFlags(), option);
+    if (auto* widget = dynamic_cast<PF_BaseWidget*>(fScrolledView)) {
+        copy->fScrolledView = widget->Clone();
+        copy->fScrolledView->MoveTo(fScrolledView->Frame().left, fScrolledView->Frame().top);
+        copy->fClipView->AddChild(copy->fScrolledView);
+    }
+    copy->fBackColor = fBackColor;
+    copy->fDrawsBackground = fDrawsBackground;
+    copy->fAcceptsFocus = fAcceptsFocus;
+    copy->fDrawsFrame = fDrawsFrame;
+    copy->fHidesDisabledScrollBars = fHidesDisabledScrollBars;
+    copy->fScrollX = fScrollX;
+    copy->fScrollY = fScrollY;
+    copy->UpdateScrollbars();
+    return copy;
+}
+
+// --- Bars ---
+
+void PF_ScrollingView::RedrawBar(PF_ScrollBar* bar)
+{
+    bar->RedrawWidget();
+}
+
+bool PF_ScrollingView::ApplyRange(PF_ScrollBar* bar, int range, int page, int position, int* clamped)
+{
+    if (range < 1) {
+        bar->Enable(false);
+        bar->SetRange(0, 0);
+        bar->SetValue(0, false, false);
+        RedrawBar(bar);
+        *clamped = 0;
+        return false;
+    }
+    if (!bar->IsEnabled())
+        bar->Enable(true);
+    bar->SetRange(0, range);
+    bar->SetValue(bar->Value(), false, false);
+    RedrawBar(bar);
+    bar->SetStepSize(kWheelStep, page - kWheelStep);
+    *clamped = std::clamp(position, -range, 0);
+    return true;
+}
+
+void PF_ScrollingView::UpdateScrollbars()
+{
+    if (!fScrolledView) {
+        if (fHScrollBar)
+            fHScrollBar->Enable(false);
+        if (fVScrollBar)
+            fVScrollBar->Enable(false);
+        return;
+    }
+    const int w = Width(), h = Height(), t = BarThickness(), inset = Inset();
+    int innerWidth = w - 2 * inset, innerHeight = h - 2 * inset;
+    const int dw = fScrolledView->Width(), dh = fScrolledView->Height();
+    const PF_Rect frame = fScrolledView->Frame();
+    int x = frame.left, y = frame.top;
+    bool hShown = false, vShown = false;
+    if (fHScrollBar) {
+        const bool enabled = ApplyRange(fHScrollBar, dw - innerWidth, innerWidth, frame.left, &x);
+        hShown = !fHidesDisabledScrollBars || enabled;
+        fHScrollBar->MoveTo(hShown ? 0 : 10000, hShown ? h - t : 10000);
+        fHScrollBar->OnFrameChange();
+    }
+    if (fVScrollBar) {
+        const int range = dh - innerHeight + (hShown ? t : 0);
+        const bool enabled = ApplyRange(fVScrollBar, range, innerHeight, frame.top, &y);
+        vShown = !fHidesDisabledScrollBars || enabled;
+        fVScrollBar->MoveTo(vShown ? w - t : 10000, vShown ? 0 : 10000);
+        fVScrollBar->OnFrameChange();
+        // A disabled horizontal bar keeps its empty range.
+        if (vShown && hShown && fHScrollBar->IsEnabled()) {
+            fHScrollBar->SetRange(0, fHScrollBar->GetRange().y + t);
+            fHScrollBar->SetValue(fHScrollBar->Value(), false, false);
+            RedrawBar(fHScrollBar);
+        }
+    }
+    // Only bars on screen take a strip from the clip view.
+    if (hShown)
+        innerHeight -= t;
+    if (vShown)
+        innerWidth -= t;
+    if (!fHScrollBar)
+        x = frame.left;
+    if (!fVScrollBar)
+        y = frame.top;
+    fClipView->SetShape(std::max(innerWidth, 1), std::max(innerHeight, 1));
+    fScrolledView->SetShape(dw, dh);
+    fScrolledView->MoveTo(x, y);
+    fScrolledView->OnFrameChange();
+    fScrolledView->InitBackground();
+    Refresh();
+}
+
+// --- Messages, wheel and keys ---
+
+void PF_ScrollingView::ReleaseTextFocus()
+{
+    PF_TextControl* field = gFocusedTextControl;
+    if (!field)
+        return;
+    bool inside = false;
+    for (PF_View* up = field->Parent(); up && !inside; up = up->Parent())
+        inside = up == this;
+    if (!inside || !(field->AcceptsFocus() || field->HasFocus()))
+        return;
+    PF_View::LoseFocus(field);
+    if (PF_Layer* layer = field->Layer(); layer && layer->FocusView() == field)
+        layer->SetFocusView(nullptr);
+    PF_View::ClearGlobalFocusIf(field);
+}
+
+void PF_ScrollingView::HandleMessage(PF_Message* message)
+{
+    const int what = message ? message->fWhat : 0;
+    if (what != kVerticalMessage && what != kHorizontalMessage) {
+        PF_View::HandleMessage(message);
+        return;
+    }
+    ReleaseTextFocus();
+    if (what == kVerticalMessage)
+        fScrollY = fVScrollBar ? fVScrollBar->Value() : 0;
+    else
+        fScrollX = fHScrollBar ? fHScrollBar->Value() : 0;
+    if (!fScrolledView)
+        return;
+    fScrolledView->MoveTo(-fScrollX, -fScrollY);
+    fScrolledView->OnFrameChange();
+    if (PF_Graphics* graphics = fClipView->ViewGraphics())
+        graphics->Clear(fBackColor);
+    fClipView->InitBackground();
+    fClipView->Refresh();
+}
+
+void PF_ScrollingView::ScrollBarBy(PF_ScrollBar* bar, int delta, int message)
+{
+    bar->SetValue(bar->Value() + delta, true, true);
+    SendMessage(message);
+}
+
+void PF_ScrollingView::OnMouseWheel(float distance, PF_Point, unsigned int, PF_Message* details)
+{
+    ReleaseTextFocus();
+    const bool vertical = fVScrollBar && fVScrollBar->IsEnabled();
+    if (vertical && distance != 0)
+        ScrollBarBy(fVScrollBar, distance > 0 ? -kWheelStep : kWheelStep, kVerticalMessage);
+    if (!fHScrollBar || !fHScrollBar->IsEnabled() || !details)
+        return;
+    float horizontal = 0;
+    details->Get("wheelHorizontalDistance", &horizontal);
+    if (std::fabs(horizontal) < kNoMovement && !vertical)
+        horizontal = distance;
+    if (std::fabs(horizontal) > kNoMovement)
+        ScrollBarBy(fHScrollBar, horizontal > 0 ? -kWheelStep : kWheelStep, kHorizontalMessage);
+}
+
+void PF_ScrollingView::OnKeyDown(int key, unsigned int, int)
+{
+    if ((key == kKeyDown || key == kKeyUp) && fVScrollBar)
+        ScrollBarBy(fVScrollBar, key == kKeyDown ? kWheelStep : -kWheelStep, kVerticalMessage);
+    else if ((key == kKeyRight || key == kKeyLeft) && fHScrollBar)
+        ScrollBarBy(fHScrollBar, key == kKeyRight ? kWheelStep : -kWheelStep, kHorizontalMessage);
+}
+
+// --- Layout and drawing ---
+
+void PF_ScrollingView::OnResize(PF_Point oldSize, PF_Point newSize)
+{
+    PF_BaseWidget::OnResize(oldSize, newSize);
+    UpdateScrollbars();
+}
+
+void PF_ScrollingView::DoLayout()
+{
+    if (fScrolledView)
+        fScrolledView->DoLayout();
+    UpdateScrollbars();
+}
+
+void PF_ScrollingView::DrawRoundedBackground(PF_Graphics* graphics)
+{
+    const int w = Width(), h = Height(), r = CornerRadius();
+    graphics->SetSmoothing(true);
+    graphics->SetColor(fBackColor);
+    graphics->FillRoundedRect(PF_Rect(2, 0, w - 3, h - 1), r);
+    if (!fDrawsFrame)
+        return;
+    graphics->SetColor(PF_ColorOps::WidgetShadow);
+    graphics->FrameRoundedRect(PF_Rect(2, 0, w - 3, h - 1), r);
+    graphics->SetColor(PF_ColorOps::WidgetOutline);
+    if (IsEnabled())
+        graphics->FrameRoundedRect(PF_Rect(1, 1, w - 2, h - 2), r);
+}
+
+void PF_ScrollingView::RedrawMe(PF_Graphics* graphics)
+{
+    if (graphics)
+        DrawRoundedBackground(graphics);
+    fClipView->InitBackground();
+    for (PF_ScrollBar* bar : {fHScrollBar, fVScrollBar}) {
+        if (!bar)
+            continue;
+        if (PF_Graphics* barGraphics = bar->ViewGraphics()) {
+            if (bar->BackImage().HasPixels())
+                PF_ImageOps::Blit(&bar->BackImage(), bar->ViewImage(), 0, 0);
+            bar->RedrawMe(barGraphics);
+        }
+    }
+}
+
+void PF_ScrollingView::InitBackground()
+{
+    if (!fDrawsBackground) {
+        PF_BaseWidget::InitBackground();
+        return;
+    }
+    if (PF_Graphics* graphics = ViewGraphics())
+        DrawRoundedBackground(graphics);
+    PF_View::InitBackground();
+}

@@ -1,0 +1,399 @@
+// PF_Table's columns: the column list, width distribution, row height, the
+// cells of the rows on screen and the edits that come back from them.
+#include "pf_table.h"
+
+#include "pf_app.h"
+#include "pf_basewidget.h"
+#include "pf_disclosure.h"
+#include "pf_message.h"
+#include "pf_scrollbar.h"
+#include "pf_sortdescriptor.h"
+#include "pf_tablecolumn.h"
+#include "pf_tabledatasource.h"
+#include "pf_tableitem.h"
+#include "pf_tableuidelegate.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+PF_TableColumn* PF_Table::ColumnAt(int index) const
+{
+    return index < 0 || index >= CountColumns() ? nullptr : fColumns[static_cast<size_t>(index)];
+}
+
+void PF_Table::AddColumn(PF_TableColumn* column)
+{
+    if (!column)
+        return;
+    if (IsInWindow())
+        _PrepareRowViews(-1, 0);
+    column->fTable = this;
+    fColumns.push_back(column);
+    if (IsInWindow())
+        _UpdateDisplayGeometry();
+}
+
+void PF_Table::InsertColumn(PF_TableColumn* column, int index)
+{
+    if (!column)
+        return;
+    column->fTable = this;
+    if (index >= CountColumns()) {
+        AddColumn(column);
+        return;
+    }
+    if (IsInWindow())
+        _PrepareRowViews(-1, 0);
+    fColumns.insert(fColumns.begin() + std::max(index, 0), column);
+    if (IsInWindow())
+        _UpdateDisplayGeometry();
+}
+
+void PF_Table::RemoveColumn(PF_TableColumn* column, bool)
+{
+    const auto found = std::find(fColumns.begin(), fColumns.end(), column);
+    if (!column || found == fColumns.end())
+        return;
+    if (IsInWindow())
+        _PrepareRowViews(-1, 0);
+    for (auto it = fSortDescriptors.begin(); it != fSortDescriptors.end(); ++it) {
+        if (**it == column->fSortDescriptor) {
+            delete *it;
+            fSortDescriptors.erase(it);
+            break;
+        }
+    }
+    fColumns.erase(std::find(fColumns.begin(), fColumns.end(), column));
+    delete column;
+    if (IsInWindow())
+        _UpdateDisplayGeometry();
+}
+
+PF_TableColumn* PF_Table::ColumnWithID(const char* id) const
+{
+    for (PF_TableColumn* column : fColumns) {
+        if (id && column->fIdentifier == id)
+            return column;
+    }
+    return nullptr;
+}
+
+int PF_Table::SumOfColumnWidths() const
+{
+    int sum = 0;
+    for (const PF_TableColumn* column : fColumns)
+        sum += column->fWidth;
+    return sum;
+}
+
+// --- Width distribution ---
+
+void PF_Table::FitColumnsToRowsArea(bool redraw)
+{
+    const int area = fRowsArea.right - fRowsArea.left + 1;
+    if (area <= 0 || fColumns.empty())
+        return;
+    const int difference = area - SumOfColumnWidths();
+    if (difference != 0)
+        _HandleResizeColumns(difference, redraw);
+}
+
+void PF_Table::SetAutoSizeBehavior(int behavior, const char* columnID)
+{
+    fAutoSizeBehavior = behavior;
+    fAutoSizeColumnID = columnID ? columnID : "";
+    if (behavior != 0)
+        FitColumnsToRowsArea(true);
+}
+
+void PF_Table::SizeToFit(bool)
+{
+    FitColumnsToRowsArea(true);
+}
+
+namespace {
+
+bool CanMove(const PF_TableColumn* column, bool grow)
+{
+    return grow ? column->fWidth < column->fMaxWidth : column->fWidth > column->fMinWidth;
+}
+
+int Limit(const PF_TableColumn* column, bool grow)
+{
+    return grow ? column->fMaxWidth : column->fMinWidth;
+}
+
+}  // namespace
+
+// Shares of remaining / candidates (at least one pixel); a candidate that
+// reaches its limit takes only what it can and drops out.
+void PF_Table::SpreadEvenly(std::vector<PF_TableColumn*>& candidates, int delta)
+{
+    const bool grow = delta > 0;
+    int remaining = delta;
+    while (remaining != 0 && !candidates.empty()) {
+        int share = remaining / static_cast<int>(candidates.size());
+        if (share == 0)
+            share = grow ? 1 : -1;
+        for (auto it = candidates.begin(); it != candidates.end() && remaining != 0;) {
+            PF_TableColumn* column = *it;
+            const int target = column->fWidth + share;
+            const int limit = Limit(column, grow);
+            if (grow ? target >= limit : target <= limit) {
+                remaining -= limit - column->fWidth;
+                column->fWidth = limit;
+                it = candidates.erase(it);
+            } else {
+                column->fWidth = target;
+                remaining -= share;
+                ++it;
+            }
+        }
+    }
+}
+
+void PF_Table::GiveInTurn(std::vector<PF_TableColumn*>& candidates, int delta, bool fromEnd)
+{
+    const bool grow = delta > 0;
+    int remaining = delta;
+    if (fromEnd)
+        std::reverse(candidates.begin(), candidates.end());
+    for (PF_TableColumn* column : candidates) {
+        if (remaining == 0)
+            break;
+        const int room = Limit(column, grow) - column->fWidth;
+        const int take = grow ? std::min(remaining, room) : std::max(remaining, room);
+        column->fWidth += take;
+        remaining -= take;
+    }
+}
+
+void PF_Table::_HandleResizeColumns(int delta, bool redraw)
+{
+    if (fColumns.empty() || delta == 0)
+        return;
+    const bool grow = delta > 0;
+    PF_TableColumn* picked = nullptr;
+    if (fAutoSizeBehavior == 4)
+        picked = fColumns.front();
+    else if (fAutoSizeBehavior == 5)
+        picked = fColumns.back();
+    else if (fAutoSizeBehavior == 6 && !fAutoSizeColumnID.IsEmpty())
+        picked = ColumnWithID(fAutoSizeColumnID.Buffer());
+    if (picked) {
+        if (!(picked->fResizeFlags & PF_TableColumn::kAutoResizes))
+            return;
+        const int width = picked->fWidth + delta;
+        picked->fWidth = grow ? std::min(width, picked->fMaxWidth) : std::max(width, picked->fMinWidth);
+    } else {
+        std::vector<PF_TableColumn*> candidates;
+        const size_t wanted = static_cast<size_t>(std::abs(delta));
+        for (auto it = fColumns.rbegin(); it != fColumns.rend() && candidates.size() < wanted; ++it) {
+            if (((*it)->fResizeFlags & PF_TableColumn::kAutoResizes) && CanMove(*it, grow))
+                candidates.push_back(*it);
+        }
+        if (candidates.empty())
+            return;
+        if (fAutoSizeBehavior == 2)
+            GiveInTurn(candidates, delta, false);
+        else if (fAutoSizeBehavior == 3)
+            GiveInTurn(candidates, delta, true);
+        else
+            SpreadEvenly(candidates, delta);
+    }
+    _UpdateDisplayGeometry();
+    if (redraw)
+        Redraw();
+}
+
+// --- Row height ---
+
+int PF_Table::StandardWidgetSize() const
+{
+    return PF_BaseWidget::StandardHeight();
+}
+
+void PF_Table::SetRowHeight(int height)
+{
+    fRowHeight = height;
+    fRowPitch = std::max(1, height + fRowSpacing);
+    if (fOutline) {
+        const int side = std::min(height - 5, StandardWidgetSize());
+        fDisclosureSize = std::max(fDisclosureSize, side);
+        for (const auto& prepared : fPrepared) {
+            if (prepared->fDisclosure)
+                prepared->fDisclosure->SetShape(side, side);
+        }
+    }
+    fCustomHeights.clear();
+    for (const auto& row : fRows) {
+        row->fRowHeight = fDelegate ? std::max(-1, fDelegate->RowHeightForItem(this, row->fObject)) : -1;
+        if (row->fRowHeight != -1)
+            fCustomHeights.push_back(row.get());
+    }
+    RebuildVisibleRows();
+    _UpdateDisplayGeometry();
+    _RemoveAllRowViews();
+    Redraw();
+}
+
+// --- Cells of the rows on screen ---
+
+int PF_Table::PreparedRowIndex(int j) const
+{
+    return j < 0 || j >= PreparedRowCount() ? -1 : fPrepared[static_cast<size_t>(j)]->fRow;
+}
+
+PF_Disclosure* PF_Table::PreparedDisclosure(int j) const
+{
+    return j < 0 || j >= PreparedRowCount() ? nullptr : fPrepared[static_cast<size_t>(j)]->fDisclosure;
+}
+
+void PF_Table::NewPreparedRow(int row)
+{
+    auto prepared = std::make_unique<PreparedRow>();
+    prepared->fRow = row;
+    if (fOutline) {
+        const int side = StandardWidgetSize();
+        auto* disclosure = new PF_Disclosure(FOLLOW_LEFT | FOLLOW_TOP);
+        disclosure->SetShape(side, side);
+        disclosure->MoveTo(20000, 20000);
+        fRowViewContainer->AddChild(disclosure);
+        const int size = std::min(fRowHeight - 5, side);
+        disclosure->SetShape(size, size);
+        prepared->fDisclosure = disclosure;
+    }
+    fPrepared.push_back(std::move(prepared));
+    PF_TableItem* item = VisibleRowAt(row);
+    PF_Object* object = item ? item->fObject : nullptr;
+    const bool spans = item && fDelegate && fDelegate->ItemSpansColumns(this, object);
+    bool firstCustom = false;
+    for (size_t k = 0; k < fColumns.size(); ++k) {
+        PF_TableColumn* column = fColumns[k];
+        if (spans && k > 0) {
+            column->AddRowView(nullptr, firstCustom);
+            continue;
+        }
+        PF_BaseWidget* custom = item && fDelegate ? fDelegate->ViewTemplateForColumnItem(this, column, object) : nullptr;
+        if (custom)
+            column->AddRowView(custom->Clone(), true);
+        else if (column->fItemViewTemplate)
+            column->AddRowView(column->fItemViewTemplate->Clone(), false);
+        else
+            column->AddRowView(nullptr, false);
+        if (k == 0)
+            firstCustom = custom != nullptr;
+    }
+}
+
+// Plain cells keep their widget across scrolling and only receive new values;
+// a delegate's template is cloned afresh every time.
+void PF_Table::FillPreparedRow(int j, PF_TableItem* item)
+{
+    PF_Object* object = item ? item->fObject : nullptr;
+    const bool spans = item && fDelegate && fDelegate->ItemSpansColumns(this, object);
+    for (size_t k = 0; k < fColumns.size(); ++k) {
+        PF_TableColumn* column = fColumns[k];
+        PFTableRowView* view = column->RowViewAt(j);
+        if (!view)
+            continue;
+        if (spans && k > 0) {
+            column->ReplaceView(j, nullptr, false);
+            continue;
+        }
+        PF_BaseWidget* custom = item && fDelegate ? fDelegate->ViewTemplateForColumnItem(this, column, object) : nullptr;
+        if (custom)
+            column->ReplaceView(j, custom->Clone(), true);
+        else if (column->fItemViewTemplate && (view->fCustom || !column->WidgetAt(j)))
+            column->ReplaceView(j, column->fItemViewTemplate->Clone(), false);
+        else if (!column->fItemViewTemplate)
+            column->ReplaceView(j, nullptr, false);
+    }
+}
+
+void PF_Table::DeletePreparedRow(int j)
+{
+    for (PF_TableColumn* column : fColumns)
+        column->RemoveRowView(j);
+    PreparedRow& prepared = *fPrepared[static_cast<size_t>(j)];
+    if (prepared.fDisclosure) {
+        if (PF_View* parent = prepared.fDisclosure->Parent())
+            parent->RemoveChild(prepared.fDisclosure);
+        delete prepared.fDisclosure;
+    }
+    fPrepared.erase(fPrepared.begin() + j);
+}
+
+void PF_Table::_PrepareRowViews(int first, int count)
+{
+    if (fColumns.empty()) {
+        _RemoveAllRowViews();
+        return;
+    }
+    count = std::max(count, 0);
+    if (fPrepared.empty()) {
+        for (int i = 0; i < count; ++i)
+            NewPreparedRow(first + i);
+        return;
+    }
+    while (PreparedRowCount() > count)
+        DeletePreparedRow(count);
+    for (int j = 0; j < PreparedRowCount(); ++j) {
+        FillPreparedRow(j, VisibleRowAt(first + j));
+        fPrepared[static_cast<size_t>(j)]->fRow = first + j;
+    }
+    for (int i = PreparedRowCount(); i < count; ++i)
+        NewPreparedRow(first + i);
+}
+
+void PF_Table::_RemoveAllRowViews()
+{
+    while (!fPrepared.empty())
+        DeletePreparedRow(0);
+}
+
+// --- Notifications from cells and bars ---
+
+void PF_Table::_KVONotificationProc(PF_Object* object, const char* key, void* context, PF_Message* change)
+{
+    auto* table = static_cast<PF_Table*>(context);
+    int kind = 0;
+    if (!object || !table)
+        return;
+    if (!change || !change->Get(PFKeyValueChangeKindKey, &kind) || kind == PFKeyValueChangeDestruction) {
+        object->RemoveKeyValueObserver(_KVONotificationProc, key, table);
+        return;
+    }
+    if (table->IsObservedScrollBar(object)) {
+        table->Redraw();
+        return;
+    }
+    table->HandleCellEdit(object, key);
+}
+
+bool PF_Table::IsObservedScrollBar(PF_Object* object) const
+{
+    return object && (object == fVScroll || object == fHScroll);
+}
+
+void PF_Table::HandleCellEdit(PF_Object* object, const char* key)
+{
+    if (!object->IsSubClassOf("PF_BaseWidget"))
+        return;
+    auto* widget = static_cast<PF_BaseWidget*>(object);
+    PF_View* cell = widget->Parent();
+    if (!cell || cell->Parent() != fRowViewContainer || fPrepared.empty())
+        return;
+    for (PF_TableColumn* column : fColumns) {
+        const int j = column->IndexOfCell(cell);
+        if (j < 0)
+            continue;
+        PF_TableItem* item = VisibleRowAt(fPrepared.front()->fRow + j);
+        std::unique_ptr<PF_Message> value(widget->ValueForKey(key));
+        if (item && fDataSource)
+            fDataSource->SetObjectValueForColumnItem(this, column, item->fObject, value.get());
+        return;
+    }
+}

@@ -1,0 +1,834 @@
+// PF_Table's interactive side: the selection and its rules, presses on rows,
+// cells and disclosure triangles, delayed in-place editing, keys, type-select
+// and the wheel.
+#include "pf_table.h"
+
+#include "pf_basewidget.h"
+#include "pf_disclosure.h"
+#include "pf_layer.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_scrollbar.h"
+#include "pf_tablecolumn.h"
+#include "pf_tabledatasource.h"
+#include "pf_tableitem.h"
+#include "pf_tableuidelegate.h"
+#include "pf_textcontrol.h"
+#include "pf_tooltip.h"
+#include "pf_wnd.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr unsigned int kShift = 1;
+constexpr unsigned int kCommand = 2;
+constexpr unsigned int kOption = 4;
+constexpr int kKeyBackspace = -4;
+constexpr int kKeyDelete = -5;
+constexpr int kKeyHome = -6;
+constexpr int kKeyEnd = -7;
+constexpr int kKeyPageUp = -8;
+constexpr int kKeyPageDown = -9;
+constexpr int kKeyLeft = -10;
+constexpr int kKeyUp = -11;
+constexpr int kKeyRight = -12;
+constexpr int kKeyDown = -13;
+constexpr float kTypeSelectPause = 1.0f;
+constexpr float kDelayedFocusSeconds = 0.5f;
+constexpr int kMinimumVisibleEditWidth = 16;
+const PF_Point kNoPoint(-1, -1);
+
+bool ByVisibleIndex(const PF_TableItem* a, const PF_TableItem* b)
+{
+    return a->fVisibleRowIndex < b->fVisibleRowIndex;
+}
+
+}  // namespace
+
+// --- The selection ---
+
+bool PF_Table::IsSelected(const PF_TableItem* item) const
+{
+    if (!item)
+        return false;
+    const auto range = std::equal_range(fSelection.begin(), fSelection.end(), item, ByVisibleIndex);
+    return std::find(range.first, range.second, item) != range.second;
+}
+
+void PF_Table::AddToSelection(PF_TableItem* item)
+{
+    if (!item || IsSelected(item))
+        return;
+    fSelection.insert(std::upper_bound(fSelection.begin(), fSelection.end(), item, ByVisibleIndex), item);
+}
+
+void PF_Table::RemoveFromSelection(PF_TableItem* item)
+{
+    fSelection.erase(std::remove(fSelection.begin(), fSelection.end(), item), fSelection.end());
+}
+
+void PF_Table::ClearSelection()
+{
+    fSelection.clear();
+}
+
+bool PF_Table::CanSelect(PF_TableItem* item, PF_Point where, int button)
+{
+    return item && (!fDelegate || fDelegate->CanSelectItem(this, where, static_cast<unsigned int>(button), item->fObject));
+}
+
+int PF_Table::AnchorRow() const
+{
+    return fAnchor ? fAnchor->fVisibleRowIndex : -1;
+}
+
+void PF_Table::SelectItem(PF_Object* object, bool extend, bool redraw)
+{
+    if (!fSelectionEnabled)
+        return;
+    const int anchorRow = AnchorRow();
+    const int row = RowForItem(object);
+    NotifyMayChange();
+    if (!extend) {
+        ClearSelection();
+        fAnchor = nullptr;
+    }
+    if (row >= 0) {
+        PF_TableItem* item = VisibleRowAt(row);
+        if (CanSelect(item, kNoPoint, 0)) {
+            AddToSelection(item);
+            fAnchor = item;
+        }
+        // A refused object still closes the bracket the table opened.
+        NotifyChanged(false);
+    } else if (!_ForceSelection(anchorRow)) {
+        NotifyChanged(false);
+    }
+    if (redraw)
+        Redraw();
+}
+
+void PF_Table::SetAllowsMultipleSelection(bool allow)
+{
+    fMultipleSelection = allow;
+    if (!allow && fSelection.size() > 1) {
+        NotifyMayChange();
+        PF_TableItem* top = fSelection.front();
+        fSelection.assign(1, top);
+        fAnchor = top;
+        NotifyChanged(false);
+    }
+    if (!allow)
+        Redraw();
+}
+
+bool PF_Table::_ForceSelection(int row)
+{
+    if (!fSelectionEnabled || fVisible.empty() || fAllowsEmptySelection || !fSelection.empty())
+        return false;
+    PF_TableItem* chosen = nullptr;
+    if (row >= 0) {
+        PF_TableItem* item = VisibleRowAt(std::min(row, CountVisibleRows() - 1));
+        if (CanSelect(item, kNoPoint, 0))
+            chosen = item;
+    }
+    for (int i = 0; !chosen && i < CountVisibleRows(); ++i) {
+        if (CanSelect(VisibleRowAt(i), kNoPoint, 0))
+            chosen = VisibleRowAt(i);
+    }
+    if (!chosen)
+        return false;
+    NotifyMayChange();
+    AddToSelection(chosen);
+    fAnchor = chosen;
+    NotifyChanged(false);
+    return true;
+}
+
+void PF_Table::_PurgeInvalidSelections()
+{
+    if (fSelection.empty())
+        return;
+    const int anchorRow = AnchorRow();
+    std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
+    std::vector<PF_TableItem*> gone;
+    for (PF_TableItem* item : fSelection) {
+        if (item->fVisibleRowIndex < 0 || !item->fObject)
+            gone.push_back(item);
+    }
+    if (gone.empty())
+        return;
+    if (std::find(gone.begin(), gone.end(), fAnchor) != gone.end())
+        fAnchor = nullptr;
+    NotifyMayChange();
+    for (PF_TableItem* item : gone)
+        RemoveFromSelection(item);
+    if (!fSelection.empty())
+        NotifyChanged(false);
+    else if (!_ForceSelection(anchorRow))
+        NotifyChanged(false);
+}
+
+// --- The click rule ---
+
+void PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers, bool doubleClick, int button)
+{
+    if (!fSelectionEnabled)
+        return;
+    PF_TableItem* item = VisibleRowAt(row);
+    const bool withModifier = fMultipleSelection && (modifiers & (kShift | kCommand)) && !fSelection.empty();
+    if (withModifier && (modifiers & kCommand)) {
+        if (!IsSelected(item)) {
+            if (!CanSelect(item, where, button))
+                return;
+            NotifyMayChange();
+            AddToSelection(item);
+            fAnchor = item;
+            NotifyChanged(doubleClick);
+            Redraw();
+            return;
+        }
+        const int anchorRow = AnchorRow();
+        const auto place = std::find(fSelection.begin(), fSelection.end(), item) - fSelection.begin();
+        NotifyMayChange();
+        RemoveFromSelection(item);
+        if (fAnchor == item) {
+            if (fSelection.empty())
+                fAnchor = nullptr;
+            else
+                fAnchor = fSelection[std::min(static_cast<size_t>(place), fSelection.size() - 1)];
+        }
+        NotifyChanged(false);
+        _ForceSelection(anchorRow);
+        Redraw();
+        return;
+    }
+    if (withModifier) {
+        if (!CanSelect(item, where, button))
+            return;
+        int other = fSelection.front()->fVisibleRowIndex;
+        if (other >= row && fSelection.size() >= 2)
+            other = fSelection.back()->fVisibleRowIndex;
+        fAnchor = item;
+        NotifyMayChange();
+        ClearSelection();
+        for (int r = std::min(row, other); r <= std::max(row, other); ++r) {
+            if (CanSelect(VisibleRowAt(r), where, button))
+                AddToSelection(VisibleRowAt(r));
+        }
+        NotifyChanged(doubleClick);
+        Redraw();
+        return;
+    }
+    if (!item || !CanSelect(item, where, button))
+        return;
+    NotifyMayChange();
+    ClearSelection();
+    AddToSelection(item);
+    fAnchor = item;
+    NotifyChanged(doubleClick);
+    Redraw();
+}
+
+// --- Cells and disclosure triangles ---
+
+// The column whose span holds x (table coordinates); its start through `start`.
+int PF_Table::ColumnAtX(int x, int* start) const
+{
+    const int position = x - fRowsArea.left + (fHScroll ? fHScroll->Value() : 0);
+    if (position < 0 || position > fContentWidth)
+        return -1;
+    int left = 0;
+    for (int i = 0; i < CountColumns(); ++i) {
+        const int right = left + fColumns[static_cast<size_t>(i)]->fWidth;
+        if (position >= left && position <= right) {
+            if (start)
+                *start = left + fRowsArea.left - (fHScroll ? fHScroll->Value() : 0);
+            return i;
+        }
+        left = right;
+    }
+    return -1;
+}
+
+PF_Rect PF_Table::CellRect(int columnStart, int columnIndex, const PF_Rect& rowRect) const
+{
+    const int width = fColumns[static_cast<size_t>(columnIndex)]->fWidth;
+    return PF_Rect(columnStart + fCellSpacing + 1, rowRect.top + 1, columnStart + width - fCellSpacing - 1,
+                   rowRect.bottom - fRowSpacing - 1);
+}
+
+bool PF_Table::_PointInDisclosureRect(PF_Point where, int row, int columnIndex, PF_Rect cell, PF_TableItem* item)
+{
+    if (!item || cell.right < cell.left || cell.bottom < cell.top)
+        return false;
+    if (columnIndex != OutlineColumnIndex(item) || !item->fExpandable || !item->fShowsDisclosure)
+        return false;
+    if (!fDataSource || fDataSource->NumChildrenOfItem(this, item->fObject) <= 0)
+        return false;
+    PF_Disclosure* disclosure = nullptr;
+    for (int j = 0; j < PreparedRowCount() && !disclosure; ++j) {
+        if (PreparedRowIndex(j) == row)
+            disclosure = PreparedDisclosure(j);
+    }
+    if (!disclosure)
+        return false;
+    const int left = cell.left + (item->fIndented ? fDisclosureSize * item->fLevel : 0);
+    const int top = cell.top + (cell.bottom - cell.top + 1 - disclosure->Height()) / 2;
+    return where.x >= left && where.x <= left + disclosure->Width() && where.y >= top &&
+           where.y <= top + disclosure->Height();
+}
+
+// --- Mouse ---
+
+bool PF_Table::AcceptsPointerEvents(PF_Point)
+{
+    return false;
+}
+
+void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    if (PF_ToolTip* tip = ToolTipLayer())
+        tip->RemoveMe();
+    fPendingEdit = nullptr;
+    fDeferredRow = -1;
+    fDisclosurePressed = false;
+    if (fDropOperation != kNoDrop)
+        fDropOperation = kNoDrop;
+    fPressedRow = -1;
+    fReleasedRow = -2;
+    if (!fRowsArea.Contains(where)) {
+        PF_View::_OnMouseDown(where, button, modifiers, details);
+        return;
+    }
+    if (!IsMouseButtonHeld())
+        SetMouseCaptureChild(nullptr);
+    SetButtonHeld(button, true);
+    PF_Rect rowRect;
+    const int row = RowAtPoint(where, rowRect);
+    fPressedRow = row;
+    SetMouseCaptureChild(this);
+    if (row < 0) {
+        if (fDelegate)
+            fDelegate->DidClickTable(this, where, row, static_cast<int>(modifiers));
+        if (fAllowsEmptySelection && fEmptyClickDeselects) {
+            NotifyMayChange();
+            fAnchor = nullptr;
+            ClearSelection();
+            NotifyChanged(false);
+            Redraw();
+        } else if (button == 2 && fDelegate && IsInWindow()) {
+            if (PF_Menu* menu = fDelegate->ContextMenuForEmptySelection(this)) {
+                fDeferredRow = -1;
+                PF_Rect point(where.x, where.y, where.x, where.y);
+                ViewToWnd(point);
+                menu->Go(Layer()->Window(), PF_Point(point.left, point.top), 0);
+            }
+        }
+        return;
+    }
+    fExtensionDirection = 0;
+    fMouseDownInRow = true;
+    fPressedRowRect = rowRect;
+    PF_TableItem* item = VisibleRowAt(row);
+    const bool wasSelected = IsSelected(item);
+    int columnStart = 0;
+    const int columnIndex = ColumnAtX(where.x, &columnStart);
+    if (columnIndex >= 0 &&
+        _PointInDisclosureRect(where, row, columnIndex, CellRect(columnStart, columnIndex, rowRect), item)) {
+        fDisclosurePressed = true;
+        return;
+    }
+    if (fDelegate)
+        fDelegate->DidClickTable(this, where, row, static_cast<int>(modifiers));
+    bool doubleClick = false;
+    if (details)
+        details->Get("doubleclick", &doubleClick);
+    if (doubleClick || !wasSelected) {
+        fRowsReloaded = false;
+        _UpdateSelection(row, where, modifiers, doubleClick, button);
+        if (fRowsReloaded || !VisibleRowAt(row))
+            return;
+        item = VisibleRowAt(row);
+    } else {
+        fAnchor = item;
+        fDeferredRow = row;
+        fDeferredPoint = where;
+    }
+    if (!doubleClick)
+        PressCell(row, where, button, modifiers, details, wasSelected);
+}
+
+// Hands a single press on to the cell under it; a text cell may become the
+// control that takes the focus after a pause.
+bool PF_Table::PressCell(int row, PF_Point where, int button, unsigned int modifiers, PF_Message* details,
+                         bool wasSelected)
+{
+    int j = -1;
+    for (int k = 0; k < PreparedRowCount(); ++k) {
+        if (PreparedRowIndex(k) == row)
+            j = k;
+    }
+    if (j < 0)
+        return false;
+    const PF_Point inContainer(where.x - fRowsArea.left, where.y - fRowsArea.top);
+    PF_TableColumn* column = nullptr;
+    PFTableRowView* view = nullptr;
+    for (PF_TableColumn* candidate : fColumns) {
+        PFTableRowView* v = candidate->RowViewAt(j);
+        if (v && v->fCellView->Frame().Contains(inContainer)) {
+            column = candidate;
+            view = v;
+            break;
+        }
+    }
+    if (!view)
+        return false;
+    PF_TableItem* item = VisibleRowAt(row);
+    if (button == 2 && fDelegate && IsInWindow()) {
+        if (PF_Menu* menu = fDelegate->ContextMenuForItem(this, item->fObject, column)) {
+            fDeferredRow = -1;
+            PF_Rect point(where.x, where.y, where.x, where.y);
+            ViewToWnd(point);
+            menu->Go(Layer()->Window(), PF_Point(point.left, point.top), 0);
+            return true;
+        }
+    }
+    SetMouseCaptureChild(fRowViewContainer);
+    fRowViewContainer->SetMouseCaptureChild(view->fCellView);
+    fRowViewContainer->SetButtonHeld(button, true);
+    PF_View* widget = view->fCellView->Children().empty() ? nullptr : view->fCellView->Children().front();
+    auto* text = dynamic_cast<PF_TextControl*>(widget);
+    if (text && !text->HasFocus()) {
+        bool qualifies = wasSelected;
+        if (!fEditOnlySelected) {
+            fAnchor = item;
+            fDeferredRow = row;
+            fDeferredPoint = where;
+            qualifies = true;
+        }
+        if (qualifies && fSelection.size() == 1 && (!fDelegate || fDelegate->CanEditItem(this, where, item->fObject)))
+            fPendingEdit = text;
+        return true;
+    }
+    const PF_Point inCell(inContainer.x - view->fCellView->Frame().left, inContainer.y - view->fCellView->Frame().top);
+    view->fCellView->_OnMouseDown(inCell, button, modifiers, details);
+    return true;
+}
+
+void PF_Table::_OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    fCellToolTip = "";
+    const bool held = IsMouseButtonHeld();
+    if (!held && !(fDelegate && fDelegate->DisplaysTooltipsForCells(this))) {
+        SetToolTip("");
+        PF_View::_OnMouseMove(where, modifiers, details);
+        return;
+    }
+    if (fMouseDownInRow && fAnchor && !fAnchor->fObject)
+        fAnchor = nullptr;
+    int button = 0;
+    if (details)
+        details->Get("button", &button);
+    const bool leftRow = where.y < fPressedRowRect.top || where.y > fPressedRowRect.bottom || where.x < 0 ||
+                         where.x > Width() + 1;
+    if (fMouseDownInRow && fAnchor && fDataSource && leftRow && !PF_Wnd::fCurDragData && button != 0 &&
+        fDataSource->WantsBeginDrag(this, modifiers, where, button, fAnchor->fObject) && IsInWindow()) {
+        PF_Rect point(where.x, where.y, where.x, where.y);
+        ViewToWnd(point);
+        Layer()->Window()->HandleBeginDrag(this, PF_Point(point.left, point.top), modifiers, details);
+        PF_View::_OnMouseMove(where, modifiers, details);
+        return;
+    }
+    PF_Rect rowRect;
+    const int row = RowAtPoint(where, rowRect);
+    if (row < 0) {
+        if (fCellToolTip.IsEmpty() && !ToolTip().IsEmpty())
+            SetToolTip("");
+    } else if (fMouseDownInRow) {
+        const bool outsideBand = where.y < fPressedRowRect.top || where.y > fPressedRowRect.bottom;
+        if (!PF_Wnd::fCurDragData && outsideBand) {
+            if (fDeferredRow >= 0) {
+                _UpdateSelection(fDeferredRow, fDeferredPoint, modifiers, false, button);
+                fDeferredRow = -1;
+            }
+            _UpdateSelection(row, where, modifiers, false, button);
+        }
+        if (AutoScrollStep(where.y)) {
+            Redraw();
+            if (fAutoScrollTimer == 0 && IsInWindow()) {
+                fTimerWindow = Layer()->Window();
+                fAutoScrollTimer = fTimerWindow->SetTimer(fAutoScrollPeriod, this, 0, _OnAutoScrollTimer);
+            }
+        }
+    } else if (!held) {
+        ShowCellToolTip(row, where);
+    }
+    PF_View::_OnMouseMove(where, modifiers, details);
+}
+
+void PF_Table::ShowCellToolTip(int row, PF_Point where)
+{
+    if (gFocusedTextControl && gFocusedTextControl->Layer() == Layer()) {
+        PF_Rect field = gFocusedTextControl->LayerFrame();
+        const PF_Rect mine = LayerFrame();
+        if (field.Contains(PF_Point(where.x + mine.left, where.y + mine.top)))
+            return;
+    }
+    int start = 0;
+    const int columnIndex = ColumnAtX(where.x, &start);
+    PF_TableColumn* column = ColumnAt(columnIndex);
+    int j = -1;
+    for (int k = 0; k < PreparedRowCount(); ++k) {
+        if (PreparedRowIndex(k) == row)
+            j = k;
+    }
+    PF_BaseWidget* widget = column ? column->WidgetAt(j) : nullptr;
+    if (widget) {
+        const PF_Rect cell = column->RowViewAt(j)->fCellView->Frame();
+        const PF_Point inCell(where.x - fRowsArea.left - cell.left, where.y - fRowsArea.top - cell.top);
+        if (widget->Frame().Contains(inCell)) {
+            fCellToolTip = "";
+            fDelegate->ToolTipForItem(this, VisibleRowAt(row)->fObject, column, fCellToolTip);
+            if (!fCellToolTip.IsEmpty()) {
+                SetToolTip(fCellToolTip.Buffer());
+                _DisplayToolTipIfNeeded(where);
+                return;
+            }
+        }
+    }
+    SetToolTip("");
+}
+
+void PF_Table::KillTimer(unsigned int& id)
+{
+    if (id != 0 && fTimerWindow)
+        fTimerWindow->KillTimer(id);
+    id = 0;
+}
+
+bool PF_Table::QualifiesForDelayedEdit(PF_Point where) const
+{
+    PF_TextControl* edit = fPendingEdit;
+    const PF_Rect mine = LayerFrame();
+    PF_Rect r = edit->LayerFrame();
+    r = PF_Rect(r.left - mine.left, r.top - mine.top, r.right - mine.left, r.bottom - mine.top);
+    const PF_Point inEdit(where.x - r.left, where.y - r.top);
+    if (inEdit.x < 0 || inEdit.y < 0 || inEdit.x > edit->Width() || inEdit.y > edit->Height())
+        return false;
+    const int w = Frame().right - Frame().left, h = Frame().bottom - Frame().top;
+    if (r.left >= 0 && r.right <= w && r.top >= 0 && r.bottom <= h)
+        return true;
+    if (r.top <= 0 || r.bottom >= h)
+        return false;
+    const int left = r.left <= 1 ? 2 : r.left;
+    const int right = r.right > w - 2 ? w - 2 : r.right;
+    return left < right && right - left + 1 >= kMinimumVisibleEditWidth;
+}
+
+void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    fMouseDownInRow = false;
+    fReleasedRow = -1;
+    KillTimer(fAutoScrollTimer);
+    if (!fRowsArea.Contains(where)) {
+        fPendingEdit = nullptr;
+        PF_View::_OnMouseUp(where, button, modifiers, details);
+        return;
+    }
+    PF_Rect rowRect;
+    const int row = RowAtPoint(where, rowRect);
+    fReleasedRow = row;
+    if (button == 1 && modifiers == 0 && fPendingEdit) {
+        if (QualifiesForDelayedEdit(where) && IsInWindow()) {
+            fTimerWindow = Layer()->Window();
+            KillTimer(fDelayedFocusTimer);
+            fDelayedFocusTimer = fTimerWindow->SetTimer(kDelayedFocusSeconds, this, 0, _OnDelayedTextFocusTimer);
+            fDeferredRow = -1;
+            SetButtonHeld(button, false);
+            if (!IsMouseButtonHeld())
+                SetMouseCaptureChild(nullptr);
+            return;
+        }
+        fPendingEdit = nullptr;
+    }
+    if (fDeferredRow >= 0) {
+        _UpdateSelection(fDeferredRow, fDeferredPoint, modifiers, false, button);
+        fDeferredRow = -1;
+    }
+    if (fOutline && fFilter.IsEmpty() && row >= 0 && fDisclosurePressed) {
+        fDisclosurePressed = false;
+        int start = 0;
+        const int columnIndex = ColumnAtX(where.x, &start);
+        PF_TableItem* item = VisibleRowAt(row);
+        if (columnIndex >= 0 && _PointInDisclosureRect(where, row, columnIndex, CellRect(start, columnIndex, rowRect), item)) {
+            ExpandItem(item->fObject, !item->fExpanded, modifiers == kOption);
+            SetButtonHeld(button, false);
+            SetMouseCaptureChild(nullptr);
+            fPendingEdit = nullptr;
+            return;
+        }
+    }
+    fDisclosurePressed = false;
+    fPendingEdit = nullptr;
+    PF_View::_OnMouseUp(where, button, modifiers, details);
+}
+
+void PF_Table::_OnDelayedTextFocusTimer(PF_Handler* handler, unsigned int id)
+{
+    auto* table = static_cast<PF_Table*>(handler);
+    if (!table || id != table->fDelayedFocusTimer)
+        return;
+    table->KillTimer(table->fDelayedFocusTimer);
+    PF_TextControl* edit = table->fPendingEdit;
+    table->fPendingEdit = nullptr;
+    if (!edit || !table->fTimerWindow)
+        return;
+    PF_Rect pointer(table->fTimerWindow->LastMousePoint().x, table->fTimerWindow->LastMousePoint().y, 0, 0);
+    edit->WndToView(pointer);
+    const bool inside = pointer.left >= 0 && pointer.top >= 0 && pointer.left <= edit->Width() &&
+                        pointer.top <= edit->Height();
+    if (inside && edit->AcceptsFocus() && edit->Layer())
+        edit->Layer()->SetFocus(edit);
+}
+
+// --- Keys ---
+
+bool PF_Table::TextControlFocused() const
+{
+    return gFocusedTextControl != nullptr;
+}
+
+void PF_Table::OnKeyUp(int, unsigned int, int) {}
+
+void PF_Table::MoveSelectionTo(PF_TableItem* item, int direction)
+{
+    NotifyMayChange();
+    ClearSelection();
+    AddToSelection(item);
+    fAnchor = item;
+    fExtensionDirection = direction;
+    _ScrollRowIntoView(item->fVisibleRowIndex, false);
+    NotifyChanged(false);
+}
+
+void PF_Table::HandleArrow(bool down, unsigned int modifiers)
+{
+    if (fSelection.empty())
+        return;
+    const int step = down ? 1 : -1;
+    PF_TableItem* edge = down ? fSelection.back() : fSelection.front();
+    const int edgeRow = edge->fVisibleRowIndex;
+    auto nextAcceptable = [&](int from) -> PF_TableItem* {
+        for (int r = from + step; r >= 0 && r < CountVisibleRows(); r += step) {
+            if (CanSelect(VisibleRowAt(r), kNoPoint, 0))
+                return VisibleRowAt(r);
+        }
+        return nullptr;
+    };
+    const int shrinking = down ? 1 : -1;  // the direction the last Shift+arrow grew towards
+    if ((modifiers & kShift) && fMultipleSelection) {
+        if (fExtensionDirection == shrinking && fSelection.size() >= 2) {
+            NotifyMayChange();
+            PF_TableItem* dropped = down ? fSelection.front() : fSelection.back();
+            RemoveFromSelection(dropped);
+            _ScrollRowIntoView(down ? edgeRow : dropped->fVisibleRowIndex, false);
+            fAnchor = fSelection.empty() ? nullptr : (down ? fSelection.front() : fSelection.back());
+            NotifyChanged(false);
+            Redraw();
+            return;
+        }
+        PF_TableItem* next = nextAcceptable(edgeRow);
+        if (!next)
+            return;
+        NotifyMayChange();
+        AddToSelection(next);
+        fAnchor = next;
+        fExtensionDirection = -shrinking;
+        _ScrollRowIntoView(next->fVisibleRowIndex, false);
+        NotifyChanged(false);
+        Redraw();
+        return;
+    }
+    const bool atEnd = down ? edgeRow == CountVisibleRows() - 1 : edgeRow == 0;
+    PF_TableItem* target = atEnd ? edge : nextAcceptable(edgeRow);
+    if (!target)
+        return;
+    MoveSelectionTo(target, -shrinking);
+    Redraw();
+}
+
+void PF_Table::ScrollBy(int value)
+{
+    if (!fVScroll || TextControlFocused())
+        return;
+    fVScroll->SetValue(value, true, true);
+    Redraw();
+}
+
+void PF_Table::DeleteSelectedRows()
+{
+    if (!fDataSource || TextControlFocused() || fSelection.empty())
+        return;
+    const bool wasSuspended = fDrawingSuspended;
+    fDrawingSuspended = true;
+    const int anchorRow = AnchorRow();
+    bool deleted = false;
+    size_t i = 0;
+    while (i < fSelection.size()) {
+        PF_TableItem* item = fSelection[i];
+        if (!fDataSource->IsItemDeletable(this, item->fObject)) {
+            ++i;
+            continue;
+        }
+        NotifyMayChange();
+        fDataSource->DeleteItem(this, item->fObject);
+        RemoveTableItemAt(item->fRowIndex);
+        deleted = true;
+    }
+    if (deleted) {
+        RebuildVisibleRows();
+        _UpdateDisplayGeometry();
+        if (!_ForceSelection(anchorRow))
+            NotifyChanged(false);
+    }
+    GuardedRedraw(wasSuspended);
+}
+
+void PF_Table::ExpandSelectedRows(bool expand)
+{
+    if (!fOutline || TextControlFocused() || !fFilter.IsEmpty())
+        return;
+    std::vector<PF_TableItem*> announced;
+    int loaded = 0;
+    const std::vector<PF_TableItem*> selected = fSelection;
+    for (PF_TableItem* item : selected) {
+        if (!item->fExpandable)
+            continue;
+        if (fDelegate)
+            fDelegate->WillExpandOrCollapseItem(this, item->fObject, expand);
+        item->fExpanded = expand;
+        if (expand)
+            loaded += LoadChildren(item, item->fRowIndex + 1);
+        announced.push_back(item);
+    }
+    RebuildVisibleRows();
+    _UpdateDisplayGeometry();
+    if (fDelegate) {
+        for (PF_TableItem* item : announced)
+            fDelegate->DidExpandOrCollapseItem(this, item->fObject, expand);
+    }
+    Redraw();
+}
+
+void PF_Table::TypeSelect(int key)
+{
+    if (fTypeSelectWatch.IsRunning() && fTypeSelectWatch.ElapsedTime() > kTypeSelectPause) {
+        fTypeSelectText = "";
+        fTypeSelectRow = -1;
+    }
+    const char typed[2] = {static_cast<char>(std::tolower(key)), 0};
+    fTypeSelectText += typed;
+    PF_TableColumn* column = ColumnAt(0);
+    const std::string wanted = fTypeSelectText.Buffer();
+    const int start = fTypeSelectRow >= 0 && fTypeSelectRow < CountVisibleRows() ? fTypeSelectRow : 0;
+    for (int r = start; r < CountVisibleRows(); ++r) {
+        const char* text = fDelegate->TypeSelectStringForItemInColumn(this, column, VisibleRowAt(r)->fObject);
+        std::string candidate = text ? std::string(text).substr(0, wanted.size()) : std::string();
+        for (char& c : candidate)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (candidate == wanted) {
+            SelectItem(VisibleRowAt(r)->fObject, false, true);
+            _ScrollRowIntoView(r, false);
+            fTypeSelectRow = r;
+            break;
+        }
+    }
+    fTypeSelectWatch.Start();
+}
+
+void PF_Table::SelectAll()
+{
+    if (TextControlFocused() || !fSelectionEnabled)
+        return;
+    NotifyMayChange();
+    ClearSelection();
+    fAnchor = nullptr;
+    for (PF_TableItem* item : fVisible) {
+        if (CanSelect(item, kNoPoint, 0)) {
+            fSelection.push_back(item);
+            fAnchor = item;
+        }
+    }
+    Redraw();
+    NotifyChanged(false);
+}
+
+void PF_Table::OnKeyDown(int key, unsigned int modifiers, int)
+{
+    switch (key) {
+    case kKeyDown:
+    case kKeyUp:
+        HandleArrow(key == kKeyDown, modifiers);
+        return;
+    case kKeyPageDown:
+        if (fVScroll)
+            ScrollBy(fVScroll->Value() + fVScroll->PageStep());
+        return;
+    case kKeyPageUp:
+        if (fVScroll)
+            ScrollBy(fVScroll->Value() - fVScroll->PageStep());
+        return;
+    case kKeyEnd:
+        if (fVScroll)
+            ScrollBy(fVScroll->GetRange().y);
+        return;
+    case kKeyHome:
+        ScrollBy(0);
+        return;
+    case kKeyDelete:
+    case kKeyBackspace:
+        DeleteSelectedRows();
+        return;
+    case kKeyRight:
+    case kKeyLeft:
+        ExpandSelectedRows(key == kKeyRight);
+        return;
+    default:
+        break;
+    }
+    if ((modifiers & kCommand) && key == 'a') {
+        SelectAll();
+        return;
+    }
+    if (fTypeSelect && !(modifiers & kCommand) && fDelegate && !TextControlFocused() && key > 0)
+        TypeSelect(key);
+}
+
+// --- Wheel ---
+
+void PF_Table::OnMouseWheel(float distance, PF_Point, unsigned int, PF_Message* details)
+{
+    if (TextControlFocused() || (!fVScroll && !fHScroll))
+        return;
+    if (fVScroll && distance != 0) {
+        const int step = fVScroll->LineStep();
+        fVScroll->SetValueWithMessage(fVScroll->Value() + (distance > 0 ? -step : step), true, true);
+    }
+    if (fHScroll && details) {
+        float horizontal = 0;
+        details->Get("wheelHorizontalDistance", &horizontal);
+        bool trackpad = false;
+        details->Get("trackpadEvent", &trackpad);
+        if (!trackpad)
+            horizontal = -horizontal;
+        if (horizontal != 0) {
+            const int step = 2 * fHScroll->LineStep();
+            fHScroll->SetValueWithMessage(fHScroll->Value() + (horizontal > 0 ? -step : step), true, true);
+        }
+    }
+}

@@ -1,0 +1,154 @@
+#include "pf_dockingview.h"
+
+#include "pf_app.h"
+#include "pf_dockingwnd.h"
+#include "pf_message.h"
+#include "tabbinglayer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned int kFollowAll = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
+
+PF_Message* UserPrefs()
+{
+    return PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
+}
+
+void RedrawWholeLayer(PF_Layer* layer)
+{
+    layer->InitBackground();
+    layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+}
+
+}  // namespace
+
+PF_DockingView::PF_DockingView(const char* title, PF_Rect rect, bool resizable, unsigned int windowKind,
+                               PF_Wnd* ownerWindow, const char* prefsName)
+    : PF_View(kFollowAll),
+      fTitle(title ? title : ""),
+      fFloatingRect(rect),
+      fResizable(resizable),
+      fWindowKind(windowKind),
+      fOwnerWindow(ownerWindow),
+      fPrefsName(prefsName ? prefsName : "")
+{
+    MoveTo(0, 0);
+    OnFrameChange();
+    RestoreSavedShape(rect);
+}
+
+PF_DockingView::~PF_DockingView() = default;
+
+const char* PF_DockingView::ClassName() const { return "PF_DockingView"; }
+
+bool PF_DockingView::IsSubClassOf(const char* name) const
+{
+    return name && (std::strcmp(name, "PF_DockingView") == 0 || PF_View::IsSubClassOf(name));
+}
+
+void PF_DockingView::HandleMessage(PF_Message* message)
+{
+    if (fOwnerWindow)
+        fOwnerWindow->HandleMessage(message);
+}
+
+void PF_DockingView::OnClose() {}
+void PF_DockingView::ViewDockStateWillChange() {}
+
+void PF_DockingView::GetMinMaxSize(PF_Point& min, PF_Point& max)
+{
+    min = PF_Point(10, 10);
+    max = PF_Point(10000, 10000);
+}
+
+void PF_DockingView::StoreWindowShape()
+{
+    if (fFloatingWindow) {
+        fFloatingWindow->StoreWindowShape();
+        return;
+    }
+    PF_Message* prefs = UserPrefs();
+    if (prefs && !fPrefsName.IsEmpty() && Width() > 0 && Height() > 0)
+        prefs->Set((fPrefsName + "_docked_shape").Buffer(), PF_Point(Width(), Height()));
+}
+
+// Only a resizable panel comes back at its saved size; a stored size that is
+// out of all proportion (a damaged preferences file) is kept to 64 ... 4096.
+void PF_DockingView::RestoreSavedShape(PF_Rect rect)
+{
+    int width = rect.right - rect.left + 1, height = rect.bottom - rect.top + 1;
+    const PF_Message* prefs = UserPrefs();
+    const PF_String key = fPrefsName + "_docked_shape";
+    if (fResizable && !fPrefsName.IsEmpty() && prefs && prefs->HasKey(key.Buffer())) {
+        int savedWidth = 0, savedHeight = 0;
+        if (std::sscanf(prefs->GetString(key.Buffer()).Buffer(), "%d %d", &savedWidth, &savedHeight) == 2) {
+            width = std::clamp(savedWidth, kMinSavedSize, kMaxSavedSize);
+            height = std::clamp(savedHeight, kMinSavedSize, kMaxSavedSize);
+        }
+    }
+    SetShape(width, height);
+}
+
+// The layer the panel lies in, directly or inside other views.
+PF_Layer* PF_DockingView::HoldingLayer() const
+{
+    return Layer();
+}
+
+void PF_DockingView::Float()
+{
+    ViewDockStateWillChange();
+    if (PF_Layer* layer = fDockedLayer) {
+        StoreWindowShape();
+        fDockedLayer = nullptr;
+        if (Parent())
+            Parent()->RemoveChild(this);
+        else
+            layer->RemoveChild(this);
+        layer->UndockView(this);
+        RedrawWholeLayer(layer);
+    }
+    SetFollowFlags(kFollowAll);
+    auto* layer = new TabbingLayer(kFollowAll);
+    MoveTo(0, 0);
+    OnFrameChange();
+    layer->SetShape(Width(), Height());
+    layer->AddChild(this);
+    const PF_Rect content(fFloatingRect.left, fFloatingRect.top, fFloatingRect.left + Width() - 1,
+                          fFloatingRect.top + Height() - 1);
+    auto* window = new PF_DockingWnd(fTitle.Buffer(), content, fResizable, fWindowKind, fOwnerWindow);
+    window->SetDockingView(this);
+    fFloatingWindow = window;
+    window->AddLayer(layer, false, false, false);
+    window->fLocationKey = fPrefsName;
+    if (fResizable)
+        window->fShapeKey = fPrefsName;
+    window->Show();
+}
+
+void PF_DockingView::Dock(PF_Layer* layer, unsigned int followFlags)
+{
+    ViewDockStateWillChange();
+    if (PF_DockingWnd* window = fFloatingWindow) {
+        StoreWindowShape();
+        if (Parent())
+            Parent()->RemoveChild(this);
+        else if (PF_Layer* holding = HoldingLayer())
+            holding->RemoveChild(this);
+        window->SetDockingView(nullptr);
+        fFloatingWindow = nullptr;
+        window->CloseWhenIdle();
+    }
+    SetFollowFlags(followFlags);
+    fDockedLayer = layer;
+    RestoreSavedShape(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    if (!layer)
+        return;
+    layer->AddChild(this);
+    layer->DockView(this);
+    RedrawWholeLayer(layer);
+}

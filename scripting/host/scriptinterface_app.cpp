@@ -1,0 +1,177 @@
+// The script interface's application, frame and clipboard calls.
+#include "scriptinterface.h"
+#include "scriptinterface_p.h"
+#include "scriptshell.h"
+
+#include "m_mesh.h"
+#include "pf_app.h"
+#include "pf_dragdata.h"
+#include "pf_handler.h"
+#include "pf_mainthreadhandoff.h"
+#include "pf_message.h"
+#include "pf_rgbcolor.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <cstdio>
+#include <memory>
+
+#ifndef ZAVO_VERSION_STRING
+#error "the build defines ZAVO_VERSION_STRING"
+#endif
+
+using namespace ScriptInterfacePrivate;
+
+namespace {
+
+constexpr int kQuit = -1010;
+constexpr int kFrameChanged = 1004;
+constexpr int kRefreshPanels = 1006;
+constexpr int kCopy = 3253;
+constexpr int kPaste = 3254;
+
+// Hands the Quit command to the main window once the script call is over.
+class QuitTask : public PF_MainThreadTask {
+public:
+    void Run() override { SendToMainWindow(kQuit); }
+};
+
+}  // namespace
+
+const char* ScriptInterface::AppVersion() const
+{
+    return ZAVO_VERSION_STRING;
+}
+
+void ScriptInterface::Quit()
+{
+    if (fDoc)
+        fDoc->fDirty = false;
+    if (PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed())
+        handoff->RunLater(std::make_unique<QuitTask>());
+}
+
+void ScriptInterface::Click() const
+{
+    if (ZavoGlobals::DisableAudioFeedback)
+        return;
+    if (ScriptShell* shell = ScriptShell::Current())
+        shell->PlayClick();
+}
+
+void ScriptInterface::SetCurFrame(int frame, bool updateUI)
+{
+    const int previous = fFrame;
+    fFrame = fDrawingFrame = frame;
+    if (fDoc)
+        fDoc->SetCurFrame(frame, true, kMuteHonoured);
+    fLayer = fDoc ? fDoc->SelLayer() : nullptr;
+    fLayerFrame = fLayer ? frame + fLayer->TotalTimingOffset() : frame;
+    fDrawingLayer = fLayer;
+    fDrawingLayerFrame = fLayerFrame;
+    if (fLayer)
+        DrawIntoActiveChild(fLayer);
+    if (fDrawingLayer != fLayer)
+        fDrawingLayerFrame = 0;
+    if (!updateUI || !MainWindow())
+        return;
+    SendToMainWindow(kFrameChanged);
+    ScriptShell* shell = ScriptShell::Current();
+    if (shell && (frame == 0 || previous == 0))
+        shell->RedrawAllPanels();
+}
+
+void ScriptInterface::UpdateUI() const
+{
+    UpdateWarpMeshOf(fDrawingLayer);
+    SendToMainWindow(kRefreshPanels);
+}
+
+bool ScriptInterface::IsPlaying() const
+{
+    const ScriptShell* shell = ScriptShell::Current();
+    return shell && shell->IsPlaying();
+}
+
+bool ScriptInterface::IsCopyable() const
+{
+    const ScriptShell* shell = ScriptShell::Current();
+    return shell && shell->IsCopyable();
+}
+
+bool ScriptInterface::IsPasteable() const
+{
+    const ScriptShell* shell = ScriptShell::Current();
+    return shell && shell->IsPasteable();
+}
+
+void ScriptInterface::SendCopy(M_Mesh* mesh, bool alternate) const
+{
+    PF_Handler* layer = MainLayer();
+    if (!MainWindow() || !layer)
+        return;
+    PF_Message message(kCopy);
+    if (alternate)
+        message.Set("alternate", true);
+    message.Set("activateTool", false);
+    if (mesh)
+        message.SetPtr("mesh", mesh);
+    layer->SendMessage(&message);
+}
+
+void ScriptInterface::SendPaste(bool alternate) const
+{
+    PF_Handler* layer = MainLayer();
+    if (!MainWindow() || !layer)
+        return;
+    PF_Message message(kPaste);
+    if (alternate)
+        message.Set("alternate", true);
+    message.Set("abbreviatedPaste", true);
+    layer->SendMessage(&message);
+}
+
+void ScriptInterface::CopyText(const char* text)
+{
+    if (PF_MainThreadHandoff::IsMainThread())
+        PF_App::SetGeneralClipboardText(text ? text : "");
+}
+
+void ScriptInterface::CopyColor(const rgb_color* color)
+{
+    if (!color)
+        return;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x", color->r, color->g, color->b);
+    CopyText(hex);
+}
+
+PF_String ScriptInterface::ClipboardText()
+{
+    if (!MainWindow())
+        return PF_String();
+    PFClipboardDataTypeInfo info;
+    info.fType = PF_DragData::kText;
+    const std::unique_ptr<PF_DragData> data(PF_App::GetDataFromClipboardForType(0, info, nullptr));
+    if (!data || !data->fFirst.fData)
+        return PF_String();
+    return *static_cast<const PF_String*>(data->fFirst.fData);
+}
+
+void ScriptInterface::UpdateSelectedChannels()
+{
+    if (ScriptShell* shell = ScriptShell::Current())
+        shell->UpdateSelectedChannels();
+}
+
+bool ScriptInterface::DisableDrawingTools() const
+{
+    return ZavoGlobals::DisableDrawingToolsNonZero && fFrame != 0 && fLayer == fDrawingLayer;
+}
+
+PF_String ScriptInterface::CurrentTool()
+{
+    const ScriptShell* shell = ScriptShell::Current();
+    return shell ? shell->CurrentTool() : PF_String();
+}

@@ -1,0 +1,236 @@
+// The script interface's folders, folder listings, private documents, File
+// commands and the layers panel's search.
+#include "scriptinterface.h"
+#include "scriptinterface_p.h"
+#include "scriptshell.h"
+
+#include "pf_app.h"
+#include "pf_filelister.h"
+#include "pf_message.h"
+#include "pf_path.h"
+#include "pf_pathlist.h"
+#include "zavodoc.h"
+#include "zavodoccontroller.h"
+#include "zavoglobals.h"
+#include "zavorenderdocument.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+using namespace ScriptInterfacePrivate;
+
+namespace {
+
+constexpr int kFileNew = 3110;
+constexpr int kFileOpen = 3111;
+constexpr int kFileClose = 3112;
+constexpr int kFileSave = 3114;
+constexpr int kFileSaveAs = 3115;
+constexpr int kFileRender = 3125;
+constexpr int kFirstSearchContext = 5077;
+constexpr int kSearchContexts = 10;
+constexpr unsigned kNoSearchContextChecked = 4294962218u;  // the unsigned form of -5078
+constexpr const char* kDocumentType = "application/x-vnd.pf_zavodoc";
+
+// The documents LoadDocument handed out and DestroyDocument has not yet
+// destroyed: only these may be destroyed by scripts.
+std::mutex gLoadedLock;
+std::set<ZavoDoc*> gLoaded;
+
+void SendPath(int what, const char* path)
+{
+    PF_Message message(what);
+    message.Set("path", path);
+    SendToMainWindow(&message);
+}
+
+PF_String Text(const PF_Path& path)
+{
+    return PF_String(path.Buffer());
+}
+
+// The import command for a file: its type, then its extension as written.
+int ImportCommand(const PF_Path& path)
+{
+    if (path.Type() == kDocumentType)
+        return 3141;
+    const PF_String supertype = path.Supertype();
+    if (supertype == "image")
+        return 3142;
+    if (supertype == "video")
+        return 3144;
+    if (supertype == "audio")
+        return 3149;
+    const char* dot = std::strrchr(path.Buffer(), '.');
+    const std::string extension = dot && !std::strchr(dot, '/') ? dot + 1 : "";
+    const struct {
+        const char* extension;
+        int command;
+    } byExtension[] = {{"svg", 3145}, {"xml", 3145}, {"ai", 3146}, {"eps", 3146},
+                       {"obj", 3150}, {"kx3", 3151}, {"kxz", 3151}};
+    for (const auto& entry : byExtension)
+        if (extension == entry.extension)
+            return entry.command;
+    return 0;
+}
+
+}  // namespace
+
+ScriptInterface::~ScriptInterface() = default;
+
+PF_String ScriptInterface::AppDir(bool variant)
+{
+    if (!PF_App::gApp)
+        return PF_String();
+    const std::unique_ptr<PF_PathList> folders(PF_App::gApp->FactorySupportDirs(nullptr, "Strale"));
+    const int wanted = variant ? 1 : 0;
+    if (!folders || folders->Count() <= wanted)
+        return PF_String();
+    return PF_String((*folders)[wanted]);
+}
+
+PF_String ScriptInterface::UserAppDir()
+{
+    return PF_App::gApp ? Text(PF_App::gApp->UserSupportFilesFolder(nullptr)) : PF_String();
+}
+
+PF_String ScriptInterface::ExporterPath()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? PF_String() : PF_String(program.c_str());
+}
+
+PF_String ScriptInterface::UserPrefsDir()
+{
+    return PF_App::gApp ? Text(PF_App::gApp->PrefsDir()) : PF_String();
+}
+
+PF_String ScriptInterface::UserPrefsFile()
+{
+    return PF_App::gApp ? Text(PF_App::gApp->UserPrefsFile()) : PF_String();
+}
+
+PF_String ScriptInterface::UserContentDir()
+{
+    return Text(ZavoGlobals::EditableFilesDir);
+}
+
+void ScriptInterface::BeginFileListing(const char* folder, bool includeHidden)
+{
+    fFileLister = std::make_unique<PF_FileLister>(folder ? folder : "", includeHidden);
+}
+
+const char* ScriptInterface::GetNextFile()
+{
+    const char* name = fFileLister ? fFileLister->GetNextFile() : nullptr;
+    if (!name)
+        fFileLister.reset();
+    return name;
+}
+
+ZavoDoc* ScriptInterface::LoadDocument(const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    if (ZavoRenderDocument::Get().Load(doc.get(), path) != ZavoRenderDocument::kLoaded || doc->fLoadError)
+        return nullptr;
+    doc->SetPath(path);
+    doc->SetName(PF_Path(path).BaseName().Buffer());
+    std::lock_guard<std::mutex> lock(gLoadedLock);
+    gLoaded.insert(doc.get());
+    return doc.release();
+}
+
+void ScriptInterface::DestroyDocument(ZavoDoc* document)
+{
+    {
+        std::lock_guard<std::mutex> lock(gLoadedLock);
+        if (!document || gLoaded.erase(document) == 0)
+            return;
+    }
+    delete document;
+}
+
+void ScriptInterface::FileNew()
+{
+    SendToMainWindow(kFileNew);
+}
+
+void ScriptInterface::FileOpen(const char* path)
+{
+    if (path && PF_Path(path).Type() == kDocumentType)
+        SendPath(kFileOpen, path);
+}
+
+void ScriptInterface::FileClose()
+{
+    SendToMainWindow(kFileClose);
+}
+
+void ScriptInterface::FileSave()
+{
+    SendToMainWindow(kFileSave);
+}
+
+void ScriptInterface::FileSaveAs(const char* path)
+{
+    SendPath(kFileSaveAs, path);
+}
+
+void ScriptInterface::FileRender(const char* path)
+{
+    SendPath(kFileRender, path);
+}
+
+void ScriptInterface::FileImport(const char* path, int mode)
+{
+    const PF_Path file(path ? path : "");
+    PF_Message message(ImportCommand(file));
+    message.Set("path", path);
+    if (message.fWhat == 3141)
+        message.Set("mode", mode);
+    SendToMainWindow(&message);
+}
+
+unsigned ScriptInterface::LayersWindowGetSearchContext()
+{
+    const ScriptShell* shell = ScriptShell::Current();
+    if (!MainWindow() || !shell || !shell->HasLayersPanel() || shell->CountSearchContexts() == 0)
+        return 0;
+    for (int i = 0; i < shell->CountSearchContexts(); ++i)
+        if (shell->IsSearchContextChecked(i))
+            return static_cast<unsigned>(shell->SearchContextCommand(i) - kFirstSearchContext);
+    return kNoSearchContextChecked;
+}
+
+void ScriptInterface::LayersWindowSetSearchContext(int context)
+{
+    ScriptShell* shell = ScriptShell::Current();
+    if (context < 0 || context >= kSearchContexts || !MainWindow() || !shell || !shell->HasLayersPanel() ||
+        shell->CountSearchContexts() == 0)
+        return;
+    const int command = kFirstSearchContext + context;
+    for (int i = 0; i < shell->CountSearchContexts(); ++i)
+        shell->SetSearchContextChecked(i, shell->SearchContextCommand(i) == command);
+    shell->SendToLayersPanel(command);
+}
+
+PF_String ScriptInterface::LayersWindowGetSearchContextValue()
+{
+    const ScriptShell* shell = ScriptShell::Current();
+    return shell && shell->HasLayersPanel() ? shell->SearchContextValue() : PF_String();
+}
+
+void ScriptInterface::LayersWindowSetSearchContextValue(const char* value)
+{
+    ScriptShell* shell = ScriptShell::Current();
+    if (value && shell && shell->HasLayersPanel())
+        shell->SetSearchContextValue(value);
+}

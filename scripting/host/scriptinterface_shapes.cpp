@@ -1,0 +1,540 @@
+// The script interface's point keys, shape creation and the style new
+// shapes receive.
+#include "scriptinterface.h"
+#include "scriptinterface_p.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "interpsetting.h"
+#include "m_bone.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "m_skeleton.h"
+#include "m_style.h"
+#include "meshlayer.h"
+#include "pf_colorvector.h"
+#include "pf_graphics.h"
+#include "pf_lua.h"
+#include "pf_matrix.h"
+#include "pf_rgbcolor.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace ScriptInterfacePrivate;
+
+namespace {
+
+constexpr int kRedrawViews = 1001;
+constexpr int kFillColorChannel = 10034;
+constexpr int kLineColorChannel = 10036;
+
+PF_ColorVector ColorOf(rgb_color color)
+{
+    PF_ColorVector c;
+    c.Set(color);
+    return c;
+}
+
+// A channel plays its own keys again, without poses.
+void DropPoses(AnimChannel& channel)
+{
+    while (channel.CountActions() > 0)
+        channel.DeletePose(channel.ActionName(0));
+    channel.SetActivePose(nullptr);
+    channel.SetCurFrame(channel.fCurFrame, kMuteHonoured);
+}
+
+// The template of new shapes loses the poses of its effect and colour
+// channels before its style is copied.
+void DropTemplatePoses(M_Shape* shape)
+{
+    DropPoses(shape->fEffectScale);
+    DropPoses(shape->fEffectRotation);
+    DropPoses(shape->fEffectOffset);
+    DropPoses(shape->fMyStyle.fFillCol);
+    DropPoses(shape->fMyStyle.fLineCol);
+}
+
+// The selected style becomes the shape's first inherited style when that
+// slot is free or already it, else its second on the same terms.
+void InheritSelectedStyle(M_Shape* shape)
+{
+    M_Style* style = gSelectedStyle;
+    if (!style)
+        return;
+    if (!shape->fInheritedStyle || shape->fInheritedStyle == style) {
+        shape->fInheritedStyle = style;
+        shape->fInheritedStyleName = style->fUUID;
+    } else if (!shape->fInheritedStyle2 || shape->fInheritedStyle2 == style) {
+        shape->fInheritedStyle2 = style;
+        shape->fInheritedStyleName2 = style->fUUID;
+    }
+}
+
+// One key at `frame`, holding the value there (in the active pose when there
+// is one); every other key goes.
+void KeepOnlyKeyAt(AnimColor& channel, int frame)
+{
+    if (AnimChannel* pose = channel.fActiveAction)
+        pose->AddKey(frame);
+    else
+        channel.SetValue(frame, channel.GetValue(frame));
+    for (int id = channel.CountKeys() - 1; id >= 0; --id)
+        if (channel.GetKeyWhen(id) != frame)
+            channel.DeleteKeyByID(id);
+}
+
+// Invisible before `frame`: a transparent step key at `hideFrame`.
+void HideUntil(AnimColor& channel, int frame, int hideFrame)
+{
+    const PF_ColorVector shown = channel.GetValue(frame);
+    channel.SetValue(frame, shown);
+    channel.DeleteKey(0);
+    PF_ColorVector hidden = channel.GetValue(hideFrame);
+    hidden.a = 0;
+    channel.SetValue(hideFrame, hidden);
+    channel.SetKeyInterp(hideFrame, INTERP_STEP, -1, -1);
+}
+
+bool IsDeadEnd(const M_Curve* curve, int k)
+{
+    const M_Point* p = curve->Point(k % curve->CountPoints());
+    return p && p->fDeadEnd;
+}
+
+bool SegmentSelected(const M_Curve* curve, int s)
+{
+    const M_Point* a = curve->Point(s);
+    const M_Point* b = curve->Point((s + 1) % curve->CountPoints());
+    return a && b && a->fSelected && b->fSelected;
+}
+
+void AddEdgeWithFlag(M_Shape* shape, int curve, int segment, bool deadEnd)
+{
+    shape->AddEdge(curve, segment);
+    for (int i = 0; i < shape->CountEdges(); ++i)
+        if (shape->fEdgeCurveIDs[i] == curve && shape->fEdgeSegments[i] == segment)
+            shape->fEdgeFlags[i] = deadEnd ? 1 : 0;
+}
+
+bool SameEdges(const M_Shape* a, const M_Shape* b)
+{
+    if (a->CountEdges() != b->CountEdges())
+        return false;
+    for (int i = 0; i < a->CountEdges(); ++i)
+        if (a->fEdgeCurveIDs[i] != b->fEdgeCurveIDs[i] || a->fEdgeSegments[i] != b->fEdgeSegments[i])
+            return false;
+    return true;
+}
+
+// The bone layer above `layer` whose skeleton controls it, by the walk of
+// the parent skeleton; null when none.
+BoneLayer* SkeletonOwnerAbove(ZavoLayer* layer)
+{
+    for (GroupLayer* a = layer->Parent(); a; a = a->Parent()) {
+        if (a->LayerType() == LT_PARTICLE &&
+            (!a->UsesBaseAsSource() || a->CountLayers() == 0 || a->Layer(0) != layer))
+            return nullptr;
+        if (a->IsBoneType() && static_cast<BoneLayer*>(a)->fSkeleton.CountBones() > 0) {
+            auto* bones = static_cast<BoneLayer*>(a);
+            return a == layer->Parent() || bones->fGrandpaBone ? bones : nullptr;
+        }
+        if (a->LayerParentBone() != -1)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// A style value taken from the first of the template's own style, its first
+// and second inherited styles and the selected style that defines it.
+template <typename Value, typename Defines, typename Read>
+Value FromTemplate(const M_Shape* shape, Value value, Defines defines, Read read)
+{
+    if (defines(shape->fMyStyle))
+        return value;
+    for (M_Style* style : {shape->fInheritedStyle, shape->fInheritedStyle2, gSelectedStyle})
+        if (style && defines(*style))
+            value = read(*style);
+    return value;
+}
+
+}  // namespace
+
+void ScriptInterface::AddPointKeyframe(int frame, ZavoLayer* layer, bool propagate)
+{
+    ZavoLayer* target = layer ? layer : fDrawingLayer;
+    if (!IsVector(target))
+        return;
+    auto* vector = static_cast<MeshLayer*>(target);
+    M_Mesh* mesh = vector->Mesh();
+    const int n = mesh->CountPoints();
+    const int layerFrame = target->DocToLayerFrame(frame);
+    BoneLayer* owner = frame > 0 ? SkeletonOwnerAbove(target) : nullptr;
+    M_Skeleton* skeleton = owner ? &owner->fSkeleton : nullptr;
+    if (skeleton)
+        skeleton->UpdateBoneMatrix(-1);
+    PF_Matrix toBones;
+    target->GetControllingBoneAncestorTransform(frame, &toBones, fDoc);
+    PF_Matrix fromBones = toBones;
+    fromBones.Invert();
+
+    ZavoLayer* distortion = target->GetDistortionMeshLayer();
+    if (IsVector(distortion) && frame != 0) {
+        std::vector<PF_Vector2> kept(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            M_Point* p = mesh->Point(i);
+            kept[static_cast<size_t>(i)] = p->fPos;
+            p->fPos = p->fPreDistortionPos;
+        }
+        vector->ApplyDistortionMesh();
+        for (int i = 0; i < n; ++i) {
+            M_Point* p = mesh->Point(i);
+            p->fPos = p->fPreDistortionPos + (kept[static_cast<size_t>(i)] - p->fPos);
+        }
+    }
+
+    std::vector<PF_Vector2> smartOffsets;
+    if (skeleton && owner->CountActions() > 0) {
+        std::vector<PF_Vector2> kept(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            M_Point* p = mesh->Point(i);
+            kept[static_cast<size_t>(i)] = p->fPos;
+            p->fPos = p->fAnimPos.GetValue(layerFrame);
+        }
+        target->BlendSmartBoneActions(frame, 3);
+        smartOffsets.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            M_Point* p = mesh->Point(i);
+            smartOffsets[static_cast<size_t>(i)] = p->fPos - p->fAnimPos.GetValue(layerFrame);
+            p->fPos = kept[static_cast<size_t>(i)];
+        }
+    }
+    if (skeleton && target->FlexiBoneIds())
+        skeleton->EnableFlexiBoneSet(target->FlexiBoneIds(), target->fFlexiBoneElbow);
+
+    const bool layerBound = target->LayerParentBone() != -1;
+    int keyed = 0;
+    for (int i = 0; i < n; ++i) {
+        M_Point* point = mesh->Point(i);
+        if (!point->fSelected)
+            continue;
+        PF_Vector2 p = point->fPos;
+        PF_Vector2 q = point->fTempPos;
+        if (skeleton && !layerBound) {
+            if (point->fParent == -2) {
+                toBones.Transform(p);
+                toBones.Transform(q);
+                PF_Matrix flexi;
+                skeleton->FlexiMatrix(point->fAnimPos.GetValue(0), &flexi);
+                flexi.Invert();
+                flexi.Transform(p);
+                flexi.Transform(q);
+                fromBones.Transform(p);
+                fromBones.Transform(q);
+            } else if (M_Bone* bone = skeleton->Bone(point->fParent)) {
+                PF_Matrix unbend = bone->fPtMatrix;
+                unbend.Invert();
+                for (PF_Vector2* v : {&p, &q}) {
+                    toBones.Transform(*v);
+                    unbend.Transform(*v);
+                    fromBones.Transform(*v);
+                }
+            }
+        }
+        if (!smartOffsets.empty()) {
+            p = p - smartOffsets[static_cast<size_t>(i)];
+            q = q - smartOffsets[static_cast<size_t>(i)];
+        }
+        point->fAnimPos.SetValue(layerFrame, p);
+        ++keyed;
+        if (!propagate)
+            continue;
+        const PF_Vector2 moved = p - q;
+        const bool keepRest = skeleton && skeleton->CountBones() > 0 && point->fParent != -1 && !layerBound;
+        AnimVec2& keys = point->fAnimPos;
+        for (int id = keys.CountKeys() - 1; id >= 0; --id) {
+            const int when = keys.GetKeyWhen(id);
+            if (when == layerFrame || !keys.IsKeySelectedByID(id) || (keepRest && when == 0))
+                continue;
+            keys.SetValueByID(id, keys.GetValueByID(id) + moved);
+        }
+    }
+    if (skeleton) {
+        skeleton->EnableFlexiBoneSet(nullptr, false);
+        skeleton->UpdateBoneMatrix(-1);
+    }
+    if (keyed > 0) {
+        target->SetCurFrame(0, false, kMuteHonoured);
+        if (frame != 0)
+            target->SetCurFrame(frame, false, kMuteHonoured);
+    }
+    vector->SetNeedsWarpMeshUpdate();
+}
+
+int ScriptInterface::CreateShape(bool filled, MeshLayer* layer, M_Mesh* mesh, bool lowerBelowOutlines, int frame,
+                                 int docHeight, int hideFrame, bool matchAnyShape, bool withActions,
+                                 bool actionsOnly)
+{
+    if (!mesh)
+        return -1;
+    mesh->EvaluateDeadEnds(false);
+    const auto finish = [mesh](int result) {
+        mesh->EvaluateDeadEnds(false);
+        return result;
+    };
+    int selectedSegments = 0;
+    int liveSegments = 0;
+    for (int c = 0; c < mesh->CountCurves(); ++c) {
+        const M_Curve* curve = mesh->Curve(c);
+        for (int s = 0; s < curve->CountSegments(); ++s) {
+            if (!SegmentSelected(curve, s))
+                continue;
+            ++selectedSegments;
+            liveSegments += !IsDeadEnd(curve, s) && !IsDeadEnd(curve, s + 1) ? 1 : 0;
+        }
+    }
+    if (selectedSegments == 0 || (filled && liveSegments < 2))
+        return finish(-1);
+
+    auto* shape = new M_Shape(frame);
+    shape->fMyStyle.fFillCol.SetValue(frame, ColorOf(ZavoGlobals::FillCol));
+    shape->fMyStyle.fLineWidth = docHeight != 0 ? 1.0f / static_cast<float>(docHeight) : 0.0f;
+    shape->fMyStyle.fLineCol.SetValue(frame, ColorOf(ZavoGlobals::LineCol));
+    if (M_Shape* style = ZavoGlobals::NewShapeProperties) {
+        DropTemplatePoses(style);
+        shape->CopyStyleProperties(style, withActions, actionsOnly, nullptr, nullptr);
+    }
+    InheritSelectedStyle(shape);
+    shape->SetCurFrame(frame, false, kMuteHonoured);
+    KeepOnlyKeyAt(shape->fMyStyle.fFillCol, frame);
+    KeepOnlyKeyAt(shape->fMyStyle.fLineCol, frame);
+    shape->fHasFill = filled;
+    shape->fFillAllowed = liveSegments >= 2;
+    shape->fHasOutline = true;
+    if (frame != 0) {
+        HideUntil(shape->fMyStyle.fFillCol, frame, hideFrame);
+        HideUntil(shape->fMyStyle.fLineCol, frame, hideFrame);
+    }
+    for (int c = 0; c < mesh->CountCurves(); ++c) {
+        const M_Curve* curve = mesh->Curve(c);
+        for (int s = 0; s < curve->CountSegments(); ++s)
+            if (SegmentSelected(curve, s))
+                AddEdgeWithFlag(shape, c, s, IsDeadEnd(curve, s) || IsDeadEnd(curve, s + 1));
+    }
+    if (shape->CountEdges() == 0 || (filled && layer && !layer->IsShapeClosed(shape))) {
+        delete shape;
+        return finish(-1);
+    }
+
+    const bool badFill = filled && gBadSelectedShape;
+    if (mesh->CountShapes() == 0) {
+        if (badFill) {
+            delete shape;
+            return finish(-1);
+        }
+    } else {
+        for (int i = 0; i < mesh->CountShapes(); ++i)
+            mesh->Shape(i)->fSelected = false;
+        M_Shape* match = nullptr;
+        if (matchAnyShape) {
+            for (int i = 0; i < mesh->CountShapes() && !match; ++i) {
+                if (SameEdges(mesh->Shape(i), shape))
+                    match = mesh->Shape(i);
+                else if (badFill)
+                    break;
+            }
+        } else if (!badFill) {
+            for (int i = 0; i < mesh->CountShapes() && !match; ++i)
+                if (mesh->Shape(i)->fHasFill && SameEdges(mesh->Shape(i), shape))
+                    match = mesh->Shape(i);
+        } else if (mesh->Shape(0)->fHasFill && SameEdges(mesh->Shape(0), shape)) {
+            match = mesh->Shape(0);
+        }
+        if (!match && badFill) {
+            delete shape;
+            return finish(-1);
+        }
+        if (match) {
+            match->fSelected = true;
+            const char* path = layer && layer->Doc() ? layer->Doc()->Path().Buffer() : nullptr;
+            match->CopyStyleProperties(shape, withActions, actionsOnly, path, nullptr);
+            delete shape;
+            return finish(mesh->ShapeID(match));
+        }
+    }
+    mesh->AddShape(shape);
+    int result = mesh->CountShapes() - 1;
+    if (lowerBelowOutlines && shape->fHasFill && shape->fHasOutline)
+        result = LowerBelowOutlines(mesh, result);
+    return finish(result);
+}
+
+// A filled, outlined shape goes beneath the earlier shapes that outline all
+// its edges, and shows no outline of its own.
+int ScriptInterface::LowerBelowOutlines(M_Mesh* mesh, int index)
+{
+    M_Shape* shape = mesh->Shape(index);
+    int lowest = index;
+    for (int e = 0; e < shape->CountEdges(); ++e) {
+        int curve = 0, segment = 0;
+        shape->GetEdge(e, curve, segment);
+        int top = -1;
+        for (int i = index - 1; i >= 0 && top < 0; --i)
+            if (mesh->Shape(i)->ContainsEdge(curve, segment))
+                top = i;
+        if (top < 0 || !mesh->Shape(top)->fHasOutline)
+            return index;
+        lowest = std::min(lowest, top);
+    }
+    if (lowest >= index)
+        return index;
+    for (int at = index; at > lowest; --at)
+        mesh->LowerShape(at, false);
+    shape->fHasOutline = false;
+    return lowest;
+}
+
+int ScriptInterface::ScriptCreateShape(bool filled, bool lowerBelowOutlines, int frame, bool redraw,
+                                       bool matchAnyShape, bool withActions, bool actionsOnly)
+{
+    if (!IsVector(fDrawingLayer))
+        return -1;
+    auto* layer = static_cast<MeshLayer*>(fDrawingLayer);
+    int hideFrame = layer->TotalTimingOffset();
+    gBadSelectedShape = 0;
+    if (redraw)
+        SendToMainWindow(kRedrawViews);
+    if (frame < 0)
+        frame = layer->DocToLayerFrame(fDrawingFrame);
+    if (layer->Parent() && layer->Parent()->LayerType() == LT_SWITCH)
+        frame = hideFrame = 0;
+    const int result = CreateShape(filled, layer, layer->Mesh(), lowerBelowOutlines, frame,
+                                   fDoc ? fDoc->Height() : 0, hideFrame, matchAnyShape, withActions, actionsOnly);
+    if (result >= 0 && fDoc)
+        fDoc->SetDirty();
+    if (frame != 0) {
+        NewKeyframe(kFillColorChannel);
+        NewKeyframe(kLineColorChannel);
+    }
+    return result;
+}
+
+void ScriptInterface::DrawShape(PF_Graphics* graphics, M_Mesh* mesh, int shapeID)
+{
+    if (!graphics || !mesh)
+        return;
+    const M_Shape* shape = mesh->Shape(shapeID);
+    if (!shape)
+        return;
+    mesh->EvaluateDeadEnds(false);
+    graphics->BeginShape();
+    for (int e = 0; e < shape->CountEdges(); ++e) {
+        if (shape->fEdgeFlags[e] & 1)
+            continue;
+        int c = 0, s = 0;
+        shape->GetEdge(e, c, s);
+        const M_Curve* curve = mesh->Curve(c);
+        if (!curve)
+            break;
+        if (IsDeadEnd(curve, s) || IsDeadEnd(curve, s + 1))
+            continue;
+        PF_Vector2 points[4];
+        curve->GetControlPoints(s, points, true, true);
+        graphics->AddBezier(points);
+    }
+    graphics->EndShape();
+}
+
+rgb_color ScriptInterface::NewShapeFillColor() const
+{
+    M_Shape* shape = ZavoGlobals::NewShapeProperties;
+    if (!shape)
+        return ZavoGlobals::FillCol;
+    const int frame = fDrawingLayerFrame;
+    const PF_ColorVector own = shape->fMyStyle.fFillCol.GetValue(frame);
+    const PF_ColorVector colour = FromTemplate(
+        shape, own, [](const M_Style& s) { return s.fDefineFillCol; },
+        [frame](M_Style& s) { return s.fFillCol.GetValue(frame); });
+    return colour.AsColorStruct();
+}
+
+rgb_color ScriptInterface::NewShapeLineColor() const
+{
+    M_Shape* shape = ZavoGlobals::NewShapeProperties;
+    if (!shape)
+        return ZavoGlobals::LineCol;
+    const int frame = fDrawingLayerFrame;
+    const PF_ColorVector own = shape->fMyStyle.fLineCol.GetValue(frame);
+    const PF_ColorVector colour = FromTemplate(
+        shape, own, [](const M_Style& s) { return s.fDefineLineCol; },
+        [frame](M_Style& s) { return s.fLineCol.GetValue(frame); });
+    return colour.AsColorStruct();
+}
+
+float ScriptInterface::NewShapeLineWidth() const
+{
+    const M_Shape* shape = ZavoGlobals::NewShapeProperties;
+    if (!shape)
+        return fDoc && fDoc->Height() != 0 ? 1.0f / static_cast<float>(fDoc->Height()) : 0.0f;
+    return FromTemplate(
+        shape, shape->fMyStyle.fLineWidth, [](const M_Style& s) { return s.fDefineLineWidth; },
+        [](M_Style& s) { return s.fLineWidth; });
+}
+
+void ScriptInterface::SetNewShapeLineWidth(float width)
+{
+    M_Shape* shape = ZavoGlobals::NewShapeProperties;
+    if (!shape)
+        return;
+    if (gSelectedStyle && gSelectedStyle->fDefineLineWidth && !shape->fMyStyle.fDefineLineWidth)
+        gSelectedStyle->fLineWidth = width;
+    else
+        shape->fMyStyle.fLineWidth = width;
+}
+
+void ScriptInterface::PickStyleProperties(M_Shape* shape)
+{
+    if (!shape)
+        return;
+    const char* path = fDoc ? fDoc->Path().Buffer() : nullptr;
+    if (gSelectedStyle)
+        gSelectedStyle->Copy(shape->fMyStyle);
+    else if (ZavoGlobals::NewShapeProperties)
+        ZavoGlobals::NewShapeProperties->CopyStyleProperties(shape, false, false, path, nullptr);
+    M_Mesh* mesh = fDoc ? DrawingMeshOfCurrentLayer() : nullptr;
+    for (int i = 0; mesh && i < mesh->CountShapes(); ++i) {
+        M_Shape* other = mesh->Shape(i);
+        if (other != shape && other->fSelected)
+            other->CopyStyleProperties(shape, false, false, path, nullptr);
+    }
+}
+
+void ScriptInterface::PushStyleProperties(M_Shape* shape)
+{
+    if (!shape)
+        return;
+    if (gSelectedStyle) {
+        shape->fMyStyle.Copy(*gSelectedStyle);
+    } else if (M_Shape* style = ZavoGlobals::NewShapeProperties) {
+        DropTemplatePoses(style);
+        shape->CopyStyleProperties(style, false, false, fDoc ? fDoc->Path().Buffer() : nullptr, nullptr);
+    }
+}
+
+// The mesh of the document's current layer, or of the active child of a
+// switch layer drawn frame by frame.
+M_Mesh* ScriptInterface::DrawingMeshOfCurrentLayer() const
+{
+    ZavoLayer* layer = fDoc->SelLayer();
+    if (IsFrameByFrameSwitch(layer))
+        if (ZavoLayer* child = static_cast<SwitchLayer*>(layer)->ActiveChild(fDoc->CurrentFrame()))
+            layer = child;
+    return IsVector(layer) ? static_cast<MeshLayer*>(layer)->Mesh() : nullptr;
+}

@@ -1,0 +1,120 @@
+// The script interface's text insertion, text objects, noise and EPS import.
+#include "scriptinterface.h"
+#include "scriptinterface_p.h"
+
+#include "inserttextparams.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "pf_bbox.h"
+#include "pf_colorvector.h"
+#include "pf_handler.h"
+#include "pf_math.h"
+#include "pf_vector3.h"
+#include "pf_wordballoon.h"
+#include "textobj.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+using namespace ScriptInterfacePrivate;
+
+namespace {
+
+constexpr int kCreateTextObject = 3280;
+constexpr float kTextSizeUnit = 0.000244140625f;  // 2^-12, a font unit
+
+}  // namespace
+
+void ScriptInterface::InsertText(const InsertTextParams* params, int line)
+{
+    if (!params || !IsVector(fDrawingLayer))
+        return;
+    M_Mesh* mesh = static_cast<MeshLayer*>(fDrawingLayer)->Mesh();
+    const int firstPoint = mesh->CountPoints();
+    const int firstShape = mesh->CountShapes();
+    const float size = params->TextSize != 0 ? static_cast<float>(params->TextSize) * kTextSizeUnit / 100.0f : -1.0f;
+    const int layerFrame = fFrame + fDrawingLayer->TotalTimingOffset();
+    TextObj text(mesh, layerFrame, size);
+    PF_BBox balloonBox;
+    const bool balloon = PF_WordBalloon::CreateBalloon(*params, mesh, balloonBox);
+    const int balloonPoints = balloon ? mesh->CountPoints() - firstPoint : 0;
+    text.CreateTextObject(*params, fDoc ? fDoc->Height() : 0, line, nullptr);
+    for (int i = firstShape; i < mesh->CountShapes(); ++i) {
+        M_Style& style = mesh->Shape(i)->fMyStyle;
+        PF_ColorVector colour;
+        colour.Set(params->FillCol);
+        style.fFillCol.SetValue(0, colour);
+        colour.Set(params->LineCol);
+        style.fLineCol.SetValue(0, colour);
+        style.fLineWidth = params->LineWidth;
+    }
+    if (balloon)
+        PF_WordBalloon::AdjustMeshForText(*params, mesh, firstPoint, balloonPoints, balloonBox);
+    mesh->SelectNone();
+    PF_BBox box;
+    for (int i = firstPoint; i < mesh->CountPoints(); ++i)
+        box.AccumulatePoint(mesh->Point(i)->fPos);
+    const PF_Vector2 centre = box.IsEmpty() ? PF_Vector2(0, 0)
+                                            : PF_Vector2((box.fMin.x + box.fMax.x) / 2, (box.fMin.y + box.fMax.y) / 2);
+    for (int i = mesh->CountPoints() - 1; i >= firstPoint; --i) {
+        M_Point* point = mesh->Point(i);
+        point->fSelected = true;
+        if (params->CenterOnOrigin)
+            point->fPos = point->fPos - centre;
+        point->fAnimPos.SetValue(layerFrame, point->fPos);
+    }
+}
+
+void ScriptInterface::InsertText(const char* text, const char* fontName, bool fill, bool stroke, bool oneFill,
+                                 bool centred, int line)
+{
+    if (!IsVector(fDrawingLayer))
+        return;
+    InsertTextParams params;
+    params.Font = 0;
+    params.Text = text ? text : "";
+    params.FontName = fontName ? fontName : "";
+    params.Justification = centred ? 1 : 0;
+    params.Fill = fill;
+    params.Stroke = stroke;
+    params.OneFill = oneFill;
+    params.CenterH = false;
+    params.Leading = params.Kerning = params.TextSize = 0;
+    params.CenterOnOrigin = false;
+    params.BalloonSize = 0;
+    params.BalloonFillCol = params.BalloonLineCol = rgb_color{0, 0, 0, 0};
+    if (M_Shape* shape = ZavoGlobals::NewShapeProperties) {
+        params.LineCol = shape->fMyStyle.fLineCol.value;
+        params.FillCol = shape->fMyStyle.fFillCol.value;
+        params.LineWidth = shape->fMyStyle.fLineWidth;
+    } else {
+        params.LineCol = ZavoGlobals::LineCol;
+        params.FillCol = ZavoGlobals::FillCol;
+        params.LineWidth = ZavoGlobals::LineWidth;
+    }
+    InsertText(&params, line);
+}
+
+void ScriptInterface::CreateTextObject()
+{
+    if (PF_Handler* layer = MainLayer())
+        layer->SendMessage(kCreateTextObject);
+}
+
+PF_Vector3 ScriptInterface::NoiseVector(const PF_Vector3* vector, float a, float b)
+{
+    const PF_Vector3 p = vector ? *vector : PF_Vector3(0, 0, 0);
+    return PF_Vector3(PF_Math::Noise(p, a, b), PF_Math::Noise(PF_Vector3(p.x + 16, p.y, p.z), a, b),
+                      PF_Math::Noise(PF_Vector3(p.x + 16, p.y, p.z + 16), a, b));
+}
+
+void ScriptInterface::ImportEPS(const char* path)
+{
+    if (!fDoc)
+        return;
+    if (path)
+        fDoc->ImportIllustrator(path, true, nullptr, false, ZavoGlobals::AutoScaleVectorImport, nullptr, false);
+    fLayer = fDrawingLayer = fDoc->SelLayer();
+}

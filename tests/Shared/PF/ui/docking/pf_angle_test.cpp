@@ -1,0 +1,201 @@
+// The angle knob and widget: values kept to one turn (also from absurd
+// input), the field and the knob in step, pointer, Shift snapping and wheel
+// steps, and copies.
+#include "pf_angleknob.h"
+#include "pf_anglewidget.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_number.h"
+#include "pf_textcontrol.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kAngleMessage = 900;
+constexpr unsigned int kShift = 1, kCommand = 2;
+
+float Degrees(float radians) { return radians * 180.0f / kPi; }
+
+}  // namespace
+
+class PF_AngleTest : public PF_ControlsTest {
+protected:
+    void SetUp() override
+    {
+        PF_ControlsTest::SetUp();
+        fWidget = Add(new PF_AngleWidget(kAngleMessage, true));
+        fWidget->DoLayout();
+        fWidget->InitBackground();
+    }
+    PF_AngleKnob* Knob() const { return fWidget->Knob(); }
+    // A point of the knob at `degrees` from its centre, `radius` away.
+    PF_Point OnKnob(float degrees, float radius = 10) const
+    {
+        const float half = static_cast<float>(Knob()->Width()) / 2.0f;
+        const float a = degrees * kPi / 180.0f;
+        return InWindow(Knob(), static_cast<int>(std::lround(half + std::cos(a) * radius)),
+                        static_cast<int>(std::lround(half - std::sin(a) * radius)));
+    }
+    PF_AngleWidget* fWidget = nullptr;
+};
+
+TEST_F(PF_AngleTest, AnglesAreKeptToOneTurnWhateverTheyAre)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float given, stored;
+        const char* field;
+    } cases[] = {
+        {-kPi / 2, 3 * kPi / 2, "270"},
+        {5 * kPi / 2, kPi / 2, "90"},
+        {0, 0, "0"},
+        {2 * kPi, 0, "0"},
+        {1e30f, std::fmod(1e30f, 2 * kPi), nullptr},  // once a hang: wrapped in one step
+        {inf, 0, "0"},
+        {-inf, 0, "0"},
+        {std::numeric_limits<float>::quiet_NaN(), 0, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        fWidget->SetValue(c.given, true, true);
+        EXPECT_NEAR(fWidget->Value(), c.stored, 1e-4);
+        EXPECT_GE(fWidget->Value(), 0.0f);
+        EXPECT_LT(fWidget->Value(), 2 * kPi);
+        if (c.field)
+            EXPECT_STREQ(fWidget->NumberField()->Value(), c.field);
+        EXPECT_NEAR(PF_AngleKnob::WrapAngle(c.given), c.stored, 1e-4);
+    }
+}
+
+TEST_F(PF_AngleTest, TypingInTheFieldTurnsTheKnobAndTheFieldShowsTheWrappedAngle)
+{
+    PF_TextControl* field = fWidget->NumberField();
+    ClickAt(InWindow(field, field->Width() - 5, 5));
+    ASSERT_TRUE(field->HasFocus());
+    field->OnKeyDown(-6, 0, 0);  // Home
+    field->OnKeyDown(-9, kShift, 0);  // shift-End: everything
+    for (char key : std::string("450"))
+        field->OnKeyDown(key, 0, key);
+    EXPECT_NEAR(fWidget->Value(), kPi / 2, 1e-5);
+    EXPECT_STREQ(field->Value(), "90");
+    EXPECT_EQ(fLayer->fCodes.back(), kAngleMessage);
+    EXPECT_TRUE(fWidget->HasValueChanged());
+
+    // Emptied or unreadable: angle 0, and the field says so.
+    field->SetValue("", false, false);
+    fWidget->HandleMessage(std::make_unique<PF_Message>(PF_AngleWidget::kFieldMessage).get());
+    EXPECT_EQ(fWidget->Value(), 0.0f);
+    EXPECT_STREQ(field->Value(), "0");
+    field->SetValue("1e9", false, false);
+    fWidget->HandleMessage(std::make_unique<PF_Message>(PF_AngleWidget::kFieldMessage).get());
+    EXPECT_NEAR(Degrees(fWidget->Value()), std::fmod(1000000.0f, 360.0f), 1e-2) << "kept to a million degrees";
+}
+
+TEST_F(PF_AngleTest, ThePointerSetsTheAngleAndShiftSnapsTo45Degrees)
+{
+    const struct {
+        float pointerDegrees;
+        unsigned int modifiers;
+        float wantDegrees;
+    } cases[] = {
+        {270, 0, 270},       // straight below the centre
+        {50, kShift, 45},    // snapped
+        {90, 0, 90},
+        {-100, kShift, 270},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pointerDegrees);
+        fLayer->fCodes.clear();
+        const PF_Point at = OnKnob(c.pointerDegrees, 12);
+        Down(at, c.modifiers);
+        Up(at, c.modifiers);
+        EXPECT_NEAR(Degrees(fWidget->Value()), c.wantDegrees, c.modifiers ? 1e-3 : 3.0);
+        EXPECT_EQ(fLayer->fCodes, std::vector<int>({kAngleMessage, kAngleMessage})) << "press and release";
+    }
+    // A move without a button held changes nothing.
+    const float before = fWidget->Value();
+    fLayer->fCodes.clear();
+    fWindow->OnMouseMove(OnKnob(0, 12), 0, nullptr);
+    EXPECT_EQ(fWidget->Value(), before);
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    // A drag sends on every step and rewrites the field each time.
+    Down(OnKnob(0, 12));
+    MoveHeld(OnKnob(180, 12));
+    EXPECT_STREQ(fWidget->NumberField()->Value(), "180");
+    Up(OnKnob(180, 12));
+    EXPECT_EQ(fLayer->fCodes.size(), 3u);
+}
+
+TEST_F(PF_AngleTest, TheWheelStepsFiveDegreesOrHalfOrDoubleWithModifiers)
+{
+    const struct {
+        float distance;
+        unsigned int modifiers;
+        float wantDegrees;
+    } cases[] = {
+        {1, 0, 5}, {1, kCommand, 2.5f}, {1, kCommand | kShift, 10}, {1, kShift, 5}, {-1, 0, 355},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wantDegrees);
+        fWidget->SetValue(0, false, false);
+        fLayer->fCodes.clear();
+        fWindow->OnMouseWheel(c.distance, OnKnob(0, 5), c.modifiers, nullptr);
+        EXPECT_NEAR(Degrees(fWidget->Value()), c.wantDegrees, 1e-3);
+        EXPECT_EQ(fLayer->fCodes, std::vector<int>({kAngleMessage}));
+    }
+}
+
+TEST_F(PF_AngleTest, ADisabledKnobIgnoresThePointerAndDrawsItsPointerInShadow)
+{
+    fWidget->SetValue(kPi / 2, true, false);
+    // The two-pixel pointer straight up covers the column just left of the centre.
+    const int x = Knob()->Width() / 2 - 1, y = Knob()->Height() / 2 - 8;
+    EXPECT_EQ(PixelOf(Knob(), x, y), Opaque(PF_ColorOps::HighlightColor));
+    fWidget->Enable(false);
+    Knob()->RedrawWidget();
+    EXPECT_EQ(PixelOf(Knob(), x, y), Opaque(PF_ColorOps::WidgetShadow));
+    fLayer->fCodes.clear();
+    Down(OnKnob(0, 12));
+    Up(OnKnob(0, 12));
+    fWindow->OnMouseWheel(1, OnKnob(0, 5), 0, nullptr);
+    EXPECT_NEAR(fWidget->Value(), kPi / 2, 1e-6);
+    EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
+TEST_F(PF_AngleTest, ValuesComeFromNumbersTextsAndMessages)
+{
+    PF_Number number(1.5f);
+    PF_String text("2.5");
+    PF_Message message;
+    message.Set("WidgetValue", "0.5");
+    PF_String garbage("north");
+    const struct {
+        PF_Object* object;
+        float radians;
+    } cases[] = {{&number, 1.5f}, {&text, 2.5f}, {&message, 0.5f}, {&garbage, 0}, {nullptr, 0}};
+    for (const auto& c : cases) {
+        fWidget->SetValue(1, false, false);
+        fWidget->TakeObjectValueFrom(c.object, false, false);
+        EXPECT_NEAR(fWidget->Value(), c.radians, 1e-5);
+    }
+    std::unique_ptr<PF_Message> value(fWidget->ValueForKey("WidgetValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(fWidget->ValueForKey("other"), nullptr);
+}
+
+TEST_F(PF_AngleTest, ACloneHasItsOwnKnobAndFieldAndTheSameAngle)
+{
+    fWidget->SetValue(1.0f, false, false);
+    std::unique_ptr<PF_BaseWidget> copy(fWidget->Clone());
+    auto* clone = static_cast<PF_AngleWidget*>(copy.get());
+    EXPECT_NE(clone->Knob(), fWidget->Knob());
+    EXPECT_NE(clone->NumberField(), fWidget->NumberField());
+    EXPECT_NEAR(clone->Value(), 1.0f, 1e-6);
+    EXPECT_EQ(clone->MessageId(), kAngleMessage);
+    EXPECT_STREQ(clone->NumberField()->Value(), fWidget->NumberField()->Value());
+    EXPECT_TRUE(clone->IsSubClassOf("PF_AngleWidget"));
+    EXPECT_TRUE(clone->Knob()->IsSubClassOf("PF_BaseWidget"));
+}

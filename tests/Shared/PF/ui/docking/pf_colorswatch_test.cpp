@@ -1,0 +1,249 @@
+// The colour swatch: alpha kept or forced, the checkerboard of a
+// transparent colour drawn through the rounded rectangle's coverage, where
+// a release opens the picker, the eyedropper's cancelled drag, and the
+// messages a receiver sees with modal messages.
+#include "pf_colorswatch.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_imageops.h"
+#include "pf_staticpicture.h"
+
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr int kColour = 300, kBegin = 301, kEnd = 302;
+
+// Every message that climbs out of the swatch, as text.
+class Receiver : public PF_View {
+public:
+    Receiver() : PF_View(FOLLOW_LEFT | FOLLOW_TOP) { SetShape(200, 100); }
+    void HandleMessage(PF_Message* message) override
+    {
+        std::string entry = message->fWhat == kBegin ? "begin" : message->fWhat == kEnd ? "end" : "color";
+        if (message->fWhat == kColour)
+            entry += " " + std::to_string(message->GetColor("color").r);
+        fLog.push_back(entry);
+    }
+    std::vector<std::string> fLog;
+};
+
+// What the picker does while it is open, for one test.
+std::function<int(PF_ColorSwatch&, rgb_color)> gPicker;
+int gPickerRuns = 0;
+
+int FakePicker(PF_ColorSwatch& swatch, rgb_color start)
+{
+    ++gPickerRuns;
+    return gPicker ? gPicker(swatch, start) : -1008;
+}
+
+void Report(PF_ColorSwatch& swatch, uint8_t red)
+{
+    PF_Message message(swatch.MessageId());
+    message.Set("color", rgb_color {red, 0, 0, 255});
+    swatch.SendMessage(&message);
+}
+
+}  // namespace
+
+class PF_ColorSwatchTest : public PF_ControlsTest {
+protected:
+    void SetUp() override
+    {
+        PF_ControlsTest::SetUp();
+        PF_ColorSwatch::SetColorPickerRunner(FakePicker);
+        gPicker = nullptr;
+        gPickerRuns = 0;
+        fReceiver = Add(new Receiver(), 0, 0);
+    }
+    void TearDown() override
+    {
+        PF_ColorSwatch::SetColorPickerRunner(nullptr);
+        PF_ControlsTest::TearDown();
+    }
+    PF_ColorSwatch* Swatch(rgb_color colour, bool withAlpha = true)
+    {
+        auto* swatch = new PF_ColorSwatch(colour, kColour, withAlpha);
+        fReceiver->AddChild(swatch);
+        swatch->MoveTo(10, 10);
+        swatch->InitBackground();
+        swatch->RedrawWidget();
+        return swatch;
+    }
+    Receiver* fReceiver = nullptr;
+};
+
+TEST_F(PF_ColorSwatchTest, WithoutAlphaTheColourIsOpaqueAndThePreviousValueKeepsItsAlpha)
+{
+    PF_ColorSwatch* swatch = Swatch(rgb_color {10, 20, 30, 40}, false);
+    EXPECT_EQ(swatch->Value().a, 255);
+    EXPECT_EQ(swatch->Value().r, 10);
+    EXPECT_EQ(swatch->PreviousValue().a, 40);
+    EXPECT_EQ(PF_Point(swatch->Width(), swatch->Height()), PF_Point(56, 32));
+    swatch->SetValue(rgb_color {1, 2, 3, 4}, false, false);
+    EXPECT_EQ(swatch->Value().a, 255);
+    PF_ColorSwatch* clear = Swatch(rgb_color {10, 20, 30, 40}, true);
+    EXPECT_EQ(clear->Value().a, 40);
+}
+
+TEST_F(PF_ColorSwatchTest, ATransparentColourShowsEightPixelSquaresOfWhiteAndGrey)
+{
+    const struct {
+        rgb_color colour;
+        PF_TestPixel light, dark;
+    } cases[] = {
+        {{200, 10, 10, 0}, {255, 255, 255, 255}, {255, 128, 128, 128}},
+        {{200, 10, 10, 255}, {255, 200, 10, 10}, {255, 200, 10, 10}},
+        {{0, 0, 0, 255}, {255, 0, 0, 0}, {255, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.colour.a));
+        PF_ColorSwatch* swatch = Swatch(c.colour);
+        // Squares follow the image: the swatch sits at (10, 10) of the layer.
+        const int lightX = 16 - 10, darkX = 24 - 10, y = 16 - 10;
+        EXPECT_EQ(PixelOf(swatch, lightX + 3, y + 3), c.light);
+        EXPECT_EQ(PixelOf(swatch, darkX + 3, y + 3), c.dark);
+        EXPECT_EQ(PixelOf(swatch, lightX + 7, y + 7), c.light);
+        fReceiver->RemoveChild(swatch);
+        delete swatch;
+    }
+    EXPECT_EQ(PF_ColorSwatch::CheckerColor(rgb_color {0, 0, 0, 0}, 8, 0), (rgb_color {128, 128, 128, 255}));
+}
+
+TEST_F(PF_ColorSwatchTest, ADarkBackgroundAroundTheCornersStaysDark)
+{
+    // Black behind the swatch, as a dark theme has it: only what the rounded
+    // rectangle covers takes the checkerboard.
+    PF_ImageOps::Clear(&fLayer->Image(), rgb_color {0, 0, 0, 255});
+    PF_ColorSwatch* swatch = Swatch(rgb_color {255, 255, 255, 0});
+    EXPECT_EQ(PixelOf(swatch, 0, 0), PF_TestPixel({255, 0, 0, 0}));
+    EXPECT_EQ(PixelOf(swatch, 0, swatch->Height() - 1), PF_TestPixel({255, 0, 0, 0}));
+    EXPECT_EQ(PixelOf(swatch, 10, 10), PF_TestPixel({255, 255, 255, 255})) << "inside: the checker";
+    EXPECT_EQ(PixelOf(swatch, swatch->ColorArea().right + 2, 2), PF_TestPixel({255, 0, 0, 0})) << "the gap";
+}
+
+TEST_F(PF_ColorSwatchTest, OnlyAReleaseOnTheColourAreaOpensThePicker)
+{
+    PF_ColorSwatch* swatch = Swatch(rgb_color {1, 2, 3, 255});
+    const PF_Rect area = swatch->ColorArea();
+    const struct {
+        int x, y;
+        int runs;
+    } releases[] = {
+        {area.right - 1, 5, 1},
+        {area.right + 2, 5, 0},  // the gap
+        {area.right + 1, 5, 0},
+    };
+    int runs = 0;
+    for (const auto& r : releases) {
+        ClickAt(InWindow(swatch, r.x, r.y));
+        runs += r.runs;
+        EXPECT_EQ(gPickerRuns, runs) << r.x;
+    }
+    // The eyedropper without a drag opens nothing.
+    const PF_Rect dropper = swatch->EyedropperRect();
+    ClickAt(InWindow(swatch, dropper.left, dropper.top));
+    EXPECT_EQ(gPickerRuns, runs);
+    EXPECT_FALSE(swatch->IsTracking());
+    EXPECT_TRUE(swatch->HasValueChanged()) << "the picker ran";
+}
+
+TEST_F(PF_ColorSwatchTest, AnEyedropperDragReleasedOverTheSwatchRestoresTheColour)
+{
+    PF_ColorSwatch* swatch = Swatch(rgb_color {1, 2, 3, 77});
+    const PF_Rect dropper = swatch->EyedropperRect();
+    Down(InWindow(swatch, dropper.left, dropper.top));
+    EXPECT_TRUE(swatch->IsTracking());
+    MoveHeld(InWindow(swatch, 100, 60));
+    Up(InWindow(swatch, 5, 5));
+    EXPECT_FALSE(swatch->IsTracking());
+    EXPECT_EQ(swatch->Value().r, 1);
+    EXPECT_EQ(swatch->Value().a, 77);
+    EXPECT_TRUE(fReceiver->fLog.empty());
+    EXPECT_EQ(gPickerRuns, 0);
+}
+
+TEST_F(PF_ColorSwatchTest, ADisabledSwatchOpensNothingAndStartsNoDrag)
+{
+    PF_ColorSwatch* swatch = Swatch(rgb_color {1, 2, 3, 255});
+    swatch->Enable(false);
+    EXPECT_NE(PixelOf(swatch, 1, swatch->Height() / 2), Opaque(PF_ColorOps::WidgetOutline)) << "no outline";
+    ClickAt(InWindow(swatch, 5, 5));
+    const PF_Rect dropper = swatch->EyedropperRect();
+    Down(InWindow(swatch, dropper.left, dropper.top));
+    EXPECT_FALSE(swatch->IsTracking());
+    Up(InWindow(swatch, dropper.left, dropper.top));
+    EXPECT_EQ(gPickerRuns, 0);
+}
+
+TEST_F(PF_ColorSwatchTest, ModalMessagesBracketEveryChange)
+{
+    const struct {
+        const char* name;
+        bool constant;
+        std::function<int(PF_ColorSwatch&, rgb_color)> picker;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"OK",
+         true,
+         [](PF_ColorSwatch& swatch, rgb_color) {
+             Report(swatch, 40);  // live
+             Report(swatch, 50);  // live
+             Report(swatch, 60);  // chosen with OK
+             return -1007;
+         },
+         {"begin", "color 40", "color 50", "color 60", "color 9", "end", "color 60"}},
+        {"Cancel",
+         true,
+         [](PF_ColorSwatch& swatch, rgb_color start) {
+             Report(swatch, 40);
+             Report(swatch, start.r);  // the picker restores the start colour
+             return -1008;
+         },
+         {"begin", "color 40", "color 9", "end"}},
+        {"Cancel without live updates", false, [](PF_ColorSwatch&, rgb_color) { return -1008; }, {"begin", "end"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_ColorSwatch* swatch = Swatch(rgb_color {9, 0, 0, 255});
+        swatch->SetModalMessages(kBegin, kEnd);
+        swatch->SetConstantMessages(c.constant);
+        fReceiver->fLog.clear();
+        gPicker = c.picker;
+        ClickAt(InWindow(swatch, 5, 5));
+        EXPECT_EQ(fReceiver->fLog, c.seen);
+        fReceiver->RemoveChild(swatch);
+        delete swatch;
+    }
+}
+
+TEST_F(PF_ColorSwatchTest, ValuesComeFromMessagesOrBecomeOpaqueBlack)
+{
+    PF_ColorSwatch* swatch = Swatch(rgb_color {9, 9, 9, 9});
+    PF_Message widget;
+    widget.Set("WidgetValue", rgb_color {1, 2, 3, 4});
+    PF_Message plain;
+    plain.Set("rgb_color", rgb_color {5, 6, 7, 8});
+    PF_Message neither;
+    neither.Set("other", 1);
+    const struct {
+        PF_Message* message;
+        rgb_color want;
+    } cases[] = {{&widget, {1, 2, 3, 4}}, {&plain, {5, 6, 7, 8}}, {&neither, {0, 0, 0, 255}}};
+    for (const auto& c : cases) {
+        swatch->TakeObjectValueFrom(c.message, true, true);
+        EXPECT_EQ(swatch->Value(), c.want);
+    }
+    PF_String notAMessage("1 2 3 4");
+    swatch->TakeObjectValueFrom(&notAMessage, true, true);
+    EXPECT_EQ(swatch->Value(), (rgb_color {0, 0, 0, 255}));
+    // A message with the swatch's id but no colour is dropped.
+    fReceiver->fLog.clear();
+    PF_Message empty(kColour);
+    swatch->HandleMessage(&empty);
+    EXPECT_TRUE(fReceiver->fLog.empty());
+    std::unique_ptr<PF_BaseWidget> copy(swatch->Clone());
+    EXPECT_EQ(static_cast<PF_ColorSwatch*>(copy.get())->Value(), swatch->Value());
+}

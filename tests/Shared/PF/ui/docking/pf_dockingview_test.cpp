@@ -1,0 +1,208 @@
+// Panels that float and dock: the sizes they remember in the preferences,
+// the floating window they get, and Return and Escape in a floating panel.
+#include "pf_dockingview.h"
+
+#include "pf_app.h"
+#include "pf_controls_fixture.h"
+#include "pf_dockingwnd.h"
+#include "pf_textcontrol.h"
+
+#include <QWidget>
+
+namespace {
+
+// A focusable control that logs the keys it gets.
+class KeyView : public PF_View {
+public:
+    KeyView() : PF_View(FOLLOW_LEFT | FOLLOW_TOP) { SetShape(40, 20); }
+    bool AcceptsFocus() override { return true; }
+    void OnKeyDown(int key, unsigned int, int) override { fKeys.push_back(key); }
+    std::vector<int> fKeys;
+};
+
+// A panel that counts its hooks.
+class Panel : public PF_DockingView {
+public:
+    using PF_DockingView::PF_DockingView;
+    void OnClose() override { ++fCloses; }
+    void ViewDockStateWillChange() override { ++fChanges; }
+    int fCloses = 0, fChanges = 0;
+};
+
+// The window the panels belong to; logs the messages that reach it.
+class OwnerWnd : public PF_Wnd {
+public:
+    using PF_Wnd::PF_Wnd;
+    void HandleMessage(PF_Message* message) override { fCodes.push_back(message->fWhat); }
+    std::vector<int> fCodes;
+};
+
+}  // namespace
+
+class PF_DockingViewTest : public PF_ControlsTest {
+protected:
+    void SetUp() override
+    {
+        PF_ControlsTest::SetUp();
+        fApp = std::make_unique<PF_App>("Zavo", nullptr, false);
+        fOwner = new OwnerWnd("Owner", PF_Rect(0, 0, 599, 499), true, 0, nullptr);
+        fDockLayer = new PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+        fDockLayer->SetShape(600, 500);
+        fOwner->AddLayer(fDockLayer);
+        fOwner->Show();
+    }
+    void TearDown() override
+    {
+        fOwner->CloseWhenIdle();
+        ProcessEvents();
+        fApp.reset();
+        PF_ControlsTest::TearDown();
+    }
+    PF_String Pref(const char* key) const { return fApp->fPrefs.GetString(key); }
+
+    std::unique_ptr<PF_App> fApp;
+    OwnerWnd* fOwner = nullptr;      // deleted when its toolkit window closes
+    PF_Layer* fDockLayer = nullptr;  // owned by fOwner
+};
+
+TEST_F(PF_DockingViewTest, APanelRemembersItsDockedSizeWhenItFloats)
+{
+    auto* panel = new Panel("Panel", PF_Rect(100, 80, 299, 379), true, 6, fOwner, "P");
+    EXPECT_EQ(panel->Frame(), PF_Rect(0, 0, 199, 299)) << "at the origin, the rectangle's size";
+    panel->Dock(fDockLayer, FOLLOW_LEFT | FOLLOW_TOP);
+    EXPECT_EQ(panel->DockedLayer(), fDockLayer);
+    EXPECT_EQ(fDockLayer->Views().back(), panel);
+    panel->SetShape(250, 400);
+
+    panel->Float();
+    EXPECT_EQ(Pref("P_docked_shape"), PF_String("250 400"));
+    EXPECT_EQ(panel->DockedLayer(), nullptr);
+    EXPECT_TRUE(fDockLayer->Views().empty());
+    PF_DockingWnd* window = panel->FloatingWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->DockingView(), panel);
+    EXPECT_EQ(window->Kind(), 6u);
+    EXPECT_EQ(window->ParentWnd(), fOwner);
+    EXPECT_EQ(window->fLocationKey, PF_String("P"));
+    EXPECT_EQ(window->fShapeKey, PF_String("P"));
+    EXPECT_EQ(PF_Point(panel->Width(), panel->Height()), PF_Point(250, 400)) << "floating keeps the size";
+    EXPECT_EQ(window->GetLocation(), PF_Point(100, 80)) << "the floating rectangle's corner";
+    ASSERT_EQ(window->LayerCount(), 1);
+    EXPECT_TRUE(window->LayerAt(0)->TabAdvance()) << "Tab cycles the panel's controls";
+    EXPECT_EQ(panel->FollowFlags(), unsigned(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM));
+    PF_Point min, max;
+    window->GetMinMaxSize(min, max);
+    EXPECT_EQ(min, PF_Point(10, 10));
+    EXPECT_EQ(max, PF_Point(10000, 10000));
+
+    // Back into the window: the floating window stores its place and closes.
+    panel->Dock(fDockLayer, FOLLOW_LEFT);
+    ProcessEvents();
+    EXPECT_EQ(panel->FloatingWindow(), nullptr);
+    EXPECT_EQ(panel->DockedLayer(), fDockLayer);
+    EXPECT_EQ(panel->FollowFlags(), unsigned(FOLLOW_LEFT));
+    EXPECT_EQ(Pref("P_location"), PF_String("100 80"));
+    EXPECT_FALSE(Pref("P_shape").IsEmpty());
+    EXPECT_EQ(PF_Point(panel->Width(), panel->Height()), PF_Point(250, 400)) << "the saved docked size";
+    EXPECT_EQ(panel->fChanges, 3);
+}
+
+TEST_F(PF_DockingViewTest, ASavedDockedSizeIsKeptTo64To4096AndOnlyForResizablePanels)
+{
+    const struct {
+        const char* saved;
+        bool resizable;
+        const char* prefsName;
+        PF_Point size;
+    } cases[] = {
+        {"20 9000", true, "P", PF_Point(64, 4096)},
+        {"300 200", true, "P", PF_Point(300, 200)},
+        {"300 200", false, "P", PF_Point(120, 90)},  // not resizable: the given rectangle
+        {"300 200", true, "", PF_Point(120, 90)},    // no name: nothing restored
+        {"garbage", true, "P", PF_Point(120, 90)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        fApp->fPrefs.Set("P_docked_shape", c.saved);
+        Panel panel("Panel", PF_Rect(10, 10, 129, 99), c.resizable, 6, fOwner, c.prefsName);
+        EXPECT_EQ(PF_Point(panel.Width(), panel.Height()), c.size);
+    }
+}
+
+TEST_F(PF_DockingViewTest, APanelWithoutAreaOrNameStoresNothing)
+{
+    Panel unnamed("Panel", PF_Rect(0, 0, 99, 99), true, 6, fOwner, nullptr);
+    unnamed.StoreWindowShape();
+    EXPECT_TRUE(fApp->fPrefs.GetString("_docked_shape").IsEmpty());
+    Panel flat("Panel", PF_Rect(0, 0, 99, 99), true, 6, fOwner, "Flat");
+    flat.SetShape(0, 100);
+    flat.StoreWindowShape();
+    EXPECT_FALSE(fApp->fPrefs.HasKey("Flat_docked_shape"));
+}
+
+TEST_F(PF_DockingViewTest, ReturnAndEscapeInAFloatingPanelTakeTheFocusAway)
+{
+    auto* panel = new Panel("Panel", PF_Rect(100, 80, 299, 179), false, 6, fOwner, "K");
+    auto* control = new KeyView();
+    panel->AddChild(control);
+    panel->Float();
+    PF_DockingWnd* window = panel->FloatingWindow();
+    const struct {
+        int key;
+        bool reaches;
+    } keys[] = {{-2, false}, {-1, false}, {'a', true}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        control->fKeys.clear();
+        PF_View::GainFocus(control);
+        ASSERT_TRUE(control->HasFocus());
+        window->OnKeyDown(k.key, 0, k.key);
+        EXPECT_EQ(control->HasFocus(), k.reaches);
+        EXPECT_EQ(control->fKeys.size(), k.reaches ? 1u : 0u);
+    }
+    EXPECT_EQ(panel->Layer()->FocusView(), control) << "after the last, ordinary key";
+
+    // A number field, edited in place: Escape ends the edit and goes no further.
+    auto* number = new PF_TextControl(60, "12", 5, PF_TextControl::FIELD_FLOAT, FOLLOW_LEFT | FOLLOW_TOP);
+    panel->AddChild(number);
+    number->MoveTo(0, 30);
+    const PF_Point click(number->Width() - 5, 35);  // a click without a drag takes the focus
+    window->OnMouseDown(click, 1, 0, nullptr);
+    window->OnMouseUp(click, 1, 0, nullptr);
+    ASSERT_EQ(gFocusedTextControl, number);
+    window->OnKeyDown(-2, 0, -2);
+    EXPECT_FALSE(number->HasFocus());
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+    EXPECT_STREQ(number->Value(), "12");
+
+    // A field that takes Return keeps it, and the focus.
+    PF_TextControlConfig config;
+    config.fWidth = 80;
+    config.fFieldType = PF_TextControl::FIELD_MULTILINE;
+    auto* notes = new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP);
+    panel->AddChild(notes);
+    PF_View::GainFocus(notes);
+    ASSERT_EQ(gFocusedTextControl, notes);
+    window->OnKeyDown(-1, 0, -1);
+    EXPECT_TRUE(notes->HasFocus());
+    window->OnKeyDown(-2, 0, -2);
+    EXPECT_FALSE(notes->HasFocus());
+
+    // Closing the floating window hides it and tells the panel.
+    window->OnClose();
+    EXPECT_EQ(panel->fCloses, 1);
+    panel->Dock(fDockLayer, FOLLOW_LEFT | FOLLOW_TOP);
+    ProcessEvents();
+}
+
+TEST_F(PF_DockingViewTest, MessagesGoToTheOwnerWindow)
+{
+    Panel panel("Panel", PF_Rect(0, 0, 99, 99), true, 6, fOwner, "M");
+    Panel orphan("Panel", PF_Rect(0, 0, 99, 99), true, 6, nullptr, "M");
+    panel.SendMessage(42);
+    orphan.SendMessage(43);  // dropped
+    EXPECT_EQ(fOwner->fCodes, std::vector<int>({42}));
+    EXPECT_TRUE(panel.IsSubClassOf("PF_DockingView"));
+    EXPECT_TRUE(panel.IsSubClassOf("PF_View"));
+    EXPECT_FALSE(panel.IsSubClassOf(nullptr));
+}

@@ -1,0 +1,235 @@
+// The split view: the default split, positions kept within the panes'
+// bounds, collapsing, dragging the splitters with the pointer, and the
+// splitter drawing.
+#include "pf_splitview.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_cursor.h"
+
+namespace {
+
+// A pane with the bounds a test gives it.
+class BoundedPane : public PF_View {
+public:
+    explicit BoundedPane(PF_Point min = PF_Point(1, 1), PF_Point max = PF_Point(64000, 64000))
+        : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fMin(min), fMax(max)
+    {
+    }
+    PF_Point MinSize() override { return fMin; }
+    PF_Point MaxSize() override { return fMax; }
+    PF_Point fMin, fMax;
+};
+
+}  // namespace
+
+class PF_SplitViewTest : public PF_ControlsTest {
+protected:
+    // A stacked split view filling a width x height panel.
+    PF_SplitView* Split(int width, int height, int thickness, int panes)
+    {
+        fLayer->SetShape(width, height);
+        fPanel->SetShape(width, height);
+        auto* split = new PF_SplitView(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+        split->SetShape(width, height);
+        split->SetThickness(thickness);
+        fPanel->AddChild(split);
+        for (int i = 0; i < panes; ++i) {
+            fPanes.push_back(new BoundedPane());
+            split->AddChild(fPanes.back());
+        }
+        split->AdjustSubviews();
+        return split;
+    }
+    std::vector<BoundedPane*> fPanes;
+};
+
+TEST_F(PF_SplitViewTest, TheDefaultSplitGivesEqualPanesLessHalfTheThickness)
+{
+    PF_SplitView* split = Split(100, 401, 5, 2);
+    ASSERT_EQ(split->SplitCount(), 1);
+    EXPECT_FLOAT_EQ(split->SplitPositions()[0], 50.0f - 2.0f / 4.01f);
+    EXPECT_EQ(split->SplitterRects()[0], PF_Rect(0, 199, 99, 203));
+    EXPECT_EQ(fPanes[0]->Frame(), PF_Rect(0, 0, 99, 198)) << "199 rows high";
+    EXPECT_EQ(fPanes[1]->Frame(), PF_Rect(0, 203, 99, 399)) << "197 rows high from row 203";
+
+    // A third pane resets the split to equal thirds, each less half the thickness.
+    split->AddChild(new BoundedPane());
+    ASSERT_EQ(split->SplitCount(), 2);
+    const float third = 100.0f / 3.0f;
+    EXPECT_FLOAT_EQ(split->SplitPositions()[0], third - 2.0f / 4.01f);
+    EXPECT_FLOAT_EQ(split->SplitPositions()[1], third + third - 2.0f / 4.01f);
+    // Fewer than two panes: no splitter.
+    PF_View* last = split->Children().back();
+    split->RemoveChild(last);
+    delete last;
+    split->RemoveChild(fPanes[1]);
+    delete fPanes[1];
+    EXPECT_EQ(split->SplitCount(), 0);
+}
+
+TEST_F(PF_SplitViewTest, PositionsAreKeptWithinTheExtentAndThePanesBounds)
+{
+    PF_SplitView* split = Split(100, 401, 5, 3);
+    for (BoundedPane* pane : fPanes)
+        pane->fMin = PF_Point(0, 0);
+    split->Children().back()->SetShape(100, 100);
+    fPanes[1]->fMax = PF_Point(64000, 50);
+    const float thick = 5.0f / 4.01f;
+    const struct {
+        float first, second;
+        float wantFirst, wantSecond;
+    } cases[] = {
+        {-3.0f, 30.0f, 0.0f, 50.0f / 4.01f},  // raised to 0; the middle pane kept to 50 pixels
+        {10.0f, 20.0f, 10.0f, 20.0f},         // already fine
+        // Near the end: the panes after each splitter get at least the room of
+        // the splitter before them, taken from the panes before.
+        {99.5f, 99.9f, 99.5f - 9.0f / 4.01f, 99.9f - thick},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const float positions[] = {c.first, c.second};
+        split->SetSplitPositions(positions, 2);
+        EXPECT_NEAR(split->SplitPositions()[0], c.wantFirst, 1e-4);
+        EXPECT_NEAR(split->SplitPositions()[1], c.wantSecond, 1e-4);
+    }
+    // A count that does not match the panes brings back the default split.
+    const float one[] = {30.0f};
+    split->SetSplitPositions(one, 1);
+    EXPECT_EQ(split->SplitCount(), 2);
+}
+
+TEST_F(PF_SplitViewTest, ACollapsiblePaneWithoutRoomForItsMinimumGoesOutOfSight)
+{
+    PF_SplitView* split = Split(100, 401, 5, 2);
+    fPanes[1]->SetIsSplitView(true);
+    fPanes[1]->fMin = PF_Point(1, 300);
+    split->AdjustSubviews();
+    EXPECT_EQ(fPanes[1]->Frame().left, 10000);
+    EXPECT_EQ(fPanes[1]->Frame().top, 10000);
+    EXPECT_EQ(split->SplitterRects()[0], PF_Rect(0, 396, 99, 400)) << "the splitter at the far edge";
+    EXPECT_EQ(fPanes[0]->Frame(), PF_Rect(0, 0, 99, 395));
+
+    // Not collapsible: the pane takes its minimum from the pane before it.
+    fPanes[1]->SetIsSplitView(false);
+    const float middle[] = {50.0f};
+    split->SetSplitPositions(middle, 1);
+    EXPECT_EQ(split->SplitterRects()[0].top, 96);
+    EXPECT_EQ(fPanes[1]->Frame(), PF_Rect(0, 100, 99, 399));
+}
+
+TEST_F(PF_SplitViewTest, DraggingASplitterMovesItWithinItsRange)
+{
+    PF_SplitView* split = Split(100, 401, 5, 2);
+    fPanes[0]->fMin = PF_Point(1, 40);
+    fPanes[1]->fMin = PF_Point(1, 60);
+    const PF_Point grab = InWindow(split, 50, 201);
+    Down(grab);
+    EXPECT_EQ(split->DraggedSplitter(), 0);
+    MoveHeld(InWindow(split, 50, 150));
+    EXPECT_EQ(split->SplitterRects()[0].top, 150);
+    EXPECT_EQ(fPanes[0]->Height(), 150);
+    // Past either end the splitter stops at the end of its range.
+    MoveHeld(InWindow(split, 50, -100));
+    EXPECT_EQ(split->SplitterRects()[0].top, 40) << "the first pane's minimum";
+    MoveHeld(InWindow(split, 50, 900));
+    EXPECT_EQ(split->SplitterRects()[0].top, 400 - 5 - 60) << "room for the thickness and the second pane";
+    Up(InWindow(split, 50, 900));
+    EXPECT_EQ(split->DraggedSplitter(), -1);
+
+    // A move smaller than a millionth of a percent changes nothing.
+    const float before = split->SplitPositions()[0];
+    Down(InWindow(split, 50, split->SplitterRects()[0].top));
+    MoveHeld(InWindow(split, 50, split->SplitterRects()[0].top));
+    Up(InWindow(split, 50, split->SplitterRects()[0].top));
+    EXPECT_EQ(split->SplitPositions()[0], before);
+}
+
+TEST_F(PF_SplitViewTest, TheCursorShowsWhichWaysTheSplitterCanStillGo)
+{
+    PF_Cursor* saved[] = {PF_Cursor::vResizeCursor, PF_Cursor::vResizeUpCursor, PF_Cursor::vResizeDownCursor};
+    PF_Cursor both("both", 8, 8), up("up", 8, 8), down("down", 8, 8);
+    PF_Cursor::vResizeCursor = &both;
+    PF_Cursor::vResizeUpCursor = &up;
+    PF_Cursor::vResizeDownCursor = &down;
+    PF_SplitView* split = Split(100, 401, 5, 2);
+    fPanes[0]->fMin = PF_Point(1, 40);
+    fPanes[1]->fMin = PF_Point(1, 60);
+    fWindow->OnMouseMove(InWindow(split, 50, 201), 0, nullptr);
+    EXPECT_EQ(fWindow->ViewCursor(), &both) << "hovering: either way";
+    Down(InWindow(split, 50, 201));
+    const struct {
+        int y;
+        PF_Cursor* cursor;
+    } moves[] = {{150, &both}, {-50, &down}, {40, &down}, {900, &up}, {200, &both}};
+    for (const auto& m : moves) {
+        MoveHeld(InWindow(split, 50, m.y));
+        EXPECT_EQ(fWindow->ViewCursor(), m.cursor) << m.y;
+    }
+    Up(InWindow(split, 50, 200));
+    fWindow->OnMouseMove(InWindow(split, 50, 20), 0, nullptr);
+    EXPECT_EQ(split->Cursor(), nullptr);
+    PF_Cursor::vResizeCursor = saved[0];
+    PF_Cursor::vResizeUpCursor = saved[1];
+    PF_Cursor::vResizeDownCursor = saved[2];
+}
+
+TEST_F(PF_SplitViewTest, OnlyThePrimaryButtonOnASplitterStartsADrag)
+{
+    PF_SplitView* split = Split(100, 401, 5, 2);
+    const PF_Point grab = InWindow(split, 50, 201);
+    fWindow->OnMouseDown(grab, 2, 0, nullptr);
+    EXPECT_EQ(split->DraggedSplitter(), -1);
+    fWindow->OnMouseMove(InWindow(split, 50, 100), 0, nullptr);
+    fWindow->OnMouseUp(InWindow(split, 50, 100), 2, 0, nullptr);
+    EXPECT_EQ(split->SplitterRects()[0].top, 199);
+    // A press on a pane is the pane's.
+    Down(InWindow(split, 50, 20));
+    EXPECT_EQ(split->DraggedSplitter(), -1);
+    Up(InWindow(split, 50, 20));
+}
+
+TEST_F(PF_SplitViewTest, ResizingKeepsTheSplitInPercent)
+{
+    PF_SplitView* split = Split(100, 401, 5, 2);
+    const float before = split->SplitPositions()[0];
+    split->SetShape(200, 801);
+    EXPECT_FLOAT_EQ(split->SplitPositions()[0], before);
+    EXPECT_EQ(split->SplitterRects()[0], PF_Rect(0, 397, 199, 401));
+}
+
+TEST_F(PF_SplitViewTest, SidewaysSplittersAreVerticalBarsInTheWidgetColours)
+{
+    const struct {
+        int bevelled;
+        rgb_color columns[5];
+    } styles[] = {
+        {0, {PF_ColorOps::WidgetOutline, {}, {}, {}, PF_ColorOps::WidgetShadow}},
+        {1,
+         {PF_ColorOps::WidgetOutline, PF_ColorOps::WidgetHighlight, PF_ColorOps::WidgetFill, PF_ColorOps::WidgetShadow,
+          PF_ColorOps::WidgetOutline}},
+    };
+    fLayer->SetShape(300, 100);
+    fPanel->SetShape(300, 100);
+    auto* split = new PF_SplitView(FOLLOW_LEFT | FOLLOW_TOP);
+    split->SetSideBySide(true);
+    split->SetThickness(5);
+    split->SetShape(301, 100);
+    fPanel->AddChild(split);
+    split->AddChild(new BoundedPane());
+    split->AddChild(new BoundedPane());
+    split->AdjustSubviews();
+    const PF_Rect bar = split->SplitterRects()[0];
+    ASSERT_EQ(bar, PF_Rect(149, 0, 153, 99));
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.bevelled);
+        split->SetBevelled(style.bevelled);
+        split->InitBackground();
+        for (int i = 0; i < 5; ++i) {
+            if (style.columns[i].a != 0) {
+                EXPECT_EQ(PixelOf(split, bar.left + i, 50), Opaque(style.columns[i])) << i;
+            }
+        }
+        EXPECT_EQ(PixelOf(split, bar.left + 2, 0), Opaque(PF_ColorOps::WidgetOutline)) << "the top end";
+        EXPECT_EQ(PixelOf(split, bar.left + 2, 99), Opaque(PF_ColorOps::WidgetOutline)) << "the bottom end";
+    }
+}

@@ -1,0 +1,184 @@
+// The list view: selections kept or cleared by clicks into empty space,
+// arrow keys over entries that cannot be selected, Shift and Command clicks,
+// the filter, removing entries, messages, and entry ids.
+#include "pf_listview.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_listentry.h"
+#include "pf_statictext.h"
+
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr int kListMessage = 77;
+constexpr unsigned int kShift = 1, kCommand = 2;
+
+class PF_ListViewTest : public PF_ControlsTest {
+protected:
+    void SetUp() override
+    {
+        PF_ControlsTest::SetUp();
+        OpenPanel(400, 400);
+    }
+    // Entries named by the texts; a text starting with "#" is a heading that
+    // cannot be selected.
+    PF_ListView* Make(const std::vector<std::string>& texts, bool multiple = false, bool empty = false)
+    {
+        fList = new PF_ListView(kListMessage, 200, 300, FOLLOW_LEFT | FOLLOW_TOP, PF_ScrollingView::kVerticalBar);
+        fList->fMultipleSelection = multiple;
+        fList->fEmptySelectionAllowed = empty;
+        Add(fList, 0, 0);
+        for (const std::string& text : texts) {
+            auto* entry = new PF_ListEntry(fList, 0, 4, PF_Point(2, 2));
+            entry->AddChild(new PF_StaticText(text.c_str(), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP));
+            entry->fFilterText = text.c_str();
+            entry->fSelectable = text[0] != '#';
+            fNames[entry] = text;
+            fList->AddEntry(entry);
+        }
+        fList->DoLayout();
+        return fList;
+    }
+    std::vector<std::string> Selected() const
+    {
+        std::vector<std::string> names;
+        for (int position : fList->Selection())
+            names.push_back(fNames.at(fList->ShownEntries()[static_cast<size_t>(position)]));
+        return names;
+    }
+    PF_Point PointOf(int position) const
+    {
+        const PF_Rect f = fList->ShownEntries()[static_cast<size_t>(position)]->LayerFrame();
+        return PF_Point((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    }
+    void ClickEntry(int position, unsigned int modifiers = 0, bool doubleClick = false)
+    {
+        PF_Message details;
+        details.Set("doubleclick", doubleClick);
+        fWindow->OnMouseDown(PointOf(position), 1, modifiers, &details);
+        fWindow->OnMouseUp(PointOf(position), 1, modifiers, &details);
+    }
+    void Key(int key, unsigned int modifiers = 0) { fList->OnKeyDown(key, modifiers, 0); }
+
+    PF_ListView* fList = nullptr;
+    std::map<const PF_ListEntry*, std::string> fNames;
+};
+
+}  // namespace
+
+TEST_F(PF_ListViewTest, ClicksIntoEmptySpaceKeepOrClearTheSelection)
+{
+    struct Case {
+        const char* name;
+        bool multiple, empty;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"single, never empty", false, false, {"b"}},
+        {"empty allowed", false, true, {}},
+        {"multiple, never empty: the bottommost stays", true, false, {"c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make({"a", "b", "c"}, c.multiple, c.empty);
+        ClickEntry(1);
+        if (c.multiple)
+            ClickEntry(2, kCommand);
+        ClickAt(PF_Point(50, 250));
+        EXPECT_EQ(Selected(), c.after);
+        fPanel->RemoveChild(fList);
+        delete fList;
+    }
+    Make({"a", "b"});
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"a"})) << "the first selectable entry added";
+    fList->SelectEntry(0, false, true);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"a"})) << "the last selection stays";
+}
+
+TEST_F(PF_ListViewTest, ArrowKeysSkipHeadingsAndStopAtTheEnds)
+{
+    Make({"#head", "a", "#mid", "b", "c"}, true);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"a"}));
+    Key(-11);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"a"})) << "nothing selectable above";
+    Key(-13);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"b"}));
+    Key(-13);
+    Key(-13);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"c"}));
+    Key(-11, kShift);
+    Key(-11, kShift);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"a", "b", "c"}));
+    Key(-13, kShift);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"b", "c"})) << "shrinks from the top";
+    Key(-13, kShift);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"c"}));
+}
+
+TEST_F(PF_ListViewTest, ShiftAndCommandClicks)
+{
+    Make({"a", "b", "c", "d", "e"}, true);
+    ClickEntry(3);
+    ClickEntry(1, kCommand);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"b", "d"}));
+    ClickEntry(1, kCommand);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"d"})) << "toggled off";
+    ClickEntry(0, kShift);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"a", "b", "c", "d"}));
+    fList->SelectEntry(fList->ShownEntries()[4], false, false);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"e"})) << "the entry form makes it the only selection";
+}
+
+TEST_F(PF_ListViewTest, TheFilterHidesAndDeselects)
+{
+    Make({"Apple", "banana", "", "APRICOT"}, true);
+    ClickEntry(1);
+    fList->SetFilterString("ap");
+    std::vector<std::string> shown;
+    for (PF_ListEntry* entry : fList->ShownEntries())
+        shown.push_back(fNames[entry]);
+    EXPECT_EQ(shown, (std::vector<std::string> {"Apple", "", "APRICOT"})) << "case ignored; empty text passes";
+    EXPECT_TRUE(fList->Selection().empty());
+    fList->SetFilterString(nullptr);
+    EXPECT_TRUE(fList->Selection().empty()) << "clearing the filter brings nothing back";
+}
+
+TEST_F(PF_ListViewTest, RemovingAnEntryAboveKeepsTheSelectedEntry)
+{
+    Make({"a", "b", "c"});
+    ClickEntry(2);
+    fList->RemoveEntry(0, true);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"c"}));
+    fList->RemoveEntry(1, true);
+    EXPECT_EQ(Selected(), (std::vector<std::string> {"b"})) << "the last selected gone: the nearest before";
+}
+
+TEST_F(PF_ListViewTest, ADoubleClickSendsItsOwnMessageAfterThePlainOne)
+{
+    Make({"a", "b"});
+    struct Probe : public PF_Handler {
+        void HandleMessage(PF_Message* message) override { fLog.push_back(message->GetBool("doubleclick")); }
+        std::vector<bool> fLog;
+    } probe;
+    fList->fMessageTarget = &probe;
+    ClickEntry(1);
+    ClickEntry(1, 0, true);
+    EXPECT_EQ(probe.fLog, (std::vector<bool> {false, true}));
+    fList->fMessageTarget = nullptr;
+}
+
+TEST_F(PF_ListViewTest, EntriesHaveUniqueIdsOfThirtySixCharacters)
+{
+    Make({"a", "b", "c"});
+    std::set<std::string> ids;
+    for (PF_ListEntry* entry : fList->ShownEntries()) {
+        EXPECT_EQ(entry->fID.Length(), 36);
+        ids.insert(entry->fID.Buffer());
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    PF_ListEntry* second = fList->ShownEntries()[1];
+    EXPECT_EQ(fList->EntryWithID(second->fID.Buffer()), second);
+    EXPECT_EQ(fList->EntryWithID(""), nullptr);
+}

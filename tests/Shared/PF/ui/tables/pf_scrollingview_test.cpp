@@ -1,0 +1,135 @@
+// The scrolling view: bar ranges and positions from the scrolled view's size,
+// clamping after a shrink, hidden bars and their strips, the wheel and arrow
+// keys, bar messages, and a text field's editing ended by a scroll.
+#include "pf_scrollingview.h"
+
+#include "pf_controls_fixture.h"
+#include "pf_scrollbar.h"
+#include "pf_textcontrol.h"
+
+namespace {
+
+class PF_ScrollingViewTest : public PF_ControlsTest {
+protected:
+    void SetUp() override
+    {
+        PF_ControlsTest::SetUp();
+        OpenPanel(400, 400);
+    }
+    PF_ScrollingView* Make(unsigned int option, int contentWidth, int contentHeight, bool hides = false)
+    {
+        auto* view = new PF_ScrollingView(200, 150, FOLLOW_LEFT | FOLLOW_TOP, option);
+        view->fHidesDisabledScrollBars = hides;
+        Add(view, 10, 10);
+        Install(view, contentWidth, contentHeight);
+        return view;
+    }
+    static void Install(PF_ScrollingView* view, int width, int height)
+    {
+        auto* content = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
+        content->SetShape(width, height);
+        view->fScrolledView = content;
+        view->fClipView->AddChild(content);
+        view->UpdateScrollbars();
+    }
+    static PF_Point Position(const PF_ScrollingView* view)
+    {
+        return PF_Point(view->fScrolledView->Frame().left, view->fScrolledView->Frame().top);
+    }
+};
+
+}  // namespace
+
+TEST_F(PF_ScrollingViewTest, BarsFollowTheScrolledViewsSize)
+{
+    const int t = PF_ScrollingView::BarThickness(), inset = PF_ScrollingView::Inset();
+    const int innerWidth = 200 - 2 * inset, innerHeight = 150 - 2 * inset;
+    PF_ScrollingView* view = Make(PF_ScrollingView::kBothBars, 150, 100);
+    EXPECT_FALSE(view->fHScrollBar->IsEnabled()) << "a view no larger than the inner area";
+    EXPECT_EQ(view->fHScrollBar->GetRange(), PF_Point(0, 0));
+    EXPECT_FALSE(view->fVScrollBar->IsEnabled());
+
+    PF_ScrollingView* big = Make(PF_ScrollingView::kBothBars, 500, 400);
+    EXPECT_TRUE(big->fVScrollBar->IsEnabled());
+    EXPECT_EQ(big->fVScrollBar->GetRange().y, 400 - innerHeight + t) << "the horizontal bar's strip counts";
+    EXPECT_EQ(big->fHScrollBar->GetRange().y, 500 - innerWidth + t);
+    EXPECT_EQ(big->fClipView->Width(), innerWidth - t);
+    EXPECT_EQ(big->fClipView->Height(), innerHeight - t);
+    EXPECT_EQ(big->fHScrollBar->LineStep(), 32);
+
+    big->fVScrollBar->SetValueWithMessage(200, true, true);
+    EXPECT_EQ(big->fScrollY, 200);
+    EXPECT_EQ(Position(big), PF_Point(0, -200));
+    big->fScrolledView->SetShape(500, 180);  // shrinks: the next update clamps
+    big->UpdateScrollbars();
+    const int range = 180 - innerHeight + t;
+    EXPECT_EQ(big->fVScrollBar->Value(), range);
+    EXPECT_EQ(Position(big), PF_Point(0, -range));
+}
+
+TEST_F(PF_ScrollingViewTest, HiddenBarsLeaveTheirStripToTheClipView)
+{
+    const int t = PF_ScrollingView::BarThickness(), inset = PF_ScrollingView::Inset();
+    PF_ScrollingView* view = Make(PF_ScrollingView::kBothBars, 100, 600, true);
+    EXPECT_EQ(view->fHScrollBar->Frame().left, 10000) << "nothing to scroll sideways";
+    EXPECT_EQ(view->fVScrollBar->Frame().left, 200 - t);
+    EXPECT_EQ(view->fClipView->Height(), 150 - 2 * inset) << "no strip for the hidden bar";
+    EXPECT_EQ(view->fVScrollBar->GetRange().y, 600 - (150 - 2 * inset)) << "every row can be scrolled into sight";
+    view->fScrolledView->SetShape(400, 600);
+    view->UpdateScrollbars();
+    EXPECT_EQ(view->fHScrollBar->Frame().left, 0) << "back at its edge";
+    EXPECT_EQ(view->fHScrollBar->Frame().top, 150 - t);
+}
+
+TEST_F(PF_ScrollingViewTest, TheWheelAndArrowKeysStepByThirtyTwo)
+{
+    struct Case {
+        const char* name;
+        unsigned int option;
+        float vertical;
+        float horizontal;
+        PF_Point expected;
+    };
+    const Case cases[] = {
+        {"vertical wheel down", PF_ScrollingView::kBothBars, -1, 0, {0, -32}},
+        {"horizontal wheel", PF_ScrollingView::kBothBars, 0, -2, {-32, 0}},
+        {"horizontal-only view takes the vertical wheel", PF_ScrollingView::kHorizontalBar, -1, 0, {-32, 0}},
+        {"no bars", 3, -1, -1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_ScrollingView* view = Make(c.option, 500, 500);
+        PF_Message details;
+        details.Set("wheelHorizontalDistance", c.horizontal);
+        view->OnMouseWheel(c.vertical, PF_Point(5, 5), 0, &details);
+        EXPECT_EQ(Position(view), c.expected);
+    }
+    PF_ScrollingView* view = Make(PF_ScrollingView::kBothBars, 500, 500);
+    view->OnKeyDown(-13, 0, 0);
+    view->OnKeyDown(-13, 0, 0);
+    view->OnKeyDown(-12, 0, 0);
+    EXPECT_EQ(Position(view), PF_Point(-32, -64));
+    view->OnKeyDown(-11, 0, 0);
+    view->OnKeyDown(-10, 0, 0);
+    view->OnKeyDown(-10, 0, 0);
+    EXPECT_EQ(Position(view), PF_Point(0, -32));
+    PF_ScrollingView* none = Make(PF_ScrollingView::kVerticalBar, 500, 500);
+    none->fScrollX = 7;
+    PF_Message message(PF_ScrollingView::kHorizontalMessage);
+    none->HandleMessage(&message);
+    EXPECT_EQ(none->fScrollX, 0) << "a message of a missing bar";
+}
+
+TEST_F(PF_ScrollingViewTest, ScrollingEndsTheEditingOfAFieldInside)
+{
+    PF_ScrollingView* view = Make(PF_ScrollingView::kVerticalBar, 150, 500);
+    auto* field = new PF_TextControl(60, "12", 0, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP);
+    view->fScrolledView->AddChild(field);
+    field->MoveTo(5, 5);
+    const PF_Rect f = field->LayerFrame();
+    ClickAt(PF_Point(f.left + 10, f.top + 5));
+    ASSERT_TRUE(field->HasFocus());
+    view->OnMouseWheel(-1, PF_Point(5, 5), 0, nullptr);
+    EXPECT_FALSE(field->HasFocus());
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+}

@@ -1,0 +1,174 @@
+// The table's columns and geometry: width distribution by the autosize
+// behaviours, scroll bars that take room from the columns, rows to pixels with
+// custom heights, recycled and fresh cells, spanning rows and cell edits.
+#include "pf_table_fixture.h"
+
+#include "pf_checkbox.h"
+#include "pf_scrollbar.h"
+
+#include <numeric>
+
+namespace {
+
+std::vector<int> Widths(const PF_Table& table)
+{
+    std::vector<int> widths;
+    for (int i = 0; i < table.CountColumns(); ++i)
+        widths.push_back(table.ColumnAt(i)->fWidth);
+    return widths;
+}
+
+}  // namespace
+
+TEST_F(PF_TableTest, WidthsAreDistributedAsTheAutosizeBehaviourSays)
+{
+    struct Case {
+        const char* name;
+        int behavior;
+        const char* id;
+        int delta;
+        std::vector<int> maxima;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"7 over three: 2, 2, 2, then 1 to the first candidate (the last column)", 1, nullptr, 7, {}, {62, 62, 63}},
+        {"a column at its maximum stops taking", 1, nullptr, 9, {1000, 1000, 61}, {64, 64, 61}},
+        {"shrinking evenly", 1, nullptr, -6, {}, {58, 58, 58}},
+        {"last first", 2, nullptr, 50, {1000, 1000, 70}, {60, 100, 70}},
+        {"first first", 3, nullptr, 50, {70, 1000, 1000}, {70, 100, 60}},
+        {"all to the first", 4, nullptr, 25, {}, {85, 60, 60}},
+        {"all to the last", 5, nullptr, -25, {}, {60, 60, 35}},
+        {"all to the named", 6, "c1", 30, {}, {60, 90, 60}},
+        {"unknown name: even", 6, "zz", 3, {}, {61, 61, 61}},
+        {"no candidates: nothing", 1, nullptr, 5, {60, 60, 60}, {60, 60, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_Table table(PF_Point(300, 200), false, true, 0);
+        for (int i = 0; i < 3; ++i) {
+            auto* column = new PF_TableColumn;
+            column->fIdentifier = ("c" + std::to_string(i)).c_str();
+            column->fMinWidth = 10;
+            if (!c.maxima.empty())
+                column->fMaxWidth = c.maxima[static_cast<size_t>(i)];
+            table.AddColumn(column);
+        }
+        table.SetAutoSizeBehavior(c.behavior, c.id);  // fits the 300-pixel table at once
+        for (int i = 0; i < 3; ++i)
+            table.ColumnAt(i)->fWidth = 60;
+        table._HandleResizeColumns(c.delta, false);
+        EXPECT_EQ(Widths(table), c.widths);
+    }
+}
+
+TEST_F(PF_TableTest, AColumnThatMayNotResizeKeepsItsWidth)
+{
+    PF_Table table(PF_Point(300, 200), false, true, 0);
+    auto* only = new PF_TableColumn;
+    only->fResizeFlags = PF_TableColumn::kUserResizes;
+    table.AddColumn(only);
+    table.SetAutoSizeBehavior(5, nullptr);
+    EXPECT_EQ(only->fWidth, 60);
+}
+
+TEST_F(PF_TableTest, TheVerticalBarTakesItsRoomFromTheColumnsUnlessTheyKeepTheirWidths)
+{
+    for (int i = 0; i < 30; ++i)
+        Fill({"row" + std::to_string(i)});
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keeping widths" : "fitting");
+        PF_Table* table = Open(202, 150, {100, 100}, true, keep);
+        table->SetAutoSizeBehavior(1, nullptr);
+        EXPECT_EQ(Widths(*table), (std::vector<int> {100, 100}));
+        table->SetWantsScrollBars(true, false);
+        table->_UpdateDisplayGeometry();
+        ASSERT_NE(table->VerticalScrollBar(), nullptr);
+        const int bar = table->VerticalScrollBar()->Width();
+        const std::vector<int> widths = Widths(*table);
+        const int sum = std::accumulate(widths.begin(), widths.end(), 0);
+        EXPECT_EQ(sum, keep ? 200 : 200 - bar);
+        EXPECT_EQ(table->RowsArea().right, 200 - bar);
+        EXPECT_EQ(table->VerticalScrollBar()->GetRange().y, table->ContentHeight() - 148);
+    }
+}
+
+TEST_F(PF_TableTest, RowsAndPixelsAgreeWithCustomHeights)
+{
+    Fill({"a", "tall b", "c", "tall d", "e"});
+    PF_Table* table = Open(220, 300);
+    const int pitch = table->RowPitch();
+    const int expectedTops[] = {1, 1 + pitch, 1 + pitch + 40, 1 + 2 * pitch + 40, 1 + 2 * pitch + 80};
+    for (int r = 0; r < 5; ++r) {
+        SCOPED_TRACE(r);
+        const PF_Rect rect = table->RectForRow(r);
+        EXPECT_EQ(rect.top, expectedTops[r]);
+        PF_Rect hit;
+        EXPECT_EQ(table->RowAtPoint(PF_Point(rect.left, rect.top), hit), r);
+        EXPECT_EQ(table->RowAtPoint(PF_Point(rect.left + 5, rect.bottom - 1), hit), r);
+    }
+    PF_Rect hit;
+    EXPECT_EQ(table->RowAtPoint(PF_Point(10, 290), hit), -1) << "below the last row";
+    EXPECT_EQ(table->RowAtPoint(PF_Point(0, 10), hit), -1) << "outside the rows area";
+    EXPECT_EQ(table->RectForRow(5).bottom, 0);
+    EXPECT_EQ(table->RectForColumnAtIndex(1).left, 101);
+}
+
+TEST_F(PF_TableTest, ScrollingKeepsPlainCellsAndClonesTheDelegatesTemplateAfresh)
+{
+    for (int i = 0; i < 20; ++i)
+        Fill({(i == 3 ? "special " : "row ") + std::to_string(i)});
+    fSource.fSpecial = std::make_unique<PF_CheckBox>("x", 0, FOLLOW_LEFT | FOLLOW_TOP);
+    PF_Table* table = Open(202, 100);
+    table->SetWantsScrollBars(true, false);
+    table->_UpdateDisplayGeometry();
+    table->Redraw();
+    ASSERT_GT(table->PreparedRowCount(), 3);
+    PF_TableColumn* column = table->ColumnAt(0);
+    auto* plain = column->WidgetAt(0);
+    auto* special = column->WidgetAt(3);
+    ASSERT_NE(dynamic_cast<PF_CheckBox*>(special), nullptr);
+    EXPECT_STREQ(static_cast<PF_TextControl*>(plain)->Value(), "row 0");
+    table->Redraw();
+    EXPECT_EQ(column->WidgetAt(0), plain) << "a plain cell keeps its widget";
+    EXPECT_NE(column->WidgetAt(3), special) << "a delegate's template is cloned at every pass";
+    table->VerticalScrollBar()->SetValue(table->RowPitch(), true, true);  // one row down; the bar redraws the table
+    EXPECT_EQ(table->PreparedRowIndex(0), 1);
+    EXPECT_EQ(column->WidgetAt(0), plain);
+    EXPECT_STREQ(static_cast<PF_TextControl*>(plain)->Value(), "row 1");
+    EXPECT_NE(dynamic_cast<PF_CheckBox*>(column->WidgetAt(2)), nullptr) << "the special row moved up";
+    EXPECT_NE(dynamic_cast<PF_TextControl*>(column->WidgetAt(3)), nullptr);
+}
+
+TEST_F(PF_TableTest, ASpanningRowKeepsOneWidgetAndEditsComeBack)
+{
+    Fill({"wide one", "two"});
+    PF_Table* table = Open(220, 100);
+    EXPECT_NE(table->ColumnAt(0)->WidgetAt(0), nullptr);
+    EXPECT_EQ(table->ColumnAt(1)->WidgetAt(0), nullptr) << "a spanning row's other cells are empty";
+    EXPECT_NE(table->ColumnAt(1)->WidgetAt(1), nullptr);
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(1)->WidgetAt(1));
+    field->SetValue("changed", false, true);
+    EXPECT_EQ(fSource.fLog.back(), "set c1 two changed");
+    // A cell widget destroyed behind the table's back ends only its own observation.
+    PF_BaseWidget* gone = table->ColumnAt(0)->WidgetAt(1);
+    gone->Parent()->RemoveChild(gone);
+    delete gone;
+    field = static_cast<PF_TextControl*>(table->ColumnAt(1)->WidgetAt(1));
+    field->SetValue("still", false, true);
+    EXPECT_EQ(fSource.fLog.back(), "set c1 two still");
+    table->Redraw();
+    EXPECT_NE(table->ColumnAt(0)->WidgetAt(1), nullptr) << "the empty cell gets a new clone";
+}
+
+TEST_F(PF_TableTest, AnEmptyTableShowsItsMessageCentred)
+{
+    PF_Table* table = Open(300, 200);
+    table->SetEmptyMessage("Nothing here");
+    table->Redraw();
+    ASSERT_NE(table->EmptyMessageField(), nullptr);
+    const PF_Rect f = static_cast<PF_View*>(table->EmptyMessageField())->Frame();
+    const PF_Rect area = table->RowsArea();
+    EXPECT_NEAR((f.left + f.right) / 2, (area.left + area.right) / 2, 1);
+    EXPECT_NEAR((f.top + f.bottom) / 2, (area.top + area.bottom) / 2, 1);
+    EXPECT_EQ(table->PreparedRowCount(), 0);
+}

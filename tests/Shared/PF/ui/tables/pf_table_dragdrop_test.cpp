@@ -1,0 +1,199 @@
+// The table's drag and drop: drop zones on rows that can and cannot hold
+// children, the positions offered to the data source, the drop message,
+// auto-scroll every period near the edges, dragging out and moving rows.
+#include "pf_table_fixture.h"
+
+#include "pf_dragdata.h"
+#include "pf_scrollbar.h"
+
+namespace {
+
+PFDragItemInfo AnyDrag()
+{
+    PFDragItemInfo info;
+    info.fOperations = kPFDragOperationAll;
+    info.fItems.push_back(PFDragItem {PFDragItem::kNamed, PF_String("application/x-test")});
+    return info;
+}
+
+// Fills the payload with the dragged names.
+class DraggingSource : public TableSource {
+public:
+    bool BeginDrag(PF_Table*, PF_Point, unsigned int, std::vector<PF_Object*>& items, PF_DragData** data) override
+    {
+        std::string names;
+        for (PF_Object* item : items)
+            names += Of(item)->fName + ";";
+        fDragged = names;
+        *data = new PF_DragData(PF_DragData::kText, nullptr);
+        (*data)->AddData(new PF_String(names.c_str()), static_cast<int64_t>(names.size() + 1));
+        return true;
+    }
+    std::string fDragged;
+};
+
+}  // namespace
+
+TEST_F(PF_TableTest, DropZonesAreAQuarterAHalfAndAQuarterOnARowThatHoldsChildren)
+{
+    Fill({"folder", "folder/inside", "leaf", "last"});
+    PF_Table* table = Open(220, 300);
+    const PF_Rect folder = table->RectForRow(0);  // expandable
+    const PF_Rect leaf = table->RectForRow(1);
+    const int h = folder.bottom - folder.top + 1;
+    struct Case {
+        const char* name;
+        int y;
+        int operation;
+        const char* next;
+        const char* previous;
+    };
+    const Case cases[] = {
+        {"folder, top quarter", folder.top + h / 4, PF_Table::kDropBetween, "folder", "-"},
+        {"folder, middle", folder.top + h / 4 + 1, PF_Table::kDropOnto, "folder", "-"},
+        {"folder, middle end", folder.bottom - h / 4 - 1, PF_Table::kDropOnto, "folder", "-"},
+        {"folder, bottom quarter", folder.bottom - h / 4, PF_Table::kDropBetween, "leaf", "folder"},
+        {"leaf, upper half", leaf.top + h / 2, PF_Table::kDropBetween, "leaf", "folder"},
+        {"leaf, lower half", leaf.top + h / 2 + 1, PF_Table::kDropBetween, "last", "leaf"},
+        {"below the rows: the end of the table", 250, PF_Table::kDropBetween, "-", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_TableItem *next = nullptr, *previous = nullptr;
+        int operation = 0;
+        ASSERT_TRUE(table->_GetDropOperationAndItem(PF_Point(50, c.y), &next, &previous, operation));
+        EXPECT_EQ(operation, c.operation);
+        EXPECT_EQ(fSource.Name(next ? next->fObject : nullptr), c.next);
+        EXPECT_EQ(fSource.Name(previous ? previous->fObject : nullptr), c.previous);
+    }
+    PF_TableItem *next = nullptr, *previous = nullptr;
+    int operation = 0;
+    EXPECT_FALSE(table->_GetDropOperationAndItem(PF_Point(500, 20), &next, &previous, operation)) << "outside";
+}
+
+TEST_F(PF_TableTest, TheDataSourceIsOfferedThePositionAndTakesTheDrop)
+{
+    Fill({"a", "a/a1", "a/a2", "b"});
+    PF_Table* table = Open(220, 300);
+    table->ExpandItem(Node("a"), true, false);
+    const PF_Rect a2 = table->RectForRow(2);
+    const PF_Rect b = table->RectForRow(3);
+    struct Case {
+        const char* name;
+        PF_Point where;
+        const char* asked;
+        int highlight;
+    };
+    const Case cases[] = {
+        {"onto a", PF_Point(50, table->RectForRow(0).top + 11), "op a - after", PF_Table::kDropOnto},
+        {"before a2", PF_Point(50, a2.top + 2), "op a a2 before", PF_Table::kDropBetween},
+        {"after a2, the last child", PF_Point(50, a2.bottom - 2), "op a a2 after", PF_Table::kDropBetween},
+        {"after the last row", PF_Point(50, b.bottom + 30), "op - - after", PF_Table::kDropBetween},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fLog.clear();
+        EXPECT_EQ(table->DropTargetDragOpForPoint(AnyDrag(), c.where, 0), kPFDragOperationMove);
+        ASSERT_FALSE(fSource.fLog.empty());
+        EXPECT_EQ(fSource.fLog.front(), c.asked);
+        EXPECT_EQ(table->DropHighlightOperation(), c.highlight);
+    }
+    fSource.fLog.clear();
+    EXPECT_TRUE(table->DropTargetDoDrop(AnyDrag(), PF_Point(50, a2.top + 2), 0));
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"drop a a2 before"}));
+    EXPECT_EQ(table->DropHighlightOperation(), PF_Table::kNoDrop);
+    fSource.fDropOperation = 0;
+    EXPECT_EQ(table->DropTargetDragOpForPoint(AnyDrag(), PF_Point(50, a2.top + 2), 0), 0);
+    EXPECT_EQ(table->DropHighlightOperation(), PF_Table::kNoDrop) << "a refusal clears the highlight";
+    table->SetFilterString("a");
+    fSource.fLog.clear();
+    EXPECT_EQ(table->DropTargetDragOpForPoint(AnyDrag(), PF_Point(50, a2.top + 2), 0), 0);
+    EXPECT_TRUE(fSource.fLog.empty()) << "no drops while filtering";
+}
+
+TEST_F(PF_TableTest, AutoScrollStepsEveryPeriodInTheEdgeZones)
+{
+    for (int i = 0; i < 40; ++i)
+        Fill({"r" + std::to_string(i)});
+    PF_Table* table = Open(220, 200);
+    table->SetWantsScrollBars(true, false);
+    table->_UpdateDisplayGeometry();
+    PF_ScrollBar* bar = table->VerticalScrollBar();
+    const int step = bar->LineStep();
+    PF_Message details;
+    details.Set("button", 1);
+    fWindow->OnMouseDown(RowPoint(3), 1, 0, &details);
+    const int zoneY = table->RowsArea().bottom - 3;  // within 4 pixels of the bottom
+    fWindow->OnMouseMove(PF_Point(50, zoneY), 0, &details);
+    EXPECT_EQ(bar->Value(), step) << "the move itself steps";
+    Advance(0.2);
+    EXPECT_EQ(bar->Value(), step);
+    Advance(0.06);
+    EXPECT_EQ(bar->Value(), 2 * step);
+    Advance(0.25);
+    EXPECT_EQ(bar->Value(), 3 * step);
+    fWindow->OnMouseMove(PF_Point(50, 100), 0, &details);
+    Advance(0.25);
+    EXPECT_EQ(table->AutoScrollTimer(), 0u) << "out of the zones the timer stops itself";
+    const int value = bar->Value();
+    Advance(0.5);
+    EXPECT_EQ(bar->Value(), value);
+    fWindow->OnMouseUp(PF_Point(50, 100), 1, 0, &details);
+}
+
+TEST_F(PF_TableTest, TheSelectionIsDraggedWithoutRowsInsideSelectedRows)
+{
+    DraggingSource source;
+    source.fRoot.Add("a")->Add("a1");
+    source.fRoot.Add("b");
+    source.fRoot.Add("c");
+    fWindow = std::make_unique<PF_Wnd>();
+    auto* layer = new PF_LoggingLayer(220, 300);
+    fTable = new PF_Table(PF_Point(220, 300), true, false, 0);
+    fTable->SetDataSource(&source);
+    fTable->SetDelegate(&source);
+    auto* column = new PF_TableColumn;
+    column->fWidth = 200;
+    column->fItemViewTemplate = new PF_TextControl(40, nullptr, 0, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT);
+    fTable->AddColumn(column);
+    layer->AddChild(fTable);
+    fWindow->AddLayer(layer);
+    fTable->ExpandItem(source.fRoot.fChildren[0].get(), true, false);
+    fTable->Redraw();
+    Click(RowPoint(0));
+    Click(RowPoint(1), 1);
+    Click(RowPoint(3), 2);
+    PF_DragData* payload = nullptr;
+    ASSERT_TRUE(fTable->DragSourceBeginDrag(PF_Point(40, 30), 0, &payload));
+    std::unique_ptr<PF_DragData> owned(payload);
+    EXPECT_EQ(source.fDragged, "a;c;");
+    EXPECT_EQ(payload->fOwner, fTable);
+    ASSERT_NE(payload->fDragImage, nullptr) << "a picture of the pressed row";
+    EXPECT_EQ(payload->fDragImageFrame.left, 56);
+    fTable->DragSourceEndDrag(PF_Point(40, 30), payload, 0);
+}
+
+TEST_F(PF_TableTest, MovedRowsTakeTheirPlaceAndStaySelected)
+{
+    Fill({"a", "a/a1", "b", "c", "d"});
+    PF_Table* table = Open(220, 300);
+    table->ExpandItem(Node("a"), true, false);
+    Click(RowPoint(2));  // b
+    Click(RowPoint(3), 2);  // c
+    fSource.fLog.clear();
+    table->MoveItems({Node("b"), Node("c")}, nullptr, true, Node("a"));
+    std::vector<std::string> shown;
+    for (int r = 0; r < table->CountVisibleRows(); ++r)
+        shown.push_back(fSource.Of(table->VisibleRowAt(r)->fObject)->fName);
+    EXPECT_EQ(shown, (std::vector<std::string> {"b", "c", "a", "a1", "d"}));
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"b", "c"}));
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
+    EXPECT_EQ(table->ItemForObject(Node("a"))->fChildIndex, 2);
+    table->MoveItems({Node("d")}, nullptr, false, Node("a1"));
+    EXPECT_EQ(table->ItemForObject(Node("d"))->fLevel, 1) << "takes the reference's level";
+    EXPECT_EQ(table->ItemForObject(Node("d"))->fParent, table->ItemForObject(Node("a")));
+    TableNode stranger("stranger");
+    fSource.fLog.clear();
+    table->MoveItems({Node("b")}, nullptr, true, &stranger);
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"})) << "an unknown reference";
+}

@@ -1,0 +1,241 @@
+// The table's selection: the click rules, a press on a multiple selection,
+// forced selection, arrow keys, type-select, select-all, the wheel, deleting,
+// disclosure triangles, delayed editing, and timers that end with the table.
+#include "pf_table_fixture.h"
+
+#include "pf_disclosure.h"
+#include "pf_scrollbar.h"
+
+namespace {
+
+constexpr unsigned int kShift = 1, kCommand = 2, kOption = 4;
+
+}  // namespace
+
+TEST_F(PF_TableTest, ClicksFollowTheClickRules)
+{
+    Fill({"r0", "r1", "r2", "r3", "r4", "r5"});
+    struct Case {
+        const char* name;
+        bool multiple;
+        std::vector<int> before;  // rows clicked plainly, then with Command, to set up
+        int row;
+        unsigned int modifiers;
+        std::vector<std::string> selected;
+    };
+    const Case cases[] = {
+        {"plain", true, {1, 3}, 4, 0, {"r4"}},
+        {"command adds", true, {1}, 3, kCommand, {"r1", "r3"}},
+        {"command removes", true, {1, 3}, 3, kCommand, {"r1"}},
+        {"shift below: from the first selected", true, {1}, 4, kShift, {"r1", "r2", "r3", "r4"}},
+        {"shift above: down to the last selected", true, {2, 4}, 0, kShift, {"r0", "r1", "r2", "r3", "r4"}},
+        {"shift with nothing selected", true, {}, 3, kShift, {"r3"}},
+        {"command in a single-selection table", false, {1}, 3, kCommand, {"r3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_Table* table = Open(220, 300);
+        table->SetAllowsMultipleSelection(c.multiple);
+        for (size_t i = 0; i < c.before.size(); ++i)
+            Click(RowPoint(c.before[i]), i == 0 ? 0 : kCommand);
+        fSource.fLog.clear();
+        Click(RowPoint(c.row), c.modifiers);
+        EXPECT_EQ(SelectedNames(), c.selected);
+        ASSERT_GE(fSource.fLog.size(), 2u);
+        EXPECT_EQ(fSource.fLog.front(), "may change");
+    }
+}
+
+TEST_F(PF_TableTest, APressOnAMultipleSelectionWaitsForTheRelease)
+{
+    Fill({"r0", "r1", "r2", "r3"});
+    PF_Table* table = Open(220, 300);
+    Click(RowPoint(0));
+    Click(RowPoint(2), kShift);
+    ASSERT_EQ(SelectedNames().size(), 3u);
+    fWindow->OnMouseDown(RowPoint(1), 1, 0, nullptr);
+    EXPECT_EQ(SelectedNames().size(), 3u) << "kept for a drag";
+    EXPECT_EQ(fSource.Of(table->AnchorItem()->fObject)->fName, "r1");
+    fWindow->OnMouseUp(RowPoint(1), 1, 0, nullptr);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
+    fSource.fLog.clear();
+    Click(RowPoint(1), 0, true);
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed twice"}));
+}
+
+TEST_F(PF_TableTest, WithoutEmptySelectionARemovedRowIsSelectedAgain)
+{
+    Fill({"r0", "r1", "r2"});
+    PF_Table* table = Open(220, 300);
+    table->SetAllowsEmptySelection(false);
+    table->ReloadData();
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r0"})) << "forced at reload";
+    Click(RowPoint(1));
+    Click(RowPoint(1), kCommand);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"}));
+    Click(PF_Point(100, 250));
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1"})) << "an empty-area click keeps it";
+}
+
+TEST_F(PF_TableTest, ARefusedSelectItemStillClosesTheBracket)
+{
+    Fill({"r0", "locked r1"});
+    PF_Table* table = Open(220, 300);
+    fSource.fLog.clear();
+    table->SelectItem(Node("locked r1"), false, true);
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
+    EXPECT_TRUE(table->Selection().empty());
+}
+
+TEST_F(PF_TableTest, ArrowKeysMoveGrowAndShrinkTheSelection)
+{
+    Fill({"r0", "r1", "r2", "locked r3", "r4", "r5"});
+    PF_Table* table = Open(220, 300);
+    Click(RowPoint(1));
+    Key(-13, kShift);
+    Key(-13, kShift);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1", "r2", "r4"})) << "the refused row is passed over";
+    Key(-11, kShift);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r1", "r2"}));
+    Key(-13);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r4"}));
+    Key(-13);
+    Key(-13);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r5"})) << "the last row stays";
+    Click(RowPoint(0));
+    Click(RowPoint(1), kShift);
+    Key(-11);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r0"}));
+    table->SetAllowsMultipleSelection(false);
+    Key('a', kCommand);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"r0", "r1", "r2", "r4", "r5"}));
+}
+
+TEST_F(PF_TableTest, TypeSelectGrowsWithinASecondAndStartsAgainAfter)
+{
+    Fill({"apple", "banana", "cherry", "abacus", "abbey", "crab"});
+    PF_Table* table = Open(220, 300);
+    table->SetTypeSelectEnabled(true);
+    Key('a');
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"apple"}));
+    Advance(0.5);
+    Key('B');
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"abacus"})) << "\"ab\" from the row that matched \"a\"";
+    Advance(0.9);
+    Key('b');
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"abbey"}));
+    Advance(1.5);
+    Key('c');
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"cherry"})) << "a pause starts again from the top";
+    Key('a', kCommand);
+    EXPECT_EQ(SelectedNames().size(), 6u) << "Command+A is select-all, not type-select";
+}
+
+TEST_F(PF_TableTest, WheelAndPageKeysScrollByTheirSteps)
+{
+    for (int i = 0; i < 40; ++i)
+        Fill({"r" + std::to_string(i)});
+    PF_Table* table = Open(220, 200);
+    table->SetWantsScrollBars(true, false);
+    table->_UpdateDisplayGeometry();
+    PF_ScrollBar* bar = table->VerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    PF_Message details;
+    table->OnMouseWheel(-7.5f, PF_Point(50, 50), 0, &details);
+    EXPECT_EQ(bar->Value(), table->RowPitch());
+    table->OnMouseWheel(0.1f, PF_Point(50, 50), 0, &details);
+    EXPECT_EQ(bar->Value(), 0);
+    Key(-9);
+    EXPECT_EQ(bar->Value(), table->RowsArea().bottom - table->RowsArea().top + 1);
+    Key(-7);
+    EXPECT_EQ(bar->Value(), bar->GetRange().y);
+    Key(-6);
+    EXPECT_EQ(bar->Value(), 0);
+}
+
+TEST_F(PF_TableTest, DeletingRemovesOnlyDeletableRows)
+{
+    Fill({"r0", "keep r1", "r2", "r3"});
+    PF_Table* table = Open(220, 300);
+    Click(RowPoint(0));
+    Click(RowPoint(2), kShift);
+    fSource.fLog.clear();
+    Key(-4);
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "delete r0", "may change", "delete r2", "changed"}));
+    EXPECT_EQ(table->CountRows(), 2);
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string> {"keep r1"}));
+}
+
+TEST_F(PF_TableTest, TheTriangleUnderTheReleaseToggles)
+{
+    Fill({"a", "a/a1", "b", "b/b1"});
+    PF_Table* table = Open(220, 300);
+    PF_Disclosure* triangle = table->PreparedDisclosure(0);
+    ASSERT_NE(triangle, nullptr);
+    const PF_Rect t = triangle->LayerFrame();
+    const PF_Point on((t.left + t.right) / 2, (t.top + t.bottom) / 2);
+    fWindow->OnMouseDown(on, 1, 0, nullptr);
+    EXPECT_EQ(table->CountVisibleRows(), 2) << "a press alone toggles nothing";
+    fWindow->OnMouseUp(on, 1, 0, nullptr);
+    EXPECT_EQ(table->CountVisibleRows(), 3);
+    EXPECT_TRUE(table->Selection().empty()) << "the triangle does not select";
+    const PF_Rect second = table->PreparedDisclosure(2)->LayerFrame();
+    const PF_Point onSecond((second.left + second.right) / 2, (second.top + second.bottom) / 2);
+    fWindow->OnMouseDown(on, 1, 0, nullptr);
+    fWindow->OnMouseUp(onSecond, 1, 0, nullptr);
+    EXPECT_EQ(table->CountVisibleRows(), 4) << "the row under the release";
+    Click(RowPoint(0));
+    Key(-10);
+    EXPECT_EQ(table->CountVisibleRows(), 3) << "Left collapses the selected row";
+}
+
+TEST_F(PF_TableTest, ASelectedTextCellTakesTheFocusAfterHalfASecond)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(0));
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point inside((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    Click(inside);
+    EXPECT_EQ(table->PendingEditControl(), nullptr) << "the first click selects";
+    Click(inside);
+    EXPECT_EQ(table->PendingEditControl(), field);
+    Advance(0.4);
+    EXPECT_FALSE(field->HasFocus());
+    Advance(0.2);
+    EXPECT_TRUE(field->HasFocus());
+    EXPECT_EQ(table->DelayedFocusTimer(), 0u);
+}
+
+TEST_F(PF_TableTest, ATableDeletedWhileItsTimersRunIsNotCalledAgain)
+{
+    for (const char* which : {"auto-scroll", "delayed focus"}) {
+        SCOPED_TRACE(which);
+        fSource.fRoot.fChildren.clear();
+        for (int i = 0; i < 40; ++i)
+            Fill({"r" + std::to_string(i)});
+        PF_Table* table = Open(220, 200);
+        table->SetWantsScrollBars(true, false);
+        table->_UpdateDisplayGeometry();
+        table->Redraw();
+        if (std::string(which) == "auto-scroll") {
+            fWindow->OnMouseDown(RowPoint(2), 1, 0, nullptr);
+            PF_Message details;
+            details.Set("button", 1);
+            fWindow->OnMouseMove(PF_Point(50, table->RowsArea().bottom - 1), 0, &details);
+            ASSERT_NE(table->AutoScrollTimer(), 0u);
+        } else {
+            auto* field = static_cast<PF_TextControl*>(table->ColumnAt(0)->WidgetAt(0));
+            const PF_Rect f = field->LayerFrame();
+            Click(PF_Point(f.left + 5, f.top + 5));
+            Click(PF_Point(f.left + 5, f.top + 5));
+            ASSERT_NE(table->DelayedFocusTimer(), 0u);
+        }
+        PF_Layer* layer = fWindow->LayerAt(0);
+        layer->RemoveChild(table);
+        delete table;
+        fTable = nullptr;
+        Advance(0.6);  // a timer left running would call into freed memory here
+        EXPECT_TRUE(fWindow->Timers().empty());
+    }
+}

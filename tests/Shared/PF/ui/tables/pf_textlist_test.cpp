@@ -1,0 +1,290 @@
+// The text list and the image-text list: byte order against the C locale's
+// sort, items that keep their own data, rows counted among the shown ones,
+// messages, reordering by drag and drop, and timers that end with the list.
+#include "pf_textlist.h"
+
+#include "imagetextinfo.h"
+#include "pf_controls_fixture.h"
+#include "pf_dragiteminfo.h"
+#include "pf_imagetextlist.h"
+#include "pf_table.h"
+#include "pf_tablecolumn.h"
+#include "pf_tableitem.h"
+#include "pf_textcontrol.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int kListMessage = 321;
+constexpr int kDropMessage = 654;
+
+class PF_ListsTest : public PF_ControlsTest {
+protected:
+    void SetUp() override
+    {
+        PF_ControlsTest::SetUp();
+        OpenPanel(400, 400);
+    }
+    PF_TextList* TextList(const std::vector<std::string>& texts)
+    {
+        auto* list = new PF_TextList(kListMessage);
+        list->SetShape(200, 200);
+        list->DoLayout();
+        Add(list, 0, 0);
+        for (const std::string& text : texts)
+            list->AddItem(text.c_str());
+        return list;
+    }
+    PF_ImageTextList* ImageList(const std::vector<std::string>& texts)
+    {
+        auto* list = new PF_ImageTextList(PF_Point(0, 0), kListMessage, FOLLOW_LEFT | FOLLOW_TOP);
+        list->SetShape(200, 300);
+        list->DoLayout();
+        Add(list, 0, 0);
+        for (const std::string& text : texts)
+            list->AddItem(text.c_str(), false);
+        list->Table()->Redraw();
+        return list;
+    }
+    template <typename List>
+    static std::vector<std::string> Rows(const List* list)
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < list->CountItems(); ++i)
+            rows.push_back(list->GetItem(i));
+        return rows;
+    }
+    // The order `sort` gives in the C locale.
+    std::vector<std::string> SortedByC(const std::vector<std::string>& texts)
+    {
+        const std::string path = At("texts.txt");
+        std::ofstream(path) << [&] {
+            std::string all;
+            for (const std::string& text : texts)
+                all += text + "\n";
+            return all;
+        }();
+        FILE* pipe = popen(("LC_ALL=C sort " + path).c_str(), "r");
+        std::vector<std::string> sorted;
+        char line[256];
+        while (pipe && std::fgets(line, sizeof line, pipe)) {
+            std::string text = line;
+            text.pop_back();
+            sorted.push_back(text);
+        }
+        if (pipe)
+            pclose(pipe);
+        return sorted;
+    }
+    PFDragItemInfo OwnDrag(PF_ImageTextList* list)
+    {
+        PFDragItemInfo info;
+        info.fSource = list->Table();
+        info.fOperations = kPFDragOperationMove;
+        info.fItems.push_back(PFDragItem {PFDragItem::kNamed, PF_String(PF_ImageTextList::kDragType)});
+        return info;
+    }
+};
+
+}  // namespace
+
+TEST_F(PF_ListsTest, AlphabeticalInsertionFollowsTheCLocalesByteOrder)
+{
+    const std::vector<std::vector<std::string>> inputs = {
+        {"b", "B", "a"}, {"delta", "Alpha", "charlie", "Bravo", "alpha"}, {"z", "z", "Z", "_", "0"}};
+    for (const auto& input : inputs) {
+        PF_TextList* list = TextList({});
+        PF_ImageTextList* images = ImageList({});
+        for (const std::string& text : input) {
+            list->AddItemAlphabetically(text.c_str());
+            images->AddItemAlphabetically(text.c_str(), false);
+        }
+        const std::vector<std::string> expected = SortedByC(input);
+        ASSERT_EQ(expected.size(), input.size());
+        EXPECT_EQ(Rows(list), expected);
+        EXPECT_EQ(Rows(images), expected);
+    }
+}
+
+TEST_F(PF_ListsTest, ItemsKeepTheirOwnDataWhenOthersAreInsertedBefore)
+{
+    PF_ImageTextList* list = ImageList({});
+    ImageTextInfo* b = list->AddItemAlphabetically("b", false);
+    b->fBackgroundColor = rgb_color {1, 2, 3, 255};
+    ImageTextInfo* c = list->AddItemAlphabetically("c", false);
+    ImageTextInfo* a = list->AddItemAlphabetically("a", false);
+    EXPECT_STREQ(b->fText.Buffer(), "b");
+    EXPECT_EQ(b->fBackgroundColor, (rgb_color {1, 2, 3, 255})) << "the colour stays beside its text";
+    EXPECT_STREQ(c->fText.Buffer(), "c");
+    EXPECT_EQ(list->ItemAtRow(0), a);
+    EXPECT_EQ(list->ItemAtRow(1), b);
+    rgb_color shown = PF_ColorOps::WindowBackground;
+    list->RowBackgroundColorForItem(list->Table(), list->ItemAtRow(1), shown);
+    EXPECT_EQ(shown, (rgb_color {1, 2, 3, 255}));
+}
+
+TEST_F(PF_ListsTest, RowsCountAmongTheShownOnes)
+{
+    PF_TextList* list = TextList({"apple", "banana", "avocado", "cherry"});
+    list->Table()->SetFilterString("a");
+    EXPECT_EQ(Rows(list), (std::vector<std::string> {"apple", "banana", "avocado"}));
+    list->Table()->SetFilterString("AV");
+    EXPECT_EQ(Rows(list), (std::vector<std::string> {"avocado"})) << "case is ignored";
+    list->SetSelItem(0);
+    EXPECT_STREQ(list->SelItemLabel(), "avocado");
+    list->RemoveItem(0);
+    list->Table()->SetFilterString("");
+    EXPECT_EQ(Rows(list), (std::vector<std::string> {"apple", "banana", "cherry"}));
+
+    PF_ImageTextList* images = ImageList({"one", "two", "three"});
+    images->Table()->SetFilterString("t");
+    EXPECT_EQ(images->CountItems(), 2);
+    EXPECT_TRUE(images->ContainsItem("one")) << "filtered items are still items";
+    EXPECT_FALSE(images->ContainsItem("on"));
+    EXPECT_TRUE(images->SetSelItem("three"));
+    EXPECT_STREQ(images->GetSelItem(0), "three");
+    EXPECT_EQ(images->SelItem(), 1);
+}
+
+TEST_F(PF_ListsTest, SelectionChangesReachTheOwnerAsTheListsMessage)
+{
+    PF_TextList* list = TextList({"a", "b", "c"});
+    list->Table()->Redraw();
+    fLayer->fCodes.clear();
+    const PF_Rect row = list->Table()->RectForRow(2);
+    PF_Message details;
+    details.Set("doubleclick", true);
+    fWindow->OnMouseDown(PF_Point(50, (row.top + row.bottom) / 2), 1, 0, &details);
+    fWindow->OnMouseUp(PF_Point(50, (row.top + row.bottom) / 2), 1, 0, &details);
+    EXPECT_EQ(fLayer->fCodes, (std::vector<int> {kListMessage}));
+    EXPECT_EQ(list->SelItem(), 2);
+    EXPECT_TRUE(list->SetSelItem("b"));
+    EXPECT_FALSE(list->SetSelItem("zz"));
+    EXPECT_EQ(list->SelItem(), 1);
+    list->Table()->OnKeyDown('c', 0, 'c');
+    EXPECT_STREQ(list->SelItemLabel(), "c") << "type-select";
+}
+
+TEST_F(PF_ListsTest, ARunIsReorderedByDragAndDropButNotBesideItself)
+{
+    PF_ImageTextList* list = ImageList({"r0", "r1", "r2", "r3", "r4", "r5"});
+    list->fDragEnabled = true;
+    list->fDropMessage = kDropMessage;
+    list->SetAllowsMultipleSelection(true);
+    PF_Table* table = list->Table();
+    table->SelectItem(list->ItemAtRow(2), false, false);
+    table->SelectItem(list->ItemAtRow(3), true, false);
+    PF_DragData* data = nullptr;
+    std::vector<PF_Object*> dragged {list->ItemAtRow(2), list->ItemAtRow(3)};
+    ASSERT_TRUE(list->BeginDrag(table, PF_Point(0, 0), 0, dragged, &data));
+    EXPECT_STREQ(data->fTypeName.Buffer(), PF_ImageTextList::kDragType);
+    const PFDragItemInfo own = OwnDrag(list);
+    struct Case {
+        const char* name;
+        int reference;
+        bool before;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"inside the run", 2, true, false},
+        {"just above it, after", 1, false, false},
+        {"just below it, before", 4, true, false},
+        {"before its row above", 1, true, true},
+        {"after the row below", 4, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_Object* parent = nullptr;
+        PF_Object* reference = list->ItemAtRow(c.reference);
+        bool before = c.before;
+        EXPECT_EQ(list->DragOpForItem(table, PF_Point(0, 0), 0, &parent, &reference, before, own) != 0, c.accepted);
+    }
+    PFDragItemInfo foreign = own;
+    foreign.fSource = nullptr;
+    PF_Object* parent = nullptr;
+    PF_Object* reference = list->ItemAtRow(0);
+    bool before = true;
+    EXPECT_EQ(list->DragOpForItem(table, PF_Point(0, 0), 0, &parent, &reference, before, foreign), 0)
+        << "only from the list's own table";
+    fLayer->fCodes.clear();
+    ASSERT_TRUE(list->AcceptDrop(table, PF_Point(0, 0), 0, nullptr, list->ItemAtRow(0), true, own));
+    EXPECT_EQ(Rows(list), (std::vector<std::string> {"r2", "r3", "r0", "r1", "r4", "r5"}));
+    std::vector<std::string> order;
+    for (ImageTextInfo* item : list->Items())
+        order.push_back(item->fText.Buffer());
+    EXPECT_EQ(order, Rows(list)) << "the items moved with the rows";
+    EXPECT_EQ(fLayer->fCodes, (std::vector<int> {kListMessage, kDropMessage})) << "the moved selection, then the drop";
+    list->EndDrag(table, PF_Point(0, 0), data, kPFDragOperationMove);
+}
+
+TEST_F(PF_ListsTest, TheDropMessageNamesWhatMovedAndWhere)
+{
+    PF_ImageTextList* list = ImageList({"r0", "r1", "r2", "r3"});
+    list->fDragEnabled = true;
+    list->fDropMessage = kDropMessage;
+    PF_Table* table = list->Table();
+    PF_DragData* data = nullptr;
+    std::vector<PF_Object*> dragged {list->ItemAtRow(0)};
+    ImageTextInfo* moved = list->ItemAtRow(0);
+    ASSERT_TRUE(list->BeginDrag(table, PF_Point(0, 0), 0, dragged, &data));
+
+    struct Probe : public PF_Handler {
+        void HandleMessage(PF_Message* message) override
+        {
+            fCount = message->GetInt("count");
+            fWhere = message->GetInt("where");
+            fItem = message->GetPtr("item 0");
+        }
+        int fCount = -1, fWhere = -2;
+        void* fItem = nullptr;
+    } probe;
+    list->fMessageTarget = &probe;
+    ASSERT_TRUE(list->AcceptDrop(table, PF_Point(0, 0), 0, nullptr, list->ItemAtRow(2), false, OwnDrag(list)));
+    EXPECT_EQ(probe.fCount, 1);
+    EXPECT_EQ(probe.fWhere, 1) << "after r2, which now stands at index 1";
+    EXPECT_EQ(probe.fItem, moved);
+    list->EndDrag(table, PF_Point(0, 0), data, 0);
+    list->fMessageTarget = nullptr;
+
+    list->fFirstDraggableRow = 1;
+    std::vector<PF_Object*> top {list->ItemAtRow(0)};
+    EXPECT_FALSE(list->BeginDrag(table, PF_Point(0, 0), 0, top, &data)) << "the first row stays";
+    std::vector<PF_Object*> second {list->ItemAtRow(2)};
+    ASSERT_TRUE(list->BeginDrag(table, PF_Point(0, 0), 0, second, &data));
+    PF_Object* parent = nullptr;
+    PF_Object* reference = list->ItemAtRow(0);
+    bool before = true;
+    EXPECT_EQ(list->DragOpForItem(table, PF_Point(0, 0), 0, &parent, &reference, before, OwnDrag(list)), 0)
+        << "nothing goes above the first draggable row";
+    list->EndDrag(table, PF_Point(0, 0), data, 0);
+}
+
+TEST_F(PF_ListsTest, AListTakesItsTablesTimersWithItWhenDetachedOrDeleted)
+{
+    for (const char* how : {"deleted", "detached"}) {
+        SCOPED_TRACE(how);
+        PF_ImageTextList* list = ImageList({"r0", "r1", "r2"});
+        auto* field = static_cast<PF_TextControl*>(list->Table()->ColumnAt(0)->WidgetAt(0));
+        ASSERT_NE(field, nullptr) << "the table was told it is in a window";
+        const PF_Rect f = field->LayerFrame();
+        ClickAt(PF_Point(f.left + 5, f.top + 3));
+        ClickAt(PF_Point(f.left + 5, f.top + 3));
+        ASSERT_NE(list->Table()->DelayedFocusTimer(), 0u);
+        if (std::string(how) == "deleted") {
+            fPanel->RemoveChild(list);
+            delete list;
+        } else {
+            fWindow->RemoveLayer(fLayer);
+            EXPECT_EQ(list->Table()->DelayedFocusTimer(), 0u);
+        }
+        EXPECT_TRUE(fWindow->Timers().empty());
+        Advance(0.6);
+        if (std::string(how) == "detached") {
+            fWindow->AddLayer(fLayer);
+            EXPECT_GT(list->Table()->CountRows(), 0) << "attaching again reloads the rows";
+        }
+    }
+}

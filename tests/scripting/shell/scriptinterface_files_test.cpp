@@ -1,0 +1,197 @@
+// The script interface's folders, listings, private documents, File
+// commands and the layers panel's search, used by scripts.
+#include "scriptapitest.h"
+
+#include "meshlayer.h"
+#include "pf_documentformat.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+class ScriptFilesTest : public ScriptApiTest {
+protected:
+    // A saved document with one vector layer named "saved".
+    std::string SavedDocument(const char* name)
+    {
+        ZavoDoc doc;
+        auto* layer = new MeshLayer;
+        layer->SetName("saved");
+        doc.AddLayer(layer);
+        const std::string path = fFolder + "/" + name;
+        EXPECT_EQ(doc.Save(path.c_str(), PF_DocumentFormat::TypeForPath(path.c_str()), nullptr, false, nullptr, 0,
+                           false, false),
+                  0);
+        return path;
+    }
+    std::vector<std::string> Lines(const char* name)
+    {
+        std::vector<std::string> lines;
+        std::string all = Text(name);
+        for (size_t at = 0; at < all.size();) {
+            const size_t end = all.find('\n', at);
+            lines.push_back(all.substr(at, end - at));
+            at = end == std::string::npos ? all.size() : end + 1;
+        }
+        return lines;
+    }
+};
+
+}  // namespace
+
+// Entry names in the file system's order, hidden ones only when asked for,
+// then nil again and again; a new listing replaces the old one.
+TEST_F(ScriptFilesTest, FileListingsGiveEntryNames)
+{
+    const std::string folder = fFolder + "/listed";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0700), 0);
+    for (const char* name : {"a.txt", ".hidden"})
+        std::fclose(std::fopen((folder + "/" + name).c_str(), "w"));
+    const std::string script = R"(
+-- Lua compares strings by the locale's collation; the order checked is the bytes'.
+local function bytewise(a, b)
+  for i = 1, math.min(#a, #b) do
+    local x, y = a:byte(i), b:byte(i)
+    if x ~= y then return x < y end
+  end
+  return #a < #b
+end
+local function list(...)
+  local names = {}
+  si:BeginFileListing(")" + folder + R"(", ...)
+  local name = si:GetNextFile()
+  while name do names[#names + 1] = name name = si:GetNextFile() end
+  table.sort(names, bytewise)
+  return table.concat(names, " ") .. " / " .. tostring(si:GetNextFile())
+end
+without = list(false)
+with = list(true)
+default = list()
+si:BeginFileListing(")" + fFolder + R"(/missing")
+missing = tostring(si:GetNextFile())
+si:BeginFileListing(")" + folder + R"(/a.txt")
+file = tostring(si:GetNextFile())
+si:BeginFileListing()
+none = tostring(si:GetNextFile())
+si:BeginFileListing(")" + folder + R"(", true)
+si:BeginFileListing(")" + fFolder + R"(/missing")
+replaced = tostring(si:GetNextFile()))";
+    Run(script);
+    EXPECT_EQ(Text("without"), "a.txt sub / nil");
+    EXPECT_EQ(Text("with"), ".hidden a.txt sub / nil");
+    EXPECT_EQ(Text("default"), ".hidden a.txt sub / nil");
+    for (const char* name : {"missing", "file", "none", "replaced"})
+        EXPECT_EQ(Text(name), "nil") << name;
+}
+
+// A document read for the script alone, named after its file; a damaged or
+// missing file gives nil. Only such documents are destroyed: the
+// interface's own and one destroyed already are left alone.
+TEST_F(ScriptFilesTest, LoadedDocumentsAreTheScriptsToDestroy)
+{
+    const std::string good = SavedDocument("good.zavo");
+    const std::string damaged = fFolder + "/damaged.zavo";
+    FILE* file = std::fopen(damaged.c_str(), "w");
+    std::fputs("PK\x03\x04 not really a document", file);
+    std::fclose(file);
+    fDoc.AddLayer(new MeshLayer);
+    Run(R"(
+local doc = si:LoadDocument(")" + good + R"(")
+loaded = doc:Name() .. " " .. doc:CountLayers() .. " " .. doc:Layer(0):Name()
+si:DestroyDocument(doc)
+si:DestroyDocument(doc)
+si:DestroyDocument(si.document)
+si:DestroyDocument(nil)
+bad = tostring(si:LoadDocument(")" + damaged + R"(")) .. " " .. tostring(si:LoadDocument(")" + fFolder +
+        R"(/missing.zavo")) .. " " .. tostring(si:LoadDocument()))");
+    EXPECT_EQ(Text("loaded"), "good 1 saved");
+    EXPECT_EQ(Text("bad"), "nil nil nil");
+    EXPECT_EQ(fDoc.CountLayers(), 1);
+}
+
+// The File commands reach the main window; imports choose their command by
+// the file's type (an SVG file is an image), then by its extension as written.
+TEST_F(ScriptFilesTest, FileCommandsReachTheMainWindow)
+{
+    Run(R"(
+si:FileNew() si:FileClose() si:FileSave()
+si:FileOpen("/x/a.zavo") si:FileOpen("/x/a.png") si:FileOpen()
+si:FileSaveAs("/x/b.zavo") si:FileRender("/x/c.mp4") si:OpenKarvexPalette())");
+    ASSERT_EQ(fWindow.Whats(), (std::vector<int>{3110, 3112, 3114, 3111, 3115, 3125}));
+    EXPECT_EQ(fWindow.fReceived[3].entries, (std::vector<std::string>{"path=/x/a.zavo"}));
+    EXPECT_EQ(fWindow.fReceived[5].entries, (std::vector<std::string>{"path=/x/c.mp4"}));
+    const struct {
+        const char* path;
+        int command;
+    } cases[] = {{"/x/a.zavo", 3141}, {"/x/a.png", 3142}, {"/x/a.JPG", 3142}, {"/x/a.svg", 3142},
+                 {"/x/a.xml", 3145},  {"/x/a.ai", 3146},  {"/x/a.eps", 3146}, {"/x/a.obj", 3150},
+                 {"/x/a.kxz", 3151},  {"/x/a.kx3", 3151}, {"/x/a.OBJ", 0},    {"/x/a.dat", 0},
+                 {"/x.eps/a", 0}};
+    for (const auto& c : cases) {
+        fWindow.fReceived.clear();
+        Run(std::string("si:FileImport('") + c.path + "', 2)");
+        ASSERT_EQ(fWindow.fReceived.size(), 1u) << c.path;
+        EXPECT_EQ(fWindow.fReceived[0].what, c.command) << c.path;
+        std::vector<std::string> entries{std::string("path=") + c.path};
+        if (c.command == 3141)
+            entries.push_back("mode=2");
+        EXPECT_EQ(fWindow.fReceived[0].entries, entries) << c.path;
+    }
+    PF_Lua::gMainWnd = nullptr;
+    fWindow.fReceived.clear();
+    Run("si:FileNew() si:FileImport('/x/a.png')");
+    EXPECT_TRUE(fWindow.fReceived.empty());
+}
+
+// The search context is the first checked entry; none checked gives the
+// unsigned form of -5078; out-of-range contexts change nothing.
+TEST_F(ScriptFilesTest, TheLayersPanelsSearchContext)
+{
+    fShell.fChecked = std::vector<bool>(10, false);
+    fShell.fChecked[3] = true;
+    Run(R"(
+first = si:LayersWindowGetSearchContext()
+si:LayersWindowSetSearchContext(7)
+second = si:LayersWindowGetSearchContext()
+si:LayersWindowSetSearchContext(10)
+si:LayersWindowSetSearchContext(-1)
+third = si:LayersWindowGetSearchContext()
+si:LayersWindowSetSearchContextValue("arm")
+si:LayersWindowSetSearchContextValue()
+value = si:LayersWindowGetSearchContextValue())");
+    EXPECT_EQ(Number("first"), 3);
+    EXPECT_EQ(Number("second"), 7);
+    EXPECT_EQ(Number("third"), 7);
+    EXPECT_EQ(std::count(fShell.fChecked.begin(), fShell.fChecked.end(), true), 1);
+    EXPECT_EQ(fShell.fPanelCommands, (std::vector<int>{5084}));
+    EXPECT_EQ(Text("value"), "arm");
+    fShell.fChecked[7] = false;
+    Run("none = si:LayersWindowGetSearchContext()");
+    EXPECT_EQ(Number("none"), 4294962218.0);
+    fShell.fChecked.clear();
+    Run("empty = si:LayersWindowGetSearchContext()");
+    EXPECT_EQ(Number("empty"), 0);
+    ScriptShell::Install(nullptr);
+    Run("absent = si:LayersWindowGetSearchContext() .. '[' .. si:LayersWindowGetSearchContextValue() .. ']'");
+    EXPECT_EQ(Text("absent"), "0[]");
+}
+
+// Folders of the application; without an application object they are "".
+TEST_F(ScriptFilesTest, FoldersAreTextsAndNeverFail)
+{
+    ZavoGlobals::EditableFilesDir = PF_Path("/content/here");
+    Run(R"(
+folders = "[" .. si:AppDir() .. "][" .. si:AppDir(true) .. "][" .. si:UserAppDir() .. "][" .. si:UserPrefsDir()
+  .. "][" .. si:UserPrefsFile() .. "][" .. si:UserContentDir() .. "]"
+exporter = si:ExporterPath())");
+    ZavoGlobals::EditableFilesDir = PF_Path();
+    EXPECT_EQ(Text("folders"), "[][][][][][/content/here]");
+    EXPECT_NE(Text("exporter").find("zavo_scripting_shell_tests"), std::string::npos);
+}

@@ -1,0 +1,209 @@
+// The script interface's layer calls and typed views, made by scripts.
+#include "scriptapitest.h"
+
+#include "animbool.h"
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "meshlayer.h"
+#include "particlelayer.h"
+#include "switchlayer.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScriptLayersTest : public ScriptApiTest {
+protected:
+    MeshLayer* Vector(const char* name)
+    {
+        auto* layer = new MeshLayer;
+        layer->SetName(name);
+        return layer;
+    }
+    static std::vector<std::string> Names(const GroupLayer* group)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < group->CountLayers(); ++i)
+            names.emplace_back(group->Layer(i)->Name());
+        return names;
+    }
+    // A square of side 1 from (x, 0) as the layer's drawing.
+    static void Square(MeshLayer* layer, float x)
+    {
+        AddCurve(*layer->Mesh(), {{x, 0}, {x + 1, 0}, {x + 1, 1}, {x, 1}}, true, {});
+        layer->SetCurFrame(0, false, kMuteHonoured);
+    }
+};
+
+}  // namespace
+
+// The copy takes the number after the last space plus one, or " 2"; it sits
+// directly above the source and is selected.
+TEST_F(ScriptLayersTest, DuplicateLayerNamesAndPlacesTheCopy)
+{
+    const struct {
+        const char* name;
+        const char* copy;
+    } cases[] = {{"Layer 1", "Layer 2"}, {"Layer", "Layer 2"}, {"Layer 2 copy", "Layer 2 copy 2"},
+                 {"Arm 2", "Arm 3"},     {"Arm 9", "Arm 10"},  {"Arm x", "Arm x 2"},
+                 {"Arm 10", "Arm 11"},   {"Arm 7b", "Arm 8"},  {"Arm ", "Arm  2"}};
+    for (const auto& c : cases) {
+        ZavoDoc doc;
+        doc.AddLayer(Vector("below"));
+        doc.AddLayer(Vector(c.name));
+        doc.AddLayer(Vector("above"));
+        ScriptInterface context(&doc, nullptr);
+        context.fLayer = doc.Layer(1);
+        RunWith(context, "copy = si:DuplicateLayer(si.layer):Name()");
+        EXPECT_EQ(Text("copy"), c.copy);
+        EXPECT_EQ(Names(doc.Root()), (std::vector<std::string>{"below", c.name, c.copy, "above"}));
+        EXPECT_STREQ(doc.SelLayer()->Name(), c.copy);
+        EXPECT_EQ(context.fLayer, doc.SelLayer());
+        EXPECT_TRUE(doc.fDirty);
+    }
+    Run("nothing = tostring(si:DuplicateLayer(nil))");
+    EXPECT_EQ(Text("nothing"), "nil");
+}
+
+// A switch layer shows the copy of its child from the document frame on.
+TEST_F(ScriptLayersTest, ADuplicatedSwitchChildIsKeyedOnTheSwitch)
+{
+    auto* switcher = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    fDoc.AddLayer(switcher);
+    switcher->AddLayer(Vector("Arm 2"));
+    switcher->AddLayer(Vector("Arm 10"));
+    switcher->SetValue(0, "Arm 2");
+    fDoc.SetCurFrame(30, false, kMuteHonoured);
+    ScriptInterface context(&fDoc, nullptr);
+    context.fLayer = switcher->Layer(0);
+    RunWith(context, "si:DuplicateLayer(si.layer)");
+    EXPECT_EQ(Names(switcher), (std::vector<std::string>{"Arm 2", "Arm 3", "Arm 10"}));
+    EXPECT_STREQ(switcher->ActiveChild(30)->Name(), "Arm 3");
+    EXPECT_STREQ(switcher->ActiveChild(29)->Name(), "Arm 2");
+}
+
+// Into a group at its end or its start; never into the layer's own descendant.
+TEST_F(ScriptLayersTest, PlaceLayerInGroupAndBehindAnother)
+{
+    auto* group = new GroupLayer;
+    group->SetName("group");
+    auto* inner = new GroupLayer;
+    inner->SetName("inner");
+    fDoc.AddLayer(Vector("a"));
+    fDoc.AddLayer(group);
+    group->AddLayer(Vector("g1"));
+    group->AddLayer(inner);
+    fDoc.AddLayer(Vector("b"));
+    fDoc.SetSelLayer(fDoc.Layer(0), false, true);
+    ZavoLayer* g1 = group->Layer(0);
+    ZavoLayer* a = fDoc.Layer(0);
+    ZavoLayer* b = fDoc.Layer(2);
+    Give("a", a, "ZavoLayer");
+    Give("b", b, "ZavoLayer");
+    Give("g1", g1, "ZavoLayer");
+    Give("group", group, "ZavoLayer");
+    Give("inner", inner, "ZavoLayer");
+    Run(R"(
+si:PlaceLayerInGroup(a, group)
+si:PlaceLayerInGroup(b, group, false)
+si:PlaceLayerInGroup(group, inner)
+si:PlaceLayerInGroup(g1, a)
+si:PlaceLayerInGroup(nil, group))");
+    EXPECT_EQ(Names(fDoc.Root()), (std::vector<std::string>{"group"}));
+    EXPECT_EQ(Names(group), (std::vector<std::string>{"b", "g1", "inner", "a"}));
+    EXPECT_TRUE(fDoc.IsUndoable());
+
+    Run(R"(
+si:PlaceLayerBehindAnother(g1)
+first = si.document:Layer(0):Name()
+si:PlaceLayerBehindAnother(g1)
+si:PlaceLayerBehindAnother(a, b)
+si:PlaceLayerBehindAnother(group, inner))");
+    EXPECT_EQ(Text("first"), "g1");
+    EXPECT_EQ(Names(fDoc.Root()), (std::vector<std::string>{"g1", "group"}));
+    EXPECT_EQ(Names(group), (std::vector<std::string>{"a", "b", "inner"}));
+}
+
+// Layers move to the common box; a locked one stays but still widens it.
+TEST_F(ScriptLayersTest, AlignLayersMovesAllButLockedLayers)
+{
+    MeshLayer* left = Vector("left");
+    MeshLayer* right = Vector("right");
+    MeshLayer* locked = Vector("locked");
+    Square(left, 0);
+    Square(right, 2);
+    Square(locked, -3);
+    locked->SetLocked(true);
+    auto* group = new GroupLayer;  // inside a group the camera takes no part
+    fDoc.AddLayer(group);
+    group->AddLayer(left);
+    group->AddLayer(right);
+    fDoc.SetSelLayer(left, false, true);
+    fDoc.SetSelLayer(right, true, true);
+    fDoc.SetCurFrame(10, false, kMuteHonoured);
+    right->fTimingOffset = 2;
+    Run("si:AlignLayers(0)");
+    EXPECT_FLOAT_EQ(right->fTranslation.GetValue(12).x, -2.0f);
+    EXPECT_FLOAT_EQ(left->fTranslation.GetValue(10).x, 0.0f);
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1001}));
+    EXPECT_EQ(fMainLayer.Whats(), (std::vector<int>{1000}));
+
+    group->AddLayer(locked);
+    fDoc.SetSelLayer(locked, true, true);
+    Run("si:AlignLayers(0)");
+    EXPECT_FLOAT_EQ(left->fTranslation.GetValue(10).x, -3.0f);
+    EXPECT_FLOAT_EQ(locked->fTranslation.GetValue(10).x, 0.0f);
+
+    fWindow.fReceived.clear();
+    for (const char* refused : {"si:AlignLayers(6)", "si:AlignLayers(-1)"})
+        Run(refused);
+    fDoc.SetSelLayer(left, false, true);
+    Run("si:AlignLayers(0)");
+    EXPECT_TRUE(fWindow.fReceived.empty());
+}
+
+// Typed views answer the same object, or nil.
+TEST_F(ScriptLayersTest, CastsNarrowOrGiveNil)
+{
+    auto* switcher = ZavoLayer::CreateLayer(LT_SWITCH);
+    switcher->SetName("switch");
+    fDoc.AddLayer(switcher);
+    fDoc.AddLayer(Vector("vector"));
+    fDoc.AddLayer(ZavoLayer::CreateLayer(LT_IMAGE));
+    fDoc.AddLayer(ZavoLayer::CreateLayer(LT_PARTICLE));
+    Run(R"(
+local doc = si.document
+local s, v, i, p = doc:Layer(0), doc:Layer(1), doc:Layer(2), doc:Layer(3)
+local function t(x) return x and tolua.type(x) or "nil" end
+answers = table.concat({t(si:LayerAsGroup(s)), t(si:LayerAsBone(s)), t(si:LayerAsSwitch(s)), t(si:LayerAsVector(s)),
+  t(si:LayerAsVector(v)), t(si:LayerAsImage(i)), t(si:LayerAsAudio(i)), t(si:LayerAsGroup(p)), t(si:LayerAsParticle(p)),
+  t(si:LayerAs3D(v)), t(si:LayerAsNote(v)), t(si:LayerAsBone(nil))}, " ")
+local ch = v.fTranslation
+channels = table.concat({t(si:ChannelAsAnimVec3(ch)), t(si:ChannelAsAnimVal(ch)), t(si:ChannelAsAnimBool(v.fVisibility)),
+  t(si:ChannelAsAnimVec2(nil))}, " ")
+same = tostring(si:LayerAsSwitch(s) == s)
+si:EditLayerSettings())");
+    EXPECT_EQ(Text("answers"),
+              "GroupLayer BoneLayer SwitchLayer nil MeshLayer ImageLayer nil GroupLayer ParticleLayer nil nil nil");
+    EXPECT_EQ(Text("channels"), "AnimVec3 nil AnimBool nil");
+}
+
+// Selecting through the interface draws into a switch layer's active child.
+TEST_F(ScriptLayersTest, SetSelLayerTakesTheDrawingLayer)
+{
+    auto* switcher = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    fDoc.AddLayer(Vector("plain"));
+    fDoc.AddLayer(switcher);
+    switcher->AddLayer(Vector("child"));
+    switcher->SetFBFLayer(true);
+    fDoc.SetCurFrame(6, false, kMuteHonoured);
+    const auto context = Run("si:SetSelLayer(si.document:Layer(1))");
+    EXPECT_EQ(fDoc.SelLayer(), switcher);
+    EXPECT_EQ(context->fLayer, switcher);
+    EXPECT_STREQ(context->fDrawingLayer->Name(), "child");
+    EXPECT_EQ(context->fDrawingFrame, 0);
+    const auto cleared = Run("si:SetSelLayer()");
+    EXPECT_EQ(cleared->fLayer, nullptr);
+    EXPECT_EQ(cleared->fDrawingLayer, nullptr);
+}

@@ -1,0 +1,193 @@
+// The script interface's mesh, shape, style, skeleton, count and coordinate
+// calls, made by scripts.
+#include "scriptapitest.h"
+
+#include "bonelayer.h"
+#include "m_bone.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "switchlayer.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScriptMeshesTest : public ScriptApiTest {
+protected:
+    static void Curve(MeshLayer* layer, std::vector<PF_Vector2> points, bool closed, std::vector<int> selected)
+    {
+        AddCurve(*layer->Mesh(), points, closed, selected);
+    }
+    MeshLayer* Selected(const char* name)
+    {
+        auto* layer = new MeshLayer;
+        layer->SetName(name);
+        fDoc.AddLayer(layer);
+        fDoc.SetSelLayer(layer, false, true);
+        return layer;
+    }
+};
+
+}  // namespace
+
+// Edges of closed and open curves, selected ones by both end points; counts
+// stay as first counted until asked to count again.
+TEST_F(ScriptMeshesTest, CountsFollowTheDrawingMeshAndAreCached)
+{
+    MeshLayer* layer = Selected("a");
+    Curve(layer, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true, {0, 1, 3});
+    Curve(layer, {{2, 0}, {3, 0}, {3, 1}, {2, 1}}, false, {0, 1, 2, 3});
+    M_Mesh* mesh = layer->Mesh();
+    auto* shape = new M_Shape(0);
+    shape->AddEdge(0, 0);
+    shape->fSelected = true;
+    mesh->AddShape(shape);
+    auto* outline = new M_Shape(0);
+    outline->AddEdge(1, 0);
+    outline->fHasFill = false;
+    mesh->AddShape(outline);
+    const auto context = Run(R"(
+counts = table.concat({si:CountPoints(), si:CountSelectedPoints(), si:CountCurves(), si:CountSelectedCurves(),
+  si:CountEdges(), si:CountSelectedEdges(), si:CountShapes(), si:CountSelectedShapes(), si:CountFilledShapes(),
+  si:CountSelectedFilledShapes(), si:CountBones(), si:CountSelectedBones()}, " ")
+)");
+    EXPECT_EQ(Text("counts"), "8 7 2 1 7 5 2 1 1 1 0 0");
+    mesh->Point(4)->fSelected = false;
+    RunWith(*context, R"(
+stale = si:CountSelectedCurves() .. " " .. si:CountSelectedPoints() .. " " .. si:CountSelectedEdges()
+fresh = si:CountSelectedCurves(true) .. " " .. si:CountSelectedPoints(true) .. " " .. si:CountSelectedEdges(true))");
+    EXPECT_EQ(Text("stale"), "1 7 5");
+    EXPECT_EQ(Text("fresh"), "0 6 4");
+}
+
+// Without a vector drawing layer every mesh count is 0 and the meshes nil;
+// a switch drawn frame by frame has no mesh of its own but draws into its child's.
+TEST_F(ScriptMeshesTest, MeshesComeFromTheLayers)
+{
+    auto* switcher = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    fDoc.AddLayer(switcher);
+    auto* child = new MeshLayer;
+    switcher->AddLayer(child);
+    switcher->SetFBFLayer(true);
+    Curve(child, {{0, 0}, {1, 0}}, false, {});
+    fDoc.SetSelLayer(switcher, false, true);
+    Run(R"(
+drawing = si:DrawingMesh()
+answers = tostring(si:Mesh()) .. " " .. tolua.type(drawing) .. " " .. tostring(si:Mesh3D())
+  .. " " .. tostring(si:SelectedShape()))");
+    EXPECT_EQ(Text("answers"), "nil M_Mesh nil nil");
+    EXPECT_EQ(Object("drawing"), child->Mesh());
+    ScriptInterface none(&fDoc, nullptr);
+    none.fLayer = none.fDrawingLayer = nullptr;
+    RunWith(none, "answers = si:CountPoints() .. ' ' .. si:CountEdges() .. ' ' .. si:CountBones() .. ' ' .. tostring(si:DrawingMesh())");
+    EXPECT_EQ(Text("answers"), "0 0 0 nil");
+}
+
+// The first selected shape; deselecting tells the style panel.
+TEST_F(ScriptMeshesTest, SelectedShapeAndTheStyleBeingEdited)
+{
+    MeshLayer* layer = Selected("a");
+    Curve(layer, {{0, 0}, {1, 0}, {1, 1}}, true, {});
+    for (int i = 0; i < 3; ++i) {
+        auto* shape = new M_Shape(0);
+        shape->AddEdge(0, i);
+        shape->fSelected = i > 0;
+        layer->Mesh()->AddShape(shape);
+    }
+    M_Shape* second = layer->Mesh()->Shape(1);
+    M_Style edited(0);
+    Run("first = si:SelectedShape() editing = si:CurrentEditStyle()");
+    EXPECT_EQ(Object("first"), second);
+    EXPECT_EQ(Object("editing"), &second->fMyStyle);
+    fShell.fEditedStyle = &edited;
+    const auto context = Run("si:DeselectShapes()");
+    EXPECT_EQ(context->CurrentEditStyle(), &edited);
+    EXPECT_FALSE(second->fSelected);
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1006}));
+    fShell.fEditedStyle = nullptr;
+    EXPECT_EQ(context->CurrentEditStyle(), ZavoGlobals::NewShapeProperties ? &ZavoGlobals::NewShapeProperties->fMyStyle
+                                                                             : nullptr);
+    PF_Lua::gMainWnd = nullptr;
+    EXPECT_EQ(context->CurrentEditStyle(), nullptr);
+
+    fWindow.fReceived.clear();
+    PF_Lua::gMainWnd = &fWindow;
+    fDoc.AddLayer(ZavoLayer::CreateLayer(LT_IMAGE));
+    fDoc.SetSelLayer(fDoc.Layer(1), false, true);
+    Run("si:DeselectShapes()");
+    EXPECT_TRUE(fWindow.fReceived.empty());
+}
+
+// The parent skeleton: the direct bone parent's, an outer one only through
+// a bone layer without bones and with "grandpa_bone" on, never past a bound
+// ancestor; points follow the first selected bone.
+TEST_F(ScriptMeshesTest, SkeletonsAndBonePointSelection)
+{
+    auto* outer = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    auto* inner = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    auto* layer = new MeshLayer;
+    fDoc.AddLayer(outer);
+    outer->AddLayer(inner);
+    inner->AddLayer(layer);
+    outer->fSkeleton.AddBone(0);
+    outer->fSkeleton.AddBone(0)->fSelected = true;
+    Curve(layer, {{0, 0}, {1, 0}, {2, 0}}, false, {0});
+    layer->Mesh()->Point(1)->fParent = 1;
+    layer->Mesh()->Point(2)->fParent = 1;
+    fDoc.SetSelLayer(layer, false, true);
+    const struct {
+        bool innerBone;
+        bool grandpa;
+        int innerBound;
+        const char* expected;
+    } cases[] = {{false, true, -1, "outer 2 1"}, {false, false, -1, "none 0 0"}, {false, true, 0, "none 0 0"},
+                 {true, true, -1, "inner 1 0"}};
+    for (const auto& c : cases) {
+        while (inner->fSkeleton.CountBones() > 0)
+            inner->fSkeleton.DeleteBone(0);
+        if (c.innerBone)
+            inner->fSkeleton.AddBone(0);
+        outer->fGrandpaBone = c.grandpa;
+        inner->SetLayerParentBone(c.innerBound);
+        Run(R"(
+parent = si:ParentSkeleton()
+answer = si:CountBones() .. " " .. si:CountSelectedBones() .. (si:Skeleton() and " own" or ""))");
+        const void* parent = Object("parent");
+        const std::string name = !parent ? "none" : parent == &outer->fSkeleton ? "outer" : "inner";
+        EXPECT_EQ(name + " " + Text("answer"), c.expected) << c.innerBone << c.grandpa << c.innerBound;
+    }
+    inner->fSkeleton.DeleteBone(0);
+    inner->SetLayerParentBone(-1);
+    Run("si:UpdateBonePointSelection()");
+    M_Mesh* mesh = layer->Mesh();
+    EXPECT_FALSE(mesh->Point(0)->fSelected);
+    EXPECT_TRUE(mesh->Point(1)->fSelected);
+    EXPECT_TRUE(mesh->Point(2)->fSelected);
+    outer->fSkeleton.Bone(1)->fSelected = false;
+    Run("si:UpdateBonePointSelection()");
+    EXPECT_FALSE(mesh->Point(1)->fSelected);
+    fDoc.SetSelLayer(outer, false, true);
+    Run("own = si:Skeleton() answer = si:CountBones()");
+    EXPECT_EQ(Object("own"), &outer->fSkeleton);
+    EXPECT_EQ(Text("answer"), "2");
+}
+
+// Pixels and document units by the frame height; audio layers only after counting.
+TEST_F(ScriptMeshesTest, CoordinatesAndAudioLayers)
+{
+    fDoc.SetShape(640, 480);
+    fDoc.AddLayer(ZavoLayer::CreateLayer(LT_AUDIO));
+    Run(R"(
+coords = si:PixelToDoc(240) .. " " .. si:DocToPixel(0.25) .. " " .. si:PixelToDoc()
+before = tostring(si:GetAudioLayer(0))
+count = si:CountAudioLayers()
+after = tolua.type(si:GetAudioLayer(0)) .. " " .. tostring(si:GetAudioLayer(1)) .. " " .. tostring(si:GetAudioLayer(-1)))");
+    EXPECT_EQ(Text("coords"), "0.5 120 0");
+    EXPECT_EQ(Text("before"), "nil");
+    EXPECT_EQ(Number("count"), 1);
+    EXPECT_EQ(Text("after"), "AudioLayer nil nil");
+}

@@ -1,0 +1,240 @@
+// Point keys, shapes made of selected segments and the style of new shapes,
+// through the script interface's calls.
+#include "scriptapitest.h"
+
+#include "bonelayer.h"
+#include "m_bone.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "m_style.h"
+#include "meshlayer.h"
+#include "pf_colorvector.h"
+#include "pf_graphics.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+class ScriptShapesTest : public ScriptApiTest {
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        fDoc.SetShape(640, 480);
+        fLayer = new MeshLayer;
+        fLayer->SetName("drawing");
+        fDoc.AddLayer(fLayer);
+        fDoc.SetSelLayer(fLayer, false, true);
+    }
+    void TearDown() override
+    {
+        gSelectedStyle = nullptr;
+        ZavoGlobals::NewShapeProperties = nullptr;
+        ScriptApiTest::TearDown();
+    }
+    M_Mesh* Mesh() { return fLayer->Mesh(); }
+    // A closed triangle and an open two-point line, every point selected as listed.
+    void Triangle(std::vector<int> selected = {0, 1, 2})
+    {
+        AddCurve(*Mesh(), {{0, 0}, {1, 0}, {0, 1}}, true, selected);
+    }
+    static PF_ColorVector Colour(AnimColor& channel, int frame) { return channel.GetValue(frame); }
+
+    MeshLayer* fLayer = nullptr;
+};
+
+}  // namespace
+
+// Three selected points of a closed triangle make a filled shape of three
+// edges; the same selection again restyles that shape; a shape made at 10
+// is hidden by a transparent step key at 0.
+TEST_F(ScriptShapesTest, CreateShapeMakesOrFindsTheShape)
+{
+    Triangle();
+    AddCurve(*Mesh(), {{2, 0}, {3, 0}}, false, {});
+    ZavoGlobals::FillCol = rgb_color{200, 10, 10, 255};
+    Run("first = si:CreateShape(true) second = si:CreateShape(true, false, -1, false)");
+    EXPECT_EQ(Number("first"), 0);
+    EXPECT_EQ(Number("second"), 0);
+    ASSERT_EQ(Mesh()->CountShapes(), 1);
+    M_Shape* shape = Mesh()->Shape(0);
+    EXPECT_EQ(shape->CountEdges(), 3);
+    EXPECT_TRUE(shape->fFillAllowed && shape->fHasFill && shape->fHasOutline && shape->fSelected);
+    EXPECT_EQ(shape->fMyStyle.fFillCol.value, (rgb_color{200, 10, 10, 255}));
+    EXPECT_NEAR(shape->fMyStyle.fLineWidth, 1.0f / 480, 1e-6);
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1001}));
+    EXPECT_TRUE(fDoc.fDirty);
+
+    for (int i = 0; i < 3; ++i)
+        Mesh()->Point(i)->fSelected = false;
+    Mesh()->Point(3)->fSelected = Mesh()->Point(4)->fSelected = true;
+    Run("line = si:CreateShape(true) outline = si:CreateShape(false, false, 10, false)");
+    EXPECT_EQ(Number("line"), -1);
+    EXPECT_EQ(Number("outline"), 1);
+    M_Shape* late = Mesh()->Shape(1);
+    EXPECT_FALSE(late->fHasFill);
+    EXPECT_FALSE(late->fFillAllowed);
+    for (AnimColor* channel : {&late->fMyStyle.fFillCol, &late->fMyStyle.fLineCol}) {
+        ASSERT_EQ(channel->CountKeys(), 2);
+        EXPECT_EQ(channel->GetKeyWhen(0), 0);
+        EXPECT_EQ(channel->GetKeyWhen(1), 10);
+        EXPECT_FLOAT_EQ(Colour(*channel, 5).a, 0.0f);
+        EXPECT_FLOAT_EQ(Colour(*channel, 10).a, 1.0f);
+        EXPECT_EQ(channel->GetKeyInterpMode(0), INTERP_STEP);
+    }
+    for (int i = 0; i < Mesh()->CountPoints(); ++i)
+        Mesh()->Point(i)->fSelected = false;
+    Run("none = si:CreateShape(false)");
+    EXPECT_EQ(Number("none"), -1);
+    EXPECT_EQ(Mesh()->CountShapes(), 2);
+}
+
+// A filled shape over outlined edges goes beneath them and shows no outline.
+TEST_F(ScriptShapesTest, LowerBelowOutlinesPutsTheFillUnderTheLines)
+{
+    Triangle();
+    Run("si:CreateShape(false) filled = si:CreateShape(true, true)");
+    EXPECT_EQ(Number("filled"), 0);
+    ASSERT_EQ(Mesh()->CountShapes(), 2);
+    EXPECT_TRUE(Mesh()->Shape(0)->fHasFill);
+    EXPECT_FALSE(Mesh()->Shape(0)->fHasOutline);
+    EXPECT_FALSE(Mesh()->Shape(1)->fHasFill);
+    EXPECT_TRUE(Mesh()->Shape(1)->fHasOutline);
+}
+
+// Without a vector layer to draw into there is no shape; the frame default
+// is the layer's own frame, and keyed frames reach the timeline.
+TEST_F(ScriptShapesTest, CreateShapeWorksOnTheDrawingLayerAtItsFrame)
+{
+    Triangle();
+    fLayer->fTimingOffset = 10;
+    fDoc.SetCurFrame(5, false, kMuteHonoured);
+    Run("made = si:CreateShape(true)");
+    EXPECT_EQ(Number("made"), 0);
+    EXPECT_EQ(Mesh()->Shape(0)->fMyStyle.fFillCol.GetKeyWhen(1), 15);
+    EXPECT_EQ(Mesh()->Shape(0)->fMyStyle.fFillCol.GetKeyWhen(0), 10);
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1001, 10034, 10036}));
+    fDoc.AddLayer(ZavoLayer::CreateLayer(LT_IMAGE));
+    fDoc.SetSelLayer(fDoc.Layer(1), false, true);
+    Run("refused = si:CreateShape(true)");
+    EXPECT_EQ(Number("refused"), -1);
+}
+
+// A point bound to a bone, moved on the canvas at frame 24, is keyed where
+// the bone then shows it there; its selected key at 12 moves by the same
+// rest-space offset while its key at 0 stays. Frame 0 ignores the bones.
+TEST_F(ScriptShapesTest, PointKeysUndoTheBones)
+{
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    fDoc.AddLayer(bones);
+    fDoc.Root()->RemoveLayer(fLayer, true);
+    bones->AddLayer(fLayer);
+    for (int i = 0; i < 3; ++i) {
+        M_Bone* bone = bones->fSkeleton.AddBone(0);
+        bone->fAnimPos.SetValue(0, PF_Vector2(0.5f * static_cast<float>(i), 0));
+        bone->fAnimAngle.SetValue(0, 0);
+    }
+    bones->fSkeleton.Bone(2)->fAnimAngle.SetValue(24, std::numbers::pi_v<float> / 2);
+    AddCurve(*Mesh(), {{1.2f, 0}, {1.5f, 0.5f}}, false, {0});
+    M_Point* point = Mesh()->Point(0);
+    point->fParent = 2;
+    Mesh()->Point(1)->fParent = 2;
+    point->fAnimPos.SetValue(12, PF_Vector2(1.2f, 0.1f));
+    point->fAnimPos.SetKeySelected(12, true);
+    point->fAnimPos.SetKeySelected(0, true);
+    fDoc.SetCurFrame(24, true, kMuteHonoured);
+    const PF_Vector2 shown = point->fPos;
+    EXPECT_GT((shown - PF_Vector2(1.2f, 0.1f)).Mag(), 0.5f);  // the bone moves it
+    const PF_Vector2 target = shown + PF_Vector2(0.05f, -0.1f);
+    point->fTempPos = shown;
+    point->fPos = target;
+    const PF_Vector2 restBefore = point->fAnimPos.GetValue(24);
+    const auto context = Run("si:AddPointKeyframe(24, nil, true)");
+    const PF_Vector2 restAfter = point->fAnimPos.GetValue(24);
+    fDoc.SetCurFrame(23, true, kMuteHonoured);
+    fDoc.SetCurFrame(24, true, kMuteHonoured);
+    EXPECT_NEAR(point->fPos.x, target.x, 1e-4);
+    EXPECT_NEAR(point->fPos.y, target.y, 1e-4);
+    const PF_Vector2 at12 = point->fAnimPos.GetValue(12);
+    EXPECT_NEAR(at12.x, 1.2f + (restAfter.x - restBefore.x), 1e-4);
+    EXPECT_NEAR(at12.y, 0.1f + (restAfter.y - restBefore.y), 1e-4);
+    EXPECT_NEAR(point->fAnimPos.GetValue(0).x, 1.2f, 1e-6);
+    EXPECT_NEAR(point->fAnimPos.GetValue(0).y, 0.0f, 1e-6);
+    EXPECT_NEAR(Mesh()->Point(1)->fAnimPos.GetValue(24).x, 1.5f, 1e-6);  // not selected
+    EXPECT_TRUE(fLayer->fNeedsWarpMeshUpdate);
+
+    fDoc.SetCurFrame(0, true, kMuteHonoured);
+    point->fPos = PF_Vector2(2, 2);
+    Run("si:AddPointKeyframe(0)");
+    EXPECT_NEAR(point->fAnimPos.GetValue(0).x, 2.0f, 1e-6);
+    EXPECT_NEAR(point->fAnimPos.GetValue(0).y, 2.0f, 1e-6);
+}
+
+// Without a template the fallbacks; a selected style that defines what the
+// template does not wins.
+TEST_F(ScriptShapesTest, TheStyleOfNewShapes)
+{
+    ZavoGlobals::FillCol = rgb_color{1, 2, 3, 255};
+    ZavoGlobals::LineCol = rgb_color{4, 5, 6, 255};
+    Run(R"(
+local f, l = si:NewShapeFillColor(), si:NewShapeLineColor()
+plain = f.r .. f.g .. f.b .. " " .. l.r .. l.g .. l.b .. " " .. si:NewShapeLineWidth()
+si:SetNewShapeLineWidth(0.5))");
+    EXPECT_EQ(Text("plain").substr(0, 8), "123 456 ");
+    EXPECT_NEAR(std::stod(Text("plain").substr(8)), 1.0 / 480, 1e-7);
+
+    M_Shape templ(0);
+    templ.fMyStyle.fDefineLineCol = false;
+    templ.fMyStyle.fDefineLineWidth = true;
+    templ.fMyStyle.fLineCol.SetValue(0, PF_ColorVector{0, 0, 0, 1});
+    templ.fMyStyle.fLineWidth = 0.01f;
+    ZavoGlobals::NewShapeProperties = &templ;
+    M_Style selected(0);
+    selected.fLineCol.SetValue(0, PF_ColorVector{1, 0, 0, 1});
+    selected.fLineWidth = 0.2f;
+    gSelectedStyle = &selected;
+    Run(R"(
+local l = si:NewShapeLineColor()
+chosen = l.r .. " " .. string.format("%.2f", si:NewShapeLineWidth())
+si:SetNewShapeLineWidth(0.03))");
+    EXPECT_EQ(Text("chosen"), "255 0.01");
+    EXPECT_FLOAT_EQ(templ.fMyStyle.fLineWidth, 0.03f);
+    templ.fMyStyle.fDefineLineWidth = false;
+    Run("si:SetNewShapeLineWidth(0.04) width = si:NewShapeLineWidth()");
+    EXPECT_FLOAT_EQ(selected.fLineWidth, 0.04f);
+    EXPECT_NEAR(Number("width"), 0.04, 1e-7);
+}
+
+// Picking a shape's style hands it to the template and to every other selected shape.
+TEST_F(ScriptShapesTest, PickAndPushStyleProperties)
+{
+    Triangle();
+    for (int i = 0; i < 3; ++i) {
+        auto* shape = new M_Shape(0);
+        shape->AddEdge(0, i);
+        shape->fSelected = i > 0;
+        Mesh()->AddShape(shape);
+    }
+    Mesh()->Shape(0)->fMyStyle.fFillCol.SetValue(0, PF_ColorVector{0, 1, 0, 1});
+    Mesh()->Shape(0)->fMyStyle.SetCurFrame(0, false, kMuteHonoured);
+    M_Shape templ(0);
+    ZavoGlobals::NewShapeProperties = &templ;
+    Give("picked", Mesh()->Shape(0), "M_Shape");
+    Run("si:PickStyleProperties(picked)");
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(Mesh()->Shape(i)->fMyStyle.fFillCol.value, (rgb_color{0, 255, 0, 255})) << i;
+    EXPECT_EQ(templ.fMyStyle.fFillCol.value, (rgb_color{0, 255, 0, 255}));
+
+    auto* fresh = new M_Shape(0);
+    fresh->AddEdge(0, 0);
+    Mesh()->AddShape(fresh);
+    Give("fresh", fresh, "M_Shape");
+    Run("si:PushStyleProperties(fresh) si:PushStyleProperties(nil) si:PickStyleProperties(nil)");
+    EXPECT_EQ(fresh->fMyStyle.fFillCol.value, (rgb_color{0, 255, 0, 255}));
+}

@@ -1,0 +1,130 @@
+// Text as shapes, text objects, noise and EPS import through the script
+// interface's calls.
+#include "scriptapitest.h"
+
+#include "inserttextparams.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "pf_alert.h"
+#include "pf_bbox.h"
+#include "pf_font.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScriptTextTest : public ScriptApiTest {
+protected:
+    // The program's fonts, as the application starts them.
+    static void SetUpTestSuite() { ASSERT_TRUE(PF_Font::InitFreeType()); }
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        fDoc.SetShape(640, 480);
+        fLayer = new MeshLayer;
+        fDoc.AddLayer(fLayer);
+        fDoc.SetSelLayer(fLayer, false, true);
+        fAlertHook = PF_SetAlertHook([](const PF_AlertInfo&) { return 0; });
+    }
+    void TearDown() override
+    {
+        PF_SetAlertHook(fAlertHook);
+        ScriptApiTest::TearDown();
+    }
+    PF_BBox PointBox() const
+    {
+        PF_BBox box;
+        for (int i = 0; i < fLayer->Mesh()->CountPoints(); ++i)
+            box.AccumulatePoint(fLayer->Mesh()->Point(i)->fPos);
+        return box;
+    }
+
+    MeshLayer* fLayer = nullptr;
+    PF_AlertHook fAlertHook = nullptr;
+};
+
+}  // namespace
+
+// A text and a font name give shapes in the fallback colours and width,
+// every new point selected and keyed at the layer's frame.
+TEST_F(ScriptTextTest, InsertTextDrawsInTheStyleOfNewShapes)
+{
+    ZavoGlobals::FillCol = rgb_color{10, 20, 30, 255};
+    ZavoGlobals::LineCol = rgb_color{40, 50, 60, 255};
+    ZavoGlobals::LineWidth = 0.01f;
+    fLayer->fTimingOffset = 3;
+    fDoc.SetCurFrame(2, false, kMuteHonoured);
+    Run("si:InsertText('Hi', 'DejaVu Sans', true)");
+    M_Mesh* mesh = fLayer->Mesh();
+    ASSERT_GT(mesh->CountShapes(), 0);
+    ASSERT_GT(mesh->CountPoints(), 8);
+    for (int i = 0; i < mesh->CountShapes(); ++i) {
+        const M_Style& style = mesh->Shape(i)->fMyStyle;
+        EXPECT_EQ(style.fLineWidth, 0.01f);
+        EXPECT_EQ(const_cast<M_Style&>(style).fFillCol.GetValue(0).AsColorStruct(), (rgb_color{10, 20, 30, 255}));
+        EXPECT_EQ(const_cast<M_Style&>(style).fLineCol.GetValue(0).AsColorStruct(), (rgb_color{40, 50, 60, 255}));
+    }
+    for (int i = 0; i < mesh->CountPoints(); ++i) {
+        EXPECT_TRUE(mesh->Point(i)->fSelected);
+        EXPECT_TRUE(mesh->Point(i)->fAnimPos.HasKey(5)) << i;
+    }
+    const int before = mesh->CountPoints();
+    fDoc.AddLayer(ZavoLayer::CreateLayer(LT_IMAGE));
+    fDoc.SetSelLayer(fDoc.Layer(1), false, true);
+    Run("si:InsertText('more', 'DejaVu Sans', true)");
+    EXPECT_EQ(mesh->CountPoints(), before);
+}
+
+// The record form: its own settings, here centred on the origin.
+TEST_F(ScriptTextTest, InsertTextWithTheRecordCentresOnTheOrigin)
+{
+    InsertTextParams params;
+    params.FontName = "DejaVu Sans";
+    params.Text = "Wide text";
+    params.TextSize = 0;
+    params.CenterOnOrigin = true;
+    Give("params", &params, "InsertTextParams");
+    Run("si:InsertText(params, 0)");
+    const PF_BBox box = PointBox();
+    ASSERT_FALSE(box.IsEmpty());
+    EXPECT_NEAR((box.fMin.x + box.fMax.x) / 2, 0.0f, 1e-5);
+    EXPECT_NEAR((box.fMin.y + box.fMax.y) / 2, 0.0f, 1e-5);
+    EXPECT_GT(box.fMax.x - box.fMin.x, 0.1f);
+}
+
+// The same vector and parameters always give the same noise; the shifted
+// samples differ from the first.
+TEST_F(ScriptTextTest, NoiseVectorIsSmoothAndRepeatable)
+{
+    Run(R"(
+local v = PF.Vector3:new() v.x, v.y, v.z = 0.3, 1.7, 2.2
+local a, b = si:NoiseVector(v, 1, 1), si:NoiseVector(v, 1, 1)
+same = tostring(a.x == b.x and a.y == b.y and a.z == b.z)
+differ = tostring(a.x ~= a.y or a.x ~= a.z)
+kind = tolua.type(a))");
+    EXPECT_EQ(Text("same"), "true");
+    EXPECT_EQ(Text("differ"), "true");
+    EXPECT_EQ(Text("kind"), "PF_Vector3");
+}
+
+// An EPS file becomes a selected new layer that the interface works on; a
+// missing one adds nothing; the main window is asked for text objects.
+TEST_F(ScriptTextTest, ImportEPSAndTextObjects)
+{
+    const std::string eps = Write("square.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"
+                                                "10 10 moveto\n80 0 rlineto\n0 80 rlineto\n-80 0 rlineto\nfill\n");
+    fDoc.SetCurFrame(4, false, kMuteHonoured);
+    const auto context = Run("si:ImportEPS('" + eps + "') si:CreateTextObject()");
+    ASSERT_EQ(fDoc.CountLayers(), 2);
+    EXPECT_EQ(context->fLayer, fDoc.Layer(1));
+    EXPECT_EQ(context->fDrawingLayer, fDoc.Layer(1));
+    EXPECT_EQ(context->fFrame, 4);
+    EXPECT_STREQ(fDoc.Layer(1)->Name(), "square.eps");
+    EXPECT_EQ(fMainLayer.Whats(), (std::vector<int>{3280}));
+    const auto missing = Run("si:ImportEPS('" + fFolder + "/none.eps')");
+    EXPECT_EQ(fDoc.CountLayers(), 2);
+    EXPECT_EQ(missing->fLayer, fDoc.SelLayer());
+}
