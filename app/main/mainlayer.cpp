@@ -19,6 +19,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_padview.h"
 #include "pf_popupdialog.h"
+#include "pf_staticpicture.h"
 #include "pf_statictext.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
@@ -209,7 +210,7 @@ void MainLayer::BuildBottomBar()
 
     fShowCurvesCheck = new PF_CheckBox("", 3011, FOLLOW_TOP | FOLLOW_RIGHT,
                                        AppText("/Windows/MainLayer/ShowCurves=Show Curves"));
-    fCurvesPicture = new PF_Button(Picture("paths"), "", false, 0, false, FOLLOW_TOP | FOLLOW_RIGHT);
+    fCurvesPicture = new PF_StaticPicture(Picture("paths"), nullptr, FOLLOW_TOP | FOLLOW_RIGHT, nullptr);
     fBottomBar->AddChild(fShowCurvesCheck);
     fBottomBar->AddChild(fCurvesPicture);
     const int checkLeft = fQualityButton->Frame().left - (fCurvesPicture->Width() - 1) -

@@ -14,6 +14,7 @@ class PF_LayoutView;
 class PF_Menu;
 class PF_MenuBar;
 class PF_PopupDialog;
+class PF_StaticPicture;
 class PF_TabView;
 class PF_TextControl;
 class PF_ToolBar;
@@ -108,7 +109,7 @@ public:
     MainLayerStatusBar* fStatusBar = nullptr;
     MainLayerBar* fBottomBar = nullptr;  // owned; a child only while the bar is shown
     PF_PopupDialog* fQualityButton = nullptr;
-    PF_View* fCurvesPicture = nullptr;
+    PF_StaticPicture* fCurvesPicture = nullptr;
     PF_CheckBox* fShowCurvesCheck = nullptr;
     PF_ToolBar* fViewportBar = nullptr;
     PF_LayoutView* fPlaybackBar = nullptr;

@@ -14,6 +14,7 @@
 #include "pf_pathmodifiednotifier.h"
 #include "pf_popupdialog.h"
 #include "pf_screen.h"
+#include "pf_staticpicture.h"
 #include "pf_tabview.h"
 #include "pf_toolbar.h"
 #include "scriptmanager.h"
