@@ -13,6 +13,7 @@
 #include "pf_pathmodifiednotifier.h"
 #include "zavo.h"
 #include "zavodoccontroller.h"
+#include "zavodoccontrollerhost.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorenderoptions.h"
@@ -162,12 +163,15 @@ void ZavoWnd::UnbindDocument()
     }
 }
 
-// The autosave worker clears the controller's mark when its write has ended.
+// The autosave worker clears the controller's mark when its write has ended;
+// meanwhile the main thread still answers what workers hand it.
 void ZavoWnd::WaitForAutosave() const
 {
     const ZavoDocController* controller = ZavoDocController::sharedController();
-    while (controller->fAutosaveDocument.load() != nullptr)
+    while (controller->fAutosaveDocument.load() != nullptr) {
+        ZavoDocControllerHost::Installed().ServeMainThread();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void ZavoWnd::StopPlayback()

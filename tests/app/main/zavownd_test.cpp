@@ -24,10 +24,13 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -888,4 +891,24 @@ TEST_F(ZavoWndTest, ActivationRefreshesTheLayersPanel)
     Window()->OnActivateWindow();
     EXPECT_EQ(Joined(gLog), "layers refresh 1014");
     Window()->fLayerWnd = nullptr;
+}
+
+// Switching waits for an autosave that is being written to end.
+TEST_F(ZavoWndTest, SwitchingWaitsForARunningAutosave)
+{
+    OpenWindow();
+    Send(3110);
+    Send(3110);
+    ZavoDocController* controller = ZavoDocController::sharedController();
+    controller->fAutosaveDocument.store(Window()->DocumentAt(0));
+    std::atomic<bool> cleared{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cleared.store(true);
+        controller->fAutosaveDocument.store(nullptr);
+    });
+    Window()->OnFileActivate(0, false);
+    EXPECT_TRUE(cleared.load());
+    worker.join();
+    EXPECT_EQ(Window()->CurrentIndex(), 0);
 }
