@@ -90,6 +90,8 @@ const PF_image* Picture(const char* name)
     return image.get();
 }
 
+constexpr int kDocumentTitleChanged = -100972;
+
 // The codes the layer observes, in the order it registers them.
 constexpr int kObservedCodes[] = {-100990, -100989, -100988, -100987, -100985, -100975, -100972, -100968, -100955};
 
@@ -350,6 +352,12 @@ void MainLayer::HandleMessage(PF_Message* message)
     if (what >= -40000 && what <= -30000) {
         RunToolCommand(message);
         return;
+    }
+    if (std::find(std::begin(kObservedCodes), std::end(kObservedCodes), what) != std::end(kObservedCodes)) {
+        if (what == kDocumentTitleChanged)
+            RenameDocumentEntry(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
+        UpdateMenus();
+        return;  // notices end here
     }
     switch (what) {
     case 1000:

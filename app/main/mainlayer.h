@@ -69,6 +69,7 @@ public:
     void OnFileClose();
     void HandleDocumentAdded(ZavoDoc* doc, int number);
     void HandleDocumentRemoved(int index, int remaining);
+    void RenameDocumentEntry(ZavoDoc* doc);
 
     // --- Viewports and tools ---
     // Replaces the viewports by the layout (1 single, 2 side by side, 3

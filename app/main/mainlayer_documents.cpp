@@ -130,3 +130,21 @@ void MainLayer::HandleDocumentRemoved(int index, int)
     }
     RebuildMainMenu();
 }
+
+// A document's entry follows its name (after Save As, for one).
+void MainLayer::RenameDocumentEntry(ZavoDoc* doc)
+{
+    ZavoWnd* window = DocumentWindow();
+    if (!window || !doc)
+        return;
+    for (int i = 0; i < window->DocumentCount() && i < kMaxDocumentEntries; ++i) {
+        if (window->DocumentAt(i) != doc)
+            continue;
+        PF_MenuItem* entry = fViewMenu->FindItem(kFirstDocumentEntry + i);
+        if (!entry)
+            return;
+        entry->fText = doc->Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc->Name().Buffer();
+        RebuildMainMenu();
+        return;
+    }
+}

@@ -84,11 +84,6 @@ bool ZavoWnd::IsSubClassOf(const char* name) const
     return (name && strcmp(name, "ZavoWnd") == 0) || PF_Wnd::IsSubClassOf(name);
 }
 
-void ZavoWnd::Show()
-{
-    PF_Wnd::Show();
-}
-
 MainLayer* ZavoWnd::MakeMainLayer(PF_Rect rect)
 {
     return new MainLayer(rect);

@@ -34,7 +34,6 @@ public:
     bool IsSubClassOf(const char* name) const override;
 
     // --- The window (zavownd.cpp) ---
-    void Show() override;
     void OnCreate() override;
     void AddLayer(PF_Layer* layer, bool popup = false, bool noActivate = false, bool titledPopup = false) override;
     bool CloseOK() override;

@@ -912,3 +912,17 @@ TEST_F(ZavoWndTest, SwitchingWaitsForARunningAutosave)
     worker.join();
     EXPECT_EQ(Window()->CurrentIndex(), 0);
 }
+
+// A renamed document's entry follows its new name.
+TEST_F(ZavoWndTest, ADocumentsEntryFollowsItsNewName)
+{
+    OpenWindow();
+    Send(3110);
+    Send(3110);
+    Window()->DocumentAt(0)->SetName("Walk.zavo");
+    gLog.clear();
+    Window()->UpdateDocumentTitle(Window()->DocumentAt(0));
+    EXPECT_EQ(Entries(), "21300 Walk.zavo, 21301 Untitled 2.zavo");
+    EXPECT_EQ(NativeEntries(), "21300 Walk.zavo, 21301 Untitled 2.zavo");
+    EXPECT_TRUE(gLog.empty());  // the notice ends at the main layer
+}
