@@ -2,6 +2,7 @@
 // panel of 200 controls redrawn whole into a 1280 x 800 image, one slider
 // value change with its redraw, and a 10 KB text wrapped to 300 pixels (once
 // more at 20 KB, to show the wrap grows linearly with the text).
+#include "benchinterfacefonts.h"
 #include "benchratio.h"
 
 #include "pf_app.h"
@@ -38,17 +39,6 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr int kEachKind = 50, kGroupsPerRow = 4;
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-struct InterfaceFonts {
-    InterfaceFonts()
-        : fRegular(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall)),
-          fBold(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kBoldSmall))
-    {
-        PF_App::gRegularFont = fRegular.get();
-        PF_App::gBoldFont = fBold.get();
-    }
-    std::unique_ptr<PF_Font> fRegular, fBold;
-};
 
 // 200 controls in rows of four groups (button, check box, slider, text).
 struct Panel {
@@ -90,13 +80,13 @@ struct Panel {
 };
 
 // Made on first use and taken down by main before the application object.
-std::unique_ptr<InterfaceFonts> gFonts;
+std::unique_ptr<BenchInterfaceFonts> gFonts;
 std::unique_ptr<Panel> gPanel;
 
 Panel& ThePanel()
 {
     if (!gPanel) {
-        gFonts = std::make_unique<InterfaceFonts>();
+        gFonts = std::make_unique<BenchInterfaceFonts>();
         gPanel = std::make_unique<Panel>();
     }
     return *gPanel;

@@ -26,7 +26,8 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  a class, seen by scripts as SCRIPTNAME;
                                  "collect" gives it a collector, which lets
                                  wrappers hand out copies the script owns
-    new(PARAMETERS)              a constructor; the first is also new_local
+    new(PARAMETERS) [alone]      a constructor; the first is also new_local
+                                 unless it stands alone
     delete                       the destructor
     method SIGNATURE [const]     a method
     static SIGNATURE             a static function
@@ -263,10 +264,11 @@ def parse(path):
                 native, result, parameters, const, name = parse_signature(rest, package)
                 scope.add_function(name, Function(keyword, native, result, parameters, const))
             elif keyword == "new":
-                match = re.match(r"^\((.*)\)$", rest)
+                match = re.match(r"^\((.*)\)\s*(alone)?$", rest)
                 parameters = [Parameter(p, package) for p in split_parameters(match.group(1))]
-                # new_local makes what the first new makes.
-                for lua_name in ("new", "new_local") if "new" not in scope.overloads else ("new",):
+                # new_local makes what the first new makes, unless that one stands alone.
+                alone = match.group(2) or "new" in scope.overloads
+                for lua_name in ("new",) if alone else ("new", "new_local"):
                     scope.add_function(lua_name, Function("new", lua_name, None, parameters))
             elif keyword == "delete":
                 scope.add_function("delete", Function("delete", "delete", None, []))
@@ -446,6 +448,12 @@ class Writer:
             checks = ['!tolua_isusertable(L, 1, "%s", &error)' % cls]
         if index == 0:
             checks += self.strict_checks(function, first, self_type)
+            if has_self:
+                # The self check reads the object too.
+                const = "const " if function.const else ""
+                self.emit('    %s%s* self = static_cast<%s%s*>(tolua_toobject(L, 1, "%s", &error));'
+                          % (const, cls, const, cls, self_type))
+                checks[0] = "!self"
             if checks:
                 self.emit("    if (%s)" % "\n        || ".join(checks))
                 self.emit('        tolua_error(L, "#ferror in function \'%s\'.", &error);' % lua_name)
@@ -453,7 +461,7 @@ class Writer:
             checks += self.overload_checks(function, first, self_type)
             self.emit("    if (%s)" % "\n        || ".join(checks))
             self.emit("        return %s(L);" % self.wrapper_name(scope, lua_name, index - 1))
-        if has_self:
+        if has_self and index > 0:
             const = "const " if function.const else ""
             self.emit("    %s%s* self = static_cast<%s%s*>(tolua_tousertype(L, 1));" % (const, cls, const, cls))
         position = first
@@ -533,9 +541,9 @@ class Writer:
         self.emit("static int %s(lua_State* L)" % getter)
         self.emit("{")
         self.emit("    tolua_Error error;")
-        self.emit('    if (!tolua_isobject(L, 1, "const %s", &error))' % cls)
+        self.emit('    auto* self = static_cast<%s*>(tolua_toobject(L, 1, "const %s", &error));' % (cls, cls))
+        self.emit("    if (!self)")
         self.emit('        tolua_error(L, "#ferror in function \'get %s\'.", &error);' % name)
-        self.emit("    %s* self = static_cast<%s*>(tolua_tousertype(L, 1));" % (cls, cls))
         member = Type(ctype.text + "&", self.package) if ctype.kind == "value" else ctype
         for line in self.push(member, "self->" + name):
             self.emit(line)
@@ -547,9 +555,9 @@ class Writer:
         self.emit("static int %s(lua_State* L)" % setter)
         self.emit("{")
         self.emit("    tolua_Error error;")
-        self.emit('    if (!tolua_isobject(L, 1, "%s", &error))' % cls)
+        self.emit('    auto* self = static_cast<%s*>(tolua_toobject(L, 1, "%s", &error));' % (cls, cls))
+        self.emit("    if (!self)")
         self.emit('        tolua_error(L, "#ferror in function \'set %s\'.", &error);' % name)
-        self.emit("    %s* self = static_cast<%s*>(tolua_tousertype(L, 1));" % (cls, cls))
         self.store(ctype, "self->" + name, name)
         self.emit("    return 0;")
         self.emit("}")

@@ -11,6 +11,9 @@ Images/curs_*.png              the canvas cursors, 16 by 16 in the same colours:
 Images/pf_widgets/refreshButtonImage_1..12.png
                                the frames of the turning reload button, 16 by 16: a circular
                                arrow that turns a twelfth of a circle clockwise each frame
+Images/pf_widgets/information.png, exclamation.png, question.png
+                               the alerts' icons, 32 by 32: an "i" on a blue disc, a "!" on an
+                               amber triangle, a "?" on a green disc
 
 Plain Python: shapes are sampled 4 x 4 times per pixel and written as 8-bit RGBA PNG.
 """
@@ -278,6 +281,45 @@ def refresh_frame(index):
     return [(arrow, grey)]
 
 
+ALERT = 32
+
+
+def blue(px, py):
+    return (45, 110, 200)
+
+
+def amber(px, py):
+    return (240, 170, 30)
+
+
+def green(px, py):
+    return (60, 150, 90)
+
+
+def information_icon():
+    def letter(x, y):
+        return disc(x, y, 16, 9.5, 2.4) or rounded_rect(x, y, 14, 13.5, 18, 25, 1)
+    return [(lambda x, y: disc(x, y, 16, 16, 15), blue), (letter, white)]
+
+
+def exclamation_icon():
+    def triangle(x, y):
+        # Apex at (16, 2), base from (1, 29) to (31, 29), corners left sharp.
+        return 2 <= y <= 29 and abs(x - 16) <= (y - 2) * 15 / 27
+    def mark(x, y):
+        return rounded_rect(x, y, 14.5, 10, 17.5, 21, 1.5) or disc(x, y, 16, 25, 1.9)
+    return [(triangle, amber), (mark, lambda px, py: (40, 30, 10))]
+
+
+def question_icon():
+    def hook(x, y):
+        dx, dy = x - 16, y - 11.5
+        angle = math.degrees(math.atan2(dy, dx)) % 360
+        on_ring = 3.2 <= math.hypot(dx, dy) <= 6.0 and not 60 < angle < 150
+        return on_ring or segment(x, y, 17.5, 17, 16, 19.5, 2.8) or rounded_rect(x, y, 14.6, 19, 17.4, 21.5, 1)
+    return [(lambda x, y: disc(x, y, 16, 16, 15), green), (hook, white), (lambda x, y: disc(x, y, 16, 25.5, 1.9), white)]
+
+
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path("resources")
     icons = root / "Icons"
@@ -295,6 +337,9 @@ def main():
     widgets.mkdir(parents=True, exist_ok=True)
     for index in range(REFRESH_FRAMES):
         write_png(widgets / f"refreshButtonImage_{index + 1}.png", render(refresh_frame(index), REFRESH), REFRESH)
+    for name, layers in (("information", information_icon()), ("exclamation", exclamation_icon()),
+                         ("question", question_icon())):
+        write_png(widgets / f"{name}.png", render(layers, ALERT), ALERT)
 
 
 if __name__ == "__main__":

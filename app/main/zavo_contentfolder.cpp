@@ -254,9 +254,11 @@ void Zavo::RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress,
                        const float bar = progress.fBar.load();
                        if (bar != shown) {
                            shown = bar;
-                           window.SetValue(bar);
+                           window.SetValue(bar * 100.0f);  // the window's bar counts in percent
                        }
                    });
+    if (!done.load())  // the main loop is ending: stop the copy rather than wait for all of it
+        progress.fCancelled.store(true);
     worker.join();
 }
 

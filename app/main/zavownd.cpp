@@ -107,7 +107,8 @@ void ZavoWnd::OnCreate()
     AddLayer(fMainLayer, false, false, false);
 }
 
-// A stored shape larger than the first screen's usable area is clipped to it.
+// A stored shape larger than the first screen's usable area is clipped to it
+// and moved to the area's edge in the clipped directions.
 void ZavoWnd::FitToFirstScreen()
 {
     PFScreenInfo screen;
@@ -117,8 +118,15 @@ void ZavoWnd::FitToFirstScreen()
     const int width = content.right - content.left + 1, height = content.bottom - content.top + 1;
     const int usableWidth = screen.visibleFrame.right - screen.visibleFrame.left;
     const int usableHeight = screen.visibleFrame.bottom - screen.visibleFrame.top;
-    if (width > usableWidth || height > usableHeight)
-        SetContentSize(std::min(width, usableWidth), std::min(height, usableHeight));
+    if (width <= usableWidth && height <= usableHeight)
+        return;
+    SetContentSize(std::min(width, usableWidth), std::min(height, usableHeight));
+    PF_Point location = GetLocation();
+    if (width > usableWidth)
+        location.x = screen.visibleFrame.left;
+    if (height > usableHeight)
+        location.y = screen.visibleFrame.top;
+    MoveTo(location);
 }
 
 void ZavoWnd::AddLayer(PF_Layer* layer, bool popup, bool noActivate, bool titledPopup)
@@ -204,7 +212,7 @@ void ZavoWnd::OnClose()
 
 // --- Size limits ---
 
-void ZavoWnd::GetMinMaxSize(PF_Point* min, PF_Point* max) const
+void ZavoWnd::GetMinMaxSize(PF_Point* min, PF_Point* max)
 {
     *max = PF_Point(kMaxSize, kMaxSize);
     if (!fMainLayer) {

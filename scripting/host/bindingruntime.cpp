@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -148,10 +149,42 @@ std::string_view TypeName(const char* name)
 
 using Types = Native<TypeTable, kTypesKey>;
 
+// What the runtime keeps beside a state made by tolua_newstate, as its
+// allocator's data: the types, found without a registry lookup by every
+// wrapper's checks.
+struct StateData {
+    TypeTable types;
+};
+
+void* Allocate(void*, void* block, size_t, size_t size)
+{
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return std::realloc(block, size);
+}
+
+int Panic(lua_State* state)
+{
+    std::fprintf(stderr, "unprotected error in a script call: %s\n", lua_tostring(state, -1));
+    return 0;  // Lua aborts
+}
+
+// The types of the state: beside it when tolua_newstate made it, else in its
+// registry.
+TypeTable* TypesOf(lua_State* state)
+{
+    void* data = nullptr;
+    if (lua_getallocf(state, &data) == Allocate)
+        return &static_cast<StateData*>(data)->types;
+    return Types::Get(state);
+}
+
 // The type whose metatable is at `index`; null for any other value.
 Type* TypeOfMetatable(lua_State* state, int index)
 {
-    TypeTable* types = Types::Get(state);
+    TypeTable* types = TypesOf(state);
     if (!types)
         return nullptr;
     return types->byMetatable.Find(lua_topointer(state, index));
@@ -172,7 +205,7 @@ void Trace(lua_State* state, const char* kind, const char* name)
 // Pushes the metatable registered for `name` (nil when there is none).
 void PushMetatable(lua_State* state, const char* name)
 {
-    if (TypeTable* types = Types::Get(state)) {
+    if (TypeTable* types = TypesOf(state)) {
         const auto found = types->metatables.find(TypeName(name));
         if (found != types->metatables.end()) {
             lua_rawgeti(state, LUA_REGISTRYINDEX, found->second);
@@ -198,14 +231,21 @@ void** BoxOf(lua_State* state, int index)
     return lua_type(state, index) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(state, index)) : nullptr;
 }
 
+// The block of a box: the address of its object (null once released) and
+// whether scripts gave it a peer, so that reads of boxes without one (nearly
+// all) need not look.
+struct BoxBlock {
+    void* address;
+    bool peered;
+};
+
 // The block of a value copy's box: the address the box holds (the copy's,
 // null once it is destroyed), how to destroy the copy, and at kCopyOffset the
-// copy itself. Boxes of native objects hold the address alone.
-struct CopyBlock {
-    void* address;
+// copy itself.
+struct CopyBlock : BoxBlock {
     void (*destroy)(void* copy);
 };
-constexpr std::size_t kCopyOffset = 16;
+constexpr std::size_t kCopyOffset = 24;
 static_assert(sizeof(CopyBlock) <= kCopyOffset);
 
 // The block of the box at `index` when it holds a value copy; null for any
@@ -297,23 +337,38 @@ bool Satisfies(lua_State* state, int mt, const char* name)
 }
 
 // Tells the hooks of the type the box on top was pushed as, and of the types
-// its metatable satisfies, about its object.
+// its metatable satisfies, about its object. The hooks are looked up by those
+// names, each name once: a box costs its few names, not every hook there is.
 void RunBoxHooks(lua_State* state, void* object, const char* type)
 {
     const int box = lua_gettop(state);
-    if (!lua_getmetatable(state, box))
-        lua_pushnil(state);
-    const int mt = lua_gettop(state);
+    const Type* boxed = nullptr;
+    if (lua_getmetatable(state, box)) {
+        boxed = TypeOfMetatable(state, -1);
+        lua_pop(state, 1);
+    }
     PushRegistryTable(state, kBoxHooksKey);
-    lua_pushnil(state);
-    while (lua_next(state, -2)) {
-        const char* hooked = lua_tostring(state, -2);
-        if (std::strcmp(hooked, type) == 0 || (lua_istable(state, mt) && Satisfies(state, mt, hooked))) {
-            lua_pushlightuserdata(state, object);
-            lua_call(state, 1, 0);
-        } else {
+    const int hooks = lua_gettop(state);
+    const auto tell = [&](std::string_view name) {
+        lua_pushlstring(state, name.data(), name.size());
+        lua_rawget(state, hooks);
+        if (!lua_isfunction(state, -1)) {
             lua_pop(state, 1);
+            return;
         }
+        lua_pushlightuserdata(state, object);
+        lua_call(state, 1, 0);
+    };
+    const std::string_view pushedAs = TypeName(type);
+    tell(pushedAs);
+    if (boxed) {
+        // The names are distinct but for the one the box was pushed as.
+        for (const std::string_view name : {std::string_view(boxed->name), std::string_view(boxed->constName)})
+            if (name != pushedAs && !boxed->satisfies.count(name))
+                tell(name);
+        for (const std::string& name : boxed->satisfies)
+            if (name != pushedAs)
+                tell(name);
     }
     lua_settop(state, box);
 }
@@ -322,7 +377,7 @@ void RunBoxHooks(lua_State* state, void* object, const char* type)
 // itself.
 void MapSuper(lua_State* state, const char* name, const char* base)
 {
-    TypeTable* types = Types::Get(state);
+    TypeTable* types = TypesOf(state);
     const auto derived = types->metatables.find(TypeName(name));
     if (derived == types->metatables.end())
         return;
@@ -418,6 +473,8 @@ int CallGetter(lua_State* state)
 // true when there is one.
 bool PushPeerValue(lua_State* state)
 {
+    if (!static_cast<const BoxBlock*>(lua_touserdata(state, 1))->peered)
+        return false;
     lua_getuservalue(state, 1);
     if (lua_istable(state, -1)) {
         lua_pushvalue(state, 2);
@@ -443,7 +500,7 @@ void RememberLookup(lua_State* state, int lookups, int holder)
     else
         lua_pushvalue(state, -2);
     lua_rawset(state, lookups);
-    if (TypeTable* types = Types::Get(state))
+    if (TypeTable* types = TypesOf(state))
         types->lookupsRemembered = true;
 }
 
@@ -533,7 +590,7 @@ int ClassIndexEvent(lua_State* state)
 // Empties the lookup tables of every metatable: a class chain changed.
 void ForgetLookups(lua_State* state)
 {
-    TypeTable* types = Types::Get(state);
+    TypeTable* types = TypesOf(state);
     if (!types || !types->lookupsRemembered)
         return;
     types->lookupsRemembered = false;
@@ -561,6 +618,7 @@ void StoreAtPeer(lua_State* state)
         lua_newtable(state);
         lua_pushvalue(state, -1);
         lua_setuservalue(state, 1);
+        static_cast<BoxBlock*>(lua_touserdata(state, 1))->peered = true;
     }
     lua_pushvalue(state, 2);
     lua_pushvalue(state, 3);
@@ -813,6 +871,26 @@ void PushClassTable(lua_State* state, int index)
 
 }  // namespace
 
+lua_State* tolua_newstate()
+{
+    auto data = std::make_unique<StateData>();
+    lua_State* state = lua_newstate(Allocate, data.get());
+    if (!state)
+        return nullptr;
+    data.release();  // tolua_close deletes it
+    lua_atpanic(state, Panic);
+    return state;
+}
+
+void tolua_close(lua_State* state)
+{
+    void* data = nullptr;
+    const bool withData = lua_getallocf(state, &data) == Allocate;
+    lua_close(state);
+    if (withData)
+        delete static_cast<StateData*>(data);
+}
+
 void tolua_open(lua_State* state)
 {
     const int top = lua_gettop(state);
@@ -824,7 +902,9 @@ void tolua_open(lua_State* state)
     lua_pushboolean(state, 1);
     lua_setfield(state, LUA_REGISTRYINDEX, "tolua_opened");
     NewRegistryTable(state, kUboxKey, "v");
-    Types::Make(state);
+    void* data = nullptr;
+    if (lua_getallocf(state, &data) != Allocate)
+        Types::Make(state);
     NewRegistryTable(state, kGcKey, nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
     NewRegistryTable(state, kBoxHooksKey, nullptr);
@@ -852,7 +932,7 @@ void tolua_newmetatable(lua_State* state, const char* name)
         lua_pushvalue(state, -1);
         lua_pushstring(state, typeName.c_str());
         lua_rawset(state, LUA_REGISTRYINDEX);
-        TypeTable* types = Types::Get(state);
+        TypeTable* types = TypesOf(state);
         Type& type = types->byMetatable[lua_topointer(state, -1)];
         type.name = typeName;
         type.constName = "const " + typeName;
@@ -1009,7 +1089,7 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
     lua_rawget(state, -2);
     if (lua_isnil(state, -1)) {
         lua_pop(state, 1);
-        *static_cast<void**>(lua_newuserdata(state, sizeof(void*))) = object;
+        *static_cast<BoxBlock*>(lua_newuserdata(state, sizeof(BoxBlock))) = {object, false};
         lua_pushlightuserdata(state, object);
         lua_pushvalue(state, -2);
         lua_rawset(state, -4);
@@ -1053,6 +1133,7 @@ void* tolua_newcopyblock(lua_State* state, std::size_t size, void (*destroy)(voi
 {
     auto* block = static_cast<CopyBlock*>(lua_newuserdata(state, kCopyOffset + size));
     block->address = reinterpret_cast<char*>(block) + kCopyOffset;
+    block->peered = false;
     block->destroy = destroy;
     PushMetatable(state, type);
     lua_setmetatable(state, -2);
@@ -1124,14 +1205,24 @@ bool tolua_isusertype(lua_State* state, int index, const char* type, tolua_Error
     return Fail(error, index, type);
 }
 
-bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error)
+void* tolua_toobject(lua_State* state, int index, const char* type, tolua_Error* error)
 {
-    // Every wrapper checks its self this way: the fewest calls into the state.
-    if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index))
-        return Fail(error, index, type);
+    // Every wrapper reads its self this way: the fewest calls into the state.
+    if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index)) {
+        Fail(error, index, type);
+        return nullptr;
+    }
     const bool fits = Satisfies(state, -1, type);
     lua_pop(state, 1);
-    return (fits && *static_cast<void**>(lua_touserdata(state, index))) || Fail(error, index, type);
+    void* object = fits ? *static_cast<void**>(lua_touserdata(state, index)) : nullptr;
+    if (!object)
+        Fail(error, index, type);
+    return object;
+}
+
+bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error)
+{
+    return tolua_toobject(state, index, type, error) != nullptr;
 }
 
 bool tolua_isusertable(lua_State* state, int index, const char* type, tolua_Error* error)

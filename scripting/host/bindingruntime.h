@@ -10,9 +10,10 @@
 //   "tolua." + type name -> the metatable of that type, and back
 //   "tolua_boxhooks" type name -> the hook told of objects boxed as that type
 // A box's own fields that scripts store on it (its peer) are its Lua user value.
+// In a state made by tolua_newstate the types live beside the state instead.
 // Package openers register their classes with the calls below; generated
 // wrappers convert and check their arguments with them. Everything here runs
-// under the script lock (ScriptLock) and keeps no state outside the registry.
+// under the script lock (ScriptLock) and keeps no state outside the state.
 
 #include <cstddef>
 #include <new>  // copies are made in place, in their boxes
@@ -27,6 +28,11 @@ struct tolua_Error {
     const char* type = nullptr;
 };
 
+// A new state, to be closed with tolua_close: the runtime keeps its own data
+// beside it, which spares every wrapper call a registry lookup. The runtime
+// also works in states made otherwise.
+lua_State* tolua_newstate();
+void tolua_close(lua_State* state);
 // Set-up; harmless to call again.
 void tolua_open(lua_State* state);
 
@@ -104,6 +110,8 @@ bool tolua_isstring(lua_State* state, int index, tolua_Error* error);
 bool tolua_isnoobj(lua_State* state, int index, tolua_Error* error);
 // A self or object argument that must be a live object of `type`.
 bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error);
+// The same answering the object: null with `error` filled when it does not fit.
+void* tolua_toobject(lua_State* state, int index, const char* type, tolua_Error* error);
 
 // Pushes and answers the script-visible type name of a value.
 const char* tolua_typename(lua_State* state, int index);

@@ -73,7 +73,7 @@ int AlertOnError(lua_State* state)
 
 }  // namespace
 
-PF_Lua::PF_Lua() : fState(luaL_newstate())
+PF_Lua::PF_Lua() : fState(tolua_newstate())
 {
     std::lock_guard<std::recursive_mutex> lock(gLuaLock);
     gStateList.push_back(this);
@@ -86,7 +86,7 @@ PF_Lua::PF_Lua() : fState(luaL_newstate())
 PF_Lua::~PF_Lua()
 {
     ScriptLock lock;
-    lua_close(fState);
+    tolua_close(fState);
     gStateList.erase(std::find(gStateList.begin(), gStateList.end(), this));
 }
 

@@ -1,4 +1,5 @@
 #include "scriptinterface.h"
+#include "scriptinterface_p.h"
 
 #include "bonelayer.h"
 #include "grouplayer.h"
@@ -21,6 +22,8 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+
+using namespace ScriptInterfacePrivate;
 
 namespace {
 
@@ -46,20 +49,15 @@ constexpr int kBoneTagChannels[] = {10053, 10066, 10079};
 // The layer refused last by CheckIfLocked with an alert; compared only.
 const ZavoLayer* gLastAlertedLayer = nullptr;
 
-void SendToMainWindow(int what)
-{
-    if (PF_Lua::gMainWnd)
-        PF_Lua::gMainWnd->SendMessage(what);
-}
-
 // A menu command run for the script, outside the undo history.
 void SendCommandToMainLayer(int what)
 {
-    if (!PF_Lua::gMainLayer)
+    PF_Handler* mainLayer = MainLayer();
+    if (!mainLayer)
         return;
     PF_Message message(what);
     message.Set("undo", false);
-    PF_Lua::gMainLayer->SendMessage(&message);
+    mainLayer->SendMessage(&message);
 }
 
 bool IsInside(const ZavoLayer* layer, const ZavoLayer* ancestor)
@@ -82,12 +80,6 @@ int IndexIn(const GroupLayer* group, const ZavoLayer* layer)
 float RoundHalfAway(float v)
 {
     return v > 0 ? std::trunc(v + 0.5f) : -std::trunc(0.5f - v);
-}
-
-void UpdateWarpMeshOf(ZavoLayer* layer)
-{
-    if (layer && layer->LayerType() == LT_VECTOR)
-        static_cast<MeshLayer*>(layer)->UpdateWarpMesh(false);
 }
 
 // A particle layer lays out its children again once one is gone.
@@ -198,7 +190,7 @@ void ScriptInterface::NewKeyframe(int channelID)
     const bool drawingChannel = channelID >= kFirstDrawingChannel && channelID <= kLastDrawingChannel;
     if (drawingChannel && fLayer != fDrawingLayer)
         return;
-    if (!fLayer || !fDoc || fDoc->CurrentFrame() == 0 || !PF_Lua::gMainWnd)
+    if (!fLayer || !fDoc || fDoc->CurrentFrame() == 0 || !MainWindow())
         return;
     if (fLayer->Doc() && std::strcmp(fLayer->Doc()->CurrentDocAction().Buffer(), fLayer->fCurrentAction.Buffer()) != 0)
         return;
@@ -230,11 +222,9 @@ void ScriptInterface::ShowLayerInLayersPalette(ZavoLayer* layer)
         return;
     for (GroupLayer* group = layer->Parent(); group; group = group->Parent())
         group->Expand(true);
-    if (!PF_Lua::gMainWnd)
-        return;
     PF_Message message(kRefreshPanels);
     message.SetPtr("showLayer", layer);
-    PF_Lua::gMainWnd->SendMessage(&message);
+    SendToMainWindow(&message);
 }
 
 ZavoLayer* ScriptInterface::CreateNewLayer(int type, bool undoable)
@@ -281,8 +271,8 @@ ZavoLayer* ScriptInterface::CreateNewLayer(int type, bool undoable)
 
 void ScriptInterface::StopSound() const
 {
-    if (PF_Lua::gMainLayer)
-        PF_Lua::gMainLayer->SendMessage(kStopPlayback);
+    if (PF_Handler* mainLayer = MainLayer())
+        mainLayer->SendMessage(kStopPlayback);
 }
 
 void ScriptInterface::ForgetDeletedLayer(const ZavoLayer* layer)

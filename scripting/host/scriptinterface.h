@@ -4,6 +4,7 @@
 #include "pf_string.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,10 @@ class NoteLayer;
 class ParticleLayer;
 class PF_FileLister;
 class PF_Graphics;
+class PF_Matrix;
+class PF_TextList;
+class PF_Point;
+struct PF_image;
 class PF_Vector3;
 struct InsertTextParams;
 class PF_Vector2;
@@ -93,7 +98,7 @@ public:
     void Click() const;
     // Moves the document to `frame` and takes its selected layer again.
     void SetCurFrame(int frame, bool updateUI);
-    void UpdateUI() const;
+    void UpdateUI();
     bool IsPlaying() const;
     bool IsCopyable() const;
     bool IsPasteable() const;
@@ -153,7 +158,8 @@ public:
     // `frame` is negative, keying the colour rows of the timeline.
     int ScriptCreateShape(bool filled, bool lowerBelowOutlines, int frame, bool redraw, bool matchAnyShape,
                           bool withActions, bool actionsOnly);
-    // The outline of a shape, without its dead ends, into `graphics`.
+    // The outline of a shape into `graphics`, without the pieces that the
+    // mesh's dead-end marks (as last evaluated) leave out.
     static void DrawShape(PF_Graphics* graphics, M_Mesh* mesh, int shapeID);
     // The style new shapes receive.
     rgb_color NewShapeFillColor() const;
@@ -172,6 +178,8 @@ public:
     // The same from a text and a font name, in the style of new shapes.
     void InsertText(const char* text, const char* fontName, bool fill, bool stroke, bool oneFill, bool centred,
                     int line);
+    // Adds the names of the installed fonts to the list, sorted.
+    static void FillInFontList(PF_TextList* list);
     // The main window makes a text object.
     static void CreateTextObject();
     // Smooth noise at the vector and two shifted points.
@@ -179,11 +187,30 @@ public:
     // An Illustrator/EPS file as a new layer, which the interface then works on.
     void ImportEPS(const char* path);
 
+    // A view point in the space of a layer whose full transform is given.
+    using ViewToLayer = std::function<PF_Vector2(PF_Point, const PF_Matrix*)>;
+    // Traces the white areas of a view's 32-bit image, grown by `radius`
+    // pixels, into shapes of the current layer that appear at document frame
+    // `frame`; the image keeps the masks the trace leaves. With `reduced` the
+    // image is traced at its size divided by the backing scale. The index of
+    // the first new shape; -1 without a vector layer or when nothing was
+    // traced, 0 without pixels.
+    int TraceImage(PF_image* image, int backingScale, bool reduced, int frame, int radius,
+                   const ViewToLayer& toLayer);
+
+    // TraceImage on the canvas view's image, its points through the view.
+    int TraceWhitePixels(int frame, int radius);
+    // A copy of the view image, with the current layer, for RestoreTracingImage:
+    // true when the copy went back (same layer, same size).
+    void SaveTracingImage();
+    bool RestoreTracingImage();
+    void PurgeTracingImage();
+
     // Meshes, shapes and styles.
     M_Mesh* Mesh() const;
     M_Mesh* DrawingMesh() const;
     M_Shape* SelectedShape() const;
-    void DeselectShapes() const;
+    void DeselectShapes();
     static M_Shape* NewShapeProperties();
     M_Style* CurrentEditStyle() const;
 
@@ -192,7 +219,7 @@ public:
     // The skeleton that controls the current layer from above; null when none.
     M_Skeleton* ParentSkeleton() const;
     // Selects the points bound to the first selected bone of the parent skeleton.
-    void UpdateBonePointSelection() const;
+    void UpdateBonePointSelection();
     M_Mesh3D* Mesh3D() const;
     int CountAudioLayers();
     AudioLayer* GetAudioLayer(int index) const;
@@ -264,6 +291,9 @@ private:
     void SendCopy(M_Mesh* mesh, bool alternate) const;
     void SendPaste(bool alternate) const;
     static int LowerBelowOutlines(M_Mesh* mesh, int index);
+    // The document's current layer, or the active child of a switch drawn frame by frame.
+    ZavoLayer* ResolvedCurrentLayer() const;
+    void StyleTracedShape(M_Shape* shape, int frame, int restFrame);
     M_Mesh* DrawingMeshOfCurrentLayer() const;
     // The own skeleton of the current layer, else its parent skeleton.
     M_Skeleton* AnySkeleton() const;

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #ifndef ZAVO_VERSION_STRING
 #error "the build defines ZAVO_VERSION_STRING"
@@ -48,8 +49,13 @@ void ScriptInterface::Quit()
 {
     if (fDoc)
         fDoc->fDirty = false;
-    if (PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed())
-        handoff->RunLater(std::make_unique<QuitTask>());
+    PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed();
+    if (!handoff)
+        return;
+    // Handed over from another thread, the task waits for the main loop even
+    // when the script runs on the main thread: the window must not quit in
+    // the middle of the script's call.
+    std::thread([handoff] { handoff->RunLater(std::make_unique<QuitTask>()); }).join();
 }
 
 void ScriptInterface::Click() const
@@ -82,7 +88,7 @@ void ScriptInterface::SetCurFrame(int frame, bool updateUI)
         shell->RedrawAllPanels();
 }
 
-void ScriptInterface::UpdateUI() const
+void ScriptInterface::UpdateUI()
 {
     UpdateWarpMeshOf(fDrawingLayer);
     SendToMainWindow(kRefreshPanels);

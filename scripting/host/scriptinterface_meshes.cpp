@@ -74,7 +74,7 @@ M_Shape* ScriptInterface::SelectedShape() const
     return nullptr;
 }
 
-void ScriptInterface::DeselectShapes() const
+void ScriptInterface::DeselectShapes()
 {
     const M_Mesh* mesh = DrawingMesh();
     if (!mesh)
@@ -132,7 +132,7 @@ M_Skeleton* ScriptInterface::AnySkeleton() const
     return own ? own : ParentSkeleton();
 }
 
-void ScriptInterface::UpdateBonePointSelection() const
+void ScriptInterface::UpdateBonePointSelection()
 {
     M_Skeleton* skeleton = ParentSkeleton();
     M_Mesh* mesh = DrawingMesh();

@@ -1,6 +1,12 @@
 #include "scriptinterface_p.h"
 
+#include "animcolor.h"
+#include "interpsetting.h"
+#include "m_shape.h"
+#include "m_style.h"
 #include "meshlayer.h"
+#include "pf_colorvector.h"
+#include "zavodoc.h"
 #include "pf_handler.h"
 #include "pf_lua.h"
 #include "pf_mainthreadhandoff.h"
@@ -44,6 +50,70 @@ bool IsFrameByFrameSwitch(const ZavoLayer* layer)
 bool IsVector(const ZavoLayer* layer)
 {
     return layer && layer->LayerType() == LT_VECTOR;
+}
+
+// A channel plays its own keys again, without poses.
+void DropPoses(AnimChannel& channel)
+{
+    while (channel.CountActions() > 0)
+        channel.DeletePose(channel.ActionName(0));
+    channel.SetActivePose(nullptr);
+    channel.SetCurFrame(channel.fCurFrame, kMuteHonoured);
+}
+
+// The template of new shapes loses the poses of its effect and colour
+// channels before its style is copied.
+void DropTemplatePoses(M_Shape* shape)
+{
+    DropPoses(shape->fEffectScale);
+    DropPoses(shape->fEffectRotation);
+    DropPoses(shape->fEffectOffset);
+    DropPoses(shape->fMyStyle.fFillCol);
+    DropPoses(shape->fMyStyle.fLineCol);
+}
+
+// The selected style becomes the shape's first inherited style when that
+// slot is free or already it, else its second on the same terms.
+void InheritSelectedStyle(M_Shape* shape)
+{
+    M_Style* style = gSelectedStyle;
+    if (!style)
+        return;
+    if (!shape->fInheritedStyle || shape->fInheritedStyle == style) {
+        shape->fInheritedStyle = style;
+        shape->fInheritedStyleName = style->fUUID;
+    } else if (!shape->fInheritedStyle2 || shape->fInheritedStyle2 == style) {
+        shape->fInheritedStyle2 = style;
+        shape->fInheritedStyleName2 = style->fUUID;
+    }
+}
+
+// One key at `frame`, holding the value there (in the active pose when there
+// is one); every other key goes.
+void KeepOnlyKeyAt(AnimColor& channel, int frame)
+{
+    if (AnimChannel* pose = channel.fActiveAction)
+        pose->AddKey(frame);
+    else
+        channel.SetValue(frame, channel.GetValue(frame));
+    for (int id = channel.CountKeys() - 1; id >= 0; --id)
+        if (channel.GetKeyWhen(id) != frame)
+            channel.DeleteKeyByID(id);
+}
+
+// Invisible before `frame`: a transparent step key at `hideFrame`. A hiding
+// frame that is not before `frame` would hide the shape for good: it is left out.
+void HideUntil(AnimColor& channel, int frame, int hideFrame)
+{
+    if (hideFrame >= frame)
+        return;
+    const PF_ColorVector shown = channel.GetValue(frame);
+    channel.SetValue(frame, shown);
+    channel.DeleteKey(0);
+    PF_ColorVector hidden = channel.GetValue(hideFrame);
+    hidden.a = 0;
+    channel.SetValue(hideFrame, hidden);
+    channel.SetKeyInterp(hideFrame, INTERP_STEP, -1, -1);
 }
 
 }  // namespace ScriptInterfacePrivate

@@ -1,5 +1,8 @@
 #pragma once
 
+class AnimChannel;
+class AnimColor;
+class M_Shape;
 class PF_Handler;
 class PF_Message;
 class ZavoLayer;
@@ -18,5 +21,20 @@ void UpdateWarpMeshOf(ZavoLayer* layer);
 // A switch layer drawn frame by frame.
 bool IsFrameByFrameSwitch(const ZavoLayer* layer);
 bool IsVector(const ZavoLayer* layer);
+
+// Shapes made by tools.
+// A channel plays its own keys again, without poses.
+void DropPoses(AnimChannel& channel);
+// The template of new shapes loses the poses of its effect and colour
+// channels before its style is copied.
+void DropTemplatePoses(M_Shape* shape);
+// The selected style becomes the shape's first inherited style when that
+// slot is free or already it, else its second on the same terms.
+void InheritSelectedStyle(M_Shape* shape);
+// One key at `frame`, holding the value there (in the active pose when there
+// is one); every other key goes.
+void KeepOnlyKeyAt(AnimColor& channel, int frame);
+// Invisible before `frame`: a transparent step key at `hideFrame`.
+void HideUntil(AnimColor& channel, int frame, int hideFrame);
 
 }  // namespace ScriptInterfacePrivate

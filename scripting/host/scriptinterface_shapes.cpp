@@ -42,67 +42,6 @@ PF_ColorVector ColorOf(rgb_color color)
     return c;
 }
 
-// A channel plays its own keys again, without poses.
-void DropPoses(AnimChannel& channel)
-{
-    while (channel.CountActions() > 0)
-        channel.DeletePose(channel.ActionName(0));
-    channel.SetActivePose(nullptr);
-    channel.SetCurFrame(channel.fCurFrame, kMuteHonoured);
-}
-
-// The template of new shapes loses the poses of its effect and colour
-// channels before its style is copied.
-void DropTemplatePoses(M_Shape* shape)
-{
-    DropPoses(shape->fEffectScale);
-    DropPoses(shape->fEffectRotation);
-    DropPoses(shape->fEffectOffset);
-    DropPoses(shape->fMyStyle.fFillCol);
-    DropPoses(shape->fMyStyle.fLineCol);
-}
-
-// The selected style becomes the shape's first inherited style when that
-// slot is free or already it, else its second on the same terms.
-void InheritSelectedStyle(M_Shape* shape)
-{
-    M_Style* style = gSelectedStyle;
-    if (!style)
-        return;
-    if (!shape->fInheritedStyle || shape->fInheritedStyle == style) {
-        shape->fInheritedStyle = style;
-        shape->fInheritedStyleName = style->fUUID;
-    } else if (!shape->fInheritedStyle2 || shape->fInheritedStyle2 == style) {
-        shape->fInheritedStyle2 = style;
-        shape->fInheritedStyleName2 = style->fUUID;
-    }
-}
-
-// One key at `frame`, holding the value there (in the active pose when there
-// is one); every other key goes.
-void KeepOnlyKeyAt(AnimColor& channel, int frame)
-{
-    if (AnimChannel* pose = channel.fActiveAction)
-        pose->AddKey(frame);
-    else
-        channel.SetValue(frame, channel.GetValue(frame));
-    for (int id = channel.CountKeys() - 1; id >= 0; --id)
-        if (channel.GetKeyWhen(id) != frame)
-            channel.DeleteKeyByID(id);
-}
-
-// Invisible before `frame`: a transparent step key at `hideFrame`.
-void HideUntil(AnimColor& channel, int frame, int hideFrame)
-{
-    const PF_ColorVector shown = channel.GetValue(frame);
-    channel.SetValue(frame, shown);
-    channel.DeleteKey(0);
-    PF_ColorVector hidden = channel.GetValue(hideFrame);
-    hidden.a = 0;
-    channel.SetValue(hideFrame, hidden);
-    channel.SetKeyInterp(hideFrame, INTERP_STEP, -1, -1);
-}
-
 bool IsDeadEnd(const M_Curve* curve, int k)
 {
     const M_Point* p = curve->Point(k % curve->CountPoints());
@@ -231,8 +170,10 @@ void ScriptInterface::AddPointKeyframe(int frame, ZavoLayer* layer, bool propaga
             if (point->fParent == -2) {
                 toBones.Transform(p);
                 toBones.Transform(q);
+                PF_Vector2 rest = point->fAnimPos.GetValue(0);
+                toBones.Transform(rest);
                 PF_Matrix flexi;
-                skeleton->FlexiMatrix(point->fAnimPos.GetValue(0), &flexi);
+                skeleton->FlexiMatrix(rest, &flexi);
                 flexi.Invert();
                 flexi.Transform(p);
                 flexi.Transform(q);
@@ -433,7 +374,6 @@ void ScriptInterface::DrawShape(PF_Graphics* graphics, M_Mesh* mesh, int shapeID
     const M_Shape* shape = mesh->Shape(shapeID);
     if (!shape)
         return;
-    mesh->EvaluateDeadEnds(false);
     graphics->BeginShape();
     for (int e = 0; e < shape->CountEdges(); ++e) {
         if (shape->fEdgeFlags[e] & 1)
@@ -528,13 +468,8 @@ void ScriptInterface::PushStyleProperties(M_Shape* shape)
     }
 }
 
-// The mesh of the document's current layer, or of the active child of a
-// switch layer drawn frame by frame.
 M_Mesh* ScriptInterface::DrawingMeshOfCurrentLayer() const
 {
-    ZavoLayer* layer = fDoc->SelLayer();
-    if (IsFrameByFrameSwitch(layer))
-        if (ZavoLayer* child = static_cast<SwitchLayer*>(layer)->ActiveChild(fDoc->CurrentFrame()))
-            layer = child;
+    ZavoLayer* layer = ResolvedCurrentLayer();
     return IsVector(layer) ? static_cast<MeshLayer*>(layer)->Mesh() : nullptr;
 }

@@ -9,8 +9,10 @@
 #include "meshlayer.h"
 #include "pf_bbox.h"
 #include "pf_colorvector.h"
+#include "pf_font.h"
 #include "pf_handler.h"
 #include "pf_math.h"
+#include "pf_textlist.h"
 #include "pf_vector3.h"
 #include "pf_wordballoon.h"
 #include "textobj.h"
@@ -95,6 +97,18 @@ void ScriptInterface::InsertText(const char* text, const char* fontName, bool fi
         params.LineWidth = ZavoGlobals::LineWidth;
     }
     InsertText(&params, line);
+}
+
+void ScriptInterface::FillInFontList(PF_TextList* list)
+{
+    if (!list)
+        return;
+    PF_Font::BuildFontTables(nullptr);
+    PF_Font::gFontTableLock.Lock();
+    for (int i = 0; i < PF_Font::gNumFonts; ++i)
+        if (const auto* name = static_cast<const char*>(PF_Font::gFontNames.ItemAt(i)))
+            list->AddItemAlphabetically(name);
+    PF_Font::gFontTableLock.Unlock();
 }
 
 void ScriptInterface::CreateTextObject()

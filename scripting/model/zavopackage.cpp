@@ -5,6 +5,14 @@
 #include "scriptpackages.h"
 
 #include "bindingruntime.h"
+#include "m_curve.h"
+#include "m_mesh3d.h"
+#include "m_point.h"
+#include "m_pointgroup.h"
+#include "m_shape.h"
+#include "m_skeleton.h"
+#include "m_style.h"
+#include "trackingpoint.h"
 
 #include <lua.hpp>
 
@@ -14,10 +22,12 @@ int luaopen_pkg_zavo_settings(lua_State* state);
 int luaopen_pkg_zavo_channels(lua_State* state);
 int luaopen_pkg_zavo_records(lua_State* state);
 int luaopen_pkg_zavo_layers(lua_State* state);
+int luaopen_pkg_zavo_layerkinds(lua_State* state);
 int luaopen_pkg_zavo_comps(lua_State* state);
 int luaopen_pkg_zavo_document(lua_State* state);
 int luaopen_pkg_zavo_vector(lua_State* state);
 int luaopen_pkg_zavo_rig(lua_State* state);
+int luaopen_pkg_zavo_mesh3d(lua_State* state);
 
 namespace {
 
@@ -36,6 +46,21 @@ const char* const kTypeNames[] = {
     "ZavoLayerRef", "AnimVec3", "M_Face3D", "NoteLayer", "PF_ColorVector",
 };
 
+// The box hook of the model objects that keep a script mark: the object is
+// marked when first handed to scripts, so that its destructor cuts them loose.
+template <class T>
+int MarkHandedOut(lua_State* state)
+{
+    static_cast<T*>(lua_touserdata(state, 1))->fScriptMark.Set();
+    return 0;
+}
+
+int MarkFacesHandedOut(lua_State*)
+{
+    M_Mesh3D::sFaceMark.Set();
+    return 0;
+}
+
 }  // namespace
 
 int luaopen_pkg_zavo(lua_State* state)
@@ -44,8 +69,19 @@ int luaopen_pkg_zavo(lua_State* state)
     for (const char* name : kTypeNames)
         tolua_usertype(state, name);
     for (lua_CFunction part : {luaopen_pkg_zavo_settings, luaopen_pkg_zavo_channels, luaopen_pkg_zavo_records,
-                               luaopen_pkg_zavo_layers, luaopen_pkg_zavo_comps, luaopen_pkg_zavo_document,
-                               luaopen_pkg_zavo_vector, luaopen_pkg_zavo_rig})
+                               luaopen_pkg_zavo_layers, luaopen_pkg_zavo_layerkinds, luaopen_pkg_zavo_comps, luaopen_pkg_zavo_document,
+                               luaopen_pkg_zavo_vector, luaopen_pkg_zavo_rig,
+                               luaopen_pkg_zavo_mesh3d})
         part(state);
+    tolua_boxhook(state, "M_Point", MarkHandedOut<M_Point>);
+    tolua_boxhook(state, "M_Curve", MarkHandedOut<M_Curve>);
+    tolua_boxhook(state, "M_Shape", MarkHandedOut<M_Shape>);
+    tolua_boxhook(state, "M_Style", MarkHandedOut<M_Style>);
+    tolua_boxhook(state, "M_PointGroup", MarkHandedOut<M_PointGroup>);
+    tolua_boxhook(state, "M_Bone", MarkHandedOut<M_Bone>);
+    tolua_boxhook(state, "M_BoneGroup", MarkHandedOut<M_BoneGroup>);
+    tolua_boxhook(state, "TrackingPoint", MarkHandedOut<TrackingPoint>);
+    tolua_boxhook(state, "M_Material3D", MarkHandedOut<M_Material3D>);
+    tolua_boxhook(state, "M_Face3D", MarkFacesHandedOut);
     return 0;
 }

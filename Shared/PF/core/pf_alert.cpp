@@ -72,6 +72,7 @@ int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const cha
     info.fButton2 = button2;
     info.fButton3 = button3;
     info.fButtonCount = button3 ? 3 : (button2 ? 2 : 1);
+    info.fCancelButton = button3 ? 2 : 1;
     return PF_DoAlert(parent, info);
 }
 

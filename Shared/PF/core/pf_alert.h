@@ -14,6 +14,7 @@ struct PF_AlertInfo {
     PF_String fButton3;
     int fButtonCount = 1;
     int fDefaultButton = 0;  // index of the button Return presses
+    int fCancelButton = 1;   // index of the button Escape presses
 };
 
 // Shows an alert and returns the index of the button pressed. Until the dialogs
@@ -30,7 +31,7 @@ PF_AlertHook PF_SetAlertHook(PF_AlertHook hook);
 // with PF_PostAlert and report their failure through their own result.
 int PF_DoAlert(PF_Wnd* parent, PF_AlertInfo& info);
 // The same built from texts (null gives an empty text); the button count is 3 with
-// `button3`, else 2 with `button2`, else 1. Without `button1` nothing is shown and
+// `button3`, else 2 with `button2`, else 1; Escape presses the last of two or three. Without `button1` nothing is shown and
 // the answer is -1.
 int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const char* explanation, const char* detail,
                const char* button1, const char* button2, const char* button3);

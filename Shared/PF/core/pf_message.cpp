@@ -11,6 +11,7 @@
 #include "pf_vector3.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,41 @@ constexpr const char* kEndKey = "PF_Message_end";
 // Damaged or hostile text could nest sub-messages until the stack runs out;
 // real messages nest a few levels.
 constexpr int kMaxLoadDepth = 200;
+
+// Whole numbers and "%f" numbers, one space between them, written as the C
+// locale's printf writes them but without switching the thread's locale,
+// which costs more than the writing on the event path.
+class NumberWriter {
+public:
+    NumberWriter& Whole(long long value)
+    {
+        Space();
+        fEnd = std::to_chars(fEnd, Limit(), value).ptr;
+        return *this;
+    }
+    NumberWriter& Fixed(double value)
+    {
+        Space();
+        fEnd = std::to_chars(fEnd, Limit(), value, std::chars_format::fixed, 6).ptr;
+        return *this;
+    }
+    const char* Text()
+    {
+        *fEnd = 0;
+        return fText;
+    }
+
+private:
+    void Space()
+    {
+        if (fEnd != fText)
+            *fEnd++ = ' ';
+    }
+    char* Limit() { return fText + sizeof fText - 1; }
+
+    char fText[200];  // three "%f" floats at their longest need under 150
+    char* fEnd = fText;
+};
 
 bool IsTrueText(const PF_String& text)
 {
@@ -210,24 +246,17 @@ void PF_Message::Set(const char* key, const char* text)
 
 void PF_Message::Set(const char* key, int value)
 {
-    char text[16];
-    PF_NumberText::Format(text, sizeof text, "%d", value);
-    SetText(key, text);
+    SetText(key, NumberWriter().Whole(value).Text());
 }
 
 void PF_Message::Set(const char* key, long long value)
 {
-    char text[32];
-    PF_NumberText::Format(text, sizeof text, "%lld", value);
-    SetText(key, text);
+    SetText(key, NumberWriter().Whole(value).Text());
 }
 
 void PF_Message::Set(const char* key, float value)
 {
-    // "%f" of the largest float needs 47 characters.
-    char text[64];
-    PF_NumberText::Format(text, sizeof text, "%f", static_cast<double>(value));
-    SetText(key, text);
+    SetText(key, NumberWriter().Fixed(value).Text());
 }
 
 void PF_Message::Set(const char* key, bool value)
@@ -237,38 +266,27 @@ void PF_Message::Set(const char* key, bool value)
 
 void PF_Message::Set(const char* key, rgb_color color)
 {
-    char text[32];
-    PF_NumberText::Format(text, sizeof text, "%d %d %d %d", color.r, color.g, color.b, color.a);
-    SetText(key, text);
+    SetText(key, NumberWriter().Whole(color.r).Whole(color.g).Whole(color.b).Whole(color.a).Text());
 }
 
 void PF_Message::Set(const char* key, PF_Vector2 vector)
 {
-    char text[128];
-    PF_NumberText::Format(text, sizeof text, "%f %f", static_cast<double>(vector.x), static_cast<double>(vector.y));
-    SetText(key, text);
+    SetText(key, NumberWriter().Fixed(vector.x).Fixed(vector.y).Text());
 }
 
 void PF_Message::Set(const char* key, PF_Vector3 vector)
 {
-    char text[192];
-    PF_NumberText::Format(text, sizeof text, "%f %f %f", static_cast<double>(vector.x), static_cast<double>(vector.y),
-                          static_cast<double>(vector.z));
-    SetText(key, text);
+    SetText(key, NumberWriter().Fixed(vector.x).Fixed(vector.y).Fixed(vector.z).Text());
 }
 
 void PF_Message::Set(const char* key, PF_Point point)
 {
-    char text[32];
-    PF_NumberText::Format(text, sizeof text, "%d %d", point.x, point.y);
-    SetText(key, text);
+    SetText(key, NumberWriter().Whole(point.x).Whole(point.y).Text());
 }
 
 void PF_Message::Set(const char* key, PF_Rect rect)
 {
-    char text[64];
-    PF_NumberText::Format(text, sizeof text, "%d %d %d %d", rect.left, rect.top, rect.right, rect.bottom);
-    SetText(key, text);
+    SetText(key, NumberWriter().Whole(rect.left).Whole(rect.top).Whole(rect.right).Whole(rect.bottom).Text());
 }
 
 void PF_Message::Set(const char* key, PF_Message* sub)

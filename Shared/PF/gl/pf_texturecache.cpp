@@ -179,6 +179,7 @@ void PF_TextureCache::ChooseSize(const PF_image* image, int* width, int* height)
 
 PF_TextureObject* PF_TextureCache::LoadTexture(const PF_image* image, bool smooth, bool keepCopy, bool grey)
 {
+    PF_TextureObject::DeletePendingTextures();
     if (!IsUsableSource(image))
         return nullptr;
     if (PF_TextureObject* shared = Find(image)) {

@@ -4,10 +4,49 @@
 
 #include <GL/gl.h>
 
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::mutex gPendingLock;
+std::vector<GLuint> gPendingNames;  // textures released where no context was current
+
+bool ContextIsCurrent()
+{
+    // Without a current context the dispatch answers null.
+    return glGetString(GL_VERSION) != nullptr;
+}
+
+}  // namespace
+
 PF_TextureObject::~PF_TextureObject()
 {
-    if (fTexture != 0)
+    if (fTexture == 0)
+        return;
+    if (ContextIsCurrent()) {
         glDeleteTextures(1, &fTexture);
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(gPendingLock);
+    gPendingNames.push_back(fTexture);
+}
+
+void PF_TextureObject::DeletePendingTextures()
+{
+    std::vector<GLuint> names;
+    {
+        const std::lock_guard<std::mutex> hold(gPendingLock);
+        names.swap(gPendingNames);
+    }
+    if (!names.empty())
+        glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+}
+
+size_t PF_TextureObject::CountPendingTextures()
+{
+    const std::lock_guard<std::mutex> hold(gPendingLock);
+    return gPendingNames.size();
 }
 
 bool PF_TextureObject::NeedsCopy() const

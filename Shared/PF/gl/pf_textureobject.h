@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_baseimage.h"  // the scaled or greyed copy is held by value
 
+#include <cstddef>
 #include <cstdint>
 
 // One OpenGL texture made from an image record by PF_TextureCache and shared by
@@ -14,7 +15,12 @@ public:
     PF_TextureObject() = default;
     PF_TextureObject(const PF_TextureObject&) = delete;
     PF_TextureObject& operator=(const PF_TextureObject&) = delete;
-    ~PF_TextureObject();  // deletes the OpenGL texture when one was made
+    // Deletes the OpenGL texture when one was made. Where no context is current
+    // (a script freeing an image off the canvas's thread) the name waits for
+    // DeletePendingTextures on a thread that has one.
+    ~PF_TextureObject();
+    static void DeletePendingTextures();  // a context must be current
+    static size_t CountPendingTextures();
 
     // Refreshes fCopy from the source: a plain copy when the sizes agree, else a
     // smoothed scaling, then greyed when fGrey. Nothing happens without a copy.

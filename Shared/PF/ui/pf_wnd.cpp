@@ -3,6 +3,7 @@
 #include "pf_app.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_notificationcenter.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
 #include "pf_view.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -19,6 +21,28 @@ PF_Message* PlacementPrefs()
     return PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
 }
 
+constexpr int kWindowShown = -100990;
+constexpr int kWindowHidden = -100989;
+constexpr int kWindowRetitled = -100988;
+
+// The notices about windows carry the window under "Window".
+PF_Message WindowNotice(int code, PF_Wnd* window)
+{
+    PF_Message notice(code);
+    notice.SetPtr("Window", window);
+    return notice;
+}
+
+// The two numbers stored as "%d %d" under the stem and suffix in the
+// application preferences; false without them.
+bool StoredPair(const PF_String& stem, const char* suffix, int& first, int& second)
+{
+    PF_Message* prefs = PlacementPrefs();
+    if (!prefs || stem.IsEmpty())
+        return false;
+    const PF_String text = prefs->GetString((stem + suffix).Buffer());
+    return !text.IsEmpty() && std::sscanf(text.Buffer(), "%d %d", &first, &second) == 2;
+}
 
 }  // namespace
 
@@ -36,6 +60,8 @@ PF_Wnd::PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned 
 
 PF_Wnd::~PF_Wnd()
 {
+    if (fSystemWindow && AnnouncesShowing())
+        PostWindowNotice(kWindowHidden);
     // The pop-up windows go first: they must not outlive the window they
     // stand on. Their layers are deleted unless someone else owns them.
     while (!fPopupLayers.empty()) {
@@ -128,8 +154,6 @@ void PF_Wnd::CloseWhenIdle()
 
 void PF_Wnd::OnClose() {}
 
-void PF_Wnd::OnActivateWindow() {}
-void PF_Wnd::OnDeactivateWindow() {}
 void PF_Wnd::OnCreate() {}
 
 // --- Layers and drawing ---
@@ -160,6 +184,8 @@ void PF_Wnd::AddLayer(PF_Layer* layer, bool popup, bool noActivate, bool titledP
     if (noActivate) {
         own->PrepareToShow();
         own->PlatformShow(true);
+        if (own->AnnouncesShowing())
+            own->PostWindowNotice(kWindowShown);
     } else {
         own->Show();
     }
@@ -269,22 +295,93 @@ void PF_Wnd::OnResize(PF_Point oldSize, PF_Point newSize)
     Redraw(ContentBounds());
 }
 
+// A window of one layer takes the size the layer lays itself out to; its top
+// edge stays where it was.
+void PF_Wnd::DoLayout()
+{
+    if (fLayers.size() != 1)
+        return;
+    PF_Layer* layer = fLayers.front();
+    layer->DoLayout();
+    SetContentSize(layer->Width(), layer->Height());
+}
+
+void PF_Wnd::UpdateTouchHitRects(bool) {}
+void PF_Wnd::OnCopyData(const char*, int) {}
+void PF_Wnd::EncodeRestorableState(void*) {}
+void PF_Wnd::DecodeRestorableState(void*) {}
+
 // --- Showing and placement ---
+
+// Ordinary windows and floating panels tell whoever listens when they come
+// and go; dialogs, pop-ups and tips do not.
+bool PF_Wnd::AnnouncesShowing() const
+{
+    return fKind == 0 || fKind == 6 || fKind == 7 || fKind == 8;
+}
+
+void PF_Wnd::PostWindowNotice(int code)
+{
+    PF_Message notice = WindowNotice(code, this);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+}
 
 void PF_Wnd::Show()
 {
     PrepareToShow();
     PlatformShow(true);
+    if (AnnouncesShowing())
+        PostWindowNotice(kWindowShown);
 }
 
 void PF_Wnd::Hide()
 {
     PlatformShow(false);
+    if (AnnouncesShowing())
+        PostWindowNotice(kWindowHidden);
 }
 
 void PF_Wnd::SetTitle(const char* title)
 {
     PlatformSetTitle(title ? title : "");
+    PostWindowNotice(kWindowRetitled);
+}
+
+void PF_Wnd::WndToScreen(PF_Point& point) const
+{
+    point = point + GetLocation();
+}
+
+void PF_Wnd::ScreenToWnd(PF_Point& point) const
+{
+    point = point - GetLocation();
+}
+
+void PF_Wnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
+{
+    if (minimum)
+        *minimum = PF_Point(64, 8);
+    if (maximum)
+        *maximum = PF_Point(8192, 8192);
+}
+
+// A held button left from before is forgotten. The toolkit may tell of the
+// activation after the press that caused it, so a press a layer is tracking
+// now stays.
+void PF_Wnd::OnActivateWindow()
+{
+    if (!fMouseLayer)
+        fButton1Down = fButton2Down = fButton4Down = false;
+    PF_Message notice = WindowNotice(kWindowActivationCode, this);
+    notice.Set("Activate", true);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+}
+
+void PF_Wnd::OnDeactivateWindow()
+{
+    PF_Message notice = WindowNotice(kWindowActivationCode, this);
+    notice.Set("Activate", false);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }
 
 void PF_Wnd::SetContentSize(int width, int height)
@@ -313,28 +410,18 @@ void PF_Wnd::StoreWindowShape()
     prefs->Set((fShapeKey + "_shape").Buffer(), size);
 }
 
-// A stored size is read as "%d %d" and kept to 64 ... 4096 each way.
+// A stored size is kept to 64 ... 4096 each way.
 void PF_Wnd::RestoreShape()
 {
-    PF_Message* prefs = PlacementPrefs();
-    if (!prefs || fShapeKey.IsEmpty())
-        return;
-    const PF_String text = prefs->GetString((fShapeKey + "_shape").Buffer());
     int width = 0, height = 0;
-    if (text.IsEmpty() || std::sscanf(text.Buffer(), "%d %d", &width, &height) != 2)
-        return;
-    SetContentSize(std::clamp(width, 64, 4096), std::clamp(height, 64, 4096));
+    if (StoredPair(fShapeKey, "_shape", width, height))
+        SetContentSize(std::clamp(width, 64, 4096), std::clamp(height, 64, 4096));
 }
 
-// A stored location is read as "%d %d".
 void PF_Wnd::RestoreLocation()
 {
-    PF_Message* prefs = PlacementPrefs();
-    if (!prefs || fLocationKey.IsEmpty())
-        return;
-    const PF_String text = prefs->GetString((fLocationKey + "_location").Buffer());
     int x = 0, y = 0;
-    if (!text.IsEmpty() && std::sscanf(text.Buffer(), "%d %d", &x, &y) == 2)
+    if (StoredPair(fLocationKey, "_location", x, y))
         MoveTo(PF_Point(x, y));
 }
 
@@ -361,6 +448,7 @@ void PF_Wnd::PrepareToShow()
 {
     if (fNeedsPrepare) {
         fNeedsPrepare = false;
+        ApplySizeLimits();
         RestoreShape();
         RestoreLocation();
         std::lock_guard<std::recursive_mutex> lock(*fWndLock);
@@ -368,6 +456,30 @@ void PF_Wnd::PrepareToShow()
     }
     if (fSystemWindow && !IsReachable())
         CenterOnParentScreen(false);
+}
+
+// The pop-up windows keep their places over this window when it moves.
+void PF_Wnd::OnMove()
+{
+    const PF_Point location = GetLocation();
+    for (PF_Layer* layer : fPopupLayers) {
+        PF_Wnd* own = layer->Window();
+        if (!own)
+            continue;
+        own->MoveTo(location + layer->HomeLocation());
+        own->PlatformShow(true);
+    }
+}
+
+// A resizable window keeps its content within the window's limits; a zero
+// component sets no limit.
+void PF_Wnd::ApplySizeLimits()
+{
+    if (!fResizable)
+        return;
+    PF_Point minimum(0, 0), maximum(0, 0);
+    GetMinMaxSize(&minimum, &maximum);
+    PlatformSetSizeLimits(minimum, maximum);
 }
 
 void PF_Wnd::MoveTo(PF_Point topLeft)
@@ -421,8 +533,8 @@ bool* PF_Wnd::HeldFlag(unsigned int button)
 void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details)
 {
     fLastModifiers = modifiers;
-    PF_Message empty;
-    PF_Message* info = details ? details : &empty;
+    std::optional<PF_Message> empty;  // made only without details: it costs more than the press
+    PF_Message* info = details ? details : &empty.emplace();
     fRawDoubleClick = info->GetBool("doubleclick");
     const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
     fDoubleClick = fRawDoubleClick && near;
@@ -522,8 +634,8 @@ void PF_Wnd::ReleaseHere(PF_Point where, unsigned int button, unsigned int modif
     PF_Layer* target = fMouseLayer ? fMouseLayer : TopLayer();
     if (!target)
         return;
-    PF_Message empty;
-    PF_Message* info = details ? details : &empty;
+    std::optional<PF_Message> empty;
+    PF_Message* info = details ? details : &empty.emplace();
     const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
     info->Set("doubleclick", fRawDoubleClick && near);
     target->OnMouseUp(where - PF_View::Origin(target->Frame()), static_cast<int>(button), modifiers, info);
@@ -590,6 +702,32 @@ int PF_Wnd::DoModal(bool)
 }
 
 void PF_Wnd::DescribeModalRun(PF_ModalRun&) {}
+
+void PF_Wnd::BeginModalSession()
+{
+    if (fInModal)
+        return;
+    fInModal = true;
+    fModalSession = true;
+    fModalEnded = false;
+    fCloseAfterModal = true;
+    fModalResult = 0;
+    fModal = true;
+    Show();
+    PlatformBeginModalSession();
+}
+
+void PF_Wnd::EndModalSession()
+{
+    if (!fModalSession)
+        return;
+    PlatformEndModalSession();
+    fModalSession = false;
+    fInModal = false;
+    fModal = false;
+    if (fCloseAfterModal)
+        CloseWhenIdle();  // may delete this window
+}
 
 void PF_Wnd::EndModal(int code)
 {

@@ -39,6 +39,9 @@ struct PF_WndTimer {
 class PF_Wnd : public PF_Handler {
 public:
     static constexpr int kMaxLayers = 16;
+    // Posted through the notification centre when a window takes or loses the
+    // keyboard: "Window" (the PF_Wnd) and "Activate".
+    static constexpr int kWindowActivationCode = -100986;
 
     PF_Wnd();  // no toolkit window: a window that only holds state
     // `contentRect` in framework screen coordinates; the toolkit window is made
@@ -91,6 +94,18 @@ public:
     int PixelScale() const;
     PF_Rect ContentBounds() const;
     virtual void OnResize(PF_Point oldSize, PF_Point newSize);
+    // The window moved on the screen.
+    virtual void OnMove();
+    // With exactly one layer: the layer lays itself out and the content takes
+    // its size, the top edge kept.
+    virtual void DoLayout();
+    // Hooks for subclasses; the base does nothing: touch areas after a move,
+    // a block of data handed to the window, and the desktop's restoring of
+    // windows, which the toolkit leaves to the program.
+    virtual void UpdateTouchHitRects(bool flag);
+    virtual void OnCopyData(const char* data, int length);
+    virtual void EncodeRestorableState(void* state);
+    virtual void DecodeRestorableState(void* state);
 
     // --- Showing and placement ---
     virtual void Show();
@@ -102,14 +117,21 @@ public:
     virtual void PrepareToShow();
     virtual void OnCreate();
     virtual void OnClose();
-    // The window became the active one, or stopped being it. The base does nothing.
-    virtual void OnActivateWindow();
-    virtual void OnDeactivateWindow();
     void StoreWindowLocation();
     void StoreWindowShape();
     PF_Point GetLocation() const;  // framework screen coordinates
     // Puts the content's top-left corner there (framework screen coordinates).
     void MoveTo(PF_Point topLeft);
+    // In place, between window and framework screen coordinates.
+    void WndToScreen(PF_Point& point) const;
+    void ScreenToWnd(PF_Point& point) const;
+    // The range of the content size of a resizable window: the base allows
+    // 64 x 8 to 8192 x 8192.
+    virtual void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum);
+    // The window took or lost the keyboard: both are announced (-100986 with
+    // "Activate"); taking it forgets any button held before.
+    virtual void OnActivateWindow();
+    virtual void OnDeactivateWindow();
     // Centres the window on the screen that shows its parent (without one, the
     // main window), at a third of the height when `upperThird` is set.
     void CenterOnParentScreen(bool upperThird);
@@ -123,6 +145,8 @@ public:
     unsigned int Kind() const { return fKind; }
     // The window takes the keyboard input of the system; false without a toolkit window.
     bool IsKeyWindow() const;
+    // The framework window that takes the keyboard input now, or null.
+    static PF_Wnd* KeyWindow();
     PF_Wnd* ParentWnd() const { return fParent; }
     PF_String fLocationKey;  // preference stems; empty: not stored
     PF_String fShapeKey;
@@ -148,6 +172,13 @@ public:
     // answers end it with a code. Windows that are alerts describe themselves.
     virtual void DescribeModalRun(PF_ModalRun& run);
     void EndModal(int code);
+    // A modal run in steps, for work that keeps the loop turning itself: the
+    // window is shown and takes the input as DoModal's would, and the call
+    // returns at once. EndModalSession ends it and, unless the run was told to
+    // keep the window, closes the window (which may delete it).
+    void BeginModalSession();
+    void EndModalSession();
+    bool InModalSession() const { return fInModal && fModalSession; }
 
     // Starts a repeating timer on the main loop (it also ticks while a modal
     // run or a mouse drag goes on) and returns its id: one more than the
@@ -214,6 +245,11 @@ private:
     bool* HeldFlag(unsigned int button);
     void RestoreShape();
     void RestoreLocation();
+    void ApplySizeLimits();
+    bool AnnouncesShowing() const;
+    // Posts a notice about this window (shown -100990, hidden -100989,
+    // retitled -100988) with the window under "Window".
+    void PostWindowNotice(int code);
     bool IsReachable() const;
     bool RemakeImagesForNewScale();
 
@@ -225,12 +261,15 @@ private:
     void PlatformSetContentSize(int width, int height);
     PF_Point PlatformLocation() const;
     void PlatformMoveTo(PF_Point topLeft);
+    void PlatformSetSizeLimits(PF_Point minimum, PF_Point maximum);
     void PlatformShow(bool show);
     void PlatformSetTitle(const char* title);
     void PlatformClose();
     void PlatformUpdate(PF_Rect windowRect, bool now);
     void PlatformRunModal();
     void PlatformStopModal();
+    void PlatformBeginModalSession();
+    void PlatformEndModalSession();
     void PlatformCloseChildWindows();
 
     std::vector<PF_WndTimer> fTimers;
@@ -246,6 +285,7 @@ private:
     bool fInModal = false;
     bool fModalEnded = false;
     bool fCloseAfterModal = false;
+    bool fModalSession = false;
     int fModalResult = 0;
     std::vector<PF_Layer*> fLayers;  // bottom to top; owned unless they report an owner
     std::vector<PF_Layer*> fPopupLayers;  // in their own windows, in order of opening

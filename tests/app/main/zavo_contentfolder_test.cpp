@@ -239,9 +239,9 @@ TEST_F(ZavoContentFolder, TheCopyRunsOnAWorkerWithAProgressWindowAndCancel)
     returned = true;
     EXPECT_TRUE(servedDuringTheCopy) << "the main loop waited for the copy";
     EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/many/34.txt")));
-    // 45 files: the bar stands at 40 of them.
+    // 45 files: the bar stands at 40 of them, in percent.
     ASSERT_FALSE(ProgressLog::sValues.empty());
-    EXPECT_FLOAT_EQ(ProgressLog::sValues.back(), 40.0f / 45.0f);
+    EXPECT_FLOAT_EQ(ProgressLog::sValues.back(), 100.0f * 40.0f / 45.0f);
 
     ProgressLog::sCancelOnShow = true;
     std::filesystem::remove_all(At("pick/Zavo/Samples"));

@@ -191,6 +191,22 @@ TEST_F(PFPackageTest, VectorsPointsRectanglesAndBoxes)
     EXPECT_EQ(Run("local r = 2 * PF.Vector2:new()"), "Attempt to perform operation on an invalid operand");
 }
 
+// Values handed out by value die with their script values: after a million
+// sums, colours and a box's members the state's memory is back within 5 MB.
+TEST_F(PFPackageTest, ValueCopiesGiveTheirMemoryBack)
+{
+    ASSERT_EQ(Run("a, b = PF.Vector2:new_local(), PF.Vector2:new_local()  box = PF.BBox:new_local()"), "");
+    lua_gc(State(), LUA_GCCOLLECT, 0);
+    const int before = lua_gc(State(), LUA_GCCOUNT, 0);
+    ASSERT_EQ(Run("for i = 1, 1000000 do local s = a + b  local c = PF.ColorOps:RgbColor(i % 256)  "
+                  "local m = box:Center() end"),
+              "");
+    lua_gc(State(), LUA_GCCOLLECT, 0);
+    lua_gc(State(), LUA_GCCOLLECT, 0);
+    EXPECT_LT(lua_gc(State(), LUA_GCCOUNT, 0) - before, 5 * 1024);  // kilobytes
+    EXPECT_EQ(Run("a:delete()  b:delete()  box:delete()"), "");
+}
+
 // Matrices as numpy computes them: a point is the row (x, y, z, 1) times the
 // matrix of m0..m15 read row by row, and every operation multiplies on the left,
 // so the one added last acts first.

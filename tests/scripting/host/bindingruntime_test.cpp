@@ -349,8 +349,8 @@ TEST_F(BindingRuntimeTest, ValueCopiesDieWithTheirBoxes)
     const struct {
         const char* loop;
     } loops[] = {{"for i = 1, 1000000 do local s = p + p end"}, {"for i = 1, 1000000 do local c = h:Copy() end"}};
+    Run("p = FIX.Point:new_local(1, 2)");
     for (const auto& c : loops) {
-        Run("p = FIX.Point:new_local(1, 2)");
         Collect();
         const int before = lua_gc(State(), LUA_GCCOUNT, 0);
         EXPECT_EQ(Run(c.loop), "") << c.loop;
@@ -358,6 +358,28 @@ TEST_F(BindingRuntimeTest, ValueCopiesDieWithTheirBoxes)
         Collect();
         EXPECT_LT(lua_gc(State(), LUA_GCCOUNT, 0) - before, 5 * 1024) << c.loop;  // kilobytes
     }
+    EXPECT_EQ(Run("p:delete()  q:delete()"), "");
+}
+
+// A state that the runtime did not make keeps the runtime's data in its
+// registry and works the same.
+TEST(BindingRuntimeStateTest, StatesMadeElsewhereWorkTheSame)
+{
+    lua_State* state = luaL_newstate();
+    luaL_openlibs(state);
+    tolua_open(state);
+    lua_pushcfunction(state, luaopen_pkg_fixture);
+    lua_call(state, 0, 0);
+    Point point(3, 4);
+    tolua_pushusertype(state, &point, "Point");
+    lua_setglobal(state, "p");
+    ASSERT_EQ(luaL_dostring(state, "length = p:Length()  bad = pcall(FIX.Point.Length, {})  s = (p + p).x"), LUA_OK);
+    for (const auto& [name, value] : {std::pair{"length", 5.0}, {"bad", 0.0}, {"s", 6.0}}) {
+        lua_getglobal(state, name);
+        EXPECT_EQ(lua_isboolean(state, -1) ? lua_toboolean(state, -1) : lua_tonumber(state, -1), value) << name;
+        lua_pop(state, 1);
+    }
+    lua_close(state);
 }
 
 TEST_F(BindingRuntimeTest, FunctionsConstantsAndOutParameters)

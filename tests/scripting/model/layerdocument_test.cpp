@@ -5,6 +5,7 @@
 #include "bonelayer.h"
 #include "layercomp.h"
 #include "m_bone.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
@@ -205,6 +206,22 @@ TEST_F(DocumentBindingTest, FrameSettingsTextsAndUndo)
     EXPECT_EQ(Texts("doc:Layer(0):Name()"), (std::vector<std::string>{"Renamed"}));
     EXPECT_EQ(Numbers("(function() local d = doc:GetCameraDirection() return d.x, d.y, d.z end)()"),
               (std::vector<double>{0, 0, -1}));
+}
+
+// The document takes back only a style RemoveStyle gave away: one it owns, or
+// one taken back already, would be deleted twice.
+TEST_F(DocumentBindingTest, AddStyleTakesOnlyADetachedStyle)
+{
+    fDoc->AddStyle(new M_Style(0));
+    const std::string refused = "error in function 'AddStyle': the style belongs to another owner";
+    ASSERT_EQ(Run("style = doc:StyleByID(0)"), "");
+    EXPECT_EQ(Run("doc:AddStyle(style)"), refused);
+    ASSERT_EQ(Run("doc:RemoveStyle(style)"), "");
+    EXPECT_EQ(Numbers("doc:CountStyles()"), (std::vector<double>{0}));
+    ASSERT_EQ(Run("doc:AddStyle(style)"), "");
+    EXPECT_EQ(Numbers("doc:CountStyles(), doc:StyleByID(0) == style"), (std::vector<double>{1, 1}));
+    EXPECT_EQ(Run("doc:AddStyle(style)"), refused);
+    EXPECT_NE(Run("doc:AddStyle(doc)"), "");
 }
 
 TEST_F(DocumentBindingTest, CompsStayInNameOrderAndApply)

@@ -4,6 +4,17 @@
 // wrong or freed object.
 #include "modelscripttest.h"
 
+#include "bindingruntime.h"
+#include "bonelayer.h"
+#include "imagelayer.h"
+#include "m_mesh.h"
+#include "m_mesh3d.h"
+#include "m_shape.h"
+#include "m_skeleton.h"
+#include "mesh3dlayer.h"
+#include "meshlayer.h"
+#include "scriptlock.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,10 +48,15 @@ local selves = {
     AnimString = doc:Layer(0).fTimelineMarkers, LayerComp = doc:AddLayerCompWithName("kept"),
     ZavoPhysicsOptions = doc:Layer(0):PhysicsOptions(), ZavoRenderStyle = doc:GlobalRenderStyle(),
 }
+-- The layer kinds and the model objects inside them, as the test made them.
+for name, value in pairs(kinds or {}) do
+    selves[name] = value
+end
 local skipped = {ZavoGlobals = true}
 -- What would end the run or leave nothing to test with.
 local spared = {delete = true, Undo = true, Redo = true, RunLayerScript = true, DuplicateLayer = true,
-                DeleteLayerComp = true, StripUserTags = true, StripUserComments = true}
+                DeleteLayerComp = true, StripUserTags = true, StripUserComments = true, Clear = true,
+                Purge3DLayer = true}
 problems = {}
 calls = 0
 local function try(name, f, ...)
@@ -83,8 +99,70 @@ for className, class in pairs(ZAVO) do
 end
 )lua";
 
+// Layers of every kind, with a drawing, a rig and a 3D mesh in them.
+void AddLayerKinds(ZavoDoc& doc, lua_State* state)
+{
+    auto* vector = new MeshLayer;
+    doc.AddLayer(vector);
+    M_Mesh& mesh = *vector->Mesh();
+    PF_Vector2 at(0, 0);
+    mesh.AddPoint(at, -1, 0);
+    at = PF_Vector2(10, 10);
+    mesh.AppendPoint(at, 0);
+    auto* shape = new M_Shape(0);
+    shape->AddEdge(0, 0);
+    mesh.AddShape(shape);
+    mesh.SelectAll();
+    mesh.AddGroup("g");
+    auto* bones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    doc.AddLayer(bones);
+    bones->Skeleton()->AddBone(0);
+    bones->Skeleton()->AddBone(0)->fParent = 0;
+    bones->Skeleton()->AddGroup()->AddBone(1);
+    auto* image = static_cast<ImageLayer*>(ImageLayer::newImageLayer());
+    doc.AddLayer(image);
+    auto* solid = static_cast<Mesh3DLayer*>(Mesh3DLayer::newMesh3DLayer());
+    doc.AddLayer(solid);
+    M_Mesh3D& mesh3d = *solid->Mesh();
+    for (int k = 0; k < 4; ++k)
+        mesh3d.AddPoint(PF_Vector3(static_cast<float>(k), static_cast<float>(k * k), 1.0f));
+    mesh3d.AddFace(0, 1, 2, 3);
+    mesh3d.CreateNewMaterial("m");
+    const struct {
+        const char* name;
+        void* object;
+    } kinds[] = {
+        {"MeshLayer", vector},
+        {"M_Mesh", &mesh},
+        {"M_Point", mesh.Point(0)},
+        {"M_Curve", mesh.Curve(0)},
+        {"M_Shape", shape},
+        {"M_Style", &shape->fMyStyle},
+        {"M_PointGroup", mesh.Group(0)},
+        {"BoneLayer", bones},
+        {"M_Skeleton", bones->Skeleton()},
+        {"M_Bone", bones->Skeleton()->Bone(1)},
+        {"M_BoneGroup", bones->Skeleton()->Group(0)},
+        {"ImageLayer", image},
+        {"AudioLayer", image},
+        {"Mesh3DLayer", solid},
+        {"Mesh3DOptions", &solid->f3DOptions},
+        {"M_Mesh3D", &mesh3d},
+        {"M_Face3D", mesh3d.Face(0)},
+        {"M_Material3D", mesh3d.Material(1)},
+    };
+    ScriptLock lock;
+    lua_newtable(state);
+    for (const auto& kind : kinds) {
+        tolua_pushusertype(state, kind.object, kind.name);
+        lua_setfield(state, -2, kind.name);
+    }
+    lua_setglobal(state, "kinds");
+}
+
 TEST_F(PackageSmokeTest, BadSelvesAndArgumentsGiveArgumentErrorsOnly)
 {
+    AddLayerKinds(*fDoc, State());
     ASSERT_EQ(Run(kSmoke), "");
     EXPECT_GT(Numbers("calls")[0], 1000);
     EXPECT_EQ(Texts("table.unpack(problems)"), std::vector<std::string>{});

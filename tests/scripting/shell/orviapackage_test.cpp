@@ -162,6 +162,17 @@ TEST(OrviaPackage, RegistersItsListInOrder)
     EXPECT_EQ(count("variable shiftKey"), 3);
     EXPECT_EQ(count("variable gridSize"), 1);      // the interface's ten fields
     EXPECT_EQ(count("function GetString"), 1);     // the preferences' eight calls
+    // The script interface's 113 registrations (InsertText twice) and the
+    // previews' and module's own are all there.
+    const auto between = [&](const char* first, const char* last) {
+        const auto from = std::find(trace.begin(), trace.end(), std::string("class ") + first);
+        const auto to = std::find(from, trace.end(), std::string("class ") + last);
+        return std::count_if(from, to, [](const std::string& entry) { return entry.rfind("function ", 0) == 0; });
+    };
+    EXPECT_EQ(between("ScriptInterface", "ScriptPrefs"), 113);
+    EXPECT_EQ(between("PF_FontPreview", "PF_MeshPreview"), 4);   // three calls and FontPreview
+    EXPECT_EQ(between("PF_MeshPreview", "ScriptInterface"), 9);  // four calls and five module functions
+    EXPECT_EQ(count("function InsertText"), 2);
     EXPECT_EQ(TraceOfOpener(state), trace);
 
     EXPECT_EQ(Number(state, "ZAVO.MSG_BASE"), -40000);

@@ -63,7 +63,8 @@ void ScriptApiTest::RunWith(ScriptInterface& context, const std::string& body)
     fHost->PushUserTypeArg(&context, "ScriptInterface");
     fHost->CompleteCall();
     fHost->ReleaseObject(&context, sizeof(context));
-    EXPECT_TRUE(Console().empty()) << Console().front();
+    if (!fConsoleExpected)
+        EXPECT_TRUE(Console().empty()) << Console().front();
 }
 
 std::string ScriptApiTest::Text(const char* name)

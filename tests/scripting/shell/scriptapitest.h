@@ -86,6 +86,7 @@ protected:
     void* Object(const char* name);
 
     std::unique_ptr<ScriptManager> fHost;
+    bool fConsoleExpected = false;  // the calls print to the console on purpose
     ZavoDoc fDoc;
     RecordingHandler fWindow;
     RecordingHandler fMainLayer;

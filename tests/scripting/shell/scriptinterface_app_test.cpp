@@ -3,6 +3,7 @@
 #include "scriptapitest.h"
 
 #include "meshlayer.h"
+#include "pf_mainthreadqueue.h"
 #include "switchlayer.h"
 #include "zavoglobals.h"
 
@@ -44,6 +45,7 @@ TEST_F(ScriptAppTest, SetCurFrameTellsTheWindowAsAsked)
         {5, "si:SetCurFrame(0)", {1004}, 1, 4},
         {5, "si:SetCurFrame(7)", {1004}, 0, 11},
         {5, "si:SetCurFrame(7, false)", {}, 0, 11},
+        {5, "si:SetCurFrame(7, nil)", {}, 0, 11},
         {0, "si:SetCurFrame(3, true)", {1004}, 1, 7},
     };
     for (const auto& c : cases) {
@@ -148,14 +150,21 @@ TEST_F(ScriptAppTest, DisableDrawingToolsFollowsTheSetting)
     ZavoGlobals::DisableDrawingToolsNonZero = false;
 }
 
-// Quit drops the document's changes and hands the window the Quit command later.
+// Quit drops the document's changes and hands the window the Quit command
+// once the main loop runs again, not during the script's call.
 TEST_F(ScriptAppTest, QuitDropsTheUnsavedChanges)
 {
     AddVector("a");
     fDoc.SetDirty();
-    Run("si:Quit()");
+    Run("si:Quit()");  // no main loop: nothing more
     EXPECT_FALSE(fDoc.fDirty);
+    PF_MainThreadQueue loop;
+    PF_MainThreadHandoff::Install(&loop);
+    Run("si:Quit()");
     EXPECT_TRUE(fWindow.fReceived.empty());
+    EXPECT_EQ(loop.Drain(), 1);
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{-1010}));
 }
 
 // Texts and colours reach the system clipboard and come back.

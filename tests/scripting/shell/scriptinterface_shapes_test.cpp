@@ -11,6 +11,7 @@
 #include "m_style.h"
 #include "meshlayer.h"
 #include "pf_colorvector.h"
+#include "pf_baseimage.h"
 #include "pf_graphics.h"
 #include "zavoglobals.h"
 
@@ -18,6 +19,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
+#include <tuple>
 
 namespace {
 
@@ -49,7 +52,65 @@ protected:
     MeshLayer* fLayer = nullptr;
 };
 
+// Counts what a shape's outline is made of.
+class RecordingGraphics : public PF_Graphics {
+public:
+    void BeginShape() override { ++fBegun; }
+    void _AddBezier(PF_Vector2*) override { ++fBeziers; }
+    bool EndShape() override { return ++fEnded, true; }
+    int fBegun = 0, fBeziers = 0, fEnded = 0;
+};
+
 }  // namespace
+
+// The outline of a closed shape has one piece per edge; an open curve's
+// pieces that run into its ends are left out; a shape out of range draws nothing.
+TEST_F(ScriptShapesTest, DrawShapeDrawsTheOutline)
+{
+    Triangle();
+    AddCurve(*Mesh(), {{2, 0}, {3, 0}, {3, 1}}, false, {});
+    for (const auto& edges : {std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}},
+                              std::vector<std::pair<int, int>>{{1, 0}, {1, 1}}}) {
+        auto* shape = new M_Shape(0);
+        for (const auto& [c, s] : edges)
+            shape->AddEdge(c, s);
+        Mesh()->AddShape(shape);
+    }
+    Mesh()->EvaluateDeadEnds(false);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(64, 64, 32), PF_BaseImage::kOK);
+    for (const auto& [id, beziers, begun] : {std::tuple{0, 3, 1}, std::tuple{1, 0, 1}, std::tuple{5, 0, 0}}) {
+        RecordingGraphics graphics;
+        graphics.AttachToImage(&image);
+        Give("g", &graphics, "PF_Graphics");
+        Give("mesh", Mesh(), "M_Mesh");
+        fConsoleExpected = id == 5;
+        Run("si:DrawShape(g, mesh, " + std::to_string(id) + ")");
+        EXPECT_EQ(graphics.fBeziers, beziers) << id;
+        EXPECT_EQ(graphics.fBegun, begun) << id;
+        EXPECT_EQ(graphics.fEnded, begun) << id;
+    }
+    EXPECT_EQ(Console(), (std::vector<std::string>{"M_Mesh:Shape - out of range"}));
+}
+
+// From another thread than the main one, nothing reaches the main window.
+TEST_F(ScriptShapesTest, OtherThreadsDoNotReachTheWindow)
+{
+    Triangle();
+    ScriptInterface context(&fDoc, nullptr);
+    fShell.fPlaying = true;
+    bool playing = true;
+    std::thread([&] {
+        playing = context.IsPlaying();
+        context.Copy(nullptr);
+        context.UpdateUI();
+        context.ScriptCreateShape(true, false, -1, true, false, false, false);
+    }).join();
+    EXPECT_FALSE(playing);
+    EXPECT_TRUE(fWindow.fReceived.empty());
+    EXPECT_TRUE(fMainLayer.fReceived.empty());
+    EXPECT_EQ(Mesh()->CountShapes(), 1);  // the model work itself is done
+}
 
 // Three selected points of a closed triangle make a filled shape of three
 // edges; the same selection again restyles that shape; a shape made at 10
@@ -93,6 +154,48 @@ TEST_F(ScriptShapesTest, CreateShapeMakesOrFindsTheShape)
     Run("none = si:CreateShape(false)");
     EXPECT_EQ(Number("none"), -1);
     EXPECT_EQ(Mesh()->CountShapes(), 2);
+}
+
+// Which existing shape a new one matches: any shape with matchAnyShape,
+// else only filled ones; after a failed preview fill only the first shape, and
+// a filled shape in an empty mesh is refused.
+TEST_F(ScriptShapesTest, CreateShapeMatchesExistingShapes)
+{
+    const struct {
+        const char* name;
+        bool existingFilled;  // the triangle's shape already there (none when false and absent)
+        bool present;
+        bool filled;
+        bool matchAny;
+        uint8_t badFill;
+        int result;
+        int shapes;
+    } cases[] = {
+        {"new", false, false, true, false, 0, 0, 1},
+        {"filled twin", true, true, true, false, 0, 0, 1},
+        {"outline twin, filled only", false, true, true, false, 0, 1, 2},
+        {"outline twin, any", false, true, false, true, 0, 0, 1},
+        {"bad fill, empty mesh", false, false, true, false, 1, -1, 0},
+        {"bad fill, filled twin first", true, true, true, false, 1, 0, 1},
+        {"bad fill, outline first", false, true, true, false, 1, -1, 1},
+    };
+    for (const auto& c : cases) {
+        M_Mesh mesh;
+        AddCurve(mesh, {{0, 0}, {1, 0}, {0, 1}}, true, {0, 1, 2});
+        if (c.present) {
+            auto* shape = new M_Shape(0);
+            for (int s = 0; s < 3; ++s)
+                shape->AddEdge(0, s);
+            shape->fHasFill = c.existingFilled;
+            mesh.AddShape(shape);
+        }
+        gBadSelectedShape = c.badFill;
+        ScriptInterface context(&fDoc, nullptr);
+        EXPECT_EQ(context.CreateShape(c.filled, nullptr, &mesh, false, 0, 480, 0, c.matchAny, false, false), c.result)
+            << c.name;
+        EXPECT_EQ(mesh.CountShapes(), c.shapes) << c.name;
+    }
+    gBadSelectedShape = 0;
 }
 
 // A filled shape over outlined edges goes beneath them and shows no outline.
@@ -174,6 +277,67 @@ TEST_F(ScriptShapesTest, PointKeysUndoTheBones)
     Run("si:AddPointKeyframe(0)");
     EXPECT_NEAR(point->fAnimPos.GetValue(0).x, 2.0f, 1e-6);
     EXPECT_NEAR(point->fAnimPos.GetValue(0).y, 2.0f, 1e-6);
+}
+
+// A flexibly bound point moved at frame 10 is keyed where the bone's
+// deformation shows it there.
+TEST_F(ScriptShapesTest, PointKeysUndoFlexibleBinding)
+{
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    fDoc.AddLayer(bones);
+    fDoc.Root()->RemoveLayer(fLayer, true);
+    bones->AddLayer(fLayer);
+    M_Bone* bone = bones->fSkeleton.AddBone(0);
+    bone->fAnimPos.SetValue(0, PF_Vector2(0, 0));
+    bone->fAnimAngle.SetValue(0, 0);
+    bone->fLength = 1;
+    bone->fStrength = 2;
+    bone->fAnimAngle.SetValue(10, 0.6f);
+    AddCurve(*Mesh(), {{0.6f, 0.1f}, {0.8f, 0.3f}}, false, {0});
+    Mesh()->Point(0)->fParent = Mesh()->Point(1)->fParent = -2;
+    fDoc.SetCurFrame(10, true, kMuteHonoured);
+    M_Point* point = Mesh()->Point(0);
+    const PF_Vector2 shown = point->fPos;
+    ASSERT_GT((shown - PF_Vector2(0.6f, 0.1f)).Mag(), 0.05f);  // the bone moves it
+    const PF_Vector2 target = shown + PF_Vector2(-0.05f, 0.07f);
+    point->fTempPos = shown;
+    point->fPos = target;
+    Run("si:AddPointKeyframe(10)");
+    fDoc.SetCurFrame(9, true, kMuteHonoured);
+    fDoc.SetCurFrame(10, true, kMuteHonoured);
+    EXPECT_NEAR(point->fPos.x, target.x, 1e-4);
+    EXPECT_NEAR(point->fPos.y, target.y, 1e-4);
+}
+
+// A point distorted by another layer's mesh and moved at frame 10 keeps the
+// user's move on its undistorted position.
+TEST_F(ScriptShapesTest, PointKeysUndoADistortionMesh)
+{
+    auto* warp = new MeshLayer;
+    fDoc.AddLayer(warp);
+    AddCurve(*warp->Mesh(), {{-2, -2}, {3, -2}, {-2, 3}}, true, {});
+    auto* triangle = new M_Shape(0);
+    for (int s = 0; s < 3; ++s)
+        triangle->AddEdge(0, s);
+    warp->Mesh()->AddShape(triangle);
+    const PF_Vector2 stretched[] = {{-2, -2}, {4, -2}, {-2, 3.5f}};
+    for (int i = 0; i < 3; ++i)
+        warp->Mesh()->Point(i)->fAnimPos.SetValue(10, stretched[i]);
+    fLayer->fDistortionMeshLayer = warp;
+    AddCurve(*Mesh(), {{0.5f, 0.5f}, {1, 0.2f}}, false, {0});
+    fDoc.SetSelLayer(fLayer, false, true);
+    fDoc.SetCurFrame(10, true, kMuteHonoured);
+    M_Point* point = Mesh()->Point(0);
+    const PF_Vector2 shown = point->fPos;
+    ASSERT_GT((shown - PF_Vector2(0.5f, 0.5f)).Mag(), 0.1f);  // the mesh moves it
+    const PF_Vector2 target = shown + PF_Vector2(0.2f, -0.1f);
+    point->fTempPos = shown;
+    point->fPos = target;
+    Run("si:AddPointKeyframe(10)");
+    const PF_Vector2 keyed = point->fAnimPos.GetValue(10);
+    EXPECT_NEAR(keyed.x, 0.5f + (target.x - shown.x), 1e-5);
+    EXPECT_NEAR(keyed.y, 0.5f + (target.y - shown.y), 1e-5);
+    EXPECT_NEAR(point->fAnimPos.GetValue(0).x, 0.5f, 1e-6);
 }
 
 // Without a template the fallbacks; a selected style that defines what the

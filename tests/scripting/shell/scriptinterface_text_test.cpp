@@ -10,6 +10,7 @@
 #include "pf_alert.h"
 #include "pf_bbox.h"
 #include "pf_font.h"
+#include "pf_textlist.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,12 @@ TEST_F(ScriptTextTest, InsertTextWithTheRecordCentresOnTheOrigin)
     EXPECT_NEAR((box.fMin.x + box.fMax.x) / 2, 0.0f, 1e-5);
     EXPECT_NEAR((box.fMin.y + box.fMax.y) / 2, 0.0f, 1e-5);
     EXPECT_GT(box.fMax.x - box.fMin.x, 0.1f);
+
+    // With a fourth argument the call is the text form's: the record is no
+    // text, so nothing is written.
+    const int points = fLayer->Mesh()->CountPoints();
+    Run("si:InsertText(params, 0, true)");
+    EXPECT_EQ(fLayer->Mesh()->CountPoints(), points);
 }
 
 // The same vector and parameters always give the same noise; the shifted
@@ -127,4 +134,16 @@ TEST_F(ScriptTextTest, ImportEPSAndTextObjects)
     const auto missing = Run("si:ImportEPS('" + fFolder + "/none.eps')");
     EXPECT_EQ(fDoc.CountLayers(), 2);
     EXPECT_EQ(missing->fLayer, fDoc.SelLayer());
+}
+
+// The installed fonts' names, sorted as the list sorts them.
+TEST_F(ScriptTextTest, FillInFontListAddsEveryFont)
+{
+    PF_TextList list(0);
+    Give("list", &list, "PF_TextList");
+    Run("si:FillInFontList(list) si:FillInFontList(nil)");
+    EXPECT_EQ(list.CountItems(), PF_Font::gNumFonts);
+    EXPECT_GT(list.CountItems(), 0);
+    for (int i = 1; i < list.CountItems(); ++i)
+        EXPECT_LE(std::string(list.GetItem(i - 1)), std::string(list.GetItem(i)));
 }

@@ -43,6 +43,7 @@ M_Material3D::M_Material3D() : edgeWidth(NewShapeLineWidth()) {}
 
 M_Material3D::~M_Material3D()
 {
+    fScriptMark.Release(this, sizeof(*this));
     ReleaseTexture();
 }
 

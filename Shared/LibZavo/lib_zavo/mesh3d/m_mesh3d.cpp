@@ -17,6 +17,7 @@ namespace {
 constexpr float kTolerance = 1e-6f;
 // Cells ten times the tolerance: a point within it lies in the same or a neighbouring cell.
 constexpr double kCellSize = 1e-5;
+constexpr double kCellLimit = 9e12;  // cells beyond stay out of the index (and so are never matched)
 
 PF_Vector3 Sub(const PF_Vector3& a, const PF_Vector3& b)
 {
@@ -72,7 +73,17 @@ M_Mesh3D::M_Mesh3D()
     fClockwise = false;
 }
 
-M_Mesh3D::~M_Mesh3D() = default;
+ZavoScriptMark M_Mesh3D::sFaceMark;
+
+M_Mesh3D::~M_Mesh3D()
+{
+    ReleaseFacesFromScripts();
+}
+
+void M_Mesh3D::ReleaseFacesFromScripts() const
+{
+    sFaceMark.Release(fFaces.data(), fFaces.capacity() * sizeof(M_Face3D));
+}
 
 void M_Mesh3D::Empty(bool keepMaterials)
 {
@@ -84,6 +95,7 @@ void M_Mesh3D::Empty(bool keepMaterials)
         fMaterials.clear();
         fMaterials.push_back(std::make_unique<M_Material3D>());
     }
+    ReleaseFacesFromScripts();
     fFaces.clear();
     fEdges.clear();
 }
@@ -117,10 +129,9 @@ int M_Mesh3D::AddPoint(const PF_Vector3& p)
 
 bool M_Mesh3D::CellOf(const PF_Vector3& p, int64_t* cell)
 {
-    const double limit = 9e12;  // cells beyond stay out of the index (and so are never matched)
     const double c[3] = {std::floor(p.x / kCellSize), std::floor(p.y / kCellSize), std::floor(p.z / kCellSize)};
     for (int k = 0; k < 3; ++k) {
-        if (!(std::fabs(c[k]) < limit))
+        if (!(std::fabs(c[k]) < kCellLimit))
             return false;
         cell[k] = static_cast<int64_t>(c[k]);
     }
@@ -153,23 +164,30 @@ void M_Mesh3D::ForgetIndex()
 int M_Mesh3D::AddUniquePoint(const PF_Vector3& p)
 {
     IndexNewPoints();
-    int64_t c[3];
-    int found = -1;
-    if (CellOf(p, c)) {
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const auto cell = fCells.find(KeyOf(c[0] + dx, c[1] + dy, c[2] + dz));
-                    if (cell == fCells.end())
-                        continue;
-                    for (int i : cell->second) {
-                        const PF_Vector3& q = fPoints[static_cast<size_t>(i)];
-                        if (i > found && std::fabs(q.x - p.x) <= kTolerance && std::fabs(q.y - p.y) <= kTolerance &&
-                            std::fabs(q.z - p.z) <= kTolerance)
-                            found = i;
-                    }
-                }
+    // Only the cells that the box of twice the tolerance around p reaches: nearly
+    // always one. The margin also covers a product and a quotient rounding apart.
+    const double coordinates[3] = {p.x, p.y, p.z};
+    double low[3], high[3];
+    for (int k = 0; k < 3; ++k) {
+        low[k] = std::floor((coordinates[k] - 2.0 * kTolerance) * (1.0 / kCellSize));
+        high[k] = std::floor((coordinates[k] + 2.0 * kTolerance) * (1.0 / kCellSize));
+        if (!(std::fabs(low[k]) < kCellLimit && std::fabs(high[k]) < kCellLimit))
+            return AddPoint(p);  // never indexed, so never matched
     }
+    int found = -1;
+    for (auto x = static_cast<int64_t>(low[0]); x <= static_cast<int64_t>(high[0]); ++x)
+        for (auto y = static_cast<int64_t>(low[1]); y <= static_cast<int64_t>(high[1]); ++y)
+            for (auto z = static_cast<int64_t>(low[2]); z <= static_cast<int64_t>(high[2]); ++z) {
+                const auto cell = fCells.find(KeyOf(x, y, z));
+                if (cell == fCells.end())
+                    continue;
+                for (int i : cell->second) {
+                    const PF_Vector3& q = fPoints[static_cast<size_t>(i)];
+                    if (i > found && std::fabs(q.x - p.x) <= kTolerance && std::fabs(q.y - p.y) <= kTolerance &&
+                        std::fabs(q.z - p.z) <= kTolerance)
+                        found = i;
+                }
+            }
     return found >= 0 ? found : AddPoint(p);
 }
 
@@ -277,6 +295,8 @@ void M_Mesh3D::AppendFace(int count, const int* corners, bool withTexture)
             face.SetTextureIndex(k, face.Point(k));
     }
     face.matID = fCurMaterial;
+    if (fFaces.size() == fFaces.capacity())
+        ReleaseFacesFromScripts();
     fFaces.push_back(face);
 }
 
@@ -306,8 +326,10 @@ void M_Mesh3D::AddFaceWithTexture(int a, int b, int c, int d)
 
 void M_Mesh3D::RemoveFace(int i)
 {
-    if (InRange(i, fFaces.size()))
-        fFaces.erase(fFaces.begin() + i);
+    if (!InRange(i, fFaces.size()))
+        return;
+    ReleaseFacesFromScripts();
+    fFaces.erase(fFaces.begin() + i);
 }
 
 int M_Mesh3D::DropInvalidFaces()
@@ -321,6 +343,7 @@ int M_Mesh3D::DropInvalidFaces()
                 return true;
         return false;
     };
+    ReleaseFacesFromScripts();
     fFaces.erase(std::remove_if(fFaces.begin(), fFaces.end(), invalid), fFaces.end());
     for (M_Face3D& f : fFaces) {
         for (int k = f.numP; k < 4; ++k)
@@ -367,6 +390,11 @@ M_Material3D* M_Mesh3D::CreateNewMaterial(const char* name)
     fMaterials.push_back(std::move(material));
     fCurMaterial = CountMaterials() - 1;
     return fMaterials.back().get();
+}
+
+void M_Mesh3D::AddMaterial(const M_Material3D& material)
+{
+    fMaterials.push_back(material.CopySettings());
 }
 
 void M_Mesh3D::AddMaterial(std::unique_ptr<M_Material3D> material)

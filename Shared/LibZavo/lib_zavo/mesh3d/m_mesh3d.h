@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zavoscripthost.h"  // the mark, held by value
 #include "pf_baseimage.h"  // the material's maps are held by value
 #include "pf_path.h"
 #include "pf_rgbcolor.h"
@@ -95,6 +96,7 @@ public:
     PF_Path lua_opacityPath;
     std::unique_ptr<PF_SecureAccess> textureAccess;
     std::unique_ptr<PF_SecureAccess> opacityAccess;
+    ZavoScriptMark fScriptMark;  // set once scripts were handed the object
     bool textureIsMovie = false;
     int textureMovieFrame = -1;
     std::unique_ptr<PF_MovieReader> textureMovie;
@@ -180,6 +182,8 @@ public:
     // given name; becomes current.
     M_Material3D* CreateNewMaterial(const char* name = nullptr);
     void AddMaterial(std::unique_ptr<M_Material3D> material);
+    // Appends a copy of a material that has an owner already.
+    void AddMaterial(const M_Material3D& material);
     void RemoveMaterial(int i);  // faces of it get -1, later ones one less
     void SetCurMaterial(int i);
     int CurMaterial() const { return fCurMaterial; }
@@ -214,6 +218,10 @@ public:
     std::vector<PF_Vector3> fNormals;
     std::vector<PF_Vector2> fTexturePoints;  // v grows downwards
     std::vector<std::unique_ptr<M_Material3D>> fMaterials;
+    // Scripts hold faces by address: once any face was handed to them, code
+    // that moves or frees the face array cuts them loose first.
+    static ZavoScriptMark sFaceMark;
+    void ReleaseFacesFromScripts() const;
     std::vector<M_Face3D> fFaces;
     std::vector<M_Edge3D> fEdges;
     int fCurMaterial = -1;

@@ -140,7 +140,10 @@ M_Bone::M_Bone(const M_Bone& other)
     fLegacyTagStorage = other.fLegacyTagStorage;
 }
 
-M_Bone::~M_Bone() = default;
+M_Bone::~M_Bone()
+{
+    fScriptMark.Release(this, sizeof(*this));
+}
 
 // ---- Packed tags ----------------------------------------------------------
 

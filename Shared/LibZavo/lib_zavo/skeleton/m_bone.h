@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zavoscripthost.h"  // the mark, held by value
 #include "animbool.h"
 #include "animval.h"
 #include "animvec2.h"
@@ -110,6 +111,7 @@ public:
     float fTorqueForce = 2.0f;
     float fSpringForce = 2.0f;
     float fDampingForce = 1.0f;
+    ZavoScriptMark fScriptMark;  // set once scripts were handed the object
 
     // Dynamics state (run-time): world base and tip, simulated angle, torque,
     // angular velocity (radians per second), parental flip; the copies from

@@ -13,6 +13,11 @@
 
 int M_BoneGroup::suppressNotifications = 0;
 
+M_BoneGroup::~M_BoneGroup()
+{
+    fScriptMark.Release(this, sizeof(*this));
+}
+
 M_BoneGroup::M_BoneGroup(int)
 {
     fActiveBone.EnableInterpolation(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zavoscripthost.h"  // the mark, held by value
 #include "animval.h"
 #include "pf_string.h"
 
@@ -23,6 +24,7 @@ public:
     // Copies the active-bone channel, the flag, the name and the ids; no owner.
     M_BoneGroup(const M_BoneGroup& other);
     M_BoneGroup& operator=(const M_BoneGroup&) = delete;
+    ~M_BoneGroup();
 
     const PF_String& Name() const { return fName; }
     void SetName(const char* name) { fName = name; }
@@ -45,12 +47,15 @@ public:
     void Load(const ZavoDocReader& reader, int boneOffset);
     void Save(ZavoDocWriter& writer);
 
-    AnimVal fActiveBone;  // position in fBoneIDs, rounded half away from zero
+    // A plain value first: scripts tell objects by address, and the group
+    // must not share its address with its channel.
     bool fEnabled = true;
+    AnimVal fActiveBone;  // position in fBoneIDs, rounded half away from zero
     PF_String fName;
     std::vector<int> fBoneIDs;
     M_Skeleton* fOwnerSkeleton = nullptr;  // not owned
     const M_Bone* fLastActiveBone = nullptr;  // last reported, for change detection
+    ZavoScriptMark fScriptMark;  // set once scripts were handed the object
 
     // Process-wide: while not 0, no document notification is posted. Stands in
     // for the document's own counter until the document model carries it.

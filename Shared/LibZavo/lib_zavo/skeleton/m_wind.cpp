@@ -10,15 +10,23 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
+constexpr int kMostOctaves = 32;
+
 // Octaves of absolute noise at p, each halving amplitude and frequency, while
-// the frequency stays above the stop value.
+// the frequency stays above the stop value. An infinite frequency (a document
+// may hold one) never halves below it: such values give no turbulence, and no
+// sum runs past kMostOctaves.
 float OctaveSum(PF_Vector3 p, float amplitude, float frequency)
 {
+    if (!std::isfinite(amplitude) || !std::isfinite(frequency))
+        return 0.0f;
     const float stop = std::min(frequency / 1000.0f, 0.001f);
     if (amplitude < 1e-6f || frequency <= stop)
         return 0.0f;
     float sum = 0.0f;
-    for (float a = amplitude, q = frequency; q > stop; a *= 0.5f, q *= 0.5f)
+    float a = amplitude;
+    float q = frequency;
+    for (int octave = 0; octave < kMostOctaves && q > stop; ++octave, a *= 0.5f, q *= 0.5f)
         sum += std::fabs(PF_Math::Noise(p, a, q));
     return sum;
 }

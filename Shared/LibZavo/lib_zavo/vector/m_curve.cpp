@@ -44,6 +44,7 @@ M_Curve::M_Curve()
 
 M_Curve::~M_Curve()
 {
+    fScriptMark.Release(this, sizeof(*this));
     for (int s = 0; s < static_cast<int>(fSegmentSpacing.size()); ++s)
         FreeSpacing(s);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zavoscripthost.h"  // the mark, held by value
 #include "animval.h"
 #include "pf_curvepath.h"
 #include "pf_string.h"
@@ -145,6 +146,7 @@ public:
     std::vector<bool> fSegmentOn;
     std::vector<float> fSegmentLengths;
     std::vector<PF_CurveSpacing*> fSegmentSpacing;  // owned; null until made
+    ZavoScriptMark fScriptMark;  // set once scripts were handed the object
 
     // The width profile: a curve of this mesh (no layer named) or of another
     // layer, by its index there; -1 for none. The mesh keeps an index of the

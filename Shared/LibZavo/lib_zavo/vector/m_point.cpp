@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+M_Point::~M_Point()
+{
+    fScriptMark.Release(this, sizeof(*this));
+}
+
 M_Point::M_Point(int frame)
 {
     fWidth.SetValue(0, 0.0f);

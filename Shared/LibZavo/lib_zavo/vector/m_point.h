@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zavoscripthost.h"  // the mark, held by value
 #include "animcolor.h"
 #include "animval.h"
 #include "animvec2.h"
@@ -19,6 +20,7 @@ class ZavoDocWriter;
 class M_Point {
 public:
     explicit M_Point(int frame);  // each channel holds one key, at `frame`
+    ~M_Point();
     M_Point(const M_Point&) = delete;
     M_Point& operator=(const M_Point&) = delete;
 
@@ -71,4 +73,5 @@ public:
     int fNumCurves = 0;
     std::vector<int> fCurveIDs;           // at least fNumCurves entries
     std::vector<int> fCurvePointIndices;  // at least fNumCurves entries
+    ZavoScriptMark fScriptMark;  // set once scripts were handed the object
 };

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 
+M_PointGroup::~M_PointGroup()
+{
+    fScriptMark.Release(this, sizeof(*this));
+}
+
 M_Point* M_PointGroup::Point(int i) const
 {
     if (i < 0 || i >= fNumPoints) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zavoscripthost.h"  // the mark, held by value
 #include "pf_string.h"
 
 #include <vector>
@@ -14,6 +15,7 @@ class ZavoDocWriter;
 class M_PointGroup {
 public:
     explicit M_PointGroup(M_Mesh* mesh) : fMesh(mesh) {}
+    ~M_PointGroup();
 
     const char* Name() const { return fName.Buffer(); }
     int CountPoints() const { return fNumPoints; }
@@ -32,4 +34,5 @@ public:
     PF_String fName;
     int fNumPoints = 0;
     std::vector<int> fPointIDs;  // exactly fNumPoints entries
+    ZavoScriptMark fScriptMark;  // set once scripts were handed the object
 };

@@ -50,6 +50,7 @@ M_Shape::M_Shape(int frame)
 
 M_Shape::~M_Shape()
 {
+    fScriptMark.Release(this, sizeof(*this));
     if (ZavoGlobals::NewShapeProperties == this)
         ZavoGlobals::NewShapeProperties = nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zavoscripthost.h"  // the mark, held by value
 #include "animval.h"
 #include "animvec2.h"
 #include "m_style.h"  // the own style, held by value
@@ -128,6 +129,7 @@ public:
     bool fWarpCornerShared = false;
     bool fWarpMatrixValid = false;
     PF_Matrix fWarpMatrix;
+    ZavoScriptMark fScriptMark;  // set once scripts were handed the object
 
 private:
     void InvalidatePoints();

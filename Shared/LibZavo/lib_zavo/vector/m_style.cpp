@@ -115,6 +115,7 @@ M_Style::M_Style(const M_Style& other, const char*, ZavoDoc*)
 
 M_Style::~M_Style()
 {
+    fScriptMark.Release(this, sizeof(*this));
     DeleteEffects(true, true);
     ReleaseTexture();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zavoscripthost.h"  // the mark, held by value
 #include "animcolor.h"
 #include "pf_string.h"
 
@@ -91,9 +92,11 @@ public:
     // Reads a text member that may also be null, which empties the text.
     static void ReadNullableText(const ZavoDocReader& reader, const char* key, PF_String& out);
 
+    // A plain value first: scripts tell objects by address, and the style
+    // must not share its address with its name.
+    bool fDefineFillCol = true;
     PF_String fName;
     PF_String fUUID;
-    bool fDefineFillCol = true;
     AnimColor fFillCol;
     bool fDefineLineWidth = true;
     float fLineWidth = 0.0f;
@@ -117,6 +120,7 @@ public:
     M_ShapeStyle* fFillStyle = nullptr;   // owned
     M_ShapeStyle* fFillStyle2 = nullptr;  // owned
     M_ShapeStyle* fLineStyle = nullptr;   // owned
+    ZavoScriptMark fScriptMark;  // set once scripts were handed the object
 
 private:
     M_ShapeStyle** FreeFillPlace();

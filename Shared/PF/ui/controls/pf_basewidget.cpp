@@ -7,6 +7,7 @@
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_number.h"
+#include "pf_tooltip.h"
 #include "pf_wnd.h"
 
 #include <algorithm>
@@ -227,8 +228,15 @@ void PF_BaseWidget::StopTickTimer(unsigned int& id)
     id = 0;
 }
 
+void PF_BaseWidget::RemoveToolTip()
+{
+    if (PF_ToolTip* tip = ToolTipLayer())
+        tip->RemoveMe();
+}
+
 void PF_BaseWidget::PressBegan(bool& pressed)
 {
+    RemoveToolTip();
     if (!IsEnabled())
         return;
     pressed = true;

@@ -95,7 +95,9 @@ protected:
     // The announcing steps of a value change: true when `notify` asked for it.
     bool WillChangeValue(bool notify);
     void DidChangeValue(bool announced);
-    // The press tracking of clickable controls: `pressed` follows the pointer
+    // Takes the view's tool tip off the screen, as every press does.
+    void RemoveToolTip();
+    // The press tracking of clickable controls (the press also takes the tool tip down): `pressed` follows the pointer
     // while a press on the enabled control lasts, and the control redraws.
     void PressBegan(bool& pressed);
     void PressMoved(bool& pressed, PF_Point where);

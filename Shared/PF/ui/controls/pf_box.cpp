@@ -35,6 +35,7 @@ PF_BaseWidget* PF_Box::Clone()
 {
     auto* clone = new PF_Box(fTitle, FollowFlags());
     static_cast<PF_BaseWidget&>(*clone) = *this;
+    clone->CloneChildrenFrom(*this);
     return clone;
 }
 

@@ -3,6 +3,7 @@
 #include "pf_app.h"
 #include "pf_baseimage.h"
 #include "pf_colorops.h"
+#include "pf_colorpicker.h"
 #include "pf_cursor.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
@@ -39,8 +40,6 @@ uint8_t Over(int c, int a, int under)
     return static_cast<uint8_t>(c * a / 255 + under * (255 - a) / 255);
 }
 
-// Without a picker of its own the framework opens nothing.
-int NoPicker(PF_ColorSwatch&, rgb_color) { return -1008; }
 
 }  // namespace
 
@@ -337,7 +336,7 @@ void PF_ColorSwatch::OpenPicker()
     if (fModalMessages)
         SendMessage(fModalBeginId);
     const rgb_color start = fValue;
-    const int code = (gPickerRunner ? gPickerRunner : NoPicker)(*this, start);
+    const int code = (gPickerRunner ? gPickerRunner : PF_ColorPicker::RunForSwatch)(*this, start);
     SetValueChanged(true);
     if (!fModalMessages)
         return;

@@ -58,7 +58,8 @@ public:
     // The checker colour of an image pixel: `colour` over white, or over grey
     // 128 on the dark squares, which are 8 pixels a side.
     static rgb_color CheckerColor(rgb_color colour, int x, int y);
-    // The picker the swatch opens; null brings back the framework's own.
+    // The picker the swatch opens (PF_ColorPicker unless set); null brings back
+    // the framework's own.
     static void SetColorPickerRunner(PF_ColorPickerRunner runner);
 
 private:

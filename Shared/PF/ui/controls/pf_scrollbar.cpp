@@ -185,6 +185,7 @@ int PF_ScrollBar::ValueAtPointer(PF_Point p) const
 
 void PF_ScrollBar::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
 {
+    RemoveToolTip();
     if (!IsEnabled())
         return;
     const int part = PickTarget(where);

@@ -120,6 +120,7 @@ void PF_SegmentedButton::TakeObjectValueFrom(PF_Object* value, bool redraw, bool
 
 void PF_SegmentedButton::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
 {
+    RemoveToolTip();
     if (!IsEnabled())
         return;
     fPressClock.Start();

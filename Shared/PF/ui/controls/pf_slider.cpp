@@ -210,6 +210,7 @@ void PF_Slider::TrackFromPointer(PF_Point where)
 
 void PF_Slider::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
 {
+    RemoveToolTip();
     if (IsEnabled())
         TrackFromPointer(where);
 }

@@ -10,8 +10,9 @@
 #include "pf_message.h"
 #include "pf_number.h"
 #include "pf_nativetextfield_qt.h"
+#include "pf_notificationcenter.h"
+#include "pf_scrollingview.h"
 #include "pf_textclipboard_qt.h"
-#include "pf_tooltip.h"
 #include "pf_wnd.h"
 
 #include <algorithm>
@@ -43,6 +44,7 @@ constexpr int kDragDeadZone = 7;  // pixels a drag may move before it steps
 constexpr int kDragStep = 8;      // pixels per step
 constexpr int kCaretShownTicks = 12;
 constexpr int kBlinkTicks = 20;
+constexpr int kFirstMeasuredPrefix = 16;  // characters
 
 bool IsDigit(char c)
 {
@@ -86,6 +88,29 @@ int PreviousBoundary(const PF_String& text, int pos)
     return pos <= 0 ? 0 : PF_String::BackupOneUTF8Character(reinterpret_cast<const unsigned char*>(text.Buffer()), pos);
 }
 
+// Clips drawing to a rectangle for one scope, then puts back the clip as it was
+// (both its rectangle and the clip image the drawing code writes into).
+class ClipScope {
+public:
+    ClipScope(PF_Graphics* graphics, const PF_Rect& r)
+        : fGraphics(graphics), fRect(graphics->fClipRect), fImage(graphics->fClipImage)
+    {
+        graphics->SetClipRect(r);
+    }
+    ~ClipScope()
+    {
+        fGraphics->fClipRect = fRect;
+        fGraphics->fClipImage = fImage;
+    }
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+
+private:
+    PF_Graphics* fGraphics;
+    PF_Rect fRect;
+    PF_image fImage;
+};
+
 int TextWidth(PF_Font* font, const std::string& text)
 {
     return font ? font->StringWidth(text.c_str(), false) : 0;
@@ -114,6 +139,7 @@ PF_TextControl::PF_TextControl(PF_TextControlConfig& config, unsigned int follow
 
 PF_TextControl::~PF_TextControl()
 {
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     if (fPollTimer != 0 && Window())
         Window()->KillTimer(fPollTimer);
     fNativeField.reset();
@@ -182,6 +208,7 @@ void PF_TextControl::InitWithConfig(PF_TextControlConfig& config)
     width += fLabelWidth;
     PF_AnimatedWidget::SetShape(width, height);
     UpdateTextTruncation();
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, PF_Wnd::kWindowActivationCode);
 }
 
 bool PF_TextControl::IsNumberLike() const
@@ -409,16 +436,28 @@ void PF_TextControl::UpdateTextTruncation()
         fDisplayText = "";
         return;
     }
-    const int fullWidth = TextWidth(font, fText.Buffer());
-    if (fullWidth <= available)
-        return;
     const int characters = fText.VisibleCharLength();
+    // Measuring is the cost (each glyph is loaded), so a long label is never
+    // measured whole: prefixes twice as long each time, until one is wider
+    // than the room, give the estimate.
+    int measured = 0;
+    int measuredWidth = 0;
+    for (int count = kFirstMeasuredPrefix;; count *= 2) {
+        measured = std::min(count, characters);
+        PF_String prefix = fText;
+        prefix.TruncateVisibleCharsToLength(measured, false, static_cast<PFTextTruncation>(3));
+        measuredWidth = TextWidth(font, prefix.Buffer());
+        if (measuredWidth > available || measured == characters)
+            break;
+    }
+    if (measuredWidth <= available)
+        return;
     auto cut = [&](int n) {
         PF_String text = fText;
         text.TruncateVisibleCharsToLength(std::max(n, 0), fEllipsis, static_cast<PFTextTruncation>(fTruncation));
         return text;
     };
-    int n = static_cast<int>(static_cast<float>(available) / static_cast<float>(fullWidth) * characters);
+    int n = static_cast<int>(static_cast<float>(available) / static_cast<float>(measuredWidth) * measured);
     PF_String best = cut(n);
     if (TextWidth(font, best.Buffer()) <= available) {
         for (int more = n + 1; more <= characters; ++more) {
@@ -442,6 +481,11 @@ int PF_TextControl::FindPos(PF_Point where) const
     PF_Font* font = Font();
     if (!font || fText.IsEmpty())
         return 0;
+    if (fFieldType == FIELD_MULTILINE) {
+        const std::vector<TextLine> lines = LayOutLines();
+        const int index = LineAt(lines, where.y);
+        return index < 0 ? fText.Length() : FindPosInLine(lines[static_cast<size_t>(index)], where.x);
+    }
     const int x0 = InnerRect().left - fScroll;
     const std::string text = fText.Buffer();
     int pos = 0;
@@ -452,6 +496,132 @@ int PF_TextControl::FindPos(PF_Point where) const
         if (x0 + before + width / 2 >= where.x)
             break;
         before += width;
+        pos = next;
+    }
+    return pos;
+}
+
+// --- Line layout of multi-line fields ---
+
+namespace {
+
+bool IsBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || IsBreak(c);
+}
+
+} // namespace
+
+// Where the word starting at `from` ends: just after a space or a line break
+// (a CR LF pair counts as one), or at the end of the text.
+int PF_TextControl::WordEnd(int from) const
+{
+    const char* text = fText.Buffer();
+    const int length = fText.Length();
+    int pos = from;
+    while (pos < length) {
+        const char c = text[pos++];
+        if (c == '\r' && pos < length && text[pos] == '\n')
+            return pos + 1;
+        if (c == ' ' || IsBreak(c))
+            return pos;
+    }
+    return length;
+}
+
+// The end of the longest run of whole characters from `from` (before `end`)
+// no wider than `width`; at least one character, so that every line advances.
+int PF_TextControl::FittingCut(int from, int end, int width) const
+{
+    PF_Font* font = Font();
+    const std::string word(fText.Buffer() + from, static_cast<size_t>(end - from));
+    PF_String cut(word.c_str());
+    const int characters = cut.VisibleCharLength();
+    const int full = std::max(TextWidth(font, word), 1);
+    int n = std::clamp(static_cast<int>(static_cast<float>(width) / static_cast<float>(full) * characters), 1,
+                       characters);
+    for (;; --n) {
+        cut = word.c_str();
+        cut.TruncateVisibleCharsToLength(n, false, static_cast<PFTextTruncation>(3));
+        if (n <= 1 || TextWidth(font, cut.Buffer()) <= width)
+            break;
+    }
+    return from + std::max(cut.Length(), NextBoundary(fText, from) - from);
+}
+
+std::vector<PF_TextControl::TextLine> PF_TextControl::LayOutLines() const
+{
+    std::vector<TextLine> lines;
+    PF_Font* font = Font();
+    const char* text = fText.Buffer();
+    const int length = fText.Length();
+    const PF_Rect inner = InnerRect();
+    const int width = inner.right - inner.left + 1;
+    auto drawnWidth = [&](int from, int to) {
+        while (to > from && IsBlank(text[to - 1]))
+            --to;
+        return TextWidth(font, std::string(text + from, static_cast<size_t>(to - from)));
+    };
+    int pos = 0;
+    while (pos < length) {
+        TextLine line;
+        line.fStart = pos;
+        int end = pos;
+        while (end < length) {
+            const int next = WordEnd(end);
+            if (drawnWidth(pos, next) > width) {
+                if (end == pos)
+                    end = FittingCut(pos, next, width);
+                break;
+            }
+            end = next;
+            if (IsBreak(text[end - 1]))
+                break;
+        }
+        line.fNext = end;
+        line.fDrawFrom = pos;
+        while (line.fDrawFrom < end && IsBlank(text[line.fDrawFrom]) && !IsBreak(text[line.fDrawFrom]))
+            ++line.fDrawFrom;
+        line.fDrawTo = end;
+        while (line.fDrawTo > line.fDrawFrom && IsBlank(text[line.fDrawTo - 1]))
+            --line.fDrawTo;
+        lines.push_back(line);
+        pos = end;
+    }
+    // The caret needs a line after a final break, and in an empty field.
+    if (length == 0 || IsBreak(text[length - 1]))
+        lines.push_back(TextLine {length, length + 1, length, length});
+    return lines;
+}
+
+int PF_TextControl::LineAt(const std::vector<TextLine>& lines, int y) const
+{
+    PF_Font* font = Font();
+    const int lineHeight = font ? std::max(font->LineToLineHeight(), 1) : 1;
+    const int top = InnerRect().top;
+    if (y < top)
+        return -1;
+    const int index = (y - top) / lineHeight;
+    return index < static_cast<int>(lines.size()) ? index : -1;
+}
+
+int PF_TextControl::FindPosInLine(const TextLine& line, int x) const
+{
+    PF_Font* font = Font();
+    const char* text = fText.Buffer();
+    const int left = InnerRect().left;
+    int pos = line.fDrawFrom;
+    while (pos < line.fDrawTo) {
+        const int next = NextBoundary(fText, pos);
+        const int upTo = TextWidth(font, std::string(text + line.fDrawFrom, static_cast<size_t>(next - line.fDrawFrom)));
+        const int own = TextWidth(font, std::string(text + pos, static_cast<size_t>(next - pos)));
+        if (left + upTo - own / 2 >= x)
+            break;
         pos = next;
     }
     return pos;
@@ -472,14 +642,44 @@ bool PF_TextControl::AcceptsReturnKey()
     return fFieldType == FIELD_MULTILINE;
 }
 
+bool PF_TextControl::IgnoreReturnKey()
+{
+    const bool japanese = PF_App::gApp && std::strcmp(PF_App::gApp->Locale(), "JA") == 0;
+    return japanese && (fFieldType == FIELD_TEXT || fFieldType == FIELD_PASSWORD);
+}
+
+// The box, and in a selected table row only the part of it at least 2 pixels
+// inside the table, so that the editor never covers the table's edges.
+PF_Rect PF_TextControl::EditingRect() const
+{
+    PF_Rect rect = Bounds();
+    rect.left += fLabelWidth;
+    if (!IsTableSelItem())
+        return rect;
+    const PF_View* table = Parent();
+    while (table && !table->IsSubClassOf("PF_Table"))
+        table = table->Parent();
+    if (!table)
+        return rect;
+    const PF_Rect inTable = table->LayerFrame();
+    const PF_Rect mine = LayerFrame();
+    rect.left += std::max(0, inTable.left + 2 - mine.left);
+    rect.right -= std::max(0, mine.right - (inTable.right - 2));
+    return rect;
+}
+
 void PF_TextControl::StartNativeEditing()
 {
     PF_Wnd* window = Window();
-    PF_Rect rect = Bounds();
-    rect.left += fLabelWidth;
+    PF_Rect rect = EditingRect();
     ViewToWnd(rect);
-    fNativeField = PFi_MakeNativeTextField(*this, *window, rect, fFieldType == FIELD_MULTILINE,
-                                           fFieldType == FIELD_PASSWORD);
+    PFi_NativeTextFieldStyle style;
+    style.fMultiLine = fFieldType == FIELD_MULTILINE && !fSingleLineNative;
+    style.fPassword = fFieldType == FIELD_PASSWORD;
+    style.fEditable = fEditable;
+    style.fTextColor = fTextColor;
+    style.fFont = Font();
+    fNativeField = PFi_MakeNativeTextField(*this, *window, rect, style);
     if (!fNativeField)
         return;
     if (fEditable && fConstantMessages)
@@ -509,11 +709,57 @@ void PF_TextControl::HandleMessage(PF_Message* message)
             SendMessageIfTextChanged();
         return;
     }
+    if (message && message->fWhat == PF_Wnd::kWindowActivationCode) {
+        if (IsDeactivationOfMyWindow(*message))
+            GiveUpFocus();
+        return;
+    }
     PF_AnimatedWidget::HandleMessage(message);
+}
+
+bool PF_TextControl::IsDeactivationOfMyWindow(const PF_Message& message)
+{
+    return HasFocus() && Window() && message.GetPtr("Window") == Window() && message.HasKey("Activate") &&
+           !message.GetBool("Activate");
+}
+
+void PF_TextControl::GiveUpFocus()
+{
+    ClearGlobalFocusIf(this);
+    LoseFocus(this);
+}
+
+// Whether the field lies partly outside the visible part of the scrolling view
+// it sits in (kept 2 pixels inside its clip view); such a field takes no focus.
+bool PF_TextControl::IsScrolledOutOfSight() const
+{
+    const PF_View* ancestor = Parent();
+    while (ancestor && !ancestor->IsSubClassOf("PF_ScrollingView"))
+        ancestor = ancestor->Parent();
+    const auto* scrolling = static_cast<const PF_ScrollingView*>(ancestor);
+    if (!scrolling || !scrolling->fClipView)
+        return false;
+    PF_Rect visible = scrolling->fClipView->LayerFrame();
+    visible.left += 2;
+    visible.top += 2;
+    visible.right -= 2;
+    visible.bottom -= 2;
+    PF_Rect editing = EditingRect();
+    const PF_Rect mine = LayerFrame();
+    editing.left += mine.left;
+    editing.right += mine.left;
+    editing.top += mine.top;
+    editing.bottom += mine.top;
+    return editing.left < visible.left || editing.top < visible.top || editing.right > visible.right ||
+           editing.bottom > visible.bottom;
 }
 
 void PF_TextControl::OnFocus(bool hasFocus)
 {
+    if (hasFocus && IsScrolledOutOfSight()) {
+        GiveUpFocus();
+        return;
+    }
     if (EditsNatively() && Window()) {
         if (hasFocus && !fNativeField) {
             StartNativeEditing();
@@ -544,8 +790,7 @@ void PF_TextControl::OnFocus(bool hasFocus)
 
 void PF_TextControl::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
 {
-    if (PF_ToolTip* tip = ToolTipLayer())
-        tip->RemoveMe();
+    RemoveToolTip();
     if (fNativeField || !IsEnabled() || !(fEditable || fSelectable))
         return;
     fDragged = fClickFocus = false;
@@ -583,14 +828,6 @@ void PF_TextControl::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
         fClickFocus = false;
     }
     fDragged = false;
-}
-
-void PF_TextControl::SetWheelValue(float value)
-{
-    if (fFieldType == FIELD_FLOAT || fFieldType == FIELD_UFLOAT)
-        SetValue(Fixed(value, 4).c_str(), true, true);
-    else
-        SetValue(Whole(value).c_str(), true, true);
 }
 
 void PF_TextControl::OnMouseWheel(float steps, PF_Point, unsigned int modifiers, PF_Message* details)
@@ -744,7 +981,16 @@ void PF_TextControl::Paste()
 {
     if (!fEditable)
         return;
-    ReplaceSelection(PFi_ClipboardText().Buffer());
+    // Pasted text passes the field type's check as typed text does: a number
+    // field takes no letters, whichever way they come.
+    const PF_String pasted = PFi_ClipboardText();
+    for (const char* c = pasted.Buffer(); *c; ++c) {
+        if (!Accepts(*c)) {
+            PF_Beep();
+            return;
+        }
+    }
+    ReplaceSelection(pasted.Buffer());
     SendMessageIfTextChanged();
 }
 
@@ -855,9 +1101,10 @@ void PF_TextControl::RedrawMe(PF_Graphics* graphics)
     graphics->fFont = font;
     graphics->SetSmoothing(true);
     if (fLabelWidth > 0) {
+        const PF_Rect labelRect(0, 0, fLabelWidth - fLabelGap / 2, Height() - 1);
+        const ClipScope clip(graphics, labelRect);
         graphics->SetColor(PF_ColorOps::Text);
-        graphics->DrawString(fLabel.Buffer(), PF_Rect(0, 0, fLabelWidth - fLabelGap / 2, Height() - 1), TEXT_LEFT,
-                             TEXT_CENTER);
+        graphics->DrawString(fLabel.Buffer(), labelRect, TEXT_LEFT, TEXT_CENTER);
     }
     if (fNativeField)
         return;  // the editor covers the box
@@ -889,23 +1136,108 @@ void PF_TextControl::RedrawMe(PF_Graphics* graphics)
     PF_String text = showsWholeText ? fText : fDisplayText;
     if (fFieldType == FIELD_PASSWORD)
         text = std::string(static_cast<size_t>(text.Length()), '*').c_str();
-    const rgb_color unfocusedColour = !enabled ? fDisabledTextColor
-                                      : IsNumberLike() ? PF_ColorOps::Selection
-                                      : fBordered && fEditable ? PF_ColorOps::EditableText
-                                      : IsTableSelItem() ? PF_ColorOps::ListSelectionText
-                                                         : fTextColor;
+    const rgb_color plainColour = !enabled ? fDisabledTextColor
+                                  : IsTableSelItem() ? PF_ColorOps::ListSelectionText
+                                                     : fTextColor;
     if (!fEditable && !fSelectable && !fOutlined && fFieldType != FIELD_MULTILINE) {
-        rgb_color colour = unfocusedColour;
-        colour.a = 255;
-        graphics->SetColor(colour);
-        graphics->DrawString(text.Buffer(), box,
-                             fAlignment == 1 ? TEXT_RIGHT : (fAlignment == 4 ? TEXT_CENTER : TEXT_LEFT), TEXT_CENTER);
+        DrawPlainLabel(graphics, text, box, plainColour);
         return;
     }
-    rgb_color colour = focused && fEditable ? PF_ColorOps::EditableText : unfocusedColour;
+    if (fFieldType == FIELD_MULTILINE) {
+        DrawMultiLine(graphics, MultiLineColour());
+        return;
+    }
+    const bool editableLook = focused ? fEditable : (IsNumberLike() ? false : fBordered);
+    rgb_color colour = !enabled                    ? fDisabledTextColor
+                       : !focused && IsNumberLike() ? PF_ColorOps::Selection
+                       : editableLook               ? PF_ColorOps::EditableText
+                                                    : plainColour;
     colour.a = 255;
     graphics->SetColor(colour);
     DrawSingleLine(graphics, text);
+}
+
+rgb_color PF_TextControl::MultiLineColour() const
+{
+    if (fEditable && HasFocus())
+        return PF_ColorOps::EditableText;
+    if (!IsEnabled())
+        return PF_ColorOps::DisabledText;
+    if (fEditable)
+        return PF_ColorOps::EditableText;
+    if (IsTableSelItem())
+        return PF_ColorOps::ListSelectionText;
+    return fTextColor.a == 0 ? PF_ColorOps::EditableText : fTextColor;
+}
+
+void PF_TextControl::DrawPlainLabel(PF_Graphics* graphics, const PF_String& text, const PF_Rect& box,
+                                    rgb_color colour)
+{
+    colour.a = 255;
+    graphics->SetColor(colour);
+    const ClipScope clip(graphics, box);
+    const PF_textAlignment h = fAlignment == 1   ? TEXT_RIGHT
+                               : fAlignment == 4 ? TEXT_CENTER
+                               : fAlignment == 5 ? TEXT_WRAP
+                                                 : TEXT_LEFT;
+    DrawFieldText(graphics, text.Buffer(), box, h, TEXT_CENTER);
+}
+
+void PF_TextControl::DrawFieldText(PF_Graphics* graphics, const char* text, const PF_Rect& r, PF_textAlignment h,
+                                   PF_textAlignment v) const
+{
+    if (IsEnabled())
+        graphics->DrawStringWithDropShadow(fTextBlur, fTextBlurOpacity, text, r, h, v);
+    else
+        graphics->DrawStringWithDropShadow(gTextBlur, gTextBlurOpacity, text, r, h, v);
+}
+
+void PF_TextControl::DrawMultiLine(PF_Graphics* graphics, rgb_color colour)
+{
+    PF_Font* font = Font();
+    if (!font)
+        return;
+    const PF_Rect inner = InnerRect();
+    const ClipScope clip(graphics, inner);
+    const std::vector<TextLine> lines = LayOutLines();
+    const char* text = fText.Buffer();
+    const int lineHeight = font->LineToLineHeight();
+    const bool focused = HasFocus();
+    const int from = std::min(fCaret, fAnchor);
+    const int to = std::max(fCaret, fAnchor);
+    auto part = [&](int a, int b) { return std::string(text + a, static_cast<size_t>(std::max(b - a, 0))); };
+    auto widthUpTo = [&](const TextLine& line, int pos) {
+        return TextWidth(font, part(line.fDrawFrom, std::clamp(pos, line.fDrawFrom, line.fDrawTo)));
+    };
+    colour.a = 255;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TextLine& line = lines[i];
+        const int top = inner.top + static_cast<int>(i) * lineHeight;
+        if (top > inner.bottom)
+            break;
+        const PF_Rect row(inner.left, top, inner.right, top + lineHeight - 1);
+        graphics->SetColor(colour);
+        DrawFieldText(graphics, part(line.fDrawFrom, line.fDrawTo).c_str(), row, TEXT_LEFT, TEXT_TOP);
+        if (focused && from != to && from < line.fNext && to > line.fStart) {
+            const int x1 = inner.left + widthUpTo(line, from);
+            const bool continues = to >= line.fNext && i + 1 < lines.size();
+            const int x2 = continues ? inner.right : inner.left + widthUpTo(line, to);
+            const int bottom = top + (continues ? lineHeight : font->FontHeight()) - 1;
+            graphics->SetColor(PF_ColorOps::TextHighlight);
+            graphics->FillRect(PF_Rect(x1, top, x2, bottom));
+            graphics->SetColor(PF_ColorOps::SelectedText);
+            const int a = std::clamp(from, line.fDrawFrom, line.fDrawTo);
+            const int b = std::clamp(to, line.fDrawFrom, line.fDrawTo);
+            DrawFieldText(graphics, part(a, b).c_str(), PF_Rect(x1, top, inner.right, row.bottom), TEXT_LEFT, TEXT_TOP);
+        }
+        const bool caretHere = line.fStart <= fCaret && (fCaret < line.fNext || line.fStart == line.fNext ||
+                                                         i + 1 == lines.size());
+        if (fEditable && focused && fBlinkCounter < kCaretShownTicks && caretHere) {
+            const int x = inner.left + widthUpTo(line, fCaret);
+            graphics->SetColor(PF_ColorOps::EditableText);
+            graphics->FillRect(PF_Rect(x, top, x + 1, top + font->FontHeight() - 1));
+        }
+    }
 }
 
 void PF_TextControl::DrawSingleLine(PF_Graphics* graphics, const PF_String& text)
@@ -931,8 +1263,7 @@ void PF_TextControl::DrawSingleLine(PF_Graphics* graphics, const PF_String& text
     } else {
         fScroll = 0;
     }
-    const PF_Rect saved = graphics->fClipRect;
-    graphics->SetClipRect(inner);
+    const ClipScope clip(graphics, inner);
     const int centre = inner.top + (inner.bottom - inner.top + 1) / 2 - (IsNumberLike() ? 0 : 1);
     const PF_Rect line(left - fScroll, centre - 20, inner.right + 4096, centre + 20);
     if (focused && caretByte != anchorByte) {
@@ -943,19 +1274,18 @@ void PF_TextControl::DrawSingleLine(PF_Graphics* graphics, const PF_String& text
         graphics->SetColor(PF_ColorOps::TextHighlight);
         graphics->FillRect(PF_Rect(x1, inner.top, x2, inner.bottom));
         graphics->SetColor(PF_ColorOps::EditableText);
-        graphics->DrawString(all.substr(0, static_cast<size_t>(from)).c_str(), line, TEXT_LEFT, TEXT_CENTER);
+        DrawFieldText(graphics, all.substr(0, static_cast<size_t>(from)).c_str(), line, TEXT_LEFT, TEXT_CENTER);
         graphics->SetColor(PF_ColorOps::SelectedText);
-        graphics->DrawString(all.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)).c_str(),
-                             PF_Rect(x1, line.top, line.right, line.bottom), TEXT_LEFT, TEXT_CENTER);
+        DrawFieldText(graphics, all.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)).c_str(),
+                      PF_Rect(x1, line.top, line.right, line.bottom), TEXT_LEFT, TEXT_CENTER);
         graphics->SetColor(PF_ColorOps::EditableText);
-        graphics->DrawString(all.substr(static_cast<size_t>(to)).c_str(),
-                             PF_Rect(x2, line.top, line.right, line.bottom), TEXT_LEFT, TEXT_CENTER);
+        DrawFieldText(graphics, all.substr(static_cast<size_t>(to)).c_str(),
+                      PF_Rect(x2, line.top, line.right, line.bottom), TEXT_LEFT, TEXT_CENTER);
     } else {
-        graphics->DrawString(all.c_str(), line, TEXT_LEFT, TEXT_CENTER);
+        DrawFieldText(graphics, all.c_str(), line, TEXT_LEFT, TEXT_CENTER);
     }
     if (fEditable && focused && fBlinkCounter < kCaretShownTicks) {
         graphics->SetColor(PF_ColorOps::EditableText);
         graphics->FillRect(PF_Rect(cx - fScroll, inner.top, cx - fScroll + 1, inner.bottom));
     }
-    graphics->fClipRect = saved;
 }

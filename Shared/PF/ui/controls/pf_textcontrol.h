@@ -1,9 +1,11 @@
 #pragma once
 #include "pf_animatedwidget.h"
 #include "pf_string.h"
+#include "pf_textalignment.h"
 #include "pf_textcontrolconfig.h"
 
 #include <memory>
+#include <vector>
 
 class PFi_NativeTextField;
 
@@ -56,10 +58,13 @@ public:
     bool AcceptsFocus() override;
     void OnFocus(bool hasFocus) override;
     bool AcceptsReturnKey() override;
+    // Text and password fields keep Return for an input method composing Japanese.
+    bool IgnoreReturnKey() override;
     void TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify) override;
     void RedrawMe(PF_Graphics* graphics) override;
     void DrawFrame(PF_Graphics* graphics, int frame, float seconds, float rate) override;
-    void HandleMessage(PF_Message* message) override;  // the native editor's poll; the rest to the base
+    // The native editor's poll and the deactivation of the field's window; the rest to the base.
+    void HandleMessage(PF_Message* message) override;
 
     void InitWithConfig(PF_TextControlConfig& config);
     // The text; while the native editor is up, its text is taken in first.
@@ -76,6 +81,8 @@ public:
     void SetConstantMessages(bool constant) { fConstantMessages = constant; }
     void SetUnchangedMessage(int message) { fUnchangedMessage = message; }
     void SetNoNativeEditing(bool none) { fNoNativeEditing = none; }
+    // A multi-line field edited natively on one line.
+    void SetSingleLineNative(bool single) { fSingleLineNative = single; }
 
     // The commit: sends the message when the text differs from the last sent one.
     void SendMessageIfTextChanged();
@@ -83,6 +90,19 @@ public:
     PF_Rect InnerRect() const;
     // The character boundary (a byte index) nearest to a point in view coordinates.
     int FindPos(PF_Point where) const;
+
+    // One line of a multi-line field: the bytes [fStart, fNext) belong to it,
+    // [fDrawFrom, fDrawTo) are drawn (white space at its ends is not).
+    struct TextLine {
+        int fStart = 0;
+        int fNext = 0;
+        int fDrawFrom = 0;
+        int fDrawTo = 0;
+    };
+    // The lines of a multi-line field at the inner width: word by word, broken
+    // after line breaks and before a word that does not fit; a word wider than
+    // the field is cut, at least one character a line.
+    std::vector<TextLine> LayOutLines() const;
 
     bool IsNumberLike() const;
     PFi_NativeTextField* NativeField() const { return fNativeField.get(); }
@@ -121,7 +141,12 @@ private:
     static constexpr int kPollCode = -1005;
     bool Accepts(char c) const;
     void StartNativeEditing();
+    PF_Rect EditingRect() const;
+    bool IsScrolledOutOfSight() const;
     void EndNativeEditing();
+    // Gives the focus back as a click elsewhere would: the edit ends and commits.
+    void GiveUpFocus();
+    bool IsDeactivationOfMyWindow(const PF_Message& message);
     PF_String NativeText() const;
     void ReplaceSelection(const char* text);
     void DeleteBackward();
@@ -132,9 +157,18 @@ private:
     void CopySelection() const;
     void Paste();
     bool HandleCommandKey(int key);
-    void SetWheelValue(float value);
     float NumberValue() const;
     void DrawSingleLine(PF_Graphics* graphics, const PF_String& text);
+    void DrawMultiLine(PF_Graphics* graphics, rgb_color colour);
+    void DrawPlainLabel(PF_Graphics* graphics, const PF_String& text, const PF_Rect& box, rgb_color colour);
+    rgb_color MultiLineColour() const;
+    // Field text in the field's drop shadow (none while disabled).
+    void DrawFieldText(PF_Graphics* graphics, const char* text, const PF_Rect& r, PF_textAlignment h,
+                       PF_textAlignment v) const;
+    int LineAt(const std::vector<TextLine>& lines, int y) const;
+    int FindPosInLine(const TextLine& line, int x) const;
+    int WordEnd(int from) const;
+    int FittingCut(int from, int end, int width) const;
     int CornerRadius() const;
     PF_Rect Box() const;
 
@@ -174,4 +208,5 @@ private:
     std::unique_ptr<PFi_NativeTextField> fNativeField;  // while a text field is edited natively
     unsigned int fPollTimer = 0;
     bool fSyncingFromNative = false;
+    bool fSingleLineNative = false;
 };

@@ -4,17 +4,20 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_colorswatch.h"
 #include "pf_cursor.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_layer.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_padview.h"
 #include "pf_screen.h"
 #include "pf_space.h"
+#include "pf_staticpicture.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
@@ -136,6 +139,15 @@ PF_ColorPicker::~PF_ColorPicker()
     DiscardPayload();
 }
 
+int PF_ColorPicker::RunForSwatch(PF_ColorSwatch& swatch, rgb_color start)
+{
+    PF_Layer* layer = swatch.Layer();
+    auto* picker = new PF_ColorPicker(layer ? layer->Window() : nullptr, start, swatch.HasAlpha(), &swatch,
+                                      swatch.MessageId());
+    picker->SetConstantMessages(swatch.SendsConstantMessages());
+    return picker->DoModal();  // the dialog window deletes the picker
+}
+
 // --- Layout ---
 
 void PF_ColorPicker::BuildLayout()
@@ -181,14 +193,15 @@ void PF_ColorPicker::BuildLayout()
     root->Pop();
 
     root->Push(0, 0, 8, PF_Point(0, 0));
-    fEyedropperImage = PF_App::gApp ? PF_App::gApp->ResourceImage("pf_widgets/eyedropper", false, nullptr) : nullptr;
-    const int control = Round(20.0 * (PF_App::gRegularFont ? PF_App::gRegularFont->FontHeight() : 11) / 11.0);
-    const PF_Point eyedropperSize =
-        fEyedropperImage ? PF_Point(fEyedropperImage->fWidth, fEyedropperImage->fHeight) : PF_Point(control, control);
-    fEyedropperView = new PF_PadView(eyedropperSize);
-    fEyedropperView->SetToolTip(PF_AlertString("/Dialogs/ColorPicker/DragAndReleaseToSetCurrentColor=Drag and release "
-                                               "over a color on the screen to set the current color"));
+    const PF_image* eyedropper =
+        PF_App::gApp ? PF_App::gApp->ResourceImage("pf_widgets/eyedropper", false, nullptr) : nullptr;
+    fEyedropperView = new PF_StaticPicture(eyedropper,
+                                           PF_AlertString("/Dialogs/ColorPicker/DragAndReleaseToSetCurrentColor=Drag "
+                                                          "and release over a color on the screen to set the current "
+                                                          "color"),
+                                           kFollowLeftTop, nullptr);
     root->AddChildWithOptions(fEyedropperView, 0, 0);
+    const int control = Round(20.0 * (PF_App::gRegularFont ? PF_App::gRegularFont->FontHeight() : 11) / 11.0);
     root->AddChildWithOptions(new PF_Space(control, control), 0, 0);
     auto* cancel = new PF_Button(PF_AlertString("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollowLeftTop);
     root->AddChildWithOptions(cancel, 0, 0);
@@ -390,8 +403,6 @@ void PF_ColorPicker::InitBackground()
     PF_Graphics* graphics = LayerGraphics();
     if (!graphics)
         return;
-    if (fEyedropperImage)
-        graphics->BlitAlpha(fEyedropperImage, float(fEyedropperRect.left), float(fEyedropperRect.top), false);
     if (fDropHighlight) {
         const float right = float(Width() - 1), bottom = float(Height() - 1);
         graphics->SetColor(PF_ColorOps::HighlightColor);

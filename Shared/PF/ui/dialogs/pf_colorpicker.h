@@ -7,8 +7,10 @@
 
 #include <memory>
 
+class PF_ColorSwatch;
 class PF_DragData;
 class PF_PadView;
+class PF_StaticPicture;
 class PF_TextControl;
 
 // The modal dialog in which the user chooses a colour: a saturation and value
@@ -46,6 +48,10 @@ public:
     void UpdateData(bool save) override;
     bool ValidateData() override;
     void OnEndDialog(int endCode) override;
+
+    // A swatch's picker: runs one modally from `start` with the swatch's alpha,
+    // message id and constant-messages setting; the dialog's end code.
+    static int RunForSwatch(PF_ColorSwatch& swatch, rgb_color start);
 
     void SetConstantMessages(bool constant) { fConstantMessages = constant; }
     rgb_color CurrentColor() const { return fColor; }
@@ -118,10 +124,9 @@ private:
     PF_PadView* fHueView = nullptr;
     PF_PadView* fAlphaView = nullptr;
     PF_PadView* fSampleView = nullptr;
-    PF_PadView* fEyedropperView = nullptr;
+    PF_StaticPicture* fEyedropperView = nullptr;
     PF_TextControl* fFields[4] = {};
     PF_TextControl* fHexField = nullptr;
-    PF_image* fEyedropperImage = nullptr;  // the application's; not owned
 
     // Windows onto the layer's image; they own no pixels.
     PF_image fShadeImage, fHueImage, fAlphaImage, fSampleImage;

@@ -21,7 +21,7 @@ constexpr int kKeyReturn = -1;
 constexpr int kKeyEscape = -2;
 constexpr unsigned int kCommand = 2;
 constexpr unsigned int kOption = 4;
-constexpr int kWindowOffset = 64;  // where a dialog window starts before it is centred
+constexpr int kWindowOffset = 64;  // where a dialog window is made, before it is placed
 
 bool HoldsLayer(PF_Wnd* window, PF_Layer* layer)
 {
@@ -75,18 +75,27 @@ PF_Rect PF_Dialog::ContentRect() const
 
 int PF_Dialog::DoModal()
 {
+    return RunModal(kCentredOnScreen, false);
+}
+
+int PF_Dialog::DoModalParentWindowCentric(bool upperThird)
+{
+    return RunModal(kCentredOnOwner, upperThird);
+}
+
+int PF_Dialog::RunModal(Placement placement, bool upperThird)
+{
     PrepareToRun(true, false);
     auto* window = new PF_DialogWnd(this, fTitle.Buffer(), ContentRect(), fOwnerWnd, fResizable);
     fDlogWnd = window;
     if (!fWindowName.IsEmpty())
         window->fLocationKey = fWindowName;
+    if (placement == kCentredOnOwner)
+        window->CenterOnParentWindow(upperThird);
+    else
+        window->CenterOnParentScreen(false);
     UpdateData(false);
     return window->DoModal();  // the window, and with it this dialog, is gone after
-}
-
-int PF_Dialog::DoModalParentWindowCentric(bool)
-{
-    return DoModal();
 }
 
 void PF_Dialog::DoModeless(bool validateOnClose)
@@ -97,6 +106,7 @@ void PF_Dialog::DoModeless(bool validateOnClose)
     fDlogWnd = window;
     if (!fWindowName.IsEmpty())
         window->fLocationKey = fWindowName;
+    window->CenterOnParentScreen(false);
     UpdateData(false);
     window->Show();
 }

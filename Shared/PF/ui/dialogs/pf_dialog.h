@@ -61,6 +61,7 @@ public:
     PF_Wnd* DialogWindow() const { return fDlogWnd; }
     void ClearDialogWindow() { fDlogWnd = nullptr; }  // by the host window as it closes
     const PF_String& Title() const { return fTitle; }
+    PF_Wnd* OwnerOfDialog() const { return fOwnerWnd; }
 
     PF_PopupDialog* fPopupOwner = nullptr;  // not owned
     PF_Button* fDefaultButton = nullptr;    // in the layer's tree
@@ -74,6 +75,8 @@ protected:
     void SetDialogWindow(PF_Wnd* window) { fDlogWnd = window; }
 
 private:
+    enum Placement { kCentredOnScreen, kCentredOnOwner };
+    int RunModal(Placement placement, bool upperThird);
     void PrepareToRun(bool modal, bool popup);
     PF_Rect ContentRect() const;
     bool FocusedViewTakesReturn();

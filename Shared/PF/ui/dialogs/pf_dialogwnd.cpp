@@ -47,3 +47,25 @@ void PF_DialogWnd::OnClose()
     if (fDialog)
         fDialog->ClearDialogWindow();
 }
+
+void PF_DialogWnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
+{
+    if (fDialog)
+        fDialog->GetMinMaxSize(minimum, maximum);
+    else
+        PF_Wnd::GetMinMaxSize(minimum, maximum);
+}
+
+void PF_DialogWnd::OnActivateWindow()
+{
+    PF_Wnd::OnActivateWindow();
+    if (fDialog)
+        fDialog->OnActivateWindow();
+}
+
+void PF_DialogWnd::OnDeactivateWindow()
+{
+    PF_Wnd::OnDeactivateWindow();
+    if (fDialog)
+        fDialog->OnDeactivateWindow();
+}

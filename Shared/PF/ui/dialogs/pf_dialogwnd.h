@@ -12,6 +12,11 @@ public:
 
     void HandleMessage(PF_Message* message) override;
     void OnClose() override;
+    // The dialog sets the range of the content size and hears the window
+    // take and lose the keyboard, after the window's own handling.
+    void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum) override;
+    void OnActivateWindow() override;
+    void OnDeactivateWindow() override;
 
     // Ends the run with `code` unless it has ended already.
     void EndRun(int code);

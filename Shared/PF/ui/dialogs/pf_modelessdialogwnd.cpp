@@ -74,3 +74,17 @@ void PF_ModelessDialogWnd::OnClose()
     closed.SetPtr("Dialog", fDialog);
     PF_NotificationCenter::DefaultCenter()->PostNotification(closed);
 }
+
+void PF_ModelessDialogWnd::OnActivateWindow()
+{
+    PF_Wnd::OnActivateWindow();
+    if (fDialog)
+        fDialog->OnActivateWindow();
+}
+
+void PF_ModelessDialogWnd::OnDeactivateWindow()
+{
+    PF_Wnd::OnDeactivateWindow();
+    if (fDialog)
+        fDialog->OnDeactivateWindow();
+}

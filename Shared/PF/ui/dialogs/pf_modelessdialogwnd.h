@@ -16,6 +16,8 @@ public:
     void HandleMessage(PF_Message* message) override;
     bool CloseOK() override;
     void OnClose() override;
+    void OnActivateWindow() override;    // then the dialog's hook
+    void OnDeactivateWindow() override;
 
     // Closes the panel as the close box does, after validation when asked for.
     void Dismiss();

@@ -1,6 +1,7 @@
 #include "pf_progressdialog.h"
 
 #include "pf_app.h"
+#include "pf_dialogwnd.h"
 #include "pf_eventpump_qt.h"
 #include "pf_layoutview.h"
 #include "pf_path.h"
@@ -31,6 +32,8 @@ void PF_ProgressDialog::SetWindowMessageWithPath(const char* message, const char
 
 void PF_ProgressDialog::StartModal()
 {
+    if (DialogWindow())
+        return;
     OnPreModal();
     auto* root = new PF_LayoutView(1, 8, PF_Point(8, 8), 3);
     root->Push(0, 1, 8, PF_Point(0, 0));
@@ -45,13 +48,15 @@ void PF_ProgressDialog::StartModal()
     root->SetShape(size.x, size.y);
     root->DoLayout();
     SetShape(size.x, size.y);
-    auto* window = new PF_Wnd(Title().Buffer(), PF_Rect(0, 0, size.x - 1, size.y - 1), false, 2, nullptr);
-    window->AddLayer(this);
+    // OK and Cancel end the session's run as they end a modal dialog's.
+    auto* window = new PF_DialogWnd(this, Title().Buffer(), PF_Rect(0, 0, size.x - 1, size.y - 1), OwnerOfDialog(),
+                                    false);
     SetDialogWindow(window);
     if (!fWindowName.IsEmpty())
         window->fLocationKey = fWindowName;
+    window->CenterOnParentWindow(true);
     UpdateData(false);
-    window->Show();
+    window->BeginModalSession();
     Pump();
 }
 
@@ -64,5 +69,5 @@ void PF_ProgressDialog::Pump()
 void PF_ProgressDialog::EndModal()
 {
     if (PF_Wnd* window = DialogWindow())
-        window->CloseWhenIdle();  // the closing window deletes its layers, this dialog among them
+        window->EndModalSession();  // the closing window deletes its layers, this dialog among them
 }

@@ -23,6 +23,25 @@ int ScreenWidthFor(PF_Wnd* window)
     return info.visibleFrame.right - info.visibleFrame.left + 1;
 }
 
+// The text-entry alert: no icon, OK and Cancel, a field that starts empty.
+bool AskForText(PF_Wnd* parent, const char* message, PF_String& text, bool multiLine, const char* title)
+{
+    PF_SmartAlert alert;
+    alert.fAlertType = PF_ALERT_BLANK;
+    alert.fMessageText = message;
+    alert.fButton2 = PF_AlertString("/Strings/Cancel=Cancel");
+    alert.fHasTextField = true;
+    alert.fMultiLine = multiLine;
+    alert.fTextFieldWidth = 256;
+    alert.fBeep = false;
+    if (title)
+        alert.fTitle = title;
+    if (alert.DoAlert(parent) != 0)
+        return false;
+    text = alert.fEnteredText;
+    return true;
+}
+
 } // namespace
 
 PF_SmartAlert::PF_SmartAlert()
@@ -71,20 +90,54 @@ void PF_SmartAlert::ShortcutLetters(const PF_String* titles[4], int letters[4])
         letters[1] = letters[2] = letters[3] = -1;
 }
 
+PF_Wnd* PF_SmartAlert::DefaultParent(PF_Wnd* parent)
+{
+    if (parent)
+        return parent;
+    if (PF_Wnd* key = PF_Wnd::KeyWindow())
+        return key;
+    return PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr;
+}
+
 int PF_SmartAlert::DoAlert(PF_Wnd* parent)
 {
     if (!PF_MainThreadHandoff::IsMainThread() || fMessageText.IsEmpty() || fButton1.IsEmpty())
         return -1;
-    if (!parent && PF_App::gApp)
-        parent = PF_App::gApp->MainWnd();
-    fParentWnd = parent;
-    auto* window = new SmartAlertWnd(*this, parent);
-    auto* layer = new SmartAlertLayer(*this, ScreenWidthFor(parent));
+    fParentWnd = DefaultParent(parent);
+    return Run(new SmartAlertLayer(*this, ScreenWidthFor(fParentWnd)));
+}
+
+int PF_SmartAlert::Run(SmartAlertLayer* layer)
+{
+    auto* window = new SmartAlertWnd(*this, fParentWnd);
     layer->DoLayout();
     window->SetLayer(layer);
     window->SetContentSize(layer->Width(), layer->Height());
     window->AddLayer(layer);
+    window->CenterOnParentScreen(!fCenterVertically);
     return window->DoModal();  // the window closes, with its layer, when the run ends
+}
+
+int PF_SmartAlert::DoImageAlert(PF_Wnd* parent, const PF_image* image, bool centerVertically)
+{
+    if (!PF_MainThreadHandoff::IsMainThread())
+        return -1;
+    PF_SmartAlert alert;
+    alert.fAlertType = PF_ALERT_INFO;
+    alert.fCancelIndex = 0;
+    alert.fCenterVertically = centerVertically;
+    alert.fParentWnd = DefaultParent(parent);
+    return alert.Run(new SmartAlertLayer(alert, image));
+}
+
+bool PF_SmartAlert::DoTextEntryAlert(PF_Wnd* parent, const char* message, PF_String& text, bool, const char* title)
+{
+    return AskForText(parent, message, text, false, title);
+}
+
+bool PF_DoTextEntryAlert(PF_Wnd* parent, const char* message, PF_String& text, bool multiLine)
+{
+    return AskForText(parent, message, text, multiLine, nullptr);
 }
 
 int PF_SmartAlert::QuickAlert(PF_Wnd* parent, const char* message, int kind, const char* explanation,

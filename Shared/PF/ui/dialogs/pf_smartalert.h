@@ -2,6 +2,8 @@
 #include "pf_string.h"
 
 class PF_Wnd;
+class SmartAlertLayer;
+struct PF_image;
 
 enum : int { PF_ALERT_INFO = 0, PF_ALERT_WARNING = 1, PF_ALERT_QUESTION = 2, PF_ALERT_BLANK = 3 };
 
@@ -26,6 +28,12 @@ public:
     static void ShortcutLetters(const PF_String* titles[4], int letters[4]);
     static int QuickAlert(PF_Wnd* parent, const char* message, int kind, const char* explanation,
                           const char* button1, const char* button2);
+    // A picture (not owned) with an OK button; 0 once it is closed, -1 when refused.
+    static int DoImageAlert(PF_Wnd* parent, const PF_image* image, bool centerVertically);
+    // Asks for a line of text in a field that starts empty; true, with `text`
+    // set, when OK was chosen. The flag is not used: the field is one line.
+    static bool DoTextEntryAlert(PF_Wnd* parent, const char* message, PF_String& text, bool unused,
+                                 const char* title);
 
     int fAlertType;
     PF_String fTitle;
@@ -47,4 +55,14 @@ public:
     bool fBeep;
     bool fCenterVertically;
     PF_Wnd* fParentWnd = nullptr;  // not owned
+
+private:
+    // The parent an alert without one gets: the key window, else the main window.
+    static PF_Wnd* DefaultParent(PF_Wnd* parent);
+    // Runs the layer (taken over by the alert's window) modally over fParentWnd.
+    int Run(SmartAlertLayer* layer);
 };
+
+// Asks for text, on one line or (with `multiLine`) in a 128-pixel field; true,
+// with `text` set, when OK was chosen.
+bool PF_DoTextEntryAlert(PF_Wnd* parent, const char* message, PF_String& text, bool multiLine);

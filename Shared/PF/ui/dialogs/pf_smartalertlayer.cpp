@@ -8,7 +8,10 @@
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
+#include "pf_layoutview.h"
+#include "pf_alert.h"
 #include "pf_smartalert.h"
+#include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
 
 #include <algorithm>
@@ -53,8 +56,40 @@ int SmartAlertLayer::CountLines(const char* text, const PF_Font* font, int width
     return lines;
 }
 
+const char* SmartAlertLayer::IconName(int kind)
+{
+    switch (kind) {
+    case PF_ALERT_INFO:
+        return "pf_widgets/information";
+    case PF_ALERT_WARNING:
+        return "pf_widgets/exclamation";
+    case PF_ALERT_QUESTION:
+        return "pf_widgets/question";
+    default:
+        return nullptr;
+    }
+}
+
+SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, const PF_image* picture) : PF_Layer(15), fAlert(alert)
+{
+    for (int& letter : fLetters)
+        letter = -1;
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP);
+    fPicture = new PF_StaticPicture(picture, "", FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+    column->AddChildWithOptions(fPicture, ALIGN_CENTER, 0);
+    const char* ok = PF_AlertString("/Strings/OK=OK");
+    const int textWidth = PF_App::gBoldFont ? PF_App::gBoldFont->StringWidth(ok, false) : 0;
+    fButtons[0] = new PF_Button(ok, kFirstButtonMessage, std::max(48, textWidth + 32), true, 3);
+    column->AddChildWithOptions(fButtons[0], ALIGN_CENTER, 0);
+    AddChild(column);
+}
+
 SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth) : PF_Layer(15), fAlert(alert)
 {
+    // A missing icon leaves the alert without one: it must not raise an alert of its own.
+    const char* icon = IconName(alert.fAlertType);
+    if (icon && PF_App::gApp && PF_App::gApp->LoadResourceImage(icon, true, &fIcon, nullptr))
+        fPicture = new PF_StaticPicture(&fIcon, nullptr, FOLLOW_LEFT | FOLLOW_TOP, nullptr);
     PF_Font* bold = PF_App::gBoldFont;
     PF_Font* large = PF_App::gBoldLargeFont ? PF_App::gBoldLargeFont : bold;
     PF_Font* regular = PF_App::gRegularFont;
@@ -63,7 +98,7 @@ SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth) : PF_Lay
         const unsigned int type = alert.fMultiLine ? PF_TextControl::FIELD_MULTILINE : PF_TextControl::FIELD_TEXT;
         fTextField = new PF_TextControl(width, alert.fEnteredText.Buffer(), 0, type, 3);
         if (alert.fMultiLine)
-            fTextField->SetShape(width, 128);
+            fTextField->SetShapeForced(width, 128);
     }
     if (!alert.fCheckBoxTitle.IsEmpty()) {
         fCheckBox = new PF_CheckBox(alert.fCheckBoxTitle.Buffer(), kCheckBoxMessage, 3);
@@ -94,10 +129,10 @@ SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth) : PF_Lay
         maxW = std::max(maxW, W(fCheckBox) + 17);
         minW = std::max(minW, W(fCheckBox) + 17);
     }
-    const int x0 = kMargin, y0 = kMargin;  // the kinds' icons are not drawn
+    const int iconSpace = fPicture ? W(fPicture) + 49 : 32;
     int textW = std::max(WidestLine(large, alert.fMessageText), WidestLine(regular, alert.fExplanation));
-    if (textW + 32 > maxW)
-        textW = maxW - 32;
+    if (textW + iconSpace > maxW)
+        textW = maxW - iconSpace;
     auto textView = [&](const PF_String& text, PF_Font* font) {
         int lines = CountLines(text.Buffer(), font, textW);
         lines += lines != 0 ? 1 : 0;
@@ -110,6 +145,13 @@ SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth) : PF_Lay
     if (!alert.fExplanation.IsEmpty())
         fExplanation = textView(alert.fExplanation, regular);
 
+    int x0 = kMargin, y0 = kMargin;
+    if (fPicture) {
+        fPicture->MoveTo(kMargin, kMargin);
+        AddChild(fPicture);
+        x0 = W(fPicture) + 33;
+        y0 = 24;
+    }
     const int layerW = std::max({kMinLayerWidth, minW, textW + x0 + 16});
     int y = y0;
     fMessage->MoveTo(x0, y);
@@ -118,6 +160,8 @@ SmartAlertLayer::SmartAlertLayer(PF_SmartAlert& alert, int screenWidth) : PF_Lay
         fExplanation->MoveTo(x0, y);
         y += H(fExplanation) + kGap;
     }
+    if (fPicture)
+        y = std::max(y, H(fPicture) + 25);
     if (fTextField) {
         if (alert.fTextFieldWidth <= 0)
             fTextField->SetShape(layerW - x0 - 16, fTextField->Height());

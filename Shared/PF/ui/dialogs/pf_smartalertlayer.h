@@ -1,4 +1,5 @@
 #pragma once
+#include "pf_baseimage.h"  // the icon is held by value
 #include "pf_layer.h"
 
 class PF_Button;
@@ -6,6 +7,8 @@ class PF_CheckBox;
 class PF_DynamicText;
 class PF_SmartAlert;
 class PF_TextControl;
+class PF_StaticPicture;
+struct PF_image;
 
 // The views of one alert, laid out from its record: the texts in a column, an
 // optional text field and check box, and the buttons right-aligned at the bottom.
@@ -15,6 +18,8 @@ public:
     static constexpr int kCheckBoxMessage = 30004;
 
     SmartAlertLayer(PF_SmartAlert& alert, int screenWidth);
+    // A picture above an OK button, which Return and Escape both press.
+    SmartAlertLayer(PF_SmartAlert& alert, const PF_image* picture);
     ~SmartAlertLayer() override;
 
     void AttachedToWindow() override;
@@ -27,6 +32,9 @@ public:
     PF_Button* Button(int index) const { return index >= 0 && index < 4 ? fButtons[index] : nullptr; }
     PF_CheckBox* CheckBox() const { return fCheckBox; }
     PF_TextControl* TextField() const { return fTextField; }
+    PF_StaticPicture* Picture() const { return fPicture; }
+    // The resource image of an alert kind's icon; null for a kind without one.
+    static const char* IconName(int kind);
     void Press(int index);
 
 private:
@@ -34,6 +42,8 @@ private:
     PF_Button* fButtons[4] = {};
     int fLetters[4] = {};
     PF_CheckBox* fCheckBox = nullptr;
+    PF_StaticPicture* fPicture = nullptr;  // the kind's icon, or the picture shown
+    PF_BaseImage fIcon;  // the kind's icon as loaded; never replaced while the picture shows it
     PF_DynamicText* fMessage = nullptr;
     PF_DynamicText* fExplanation = nullptr;
     PF_TextControl* fTextField = nullptr;

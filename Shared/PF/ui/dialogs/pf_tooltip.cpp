@@ -5,6 +5,7 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
+#include "pf_textcontrol.h"
 #include "pf_wnd.h"
 
 #include <algorithm>
@@ -39,6 +40,13 @@ int SplitIndex(const PF_String& text)
     const char* middle = std::strchr(buffer + text.Length() / 2, ' ');
     const char* space = middle ? middle : std::strchr(buffer, ' ');
     return space ? static_cast<int>(space - buffer) : -1;
+}
+
+// A field being edited in the window counts as the window being in use.
+bool FocusedFieldIsIn(PF_Wnd* window)
+{
+    const PF_Layer* layer = gFocusedTextControl ? gFocusedTextControl->Layer() : nullptr;
+    return layer && layer->Window() == window;
 }
 
 // Forwarding a click from the tip to the window below must never come back.
@@ -222,7 +230,7 @@ void PF_ToolTip::HandleShowTimer()
         fSuppressed = false;
         return;
     }
-    if (fShowing || !fWnd->IsKeyWindow())
+    if (fShowing || !(fWnd->IsKeyWindow() || FocusedFieldIsIn(fWnd)))
         return;
     if (!Near(ToScreen(fWnd, fWnd->LastMousePoint()), fPointer, kRestSlop))
         return;

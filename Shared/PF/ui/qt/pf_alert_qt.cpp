@@ -42,6 +42,7 @@ int ShowAlert(const PF_AlertInfo& info)
     if (info.fButtonCount >= 3)
         alert.fButton3 = info.fButton3;
     alert.fDefaultIndex = info.fDefaultButton;
+    alert.fCancelIndex = info.fCancelButton;
     return alert.DoAlert(nullptr);
 }
 

@@ -86,6 +86,7 @@ bool PF_App::OpenFileDialog(PF_Wnd*, const char* message, PF_Handler* handler, i
         return false;
     const PF_StringList extensions = AllowedExtensions(fileTypes);
     QFileDialog panel;
+    panel.setAttribute(Qt::WA_QuitOnClose, false);  // a panel that closes never ends the program
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     panel.setWindowModality(Qt::ApplicationModal);
@@ -127,6 +128,7 @@ bool PF_App::ChooseFolderDialog(PF_Wnd*, const char* message, PF_Handler* handle
     if (!HasWidgets())
         return false;
     QFileDialog panel;
+    panel.setAttribute(Qt::WA_QuitOnClose, false);  // a panel that closes never ends the program
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setFileMode(QFileDialog::Directory);
     panel.setOption(QFileDialog::ShowDirsOnly);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -65,6 +66,32 @@ PF_Point Where(const QPointF& position)
 {
     return PF_Point(static_cast<int>(std::floor(position.x())), static_cast<int>(std::floor(position.y())));
 }
+
+// Building a details message costs more than delivering the event, so the
+// message of pointer events is kept and emptied for the next one, which then
+// grows no entries. An event inside another (from a modal run in a handler)
+// gets a message of its own. Main thread.
+class PointerDetails {
+public:
+    PointerDetails() : fMessage(sKept ? std::move(sKept) : std::make_unique<PF_Message>())
+    {
+        fMessage->ClearKeys();
+        fMessage->fWhat = 0;
+    }
+    ~PointerDetails()
+    {
+        if (!sKept)
+            sKept = std::move(fMessage);
+    }
+    PointerDetails(const PointerDetails&) = delete;
+    PointerDetails& operator=(const PointerDetails&) = delete;
+    PF_Message& operator*() { return *fMessage; }
+    PF_Message* Get() { return fMessage.get(); }
+
+private:
+    static inline std::unique_ptr<PF_Message> sKept;
+    std::unique_ptr<PF_Message> fMessage;
+};
 
 void FillDetails(PF_Message& details, PF_Point where, unsigned int modifiers)
 {
@@ -142,12 +169,12 @@ void PFi_ContentView::Press(QMouseEvent* event)
                           (point - fLastPressPoint).manhattanLength() <= 4;
     fLastPressTime = repeated ? -1.0 : now;
     fLastPressPoint = point;
-    PF_Message details;
-    FillDetails(details, where, modifiers);
-    details.Set("pressure", 1.0f);
-    details.Set("doubleclick", repeated && button == 1);
+    PointerDetails details;
+    FillDetails(*details, where, modifiers);
+    (*details).Set("pressure", 1.0f);
+    (*details).Set("doubleclick", repeated && button == 1);
     PF_Wnd* window = fWnd;
-    InEvent(window, [&] { window->OnMouseDown(where, button, modifiers, &details); });
+    InEvent(window, [&] { window->OnMouseDown(where, button, modifiers, details.Get()); });
 }
 
 void PFi_ContentView::mousePressEvent(QMouseEvent* event)
@@ -170,13 +197,13 @@ void PFi_ContentView::mouseMoveEvent(QMouseEvent* event)
         RunFrameworkDrag(event, where);
         return;
     }
-    PF_Message details;
-    FillDetails(details, where, modifiers);
+    PointerDetails details;
+    FillDetails(*details, where, modifiers);
     const Qt::MouseButtons held = event->buttons();
-    details.Set("button", held & Qt::LeftButton ? 1 : held & Qt::RightButton ? 2 : 0);
-    details.Set("pressure", held ? 1.0f : 0.0f);
+    (*details).Set("button", held & Qt::LeftButton ? 1 : held & Qt::RightButton ? 2 : 0);
+    (*details).Set("pressure", held ? 1.0f : 0.0f);
     PF_Wnd* window = fWnd;
-    InEvent(window, [&] { window->OnMouseMove(where, modifiers, &details); });
+    InEvent(window, [&] { window->OnMouseMove(where, modifiers, details.Get()); });
     ShowViewCursor();
 }
 
@@ -199,11 +226,11 @@ void PFi_ContentView::mouseReleaseEvent(QMouseEvent* event)
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     const unsigned int button = FrameworkButton(event->button(), event->modifiers());
     const PF_Point where = Where(event->position());
-    PF_Message details;
-    FillDetails(details, where, modifiers);
-    details.Set("pressure", 0.0f);
+    PointerDetails details;
+    FillDetails(*details, where, modifiers);
+    (*details).Set("pressure", 0.0f);
     PF_Wnd* window = fWnd;
-    InEvent(window, [&] { window->OnMouseUp(where, button, modifiers, &details); });
+    InEvent(window, [&] { window->OnMouseUp(where, button, modifiers, details.Get()); });
 }
 
 void PFi_ContentView::wheelEvent(QWheelEvent* event)
@@ -298,16 +325,41 @@ void PFi_ContentView::resizeEvent(QResizeEvent* event)
     InEvent(window, [&] { window->OnResize(before, after); });
 }
 
+void PFi_ContentView::moveEvent(QMoveEvent*)
+{
+    if (!fWnd || !isWindow())
+        return;
+    PF_Wnd* window = fWnd;
+    InEvent(window, [&] {
+        window->OnMove();
+        window->UpdateTouchHitRects(false);
+    });
+}
+
 void PFi_ContentView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !fWnd)
+    // Pop-up windows and tips never take the keyboard in the framework's
+    // sense, whatever the toolkit makes of showing them.
+    if (!fWnd || event->type() != QEvent::ActivationChange || !isWindow() || fWnd->Kind() == 5 ||
+        fWnd->Kind() == 11)
         return;
+    // One of this window's pop-up windows taking the keyboard (a menu, a
+    // pop-up dialog) leaves this one the key window, as the pop-up belongs to it.
+    const auto* popup = dynamic_cast<const PFi_ContentView*>(QApplication::activeWindow());
+    const bool ownPopup = popup && popup->fWnd && popup->fWnd->ParentWnd() == fWnd &&
+                          (popup->fWnd->Kind() == 5 || popup->fWnd->Kind() == 10 || popup->fWnd->Kind() == 11);
+    const bool active = isActiveWindow() || ownPopup;
+    if (active == fActive)
+        return;
+    fActive = active;
     PF_Wnd* window = fWnd;
-    if (isActiveWindow())
-        InEvent(window, [&] { window->OnActivateWindow(); });
-    else
-        InEvent(window, [&] { window->OnDeactivateWindow(); });
+    InEvent(window, [&] {
+        if (active)
+            window->OnActivateWindow();
+        else
+            window->OnDeactivateWindow();
+    });
 }
 
 void PFi_ContentView::CloseFromFramework()

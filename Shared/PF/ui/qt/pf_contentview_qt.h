@@ -38,7 +38,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;  // activation
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool focusNextPrevChild(bool) override { return false; }  // Tab is the framework's
     // Drops (pf_contentview_dragdrop_qt.cpp): to the window's drop targets,
@@ -70,5 +71,6 @@ private:
     double fLastPressTime = -1.0;
     QPoint fLastPressPoint;
     bool fClosingFromFramework = false;
+    bool fActive = false;  // as last told to the window
     PF_Point fDragWhere;  // where the drag over this view was last
 };

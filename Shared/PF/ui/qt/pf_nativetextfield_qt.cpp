@@ -1,16 +1,21 @@
 #include "pf_nativetextfield_qt.h"
 
 #include "pf_colorops.h"
+#include "pf_font.h"
 #include "pf_keytranslation_qt.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,11 +57,29 @@ bool PassToWindow(QEvent* event, PF_TextControl& field, PF_Wnd& window, bool mul
     }
 }
 
-void Style(QWidget* editor)
+// Interface fonts are drawn from DejaVu Sans; native fonts name their family.
+// DejaVu's line spacing is about 1.17 times its pixel size.
+QFont TwinOf(const PF_Font* font)
+{
+    QFont twin(font && font->fType != PF_Font::kBitmapType ? QString::fromUtf8(font->Name().Buffer())
+                                                          : QStringLiteral("DejaVu Sans"));
+    if (font)
+        twin.setPixelSize(std::max(1, static_cast<int>(std::lround(font->LineToLineHeight() / 1.17))));
+    return twin;
+}
+
+void Style(QWidget* editor, const PFi_NativeTextFieldStyle& style)
 {
     QPalette palette = editor->palette();
-    palette.setColor(QPalette::Base, Colour(PF_ColorOps::TextBackground));
-    palette.setColor(QPalette::Text, Colour(PF_ColorOps::EditableText));
+    if (style.fEditable) {
+        palette.setColor(QPalette::Base, Colour(PF_ColorOps::TextBackground));
+        palette.setColor(QPalette::Text, Colour(PF_ColorOps::EditableText));
+    } else {
+        editor->setAutoFillBackground(false);
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, Colour(style.fTextColor));
+        editor->setFont(TwinOf(style.fFont));
+    }
     palette.setColor(QPalette::Highlight, Colour(PF_ColorOps::TextHighlight));
     palette.setColor(QPalette::HighlightedText, Colour(PF_ColorOps::SelectedText));
     editor->setPalette(palette);
@@ -143,7 +166,7 @@ private:
 PFi_NativeTextField::~PFi_NativeTextField() = default;
 
 std::unique_ptr<PFi_NativeTextField> PFi_MakeNativeTextField(PF_TextControl& field, PF_Wnd& window, PF_Rect rect,
-                                                             bool multiLine, bool password)
+                                                             const PFi_NativeTextFieldStyle& style)
 {
     auto* content = static_cast<QWidget*>(window.fSystemWindow);
     if (!content)
@@ -151,24 +174,29 @@ std::unique_ptr<PFi_NativeTextField> PFi_MakeNativeTextField(PF_TextControl& fie
     QLineEdit* line = nullptr;
     QPlainTextEdit* block = nullptr;
     QWidget* editor;
-    if (multiLine) {
+    if (style.fMultiLine) {
         block = new BlockEditor(field, window, content);
+        block->setReadOnly(!style.fEditable);
+        if (!style.fEditable)
+            block->setFrameShape(QFrame::NoFrame);
         editor = block;
     } else {
         line = new LineEditor(field, window, content);
-        if (password)
+        if (style.fPassword)
             line->setEchoMode(QLineEdit::Password);
+        line->setReadOnly(!style.fEditable);
         line->setFrame(false);
         editor = line;
     }
-    Style(editor);
-    const int height = multiLine ? rect.bottom - rect.top + 1 : editor->sizeHint().height();
-    const int top = multiLine ? rect.top : rect.top + (rect.bottom - rect.top + 1) / 2 - height / 2;
+    Style(editor, style);
+    const int height = style.fMultiLine ? rect.bottom - rect.top + 1 : editor->sizeHint().height();
+    const int top = style.fMultiLine ? rect.top : rect.top + (rect.bottom - rect.top + 1) / 2 - height / 2;
     editor->setGeometry(rect.left, top, rect.right - rect.left + 1, height);
     auto native = std::make_unique<QtNativeTextField>(line, block);
     native->SetText(field.Value());
     editor->show();
-    native->SelectAll();
+    if (style.fEditable)
+        native->SelectAll();
     editor->setFocus(Qt::OtherFocusReason);
     return native;
 }

@@ -1,11 +1,25 @@
 #pragma once
 #include "pf_rect.h"
+#include "pf_rgbcolor.h"
 #include "pf_string.h"
 
 #include <memory>
 
+class PF_Font;
 class PF_TextControl;
 class PF_Wnd;
+
+// What kind of editor a field gets and how it looks.
+struct PFi_NativeTextFieldStyle {
+    bool fMultiLine = false;
+    bool fPassword = false;
+    // A read-only field is selectable only: no box, the toolkit's twin of its
+    // font, its own text colour; an editable one the toolkit's font on the
+    // field's background.
+    bool fEditable = true;
+    rgb_color fTextColor {};
+    const PF_Font* fFont = nullptr;  // not owned
+};
 
 // The toolkit's editor laid over a text field while it has the focus: a line
 // editor (echoing bullets for passwords) or, multi-line, a plain text editor,
@@ -24,4 +38,4 @@ public:
 
 // Null when the window has no toolkit window. `rect` in window coordinates.
 std::unique_ptr<PFi_NativeTextField> PFi_MakeNativeTextField(PF_TextControl& field, PF_Wnd& window, PF_Rect rect,
-                                                             bool multiLine, bool password);
+                                                             const PFi_NativeTextFieldStyle& style);

@@ -115,6 +115,7 @@ bool PF_SaveDialog::runModal()
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
     QFileDialog panel;
+    panel.setAttribute(Qt::WA_QuitOnClose, false);  // a panel that closes never ends the program
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setWindowModality(Qt::ApplicationModal);

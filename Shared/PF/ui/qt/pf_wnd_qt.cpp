@@ -245,6 +245,14 @@ bool PF_Wnd::IsKeyWindow() const
     return view && view->isActiveWindow();
 }
 
+PF_Wnd* PF_Wnd::KeyWindow()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    const auto* view = dynamic_cast<const PFi_ContentView*>(QApplication::activeWindow());
+    return view ? view->Window() : nullptr;
+}
+
 PF_Point PF_Wnd::PlatformLocation() const
 {
     const PFi_ContentView* view = View(fSystemWindow);
@@ -271,6 +279,15 @@ void PF_Wnd::PlatformMoveTo(PF_Point topLeft)
     PFi_ContentView* view = View(fSystemWindow);
     if (view)
         view->setGeometry(QRect(QPoint(topLeft.x, topLeft.y), view->size()));
+}
+
+void PF_Wnd::PlatformSetSizeLimits(PF_Point minimum, PF_Point maximum)
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    if (!view)
+        return;
+    view->setMinimumSize(std::max(0, minimum.x), std::max(0, minimum.y));
+    view->setMaximumSize(maximum.x > 0 ? maximum.x : QWIDGETSIZE_MAX, maximum.y > 0 ? maximum.y : QWIDGETSIZE_MAX);
 }
 
 void PF_Wnd::PlatformShow(bool show)
@@ -332,6 +349,18 @@ void PF_Wnd::PlatformRunModal()
     PFi_ModalFilter::Push(view);
     view->RunModal();
     PFi_ModalFilter::Pop(view);
+}
+
+void PF_Wnd::PlatformBeginModalSession()
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        PFi_ModalFilter::Push(view);
+}
+
+void PF_Wnd::PlatformEndModalSession()
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        PFi_ModalFilter::Pop(view);
 }
 
 void PF_Wnd::PlatformStopModal()

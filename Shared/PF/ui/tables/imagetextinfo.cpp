@@ -1,6 +1,7 @@
 #include "imagetextinfo.h"
 
 #include "pf_message.h"
+#include "pf_staticpicture.h"
 
 #include <cstring>
 
@@ -18,8 +19,8 @@ PF_Message* ImageTextInfo::ValueMessage()
 {
     if (!fValueMessage)
         fValueMessage = std::make_unique<PF_Message>();
-    fValueMessage->Set(kLabelKey, fText.Buffer());
-    fValueMessage->SetPtr(kImageKey, const_cast<PF_image*>(fImage));
+    fValueMessage->Set(PF_StaticPicture::LabelKey.Buffer(), fText.Buffer());
+    fValueMessage->SetPtr(PF_StaticPicture::ImageKey.Buffer(), const_cast<PF_image*>(fImage));
     return fValueMessage.get();
 }
 

@@ -12,10 +12,6 @@ class PF_Message;
 // optional row background. Lists that keep richer items derive from it.
 class ImageTextInfo : public PF_Object {
 public:
-    // The picture control's value keys, under which an item describes itself.
-    static constexpr const char* kImageKey = "PF_StaticPictureImageKey";
-    static constexpr const char* kLabelKey = "PF_StaticPictureLabelKey";
-
     ImageTextInfo();
     ~ImageTextInfo() override;
 

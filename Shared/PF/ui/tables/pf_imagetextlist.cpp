@@ -7,8 +7,10 @@
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_sortdescriptor.h"
+#include "pf_staticpicture.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
+#include "pf_textcontrolconfig.h"
 #include "pf_textlist.h"
 #include "pf_wnd.h"
 
@@ -30,7 +32,12 @@ PF_ImageTextList::PF_ImageTextList(PF_Point imageSize, int message, unsigned int
 {
     if (imageSize.x > 0 && fPlaceholderImage.Initialize(imageSize.x, imageSize.y, 32) == PF_BaseImage::kOK)
         PF_ImageOps::Clear(&fPlaceholderImage, PF_ColorOps::Clear);
-    fTable = PF_TextList::MakeInnerTable(this, "ImageTextList", true, PF_TextList::MakeTextCell("", true), this, this);
+    PF_TextControlConfig config;
+    config.fText = "";
+    config.fTextColor = PF_ColorOps::Text;
+    auto* cell = new PF_StaticPicture(fPlaceholderImage.fPixels ? &fPlaceholderImage : nullptr, nullptr,
+                                      FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM, &config);
+    fTable = PF_TextList::MakeInnerTable(this, "ImageTextList", true, cell, this, this);
     const int rowHeight = fTable->RowHeight() + 2;  // before the lists' common narrowing
     if (imageSize.y > 0)
         fTable->SetRowHeight(std::max(imageSize.y + 4, rowHeight - 2));
@@ -238,6 +245,7 @@ bool PF_ImageTextList::ContainsItem(const char* text) const
 void PF_ImageTextList::Enable(bool enabled)
 {
     PF_View::Enable(enabled);
+    fTable->SetRowBackgroundColor(enabled ? &PF_ColorOps::WindowBackground : &PF_ColorOps::DisabledTextBackground);
 }
 
 bool PF_ImageTextList::AllowsMultipleSelection() const
@@ -248,6 +256,17 @@ bool PF_ImageTextList::AllowsMultipleSelection() const
 void PF_ImageTextList::SetAllowsMultipleSelection(bool allow)
 {
     fTable->SetAllowsMultipleSelection(allow);
+    fTable->Redraw();
+}
+
+bool PF_ImageTextList::DrawsPrimarySelection() const
+{
+    return fTable->FullSelectionForAnchorOnly();
+}
+
+void PF_ImageTextList::SetDrawsPrimarySelection(bool draws)
+{
+    fTable->SetFullSelectionForAnchorOnly(draws);
     fTable->Redraw();
 }
 
@@ -290,10 +309,16 @@ PF_Object* PF_ImageTextList::ChildOfItem(PF_Table*, int index, PF_Object* item)
     return fItems[static_cast<size_t>(index)];
 }
 
-// The cells are text fields: they show the item's text.
+// The cells are pictures with a label; items without an image show the placeholder.
 PF_Object* PF_ImageTextList::ObjectValueForColumnItem(PF_Table*, PF_TableColumn*, PF_Object* item)
 {
-    return item ? &static_cast<ImageTextInfo*>(item)->fText : nullptr;
+    if (!item)
+        return nullptr;
+    auto* info = static_cast<ImageTextInfo*>(item);
+    PF_Message* value = info->ValueMessage();
+    if (!info->fImage && fPlaceholderImage.fPixels)
+        value->SetPtr(PF_StaticPicture::ImageKey.Buffer(), static_cast<PF_image*>(&fPlaceholderImage));
+    return value;
 }
 
 int PF_ImageTextList::CompareItems(PF_Table*, PF_Object* a, PF_Object* b, const std::vector<PFSortDescriptor*>& keys)
@@ -333,13 +358,7 @@ void PF_ImageTextList::SelectionMayChange(PF_Table*)
 void PF_ImageTextList::SelectionChanged(PF_Table*, bool doubleClick)
 {
     SetValueChanged(true);
-    if (!doubleClick) {
-        SendMessage(fMessage);
-        return;
-    }
-    PF_Message message(fMessage);
-    message.Set("doubleclick", true);
-    SendMessage(&message);
+    PF_TextList::SendListMessage(this, fMessage, doubleClick);
 }
 
 bool PF_ImageTextList::EnableCellForItem(PF_Table*, PF_TableColumn*, PF_Object*)

@@ -55,6 +55,9 @@ public:
     void Enable(bool enabled);
     bool AllowsMultipleSelection() const;
     void SetAllowsMultipleSelection(bool allow);
+    // Only the anchor row in the full selection colour, the others blended.
+    bool DrawsPrimarySelection() const;
+    void SetDrawsPrimarySelection(bool draws);
     void ScrollItemIntoView(int row, bool toTop);
     int NumSelectedItems() const;
     const char* GetSelItem(int n) const;

@@ -4,6 +4,7 @@
 #include "pf_listentry.h"
 #include "pf_message.h"
 #include "pf_scrollbar.h"
+#include "pf_textlist.h"
 
 #include <algorithm>
 #include <cctype>
@@ -374,17 +375,6 @@ int PF_ListView::EntryAt(PF_Point where) const
     return -1;
 }
 
-void PF_ListView::SendListMessage(bool doubleClick)
-{
-    if (!doubleClick) {
-        SendMessage(fMessage);
-        return;
-    }
-    PF_Message message(fMessage);
-    message.Set("doubleclick", true);
-    SendMessage(&message);
-}
-
 void PF_ListView::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
     const bool inside = where.x >= 0 && where.y >= 0 && where.x < fClipView->Width() && where.y < fClipView->Height();
@@ -397,7 +387,7 @@ void PF_ListView::_OnMouseDown(PF_Point where, int button, unsigned int modifier
             bool doubleClick = false;
             if (details)
                 details->Get("doubleclick", &doubleClick);
-            SendListMessage(doubleClick);
+            PF_TextList::SendListMessage(this, fMessage, doubleClick);
         } else if (!(modifiers & kShift)) {
             if (fEmptySelectionAllowed) {
                 ClearSelection();

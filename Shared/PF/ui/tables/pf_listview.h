@@ -57,7 +57,6 @@ private:
     int EntryAt(PF_Point where) const;
     int PositionOf(const PF_ListEntry* entry) const;
     void SelectQuietly(int position);
-    void SendListMessage(bool doubleClick);
     void RedrawList();
     void SetBar(PF_ScrollBar* bar, int value, int message);
 

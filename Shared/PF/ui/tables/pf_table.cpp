@@ -1,6 +1,8 @@
 #include "pf_table.h"
 
 #include "pf_basewidget.h"
+#include "pf_colorops.h"
+#include "pf_columnheaderbar.h"
 #include "pf_disclosure.h"
 #include "pf_scrollbar.h"
 #include "pf_sortdescriptor.h"
@@ -8,6 +10,7 @@
 #include "pf_tabledatasource.h"
 #include "pf_tableitem.h"
 #include "pf_tableuidelegate.h"
+#include "pf_wnd.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,23 +39,31 @@ void Erase(std::vector<PF_TableItem*>& list, const PF_TableItem* item)
 PF_Table::PF_Table(bool outline, unsigned int followFlags) : PF_Table(PF_Point(32, 32), outline, false, followFlags) {}
 
 PF_Table::PF_Table(PF_Point size, bool outline, bool columnsKeepWidths, unsigned int followFlags)
-    : PF_View(followFlags), fOutline(outline), fKeepWidths(columnsKeepWidths)
+    : PF_View(followFlags), fOutline(outline), fKeepWidths(columnsKeepWidths), fRowBackground(&PF_ColorOps::WindowBackground)
 {
     fRowViewContainer = new PF_View(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
     AddChild(fRowViewContainer);
     SetShape(size.x, size.y);
+    fHeaderHeight = StandardWidgetSize() + 2;
     SetRowHeight(StandardWidgetSize() + 2);
 }
 
 PF_Table::~PF_Table()
 {
-    // Timers still running would call into this table after it is gone.
+    // Timers still running, or a drag still under way, would call into this
+    // table after it is gone.
     KillTimer(fAutoScrollTimer);
     KillTimer(fDelayedFocusTimer);
+    if (PF_Wnd::fCurDragSource == this)
+        PF_Wnd::fCurDragSource = nullptr;
     if (fVScroll)
         fVScroll->RemoveKeyValueObserver(_KVONotificationProc, PF_BaseWidget::WidgetValueKey.Buffer(), this);
     if (fHScroll)
         fHScroll->RemoveKeyValueObserver(_KVONotificationProc, PF_BaseWidget::WidgetValueKey.Buffer(), this);
+    if (fHeaderBar) {
+        ObserveHeaderBar(false);
+        fHeaderBar->ClearColumns();
+    }
     DeleteAllRows();
     for (PFSortDescriptor* descriptor : fSortDescriptors)
         delete descriptor;

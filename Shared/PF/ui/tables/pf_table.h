@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class PF_ColumnHeaderBar;
 class PF_DragData;
 class PF_Disclosure;
 class PF_ScrollBar;
@@ -74,6 +75,9 @@ public:
         fVerticalGrid = vertical;
     }
     void SetFullSelectionForAnchorOnly(bool on) { fFullSelectionForAnchorOnly = on; }
+    bool FullSelectionForAnchorOnly() const { return fFullSelectionForAnchorOnly; }
+    // One of the shared theme colours, read at every drawing (not owned).
+    void SetRowBackgroundColor(const rgb_color* color) { fRowBackground = color; }
     void SetWantsScrollBars(bool vertical, bool horizontal)
     {
         fWantsVScroll = vertical;
@@ -81,6 +85,18 @@ public:
     }
     void SetHidesScrollBars(bool hides) { fHidesScrollBars = hides; }
     void SetEmptyMessage(const char* text) { fEmptyMessage = text ? text : ""; }
+    // Headers are shown by default; the bar is made at the next drawing.
+    void SetDisplaysColumnHeaders(bool show);
+    bool DisplaysColumnHeaders() const { return fDisplaysHeaders; }
+    void SetHeaderOptions(bool reorder, int clickMessage, bool highlightActive)
+    {
+        fHeaderReorder = reorder;
+        fHeaderClickMessage = clickMessage;
+        fHighlightActiveHeader = highlightActive;
+    }
+    PF_ColumnHeaderBar* HeaderBar() const { return fHeaderBar; }
+    PF_TableColumn* ActiveColumn() const { return fActiveColumn; }
+    void _HandleActiveColumnChanged();
     void SetOutlineColumnID(const char* id) { fOutlineColumnID = id ? id : ""; }
     void SetSelectionEnabled(bool on) { fSelectionEnabled = on; }
     void SetAllowsEmptySelection(bool on) { fAllowsEmptySelection = on; }
@@ -293,7 +309,15 @@ private:
     bool PressCell(int row, PF_Point where, int button, unsigned int modifiers, PF_Message* details, bool wasSelected);
     bool QualifiesForDelayedEdit(PF_Point where) const;
     void KillTimer(unsigned int& id);
+    void EndPress(int button);
     void ShowCellToolTip(int row, PF_Point where);
+
+    // The header bar (pf_table_columns.cpp)
+    void MakeHeaderBar();
+    void SyncHeaderWidths();
+    void SyncHeaderOffset();
+    void HandleHeaderChange(const char* key);
+    void ObserveHeaderBar(bool observe);
 
     // Drag and drop (pf_table_dragdrop.cpp)
     void ConvertFromWindow(PF_Point& where) const;
@@ -335,6 +359,15 @@ private:
     std::vector<std::unique_ptr<PreparedRow>> fPrepared;
     PF_View* fRowViewContainer = nullptr;  // child; holds every cell view and disclosure
 
+    // Header
+    PF_ColumnHeaderBar* fHeaderBar = nullptr;  // child, made at the first drawing with headers shown
+    bool fDisplaysHeaders = true;
+    int fHeaderHeight = 22;  // the standard widget size + 2, set by the constructor
+    bool fHeaderReorder = false;
+    int fHeaderClickMessage = 0;
+    bool fHighlightActiveHeader = false;
+    PF_TableColumn* fActiveColumn = nullptr;
+
     // Geometry and look
     PF_ScrollBar* fVScroll = nullptr;  // children
     PF_ScrollBar* fHScroll = nullptr;
@@ -354,6 +387,7 @@ private:
     bool fVerticalGrid = false;
     bool fFullSelectionForAnchorOnly = false;
     rgb_color fBlendedSelection {};
+    const rgb_color* fRowBackground;  // a theme colour
     PF_String fEmptyMessage;
     PF_TextControl* fMessageField = nullptr;  // child, made on demand
 

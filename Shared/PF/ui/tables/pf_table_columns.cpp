@@ -4,10 +4,12 @@
 
 #include "pf_app.h"
 #include "pf_basewidget.h"
+#include "pf_columnheaderbar.h"
 #include "pf_disclosure.h"
 #include "pf_message.h"
 #include "pf_scrollbar.h"
 #include "pf_sortdescriptor.h"
+#include "pf_tabbar.h"
 #include "pf_tablecolumn.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableitem.h"
@@ -31,6 +33,8 @@ void PF_Table::AddColumn(PF_TableColumn* column)
         _PrepareRowViews(-1, 0);
     column->fTable = this;
     fColumns.push_back(column);
+    if (fHeaderBar)
+        fHeaderBar->AddColumn(column);
     if (IsInWindow())
         _UpdateDisplayGeometry();
 }
@@ -47,6 +51,8 @@ void PF_Table::InsertColumn(PF_TableColumn* column, int index)
     if (IsInWindow())
         _PrepareRowViews(-1, 0);
     fColumns.insert(fColumns.begin() + std::max(index, 0), column);
+    if (fHeaderBar)
+        fHeaderBar->InsertColumn(column, std::max(index, 0));
     if (IsInWindow())
         _UpdateDisplayGeometry();
 }
@@ -65,6 +71,16 @@ void PF_Table::RemoveColumn(PF_TableColumn* column, bool)
             break;
         }
     }
+    if (fHeaderBar) {
+        for (int i = 0; i < fHeaderBar->CountTabs(); ++i) {
+            if (fHeaderBar->ColumnAt(i) == column) {
+                fHeaderBar->RemoveColumn(i);
+                break;
+            }
+        }
+    }
+    if (fActiveColumn == column)
+        fActiveColumn = nullptr;
     fColumns.erase(std::find(fColumns.begin(), fColumns.end(), column));
     delete column;
     if (IsInWindow())
@@ -203,9 +219,137 @@ void PF_Table::_HandleResizeColumns(int delta, bool redraw)
         else
             SpreadEvenly(candidates, delta);
     }
+    SyncHeaderWidths();
     _UpdateDisplayGeometry();
     if (redraw)
         Redraw();
+}
+
+// --- The header bar ---
+
+void PF_Table::SyncHeaderWidths()
+{
+    if (!fHeaderBar)
+        return;
+    fHeaderBar->ClampScrollOffset();
+    fHeaderBar->UpdateTabs();
+}
+
+// The header follows the horizontal bar, within what its columns allow.
+void PF_Table::SyncHeaderOffset()
+{
+    if (!fHeaderBar)
+        return;
+    fHeaderBar->SetScrollOffset(fHScroll ? fHScroll->Value() : 0);
+    fHeaderBar->UpdateTabs();
+}
+
+void PF_Table::ObserveHeaderBar(bool observe)
+{
+    for (const PF_String* key : {&PF_ColumnHeaderBar::ColumnResizedKey, &PF_ColumnHeaderBar::SortDirectionChangedKey,
+                                 &PF_TabBar::ActiveTabKey, &PF_TabBar::TabOrderChangedKey,
+                                 &PF_ColumnHeaderBar::AutosizeColumnKey}) {
+        if (observe)
+            fHeaderBar->AddKeyValueObserver(_KVONotificationProc, PFKeyValueObservingOptionNew, key->Buffer(), this);
+        else
+            fHeaderBar->RemoveKeyValueObserver(_KVONotificationProc, key->Buffer(), this);
+    }
+}
+
+void PF_Table::MakeHeaderBar()
+{
+    fHeaderBar = new PF_ColumnHeaderBar(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT);
+    fHeaderBar->MoveTo(0, 0);
+    fHeaderBar->SetShape(Width() - 1, fHeaderHeight);
+    fHeaderBar->fKeepWidths = fKeepWidths;
+    fHeaderBar->fReorderTabs = fHeaderReorder;
+    fHeaderBar->fSortMessage = fHeaderClickMessage;
+    fHeaderBar->fHighlightActiveTab = fHighlightActiveHeader;
+    if (!fColumns.empty()) {
+        const PFSortDescriptor& first = fColumns.front()->fSortDescriptor;
+        AddSortDescriptor(first.Buffer(), first.fAscending);
+    }
+    for (PF_TableColumn* column : fColumns)
+        fHeaderBar->AddColumn(column);
+    fHeaderBar->fRightInset = fVScroll ? fVScroll->Width() : 0;
+    AddChild(fHeaderBar);
+    SyncHeaderOffset();
+    ObserveHeaderBar(true);
+    _UpdateDisplayGeometry();
+}
+
+void PF_Table::SetDisplaysColumnHeaders(bool show)
+{
+    if (show == fDisplaysHeaders)
+        return;
+    fDisplaysHeaders = show;
+    if (!show && fHeaderBar) {
+        ObserveHeaderBar(false);
+        RemoveChild(fHeaderBar);
+        fHeaderBar->ClearColumns();
+        delete fHeaderBar;
+        fHeaderBar = nullptr;
+        _UpdateDisplayGeometry();
+    }
+    if (IsInWindow())
+        Redraw();
+}
+
+void PF_Table::_HandleActiveColumnChanged()
+{
+    PF_TableColumn* column = fHeaderBar ? fHeaderBar->ColumnAt(fHeaderBar->ActiveTab()) : fActiveColumn;
+    if (!column || std::find(fColumns.begin(), fColumns.end(), column) == fColumns.end())
+        return;
+    fActiveColumn = column;
+    for (auto it = fSortDescriptors.begin(); it != fSortDescriptors.end(); ++it) {
+        if (**it == column->fSortDescriptor) {
+            delete *it;
+            fSortDescriptors.erase(it);
+            break;
+        }
+    }
+    fSortDescriptors.insert(fSortDescriptors.begin(),
+                            new PFSortDescriptor(column->fSortDescriptor.Buffer(), column->fSortDescriptor.fAscending));
+    Sort();
+    Redraw();
+}
+
+void PF_Table::HandleHeaderChange(const char* key)
+{
+    if (PF_TabBar::TabOrderChangedKey == key) {
+        for (int i = 0; i < CountColumns(); ++i)
+            fColumns[static_cast<size_t>(i)] = fHeaderBar->ColumnAt(i);
+        fColumns.erase(std::remove(fColumns.begin(), fColumns.end(), nullptr), fColumns.end());
+        _RemoveAllRowViews();
+        Redraw();
+        if (fDelegate)
+            fDelegate->DidReorderColumns(this);
+    } else if (PF_TabBar::ActiveTabKey == key) {
+        _HandleActiveColumnChanged();
+    } else if (PF_ColumnHeaderBar::ColumnResizedKey == key) {
+        _UpdateDisplayGeometry();
+        const int resized = fHeaderBar->ResizedColumn();
+        if (fHScroll && resized >= 0) {
+            const int overshoot = RectForColumnAtIndex(resized).right - fRowsArea.right;
+            if (overshoot > 0) {
+                fHScroll->SetValue(fHScroll->Value() + overshoot, true, true);
+                SyncHeaderOffset();
+            }
+        }
+        Redraw();
+        if (fDelegate && resized >= 0)
+            fDelegate->DidResizeColumn(this, ColumnAt(resized));
+    } else if (PF_ColumnHeaderBar::SortDirectionChangedKey == key) {
+        if (fSortDescriptors.empty())
+            return;
+        fSortDescriptors.front()->fAscending = !fSortDescriptors.front()->fAscending;
+        Sort();
+        Redraw();
+    } else if (PF_ColumnHeaderBar::AutosizeColumnKey == key && fDelegate) {
+        PF_TableColumn* column = fHeaderBar->ColumnAt(fHeaderBar->AutosizeColumn());
+        if (column && (column->fResizeFlags & (PF_TableColumn::kAutoResizes | PF_TableColumn::kUserResizes)))
+            fDelegate->ColumnWantsAutosize(this, column);
+    }
 }
 
 // --- Row height ---
@@ -366,8 +510,14 @@ void PF_Table::_KVONotificationProc(PF_Object* object, const char* key, void* co
         object->RemoveKeyValueObserver(_KVONotificationProc, key, table);
         return;
     }
+    if (object == table->fHScroll)
+        table->SyncHeaderOffset();
     if (table->IsObservedScrollBar(object)) {
         table->Redraw();
+        return;
+    }
+    if (object == table->fHeaderBar) {
+        table->HandleHeaderChange(key);
         return;
     }
     table->HandleCellEdit(object, key);

@@ -417,7 +417,11 @@ void PF_Table::MoveItems(const std::vector<PF_Object*>& objects, PF_Object*, boo
         return;
     NotifyMayChange();
     PF_TableItem* referenceRow = reference ? ItemForObject(reference) : nullptr;
-    if (reference && !referenceRow) {
+    // A reference inside the moved rows has no place left to move them to.
+    bool insideMoved = false;
+    for (const PF_TableItem* up = referenceRow; up && !insideMoved; up = up->fParent)
+        insideMoved = std::find(objects.begin(), objects.end(), up->fObject) != objects.end();
+    if ((reference && !referenceRow) || insideMoved) {
         // The bracket opened above is closed even when nothing moves.
         NotifyChanged(false);
         return;

@@ -7,6 +7,7 @@
 #include "pf_basewidget.h"
 #include "pf_colorops.h"
 #include "pf_colorvector.h"
+#include "pf_columnheaderbar.h"
 #include "pf_disclosure.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
@@ -53,10 +54,16 @@ void PF_Table::PlaceScrollBars()
     const int hh = fHScroll ? fHScroll->Height() : 0;
     fCornerBox = fVScroll && fHScroll ? PF_Rect(w - 1 - vw, h - 1 - hh, w - 1, h - 1) : PF_Rect(0, 0, -1, -1);
     if (fVScroll) {
-        const int height = fHScroll ? h - hh - 1 : h - 1;
+        int height = fHScroll ? h - hh - 1 : h - 1;
+        PF_Point at(w - 1 - vw, 0);
+        if (fHeaderBar) {
+            const PF_Rect header = fHeaderBar->Frame();
+            height = h - fHeaderHeight - hh + 1;
+            at = PF_Point(header.right - vw + 1, header.bottom);
+        }
         if (fVScroll->Height() != height)
             fVScroll->SetShape(vw, height);
-        fVScroll->MoveTo(w - 1 - vw, 0);
+        fVScroll->MoveTo(at.x, at.y);
         fVScroll->OnFrameChange();
     }
     if (fHScroll) {
@@ -66,7 +73,7 @@ void PF_Table::PlaceScrollBars()
         fHScroll->MoveTo(1, h - hh);
         fHScroll->OnFrameChange();
     }
-    fRowsArea = PF_Rect(1, 1, fVScroll ? fVScroll->Frame().left - 1 : w - 2,
+    fRowsArea = PF_Rect(1, fHeaderBar ? fHeaderBar->Frame().bottom + 1 : 1, fVScroll ? fVScroll->Frame().left - 1 : w - 2,
                         fHScroll ? fHScroll->Frame().top - 1 : h - 2);
 }
 
@@ -144,6 +151,10 @@ void PF_Table::_DisplayVScroll(bool show)
         fVScroll->SetRange(0, std::max(overflow, 0));
         fVScroll->AddKeyValueObserver(_KVONotificationProc, PFKeyValueObservingOptionNew,
                                       PF_BaseWidget::WidgetValueKey.Buffer(), this);
+        if (fHeaderBar) {
+            fHeaderBar->fRightInset = PF_BaseWidget::Round(StandardWidgetSize() * 0.889f);
+            fHeaderBar->UpdateTabs();
+        }
         if (!fKeepWidths)
             FitColumnsToRowsArea(false);
         return;
@@ -154,6 +165,10 @@ void PF_Table::_DisplayVScroll(bool show)
     RemoveChild(fVScroll);
     delete fVScroll;
     fVScroll = nullptr;
+    if (fHeaderBar) {
+        fHeaderBar->fRightInset = 0;
+        fHeaderBar->UpdateTabs();
+    }
     PlaceScrollBars();
     if (!fKeepWidths)
         FitColumnsToRowsArea(false);
@@ -181,6 +196,7 @@ void PF_Table::_DisplayHScroll(bool show)
     RemoveChild(fHScroll);
     delete fHScroll;
     fHScroll = nullptr;
+    SyncHeaderOffset();
     PlaceScrollBars();
 }
 
@@ -235,7 +251,8 @@ PF_Rect PF_Table::RectForRow(int row) const
         return PF_Rect();
     const int left = fRowsArea.left - ScrollValue(fHScroll);
     const int top = fRowsArea.top - ScrollValue(fVScroll) + TopOfRow(row);
-    return PF_Rect(left, top, left + fContentWidth, top + PitchOf(VisibleRowAt(row)));
+    const int width = fHeaderBar ? fHeaderBar->Width() : fContentWidth;
+    return PF_Rect(left, top, left + width, top + PitchOf(VisibleRowAt(row)));
 }
 
 int PF_Table::RowAtPoint(PF_Point where, PF_Rect& rect) const
@@ -379,7 +396,7 @@ void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, int& painted, std::
         if (IsEmptyRect(inner))
             continue;
         const bool highlight = IsSelected(item) && (!fDelegate || fDelegate->ItemDrawsSelectionHighlight(this, item->fObject));
-        rgb_color fill = PF_ColorOps::WindowBackground;
+        rgb_color fill = *fRowBackground;
         if (highlight) {
             fill = fFullSelectionForAnchorOnly && item != fAnchor ? fBlendedSelection : PF_ColorOps::Selection;
         } else {
@@ -520,12 +537,14 @@ void PF_Table::InitBackground()
     fBlendedSelection = blended.AsColorStruct();
     if (fDrawingSuspended)
         return;
+    if (fDisplaysHeaders && !fHeaderBar)
+        MakeHeaderBar();
     PF_Graphics* graphics = ViewGraphics();
     if (!graphics)
         return;
     const int w = Width(), h = Height();
     graphics->Clear(PF_ColorOps::WindowBackground);
-    graphics->SetColor(PF_ColorOps::WindowBackground);
+    graphics->SetColor(*fRowBackground);
     graphics->FillRect(PF_Rect(1, 0, w - 2, h - 1));
     if (fDrawsBorder) {
         graphics->SetColor(PF_ColorOps::WidgetOutline);

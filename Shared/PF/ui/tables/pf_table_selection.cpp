@@ -4,11 +4,13 @@
 #include "pf_table.h"
 
 #include "pf_basewidget.h"
+#include "pf_columnheaderbar.h"
 #include "pf_disclosure.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_scrollbar.h"
+#include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableitem.h"
@@ -402,6 +404,18 @@ bool PF_Table::PressCell(int row, PF_Point where, int button, unsigned int modif
     fRowViewContainer->SetMouseCaptureChild(view->fCellView);
     fRowViewContainer->SetButtonHeld(button, true);
     PF_View* widget = view->fCellView->Children().empty() ? nullptr : view->fCellView->Children().front();
+    if (auto* picture = dynamic_cast<PF_StaticPicture*>(widget)) {
+        // Only the picture's label edits; a press elsewhere goes to the cell.
+        PF_TextControl* label = picture->TextField();
+        PF_Point inLabel(where.x, where.y);
+        if (label) {
+            const PF_Rect mine = LayerFrame(), its = label->LayerFrame();
+            inLabel = PF_Point(where.x + mine.left - its.left, where.y + mine.top - its.top);
+        }
+        const bool onLabel = label && inLabel.x >= 0 && inLabel.y >= 0 && inLabel.x < label->Width() &&
+                             inLabel.y < label->Height();
+        widget = onLabel ? label : nullptr;
+    }
     auto* text = dynamic_cast<PF_TextControl*>(widget);
     if (text && !text->HasFocus()) {
         bool qualifies = wasSelected;
@@ -549,9 +563,7 @@ void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
             KillTimer(fDelayedFocusTimer);
             fDelayedFocusTimer = fTimerWindow->SetTimer(kDelayedFocusSeconds, this, 0, _OnDelayedTextFocusTimer);
             fDeferredRow = -1;
-            SetButtonHeld(button, false);
-            if (!IsMouseButtonHeld())
-                SetMouseCaptureChild(nullptr);
+            EndPress(button);
             return;
         }
         fPendingEdit = nullptr;
@@ -567,8 +579,7 @@ void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
         PF_TableItem* item = VisibleRowAt(row);
         if (columnIndex >= 0 && _PointInDisclosureRect(where, row, columnIndex, CellRect(start, columnIndex, rowRect), item)) {
             ExpandItem(item->fObject, !item->fExpanded, modifiers == kOption);
-            SetButtonHeld(button, false);
-            SetMouseCaptureChild(nullptr);
+            EndPress(button);
             fPendingEdit = nullptr;
             return;
         }
@@ -576,6 +587,17 @@ void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
     fDisclosurePressed = false;
     fPendingEdit = nullptr;
     PF_View::_OnMouseUp(where, button, modifiers, details);
+}
+
+// A release the table takes itself: the press routing of the table and its
+// row-view container is reset as the base release would.
+void PF_Table::EndPress(int button)
+{
+    for (PF_View* view : {static_cast<PF_View*>(this), fRowViewContainer}) {
+        view->SetButtonHeld(button, false);
+        if (!view->IsMouseButtonHeld())
+            view->SetMouseCaptureChild(nullptr);
+    }
 }
 
 void PF_Table::_OnDelayedTextFocusTimer(PF_Handler* handler, unsigned int id)
@@ -733,7 +755,7 @@ void PF_Table::TypeSelect(int key)
     }
     const char typed[2] = {static_cast<char>(std::tolower(key)), 0};
     fTypeSelectText += typed;
-    PF_TableColumn* column = ColumnAt(0);
+    PF_TableColumn* column = fHeaderBar ? fHeaderBar->ColumnAt(fHeaderBar->ActiveTab()) : ColumnAt(0);
     const std::string wanted = fTypeSelectText.Buffer();
     const int start = fTypeSelectRow >= 0 && fTypeSelectRow < CountVisibleRows() ? fTypeSelectRow : 0;
     for (int r = start; r < CountVisibleRows(); ++r) {

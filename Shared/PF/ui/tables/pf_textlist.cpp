@@ -55,6 +55,7 @@ PF_Table* PF_TextList::MakeInnerTable(PF_BaseWidget* list, const char* columnID,
     column->fHeaderView = MakeTextCell("Text", false);
     column->fItemViewTemplate = cellTemplate;
     table->AddColumn(column);
+    table->SetDisplaysColumnHeaders(false);
     table->SetAllowsEmptySelection(false);
     table->SetAllowsMultipleSelection(false);
     table->SetAutoSizeBehavior(1, nullptr);
@@ -209,16 +210,21 @@ void PF_TextList::SelectionMayChange(PF_Table*)
     SelectionMayChange();
 }
 
+void PF_TextList::SendListMessage(PF_Handler* list, int message, bool doubleClick)
+{
+    if (!doubleClick) {
+        list->SendMessage(message);
+        return;
+    }
+    PF_Message twice(message);
+    twice.Set("doubleclick", true);
+    list->SendMessage(&twice);
+}
+
 void PF_TextList::SelectionChanged(PF_Table*, bool doubleClick)
 {
     SetValueChanged(true);
-    if (!doubleClick) {
-        SendMessage(fMessage);
-        return;
-    }
-    PF_Message message(fMessage);
-    message.Set("doubleclick", true);
-    SendMessage(&message);
+    SendListMessage(this, fMessage, doubleClick);
 }
 
 bool PF_TextList::EnableCellForItem(PF_Table*, PF_TableColumn*, PF_Object*)

@@ -45,6 +45,8 @@ public:
     static PF_Table* MakeInnerTable(PF_BaseWidget* list, const char* columnID, bool ascending,
                                     PF_BaseWidget* cellTemplate, PF_TableDataSource* source,
                                     PF_TableUIDelegate* delegate);
+    // A list's selection message: plain, or with "doubleclick" set.
+    static void SendListMessage(PF_Handler* list, int message, bool doubleClick);
     // The text field configuration of the lists' cells and header.
     static PF_BaseWidget* MakeTextCell(const char* text, bool cellColors);
 

@@ -41,7 +41,29 @@ PF_DockingView::PF_DockingView(const char* title, PF_Rect rect, bool resizable, 
     RestoreSavedShape(rect);
 }
 
-PF_DockingView::~PF_DockingView() = default;
+PF_DockingView::~PF_DockingView()
+{
+    if (!fFloatingWindow)
+        return;
+    fFloatingWindow->SetDockingView(nullptr);
+    LeaveHolder();
+}
+
+void PF_DockingView::LeaveHolder()
+{
+    if (Parent())
+        Parent()->RemoveChild(this);
+    else if (PF_Layer* holding = HoldingLayer())
+        holding->RemoveChild(this);
+}
+
+// A floating window the user closes would take the panel with its layer while
+// the owner still holds it: the panel stays, unplaced, for the owner to place.
+void PF_DockingView::FloatingWindowGone()
+{
+    LeaveHolder();
+    fFloatingWindow = nullptr;
+}
 
 const char* PF_DockingView::ClassName() const { return "PF_DockingView"; }
 
@@ -135,10 +157,7 @@ void PF_DockingView::Dock(PF_Layer* layer, unsigned int followFlags)
     ViewDockStateWillChange();
     if (PF_DockingWnd* window = fFloatingWindow) {
         StoreWindowShape();
-        if (Parent())
-            Parent()->RemoveChild(this);
-        else if (PF_Layer* holding = HoldingLayer())
-            holding->RemoveChild(this);
+        LeaveHolder();
         window->SetDockingView(nullptr);
         fFloatingWindow = nullptr;
         window->CloseWhenIdle();

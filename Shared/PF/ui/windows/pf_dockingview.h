@@ -18,7 +18,9 @@ public:
     // gets the panel's messages and parents its floating window; not owned.
     PF_DockingView(const char* title, PF_Rect rect, bool resizable, unsigned int windowKind, PF_Wnd* ownerWindow,
                    const char* prefsName);
-    ~PF_DockingView() override;  // closes no floating window: the owner docks or closes the panel first
+    // Closes no floating window; a floating panel leaves its window's layer, so
+    // that the window goes later without it.
+    ~PF_DockingView() override;
 
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
@@ -45,12 +47,15 @@ public:
     PF_Wnd* OwnerWindow() const { return fOwnerWindow; }
     PF_DockingWnd* FloatingWindow() const { return fFloatingWindow; }
     PF_Layer* DockedLayer() const { return fDockedLayer; }
+    // By the floating window as it goes: the panel leaves it and is unplaced.
+    void FloatingWindowGone();
 
     static constexpr int kMinSavedSize = 64;
     static constexpr int kMaxSavedSize = 4096;
 
 private:
     PF_Layer* HoldingLayer() const;
+    void LeaveHolder();
 
     PF_String fTitle;
     PF_Rect fFloatingRect;

@@ -16,7 +16,11 @@ PF_DockingWnd::PF_DockingWnd(const char* title, PF_Rect contentRect, bool resiza
 {
 }
 
-PF_DockingWnd::~PF_DockingWnd() = default;
+PF_DockingWnd::~PF_DockingWnd()
+{
+    if (fDockingView)
+        fDockingView->FloatingWindowGone();
+}
 
 void PF_DockingWnd::OnClose()
 {

@@ -8,7 +8,7 @@ class PF_DockingView;
 class PF_DockingWnd : public PF_Wnd {
 public:
     PF_DockingWnd(const char* title, PF_Rect contentRect, bool resizable, unsigned int kind, PF_Wnd* parent);
-    ~PF_DockingWnd() override;
+    ~PF_DockingWnd() override;  // a panel still shown leaves the window first
 
     void OnClose() override;
     void OnKeyDown(int key, unsigned int modifiers, int rawKey) override;

@@ -41,6 +41,15 @@ bool PF_LayoutView::IsSubClassOf(const char* name) const
     return (name && strcmp(name, "PF_LayoutView") == 0) || PF_View::IsSubClassOf(name);
 }
 
+PF_View* PF_LayoutView::Clone()
+{
+    auto* clone = new PF_LayoutView(fDirection, fSpacing, fMargins, FollowFlags());
+    clone->CopyViewState(*this);
+    clone->fIndent = fIndent;
+    clone->CloneChildrenFrom(*this);
+    return clone;
+}
+
 void PF_LayoutView::AddChild(PF_View* view) { AddChildWithOptions(view, ALIGN_LEFT, 0); }
 
 void PF_LayoutView::RemoveChild(PF_View* view)

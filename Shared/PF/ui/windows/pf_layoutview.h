@@ -26,6 +26,8 @@ public:
 
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
+    // The same row or column with clones of the children; nothing is left open.
+    PF_View* Clone() override;
 
     void AddChild(PF_View* view) override;  // takes ownership; ALIGN_LEFT, offset 0
     void RemoveChild(PF_View* view) override;

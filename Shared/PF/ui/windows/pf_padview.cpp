@@ -6,3 +6,10 @@ PF_PadView::PF_PadView(PF_Point size) : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fSize
 }
 
 PF_PadView::~PF_PadView() = default;
+
+PF_View* PF_PadView::Clone()
+{
+    auto* clone = new PF_PadView(fSize);
+    clone->CopyViewState(*this);
+    return clone;
+}

@@ -7,6 +7,7 @@ class PF_PadView : public PF_View {
 public:
     explicit PF_PadView(PF_Point size);
     ~PF_PadView() override;
+    PF_View* Clone() override;
 
     PF_Point MinSize() override { return fSize; }
     PF_Point PreferredSize() override { return fSize; }

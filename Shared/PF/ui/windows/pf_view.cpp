@@ -100,6 +100,28 @@ void PF_View::CopyViewState(const PF_View& other)
     fSplit = other.fSplit;
 }
 
+PF_View* PF_View::Clone()
+{
+    auto* clone = new PF_View(fFollowFlags);
+    clone->CopyViewState(*this);
+    clone->CloneChildrenFrom(*this);
+    return clone;
+}
+
+void PF_View::CloneChildrenFrom(const PF_View& other)
+{
+    if (&other == this)
+        return;
+    while (!fChildren.empty()) {
+        PF_View* child = fChildren.back();
+        RemoveChild(child);
+        delete child;
+    }
+    // The plain view's AddChild: a container's own would reset the clones' layout options.
+    for (PF_View* child : other.fChildren)
+        PF_View::AddChild(child->Clone());
+}
+
 void PF_View::SetShape(int width, int height)
 {
     const PF_Point oldSize(Width(), Height());
@@ -543,7 +565,7 @@ void PF_View::SetToolTip(const char* text)
 void PF_View::_DisplayToolTipIfNeeded(PF_Point where)
 {
     PF_Layer* layer = Layer();
-    if (!fToolTip || !layer || !layer->Window())
+    if (!fToolTip || AnyButtonHeld() || !layer || !layer->Window())
         return;
     PF_Rect point(where.x, where.y, where.x, where.y);
     ViewToWnd(point);

@@ -34,6 +34,9 @@ public:
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
     void HandleMessage(PF_Message* message) override;  // up to the parent, or the layer
+    // A copy of the view's state and a clone of each child, outside any tree;
+    // derived views return copies of their own kind. Caller owns.
+    virtual PF_View* Clone();
 
     // --- Geometry ---
     const PF_Rect& Frame() const { return fFrame; }
@@ -167,6 +170,8 @@ protected:
     // flags, enabled state, tool tip, cursor and layout fields; not its
     // children, parent or focus. For the copies controls make of themselves.
     void CopyViewState(const PF_View& other);
+    // Replaces the children by clones of the other view's, in order.
+    void CloneChildrenFrom(const PF_View& other);
 
     PF_Rect fFrame {0, 0, 31, 31};
     PF_Point fPreferredSize {-1, -1};

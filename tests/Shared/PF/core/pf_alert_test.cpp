@@ -34,10 +34,12 @@ TEST(PF_Alert, TextsAndButtonsReachTheHook)
     EXPECT_EQ(gShown.fDetail, "detail");
     EXPECT_EQ(gShown.fButton2, "Cancel");
     EXPECT_EQ(gShown.fButtonCount, 2);
+    EXPECT_EQ(gShown.fCancelButton, 1);
     PF_DoAlert(nullptr, 0, "m", "e", nullptr, "a", nullptr, nullptr);
     EXPECT_EQ(gShown.fButtonCount, 1);
     PF_DoAlert(nullptr, 0, "m", "e", nullptr, "a", "b", "c");
     EXPECT_EQ(gShown.fButtonCount, 3);
+    EXPECT_EQ(gShown.fCancelButton, 2) << "Escape presses the third of three";
     EXPECT_EQ(PF_SetAlertHook(previous), RecordAlert);
 }
 

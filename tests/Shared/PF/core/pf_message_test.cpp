@@ -7,7 +7,10 @@
 #include "pf_vector2.h"
 #include "pf_vector3.h"
 
+#include <algorithm>
 #include <climits>
+#include <clocale>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -330,4 +333,47 @@ TEST(PF_Message, SecurePathsAreStoredAsPlainText)
     EXPECT_EQ(kept, "kept");
     EXPECT_TRUE(message.Get("doc", &kept));  // paths read like any text
     EXPECT_EQ(kept, "/home/u/a b.zavo");
+}
+
+// Numbers are stored as the C library's printf writes "%d" and "%f" in the C
+// locale, whatever locale the thread has.
+TEST(PF_Message, NumbersAreWrittenAsPrintfWritesThem)
+{
+    const float kFloats[] = {0.0f, -0.0f, 1.0f, 0.1f, -2.5f, 1.0f / 3.0f, 0.0000005f, 0.0000015f, 123456.789f,
+                             -1e-7f, 3.4028235e38f, -3.4028235e38f, 1.17549435e-38f, 16777217.0f};
+    const long long kWholes[] = {0, 1, -1, INT_MAX, INT_MIN, LLONG_MAX, LLONG_MIN};
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    auto printed = [](const char* format, auto... values) {
+        const locale_t previous = uselocale(cLocale);
+        char text[256];
+        std::snprintf(text, sizeof text, format, values...);
+        uselocale(previous);
+        return std::string(text);
+    };
+    PF_Message message;
+    auto Text = [](const PF_Message& m, const char* key) { return std::string(m.GetString(key).Buffer()); };
+    for (float value : kFloats) {
+        SCOPED_TRACE(value);
+        message.Set("f", value);
+        EXPECT_EQ(Text(message, "f"), printed("%f", static_cast<double>(value)));
+        message.Set("v2", PF_Vector2(value, -value));
+        EXPECT_EQ(Text(message, "v2"), printed("%f %f", static_cast<double>(value), static_cast<double>(-value)));
+        message.Set("v3", PF_Vector3(value, value, -value));
+        EXPECT_EQ(Text(message, "v3"), printed("%f %f %f", static_cast<double>(value), static_cast<double>(value),
+                                                   static_cast<double>(-value)));
+    }
+    for (long long value : kWholes) {
+        SCOPED_TRACE(value);
+        message.Set("ll", value);
+        EXPECT_EQ(Text(message, "ll"), printed("%lld", value));
+        const int whole = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+        message.Set("i", whole);
+        EXPECT_EQ(Text(message, "i"), printed("%d", whole));
+        message.Set("p", PF_Point(whole, -1));
+        EXPECT_EQ(Text(message, "p"), printed("%d %d", whole, -1));
+        message.Set("r", PF_Rect(whole, 0, -7, whole));
+        EXPECT_EQ(Text(message, "r"), printed("%d %d %d %d", whole, 0, -7, whole));
+    }
+    message.Set("c", rgb_color {255, 0, 17, 128});
+    EXPECT_EQ(Text(message, "c"), "255 0 17 128");
 }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -286,6 +287,25 @@ TEST_F(TextureCache, MesaReportsNonPowerOfTwoSupport)
     EXPECT_FALSE(fCache->fPowerOfTwo);
     EXPECT_TRUE(fCache->fMipmaps);
     EXPECT_EQ(fCache->fBudget, PF_TextureCache::kDefaultBudget);
+}
+
+// A texture given back on a thread without a context waits for the next load.
+TEST_F(TextureCache, ReleasesWithoutAContextWaitForOne)
+{
+    PF_TextureObject* texture = fCache->LoadTexture(Image(8, 8), false, false, false);
+    ASSERT_NE(texture, nullptr);
+    const GLuint name = texture->fTexture;
+    ASSERT_TRUE(glIsTexture(name));
+    std::thread([&] { fCache->ReleaseTexture(texture); }).join();
+    EXPECT_EQ(PF_TextureObject::CountPendingTextures(), 1u);
+    EXPECT_TRUE(glIsTexture(name));
+    PF_TextureObject::DeletePendingTextures();
+    EXPECT_FALSE(glIsTexture(name));
+    // A load drains what waits.
+    texture = fCache->LoadTexture(Image(8, 8), false, false, false);
+    std::thread([&] { fCache->ReleaseTexture(texture); }).join();
+    fCache->ReleaseTexture(fCache->LoadTexture(Image(4, 4), false, false, false));
+    EXPECT_EQ(PF_TextureObject::CountPendingTextures(), 0u);
 }
 
 }  // namespace

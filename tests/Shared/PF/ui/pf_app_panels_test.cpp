@@ -6,6 +6,9 @@
 #include "pf_savedialog.h"
 
 #include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -137,6 +140,32 @@ TEST_F(PF_AppPanelsTest, FolderChooserSendsTheFolder)
     ASSERT_EQ(fHandler.fMessages.size(), 1u);
     EXPECT_EQ(fHandler.fMessages[0].fWhat, 100002);
     EXPECT_STREQ(fHandler.fMessages[0].GetString("path"), At("Exports").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A panel shown before any window (the first start's content-folder question)
+// leaves the program running when it closes: the main loop ends only when
+// the test ends it.
+TEST_F(PF_AppPanelsTest, AClosingPanelNeverEndsTheProgram)
+{
+    const std::function<void()> kPanels[] = {
+        [&] { PF_App::OpenFileDialog(nullptr, "Import", &fHandler, 1, "*.png", nullptr, nullptr, false); },
+        [&] { PF_App::SaveFileDialog(nullptr, "Save As", &fHandler, 2, "Untitled.zavo", fFolder.c_str()); },
+        [&] { PF_App::ChooseFolderDialog(nullptr, "Choose", &fHandler, 3); },
+    };
+    const char* kKinds[] = {"open", "save", "folder"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kKinds[i]);
+        AnswerNextPanel(kKinds[i], [](QFileDialog* panel) { panel->reject(); });
+        QTimer::singleShot(0, [&, i] {
+            kPanels[i]();
+            QTimer::singleShot(100, [] { QCoreApplication::exit(7); });
+        });
+        EXPECT_EQ(QApplication::exec(), 7) << "the program ended when the panel closed";
+    }
 }
 
 }  // namespace

@@ -93,7 +93,10 @@ AudioLayer::AudioLayer(const AudioLayer& other)
     SetAudioFile(fAudioPath.Buffer(), false, true, nullptr);
 }
 
-AudioLayer::~AudioLayer() = default;
+AudioLayer::~AudioLayer()
+{
+    CutScriptsLoose(this, sizeof(*this));
+}
 
 ZavoLayer* AudioLayer::newAudioLayer()
 {

@@ -405,6 +405,13 @@ ZavoLayer::~ZavoLayer()
         }
 }
 
+void ZavoLayer::CutScriptsLoose(const void* object, std::size_t size) const
+{
+    if (WasHandedToScripts())
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+            host->ReleaseObject(object, size);
+}
+
 ZavoLayer* ZavoLayer::Clone() const
 {
     return new ZavoLayer(*this);

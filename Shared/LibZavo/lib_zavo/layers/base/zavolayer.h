@@ -395,6 +395,9 @@ public:
     // the private copies that render threads destroy stay lock-free.
     void MarkHandedToScripts() { fHandedToScripts.store(true, std::memory_order_release); }
     bool WasHandedToScripts() const { return fHandedToScripts.load(std::memory_order_acquire); }
+    // Called by the destructors of the layer kinds, whose members lie beyond
+    // the base: cuts scripts loose from [object, object + size) when marked.
+    void CutScriptsLoose(const void* object, std::size_t size) const;
 
     // Visibility. `frame` is a document frame (negative: the document's current
     // one); `render` asks about a render (edit-only layers hidden) rather than the

@@ -23,3 +23,10 @@ ZavoScriptHost* ZavoScriptHost::Installed()
 {
     return gInstalledHost.load();
 }
+
+void ZavoScriptMark::Release(const void* object, std::size_t size) const
+{
+    if (IsSet())
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+            host->ReleaseObject(object, size);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 class ZavoDoc;
@@ -36,4 +37,22 @@ public:
     // outlive every layer that may still run a script.
     static void Install(ZavoScriptHost* host);
     static ZavoScriptHost* Installed();
+};
+
+// Kept by a model object that scripts may hold: the host marks it when it
+// first hands the object to scripts, and the object's destructor calls
+// Release, which cuts scripts loose from its bytes only when marked. Copies
+// start unmarked.
+class ZavoScriptMark {
+public:
+    ZavoScriptMark() = default;
+    ZavoScriptMark(const ZavoScriptMark&) {}
+    ZavoScriptMark& operator=(const ZavoScriptMark&) { return *this; }
+
+    void Set() { fHanded.store(true, std::memory_order_release); }
+    bool IsSet() const { return fHanded.load(std::memory_order_acquire); }
+    void Release(const void* object, std::size_t size) const;
+
+private:
+    std::atomic<bool> fHanded{false};
 };

@@ -17,6 +17,7 @@ BoneLayer::BoneLayer()
 
 BoneLayer::~BoneLayer()
 {
+    CutScriptsLoose(this, sizeof(*this));
     fSkeleton.Empty();
 }
 

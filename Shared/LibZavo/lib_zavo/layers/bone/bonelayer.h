@@ -49,6 +49,9 @@ public:
     // channels' state, then updates the bone matrices; no IK, physics or dynamics.
     void UpdateSkeletonFrame(int frame);
     void ResetAllRigging() override;
+    M_Skeleton* Skeleton() { return &fSkeleton; }
+    bool IsGrandpaBone() const { return fGrandpaBone; }
+    void SetGrandpaBone(bool on) { fGrandpaBone = on; }
     float EvaluateWindTurbulentAngle(PF_Vector2 point);
     float EvaluateWindTurbulentStrength(PF_Vector2 point);
 

@@ -73,6 +73,7 @@ ZavoLayer* GroupLayer::newGroupLayer()
 
 GroupLayer::~GroupLayer()
 {
+    CutScriptsLoose(this, sizeof(*this));
     fDepthList.clear();
     while (!fLayers.empty())
         fLayers.pop_back();  // the last child first

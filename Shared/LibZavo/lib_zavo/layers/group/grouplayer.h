@@ -220,6 +220,16 @@ public:
     // A particle layer whose first child is the source of its particles.
     virtual bool UsesBaseAsSource() const { return false; }
     bool UsingBakedPhysics() const { return fUseBakedPhysics; }
+    // Turning baked physics on builds the world again from frame 0.
+    void UseBakedPhysics(bool use);
+    // A negative frame: whether any physics key is on; otherwise the physics
+    // channel at the layer frame of `frame`.
+    bool IsPhysicsEnabled(int frame);
+    // The document frame of the latest physics key at or before `frame`.
+    int MostRecentPhysicsKeyframe(int frame);
+    bool MultiplePhysicsKeys() const { return fEnablePhysics.EditedChannel()->CountKeys() > 1; }
+    PF_Vector2 PhysicsGravity() const { return fGravity; }
+    void SetPhysicsGravity(const PF_Vector2& gravity) { fGravity = gravity; }
     // The switch layer's channel naming its active child; null for other groups.
     virtual AnimString* SwitchKeys() { return nullptr; }
 

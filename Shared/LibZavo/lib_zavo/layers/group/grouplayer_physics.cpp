@@ -113,6 +113,33 @@ void GroupLayer::StepPhysicsWorld(int steps, float dt)
         fPhysicsWorld->Step(dt);
 }
 
+void GroupLayer::UseBakedPhysics(bool use)
+{
+    fUseBakedPhysics = use;
+    if (use)
+        InitializePhysics(0);
+}
+
+bool GroupLayer::IsPhysicsEnabled(int frame)
+{
+    if (frame >= 0)
+        return fEnablePhysics.GetValue(DocToLayerFrame(frame));
+    AnimBool& keys = static_cast<AnimBool&>(*fEnablePhysics.EditedChannel());
+    for (int k = 0; k < keys.CountKeys(); ++k)
+        if (keys.GetValueByID(k))
+            return true;
+    return false;
+}
+
+int GroupLayer::MostRecentPhysicsKeyframe(int frame)
+{
+    const AnimChannel* keys = fEnablePhysics.EditedChannel();
+    const int offset = TotalTimingOffset();
+    if (keys->fNumKeys == 0)
+        return 0;
+    return keys->fWhen[keys->FindKey(frame + offset)] - offset;
+}
+
 void GroupLayer::EnablePhysics(int frame, bool on)
 {
     const int x = DocToLayerFrame(frame);

@@ -107,6 +107,7 @@ ImageLayer::ImageLayer(const ImageLayer& other)
 
 ImageLayer::~ImageLayer()
 {
+    CutScriptsLoose(this, sizeof(*this));
     ReleaseTexture();
 }
 
@@ -459,6 +460,8 @@ void ImageLayer::AdjustMaskingPointTolerance(int tolerance)
 void ImageLayer::FinalizeMaskingPoint()
 {
     fSelectedMaskingPoint = -1;
+    // The canvas and the render threads draw from these pixels.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
     if (fMaskBaseImage.fPixels) {
         fMaskBaseImage.Free();
         ReleaseTexture();
@@ -470,6 +473,7 @@ void ImageLayer::FinalizeMaskingPoint()
 void ImageLayer::ClearMaskingPoints()
 {
     fMaskingPoints.clear();
+    fSelectedMaskingPoint = -1;  // the tolerance setter must not reach a point that is gone
     FreeImage();
 }
 

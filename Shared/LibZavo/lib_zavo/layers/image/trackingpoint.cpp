@@ -59,6 +59,11 @@ void ReadJSONPoint(const ZavoDocReader& reader, const char* key, PF_Point& point
 
 }  // namespace
 
+TrackingPoint::~TrackingPoint()
+{
+    fScriptMark.Release(this, sizeof(*this));
+}
+
 TrackingPoint::TrackingPoint(int startFrame)
     : fLastFrame(startFrame + kUnlimited), fStartFrame(startFrame), fLastUpdateFrame(startFrame)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zavoscripthost.h"  // the mark, held by value
 #include "animvec2.h"
 #include "pf_point.h"
 #include "pf_string.h"
@@ -20,6 +21,7 @@ public:
     static constexpr int kUnlimitedFrames = 1000000;  // tracking from the start frame, without end
 
     explicit TrackingPoint(int startFrame);
+    ~TrackingPoint();
 
     // Legacy text record and JSON object; false (legacy) as soon as a value cannot be read.
     [[nodiscard]] bool Load(PF_IoStream* stream);
@@ -55,6 +57,7 @@ public:
     PF_Point fCurrentPoint;
     PF_Point fLastPoint;
     AnimVec2 fAnimPos;
+    ZavoScriptMark fScriptMark;  // set once scripts were handed the object
     // Run-time state of the search, not stored.
     PF_Vector2 fVelocity;
     float fLastDifference = -1.0f;

@@ -42,7 +42,10 @@ Mesh3DLayer::Mesh3DLayer() : fStrokeRandom(std::make_unique<StrokeRandom>())
     SeedStrokes();
 }
 
-Mesh3DLayer::~Mesh3DLayer() = default;
+Mesh3DLayer::~Mesh3DLayer()
+{
+    CutScriptsLoose(this, sizeof(*this));
+}
 
 ZavoLayer* Mesh3DLayer::newMesh3DLayer()
 {

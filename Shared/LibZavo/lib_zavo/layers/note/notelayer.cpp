@@ -59,7 +59,10 @@ NoteLayer::NoteLayer(const NoteLayer& other)
 {
 }
 
-NoteLayer::~NoteLayer() = default;
+NoteLayer::~NoteLayer()
+{
+    CutScriptsLoose(this, sizeof(*this));
+}
 
 ZavoLayer* NoteLayer::newNoteLayer()
 {

@@ -109,7 +109,10 @@ ParticleLayer::ParticleLayer(const ParticleLayer& other)
     }
 }
 
-ParticleLayer::~ParticleLayer() = default;
+ParticleLayer::~ParticleLayer()
+{
+    CutScriptsLoose(this, sizeof(*this));
+}
 
 ZavoLayer* ParticleLayer::newParticleLayer()
 {

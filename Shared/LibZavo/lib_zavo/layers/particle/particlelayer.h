@@ -91,6 +91,59 @@ public:
     int NumPreviewParticles() const { return fNumPreviewParticles; }
     bool UsesBaseAsSource() const override { return fUseBaseAsSource; }
     AnimBool* RunningTrack() { return &fRunningTrack; }
+    void GetNumParticles(int* count, int* previewCount) const
+    {
+        *count = fNumParticles;
+        *previewCount = fNumPreviewParticles;
+    }
+    void SetUseBaseLayerAsSource(bool on) { fUseBaseAsSource = on; }
+    bool UseBaseLayerAsSource() const { return fUseBaseAsSource; }
+    void SetLifetime(int frames) { fLifetime = frames; }
+    int Lifetime() const { return fLifetime; }
+    void SetOrientation(bool on) { fOrientParticles = on; }
+    bool Orientation() const { return fOrientParticles; }
+    void SetFreeFloating(bool on) { fFreeFloating = on; }
+    bool FreeFloating() const { return fFreeFloating; }
+    void SetEvenlySpaced(bool on) { fEvenlySpaced = on; }
+    bool EvenlySpaced() const { return fEvenlySpaced; }
+    void SetRandomStartTime(bool on) { fRandomStartTime = on; }
+    bool RandomStartTime() const { return fRandomStartTime; }
+    void SetSourceDimensions(const PF_Vector3& size) { fSourceDimensions = size; }
+    PF_Vector3 SourceDimensions() const { return fSourceDimensions; }
+    void SetDirection(float direction, float spread)
+    {
+        fStartDirection = direction;
+        fStartSpread = spread;
+    }
+    void GetDirection(float* direction, float* spread) const
+    {
+        *direction = fStartDirection;
+        *spread = fStartSpread;
+    }
+    void SetVelocity(float velocity, float spread)
+    {
+        fVelocity = velocity;
+        fVelocitySpread = spread;
+    }
+    void GetVelocity(float* velocity, float* spread) const
+    {
+        *velocity = fVelocity;
+        *spread = fVelocitySpread;
+    }
+    void SetDamping(float damping) { fDamping = damping; }
+    float Damping() const { return fDamping; }
+    void SetAcceleration(float angle, float rate)
+    {
+        fAccelAngle = angle;
+        fAccelRate = rate;
+    }
+    void GetAcceleration(float* angle, float* rate) const
+    {
+        *angle = fAccelAngle;
+        *rate = fAccelRate;
+    }
+    void SetFullSpeedStart(bool on) { fFullSpeedStart = on; }
+    bool FullSpeedStart() const { return fFullSpeedStart; }
     const Particle& ParticleAt(int i) const { return fParticles[static_cast<size_t>(i)]; }
     int ParticleCapacity() const { return static_cast<int>(fParticles.size()); }
     // The record steps that all runs ahead of frame 0 of this layer have cost.

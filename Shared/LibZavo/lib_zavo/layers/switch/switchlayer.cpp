@@ -21,6 +21,11 @@ PF_String TextAfterKey(const char* keyPath)
 
 }  // namespace
 
+SwitchLayer::~SwitchLayer()
+{
+    CutScriptsLoose(this, sizeof(*this));
+}
+
 ZavoLayer* SwitchLayer::newSwitchLayer()
 {
     return new SwitchLayer();

@@ -25,6 +25,7 @@ public:
     static constexpr int kNumSwitchChannels = 1;
     static constexpr int kTransitionModeBase = 100;
 
+    ~SwitchLayer() override;
     static ZavoLayer* newSwitchLayer();  // owned by the caller
 
     const char* ClassName() const override { return "SwitchLayer"; }
@@ -50,6 +51,12 @@ public:
     ZavoLayer* NextActiveChild(int frame);
     // Keys the channel at the frame's layer frame and re-evaluates the layer.
     void SetValue(int frame, const char* name);
+    // The switch channel at the layer frame of a document frame.
+    const char* GetValue(int frame) { return fSwitchValues.GetValue(DocToLayerFrame(frame)); }
+    // The mouth shape of a phoneme character (its low 8 bits), and a mouth
+    // shape's rank among the shapes (0 for an unranked one).
+    static const char* PhonemeToViseme(int phoneme);
+    static int RankViseme(const char* viseme);
     AnimString* SwitchKeys() override { return &fSwitchValues; }
     AnimString* SwitchValues() { return &fSwitchValues; }
     bool InterpMode() const { return fInterpMode; }

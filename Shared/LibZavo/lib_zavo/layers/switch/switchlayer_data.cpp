@@ -175,6 +175,33 @@ void SwitchLayer::SetSourceFile(const char* path, int frameOffset)
     Reevaluate();
 }
 
+const char* SwitchLayer::PhonemeToViseme(int phoneme)
+{
+    const int c = static_cast<signed char>(phoneme & 0xff);
+    if (c < 33 || c > 122)
+        return "rest";
+    static const struct {
+        const char* viseme;
+        const char* phonemes;
+    } kTable[] = {
+        {"AI", "ACHI^acei"}, {"E", "Ey"},  {"etc", "!GJNSZdjknstz"}, {"FV", "Fv"}, {"L", "DTl"},
+        {"MBP", "bmp"},      {"O", "RWru"}, {"U", "OUo"},            {"WQ", "w"},
+    };
+    for (const auto& row : kTable)
+        if (std::strchr(row.phonemes, c))
+            return row.viseme;
+    return "rest";
+}
+
+int SwitchLayer::RankViseme(const char* viseme)
+{
+    static const char* const kRanked[] = {"etc", "FV", "O", "MBP", "L", "U", "rest"};  // ranks 4 to 10
+    for (int k = 0; k < 7; ++k)
+        if (std::strcmp(viseme ? viseme : "", kRanked[k]) == 0)
+            return 4 + k;
+    return 0;
+}
+
 bool SwitchLayer::ContainsVisemes() const
 {
     return std::all_of(std::begin(kVisemes), std::end(kVisemes),

@@ -88,6 +88,7 @@ MeshLayer::MeshLayer(const MeshLayer& other)
 
 MeshLayer::~MeshLayer()
 {
+    CutScriptsLoose(this, sizeof(*this));
     fFillTextureAccess.reset();
     fLineTextureAccess.reset();
     f3DLayer.reset();

@@ -6,6 +6,7 @@
 #include "skeletontestsupport.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -99,6 +100,14 @@ TEST(M_SkeletonDynamics, SteadyWindTurnsTheBoneIntoItsDirection)
     const float angle = calm.TurbulentAngle(PF_Vector2(3.0f, 4.0f));
     EXPECT_NE(angle, 0.0f);
     EXPECT_LE(std::fabs(angle), 3.1415927f / 4.0f);
+    // A document may hold any number: the octaves end, and the answer is a number.
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const float frequency : {infinity, -infinity, std::nanf(""), 1e30f, 3e38f}) {
+        SCOPED_TRACE(frequency);
+        calm.fTurbulentFrequency = frequency;
+        EXPECT_TRUE(std::isfinite(calm.TurbulentAngle(PF_Vector2(3.0f, 4.0f))));
+        EXPECT_TRUE(std::isfinite(calm.TurbulentStrength(PF_Vector2(3.0f, 4.0f))));
+    }
 }
 
 TEST(M_SkeletonDynamics, KeyIntervalsHoldFrames)

@@ -5,6 +5,8 @@
 
 #include "pf_controls_fixture.h"
 #include "pf_nativetextfield_qt.h"
+#include "pf_scrollingview.h"
+#include "pf_textclipboard_qt.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -152,4 +154,126 @@ TEST_F(PF_NativeTextFieldTest, ConstantMessagesComeAtMostOnceATenthOfASecond)
     TypeInto(editor, "c");
     Advance(0.1);
     EXPECT_EQ(fLayer->fCodes.size(), 2u);
+}
+
+TEST_F(PF_NativeTextFieldTest, TheEditEndsAndCommitsWhenItsWindowIsDeactivated)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "");
+    ClickAt(PF_Point(30, 25));
+    QWidget* editor = Editor(field);
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "abc");
+    PF_Wnd other;
+    other.OnDeactivateWindow();
+    EXPECT_NE(field->NativeField(), nullptr) << "another window's deactivation is not ours";
+    fWindow->OnActivateWindow();
+    EXPECT_NE(field->NativeField(), nullptr);
+    fWindow->OnDeactivateWindow();
+    EXPECT_EQ(field->NativeField(), nullptr);
+    EXPECT_FALSE(field->HasFocus());
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
+    EXPECT_STREQ(field->Value(), "abc");
+    fWindow->OnDeactivateWindow();
+    EXPECT_EQ(fLayer->fCodes.size(), 1u) << "an unfocused field ignores it";
+}
+
+TEST_F(PF_NativeTextFieldTest, AReadOnlySelectableFieldCopiesButRefusesAPaste)
+{
+    PF_TextControlConfig config;
+    config.fText = "copy me";
+    config.fEditable = false;
+    config.fSelectable = true;
+    auto* field = new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP);
+    fPanel->AddChild(field);
+    field->MoveTo(20, 20);
+    field->InitBackground();
+    ClickAt(PF_Point(25, 25));
+    auto* editor = qobject_cast<QLineEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_TRUE(editor->selectedText().isEmpty()) << "only an editable field selects everything";
+    editor->selectAll();
+    Key(editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_STREQ(PFi_ClipboardText().Buffer(), "copy me");
+    PFi_SetClipboardText("pasted");
+    Key(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_STREQ(field->Value(), "copy me");
+    ClickAt(PF_Point(300, 150));
+    EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
+TEST_F(PF_NativeTextFieldTest, AMultiLineFieldCanBeEditedOnOneLine)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_MULTILINE, "one");
+    field->SetSingleLineNative(true);
+    ClickAt(PF_Point(30, 25));
+    EXPECT_NE(qobject_cast<QLineEdit*>(Editor(field)), nullptr);
+}
+
+namespace {
+
+// A view that a field takes for its table.
+class FakeTable : public PF_View {
+public:
+    FakeTable() : PF_View(FOLLOW_LEFT | FOLLOW_TOP) {}
+    bool IsSubClassOf(const char* name) const override
+    {
+        return (name && std::string(name) == "PF_Table") || PF_View::IsSubClassOf(name);
+    }
+};
+
+}  // namespace
+
+TEST_F(PF_NativeTextFieldTest, InASelectedTableRowTheEditorStaysTwoPixelsInsideTheTable)
+{
+    auto* table = new FakeTable;
+    fPanel->AddChild(table);
+    table->MoveTo(50, 10);
+    table->SetShape(100, 60);
+    for (const bool selectedRow : {false, true}) {
+        SCOPED_TRACE(selectedRow);
+        auto* field = new PF_TextControl(150, "cell", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+        table->AddChild(field);
+        field->MoveTo(-10, 10);  // sticks out on both sides
+        field->SetIsTableSelItem(selectedRow);
+        field->InitBackground();
+        ClickAt(PF_Point(70, 25));
+        QWidget* editor = Editor(field);
+        ASSERT_NE(editor, nullptr);
+        if (selectedRow) {
+            EXPECT_EQ(editor->geometry().left(), 52);
+            EXPECT_EQ(editor->geometry().right(), 147);
+        } else {
+            EXPECT_EQ(editor->geometry().left(), 40);
+            EXPECT_EQ(editor->geometry().width(), field->Width());
+        }
+        ClickAt(PF_Point(300, 150));
+        table->RemoveChild(field);
+        delete field;
+    }
+}
+
+TEST_F(PF_NativeTextFieldTest, AFieldPartlyScrolledOutOfSightTakesNoFocus)
+{
+    auto* scrolling = new PF_ScrollingView(200, 100, FOLLOW_LEFT | FOLLOW_TOP, PF_ScrollingView::kVerticalBar);
+    fPanel->AddChild(scrolling);
+    scrolling->MoveTo(10, 10);
+    ASSERT_NE(scrolling->fClipView, nullptr);
+    const PF_Rect clip = scrolling->fClipView->Frame();
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut);
+        auto* field = new PF_TextControl(80, "row", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+        scrolling->fClipView->AddChild(field);
+        // Cut off at the clip view's bottom edge, or well inside it.
+        field->MoveTo(10, cut ? clip.bottom - clip.top - field->Height() / 2 : 10);
+        field->InitBackground();
+        const PF_Rect at = field->LayerFrame();
+        ClickAt(PF_Point(at.left + 5, at.top + 3));
+        EXPECT_EQ(field->NativeField() != nullptr, !cut);
+        EXPECT_EQ(field->HasFocus(), !cut);
+        ClickAt(PF_Point(300, 150));
+        scrolling->fClipView->RemoveChild(field);
+        delete field;
+    }
 }

@@ -202,15 +202,21 @@ TEST_F(PF_TextControlTest, CaretAndSelectionKeys)
     field->OnKeyDown('c', kCommand, 'c');
     EXPECT_STREQ(PFi_ClipboardText().Buffer(), "123");
     field->OnKeyDown(kRight, 0, 0);
-    PFi_SetClipboardText("ab");
+    const int beeps = BeepCount();
+    PFi_SetClipboardText("4a");
     field->OnKeyDown('v', kCommand, 'v');
-    EXPECT_STREQ(field->Value(), "123ab") << "a paste is not checked";
+    EXPECT_STREQ(field->Value(), "123") << "a paste is checked as typing is";
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    PFi_SetClipboardText("-45");
+    field->OnKeyDown('v', kCommand, 'v');
+    EXPECT_STREQ(field->Value(), "123-45");
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({40})) << "and commits";
 }
 
 TEST_F(PF_TextControlTest, NonAsciiTextIsEditedByCodePoint)
 {
-    PF_TextControl* field = Field(PF_TextControl::FIELD_FLOAT, "1");
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "1");
     field->SetNoNativeEditing(true);
     Focus(field);
     field->OnKeyDown(kEnd, 0, 0);
@@ -286,4 +292,158 @@ TEST_F(PF_TextControlTest, LongTextsAreCutToTheBox)
     EXPECT_LE(shown, available);
     EXPECT_GT(shown, available - PF_App::gRegularFont->StringWidth("ww", false));
     EXPECT_NE(std::strstr(field->DisplayText().Buffer(), "\xe2\x80\xa6"), nullptr);
+}
+
+namespace {
+
+// The drawn texts of a multi-line field's lines.
+std::vector<std::string> DrawnLines(PF_TextControl* field)
+{
+    std::vector<std::string> drawn;
+    const std::string text = field->Value();
+    for (const PF_TextControl::TextLine& line : field->LayOutLines())
+        drawn.push_back(text.substr(static_cast<size_t>(line.fDrawFrom), static_cast<size_t>(line.fDrawTo - line.fDrawFrom)));
+    return drawn;
+}
+
+}  // namespace
+
+TEST_F(PF_TextControlTest, AMultiLineFieldBreaksAfterLineBreaksAndBeforeWordsThatDoNotFit)
+{
+    PF_TextControlConfig config;
+    config.fFieldType = PF_TextControl::FIELD_MULTILINE;
+    config.fWidth = 120;
+    auto* field = Add(new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP));
+    field->SetNoNativeEditing(true);
+    field->SetShape(120, 100);
+    const PF_Rect inner = field->InnerRect();
+    const int width = inner.right - inner.left + 1;
+    const std::string longWord(60, 'w');
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {""}},
+        {"one\rtwo", {"one", "two"}},
+        {"one\r\ntwo\n", {"one", "two", ""}},
+        {"a  b", {"a  b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        field->SetValue(c.text.c_str(), false, false);
+        EXPECT_EQ(DrawnLines(field), c.lines);
+    }
+    // Words go on while they fit; no drawn line is wider than the field, and a
+    // word wider than the field is cut, keeping every character.
+    field->SetValue(("alpha beta gamma delta epsilon zeta eta theta iota " + longWord + " kappa").c_str(), false,
+                    false);
+    std::string rejoined;
+    for (const std::string& line : DrawnLines(field)) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(line.empty());
+        EXPECT_LE(PF_App::gRegularFont->StringWidth(line.c_str(), false), width);
+        rejoined += line;
+    }
+    std::string expected = field->Value();
+    std::erase(expected, ' ');
+    std::erase(rejoined, ' ');
+    EXPECT_EQ(rejoined, expected);
+    EXPECT_GT(DrawnLines(field).size(), 3u);
+    // A field narrower than a character still ends, one character a line.
+    field->SetShape(8, 100);
+    field->SetValue("abc", false, false);
+    EXPECT_EQ(DrawnLines(field), std::vector<std::string>({"a", "b", "c"}));
+}
+
+TEST_F(PF_TextControlTest, AMultiLineFieldEditedInPlaceTakesReturnAndFindsPositionsByLine)
+{
+    PF_TextControlConfig config;
+    config.fFieldType = PF_TextControl::FIELD_MULTILINE;
+    config.fWidth = 150;
+    auto* field = Add(new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP), 10, 10);
+    field->SetNoNativeEditing(true);
+    field->SetShape(150, 80);
+    field->InitBackground();
+    ClickAt(InWindow(field, 20, 10));
+    ASSERT_TRUE(field->HasFocus());
+    Type(field, "ab");
+    field->OnKeyDown(kReturn, 0, 0);
+    Type(field, "cd");
+    EXPECT_STREQ(field->Value(), "ab\rcd");
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "Return is a line break, not a commit";
+    EXPECT_TRUE(field->AcceptsReturnKey());
+
+    const PF_Rect inner = field->InnerRect();
+    const int lineHeight = PF_App::gRegularFont->LineToLineHeight();
+    const int secondLine = inner.top + lineHeight + lineHeight / 2;
+    EXPECT_EQ(field->FindPos(PF_Point(inner.left - 5, inner.top + 2)), 0);
+    EXPECT_EQ(field->FindPos(PF_Point(inner.right, inner.top + 2)), 2);
+    EXPECT_EQ(field->FindPos(PF_Point(inner.left - 5, secondLine)), 3);
+    EXPECT_EQ(field->FindPos(PF_Point(inner.right, secondLine)), 5);
+    EXPECT_EQ(field->FindPos(PF_Point(inner.left, inner.top + 10 * lineHeight)), 5) << "below every line";
+
+    // The caret blinks on the second line, after "cd".
+    field->RedrawWidget();
+    const int caretX = inner.left + PF_App::gRegularFont->StringWidth("cd", false);
+    EXPECT_EQ(PixelOf(field, caretX, inner.top + lineHeight + 2), Opaque(PF_ColorOps::EditableText));
+    EXPECT_EQ(PixelOf(field, caretX, inner.top + 2), Opaque(PF_ColorOps::TextBackground));
+    // A selection over the break highlights the rest of the first line to the edge.
+    field->OnKeyDown('a', kCommand, 'a');
+    EXPECT_EQ(PixelOf(field, inner.right - 1, inner.top + 1), Opaque(PF_ColorOps::TextHighlight));
+    EXPECT_EQ(PixelOf(field, inner.right - 1, inner.top + lineHeight + 1), Opaque(PF_ColorOps::TextBackground));
+}
+
+TEST_F(PF_TextControlTest, TheTextShadowFollowsTheSettingAndGoesWhenDisabled)
+{
+    // Each label on clean background of its own.
+    auto inkOf = [this](int blur, int y) {
+        PF_TextControlConfig config;
+        config.fText = "Shadow";
+        config.fEditable = false;
+        config.fTextBlur = blur;
+        config.fTextBlurOpacity = 255;
+        auto* label = Add(new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP), 10, y);
+        const PF_TestPixel background = PixelOf(label, 0, 0);
+        int changed = 0;
+        for (int y = 0; y < label->Height(); ++y) {
+            for (int x = 0; x < label->Width(); ++x)
+                changed += PixelOf(label, x, y) == background ? 0 : 1;
+        }
+        label->Enable(false);
+        int disabledChanged = 0;
+        for (int y = 0; y < label->Height(); ++y) {
+            for (int x = 0; x < label->Width(); ++x)
+                disabledChanged += PixelOf(label, x, y) == background ? 0 : 1;
+        }
+        fPanel->RemoveChild(label);
+        delete label;
+        return std::make_pair(changed, disabledChanged);
+    };
+    const auto plain = inkOf(-1, 30);
+    const auto shadowed = inkOf(3, 70);
+    EXPECT_GT(plain.first, 0);
+    EXPECT_GT(shadowed.first, plain.first) << "the shadow reaches past the glyphs";
+    EXPECT_EQ(shadowed.second, plain.second) << "a disabled field draws no shadow";
+}
+
+TEST_F(PF_TextControlTest, UnderAJapaneseInterfaceTextFieldsLeaveReturnToTheInputMethod)
+{
+    std::filesystem::create_directories(At("resources") + "/Strings");
+    WriteFile("resources/Strings/Strings.JA.txt", "/Strings/Locale=JA\n");
+    PF_App app("Zavo", nullptr, false);
+    const struct {
+        const char* locale;
+        unsigned int type;
+        bool ignores;
+    } cases[] = {
+        {"EN", PF_TextControl::FIELD_TEXT, false},     {"JA", PF_TextControl::FIELD_TEXT, true},
+        {"JA", PF_TextControl::FIELD_PASSWORD, true},  {"JA", PF_TextControl::FIELD_INT, false},
+        {"JA", PF_TextControl::FIELD_MULTILINE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.type));
+        app.fPrefs.Set("Locale", c.locale);
+        app.LoadAppStrings();
+        EXPECT_EQ(Field(c.type, "")->IgnoreReturnKey(), c.ignores);
+    }
 }

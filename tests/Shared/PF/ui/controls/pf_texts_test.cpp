@@ -247,6 +247,39 @@ TEST_F(PF_TextsTest, ABoxFramesOneChildAndLaysItOutBelowTheTitle)
     EXPECT_EQ(titled.PreferredSize(), PF_Point(titleWidth + 16, 11 + 16));
 }
 
+TEST_F(PF_TextsTest, ACopyOfABoxHoldsACopyOfItsChildTree)
+{
+    PF_Box box("Group", 0);
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP);
+    box.AddChild(column);
+    column->AddChildWithOptions(new PF_StaticText("Left", TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP, nullptr), ALIGN_LEFT, 0);
+    column->AddPadding(12);
+    column->AddChildWithOptions(new PF_StaticText("Right", TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP, nullptr), ALIGN_RIGHT, 3);
+    box.DoLayout();
+
+    std::unique_ptr<PF_BaseWidget> copy(box.Clone());
+    ASSERT_EQ(copy->Children().size(), 1u);
+    PF_View* copiedColumn = copy->Children().front();
+    EXPECT_NE(copiedColumn, column) << "a copy, not the same view";
+    EXPECT_TRUE(copiedColumn->IsSubClassOf("PF_LayoutView"));
+    EXPECT_EQ(copiedColumn->Parent(), copy.get());
+    ASSERT_EQ(copiedColumn->Children().size(), column->Children().size());
+    for (size_t i = 0; i < column->Children().size(); ++i) {
+        SCOPED_TRACE(i);
+        PF_View* original = column->Children()[i];
+        PF_View* copied = copiedColumn->Children()[i];
+        EXPECT_STREQ(copied->ClassName(), original->ClassName());
+        EXPECT_EQ(copied->Frame(), original->Frame());
+        EXPECT_EQ(copied->PreferredSize(), original->PreferredSize());
+        EXPECT_EQ(copied->LayoutAlignment(), original->LayoutAlignment());
+        EXPECT_EQ(copied->LayoutOffset(), original->LayoutOffset());
+    }
+    // The copy lays itself out as the original does.
+    copy->DoLayout();
+    EXPECT_EQ(PF_Point(copy->Width(), copy->Height()), PF_Point(box.Width(), box.Height()));
+    EXPECT_EQ(copiedColumn->Children().back()->Frame(), column->Children().back()->Frame());
+}
+
 TEST_F(PF_TextsTest, ABoxLeavesAGapInItsTopEdgeForTheTitle)
 {
     PF_ColorOps::BoxOutline = PF_ColorOps::RgbColor(200, 0, 200);

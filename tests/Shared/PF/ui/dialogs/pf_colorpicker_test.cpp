@@ -6,6 +6,8 @@
 
 #include "pf_app_qt.h"
 #include "pf_button.h"
+#include "pf_colorswatch.h"
+#include "pf_cursor.h"
 #include "pf_controls_fixture.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
@@ -357,8 +359,9 @@ TEST_F(PF_ColorPickerTest, DroppedColoursAreTakenWhenAcceptable)
         EXPECT_NE(ImagePixel(picker->Image(), 1, 1), Opaque(PF_ColorOps::HighlightColor)) << "no highlight after";
         EXPECT_EQ(Text(picker->CurrentColor()), c.color);
         EXPECT_EQ(fSwatch.fColors.size(), c.taken ? 1u : 0u);
-        if (c.taken)
+        if (c.taken) {
             EXPECT_STREQ(picker->NumberField(0)->Value(), "12");
+        }
     }
     PFDragItemInfo outside = ColorDrag(nullptr);
     Open(rgb_color {1, 1, 1, 255}, true);
@@ -398,4 +401,47 @@ TEST_F(PF_ColorPickerTest, HueSaturationAndValueAgreeWithColorsys)
         EXPECT_NEAR(hsv.s, s, 1);
         EXPECT_EQ(hsv.v, v);
     }
+}
+
+TEST_F(PF_ColorPickerTest, ASwatchOpensThePickerAndTakesTheChosenColour)
+{
+    PF_Wnd window;
+    auto* layer = new PF_LoggingLayer(200, 100);
+    auto* swatch = new PF_ColorSwatch(rgb_color {10, 20, 30, 255}, kSwatchId, false);
+    layer->AddChild(swatch);
+    swatch->MoveTo(10, 10);
+    window.AddLayer(layer);
+    swatch->InitBackground();
+    Answer(PF_ModalAnswer::Callback("dialog", [this](PF_ModalRun&) {
+        auto* picker = gFocusedTextControl ? dynamic_cast<PF_ColorPicker*>(gFocusedTextControl->Layer()) : nullptr;
+        ASSERT_NE(picker, nullptr) << "the hexadecimal field has the focus";
+        EXPECT_EQ(Text(picker->CurrentColor()), "10 20 30 255");
+        Type(picker->HexField(), "00ff00");
+        PF_Message ok(PF_Dialog::kOK);
+        picker->fDefaultButton->SendMessage(&ok);
+    }));
+    const PF_Rect area = swatch->ColorArea();
+    window.OnMouseDown(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
+    window.OnMouseUp(PF_Point(10 + area.left + 3, 10 + area.top + 3), 1, 0, nullptr);
+    ProcessEvents();
+    EXPECT_EQ(Text(swatch->Value()), "0 255 0 255");
+    EXPECT_EQ(layer->fCodes.back(), kSwatchId) << "the colour went on up from the swatch";
+}
+
+TEST_F(PF_ColorPickerTest, TheEyedropperShowsItsCursorFromPressToRelease)
+{
+    PF_Cursor* saved = PF_Cursor::eyedropperCursor;
+    PF_Cursor eyedropper("eyedropper", 0, 15);
+    PF_Cursor::eyedropperCursor = &eyedropper;
+    PF_ColorPicker* picker = Open(rgb_color {5, 6, 7, 255}, false);
+    const PF_Rect r = picker->EyedropperRect();
+    ASSERT_LE(r.left, r.right);
+    Press(PF_Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(fWindow->ViewCursor(), &eyedropper);
+    Drag(PF_Point(r.left + 40, r.top - 40));
+    EXPECT_EQ(picker->CurrentColor().a, 255) << "the screen's pixel, alpha kept";
+    EXPECT_STREQ(picker->HexField()->Value(), PF_ColorPicker::HexText(picker->CurrentColor()).Buffer());
+    Release(PF_Point(r.left + 40, r.top - 40));
+    EXPECT_EQ(fWindow->ViewCursor(), nullptr);
+    PF_Cursor::eyedropperCursor = saved;
 }

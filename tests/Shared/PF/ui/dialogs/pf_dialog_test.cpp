@@ -5,11 +5,13 @@
 
 #include "pf_button.h"
 #include "pf_controls_fixture.h"
+#include "pf_dialogwnd.h"
 #include "pf_layoutview.h"
 #include "pf_popupdialog.h"
 #include "pf_screen.h"
 #include "pf_statictext.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,8 @@ std::vector<std::string> gEvents;  // what the dialogs lived through; they are g
 // A dialog with the standard buttons that logs its data exchange and end.
 class LoggingDialog : public PF_Dialog {
 public:
-    explicit LoggingDialog(int refusals = 0) : PF_Dialog("Settings", nullptr), fRefusals(refusals)
+    explicit LoggingDialog(int refusals = 0, PF_Wnd* owner = nullptr)
+        : PF_Dialog("Settings", owner), fRefusals(refusals)
     {
         auto* layout = new PF_LayoutView(1, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP);
         AddChild(layout);
@@ -44,6 +47,17 @@ public:
         return fRefusals-- <= 0;
     }
     void OnEndDialog(int code) override { gEvents.push_back("end " + std::to_string(code)); }
+    void OnActivateWindow() override
+    {
+        if (fLogActivation)
+            gEvents.push_back("activated");
+    }
+    void OnDeactivateWindow() override
+    {
+        if (fLogActivation)
+            gEvents.push_back("deactivated");
+    }
+    bool fLogActivation = false;
 
 private:
     int fRefusals;
@@ -209,4 +223,107 @@ TEST_F(PF_DialogTest, ThePopupButtonOpensItsDialogAndIgnoresTheClickThatClosedIt
     layer->RemoveChild(button);
     delete button;
     EXPECT_EQ(gEvents, std::vector<std::string>({"deleted"}));
+}
+
+namespace {
+
+// A dialog that sets its own size range and logs the keyboard changes.
+class RangedDialog : public PF_Dialog {
+public:
+    RangedDialog() : PF_Dialog("Ranged", nullptr) { SetShape(200, 100); }
+    void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum) override
+    {
+        *minimum = PF_Point(150, 80);
+        *maximum = PF_Point(300, 120);
+    }
+    void OnActivateWindow() override { gEvents.push_back("activated"); }
+    void OnDeactivateWindow() override { gEvents.push_back("deactivated"); }
+};
+
+}  // namespace
+
+// The dialog's window takes its size range from the dialog and passes the
+// keyboard's coming and going on to it.
+TEST_F(PF_DialogTest, TheDialogsWindowAsksTheDialogForItsRangeAndActivation)
+{
+    auto* dialog = new RangedDialog;
+    auto* window = new PF_DialogWnd(dialog, "Ranged", PF_Rect(0, 0, 199, 99), nullptr, true);
+    window->Show();
+    auto* view = static_cast<QWidget*>(window->fSystemWindow);
+    const struct {
+        QSize asked, got;
+    } kSizes[] = {{{100, 50}, {150, 80}}, {{400, 400}, {300, 120}}, {{250, 100}, {250, 100}}};
+    for (const auto& c : kSizes) {
+        view->resize(c.asked);
+        EXPECT_EQ(view->size(), c.got);
+    }
+    gEvents.clear();
+    window->OnActivateWindow();
+    window->OnDeactivateWindow();
+    EXPECT_EQ(gEvents, (std::vector<std::string> {"activated", "deactivated"}));
+    window->CloseWhenIdle();
+}
+
+TEST_F(PF_DialogTest, DialogWindowsAreCentredOnTheScreenOrOverTheirOwner)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect area = screen.visibleFrame;
+    PF_Wnd owner("owner", PF_Rect(100, 120, 699, 519), false, 1, nullptr);
+    const PF_Point ownerAt = owner.GetLocation();
+    const struct {
+        const char* how;
+        PF_Wnd* owner;
+        std::function<PF_Point(int w, int h)> expected;
+    } cases[] = {
+        {"modal", nullptr,
+         [&](int w, int h) {
+             return PF_Point(area.left + (area.right - area.left) / 2 - w / 2,
+                             area.top + (area.bottom - area.top) / 2 - h / 2);
+         }},
+        {"over the owner, upper third", &owner,
+         [&](int w, int h) { return PF_Point(ownerAt.x + 600 / 2 - w / 2, ownerAt.y + 400 / 3 - h / 2); }},
+        {"over no owner: the screen, upper third", nullptr,
+         [&](int w, int h) {
+             return PF_Point(area.left + (area.right - area.left) / 2 - w / 2,
+                             area.top + (area.bottom - area.top) / 3 - h / 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        gEvents.clear();
+        auto* dialog = new LoggingDialog(0, c.owner);
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, &c](PF_ModalRun&) {
+            dialog->fLogActivation = true;
+            PF_Wnd* window = dialog->DialogWindow();
+            const PF_Point size(dialog->Width(), dialog->Height());
+            EXPECT_EQ(window->GetLocation(), c.expected(size.x, size.y));
+            window->OnDeactivateWindow();
+            window->OnActivateWindow();
+            dialog->fLogActivation = false;
+            dialog->DismissDialog();
+        }));
+        if (std::string(c.how) == "modal")
+            EXPECT_EQ(dialog->DoModal(), 0);
+        else
+            EXPECT_EQ(dialog->DoModalParentWindowCentric(true), 0);
+        ProcessEvents();
+        EXPECT_EQ(gEvents, (std::vector<std::string>{"load", "deactivated", "activated", "deleted"}));
+    }
+}
+
+TEST_F(PF_DialogTest, ANamedDialogReturnsWhereItWasLastPlaced)
+{
+    PF_App app("Zavo", nullptr, false);
+    app.fPrefs.Set("NamedDialog_location", PF_Point(123, 77));
+    auto* dialog = new LoggingDialog;
+    dialog->fWindowName = "NamedDialog";
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun&) {
+        EXPECT_EQ(dialog->DialogWindow()->GetLocation(), PF_Point(123, 77));
+        dialog->DialogWindow()->MoveTo(PF_Point(140, 90));
+        dialog->DismissDialog();
+    }));
+    EXPECT_EQ(dialog->DoModal(), 0);
+    ProcessEvents();
+    EXPECT_EQ(app.fPrefs.GetPoint("NamedDialog_location"), PF_Point(140, 90)) << "stored as it closed";
 }

@@ -3,6 +3,7 @@
 #include "pf_progressdialog.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_modalfilter_qt.h"
 #include "pf_progressbar.h"
 
 #include <QApplication>
@@ -67,4 +68,30 @@ TEST_F(PF_ProgressDialogTest, StartModalReturnsAtOnceAndEndModalClosesTheWindow)
     dialog->EndModal();
     ProcessEvents();
     EXPECT_EQ(VisibleWindows("Opening"), 0);
+}
+
+TEST_F(PF_ProgressDialogTest, WhileItRunsOnlyItTakesInputAndItStandsAThirdDownItsOwner)
+{
+    PF_Wnd owner("Document", PF_Rect(100, 100, 699, 399), false, 1, nullptr);
+    owner.Show();
+    ProcessEvents();
+    auto* dialog = new PF_ProgressDialog("Saving", &owner);
+    dialog->StartModal();
+    PF_Wnd* window = dialog->DialogWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->InModalSession());
+    const PF_Point at = window->GetLocation();
+    const PF_Point ownerAt = owner.GetLocation();
+    EXPECT_EQ(at.x, ownerAt.x + 600 / 2 - dialog->Width() / 2);
+    EXPECT_EQ(at.y, ownerAt.y + 300 / 3 - dialog->Height() / 2);
+    auto* ownerView = static_cast<QWidget*>(owner.fSystemWindow);
+    EXPECT_FALSE(PFi_ModalFilter::Allows(ownerView)) << "the owner waits";
+    EXPECT_TRUE(PFi_ModalFilter::Allows(static_cast<QWidget*>(window->fSystemWindow)));
+    PF_Message cancel(PF_Dialog::kCancel);
+    window->HandleMessage(&cancel);
+    EXPECT_EQ(VisibleWindows("Saving"), 1) << "Cancel ends the run; the caller closes it";
+    dialog->EndModal();
+    ProcessEvents();
+    EXPECT_EQ(VisibleWindows("Saving"), 0);
+    EXPECT_TRUE(PFi_ModalFilter::Allows(ownerView));
 }

@@ -6,12 +6,19 @@
 #include "pf_alert.h"
 #include "pf_alert_qt.h"
 #include "pf_beep.h"
+#include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_controls_fixture.h"
+#include "pf_screen.h"
 #include "pf_smartalertlayer.h"
+#include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
 
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -151,4 +158,167 @@ TEST_F(PF_SmartAlertTest, TheCheckBoxReportsItsState)
     });
     EXPECT_EQ(alert.DoAlert(nullptr), 0);
     EXPECT_TRUE(alert.fCheckBoxValue);
+}
+
+TEST_F(PF_SmartAlertTest, TheKindsIconStandsLeftOfTheTexts)
+{
+    std::filesystem::create_directories(At("resources/Images/pf_widgets"));
+    for (const char* name : {"information", "exclamation", "question"}) {
+        const std::string file = std::string("/Images/pf_widgets/") + name + ".png";
+        std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources" + file, At("resources") + file);
+    }
+    PF_App app("Zavo", nullptr, false);
+    const struct {
+        int kind;
+        bool icon;
+    } cases[] = {{PF_ALERT_INFO, true}, {PF_ALERT_WARNING, true}, {PF_ALERT_QUESTION, true}, {PF_ALERT_BLANK, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PF_SmartAlert alert;
+        alert.fAlertType = c.kind;
+        alert.fMessageText = "One line";
+        alert.fBeep = false;
+        AnswerWithLayer([&c](SmartAlertLayer* layer) {
+            const PF_View* message = layer->Views()[c.icon ? 1 : 0];
+            if (c.icon) {
+                ASSERT_NE(layer->Picture(), nullptr);
+                EXPECT_EQ(layer->Picture()->Frame(), PF_Rect(16, 16, 47, 47));
+                EXPECT_EQ(message->Frame().left, 64) << "the text column starts 33 past the icon";
+                EXPECT_EQ(message->Frame().top, 24);
+                EXPECT_GE(layer->Button(0)->Frame().top, 31 + 25) << "the buttons stay below the icon";
+            } else {
+                EXPECT_EQ(layer->Picture(), nullptr);
+                EXPECT_EQ(message->Frame().left, 16);
+                EXPECT_EQ(message->Frame().top, 16);
+            }
+            EXPECT_EQ(message->Height(), 2 * PF_App::gBoldLargeFont->LineToLineHeight()) << "one line and a blank";
+            EXPECT_GE(layer->Width(), 400);
+            layer->Press(0);
+        });
+        EXPECT_EQ(alert.DoAlert(nullptr), 0);
+    }
+}
+
+TEST_F(PF_SmartAlertTest, AnAlertIsCentredOnItsParentsScreenAThirdOfTheWayDown)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    for (const bool halfway : {false, true}) {
+        SCOPED_TRACE(halfway);
+        PF_SmartAlert alert;
+        alert.fMessageText = "Where am I?";
+        alert.fBeep = false;
+        alert.fCenterVertically = halfway;
+        AnswerWithLayer([&](SmartAlertLayer* layer) {
+            const PF_Rect area = screen.visibleFrame;
+            const PF_Point at = layer->Window()->GetLocation();
+            EXPECT_EQ(at.x, area.left + (area.right - area.left) / 2 - layer->Width() / 2);
+            EXPECT_EQ(at.y, area.top + (area.bottom - area.top) / (halfway ? 2 : 3) - layer->Height() / 2);
+            layer->Press(0);
+        });
+        EXPECT_EQ(alert.DoAlert(nullptr), 0);
+    }
+}
+
+TEST_F(PF_SmartAlertTest, AnImageAlertAnswersZeroForReturnEscapeAndAClick)
+{
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(60, 40, 32), 0);
+    const struct {
+        const char* how;
+        std::function<void(SmartAlertLayer*)> act;
+    } cases[] = {
+        {"Return", [](SmartAlertLayer* layer) { layer->OnKeyDown(-1, 0, 0); }},
+        {"Escape", [](SmartAlertLayer* layer) { layer->OnKeyDown(-2, 0, 0); }},
+        {"click", [](SmartAlertLayer* layer) { layer->Press(0); }},
+    };
+    const int beeps = BeepCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        AnswerWithLayer([&c, &picture](SmartAlertLayer* layer) {
+            ASSERT_NE(layer->Picture(), nullptr);
+            EXPECT_EQ(layer->Picture()->Image(), &picture);
+            EXPECT_EQ(layer->Picture()->Width(), 60);
+            EXPECT_EQ(layer->Button(1), nullptr);
+            EXPECT_GT(layer->Button(0)->Frame().top, layer->Picture()->Frame().bottom) << "OK below the picture";
+            c.act(layer);
+        });
+        EXPECT_EQ(PF_SmartAlert::DoImageAlert(nullptr, &picture, false), 0);
+    }
+    EXPECT_EQ(BeepCount(), beeps) << "no beep";
+}
+
+TEST_F(PF_SmartAlertTest, TextEntryAlertsGiveTheTextOnlyForOK)
+{
+    PF_String text("kept");
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        ASSERT_NE(layer->TextField(), nullptr);
+        EXPECT_STREQ(layer->TextField()->Value(), "") << "the field starts empty";
+        EXPECT_EQ(layer->TextField()->FieldKind(), PF_TextControl::FIELD_TEXT);
+        EXPECT_EQ(layer->Picture(), nullptr) << "no icon";
+        EXPECT_EQ(layer->Window()->LayerCount(), 1);
+        layer->TextField()->SetValue("typed", false, false);
+        layer->OnKeyDown(-2, 0, 0);
+    });
+    EXPECT_FALSE(PF_SmartAlert::DoTextEntryAlert(nullptr, "Name?", text, true, "Naming"));
+    EXPECT_EQ(text, "kept");
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        layer->TextField()->SetValue("typed", false, false);
+        layer->OnKeyDown(-1, 0, 0);
+    });
+    EXPECT_TRUE(PF_SmartAlert::DoTextEntryAlert(nullptr, "Name?", text, false, nullptr));
+    EXPECT_EQ(text, "typed");
+    AnswerWithLayer([](SmartAlertLayer* layer) {
+        EXPECT_EQ(layer->TextField()->FieldKind(), PF_TextControl::FIELD_MULTILINE);
+        EXPECT_EQ(layer->TextField()->Height(), 128);
+        layer->TextField()->SetValue("two\nlines", false, false);
+        layer->Press(0);
+    });
+    EXPECT_TRUE(PF_DoTextEntryAlert(nullptr, "Notes?", text, true));
+    EXPECT_EQ(text, "two\nlines");
+    EXPECT_FALSE(PF_DoTextEntryAlert(nullptr, nullptr, text, false)) << "no message: refused";
+}
+
+TEST_F(PF_SmartAlertTest, EscapePressesTheLastOfTwoOrThreeButtonsAndNothingWithOne)
+{
+    const PF_BeepHook counting = PF_SetBeepHook(nullptr);
+    PFi_InstallQtAlerts();
+    PF_SetBeepHook(counting);
+    const struct {
+        const char* buttons[3];
+        int pressed;  // -1: Escape does nothing, OK answers
+    } cases[] = {
+        {{"OK", nullptr, nullptr}, -1},
+        {{"Save", "Cancel", nullptr}, 1},
+        {{"Save", "Don't Save", "Cancel"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons[0]);
+        AnswerWithLayer([&c](SmartAlertLayer* layer) {
+            layer->OnKeyDown(-2, 0, 0);
+            if (c.pressed < 0)
+                layer->Press(0);
+        });
+        EXPECT_EQ(PF_DoAlert(nullptr, 2, "Close?", nullptr, nullptr, c.buttons[0], c.buttons[1], c.buttons[2]),
+                  c.pressed < 0 ? 0 : c.pressed);
+    }
+    PF_SetAlertHook(nullptr);
+}
+
+TEST_F(PF_SmartAlertTest, AnAlertWithoutAParentStandsOnTheKeyWindow)
+{
+    PF_Wnd document("Document", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    document.Show();
+    static_cast<QWidget*>(document.fSystemWindow)->activateWindow();
+    ProcessEvents();
+    ASSERT_EQ(PF_Wnd::KeyWindow(), &document);
+    PF_SmartAlert alert;
+    alert.fMessageText = "Whose?";
+    alert.fBeep = false;
+    AnswerWithLayer([&document](SmartAlertLayer* layer) {
+        EXPECT_EQ(layer->Window()->ParentWnd(), &document);
+        layer->Press(0);
+    });
+    EXPECT_EQ(alert.DoAlert(nullptr), 0);
+    EXPECT_EQ(alert.fParentWnd, &document);
 }

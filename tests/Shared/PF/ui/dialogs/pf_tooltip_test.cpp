@@ -4,8 +4,15 @@
 // tip at a time, and keys and clicks that take it down.
 #include "pf_tooltip.h"
 
+#include "pf_button.h"
+#include "pf_checkbox.h"
 #include "pf_controls_fixture.h"
+#include "pf_scrollbar.h"
+#include "pf_slider.h"
+#include "pf_textcontrol.h"
 #include "pf_view.h"
+
+#include <functional>
 
 #include <QApplication>
 #include <QWidget>
@@ -195,4 +202,59 @@ TEST_F(PF_ToolTipTest, ATextChangedWhileUpIsRebuiltAtOnceAndAPressInTheViewTakes
     EXPECT_FALSE(tipWindow->isActiveWindow()) << "a tip never takes the focus";
     fWindow->OnMouseDown(PF_Point(52, 50), 1, 0, nullptr);
     EXPECT_FALSE(Tip()->IsShowing());
+}
+
+TEST_F(PF_ToolTipTest, EveryControlShowsItsTipOnRestAndTakesItDownOnAPress)
+{
+    const struct {
+        const char* name;
+        std::function<PF_BaseWidget*()> make;
+    } cases[] = {
+        {"button", [] { return new PF_Button("Go", 7, 0, false, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"check box", [] { return new PF_CheckBox("Check", 7, FOLLOW_LEFT | FOLLOW_TOP, nullptr); }},
+        {"slider", [] { return new PF_Slider(120, false, false, 7, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"scroll bar", [] { return new PF_ScrollBar(120, false, 7, FOLLOW_LEFT | FOLLOW_TOP); }},
+        {"number field", [] { return new PF_TextControl(80, "5", 7, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_BaseWidget* control = c.make();
+        fView->AddChild(control);
+        control->MoveTo(20, 20);
+        control->SetToolTip("Help");
+        const PF_Point over(24, 24);
+        Hover(over.x, over.y);
+        Advance(0.8);
+        ASSERT_NE(control->ToolTipLayer(), nullptr);
+        EXPECT_TRUE(control->ToolTipLayer()->IsShowing());
+        fWindow->OnMouseDown(over, 1, 0, nullptr);
+        EXPECT_FALSE(control->ToolTipLayer()->IsShowing());
+        Advance(1.0);
+        EXPECT_FALSE(control->ToolTipLayer()->IsShowing()) << "no tip while the button is held";
+        fWindow->OnMouseUp(over, 1, 0, nullptr);
+        fView->RemoveChild(control);
+        delete control;
+        Advance(1.1);
+    }
+}
+
+TEST_F(PF_ToolTipTest, AnInactiveWindowShowsTipsOnlyWhileOneOfItsFieldsIsEdited)
+{
+    auto* field = new PF_TextControl(60, "5", 7, PF_TextControl::FIELD_INT, FOLLOW_LEFT | FOLLOW_TOP);
+    fView->AddChild(field);
+    field->MoveTo(300, 150);
+    PF_Wnd other("other", PF_Rect(600, 100, 699, 199), false, 1, nullptr);
+    other.Show();
+    static_cast<QWidget*>(other.fSystemWindow)->activateWindow();
+    ProcessEvents();
+    ASSERT_FALSE(fWindow->IsKeyWindow());
+    Hover(50, 50);
+    Advance(0.8);
+    EXPECT_FALSE(Tip()->IsShowing());
+    fWindow->OnMouseDown(PF_Point(310, 155), 1, 0, nullptr);
+    fWindow->OnMouseUp(PF_Point(310, 155), 1, 0, nullptr);
+    ASSERT_EQ(gFocusedTextControl, field);
+    Hover(70, 50);
+    Advance(0.8);
+    EXPECT_TRUE(Tip()->IsShowing());
 }

@@ -5,7 +5,10 @@
 #include "pf_colorswatch.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_colorpicker.h"
 #include "pf_imageops.h"
+#include "pf_button.h"
+#include "pf_textcontrol.h"
 #include "pf_staticpicture.h"
 
 #include <functional>
@@ -37,6 +40,31 @@ int FakePicker(PF_ColorSwatch& swatch, rgb_color start)
 {
     ++gPickerRuns;
     return gPicker ? gPicker(swatch, start) : -1008;
+}
+
+// The framework's picker, kept at hand for the test's answer.
+PF_ColorPicker* gOpenPicker = nullptr;
+
+int RealPicker(PF_ColorSwatch& swatch, rgb_color start)
+{
+    ++gPickerRuns;
+    gOpenPicker = new PF_ColorPicker(nullptr, start, swatch.HasAlpha(), &swatch, swatch.MessageId());
+    gOpenPicker->SetConstantMessages(swatch.SendsConstantMessages());
+    return gOpenPicker->DoModal();
+}
+
+// Types into a field of the open picker as a person would: a click, select
+// all, the keys.
+void TypeInto(PF_TextControl* field, const char* keys)
+{
+    const PF_Rect f = field->LayerFrame();
+    const PF_Point centre((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    PF_Wnd* window = field->Layer()->Window();
+    window->OnMouseDown(centre, 1, 0, nullptr);
+    window->OnMouseUp(centre, 1, 0, nullptr);
+    field->OnKeyDown('a', 2, 'a');
+    for (const char* k = keys; *k; ++k)
+        field->Layer()->OnKeyDown(*k, 0, *k);
 }
 
 void Report(PF_ColorSwatch& swatch, uint8_t red)
@@ -217,6 +245,53 @@ TEST_F(PF_ColorSwatchTest, ModalMessagesBracketEveryChange)
         fReceiver->RemoveChild(swatch);
         delete swatch;
     }
+}
+
+TEST_F(PF_ColorSwatchTest, TheColourPickerReportsThroughTheSwatch)
+{
+    // The framework's own picker, answered through the queue.
+    PF_ColorSwatch::SetColorPickerRunner(nullptr);
+    const struct {
+        const char* name;
+        int end;
+        std::vector<std::string> seen;
+    } cases[] = {
+        // Ended from outside, the picker reports nothing itself.
+        {"OK", -1007, {"begin", "color 9", "end", "color 9"}},
+        {"Cancel", -1008, {"begin", "end"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_ColorSwatch* swatch = Swatch(rgb_color {9, 0, 0, 255});
+        swatch->SetModalMessages(kBegin, kEnd);
+        fReceiver->fLog.clear();
+        Answer(PF_ModalAnswer::EndCode("dialog", c.end));
+        ClickAt(InWindow(swatch, 5, 5));
+        ProcessEvents();
+        EXPECT_EQ(fReceiver->fLog, c.seen);
+        EXPECT_TRUE(swatch->HasValueChanged());
+        fReceiver->RemoveChild(swatch);
+        delete swatch;
+    }
+}
+
+TEST_F(PF_ColorSwatchTest, LiveColoursFromThePickerComeBeforeTheStartAndTheFinalColour)
+{
+    PF_ColorSwatch::SetColorPickerRunner(RealPicker);
+    PF_ColorSwatch* swatch = Swatch(rgb_color {9, 0, 0, 255});
+    swatch->SetModalMessages(kBegin, kEnd);
+    swatch->SetConstantMessages(true);
+    fReceiver->fLog.clear();
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun&) {
+        TypeInto(gOpenPicker->NumberField(0), "40");
+        PF_Message ok(-1007);
+        gOpenPicker->fDefaultButton->SendMessage(&ok);
+    }));
+    ClickAt(InWindow(swatch, 5, 5));
+    ProcessEvents();
+    EXPECT_EQ(fReceiver->fLog,
+              std::vector<std::string>({"begin", "color 4", "color 40", "color 40", "color 9", "end", "color 40"}));
+    EXPECT_EQ(swatch->Value().r, 40);
 }
 
 TEST_F(PF_ColorSwatchTest, ValuesComeFromMessagesOrBecomeOpaqueBlack)

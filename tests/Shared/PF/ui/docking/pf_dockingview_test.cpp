@@ -195,6 +195,33 @@ TEST_F(PF_DockingViewTest, ReturnAndEscapeInAFloatingPanelTakeTheFocusAway)
     ProcessEvents();
 }
 
+TEST_F(PF_DockingViewTest, APanelOutlivesTheFloatingWindowTheUserCloses)
+{
+    auto* panel = new Panel("Panel", PF_Rect(100, 80, 299, 179), true, 6, fOwner, "C");
+    panel->Float();
+    auto* content = static_cast<QWidget*>(panel->FloatingWindow()->fSystemWindow);
+    content->close();
+    ProcessEvents();
+    EXPECT_EQ(panel->fCloses, 1);
+    EXPECT_EQ(panel->FloatingWindow(), nullptr);
+    EXPECT_EQ(panel->Layer(), nullptr) << "out of the closed window";
+    EXPECT_EQ(Pref("C_location"), PF_String("100 80"));
+    panel->Dock(fDockLayer, FOLLOW_LEFT | FOLLOW_TOP);
+    EXPECT_EQ(fDockLayer->Views().back(), panel);
+
+    // A floating panel deleted by its owner leaves its window, which then closes cleanly.
+    auto* doomed = new Panel("Doomed", PF_Rect(100, 80, 299, 179), false, 6, fOwner, "D");
+    doomed->Float();
+    PF_DockingWnd* window = doomed->FloatingWindow();
+    ASSERT_EQ(window->LayerCount(), 1);
+    PF_Layer* layer = window->LayerAt(0);
+    delete doomed;
+    EXPECT_TRUE(layer->Views().empty());
+    EXPECT_EQ(window->DockingView(), nullptr);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(PF_DockingViewTest, MessagesGoToTheOwnerWindow)
 {
     Panel panel("Panel", PF_Rect(0, 0, 99, 99), true, 6, fOwner, "M");

@@ -198,7 +198,7 @@ TEST_F(PF_TabBarTest, ADragPastHalfTheNeighboursStepSwapsTheTabs)
         PF_TabBar* bar = Bar({"One", "Two", "Three"});
         bar->fDragReorder = true;
         bar->fReorderMessage = kReorder;
-        KeyCounter order(bar, PF_TabBar::TabOrderChangedKey.Buffer());
+        auto order = std::make_unique<KeyCounter>(bar, PF_TabBar::TabOrderChangedKey.Buffer());
         const int step = bar->TabWidth(1) - 2;
         const int x = bar->TabLeft(0) + 10;
         Down(InWindow(bar, x, 6));
@@ -210,7 +210,7 @@ TEST_F(PF_TabBarTest, ADragPastHalfTheNeighboursStepSwapsTheTabs)
             labels += std::string(i ? " " : "") + bar->TabLabel(i).Buffer();
         EXPECT_EQ(labels, c.order);
         const bool moved = std::string(c.order) != "One Two Three";
-        EXPECT_EQ(order.fAfter, moved ? 1 : 0);
+        EXPECT_EQ(order->fAfter, moved ? 1 : 0);
         if (moved) {
             ASSERT_EQ(fRecorder->fMessages.size(), 1u);
             EXPECT_EQ(fRecorder->fMessages[0].fWhat, kReorder);
@@ -220,6 +220,7 @@ TEST_F(PF_TabBarTest, ADragPastHalfTheNeighboursStepSwapsTheTabs)
         } else {
             EXPECT_TRUE(fRecorder->fMessages.empty());
         }
+        order.reset();  // before the bar goes
         fPanel->RemoveChild(fRecorder);
         delete fRecorder;
     }

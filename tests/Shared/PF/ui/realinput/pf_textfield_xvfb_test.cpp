@@ -83,3 +83,35 @@ TEST_F(PF_TextFieldXvfbTest, TypedTextLandsInTheEditorAndAClickBesideCommitsOnce
     tip.RemoveMe();
     window->CloseWhenIdle();
 }
+
+TEST_F(PF_TextFieldXvfbTest, ClickingIntoAnotherWindowEndsTheEditAndCommitsOnce)
+{
+    auto* window = new PF_Wnd("fields", PF_Rect(100, 100, 499, 299), false, 0, nullptr);
+    auto* layer = new MessageLayer;
+    layer->SetShape(400, 200);
+    auto* field = new PF_TextControl(150, "", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+    layer->AddChild(field);
+    field->MoveTo(20, 20);
+    window->AddLayer(layer);
+    window->Show();
+    auto* other = new PF_Wnd("other", PF_Rect(600, 100, 799, 299), false, 0, nullptr);
+    auto* otherLayer = new MessageLayer;
+    otherLayer->SetShape(200, 200);
+    other->AddLayer(otherLayer);
+    other->Show();
+    ASSERT_TRUE(WaitFor([&] { return Exposed(Content(window)) && Exposed(Content(other)); }));
+
+    ASSERT_TRUE(ClickAt(Content(window)->mapToGlobal(QPoint(40, 28))));
+    ASSERT_TRUE(WaitFor([&] { return field->NativeField() != nullptr; }));
+    auto* editor = static_cast<QLineEdit*>(field->NativeField()->Widget());
+    ASSERT_TRUE(WaitFor([&] { return editor->hasFocus(); }));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "xyz"}));
+    ASSERT_TRUE(WaitFor([&] { return editor->text() == QStringLiteral("xyz"); }));
+
+    ASSERT_TRUE(ClickAt(Content(other)->mapToGlobal(QPoint(100, 100))));
+    EXPECT_TRUE(WaitFor([&] { return field->NativeField() == nullptr; })) << "the deactivated window's edit ends";
+    EXPECT_EQ(layer->fCodes, std::vector<int>({40}));
+    EXPECT_STREQ(field->Value(), "xyz");
+    other->CloseWhenIdle();
+    window->CloseWhenIdle();
+}

@@ -5,6 +5,7 @@
 
 #include "pf_controls_fixture.h"
 #include "pf_listentry.h"
+#include "pf_scrollbar.h"
 #include "pf_statictext.h"
 
 #include <map>
@@ -181,4 +182,32 @@ TEST_F(PF_ListViewTest, EntriesHaveUniqueIdsOfThirtySixCharacters)
     PF_ListEntry* second = fList->ShownEntries()[1];
     EXPECT_EQ(fList->EntryWithID(second->fID.Buffer()), second);
     EXPECT_EQ(fList->EntryWithID(""), nullptr);
+}
+
+TEST_F(PF_ListViewTest, EntriesMoveSwapAndScrollIntoView)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 30; ++i)
+        texts.push_back("e" + std::to_string(i));
+    Make(texts);
+    auto firstThree = [&] {
+        std::vector<std::string> shown;
+        for (int i = 0; i < 3; ++i)
+            shown.push_back(fNames[fList->ShownEntries()[static_cast<size_t>(i)]]);
+        return shown;
+    };
+    fList->MoveEntry(0, 2);
+    EXPECT_EQ(firstThree(), (std::vector<std::string> {"e1", "e2", "e0"}));
+    fList->SwapEntries(0, 1);
+    EXPECT_EQ(firstThree(), (std::vector<std::string> {"e2", "e1", "e0"}));
+    fList->MoveEntry(0, 99);
+    EXPECT_EQ(fNames[fList->ShownEntries().back()], "e2") << "past the end: to the end";
+    fList->DoLayout();  // moves leave the layout to the owner
+    ASSERT_TRUE(fList->fVScrollBar->IsEnabled());
+    fList->ScrollItemIntoView(29, false);
+    EXPECT_EQ(fList->fVScrollBar->Value(), fList->fVScrollBar->GetRange().y) << "the last entry: as far as it goes";
+    fList->ScrollItemIntoView(0, false);
+    EXPECT_EQ(fList->fVScrollBar->Value(), 0);
+    fList->ScrollItemIntoView(15, true);
+    EXPECT_EQ(fList->fVScrollBar->Value(), fList->ShownEntries()[15]->Frame().top) << "aligned at its start";
 }

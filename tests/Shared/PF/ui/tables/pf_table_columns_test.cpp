@@ -172,3 +172,27 @@ TEST_F(PF_TableTest, AnEmptyTableShowsItsMessageCentred)
     EXPECT_NEAR((f.top + f.bottom) / 2, (area.top + area.bottom) / 2, 1);
     EXPECT_EQ(table->PreparedRowCount(), 0);
 }
+
+TEST_F(PF_TableTest, OnlyTheAnchorKeepsTheFullSelectionColourWhenAsked)
+{
+    Fill({"r0", "r1", "r2"});
+    PF_Table* table = Open(220, 200);
+    table->SelectItem(Node("r0"), false, false);
+    table->SelectItem(Node("r1"), true, false);
+    table->SetFullSelectionForAnchorOnly(true);
+    table->Redraw();
+    auto background = [&](int row) {
+        const PF_Rect r = table->RectForRow(row);
+        return ImagePixel(fWindow->LayerAt(0)->Image(), r.left + 2, (r.top + r.bottom) / 2);
+    };
+    const rgb_color s = PF_ColorOps::Selection, b = PF_ColorOps::WindowBackground;
+    const PF_TestPixel blended = background(0);
+    EXPECT_NEAR(blended.r, 0.7 * s.r + 0.3 * b.r, 1.0);
+    EXPECT_NEAR(blended.g, 0.7 * s.g + 0.3 * b.g, 1.0);
+    EXPECT_NEAR(blended.b, 0.7 * s.b + 0.3 * b.b, 1.0);
+    EXPECT_EQ(background(1), Opaque(s)) << "the anchor";
+    EXPECT_EQ(background(2), Opaque(b));
+    table->SetRowBackgroundColor(&PF_ColorOps::DisabledTextBackground);
+    table->Redraw();
+    EXPECT_EQ(background(2), Opaque(PF_ColorOps::DisabledTextBackground));
+}

@@ -192,6 +192,12 @@ TEST_F(PF_TableTest, MovedRowsTakeTheirPlaceAndStaySelected)
     table->MoveItems({Node("d")}, nullptr, false, Node("a1"));
     EXPECT_EQ(table->ItemForObject(Node("d"))->fLevel, 1) << "takes the reference's level";
     EXPECT_EQ(table->ItemForObject(Node("d"))->fParent, table->ItemForObject(Node("a")));
+    const int rows = table->CountRows();
+    fSource.fLog.clear();
+    table->MoveItems({Node("a")}, nullptr, true, Node("d"));  // d now lies inside a
+    EXPECT_EQ(table->ItemForObject(Node("d"))->fParent, table->ItemForObject(Node("a"))) << "nothing moved";
+    EXPECT_EQ(table->CountRows(), rows);
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"}));
     TableNode stranger("stranger");
     fSource.fLog.clear();
     table->MoveItems({Node("b")}, nullptr, true, &stranger);

@@ -5,6 +5,7 @@
 // event bridge delivers it.
 #include "pf_controls_fixture.h"
 #include "pf_dragiteminfo.h"
+#include "pf_menu.h"
 #include "pf_sortdescriptor.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
@@ -83,6 +84,37 @@ public:
     {
         return Of(item)->fName.c_str();
     }
+    // By name once a sort column is chosen; descending reverses.
+    int CompareItems(PF_Table*, PF_Object* a, PF_Object* b, const std::vector<PFSortDescriptor*>& keys) override
+    {
+        if (keys.empty())
+            return 0;
+        const int order = Of(a)->fName.compare(Of(b)->fName);
+        return keys.front()->fAscending ? order : -order;
+    }
+    void ColumnWantsAutosize(PF_Table*, PF_TableColumn* column) override
+    {
+        fLog.push_back("autosize " + std::string(column->fIdentifier.Buffer()));
+    }
+    void DidResizeColumn(PF_Table*, PF_TableColumn* column) override
+    {
+        fLog.push_back("resized " + std::string(column->fIdentifier.Buffer()));
+    }
+    PF_Menu* ContextMenuForItem(PF_Table*, PF_Object* item, PF_TableColumn*) override
+    {
+        fLog.push_back("menu for " + Of(item)->fName);
+        return fMenu;
+    }
+    PF_Menu* ContextMenuForEmptySelection(PF_Table*) override
+    {
+        fLog.emplace_back("menu for nothing");
+        return fMenu;
+    }
+    bool DisplaysTooltipsForCells(PF_Table*) override { return true; }
+    void ToolTipForItem(PF_Table*, PF_Object* item, PF_TableColumn* column, PF_String& text) override
+    {
+        text = (Of(item)->fName + " in " + column->fIdentifier.Buffer()).c_str();
+    }
     void SelectionMayChange(PF_Table*) override { fLog.emplace_back("may change"); }
     void SelectionChanged(PF_Table*, bool doubleClick) override
     {
@@ -101,6 +133,7 @@ public:
     bool fDrags = false;
     int fDropOperation = kPFDragOperationMove;
     std::unique_ptr<PF_BaseWidget> fSpecial;
+    PF_Menu* fMenu = nullptr;  // not owned
 };
 
 class PF_TableTest : public PF_QtApplicationTest {
@@ -136,18 +169,20 @@ protected:
     // A table of width x height in a headless window, with text columns of the
     // given widths; drawn once.
     PF_Table* Open(int width, int height, std::vector<int> widths = {100, 100}, bool outline = true,
-                   bool keepWidths = false)
+                   bool keepWidths = false, bool headers = false)
     {
         fWindow = std::make_unique<PF_Wnd>();
         auto* layer = new PF_LoggingLayer(width, height);
         fTable = new PF_Table(PF_Point(width, height), outline, keepWidths, FOLLOW_LEFT | FOLLOW_TOP);
         fTable->SetDataSource(&fSource);
         fTable->SetDelegate(&fSource);
+        fTable->SetDisplaysColumnHeaders(headers);
         for (size_t i = 0; i < widths.size(); ++i) {
             auto* column = new PF_TableColumn;
             column->fIdentifier = ("c" + std::to_string(i)).c_str();
             column->fWidth = widths[i];
             column->fMinWidth = 10;
+            column->fSortDescriptor = PFSortDescriptor(("key" + std::to_string(i)).c_str());
             column->fItemViewTemplate =
                 new PF_TextControl(40, nullptr, 0, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP);
             fTable->AddColumn(column);

@@ -270,13 +270,15 @@ void CheckInvariants(const PF_Table& table, uint32_t seed)
             ASSERT_EQ(row->fLevel, 0);
         }
     }
-    for (const PF_TableItem* selected : table.Selection())
+    for (const PF_TableItem* selected : table.Selection()) {
         ASSERT_GE(selected->fVisibleRowIndex, 0) << "a selected row that is not shown";
+    }
     for (int v = 0; v < table.CountVisibleRows(); ++v) {
         const PF_TableItem* row = table.VisibleRowAt(v);
         ASSERT_EQ(row->fVisibleRowIndex, v);
-        if (row->fParent && row->fParent->fVisibleRowIndex >= 0)
+        if (row->fParent && row->fParent->fVisibleRowIndex >= 0) {
             ASSERT_LT(row->fParent->fVisibleRowIndex, v) << "a child before its parent";
+        }
     }
 }
 
@@ -313,7 +315,11 @@ TEST(PF_TableRows, RandomTreesAndEditsKeepTheRowListsConsistent)
         table.ReloadData();
         for (int edit = 0; edit < 50; ++edit) {
             Node* node = AnyNode(&source.fRoot, random);
-            switch (random() % 8) {
+            switch (random() % 9) {
+            case 8:
+                if (node)
+                    table.MoveItems({node}, nullptr, random() % 2 == 0, AnyNode(&source.fRoot, random));
+                break;
             case 7:
                 table.SelectItem(node, random() % 2 == 0, false);
                 break;

@@ -239,3 +239,24 @@ TEST_F(PF_TableTest, ATableDeletedWhileItsTimersRunIsNotCalledAgain)
         EXPECT_TRUE(fWindow->Timers().empty());
     }
 }
+
+TEST_F(PF_TableTest, SecondaryClicksOpenTheDelegatesMenusAndCellsShowTheirTips)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 300);
+    PF_Menu menu("Row");
+    menu.AddItem("Rename", 0, 5, 0, nullptr);
+    fSource.fMenu = &menu;
+    table->SetAllowsEmptySelection(false);
+    Click(RowPoint(1), 0, false, 2);
+    EXPECT_EQ(fSource.fLog.back(), "menu for r1");
+    EXPECT_TRUE(menu.IsShown());
+    menu.RemoveMe();
+    Click(PF_Point(100, 250), 0, false, 2);
+    EXPECT_EQ(fSource.fLog.back(), "menu for nothing") << "an empty area that keeps its selection";
+    menu.RemoveMe();
+    fWindow->OnMouseMove(RowPoint(0, 50), 0, nullptr);
+    EXPECT_STREQ(table->ToolTip().Buffer(), "r0 in c0");
+    fWindow->OnMouseMove(RowPoint(0, 150), 0, nullptr);
+    EXPECT_STREQ(table->ToolTip().Buffer(), "r0 in c1");
+}

@@ -10,6 +10,7 @@
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_tableitem.h"
+#include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
 
 #include <cstdio>
@@ -267,8 +268,10 @@ TEST_F(PF_ListsTest, AListTakesItsTablesTimersWithItWhenDetachedOrDeleted)
     for (const char* how : {"deleted", "detached"}) {
         SCOPED_TRACE(how);
         PF_ImageTextList* list = ImageList({"r0", "r1", "r2"});
-        auto* field = static_cast<PF_TextControl*>(list->Table()->ColumnAt(0)->WidgetAt(0));
-        ASSERT_NE(field, nullptr) << "the table was told it is in a window";
+        auto* picture = dynamic_cast<PF_StaticPicture*>(list->Table()->ColumnAt(0)->WidgetAt(0));
+        ASSERT_NE(picture, nullptr) << "the table was told it is in a window";
+        PF_TextControl* field = picture->TextField();
+        ASSERT_NE(field, nullptr);
         const PF_Rect f = field->LayerFrame();
         ClickAt(PF_Point(f.left + 5, f.top + 3));
         ClickAt(PF_Point(f.left + 5, f.top + 3));
@@ -286,5 +289,36 @@ TEST_F(PF_ListsTest, AListTakesItsTablesTimersWithItWhenDetachedOrDeleted)
             fWindow->AddLayer(fLayer);
             EXPECT_GT(list->Table()->CountRows(), 0) << "attaching again reloads the rows";
         }
+    }
+}
+
+TEST_F(PF_ListsTest, ItemsWithoutAnImageShowThePlaceholderWhenThereIsOne)
+{
+    PF_BaseImage icon;
+    ASSERT_EQ(icon.Initialize(16, 16, 32), PF_BaseImage::kOK);
+    for (const PF_Point& size : {PF_Point(16, 16), PF_Point(0, 0)}) {
+        SCOPED_TRACE(size.x);
+        auto* list = new PF_ImageTextList(size, kListMessage, FOLLOW_LEFT | FOLLOW_TOP);
+        list->SetShape(200, 200);
+        list->DoLayout();
+        Add(list, 0, 0);
+        list->AddItem("plain", nullptr, false);
+        list->AddItem("with icon", &icon, false);
+        list->Table()->Redraw();
+        auto* plain = dynamic_cast<PF_StaticPicture*>(list->Table()->ColumnAt(0)->WidgetAt(0));
+        auto* withIcon = dynamic_cast<PF_StaticPicture*>(list->Table()->ColumnAt(0)->WidgetAt(1));
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(withIcon, nullptr);
+        EXPECT_EQ(withIcon->Image(), &icon);
+        EXPECT_STREQ(withIcon->TextField()->Value(), "with icon");
+        if (size.x > 0) {
+            ASSERT_NE(plain->Image(), nullptr);
+            EXPECT_EQ(plain->Image()->fWidth, 16) << "the placeholder";
+            EXPECT_GE(list->Table()->RowHeight(), 16 + 4);
+        } else {
+            EXPECT_EQ(plain->Image(), nullptr);
+        }
+        fPanel->RemoveChild(list);
+        delete list;
     }
 }

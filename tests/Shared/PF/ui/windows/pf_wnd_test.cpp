@@ -6,6 +6,7 @@
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_notificationcenter.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_screen.h"
 #include "pf_view.h"
@@ -247,6 +248,103 @@ TEST_F(PF_WndTest, WindowsCentreOnTheirParentsScreenOrOverTheParent)
     (void)childGone;
 }
 
+// Ordinary windows announce that they are shown and hidden; every window
+// announces a new title and a change of the keyboard.
+class WindowNotices : public PF_Handler {
+public:
+    WindowNotices()
+    {
+        for (int code : kCodes)
+            PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
+    }
+    ~WindowNotices() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    void HandleMessage(PF_Message* message) override
+    {
+        std::string entry = std::to_string(message->fWhat);
+        if (message->HasKey("Activate"))
+            entry += message->GetBool("Activate") ? " on" : " off";
+        long long window = 0;
+        message->Get("Window", &window);
+        if (window != fWatched)
+            return;
+        fLog.push_back(entry);
+    }
+    static constexpr int kCodes[] = {-100990, -100989, -100988, -100986};
+    long long fWatched = 0;
+    std::vector<std::string> fLog;
+};
+
+TEST_F(PF_WndTest, WindowsAnnounceShowingHidingTitlesAndTheKeyboard)
+{
+    const struct {
+        unsigned int kind;
+        std::vector<std::string> log;
+    } kCases[] = {
+        {0, {"-100990", "-100988", "-100986 on", "-100986 off", "-100989", "-100989"}},
+        {6, {"-100990", "-100988", "-100986 on", "-100986 off", "-100989", "-100989"}},
+        {2, {"-100988", "-100986 on", "-100986 off"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        WindowNotices notices;
+        bool gone = false;
+        auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), c.kind, &gone);
+        notices.fWatched = static_cast<long long>(reinterpret_cast<intptr_t>(window));
+        window->Show();
+        window->SetTitle("renamed");
+        window->OnActivateWindow();
+        window->OnDeactivateWindow();
+        window->Hide();
+        window->CloseWhenIdle();
+        ProcessEvents();
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(notices.fLog, c.log);
+    }
+}
+
+TEST_F(PF_WndTest, AResizableWindowKeepsItsContentWithinItsLimits)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &gone, true);
+    PF_Point minimum, maximum;
+    window->GetMinMaxSize(&minimum, &maximum);
+    EXPECT_EQ(XY(minimum), XY(PF_Point(64, 8)));
+    EXPECT_EQ(XY(maximum), XY(PF_Point(8192, 8192)));
+    window->Show();
+    Content(window)->resize(10, 2);
+    EXPECT_EQ(Content(window)->size(), QSize(64, 8));
+    PF_Point point(5, 7);
+    window->WndToScreen(point);
+    EXPECT_EQ(XY(point), XY(PF_Point(window->GetLocation().x + 5, window->GetLocation().y + 7)));
+    window->ScreenToWnd(point);
+    EXPECT_EQ(XY(point), XY(PF_Point(5, 7)));
+    window->CloseWhenIdle();
+}
+
+// A view that wants a size of its own.
+class SizedView : public PF_View {
+public:
+    PF_Point PreferredSize() override { return PF_Point(150, 70); }
+};
+
+TEST_F(PF_WndTest, AWindowOfOneLayerTakesTheSizeTheLayerLaysItselfOutTo)
+{
+    bool gone = false;
+    auto* window = new ProbeWnd(PF_Rect(40, 30, 139, 89), 0, &gone, true);
+    PF_Layer* layer = LayerOfSize(100, 60);
+    layer->AddChild(new SizedView);
+    window->AddLayer(layer);
+    window->Show();
+    const PF_Point before = window->GetLocation();
+    window->DoLayout();
+    EXPECT_EQ(Content(window)->size(), QSize(150, 70));
+    EXPECT_EQ(XY(window->GetLocation()), XY(before)) << "the top edge stays";
+    window->AddLayer(LayerOfSize(10, 10));
+    window->DoLayout();
+    EXPECT_EQ(Content(window)->size(), QSize(150, 70)) << "two layers: nothing to fit";
+    window->CloseWhenIdle();
+}
+
 TEST_F(PF_WndTest, DoModalTakesItsAnswerWhilePanelsStayLive)
 {
     bool panelGone = false, dialogGone = false;
@@ -349,6 +447,11 @@ TEST_F(PF_WndTest, PopupLayersLiveInWindowsOfTheirOwnThatCloseBeforeTheirOwner)
     EXPECT_EQ(popupView->geometry().topLeft(), QPoint(120, 130));
     EXPECT_TRUE(popupView->windowFlags() & Qt::Tool);
     EXPECT_EQ(VisibleWindows(), 2);
+
+    // The pop-up keeps its place over its owner when the owner moves.
+    owner->MoveTo(PF_Point(150, 120));
+    ProcessEvents();
+    EXPECT_EQ(popupView->geometry().topLeft(), QPoint(170, 150));
 
     // The owner goes while its pop-up is open: the pop-up window closes first
     // and leaves the layer to its owner.

@@ -1,0 +1,209 @@
+// The script interface's tracing of white areas of an image into shapes.
+#include "scriptinterface.h"
+#include "scriptinterface_p.h"
+
+#include "grouplayer.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "m_style.h"
+#include "meshlayer.h"
+#include "pf_app.h"
+#include "pf_baseimage.h"
+#include "pf_colorvector.h"
+#include "pf_image.h"
+#include "pf_imageops.h"
+#include "pf_matrix.h"
+#include "pf_path.h"
+#include "pf_point.h"
+#include "pf_tracer.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace ScriptInterfacePrivate;
+
+namespace {
+
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+constexpr uint32_t kOpaqueBlack = 0x000000FFu;  // alpha is the lowest byte
+
+uint32_t* Row(PF_image* image, int y)
+{
+    return reinterpret_cast<uint32_t*>(image->fPixels + static_cast<ptrdiff_t>(y) * image->fRowBytes);
+}
+
+template <typename Change>
+void ForEachPixel(PF_image* image, Change change)
+{
+    for (int y = 0; y < image->fHeight; ++y) {
+        uint32_t* row = Row(image, y);
+        for (int x = 0; x < image->fWidth; ++x)
+            row[x] = change(row[x]);
+    }
+}
+
+// White areas become transparent, everything else opaque white.
+uint32_t MaskWhite(uint32_t pixel)
+{
+    bool white;
+    if (pixel == kOpaqueWhite)
+        white = true;
+    else if (pixel == 0 || pixel == kOpaqueBlack)
+        white = false;
+    else
+        white = ((pixel >> 16) & 0xFF) >= 128;
+    return white ? 0 : kOpaqueWhite;
+}
+
+// Transparent areas become opaque black, the rest opaque white.
+uint32_t MaskAlpha(uint32_t pixel)
+{
+    return (pixel & 0xFF) >= 128 ? kOpaqueWhite : kOpaqueBlack;
+}
+
+// The grown white areas, as an upside-down bitmap of red, green, blue and
+// 255: black where they are, white elsewhere.
+std::vector<uint8_t> TraceBitmap(PF_image* image, int width, int height)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(Row(image, y));
+        uint8_t* out = pixels.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) * 4;
+        for (int x = 0; x < width; ++x, row += 4, out += 4) {
+            const bool clear = row[0] < 12;
+            out[0] = clear ? 255 : row[1];
+            out[1] = clear ? 255 : row[2];
+            out[2] = clear ? 255 : row[3];
+            out[3] = 255;
+        }
+    }
+    return pixels;
+}
+
+float RoundHalfAway(float v)
+{
+    return v > 0 ? std::trunc(v + 0.5f) : -std::trunc(0.5f - v);
+}
+
+void KeyColour(AnimColor& channel, int frame, rgb_color colour)
+{
+    PF_ColorVector c;
+    c.Set(colour);
+    channel.SetValue(frame, c);
+}
+
+// The selected style joins the traced shape's inherited styles: second when
+// the first is another style (unless the second is yet another), else first.
+void AddSelectedStyle(M_Shape* shape)
+{
+    M_Style* style = gSelectedStyle;
+    if (!style)
+        return;
+    if (shape->fInheritedStyle && shape->fInheritedStyle != style) {
+        if (!shape->fInheritedStyle2 || shape->fInheritedStyle2 == style) {
+            shape->fInheritedStyle2 = style;
+            shape->fInheritedStyleName2 = style->fUUID;
+        }
+        return;
+    }
+    shape->fInheritedStyle = style;
+    shape->fInheritedStyleName = style->fUUID;
+}
+
+}  // namespace
+
+ZavoLayer* ScriptInterface::ResolvedCurrentLayer() const
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (IsFrameByFrameSwitch(layer))
+        if (ZavoLayer* child = static_cast<SwitchLayer*>(layer)->ActiveChild(fDoc->CurrentFrame()))
+            return child;
+    return layer;
+}
+
+int ScriptInterface::TraceImage(PF_image* image, int backingScale, bool reduced, int frame, int radius,
+                                const ViewToLayer& toLayer)
+{
+    ZavoLayer* target = ResolvedCurrentLayer();
+    if (!fDoc || !IsVector(target))
+        return -1;
+    if (!image || !image->fPixels || image->fBytesPerPixel != 4)
+        return 0;
+    auto* layer = static_cast<MeshLayer*>(target);
+    M_Mesh* mesh = layer->Mesh();
+    int shapesFrame = layer->DocToLayerFrame(frame);
+    int restFrame = layer->TotalTimingOffset();
+    if (layer->Parent() && layer->Parent()->LayerType() == LT_SWITCH)
+        shapesFrame = restFrame = 0;
+    const int firstPoint = mesh->CountPoints();
+    const int firstShape = mesh->CountShapes();
+
+    ForEachPixel(image, MaskWhite);
+    if (radius > 0) {
+        PF_BaseImage grown;
+        if (grown.Initialize(image->fWidth, image->fHeight, 32) == PF_BaseImage::kOK) {
+            PF_ImageOps::AlphaMinFilter(image, &grown, radius);
+            PF_ImageOps::Blit(&grown, image, 0, 0);
+        }
+    }
+    ForEachPixel(image, MaskAlpha);
+
+    const int scale = std::max(1, backingScale);
+    const int width = reduced ? image->fWidth / scale : image->fWidth;
+    const int height = reduced ? image->fHeight / scale : image->fHeight;
+    const std::vector<uint8_t> pixels = TraceBitmap(image, width, height);
+    PF_Tracer tracer(PF_TraceBitmap{height, width, pixels.data(), 4});
+    PF_Path eps = PF_App::TempDir();
+    eps.Append("tracing_image.eps");
+    if (tracer.FitSplines(PF_TraceFitting{}) && tracer.WriteEPS(eps.Buffer(), "trace.eps", 0, 0, width, height) == 0)
+        fDoc->ImportIllustrator(eps.Buffer(), false, nullptr, true, false, nullptr, true);
+    eps.DeleteFile();
+    if (mesh->CountShapes() == firstShape)
+        return -1;
+
+    PF_Matrix transform;
+    transform.Identity();
+    layer->GetFullTransform(fDoc->CurrentFrame(), &transform, fDoc);
+    const float s = static_cast<float>(reduced ? scale : 1);
+    for (int i = firstPoint; i < mesh->CountPoints(); ++i) {
+        M_Point* point = mesh->Point(i);
+        point->fSelected = true;
+        const PF_Point at(static_cast<int>(RoundHalfAway(point->fPos.x / s)),
+                          static_cast<int>((static_cast<float>(height) - RoundHalfAway(point->fPos.y)) / s));
+        point->fPos = toLayer(at, &transform);
+        point->fAnimPos.SetValue(0, point->fPos);
+    }
+    for (int i = firstShape; i < mesh->CountShapes(); ++i)
+        StyleTracedShape(mesh->Shape(i), shapesFrame, restFrame);
+    fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+    fDoc->SetDirty();
+    return firstShape;
+}
+
+void ScriptInterface::StyleTracedShape(M_Shape* shape, int frame, int restFrame)
+{
+    M_Style& style = shape->fMyStyle;
+    KeyColour(style.fFillCol, frame, ZavoGlobals::FillCol);
+    style.fLineWidth = fDoc->Height() != 0 ? 1.0f / static_cast<float>(fDoc->Height()) : 0.0f;
+    KeyColour(style.fLineCol, frame, ZavoGlobals::LineCol);
+    if (M_Shape* templ = ZavoGlobals::NewShapeProperties) {
+        DropTemplatePoses(templ);
+        shape->CopyStyleProperties(templ, false, false, nullptr, nullptr);
+    }
+    AddSelectedStyle(shape);
+    shape->SetCurFrame(frame, false, kMuteHonoured);
+    KeepOnlyKeyAt(style.fFillCol, frame);
+    KeepOnlyKeyAt(style.fLineCol, frame);
+    shape->fHasFill = shape->fFillAllowed;
+    shape->fHasOutline = true;
+    if (frame != restFrame) {
+        HideUntil(style.fFillCol, frame, restFrame);
+        HideUntil(style.fLineCol, frame, restFrame);
+    }
+}

@@ -1,0 +1,61 @@
+// The script interface's calls on its canvas view: tracing the view image
+// and keeping a copy of it.
+#include "scriptinterface.h"
+
+#include "pf_baseimage.h"
+#include "pf_imageops.h"
+#include "pf_point.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavoview.h"
+
+namespace {
+
+// The image the view's drawing context draws into; null without pixels.
+PF_image* ViewImage(ZavoView* view)
+{
+    XGraphics* graphics = view ? view->Graphics() : nullptr;
+    return graphics && graphics->fImage.fPixels ? &graphics->fImage : nullptr;
+}
+
+}  // namespace
+
+int ScriptInterface::TraceWhitePixels(int frame, int radius)
+{
+    if (!fDoc || !fView)
+        return -1;
+    ZavoView* view = fView;
+    return TraceImage(ViewImage(view), view->PixelScale(), view->GPUMode(), frame, radius,
+                      [view](PF_Point at, const PF_Matrix* m) { return view->Point2Vec(at, m); });
+}
+
+void ScriptInterface::SaveTracingImage()
+{
+    PF_image* image = fDoc ? ViewImage(fView) : nullptr;
+    if (!image)
+        return;
+    PF_BaseImage& saved = fView->fSavedCanvas;
+    if (saved.Initialize(image->fWidth, image->fHeight, 32) != PF_BaseImage::kOK)
+        return;
+    PF_ImageOps::Blit(image, &saved, 0, 0);
+    fView->fSavedCanvasLayer = ResolvedCurrentLayer();
+}
+
+bool ScriptInterface::RestoreTracingImage()
+{
+    PF_image* image = fDoc ? ViewImage(fView) : nullptr;
+    if (!image)
+        return false;
+    const PF_BaseImage& saved = fView->fSavedCanvas;
+    if (!saved.fPixels || fView->fSavedCanvasLayer != ResolvedCurrentLayer() || image->fWidth != saved.fWidth ||
+        image->fHeight != saved.fHeight)
+        return false;
+    PF_ImageOps::Blit(&saved, image, 0, 0);
+    return true;
+}
+
+void ScriptInterface::PurgeTracingImage()
+{
+    if (fDoc && fView)
+        fView->fSavedCanvas.Free();
+}

@@ -1,0 +1,177 @@
+// The column header bar: choosing and reversing the sort column, resizing by
+// the boundary with and without kept widths, a double click on a boundary,
+// reordering by dragging, and hiding the headers.
+#include "pf_table_fixture.h"
+
+#include "pf_columnheaderbar.h"
+#include "pf_cursor.h"
+
+namespace {
+
+class PF_HeaderTest : public PF_TableTest {
+protected:
+    PF_Table* OpenWithHeaders(std::vector<int> widths, bool keepWidths = false)
+    {
+        PF_Table* table = Open(302, 200, widths, false, keepWidths, true);
+        table->Redraw();  // the bar is made at the first drawing
+        return table;
+    }
+    PF_ColumnHeaderBar* Bar() { return fTable->HeaderBar(); }
+    // The zone reaches a pixel past the last boundary, which the bar ends before.
+    PF_Point OnBar(PF_Point where) { return PF_Point(std::min(where.x, Bar()->Frame().right), where.y); }
+    // A point of the header bar, in window coordinates (the table sits at the origin).
+    PF_Point BoundaryOf(int tab)
+    {
+        return PF_Point(Bar()->TabLeft(tab) + fTable->ColumnAt(tab)->fWidth, 5);
+    }
+    void Press(PF_Point where, bool doubleClick = false)
+    {
+        PF_Message details;
+        details.Set("doubleclick", doubleClick);
+        details.Set("button", 1);
+        fWindow->OnMouseDown(where, 1, 0, &details);
+    }
+    void DragTo(PF_Point where)
+    {
+        PF_Message details;
+        details.Set("button", 1);
+        fWindow->OnMouseMove(where, 0, &details);
+    }
+    void ReleaseAt(PF_Point where, bool doubleClick = false)
+    {
+        PF_Message details;
+        details.Set("doubleclick", doubleClick);
+        fWindow->OnMouseUp(where, 1, 0, &details);
+    }
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> names;
+        for (int r = 0; r < fTable->CountVisibleRows(); ++r)
+            names.push_back(fSource.Of(fTable->VisibleRowAt(r)->fObject)->fName);
+        return names;
+    }
+    std::vector<int> Widths()
+    {
+        std::vector<int> widths;
+        for (int i = 0; i < fTable->CountColumns(); ++i)
+            widths.push_back(fTable->ColumnAt(i)->fWidth);
+        return widths;
+    }
+};
+
+}  // namespace
+
+TEST_F(PF_HeaderTest, AFirstClickSortsByTheColumnAndASecondReversesIt)
+{
+    Fill({"b", "c", "a"});
+    PF_Table* table = OpenWithHeaders({100, 100, 100});
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(table->RowsArea().top, Bar()->Frame().bottom + 1);
+    Click(PF_Point(150, 5));  // the second header
+    EXPECT_EQ(table->ActiveColumn(), table->ColumnAt(1));
+    EXPECT_STREQ(table->SortDescriptors().front()->Buffer(), "key1");
+    EXPECT_TRUE(table->SortDescriptors().front()->fAscending) << "a first click reverses nothing";
+    EXPECT_EQ(Shown(), (std::vector<std::string> {"a", "b", "c"}));
+    Click(PF_Point(150, 5));
+    EXPECT_FALSE(table->SortDescriptors().front()->fAscending);
+    EXPECT_FALSE(table->ColumnAt(1)->fSortDescriptor.fAscending) << "the arrow turns";
+    EXPECT_EQ(Shown(), (std::vector<std::string> {"c", "b", "a"}));
+}
+
+TEST_F(PF_HeaderTest, ADoubleClickOnABoundaryAsksForAnAutosize)
+{
+    OpenWithHeaders({100, 100, 100});
+    fSource.fLog.clear();
+    const PF_Point boundary = BoundaryOf(0);
+    Press(boundary);
+    ReleaseAt(boundary);
+    EXPECT_TRUE(fSource.fLog.empty()) << "the first click resizes nothing";
+    Press(boundary, true);
+    ReleaseAt(boundary, true);
+    EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"autosize c0"}));
+    EXPECT_EQ(Widths(), (std::vector<int> {100, 100, 100}));
+}
+
+TEST_F(PF_HeaderTest, ResizingTakesFromTheColumnsToTheRightUnlessWidthsAreKept)
+{
+    struct Case {
+        const char* name;
+        bool keep;
+        int dx;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"growing takes from the last column first", false, 150, {250, 40, 10}},
+        {"and stops when nothing more can be taken", false, 400, {280, 10, 10}},
+        {"shrinking gives to the last column", false, -60, {40, 100, 160}},
+        {"kept widths change one column only", true, 150, {250, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSource.fLog.clear();
+        OpenWithHeaders({100, 100, 100}, c.keep);
+        const PF_Point boundary = BoundaryOf(0);
+        Press(boundary);
+        for (int step = 1; step <= 10; ++step)
+            DragTo(PF_Point(boundary.x + c.dx * step / 10, 5));
+        ReleaseAt(PF_Point(boundary.x + c.dx, 5));
+        EXPECT_EQ(Widths(), c.widths);
+        ASSERT_FALSE(fSource.fLog.empty());
+        EXPECT_EQ(fSource.fLog.back(), "resized c0");
+    }
+}
+
+TEST_F(PF_HeaderTest, DraggedHeadersReorderTheColumnsAndHiddenHeadersGo)
+{
+    Fill({"a"});
+    PF_Table* table = Open(302, 200, {100, 100, 100}, false, false, true);
+    table->SetHeaderOptions(true, 0, false);
+    table->SetDisplaysColumnHeaders(false);
+    table->SetDisplaysColumnHeaders(true);
+    table->Redraw();
+    PF_TableColumn* first = table->ColumnAt(0);
+    Press(PF_Point(50, 5));
+    DragTo(PF_Point(120, 5));
+    DragTo(PF_Point(250, 5));
+    ReleaseAt(PF_Point(250, 5));
+    EXPECT_EQ(table->ColumnAt(2), first);
+    EXPECT_STREQ(table->ColumnAt(0)->fIdentifier.Buffer(), "c1");
+    table->SetDisplaysColumnHeaders(false);
+    EXPECT_EQ(table->HeaderBar(), nullptr);
+    EXPECT_EQ(table->RowsArea().top, 1);
+}
+
+TEST_F(PF_HeaderTest, TheCursorOverABoundaryShowsWhichWayTheColumnCanGo)
+{
+    PF_Cursor* saved[3] = {PF_Cursor::hResizeCursor, PF_Cursor::hResizeLeftCursor, PF_Cursor::hResizeRightCursor};
+    PF_Cursor both("both", 8, 8), left("left", 8, 8), right("right", 8, 8);
+    PF_Cursor::hResizeCursor = &both;
+    PF_Cursor::hResizeLeftCursor = &left;
+    PF_Cursor::hResizeRightCursor = &right;
+    PF_Table* table = OpenWithHeaders({100, 100, 100}, true);
+    table->ColumnAt(1)->fResizeFlags = 0;
+    table->ColumnAt(2)->fMinWidth = 100;
+    table->ColumnAt(0)->fMaxWidth = 100;
+    const struct {
+        const char* name;
+        int tab;
+        PF_Cursor* cursor;
+    } cases[] = {
+        {"at its maximum: shrink only", 0, &left},
+        {"not resizable: no zone", 1, nullptr},
+        {"at its minimum: grow only", 2, &right},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fWindow->OnMouseMove(OnBar(BoundaryOf(c.tab)), 0, nullptr);
+        EXPECT_EQ(Bar()->Cursor(), c.cursor);
+    }
+    table->ColumnAt(2)->fMinWidth = 10;
+    fWindow->OnMouseMove(OnBar(BoundaryOf(2)), 0, nullptr);
+    EXPECT_EQ(Bar()->Cursor(), &both);
+    fWindow->OnMouseMove(PF_Point(50, 5), 0, nullptr);
+    EXPECT_EQ(Bar()->Cursor(), nullptr) << "away from the boundaries";
+    PF_Cursor::hResizeCursor = saved[0];
+    PF_Cursor::hResizeLeftCursor = saved[1];
+    PF_Cursor::hResizeRightCursor = saved[2];
+}

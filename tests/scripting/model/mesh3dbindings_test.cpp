@@ -1,0 +1,194 @@
+// 3D layers, meshes, faces and materials through scripts, with a cube's
+// counts from assimp and its normals worked out in python3.
+#include "modelscripttest.h"
+
+#include "bindingruntime.h"
+#include "m_mesh3d.h"
+#include "mesh3dlayer.h"
+#include "scriptlock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kPrelude = R"lua(
+function V3(x, y, z) local v = PF.Vector3:new() v.x, v.y, v.z = x, y, z tolua.takeownership(v) return v end
+function Face(i) local f = m3:Face(i) return f.numP, f.p1, f.p2, f.p3, f.p4 end
+)lua";
+
+const char* const kCube = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                          "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+
+std::string Output(const std::string& command)
+{
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        text += buffer;
+    pclose(pipe);
+    return text;
+}
+
+// The number after `label` in assimp's summary of a file.
+int AssimpCount(const std::string& path, const std::string& label)
+{
+    const std::string text = Output("timeout 60 assimp info '" + path + "' 2>/dev/null");
+    const size_t at = text.find(label);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+}
+
+class Mesh3DBindingsTest : public ModelScriptTest {
+protected:
+    void SetUp() override
+    {
+        ModelScriptTest::SetUp();
+        f3D = static_cast<Mesh3DLayer*>(Mesh3DLayer::newMesh3DLayer());
+        fDoc->AddLayer(f3D);
+        {
+            ScriptLock lock;
+            tolua_pushusertype(State(), f3D, "Mesh3DLayer");
+            lua_setglobal(State(), "layer3d");
+            tolua_pushusertype(State(), f3D->Mesh(), "M_Mesh3D");
+            lua_setglobal(State(), "m3");
+        }
+        ASSERT_EQ(Run(kPrelude), "");
+    }
+
+    M_Mesh3D& Mesh() { return *f3D->Mesh(); }
+
+    void AddPoints(int count)
+    {
+        ASSERT_EQ(Run("for i = 0, " + std::to_string(count - 1) + " do m3:AddPoint(V3(i, 0, 0)) end"), "");
+    }
+
+    Mesh3DLayer* f3D = nullptr;
+};
+
+TEST_F(Mesh3DBindingsTest, FacesClampTheirCornersAndChooseTheirShape)
+{
+    ASSERT_EQ(Run("m3:AddFace(0, 1, 2)"), "");
+    EXPECT_EQ(Mesh().CountFaces(), 0);  // no points, no faces
+    AddPoints(10);
+    const struct {
+        const char* call;
+        std::vector<double> face;
+    } cases[] = {
+        {"m3:AddFace(5, -2, 100)", {3, 5, 0, 9, -1}},
+        {"m3:AddFace(0, 1, 2, 3)", {4, 0, 1, 2, 3}},
+        {"m3:AddFace(0, 1, 2, 3, 4)", {3, 0, 1, 2, -1}},
+        {"m3:AddFace(0, 1, '2', 3)", {4, 0, 1, 2, 3}},
+        {"m3:AddFaceWithTexture(0, 1, 2)", {3, 0, 1, 2, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_EQ(Run(c.call), "");
+        EXPECT_EQ(Numbers("Face(m3:CountFaces() - 1)"), c.face);
+    }
+    EXPECT_EQ(Numbers("m3:Face(m3:CountFaces() - 1).t3, m3:Face(0).t1"), (std::vector<double>{2, -1}));
+    EXPECT_EQ(Numbers("m3:Face(-1)"), (std::vector<double>{kNil}));
+    EXPECT_EQ(Console().back(), "M_Mesh3D::Face - out of range");
+}
+
+TEST_F(Mesh3DBindingsTest, RemovalsRenumberTheFaces)
+{
+    AddPoints(4);
+    ASSERT_EQ(Run("m3:AddFace(1, 2, 3)  m3:RemovePoint(2)"), "");
+    EXPECT_EQ(Numbers("Face(0)"), (std::vector<double>{3, 1, -1, 2, -1}));
+    EXPECT_EQ(Numbers("m3:CountPoints(), m3:AddUniquePoint(V3(1, 0, 0.0000005)), m3:AddUniquePoint(V3(1, 0, 0.01))"),
+              (std::vector<double>{3, 1, 3}));
+    // Neighbours across the lookup's cell borders are found too.
+    EXPECT_EQ(Numbers("m3:AddPoint(V3(0.0000099999, -0.0000200001, 7)), m3:AddUniquePoint(V3(0.0000100001, -0.0000199999, 7))"),
+              (std::vector<double>{4, 4}));
+    EXPECT_EQ(Numbers("(function() m3:AddNormal(V3(0, 3, 4))  m3:AddNormal(V3(0, 0, 0))  local a, b = m3:Normal(0), "
+                      "m3:Normal(1)  return a.y, a.z, b.z end)()"),
+              (std::vector<double>{static_cast<double>(0.6f), static_cast<double>(0.8f), 1}));
+    EXPECT_EQ(Numbers("(function() local p = m3:Point(-1) return p.x, p.y, p.z end)()"), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(Console().back(), "M_Mesh3D::Point - out of range");
+}
+
+TEST_F(Mesh3DBindingsTest, MaterialsAreOwnedOnce)
+{
+    ASSERT_EQ(Run("made = m3:CreateNewMaterial()  m3:AddMaterial(made)  m3:AddMaterial(m3:Material(0))"), "");
+    ASSERT_EQ(Mesh().CountMaterials(), 4);
+    EXPECT_STREQ(Mesh().Material(1)->name.Buffer(), "1");
+    EXPECT_NE(Mesh().fMaterials[2].get(), Mesh().fMaterials[1].get());
+    EXPECT_STREQ(Mesh().fMaterials[2]->name.Buffer(), "1");
+    EXPECT_EQ(Mesh().CurMaterial(), 1);
+    Mesh().fMaterials[1]->drawEdges = true;
+    Mesh().fMaterials[0]->drawEdges = true;
+    ASSERT_EQ(Run("m3:Material(1)  m3:Material(-3)"), "");
+    EXPECT_TRUE(Mesh().fMaterials[1]->drawEdges);
+    EXPECT_FALSE(Mesh().fMaterials[0]->drawEdges);
+    ASSERT_EQ(Run("m3:RemoveMaterial(1)"), "");
+    EXPECT_NE(Run("made.selected = true"), "");  // destroyed with its place
+}
+
+TEST_F(Mesh3DBindingsTest, ScalingToARadiusCentresThePoints)
+{
+    ASSERT_EQ(Run("m3:AddPoint(V3(0, 0, 0))  m3:AddPoint(V3(4, 2, 0))  m3:ScaleToRadius(1)"), "");
+    EXPECT_EQ(Numbers("(function() local a, b = m3:Point(0), m3:Point(1)  return a.x, a.y, b.x, b.y end)()"),
+              (std::vector<double>{-1, -0.5, 1, 0.5}));
+}
+
+// Faces live in one array: a face the script holds is cut loose when the
+// array moves.
+TEST_F(Mesh3DBindingsTest, HeldFacesAreCutLooseWhenTheArrayMoves)
+{
+    AddPoints(3);
+    ASSERT_EQ(Run("m3:AddFace(0, 1, 2)  held = m3:Face(0)  for i = 1, 100 do m3:AddFace(0, 1, 2) end"), "");
+    EXPECT_NE(Run("held.p1 = 2"), "");
+    EXPECT_EQ(Mesh().Face(0)->p1, 0);
+    ASSERT_EQ(Run("held = m3:Face(0)  m3:RemoveFace(5)"), "");
+    EXPECT_NE(Run("held.p1 = 2"), "");
+}
+
+TEST_F(Mesh3DBindingsTest, ACubesCountsAndNormals)
+{
+    const std::string path = Write("cube.obj", kCube);
+    ASSERT_EQ(Run("layer3d:SetSourceMesh('" + path + "')  m3:RebuildNormals(true)"), "");
+    EXPECT_EQ(Texts("layer3d:SourceMesh()"), (std::vector<std::string>{path, "<nil>"}));
+    int triangles = 0;
+    for (int f = 0; f < Mesh().CountFaces(); ++f)
+        triangles += Mesh().Face(f)->numP - 2;
+    EXPECT_EQ(Numbers("m3:CountPoints()")[0], AssimpCount(path, "Vertices:"));
+    EXPECT_EQ(triangles, AssimpCount(path, "Faces:"));
+    // Each corner's normal: the sum of its faces' normals, made unit, in python3.
+    const std::string python =
+        "python3 -c \"import math\n"
+        "v = []; faces = []\n"
+        "for line in open('" + path + "'):\n"
+        "    w = line.split()\n"
+        "    if w and w[0] == 'v': v.append([float(a) for a in w[1:4]])\n"
+        "    if w and w[0] == 'f': faces.append([int(a) - 1 for a in w[1:]])\n"
+        "n = [[0.0, 0.0, 0.0] for _ in v]\n"
+        "def sub(a, b): return [a[k] - b[k] for k in range(3)]\n"
+        "def unit(a):\n"
+        "    l = math.sqrt(sum(c * c for c in a)); return [c / l for c in a] if l >= 1e-6 else [0.0, 0.0, 1.0]\n"
+        "for f in faces:\n"
+        "    a, b = sub(v[f[2]], v[f[1]]), sub(v[f[0]], v[f[1]])\n"
+        "    c = unit([a[1]*b[2] - a[2]*b[1], a[2]*b[0] - a[0]*b[2], a[0]*b[1] - a[1]*b[0]])\n"
+        "    for i in f: n[i] = [n[i][k] + c[k] for k in range(3)]\n"
+        "print(' '.join('%.6f' % c for p in n for c in unit(p)))\"";
+    std::istringstream expected(Output(python));
+    for (int i = 0; i < 8; ++i) {
+        const std::vector<double> normal =
+            Numbers("(function() local p = m3:Normal(" + std::to_string(i) + ") return p.x, p.y, p.z end)()");
+        for (int k = 0; k < 3; ++k) {
+            double value = 0.0;
+            ASSERT_TRUE(expected >> value);
+            EXPECT_NEAR(normal[k], value, 1e-5) << i << " " << k;
+        }
+    }
+}
+
+}  // namespace

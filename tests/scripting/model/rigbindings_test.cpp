@@ -1,0 +1,249 @@
+// Bones, skeletons and the layers that hold other layers, driven by scripts
+// and checked in the model.
+#include "modelscripttest.h"
+
+#include "bindingruntime.h"
+#include "bonelayer.h"
+#include "m_skeleton.h"
+#include "particlelayer.h"
+#include "scriptlock.h"
+#include "switchlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+const char* const kPrelude = R"lua(
+function V(x, y) local v = PF.Vector2:new() v:Set(x, y) tolua.takeownership(v) return v end
+sk = bones:Skeleton()
+-- A bone with its parent, current angle, position and length.
+function Bone(parent, angle, x, y, length)
+    local b = sk:AddBone(0)
+    b.fParent = parent  b.fAngle = angle  b.fPos:Set(x, y)  b.fLength = length
+    return b
+end
+)lua";
+
+class RigBindingsTest : public ModelScriptTest {
+protected:
+    void SetUp() override
+    {
+        ModelScriptTest::SetUp();
+        fBones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+        fDoc->AddLayer(fBones);
+        fParticles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        fDoc->AddLayer(fParticles);
+        {
+            ScriptLock lock;
+            tolua_pushusertype(State(), fBones, "BoneLayer");
+            lua_setglobal(State(), "bones");
+            tolua_pushusertype(State(), fParticles, "ParticleLayer");
+            lua_setglobal(State(), "particles");
+        }
+        ASSERT_EQ(Run(kPrelude), "");
+    }
+
+    M_Skeleton& Skeleton() { return *fBones->Skeleton(); }
+
+    static PF_Vector2 Tip(const M_Bone& bone)
+    {
+        PF_Vector2 tip(bone.fLength, 0.0f);
+        bone.fMovedMatrix.Transform(tip);
+        return tip;
+    }
+
+    BoneLayer* fBones = nullptr;
+    ParticleLayer* fParticles = nullptr;
+};
+
+TEST_F(RigBindingsTest, BoneNamesWidthsAndUniqueNames)
+{
+    ASSERT_EQ(Run("a = Bone(-1, 0, 0, 0, 50)  b = Bone(-1, 0, 0, 0, 150)  c = Bone(-1, 0, 0, 0, 0)"), "");
+    EXPECT_EQ(Numbers("a:DisplayWidth(2), b:DisplayWidth(2), c:DisplayWidth(2), c:IsZeroLength()"),
+              (std::vector<double>{2.5, 5, 8, 1}));
+    ASSERT_EQ(Run("a:SetName('Arm')  b:SetName('A\"rm')  c:SetName('Arm 2')  sk:MakeBoneNameUnique(0)"), "");
+    EXPECT_EQ(Texts("a:Name(), b:Name(), c:Name()"), (std::vector<std::string>{"Arm 3", "Arm", "Arm 2"}));
+    ASSERT_EQ(Run("b.fName = PF.String:new('q\"uote')  c:SetName()"), "");
+    EXPECT_STREQ(Skeleton().Bone(1)->fName.Buffer(), "q\"uote");
+    EXPECT_STREQ(Skeleton().Bone(2)->fName.Buffer(), "");
+    EXPECT_EQ(Numbers("sk:MakeBoneNameUnique(7)"), (std::vector<double>{}));
+    EXPECT_EQ(Console().back(), "M_Skeleton:MakeBoneNameUnique - out of range");
+}
+
+// Bones 0 <- 1 <- 2 and a second root 3 <- 4.
+TEST_F(RigBindingsTest, HierarchySelectionTargetsAndGroups)
+{
+    ASSERT_EQ(Run("for _, p in ipairs({-1, 0, 1, -1, 3}) do Bone(p, 0, 0, 0, 1) end  sk:Bone(1).fIgnoredByIK = true"), "");
+    const struct {
+        const char* expression;
+        std::vector<double> values;
+    } cases[] = {
+        {"sk:IsBoneChild(3, 3), sk:IsBoneParent(3, 3), sk:IsBoneChild(-1, 3), sk:IsBoneChild(0, 2), sk:IsBoneChild(3, 2)",
+         {1, 1, 0, 1, 0}},
+        {"sk:GetFirstChildBone(0), sk:GetFirstChildBone(0, true), sk:CountBoneChildren(0, false), "
+         "sk:CountBoneChildren(0, true)",
+         {1, -1, 1, 0}},
+        {"sk:Bone(-1), sk:Bone(sk:CountBones()), sk:BoneID(sk:Bone(4))", {kNil, kNil, 4}},
+        {"(function() sk:Bone(2).fTargetBone:SetValue(0, 2)  return sk:TargetOfBone(2, 0) end)()", {-1}},
+        {"(function() sk:Bone(4).fTargetBone:SetValue(0, 0)  return sk:TargetOfBone(4, 0), sk:TargetOfBoneChain(3, 0), "
+         "sk:IsBoneATarget(0, 0) end)()",
+         {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(Numbers(c.expression), c.values);
+    }
+    EXPECT_EQ(Numbers("sk:TargetOfBoneChain(sk:CountBones(), 0)"), (std::vector<double>{0}));
+    EXPECT_EQ(Console().back(), "M_Skeleton:TargetOfBoneChain - out of range");
+    // One selected leaf selects its tree and nothing of the other root.
+    ASSERT_EQ(Run("sk:SelectNone()  sk:Bone(2).fSelected = true  sk:SelectConnected()"), "");
+    for (int id = 0; id < 5; ++id)
+        EXPECT_EQ(Skeleton().Bone(id)->fSelected, id < 3) << id;
+    // Groups: inherited from a parent, and the active bone by position.
+    ASSERT_EQ(Run("g = sk:AddGroup(5)  g:AddBone(3)  g:AddBone(4)  g:AddBone(3)  g.fActiveBone:SetValue(0, 1)"), "");
+    EXPECT_EQ(Numbers("g:CountBones(), sk:GroupForBone(4) == g, sk:IsBoneActiveInAGroup(4), sk:IsBoneActiveInAGroup(3), "
+                      "sk:GroupForBone(2)"),
+              (std::vector<double>{2, 1, 1, 0, kNil}));
+    ASSERT_EQ(Run("g:RemoveBone(4)  g2 = sk:AddGroup()  g2:AddBone(0)"), "");
+    EXPECT_EQ(Numbers("sk:GroupForBone(2) == g2, sk:GroupForBone(2, false), sk:CountGroups()"),
+              (std::vector<double>{1, kNil, 2}));
+    ASSERT_EQ(Run("g:RemoveBone(3)"), "");
+    EXPECT_EQ(Skeleton().CountGroups(), 1);
+    EXPECT_NE(Run("g:CountBones()"), "");  // the emptied group is gone
+}
+
+TEST_F(RigBindingsTest, FlippingTwiceRestoresTheChildren)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0, 1, 0, 1)  Bone(1, 0, 1, 0, 1)  "
+                  "for _, id in ipairs({1, 2}) do local b = sk:Bone(id)  "
+                  "b.fAnimPos:SetValue(0, V(1, 2))  b.fAnimPos:SetValue(10, V(3, -4))  "
+                  "b.fAnimAngle:SetValue(0, 0.5)  b.fAnimAngle:SetValue(10, 2.5) end"),
+              "");
+    const auto state = [&] {
+        std::vector<float> values;
+        for (int id : {1, 2}) {
+            M_Bone& b = *Skeleton().Bone(id);
+            for (int frame : {0, 10}) {
+                values.push_back(b.fAnimPos.GetValue(frame).x);
+                values.push_back(b.fAnimPos.GetValue(frame).y);
+                values.push_back(std::remainder(b.fAnimAngle.GetValue(frame), kTwoPi));
+            }
+        }
+        return values;
+    };
+    const std::vector<float> before = state();
+    ASSERT_EQ(Run("sk:FlipBone(0)"), "");
+    EXPECT_FLOAT_EQ(Skeleton().Bone(1)->fAnimPos.GetValue(10).y, 4.0f);
+    EXPECT_FLOAT_EQ(Skeleton().Bone(2)->fAnimPos.GetValue(0).x, 1.0f);  // a grandchild keeps its place
+    EXPECT_NEAR(Skeleton().Bone(2)->fAnimAngle.GetValue(0), kTwoPi - 0.5f, 1e-5);
+    ASSERT_EQ(Run("sk:FlipBone(0)"), "");
+    const std::vector<float> after = state();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t k = 0; k < before.size(); ++k)
+        EXPECT_NEAR(after[k], before[k], 1e-5) << k;
+    const float turned = std::fmod(Skeleton().Bone(0)->fAnimAngle.GetValue(0) + 3.1415927f, kTwoPi);
+    ASSERT_EQ(Run("sk:FlipBone(0, true)"), "");
+    EXPECT_NEAR(Skeleton().Bone(0)->fAnimAngle.GetValue(0), turned, 1e-5);
+}
+
+TEST_F(RigBindingsTest, InverseKinematicsReachesAReachableTarget)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0.3, 1, 0, 1)  Bone(1, 0.3, 1, 0, 1)  sk:UpdateBoneMatrix(-1)  "
+                  "sk:IKAngleSolver(2, V(1.2, 1.9), 4)  sk:UpdateBoneMatrix(-1)"),
+              "");
+    const PF_Vector2 tip = Tip(*Skeleton().Bone(2));
+    EXPECT_LT(std::hypot(tip.x - 1.2f, tip.y - 1.9f), 0.0018f);
+}
+
+TEST_F(RigBindingsTest, LocksKeyTheParentsTip)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 2)  Bone(0, 1.5707964, 2, 0, 1)  sk:UpdateBoneMatrix(-1)  sk:LockBone(0, 5)"), "");
+    EXPECT_EQ(Skeleton().Bone(0)->fIKLock.CountKeys(), 1);  // a root has nothing to lock to
+    ASSERT_EQ(Run("sk:LockBone(1, 5)"), "");
+    M_Bone& child = *Skeleton().Bone(1);
+    EXPECT_TRUE(child.fIKLock.GetValue(5));
+    EXPECT_NEAR(child.fIKParentTarget.GetValue(5).x, 2.0f, 1e-5);
+    EXPECT_NEAR(child.fIKGlobalAngle.GetValue(5), 1.5707964f, 1e-5);
+    ASSERT_EQ(Run("sk:UnlockBone(1, 5)"), "");
+    EXPECT_FALSE(child.fIKLock.GetValue(5));
+    EXPECT_NEAR(child.fIKParentTarget.GetValue(5).x, 2.0f, 1e-5);
+}
+
+TEST_F(RigBindingsTest, DeletedBonesCutTheirScriptValuesLoose)
+{
+    ASSERT_EQ(Run("a = Bone(-1, 0, 0, 0, 1)  b = Bone(0, 0, 1, 0, 1)  sk:DeleteBone(1, 0)"), "");
+    EXPECT_EQ(Skeleton().CountBones(), 1);
+    EXPECT_NE(Run("b.fLength = 3"), "");
+    EXPECT_EQ(Run("a.fLength = 3"), "");
+}
+
+TEST_F(RigBindingsTest, SwitchMouthShapes)
+{
+    const struct {
+        const char* expression;
+        const char* viseme;
+    } cases[] = {{"353", "AI"}, {"string.byte('m')", "MBP"}, {"44", "rest"}, {"200", "rest"}, {"string.byte('w')", "WQ"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(Texts(std::string("mouth:PhonemeToViseme(") + c.expression + ")"), (std::vector<std::string>{c.viseme}));
+    }
+    EXPECT_EQ(Numbers("mouth:RankViseme('AI'), mouth:RankViseme('rest'), mouth:RankViseme('U'), mouth:RankViseme()"),
+              (std::vector<double>{0, 10, 9, 0}));
+    ASSERT_EQ(Run("mouth:SetValue(4)  mouth:SetValue(8, 'Mouth 1')"), "");
+    EXPECT_EQ(Texts("mouth:GetValue(4), mouth:GetValue(9)"), (std::vector<std::string>{"", "Mouth 1"}));
+}
+
+TEST_F(RigBindingsTest, GroupsAnswerOutOfRangeAndPhysicsKeys)
+{
+    for (const char* index : {"-1", "group:CountLayers()"}) {
+        EXPECT_EQ(Numbers(std::string("group:Layer(") + index + ")"), (std::vector<double>{kNil}));
+        EXPECT_EQ(Console().back(), "GroupLayer:Layer - out of range");
+    }
+    ASSERT_EQ(Run("group:EnablePhysics(0, false)  group:EnablePhysics(10, true)  group:EnablePhysics(20, false)"), "");
+    EXPECT_EQ(Numbers("group:MostRecentPhysicsKeyframe(-3), group:MostRecentPhysicsKeyframe(5), "
+                      "group:MostRecentPhysicsKeyframe(10), group:MostRecentPhysicsKeyframe(15), "
+                      "group:MostRecentPhysicsKeyframe(25), group:IsPhysicsEnabled(-1), group:MultiplePhysicsKeys()"),
+              (std::vector<double>{0, 0, 10, 10, 20, 1, 1}));
+}
+
+TEST_F(RigBindingsTest, GroupMasksOrderingAndSorting)
+{
+    ASSERT_EQ(Run("bones:SetGroupMask(ZAVO.GROUP_MASK_SHOW_ALL)"), "");  // no children: only the mode
+    EXPECT_EQ(fBones->GetGroupMask(), 1);
+    ASSERT_EQ(Run("group:FullDepthSort()  group:SetGroupMask(ZAVO.GROUP_MASK_SHOW_ALL)"), "");
+    EXPECT_EQ(fGroup->LayerByDepth(0)->MaskingMode(), 5);
+    ASSERT_EQ(Run("group:SetGroupMask(ZAVO.GROUP_MASK_HIDE_ALL)"), "");
+    EXPECT_EQ(fGroup->LayerByDepth(0)->MaskingMode(), 2);
+    ASSERT_EQ(Run("group:SetGroupMask(7)"), "");
+    EXPECT_EQ(fGroup->LayerByDepth(0)->MaskingMode(), 2);
+    EXPECT_EQ(fGroup->GetGroupMask(), 7);
+    ASSERT_EQ(Run("o = group:GetLayerOrdering()  o:SetValue(5, 'a')  o:SetValue(9, 'b')  group:EnableLayerOrdering(true)"),
+              "");
+    EXPECT_EQ(fGroup->GetLayerOrdering()->CountKeys(), 3);
+    ASSERT_EQ(Run("group:EnableLayerOrdering()"), "");
+    EXPECT_FALSE(fGroup->IsLayerOrderingEnabled());
+    EXPECT_EQ(fGroup->GetLayerOrdering()->CountKeys(), 1);
+    EXPECT_EQ(fGroup->GetLayerOrdering()->GetKeyWhen(0), fGroup->TotalTimingOffset());
+    ASSERT_EQ(Run("group:SetDistanceSorted(true)"), "");
+    EXPECT_TRUE(fGroup->IsDistanceSorted());
+    EXPECT_EQ(Numbers("group:LayerByDepth(-1), group:LayerByName('Arm left') == arm"), (std::vector<double>{kNil, 1}));
+    EXPECT_EQ(Console().back(), "GroupLayer:LayerByDepth - out of range");
+}
+
+TEST_F(RigBindingsTest, ParticleSettings)
+{
+    EXPECT_EQ(Numbers("(function() particles:SetNumParticles(100, 500)  return particles:GetNumParticles() end)()"),
+              (std::vector<double>{100, 100}));
+    EXPECT_EQ(Numbers("(function() particles:SetVelocity(3, 0.5)  particles:SetLifetime(12)  "
+                      "local v, s = particles:GetVelocity(7, 7)  return v, s, particles:Lifetime() end)()"),
+              (std::vector<double>{3, 0.5, 12}));
+    EXPECT_EQ(fParticles->Lifetime(), 12);
+}
+
+}  // namespace

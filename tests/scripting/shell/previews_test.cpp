@@ -1,0 +1,111 @@
+// The previews scripts put into their dialogs, and the package's module
+// functions.
+#include "scriptapitest.h"
+
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "pf_baseimage.h"
+#include "pf_fontpreview.h"
+#include "pf_meshpreview.h"
+#include "xgraphics.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class PreviewsTest : public ScriptApiTest {
+protected:
+    // The preview the script left in the global `name`, owned by the test.
+    template <typename Preview>
+    std::unique_ptr<Preview> Take(const char* name)
+    {
+        return std::unique_ptr<Preview>(static_cast<Preview*>(Object(name)));
+    }
+};
+
+}  // namespace
+
+// A font preview of the size asked, its texts set and emptied by nil.
+TEST_F(PreviewsTest, FontPreviewsKeepTheirTexts)
+{
+    Run(R"(
+preview = ZAVO.FontPreview(200, 40)
+preview:SetPreviewText("Sample")
+preview:SetFontName("DejaVu Sans")
+preview:SetFontName(nil)
+kind = tolua.type(preview))");
+    const auto preview = Take<PF_FontPreview>("preview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(Text("kind"), "PF_FontPreview");
+    EXPECT_EQ(preview->Width(), 200);
+    EXPECT_EQ(preview->Height(), 40);
+    EXPECT_STREQ(preview->PreviewText().Buffer(), "Sample");
+    EXPECT_STREQ(preview->FontName().Buffer(), "");
+    preview->Refresh();  // in no window: nothing to draw into
+}
+
+// One selected segment makes no filled shape but an outline; a new shape
+// deselects the others; an empty preview is framed at zoom 0.9.
+TEST_F(PreviewsTest, MeshPreviewsMakeShapesAndFrameTheirDrawing)
+{
+    Run("preview = ZAVO.MeshPreview(100, 50) mesh = preview:Mesh()");
+    const auto preview = Take<PF_MeshPreview>("preview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(Object("mesh"), preview->Mesh());
+    M_Mesh* mesh = preview->Mesh();
+    AddCurve(*mesh, {{0, 0}, {1, 0}, {1, 1}}, false, {0, 1});
+    Give("preview", preview.get(), "PF_MeshPreview");
+    Run("filled = preview:CreateShape(true) outline = preview:CreateShape(false)");
+    EXPECT_EQ(Text("filled"), "false");
+    EXPECT_EQ(Text("outline"), "true");
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    EXPECT_FALSE(mesh->Shape(0)->fHasFill);
+    EXPECT_TRUE(mesh->Shape(0)->fHasOutline);
+    mesh->Shape(0)->fSelected = true;
+    AddCurve(*mesh, {{2, 0}, {3, 0}, {3, 1}}, true, {0, 1, 2});
+    for (int i = 0; i < 3; ++i)
+        mesh->Point(i)->fSelected = false;
+    Run("again = preview:CreateShape(true)");
+    EXPECT_EQ(Text("again"), "true");
+    EXPECT_FALSE(mesh->Shape(0)->fSelected);
+    EXPECT_TRUE(mesh->Shape(1)->fHasFill);
+
+    Run("empty = ZAVO.MeshPreview(100, 50) empty:AutoZoom()");
+    const auto empty = Take<PF_MeshPreview>("empty");
+    EXPECT_FLOAT_EQ(empty->Graphics()->ViewZoom(), 1.0f);  // no image yet: unchanged
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(100, 50, 32), PF_BaseImage::kOK);
+    empty->Graphics()->AttachToImage(&image);
+    empty->Graphics()->SetViewRotation(0.5f);
+    Run("empty:AutoZoom() empty:Refresh()");
+    EXPECT_FLOAT_EQ(empty->Graphics()->ViewZoom(), 0.9f);
+    EXPECT_FLOAT_EQ(empty->Graphics()->ViewOffset().x, 0.0f);
+    EXPECT_FLOAT_EQ(empty->Graphics()->ViewOffset().y, 0.0f);
+    EXPECT_FLOAT_EQ(empty->Graphics()->ViewRotation(), 0.0f);
+}
+
+// Keys reach the main window only within the timeline's ids; texts fall back
+// to what follows "=" in their key.
+TEST_F(PreviewsTest, ModuleFunctions)
+{
+    Run(R"(
+ZAVO.Redraw()
+ZAVO.NewKeyframe(10000) ZAVO.NewKeyframe(10134) ZAVO.NewKeyframe(10135) ZAVO.NewKeyframe(9999)
+text = ZAVO.Localize("/Scripting/Enter=enter") .. "[" .. ZAVO.Localize() .. "]"
+key = ZAVO.BindingKeyName())");
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1001, 10000, 10134}));
+    EXPECT_EQ(Text("text"), "enter[]");
+    EXPECT_EQ(Text("key"), "enter");
+    ZavoGlobals::ClassicPointEditingKeys = true;
+    Run("key = ZAVO.BindingKeyName()");
+    ZavoGlobals::ClassicPointEditingKeys = false;
+    EXPECT_EQ(Text("key"), "space");
+    PF_Lua::gMainWnd = nullptr;
+    fWindow.fReceived.clear();
+    Run("ZAVO.Redraw() ZAVO.NewKeyframe(10001)");
+    EXPECT_TRUE(fWindow.fReceived.empty());
+}

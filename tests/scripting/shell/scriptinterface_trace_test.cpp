@@ -1,0 +1,215 @@
+// Tracing the white areas of a view image into shapes.
+#include "scriptapitest.h"
+
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "pf_alert.h"
+#include "pf_baseimage.h"
+#include "pf_colorvector.h"
+#include "pf_point.h"
+#include "interpsetting.h"
+#include "switchlayer.h"
+#include "xgraphics.h"
+#include "zavoview.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+class ScriptTraceTest : public ScriptApiTest {
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        fDoc.SetShape(kWidth, kHeight);
+        fLayer = new MeshLayer;
+        fDoc.AddLayer(fLayer);
+        fDoc.SetSelLayer(fLayer, false, true);
+        ASSERT_EQ(fImage.Initialize(kWidth, kHeight, 32), PF_BaseImage::kOK);
+        Fill([](int, int) { return false; });
+    }
+    // White where `white` says so, opaque black elsewhere.
+    template <typename White>
+    void Fill(White white)
+    {
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(fImage.fPixels + y * fImage.fRowBytes);
+            for (int x = 0; x < kWidth; ++x)
+                row[x] = white(x, y) ? 0xFFFFFFFFu : 0x000000FFu;
+        }
+    }
+    void Disc(int cx, int cy, int r)
+    {
+        Fill([=](int x, int y) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            return dx * dx + dy * dy <= r * r;
+        });
+    }
+    int Trace(ScriptInterface& context, int frame, int radius)
+    {
+        // View pixels as layer units, y up.
+        return context.TraceImage(&fImage, 1, false, frame, radius, [](PF_Point at, const PF_Matrix*) {
+            return PF_Vector2(static_cast<float>(at.x), static_cast<float>(kHeight - at.y));
+        });
+    }
+    // The area inside a closed curve of the mesh, its pieces sampled.
+    static double Area(const M_Curve* curve)
+    {
+        double twice = 0;
+        for (int s = 0; s < curve->CountSegments(); ++s) {
+            PF_Vector2 c[4];
+            curve->GetControlPoints(s, c, true, true);
+            PF_Vector2 at = c[0];
+            for (int k = 1; k <= 32; ++k) {
+                const float t = k / 32.0f, u = 1 - t;
+                const PF_Vector2 next(u * u * u * c[0].x + 3 * u * u * t * c[1].x + 3 * u * t * t * c[2].x + t * t * t * c[3].x,
+                                      u * u * u * c[0].y + 3 * u * u * t * c[1].y + 3 * u * t * t * c[2].y + t * t * t * c[3].y);
+                twice += at.x * next.y - next.x * at.y;
+                at = next;
+            }
+        }
+        return std::fabs(twice) / 2;
+    }
+
+    MeshLayer* fLayer = nullptr;
+    PF_BaseImage fImage;
+};
+
+}  // namespace
+
+// A white disc becomes one shape of about its area; grown by 3 pixels, the
+// area of a disc 3 pixels wider.
+TEST_F(ScriptTraceTest, WhiteDiscsBecomeShapesOfTheirArea)
+{
+    const struct {
+        int radius;
+        double expectedRadius;
+    } cases[] = {{0, 50}, {3, 53}};
+    for (const auto& c : cases) {
+        fLayer->Mesh()->Empty();
+        Disc(400, 300, 50);
+        ScriptInterface context(&fDoc, nullptr);
+        EXPECT_EQ(Trace(context, 0, c.radius), 0);
+        M_Mesh* mesh = fLayer->Mesh();
+        ASSERT_EQ(mesh->CountShapes(), 1);
+        ASSERT_EQ(mesh->CountCurves(), 1);
+        const double disc = std::numbers::pi * c.expectedRadius * c.expectedRadius;
+        EXPECT_NEAR(Area(mesh->Curve(0)), disc, 0.02 * disc) << c.radius;
+        for (int i = 0; i < mesh->CountPoints(); ++i)
+            EXPECT_TRUE(mesh->Point(i)->fSelected);
+        M_Shape* shape = mesh->Shape(0);
+        EXPECT_TRUE(shape->fHasOutline);
+        EXPECT_EQ(shape->fMyStyle.fFillCol.CountKeys(), 1);
+        EXPECT_TRUE(fDoc.fDirty);
+    }
+    // The image is left masked: the traced area black, the rest white.
+    const auto* row = reinterpret_cast<const uint32_t*>(fImage.fPixels + 300 * fImage.fRowBytes);
+    EXPECT_EQ(row[400], 0x000000FFu);
+    EXPECT_EQ(row[10], 0xFFFFFFFFu);
+}
+
+// At frame 24 the shapes are hidden by a transparent step key at 0; inside a
+// switch layer they are keyed at 0 whatever the frame.
+TEST_F(ScriptTraceTest, ShapesAppearAtTheFrameAsked)
+{
+    Disc(200, 200, 40);
+    ZavoGlobals::FillCol = rgb_color{10, 200, 30, 255};
+    ScriptInterface context(&fDoc, nullptr);
+    ASSERT_EQ(Trace(context, 24, 0), 0);
+    M_Shape* shape = fLayer->Mesh()->Shape(0);
+    for (AnimColor* channel : {&shape->fMyStyle.fFillCol, &shape->fMyStyle.fLineCol}) {
+        ASSERT_EQ(channel->CountKeys(), 2);
+        EXPECT_EQ(channel->GetKeyWhen(0), 0);
+        EXPECT_EQ(channel->GetKeyWhen(1), 24);
+        EXPECT_FLOAT_EQ(channel->GetValue(0).a, 0.0f);
+        EXPECT_FLOAT_EQ(channel->GetValue(24).a, 1.0f);
+        EXPECT_EQ(channel->GetKeyInterpMode(0), INTERP_STEP);
+    }
+    EXPECT_EQ(shape->fMyStyle.fFillCol.GetValue(24).AsColorStruct(), (rgb_color{10, 200, 30, 255}));
+
+    auto* switcher = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    fDoc.AddLayer(switcher);
+    auto* child = new MeshLayer;
+    switcher->AddLayer(child);
+    switcher->SetFBFLayer(true);
+    fDoc.SetSelLayer(switcher, false, true);
+    Disc(200, 200, 40);
+    ScriptInterface inSwitch(&fDoc, nullptr);
+    ASSERT_EQ(Trace(inSwitch, 24, 0), 0);
+    ASSERT_EQ(child->Mesh()->CountShapes(), 1);
+    EXPECT_EQ(child->Mesh()->Shape(0)->fMyStyle.fFillCol.CountKeys(), 1);
+    EXPECT_EQ(child->Mesh()->Shape(0)->fMyStyle.fFillCol.GetKeyWhen(0), 0);
+}
+
+// Nothing white traces nothing; no vector layer or no image refuses.
+TEST_F(ScriptTraceTest, NothingToTrace)
+{
+    ScriptInterface context(&fDoc, nullptr);
+    EXPECT_EQ(Trace(context, 0, 0), -1);
+    EXPECT_EQ(fLayer->Mesh()->CountShapes(), 0);
+    PF_image empty;
+    EXPECT_EQ(context.TraceImage(&empty, 1, false, 0, 0, nullptr), 0);
+    fDoc.AddLayer(ZavoLayer::CreateLayer(LT_IMAGE));
+    fDoc.SetSelLayer(fDoc.Layer(1), false, true);
+    Disc(100, 100, 30);
+    EXPECT_EQ(Trace(context, 0, 0), -1);
+}
+
+// Through the canvas view: its image is traced and its points become layer
+// points; a saved copy of the image comes back only for the same layer and size.
+TEST_F(ScriptTraceTest, TheCanvasViewsImageIsTracedAndKept)
+{
+    ZavoView view(PF_Rect(0, 0, kWidth - 1, kHeight - 1), &fDoc, 15, false);
+    PF_image& image = view.Graphics()->fImage;
+    ASSERT_NE(image.fPixels, nullptr);
+    const auto paint = [&](uint32_t colour) {
+        for (int y = 0; y < image.fHeight; ++y)
+            for (int x = 0; x < image.fWidth; ++x)
+                reinterpret_cast<uint32_t*>(image.fPixels + y * image.fRowBytes)[x] = colour;
+    };
+    paint(0x000000FFu);
+    for (int y = 250; y < 350; ++y)
+        for (int x = 350; x < 450; ++x)
+            reinterpret_cast<uint32_t*>(image.fPixels + y * image.fRowBytes)[x] = 0xFFFFFFFFu;
+    ScriptInterface context(&fDoc, &view);
+    RunWith(context, "saved = si:SaveTracingImage() first = si:TraceWhitePixels()");
+    EXPECT_EQ(Number("first"), 0);
+    ASSERT_EQ(fLayer->Mesh()->CountShapes(), 1);
+    // The square's centre lies under the view's centre, as the view shows it.
+    PF_Vector2 low(1e9f, 1e9f), high(-1e9f, -1e9f);
+    for (int i = 0; i < fLayer->Mesh()->CountPoints(); ++i) {
+        const PF_Vector2 p = fLayer->Mesh()->Point(i)->fPos;
+        low = PF_Vector2(std::min(low.x, p.x), std::min(low.y, p.y));
+        high = PF_Vector2(std::max(high.x, p.x), std::max(high.y, p.y));
+    }
+    const PF_Vector2 centre = view.Point2Vec(PF_Point(400, 300), nullptr);
+    EXPECT_NEAR((low.x + high.x) / 2, centre.x, 0.02f);
+    EXPECT_NEAR((low.y + high.y) / 2, centre.y, 0.02f);
+
+    RunWith(context, "back = si:RestoreTracingImage()");
+    EXPECT_EQ(Text("back"), "true");
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(image.fPixels + 300 * image.fRowBytes)[400], 0xFFFFFFFFu);
+    auto* other = new MeshLayer;
+    fDoc.AddLayer(other);
+    fDoc.SetSelLayer(other, false, true);
+    RunWith(context, "otherLayer = si:RestoreTracingImage()");
+    EXPECT_EQ(Text("otherLayer"), "false");
+    fDoc.SetSelLayer(fLayer, false, true);
+    RunWith(context, "si:PurgeTracingImage() purged = si:RestoreTracingImage()");
+    EXPECT_EQ(Text("purged"), "false");
+
+    ScriptInterface noView(&fDoc, nullptr);
+    RunWith(noView, "none = si:TraceWhitePixels(0, 0) kept = si:RestoreTracingImage() si:SaveTracingImage() si:PurgeTracingImage()");
+    EXPECT_EQ(Number("none"), -1);
+    EXPECT_EQ(Text("kept"), "false");
+}
