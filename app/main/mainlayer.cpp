@@ -1,5 +1,6 @@
 #include "mainlayer.h"
 
+#include "apptext.h"
 #include "mainlayerbar.h"
 #include "pf_app.h"
 #include "pf_baseimage.h"
@@ -7,6 +8,7 @@
 #include "pf_imageops.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_dockingview.h"
 #include "pf_font.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
@@ -17,7 +19,9 @@
 #include "pf_notificationcenter.h"
 #include "pf_padview.h"
 #include "pf_popupdialog.h"
+#include "pf_staticpicture.h"
 #include "pf_statictext.h"
+#include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "pf_toolbar.h"
 #include "pf_wnd.h"
@@ -25,7 +29,6 @@
 #include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
-#include "zavodockinggroup.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
@@ -87,13 +90,7 @@ const PF_image* Picture(const char* name)
     return image.get();
 }
 
-const char* Text(const char* request)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(request);
-    const char* equals = strchr(request, '=');
-    return equals ? equals + 1 : request;
-}
+constexpr int kDocumentTitleChanged = -100972;
 
 // The codes the layer observes, in the order it registers them.
 constexpr int kObservedCodes[] = {-100990, -100989, -100988, -100987, -100985, -100975, -100972, -100968, -100955};
@@ -148,15 +145,21 @@ ZavoWnd* MainLayer::DocumentWindow() const
 // --- Construction ---
 
 // The first rows hold the menu bar: the content starts below it.
+// The groups wait outside the layer until panels dock into them. Inactive
+// pages stay children, a lone tab shows as a title bar, pages fill the group.
 void MainLayer::BuildDockingGroups()
 {
-    for (ZavoDockingGroup** group : {&fToolGroupTabs, &fStyleGroupTabs, &fLayerGroupTabs}) {
+    constexpr int kParked = 10000;
+    for (PF_TabView** group : {&fToolGroupTabs, &fStyleGroupTabs, &fLayerGroupTabs}) {
         const unsigned follow = group == &fToolGroupTabs   ? FOLLOW_LEFT | FOLLOW_TOP
                                 : group == &fStyleGroupTabs ? FOLLOW_TOP | FOLLOW_RIGHT
                                                             : FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
-        *group = new ZavoDockingGroup(follow);
+        *group = new PF_TabView(follow, 2, 0);
+        (*group)->fKeepViews = true;
+        (*group)->fTitleBarMode = true;
+        (*group)->fFrameless = true;
         AddChild(*group);
-        (*group)->MoveTo(ZavoDockingGroup::kParked, ZavoDockingGroup::kParked);
+        (*group)->MoveTo(kParked, kParked);
         (*group)->OnFrameChange();
     }
 }
@@ -169,7 +172,7 @@ void MainLayer::BuildTopBar()
     fTopBar->MoveTo(0, top);
     fTopBar->OnFrameChange();
     fTopBar->SetShape(Width(), Round(static_cast<float>(ControlUnit()) * 1.222f) + 8);
-    fLibraryButton = new PF_Button(Picture("library"), Text("/Windows/MainLayer/Library=Library"), false, 3870, false,
+    fLibraryButton = new PF_Button(Picture("library"), AppText("/Windows/MainLayer/Library=Library"), false, 3870, false,
                                    FOLLOW_TOP | FOLLOW_RIGHT);
     fTopBar->AddChild(fLibraryButton);
     fLibraryButton->MoveTo(fTopBar->Width() - fLibraryButton->Width() - 9,
@@ -201,15 +204,15 @@ void MainLayer::BuildBottomBar()
     fBottomBar->OnFrameChange();
     fBottomBar->SetShape(Width(), height);
 
-    fQualityButton = new PF_PopupDialog(Text("/Windows/MainLayer/DisplayQuality=Display Quality"), false, 0, 0,
+    fQualityButton = new PF_PopupDialog(AppText("/Windows/MainLayer/DisplayQuality=Display Quality"), false, 0, 0,
                                         FOLLOW_TOP | FOLLOW_RIGHT);
     fBottomBar->AddChild(fQualityButton);
     fQualityButton->MoveTo(fBottomBar->Width() - fQualityButton->Width() - 1, 3);
     fQualityButton->OnFrameChange();
 
     fShowCurvesCheck = new PF_CheckBox("", 3011, FOLLOW_TOP | FOLLOW_RIGHT,
-                                       Text("/Windows/MainLayer/ShowCurves=Show Curves"));
-    fCurvesPicture = new PF_Button(Picture("paths"), "", false, 0, false, FOLLOW_TOP | FOLLOW_RIGHT);
+                                       AppText("/Windows/MainLayer/ShowCurves=Show Curves"));
+    fCurvesPicture = new PF_StaticPicture(Picture("paths"), nullptr, FOLLOW_TOP | FOLLOW_RIGHT, nullptr);
     fBottomBar->AddChild(fShowCurvesCheck);
     fBottomBar->AddChild(fCurvesPicture);
     const int checkLeft = fQualityButton->Frame().left - (fCurvesPicture->Width() - 1) -
@@ -229,7 +232,7 @@ void MainLayer::BuildBottomBar()
                           "/Windows/MainLayer/SideBySideView=Side-by-side",
                           "/Windows/MainLayer/OverUnderView=Over-under", "/Windows/MainLayer/FourWayView=Four-way"};
     for (int i = 0; i < 4; ++i)
-        fViewportBar->SetButton(i, 0, kFirstLayoutButton + i, Text(tips[i]), PF_ToolBar::kRadio);
+        fViewportBar->SetButton(i, 0, kFirstLayoutButton + i, AppText(tips[i]), PF_ToolBar::kRadio);
     fViewportBar->SetButtonOn(kFirstLayoutButton, true);
     fBottomBar->AddChild(fViewportBar);
     const PF_Point barSize = fViewportBar->PreferredSize();
@@ -257,7 +260,7 @@ void MainLayer::BuildPlaybackRow()
         {"next_key", "/Controls/Playback/NextKeyframe=Next Keyframe", 1107, 1112},
     };
     for (const auto& entry : kButtons) {
-        auto* button = new PF_Button(Picture(entry.image), Text(entry.tip), false, entry.command, false,
+        auto* button = new PF_Button(Picture(entry.image), AppText(entry.tip), false, entry.command, false,
                                      FOLLOW_LEFT | FOLLOW_TOP);
         if (entry.alternate)
             button->SetAlternateMessage(entry.alternate);
@@ -265,18 +268,18 @@ void MainLayer::BuildPlaybackRow()
     }
     fPlaybackBar->AddChild(new PF_PadView(PF_Point(8, 1)));
     fPlaybackBar->AddChildWithOptions(
-        new PF_StaticText(Text("/Controls/Playback/Frame=Frame"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
+        new PF_StaticText(AppText("/Controls/Playback/Frame=Frame"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
     fFrameField = new PF_TextControl(0, "00:00:00:00", 3001, kTimeCodeField, FOLLOW_LEFT | FOLLOW_TOP);
     fFrameField->SetValue("", false, false);
     fPlaybackBar->AddChildWithOptions(fFrameField, ALIGN_CENTER, 0);
     fPlaybackBar->AddChild(new PF_PadView(PF_Point(2, 1)));
     fPlaybackBar->AddChildWithOptions(
-        new PF_StaticText(Text("/Controls/Playback/Of=of"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
+        new PF_StaticText(AppText("/Controls/Playback/Of=of"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
     fEndFrameField = new PF_TextControl(0, "00:00:00:00", 3002, kTimeCodeField, FOLLOW_LEFT | FOLLOW_TOP);
     fEndFrameField->SetValue("", false, false);
     fPlaybackBar->AddChildWithOptions(fEndFrameField, ALIGN_CENTER, 0);
     fPlaybackBar->AddChild(new PF_PadView(PF_Point(8, 1)));
-    fPlaybackBar->AddChildWithOptions(new PF_Button(Picture("nomute"), Text("/Controls/Playback/Mute=Mute"), false,
+    fPlaybackBar->AddChildWithOptions(new PF_Button(Picture("nomute"), AppText("/Controls/Playback/Mute=Mute"), false,
                                                     3387, false, FOLLOW_LEFT | FOLLOW_TOP),
                                       ALIGN_CENTER, 0);
     fPlaybackBar->DoLayout();
@@ -308,9 +311,9 @@ void MainLayer::BindShortcutActions()
         {"/Windows/MainLayer/DuplicateFrame", 3009},
         {"/Windows/MainLayer/DeleteFrame", 3008},
     };
-    Text("/Windows/MainLayer/NewFrame=New Frame");
-    Text("/Windows/MainLayer/DuplicateFrame=Duplicate Frame");
-    Text("/Windows/MainLayer/DeleteFrame=Delete Frame");
+    AppText("/Windows/MainLayer/NewFrame=New Frame");
+    AppText("/Windows/MainLayer/DuplicateFrame=Duplicate Frame");
+    AppText("/Windows/MainLayer/DeleteFrame=Delete Frame");
     manager->fBatchRegistration = true;
     for (const auto& entry : kActions) {
         if (PF_KeyBinding* binding = PF_KeyBindingManager::BindingForAction(entry.action, *manager->fRoot)) {
@@ -333,7 +336,7 @@ void MainLayer::ObserveNotifications()
 void MainLayer::AttachedToWindow()
 {
     if (fMenuBar && fMenuBar->ApplicationItems().empty())
-        fMenuBar->AddApplicationItem(Text("/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."), 3267);
+        fMenuBar->AddApplicationItem(AppText("/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."), 3267);
     PF_Layer::AttachedToWindow();
 }
 
@@ -349,6 +352,12 @@ void MainLayer::HandleMessage(PF_Message* message)
     if (what >= -40000 && what <= -30000) {
         RunToolCommand(message);
         return;
+    }
+    if (std::find(std::begin(kObservedCodes), std::end(kObservedCodes), what) != std::end(kObservedCodes)) {
+        if (what == kDocumentTitleChanged)
+            RenameDocumentEntry(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
+        UpdateMenus();
+        return;  // notices end here
     }
     switch (what) {
     case 1000:
@@ -575,7 +584,7 @@ void MainLayer::OnLayerChange()
 
 // --- Docking groups ---
 
-ZavoDockingGroup* MainLayer::DockingGroup(const char* groupName) const
+PF_TabView* MainLayer::DockingGroup(const char* groupName) const
 {
     if (!groupName)
         return nullptr;
@@ -588,35 +597,46 @@ ZavoDockingGroup* MainLayer::DockingGroup(const char* groupName) const
     return nullptr;
 }
 
-void MainLayer::ActivateDockingGroupTab(PF_View* panel, const char* groupName)
+void MainLayer::ActivateDockingGroupTab(PF_DockingView* panel)
 {
-    ZavoDockingGroup* group = DockingGroup(groupName);
-    if (!panel || !group)
-        return;
-    const int index = group->PageIndex(panel);
-    if (index >= 0)
-        group->ActivateTab(index);
-}
-
-// Only a group showing two tabs or more is switched.
-void MainLayer::ActivateDockingGroupTab(const char* groupName, const PF_String& className)
-{
-    ZavoDockingGroup* group = DockingGroup(groupName);
+    PF_TabView* group = panel ? DockingGroup(panel->TabGroupName().Buffer()) : nullptr;
     if (!group)
         return;
-    const int n = std::min(static_cast<int>(group->Children().size()), group->CountTabs());
-    if (n < 2)
-        return;
-    for (int i = 0; i < n; ++i) {
-        if (className == group->Children()[static_cast<size_t>(i)]->ClassName()) {
+    for (int i = 0; i < group->TabCount(); ++i) {
+        if (group->ContentView(i) == panel) {
             group->ActivateTab(i);
             return;
         }
     }
 }
 
+// Only a group showing two tabs or more is switched.
+void MainLayer::ActivateDockingGroupTab(const char* groupName, const PF_String& className)
+{
+    PF_TabView* group = DockingGroup(groupName);
+    if (!group)
+        return;
+    const int n = std::min(static_cast<int>(group->Children().size()), group->TabCount());
+    if (n < 2)
+        return;
+    for (int i = 0; i < n; ++i) {
+        PF_View* child = group->Children()[static_cast<size_t>(i)];
+        if (className != child->ClassName())
+            continue;
+        // The tab view keeps its pages as children in its own order: the tab
+        // is the one that shows the child.
+        for (int tab = 0; tab < group->TabCount(); ++tab) {
+            if (group->ContentView(tab) == child)
+                group->ActivateTab(tab);
+        }
+        return;
+    }
+}
+
 PF_View* MainLayer::ActiveViewForDockingGroup(const char* groupName) const
 {
-    const ZavoDockingGroup* group = DockingGroup(groupName);
-    return group ? group->Page(group->CurrentTab()) : nullptr;
+    const PF_TabView* group = DockingGroup(groupName);
+    if (!group || group->ActiveTab() < 0 || group->ActiveTab() >= group->TabCount())
+        return nullptr;
+    return group->ContentView(group->ActiveTab());
 }

@@ -9,16 +9,18 @@ class MainLayerBar;
 class MainLayerStatusBar;
 class PF_Button;
 class PF_CheckBox;
+class PF_DockingView;
 class PF_LayoutView;
 class PF_Menu;
 class PF_MenuBar;
 class PF_PopupDialog;
+class PF_StaticPicture;
+class PF_TabView;
 class PF_TextControl;
 class PF_ToolBar;
 class PF_View;
 class ToolScript;
 class ZavoDoc;
-class ZavoDockingGroup;
 class ZavoView;
 class ZavoWnd;
 
@@ -47,6 +49,14 @@ public:
 
     // --- Menu bar (mainlayer_menubar.cpp) ---
     void SetupMenubar();
+    // The menus SetupMenubar keeps pointers to.
+    struct MenuBarParts {
+        PF_Menu* fRecent = nullptr;
+        PF_Menu* fView = nullptr;
+        PF_Menu* fWindow = nullptr;
+    };
+    // The whole menu bar with every item and its command; the caller owns it.
+    static PF_MenuBar* BuildMenuBar(MenuBarParts* parts);
     // Whether the developer's debug and test menus are on: the marker files,
     // looked for once per run.
     static bool IsDebugMode();
@@ -59,6 +69,7 @@ public:
     void OnFileClose();
     void HandleDocumentAdded(ZavoDoc* doc, int number);
     void HandleDocumentRemoved(int index, int remaining);
+    void RenameDocumentEntry(ZavoDoc* doc);
 
     // --- Viewports and tools ---
     // Replaces the viewports by the layout (1 single, 2 side by side, 3
@@ -79,8 +90,9 @@ public:
     // --- Docking groups ---
     // The groups are "kDockingTabGroupName_ToolWnd", "..._StyleWnd" and
     // "..._LayerWnd"; any other name selects none.
-    ZavoDockingGroup* DockingGroup(const char* groupName) const;
-    void ActivateDockingGroupTab(PF_View* panel, const char* groupName);
+    PF_TabView* DockingGroup(const char* groupName) const;
+    // The panel comes to the front of the group it docks into.
+    void ActivateDockingGroupTab(PF_DockingView* panel);
     void ActivateDockingGroupTab(const char* groupName, const PF_String& className);
     PF_View* ActiveViewForDockingGroup(const char* groupName) const;
 
@@ -90,15 +102,15 @@ public:
     PF_Menu* fRecentMenu = nullptr;
     PF_Menu* fWindowMenu = nullptr;
     PF_Menu* fViewMenu = nullptr;
-    ZavoDockingGroup* fToolGroupTabs = nullptr;  // children of the layer
-    ZavoDockingGroup* fStyleGroupTabs = nullptr;
-    ZavoDockingGroup* fLayerGroupTabs = nullptr;
+    PF_TabView* fToolGroupTabs = nullptr;  // children of the layer
+    PF_TabView* fStyleGroupTabs = nullptr;
+    PF_TabView* fLayerGroupTabs = nullptr;
     MainLayerBar* fTopBar = nullptr;
     PF_Button* fLibraryButton = nullptr;
     MainLayerStatusBar* fStatusBar = nullptr;
     MainLayerBar* fBottomBar = nullptr;  // owned; a child only while the bar is shown
     PF_PopupDialog* fQualityButton = nullptr;
-    PF_View* fCurvesPicture = nullptr;
+    PF_StaticPicture* fCurvesPicture = nullptr;
     PF_CheckBox* fShowCurvesCheck = nullptr;
     PF_ToolBar* fViewportBar = nullptr;
     PF_LayoutView* fPlaybackBar = nullptr;

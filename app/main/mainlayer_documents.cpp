@@ -2,6 +2,7 @@
 // the View menu.
 #include "mainlayer.h"
 
+#include "apptext.h"
 #include "mainlayerbar.h"
 #include "pf_app.h"
 #include "pf_imagecache.h"
@@ -27,11 +28,6 @@ void PostDocumentChanged(ZavoDoc* doc)
     PF_Message notice(kDocumentChanged);
     notice.SetPtr("ZavoDoc", doc);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
-}
-
-const char* UntitledText()
-{
-    return PF_App::gApp ? PF_App::gApp->AppString("/Menus/Window/Untitled=(Untitled)") : "(Untitled)";
 }
 
 }  // namespace
@@ -95,7 +91,7 @@ void MainLayer::HandleDocumentAdded(ZavoDoc* doc, int number)
         return;
     if (number == 1)
         fViewMenu->AddItem("", 0, 0, 0, "");
-    const char* text = doc->Name().IsEmpty() ? UntitledText() : doc->Name().Buffer();
+    const char* text = doc->Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc->Name().Buffer();
     const int first = fViewMenu->CountItems() - (number - 1);
     const int place = EntryPlace(number - 1);
     fViewMenu->InsertItem(first + place, text, 0, kFirstDocumentEntry + number - 1, 0, "");
@@ -133,4 +129,22 @@ void MainLayer::HandleDocumentRemoved(int index, int)
         }
     }
     RebuildMainMenu();
+}
+
+// A document's entry follows its name (after Save As, for one).
+void MainLayer::RenameDocumentEntry(ZavoDoc* doc)
+{
+    ZavoWnd* window = DocumentWindow();
+    if (!window || !doc)
+        return;
+    for (int i = 0; i < window->DocumentCount() && i < kMaxDocumentEntries; ++i) {
+        if (window->DocumentAt(i) != doc)
+            continue;
+        PF_MenuItem* entry = fViewMenu->FindItem(kFirstDocumentEntry + i);
+        if (!entry)
+            return;
+        entry->fText = doc->Name().IsEmpty() ? AppText("/Menus/Window/Untitled=(Untitled)") : doc->Name().Buffer();
+        RebuildMainMenu();
+        return;
+    }
 }

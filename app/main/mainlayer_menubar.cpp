@@ -468,9 +468,9 @@ void MainLayer::ForgetModesForTesting()
     sDebugMode = sTestMode = -1;
 }
 
-void MainLayer::SetupMenubar()
+PF_MenuBar* MainLayer::BuildMenuBar(MenuBarParts* parts)
 {
-    fMenuBar = new PF_MenuBar;
+    auto* bar = new PF_MenuBar;
     for (const char* request :
          {"/Windows/MainLayer/Title=Main", "/Windows/MainLayer/Current_Edit_View=Current Edit View",
           "/Windows/MainLayer/CurrentEditView/ZoomOut=Zoom Out", "/Windows/MainLayer/CurrentEditView/ZoomIn=Zoom In",
@@ -482,27 +482,37 @@ void MainLayer::SetupMenubar()
           "/Windows/MainLayer/StepForwardInterval=Step Forward By Interval", "/Menus/Application/Zavo=Zavo"})
         Localized(request);
     std::map<std::string, PF_Menu*> fileSubmenus;
-    fMenuBar->AddMenu(BuildMenu("/Menus/File/File=File", kFile, &fileSubmenus));
-    fRecentMenu = fileSubmenus["/Menus/File/OpenRecent/OpenRecent=Open Recent"];
-    FillRecentMenu(fRecentMenu);
-    fMenuBar->AddMenu(BuildMenu("/Menus/Edit/Edit=Edit", kEdit));
-    fMenuBar->AddMenu(BuildMenu("/Menus/Draw/Draw=Draw", kDraw));
-    fMenuBar->AddMenu(BuildMenu("/Menus/Bone/Bone=Bone", kBone));
-    fMenuBar->AddMenu(BuildMenu("/Menus/Animation/Animation=Animation", kAnimation));
+    bar->AddMenu(BuildMenu("/Menus/File/File=File", kFile, &fileSubmenus));
+    parts->fRecent = fileSubmenus["/Menus/File/OpenRecent/OpenRecent=Open Recent"];
+    FillRecentMenu(parts->fRecent);
+    bar->AddMenu(BuildMenu("/Menus/Edit/Edit=Edit", kEdit));
+    bar->AddMenu(BuildMenu("/Menus/Draw/Draw=Draw", kDraw));
+    bar->AddMenu(BuildMenu("/Menus/Bone/Bone=Bone", kBone));
+    bar->AddMenu(BuildMenu("/Menus/Animation/Animation=Animation", kAnimation));
     auto* scripts = new PF_Menu(Localized("/Menus/Scripts/Scripts=Scripts"));
     BuildScriptMenu(scripts);
-    fMenuBar->AddMenu(scripts);
-    fViewMenu = BuildMenu("/Menus/View/View=View", kView);
-    fMenuBar->AddMenu(fViewMenu);
-    fWindowMenu = BuildMenu("/Menus/Window/Window=Window", kWindow);
-    fMenuBar->AddMenu(fWindowMenu);
-    fMenuBar->AddMenu(BuildMenu("/Menus/Help/Help=Help", kHelp));
+    bar->AddMenu(scripts);
+    parts->fView = BuildMenu("/Menus/View/View=View", kView);
+    bar->AddMenu(parts->fView);
+    parts->fWindow = BuildMenu("/Menus/Window/Window=Window", kWindow);
+    bar->AddMenu(parts->fWindow);
+    bar->AddMenu(BuildMenu("/Menus/Help/Help=Help", kHelp));
     if (IsDebugMode())
-        fMenuBar->AddMenu(BuildMenu("Debug", kDebug));
+        bar->AddMenu(BuildMenu("Debug", kDebug));
     if (IsTestMode())
-        fMenuBar->AddMenu(BuildMenu("Test", kTest));
+        bar->AddMenu(BuildMenu("Test", kTest));
     // Without an application menu, Quit ends the File menu and Preferences the Edit menu.
-    fMenuBar->PlaceApplicationCommands(0, 1);
+    bar->PlaceApplicationCommands(0, 1);
+    return bar;
+}
+
+void MainLayer::SetupMenubar()
+{
+    MenuBarParts parts;
+    fMenuBar = BuildMenuBar(&parts);
+    fRecentMenu = parts.fRecent;
+    fViewMenu = parts.fView;
+    fWindowMenu = parts.fWindow;
     AddChild(fMenuBar);
     AddMenuBar(fMenuBar);
 }

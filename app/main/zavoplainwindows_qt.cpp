@@ -40,11 +40,8 @@ PF_Rect ZavoPlainWindows::UsableScreenArea()
 
 ZavoEditorWindow* ZavoPlainWindows::OpenMainWindow(Zavo& app, const char* startupPath)
 {
-    // Made small, then given the whole usable area of the first screen, as the
-    // main window is.
-    auto* window = new ZavoWnd(&app, PF_Rect(32, 48, 287, 175));
-    const PF_Rect area = UsableScreenArea();
-    window->SetContentSize(area.right - area.left + 1, area.bottom - area.top + 1);
+    // The whole usable area of the first screen.
+    auto* window = new ZavoWnd(&app, UsableScreenArea());
     window->fLaunchDocPath = PF_Path(startupPath ? startupPath : "");
     window->Show();
     return window;

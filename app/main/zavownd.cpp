@@ -1,5 +1,6 @@
 #include "zavownd.h"
 
+#include "apptext.h"
 #include "mainlayer.h"
 #include "mainlayerbar.h"
 #include "pf_checkbox.h"
@@ -13,10 +14,11 @@
 #include "pf_pathmodifiednotifier.h"
 #include "pf_popupdialog.h"
 #include "pf_screen.h"
+#include "pf_staticpicture.h"
+#include "pf_tabview.h"
 #include "pf_toolbar.h"
 #include "scriptmanager.h"
 #include "zavo.h"
-#include "zavodockinggroup.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavopanel.h"
@@ -31,14 +33,6 @@ namespace {
 
 constexpr int kMaxSize = 8192;
 constexpr int kAutosaveTick = 1501;
-
-const char* Text(const char* request)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(request);
-    const char* equals = strchr(request, '=');
-    return equals ? equals + 1 : request;
-}
 
 int ViewWidth(const PF_View* view)
 {
@@ -58,13 +52,14 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
 {
     fLocationKey = "ZavoWnd";
     fShapeKey = "ZavoWnd";
-    fUntitledName = Text("/Windows/Main/Untitled=Untitled");
+    fUntitledName = AppText("/Windows/Main/Untitled=Untitled");
     if (PF_App::gApp) {
         fAutosaveDir = PF_App::gApp->PrefsDir();
         fAutosaveDir.Append("Autosave");
         fAutosaveDir.CreateDir(false, true);
     }
     fActivityWatch.Start();
+    PrepareForOpenGLViews();
 }
 
 ZavoWnd::~ZavoWnd()
@@ -87,11 +82,6 @@ const char* ZavoWnd::ClassName() const { return "ZavoWnd"; }
 bool ZavoWnd::IsSubClassOf(const char* name) const
 {
     return (name && strcmp(name, "ZavoWnd") == 0) || PF_Wnd::IsSubClassOf(name);
-}
-
-void ZavoWnd::Show()
-{
-    PF_Wnd::Show();
 }
 
 MainLayer* ZavoWnd::MakeMainLayer(PF_Rect rect)
@@ -117,7 +107,8 @@ void ZavoWnd::OnCreate()
     AddLayer(fMainLayer, false, false, false);
 }
 
-// A stored shape larger than the first screen's usable area is clipped to it.
+// A stored shape larger than the first screen's usable area is clipped to it
+// and moved to the area's edge in the clipped directions.
 void ZavoWnd::FitToFirstScreen()
 {
     PFScreenInfo screen;
@@ -127,8 +118,15 @@ void ZavoWnd::FitToFirstScreen()
     const int width = content.right - content.left + 1, height = content.bottom - content.top + 1;
     const int usableWidth = screen.visibleFrame.right - screen.visibleFrame.left;
     const int usableHeight = screen.visibleFrame.bottom - screen.visibleFrame.top;
-    if (width > usableWidth || height > usableHeight)
-        SetContentSize(std::min(width, usableWidth), std::min(height, usableHeight));
+    if (width <= usableWidth && height <= usableHeight)
+        return;
+    SetContentSize(std::min(width, usableWidth), std::min(height, usableHeight));
+    PF_Point location = GetLocation();
+    if (width > usableWidth)
+        location.x = screen.visibleFrame.left;
+    if (height > usableHeight)
+        location.y = screen.visibleFrame.top;
+    MoveTo(location);
 }
 
 void ZavoWnd::AddLayer(PF_Layer* layer, bool popup, bool noActivate, bool titledPopup)
@@ -214,7 +212,7 @@ void ZavoWnd::OnClose()
 
 // --- Size limits ---
 
-void ZavoWnd::GetMinMaxSize(PF_Point* min, PF_Point* max) const
+void ZavoWnd::GetMinMaxSize(PF_Point* min, PF_Point* max)
 {
     *max = PF_Point(kMaxSize, kMaxSize);
     if (!fMainLayer) {
@@ -223,20 +221,18 @@ void ZavoWnd::GetMinMaxSize(PF_Point* min, PF_Point* max) const
     }
     const MainLayer& layer = *fMainLayer;
     int width = ViewWidth(layer.fPlaybackBar);
-    if (layer.fLayerGroupTabs->CountTabs() > 0)
+    if (layer.fLayerGroupTabs->TabCount() > 0)
         width += 5 + layer.fLayerGroupTabs->Width();
     width += ViewWidth(layer.fQualityButton) + ViewWidth(layer.fCurvesPicture) +
              ViewWidth(layer.fShowCurvesCheck) + ViewWidth(layer.fViewportBar) + 40;
     const PF_Font* small = PF_App::gBoldSmallFont;
     const int smallLine = small ? small->LineToLineHeight() : 14;
     int middle = 64;
-    if (layer.fStyleGroupTabs->CountTabs() > 0)
+    if (layer.fStyleGroupTabs->TabCount() > 0)
         middle = std::max(middle, layer.fStyleGroupTabs->Frame().bottom - layer.fStyleGroupTabs->Frame().top -
                                       smallLine - 2);
-    if (layer.fToolGroupTabs->CountTabs() > 0) {
-        for (int i = 0; i < layer.fToolGroupTabs->CountTabs(); ++i)
-            middle = std::max(middle, layer.fToolGroupTabs->Page(i)->Height());
-    }
+    for (int i = 0; i < layer.fToolGroupTabs->TabCount(); ++i)
+        middle = std::max(middle, layer.fToolGroupTabs->ContentView(i)->Height());
     int height = (fDocumentTabWnd ? fDocumentTabWnd->Height() : 0) + layer.fTopBar->Height() +
                  (layer.fStatusBar ? layer.fStatusBar->Height() : 0) + middle + smallLine + 3 +
                  layer.fBottomBar->Height();
@@ -249,6 +245,7 @@ void ZavoWnd::GetMinMaxSize(PF_Point* min, PF_Point* max) const
 
 void ZavoWnd::OnActivateWindow()
 {
+    PF_Wnd::OnActivateWindow();
     if (!fDoc)
         return;
     bool changed = false;

@@ -34,14 +34,13 @@ public:
     bool IsSubClassOf(const char* name) const override;
 
     // --- The window (zavownd.cpp) ---
-    void Show() override;
     void OnCreate() override;
     void AddLayer(PF_Layer* layer, bool popup = false, bool noActivate = false, bool titledPopup = false) override;
     bool CloseOK() override;
     void OnClose() override;
     // Refreshes what depends on files that changed while the window was away.
-    void OnActivateWindow();
-    void GetMinMaxSize(PF_Point* min, PF_Point* max) const;
+    void OnActivateWindow() override;
+    void GetMinMaxSize(PF_Point* min, PF_Point* max) override;
     // Files handed over by another process: the marker, then tab-separated paths.
     void OnCopyData(const char* data, int length);
     // Closes a panel or window (its shape is stored and it goes) and forgets it.
@@ -156,6 +155,7 @@ private:
     bool HandleInternalMessage(PF_Message* message);
     void FocusCurrentView();
     void DropFiles(PF_Message* message);
+    void CloseFbxSpinner();
     void StorePanelsOpen();
 
     Zavo* fApp;

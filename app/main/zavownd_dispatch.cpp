@@ -32,7 +32,7 @@ bool IsLaterCommand(int what)
 {
     if (Within(what, 3111, 3161) && what != 3112 && what != 3113)
         return !IsDropped(what);
-    if (what == 1501 || what == 1502 || what == 1503 || what == 1504 || what == 3200)
+    if (what == 1501 || what == 1502 || what == 1504 || what == 3200)
         return true;
     if (Within(what, 3597, 3599) || Within(what, 3670, 3692) || what == 3870 || what == 3805)
         return true;
@@ -107,6 +107,13 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     case 3110:
         OnFileNew();
         return;
+    case 3111:
+        // A file named by the system or another process; the open panel is the File commands' part.
+        if (message->HasKey("path")) {
+            OpenFile(message->GetString("path").Buffer(), false);
+            return;
+        }
+        break;
     case 3112:
         OnFileClose();
         return;

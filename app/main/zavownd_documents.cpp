@@ -1,6 +1,7 @@
 // ZavoWnd: new documents, the current document and closing.
 #include "zavownd.h"
 
+#include "apptext.h"
 #include "grouplayer.h"
 #include "mainlayer.h"
 #include "meshlayer.h"
@@ -12,6 +13,7 @@
 #include "pf_pathmodifiednotifier.h"
 #include "zavo.h"
 #include "zavodoccontroller.h"
+#include "zavodoccontrollerhost.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorenderoptions.h"
@@ -27,14 +29,6 @@ namespace {
 constexpr int kMaxPixelation = 1024;
 constexpr int kSaveAnswer = 0;
 constexpr int kCancelAnswer = 2;
-
-const char* Text(const char* request)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(request);
-    const char* equals = strchr(request, '=');
-    return equals ? equals + 1 : request;
-}
 
 }  // namespace
 
@@ -53,9 +47,9 @@ OpenDocumentState* ZavoWnd::DocumentState(int index) const
 void ZavoWnd::OnFileNew()
 {
     if (DocumentCount() >= kMaxDocuments) {
-        PF_DoAlert(this, 1, Text("/Windows/Main/CouldNotCreateNewDocument=A new document could not be created."),
-                   Text("/Windows/Main/MaximumDocumentsOpen=The maximum number of supported documents are open."),
-                   nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+        PF_DoAlert(this, 1, AppText("/Windows/Main/CouldNotCreateNewDocument=A new document could not be created."),
+                   AppText("/Windows/Main/MaximumDocumentsOpen=The maximum number of supported documents are open."),
+                   nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
     if (fDoc)
@@ -169,12 +163,15 @@ void ZavoWnd::UnbindDocument()
     }
 }
 
-// The autosave worker clears the controller's mark when its write has ended.
+// The autosave worker clears the controller's mark when its write has ended;
+// meanwhile the main thread still answers what workers hand it.
 void ZavoWnd::WaitForAutosave() const
 {
     const ZavoDocController* controller = ZavoDocController::sharedController();
-    while (controller->fAutosaveDocument.load() != nullptr)
+    while (controller->fAutosaveDocument.load() != nullptr) {
+        ZavoDocControllerHost::Installed().ServeMainThread();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void ZavoWnd::StopPlayback()
@@ -224,13 +221,13 @@ bool ZavoWnd::AskToSave(ZavoDoc* doc)
 {
     if (!doc->fDirty)
         return true;
-    PF_String message(Text("/Windows/Main/SaveChangesToDocumentName=Save changes to the document %s?"));
+    PF_String message(AppText("/Windows/Main/SaveChangesToDocumentName=Save changes to the document %s?"));
     PF_String quoted("\"");
     quoted += doc->Name();
     quoted += "\"";
     message.ReplaceString("%s", quoted.Buffer());
-    const int answer = PF_DoAlert(this, 2, message.Buffer(), nullptr, nullptr, Text("/Strings/Save=Save"),
-                                  Text("/Strings/DontSave=Don't Save"), Text("/Strings/Cancel=Cancel"));
+    const int answer = PF_DoAlert(this, 2, message.Buffer(), nullptr, nullptr, AppText("/Strings/Save=Save"),
+                                  AppText("/Strings/DontSave=Don't Save"), AppText("/Strings/Cancel=Cancel"));
     if (answer == kCancelAnswer || answer < 0)
         return false;
     if (answer != kSaveAnswer)

@@ -46,6 +46,9 @@ bool ZavoWnd::HandleInternalMessage(PF_Message* message)
     case 1010:
         DropFiles(message);
         return true;
+    case 1503:
+        CloseFbxSpinner();
+        return true;
     default:
         return false;
     }
@@ -104,4 +107,14 @@ void ZavoWnd::DropFiles(PF_Message* message)
     }
     if (paths.Count() > 0 && fMainLayer)
         fMainLayer->OnFileDrop(paths, PF_Point(0, 0), 0);
+}
+
+// The FBX export ended: its progress window closes (once any modal child of
+// it has ended), which allows the next export.
+void ZavoWnd::CloseFbxSpinner()
+{
+    PF_Wnd* spinner = fFbxSpinnerWnd;
+    fFbxSpinnerWnd = nullptr;
+    if (spinner)
+        spinner->CloseWhenIdle();
 }

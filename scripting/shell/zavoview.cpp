@@ -105,11 +105,20 @@ bool ZavoView::IsSubClassOf(const char* name) const
     return (name && strcmp(name, "ZavoView") == 0) || PF_GLView::IsSubClassOf(name);
 }
 
+// The redraw tick runs until the view may draw, draws once, and stops.
 void ZavoView::HandleMessage(PF_Message* message)
 {
-    if (message->fWhat == kRedrawMessage)
-        return;  // the redraw tick; drawing itself follows the document's changes
-    PF_GLView::HandleMessage(message);
+    if (message->fWhat != kRedrawMessage) {
+        PF_GLView::HandleMessage(message);
+        return;
+    }
+    if (!fDrawingEnabled)
+        return;
+    PF_Layer* layer = Layer();
+    if (layer && layer->Window() && fRedrawTimer != 0)
+        layer->Window()->KillTimer(fRedrawTimer);
+    fRedrawTimer = 0;
+    DrawMe();
 }
 
 void ZavoView::SetShape(int width, int height)
@@ -425,13 +434,11 @@ void ZavoView::DrawDocumentFrame()
     PrepGraphicsObject();
     fGraphics->BeginDraw();
     const float aspect = fDoc->AspectRatio();
-    PF_Point corners[2];
-    fGraphics->WorldToScreen(PF_Vector2(-aspect, 1.0f), corners[0]);
-    fGraphics->WorldToScreen(PF_Vector2(aspect, -1.0f), corners[1]);
-    const int scale = std::max(1, fGraphics->ViewPixelScaling());
+    PF_Point topLeft, bottomRight;  // view points
+    fGraphics->WorldToScreen(PF_Vector2(-aspect, 1.0f), topLeft);
+    fGraphics->WorldToScreen(PF_Vector2(aspect, -1.0f), bottomRight);
     graphics->SetColor(fDoc->BackCol());
-    graphics->FillRect(PF_Rect(corners[0].x / scale, corners[0].y / scale, corners[1].x / scale,
-                               corners[1].y / scale));
+    graphics->FillRect(PF_Rect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y));
 }
 
 void ZavoView::OnGLDraw()
@@ -445,14 +452,13 @@ void ZavoView::OnGLDraw()
     PrepGraphicsObject();
     fGraphics->BeginDraw();
     const float aspect = fDoc->AspectRatio();
-    PF_Vector2 topLeft, bottomRight;
+    PF_Point topLeft, bottomRight;  // view points
     fGraphics->WorldToScreen(PF_Vector2(-aspect, 1.0f), topLeft);
     fGraphics->WorldToScreen(PF_Vector2(aspect, -1.0f), bottomRight);
-    const int height = fGraphics->Height();
+    const int scale = std::max(1, fGraphics->ViewPixelScaling());
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(topLeft.x), static_cast<GLint>(static_cast<float>(height) - bottomRight.y),
-              static_cast<GLsizei>(std::max(0.0f, bottomRight.x - topLeft.x)),
-              static_cast<GLsizei>(std::max(0.0f, bottomRight.y - topLeft.y)));
+    glScissor(topLeft.x * scale, fGraphics->Height() - bottomRight.y * scale,
+              std::max(0, bottomRight.x - topLeft.x) * scale, std::max(0, bottomRight.y - topLeft.y) * scale);
     glClearColor(back.r / 255.0f, back.g / 255.0f, back.b / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);

@@ -153,6 +153,7 @@ void PF_Wnd::CloseWhenIdle()
 }
 
 void PF_Wnd::OnClose() {}
+
 void PF_Wnd::OnCreate() {}
 
 // --- Layers and drawing ---

@@ -149,6 +149,10 @@ public:
     // Centres the window over its parent, likewise; without a parent as above.
     void CenterOnParentWindow(bool upperThird);
     void SetContentSize(int width, int height);
+    // The window will hold OpenGL views: its toolkit window is made ready for
+    // them before it first shows, instead of being made anew (and losing the
+    // keyboard focus) when the first such view comes. Nothing without OpenGL.
+    void PrepareForOpenGLViews();
     unsigned int Kind() const { return fKind; }
     // The window takes the keyboard input of the system; false without a toolkit window.
     bool IsKeyWindow() const;

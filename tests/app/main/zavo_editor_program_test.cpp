@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,7 +71,7 @@ protected:
     // Starts the editor, waits until it listens for documents (its quit path
     // is in place by then) and, under a display, until its window shows; then
     // asks it to quit `requests` times. The exit status.
-    int RunAndQuit(int requests)
+    int RunAndQuit(int requests, const std::function<void()>& whileRunning = nullptr)
     {
         const pid_t child = fork();
         if (child == 0) {
@@ -94,11 +95,27 @@ protected:
         const bool shown = !HasDisplay() || WaitFor(WindowTitledZavoShown);
         EXPECT_TRUE(listening);
         EXPECT_TRUE(shown);
+        if (whileRunning && listening && shown)
+            whileRunning();
         for (int i = 0; i < requests; ++i)
             kill(child, SIGTERM);
         int status = 0;
         waitpid(child, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static std::string Output(const std::string& command)
+    {
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe))
+                text += buffer;
+            pclose(pipe);
+        }
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text;
     }
 
     std::string UserFile() { return At("config/Hollin Works/Zavo/0/Zavo0.user.settings"); }
@@ -127,4 +144,42 @@ TEST_F(ZavoEditorProgram, StartsWithItsWindowAndQuitsOnceWritingBothPreferenceFi
     EXPECT_NE(second.find("\"Marker\"\t\"kept\""), std::string::npos);
     EXPECT_EQ(second.find("FromDefaults"), std::string::npos);
     EXPECT_NE(Read(At("out.txt")).find("FreeImage: "), std::string::npos);
+}
+
+// Real keys on the real window: each Ctrl+N makes a document and titles the
+// window after it; each Ctrl+W closes the current one and the one before it
+// comes back; with none left the title is the application's name alone, and
+// the next document is the first untitled one again.
+TEST_F(ZavoEditorProgram, CtrlNTitlesTheWindowAfterEachNewDocument)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    Write(At("resources/Support/Zavo0.default.settings"),
+          "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
+          "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+    std::vector<std::string> titles;
+    const auto title = [] { return Output("xdotool search --onlyvisible --name 'Zavo$' getwindowname 2>/dev/null"); };
+    const auto press = [&](const char* keys, const std::string& expected) {
+        system(("xdotool search --onlyvisible --name 'Zavo$' windowfocus --sync key --clearmodifiers " +
+                std::string(keys) + " >/dev/null 2>&1")
+                   .c_str());
+        WaitFor([&] { return title() == expected; });
+        titles.push_back(title());
+    };
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             titles.push_back(title());
+                             press("ctrl+n", "Untitled.zavo - Zavo");
+                             press("ctrl+n", "Untitled 2.zavo - Zavo");
+                             press("ctrl+n", "Untitled 3.zavo - Zavo");
+                             press("ctrl+w", "Untitled 2.zavo - Zavo");
+                             press("ctrl+w", "Untitled.zavo - Zavo");
+                             press("ctrl+w", "Zavo");
+                             press("ctrl+n", "Untitled.zavo - Zavo");
+                         }),
+              0)
+        << Read(At("err.txt"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Zavo", "Untitled.zavo - Zavo", "Untitled 2.zavo - Zavo",
+                                                "Untitled 3.zavo - Zavo", "Untitled 2.zavo - Zavo",
+                                                "Untitled.zavo - Zavo", "Zavo", "Untitled.zavo - Zavo"}));
 }

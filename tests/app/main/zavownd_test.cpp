@@ -14,7 +14,8 @@
 #include "pf_menubar.h"
 #include "pf_message.h"
 #include "zavodoc.h"
-#include "zavodockinggroup.h"
+#include "pf_dockingview.h"
+#include "pf_tabview.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
 
@@ -23,10 +24,13 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -693,21 +697,25 @@ TEST_F(ZavoWndTest, TheStatusBarSitsAtTheTopOrTheBottom)
 TEST_F(ZavoWndTest, DockingGroupsBringPanelsToTheFront)
 {
     MainLayer layer(PF_Rect(0, 0, 799, 599));
-    auto* first = new NamedView("LayerWnd");
-    auto* second = new NamedView("ActionWnd");
-    ZavoDockingGroup* group = layer.DockingGroup("kDockingTabGroupName_LayerWnd");
-    group->AddPage(first);
-    layer.ActivateDockingGroupTab("kDockingTabGroupName_LayerWnd", PF_String("LayerWnd"));
-    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), first);
-    group->AddPage(second);
-    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), second);
-    layer.ActivateDockingGroupTab("kDockingTabGroupName_LayerWnd", PF_String("LayerWnd"));
-    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), first);
-    layer.ActivateDockingGroupTab(second, "kDockingTabGroupName_LayerWnd");
-    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), second);
-    layer.ActivateDockingGroupTab(nullptr, "kDockingTabGroupName_LayerWnd");
-    EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_LayerWnd"), second);
+    const char* kGroup = "kDockingTabGroupName_LayerWnd";
+    auto* first = new NamedPanel("LayerWnd", kGroup);
+    auto* second = new NamedPanel("ActionWnd", kGroup);
+    PF_TabView* group = layer.DockingGroup(kGroup);
+    ASSERT_NE(group, nullptr);
+    group->InsertTab("Layers", first, group->TabCount(), nullptr);
+    // A lone tab is not switched to, even when it matches.
+    layer.ActivateDockingGroupTab(kGroup, PF_String("LayerWnd"));
+    group->InsertTab("Actions", second, group->TabCount(), nullptr);
+    group->ActivateTab(1);
+    EXPECT_EQ(layer.ActiveViewForDockingGroup(kGroup), second);
+    layer.ActivateDockingGroupTab(kGroup, PF_String("LayerWnd"));
+    EXPECT_EQ(layer.ActiveViewForDockingGroup(kGroup), first);
+    layer.ActivateDockingGroupTab(second);
+    EXPECT_EQ(layer.ActiveViewForDockingGroup(kGroup), second);
+    layer.ActivateDockingGroupTab(nullptr);
+    EXPECT_EQ(layer.ActiveViewForDockingGroup(kGroup), second);
     EXPECT_EQ(layer.ActiveViewForDockingGroup("kDockingTabGroupName_Other"), nullptr);
+    EXPECT_EQ(layer.DockingGroup("kDockingTabGroupName_ToolWnd"), layer.fToolGroupTabs);
 }
 
 // --- Internal messages ---
@@ -733,4 +741,188 @@ TEST_F(ZavoWndTest, DroppedFilesComeFromPathOrAnUnbrokenNumberedList)
         Window()->HandleMessage(&message);
         EXPECT_EQ(Joined(gLog), entry.expected);
     }
+}
+
+// An identifier from a file that climbs out of the autosave folder neither
+// names the autosave file nor makes closing delete a file outside.
+TEST_F(ZavoWndTest, ClosingNeverDeletesAFileOutsideTheAutosaveFolder)
+{
+    OpenWindow();
+    Window()->SetAutosaveFolder(PF_Path(At("autosave").c_str()));
+    std::filesystem::create_directories(At("autosave/Autosave_x_.."));
+    std::ofstream(At("victim.zavo")) << "keep";
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetName("x.zavo");
+    doc->fDocUUID = "../../victim";
+    Window()->UpdateAutosavePath();
+    std::ofstream(Window()->AutosavePath().Buffer()) << "autosaved";
+    const std::string autosave = Window()->AutosavePath().Buffer();
+    Send(3112);
+    EXPECT_TRUE(std::filesystem::exists(At("victim.zavo")));
+    EXPECT_FALSE(std::filesystem::exists(autosave));
+}
+
+TEST_F(ZavoWndTest, RedrawAndFocusMessagesReachTheViewports)
+{
+    OpenWindow();
+    PF_Message focus(1008);
+    Window()->HandleMessage(&focus);  // no viewport: nothing happens
+    Send(3110);
+    SendToLayer(3004);
+    ASSERT_NE(Layer()->fViews[1], nullptr);
+    gLog.clear();
+    Send(1003);
+    EXPECT_EQ(Joined(gLog), "");
+    Layer()->fCurView = Layer()->fViews[1];
+    Send(1008);
+    EXPECT_EQ(Layer()->FocusView(), Layer()->fViews[1]);
+    EXPECT_TRUE(Layer()->fViews[1]->HasFocus());
+}
+
+TEST_F(ZavoWndTest, ActivatingAnIndexOutsideTheListOnlySavesTheViewState)
+{
+    OpenWindow();
+    Send(3110);
+    Send(3110);
+    ZavoDoc* current = Window()->CurrentDocument();
+    EXPECT_FALSE(Window()->DocumentState(1)->fValid);
+    Window()->OnFileActivate(-1, false);
+    EXPECT_EQ(Window()->CurrentDocument(), current);
+    EXPECT_TRUE(Window()->DocumentState(1)->fValid);
+    EXPECT_TRUE(current->fHasViewState);
+    // The current one again: saved, restored and rebound.
+    SendToLayer(3005);
+    Window()->OnFileActivate(1, false);
+    EXPECT_EQ(Layer()->Layout(), 3);
+    EXPECT_EQ(Window()->CurrentDocument(), current);
+}
+
+// Every panel shows the current document: bound when one comes, rebound when
+// another becomes current, emptied when the last goes; 1006 refreshes them.
+TEST_F(ZavoWndTest, PanelsFollowTheCurrentDocument)
+{
+    OpenWindow();
+    RecordingLayers layers("layers"), style("style");
+    Window()->fLayerWnd = &layers;
+    Window()->fStyleWnd = &style;
+    Send(3110);
+    Send(3110);
+    gLog.clear();
+    Window()->OnFileActivate(0, false);
+    // Playback stops, the panels are bound, the main layer shows the document
+    // (a refresh, then the frame) and the restored view state refreshes again.
+    EXPECT_EQ(Joined(gLog), "layer 1103, layers doc Untitled.zavo bound, style doc Untitled.zavo bound, "
+                            "layers refresh 1006, style refresh 1006, layer 1004, layers refresh 1006, "
+                            "style refresh 1006");
+    gLog.clear();
+    Send(3113);
+    EXPECT_NE(Joined(gLog).find("layers doc none, style doc none"), std::string::npos) << Joined(gLog);
+    EXPECT_EQ(Window()->CurrentDocument(), nullptr);
+    Window()->fLayerWnd = nullptr;
+    Window()->fStyleWnd = nullptr;
+}
+
+// The layers panel's filter and column come back with their document; a
+// table without an active column is given "Name".
+TEST_F(ZavoWndTest, TheLayersPanelFilterTravelsWithItsDocument)
+{
+    OpenWindow();
+    RecordingLayers layers("layers");
+    Window()->fLayerWnd = &layers;
+    Send(3110);
+    layers.fFilter = "arm";
+    layers.fToggle = true;
+    Send(3110);
+    EXPECT_EQ(std::string(Window()->DocumentState(0)->fLayerColumnID.Buffer()), "Name");
+    layers.fFilter = "";
+    layers.fToggle = false;
+    layers.fColumn = "Kind";
+    Window()->OnFileActivate(0, false);
+    EXPECT_EQ(std::string(layers.fFilter.Buffer()), "arm");
+    EXPECT_TRUE(layers.fToggle);
+    EXPECT_EQ(std::string(layers.fColumn.Buffer()), "Name");
+    Window()->OnFileActivate(1, false);
+    EXPECT_EQ(std::string(layers.fColumn.Buffer()), "Kind");
+    Window()->fLayerWnd = nullptr;
+}
+
+// Without OpenGL the canvas draws in software: the document frame in its
+// background colour on the grey surround.
+TEST_F(ZavoWndTest, WithoutOpenGLTheCanvasShowsTheFrameInSoftware)
+{
+    OpenWindow();
+    Send(3110);
+    ProcessEvents();
+    const PF_Rect frame = Layer()->fViews[0]->Frame();
+    const rgb_color back = Window()->CurrentDocument()->BackCol();
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    const PF_TestPixel middle = PixelAt(content, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    EXPECT_EQ(middle, (PF_TestPixel{255, back.r, back.g, back.b}));
+    EXPECT_EQ(PixelAt(content, frame.left + 2, frame.top + 2), (PF_TestPixel{255, 128, 128, 128}));
+}
+
+// While the FBX export's progress window is up the window may not close; the
+// export's end closes it.
+TEST_F(ZavoWndTest, TheEndOfAnFbxExportClosesItsProgressWindow)
+{
+    OpenWindow();
+    auto* spinner = new PF_Wnd("Exporting", PF_Rect(10, 10, 209, 109), false, 0, nullptr);
+    spinner->Show();
+    Window()->fFbxSpinnerWnd = spinner;
+    EXPECT_FALSE(Window()->CloseOK());
+    Send(1503);
+    EXPECT_EQ(Window()->fFbxSpinnerWnd, nullptr);
+    ProcessEvents();
+    EXPECT_TRUE(Window()->CloseOK());
+}
+
+// Coming back to the window with nothing changed on disk refreshes only the
+// layers panel; without a document nothing is refreshed.
+TEST_F(ZavoWndTest, ActivationRefreshesTheLayersPanel)
+{
+    OpenWindow();
+    RecordingLayers layers("layers");
+    Window()->fLayerWnd = &layers;
+    Window()->OnActivateWindow();
+    EXPECT_EQ(Joined(gLog), "");
+    Send(3110);
+    gLog.clear();
+    Window()->OnActivateWindow();
+    EXPECT_EQ(Joined(gLog), "layers refresh 1014");
+    Window()->fLayerWnd = nullptr;
+}
+
+// Switching waits for an autosave that is being written to end.
+TEST_F(ZavoWndTest, SwitchingWaitsForARunningAutosave)
+{
+    OpenWindow();
+    Send(3110);
+    Send(3110);
+    ZavoDocController* controller = ZavoDocController::sharedController();
+    controller->fAutosaveDocument.store(Window()->DocumentAt(0));
+    std::atomic<bool> cleared{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cleared.store(true);
+        controller->fAutosaveDocument.store(nullptr);
+    });
+    Window()->OnFileActivate(0, false);
+    EXPECT_TRUE(cleared.load());
+    worker.join();
+    EXPECT_EQ(Window()->CurrentIndex(), 0);
+}
+
+// A renamed document's entry follows its new name.
+TEST_F(ZavoWndTest, ADocumentsEntryFollowsItsNewName)
+{
+    OpenWindow();
+    Send(3110);
+    Send(3110);
+    Window()->DocumentAt(0)->SetName("Walk.zavo");
+    gLog.clear();
+    Window()->UpdateDocumentTitle(Window()->DocumentAt(0));
+    EXPECT_EQ(Entries(), "21300 Walk.zavo, 21301 Untitled 2.zavo");
+    EXPECT_EQ(NativeEntries(), "21300 Walk.zavo, 21301 Untitled 2.zavo");
+    EXPECT_TRUE(gLog.empty());  // the notice ends at the main layer
 }

@@ -2,6 +2,7 @@
 // The document window on the offscreen harness with recording stand-ins: an
 // application object, a main layer and panels that log what reaches them.
 #include "mainlayer.h"
+#include "pf_dockingview.h"
 #include "pf_menu.h"
 #include "pf_alert.h"
 #include "pf_alert_qt.h"
@@ -149,15 +150,48 @@ public:
     int fInsertAt = -1;
 };
 
+// A layers panel (and any other panel) that logs what the window tells it.
+class RecordingLayers : public ZavoLayersPanel {
+public:
+    explicit RecordingLayers(const char* name) : fName(name) {}
+    void SetDoc(ZavoDoc* doc, bool binding) override
+    {
+        gLog.push_back(fName + " doc " + (doc ? doc->Name().Buffer() : "none") + (binding ? " bound" : ""));
+    }
+    void Refresh(int command) override { gLog.push_back(fName + " refresh " + std::to_string(command)); }
+    void Close() override { gLog.push_back(fName + " closed"); }
+    bool IsLayerCompsOpen() const override { return false; }
+    PF_String FilterText() const override { return fFilter; }
+    void SetFilterText(const char* text) override { fFilter = text; }
+    bool FilterToggle() const override { return fToggle; }
+    void SetFilterToggle(bool on) override { fToggle = on; }
+    PF_String ActiveColumn() override
+    {
+        if (fColumn.IsEmpty())
+            fColumn = "Name";
+        return fColumn;
+    }
+    void SetActiveColumn(const char* identifier) override { fColumn = identifier; }
+    std::string fName;
+    PF_String fFilter;
+    bool fToggle = false;
+    PF_String fColumn;
+};
+
 class NoticeLog : public PF_Handler {
 public:
     void HandleMessage(PF_Message* message) override { fCompleted.push_back(message->GetBool("Completed")); }
     std::vector<bool> fCompleted;
 };
 
-class NamedView : public PF_View {
+// A panel of a class name that docks into a group.
+class NamedPanel : public PF_DockingView {
 public:
-    explicit NamedView(const char* name) : fName(name) {}
+    NamedPanel(const char* name, const char* group)
+        : PF_DockingView(name, PF_Rect(0, 0, 99, 99), true, 6, nullptr, name), fName(name)
+    {
+        SetTabGroupName(group);
+    }
     const char* ClassName() const override { return fName; }
 
 private:

@@ -55,6 +55,7 @@ void PFi_GLView::paintGL()
 {
     if (!fView)
         return;
+    fView->ContextReady();  // a spare's context was made for an earlier view
     fView->MakeCurrentContext();
     PF_GL_PrepareViewDrawing(fView->Width(), fView->Height(), true);
     fView->OnGLDraw();
@@ -67,6 +68,15 @@ void* PF_GLView::PlatformCreateNativeView(PF_Wnd* window, PF_Rect frame)
     auto* content = static_cast<QWidget*>(window->fSystemWindow);
     if (!content || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return nullptr;
+    for (PFi_GLView* spare : content->findChildren<PFi_GLView*>(Qt::FindDirectChildrenOnly)) {
+        if (spare->IsSpare()) {
+            spare->Adopt(this);
+            spare->setGeometry(ToQt(frame));
+            spare->show();
+            spare->update();
+            return spare;
+        }
+    }
     return new PFi_GLView(content, ToQt(frame), this);
 }
 
@@ -75,11 +85,12 @@ void PF_GLView::PlatformPlaceNativeView(PF_Rect frame)
     Native(fNativeView)->setGeometry(ToQt(frame));
 }
 
+// The native view stays as a spare of its window; the window deletes it.
 void PF_GLView::PlatformDestroyNativeView()
 {
     PFi_GLView* view = Native(fNativeView);
     view->Forget();
-    delete view;
+    view->hide();
 }
 
 bool PF_GLView::PlatformMakeCurrent()

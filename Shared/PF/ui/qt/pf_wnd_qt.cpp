@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QOpenGLWidget>
 #include <QPointer>
 #include <QTimer>
 
@@ -290,6 +292,20 @@ PF_Point PF_Wnd::PlatformLocation() const
 {
     const PFi_ContentView* view = View(fSystemWindow);
     return view ? PF_Point(view->geometry().x(), view->geometry().y()) : PF_Point(0, 0);
+}
+
+// A hidden OpenGL child makes the toolkit create the window with a surface
+// that OpenGL views can share.
+void PF_Wnd::PrepareForOpenGLViews()
+{
+    auto* content = static_cast<QWidget*>(fSystemWindow);
+    if (!content || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    auto* placeholder = new QOpenGLWidget(content);
+    placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeholder->setFocusPolicy(Qt::NoFocus);
+    placeholder->setGeometry(0, 0, 1, 1);
+    placeholder->hide();
 }
 
 // A window's geometry is that of its content, whatever frame the desktop adds.

@@ -1,0 +1,45 @@
+// The document window on an X server with OpenGL: a new document shows its
+// frame on the canvas, and the canvas of the next document reuses the
+// native view of the last.
+#include "zavowndtest.h"
+
+#include <QColor>
+#include <QImage>
+#include <QOpenGLWidget>
+
+namespace {
+
+QOpenGLWidget* Native(const ZavoView* view)
+{
+    return static_cast<QOpenGLWidget*>(view->NativeView());
+}
+
+}  // namespace
+
+TEST_F(ZavoWndTest, ANewDocumentShowsItsFrameOnTheCanvas)
+{
+    ZavoGlobals::DisableAllOpenGL = false;
+    OpenWindow();
+    Send(3110);
+    ZavoView* view = Layer()->fViews[0];
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(Native(view), nullptr);
+    const QImage image = Native(view)->grabFramebuffer();
+    ASSERT_FALSE(image.isNull());
+    const rgb_color back = Window()->CurrentDocument()->BackCol();
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(back.r, back.g, back.b));
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(128, 128, 128));
+}
+
+TEST_F(ZavoWndTest, TheNextDocumentsCanvasReusesTheNativeView)
+{
+    ZavoGlobals::DisableAllOpenGL = false;
+    OpenWindow();
+    Send(3110);
+    QOpenGLWidget* first = Native(Layer()->fViews[0]);
+    ASSERT_NE(first, nullptr);
+    Send(3112);
+    Send(3110);
+    EXPECT_EQ(Native(Layer()->fViews[0]), first);
+    EXPECT_TRUE(first->isVisible());
+}
