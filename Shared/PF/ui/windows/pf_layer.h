@@ -31,6 +31,9 @@ public:
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
     void HandleMessage(PF_Message* message) override;  // to the window
+    // Whether Clone makes a copy; a plain layer makes none (null).
+    virtual bool IsClonable() const { return false; }
+    virtual PF_Layer* Clone() const { return nullptr; }  // caller owns
 
     // --- Tree and geometry ---
     virtual void AddChild(PF_View* view);  // takes ownership
