@@ -10,7 +10,7 @@
 
 namespace {
 
-int Quiet(const PF_AlertInfo&) { return 0; }
+int Quiet(PF_AlertInfo&) { return 0; }
 
 }  // namespace
 

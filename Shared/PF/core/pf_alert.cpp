@@ -9,7 +9,7 @@
 
 namespace {
 
-int WriteToStandardError(const PF_AlertInfo& info)
+int WriteToStandardError(PF_AlertInfo& info)
 {
     for (const PF_String* text : {&info.fMessage, &info.fExplanation, &info.fDetail}) {
         if (!text->IsEmpty())

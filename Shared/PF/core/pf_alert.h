@@ -3,7 +3,8 @@
 
 class PF_Wnd;  // the parent window; unused until the dialogs exist
 
-// The description of an alert: a kind, up to three texts and up to three buttons.
+// The description of an alert: a kind, up to three texts, up to three buttons and
+// an optional check box.
 struct PF_AlertInfo {
     int fKind = 0;
     PF_String fMessage;
@@ -15,12 +16,15 @@ struct PF_AlertInfo {
     int fButtonCount = 1;
     int fDefaultButton = 0;  // index of the button Return presses
     int fCancelButton = 1;   // index of the button Escape presses
+    PF_String fCheckBoxTitle;    // empty: no check box
+    bool fCheckBoxValue = false;  // shown first; ticked or not when the alert ends
 };
 
 // Shows an alert and returns the index of the button pressed. Until the dialogs
 // exist the framework shows alerts through this hook; the default writes the texts
-// to standard error and answers the default button.
-using PF_AlertHook = int (*)(const PF_AlertInfo& info);
+// to standard error and answers the default button. A hook that shows the check
+// box writes its final state back into the record.
+using PF_AlertHook = int (*)(PF_AlertInfo& info);
 
 // Installs a hook (null restores the default) and returns the one it replaces.
 PF_AlertHook PF_SetAlertHook(PF_AlertHook hook);

@@ -676,8 +676,19 @@ void PF_Wnd::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers
 void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
 {
     fLastModifiers = modifiers;
-    if (PF_Layer* top = TopLayer())
+    PF_Layer* top = TopLayer();
+    if (PassesKeyToParent(top, key))
+        fParent->OnKeyDown(key, modifiers, rawKey);
+    else if (top)
         top->OnKeyDown(key, modifiers, rawKey);
+}
+
+bool PF_Wnd::PassesKeyToParent(PF_Layer* top, int key)
+{
+    const bool floatingPanel = fKind >= 6 && fKind <= 8;
+    if (!fParent || !floatingPanel || (top && top->TakesKey(key)))
+        return false;
+    return (key != -1 && key != -2) || fHandsReturnAndEscapeOn;
 }
 
 void PF_Wnd::OnKeyUp(int key, unsigned int modifiers, int rawKey)

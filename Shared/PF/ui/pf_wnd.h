@@ -159,6 +159,9 @@ public:
     // The framework window that takes the keyboard input now, or null.
     static PF_Wnd* KeyWindow();
     PF_Wnd* ParentWnd() const { return fParent; }
+    // A floating panel hands the keys its layer does not take on to its parent
+    // window; Return and Escape only while this is set (the default).
+    void SetHandsReturnAndEscapeOn(bool handsOn) { fHandsReturnAndEscapeOn = handsOn; }
     PF_String fLocationKey;  // preference stems; empty: not stored
     // Show also brings the application to the front, over whatever
     // application the user works in, when the window takes the keyboard.
@@ -295,6 +298,8 @@ private:
     unsigned int fFullScreenBehaviour = 0;
     bool fResizable = false;
     PF_Wnd* fParent = nullptr;
+    bool fHandsReturnAndEscapeOn = true;
+    bool PassesKeyToParent(PF_Layer* top, int key);
     bool fNeedsPrepare = true;
     bool fClosing = false;
     bool fClosePending = false;

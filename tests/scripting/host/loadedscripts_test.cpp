@@ -247,7 +247,7 @@ function Keys:OnKeyDown(si, ev) keys = (keys or 0) + 1 end
 function ZAVO.RunUpdateTable(zavo, si) updates = (updates or 0) + 1 end
 )").c_str());
     ASSERT_NE(tool, nullptr);
-    const PF_AlertHook previous = PF_SetAlertHook([](const PF_AlertInfo&) { return ++gAlerts, 0; });
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo&) { return ++gAlerts, 0; });
     gAlerts = 0;
     ScriptInterface::CheckIfLocked(nullptr, false);  // no layer refused before
     ZavoDoc doc;

@@ -50,7 +50,7 @@ protected:
         ScriptTest::SetUp();
         PF_Lua::gMainWnd = &fWindow;
         PF_Lua::gMainLayer = &fMainLayer;
-        fAlertHook = PF_SetAlertHook([](const PF_AlertInfo&) { return ++gAlerts, 0; });
+        fAlertHook = PF_SetAlertHook([](PF_AlertInfo&) { return ++gAlerts, 0; });
         fBeepHook = PF_SetBeepHook([] { ++gBeeps; });
         gAlerts = gBeeps = 0;
     }

@@ -28,7 +28,7 @@ protected:
         fLayer = new MeshLayer;
         fDoc.AddLayer(fLayer);
         fDoc.SetSelLayer(fLayer, false, true);
-        fAlertHook = PF_SetAlertHook([](const PF_AlertInfo&) { return 0; });
+        fAlertHook = PF_SetAlertHook([](PF_AlertInfo&) { return 0; });
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@ PF_ModelessDialogWnd::PF_ModelessDialogWnd(PF_Dialog* dialog, const char* title,
                                            PF_Wnd* owner, bool resizable, bool validateOnClose)
     : PF_Wnd(title, contentRect, resizable, 6, owner), fDialog(dialog), fValidateOnClose(validateOnClose)
 {
+    SetHandsReturnAndEscapeOn(false);  // they press the dialog's own buttons
     AddLayer(dialog);
 }
 

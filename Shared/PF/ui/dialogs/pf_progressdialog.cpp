@@ -1,11 +1,11 @@
 #include "pf_progressdialog.h"
 
 #include "pf_app.h"
-#include "pf_dialogwnd.h"
 #include "pf_eventpump_qt.h"
 #include "pf_layoutview.h"
 #include "pf_path.h"
 #include "pf_progressbar.h"
+#include "pf_progressdialogwnd.h"
 #include "pf_statictext.h"
 #include "pf_wnd.h"
 
@@ -49,8 +49,8 @@ void PF_ProgressDialog::StartModal()
     root->DoLayout();
     SetShape(size.x, size.y);
     // OK and Cancel end the session's run as they end a modal dialog's.
-    auto* window = new PF_DialogWnd(this, Title().Buffer(), PF_Rect(0, 0, size.x - 1, size.y - 1), OwnerOfDialog(),
-                                    false);
+    auto* window = new PF_ProgressDialogWnd(this, Title().Buffer(), PF_Rect(0, 0, size.x - 1, size.y - 1),
+                                            OwnerOfDialog(), false);
     SetDialogWindow(window);
     if (!fWindowName.IsEmpty())
         window->fLocationKey = fWindowName;

@@ -22,7 +22,8 @@ public:
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
     void HandleMessage(PF_Message* message) override;
-    PF_ToolTip* Clone() const;  // caller owns
+    bool IsClonable() const override { return true; }
+    PF_ToolTip* Clone() const override;  // caller owns
     void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
     void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;

@@ -55,8 +55,8 @@ public:
     bool IsSubClassOf(const char* name) const override;
     bool IsModal() override { return false; }
     bool HasOwner() override { return true; }
-    virtual bool IsClonable() const { return true; }
-    virtual PF_Menu* Clone() const;  // caller owns
+    bool IsClonable() const override { return true; }
+    PF_Menu* Clone() const override;  // caller owns
 
     const PF_String& Title() const { return fTitle; }
     PF_Font* MenuFont() const { return fFont; }

@@ -22,7 +22,7 @@ bool CanShowWindows()
 
 // Without a screen (the offscreen platform) the alert goes to the system log and
 // the default button answers; otherwise the framework's own alert window runs.
-int ShowAlert(const PF_AlertInfo& info)
+int ShowAlert(PF_AlertInfo& info)
 {
     if (!CanShowWindows()) {
         syslog(info.fKind == 0 ? LOG_NOTICE : LOG_WARNING, "%s %s %s", info.fMessage.Buffer(),
@@ -43,7 +43,12 @@ int ShowAlert(const PF_AlertInfo& info)
         alert.fButton3 = info.fButton3;
     alert.fDefaultIndex = info.fDefaultButton;
     alert.fCancelIndex = info.fCancelButton;
-    return alert.DoAlert(nullptr);
+    alert.fCheckBoxTitle = info.fCheckBoxTitle;
+    alert.fCheckBoxValue = info.fCheckBoxValue;
+    const int chosen = alert.DoAlert(nullptr);
+    if (!info.fCheckBoxTitle.IsEmpty())
+        info.fCheckBoxValue = alert.fCheckBoxValue;
+    return chosen;
 }
 
 }  // namespace

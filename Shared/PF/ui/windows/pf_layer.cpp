@@ -428,6 +428,17 @@ void PF_Layer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
         DeliverKey(key, modifiers, plainKey, &PF_View::OnKeyDown);
 }
 
+bool PF_Layer::TakesKey(int key)
+{
+    if (key == -3 && TabAdvance())
+        return true;
+    PF_View* target = fFocusView && fFocusView->HasFocus() ? fFocusView : nullptr;
+    for (auto it = fViews.begin(); !target && it != fViews.end(); ++it)
+        if ((*it)->HasFocus())
+            target = *it;
+    return target && (key != -1 || target->AcceptsReturnKey() || target->IgnoreReturnKey());
+}
+
 void PF_Layer::OnKeyUp(int key, unsigned int modifiers, int plainKey)
 {
     DeliverKey(key, modifiers, plainKey, &PF_View::OnKeyUp);

@@ -31,6 +31,9 @@ public:
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
     void HandleMessage(PF_Message* message) override;  // to the window
+    // Whether Clone makes a copy; a plain layer makes none (null).
+    virtual bool IsClonable() const { return false; }
+    virtual PF_Layer* Clone() const { return nullptr; }  // caller owns
 
     // --- Tree and geometry ---
     virtual void AddChild(PF_View* view);  // takes ownership
@@ -87,6 +90,9 @@ public:
     PF_View* FocusView() const { return fFocusView; }
     void SetFocusView(PF_View* view) { fFocusView = view; }  // the bare field, for the focus steps
     virtual bool TabAdvance();
+    // Whether a key has a taker here: Tab that cycles the focus, or a view
+    // holding the focus (for Return, one that uses Return).
+    bool TakesKey(int key);
 
     virtual bool IsModal();
     virtual bool HasOwner();

@@ -14,7 +14,7 @@ namespace {
 PF_AlertInfo gShown;
 int gShownCount = 0;
 
-int RecordAlert(const PF_AlertInfo& info)
+int RecordAlert(PF_AlertInfo& info)
 {
     gShown = info;
     ++gShownCount;
@@ -48,7 +48,7 @@ TEST(PF_Alert, TextsAndButtonsReachTheHook)
 TEST(PF_Alert, WorkerThreadsAreRefusedAndPostTheirAlertInstead)
 {
     static std::atomic<bool> shownOnMainThread {false};
-    PF_AlertHook previous = PF_SetAlertHook([](const PF_AlertInfo& info) {
+    PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
         gShown = info;
         ++gShownCount;
         shownOnMainThread = PF_MainThreadHandoff::IsMainThread();

@@ -330,7 +330,7 @@ TEST_F(PF_JSONWriterFileTest, AFailedWriteKeepsTheOldFile)
     rlimit limit = previous;
     limit.rlim_cur = 1000;
     setrlimit(RLIMIT_FSIZE, &limit);
-    PF_AlertHook previousAlert = PF_SetAlertHook([](const PF_AlertInfo&) { return 0; });
+    PF_AlertHook previousAlert = PF_SetAlertHook([](PF_AlertInfo&) { return 0; });
     PF_Error* error = nullptr;
     const int result = writer.writeFile(path.c_str(), &error);
     PF_SetAlertHook(previousAlert);

@@ -19,7 +19,7 @@ bool gCancelOnFirstValue = false;
 std::string gChooserTitle;
 std::string gChosenFolder;  // empty: the chooser is dismissed
 
-int RecordAlert(const PF_AlertInfo& info)
+int RecordAlert(PF_AlertInfo& info)
 {
     EXPECT_EQ(info.fKind, 0);
     EXPECT_STREQ(info.fButton1, "OK");

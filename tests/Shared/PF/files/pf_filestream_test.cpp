@@ -25,7 +25,7 @@ namespace {
 int gAlertCount = 0;
 PF_String gAlertMessage;
 
-int CountingAlert(const PF_AlertInfo& info)
+int CountingAlert(PF_AlertInfo& info)
 {
     ++gAlertCount;
     gAlertMessage = info.fMessage;

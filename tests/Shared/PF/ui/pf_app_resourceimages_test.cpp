@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::string> gAlerts;
 
-int RecordAlert(const PF_AlertInfo& info)
+int RecordAlert(PF_AlertInfo& info)
 {
     gAlerts.push_back(std::string(info.fMessage.Buffer()) + "|" + info.fExplanation.Buffer() + "|"
                       + info.fDetail.Buffer() + "|" + info.fButton1.Buffer());

@@ -30,7 +30,7 @@ struct Progress {
 };
 Progress* gProgress = nullptr;
 void RecordProgress(bool done, float fraction) { gProgress->calls.emplace_back(done, fraction); }
-int QuietAlert(const PF_AlertInfo&) { return 0; }
+int QuietAlert(PF_AlertInfo&) { return 0; }
 
 class DocumentImport : public testing::Test {
 protected:

@@ -327,3 +327,46 @@ TEST_F(PF_DialogTest, ANamedDialogReturnsWhereItWasLastPlaced)
     ProcessEvents();
     EXPECT_EQ(app.fPrefs.GetPoint("NamedDialog_location"), PF_Point(140, 90)) << "stored as it closed";
 }
+
+namespace {
+
+// A layer that logs the keys that reach it.
+class KeyLogLayer : public PF_Layer {
+public:
+    void OnKeyDown(int key, unsigned int, int) override { fKeys.push_back(key); }
+    std::vector<int> fKeys;
+};
+
+}  // namespace
+
+TEST_F(PF_DialogTest, AFloatingPanelHandsTheKeysItDoesNotTakeToItsParent)
+{
+    PF_Wnd owner("owner", PF_Rect(100, 120, 699, 519), false, 1, nullptr);
+    auto* ownerKeys = new KeyLogLayer;
+    owner.AddLayer(ownerKeys);
+
+    auto* panel = new PF_Wnd("panel", PF_Rect(200, 200, 399, 299), false, 6, &owner);
+    auto* panelKeys = new KeyLogLayer;
+    panel->AddLayer(panelKeys);
+    for (int key : {int('x'), -1, -2})
+        panel->OnKeyDown(key, 0, 0);
+    EXPECT_EQ(ownerKeys->fKeys, (std::vector<int>{int('x'), -1, -2}));
+    EXPECT_TRUE(panelKeys->fKeys.empty());
+    panel->CloseWhenIdle();
+    ProcessEvents();
+
+    for (int key : {-1, -2}) {
+        SCOPED_TRACE(key);
+        ownerKeys->fKeys.clear();
+        gEvents.clear();
+        auto* dialog = new LoggingDialog(0, &owner);
+        dialog->DoModeless(false);
+        dialog->DialogWindow()->OnKeyDown('x', 0, 0);
+        dialog->DialogWindow()->OnKeyDown(key, 0, 0);
+        ProcessEvents();
+        ProcessEvents();
+        EXPECT_EQ(ownerKeys->fKeys, std::vector<int>{int('x')});
+        const std::string ending = key == -1 ? "end -1007" : "end -1008";
+        EXPECT_EQ(gEvents.at(gEvents.size() - 2), ending);
+    }
+}

@@ -5,11 +5,44 @@
 #include "pf_controls_fixture.h"
 #include "pf_modalfilter_qt.h"
 #include "pf_progressbar.h"
+#include "pf_progressdialogwnd.h"
 
 #include <QApplication>
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 namespace {
+
+std::vector<std::string> gEvents;  // what the dialog and its owner went through
+
+// A progress dialog whose validation refuses `refusals` times, logging its ending.
+class LoggingProgressDialog : public PF_ProgressDialog {
+public:
+    LoggingProgressDialog(PF_Wnd* owner, int refusals) : PF_ProgressDialog("Rendering", owner), fRefusals(refusals) {}
+    bool ValidateData() override
+    {
+        gEvents.push_back("validate");
+        return fRefusals-- <= 0;
+    }
+    void UpdateData(bool save) override
+    {
+        if (save)
+            gEvents.push_back("store");
+    }
+    void OnEndDialog(int code) override { gEvents.push_back("end " + std::to_string(code)); }
+
+private:
+    int fRefusals;
+};
+
+// An owner window that logs the messages reaching it.
+class OwnerWnd : public PF_Wnd {
+public:
+    OwnerWnd() : PF_Wnd("Owner", PF_Rect(100, 100, 699, 399), false, 1, nullptr) {}
+    void HandleMessage(PF_Message* message) override { gEvents.push_back("owner " + std::to_string(message->fWhat)); }
+};
 
 class PF_ProgressDialogTest : public PF_QtApplicationTest {
 protected:
@@ -94,4 +127,32 @@ TEST_F(PF_ProgressDialogTest, WhileItRunsOnlyItTakesInputAndItStandsAThirdDownIt
     ProcessEvents();
     EXPECT_EQ(VisibleWindows("Saving"), 0);
     EXPECT_TRUE(PFi_ModalFilter::Allows(ownerView));
+}
+
+TEST_F(PF_ProgressDialogTest, TheFinishedMessageEndsTheRunAsOKDoesAndThenReachesTheOwner)
+{
+    const struct {
+        int what;
+        int refusals;
+        int beeps;
+        std::vector<std::string> events;
+    } cases[] = {
+        {PF_ProgressDialogWnd::kFinished, 0, 0, {"validate", "store", "end -1007", "owner -1025"}},
+        {PF_ProgressDialogWnd::kFinished, 1, 1, {"validate", "owner -1025"}},
+        {PF_Dialog::kOK, 0, 0, {"validate", "store", "end -1007"}},
+    };
+    OwnerWnd owner;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.what) + " after " + std::to_string(c.refusals) + " refusals");
+        gEvents.clear();
+        auto* dialog = new LoggingProgressDialog(&owner, c.refusals);
+        dialog->StartModal();
+        const int beeps = BeepCount();
+        PF_Message message(c.what);
+        dialog->DialogWindow()->HandleMessage(&message);
+        EXPECT_EQ(BeepCount(), beeps + c.beeps);
+        EXPECT_EQ(gEvents, c.events);
+        dialog->EndModal();
+        ProcessEvents();
+    }
 }

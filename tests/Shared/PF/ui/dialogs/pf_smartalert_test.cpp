@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -158,6 +159,48 @@ TEST_F(PF_SmartAlertTest, TheCheckBoxReportsItsState)
     });
     EXPECT_EQ(alert.DoAlert(nullptr), 0);
     EXPECT_TRUE(alert.fCheckBoxValue);
+}
+
+TEST_F(PF_SmartAlertTest, TheRecordsCheckBoxStartsFromItsStateAndReportsItBack)
+{
+    const PF_BeepHook counting = PF_SetBeepHook(nullptr);
+    PFi_InstallQtAlerts();
+    PF_SetBeepHook(counting);
+    const struct {
+        const char* title;
+        bool initially;
+        bool toggle;
+        bool reported;
+    } cases[] = {
+        {"Do not show this message again", false, true, true},
+        {"Do not show this message again", true, true, false},
+        {"Do not show this message again", true, false, true},
+        {"", true, false, true},  // no box: the record keeps its state
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + (c.initially ? " on" : " off") + (c.toggle ? " toggled" : ""));
+        PF_AlertInfo info;
+        info.fMessage = "Converting";
+        info.fButton1 = "OK";
+        info.fCheckBoxTitle = c.title;
+        info.fCheckBoxValue = c.initially;
+        const bool hasBox = *c.title != 0;
+        AnswerWithLayer([&c, hasBox](SmartAlertLayer* layer) {
+            ASSERT_EQ(layer->CheckBox() != nullptr, hasBox);
+            if (hasBox) {
+                EXPECT_EQ(layer->CheckBox()->Value(), c.initially);
+                if (c.toggle) {
+                    layer->CheckBox()->SetValue(!c.initially, false, false);
+                    PF_Message toggled(SmartAlertLayer::kCheckBoxMessage);
+                    layer->Window()->HandleMessage(&toggled);
+                }
+            }
+            layer->Press(0);
+        });
+        EXPECT_EQ(PF_DoAlert(nullptr, info), 0);
+        EXPECT_EQ(info.fCheckBoxValue, c.reported);
+    }
+    PF_SetAlertHook(nullptr);
 }
 
 TEST_F(PF_SmartAlertTest, TheKindsIconStandsLeftOfTheTexts)

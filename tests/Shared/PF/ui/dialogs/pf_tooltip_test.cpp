@@ -258,3 +258,36 @@ TEST_F(PF_ToolTipTest, AnInactiveWindowShowsTipsOnlyWhileOneOfItsFieldsIsEdited)
     Advance(0.8);
     EXPECT_TRUE(Tip()->IsShowing());
 }
+
+TEST_F(PF_ToolTipTest, ALayerClonesOnlyWhenItIsATipAndTheCopyIsNotUp)
+{
+    std::string wide;
+    for (int i = 0; i < 12; ++i)
+        wide += "word" + std::to_string(i) + " ";
+    PF_ToolTip tip;
+    tip.fShowDelay = 0.5f;
+    tip.fHideDelay = 2.0f;
+    tip.Go(fWindow.get(), PF_Point(5, 5), wide.c_str(), -1);
+    Advance(0.6);
+    ASSERT_TRUE(tip.IsShowing());
+
+    const PF_Layer* plain = fLayer;
+    EXPECT_FALSE(plain->IsClonable());
+    EXPECT_EQ(plain->Clone(), nullptr);
+
+    const PF_Layer* asLayer = &tip;
+    ASSERT_TRUE(asLayer->IsClonable());
+    std::unique_ptr<PF_Layer> copy(asLayer->Clone());
+    ASSERT_TRUE(copy && copy->IsSubClassOf("PF_ToolTip"));
+    const auto& cloned = static_cast<const PF_ToolTip&>(*copy);
+    EXPECT_EQ(std::string(cloned.Text().Buffer()), wide);
+    EXPECT_TRUE(cloned.IsTwoLines());
+    EXPECT_EQ(std::string(cloned.FirstLine().Buffer()), tip.FirstLine().Buffer());
+    EXPECT_EQ(std::string(cloned.SecondLine().Buffer()), tip.SecondLine().Buffer());
+    EXPECT_EQ(cloned.fShowDelay, 0.5f);
+    EXPECT_EQ(cloned.fHideDelay, 2.0f);
+    EXPECT_FALSE(cloned.IsShowing());
+    EXPECT_FALSE(cloned.IsSuppressed());
+    EXPECT_EQ(PF_ToolTip::gCurrentToolTip, &tip);
+    tip.RemoveMe();
+}

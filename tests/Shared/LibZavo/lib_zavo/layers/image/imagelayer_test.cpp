@@ -491,7 +491,7 @@ namespace {
 std::atomic<int> gAlertsShown{0};
 std::atomic<int> gAnswer{0};
 
-int CountingHook(const PF_AlertInfo&)
+int CountingHook(PF_AlertInfo&)
 {
     ++gAlertsShown;
     return gAnswer;

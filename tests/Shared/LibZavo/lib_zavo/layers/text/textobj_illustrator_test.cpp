@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> gAlerts;
 
-int RecordAlert(const PF_AlertInfo& info)
+int RecordAlert(PF_AlertInfo& info)
 {
     EXPECT_EQ(info.fKind, 1);
     EXPECT_EQ(std::string(info.fButton1.Buffer()), "OK");
