@@ -16,6 +16,7 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavoscripthost.h"
 
 #include <GL/gl.h>
 
@@ -96,7 +97,13 @@ ZavoView::ZavoView(PF_Rect rect, ZavoDoc* doc, unsigned int followFlags, bool sh
     fTracingLayer->SetImmuneToCamera(true);
 }
 
-ZavoView::~ZavoView() = default;
+// Tools get the view in their calls and may keep it in a variable; what they
+// kept must not outlive it.
+ZavoView::~ZavoView()
+{
+    if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+        host->ReleaseObject(this, sizeof(ZavoView));
+}
 
 const char* ZavoView::ClassName() const { return "ZavoView"; }
 

@@ -11,6 +11,7 @@
 #include "toolscript.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
+#include "zavoscripthost.h"
 #include "zavoview.h"
 
 #include <gtest/gtest.h>
@@ -210,4 +211,26 @@ TEST_F(ToolEventsTest, DrawMeIsOptionalAndItsErrorsAreReported)
         for (std::size_t i = before; i < console.size(); ++i)
             EXPECT_NE(console[i].find("boom"), std::string::npos) << console[i];
     }
+}
+
+// A tool that keeps the view past the view's end finds it gone: a script
+// error, not a read of freed memory.
+TEST_F(ToolEventsTest, AViewAToolKeptIsGoneWithIt)
+{
+    Load(R"(
+ScriptName = 'Tool'
+Tool = {}
+function Tool:DrawMe(si, view) kept = view end)");
+    ZavoScriptHost::Install(&fHost);  // as the program does; the manager takes itself out when it goes
+    ZavoDoc doc;
+    ToolScript tool(&fHost);
+    tool.Load("Tool");
+    {
+        ZavoView view(PF_Rect(0, 0, 99, 99), &doc, 15, false);
+        ScriptInterface context(&doc, &view);
+        tool.DrawMe(&context, &view);
+    }
+    ASSERT_EQ(luaL_dostring(fHost.State(), "gone = tostring(not pcall(function() return kept:QualityFlags() end))"),
+              LUA_OK);
+    EXPECT_EQ(Text("gone"), "true");
 }
