@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStringList>
+#include <QWidget>
 
 namespace {
 
@@ -40,10 +41,14 @@ PF_Rect ZavoPlainWindows::UsableScreenArea()
 
 ZavoEditorWindow* ZavoPlainWindows::OpenMainWindow(Zavo& app, const char* startupPath)
 {
-    // The whole usable area of the first screen.
+    // The whole usable area of the first screen. The desktop fits the window
+    // with its frame into that area when it is maximised; a content of the
+    // area's size alone would push the title bar off the screen.
     auto* window = new ZavoWnd(&app, UsableScreenArea());
     window->fLaunchDocPath = PF_Path(startupPath ? startupPath : "");
     window->Show();
+    if (auto* view = static_cast<QWidget*>(window->fSystemWindow))
+        view->setWindowState(view->windowState() | Qt::WindowMaximized);
     return window;
 }
 
