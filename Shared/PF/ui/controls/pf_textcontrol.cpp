@@ -6,11 +6,12 @@
 #include "pf_cursor.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
+#include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_message.h"
-#include "pf_number.h"
 #include "pf_nativetextfield_qt.h"
 #include "pf_notificationcenter.h"
+#include "pf_number.h"
 #include "pf_scrollingview.h"
 #include "pf_textclipboard_qt.h"
 #include "pf_wnd.h"
@@ -28,17 +29,6 @@ PF_TextControl* gFocusedNativeTextControl = nullptr;
 namespace {
 
 // Framework key codes and modifier bits.
-constexpr int kKeyReturn = -1;
-constexpr int kKeyTab = -3;
-constexpr int kKeyBackspace = -4;
-constexpr int kKeyDelete = -5;
-constexpr int kKeyHome = -6;
-constexpr int kKeyEnd = -7;
-constexpr int kKeyLeft = -10;
-constexpr int kKeyRight = -12;
-constexpr unsigned int kShift = 1;
-constexpr unsigned int kCommand = 2;
-constexpr unsigned int kOption = 4;
 
 constexpr int kDragDeadZone = 7;  // pixels a drag may move before it steps
 constexpr int kDragStep = 8;      // pixels per step
@@ -842,9 +832,9 @@ void PF_TextControl::OnMouseWheel(float steps, PF_Point, unsigned int modifiers,
     float step = steps * fWheelInc;
     if (fFieldType == FIELD_TIMECODE)
         step = step < 0 ? -1.0f : 1.0f;
-    if (modifiers & (kShift | kOption))
+    if (modifiers & (PF_Modifier::Shift | PF_Modifier::Option))
         step *= 2;
-    else if (modifiers & kCommand)
+    else if (modifiers & PF_Modifier::Command)
         step *= 0.5f;
     const bool wholeField = fFieldType == FIELD_INT || fFieldType == FIELD_UINT || fFieldType == FIELD_TIMECODE;
     if (wholeField && step < 0)
@@ -1022,7 +1012,7 @@ bool PF_TextControl::HandleCommandKey(int key)
                 DeleteBackward();
         }
         return false;
-    case kKeyBackspace:
+    case PF_Key::Backspace:
         if (fEditable)
             DeleteBackward();
         return false;
@@ -1035,40 +1025,40 @@ void PF_TextControl::OnKeyDown(int key, unsigned int modifiers, int)
 {
     if (fNativeField || !IsEnabled())
         return;
-    if (modifiers & (kCommand | kOption)) {
+    if (modifiers & (PF_Modifier::Command | PF_Modifier::Option)) {
         if (!HandleCommandKey(key) && fConstantMessages)
             SendMessageIfTextChanged();
         return;
     }
-    const bool extend = (modifiers & kShift) != 0;
+    const bool extend = (modifiers & PF_Modifier::Shift) != 0;
     switch (key) {
-    case kKeyReturn:
+    case PF_Key::Return:
         if (fFieldType == FIELD_MULTILINE && fEditable)
             ReplaceSelection("\r");
         else
             SendMessageIfTextChanged();
         break;
-    case kKeyTab:
+    case PF_Key::Tab:
         SendMessageIfTextChanged();
         break;
-    case kKeyBackspace:
+    case PF_Key::Backspace:
         if (fEditable)
             DeleteBackward();
         break;
-    case kKeyDelete:
+    case PF_Key::Delete:
         if (fEditable)
             DeleteForward();
         break;
-    case kKeyLeft:
+    case PF_Key::Left:
         MoveCaret(PreviousBoundary(fText, fCaret), extend);
         break;
-    case kKeyRight:
+    case PF_Key::Right:
         MoveCaret(NextBoundary(fText, fCaret), extend);
         break;
-    case kKeyHome:
+    case PF_Key::Home:
         MoveCaret(0, extend);
         break;
-    case kKeyEnd:
+    case PF_Key::End:
         MoveCaret(fText.Length(), extend);
         break;
     default:

@@ -11,6 +11,7 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
@@ -587,10 +588,9 @@ void PF_ColorPicker::SetColorKeepingAlpha(rgb_color rgb)
 // Focused with its whole text selected, so typing replaces it.
 void PF_ColorPicker::FocusHexField()
 {
-    constexpr unsigned int kCommand = 2;
     if (FocusView() != fHexField)
         SetFocus(fHexField);
-    fHexField->OnKeyDown('a', kCommand, 'a');
+    fHexField->OnKeyDown('a', PF_Modifier::Command, 'a');
 }
 
 void PF_ColorPicker::HandleMessage(PF_Message* message)

@@ -5,6 +5,7 @@
 #include "pf_colorops.h"
 #include "pf_dialogwnd.h"
 #include "pf_graphics.h"
+#include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_modelessdialogwnd.h"
@@ -17,10 +18,6 @@
 
 namespace {
 
-constexpr int kKeyReturn = -1;
-constexpr int kKeyEscape = -2;
-constexpr unsigned int kCommand = 2;
-constexpr unsigned int kOption = 4;
 constexpr int kWindowOffset = 64;  // where a dialog window is made, before it is placed
 
 bool HoldsLayer(PF_Wnd* window, PF_Layer* layer)
@@ -246,14 +243,14 @@ void PF_Dialog::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 
 void PF_Dialog::HandlePopupKey(int key, unsigned int modifiers)
 {
-    if (key == kKeyEscape) {
+    if (key == PF_Key::Escape) {
         Press(fCancelButton);
         ClosePopup();
         return;
     }
-    if (key != kKeyReturn || fIgnoreReturnKey || FocusedViewTakesReturn())
+    if (key != PF_Key::Return || fIgnoreReturnKey || FocusedViewTakesReturn())
         return;
-    if ((modifiers & kOption) && fApplyButton) {
+    if ((modifiers & PF_Modifier::Option) && fApplyButton) {
         Press(fApplyButton);
         return;
     }
@@ -267,16 +264,16 @@ void PF_Dialog::HandlePopupKey(int key, unsigned int modifiers)
 
 void PF_Dialog::HandleWindowKey(int key, unsigned int modifiers)
 {
-    const bool apply = modifiers == kOption && fApplyButton && (key == kKeyReturn || key == 'a');
+    const bool apply = modifiers == PF_Modifier::Option && fApplyButton && (key == PF_Key::Return || key == 'a');
     if (apply) {
         if (!FocusedViewTakesReturn())
             Press(fApplyButton);
-    } else if (key == kKeyEscape) {
+    } else if (key == PF_Key::Escape) {
         Press(fCancelButton);
-    } else if (key == kKeyReturn && fDefaultButton) {
+    } else if (key == PF_Key::Return && fDefaultButton) {
         if (!FocusedViewTakesReturn())
             Press(fDefaultButton);
-    } else if (key == '.' && modifiers == kCommand) {
+    } else if (key == '.' && modifiers == PF_Modifier::Command) {
         Press(fCancelButton);
     }
 }

@@ -1,5 +1,6 @@
 #include "pf_smartalertlayer.h"
 
+#include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_beep.h"
 #include "pf_button.h"
@@ -8,8 +9,8 @@
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
+#include "pf_keys.h"
 #include "pf_layoutview.h"
-#include "pf_alert.h"
 #include "pf_smartalert.h"
 #include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
@@ -21,9 +22,6 @@
 
 namespace {
 
-constexpr int kKeyReturn = -1;
-constexpr int kKeyEscape = -2;
-constexpr unsigned int kOption = 4;
 constexpr int kMargin = 16;
 constexpr int kGap = 17;
 constexpr int kMinLayerWidth = 400;
@@ -218,14 +216,14 @@ void SmartAlertLayer::Press(int index)
 void SmartAlertLayer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 {
     PF_Layer::OnKeyDown(key, modifiers, plainKey);
-    if (key == kKeyEscape) {
+    if (key == PF_Key::Escape) {
         Press(fAlert.fCancelIndex);
         return;
     }
-    if (key == kKeyReturn) {
+    if (key == PF_Key::Return) {
         if (fAlert.fDefaultIndex < 0)
             return;
-        const bool alternative = (modifiers & kOption) && fAlert.fAltIndex >= 0;
+        const bool alternative = (modifiers & PF_Modifier::Option) && fAlert.fAltIndex >= 0;
         Press(alternative ? fAlert.fAltIndex : fAlert.fDefaultIndex);
         return;
     }

@@ -1,5 +1,7 @@
 #include "pf_keytranslation_qt.h"
 
+#include "pf_keys.h"
+
 #include <Qt>
 
 namespace {
@@ -71,49 +73,49 @@ unsigned PFi_ModifiersFromQt(unsigned qtModifiers)
 {
     unsigned bits = 0;
     if (qtModifiers & Qt::ShiftModifier)
-        bits |= 1;
+        bits |= PF_Modifier::Shift;
     if (qtModifiers & Qt::ControlModifier)
-        bits |= 2;
+        bits |= PF_Modifier::Command;
     if (qtModifiers & Qt::AltModifier)
-        bits |= 4;
+        bits |= PF_Modifier::Option;
     if (qtModifiers & Qt::MetaModifier)
-        bits |= 8;
+        bits |= PF_Modifier::Meta;
     return bits;
 }
 
 int PFi_TranslateKeyCode(int qtKey)
 {
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F20)
-        return -20 - (qtKey - Qt::Key_F1);
+        return PF_Key::F1 - (qtKey - Qt::Key_F1);
     switch (qtKey) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return -1;
+        return PF_Key::Return;
     case Qt::Key_Escape:
-        return -2;
+        return PF_Key::Escape;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:  // Shift+Tab; the Shift bit stays in the modifiers
-        return -3;
+        return PF_Key::Tab;
     case Qt::Key_Backspace:
-        return -4;
+        return PF_Key::Backspace;
     case Qt::Key_Delete:
-        return -5;
+        return PF_Key::Delete;
     case Qt::Key_Home:
-        return -6;
+        return PF_Key::Home;
     case Qt::Key_End:
-        return -7;
+        return PF_Key::End;
     case Qt::Key_PageUp:
-        return -8;
+        return PF_Key::PageUp;
     case Qt::Key_PageDown:
-        return -9;
+        return PF_Key::PageDown;
     case Qt::Key_Left:
-        return -10;
+        return PF_Key::Left;
     case Qt::Key_Up:
-        return -11;
+        return PF_Key::Up;
     case Qt::Key_Right:
-        return -12;
+        return PF_Key::Right;
     case Qt::Key_Down:
-        return -13;
+        return PF_Key::Down;
     case Qt::Key_Space:
         return ' ';
     default:

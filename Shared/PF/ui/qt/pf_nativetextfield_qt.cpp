@@ -2,6 +2,7 @@
 
 #include "pf_colorops.h"
 #include "pf_font.h"
+#include "pf_keys.h"
 #include "pf_keytranslation_qt.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
@@ -18,10 +19,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kKeyReturn = -1;
-constexpr int kKeyEscape = -2;
-constexpr int kKeyTab = -3;
 
 QColor Colour(rgb_color colour)
 {
@@ -40,17 +37,17 @@ bool PassToWindow(QEvent* event, PF_TextControl& field, PF_Wnd& window, bool mul
     switch (key->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        window.OnKeyDown(kKeyTab, modifiers | (key->key() == Qt::Key_Backtab ? 1u : 0u), 0);
+        window.OnKeyDown(PF_Key::Tab, modifiers | (key->key() == Qt::Key_Backtab ? 1u : 0u), 0);
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (multiLine)
             return false;  // a line break in the text
-        window.OnKeyDown(kKeyReturn, modifiers, 0);
+        window.OnKeyDown(PF_Key::Return, modifiers, 0);
         field.SendMessageIfTextChanged();
         return true;
     case Qt::Key_Escape:
-        window.OnKeyDown(kKeyEscape, modifiers, 0);
+        window.OnKeyDown(PF_Key::Escape, modifiers, 0);
         return true;
     default:
         return false;

@@ -1,5 +1,6 @@
 #include "pf_listview.h"
 
+#include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_listentry.h"
 #include "pf_message.h"
@@ -12,11 +13,6 @@
 #include <string>
 
 namespace {
-
-constexpr unsigned int kShift = 1;
-constexpr unsigned int kCommand = 2;
-constexpr int kKeyUp = -11;
-constexpr int kKeyDown = -13;
 
 std::string Lowered(const char* text)
 {
@@ -339,8 +335,9 @@ void PF_ListView::ClearSelection()
 
 void PF_ListView::UpdateSelection(int position, unsigned int modifiers)
 {
-    const bool withModifier = fMultipleSelection && (modifiers & (kShift | kCommand)) && !fSelection.empty();
-    if (withModifier && (modifiers & kCommand)) {
+    const bool withModifier =
+        fMultipleSelection && (modifiers & (PF_Modifier::Shift | PF_Modifier::Command)) && !fSelection.empty();
+    if (withModifier && (modifiers & PF_Modifier::Command)) {
         const bool selected = std::binary_search(fSelection.begin(), fSelection.end(), position);
         SelectEntry(position, !selected, true);
         return;
@@ -388,7 +385,7 @@ void PF_ListView::_OnMouseDown(PF_Point where, int button, unsigned int modifier
             if (details)
                 details->Get("doubleclick", &doubleClick);
             PF_TextList::SendListMessage(this, fMessage, doubleClick);
-        } else if (!(modifiers & kShift)) {
+        } else if (!(modifiers & PF_Modifier::Shift)) {
             if (fEmptySelectionAllowed) {
                 ClearSelection();
                 RedrawList();
@@ -422,13 +419,13 @@ void PF_ListView::_OnMouseUp(PF_Point where, int button, unsigned int modifiers,
 
 void PF_ListView::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 {
-    if (key != kKeyDown && key != kKeyUp) {
+    if (key != PF_Key::Down && key != PF_Key::Up) {
         PF_ScrollingView::OnKeyDown(key, modifiers, plainKey);
         return;
     }
     if (fSelection.empty())
         return;
-    const bool down = key == kKeyDown;
+    const bool down = key == PF_Key::Down;
     const int from = down ? fSelection.back() : fSelection.front();
     int next = -1;
     for (int p = from + (down ? 1 : -1); p >= 0 && p < static_cast<int>(fShownEntries.size()); p += down ? 1 : -1) {
@@ -438,7 +435,7 @@ void PF_ListView::OnKeyDown(int key, unsigned int modifiers, int plainKey)
         }
     }
     const int shrinkDirection = down ? 1 : -1;
-    if ((modifiers & kShift) && fMultipleSelection) {
+    if ((modifiers & PF_Modifier::Shift) && fMultipleSelection) {
         if (fKeyDirection == shrinkDirection && fSelection.size() >= 2) {
             const int dropped = down ? fSelection.front() : fSelection.back();
             ScrollItemIntoView(dropped, false);

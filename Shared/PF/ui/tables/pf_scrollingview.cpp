@@ -5,6 +5,7 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_scrollbar.h"
@@ -16,10 +17,6 @@
 
 namespace {
 
-constexpr int kKeyLeft = -10;
-constexpr int kKeyUp = -11;
-constexpr int kKeyRight = -12;
-constexpr int kKeyDown = -13;
 constexpr int kBarFollowBottom = FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM;
 constexpr int kBarFollowRight = FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
 constexpr float kNoMovement = 0.000001f;
@@ -249,10 +246,10 @@ void PF_ScrollingView::OnMouseWheel(float distance, PF_Point, unsigned int, PF_M
 
 void PF_ScrollingView::OnKeyDown(int key, unsigned int, int)
 {
-    if ((key == kKeyDown || key == kKeyUp) && fVScrollBar)
-        ScrollBarBy(fVScrollBar, key == kKeyDown ? kWheelStep : -kWheelStep, kVerticalMessage);
-    else if ((key == kKeyRight || key == kKeyLeft) && fHScrollBar)
-        ScrollBarBy(fHScrollBar, key == kKeyRight ? kWheelStep : -kWheelStep, kHorizontalMessage);
+    if ((key == PF_Key::Down || key == PF_Key::Up) && fVScrollBar)
+        ScrollBarBy(fVScrollBar, key == PF_Key::Down ? kWheelStep : -kWheelStep, kVerticalMessage);
+    else if ((key == PF_Key::Right || key == PF_Key::Left) && fHScrollBar)
+        ScrollBarBy(fHScrollBar, key == PF_Key::Right ? kWheelStep : -kWheelStep, kHorizontalMessage);
 }
 
 // --- Layout and drawing ---

@@ -6,6 +6,7 @@
 #include "pf_basewidget.h"
 #include "pf_columnheaderbar.h"
 #include "pf_disclosure.h"
+#include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -26,19 +27,6 @@
 
 namespace {
 
-constexpr unsigned int kShift = 1;
-constexpr unsigned int kCommand = 2;
-constexpr unsigned int kOption = 4;
-constexpr int kKeyBackspace = -4;
-constexpr int kKeyDelete = -5;
-constexpr int kKeyHome = -6;
-constexpr int kKeyEnd = -7;
-constexpr int kKeyPageUp = -8;
-constexpr int kKeyPageDown = -9;
-constexpr int kKeyLeft = -10;
-constexpr int kKeyUp = -11;
-constexpr int kKeyRight = -12;
-constexpr int kKeyDown = -13;
 constexpr float kTypeSelectPause = 1.0f;
 constexpr float kDelayedFocusSeconds = 0.5f;
 constexpr int kMinimumVisibleEditWidth = 16;
@@ -182,8 +170,9 @@ void PF_Table::_UpdateSelection(int row, PF_Point where, unsigned int modifiers,
     if (!fSelectionEnabled)
         return;
     PF_TableItem* item = VisibleRowAt(row);
-    const bool withModifier = fMultipleSelection && (modifiers & (kShift | kCommand)) && !fSelection.empty();
-    if (withModifier && (modifiers & kCommand)) {
+    const bool withModifier =
+        fMultipleSelection && (modifiers & (PF_Modifier::Shift | PF_Modifier::Command)) && !fSelection.empty();
+    if (withModifier && (modifiers & PF_Modifier::Command)) {
         if (!IsSelected(item)) {
             if (!CanSelect(item, where, button))
                 return;
@@ -578,7 +567,7 @@ void PF_Table::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
         const int columnIndex = ColumnAtX(where.x, &start);
         PF_TableItem* item = VisibleRowAt(row);
         if (columnIndex >= 0 && _PointInDisclosureRect(where, row, columnIndex, CellRect(start, columnIndex, rowRect), item)) {
-            ExpandItem(item->fObject, !item->fExpanded, modifiers == kOption);
+            ExpandItem(item->fObject, !item->fExpanded, modifiers == PF_Modifier::Option);
             EndPress(button);
             fPendingEdit = nullptr;
             return;
@@ -653,7 +642,7 @@ void PF_Table::HandleArrow(bool down, unsigned int modifiers)
         return nullptr;
     };
     const int shrinking = down ? 1 : -1;  // the direction the last Shift+arrow grew towards
-    if ((modifiers & kShift) && fMultipleSelection) {
+    if ((modifiers & PF_Modifier::Shift) && fMultipleSelection) {
         if (fExtensionDirection == shrinking && fSelection.size() >= 2) {
             NotifyMayChange();
             PF_TableItem* dropped = down ? fSelection.front() : fSelection.back();
@@ -793,41 +782,41 @@ void PF_Table::SelectAll()
 void PF_Table::OnKeyDown(int key, unsigned int modifiers, int)
 {
     switch (key) {
-    case kKeyDown:
-    case kKeyUp:
-        HandleArrow(key == kKeyDown, modifiers);
+    case PF_Key::Down:
+    case PF_Key::Up:
+        HandleArrow(key == PF_Key::Down, modifiers);
         return;
-    case kKeyPageDown:
+    case PF_Key::PageDown:
         if (fVScroll)
             ScrollBy(fVScroll->Value() + fVScroll->PageStep());
         return;
-    case kKeyPageUp:
+    case PF_Key::PageUp:
         if (fVScroll)
             ScrollBy(fVScroll->Value() - fVScroll->PageStep());
         return;
-    case kKeyEnd:
+    case PF_Key::End:
         if (fVScroll)
             ScrollBy(fVScroll->GetRange().y);
         return;
-    case kKeyHome:
+    case PF_Key::Home:
         ScrollBy(0);
         return;
-    case kKeyDelete:
-    case kKeyBackspace:
+    case PF_Key::Delete:
+    case PF_Key::Backspace:
         DeleteSelectedRows();
         return;
-    case kKeyRight:
-    case kKeyLeft:
-        ExpandSelectedRows(key == kKeyRight);
+    case PF_Key::Right:
+    case PF_Key::Left:
+        ExpandSelectedRows(key == PF_Key::Right);
         return;
     default:
         break;
     }
-    if ((modifiers & kCommand) && key == 'a') {
+    if ((modifiers & PF_Modifier::Command) && key == 'a') {
         SelectAll();
         return;
     }
-    if (fTypeSelect && !(modifiers & kCommand) && fDelegate && !TextControlFocused() && key > 0)
+    if (fTypeSelect && !(modifiers & PF_Modifier::Command) && fDelegate && !TextControlFocused() && key > 0)
         TypeSelect(key);
 }
 

@@ -1,15 +1,9 @@
 #include "pf_dockingwnd.h"
 
 #include "pf_dockingview.h"
+#include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_textcontrol.h"
-
-namespace {
-
-constexpr int kKeyReturn = -1;
-constexpr int kKeyEscape = -2;
-
-}  // namespace
 
 PF_DockingWnd::PF_DockingWnd(const char* title, PF_Rect contentRect, bool resizable, unsigned int kind, PF_Wnd* parent)
     : PF_Wnd(title, contentRect, resizable, kind, parent)
@@ -53,7 +47,7 @@ void PF_DockingWnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
         return;
     }
     const bool fieldTakesReturn = focused == gFocusedTextControl && focused->AcceptsReturnKey();
-    if ((key != kKeyReturn && key != kKeyEscape) || (key == kKeyReturn && fieldTakesReturn)) {
+    if ((key != PF_Key::Return && key != PF_Key::Escape) || (key == PF_Key::Return && fieldTakesReturn)) {
         PF_Wnd::OnKeyDown(key, modifiers, rawKey);
         return;
     }
