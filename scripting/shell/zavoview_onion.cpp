@@ -40,8 +40,11 @@ void ZavoView::DrawOnionskins()
     const int current = fDoc->CurrentFrame();
     if (current == 0 && std::strcmp(fDoc->fCurrentTool.Buffer(), "PF_ManipulateBones") == 0)
         return;
+    // Relative slots move with every change of the document's frame, so the
+    // frames are read once, before the first move.
+    const auto slots = fDoc->fOnionFrames;
     int before = 0, after = 0;
-    for (const int frame : fDoc->fOnionFrames) {
+    for (const int frame : slots) {
         if (frame >= 0 && frame < current)
             ++before;
         else if (frame > current)
@@ -51,14 +54,16 @@ void ZavoView::DrawOnionskins()
     const bool filled = fDoc->fOnionsFilled;
     ZavoGlobals::QualityFlags = filled ? kFilledFlags : LDQ_WIREFRAME;
     int beforeLeft = before, afterLeft = after;
-    for (const int frame : fDoc->fOnionFrames) {
+    for (const int frame : slots) {
         if (frame < 0 || frame == current)
             continue;
         const bool isBefore = frame < current;
         ZavoGlobals::OnionSkinColor = isBefore ? kBeforeColor : kAfterColor;
         const int k = isBefore ? --beforeLeft : --afterLeft;
         ZavoGlobals::OnionSkinOpacity = OnionOpacity(k, isBefore ? before : after, isBefore, filled);
-        fDoc->SetCurFrame(frame, true, kMuteHonoured);
+        // Unannounced: the frame is back before the pass ends, and an announced
+        // change would have the windows redraw the canvas again.
+        fDoc->SetCurFrame(frame, false, kMuteHonoured);
         const int interaction = fInteraction;
         fInteraction = 0;
         for (int i = 0; i < fDoc->CountLayers(); ++i) {
@@ -71,6 +76,6 @@ void ZavoView::DrawOnionskins()
         fInteraction = interaction;
     }
     if (fDoc->CurrentFrame() != current)
-        fDoc->SetCurFrame(current, true, kMuteHonoured);
+        fDoc->SetCurFrame(current, false, kMuteHonoured);
     ZavoGlobals::QualityFlags = entryFlags;
 }
