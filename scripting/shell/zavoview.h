@@ -195,6 +195,7 @@ private:
     void BeginFrameRate();
     void EndFrameRate();
     void SetSmoothLines(bool on);
+    static void SetPen(PF_Graphics_OpenGL_Fixed& g, int width);
 
     // Plain context in view pixels over the same target, for the overlays.
     std::unique_ptr<PF_Graphics_OpenGL_Fixed> fOverlay;

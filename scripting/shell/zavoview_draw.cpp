@@ -134,7 +134,8 @@ void ZavoView::OnGLDraw()
     PF_Graphics_OpenGL_Fixed blitter;
     blitter.fUseOpenGL = true;
     blitter.BeginDraw();
-    blitter.Blit(&fOffscreenImage, 0.0f, 0.0f);
+    blitter.StretchBlit(&fOffscreenImage, 0.0f, 0.0f, static_cast<float>(Width()), static_cast<float>(Height()),
+                        false);
 }
 
 // --- The pass ---
@@ -226,10 +227,13 @@ ZavoView::Target ZavoView::ChooseTarget()
 void ZavoView::BeginTarget(Target target)
 {
     if (target == Target::kOffscreen) {
-        if (fOffscreenImage.Initialize(std::max(1, Width()), std::max(1, Height()), 32) == PF_BaseImage::kOK)
+        // In device pixels, as sharp as the OpenGL frames it stands in for.
+        const int scale = std::max(1, PF_GL_PixelScaling);
+        if (fOffscreenImage.Initialize(std::max(1, Width()) * scale, std::max(1, Height()) * scale, 32) ==
+            PF_BaseImage::kOK)
             fGraphics->AttachToImage(&fOffscreenImage);
         fGraphics->SetViewMode(2);
-        fGraphics->SetViewPixelScaling(1);
+        fGraphics->SetViewPixelScaling(scale);
     } else {
         PrepGraphicsObject();
         if (target == Target::kOpenGL)

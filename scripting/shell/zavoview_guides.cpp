@@ -91,12 +91,24 @@ PF_Vector2 ProjectToPixels(const PF_Matrix& m, float x, float y, int scale)
     return PF_Vector2(static_cast<float>(Nearest(px) / scale), static_cast<float>(Nearest(py) / scale));
 }
 
-void FrameRectLines(PF_Graphics& g, int left, int top, int right, int bottom)
+// The outline of a rectangle of view pixels, one view pixel wide: through
+// OpenGL as lines, in the image as whole rows and columns of target pixels.
+void FrameRectLines(PF_Graphics_OpenGL_Fixed& g, int left, int top, int right, int bottom)
 {
-    g.DrawLine(left, top, right, top);
-    g.DrawLine(right, top, right, bottom);
-    g.DrawLine(right, bottom, left, bottom);
-    g.DrawLine(left, bottom, left, top);
+    if (g.OpenGLMode()) {
+        g.DrawLine(left, top, right, top);
+        g.DrawLine(right, top, right, bottom);
+        g.DrawLine(right, bottom, left, bottom);
+        g.DrawLine(left, bottom, left, top);
+        return;
+    }
+    const int s = std::max(1, g.ViewPixelScaling());
+    for (int i = 0; i < s; ++i) {
+        g._HLine(left * s, (right + 1) * s - 1, top * s + i);
+        g._HLine(left * s, (right + 1) * s - 1, bottom * s + i);
+        g._VLine(top * s, (bottom + 1) * s - 1, left * s + i);
+        g._VLine(top * s, (bottom + 1) * s - 1, right * s + i);
+    }
 }
 
 // --- The soft inner shadow of a focused viewport ---
@@ -149,6 +161,13 @@ void BlitRun(PF_Graphics& g, const PF_BaseImage& tile, bool horizontal, int from
 
 // --- In the layer's plane and in document coordinates ---
 
+// A pen of `width` view pixels: the OpenGL backend widens its lines by the
+// pixel scaling itself; the image backend takes target pixels.
+void ZavoView::SetPen(PF_Graphics_OpenGL_Fixed& g, int width)
+{
+    g.SetPenWidth(g.OpenGLMode() ? width : width * std::max(1, g.ViewPixelScaling()));
+}
+
 void ZavoView::SetSmoothLines(bool on)
 {
     fGraphics->SetSmoothing(on);
@@ -179,7 +198,7 @@ void ZavoView::DrawGrid()
     gr.ApplyMatrix(m);
     const bool smoothing = gr.fSmoothing;
     gr.SetColor(Shaded(ZavoGlobals::BackCol, 0.9f));
-    gr.SetPenWidth(1);
+    SetPen(gr, 1);
     SetSmoothLines(false);
     const float lo = (std::trunc(-kGridReach / g) - 1.0f) * g, hi = (std::trunc(kGridReach / g) + 1.0f) * g;
     auto line = [&](float x1, float y1, float x2, float y2) {
@@ -224,7 +243,7 @@ void ZavoView::Draw3DAxes()
         fDoc->GetCameraMatrix(fDoc->CurrentFrame(), &m);
     gr.Push();
     gr.ApplyMatrix(m);
-    gr.SetPenWidth(2);
+    SetPen(gr, 2);
     SetSmoothLines(true);
     gr.SetColor(PF_ColorOps::Red);
     gr.DrawLine(0.0f, 0.0f, kAxisLength, 0.0f);
@@ -235,7 +254,7 @@ void ZavoView::Draw3DAxes()
     gr.ApplyMatrix(turn);
     gr.SetColor(PF_ColorOps::Blue);
     gr.DrawLine(0.0f, 0.0f, kAxisLength, 0.0f);
-    gr.SetPenWidth(1);
+    SetPen(gr, 1);
     SetSmoothLines(false);
     gr.Pop();
 }
@@ -247,7 +266,7 @@ void ZavoView::DrawNormalViewGuides()
     const bool rotated = std::fabs(gr.ViewRotation()) > kRotated;
     if (ZavoGlobals::NTSCSafe) {
         gr.SetColor(ZavoGlobals::InacCol);
-        gr.SetPenWidth(1);
+        SetPen(gr, 1);
         SetSmoothLines(rotated);
         for (const float f : {0.9f, 0.8f}) {
             gr.DrawLine(-f * a, f, f * a, f);
@@ -260,13 +279,13 @@ void ZavoView::DrawNormalViewGuides()
     if (ZavoGlobals::HideOffscreen && !rotated)
         DrawOffscreenMask(a);
     gr.SetColor(kFrameColor);
-    gr.SetPenWidth(3);
+    SetPen(gr, 3);
     SetSmoothLines(rotated);
     gr.DrawLine(-a, 1.0f, a, 1.0f);
     gr.DrawLine(-a, -1.0f, a, -1.0f);
     gr.DrawLine(-a, 1.0f, -a, -1.0f);
     gr.DrawLine(a, 1.0f, a, -1.0f);
-    gr.SetPenWidth(1);
+    SetPen(gr, 1);
     if (ZavoGlobals::ShowRuleOfThirds) {
         gr.DrawLine(0.6666f * a - a, 1.0f, 0.6666f * a - a, -1.0f);
         gr.DrawLine(a - 0.6666f * a, 1.0f, a - 0.6666f * a, -1.0f);
@@ -286,7 +305,7 @@ void ZavoView::DrawOffscreenMask(float a)
     const int yT = static_cast<int>(ProjectToPixels(m, 0.0f, 1.0f, scale).y);
     const int yB = static_cast<int>(ProjectToPixels(m, 0.0f, -1.0f, scale).y);
     const int w = Width(), h = Height();
-    PF_Graphics& o = *fOverlay;
+    PF_Graphics_OpenGL_Fixed& o = *fOverlay;
     o.SetColor(ZavoGlobals::OutputMaskCol);
     o.FillRect(PF_Rect(0, 0, xL, h - 1));
     o.FillRect(PF_Rect(xR, 0, w - 1, h - 1));
@@ -323,7 +342,7 @@ void ZavoView::DrawOutsideCamera()
     gr.Push();
     gr.ApplyMatrix(placement);
     gr.SetColor(kFrameColor);
-    gr.SetPenWidth(3);
+    SetPen(gr, 3);
     SetSmoothLines(true);
     gr.DrawLine(-0.1f, 0.0f, 0.1f, 0.1f);
     gr.DrawLine(-0.1f, 0.0f, 0.1f, -0.1f);
@@ -339,7 +358,7 @@ void ZavoView::DrawOutsideCamera()
         gr.DrawLine(f - h, 0.5f, f + h, 0.5f);
         gr.DrawLine(f - h, -0.5f, f + h, -0.5f);
     }
-    gr.SetPenWidth(1);
+    SetPen(gr, 1);
     SetSmoothLines(false);
     gr.Pop();
     gr.Pop();
@@ -351,9 +370,10 @@ void ZavoView::DrawPixelOverlays()
 {
     if (fOverlayTouchState)
         DrawTouchPoints();
-    PF_Graphics& o = *fOverlay;
+    PF_Graphics_OpenGL_Fixed& o = *fOverlay;
     const int w = Width(), h = Height();
     o.SetSmoothing(false);
+    SetPen(o, 1);
     if (ZavoGlobals::MarkZero && fDoc->CurrentFrame() == 0) {
         o.SetColor(kZeroMarkColor);
         FrameRectLines(o, 0, 0, w - 1, h - 1);
@@ -377,7 +397,7 @@ void ZavoView::DrawTouchPoints()
     const int touching = touch.GetInt("FingersTouching"), count = touch.GetInt("FingerCount");
     if (touching <= 0 || count <= 0)
         return;
-    PF_Graphics& o = *fOverlay;
+    PF_Graphics_OpenGL_Fixed& o = *fOverlay;
     rgb_color color = ZavoGlobals::SelCol;
     color.a = 128;
     o.SetColor(color);
@@ -400,7 +420,7 @@ void ZavoView::DrawTouchPoints()
 
 void ZavoView::DrawFocusFrame()
 {
-    PF_Graphics& o = *fOverlay;
+    PF_Graphics_OpenGL_Fixed& o = *fOverlay;
     const int right = Width() - 1, bottom = Height() - 1;
     if (o.fImage.fDepth < 32) {
         o.SetColor(Shaded(ZavoGlobals::BackCol, 0.7f));
@@ -432,10 +452,10 @@ void ZavoView::DrawFocusFrame()
 
 void ZavoView::DrawEdgeHighlights()
 {
-    PF_Graphics& o = *fOverlay;
+    PF_Graphics_OpenGL_Fixed& o = *fOverlay;
     const int w = Width(), h = Height();
     o.SetColor(PF_ColorOps::HighlightColor);
-    o.SetPenWidth(2);
+    SetPen(o, 2);
     if (fHighlightEdges & 1)
         o.DrawLine(1, 1, w - 1, 1);
     if (fHighlightEdges & 2)
@@ -444,7 +464,7 @@ void ZavoView::DrawEdgeHighlights()
         o.DrawLine(1, 1, 1, h - 1);
     if (fHighlightEdges & 8)
         o.DrawLine(w - 1, 1, w - 1, h - 1);
-    o.SetPenWidth(1);
+    SetPen(o, 1);
 }
 
 // --- Frame-rate readout ---

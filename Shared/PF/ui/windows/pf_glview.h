@@ -61,6 +61,7 @@ public:
     // The native view went with its window.
     void NativeViewGone()
     {
+        ContextReady();
         fNativeView = nullptr;
         fContextCurrent = false;
     }
