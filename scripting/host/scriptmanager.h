@@ -109,6 +109,11 @@ public:
     {
         return CallMethod(table, method, context, nullptr, 0, nullptr, nullptr);
     }
+    // The same, storing a boolean result.
+    bool CallMethod(const char* table, const char* method, ScriptInterface& context, bool* result)
+    {
+        return CallMethod(table, method, context, nullptr, 0, nullptr, result);
+    }
     // Calls table:DrawMe(interface, view) while the canvas draws the tool
     // overlay, the view's drawing context in drawing mode 1. The view outlives
     // the call. False when the table has no "DrawMe".
