@@ -2,7 +2,11 @@
 // current tool, and how the view's pan, zoom and rotation follow the user.
 #include "zavoview.h"
 
+#include "m_mesh.h"
+#include "m_shape.h"
 #include "meshlayer.h"
+#include "pf_menu.h"
+#include "switchlayer.h"
 #include "pf_alert.h"
 #include "pf_beep.h"
 #include "pf_clock.h"
@@ -433,4 +437,96 @@ TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheView)
     EXPECT_TRUE(Calls().empty());
     EXPECT_FLOAT_EQ(fView->Zoom(), 0.9f);
     EXPECT_FLOAT_EQ(fView->Rotation(), 0.0f);
+}
+
+// --- What tools do with their view ---
+
+// Tools drive the same drags through their view: a zoom drag of 100 pixels
+// in an 800-pixel view from zoom 1 gives 1.375 or 0.8125, an unmoved zoom
+// box 10000; Shift at the press snaps a turn of 50 degrees to 45 even when
+// released during the drag; an orbit upwards by the whole height stops short
+// of a right angle.
+TEST_F(ZavoViewInputTest, ToolsNavigateThroughTheirView)
+{
+    Give("view", fView, "ZavoView");
+    const auto run = [&](const std::string& body) {
+        Lua(("local function P(x, y) local p = PF.Point:new_local() p:Set(x, y) return p end\n" + body).c_str());
+    };
+    const struct {
+        const char* drag;
+        bool box;
+        float zoom;
+    } zooms[] = {
+        {"view:ZoomDown(P(400, 300)) view:ZoomMoved(P(500, 300)) view:ZoomUp(P(500, 300))", false, 1.375f},
+        {"view:ZoomDown(P(400, 300)) view:ZoomMoved(P(300, 300)) view:ZoomUp(P(300, 300))", false, 0.8125f},
+        {"view:ZoomDown(P(100, 100)) view:ZoomUp(P(100, 100))", true, 10000.0f},
+    };
+    for (const auto& c : zooms) {
+        SCOPED_TRACE(c.drag);
+        fView->SetViewTransform(1.0f, PF_Vector2(0, 0), 0.0f);
+        ZavoGlobals::ZoomBox = c.box;
+        run(c.drag);
+        EXPECT_NEAR(fView->Zoom(), c.zoom, c.zoom * 1e-5f);
+    }
+    ZavoGlobals::ZoomBox = false;
+
+    fView->ResetView(2);
+    fView->OnMouseDown(PF_Point(600, 300), 1, 1, nullptr);  // Shift held at the press
+    fView->OnMouseMove(PF_Point(600, 300), 0, nullptr);     // and let go
+    const float a = 50.0f * 3.14159265f / 180.0f;
+    run("view:RotateDown(P(600, 300)) view:RotateMoved(P(" + std::to_string(400 + std::lround(200 * std::cos(a))) +
+        ", " + std::to_string(300 - std::lround(200 * std::sin(a))) + ")) view:RotateUp(P(0, 0))");
+    EXPECT_NEAR(fView->Rotation(), 3.14159265f / 4, 1e-5f);
+    fView->OnMouseUp(PF_Point(600, 300), 1, 0, nullptr);
+
+    run("view:OrbitDown(P(400, 600)) view:OrbitMoved(P(400, 0)) view:OrbitUp(P(400, 0))");
+    const auto slot = static_cast<size_t>(fDoc.fCurViewport);
+    EXPECT_TRUE(fDoc.fOutsideViewEnabled[slot]);
+    EXPECT_FLOAT_EQ(fDoc.fOutsideViewPitch[slot], 1.5607964f);
+    EXPECT_FLOAT_EQ(fView->Zoom(), 1.0f);
+}
+
+// An Option-click selects the layer drawn under the pointer, Shift-Option
+// its group; on the current layer's own pixels nothing changes. A
+// Command-Option click offers the enclosing switch layer's children, and a
+// choice keys the switch.
+TEST_F(ZavoViewInputTest, OptionClicksPickLayers)
+{
+    auto* group = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    fDoc.AddLayer(group);
+    auto* inner = new MeshLayer;
+    inner->SetName("inner");
+    auto* other = new MeshLayer;
+    other->SetName("other");
+    group->AddLayer(other);
+    group->AddLayer(inner);
+    AddCurve(*inner->Mesh(), {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}, true, {});
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < 4; ++s)
+        shape->AddEdge(0, s);
+    inner->Mesh()->AddShape(shape);
+    fView->ResetView(2);
+    fView->OnMouseDown(PF_Point(400, 300), 2, 4, nullptr);
+    EXPECT_EQ(fDoc.SelLayer(), inner);
+    const std::vector<int> told = fWindow.Whats();
+    EXPECT_EQ(told.back(), 1006);  // the panels refresh
+    fView->OnMouseDown(PF_Point(400, 300), 2, 4, nullptr);
+    EXPECT_EQ(fWindow.Whats(), told);  // the current layer already
+    fView->OnMouseDown(PF_Point(400, 300), 2, 5, nullptr);
+    EXPECT_EQ(fDoc.SelLayer(), group);
+    fView->OnMouseDown(PF_Point(750, 550), 2, 4, nullptr);  // nothing drawn there
+    EXPECT_EQ(fDoc.SelLayer(), group);
+
+    fView->OnMouseDown(PF_Point(400, 300), 2, 6, nullptr);
+    EXPECT_EQ(fView->fSwitchMenuLayer, group);
+    ASSERT_TRUE(fView->fSwitchMenu);
+    ASSERT_EQ(fView->fSwitchMenu->CountItems(), 2);
+    EXPECT_STREQ(fView->fSwitchMenu->ItemAt(0)->fText.Buffer(), "inner");  // last child first
+    PF_Message choice(ZavoView::kFirstSwitchChoice + 0);
+    fView->HandleMessage(&choice);
+    EXPECT_STREQ(group->ActiveChild(fDoc.CurrentFrame())->Name(), "other");
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1001, 1006}));
+    fConsoleExpected = true;
+    PF_Message beyond(ZavoView::kFirstSwitchChoice + 5);
+    fView->HandleMessage(&beyond);  // reported, nothing keyed
 }

@@ -159,7 +159,8 @@ void PFi_ContentView::Touch(QTouchEvent* event)
     frame.Set("FingerCount", static_cast<int>(points.size()));
     frame.Set("FingersTouching", touching);
     frame.Set("FingerChange", change);
-    const PF_Point where = WherePF(points.first().position());
+    // The content view is the whole window: window and view points agree.
+    const PF_Point where = WherePF(points.first().scenePosition());
     PF_Wnd* window = fWnd;
     InWindowEvent(window, [&] { window->OnTouches(&frame, where); });
 }
