@@ -80,6 +80,70 @@ int RoundHalfAway(float v)
     return static_cast<int>(std::round(v));
 }
 
+// The line width a shape is stroked with: its own style's, else that of the
+// later of its inherited styles that defines one.
+float EffectiveLineWidth(const M_Shape& shape)
+{
+    float width = shape.fMyStyle.fLineWidth;
+    if (!shape.fMyStyle.fDefineLineWidth) {
+        for (const M_Style* inherited : {shape.fInheritedStyle, shape.fInheritedStyle2}) {
+            if (inherited && inherited->fDefineLineWidth)
+                width = inherited->fLineWidth;
+        }
+    }
+    return width;
+}
+
+// Whether a shape drawn through the context can reach the pick square: the
+// box of its edges' control points (a curve stays inside it), widened by its
+// stroke, meets the square. Shapes that cannot are not drawn at all; points
+// behind the eye leave the answer to the drawing.
+class SquareTest {
+public:
+    explicit SquareTest(const XGraphics& g)
+        : fTransform(g.CurrentTransform()),
+          fStrokeScale(static_cast<float>(g.Height()) *
+                       std::max(g.ViewZoom(), g.CurrentScale(false, PF_Vector2(0.0f, 0.0f)))),
+          fInside(g.fPickPoint.x >= 0)
+    {
+        std::copy(g.fPickRect, g.fPickRect + 4, fRect);
+    }
+    bool MayTouch(const M_Mesh& mesh, const M_Shape& shape) const
+    {
+        if (!fInside)
+            return false;
+        const float* m = fTransform.m;
+        float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+        for (int e = 0; e < shape.CountEdges(); ++e) {
+            int c = 0, s = 0;
+            shape.GetEdge(e, c, s);
+            const M_Curve* curve = c >= 0 && c < mesh.CountCurves() ? mesh.Curve(c) : nullptr;
+            if (!curve || s >= curve->CountPoints())
+                continue;
+            PF_Vector2 p[4];
+            curve->GetControlPoints(s, p, true, true);
+            for (const PF_Vector2& v : p) {
+                const float w = m[3] * v.x + m[7] * v.y + m[15];
+                if (w <= 1e-6f)
+                    return true;
+                const float x = (m[0] * v.x + m[4] * v.y + m[12]) / w, y = (m[1] * v.x + m[5] * v.y + m[13]) / w;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        // The stroke in target pixels, as the shape drawing sizes it, with room to spare.
+        const float pad = EffectiveLineWidth(shape) * fStrokeScale + static_cast<float>(kPickPen) + 4.0f;
+        return left - pad <= static_cast<float>(fRect[1]) && right + pad >= static_cast<float>(fRect[0]) &&
+               top - pad <= static_cast<float>(fRect[3]) && bottom + pad >= static_cast<float>(fRect[2]);
+    }
+
+private:
+    PF_Matrix fTransform;
+    float fStrokeScale;
+    bool fInside;
+    int32_t fRect[4];
+};
+
 // A shape drawn white, filled and outlined, unselected and without effects
 // for the length of one pick; everything is put back after.
 class WhiteShape {
@@ -87,13 +151,7 @@ public:
     WhiteShape(M_Shape* shape, bool detachStyles) : fShape(shape), fStyle(shape->fMyStyle)
     {
         M_Style& own = shape->fMyStyle;
-        float width = own.fLineWidth;
-        if (!own.fDefineLineWidth) {
-            for (M_Style* inherited : {shape->fInheritedStyle, shape->fInheritedStyle2}) {
-                if (inherited && inherited->fDefineLineWidth)
-                    width = inherited->fLineWidth;
-            }
-        }
+        const float width = EffectiveLineWidth(*shape);
         shape->fSelected = false;
         shape->fHasFill = shape->fFillAllowed = shape->fHasOutline = true;
         own.fDefineFillCol = own.fDefineLineCol = own.fDefineLineWidth = true;
@@ -306,11 +364,12 @@ bool ZavoView::PickVectorLayer(PF_Point pt, MeshLayer* layer, int size, ZavoLaye
     placed->GetFullTransform(fDoc->CurrentFrame(), &m, fDoc);
     bool hit = false;
     scope.Through(m, [&] {
+        const SquareTest square(*fGraphics);
         for (int i = 0; i < mesh->CountShapes() && !hit; ++i) {
-            {
-                const WhiteShape white(mesh->Shape(i), false);
-                layer->DrawShape(i, fDoc, fGraphics.get(), &fScratchImage, 1, false, nullptr, nullptr);
-            }
+            if (!square.MayTouch(*mesh, *mesh->Shape(i)))
+                continue;
+            const WhiteShape white(mesh->Shape(i), false);
+            layer->DrawShape(i, fDoc, fGraphics.get(), &fScratchImage, 1, false, nullptr, nullptr);
             hit = fGraphics->Pick();
         }
     });
@@ -437,11 +496,12 @@ int ZavoView::PickShapeIndex(PF_Point pt, MeshLayer* layer, int lastShape, int s
     layer->GetFullTransform(fDoc->CurrentFrame(), &m, fDoc);
     int result = -1;
     scope.Through(m, [&] {
+        const SquareTest square(*fGraphics);
         for (int i = 0; i <= last; ++i) {
-            {
-                const WhiteShape white(mesh->Shape(i), detachStyles);
-                layer->DrawShape(i, fDoc, fGraphics.get(), &fScratchImage, 1, false, nullptr, nullptr);
-            }
+            if (!square.MayTouch(*mesh, *mesh->Shape(i)))
+                continue;
+            const WhiteShape white(mesh->Shape(i), detachStyles);
+            layer->DrawShape(i, fDoc, fGraphics.get(), &fScratchImage, 1, false, nullptr, nullptr);
             if (fGraphics->Pick())
                 result = i;
         }
