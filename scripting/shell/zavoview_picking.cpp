@@ -284,23 +284,27 @@ public:
     }
 
 private:
-    // Only the square is ever drawn into, so only it needs clearing.
+    // Drawing is clipped to the square widened by the pen, since a wide pen
+    // keeps its line's centre a half pen inside the clip; only that area is
+    // ever drawn into, so only it needs clearing.
     void ClipToSquare()
     {
         if (fG->fPickPoint.x < 0)
             return;
-        const int32_t* r = fG->fPickRect;
         PF_image& image = fG->fImage;
-        for (int y = r[2]; y <= r[3]; ++y)
-            std::memset(image.fPixels + static_cast<size_t>(y) * image.fRowBytes + static_cast<size_t>(r[0]) * 4, 0,
-                        static_cast<size_t>(r[1] - r[0] + 1) * 4);
+        const int32_t* square = fG->fPickRect;
+        const int left = std::max(0, square[0] - kPickPen), right = std::min(image.fWidth - 1, square[1] + kPickPen);
+        const int top = std::max(0, square[2] - kPickPen), bottom = std::min(image.fHeight - 1, square[3] + kPickPen);
+        const size_t bytes = static_cast<size_t>(image.fBytesPerPixel);
+        for (int y = top; y <= bottom; ++y)
+            std::memset(image.fPixels + static_cast<size_t>(y) * image.fRowBytes + static_cast<size_t>(left) * bytes, 0,
+                        static_cast<size_t>(right - left + 1) * bytes);
         fG->fPickValue32 = 0;
-        fG->fClipRect.Set(r[0], r[2], r[1], r[3]);
+        fG->fClipRect.Set(left, top, right, bottom);
         fG->fClipImage = image;
-        fG->fClipImage.fPixels = image.fPixels + static_cast<size_t>(r[2]) * image.fRowBytes +
-                                 static_cast<size_t>(r[0]) * static_cast<size_t>(image.fBytesPerPixel);
-        fG->fClipImage.fWidth = r[1] - r[0] + 1;
-        fG->fClipImage.fHeight = r[3] - r[2] + 1;
+        fG->fClipImage.fPixels = image.fPixels + static_cast<size_t>(top) * image.fRowBytes + static_cast<size_t>(left) * bytes;
+        fG->fClipImage.fWidth = right - left + 1;
+        fG->fClipImage.fHeight = bottom - top + 1;
     }
 
     ZavoView* fView;

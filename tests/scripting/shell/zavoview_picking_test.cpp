@@ -2,7 +2,10 @@
 // asked by the canvas itself and by tools through their view.
 #include "zavoview.h"
 
+#include "bonelayer.h"
 #include "grouplayer.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -250,4 +253,84 @@ white = view:SampleColor(P(-5, -5)).r
     EXPECT_NEAR(Number("walkX"), 535, 2);
     EXPECT_EQ(Number("point"), 2);
     EXPECT_EQ(Number("white"), 255);
+}
+
+// A bone is picked by its drawn outline; between bones the nearest one to the
+// layer point, unless the pick must be exact.
+TEST_F(ZavoViewPickingTest, BonesArePickedOrTheNearestOne)
+{
+    auto* bones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    fDoc.AddLayer(bones);
+    fView->ResetView(2);
+    M_Skeleton* skeleton = bones->Skeleton();
+    for (float x : {-0.5f, 0.3f}) {
+        M_Bone* bone = skeleton->AddBone(0);
+        bone->fLength = 0.2f;
+        bone->fRestMatrix.Identity();
+        bone->fRestMatrix.Translate(x, 0.0f, 0.0f);
+    }
+    const struct {
+        PF_Point pt;
+        PF_Vector2 vec;
+        bool exact;
+        int expected;
+    } cases[] = {
+        {ViewPoint(-0.4f, 0), {-0.4f, 0}, true, 0},  {ViewPoint(0.45f, 0), {0.45f, 0}, true, 1},
+        {ViewPoint(0.1f, 0.3f), {0.1f, 0.3f}, true, -1}, {ViewPoint(0.1f, 0.3f), {0.1f, 0.3f}, false, 1},
+        {ViewPoint(-0.2f, 0.3f), {-0.2f, 0.3f}, false, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fView->PickBone(c.pt, c.vec, bones, c.exact, 3, -1), c.expected) << c.vec.x << " " << c.exact;
+    EXPECT_EQ(fView->PickBone(ViewPoint(-0.4f, 0), PF_Vector2(-0.4f, 0), bones, true, 3, 0), -1);  // left out
+    EXPECT_EQ(fView->PickBone(ViewPoint(0, 0), PF_Vector2(0, 0), nullptr, false, 3, -1), -1);
+}
+
+// An outline with a gap narrower than the gap size still encloses; walking a
+// curve past an edge near its start skips that edge when asked.
+TEST_F(ZavoViewPickingTest, GapsAndSkippedStarts)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Mesh& mesh = *layer->Mesh();
+    // Three sides of a square, open at the top by 10 pixels (0.037 units).
+    AddCurve(mesh, {{-0.4f, 0.5f}, {-0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.363f, 0.5f}}, false,
+             {});
+    for (int i = 0; i < mesh.Curve(0)->CountPoints(); ++i)
+        mesh.Curve(0)->SetCurvature(i, 0.0f, 0);
+    fView->FloodSelect(ViewPoint(0, 0), 3, true, 20);
+    EXPECT_TRUE(mesh.Point(2)->fSelected);
+    fView->FloodSelect(ViewPoint(0, 0), 3, true, 0);
+    EXPECT_FALSE(mesh.Point(2)->fSelected);  // without the gap the fill leaks
+
+    const PF_Point start = ViewPoint(-0.52f, 0), end = ViewPoint(0.9f, 0);  // 5 pixels left of the left edge
+    for (const auto& [skip, x] : {std::pair{false, -0.5f}, std::pair{true, 0.5f}}) {
+        int curve = -1, segment = -1;
+        const PF_Point hit = fView->PickEdgeAlongCurve(start, start, end, end, &curve, &segment, -1, -1, skip, false);
+        EXPECT_NEAR(hit.x, ViewPoint(x, 0).x, 2) << skip;
+        EXPECT_EQ(curve, 0) << skip;
+    }
+}
+
+// The preview of the shape the selection makes: nothing without a selected
+// segment; a selected closed outline is filled in the selection colour.
+TEST_F(ZavoViewPickingTest, ThePreviewShapeFillsTheSelection)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddSquare(layer, 0, 0, 0.5f);
+    XGraphics* g = fView->Graphics();
+    // The fill is hatched: some pixels of a small block around the centre change.
+    const auto changedAtCentre = [&] {
+        int changed = 0;
+        for (int y = 296; y < 304; ++y)
+            for (int x = 396; x < 404; ++x)
+                changed += g->PixelColor(x, y, false) != g->PixelColor(5, 5, false) ? 1 : 0;
+        return changed;
+    };
+    for (bool selected : {false, true}) {
+        for (int i = 0; i < 4; ++i)
+            layer->Mesh()->Point(i)->fSelected = selected;
+        g->Clear(rgb_color{1, 2, 3, 255});
+        g->BeginDraw();
+        fView->DrawPreviewShape(true, true);
+        EXPECT_EQ(changedAtCentre() > 0, selected);
+    }
 }
