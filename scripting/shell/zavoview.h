@@ -214,7 +214,7 @@ private:
     void FillMouseEvent(PF_Point pt, unsigned int modifiers, PF_Message* details, int kind);
     // Calls the tool's method with the interface and the record; false
     // without the method.
-    bool CallTool(const char* method, ScriptInterface& context, bool* result = nullptr);
+    bool CallTool(const char* method, ScriptInterface& context);
     void StampEditedLayers();
     // The switch-menu choices and the device notices.
     static bool IsInputMessage(int what);

@@ -248,7 +248,8 @@ void ZavoView::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
     if (fToolMouseDown)
         StampEditedLayers();
     bool hides = false;
-    CallTool("HideConstructionCurves", context, &hides);
+    if (fTool->fManager)
+        fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "HideConstructionCurves", context, &hides);
     sCurToolHidesCurves = hides;
 }
 
@@ -315,12 +316,11 @@ void ZavoView::FillMouseEvent(PF_Point pt, unsigned int modifiers, PF_Message* d
         fLastPressure = event.penPressure;
 }
 
-bool ZavoView::CallTool(const char* method, ScriptInterface& context, bool* result)
+bool ZavoView::CallTool(const char* method, ScriptInterface& context)
 {
     if (!fTool || !fTool->fManager)
         return false;
-    return fTool->fManager->CallMethod(fTool->fTableName.Buffer(), method, context, *fMouseEvent, "MouseEvent",
-                                       result);
+    return fTool->fManager->CallMethod(fTool->fTableName.Buffer(), method, context, *fMouseEvent, "MouseEvent");
 }
 
 // The layers a drag edits are newer than every cached picture of them.

@@ -691,19 +691,15 @@ ZavoLayer* ZavoView::ScriptPickGlobalEdge(PF_Point pt, int* curveID, int* segID,
 {
     if (!fDoc)
         return nullptr;
-    const int givenCurve = *curveID, givenSegment = *segID;
+    // The ids the script gave are not an exclusion here: the walk starts afresh.
     *curveID = *segID = -1;
     for (int i = 0; i < fDoc->CountLayers() && i < fDoc->CountSortedLayers(); ++i) {
         ZavoLayer* layer = fDoc->SortedLayer(i);
         if (!IsPickable(layer, fDoc))
             continue;
-        *curveID = givenCurve;
-        *segID = givenSegment;
         if (ZavoLayer* hit = PickGlobalEdge(pt, layer, curveID, segID, size))
             return hit;
     }
-    if (*curveID >= 0 && *segID < 0)
-        *curveID = -1;
     return nullptr;
 }
 

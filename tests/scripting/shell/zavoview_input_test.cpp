@@ -79,6 +79,7 @@ protected:
         fView->ResetView(2);
         fView->fTool = fTool.get();
         gAlerts = gBeeps = 0;
+        ZavoGlobals::ZoomBox = ZavoGlobals::InvertZoom = false;
         fAlertHook = PF_SetAlertHook([](PF_AlertInfo&) { return ++gAlerts, 0; });
         fBeepHook = PF_SetBeepHook([] { ++gBeeps; });
     }
@@ -86,8 +87,8 @@ protected:
     {
         PF_SetAlertHook(fAlertHook);
         PF_SetBeepHook(fBeepHook);
-        ZavoGlobals::ZoomBox = false;
-        ZavoGlobals::InvertZoom = false;
+        ZavoGlobals::ZoomBox = fZoomBox;
+        ZavoGlobals::InvertZoom = fInvertZoom;
         ZavoGlobals::MultitouchForNavigationOnly = false;
         ZavoView::sSpaceBarHeld = nullptr;
         fWindowLayer.RemoveChild(fView);
@@ -118,6 +119,7 @@ protected:
     void Lua(const char* code) { ASSERT_EQ(luaL_dostring(fHost->State(), code), LUA_OK); }
 
     MeshLayer* fLayer = nullptr;
+    const bool fZoomBox = ZavoGlobals::ZoomBox, fInvertZoom = ZavoGlobals::InvertZoom;
     std::unique_ptr<ToolScript> fTool;
     RecordingLayer fWindowLayer;
     ZavoView* fView = nullptr;  // a child of the window layer
