@@ -95,6 +95,26 @@ constexpr int kDocumentTitleChanged = -100972;
 // The codes the layer observes, in the order it registers them.
 constexpr int kObservedCodes[] = {-100990, -100989, -100988, -100987, -100985, -100975, -100972, -100968, -100955};
 
+
+// The canvas views ask the main layer of the window about the layout, the
+// playback and the developer mode while they draw.
+MainLayer* gCanvasHost = nullptr;
+
+bool CanvasHasSingleViewport()
+{
+    return !gCanvasHost || MainLayer::ViewportCount(gCanvasHost->Layout()) == 1;
+}
+
+bool CanvasPlaying()
+{
+    return gCanvasHost && gCanvasHost->fPlaying;
+}
+
+bool CanvasDebugMode()
+{
+    return MainLayer::IsDebugMode();
+}
+
 }  // namespace
 
 MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
@@ -109,10 +129,16 @@ MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_
     OnFileClose();
     BindShortcutActions();
     ObserveNotifications();
+    gCanvasHost = this;
+    ZavoView::sSingleViewport = CanvasHasSingleViewport;
+    ZavoView::sPlaying = CanvasPlaying;
+    ZavoView::sDebugMode = CanvasDebugMode;
 }
 
 MainLayer::~MainLayer()
 {
+    if (gCanvasHost == this)
+        gCanvasHost = nullptr;
     if (fTimerId != 0 && Window())
         Window()->KillTimer(fTimerId);
     if (PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr; manager && manager->fRoot) {

@@ -109,8 +109,8 @@ public:
     {
         return CallMethod(table, method, context, nullptr, 0, nullptr, nullptr);
     }
-    // The same, storing a boolean result.
-    bool CallMethod(const char* table, const char* method, ScriptInterface& context, bool* result)
+    // The same, storing a boolean result in `result`.
+    bool CallMethodForBool(const char* table, const char* method, ScriptInterface& context, bool* result)
     {
         return CallMethod(table, method, context, nullptr, 0, nullptr, result);
     }

@@ -116,6 +116,8 @@ void ZavoView::OnMouseDown(PF_Point where, int button, unsigned int modifiers, P
 {
     if (!fDoc)
         return;
+    if (sDebugMode && sDebugMode())
+        RestartFrameRate();
     fMouseDownLayer = fDoc->SelLayer();
     fMouseDownFrame = fDoc->CurrentFrame();
     TakeViewSlot();
@@ -249,7 +251,7 @@ void ZavoView::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
         StampEditedLayers();
     bool hides = false;
     if (fTool->fManager)
-        fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "HideConstructionCurves", context, &hides);
+        fTool->fManager->CallMethodForBool(fTool->fTableName.Buffer(), "HideConstructionCurves", context, &hides);
     sCurToolHidesCurves = hides;
 }
 
@@ -370,6 +372,7 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
     }
     fTouchState = std::make_unique<PF_Message>(message->fWhat);
     fTouchState->Copy(message);
+    fOverlayTouchState = fTouchState.get();
     ReadTouches(*fTouchState);
     if (fFiveFingerHold->HandleTouches(fTouchState.get())) {
         ResetView(2);

@@ -50,8 +50,11 @@ bool HasPoints(ZavoLayer* layer)
 
 }  // namespace
 
+// The drawing context on the view's own picture, whatever the last pass
+// left it on.
 PF_Vector2 ZavoView::World(PF_Point pt)
 {
+    PrepGraphicsObject();
     fGraphics->BeginDraw();
     PF_Vector2 world;
     fGraphics->ScreenToWorld(pt, world);
@@ -93,7 +96,7 @@ void ZavoView::ZoomMoved(PF_Point pt)
         RefreshNow();
         return;
     }
-    const PF_Vector2 anchor = World(fDragStartPt);
+    const PF_Vector2 anchor = World(fDragStartPt);  // also puts the context on the view's picture
     fDragLastPt = pt;
     const float dx = static_cast<float>(pt.x - fDragStartPt.x);
     const float k = dx > 0.0f ? 3.0f : 1.5f;
@@ -168,6 +171,7 @@ void ZavoView::OrbitMoved(PF_Point pt)
     if (!fDoc)
         return;
     const auto slot = static_cast<size_t>(fDoc->fCurViewport);
+    PrepGraphicsObject();
     const float width = static_cast<float>(std::max(1, fGraphics->Width()));
     const float height = static_cast<float>(std::max(1, fGraphics->Height()));
     if (fDownModifiers & 4u) {
@@ -185,6 +189,7 @@ void ZavoView::OrbitMoved(PF_Point pt)
 // The world point keeps its pixel: the pan takes up what the zoom moved.
 void ZavoView::HoldAnchor(PF_Point anchor, PF_Vector2 world)
 {
+    PrepGraphicsObject();
     fGraphics->BeginDraw();
     const PF_Matrix transform = fGraphics->CurrentTransform();
     const float* m = transform.m;

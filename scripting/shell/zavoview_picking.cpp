@@ -240,10 +240,11 @@ public:
         : fView(view), fG(view->fGraphics.get()), fOpenGL(fG->fUseOpenGL)
     {
         fG->fUseOpenGL = false;
+        view->PrepGraphicsObject();  // the geometry of the view's picture
         PF_BaseImage& scratch = view->fScratchImage;
-        const PF_BaseImage& shown = view->fOffscreenImage;
-        if (scratch.fWidth != shown.fWidth || scratch.fHeight != shown.fHeight || scratch.fDepth != 32)
-            fReady = scratch.Initialize(shown.fWidth, shown.fHeight, 32) == PF_BaseImage::kOK;
+        const int width = fG->Width(), height = fG->Height();
+        if (scratch.fWidth != width || scratch.fHeight != height || scratch.fDepth != 32 || !scratch.fPixels)
+            fReady = scratch.Initialize(width, height, 32) == PF_BaseImage::kOK;
         fReady = fReady && fG->AttachToImage(&scratch) == 0;
         if (!fReady)
             return;
@@ -264,7 +265,7 @@ public:
         fG->EndDraw();
         fG->SetBezierTolerance(5.0f);
         fG->fUseOpenGL = fOpenGL;
-        fG->AttachToImage(&fView->fOffscreenImage);  // also resets the clip
+        fView->PrepGraphicsObject();  // back on the view's picture, which also resets the clip
     }
     PickScope(const PickScope&) = delete;
     PickScope& operator=(const PickScope&) = delete;
@@ -965,10 +966,11 @@ void ZavoView::SelectEnclosingSegments(M_Mesh* mesh, int searchRadius)
     }
 }
 
-rgb_color ZavoView::SampleColor(PF_Point pt) const
+rgb_color ZavoView::SampleColor(PF_Point pt)
 {
-    if (pt.x < 0 || pt.y < 0 || pt.x >= Width() || pt.y >= Height() || !fOffscreenImage.fPixels)
+    if (pt.x < 0 || pt.y < 0 || pt.x >= Width() || pt.y >= Height())
         return kWhite;
+    PrepGraphicsObject();
     const uint32_t word = fGraphics->PixelColor(pt.x, pt.y, false);
     return rgb_color{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16), 255};
 }

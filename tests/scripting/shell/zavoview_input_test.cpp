@@ -75,6 +75,7 @@ protected:
         fTool = fHost->LoadToolScript(Write("recording.lua", kRecordingTool).c_str());
         ASSERT_TRUE(fTool);
         fView = new ZavoView(PF_Rect(0, 0, 799, 599), &fDoc, 0, false);
+        fWindowLayer.SetShape(800, 600);
         fWindowLayer.AddChild(fView);
         fView->ResetView(2);
         fView->fTool = fTool.get();
@@ -399,11 +400,11 @@ TEST_F(ZavoViewTouchTest, TheToolHearsTouchesFirst)
     fView->HandleMessage(&turned);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"touch true", "touch true"}));
     EXPECT_FLOAT_EQ(fView->Rotation(), 0.0f);
-    PF_Message pen = TwoFingers(0, true);
+    PF_Message pen = TwoFingers(45, true);
     pen.Set("DeviceType", "Pen");
-    fView->fTouchState.reset();
+    const PF_Message* kept = fView->fTouchState.get();
     fView->HandleMessage(&pen);
-    EXPECT_FALSE(fView->fTouchState);
+    EXPECT_EQ(fView->fTouchState.get(), kept);
     EXPECT_TRUE(Calls().empty());
 }
 

@@ -1,7 +1,9 @@
 #include "pf_glview.h"
 
 #include "pf_app.h"
+#include "pf_baseimage.h"
 #include "pf_glviewstate.h"
+#include "pf_imageops.h"
 #include "pf_layer.h"
 #include "pf_wnd.h"
 
@@ -158,6 +160,18 @@ void PF_GLView::RequestDisplay()
 {
     if (fNativeView)
         PlatformRequestDisplay();
+}
+
+bool PF_GLView::GrabFramebuffer(PF_BaseImage& image, int width, int height)
+{
+    PF_BaseImage surface;
+    if (!fNativeView || !PlatformGrabFramebuffer(surface) || image.Initialize(width, height, 32) != PF_BaseImage::kOK)
+        return false;
+    if (surface.fWidth == width && surface.fHeight == height)
+        PF_ImageOps::Blit(&surface, &image, 0, 0);
+    else
+        PF_ImageOps::StretchBlit(&surface, &image, 0, 0, width, height, true);
+    return true;
 }
 
 PF_Wnd* PF_GLView::Window() const
