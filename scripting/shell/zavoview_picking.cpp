@@ -50,6 +50,43 @@ bool IsPickable(ZavoLayer* layer, ZavoDoc* doc)
     return layer && layer->IsFullyVisible(doc, false, false, -1, false) && !layer->IsIgnoredByLayerPicker();
 }
 
+enum class Wins { kFirst, kLast };
+
+// The pick of every pickable layer of a list, in depth order: the first hit
+// ends the walk, or every hit replaces the one before (the one drawn on top).
+template <typename LayerAt, typename Pick>
+auto PickAmong(ZavoDoc* doc, int count, LayerAt layerAt, Wins wins, Pick pick) -> decltype(pick(nullptr))
+{
+    decltype(pick(nullptr)) result = nullptr;
+    for (int i = 0; i < count; ++i) {
+        ZavoLayer* layer = layerAt(i);
+        if (!IsPickable(layer, doc))
+            continue;
+        if (auto hit = pick(layer)) {
+            result = hit;
+            if (wins == Wins::kFirst)
+                break;
+        }
+    }
+    return result;
+}
+
+// The document's top-level layers, back to front.
+template <typename Pick>
+auto PickAmongTopLayers(ZavoDoc* doc, Wins wins, Pick pick)
+{
+    const int count = std::min(doc->CountLayers(), doc->CountSortedLayers());
+    return PickAmong(doc, count, [doc](int i) { return doc->SortedLayer(i); }, wins, pick);
+}
+
+// A group's children in its depth order.
+template <typename Pick>
+auto PickAmongChildren(ZavoDoc* doc, ZavoLayer* group, Wins wins, Pick pick)
+{
+    auto* layers = static_cast<GroupLayer*>(group);
+    return PickAmong(doc, layers->CountLayers(), [layers](int i) { return layers->LayerByDepth(i); }, wins, pick);
+}
+
 // A segment shows on the canvas only when neither of its end points is hidden.
 bool SegmentShows(const M_Curve* curve, int segment)
 {
@@ -320,33 +357,15 @@ ZavoLayer* ZavoView::PickGlobalLayer(PF_Point pt, int size)
 {
     if (!fDoc || fDoc->CountLayers() == 0)
         return nullptr;
-    ZavoLayer* result = nullptr;
-    for (int i = 0; i < fDoc->CountSortedLayers(); ++i) {
-        ZavoLayer* layer = fDoc->SortedLayer(i);
-        if (!IsPickable(layer, fDoc))
-            continue;
-        if (ZavoLayer* hit = PickGlobalLayer(pt, layer, size))
-            result = hit;
-    }
-    return result;
+    return PickAmongTopLayers(fDoc, Wins::kLast, [&](ZavoLayer* layer) { return PickGlobalLayer(pt, layer, size); });
 }
 
 ZavoLayer* ZavoView::PickGlobalLayer(PF_Point pt, ZavoLayer* layer, int size)
 {
     if (!fDoc || !layer)
         return nullptr;
-    if (IsContainer(layer)) {
-        auto* group = static_cast<GroupLayer*>(layer);
-        ZavoLayer* result = nullptr;
-        for (int i = 0; i < group->CountLayers(); ++i) {
-            ZavoLayer* child = group->LayerByDepth(i);
-            if (!IsPickable(child, fDoc))
-                continue;
-            if (ZavoLayer* hit = PickGlobalLayer(pt, child, size))
-                result = hit;
-        }
-        return result;
-    }
+    if (IsContainer(layer))
+        return PickAmongChildren(fDoc, layer, Wins::kLast, [&](ZavoLayer* child) { return PickGlobalLayer(pt, child, size); });
     if (layer->LayerType() == LT_TEXT) {
         MeshLayer* inner = static_cast<TextLayer*>(layer)->InnerLayer();
         return inner && PickVectorLayer(pt, inner, size, layer) ? layer : nullptr;
@@ -445,17 +464,9 @@ ZavoLayer* ZavoView::PickGlobalEdge(PF_Point pt, ZavoLayer* layer, int* curveID,
 {
     if (!fDoc || !layer)
         return nullptr;
-    if (IsContainer(layer)) {
-        auto* group = static_cast<GroupLayer*>(layer);
-        for (int i = 0; i < group->CountLayers(); ++i) {
-            ZavoLayer* child = group->LayerByDepth(i);
-            if (!IsPickable(child, fDoc))
-                continue;
-            if (ZavoLayer* hit = PickGlobalEdge(pt, child, curveID, segID, size))
-                return hit;
-        }
-        return nullptr;
-    }
+    if (IsContainer(layer))
+        return PickAmongChildren(fDoc, layer, Wins::kFirst,
+                                 [&](ZavoLayer* child) { return PickGlobalEdge(pt, child, curveID, segID, size); });
     if (layer->LayerType() != LT_VECTOR)
         return nullptr;
     PickEdge(pt, layer, curveID, segID, size, -1, -1);
@@ -468,18 +479,9 @@ M_Shape* ZavoView::PickGlobalShape(PF_Point pt, ZavoLayer* layer, int lastShape,
 {
     if (!fDoc || !layer)
         return nullptr;
-    if (IsContainer(layer)) {
-        auto* group = static_cast<GroupLayer*>(layer);
-        M_Shape* result = nullptr;
-        for (int i = 0; i < group->CountLayers(); ++i) {
-            ZavoLayer* child = group->LayerByDepth(i);
-            if (!IsPickable(child, fDoc))
-                continue;
-            if (M_Shape* hit = PickGlobalShape(pt, child, lastShape, size))
-                result = hit;
-        }
-        return result;
-    }
+    if (IsContainer(layer))
+        return PickAmongChildren(fDoc, layer, Wins::kLast,
+                                 [&](ZavoLayer* child) { return PickGlobalShape(pt, child, lastShape, size); });
     if (layer->LayerType() != LT_VECTOR)
         return nullptr;
     const int index = PickShapeIndex(pt, static_cast<MeshLayer*>(layer), lastShape, size, false);
@@ -694,14 +696,8 @@ ZavoLayer* ZavoView::ScriptPickGlobalEdge(PF_Point pt, int* curveID, int* segID,
         return nullptr;
     // The ids the script gave are not an exclusion here: the walk starts afresh.
     *curveID = *segID = -1;
-    for (int i = 0; i < fDoc->CountLayers() && i < fDoc->CountSortedLayers(); ++i) {
-        ZavoLayer* layer = fDoc->SortedLayer(i);
-        if (!IsPickable(layer, fDoc))
-            continue;
-        if (ZavoLayer* hit = PickGlobalEdge(pt, layer, curveID, segID, size))
-            return hit;
-    }
-    return nullptr;
+    return PickAmongTopLayers(fDoc, Wins::kFirst,
+                              [&](ZavoLayer* layer) { return PickGlobalEdge(pt, layer, curveID, segID, size); });
 }
 
 int ZavoView::PickShape(PF_Point pt, int maxID, int size)
@@ -714,15 +710,8 @@ M_Shape* ZavoView::ScriptPickGlobalShape(PF_Point pt, int maxID, int size)
 {
     if (!fDoc)
         return nullptr;
-    M_Shape* result = nullptr;
-    for (int i = 0; i < fDoc->CountLayers() && i < fDoc->CountSortedLayers(); ++i) {
-        ZavoLayer* layer = fDoc->SortedLayer(i);
-        if (!IsPickable(layer, fDoc))
-            continue;
-        if (M_Shape* hit = PickGlobalShape(pt, layer, maxID, size))
-            result = hit;
-    }
-    return result;
+    return PickAmongTopLayers(fDoc, Wins::kLast,
+                              [&](ZavoLayer* layer) { return PickGlobalShape(pt, layer, maxID, size); });
 }
 
 // --- Bones, faces, flood selection, colour ---
