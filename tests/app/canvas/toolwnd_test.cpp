@@ -3,7 +3,9 @@
 #include "toolwnd.h"
 
 #include "imagelayer.h"
+#include "pf_colorops.h"
 #include "pf_font.h"
+#include "pf_graphics.h"
 #include "pf_shortbutton.h"
 #include "pf_toolbar.h"
 #include "scriptmanager.h"
@@ -335,4 +337,40 @@ TEST_F(ToolWndBeginnerTest, LongDescriptionsScroll)
     PF_Message other(21400);
     fPalette->HandleMessage(&other);
     EXPECT_EQ(fPalette->fDescriptionScrollBar, nullptr);
+}
+
+// The faces of a cell: the icon as it is, greyed (alpha lowered by 192) when
+// disabled, on the pressed fill when selected; a tool without an icon gets
+// a crossed placeholder.
+TEST_F(ToolWndTest, ButtonFacesShowTheIconOrAPlaceholder)
+{
+    ToolScript* withIcon = Tool("Icon", "A");
+    ASSERT_EQ(withIcon->fIcon.Initialize(25, 21, 32), PF_BaseImage::kOK);
+    PF_Graphics paint;
+    paint.AttachToImage(&withIcon->fIcon);
+    paint.Clear(rgb_color{200, 0, 0, 255});
+    Tool("NoIcon", "A");
+    Build();
+    ASSERT_EQ(fPalette->fGroupImages.size(), 4u);
+    const auto pixel = [&](int face, int x, int y) {
+        PF_Graphics g;
+        g.AttachToImage(fPalette->fGroupImages[static_cast<size_t>(face)].get());
+        const uint32_t word = g.PixelColor(x, y, true);
+        return std::vector<int>{static_cast<int>(word & 255), static_cast<int>((word >> 8) & 255),
+                                static_cast<int>((word >> 16) & 255)};
+    };
+    const std::vector<int> red{200, 0, 0};
+    const rgb_color back = PF_ColorOps::WindowBackground, pressed = PF_ColorOps::ButtonDownBackground;
+    EXPECT_EQ(pixel(0, 12, 10), red);                       // normal
+    EXPECT_EQ(pixel(1, 12, 10), red);                       // selected: the icon over the fill
+    EXPECT_EQ(pixel(3, 12, 10), red);                       // rollover
+    const std::vector<int> greyed = pixel(2, 12, 10);       // disabled: a quarter of the icon over the background
+    EXPECT_NEAR(greyed[0], (200 * 63 + back.r * 192) / 255, 2);
+    EXPECT_NEAR(greyed[1], (back.g * 192) / 255, 2);
+    // The placeholder's cross runs through its cell's inset corners; the
+    // selected face fills the cell around it.
+    const int cell = 25;
+    EXPECT_NE(pixel(0, cell + 12, 10), (std::vector<int>{back.r, back.g, back.b}));
+    EXPECT_EQ(pixel(0, cell + 2, 1), (std::vector<int>{back.r, back.g, back.b}));
+    EXPECT_EQ(pixel(1, cell + 2, 1), (std::vector<int>{pressed.r, pressed.g, pressed.b}));
 }
