@@ -82,14 +82,17 @@ void ZavoView::ZoomDown(PF_Point pt)
 {
     fDragStartPt = fDragLastPt = pt;
     fDragStartValue = Zoom();
-    if (ZavoGlobals::ZoomBox)
+    if (ZavoGlobals::ZoomBox) {
+        PrepGraphicsObject();
         fGraphics->SelectionRect(PF_Rect(pt.x, pt.y, pt.x, pt.y), false);
+    }
 }
 
 void ZavoView::ZoomMoved(PF_Point pt)
 {
     if (ZavoGlobals::ZoomBox) {
         // The box is drawn by inverting: drawing it again takes it away.
+        PrepGraphicsObject();
         fGraphics->SelectionRect(PF_Rect(fDragStartPt.x, fDragStartPt.y, fDragLastPt.x, fDragLastPt.y), false);
         fDragLastPt = pt;
         fGraphics->SelectionRect(PF_Rect(fDragStartPt.x, fDragStartPt.y, pt.x, pt.y), false);

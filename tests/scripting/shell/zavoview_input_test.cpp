@@ -270,14 +270,16 @@ TEST_F(ZavoViewInputTest, ZoomDrags)
         bool box;
         float zoom;
     } cases[] = {{800, false, 4.0f * start}, {-800, false, 0.01f}, {100, false, start * 1.375f},
-                 {-100, false, start * 0.8125f}, {0, true, 10000.0f}};
+                 {-100, false, start * 0.8125f}, {0, true, 10000.0f}, {200, true, 2.0f / (200.0f / 270.0f)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dx);
         fView->ResetView(2);
         ZavoGlobals::ZoomBox = c.box;
         fView->OnMouseDown(PF_Point(400, 300), 2, 1, nullptr);
-        if (!c.box)
+        if (c.dx != 0)
             fView->OnMouseMove(PF_Point(400 + c.dx, 300), 1, nullptr);
+        if (c.box)
+            EXPECT_EQ(fView->Zoom(), start);  // the box only shows until the release
         fView->OnMouseUp(PF_Point(400 + c.dx, 300), 2, 1, nullptr);
         EXPECT_NEAR(fView->Zoom(), c.zoom, c.zoom * 1e-5f);
     }
