@@ -288,9 +288,12 @@ void MainLayer::UndockView(PF_DockingView* view)
     DockView(nullptr);
 }
 
+// The window tells the layer before it takes its new size: the layer takes
+// it at once, so that the geometry below reads the new bounds.
 void MainLayer::OnResize(PF_Point oldSize, PF_Point newSize)
 {
     PF_Layer::OnResize(oldSize, newSize);
+    SetShape(newSize.x, newSize.y);
     if (!ZavoGlobals::TopStatusBar)
         Place(fStatusBar, 0, newSize.y - fStatusBar->Height() + 1);
     RepositionPlaybackControls();
