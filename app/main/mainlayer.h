@@ -209,7 +209,8 @@ public:
     virtual void OpenPreviewMovie(const PF_String& path);
     // The view's pixels as last drawn; false when it has drawn none.
     virtual bool CaptureViewPixels(ZavoView* view, PF_BaseImage* capture);
-    PF_Path PreviewFolder() const;
+    // Where preview movies go: the render cache, else the temporary folder.
+    virtual PF_Path PreviewFolder() const;
     bool fRecordingPreview = false;
     int fPreviewReturnFrame = 0;
     bool fSavedFrameSkipping = false;
