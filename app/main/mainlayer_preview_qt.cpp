@@ -3,6 +3,7 @@
 #include "mainlayer.h"
 
 #include "pf_baseimage.h"
+#include "pf_layer.h"
 #include "zavoview.h"
 
 #include <QDesktopServices>
@@ -36,16 +37,28 @@ bool CopyImage(const QImage& image, PF_BaseImage* capture)
 }  // namespace
 
 // An OpenGL canvas renders its frame again for the grab; the software
-// canvas has drawn into its own picture.
+// canvas has drawn into its layer's picture, at the layer's pixel scale.
 bool MainLayer::CaptureViewPixels(ZavoView* view, PF_BaseImage* capture)
 {
     if (auto* native = static_cast<QOpenGLWidget*>(view->NativeView()))
         return CopyImage(native->grabFramebuffer(), capture);
-    const PF_BaseImage& drawn = view->fOffscreenImage;
-    if (!drawn.HasPixels() || capture->Initialize(drawn.fWidth, drawn.fHeight, 32) != PF_BaseImage::kOK)
+    const PF_Layer* layer = view->Layer();
+    if (!layer || !layer->Image().HasPixels())
         return false;
-    for (int y = 0; y < drawn.fHeight; ++y)
-        std::copy_n(drawn.PixelAddress(0, y), static_cast<size_t>(drawn.fWidth) * 4, capture->PixelAddress(0, y));
+    const PF_image& drawn = layer->Image();
+    const int scale = layer->PixelScale();
+    const PF_Rect frame = view->LayerFrame();
+    const int left = std::max(0, frame.left * scale), top = std::max(0, frame.top * scale);
+    const int width = std::min(view->Width() * scale, drawn.fWidth - left);
+    const int height = std::min(view->Height() * scale, drawn.fHeight - top);
+    if (width < 1 || height < 1 || capture->Initialize(width, height, 32) != PF_BaseImage::kOK)
+        return false;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = capture->PixelAddress(0, y);
+        std::copy_n(drawn.PixelAddress(left, top + y), static_cast<size_t>(width) * 4, out);
+        for (int x = 0; x < width; ++x)
+            out[x * 4] = 255;  // the layer's picture keeps no alpha
+    }
     return true;
 }
 
