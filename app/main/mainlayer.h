@@ -69,6 +69,8 @@ public:
     void DetachedFromWindow() override;
     void OnResize(PF_Point oldSize, PF_Point newSize) override;
     bool TabAdvance() override;
+    // Scripts no longer reach this layer and its window.
+    void ForgetScriptHandlers();
 
     // --- Background (mainlayer_background.cpp) ---
     void InitBackground() override;

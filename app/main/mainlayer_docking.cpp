@@ -9,6 +9,7 @@
 #include "pf_app.h"
 #include "pf_dockingview.h"
 #include "pf_font.h"
+#include "pf_lua.h"
 #include "pf_layoutview.h"
 #include "pf_menubar.h"
 #include "pf_tabview.h"
@@ -323,6 +324,9 @@ void MainLayer::AttachedToWindow()
     UpdateDockMenu();
     if (PF_Wnd* window = Window())
         window->RegisterDropTarget(this, {PFDragItem{PFDragItem::kFiles, ""}, PFDragItem{PFDragItem::kImage, ""}});
+    // Scripts reach the main window and this layer through the script host.
+    PF_Lua::gMainLayer = this;
+    PF_Lua::gMainWnd = Window();
     UpdateRelevantTools();
     Disenable();
 }
@@ -331,7 +335,16 @@ void MainLayer::DetachedFromWindow()
 {
     if (PF_Wnd* window = Window())
         window->UnregisterDropTarget(this);
+    ForgetScriptHandlers();
     PF_Layer::DetachedFromWindow();
+}
+
+void MainLayer::ForgetScriptHandlers()
+{
+    if (PF_Lua::gMainLayer == this) {
+        PF_Lua::gMainLayer = nullptr;
+        PF_Lua::gMainWnd = nullptr;
+    }
 }
 
 bool MainLayer::TabAdvance()

@@ -12,6 +12,7 @@
 #include "particlelayer.h"
 #include "pf_audiomixer.h"
 #include "pf_button.h"
+#include "pf_lua.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_tabview.h"
@@ -252,6 +253,8 @@ TEST_F(MainLayerTest, ATinyLayerGivesNoNegativeSizes)
 TEST_F(MainLayerTest, NothingDockedParksTheGroupsAndLeavesTheTimelineUnlimited)
 {
     OpenWindow();
+    EXPECT_EQ(PF_Lua::gMainLayer, Layer());  // scripts reach the shown layer and its window
+    EXPECT_EQ(PF_Lua::gMainWnd, Window());
     Layer()->DockView(nullptr);
     EXPECT_EQ(FrameOf(Layer()->fTopBar).top, 0);
     for (PF_TabView* group : {Layer()->fToolGroupTabs, Layer()->fStyleGroupTabs, Layer()->fLayerGroupTabs}) {
