@@ -320,3 +320,16 @@ TEST_F(MainLayerTest, RelevantToolsWithoutADocumentAreAskedAboutAStandIn)
     EXPECT_STREQ(Layer()->RelevantTools()[0]->fTableName.Buffer(), "Always");
     EXPECT_EQ(Global("asked"), "1");
 }
+
+// With one viewport the global display quality follows the viewport's.
+TEST_F(MainLayerTest, OnlyASingleViewportSetsTheGlobalQuality)
+{
+    OpenWindow();
+    Send(3110);
+    ZavoGlobals::QualityFlags = 0x4;
+    Layer()->fViews[0]->SetQualityFlags(0x2 | 0x8);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, 0x2 | 0x8);
+    SendToLayer(3004);
+    Layer()->fViews[0]->SetQualityFlags(0x4);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, 0x2 | 0x8);
+}
