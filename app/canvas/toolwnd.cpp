@@ -439,7 +439,7 @@ bool ToolWnd::Answers(ToolScript* tool, const char* method)
         return true;
     ScriptInterface context(fDoc, nullptr);
     bool answer = true;
-    tool->fManager->CallMethodForBool(tool->fTableName.Buffer(), method, context, &answer);
+    tool->fManager->CallMethod(tool->fTableName.Buffer(), method, context, &answer);
     return answer;
 }
 

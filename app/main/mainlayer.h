@@ -1,11 +1,23 @@
 #pragma once
+#include "commandcontext.h"
 #include "pf_layer.h"
+#include "pf_stopwatch.h"
 #include "pf_string.h"
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 class MainLayerBar;
+class PF_AudioMixer;
+class PF_BaseImage;
+class PF_Graphics;
+class PF_Path;
+class PreviewRecorder;
+struct PF_image;
+class PF_Message;
+class PF_Wnd;
 class MainLayerStatusBar;
 class PF_Button;
 class PF_CheckBox;
@@ -21,6 +33,7 @@ class PF_ToolBar;
 class PF_View;
 class ToolScript;
 class ZavoDoc;
+class ZavoPanel;
 class ZavoView;
 class ZavoWnd;
 
@@ -44,8 +57,24 @@ public:
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
     void HandleMessage(PF_Message* message) override;
-    void AttachedToWindow() override;
     void UpdateMenus() override;
+
+    // --- Docking and panel layout (mainlayer_docking.cpp) ---
+    void AddChild(PF_View* view) override;
+    void RemoveChild(PF_View* view) override;
+    // Lays out the bars, the docked panels and the viewports; the argument is not used.
+    void DockView(PF_DockingView* view) override;
+    void UndockView(PF_DockingView* view) override;
+    void AttachedToWindow() override;
+    void DetachedFromWindow() override;
+    void OnResize(PF_Point oldSize, PF_Point newSize) override;
+    bool TabAdvance() override;
+    // Scripts no longer reach this layer and its window.
+    void ForgetScriptHandlers();
+
+    // --- Background (mainlayer_background.cpp) ---
+    void InitBackground() override;
+    bool fDropHighlight = false;  // an acceptable drag hovers over the viewports
 
     // --- Menu bar (mainlayer_menubar.cpp) ---
     void SetupMenubar();
@@ -72,15 +101,28 @@ public:
     void RenameDocumentEntry(ZavoDoc* doc);
 
     // --- Viewports and tools ---
+    // --- Viewports and geometry (mainlayer_viewports.cpp) ---
+    static constexpr int kMinViewportSize = 64;
     // Replaces the viewports by the layout (1 single, 2 side by side, 3
-    // over-under, 4 four-way); drawing stays off in them until the document is shown.
-    void CreateViewports(int layout, bool keepDrawingOff, bool unused);
+    // over-under, 4 four-way); `dormant` ones do not draw until the document
+    // is shown; `keepViewSettings` passes tracing and stereo on by slot.
+    void CreateViewports(int layout, bool dormant, bool keepViewSettings);
     int Layout() const { return fLayout; }
     static int ViewportCount(int layout);
+    // The frames of a layout built afresh in the bounds.
+    static std::array<PF_Rect, kMaxViews> LayoutFrames(int layout, PF_Rect bounds);
     // The rectangle the viewports share.
     PF_Rect ViewportBounds() const;
-    // Places the dividers at the point (mode 1 across, 2 down, 3 both).
-    void ResizeViewPorts(PF_Point divider, int mode);
+    // Places the dividers at the point (bit 1 the vertical one, 2 the horizontal one).
+    void ResizeViewPorts(PF_Point divider, int which);
+    void HandleViewportResize();
+    // One viewport fills the bounds; several keep their split.
+    void FitViewportsToBounds();
+    // The strip left of the right panel column that resizes it; off screen without panels.
+    PF_Rect LayerResizeBounds() const;
+    int MaxTimelineHeight() const;
+    void RepositionPlaybackControls();
+    void RefreshWhole();
     void SelectLayoutButton(int layout);
     void EnableViewControls(bool enable);
     virtual void ActivateTool(ToolScript* tool);
@@ -97,6 +139,129 @@ public:
     PF_View* ActiveViewForDockingGroup(const char* groupName) const;
 
     ZavoWnd* DocumentWindow() const;
+    // A picture of the resources, loaded once; a plain square when missing.
+    static const PF_image* ResourcePicture(const char* name);
+
+    // --- Command dispatch (mainlayer_dispatch.cpp) ---
+    static constexpr int kPreferencesCommand = -1012;
+    // Hands a message the layer does not take to its window; dropped without one.
+    void PassToWindow(PF_Message* message);
+
+    // --- Menu scripts, tool buttons, tool messages, templates, library (mainlayer_scripts.cpp) ---
+    void RunMenuScript(int index);
+    void RunToolButton(int index);
+    void SendToolMessage(int what);
+    void OpenTemplate(int index);
+    void ImportLibraryFile(int index);
+    // The tools the ids 21400 and up choose from: what the tools palette shows.
+    const std::vector<ToolScript*>& RelevantTools() const;
+    std::vector<PF_String> fTemplatePaths;  // command 21000 + i opens entry i
+    std::vector<PF_String> fContentMenuPaths;  // command 11000 + i imports entry i
+
+    // --- Window list, notifications and preferences (mainlayer_windowlist.cpp) ---
+    static constexpr int kMaxListedWindows = 180;
+    static constexpr int kFirstWindowEntry = 21800;
+    void BringListedWindowToFront(int index);
+    bool RunNotice(int what, PF_Message* message);
+    void ListWindow(PF_Wnd* window);
+    void UnlistWindow(PF_Wnd* window);
+    void RetitleListedWindow(PF_Wnd* window);
+    void RelayBoneGroupChange();
+    void OpenPreferences(PF_Message* message);
+    // Runs the preferences dialog at the tab (-1: as it was) and answers its
+    // end code; the dialog itself belongs to the settings windows.
+    virtual int RunPreferencesDialog(int tab);
+    std::vector<PF_Wnd*> fWindowMenuWindows;  // not owned
+
+    // --- Playback and time (mainlayer_playback.cpp) ---
+    bool RunTimeCommand(int what, PF_Message* message, const CommandContext& context);
+    // The timer's period: several ticks a frame while frames may be skipped.
+    static float PlayTimerInterval(float fps, bool frameSkipping, bool recording);
+    // A frame typed into a frame field, 0 to 1000000; 0 for what does not read.
+    static int ReadFrameText(const char* text, bool smpte, const ZavoDoc* doc);
+    int PlayStartFrame() const;
+    int PlayEndFrame(const CommandContext& context) const;
+    void StartPlayback(const CommandContext& context);
+    void PlaybackTick(const CommandContext& context);
+    void StopPlayback();
+    void FrameChanged();
+    void RefreshControls();
+    bool fPlaying = false;
+    bool fStoppingPlayback = false;  // while the stop command runs
+    unsigned int fPlayTimerID = 0;
+    int fPlayFramesShown = 0;  // since the clock last (re)started
+    int fLastFrameSeen = 0;
+    int fPlayEndFrame = 1;
+    int fActionPlayEnd = 1;
+    bool fUsesPhysics = false;
+    float fPlayRate = 24.0f;  // frames per second achieved
+    PF_Stopwatch fPlayClock;
+    float fPlayClockOrigin = 0.0f;  // seconds: clock time minus this, times the rate, is the frame
+
+    // --- Preview recording (mainlayer_preview.cpp) ---
+    void StartPreviewRecording();
+    void CapturePreviewFrame();
+    void EndPreviewRecording();
+    // The movie's size for a view of w by h at the backing scale: at most 720
+    // high, both sides multiples of 8.
+    static PF_Point PreviewMovieSize(int w, int h, int scale);
+    // The movie's file in `folder`: numbered unless `overwrite`.
+    static PF_String PreviewMoviePath(const PF_String& folder, const PF_String& docName, bool overwrite);
+    // Opens the finished movie with the desktop's application; tests replace it.
+    virtual void OpenPreviewMovie(const PF_String& path);
+    // The view's pixels as last drawn; false when it has drawn none.
+    virtual bool CaptureViewPixels(ZavoView* view, PF_BaseImage* capture);
+    // Where preview movies go: the render cache, else the temporary folder.
+    virtual PF_Path PreviewFolder() const;
+    bool fRecordingPreview = false;
+    int fPreviewReturnFrame = 0;
+    bool fSavedFrameSkipping = false;
+    PF_String fPreviewPath;
+    std::unique_ptr<PreviewRecorder> fPreviewRecorder;
+
+    // --- Soundtrack (mainlayer_soundtrack.cpp) ---
+    // A sound file changed: the mixer plays nothing until it is filled again.
+    void SilenceSoundtrackTracks();
+    // Stops the output before an undo; makes an idle mixer when there is none.
+    void StopSoundtrackOutput();
+    // The tracks of the document's audible layers at the current frame.
+    void UpdateSoundMixer();
+    // Volumes, positions and start times for `frame`; true when a start moved.
+    bool UpdateAudioLevels(int frame);
+    std::unique_ptr<PF_AudioMixer> fAudioMixer;
+
+    // --- Menu key bindings, dock menu, scripts menu (mainlayer_menus.cpp) ---
+    static constexpr int kFirstMenuScript = 3400;
+    static constexpr int kMaxMenuScripts = 197;
+    void UpdateMenuKeyBindings();
+    void UpdateMenuKeyBindingsMenu(PF_Menu* menu);
+    // The desktop has no list of recent documents for a program: nothing is
+    // published, the recent-files menu is the only list.
+    void UpdateDockMenu();
+    static void BuildScriptMenu(PF_Menu* menu);
+
+    // --- Tool activation (mainlayer_tools.cpp) ---
+    void UpdateRelevantTools();
+    void Disenable();
+    void ShowFBFControls(bool show);
+    void ReloadToolsAndBrushes();
+    // Whether a text field of the layers panel has the keyboard.
+    bool LayersPanelHasTextFocus() const;
+    std::vector<ToolScript*> fRelevantTools;  // what the palette shows; not owned
+    bool fRelevantToolsKnown = false;
+    PF_String fPreviousToolName;
+    bool fOptimizedForSWFShown = false;
+    std::array<PF_View*, 4> fFBFControls{};  // children of the bottom bar while shown
+
+    // --- Command handlers of the menus and bars ---
+    // Each answers true when it handled the id; false sends it on to the
+    // window. `context` is the current document's, built once per message.
+    bool RunControlBarCommand(int32_t what, PF_Message* message, const CommandContext& context);
+    bool RunEditCommand(int32_t what, PF_Message* message, const CommandContext& context);
+    bool RunDrawCommand(int32_t what, PF_Message* message, const CommandContext& context);
+    bool RunBoneCommand(int32_t what, PF_Message* message, const CommandContext& context);
+    bool RunAnimationCommand(int32_t what, PF_Message* message, const CommandContext& context);
+    bool RunViewCommand(int32_t what, PF_Message* message, const CommandContext& context);
 
     PF_MenuBar* fMenuBar = nullptr;  // not owned by the layer: released with it
     PF_Menu* fRecentMenu = nullptr;
@@ -120,15 +285,10 @@ public:
     ZavoView* fCurView = nullptr;
     ZavoDoc* fDoc = nullptr;  // not owned
     ToolScript* fCurTool = nullptr;  // not owned
-    bool fPlaying = false;
-    bool fStopRequested = false;
-    bool fPlaybackUsesPhysics = false;
-    float fPlaybackFps = 0.0f;
-    int fPlaybackEndFrame = 1;
-    int fLastReactedFrame = 0;
     int fLayout = 1;
-    unsigned int fTimerId = 0;
-    std::vector<PF_String> fTemplates;
+    enum PlayButton { kPrevKeyButton, kRewindButton, kStepBackButton, kPlayButton, kStepForwardButton,
+                      kJumpToEndButton, kNextKeyButton, kMuteButton, kPlayButtonCount };
+    std::array<PF_Button*, kPlayButtonCount> fPlayButtons{};  // on the playback row
 
 private:
     void BuildTopBar();
@@ -139,10 +299,62 @@ private:
     void ObserveNotifications();
     void BuildDockingGroups();
     void RemoveViewports();
-    void PlaceViewports(PF_Point divider);
+    bool ViewportsShowDocument() const;
     // The entries' first position in the View menu and the document's place among them.
     int EntryPlace(int index) const;
-    void RunToolCommand(PF_Message* message);
-
-    PF_Point fDivider{-1, -1};
+    bool RunCommand(int what, PF_Message* message, const CommandContext& context);
+    bool RunTimeOrNotice(int what, PF_Message* message, const CommandContext& context);
+    // --- Playback steps ---
+    int DocumentEndFrame() const;
+    void ForwardToTimeline(int what);
+    void StopIfPlaying();
+    void JumpTo(int frame);
+    void RestartPlayClock(float origin);
+    void JumpToEnd(const CommandContext& context);
+    void StepForward(int step);
+    void StepBack(int step);
+    void GoToTypedFrame();
+    void SetTypedEndFrame();
+    void KeyTrackingPointsAt(int frame);
+    void ScrubSound(int frame);
+    void ShowFrame(int frame);
+    void ShowPlayingControls(bool playing);
+    // --- Docking steps ---
+    // The views of the panels docked in this layer; null for a panel that is
+    // missing or floats.
+    struct DockedPanels {
+        PF_View* tools = nullptr;
+        PF_View* style = nullptr;
+        PF_View* comps = nullptr;
+        PF_View* actions = nullptr;
+        PF_View* layers = nullptr;
+        PF_View* timeline = nullptr;
+        PF_View* keyframe = nullptr;
+        PF_View* tabs = nullptr;
+        ZavoPanel* keyframePanel = nullptr;  // also while it floats
+    };
+    DockedPanels FindDockedPanels() const;
+    PF_TabView* GroupFor(const PF_View* view) const;
+    void UpdateTabPositions();
+    int LayOutStyleColumn(const DockedPanels& docked, int top);
+    int ColumnWidth(const DockedPanels& docked) const;
+    void LayOutBottom(const DockedPanels& docked, int column);
+    void FloatKeyframePanel(const DockedPanels& docked);
+    int LayersColumnBottom(const DockedPanels& docked, int layerHeight) const;
+    void FitToolColumn();
+    // --- Background steps ---
+    void DrawColumnDivider(PF_Graphics* g);
+    void DrawViewportFrames(PF_Graphics* g);
+    void DrawPanelSeparators(PF_Graphics* g);
+    // --- Tool steps ---
+    bool ViewHoldsMouse() const;
+    void BuildToolOptions();
+    void SelectPaletteTool(ToolScript* tool, int command);
+    void RebuildPalette();
+    void FitDockedPalette();
+    void EnableDocumentControls();
+    void RebuildScriptsMenu();
+    void FollowOpenGLSetting();
+    void ShowToolDescription();
+    void PlaceStatusBar();
 };

@@ -1,8 +1,12 @@
 #pragma once
+#include "pf_point.h"
 #include "pf_string.h"
 
 class PF_View;
 class ZavoDoc;
+
+// The width the style panel's layout needs; the style panel raises it.
+extern int gStyleWndW;
 
 // What the document window asks of the panels and windows that work on its
 // current document (timeline, layers, tools, style, actions, library, switch
@@ -23,6 +27,8 @@ public:
     virtual void Close() = 0;
     // The panel as a docked or floating view, when it is one.
     virtual PF_View* View() { return nullptr; }
+    // The size the panel's own layout needs; (0, 0) when it keeps none.
+    virtual PF_Point ContentSize() const { return PF_Point(0, 0); }
 };
 
 // The timeline panel.
@@ -30,7 +36,11 @@ class ZavoTimelinePanel : public ZavoPanel {
 public:
     // Adds a key of the row kind that the identifier (10000 to 10134) selects.
     virtual void AddKey(int what) = 0;
+    // The document moved to `frame`; `playing` while playback runs.
+    virtual void SetFrame(int, bool) {}
     virtual bool IsKeyframePanelOpen() const = 0;
+    // The keyframe panel that belongs to the timeline; null while it has none.
+    virtual ZavoPanel* KeyframePanel() { return nullptr; }
     virtual bool IsDocked() const = 0;
     virtual int Height() const = 0;
 };
@@ -38,6 +48,8 @@ public:
 // The layers panel and what the view state keeps of it.
 class ZavoLayersPanel : public ZavoPanel {
 public:
+    // The layer comps panel that belongs to the layers panel; null while it has none.
+    virtual ZavoPanel* LayerCompsPanel() { return nullptr; }
     virtual bool IsLayerCompsOpen() const = 0;
     virtual PF_String FilterText() const = 0;
     virtual void SetFilterText(const char* text) = 0;

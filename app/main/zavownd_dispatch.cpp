@@ -5,10 +5,8 @@
 #include "pf_appdelegate.h"
 #include "pf_app.h"
 #include "pf_message.h"
-#include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
-#include "zavoglobals.h"
 #include "zavopanel.h"
 
 namespace {
@@ -55,9 +53,7 @@ bool IsLaterCommand(int what)
 const std::vector<ToolScript*>& ZavoWnd::PaletteTools() const
 {
     static const std::vector<ToolScript*> kNone;
-    if (!fApp || !fApp->fScriptManager)
-        return kNone;
-    return ZavoGlobals::BeginnerMode ? fApp->fScriptManager->BeginnerPalette() : fApp->fScriptManager->Palette();
+    return fMainLayer ? fMainLayer->RelevantTools() : kNone;
 }
 
 void ZavoWnd::PassToPanels(PF_Message* message)

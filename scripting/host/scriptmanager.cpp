@@ -366,6 +366,21 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
     return true;
 }
 
+bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInterface& context, ZavoView* view,
+                               double number)
+{
+    ScriptLock lock;
+    if (PrepareToCallObject(table, method) != 0)
+        return false;
+    PushInterface(context);
+    PushUserTypeArg(view, "ZavoView");
+    PushNumberArg(number);
+    CompleteCall();
+    EndInterface(context);
+    StepGarbageCollector();
+    return true;
+}
+
 bool ScriptManager::CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view)
 {
     ScriptLock lock;

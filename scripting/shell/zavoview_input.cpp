@@ -251,7 +251,7 @@ void ZavoView::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
         StampEditedLayers();
     bool hides = false;
     if (fTool->fManager)
-        fTool->fManager->CallMethodForBool(fTool->fTableName.Buffer(), "HideConstructionCurves", context, &hides);
+        fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "HideConstructionCurves", context, &hides);
     sCurToolHidesCurves = hides;
 }
 

@@ -123,6 +123,8 @@ public:
     // Raises a shown window over the others and gives it the keyboard.
     void BringToFront();
     void SetTitle(const char* title);
+    // The toolkit window's title; empty without a toolkit window.
+    PF_String Title() const;
     // Before the first show the stored shape and location come back and the
     // window hears OnCreate; before every show a window out of reach of every
     // screen is centred on its parent's.
