@@ -360,16 +360,6 @@ void MainLayer::ObserveNotifications()
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
 }
 
-void MainLayer::UpdateMenus()
-{
-    if (!fMenuBar)
-        return;
-    for (int layout = 1; layout <= 4; ++layout) {
-        if (PF_MenuItem* item = fMenuBar->FindItem(kFirstLayoutButton + layout - 1))
-            item->fChecked = fDoc && fLayout == layout;
-    }
-}
-
 // --- Viewport controls ---
 
 void MainLayer::SelectLayoutButton(int layout)
