@@ -1,5 +1,6 @@
 #pragma once
 #include "pf_layer.h"
+#include "pf_path.h"
 #include "pf_string.h"
 
 #include <array>
@@ -54,6 +55,8 @@ public:
         PF_Menu* fRecent = nullptr;
         PF_Menu* fView = nullptr;
         PF_Menu* fWindow = nullptr;
+        PF_Menu* fTemplates = nullptr;
+        PF_Menu* fLibrary = nullptr;
     };
     // The whole menu bar with every item and its command; the caller owns it.
     static PF_MenuBar* BuildMenuBar(MenuBarParts* parts);
@@ -63,6 +66,15 @@ public:
     static bool IsTestMode();
     // Forgets the answers, for tests that place marker files.
     static void ForgetModesForTesting();
+
+    // --- Menus made from files (mainlayer_contentmenus.cpp) ---
+    // The 25 recent items from the preferences, "-" where nothing is.
+    void UpdateRecentFilesMenu();
+    void FillTemplateMenu(PF_Menu* menu);
+    void FillLibraryMenu(PF_Menu* menu);
+    // The content files of `folder` and its sub-folders, each registered
+    // under its command 11000 + n.
+    void BuildContentMenu(PF_Menu* menu, const char* folder);
 
     // --- Current document and its entries (mainlayer_documents.cpp) ---
     void OnFileOpen(ZavoDoc* doc);
@@ -129,6 +141,7 @@ public:
     int fLayout = 1;
     unsigned int fTimerId = 0;
     std::vector<PF_String> fTemplates;
+    std::vector<PF_Path> fContentPaths;  // the library's files, by command 11000 + index
 
 private:
     void BuildTopBar();

@@ -20,6 +20,7 @@
 #include "scriptmanager.h"
 #include "zavo.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavopanel.h"
 #include "zavoview.h"
@@ -60,10 +61,15 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
     }
     fActivityWatch.Start();
     PrepareForOpenGLViews();
+    for (const int notice : {-100973, -100970, -100969, -100971, -100963, -100993, -100962, -100961, -100960, -100959,
+                             -100996})
+        PF_NotificationCenter::DefaultCenter()->AddObserver(this, notice);
+    ZavoGlobals::SetMissingMediaHandler(this);
 }
 
 ZavoWnd::~ZavoWnd()
 {
+    ZavoGlobals::SetMissingMediaHandler(nullptr);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
     // The layer's views point at the documents: they go first.
@@ -105,6 +111,7 @@ void ZavoWnd::OnCreate()
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
+    LoadRecentFilesFromPrefs();
 }
 
 // A stored shape larger than the first screen's usable area is clipped to it
@@ -165,7 +172,8 @@ bool ZavoWnd::CloseOK()
         if (LayerAt(i)->IsModal())
             return false;
     }
-    if (IsModal() || fFbxSpinnerWnd)
+    // An open or save in progress ends first.
+    if (IsModal() || fFbxSpinnerWnd || fBusy > 0)
         return false;
     StorePanelsOpen();
     while (fDoc) {
