@@ -20,6 +20,7 @@
 #include "scriptmanager.h"
 #include "zavo.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavopanel.h"
@@ -77,6 +78,9 @@ ZavoWnd::~ZavoWnd()
         RemoveLayer(LayerAt(LayerCount() - 1));
     delete fMainLayer;
     fMainLayer = nullptr;
+    // The controller forgets the documents before they go.
+    for (const auto& doc : fDocs)
+        ZavoDocController::sharedController()->closeDocument(doc.get());
     fDocs.clear();
     DeleteAutosaves();
     if (fApp)

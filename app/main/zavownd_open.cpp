@@ -100,9 +100,10 @@ void ShowConversionNotice(PF_Wnd* window, const PF_Path& path)
 
 }  // namespace
 
+// Untitled documents have no path: an empty one matches none of them.
 int ZavoWnd::DocumentIsOpen(const char* path) const
 {
-    if (!path)
+    if (!path || !*path)
         return -1;
     for (int i = 0; i < DocumentCount(); ++i) {
         if (std::strcmp(DocumentAt(i)->Path().Buffer(), path) == 0)
@@ -163,19 +164,20 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
         Alert(this, "/Windows/Main/CantOpenFile1=Could not open file.", nullptr);
         return;
     }
-    {
-        const BusyScope busy(fBusy);
-        const PF_String supertype = file.Supertype();
-        if (supertype == "video")
-            OpenMovieFile(file, asTemplate);
-        else if (supertype == "image")
-            OpenImageFile(file, path, asTemplate);
-        else if (extension == "lua")
-            OpenScriptFile(file);
-        else
+    const PF_String supertype = file.Supertype();
+    if (supertype == "video") {
+        OpenMovieFile(file, asTemplate);
+    } else if (supertype == "image") {
+        OpenImageFile(file, path, asTemplate);
+    } else if (extension == "lua") {
+        OpenScriptFile(file);
+    } else {
+        {
+            const BusyScope busy(fBusy);
             OpenDocumentFile(file, asTemplate, previous);
+        }
+        OpenDeferredFiles();
     }
-    OpenDeferredFiles();
 }
 
 void ZavoWnd::OpenDeferredFiles()
