@@ -9,6 +9,7 @@
 #include <deque>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The alerts shown, in order, and the answers they get: a button index and
@@ -41,6 +42,20 @@ protected:
         fHost = std::make_unique<ZavoDocHost>(*fApp);
         ZavoDocControllerHost::Install(fHost.get());
         ZavoGlobals::ZavoDocumentFileFormat = 1;
+        RegisterDocumentTypes();
+    }
+    // The types the program registers at start-up, once per process.
+    static void RegisterDocumentTypes()
+    {
+        ZavoDocController* controller = ZavoDocController::sharedController();
+        if (!controller->fDocumentTypes.empty())
+            return;
+        for (const auto& [description, type, isDefault] :
+             {std::tuple{"Zavo (Compressed)", 1, true}, std::tuple{"Zavo (Project)", 3, false},
+              std::tuple{"Orvia Studio (Compressed)", 10, true}, std::tuple{"Orvia Studio (Project)", 12, false},
+              std::tuple{"Orvia Studio (Legacy)", 20, false}})
+            controller->registerDocumentType(description, PF_DocumentFormat::FileExtensionForType(type, false).Buffer(),
+                                             type, isDefault);
     }
     void TearDown() override
     {
