@@ -165,6 +165,7 @@ public:
     PF_String fUntitledName;
     std::array<std::unique_ptr<PF_SecureAccess>, kMaxRecentFiles> fRecentAccess;
     double fAutosavedModTime = 0.0;
+    PF_String fAutosavedDocID;  // the document whose time that is
     bool fPreviewRunning = false;
     unsigned int fLuaScriptTimer = 0;
     int fUntitledCount = 0;

@@ -27,11 +27,13 @@ bool EditsRestPose(const ZavoDoc& doc)
 
 }  // namespace
 
+// Modification times are whole seconds: another document changed in the
+// same second as the one saved last is still a change to save.
 bool ZavoWnd::MayAutosave()
 {
     return fDoc && ZavoGlobals::AutoSave && fDoc->fDirty && !(fMainLayer && fMainLayer->fPlaying) &&
            !AnyMouseButtonDown() && !fPreviewRunning && !EditsRestPose(*fDoc) && !fAutosavePath.IsEmpty() &&
-           DiffersFromAutosaved(fDoc->fModTime, fAutosavedModTime) &&
+           (!(fDoc->fDocUUID == fAutosavedDocID) || DiffersFromAutosaved(fDoc->fModTime, fAutosavedModTime)) &&
            ZavoDocController::sharedController()->fAutosaveDocument.load() == nullptr;
 }
 
@@ -43,5 +45,6 @@ void ZavoWnd::OnAutosaveTick()
         return;
     ZavoDocController::sharedController()->autoSave(fDoc, fAutosavePath.Buffer(), this);
     fAutosavedModTime = fDoc->fModTime;
+    fAutosavedDocID = fDoc->fDocUUID;
     fActivityWatch.Start();
 }
