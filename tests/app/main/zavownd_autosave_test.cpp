@@ -125,4 +125,9 @@ TEST_F(ZavoWndAutosaveTest, AFailedAutosaveKeepsThePreviousOne)
     std::signal(SIGXFSZ, handler);
     EXPECT_EQ(Read(AutosaveFile()), before);
     EXPECT_EQ(Autosaves().size(), 1u);
+    // Once the disk has room the change is saved.
+    doc->fModTime += 1.0;
+    Wait(32);
+    Autosaves();
+    EXPECT_NE(Read(AutosaveFile()), before);
 }
