@@ -76,6 +76,7 @@ TEST_F(ZavoWndWatchTest, APictureReplacedByARenameShowsWithinASecondCurrentOrNot
     auto* layer = dynamic_cast<ImageLayer*>(doc->Layer(0));
     ASSERT_TRUE(layer);
     ASSERT_EQ(layer->PixelWidth(), 8);
+    ProcessEvents();  // the window's activation, which looks at the files itself
     ASSERT_TRUE(ReplaceByRename(At("walk.png"), "16x12"));
     EXPECT_TRUE(WithinOneSecond([&] { return ShownWidth(layer, doc) == 16; })) << layer->PixelWidth();
 
