@@ -96,6 +96,8 @@ public:
         PF_Menu* fRecent = nullptr;
         PF_Menu* fView = nullptr;
         PF_Menu* fWindow = nullptr;
+        PF_Menu* fTemplates = nullptr;
+        PF_Menu* fLibrary = nullptr;
     };
     // The whole menu bar with every item and its command; the caller owns it.
     static PF_MenuBar* BuildMenuBar(MenuBarParts* parts);
@@ -105,6 +107,15 @@ public:
     static bool IsTestMode();
     // Forgets the answers, for tests that place marker files.
     static void ForgetModesForTesting();
+
+    // --- Menus made from files (mainlayer_contentmenus.cpp) ---
+    // The 25 recent items from the preferences, "-" where nothing is.
+    void UpdateRecentFilesMenu();
+    void FillTemplateMenu(PF_Menu* menu);
+    void FillLibraryMenu(PF_Menu* menu);
+    // The content files of `folder` and its sub-folders, each registered
+    // under its command 11000 + n.
+    void BuildContentMenu(PF_Menu* menu, const char* folder);
 
     // --- Current document and its entries (mainlayer_documents.cpp) ---
     void OnFileOpen(ZavoDoc* doc);

@@ -87,6 +87,9 @@ public:
     virtual void DocumentRemoved(ZavoDoc* doc) = 0;
     // Something in the folder changed: the panel shows it afresh.
     virtual void DidModifyPath(const char*) {}
+    // A media file of the document changed on disk: its entry takes the
+    // file's new modification time and the table is sorted and redrawn again.
+    virtual void MediaFileChanged(ZavoDoc*, const char*) {}
 };
 
 // The document tabs panel: its own list of documents (in the order they were

@@ -20,6 +20,8 @@
 #include "scriptmanager.h"
 #include "zavo.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
+#include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavopanel.h"
 #include "zavoview.h"
@@ -60,10 +62,15 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
     }
     fActivityWatch.Start();
     PrepareForOpenGLViews();
+    for (const int notice : {-100973, -100970, -100969, -100971, -100963, -100993, -100962, -100961, -100960, -100959,
+                             -100996})
+        PF_NotificationCenter::DefaultCenter()->AddObserver(this, notice);
+    ZavoGlobals::SetMissingMediaHandler(this);
 }
 
 ZavoWnd::~ZavoWnd()
 {
+    ZavoGlobals::SetMissingMediaHandler(nullptr);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
     // The layer's views point at the documents: they go first.
@@ -71,6 +78,9 @@ ZavoWnd::~ZavoWnd()
         RemoveLayer(LayerAt(LayerCount() - 1));
     delete fMainLayer;
     fMainLayer = nullptr;
+    // The controller forgets the documents before they go.
+    for (const auto& doc : fDocs)
+        ZavoDocController::sharedController()->closeDocument(doc.get());
     fDocs.clear();
     DeleteAutosaves();
     if (fApp)
@@ -105,6 +115,7 @@ void ZavoWnd::OnCreate()
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
+    LoadRecentFilesFromPrefs();
 }
 
 // A stored shape larger than the first screen's usable area is clipped to it
@@ -165,7 +176,8 @@ bool ZavoWnd::CloseOK()
         if (LayerAt(i)->IsModal())
             return false;
     }
-    if (IsModal() || fFbxSpinnerWnd)
+    // An open or save in progress ends first.
+    if (IsModal() || fFbxSpinnerWnd || fBusy > 0)
         return false;
     StorePanelsOpen();
     while (fDoc) {
