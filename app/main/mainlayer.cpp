@@ -450,6 +450,10 @@ PF_Rect MainLayer::ViewportBounds() const
     int bottom = ZavoGlobals::TopStatusBar ? Height() - 1 : fStatusBar->Frame().top - 1;
     if (ZavoGlobals::ShowPlayContolsAndViewSettings)
         bottom = fBottomBar->Frame().top - 1;
+    // A docked timeline takes the bottom of the viewports' room.
+    const ZavoWnd* window = DocumentWindow();
+    if (window && window->fTimelineWnd && window->fTimelineWnd->IsDocked())
+        bottom -= window->fTimelineWnd->Height();
     return PF_Rect(0, top, Width() - 1, std::max(top, bottom));
 }
 

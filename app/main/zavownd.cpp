@@ -105,6 +105,7 @@ void ZavoWnd::OnCreate()
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
+    ShowTimelinePanel();
 }
 
 // A stored shape larger than the first screen's usable area is clipped to it
