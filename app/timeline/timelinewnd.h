@@ -155,6 +155,7 @@ public:
     int fFirstVisible = 0;
     int fLastVisible = 0;
     PF_BaseImage fFrameColumnImage;
+    int fColumnFrame = -1;  // the frame whose column fFrameColumnImage holds
     std::vector<std::unique_ptr<TimelineChannelData>> fRows;
     // Shared resource images (not owned): the mute column, dimension marks,
     // expander, sequencer mover and layer type icons.
@@ -189,7 +190,8 @@ private:
     void DrawDocumentMarkers(TimelineCanvas& canvas, const PF_Rect& k, int last);
     void DrawLayerMarkers(TimelineCanvas& canvas, const PF_Rect& k, int last);
     void DrawMarkerLines(TimelineCanvas& canvas, const PF_Rect& k, int frame, int hold, int label);
-    void UpdateFrameColumn(PF_Graphics* g, const PF_Rect& k, int first, int last);
+    void SaveFrameColumn(PF_Graphics* g, const PF_Rect& k);
+    void RestoreFrameColumn(PF_Graphics* g, const PF_Rect& k);
     void DrawLabelColumn(PF_Graphics* g, const PF_Rect& k);
     void DrawRows(PF_Graphics* g, const PF_Rect& k, bool quick);
     int TickX(int frame) const { return LabelWidth() + fFrameWidth * (frame - fFirstVisible + 1); }

@@ -99,23 +99,28 @@ void TimelineWnd::DrawMe(bool quick)
     const PF_Rect ruler(LabelWidth(), top, w - fScrollbarSize, rb);
     const PF_Rect k = KeyframeRect();
     ZavoLayer* current = fDoc->SelLayer();
-    if (fMode == 1 && !IsEditingAction(current) && !fRubberBanding && !quick)
+    // During playback the rows stay; only the column under the line moves.
+    // A step back (playback wrapped) paints the rows area afresh, so that
+    // nothing translucent is painted twice.
+    const bool keepRows = quick && fPrevFrame < fCurFrame;
+    if (fMode == 1 && !IsEditingAction(current) && !fRubberBanding && !keepRows)
         DrawRowBands(g, k);
     DrawRuler(canvas, ruler, first, last);
     DrawMarkerRow(canvas, ruler, first, last);
     if (fRubberBanding)
         return;
-    if (!(quick && fPrevFrame < fCurFrame))
+    if (keepRows) {
+        RestoreFrameColumn(g, k);
+    } else {
         DrawRowsArea(canvas, k, first, last);
-    if (quick)
-        UpdateFrameColumn(g, k, first, last);
+        DrawRows(g, k, quick);
+    }
+    SaveFrameColumn(g, k);
     if (IsVisibleFrame(cur)) {
+        canvas.SetClip(PF_Rect(0, 0, PF_View::Width() - 1, PF_View::Height() - 1));
         canvas.SetColor(PF_ColorOps::HighlightColor);
         canvas.Line(TickX(cur), k.top - fMarkerRowHeight, TickX(cur), k.bottom);
     }
-    if (quick && fCurFrame > fPrevFrame)
-        return;
-    DrawRows(g, k, quick);
     if (!quick)
         DrawLabelColumn(g, k);
 }
@@ -146,12 +151,6 @@ void TimelineWnd::DrawRows(PF_Graphics* g, const PF_Rect& k, bool quick)
             DrawSeqLayer(canvas, layer, cursor);
     }
     rows.EndDraw();
-    const int cur = fDoc->CurrentFrame();
-    if (IsVisibleFrame(cur)) {
-        TimelineCanvas panel(g, fDrawLog);
-        panel.SetColor(PF_ColorOps::HighlightColor);
-        panel.Line(TickX(cur), k.top - fMarkerRowHeight, TickX(cur), k.bottom);
-    }
 }
 
 // Channels mode: the layers' bands behind their rows in multi-layer view.
@@ -568,9 +567,11 @@ void TimelineWnd::DrawLayerMarkers(TimelineCanvas& canvas, const PF_Rect& k, int
     }
 }
 
-// Playback: the column under the previous frame line is put back and the one
-// under the new line saved, so that the rows need not be drawn again.
-void TimelineWnd::UpdateFrameColumn(PF_Graphics* g, const PF_Rect& k, int, int)
+// Playback: the pixels under the current-frame line are kept before it is
+// drawn, so that the next playback step puts them back instead of drawing
+// the rows again. Every redraw keeps them: a playback step right after a full
+// redraw must not put back a column from an older picture.
+void TimelineWnd::SaveFrameColumn(PF_Graphics* g, const PF_Rect& k)
 {
     const int s = BackingScale();
     const int hc = (k.bottom - k.top + 1) * s;
@@ -581,12 +582,17 @@ void TimelineWnd::UpdateFrameColumn(PF_Graphics* g, const PF_Rect& k, int, int)
             return;
         PF_ImageOps::Clear(&column, rgb_color{0, 0, 0, 0});
     }
-    const PF_image& target = g->fImage;
-    if (fPrevFrame < fCurFrame && IsVisibleFrame(fPrevFrame))
-        PF_ImageOps::Blit(&column, &target, TickX(fPrevFrame) * s, k.top * s);
-    const int cur = fDoc->CurrentFrame();
-    if (IsVisibleFrame(cur))
-        PF_ImageOps::Blit(&target, &column, -TickX(cur) * s, -k.top * s);
+    fColumnFrame = fDoc->CurrentFrame();
+    if (IsVisibleFrame(fColumnFrame))
+        PF_ImageOps::Blit(&g->fImage, &column, -TickX(fColumnFrame) * s, -k.top * s);
+}
+
+void TimelineWnd::RestoreFrameColumn(PF_Graphics* g, const PF_Rect& k)
+{
+    const int s = BackingScale();
+    if (fFrameColumnImage.HasPixels() && fFrameColumnImage.fHeight == (k.bottom - k.top + 1) * s &&
+        fColumnFrame == fPrevFrame && IsVisibleFrame(fPrevFrame))
+        PF_ImageOps::Blit(&fFrameColumnImage, &g->fImage, TickX(fPrevFrame) * s, k.top * s);
 }
 
 void TimelineWnd::DrawLabelColumn(PF_Graphics* g, const PF_Rect& k)
