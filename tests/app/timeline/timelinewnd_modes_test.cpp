@@ -4,6 +4,7 @@
 #include "switchlayer.h"
 #include "timelinetest.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -14,7 +15,13 @@ constexpr int kZRotation = 10002;
 constexpr float kPi = 3.14159265f;
 
 int Int(const std::string& word) { return std::stoi(word); }
-float Float(const std::string& word) { return std::stof(word); }
+// The draw log writes numbers in the C locale; so are they read.
+float Float(const std::string& word)
+{
+    float value = 0.0f;
+    std::from_chars(word.data(), word.data() + word.size(), value);
+    return value;
+}
 
 // A mono 16-bit WAV file of sine pieces (seconds, amplitude) at 480 Hz: a whole number of periods in a frame at 24 fps.
 void WriteSineWAV(const std::string& path, int rate, const std::vector<std::pair<float, float>>& pieces)
