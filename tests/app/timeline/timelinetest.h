@@ -66,9 +66,11 @@ protected:
         ZavoGlobals::AssignFreshValues();
         TimelineChannelShow::ResetForTesting();
         fApp = std::make_unique<PF_App>("Zavo", nullptr, false);
+        ASSERT_TRUE(PF_Font::InitFreeType());
         fRegular.reset(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStylePlain, false));
         fBold.reset(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStyleBold, false));
         fItalic.reset(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStyleItalic, false));
+        ASSERT_TRUE(fRegular && fBold && fItalic) << "the DejaVu fonts are needed";
         fSavedFonts = {PF_App::gRegularFont, PF_App::gBoldFont, PF_App::gItalicFont, PF_App::gItalicLargeFont};
         PF_App::gRegularFont = fRegular.get();
         PF_App::gBoldFont = fBold.get();
