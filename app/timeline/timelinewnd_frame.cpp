@@ -32,6 +32,19 @@ int TwinOf(int channelID)
     return 0;
 }
 
+// One notch of the wheel arrives as 1.0; the panel counts it as 1.5, a step
+// above 1.0, so that a notch with Command zooms. With Option held the desktop
+// moves the notch onto the horizontal axis, where it is read instead.
+constexpr float kNotch = 1.5f;
+
+float WheelSteps(float delta, unsigned int modifiers, const PF_Message* details)
+{
+    if (delta == 0.0f && (modifiers & PF_Modifier::Option) && details &&
+        details->HasKey("wheelHorizontalDistance"))
+        delta = details->GetFloat("wheelHorizontalDistance");
+    return delta * kNotch;
+}
+
 }  // namespace
 
 void TimelineWnd::SetFrame(int frame, bool playing)
@@ -103,10 +116,11 @@ void TimelineWnd::AddKey(int channelID)
     ShowOnScreen(PF_Rect(0, 0, PF_View::Width() - 1, PF_View::Height() - 1));
 }
 
-void TimelineWnd::OnMouseWheel(float delta, PF_Point, unsigned int modifiers, PF_Message* details)
+void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, PF_Message* details)
 {
     if (!fDoc || (details && details->HasKey("HandledMouseWheel") && details->GetBool("HandledMouseWheel")))
         return;
+    const float delta = WheelSteps(notches, modifiers, details);
     const float zoomDelta = ZavoGlobals::InvertZoom ? -delta : delta;
     if (fMode == 2) {
         fGraphScale = std::clamp((zoomDelta * 0.2f + 1.0f) * fGraphScale, 0.001f, 1.0e6f);

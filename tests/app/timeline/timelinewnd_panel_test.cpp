@@ -169,6 +169,7 @@ TEST_F(TimelinePanelTest, TheOptionWheelStepsFramesAndTellsTheWindow)
     }
 }
 
+// A notch of the wheel (1.0) counts 1.5, so that one notch zooms.
 TEST_F(TimelinePanelTest, TheCommandWheelZoomsOnlyBeyondOneStep)
 {
     MakePanel();
@@ -176,7 +177,7 @@ TEST_F(TimelinePanelTest, TheCommandWheelZoomsOnlyBeyondOneStep)
         float delta;
         bool invert;
         std::vector<int> codes;
-    } cases[] = {{0.5f, false, {}}, {1.5f, false, {7027}}, {-1.5f, false, {7026}}, {1.5f, true, {7026}}};
+    } cases[] = {{0.5f, false, {}}, {1.0f, false, {7027}}, {-1.0f, false, {7026}}, {1.0f, true, {7026}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.delta << c.invert);
         ZavoGlobals::InvertZoom = c.invert;
@@ -184,6 +185,20 @@ TEST_F(TimelinePanelTest, TheCommandWheelZoomsOnlyBeyondOneStep)
         fPanel->OnMouseWheel(c.delta, PF_Point(300, 100), PF_Modifier::Command, nullptr);
         EXPECT_EQ(fHolder->fCodes, c.codes);
     }
+}
+
+TEST_F(TimelinePanelTest, TheOptionWheelReadsTheHorizontalNotchTheDesktopMovedItTo)
+{
+    MakePanel();
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    PF_Message details;
+    details.Set("wheelDistance", 0.0f);
+    details.Set("wheelHorizontalDistance", -1.0f);
+    fPanel->OnMouseWheel(0.0f, PF_Point(300, 100), PF_Modifier::Option, &details);
+    EXPECT_EQ(fDoc->CurrentFrame(), 6);
+    details.Set("HandledMouseWheel", true);
+    fPanel->OnMouseWheel(0.0f, PF_Point(300, 100), PF_Modifier::Option, &details);
+    EXPECT_EQ(fDoc->CurrentFrame(), 6);
 }
 
 TEST_F(TimelinePanelTest, PageAndEndKeysAskForTheGraphCommands)
