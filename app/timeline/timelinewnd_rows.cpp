@@ -3,7 +3,9 @@
 
 #include "animchannel.h"
 #include "audiolayer.h"
+#include "grouplayer.h"
 #include "pf_audioextractor.h"
+#include "switchlayer.h"
 #include "pf_message.h"
 #include "timelinechannelshow.h"
 #include "zavodoc.h"
@@ -127,7 +129,50 @@ void TimelineWnd::AddLayerRows(ZavoLayer* layer, bool editingAction)
     }
 }
 
-// Change points only: one evaluation per frame up to the waveform length.
+namespace {
+
+// Document frames (below `limit`) at which a channel the visibility depends
+// on may change it: its keys, and every frame after a key whose value moves
+// on (cycles, noise, or, for the opacity, a change towards the next key).
+void AddChangeFrames(AnimChannel& channel, int offset, bool continuous, int limit, std::vector<int>* frames)
+{
+    const int count = channel.CountKeys();
+    for (int i = 0; i < count; ++i) {
+        const int frame = channel.GetKeyWhen(i) - offset;
+        frames->push_back(frame);
+        const int mode = channel.GetKeyInterpModeByID(i);
+        const bool last = i + 1 == count;
+        const int next = last ? limit : channel.GetKeyWhen(i + 1) - offset;
+        bool moves = mode == INTERP_CYCLE || mode == INTERP_NOISY;
+        if (continuous && !last)
+            moves = moves || static_cast<AnimVal&>(channel).GetValueByID(i) !=
+                                 static_cast<AnimVal&>(channel).GetValueByID(i + 1);
+        for (int f = std::max(frame + 1, 1); moves && f < std::min(next, limit); ++f)
+            frames->push_back(f);
+    }
+}
+
+std::vector<int> VisibilityChangeFrames(ZavoLayer* layer, int limit)
+{
+    std::vector<int> frames;
+    for (ZavoLayer* l = layer; l; l = l->Parent()) {
+        const int offset = l->TotalTimingOffset();
+        AddChangeFrames(l->fVisibility, offset, false, limit, &frames);
+        AddChangeFrames(l->fAlpha, offset, true, limit, &frames);
+        GroupLayer* parent = l->Parent();
+        if (parent && parent->LayerType() == LT_SWITCH)
+            AddChangeFrames(*static_cast<SwitchLayer*>(parent)->SwitchValues(), parent->TotalTimingOffset(), false,
+                            limit, &frames);
+    }
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return frames;
+}
+
+}  // namespace
+
+// The visibility is evaluated only where it may change (the keys of the
+// channels it depends on), not at every frame of the frame array.
 void TimelineWnd::FillVisibilityTrack(TimelineChannelData* row)
 {
     ZavoLayer* layer = row->fOwner;
@@ -136,7 +181,9 @@ void TimelineWnd::FillVisibilityTrack(TimelineChannelData* row)
     bool previous = layer->IsFullyVisible(fDoc, false, false, 0, true);
     row->fVisibility.Clear(0);
     row->fVisibility.SetValue(0, previous);
-    for (int f = 1; f < fWaveformLen; ++f) {
+    for (int f : VisibilityChangeFrames(layer, fWaveformLen)) {
+        if (f < 1 || f >= fWaveformLen)
+            continue;
         const bool visible = layer->IsFullyVisible(fDoc, false, false, f, true);
         if (visible != previous)
             row->fVisibility.SetValue(f, visible);

@@ -4,6 +4,8 @@
 #include "pf_scrollbar.h"
 #include "timelinetest.h"
 
+#include <functional>
+
 namespace {
 
 constexpr int kTranslation = 10000;
@@ -170,4 +172,45 @@ TEST(TimelineChannelShowTest, ThePreferencesAreReadOncePerProcess)
     TimelineChannelShow::LoadOnce(prefs);
     EXPECT_EQ(TimelineChannelShow::ForChannel(10012), 0);
     TimelineChannelShow::ResetForTesting();
+}
+
+// The visibility track is built from change points; it must read as the layer
+// evaluated frame by frame.
+TEST_F(TimelineRowsTest, TheVisibilityTrackMatchesTheLayerAtEveryFrame)
+{
+    const struct {
+        const char* name;
+        std::function<void(MeshLayer*)> setUp;
+    } cases[] = {
+        {"always", [](MeshLayer*) {}},
+        {"off and on", [](MeshLayer* l) {
+             l->fVisibility.SetValue(20, false);
+             l->fVisibility.SetValue(40, true);
+         }},
+        {"shown later", [](MeshLayer* l) {
+             l->SetTimingOffset(-7);
+             l->fVisibility.SetValue(5, false);
+         }},
+        {"fading out", [](MeshLayer* l) {
+             l->fAlpha.SetValue(10, 1.0f);
+             l->fAlpha.SetValue(90, 0.0f);
+         }},
+        {"blinking", [](MeshLayer* l) {
+             l->fVisibility.SetValue(3, false);
+             l->fVisibility.SetValue(6, true);
+             l->fVisibility.SetValue(9, true);
+             l->fVisibility.SetKeyInterp(9, INTERP_CYCLE, 0.0f, 3.0f);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fDoc = std::make_unique<ZavoDoc>();
+        fLayer = AddVectorLayer("Layer 1");
+        fDoc->SetSelLayer(fLayer, false, true);
+        c.setUp(fLayer);
+        MakePanel();
+        AnimBool& track = fPanel->Row(0)->fVisibility;
+        for (int f = 0; f < 300; ++f)
+            ASSERT_EQ(track.GetValue(f), fLayer->IsFullyVisible(fDoc.get(), false, false, f, true)) << f;
+    }
 }
