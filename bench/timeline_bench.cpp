@@ -55,6 +55,11 @@ struct Scene {
             doc->AddLayer(layer);
             int keyed = 0;
             for (int c = 0; c < layer->NumChannels() && keyed < kChannels; ++c) {
+                ZavoLayerChannel info;
+                ZavoLayer::InitChannelInfo(&info);
+                layer->GetChannelInfo(c, &info, true);
+                if (info.subChannelCount < 1)
+                    continue;
                 AnimChannel* channel = layer->Channel(c, 0, doc.get(), true);
                 if (!channel || (channel->ChannelType() != CHANNEL_VAL && channel->ChannelType() != CHANNEL_VEC3))
                     continue;

@@ -2,8 +2,10 @@
 
 #include "pf_font.h"
 #include "pf_graphics.h"
+#include "pf_imageops.h"
 #include "pf_vector2.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -50,7 +52,8 @@ void TimelineCanvas::SetColor(rgb_color color)
 void TimelineCanvas::SetPenWidth(int width)
 {
     fG->SetPenWidth(width);
-    Note("pen " + std::to_string(width));
+    if (fLog)
+        Note("pen " + std::to_string(width));
 }
 
 void TimelineCanvas::SetSmoothing(bool on) { fG->SetSmoothing(on); }
@@ -58,19 +61,22 @@ void TimelineCanvas::SetSmoothing(bool on) { fG->SetSmoothing(on); }
 void TimelineCanvas::SetClip(PF_Rect r)
 {
     fG->SetClipRect(r);
-    Note("clip " + RectText(r));
+    if (fLog)
+        Note("clip " + RectText(r));
 }
 
 void TimelineCanvas::Line(float x1, float y1, float x2, float y2)
 {
     fG->DrawLine(x1, y1, x2, y2);
-    Note("line " + Number(x1) + " " + Number(y1) + " " + Number(x2) + " " + Number(y2) + " " + ColorText());
+    if (fLog)
+        Note("line " + Number(x1) + " " + Number(y1) + " " + Number(x2) + " " + Number(y2) + " " + ColorText());
 }
 
 void TimelineCanvas::FillRect(PF_Rect r)
 {
     fG->FillRect(r);
-    Note("fill " + RectText(r) + " " + ColorText());
+    if (fLog)
+        Note("fill " + RectText(r) + " " + ColorText());
 }
 
 void TimelineCanvas::FrameRect(PF_Rect r)
@@ -79,7 +85,8 @@ void TimelineCanvas::FrameRect(PF_Rect r)
     fG->DrawLine(r.right, r.top, r.right, r.bottom);
     fG->DrawLine(r.right, r.bottom, r.left, r.bottom);
     fG->DrawLine(r.left, r.bottom, r.left, r.top);
-    Note("frame " + RectText(r) + " " + ColorText());
+    if (fLog)
+        Note("frame " + RectText(r) + " " + ColorText());
 }
 
 void TimelineCanvas::FillTriangle(float x1, float y1, float x2, float y2, float x3, float y3)
@@ -89,32 +96,37 @@ void TimelineCanvas::FillTriangle(float x1, float y1, float x2, float y2, float 
     for (auto& edge : edges)
         fG->AddLine(edge, 0.0f, 1.0f);
     fG->EndShape();
-    Note("triangle " + Number(x1) + " " + Number(y1) + " " + Number(x2) + " " + Number(y2) + " " + Number(x3) +
-         " " + Number(y3) + " " + ColorText());
+    if (fLog)
+        Note("triangle " + Number(x1) + " " + Number(y1) + " " + Number(x2) + " " + Number(y2) + " " + Number(x3) +
+             " " + Number(y3) + " " + ColorText());
 }
 
 void TimelineCanvas::FillOval(PF_Rect r)
 {
     fG->FillOval(r);
-    Note("oval " + RectText(r) + " " + ColorText());
+    if (fLog)
+        Note("oval " + RectText(r) + " " + ColorText());
 }
 
 void TimelineCanvas::FillRoundedRect(PF_Rect r, int radius)
 {
     fG->FillRoundedRect(r, radius);
-    Note("roundfill " + RectText(r) + " " + std::to_string(radius) + " " + ColorText());
+    if (fLog)
+        Note("roundfill " + RectText(r) + " " + std::to_string(radius) + " " + ColorText());
 }
 
 void TimelineCanvas::FrameRoundedRect(PF_Rect r, int radius)
 {
     fG->FrameRoundedRect(r, radius);
-    Note("roundframe " + RectText(r) + " " + std::to_string(radius) + " " + ColorText());
+    if (fLog)
+        Note("roundframe " + RectText(r) + " " + std::to_string(radius) + " " + ColorText());
 }
 
 void TimelineCanvas::GradientFill(PF_Rect r, int radius, rgb_color from, rgb_color to)
 {
     fG->RoundedGradientFill(r, radius, true, from, to);
-    Note("gradient " + RectText(r) + " " + std::to_string(radius));
+    if (fLog)
+        Note("gradient " + RectText(r) + " " + std::to_string(radius));
 }
 
 void TimelineCanvas::Text(const char* text, PF_Font* font, PF_Rect r, PF_textAlignment h, PF_textAlignment v)
@@ -122,7 +134,8 @@ void TimelineCanvas::Text(const char* text, PF_Font* font, PF_Rect r, PF_textAli
     fG->fFont = font;
     if (font)
         fG->DrawString(text, r, h, v);
-    Note("text \"" + std::string(text) + "\" " + RectText(r) + " " + ColorText());
+    if (fLog)
+        Note("text \"" + std::string(text) + "\" " + RectText(r) + " " + ColorText());
 }
 
 void TimelineCanvas::TextAt(const char* text, PF_Font* font, int x, int y, PF_textAlignment h, PF_textAlignment v)
@@ -131,24 +144,55 @@ void TimelineCanvas::TextAt(const char* text, PF_Font* font, int x, int y, PF_te
     fG->fPenPos = PF_Vector2(static_cast<float>(x), static_cast<float>(y));
     if (font)
         fG->DrawString(text, h, v);
-    Note("text \"" + std::string(text) + "\" " + std::to_string(x) + " " + std::to_string(y) + " " + ColorText());
+    if (fLog)
+        Note("text \"" + std::string(text) + "\" " + std::to_string(x) + " " + std::to_string(y) + " " + ColorText());
 }
 
-void TimelineCanvas::Image(const PF_image* image, int x, int y, const char* name)
+void TimelineCanvas::Image(const PF_image* image, int x, int y, const char* name, int number)
 {
     if (image && image->HasPixels())
         fG->BlitAlpha(image, static_cast<float>(x), static_cast<float>(y), false);
-    Note(std::string("image ") + name + " " + std::to_string(x) + " " + std::to_string(y));
+    if (fLog)
+        Note(std::string("image ") + name + (number >= 0 ? " " + std::to_string(number) : std::string()) + " " +
+             std::to_string(x) + " " + std::to_string(y));
+}
+
+void TimelineCanvas::CachedGradient(PF_Rect r, rgb_color from, rgb_color to, PF_BaseImage* cache)
+{
+    const int scale = std::max(1, fG->fViewPixelScaling);
+    const int width = (r.right - r.left + 1) * scale, height = (r.bottom - r.top + 1) * scale;
+    if (width < 1 || height < 1)
+        return;
+    const uint8_t* corner = cache->HasPixels() ? cache->PixelAddress(0, 0) : nullptr;
+    const uint8_t* foot = corner ? cache->PixelAddress(0, cache->fHeight - 1) : nullptr;
+    const bool same = corner && cache->fWidth == width && cache->fHeight == height &&
+                      rgb_color{corner[1], corner[2], corner[3], 255} == rgb_color{from.r, from.g, from.b, 255} &&
+                      rgb_color{foot[1], foot[2], foot[3], 255} == rgb_color{to.r, to.g, to.b, 255};
+    if (!same) {
+        cache->Free();
+        if (cache->Initialize(width, height, 32) != PF_BaseImage::kOK)
+            return;
+        PF_Graphics strip(cache);
+        strip.SetViewPixelScaling(scale);
+        strip.BeginDraw();
+        strip.RoundedGradientFill(PF_Rect(0, 0, r.right - r.left, r.bottom - r.top), 0, true, from, to);
+        strip.EndDraw();
+    }
+    PF_ImageOps::Blit(cache, &fG->fImage, r.left * scale, r.top * scale);
+    if (fLog)
+        Note("gradient " + RectText(r) + " 0");
 }
 
 void TimelineCanvas::Marker(float x, float y)
 {
     fG->DrawMarker(x, y);
-    Note("marker " + Number(x) + " " + Number(y) + " " + ColorText());
+    if (fLog)
+        Note("marker " + Number(x) + " " + Number(y) + " " + ColorText());
 }
 
 void TimelineCanvas::FatMarker(float x, float y, float half)
 {
     fG->FillFatMarker(x, y, half);
-    Note("fatmarker " + Number(x) + " " + Number(y) + " " + Number(half) + " " + ColorText());
+    if (fLog)
+        Note("fatmarker " + Number(x) + " " + Number(y) + " " + Number(half) + " " + ColorText());
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "pf_baseimage.h"
 #include "pf_rect.h"
 #include "pf_rgbcolor.h"
 #include "pf_textalignment.h"
@@ -38,8 +39,13 @@ public:
     // Text in the current colour: in a rectangle, or from the point (x, y).
     void Text(const char* text, PF_Font* font, PF_Rect r, PF_textAlignment h, PF_textAlignment v);
     void TextAt(const char* text, PF_Font* font, int x, int y, PF_textAlignment h, PF_textAlignment v);
-    // `name` says which image it is in the log ("key 13", "mute_channel_on").
-    void Image(const PF_image* image, int x, int y, const char* name);
+    // `name` says which image it is in the log ("mute_channel_on"; with a
+    // number, "key 13").
+    void Image(const PF_image* image, int x, int y, const char* name, int number = -1);
+    // A rectangle shaded from `from` at the top to `to` at the bottom, drawn
+    // once into `cache` (device pixels) and copied from there while the size,
+    // scale and colours stay.
+    void CachedGradient(PF_Rect r, rgb_color from, rgb_color to, PF_BaseImage* cache);
     void Marker(float x, float y);
     void FatMarker(float x, float y, float half);
 

@@ -155,6 +155,8 @@ public:
     int fFirstVisible = 0;
     int fLastVisible = 0;
     PF_BaseImage fFrameColumnImage;
+    PF_BaseImage fRulerStrip;   // the ruler's and the marker row's shading,
+    PF_BaseImage fMarkerStrip;  // drawn once per size and copied (device pixels)
     int fColumnFrame = -1;  // the frame whose column fFrameColumnImage holds
     std::vector<std::unique_ptr<TimelineChannelData>> fRows;
     // Shared resource images (not owned): the mute column, dimension marks,

@@ -245,7 +245,7 @@ void TimelineWnd::DrawRuler(TimelineCanvas& canvas, const PF_Rect& r, int first,
 {
     const int t = r.top, rb = r.bottom;
     const int fw = fFrameWidth;
-    canvas.GradientFill(r, 0, PF_ColorOps::ButtonGradient1, PF_ColorOps::ButtonGradient2);
+    canvas.CachedGradient(r, PF_ColorOps::ButtonGradient1, PF_ColorOps::ButtonGradient2, &fRulerStrip);
     canvas.SetColor(PF_ColorOps::WidgetShadow);
     canvas.Line(r.left, r.top, r.right, r.top);
     canvas.Line(r.left, rb, r.right, rb);
@@ -338,7 +338,7 @@ void TimelineWnd::DrawMarkerRow(TimelineCanvas& canvas, const PF_Rect& ruler, in
 {
     const PF_Rect m(ruler.left, ruler.bottom + 1, ruler.right, ruler.bottom + fMarkerRowHeight);
     canvas.SetClip(PF_Rect(0, 0, PF_View::Width() - 1, PF_View::Height() - 1));
-    canvas.GradientFill(m, 0, PF_ColorOps::ButtonGradient2, PF_ColorOps::ButtonGradient1);
+    canvas.CachedGradient(m, PF_ColorOps::ButtonGradient2, PF_ColorOps::ButtonGradient1, &fMarkerStrip);
     canvas.SetColor(PF_ColorOps::WidgetShadow);
     canvas.Line(m.left, m.bottom, m.right, m.bottom);
     for (int f = first; f <= last; ++f)

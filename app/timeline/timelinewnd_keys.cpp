@@ -85,16 +85,15 @@ void TimelineWnd::DrawKey(TimelineCanvas& canvas, int x, int y, int row, int fra
         if (IsMarkerRow(id))
             shown.interpMode = TimelineKeyGlyphs::kMarkerMode;
         const int cell = TimelineKeyGlyphs::Cell(shown.interpMode, withSelection);
-        const std::string name = "key " + std::to_string(cell);
         const bool marker = IsMarkerRow(id);
         const int top = marker ? y - h : y - h + 1;
-        canvas.Image(fGlyphs.KeyframeImage(shown), x - h, top, name.c_str());
+        canvas.Image(fGlyphs.KeyframeImage(shown), x - h, top, "key", cell);
         if (marker || s.interpMode == INTERP_CYCLE || s.interpMode == INTERP_POSE)
             continue;
         const int n = data.fKeys.HasKey(frame) ? Nearest(s.val1) : 0;
         if (n <= 0)
             continue;
-        canvas.Image(fGlyphs.KeyframeImage(shown), x - h + n * fFrameWidth, y - h + 1, name.c_str());
+        canvas.Image(fGlyphs.KeyframeImage(shown), x - h + n * fFrameWidth, y - h + 1, "key", cell);
         if (!selected || pass == 1)
             DrawDurationBar(canvas, x, y, n, s, selected);
     }
