@@ -416,3 +416,25 @@ TEST_F(TimelineDrawTest, AQuickPlaybackRedrawLeavesTheRowsAsAFullOneWould)
         }
     }
 }
+
+TEST_F(TimelineDrawTest, RowsOfSeveralLayersCarryTheirNamesTheCurrentOneSelected)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    for (MeshLayer* layer : {fLayer, second})
+        layer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    MakePanel();
+    Redraw();
+    std::map<std::string, std::string> nameColors;
+    for (const auto& words : Entries("text")) {
+        if (words[1] == "Layer 1" || words[1] == "Layer 2")
+            nameColors[words[1]] = words.back();
+    }
+    EXPECT_EQ(nameColors["Layer 1"], Hex(PF_ColorOps::SelectedText));
+    EXPECT_EQ(nameColors["Layer 2"], Hex(PF_ColorOps::Text));
+    EXPECT_EQ(CountWithColor("fill", PF_ColorOps::Selection), 1);
+    int headers = 0;
+    for (int i = 0; i < fPanel->RowCount(); ++i)
+        headers += fPanel->Row(i)->fRect.right > fPanel->Row(i)->fRect.left;
+    EXPECT_EQ(headers, 2);
+}
