@@ -9,6 +9,7 @@
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
 #include "pf_wnd.h"
 #include "timelinecanvas.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr int kHScrollMessage = 7011;
 constexpr int kVScrollMessage = 7012;
 constexpr int kExpanderMessage = 7018;
+constexpr int kPreviewCancelled = -100956;  // a document gave up its live preview
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
 
@@ -91,10 +93,12 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
         TimelineChannelShow::LoadOnce(PF_App::gApp->fPrefs);
     UpdatePalette(false);
     SetDoc(doc, true);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, kPreviewCancelled);
 }
 
 TimelineWnd::~TimelineWnd()
 {
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     if (PF_App::gApp)
         TimelineChannelShow::Save(&PF_App::gApp->fPrefs);
     ZavoGlobals::PlayStart = ZavoGlobals::PlayEnd = -1;
@@ -347,6 +351,14 @@ void TimelineWnd::HandleMessage(PF_Message* message)
     case kHScrollMessage:
         DrawMe(false);
         PF_View::Refresh();
+        return;
+    case kPreviewCancelled:
+        if (message->GetPtr("ZavoDoc") == fDoc)
+            Refresh(1006);
+        return;
+    case 1006:
+    case 1007:
+        Refresh(message->fWhat);
         return;
     case kVScrollMessage:
         if (fVScroll)

@@ -2,6 +2,7 @@
 // current frame, keys the editor adds and the small input events.
 #include "pf_button.h"
 #include "pf_keys.h"
+#include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
 #include "timelinetest.h"
 
@@ -246,4 +247,25 @@ TEST_F(TimelinePanelTest, APressInTheRulerGoesToTheFrameUnderThePointer)
     EXPECT_EQ(fHolder->fCodes, (std::vector<int>{1103, 1004, 1004, 1103, 1000}));
     fPanel->OnMouseDown(PF_Point(x24, fPanel->KeyframeRect().top + 40), 1, 0, nullptr);
     EXPECT_EQ(fDoc->CurrentFrame(), 27);
+}
+
+TEST_F(TimelinePanelTest, ACancelledPreviewOfItsDocumentRefreshesThePanel)
+{
+    MakePanel();
+    ZavoDoc other;
+    const struct {
+        ZavoDoc* doc;
+        bool redrawn;
+    } cases[] = {{&other, false}, {fDoc.get(), true}};
+    for (const auto& c : cases) {
+        fLayer->fTranslation.SetValue(30, PF_Vector3(1, 0, 0));
+        fLog.clear();
+        PF_Message message(-100956);
+        message.SetPtr("ZavoDoc", c.doc);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(message);
+        EXPECT_EQ(!fLog.empty(), c.redrawn);
+        EXPECT_EQ(fPanel->Row(RowIndex(kTranslation))->fKeys.HasKey(30), c.redrawn);
+        fLayer->fTranslation.DeleteKey(30);
+        fPanel->UpdatePalette(false);
+    }
 }
