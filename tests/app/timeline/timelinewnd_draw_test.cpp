@@ -438,3 +438,20 @@ TEST_F(TimelineDrawTest, RowsOfSeveralLayersCarryTheirNamesTheCurrentOneSelected
         headers += fPanel->Row(i)->fRect.right > fPanel->Row(i)->fRect.left;
     EXPECT_EQ(headers, 2);
 }
+
+TEST_F(TimelineDrawTest, TheMuteColumnShowsEachRowsMuteState)
+{
+    fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    fLayer->fScale.SetValue(12, PF_Vector3(2, 2, 2));
+    fLayer->fScale.Mute(true);
+    fLayer->SetConsolidatedChannels(false);
+    MakePanel();
+    Redraw();
+    std::vector<std::string> mutes;
+    for (const auto& words : Entries("image")) {
+        if (words[1].rfind("mute_channel_", 0) == 0)
+            mutes.push_back(words[1]);
+    }
+    EXPECT_EQ(mutes, (std::vector<std::string>{"mute_channel_on", "mute_channel_off"}));
+    EXPECT_EQ(fPanel->fContentHeight, 17 * 3);
+}

@@ -278,3 +278,49 @@ TEST_F(TimelineModesTest, ASilentOrHiddenSoundDrawsNoWaveform)
         EXPECT_EQ(fPanel->fHasWaveform, !c.hidden && c.level > 0.0f);
     }
 }
+
+TEST_F(TimelineModesTest, ASoundsBlockEndsWhereTheSoundDoes)
+{
+    const std::string path = At("second.wav");
+    WriteSineWAV(path, 48000, {{1.0f, 0.5f}});
+    auto* sound = new AudioLayer;
+    sound->SetName("Voice");
+    fDoc->AddLayer(sound);
+    ASSERT_EQ(sound->SetAudioFile(path.c_str(), false, true, nullptr), 0);
+    MakePanel();
+    fPanel->fMode = 3;
+    Redraw();
+    // Frame 1 plays the sound's start; frame 26 is the first past its second.
+    EXPECT_TRUE(HasBlock(8 * (1 + 1), 8 * (26 + 1), "gradient"));
+    int bars = 0;
+    for (const auto& words : Entries("fill"))
+        bars += Int(words[3]) - Int(words[1]) == fPanel->fFrameWidth - 1;
+    EXPECT_GE(bars, 20);
+}
+
+TEST_F(TimelineModesTest, TheCurrentSoundLayerShowsItsOwnWaveformAlone)
+{
+    const std::string loud = At("loud.wav"), soft = At("soft.wav");
+    WriteSineWAV(loud, 48000, {{2.0f, 0.5f}});
+    WriteSineWAV(soft, 48000, {{1.0f, 0.1f}});
+    auto* first = new AudioLayer;
+    auto* second = new AudioLayer;
+    fDoc->AddLayer(first);
+    fDoc->AddLayer(second);
+    ASSERT_EQ(first->SetAudioFile(loud.c_str(), false, true, nullptr), 0);
+    ASSERT_EQ(second->SetAudioFile(soft.c_str(), false, true, nullptr), 0);
+    const struct {
+        ZavoLayer* current;
+        float at30;  // past the soft sound, within the loud one
+    } cases[] = {
+        {fLayer, 0.5f / (0.5f + 0.1f) / 1.1f},  // both sounds, normalised where they add up
+        {second, 0.0f},
+        {first, 1.0f / 1.1f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current->Name());
+        fDoc->SetSelLayer(c.current, false, true);
+        MakePanel();
+        EXPECT_NEAR(fPanel->fWaveform[30], c.at30, 0.005f);
+    }
+}
