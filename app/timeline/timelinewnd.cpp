@@ -8,6 +8,7 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
+#include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
@@ -80,6 +81,7 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
     AddChild(fExpanderButton);
     AddChild(fHScroll);
     AddChild(fVScroll);
+    BuildMenus();
     PlaceChildren();
     fVScrollPos = 0;
     int first = 0, last = 0;
@@ -93,11 +95,13 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
         TimelineChannelShow::LoadOnce(PF_App::gApp->fPrefs);
     UpdatePalette(false);
     SetDoc(doc, true);
+    RegisterKeyBindings();
     PF_NotificationCenter::DefaultCenter()->AddObserver(this, kPreviewCancelled);
 }
 
 TimelineWnd::~TimelineWnd()
 {
+    UnregisterKeyBindings();
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     if (PF_App::gApp)
         TimelineChannelShow::Save(&PF_App::gApp->fPrefs);

@@ -15,6 +15,7 @@ class AnimChannel;
 class AudioLayer;
 class InterpSetting;
 class PF_Button;
+class PF_Menu;
 class PF_Graphics;
 class PF_ScrollBar;
 class TimelineCanvas;
@@ -69,6 +70,17 @@ public:
     // A resource image of the panel, loaded once; null when it is missing
     // (the panel then draws without it).
     const PF_image* Picture(const char* name, bool recolor);
+
+    // --- Menus and shortcuts (timelinewnd_menus.cpp) ---
+    void BuildMenus();
+    void RegisterKeyBindings();
+    void UnregisterKeyBindings();
+    // The key context menu "Keyframes" with its "Interval" and "Label" submenus
+    // (owned by it), and the channel menu, filled when it opens.
+    std::unique_ptr<PF_Menu> fKeyMenu;
+    PF_Menu* fIntervalMenu = nullptr;
+    PF_Menu* fLabelMenu = nullptr;
+    std::unique_ptr<PF_Menu> fChannelMenu;
 
     // --- Rows (timelinewnd_rows.cpp) ---
     void UpdatePalette(bool keepTitle);

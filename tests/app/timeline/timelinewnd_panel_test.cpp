@@ -2,6 +2,7 @@
 // current frame, keys the editor adds and the small input events.
 #include "pf_button.h"
 #include "pf_keys.h"
+#include "pf_menu.h"
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
 #include "timelinetest.h"
@@ -268,4 +269,20 @@ TEST_F(TimelinePanelTest, ACancelledPreviewOfItsDocumentRefreshesThePanel)
         fLayer->fTranslation.DeleteKey(30);
         fPanel->UpdatePalette(false);
     }
+}
+
+TEST_F(TimelinePanelTest, TheKeyMenuListsItsCommandsAndItsTwoSubmenus)
+{
+    MakePanel();
+    std::vector<int> commands;
+    for (int i = 0; i < fPanel->fKeyMenu->CountItems(); ++i)
+        commands.push_back(fPanel->fKeyMenu->ItemAt(i)->fCommand);
+    EXPECT_EQ(commands, (std::vector<int>{7028, 0, 3252, 3253, 3254, 0, 7032, 7034, 7033, 7038, 7039, 7040, 7035,
+                                          7036, 7037, 7041, 7042, 0, 7029, 7030, 0, 0, 0, 7031}));
+    std::vector<int> intervals;
+    for (int i = 0; i < fPanel->fIntervalMenu->CountItems(); ++i)
+        intervals.push_back(fPanel->fIntervalMenu->ItemAt(i)->fCommand);
+    EXPECT_EQ(intervals, (std::vector<int>{7080, 7081, 7082, 7083, 7084, 7085, 7086}));
+    EXPECT_TRUE(fPanel->fLabelMenu->ContainsItem(7045));
+    EXPECT_TRUE(fPanel->fLabelMenu->ContainsItem(7056));
 }
