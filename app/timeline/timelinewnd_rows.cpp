@@ -2,6 +2,7 @@
 #include "timelinewnd.h"
 
 #include "animchannel.h"
+#include "animstring.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "pf_audioextractor.h"
@@ -23,6 +24,7 @@ constexpr int kAudioLevelID = 10119;
 constexpr int kRestartMediaID = 10120;
 constexpr int kKestrianConsolidatedID = 10107;
 constexpr int kSelectedKestrianConsolidatedID = 10109;
+constexpr int kSwitchID = 10113;
 
 bool DefaultShowsCurve(int id) { return id == 10000 || id == 10001 || id == 10002 || id == 10054; }
 
@@ -39,6 +41,16 @@ int DimensionRows(ZavoLayer* layer, int index, const ZavoLayerChannel& info, Zav
     if (channel->ChannelType() == CHANNEL_VEC3)
         return 3;
     return channel->ChannelType() == CHANNEL_VEC2 ? 2 : 1;
+}
+
+// A switch key shows the label colour of the child it selects.
+int SwitchChildLabel(SwitchLayer* layer, AnimChannel* channel, int frame)
+{
+    if (channel->ChannelType() != CHANNEL_STRING)
+        return 0;
+    const ZavoLayer* child = layer->LayerByName(static_cast<AnimString*>(channel)->GetValue(frame));
+    const int label = child ? child->LabelColor() : 0;
+    return label >= 1 && label <= 11 ? label : 0;
 }
 
 bool PlaysSound(ZavoLayer* layer)
@@ -247,10 +259,15 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
                 row.fHoldExtent = std::max(row.fHoldExtent, next);
         }
         const int id = row.ChannelID();
-        if (d < 1 && (id == 10052 || id == 10114))
+        auto* switchLayer = id == kSwitchID && row.fOwner->LayerType() == LT_SWITCH
+                                ? static_cast<SwitchLayer*>(row.fOwner)
+                                : nullptr;
+        if (d < 1 && (id == 10052 || id == 10114 || (switchLayer && !switchLayer->InterpMode())))
             d = last ? (fLastVisible - fFirstVisible) + 12 : next - u - 1;
         s.val1 = static_cast<float>(d);
         s.tags = (source.tags & 15) != 0 ? source.tags : 0;
+        if (s.tags == 0 && switchLayer)
+            s.tags = SwitchChildLabel(switchLayer, channel, u == 0 ? 0 : u + row.fTimeOffset);
         s.stagger = source.stagger;
         if (source.interpMode == INTERP_POSE) {
             s.interpMode = INTERP_POSE;

@@ -324,3 +324,28 @@ TEST_F(TimelineModesTest, TheCurrentSoundLayerShowsItsOwnWaveformAlone)
         EXPECT_NEAR(fPanel->fWaveform[30], c.at30, 0.005f);
     }
 }
+
+TEST_F(TimelineModesTest, HandleLocationsLieOnTheSegmentsAngleAndLength)
+{
+    fLayer->fRotationZ.SetValue(0, 0.0f);
+    fLayer->fRotationZ.SetValue(10, 1.0f);
+    InterpSetting s;
+    fLayer->fRotationZ.GetKeyInterp(0, s);
+    s.interpMode = INTERP_BEZIER;
+    s.SetBezierOutAngle(-1, 0.0f);
+    s.SetBezierOutPercentage(-1, 0.5f);
+    s.SetBezierInAngle(-1, 0.0f);
+    s.SetBezierInPercentage(-1, 0.25f);
+    fLayer->fRotationZ.SetKeyInterp(0, s);
+    MakePanel();
+    const ZavoLayerChannel& info = fPanel->Row(RowIndex(kZRotation))->fInfo;
+    PF_Vector2 out[4];
+    fPanel->GetHandleLocations(&fLayer->fRotationZ, 0, 0, 0, &info, out);
+    const float fw = static_cast<float>(fPanel->fFrameWidth);
+    EXPECT_FLOAT_EQ(out[3].x - out[0].x, 10 * fw);
+    EXPECT_LT(out[3].y, out[0].y);  // the larger value is higher
+    EXPECT_FLOAT_EQ(out[1].x - out[0].x, 0.5f * 10 * fw);  // flat: straight to the right
+    EXPECT_FLOAT_EQ(out[1].y, out[0].y);
+    EXPECT_FLOAT_EQ(out[2].x - out[3].x, -0.25f * 10 * fw);  // the in-handle points back
+    EXPECT_FLOAT_EQ(out[2].y, out[3].y);
+}

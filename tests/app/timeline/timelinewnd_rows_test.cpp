@@ -1,6 +1,7 @@
 // The timeline's rows: which rows a document gives, their labels, channels,
 // key tracks and mute states, and which of them show.
 #include "animstring.h"
+#include "switchlayer.h"
 #include "pf_scrollbar.h"
 #include "timelinetest.h"
 
@@ -212,5 +213,40 @@ TEST_F(TimelineRowsTest, TheVisibilityTrackMatchesTheLayerAtEveryFrame)
         AnimBool& track = fPanel->Row(0)->fVisibility;
         for (int f = 0; f < 300; ++f)
             ASSERT_EQ(track.GetValue(f), fLayer->IsFullyVisible(fDoc.get(), false, false, f, true)) << f;
+    }
+}
+
+// A switch row's keys last until the next key unless the switch blends, and
+// take the label colour of the child they select.
+TEST_F(TimelineRowsTest, SwitchKeysLastToTheNextKeyInTheSelectedChildsColour)
+{
+    auto* mouth = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    mouth->SetName("Mouth");
+    fDoc->AddLayer(mouth);
+    for (const char* name : {"Open", "Closed"}) {
+        auto* child = new MeshLayer;
+        child->SetName(name);
+        child->SetLabelColor(std::string(name) == "Open" ? 4 : 0);
+        mouth->AddLayer(child);
+    }
+    mouth->SwitchValues()->SetValue(10, "Open");
+    mouth->SwitchValues()->SetValue(20, "Closed");
+    fDoc->SetSelLayer(mouth, false, true);
+    const struct {
+        bool blends;
+        int duration;
+    } cases[] = {{false, 9}, {true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blends);
+        mouth->SetInterpMode(c.blends);
+        MakePanel();
+        const std::vector<TimelineChannelData*> rows = RowsWithID(10113);
+        ASSERT_EQ(rows.size(), 1u);
+        InterpSetting s;
+        rows[0]->fKeys.GetKeyInterp(10, s);
+        EXPECT_EQ(InterpSetting::Nearest(s.val1), c.duration);
+        EXPECT_EQ(s.tags & 15, 4);
+        rows[0]->fKeys.GetKeyInterp(20, s);
+        EXPECT_EQ(s.tags & 15, 0);
     }
 }
