@@ -160,6 +160,7 @@ public:
     int fContentHeight = 0;
     float fGraphScale = 6.0f;
     float fGraphCenter = 0.0f;
+    float fWheelRest = 0.0f;  // touchpad steps not yet adding up to a wheel notch
     bool fCondensedToolbar = false;
     bool fHasWaveform = false;
     int fWaveformLen = 1024;

@@ -12,6 +12,7 @@
 #include "zavolayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -37,12 +38,17 @@ int TwinOf(int channelID)
 // moves the notch onto the horizontal axis, where it is read instead.
 constexpr float kNotch = 1.5f;
 
-float WheelSteps(float delta, unsigned int modifiers, const PF_Message* details)
+float WheelNotches(float delta, unsigned int modifiers, const PF_Message* details)
 {
     if (delta == 0.0f && (modifiers & PF_Modifier::Option) && details &&
         details->HasKey("wheelHorizontalDistance"))
-        delta = details->GetFloat("wheelHorizontalDistance");
-    return delta * kNotch;
+        return details->GetFloat("wheelHorizontalDistance");
+    return delta;
+}
+
+bool IsTouchpad(const PF_Message* details)
+{
+    return details && details->HasKey("trackpadEvent") && details->GetBool("trackpadEvent");
 }
 
 }  // namespace
@@ -120,7 +126,15 @@ void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, 
 {
     if (!fDoc || (details && details->HasKey("HandledMouseWheel") && details->GetBool("HandledMouseWheel")))
         return;
-    const float delta = WheelSteps(notches, modifiers, details);
+    float delta = WheelNotches(notches, modifiers, details) * kNotch;
+    // A touchpad sends many small steps: they count once they add up to a notch.
+    if (IsTouchpad(details)) {
+        fWheelRest += delta;
+        if (std::fabs(fWheelRest) < kNotch)
+            return;
+        delta = fWheelRest;
+        fWheelRest = 0.0f;
+    }
     const float zoomDelta = ZavoGlobals::InvertZoom ? -delta : delta;
     if (fMode == 2) {
         fGraphScale = std::clamp((zoomDelta * 0.2f + 1.0f) * fGraphScale, 0.001f, 1.0e6f);

@@ -286,3 +286,19 @@ TEST_F(TimelinePanelTest, TheKeyMenuListsItsCommandsAndItsTwoSubmenus)
     EXPECT_TRUE(fPanel->fLabelMenu->ContainsItem(7045));
     EXPECT_TRUE(fPanel->fLabelMenu->ContainsItem(7056));
 }
+
+TEST_F(TimelinePanelTest, TouchpadStepsCountOnceTheyAddUpToANotch)
+{
+    MakePanel();
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    PF_Message details;
+    details.Set("trackpadEvent", true);
+    const struct {
+        float delta;
+        int frame;
+    } steps[] = {{-0.4f, 5}, {-0.4f, 5}, {-0.4f, 6}, {-0.9f, 6}, {-0.2f, 7}, {0.5f, 7}};
+    for (const auto& step : steps) {
+        fPanel->OnMouseWheel(step.delta, PF_Point(300, 100), PF_Modifier::Option, &details);
+        EXPECT_EQ(fDoc->CurrentFrame(), step.frame) << step.delta;
+    }
+}
