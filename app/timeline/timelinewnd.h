@@ -107,7 +107,6 @@ public:
     void DrawKeyHandles(TimelineCanvas& canvas, int x, int y, int row, int frame, int timeOffset,
                         AnimChannel* channel, int dim, int dimCount);
     void DrawKey(TimelineCanvas& canvas, int x, int y, int row, int frame, int timeOffset);
-    const TimelineKeyGlyphs& KeyGlyphs() const { return fGlyphs; }
 
     // --- Current frame and small events (timelinewnd_frame.cpp) ---
     void SetFrame(int frame, bool playing);

@@ -3,8 +3,6 @@
 
 #include "animbool.h"
 #include "animchannel.h"
-
-#include <algorithm>
 #include "pf_app.h"
 #include "pf_colorops.h"
 #include "pf_colorvector.h"
@@ -16,6 +14,8 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+
+#include <algorithm>
 
 namespace {
 
