@@ -302,3 +302,14 @@ TEST_F(TimelinePanelTest, TouchpadStepsCountOnceTheyAddUpToANotch)
         EXPECT_EQ(fDoc->CurrentFrame(), step.frame) << step.delta;
     }
 }
+
+TEST_F(TimelinePanelTest, ClosingADockedPanelTakesItOutOfItsLayer)
+{
+    MakePanel();
+    fHolder->RemoveChild(fPanel);
+    fPanel->Dock(fHolder.get(), FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    ASSERT_EQ(fHolder->Views().size(), 1u);
+    fPanel->Close();
+    fPanel = nullptr;
+    EXPECT_TRUE(fHolder->Views().empty());
+}
