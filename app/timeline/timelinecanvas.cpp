@@ -157,28 +157,28 @@ void TimelineCanvas::Image(const PF_image* image, int x, int y, const char* name
              std::to_string(x) + " " + std::to_string(y));
 }
 
-void TimelineCanvas::CachedGradient(PF_Rect r, rgb_color from, rgb_color to, PF_BaseImage* cache)
+void TimelineCanvas::CachedGradient(PF_Rect r, rgb_color from, rgb_color to, GradientStrip* strip)
 {
     const int scale = std::max(1, fG->fViewPixelScaling);
     const int width = (r.right - r.left + 1) * scale, height = (r.bottom - r.top + 1) * scale;
     if (width < 1 || height < 1)
         return;
-    const uint8_t* corner = cache->HasPixels() ? cache->PixelAddress(0, 0) : nullptr;
-    const uint8_t* foot = corner ? cache->PixelAddress(0, cache->fHeight - 1) : nullptr;
-    const bool same = corner && cache->fWidth == width && cache->fHeight == height &&
-                      rgb_color{corner[1], corner[2], corner[3], 255} == rgb_color{from.r, from.g, from.b, 255} &&
-                      rgb_color{foot[1], foot[2], foot[3], 255} == rgb_color{to.r, to.g, to.b, 255};
+    PF_BaseImage& cache = strip->image;
+    const bool same = cache.HasPixels() && cache.fWidth == width && cache.fHeight == height && strip->from == from &&
+                      strip->to == to;
     if (!same) {
-        cache->Free();
-        if (cache->Initialize(width, height, 32) != PF_BaseImage::kOK)
+        cache.Free();
+        if (cache.Initialize(width, height, 32) != PF_BaseImage::kOK)
             return;
-        PF_Graphics strip(cache);
-        strip.SetViewPixelScaling(scale);
-        strip.BeginDraw();
-        strip.RoundedGradientFill(PF_Rect(0, 0, r.right - r.left, r.bottom - r.top), 0, true, from, to);
-        strip.EndDraw();
+        PF_Graphics painter(&cache);
+        painter.SetViewPixelScaling(scale);
+        painter.BeginDraw();
+        painter.RoundedGradientFill(PF_Rect(0, 0, r.right - r.left, r.bottom - r.top), 0, true, from, to);
+        painter.EndDraw();
+        strip->from = from;
+        strip->to = to;
     }
-    PF_ImageOps::Blit(cache, &fG->fImage, r.left * scale, r.top * scale);
+    PF_ImageOps::Blit(&cache, &fG->fImage, r.left * scale, r.top * scale);
     if (fLog)
         Note("gradient " + RectText(r) + " 0");
 }

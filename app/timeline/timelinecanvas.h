@@ -42,10 +42,16 @@ public:
     // `name` says which image it is in the log ("mute_channel_on"; with a
     // number, "key 13").
     void Image(const PF_image* image, int x, int y, const char* name, int number = -1);
+    // A shaded strip kept in device pixels with the colours it was drawn in.
+    struct GradientStrip {
+        PF_BaseImage image;
+        rgb_color from{0, 0, 0, 0};
+        rgb_color to{0, 0, 0, 0};
+    };
     // A rectangle shaded from `from` at the top to `to` at the bottom, drawn
-    // once into `cache` (device pixels) and copied from there while the size,
-    // scale and colours stay.
-    void CachedGradient(PF_Rect r, rgb_color from, rgb_color to, PF_BaseImage* cache);
+    // once into `strip` and copied from there while the size, scale and
+    // colours stay.
+    void CachedGradient(PF_Rect r, rgb_color from, rgb_color to, GradientStrip* strip);
     void Marker(float x, float y);
     void FatMarker(float x, float y, float half);
 

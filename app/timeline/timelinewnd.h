@@ -2,6 +2,7 @@
 #include "pf_baseimage.h"
 #include "pf_dockingview.h"
 #include "pf_rgbcolor.h"
+#include "timelinecanvas.h"
 #include "timelinechanneldata.h"
 #include "timelinekeyglyphs.h"
 #include "zavopanel.h"
@@ -18,7 +19,6 @@ class PF_Button;
 class PF_Menu;
 class PF_Graphics;
 class PF_ScrollBar;
-class TimelineCanvas;
 class ZavoDoc;
 class ZavoLayer;
 struct PF_Vector2;
@@ -167,8 +167,8 @@ public:
     int fFirstVisible = 0;
     int fLastVisible = 0;
     PF_BaseImage fFrameColumnImage;
-    PF_BaseImage fRulerStrip;   // the ruler's and the marker row's shading,
-    PF_BaseImage fMarkerStrip;  // drawn once per size and copied (device pixels)
+    TimelineCanvas::GradientStrip fRulerStrip;   // the ruler's and the marker row's
+    TimelineCanvas::GradientStrip fMarkerStrip;  // shading, drawn once per size
     int fColumnFrame = -1;  // the frame whose column fFrameColumnImage holds
     std::vector<std::unique_ptr<TimelineChannelData>> fRows;
     // Shared resource images (not owned): the mute column, dimension marks,

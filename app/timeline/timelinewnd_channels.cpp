@@ -70,6 +70,7 @@ void TimelineWnd::DrawStandardMode(PF_image* image, bool)
     const int fw = fFrameWidth;
     const int x0 = first == 0 ? 2 * fw : (first == 1 ? fw : 0);
     const int width = image->fWidth / scale;
+    const int height = image->fHeight / scale;
     int y = 8 + (fMultiLayer ? kRowSpacing : 0) - fVScrollPos;
     bool anyDrawn = false, spacerSinceDrawn = false;
     ZavoLayer* headerOwner = nullptr;
@@ -87,10 +88,12 @@ void TimelineWnd::DrawStandardMode(PF_image* image, bool)
             DrawLayerHeader(canvas, row, y);
         }
         const int id = row.ChannelID();
-        if (id != kLayerMarkersID && id != kDocumentMarkersID)
+        // Rows scrolled out of the image draw nothing (their keys reach 9 pixels up and down).
+        const bool inView = y + kRowSpacing >= 0 && y - kRowSpacing < height;
+        if (inView && id != kLayerMarkersID && id != kDocumentMarkersID)
             DrawRowBackground(canvas, row, y, x0, width, first, last);
         const AnimVal& keys = row.fKeys;
-        const int count = keys.CountKeys();
+        const int count = inView ? keys.CountKeys() : 0;
         if (count > 0) {
             const int e = keys.GetKeyWhen(count - 1);
             for (int k = keys.FindKey(first); k < count && keys.GetKeyWhen(k) <= e; ++k) {

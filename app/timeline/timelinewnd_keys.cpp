@@ -44,8 +44,11 @@ std::string FirstLine(const char* text)
 void TimelineWnd::DrawKey(TimelineCanvas& canvas, int x, int y, int row, int frame, int timeOffset)
 {
     TimelineChannelData& data = *Row(row);
+    // One lookup for the key's setting and whether the track has a key there.
+    const int index = data.fKeys.FindKey(frame);
+    const bool keyHere = data.fKeys.CountKeys() > 0 && data.fKeys.GetKeyWhen(index) == frame;
     InterpSetting s;
-    data.fKeys.GetKeyInterp(frame, s);
+    data.fKeys.GetKeyInterpByID(index, s);
     const int h = fGlyphs.GlyphSize() / 2;
     const int id = data.ChannelID();
     if (s.interpMode == INTERP_CYCLE)
@@ -90,7 +93,7 @@ void TimelineWnd::DrawKey(TimelineCanvas& canvas, int x, int y, int row, int fra
         canvas.Image(fGlyphs.KeyframeImage(shown), x - h, top, "key", cell);
         if (marker || s.interpMode == INTERP_CYCLE || s.interpMode == INTERP_POSE)
             continue;
-        const int n = data.fKeys.HasKey(frame) ? Nearest(s.val1) : 0;
+        const int n = keyHere ? Nearest(s.val1) : 0;
         if (n <= 0)
             continue;
         canvas.Image(fGlyphs.KeyframeImage(shown), x - h + n * fFrameWidth, y - h + 1, "key", cell);
