@@ -124,6 +124,11 @@ public:
 
     // --- Internal messages (zavownd_messages.cpp) ---
     void PaletteRedraw(bool timeline);
+
+    // --- The timeline panel (zavownd_timeline.cpp) ---
+    // Makes the timeline and docks it along the bottom of the main layer (or
+    // floats it, by its stored docking state); nothing when it exists.
+    void ShowTimelinePanel();
     void RedrawViews();
 
     // --- Start-up services ---
