@@ -117,6 +117,9 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     case 3112:
         OnFileClose();
         return;
+    case 3127:
+        OnExportAnimation();
+        return;
     case 3113:
         while (fDoc && OnFileClose()) {
         }
