@@ -407,10 +407,10 @@ void AnimWnd::OnClose()
         app->fDockProgress->Redraw();
     }
     fClosed = true;
+    if (fOnClosed)
+        fOnClosed(this);
     if (fStandalone)
         QuitApplication();
-    else if (fOnClosed)
-        fOnClosed(this);
     PF_Wnd::OnClose();
 }
 

@@ -62,7 +62,7 @@ public:
     static std::function<void(const char* path)> sRevealResult;
     // Ends the application after a standalone window; tests replace it.
     static std::function<void()> sQuitApplication;
-    // Told when a window that is not standalone has closed.
+    // Told when the window has closed.
     std::function<void(AnimWnd*)> fOnClosed;
 
     // State, read by tests and the owner.
