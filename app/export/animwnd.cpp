@@ -56,9 +56,6 @@ bool IsAnimatedGIFName(const char* name)
 
 }  // namespace
 
-std::function<void(const char*)> AnimWnd::sOpenResult;
-std::function<void(const char*)> AnimWnd::sRevealResult;
-
 void AnimWnd::FitAnimatedGIF(int& width, int& height)
 {
     if (width > 1920) {

@@ -303,7 +303,7 @@ void ExportSettingsDlog::BuildDestinationGroup(PF_LayoutView* column)
 
 void ExportSettingsDlog::BuildButtons(PF_LayoutView* column)
 {
-    column->PushH(ALIGN_RIGHT, 8);
+    column->PushH(ALIGN_LEFT, 8);
     column->AddChild(new PF_Button(Text("/Dialogs/ExportSettings/SaveAsDefaults=Save As Defaults"), kSaveAsDefaults,
                                    64, false, kFollow));
     const int side = static_cast<int>(std::lround(PF_BaseWidget::RegularFontHeight() * 20.0 / 11.0));

@@ -142,6 +142,9 @@ TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
     options->enableMultithreading = false;
     auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, false, false);
     ASSERT_EQ(window->CPUBarCount(), 1);
+    // The frame's room and one row of bars.
+    EXPECT_EQ(window->ContentBounds().bottom - window->ContentBounds().top + 1, 100);
+    EXPECT_EQ(window->Preview()->Frame().bottom, 99);
     EXPECT_STREQ(window->CPUBar(0)->fBarLabel.Buffer(), "CPU 1");
     EXPECT_EQ(window->Preview()->Frame().top, PF_BaseWidget::StandardHeight() + 1);
     WaitForRender(window);

@@ -345,3 +345,18 @@ TEST(ExportDestinationMenu, DeletingTheDestinationBlinksAndAnotherFolderClosesAt
     EXPECT_EQ(none.FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
     EXPECT_TRUE(none.fDestinationPath.IsEmpty());
 }
+
+TEST_F(ExportSettingsDlogTest, OKAndCancelLieInsideTheShownDialog)
+{
+    auto* dialog = new ExportSettingsDlog(nullptr, {fDoc.get()}, &fOptions, &fDatabase, false);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        for (PF_Button* button : {dialog->fDefaultButton, dialog->fCancelButton}) {
+            const PF_Rect frame = button->LayerFrame();
+            EXPECT_GE(frame.left, 0);
+            EXPECT_LT(frame.right, dialog->Width());
+            EXPECT_LT(frame.bottom, dialog->Height());
+        }
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+}
