@@ -64,7 +64,7 @@ std::unique_ptr<ZavoRenderMgrBase> AnimWnd::MakeManager()
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
     const bool threaded =
         UsesThreadedManager(fRenderOptions->enableMultithreading, ZavoThreadedRenderMgr::ProcessorCount(),
-                            documents.FrameWidth(doc), documents.FrameHeight(doc), doc->CountMovies(nullptr));
+                            documents.FrameWidth(doc), documents.FrameHeight(doc), documents.CountMovies(doc));
     fUsedThreaded = threaded;
     if (!threaded)
         return std::make_unique<ZavoRenderMgr>();
