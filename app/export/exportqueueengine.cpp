@@ -82,13 +82,18 @@ void ExportQueueEngine::SetPaused(bool paused)
     fPauseChanged.notify_all();
 }
 
-void ExportQueueEngine::Stop()
+void ExportQueueEngine::RequestStop()
 {
     {
         std::lock_guard<std::mutex> lock(fPauseLock);
         fStop = true;
     }
     fPauseChanged.notify_all();
+}
+
+void ExportQueueEngine::Stop()
+{
+    RequestStop();
     Join();
 }
 

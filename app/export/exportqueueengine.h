@@ -51,6 +51,9 @@ public:
     bool IsPaused() const { return fPaused.load(); }
     // Stops the run and waits for its thread; the item being rendered stays queued.
     void Stop();
+    // Asks the run to stop without waiting for it: for owners whose main
+    // thread the engine may be waiting for (see HasEnded, Join).
+    void RequestStop();
     // Waits for a run that ends by itself.
     void Join();
     bool IsRunning() const { return fThreadRunning; }
