@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -363,6 +364,12 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
     fLayer->UpdateActionButtonState();
     // One summary of everything that could not be exported.
     const PF_String failures = message.GetString("failures");
+    fLastFailures.clear();
+    for (const char* start = failures.Buffer(); *start;) {
+        const char* end = strchr(start, '\n');
+        fLastFailures.emplace_back(std::string(start, end ? static_cast<size_t>(end - start) : strlen(start)).c_str());
+        start = end ? end + 1 : start + strlen(start);
+    }
     if (!failures.IsEmpty())
         PF_DoAlert(this, 1, Text("/Windows/Exporter/SomeExportsFailed=Some items could not be exported."),
                    failures.Buffer(), nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
