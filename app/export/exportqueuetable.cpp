@@ -127,9 +127,13 @@ PF_TableColumn* ExportQueueTable::MakeColumnWithID(const PF_String& id)
         column->fIdentifier = spec.fID;
         column->fHeaderView = TextCell(Text(spec.fTitle), false);
         column->fWidth = spec.fWidth;
-        if (strcmp(spec.fID, "Project") == 0)
-            column->fItemViewTemplate = new PF_StaticPicture(nullptr, "", kFollowAll, nullptr);
-        else
+        if (strcmp(spec.fID, "Project") == 0) {
+            // The document's icon with its file name beside it.
+            PF_TextControlConfig label;
+            label.fEditable = false;
+            label.fTruncation = 2;
+            column->fItemViewTemplate = new PF_StaticPicture(nullptr, "", kFollowAll, &label);
+        } else
             column->fItemViewTemplate = TextCell("", false);
         return column;
     }
