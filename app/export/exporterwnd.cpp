@@ -13,6 +13,7 @@
 #include "pf_button.h"
 #include "pf_crossthreadmessages.h"
 #include "pf_dockprogress.h"
+#include "pf_documentformat.h"
 #include "pf_keys.h"
 #include "pf_message.h"
 #include "pf_table.h"
@@ -36,6 +37,9 @@ const char* Text(const char* request)
 {
     return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
 }
+
+// Export profiles in the document-type table.
+constexpr PF_DocumentFormatType kProfileType = 5;
 
 bool IsProfilePath(const char* path)
 {
@@ -440,9 +444,12 @@ void ExporterWnd::HandleMessage(PF_Message* message)
             ChooseProfileFile();
         return;
     case kProfileChosen:
-        SaveProfile(ZavoExportFormat::CorrectPathForFormat(PF_Path(message->GetString("path").Buffer()),
-                                                           ZavoExportFormat(EXPORT_FORMAT_NONE, "", 0))
-                        .Buffer());
+    {
+        PF_Path path = PF_DocumentFormat::CorrectPathForType(message->GetString("path").Buffer(), kProfileType);
+        if (path.Extension().IsEmpty())
+            path.AddExtension(PF_DocumentFormat::FileExtensionForType(kProfileType, false).Buffer());
+        SaveProfile(path.Buffer());
+    }
         return;
     case kRemove:
         RemoveSelected();

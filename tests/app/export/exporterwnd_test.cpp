@@ -210,3 +210,23 @@ TEST_F(ExporterWndTest, DocumentsGoToTheRunningExporterElseToANewOne)
     window->CloseWhenIdle();
     ProcessEvents();
 }
+
+TEST_F(ExporterWndTest, TheQueueIsSavedAsAProfileThatOpensAgain)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 3);
+    table->ItemAt(1)->fOptions.exportLayerCompIndex = 20000;
+    PF_Message chosen(ExporterWnd::kProfileChosen);
+    chosen.Set("path", At("queue").c_str());
+    window->HandleMessage(&chosen);
+    ASSERT_TRUE(std::filesystem::exists(At("queue.zavoexport")));
+    PF_StringList paths;
+    paths.Add(At("queue.zavoexport").c_str());
+    window->OnFileDrop(paths, PF_Point(20, 60), 0);
+    ASSERT_EQ(table->CountItems(), 6);
+    EXPECT_EQ(Rows(table), "012012");
+    EXPECT_STREQ(table->ItemAt(4)->fLayerCompLabel.Buffer(), "All");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
