@@ -72,6 +72,8 @@ public:
     // Closes the current document, asking to save a modified one; false when
     // the user cancelled or the save failed.
     bool OnFileClose();
+    // File > Export Animation: the export settings dialog, then the export progress window.
+    void OnExportAnimation();
     int DocumentCount() const { return static_cast<int>(fDocs.size()); }
     ZavoDoc* DocumentAt(int index) const;
     ZavoDoc* CurrentDocument() const { return fDoc; }

@@ -139,6 +139,9 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     case 1504:
         OnWatchedFileChanged(message);
         return;
+    case 3127:
+        OnExportAnimation();
+        return;
     case -1010:
         PF_PostQuitRequest();  // the one quit path: every document is asked first
         return;
