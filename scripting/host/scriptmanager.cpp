@@ -103,6 +103,7 @@ ScriptManager::ScriptManager()
     lua_call(State(), 0, 1);
     lua_setglobal(State(), "lfs");
     OpenPackage(luaopen_pkg_pf, "pkg_pf");
+    OpenPackage(luaopen_pkg_pf_gui, "pkg_pf_gui");
     OpenPackage(luaopen_pkg_zavo, "pkg_zavo");
     OpenPackage(luaopen_pkg_orvia, "pkg_orvia");
     tolua_boxhook(State(), "ZavoLayer", MarkLayerHandedOut);

@@ -1,0 +1,192 @@
+#include "pfguiscriptfunctions.h"
+
+#include "bindingruntime.h"
+#include "pf_graphics.h"
+#include "pf_matrix.h"
+#include "pf_message.h"
+#include "pf_point.h"
+#include "pf_rect.h"
+#include "pf_rgbcolor.h"
+#include "pf_vector2.h"
+#include "pf_vector3.h"
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <string>
+
+namespace PFGuiScript {
+
+namespace {
+
+// Four cubic quarter arcs around c with radius r, as the frame of a circle
+// draws them: handles 9/16 of the radius long.
+void AddCircleArcs(PF_Graphics* graphics, PF_Vector2 c, float r)
+{
+    const float k = 0.5625f * r;
+    const PF_Vector2 arcs[4][4] = {
+        {{c.x + r, c.y}, {c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r}},
+        {{c.x, c.y + r}, {c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y}},
+        {{c.x - r, c.y}, {c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r}},
+        {{c.x, c.y - r}, {c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y}},
+    };
+    for (const auto& arc : arcs) {
+        PF_Vector2 points[4] = {arc[0], arc[1], arc[2], arc[3]};
+        graphics->_AddBezier(points);
+    }
+}
+
+bool IsObject(lua_State* state, int index, const char* type)
+{
+    tolua_Error error;
+    return tolua_isobject(state, index, type, &error);
+}
+
+template <class Value>
+Value& ObjectAt(lua_State* state, int index)
+{
+    return *static_cast<Value*>(tolua_tousertype(state, index));
+}
+
+// A colour the script may change: constant colours do not count.
+bool IsColor(lua_State* state, int index)
+{
+    tolua_Error error;
+    return lua_touserdata(state, index) && tolua_isusertype(state, index, "rgb_color", &error);
+}
+
+// A number, or a text that reads completely as one.
+bool IsNumeric(lua_State* state, int index)
+{
+    return lua_type(state, index) == LUA_TNUMBER ||
+           (lua_type(state, index) == LUA_TSTRING && lua_isnumber(state, index));
+}
+
+void SetTypedValue(lua_State* state, PF_Message& message, const char* key)
+{
+    if (lua_isnil(state, 3) || IsObject(state, 3, "PF_Message")) {
+        PF_Message* nested = lua_isnil(state, 3) ? nullptr : &ObjectAt<PF_Message>(state, 3);
+        message.Set(key, nested);
+    } else if (IsObject(state, 3, "PF_Rect")) {
+        const PF_Rect& r = ObjectAt<PF_Rect>(state, 3);
+        const std::string text = std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                                 std::to_string(r.right) + " " + std::to_string(r.bottom);
+        message.Set(key, text.c_str());
+    } else if (IsObject(state, 3, "PF_Vector3")) {
+        message.Set(key, ObjectAt<PF_Vector3>(state, 3));
+    } else if (IsObject(state, 3, "PF_Vector2")) {
+        message.Set(key, ObjectAt<PF_Vector2>(state, 3));
+    } else if (IsObject(state, 3, "PF_Point")) {
+        message.Set(key, ObjectAt<PF_Point>(state, 3));
+    } else if (IsColor(state, 3)) {
+        message.Set(key, ObjectAt<rgb_color>(state, 3));
+    } else if (IsNumeric(state, 3)) {
+        message.Set(key, static_cast<float>(lua_tonumber(state, 3)));
+    } else if (lua_isboolean(state, 3)) {
+        message.Set(key, static_cast<bool>(lua_toboolean(state, 3)));
+    } else {
+        message.Set(key, lua_tostring(state, 3));
+    }
+}
+
+}  // namespace
+
+int SetMessageValue(lua_State* state)
+{
+    tolua_Error error;
+    auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
+    if (!message || !(lua_type(state, 2) == LUA_TSTRING || lua_type(state, 2) == LUA_TNUMBER))
+        tolua_error(state, "#ferror in function 'Set'.", &error);
+    const std::string key = lua_tostring(state, 2);
+    if (lua_gettop(state) > 3)
+        message->Set(key.c_str(), lua_tostring(state, 3));
+    else
+        SetTypedValue(state, *message, key.c_str());
+    return 0;
+}
+
+int SetMessagePointer(lua_State* state)
+{
+    tolua_Error error;
+    auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
+    if (!message)
+        tolua_error(state, "#ferror in function 'SetPtr'.", &error);
+    const char* key = lua_tostring(state, 2);
+    message->SetPtr(key ? key : "", lua_touserdata(state, 3));
+    return 0;
+}
+
+int GetMessagePointer(lua_State* state)
+{
+    tolua_Error error;
+    auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
+    if (!message)
+        tolua_error(state, "#ferror in function 'GetPtr'.", &error);
+    const char* key = lua_tostring(state, 2);
+    void* address = key ? message->GetPtr(key) : nullptr;
+    if (address)
+        lua_pushlightuserdata(state, address);
+    else
+        lua_pushnil(state);
+    return 1;
+}
+
+bool IsFullWhite(const PF_Graphics* graphics, const PF_Point& point)
+{
+    const int s = graphics->fViewPixelScaling;
+    const int x = point.x * s, y = point.y * s;
+    if (x < 0 || y < 0 || x >= graphics->Width() || y >= graphics->Height())
+        return false;
+    const uint32_t pixel = graphics->PixelColor(x, y, true);
+    // Targets of 15 and 16 bits keep five or six bits a channel.
+    const uint32_t low = graphics->fImage.fBytesPerPixel == 2 ? 0x070707u : 0;
+    return (pixel | low) == 0xFFFFFFFFu;
+}
+
+void DrawFatLine(PF_Graphics* graphics, float width, float x1, float y1, float x2, float y2)
+{
+    DrawFatLine2(graphics, width, width, x1, y1, x2, y2);
+}
+
+void DrawFatLine2(PF_Graphics* graphics, float width1, float width2, float x1, float y1, float x2, float y2)
+{
+    const PF_Vector2 p0(x1, y1), p3(x2, y2);
+    PF_Vector2 points[4] = {p0, (p0 * 3.0f + p3) / 4.0f, (p3 * 3.0f + p0) / 4.0f, p3};
+    graphics->DrawBezierThick(points, width1, width2, -1.0f, 2.0f);
+}
+
+void AddLine(PF_Graphics* graphics, const PF_Vector2& from, const PF_Vector2& to)
+{
+    PF_Vector2 points[2] = {from, to};
+    graphics->AddLine(points, -1.0f, -1.0f);
+}
+
+void FillCirclePixelRadius(PF_Graphics* graphics, const PF_Vector2& centre, int radius)
+{
+    const PF_Matrix& m = graphics->fMatrices[graphics->fMatrixIndex];
+    const float w = m.m[3] * centre.x + m.m[7] * centre.y + m.m[15];
+    if (!(w >= 0.000001f))
+        return;
+    const PF_Vector2 c((m.m[0] * centre.x + m.m[4] * centre.y + m.m[12]) / w,
+                      (m.m[1] * centre.x + m.m[5] * centre.y + m.m[13]) / w);
+    const bool noisy = graphics->fNoisy;
+    graphics->fNoisy = false;
+    graphics->BeginShape();
+    AddCircleArcs(graphics, c, static_cast<float>(radius * graphics->fViewPixelScaling));
+    graphics->EndShape();
+    graphics->fNoisy = noisy;
+}
+
+bool FloodFill(PF_Graphics* graphics, int x, int y)
+{
+    const int s = graphics->fViewPixelScaling;
+    const int px = x * s, py = y * s;
+    if (px < 0 || py < 0 || px >= graphics->Width() || py >= graphics->Height())
+        return false;
+    const uint32_t value = graphics->PixelColor(x, y, false);
+    const rgb_color under {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                           static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return graphics->FloodFillScanline(px, py, under);
+}
+
+}  // namespace PFGuiScript
