@@ -1,17 +1,36 @@
 #include "pfguiscriptfunctions.h"
 
 #include "bindingruntime.h"
+#include "pf_alert.h"
+#include "pf_anglewidget.h"
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_colorswatch.h"
+#include "pf_divider.h"
+#include "pf_dynamictext.h"
+#include "pf_font.h"
+#include "pf_handler.h"
 #include "pf_graphics.h"
 #include "pf_matrix.h"
 #include "pf_message.h"
 #include "pf_point.h"
 #include "pf_rect.h"
+#include "pf_radiobutton.h"
 #include "pf_rgbcolor.h"
+#include "pf_scrollbar.h"
+#include "pf_shortbutton.h"
+#include "pf_slider.h"
+#include "pf_statictext.h"
+#include "pf_textcontrol.h"
+#include "pf_textcontrolconfig.h"
 #include "pf_vector2.h"
 #include "pf_vector3.h"
+#include "pf_wnd.h"
 
 #include <lua.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -87,6 +106,32 @@ void SetTypedValue(lua_State* state, PF_Message& message, const char* key)
     } else {
         message.Set(key, lua_tostring(state, 3));
     }
+}
+
+constexpr unsigned int kLeftTop = FOLLOW_LEFT | FOLLOW_TOP;
+constexpr int kPanelResult = -1000;
+
+// Takes the path a file panel hands over; one for the whole process.
+class PFi_OpenSaveHandler : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override
+    {
+        if (!message || message->fWhat != kPanelResult)
+            return;
+        fPath = message->GetString("path");
+    }
+    PF_String fPath;
+};
+
+PFi_OpenSaveHandler& PanelHandler()
+{
+    static PFi_OpenSaveHandler handler;
+    return handler;
+}
+
+void Redraw(PF_BaseWidget* widget)
+{
+    widget->RedrawWidget();
 }
 
 }  // namespace
@@ -187,6 +232,147 @@ bool FloodFill(PF_Graphics* graphics, int x, int y)
     const rgb_color under {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
     return graphics->FloodFillScanline(px, py, under);
+}
+
+PF_StaticText* StaticText(const char* text)
+{
+    return new PF_StaticText(text, TEXT_LEFT, kLeftTop);
+}
+
+PF_DynamicText* DynamicText(const char* text, int width)
+{
+    return new PF_DynamicText(text, width, TEXT_LEFT, kLeftTop);
+}
+
+PF_Divider* Divider(bool vertical)
+{
+    return new PF_Divider(vertical, kLeftTop);
+}
+
+PF_Button* Button(const char* label, int message)
+{
+    return new PF_Button(label, message, 0, false, kLeftTop);
+}
+
+PF_ShortButton* ShortButton(const char* label, int message)
+{
+    return new PF_ShortButton(label, message, 0, kLeftTop);
+}
+
+PF_CheckBox* CheckBox(const char* label, int message)
+{
+    return new PF_CheckBox(label, message, kLeftTop);
+}
+
+PF_RadioButton* RadioButton(const char* label, int message)
+{
+    return new PF_RadioButton(label, message, kLeftTop);
+}
+
+PF_TextControl* TextControl(int width, const char* text, int message, int fieldType, const char* label)
+{
+    PF_TextControlConfig config;
+    config.fWidth = width;
+    config.fText = text;
+    config.fMessage = message;
+    config.fFieldType = static_cast<unsigned int>(fieldType);
+    config.fLabel = label;
+    config.fTextColor = PF_ColorOps::EditableText;
+    config.fDisabledTextColor = PF_ColorOps::DisabledText;
+    return new PF_TextControl(config, kLeftTop);
+}
+
+PF_ColorSwatch* ColorSwatch(bool withAlpha, int message)
+{
+    return new PF_ColorSwatch(rgb_color {255, 255, 255, 255}, message, withAlpha, kLeftTop);
+}
+
+PF_ColorSwatch* ShortColorSwatch(bool withAlpha, int message)
+{
+    PF_ColorSwatch* swatch = ColorSwatch(withAlpha, message);
+    const int fontHeight = PF_App::gRegularFont ? PF_App::gRegularFont->FontHeight() : 11;
+    swatch->SetShapeForced(swatch->Width(), static_cast<int>(std::lround(fontHeight * 20.0 / 11.0)));
+    return swatch;
+}
+
+PF_AngleWidget* AngleWidget(int message, bool withField)
+{
+    return new PF_AngleWidget(message, withField, kLeftTop);
+}
+
+PF_Slider* Slider(int length, bool vertical, bool showTicks, int message, int followFlags)
+{
+    return new PF_Slider(length, vertical, showTicks, message, static_cast<unsigned int>(followFlags));
+}
+
+PF_ScrollBar* ScrollBar(int length, bool vertical, int message, int followFlags)
+{
+    return new PF_ScrollBar(length, vertical, message, static_cast<unsigned int>(followFlags));
+}
+
+int Alert(int kind, const char* message, const char* explanation, const char* extra, const char* button1,
+          const char* button2, const char* button3)
+{
+    return PF_DoAlert(PF_Wnd::KeyWindow(), static_cast<unsigned int>(kind), message, explanation, extra, button1,
+                      button2, button3);
+}
+
+PF_String OpenFile(const char* message)
+{
+    PanelHandler().fPath = PF_String();
+    PF_App::OpenFileDialog(nullptr, message, &PanelHandler(), kPanelResult, nullptr, nullptr, nullptr, false);
+    return PanelHandler().fPath;
+}
+
+PF_String SaveFile(const char* message)
+{
+    PanelHandler().fPath = PF_String();
+    PF_App::SaveFileDialog(nullptr, message, &PanelHandler(), kPanelResult, nullptr, nullptr);
+    return PanelHandler().fPath;
+}
+
+PF_String SelectFolder(const char* message)
+{
+    PanelHandler().fPath = PF_String();
+    PF_App::ChooseFolderDialog(nullptr, message, &PanelHandler(), kPanelResult);
+    return PanelHandler().fPath;
+}
+
+bool IsMouseDragging(const PF_View* view, int button)
+{
+    if (button == 1 || button == 2 || button == 4)
+        return view->IsButtonHeld(button);
+    return view->IsMouseButtonHeld();
+}
+
+void GetRange(const PF_ScrollBar* bar, int* minimum, int* maximum)
+{
+    const PF_Point range = bar->GetRange();
+    *minimum = range.x;
+    *maximum = range.y;
+}
+
+void SetSliderRange(PF_Slider* slider, int minimum, int maximum)
+{
+    slider->SetRange(minimum, maximum);
+    Redraw(slider);
+}
+
+void SetScrollBarRange(PF_ScrollBar* bar, int minimum, int maximum)
+{
+    bar->SetRange(minimum, maximum);
+    Redraw(bar);
+}
+
+void SetButtonValue(PF_Button* button, bool on)
+{
+    button->SetValue(on, true, true);
+}
+
+void SetButtonLabel(PF_Button* button, const char* label, bool adjustSize)
+{
+    button->SetLabel(label ? label : "", adjustSize);
+    Redraw(button);
 }
 
 }  // namespace PFGuiScript

@@ -1,9 +1,24 @@
 #pragma once
 
+#include "pf_string.h"
+
 struct lua_State;
+class PF_AngleWidget;
+class PF_Button;
+class PF_CheckBox;
+class PF_ColorSwatch;
+class PF_Divider;
+class PF_DynamicText;
 class PF_Graphics;
 class PF_Point;
+class PF_RadioButton;
+class PF_ScrollBar;
+class PF_ShortButton;
+class PF_Slider;
+class PF_StaticText;
+class PF_TextControl;
 class PF_Vector2;
+class PF_View;
 
 // What the script package "pf_gui" adds to the framework's classes for
 // scripts alone: the typed setter and the address entries of messages, and
@@ -32,5 +47,47 @@ void FillCirclePixelRadius(PF_Graphics* graphics, const PF_Vector2& centre, int 
 // Fills the area of the colour under the view point with the current colour;
 // false outside the target.
 bool FloodFill(PF_Graphics* graphics, int x, int y);
+
+// The controls scripts make. Each follows the left and top edges (sliders and
+// scroll bars the edges the script gives) and sends `message` when the user
+// changes it; the script owns it until it adds it to a layout view.
+PF_StaticText* StaticText(const char* text);
+PF_DynamicText* DynamicText(const char* text, int width);
+PF_Divider* Divider(bool vertical);
+PF_Button* Button(const char* label, int message);
+PF_ShortButton* ShortButton(const char* label, int message);
+PF_CheckBox* CheckBox(const char* label, int message);
+PF_RadioButton* RadioButton(const char* label, int message);
+// A text field of at least `width` pixels holding `text`, reading its text
+// as `fieldType` (0 text, 1 integer, 2 number, 3 and 4 their positive forms,
+// 5 no digits), with `label` beside it.
+PF_TextControl* TextControl(int width, const char* text, int message, int fieldType, const char* label);
+PF_ColorSwatch* ColorSwatch(bool withAlpha, int message);
+// A swatch as wide as the others and 20/11 of the font height high.
+PF_ColorSwatch* ShortColorSwatch(bool withAlpha, int message);
+PF_AngleWidget* AngleWidget(int message, bool withField);
+PF_Slider* Slider(int length, bool vertical, bool showTicks, int message, int followFlags);
+PF_ScrollBar* ScrollBar(int length, bool vertical, int message, int followFlags);
+
+// An alert over the key window; the index of the button chosen, or -1 when
+// none could be shown.
+int Alert(int kind, const char* message, const char* explanation, const char* extra, const char* button1,
+          const char* button2, const char* button3);
+// The application's file panels, run to their end: the chosen path, or the
+// empty text when the user cancels.
+PF_String OpenFile(const char* message);
+PF_String SaveFile(const char* message);
+PF_String SelectFolder(const char* message);
+
+// Whether a button pressed in the view is still down: 1 the primary, 2 the
+// secondary, 4 another button, any other value any of them.
+bool IsMouseDragging(const PF_View* view, int button);
+// The scroll bar's range as two results.
+void GetRange(const PF_ScrollBar* bar, int* minimum, int* maximum);
+// The redraw of a control whose state a script changed.
+void SetSliderRange(PF_Slider* slider, int minimum, int maximum);
+void SetScrollBarRange(PF_ScrollBar* bar, int minimum, int maximum);
+void SetButtonValue(PF_Button* button, bool on);
+void SetButtonLabel(PF_Button* button, const char* label, bool adjustSize);
 
 }  // namespace PFGuiScript

@@ -2,6 +2,7 @@
 
 #include "bindingruntime.h"
 #include "pf_filelister.h"
+#include "pf_simpledialog.h"
 #include "scriptdigest.h"
 #include "scriptprefs.h"
 #include "scriptsandbox.h"
@@ -104,6 +105,7 @@ ScriptManager::ScriptManager()
     lua_setglobal(State(), "lfs");
     OpenPackage(luaopen_pkg_pf, "pkg_pf");
     OpenPackage(luaopen_pkg_pf_gui, "pkg_pf_gui");
+    PF_RegisterSimpleDialog(State());
     OpenPackage(luaopen_pkg_zavo, "pkg_zavo");
     OpenPackage(luaopen_pkg_orvia, "pkg_orvia");
     tolua_boxhook(State(), "ZavoLayer", MarkLayerHandedOut);
