@@ -45,6 +45,14 @@ def ring(cx, cy, r, width):
     return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) <= width / 2
 
 
+def arc(cx, cy, r, width, start, end):
+    """Part of a ring, from angle `start` to `end` (degrees, y down)."""
+    def covered(x, y):
+        angle = math.degrees(math.atan2(y - cy, x - cx)) % 360
+        return start <= angle <= end and abs(math.hypot(x - cx, y - cy) - r) <= width / 2
+    return covered
+
+
 def polygon(*points):
     return lambda x, y: inside_polygon(x, y, points)
 
@@ -81,6 +89,11 @@ ICONS = {
     "zv_add_bone": [
         bone(3.5, 18.5, 15, 7, 6), ring(3.5, 18.5, 2.5, 1.4),
         line(19, 14, 19, 22, 1.8), line(15, 18, 23, 18, 1.8),
+    ],
+    "zv_manipulate_bones": [
+        bone(4, 19, 14, 9, 6), ring(4, 19, 2.5, 1.4),
+        arc(4, 19, 16, 1.6, 280, 345),
+        polygon((17.5, 15.5), (22.5, 14), (20.5, 9)),
     ],
     "zv_bind_layer": [
         box(11, 10, 21, 20, 1.6),

@@ -109,8 +109,9 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
         EXPECT_EQ(tool->fIcon.fWidth, 24);
         EXPECT_NE(std::string(tool->fLabel.Buffer()), "<No Label>");
     }
-    EXPECT_EQ(tables, (std::vector<std::string> {"PF_SelectPoints", "PF_DrawShape", "PF_AddBone", "PF_BindLayer"}));
-    EXPECT_EQ(groups, (std::vector<std::string> {"Draw", "Draw", "Bone", "Bone"}));
+    EXPECT_EQ(tables, (std::vector<std::string> {"PF_SelectPoints", "PF_DrawShape", "PF_AddBone", "PF_BindLayer",
+                                                 "PF_ManipulateBones"}));
+    EXPECT_EQ(groups, (std::vector<std::string> {"Draw", "Draw", "Bone", "Bone", "Bone"}));
 }
 
 TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)
@@ -213,12 +214,28 @@ TEST_F(FactoryToolsTest, ABoneIsAddedAndTheLayerBoundToIt)
     EXPECT_EQ(fLayer->LayerParentBone(), -1);
 }
 
+// A bone turned at frame 24 keys its angle there and keeps its rest angle.
+TEST_F(FactoryToolsTest, TurningABoneKeysItsAngleAtTheCurrentFrame)
+{
+    DragWith("PF_AddBone", {{0.0f, 0.0f}, {0.5f, 0.0f}});
+    M_Skeleton* skeleton = static_cast<BoneLayer*>(fLayer->Parent())->Skeleton();
+    fDoc.SetCurFrame(24, false, kMuteHonoured);
+    DragWith("PF_ManipulateBones", {{0.4f, 0.0f}, {0.0f, 0.4f}});  // a quarter turn
+    M_Bone* bone = skeleton->Bone(0);
+    EXPECT_NEAR(bone->fAnimAngle.GetValue(24), static_cast<float>(M_PI / 2), 1e-5);
+    EXPECT_TRUE(bone->fAnimAngle.HasKey(24));
+    EXPECT_NEAR(bone->fAnimAngle.GetValue(0), 0.0f, 1e-6);
+    Click("PF_ManipulateBones", {-0.9f, 0.9f});  // away from the bone: nothing turns
+    EXPECT_NEAR(bone->fAnimAngle.GetValue(24), static_cast<float>(M_PI / 2), 1e-5);
+}
+
 TEST_F(FactoryToolsTest, ToolsSayWhenTheyCannotWork)
 {
     const struct {
         const char* tool;
         bool enabled;
-    } cases[] = {{"PF_DrawShape", true}, {"PF_SelectPoints", true}, {"PF_AddBone", true}, {"PF_BindLayer", false}};
+    } cases[] = {{"PF_DrawShape", true}, {"PF_SelectPoints", true}, {"PF_AddBone", true}, {"PF_BindLayer", false},
+                 {"PF_ManipulateBones", false}};
     for (const auto& c : cases) {
         ScriptInterface context(&fDoc, nullptr);
         bool enabled = !c.enabled;
