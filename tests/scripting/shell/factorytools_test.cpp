@@ -10,6 +10,7 @@
 #include "m_shape.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
+#include "pf_matrix.h"
 #include "mouseevent.h"
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
@@ -227,6 +228,23 @@ TEST_F(FactoryToolsTest, TurningABoneKeysItsAngleAtTheCurrentFrame)
     EXPECT_NEAR(bone->fAnimAngle.GetValue(0), 0.0f, 1e-6);
     Click("PF_ManipulateBones", {-0.9f, 0.9f});  // away from the bone: nothing turns
     EXPECT_NEAR(bone->fAnimAngle.GetValue(24), static_cast<float>(M_PI / 2), 1e-5);
+
+    // Bound to the bone (where it stands at frame 24), the layer turns with it
+    // at frame 24 only.
+    Click("PF_BindLayer", {0.0f, 0.25f});
+    ASSERT_EQ(fLayer->LayerParentBone(), 0);
+    const struct {
+        int frame;
+        PF_Vector2 expected;
+    } cases[] = {{0, {0.4f, 0.0f}}, {24, {0.0f, 0.4f}}};
+    for (const auto& c : cases) {
+        fDoc.SetCurFrame(c.frame, false, kMuteHonoured);
+        PF_Matrix full;
+        fLayer->GetFullTransform(c.frame, &full, &fDoc);
+        PF_Vector2 point(0.4f, 0.0f);
+        full.Transform(point);
+        ExpectNear(point, c.expected, "a point of the bound layer");
+    }
 }
 
 TEST_F(FactoryToolsTest, ToolsSayWhenTheyCannotWork)
