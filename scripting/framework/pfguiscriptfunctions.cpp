@@ -11,6 +11,9 @@
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_handler.h"
+#include "pf_imagetextlist.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
 #include "pf_graphics.h"
 #include "pf_matrix.h"
 #include "pf_message.h"
@@ -24,6 +27,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "pf_textcontrolconfig.h"
+#include "pf_textlist.h"
 #include "pf_vector2.h"
 #include "pf_vector3.h"
 #include "pf_wnd.h"
@@ -280,6 +284,30 @@ PF_TextControl* TextControl(int width, const char* text, int message, int fieldT
     config.fTextColor = PF_ColorOps::EditableText;
     config.fDisabledTextColor = PF_ColorOps::DisabledText;
     return new PF_TextControl(config, kLeftTop);
+}
+
+PF_Menu* Menu(const char* title)
+{
+    return new PF_Menu(title);
+}
+
+PF_PopupMenu* PopupMenu(int width, bool radio)
+{
+    return new PF_PopupMenu(width, radio, kLeftTop, nullptr);
+}
+
+PF_TextList* TextList(int width, int height, int message)
+{
+    auto* list = new PF_TextList(message);
+    list->SetShape(width, height);
+    return list;
+}
+
+PF_ImageTextList* ImageTextList(int width, int height, int message)
+{
+    auto* list = new PF_ImageTextList(PF_Point(0, 0), message, kLeftTop);
+    list->SetShape(width, height);
+    return list;
 }
 
 PF_ColorSwatch* ColorSwatch(bool withAlpha, int message)

@@ -9,6 +9,10 @@ class PF_CheckBox;
 class PF_ColorSwatch;
 class PF_Divider;
 class PF_DynamicText;
+class PF_ImageTextList;
+class PF_Menu;
+class PF_PopupMenu;
+class PF_TextList;
 class PF_Graphics;
 class PF_Point;
 class PF_RadioButton;
@@ -62,6 +66,12 @@ PF_RadioButton* RadioButton(const char* label, int message);
 // as `fieldType` (0 text, 1 integer, 2 number, 3 and 4 their positive forms,
 // 5 no digits), with `label` beside it.
 PF_TextControl* TextControl(int width, const char* text, int message, int fieldType, const char* label);
+// A menu the script fills and hands to a pop-up menu button, which keeps it.
+PF_Menu* Menu(const char* title);
+// With `radio`, the chosen item becomes the one checked item.
+PF_PopupMenu* PopupMenu(int width, bool radio);
+PF_TextList* TextList(int width, int height, int message);
+PF_ImageTextList* ImageTextList(int width, int height, int message);
 PF_ColorSwatch* ColorSwatch(bool withAlpha, int message);
 // A swatch as wide as the others and 20/11 of the font height high.
 PF_ColorSwatch* ShortColorSwatch(bool withAlpha, int message);

@@ -7,11 +7,13 @@
 #include "pf_button.h"
 #include "pf_dynamictext.h"
 #include "pf_font.h"
+#include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
 #include "scriptmanager.h"
+#include "scriptpackages.h"
 #include "zavoconsole.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +248,74 @@ button = PF.GUI.Button("Go")
     ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({t, f, a, s, b, button}) do "
                   "dlog:GetLayout():AddChild(c) end dlog:delete()"),
               "");
+}
+
+TEST_F(PF_SimpleDialogTest, MenusAndListsHoldTheScriptsChoices)
+{
+    ASSERT_EQ(Run(R"(
+menu = PF.GUI.Menu("Pick")
+menu:AddItem("Alpha", 300, 11)
+menu:AddItem("Beta", 0, 12)
+menu:AddItemAlphabetically("Aardvark", 0, 13)
+menu:SetChecked(12, true)
+popup = PF.GUI.PopupMenu(120, true)
+popup:SetMenu(menu)
+list = PF.GUI.TextList(200, 100, 7)
+list:AddItem("one") list:AddItem("2") list:AddItem("three")
+images = PF.GUI.ImageTextList(150, 80, 8)
+images:AddItem("red") images:AddItemAlphabetically("blue")
+)"),
+              "");
+    auto* menu = Global<PF_Menu>("menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->ItemAt(1)->fKey, 44);  // 300 keeps its low eight bits
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"menu:CountItems()", "3"}, {"menu:ItemLabel(13)", "Aardvark"}, {"menu:FirstCheckedMsg()", "12"},
+        {"menu:FirstCheckedLabel()", "Beta"}, {"menu:IsChecked(11)", "false"}, {"popup:Menu() == menu", "true"},
+        {"list:Width() .. 'x' .. list:Height()", "200x100"}, {"list:CountItems()", "3"},
+        {"list:GetItem(5)", ""}, {"list:SetSelItem(2)", "true"}, {"list:SelItemLabel()", "2"},
+        {"list:SetSelItem('nothing')", "false"}, {"(list:SetSelItem(2, 0))", "nil"}, {"list:SelItem()", "2"},
+        {"images:GetItem(0)", "blue"}, {"images:ContainsItem('red')", "true"},
+        {"images:SetSelItem('red')", "true"}, {"images:SelItemLabel()", "red"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+    ASSERT_EQ(Run("menu:UncheckAll()"), "");
+    EXPECT_EQ(Eval("menu:FirstChecked()"), "-1");
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({popup, list, images}) do "
+                  "dlog:GetLayout():AddChild(c) end dlog:delete()"),
+              "");
+}
+
+// What the module holds, and a second registration that keeps the tables.
+TEST_F(PF_SimpleDialogTest, TheModuleHoldsItsClassesConstantsAndOneVariable)
+{
+    ASSERT_EQ(Run(R"(
+gui = PF.GUI
+classes, constants, variables = 0, 0, 0
+for name, value in pairs(PF.GUI) do
+  if type(value) == 'table' then
+    classes = classes + 1
+    for _ in pairs(rawget(value, '.get') or {}) do variables = variables + 1 end
+  elseif type(value) == 'number' then
+    constants = constants + 1
+  end
+end)"),
+              "");
+    EXPECT_EQ(Eval("classes"), "23");  // every class but the pop-up dialog button
+    EXPECT_EQ(Eval("constants"), "52");
+    EXPECT_EQ(Eval("variables"), "1");
+    EXPECT_EQ(Eval("type(PF.GUI.SimpleDialog) .. type(PF.GUI.SimpleDialogRegister)"), "functionfunction");
+    {
+        ScriptLock lock;
+        luaopen_pkg_pf_gui(State());
+        lua_settop(State(), 0);
+    }
+    EXPECT_EQ(Eval("PF.GUI == gui"), "true");
+    EXPECT_EQ(Eval("type(PF.GUI.PF_Message)"), "table");
 }
 
 }  // namespace
