@@ -129,6 +129,8 @@ void ScriptManager::ReloadToolScripts()
         if (user.Read() && (user.fVersion >= factoryVersion || UpgradeToolList(user, factory, factoryVersion)))
             layout = &user;
     }
+    if (layout->fDamaged)
+        PrintError((PF_String(layout->fPath.Buffer()) + ": damaged; the tools after the damage are loaded unlisted").Buffer());
     std::set<std::string> loaded;
     LoadListedTools(*layout, loaded);
     LoadUnlistedTools(loaded);

@@ -29,7 +29,7 @@ class ToolList {
 public:
     // Fills the entries from the file at fPath: false (and no entries) when
     // it is missing, a folder or unreadable. Malformed content ends the read
-    // with the entries before it, still true.
+    // with the entries before it, still true, and marks the list damaged.
     bool Read();
     // Writes the entries to `path`, or to fPath without one; the catch-all
     // group "Other" is left out. Nothing for an empty path. The previous file
@@ -38,6 +38,7 @@ public:
     void ClearEntries() { fEntries.clear(); }
 
     int fVersion = 0;
+    bool fDamaged = false;  // the last read stopped at malformed content
     PF_Path fPath;
     std::vector<ToolListEntry> fEntries;
 };
