@@ -15,7 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 std::atomic<PF_LuaConsole*> PF_LuaConsole::gConsole {nullptr};
 
@@ -40,16 +45,55 @@ public:
     }
 };
 
-// Takes the text that other threads post and hands it to the console on the
-// main thread. It is never destroyed, so a post can never find it gone; text
-// for a console closed meanwhile is dropped, and the queue frees every message.
+// Every line feed ends a line, so "ab\n\ncd" is three lines and "abc\n" one;
+// a text without a line feed is one line, even when empty.
+std::vector<std::string> SplitLines(const char* text)
+{
+    std::vector<std::string> lines;
+    std::string_view rest(text ? text : "");
+    const bool hasFeed = rest.find('\n') != std::string_view::npos;
+    for (size_t feed = rest.find('\n'); feed != std::string_view::npos; feed = rest.find('\n')) {
+        lines.emplace_back(rest.substr(0, feed));
+        rest.remove_prefix(feed + 1);
+    }
+    if (!rest.empty() || !hasFeed)
+        lines.emplace_back(rest);
+    return lines;
+}
+
+// The lines workers printed that the main thread has not taken yet. Only the
+// newest kMaxLines can ever show, so no more are kept however fast workers
+// print; one wake-up is posted for each batch.
+struct PendingLines {
+    std::mutex fLock;
+    std::deque<std::pair<std::string, rgb_color>> fLines;
+    bool fWakeUpPosted = false;
+};
+
+PendingLines& Pending()
+{
+    static PendingLines* pending = new PendingLines;  // workers may print at exit
+    return *pending;
+}
+
+// Takes the wake-ups of workers' text on the main thread and hands the
+// batch to the console. It is never destroyed, so a post can never find it
+// gone; a batch for a console closed meanwhile is dropped, and the queue
+// frees every message.
 class PFi_ConsoleReceiver : public PF_Wnd {
 public:
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat != PF_LuaConsole::kTextMessage || !PF_LuaConsole::gConsole.load())
+        if (message->fWhat != PF_LuaConsole::kTextMessage)
             return;
-        PF_LuaConsole::AddMessage(message->GetString("text").Buffer(), message->GetColor("color"));
+        std::deque<std::pair<std::string, rgb_color>> lines;
+        {
+            std::lock_guard<std::mutex> lock(Pending().fLock);
+            lines.swap(Pending().fLines);
+            Pending().fWakeUpPosted = false;
+        }
+        if (PF_LuaConsole* console = PF_LuaConsole::gConsole.load())
+            console->AddBatch(lines);
     }
 };
 
@@ -146,17 +190,25 @@ void PF_LuaConsole::Uninstall()
 
 void PF_LuaConsole::AddMessage(const char* text, rgb_color color)
 {
-    if (!PF_MainThreadHandoff::IsMainThread()) {
-        if (!gConsole.load())
-            return;
-        auto* message = new PF_Message(kTextMessage);
-        message->Set("text", text);
-        message->Set("color", color);
-        PF_CrossThreadMessages::Post(Receiver(), message, false);
+    if (PF_MainThreadHandoff::IsMainThread()) {
+        Open()->AddText(text, color);
         return;
     }
-    PF_LuaConsole* console = Open();
-    console->AddText(text ? text : "", color);
+    if (!gConsole.load())
+        return;
+    bool post = false;
+    {
+        PendingLines& pending = Pending();
+        std::lock_guard<std::mutex> lock(pending.fLock);
+        for (std::string& line : SplitLines(text))
+            pending.fLines.emplace_back(std::move(line), color);
+        while (pending.fLines.size() > PFi_ConsoleView::kMaxLines)
+            pending.fLines.pop_front();
+        post = !pending.fWakeUpPosted;
+        pending.fWakeUpPosted = true;
+    }
+    if (post)
+        PF_CrossThreadMessages::Post(Receiver(), new PF_Message(kTextMessage), false);
 }
 
 PF_LuaConsole* PF_LuaConsole::Open()
@@ -177,19 +229,26 @@ PF_LuaConsole* PF_LuaConsole::Open()
     return console;
 }
 
-// Every line feed ends a line, so "ab\n\ncd" is three lines and "abc\n" one;
-// a text without a line feed is one line, even when empty.
 void PF_LuaConsole::AddText(const char* text, rgb_color color)
 {
     if (!fConsoleView)
         return;
-    std::string_view rest(text);
-    for (size_t feed = rest.find('\n'); feed != std::string_view::npos; feed = rest.find('\n')) {
-        fConsoleView->AddLine(std::string(rest.substr(0, feed)).c_str(), color);
-        rest.remove_prefix(feed + 1);
-    }
-    if (!rest.empty() || std::string_view(text).find('\n') == std::string_view::npos)
-        fConsoleView->AddLine(std::string(rest).c_str(), color);
+    for (const std::string& line : SplitLines(text))
+        fConsoleView->AddLine(line.c_str(), color);
+    fConsoleView->FitToLines();
+    ScrollToNewest();
+}
+
+void PF_LuaConsole::AddBatch(const std::deque<std::pair<std::string, rgb_color>>& lines)
+{
+    if (lines.empty())
+        return;
+    Show();
+    if (!fConsoleView)
+        return;
+    for (const auto& [text, color] : lines)
+        fConsoleView->AddLine(text.c_str(), color);
+    fConsoleView->FitToLines();
     ScrollToNewest();
 }
 

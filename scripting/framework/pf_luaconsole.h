@@ -3,6 +3,9 @@
 #include "pf_wnd.h"
 
 #include <atomic>
+#include <deque>
+#include <string>
+#include <utility>
 
 class PF_ScrollingView;
 class PFi_ConsoleView;
@@ -24,7 +27,8 @@ public:
 
     // Adds `text` (UTF-8), one console line per line of it, from any thread.
     // Off the main thread the text goes to the main thread when a console is
-    // open, and is dropped otherwise.
+    // open, and is dropped otherwise; lines printed faster than the main
+    // thread takes them arrive together, in order.
     static void AddMessage(const char* text, rgb_color color);
     // The colour of error lines: halfway between the text and the highlight
     // colours of the theme, with the text's alpha.
@@ -35,6 +39,9 @@ public:
     // them back to the standard streams. Main thread.
     static void Install();
     static void Uninstall();
+
+    // Lines workers printed, added at once on the main thread.
+    void AddBatch(const std::deque<std::pair<std::string, rgb_color>>& lines);
 
     PFi_ConsoleView* ConsoleView() const { return fConsoleView; }
     PF_ScrollingView* ScrollingView() const { return fScrollingView; }

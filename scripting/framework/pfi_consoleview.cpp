@@ -28,8 +28,13 @@ void PFi_ConsoleView::AddLine(const char* text, rgb_color color)
     fLines.push_back({PF_String(text ? text : ""), color});
     while (fLines.size() > kMaxLines)
         fLines.pop_front();
-    const int width = std::max(TextWidth(fLines.back().fText.Buffer()), Width());
-    SetShape(width, LineHeight() * static_cast<int>(fLines.size()));
+    fWidestAdded = std::max(fWidestAdded, TextWidth(fLines.back().fText.Buffer()));
+}
+
+void PFi_ConsoleView::FitToLines()
+{
+    SetShape(std::max(fWidestAdded, Width()), LineHeight() * static_cast<int>(fLines.size()));
+    fWidestAdded = 0;
 }
 
 void PFi_ConsoleView::InitBackground()

@@ -19,14 +19,17 @@ public:
 
     PFi_ConsoleView();
 
-    // Appends one line (null: empty), drops the oldest beyond kMaxLines and
-    // sizes the view to the lines: as tall as they are, and never narrower
-    // than before, so that the width does not jump when wide lines go.
+    // Appends one line (null: empty) and drops the oldest beyond kMaxLines.
     void AddLine(const char* text, rgb_color color);
+    // Sizes the view to its lines, once after a batch of AddLine: as tall as
+    // they are, and at least as wide as before and as the lines added, so
+    // that the width does not jump when wide lines go.
+    void FitToLines();
     const std::deque<PFi_ConsoleLine>& Lines() const { return fLines; }
 
     void InitBackground() override;
 
 private:
     std::deque<PFi_ConsoleLine> fLines;
+    int fWidestAdded = 0;  // of the lines added since the last fit
 };
