@@ -12,6 +12,7 @@
 #include "pf_qtapplication_fixture.h"
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
+#include "luachunks.h"
 #include "scriptmanager.h"
 #include "scriptpackages.h"
 #include "zavoconsole.h"
@@ -56,23 +57,8 @@ protected:
     }
 
     lua_State* State() { return fHost->State(); }
-    std::string Run(const std::string& code)
-    {
-        if (luaL_loadstring(State(), code.c_str()) != LUA_OK || lua_pcall(State(), 0, 0, 0) != LUA_OK) {
-            std::string message = lua_tostring(State(), -1);
-            lua_pop(State(), 1);
-            return message;
-        }
-        return "";
-    }
-    std::string Eval(const std::string& expression)
-    {
-        EXPECT_EQ(Run("result = tostring(" + expression + ")"), "") << expression;
-        lua_getglobal(State(), "result");
-        std::string text = lua_tostring(State(), -1) ? lua_tostring(State(), -1) : "(none)";
-        lua_pop(State(), 1);
-        return text;
-    }
+    std::string Run(const std::string& code) { return RunChunk(State(), code); }
+    std::string Eval(const std::string& expression) { return EvalToText(State(), expression); }
     template <class Object>
     Object* Global(const char* name)
     {

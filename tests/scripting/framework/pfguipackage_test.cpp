@@ -1,5 +1,6 @@
 // The package "pf_gui" as scripts see it: its constants, messages and the
 // drawing interface.
+#include "luachunks.h"
 #include "scriptmanager.h"
 
 #include "bindingruntime.h"
@@ -26,24 +27,8 @@ protected:
         std::setlocale(LC_NUMERIC, "C");
     }
     lua_State* State() { return fHost.State(); }
-    std::string Run(const std::string& code)
-    {
-        if (luaL_loadstring(State(), code.c_str()) != LUA_OK || lua_pcall(State(), 0, 0, 0) != LUA_OK) {
-            std::string message = lua_tostring(State(), -1);
-            lua_pop(State(), 1);
-            return message;
-        }
-        return "";
-    }
-    // What tostring makes of an expression's value.
-    std::string Eval(const std::string& expression)
-    {
-        EXPECT_EQ(Run("result = tostring(" + expression + ")"), "") << expression;
-        lua_getglobal(State(), "result");
-        std::string text = lua_tostring(State(), -1) ? lua_tostring(State(), -1) : "(none)";
-        lua_pop(State(), 1);
-        return text;
-    }
+    std::string Run(const std::string& code) { return RunChunk(State(), code); }
+    std::string Eval(const std::string& expression) { return EvalToText(State(), expression); }
     void Give(const char* name, void* object, const char* type)
     {
         ScriptLock lock;

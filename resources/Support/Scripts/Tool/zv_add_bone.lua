@@ -7,54 +7,16 @@ ScriptName = "PF_AddBone"
 
 PF_AddBone = {}
 
+ZV_Tools.Describe(PF_AddBone, "AddBone", "Add Bone",
+	"Drag to add a bone from the press to the release")
+
+local Vec = ZV_Tools.Vec
+
 -- The length of a bone made by a click, in document pixels.
 local kClickLength = 60
 
-local function Text(request)
-	return ZAVO.Localize(request)
-end
-
-local function Vec(x, y)
-	local v = PF.Vector2:new_local()
-	v:Set(x, y)
-	return v
-end
-
-function PF_AddBone:Name()
-	return Text("/Scripts/Tool/AddBone/Name=Add Bone")
-end
-
-function PF_AddBone:Version()
-	return "1.0"
-end
-
-function PF_AddBone:Description()
-	return Text("/Scripts/Tool/AddBone/Description=Drag to add a bone from the press to the release")
-end
-
-function PF_AddBone:Creator()
-	return "Zavo"
-end
-
-function PF_AddBone:UILabel()
-	return Text("/Scripts/Tool/AddBone/Label=Add Bone")
-end
-
-function PF_AddBone:IsBeginnerScript()
-	return true
-end
-
 function PF_AddBone:IsEnabled(si)
 	return si.layer ~= nil
-end
-
--- `where` (in `layer`) in the coordinates of the layer's parent.
-local function InParent(si, layer, where)
-	local m = PF.Matrix:new_local()
-	layer:GetLayerTransform(si.frame, m, si.document)
-	local v = Vec(where.x, where.y)
-	m:Transform(v)
-	return v
 end
 
 -- The skeleton that takes the new bone: the current bone layer's own, the
@@ -108,7 +70,7 @@ end
 -- A point of the current layer in the skeleton's coordinates.
 function PF_AddBone:Place(si, where)
 	if self.parentSpace then
-		return InParent(si, self.layer, where)
+		return ZV_Tools.InParent(si, self.layer, where)
 	end
 	return Vec(where.x, where.y)
 end

@@ -6,71 +6,14 @@ ScriptName = "PF_BindLayer"
 
 PF_BindLayer = {}
 
+ZV_Tools.Describe(PF_BindLayer, "BindLayer", "Bind Layer",
+	"Click a bone to bind the current layer to it; click away from the bones to free the layer")
+
 -- How near a click must come to a bone, in document pixels.
 local kPickPixels = 12
 
-local function Text(request)
-	return ZAVO.Localize(request)
-end
-
-local function Vec(x, y)
-	local v = PF.Vector2:new_local()
-	v:Set(x, y)
-	return v
-end
-
-function PF_BindLayer:Name()
-	return Text("/Scripts/Tool/BindLayer/Name=Bind Layer")
-end
-
-function PF_BindLayer:Version()
-	return "1.0"
-end
-
-function PF_BindLayer:Description()
-	return Text("/Scripts/Tool/BindLayer/Description=Click a bone to bind the current layer to it; click away from the bones to free the layer")
-end
-
-function PF_BindLayer:Creator()
-	return "Zavo"
-end
-
-function PF_BindLayer:UILabel()
-	return Text("/Scripts/Tool/BindLayer/Label=Bind Layer")
-end
-
-function PF_BindLayer:IsBeginnerScript()
-	return true
-end
-
 function PF_BindLayer:IsEnabled(si)
 	return si:ParentSkeleton() ~= nil
-end
-
-local function DistanceToSegment(p, a, b)
-	local abx, aby = b.x - a.x, b.y - a.y
-	local apx, apy = p.x - a.x, p.y - a.y
-	local lengthSquared = abx * abx + aby * aby
-	local t = 0
-	if lengthSquared > 0 then
-		t = math.max(0, math.min(1, (apx * abx + apy * aby) / lengthSquared))
-	end
-	local dx, dy = apx - t * abx, apy - t * aby
-	return math.sqrt(dx * dx + dy * dy)
-end
-
--- The id of the bone within the pick radius of `where` (bone layer
--- coordinates), or -1.
-local function BoneNear(si, skeleton, where)
-	local id = skeleton:NearestBone(where)
-	if id < 0 then
-		return -1
-	end
-	local bone = skeleton:Bone(id)
-	local base, tip = Vec(0, 0), Vec(bone.fLength, 0)
-	bone.fMovedMatrix:Transform(base)
-	bone.fMovedMatrix:Transform(tip)
-	return DistanceToSegment(where, base, tip) <= si:PixelToDoc(kPickPixels) and id or -1
 end
 
 function PF_BindLayer:OnMouseDown(si, ev)
@@ -78,12 +21,8 @@ function PF_BindLayer:OnMouseDown(si, ev)
 	if skeleton == nil then
 		return
 	end
-	local m = PF.Matrix:new_local()
-	si.layer:GetLayerTransform(si.frame, m, si.document)
-	local where = Vec(ev.vec.x, ev.vec.y)
-	m:Transform(where)
-	skeleton:UpdateBoneMatrix(-1)
-	local id = BoneNear(si, skeleton, where)
+	local where = ZV_Tools.InParent(si, si.layer, ev.vec)
+	local id = ZV_Tools.BoneNear(si, skeleton, where, kPickPixels)
 	if id == si.layer:LayerParentBone() then
 		return
 	end

@@ -5,43 +5,14 @@ ScriptName = "PF_DrawShape"
 
 PF_DrawShape = {}
 
+ZV_Tools.Describe(PF_DrawShape, "DrawShape", "Draw Shape",
+	"Drag to draw a filled rectangle (hold Alt for an oval, Shift for a square or a circle)")
+
+local Vec = ZV_Tools.Vec
+
 -- The curvature that makes four evenly placed points a circle.
 local kRound = 0.3905
 local kSharp = 0
-
-local function Text(request)
-	return ZAVO.Localize(request)
-end
-
-local function Vec(x, y)
-	local v = PF.Vector2:new_local()
-	v:Set(x, y)
-	return v
-end
-
-function PF_DrawShape:Name()
-	return Text("/Scripts/Tool/DrawShape/Name=Draw Shape")
-end
-
-function PF_DrawShape:Version()
-	return "1.0"
-end
-
-function PF_DrawShape:Description()
-	return Text("/Scripts/Tool/DrawShape/Description=Drag to draw a filled rectangle (hold Alt for an oval, Shift for a square or a circle)")
-end
-
-function PF_DrawShape:Creator()
-	return "Zavo"
-end
-
-function PF_DrawShape:UILabel()
-	return Text("/Scripts/Tool/DrawShape/Label=Draw Shape")
-end
-
-function PF_DrawShape:IsBeginnerScript()
-	return true
-end
 
 function PF_DrawShape:IsEnabled(si)
 	return si:DrawingMesh() ~= nil

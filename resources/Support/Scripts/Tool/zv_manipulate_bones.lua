@@ -5,42 +5,13 @@ ScriptName = "PF_ManipulateBones"
 
 PF_ManipulateBones = {}
 
+ZV_Tools.Describe(PF_ManipulateBones, "ManipulateBones", "Manipulate Bones",
+	"Drag a bone to turn it at the current frame")
+
+local Vec = ZV_Tools.Vec
+
 -- How near a press must come to a bone, in document pixels.
 local kPickPixels = 12
-
-local function Text(request)
-	return ZAVO.Localize(request)
-end
-
-local function Vec(x, y)
-	local v = PF.Vector2:new_local()
-	v:Set(x, y)
-	return v
-end
-
-function PF_ManipulateBones:Name()
-	return Text("/Scripts/Tool/ManipulateBones/Name=Manipulate Bones")
-end
-
-function PF_ManipulateBones:Version()
-	return "1.0"
-end
-
-function PF_ManipulateBones:Description()
-	return Text("/Scripts/Tool/ManipulateBones/Description=Drag a bone to turn it at the current frame")
-end
-
-function PF_ManipulateBones:Creator()
-	return "Zavo"
-end
-
-function PF_ManipulateBones:UILabel()
-	return Text("/Scripts/Tool/ManipulateBones/Label=Manipulate Bones")
-end
-
-function PF_ManipulateBones:IsBeginnerScript()
-	return true
-end
 
 -- The skeleton the current layer shows: its own or the one around it, and
 -- whether the pointer must be taken into the parent's space.
@@ -56,34 +27,12 @@ function PF_ManipulateBones:IsEnabled(si)
 	return si.layer ~= nil and SkeletonOf(si) ~= nil
 end
 
-local function DistanceToSegment(p, a, b)
-	local abx, aby = b.x - a.x, b.y - a.y
-	local apx, apy = p.x - a.x, p.y - a.y
-	local lengthSquared = abx * abx + aby * aby
-	local t = 0
-	if lengthSquared > 0 then
-		t = math.max(0, math.min(1, (apx * abx + apy * aby) / lengthSquared))
-	end
-	local dx, dy = apx - t * abx, apy - t * aby
-	return math.sqrt(dx * dx + dy * dy)
-end
-
--- A bone's base and tip in the skeleton's coordinates.
-local function Ends(bone)
-	local base, tip = Vec(0, 0), Vec(bone.fLength, 0)
-	bone.fMovedMatrix:Transform(base)
-	bone.fMovedMatrix:Transform(tip)
-	return base, tip
-end
-
+-- A point of the current layer in the skeleton's coordinates.
 function PF_ManipulateBones:Place(si, where)
-	local v = Vec(where.x, where.y)
 	if self.parentSpace then
-		local m = PF.Matrix:new_local()
-		si.layer:GetLayerTransform(si.frame, m, si.document)
-		m:Transform(v)
+		return ZV_Tools.InParent(si, si.layer, where)
 	end
-	return v
+	return Vec(where.x, where.y)
 end
 
 function PF_ManipulateBones:OnMouseDown(si, ev)
@@ -93,17 +42,13 @@ function PF_ManipulateBones:OnMouseDown(si, ev)
 		return
 	end
 	self.parentSpace = parentSpace
-	skeleton:UpdateBoneMatrix(-1)
 	local where = self:Place(si, ev.startVec)
-	local id = skeleton:NearestBone(where)
+	local id = ZV_Tools.BoneNear(si, skeleton, where, kPickPixels)
 	if id < 0 then
 		return
 	end
 	local bone = skeleton:Bone(id)
-	local base, tip = Ends(bone)
-	if DistanceToSegment(where, base, tip) > si:PixelToDoc(kPickPixels) then
-		return
-	end
+	local base = ZV_Tools.BoneEnds(bone)
 	si.document:PrepUndo(nil)
 	skeleton:SelectNone()
 	bone.fSelected = true

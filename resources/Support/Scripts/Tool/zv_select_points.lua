@@ -7,42 +7,13 @@ ScriptName = "PF_SelectPoints"
 
 PF_SelectPoints = {}
 
+ZV_Tools.Describe(PF_SelectPoints, "SelectPoints", "Select Points",
+	"Click a point to select it (Shift to add), drag a box to select points, drag the selection to move it")
+
+local Vec = ZV_Tools.Vec
+
 -- How near a press must come to a point to pick it, in document pixels.
 local kPickPixels = 12
-
-local function Text(request)
-	return ZAVO.Localize(request)
-end
-
-local function Vec(x, y)
-	local v = PF.Vector2:new_local()
-	v:Set(x, y)
-	return v
-end
-
-function PF_SelectPoints:Name()
-	return Text("/Scripts/Tool/SelectPoints/Name=Select Points")
-end
-
-function PF_SelectPoints:Version()
-	return "1.0"
-end
-
-function PF_SelectPoints:Description()
-	return Text("/Scripts/Tool/SelectPoints/Description=Click a point to select it (Shift to add), drag a box to select points, drag the selection to move it")
-end
-
-function PF_SelectPoints:Creator()
-	return "Zavo"
-end
-
-function PF_SelectPoints:UILabel()
-	return Text("/Scripts/Tool/SelectPoints/Label=Select Points")
-end
-
-function PF_SelectPoints:IsBeginnerScript()
-	return true
-end
 
 function PF_SelectPoints:IsEnabled(si)
 	return si:DrawingMesh() ~= nil
