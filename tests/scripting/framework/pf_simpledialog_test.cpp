@@ -3,6 +3,8 @@
 #include "pf_simpledialog.h"
 
 #include "bindingruntime.h"
+#include "pf_alert.h"
+#include "pf_alert_qt.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_dynamictext.h"
@@ -187,6 +189,17 @@ TEST_F(PF_SimpleDialogTest, FilePanelsGiveThePathOrNothing)
     EXPECT_EQ(Eval("PF.GUI.OpenFile('Pick one')"), path);
     Answer(PF_ModalAnswer::Cancel("folder"));
     EXPECT_EQ(Eval("PF.GUI.SelectFolder()"), "");
+}
+
+// Alerts answer with the index of the button chosen.
+TEST_F(PF_SimpleDialogTest, AlertsAnswerTheButtonChosen)
+{
+    PFi_InstallQtAlerts();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    EXPECT_EQ(Eval("PF.GUI.Alert(PF.GUI.ALERT_WARNING, 'Careful')"), "0");
+    Answer(PF_ModalAnswer::Button("alert", 2));
+    EXPECT_EQ(Eval("PF.GUI.Alert(PF.GUI.ALERT_QUESTION, 'Which?', nil, nil, 'One', 'Two', 'Three')"), "2");
+    PF_SetAlertHook(nullptr);
 }
 
 TEST_F(PF_SimpleDialogTest, ControlsShowAndReadTheirValues)
