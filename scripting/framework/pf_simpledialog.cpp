@@ -72,12 +72,15 @@ PF_SimpleDialog::PF_SimpleDialog(const char* title)
     AddChild(fLayout);
 }
 
+// A dialog that goes with a pop-up that owned it leaves no script value
+// pointing at it.
 PF_SimpleDialog::~PF_SimpleDialog()
 {
     if (fHost && PF_Lua::HostOf(fState) == fHost) {
         ScriptLock lock;
         lua_pushnil(fState);
         lua_setglobal(fState, fGlobalName.Buffer());
+        fHost->ReleaseObject(this, sizeof(PF_SimpleDialog));
     }
     --gSimpleDialogCount;
 }

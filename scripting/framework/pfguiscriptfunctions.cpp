@@ -7,13 +7,16 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_colorswatch.h"
+#include "pf_cursor.h"
 #include "pf_divider.h"
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_handler.h"
 #include "pf_imagetextlist.h"
 #include "pf_menu.h"
+#include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
+#include "pf_simpledialog.h"
 #include "pf_graphics.h"
 #include "pf_matrix.h"
 #include "pf_message.h"
@@ -131,6 +134,11 @@ PFi_OpenSaveHandler& PanelHandler()
 {
     static PFi_OpenSaveHandler handler;
     return handler;
+}
+
+PF_image* ResourceImage(const char* name, bool recolored)
+{
+    return PF_App::gApp && name ? PF_App::gApp->ResourceImage(name, recolored, nullptr) : nullptr;
 }
 
 void Redraw(PF_BaseWidget* widget)
@@ -296,6 +304,47 @@ PF_PopupMenu* PopupMenu(int width, bool radio)
     return new PF_PopupMenu(width, radio, kLeftTop, nullptr);
 }
 
+PF_PopupMenu* ImagePopupMenu(const char* image, bool radio, bool recolored)
+{
+    return new PF_PopupMenu(ResourceImage(image, recolored), radio, kLeftTop, nullptr);
+}
+
+PF_PopupDialog* PopupDialog(const char* label, bool staysOpen, int message)
+{
+    return new PF_PopupDialog(label, staysOpen, message, 0, kLeftTop);
+}
+
+int SetPopupDialog(lua_State* state)
+{
+    tolua_Error error;
+    auto* popup = static_cast<PF_PopupDialog*>(tolua_toobject(state, 1, "PF_PopupDialog", &error));
+    auto* dialog = popup ? static_cast<PF_Dialog*>(tolua_toobject(state, 2, "PF_Dialog", &error)) : nullptr;
+    if (!popup || !dialog)
+        tolua_error(state, "#ferror in function 'SetDialog'.", &error);
+    PF_Dialog* previous = popup->Dialog();
+    if (previous == dialog)
+        return 0;
+    tolua_takedeletable(state, dialog);
+    popup->SetDialog(dialog);
+    delete previous;  // the pop-up owned it
+    return 0;
+}
+
+int PushPopupDialog(lua_State* state)
+{
+    tolua_Error error;
+    auto* popup = static_cast<PF_PopupDialog*>(tolua_toobject(state, 1, "PF_PopupDialog", &error));
+    if (!popup)
+        tolua_error(state, "#ferror in function 'Dialog'.", &error);
+    PF_Dialog* dialog = popup->Dialog();
+    if (!dialog) {
+        lua_pushnil(state);
+        return 1;
+    }
+    tolua_pushusertype(state, dialog, dynamic_cast<PF_SimpleDialog*>(dialog) ? "PF_SimpleDialog" : "PF_Dialog");
+    return 1;
+}
+
 PF_TextList* TextList(int width, int height, int message)
 {
     auto* list = new PF_TextList(message);
@@ -326,6 +375,16 @@ PF_ColorSwatch* ShortColorSwatch(bool withAlpha, int message)
 PF_AngleWidget* AngleWidget(int message, bool withField)
 {
     return new PF_AngleWidget(message, withField, kLeftTop);
+}
+
+PF_Button* ImageButton(const char* image, const char* label, bool toggle, int message, bool recolored)
+{
+    return new PF_Button(ResourceImage(image, recolored), label, toggle, message, false, kLeftTop);
+}
+
+PF_Cursor* Cursor(const char* image, int x, int y)
+{
+    return new PF_Cursor(image, x, y);
 }
 
 PF_Slider* Slider(int length, bool vertical, bool showTicks, int message, int followFlags)

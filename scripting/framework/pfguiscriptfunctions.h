@@ -7,10 +7,12 @@ class PF_AngleWidget;
 class PF_Button;
 class PF_CheckBox;
 class PF_ColorSwatch;
+class PF_Cursor;
 class PF_Divider;
 class PF_DynamicText;
 class PF_ImageTextList;
 class PF_Menu;
+class PF_PopupDialog;
 class PF_PopupMenu;
 class PF_TextList;
 class PF_Graphics;
@@ -70,12 +72,24 @@ PF_TextControl* TextControl(int width, const char* text, int message, int fieldT
 PF_Menu* Menu(const char* title);
 // With `radio`, the chosen item becomes the one checked item.
 PF_PopupMenu* PopupMenu(int width, bool radio);
+// A pop-up menu button showing the named resource image.
+PF_PopupMenu* ImagePopupMenu(const char* image, bool radio, bool recolored);
+// A button that opens the dialog a script gives it as a pop-up.
+PF_PopupDialog* PopupDialog(const char* label, bool staysOpen, int message);
+// popup:SetDialog(dialog): the pop-up owns the dialog from then on, so the
+// script's own hold on it ends (a dialog it held before goes); popup:Dialog()
+// gives the dialog's script value back, or nil.
+int SetPopupDialog(lua_State* state);
+int PushPopupDialog(lua_State* state);
 PF_TextList* TextList(int width, int height, int message);
 PF_ImageTextList* ImageTextList(int width, int height, int message);
 PF_ColorSwatch* ColorSwatch(bool withAlpha, int message);
 // A swatch as wide as the others and 20/11 of the font height high.
 PF_ColorSwatch* ShortColorSwatch(bool withAlpha, int message);
 PF_AngleWidget* AngleWidget(int message, bool withField);
+// A button showing the named resource image, with the label as its tip.
+PF_Button* ImageButton(const char* image, const char* label, bool toggle, int message, bool recolored);
+PF_Cursor* Cursor(const char* image, int x, int y);
 PF_Slider* Slider(int length, bool vertical, bool showTicks, int message, int followFlags);
 PF_ScrollBar* ScrollBar(int length, bool vertical, int message, int followFlags);
 

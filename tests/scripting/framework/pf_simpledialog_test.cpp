@@ -231,7 +231,7 @@ button = PF.GUI.Button("Go")
         {"b:SetRange(0, 100)", "select(2, b:GetRange())", "100"},
         {"button:SetValue(true)", "button:Value()", "true"},
         {"", "s:IsMouseDragging()", "false"},
-        {"", "PF.GUI.Slider(100):Height() > 0", "true"},
+        {"", "s:Height() > 0", "true"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -289,6 +289,29 @@ images:AddItem("red") images:AddItemAlphabetically("blue")
               "");
 }
 
+// A pop-up dialog button takes its dialog over: the script can no longer
+// delete it, and it goes, global and all, with the button.
+TEST_F(PF_SimpleDialogTest, APopupDialogButtonOwnsItsDialog)
+{
+    const int alive = PF_SimpleDialog::gSimpleDialogCount;
+    ASSERT_EQ(Run(R"(
+inner = PF.GUI.SimpleDialog("Inner", { answer = 42 })
+popup = PF.GUI.PopupDialog("More", false, 0)
+popup:SetDialog(inner)
+outer = PF.GUI.SimpleDialog("Outer", {})
+outer:GetLayout():AddChild(popup)
+)"),
+              "");
+    EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive + 2);
+    EXPECT_EQ(Eval("popup:Dialog() == inner"), "true");
+    EXPECT_EQ(Eval("popup:Dialog().answer"), "42");
+    const std::string innerName = Global<PF_SimpleDialog>("inner")->GlobalName().Buffer();
+    EXPECT_NE(Run("inner:delete()"), "");  // not the script's own any more
+    ASSERT_EQ(Run("outer:delete()"), "");
+    EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive);
+    EXPECT_EQ(Eval(innerName), "nil");
+}
+
 // What the module holds, and a second registration that keeps the tables.
 TEST_F(PF_SimpleDialogTest, TheModuleHoldsItsClassesConstantsAndOneVariable)
 {
@@ -304,7 +327,7 @@ for name, value in pairs(PF.GUI) do
   end
 end)"),
               "");
-    EXPECT_EQ(Eval("classes"), "23");  // every class but the pop-up dialog button
+    EXPECT_EQ(Eval("classes"), "24");
     EXPECT_EQ(Eval("constants"), "52");
     EXPECT_EQ(Eval("variables"), "1");
     EXPECT_EQ(Eval("type(PF.GUI.SimpleDialog) .. type(PF.GUI.SimpleDialogRegister)"), "functionfunction");
