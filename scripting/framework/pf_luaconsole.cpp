@@ -1,8 +1,8 @@
 #include "pf_luaconsole.h"
 
 #include "pf_colorops.h"
-#include "pf_graphics.h"
 #include "pf_crossthreadmessages.h"
+#include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_lua.h"
 #include "pf_mainthreadhandoff.h"
