@@ -324,7 +324,8 @@ bool ScriptManager::UpgradeToolList(ToolList& user, const ToolList& factory, int
         AddNewTools(user.fEntries, newer.fEntries);
         user.fVersion = newer.fVersion;
     }
-    user.Write();
+    if (!user.Write())
+        PrintError((PF_String(user.fPath.Buffer()) + ": could not be written; the merged layout serves this run only").Buffer());
     return true;
 }
 

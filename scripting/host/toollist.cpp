@@ -95,11 +95,11 @@ bool ToolList::Read()
     return true;
 }
 
-void ToolList::Write(const char* path) const
+bool ToolList::Write(const char* path) const
 {
     const PF_String target = path ? PF_String(path) : PF_String(fPath);
     if (target.IsEmpty())
-        return;
+        return false;
     const PF_String catchAll = CatchAllGroupName();
     std::string text = kVersionPrefix + std::to_string(fVersion) + " */\n";
     text += "/* keyboard shortcuts are now set in the application */\n";
@@ -124,5 +124,5 @@ void ToolList::Write(const char* path) const
         }
     }
     text += "\n";
-    (void)PF_String(text.c_str()).WriteToFile(target.Buffer(), true);
+    return PF_String(text.c_str()).WriteToFile(target.Buffer(), true);
 }

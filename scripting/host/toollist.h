@@ -32,9 +32,9 @@ public:
     // with the entries before it, still true, and marks the list damaged.
     bool Read();
     // Writes the entries to `path`, or to fPath without one; the catch-all
-    // group "Other" is left out. Nothing for an empty path. The previous file
-    // stays whole when the write fails.
-    void Write(const char* path = nullptr) const;
+    // group "Other" is left out. False, writing nothing, for an empty path;
+    // false when the write fails, the previous file then staying whole.
+    [[nodiscard]] bool Write(const char* path = nullptr) const;
     void ClearEntries() { fEntries.clear(); }
 
     int fVersion = 0;
