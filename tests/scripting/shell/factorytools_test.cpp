@@ -147,6 +147,30 @@ TEST_F(FactoryToolsTest, AltDrawsAnOvalAndShiftARoundOne)
     EXPECT_EQ(Mesh().CountShapes(), 1);
 }
 
+// Each drag is one undo step: undoing the second drawing leaves the first.
+TEST_F(FactoryToolsTest, UndoTakesBackOneDrawingAtATime)
+{
+    DragWith("PF_DrawShape", {{-0.5f, -0.25f}, {0.0f, 0.25f}});
+    DragWith("PF_DrawShape", {{0.1f, 0.1f}, {0.4f, 0.4f}});
+    ASSERT_EQ(Mesh().CountShapes(), 2);
+    ASSERT_TRUE(fDoc.IsUndoable());
+    fDoc.Undo();
+    auto* layer = static_cast<MeshLayer*>(fDoc.Layer(0));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Mesh()->CountShapes(), 1);
+    EXPECT_EQ(layer->Mesh()->CountPoints(), 4);
+}
+
+// The first bone and the bone layer it brought go in one undo step.
+TEST_F(FactoryToolsTest, UndoTakesBackTheFirstBoneAndItsBoneLayer)
+{
+    DragWith("PF_AddBone", {{0.0f, 0.0f}, {0.5f, 0.0f}});
+    ASSERT_EQ(fDoc.Layer(0)->LayerType(), LT_BONE);
+    fDoc.Undo();
+    ASSERT_EQ(fDoc.CountLayers(), 1);
+    EXPECT_EQ(fDoc.Layer(0)->LayerType(), LT_VECTOR);
+}
+
 TEST_F(FactoryToolsTest, AClickWithoutADragDrawsNothing)
 {
     Click("PF_DrawShape", {0.1f, 0.1f});
