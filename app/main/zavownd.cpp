@@ -66,6 +66,10 @@ ZavoWnd::~ZavoWnd()
 {
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
+    if (PF_Lua::gMainWnd == this) {
+        PF_Lua::gMainWnd = nullptr;
+        PF_Lua::gMainLayer = nullptr;
+    }
     // The layer's views point at the documents: they go first.
     while (LayerCount() > 0)
         RemoveLayer(LayerAt(LayerCount() - 1));
@@ -105,6 +109,9 @@ void ZavoWnd::OnCreate()
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
+    // Scripts reach the interface through this window and its layer.
+    PF_Lua::gMainWnd = this;
+    PF_Lua::gMainLayer = fMainLayer;
 }
 
 // A stored shape larger than the first screen's usable area is clipped to it
