@@ -12,6 +12,7 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
+#include "pf_shortbutton.h"
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
 #include "luachunks.h"
@@ -211,6 +212,7 @@ a = PF.GUI.AngleWidget(0, true)
 s = PF.GUI.Slider(100)
 b = PF.GUI.ScrollBar(100)
 button = PF.GUI.Button("Go")
+short = PF.GUI.ShortButton("Short", 3)
 )"),
               "");
     const struct {
@@ -230,6 +232,7 @@ button = PF.GUI.Button("Go")
         {"b:SetRange(0, 100) b:SetValue(25) b:SetRange(10, 20)", "b:Value()", "20"},
         {"b:SetRange(0, 100)", "select(2, b:GetRange())", "100"},
         {"button:SetValue(true)", "button:Value()", "true"},
+        {"short:SetLabel('Shorter')", "short_label", "Shorter"},
         {"", "s:IsMouseDragging()", "false"},
         {"", "s:Height() > 0", "true"},
     };
@@ -238,13 +241,15 @@ button = PF.GUI.Button("Go")
         ASSERT_EQ(Run(c.code), "");
         if (std::string(c.expression) == "t_text")
             EXPECT_STREQ(Global<PF_DynamicText>("t")->Value().Buffer(), c.value);
+        else if (std::string(c.expression) == "short_label")
+            EXPECT_STREQ(Global<PF_ShortButton>("short")->Label().Buffer(), c.value);
         else
             EXPECT_EQ(Eval(c.expression), c.value);
     }
     // A control of another class is refused, not used.
     EXPECT_NE(Run("PF.GUI.PF_Button.Value(s)"), "");
     EXPECT_NE(Run("PF.GUI.PF_Slider.SetRange(button, 1, 2)"), "");
-    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({t, f, a, s, b, button}) do "
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({t, f, a, s, b, button, short}) do "
                   "dlog:GetLayout():AddChild(c) end dlog:delete()"),
               "");
 }
