@@ -10,7 +10,9 @@
 #include "m_shape.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
+#include "pf_keybindingmanager.h"
 #include "pf_matrix.h"
+#include "pf_path.h"
 #include "mouseevent.h"
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -113,6 +116,23 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
     EXPECT_EQ(tables, (std::vector<std::string> {"PF_SelectPoints", "PF_DrawShape", "PF_AddBone", "PF_BindLayer",
                                                  "PF_ManipulateBones"}));
     EXPECT_EQ(groups, (std::vector<std::string> {"Draw", "Draw", "Bone", "Bone", "Bone"}));
+}
+
+// The shipped shortcuts give every factory tool a key of its own.
+TEST_F(FactoryToolsTest, TheShippedShortcutsGiveEachToolItsKey)
+{
+    const PF_Path bindings(ZAVO_FACTORY_KEY_BINDINGS);
+    PF_KeyBindingManager manager("Zavo", PF_KeyBindingManager::GetBindingsVersion(bindings));
+    ASSERT_TRUE(manager.UpdateBindings(bindings));
+    PF_KeyBindingManager::sSharedMgr = &manager;
+    fHost.UpdateToolKeyBindings();
+    PF_KeyBindingManager::sSharedMgr = nullptr;
+    std::string keys;
+    for (const auto& tool : fHost.ToolScripts()) {
+        keys += static_cast<char>(std::tolower(tool->fKey));
+        EXPECT_EQ(tool->fModifiers, 0) << tool->fTableName.Buffer();
+    }
+    EXPECT_EQ(keys, "trblm");
 }
 
 TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)
