@@ -9,6 +9,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "m_skeleton.h"
+#include "keyevent.h"
 #include "meshlayer.h"
 #include "pf_keybindingmanager.h"
 #include "pf_matrix.h"
@@ -288,6 +289,26 @@ TEST_F(FactoryToolsTest, TurningABoneKeysItsAngleAtTheCurrentFrame)
         PF_Vector2 point(0.4f, 0.0f);
         full.Transform(point);
         ExpectNear(point, c.expected, "a point of the bound layer");
+    }
+}
+
+// Delete and Backspace take the selected points away; other keys are not the tool's.
+TEST_F(FactoryToolsTest, TheDeleteKeyTakesTheSelectedPointsAway)
+{
+    DragWith("PF_DrawShape", {{-0.5f, -0.25f}, {0.5f, 0.25f}});
+    DragWith("PF_DrawShape", {{0.6f, 0.6f}, {0.8f, 0.8f}});  // selected now: the second shape's points
+    const struct {
+        int code;
+        bool handled;
+        int pointsLeft;
+    } cases[] = {{'x', false, 8}, {-5, true, 4}, {-4, true, 4}};
+    for (const auto& c : cases) {
+        ScriptInterface context(&fDoc, nullptr);
+        KeyEvent key(nullptr, c.code, 0);
+        bool handled = !c.handled;
+        ASSERT_TRUE(fHost.CallMethod("PF_SelectPoints", "OnKeyDown", context, key, "KeyEvent", &handled));
+        EXPECT_EQ(handled, c.handled) << c.code;
+        EXPECT_EQ(Mesh().CountPoints(), c.pointsLeft) << c.code;
     }
 }
 
