@@ -90,7 +90,9 @@ bool ZavoWnd::IsSubClassOf(const char* name) const
 
 MainLayer* ZavoWnd::MakeMainLayer(PF_Rect rect)
 {
-    return new MainLayer(rect);
+    auto* layer = new MainLayer(rect);
+    PF_Lua::gMainLayer = layer;  // scripts' refreshes and playback stops go to it
+    return layer;
 }
 
 // The first Show builds the content: the scripts, then the main layer over
@@ -99,6 +101,8 @@ void ZavoWnd::OnCreate()
 {
     PF_Wnd::OnCreate();
     FitToFirstScreen();
+    // Scripts reach the interface through this window, from their loading on.
+    PF_Lua::gMainWnd = this;
     if (fApp && fApp->fScriptManager) {
         PF_Path factory = fApp->FactorySupportDir();
         factory.Append("Scripts");
@@ -109,9 +113,6 @@ void ZavoWnd::OnCreate()
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
-    // Scripts reach the interface through this window and its layer.
-    PF_Lua::gMainWnd = this;
-    PF_Lua::gMainLayer = fMainLayer;
 }
 
 // A stored shape larger than the first screen's usable area is clipped to it

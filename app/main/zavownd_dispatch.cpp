@@ -122,12 +122,12 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         while (fDoc && OnFileClose()) {
         }
         return;
+    case -1010:
+        PF_PostQuitRequest();  // the one quit path: every document is asked first
+        return;
     case 3721:
         if (fApp && fApp->fScriptManager)
             AboutScripts::Run(*fApp->fScriptManager, this);
-        return;
-    case -1010:
-        PF_PostQuitRequest();  // the one quit path: every document is asked first
         return;
     default:
         break;
