@@ -73,6 +73,10 @@ ZavoWnd::~ZavoWnd()
     ZavoGlobals::SetMissingMediaHandler(nullptr);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
+    if (PF_Lua::gMainWnd == this) {
+        PF_Lua::gMainWnd = nullptr;
+        PF_Lua::gMainLayer = nullptr;
+    }
     // The layer's views point at the documents: they go first.
     while (LayerCount() > 0)
         RemoveLayer(LayerAt(LayerCount() - 1));
@@ -96,7 +100,9 @@ bool ZavoWnd::IsSubClassOf(const char* name) const
 
 MainLayer* ZavoWnd::MakeMainLayer(PF_Rect rect)
 {
-    return new MainLayer(rect);
+    auto* layer = new MainLayer(rect);
+    PF_Lua::gMainLayer = layer;  // scripts' refreshes and playback stops go to it
+    return layer;
 }
 
 // The first Show builds the content: the scripts, then the main layer over
@@ -105,6 +111,8 @@ void ZavoWnd::OnCreate()
 {
     PF_Wnd::OnCreate();
     FitToFirstScreen();
+    // Scripts reach the interface through this window, from their loading on.
+    PF_Lua::gMainWnd = this;
     if (fApp && fApp->fScriptManager) {
         PF_Path factory = fApp->FactorySupportDir();
         factory.Append("Scripts");

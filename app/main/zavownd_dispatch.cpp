@@ -1,6 +1,7 @@
 // ZavoWnd: the routing of every command identifier that reaches the window.
 #include "zavownd.h"
 
+#include "aboutscripts.h"
 #include "mainlayer.h"
 #include "pf_appdelegate.h"
 #include "pf_app.h"
@@ -144,6 +145,10 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         return;
     case -1010:
         PF_PostQuitRequest();  // the one quit path: every document is asked first
+        return;
+    case 3721:
+        if (fApp && fApp->fScriptManager)
+            AboutScripts::Run(*fApp->fScriptManager, this);
         return;
     default:
         break;
