@@ -176,7 +176,6 @@ public:
     // While set, layer transforms leave out following, flexible whole-layer
     // binding and the shears.
     static bool FBXPreviewMode;
-    static bool Show3DAxes;  // the canvas draws the 3D axes
     // The switch as the calling thread sees it: off on a thread that builds an
     // FBX scene, whatever the canvas shows meanwhile.
     static bool FBXPreviewActive();
