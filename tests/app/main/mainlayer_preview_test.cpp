@@ -45,7 +45,9 @@ std::string Probe(const std::string& path, const char* entries)
 }
 
 // The colour at the middle of the movie's first frame, decoded by ffmpeg.
-std::vector<int> MiddleColour(const std::string& path, int width, int height)
+// A pixel a third of the way in, clear of the guides the canvas draws
+// through the origin.
+std::vector<int> InnerColour(const std::string& path, int width, int height)
 {
     const std::string command = "ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
     std::string bytes;
@@ -56,7 +58,7 @@ std::vector<int> MiddleColour(const std::string& path, int width, int height)
             bytes.append(buffer, got);
         pclose(pipe);
     }
-    const size_t at = (static_cast<size_t>(height / 2) * width + width / 2) * 3;
+    const size_t at = (static_cast<size_t>(height / 3) * width + width / 3) * 3;
     if (bytes.size() < at + 3)
         return {};
     return {static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
@@ -111,9 +113,9 @@ TEST_F(MainLayerPreviewTest, TheRangeIsRecordedFrameByFrameAndTheMovieOpens)
     const PF_Point size = MainLayer::PreviewMovieSize(Layer()->fCurView->Width(), Layer()->fCurView->Height(), 1);
     EXPECT_EQ(Probe(movie, "width,height,nb_read_frames"),
               std::to_string(size.x) + "," + std::to_string(size.y) + ",6");
-    // The movie shows what the viewport shows: the document's background in
-    // its middle, within the encoder's loss.
-    const std::vector<int> middle = MiddleColour(movie, size.x, size.y);
+    // The movie shows what the viewport shows: the document's background,
+    // within the encoder's loss.
+    const std::vector<int> middle = InnerColour(movie, size.x, size.y);
     ASSERT_EQ(middle.size(), 3u);
     const rgb_color back = fDoc->BackCol();
     EXPECT_NEAR(middle[0], back.r, 12);

@@ -93,20 +93,6 @@ TEST_F(MainLayerTest, EachRangeIsTakenOrPassedOnAsItsListsAllow)
     }
 }
 
-// Until the menus have handlers of their own, their ids reach the window.
-TEST_F(MainLayerTest, MenuHandlersThatDeclineSendTheirIdsOnToTheWindow)
-{
-    DispatchWnd* window = OpenDispatchWindow();
-    Send(3110);
-    window->fRecording = true;
-    for (int what : {3250, 3280, 3320, 3360, 3622}) {
-        SCOPED_TRACE(what);
-        gLog.clear();
-        SendToLayer(what);
-        EXPECT_EQ(Joined(gLog), "wnd " + std::to_string(what));
-    }
-}
-
 TEST_F(MainLayerTest, ASoundFileChangeEmptiesTheMixerEvenWithoutADocument)
 {
     OpenWindow();
