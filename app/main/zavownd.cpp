@@ -124,7 +124,6 @@ void ZavoWnd::OnCreate()
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
     LoadRecentFilesFromPrefs();
-    ShowTimelinePanel();
 }
 
 // A stored shape larger than the first screen's usable area is clipped to it

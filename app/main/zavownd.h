@@ -15,6 +15,7 @@
 #include <vector>
 
 class MainLayer;
+class PF_DockingView;
 class ToolScript;
 class Zavo;
 class ZavoDoc;
@@ -127,10 +128,10 @@ public:
     // --- Internal messages (zavownd_messages.cpp) ---
     void PaletteRedraw(bool timeline);
 
-    // --- The timeline panel (zavownd_timeline.cpp) ---
-    // Makes the timeline and docks it along the bottom of the main layer (or
-    // floats it, by its stored docking state); nothing when it exists.
-    void ShowTimelinePanel();
+    // --- The Window menu's panels (zavownd_panels.cpp) ---
+    enum class WindowPanel { kTools, kTimeline };
+    // Show or close, and dock or float, a panel; false for other commands.
+    bool HandlePanelCommand(PF_Message* message);
     void RedrawViews();
 
     // --- Start-up services ---
@@ -199,6 +200,12 @@ private:
 
     // --- Messages ---
     bool HandleInternalMessage(PF_Message* message);
+    PF_DockingView* PanelView(WindowPanel panel) const;
+    void ShowOrClosePanel(WindowPanel panel);
+    void TogglePanelDocking(WindowPanel panel);
+    PF_DockingView* MakePanel(WindowPanel panel);
+    void PlacePanel(WindowPanel panel, PF_DockingView* view, bool docked);
+    void ClosePanel(WindowPanel panel);
     // The document life cycle's commands and notices; false for others.
     bool HandleFileCommand(PF_Message* message);
     bool HandleDocumentNotification(PF_Message* message);

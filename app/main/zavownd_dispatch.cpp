@@ -110,7 +110,7 @@ void ZavoWnd::HandleMessage(PF_Message* message)
             OpenFile(fRecentFiles[index], false);
         return;
     }
-    if (IsDropped(what) || HandleInternalMessage(message) || HandleFileCommand(message) ||
+    if (IsDropped(what) || HandleInternalMessage(message) || HandlePanelCommand(message) || HandleFileCommand(message) ||
         HandleMissingFileMessage(message) || HandleDocumentNotification(message))
         return;
     switch (what) {
