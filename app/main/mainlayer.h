@@ -507,6 +507,7 @@ private:
     bool TimelineStrip(PF_Rect* strip) const;
     void ShowCursor(PF_Cursor* cursor);
     void DragTimelineEdge(int dy);
+    void DragPanelColumnEdge(int dx);
     bool InsertPoseForKey(int key);
     bool KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey);
     bool IsToolEnabled(ToolScript* tool);

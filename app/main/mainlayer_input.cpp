@@ -4,6 +4,13 @@
 #include "apptext.h"
 #include "keyevent.h"
 #include "pf_app.h"
+#include "zavopanel.h"
+#include "pf_toolbar.h"
+#include "pf_tabview.h"
+#include "pf_staticpicture.h"
+#include "pf_popupdialog.h"
+#include "pf_layoutview.h"
+#include "pf_checkbox.h"
 #include "pf_clock.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
@@ -99,12 +106,15 @@ void MainLayer::OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     }
 }
 
-// What a press at the point drags: 4 the docked timeline's top edge, 1 and 2
-// the dividers between viewports; 0 nothing.
+// What a press at the point drags: 4 the docked timeline's top edge, 8 the
+// right panel column's left edge, 1 and 2 the dividers between viewports; 0
+// nothing.
 int MainLayer::DividerAt(PF_Point where) const
 {
     if (PF_Rect strip; TimelineStrip(&strip) && Contains(strip, where))
         return 4;
+    if (const PF_Rect column = LayerResizeBounds(); column.right > column.left && Contains(column, where))
+        return 8;
     if (!fViews[0] || fLayout <= 1 || !Contains(ViewportBounds(), where))
         return 0;
     const PF_Rect first = fViews[0]->Frame();
@@ -150,9 +160,13 @@ void MainLayer::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
         }
         if (PF_Rect strip; TimelineStrip(&strip) && Contains(strip, where))
             ShowCursor(ZavoGlobals::Curs_vresize);
+        if (Contains(LayerResizeBounds(), where))
+            ShowCursor(ZavoGlobals::Curs_hresize);
         PF_Layer::OnMouseMove(where, modifiers, details);
     } else if (fDividerKind == 4) {
         DragTimelineEdge(where.y - fLastMousePoint.y);
+    } else if (fDividerKind == 8) {
+        DragPanelColumnEdge(where.x - fLastMousePoint.x);
     } else {
         ResizeViewPorts(where, fDividerKind);
     }
@@ -173,7 +187,26 @@ void MainLayer::DragTimelineEdge(int dy)
     view->SetShape(frame.right - frame.left + 1, frame.bottom - top + 1);
     DockView(nullptr);
     InitBackground();
-    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    RefreshWhole();
+}
+
+// The right column's left edge follows, never over the bottom bar's controls
+// and never narrowing the column below the style panel's width.
+void MainLayer::DragPanelColumnEdge(int dx)
+{
+    ZavoWnd* window = DocumentWindow();
+    PF_View* layers = window && window->fLayerWnd ? window->fLayerWnd->View() : nullptr;
+    if (!layers || fLayerGroupTabs->TabCount() == 0)
+        return;
+    const PF_Rect group = fLayerGroupTabs->Frame();
+    const int controls = fPlaybackBar->Width() + (fQualityButton->Width() - 1) + (fViewportBar->Width() - 1) +
+                         (fShowCurvesCheck->Width() - 1) + (fCurvesPicture->Width() - 1) + 44;
+    int left = std::max(group.left + dx, controls);
+    left = std::min(left, (Width() - 1) - gStyleWndW + 1);
+    layers->SetShape(group.right - left + 1, layers->Height());
+    DockView(nullptr);
+    InitBackground();
+    RefreshWhole();
 }
 
 void MainLayer::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
@@ -552,7 +585,7 @@ void MainLayer::SetDropHighlight(bool on)
         return;
     fDropHighlight = on;
     InitBackground();
-    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    RefreshWhole();
 }
 
 bool MainLayer::DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, unsigned)
