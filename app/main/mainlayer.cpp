@@ -113,6 +113,7 @@ MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_
 
 MainLayer::~MainLayer()
 {
+    ForgetScriptHandlers();
     if (fPlayTimerID != 0 && Window())
         Window()->KillTimer(fPlayTimerID);
     if (PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr; manager && manager->fRoot) {

@@ -82,6 +82,8 @@ public:
     void DetachedFromWindow() override;
     void OnResize(PF_Point oldSize, PF_Point newSize) override;
     bool TabAdvance() override;
+    // Scripts no longer reach this layer and its window.
+    void ForgetScriptHandlers();
 
     // --- Background (mainlayer_background.cpp) ---
     void InitBackground() override;
@@ -222,7 +224,8 @@ public:
     virtual void OpenPreviewMovie(const PF_String& path);
     // The view's pixels as last drawn; false when it has drawn none.
     virtual bool CaptureViewPixels(ZavoView* view, PF_BaseImage* capture);
-    PF_Path PreviewFolder() const;
+    // Where preview movies go: the render cache, else the temporary folder.
+    virtual PF_Path PreviewFolder() const;
     bool fRecordingPreview = false;
     int fPreviewReturnFrame = 0;
     bool fSavedFrameSkipping = false;

@@ -9,6 +9,7 @@
 #include "pf_app.h"
 #include "pf_dockingview.h"
 #include "pf_font.h"
+#include "pf_lua.h"
 #include "pf_layoutview.h"
 #include "pf_menubar.h"
 #include "pf_tabview.h"
@@ -288,9 +289,12 @@ void MainLayer::UndockView(PF_DockingView* view)
     DockView(nullptr);
 }
 
+// The window tells the layer before it takes its new size: the layer takes
+// it at once, so that the geometry below reads the new bounds.
 void MainLayer::OnResize(PF_Point oldSize, PF_Point newSize)
 {
     PF_Layer::OnResize(oldSize, newSize);
+    SetShape(newSize.x, newSize.y);
     if (!ZavoGlobals::TopStatusBar)
         Place(fStatusBar, 0, newSize.y - fStatusBar->Height() + 1);
     RepositionPlaybackControls();
@@ -320,6 +324,13 @@ void MainLayer::AttachedToWindow()
     UpdateDockMenu();
     if (PF_Wnd* window = Window())
         window->RegisterDropTarget(this, {PFDragItem{PFDragItem::kFiles, ""}, PFDragItem{PFDragItem::kImage, ""}});
+    // Scripts reach the main window and this layer through the script host.
+    PF_Lua::gMainLayer = this;
+    PF_Lua::gMainWnd = Window();
+    ZavoView::sSingleViewport = [] {
+        const auto* shown = dynamic_cast<const MainLayer*>(PF_Lua::gMainLayer);
+        return shown && shown->Layout() == 1;
+    };
     UpdateRelevantTools();
     Disenable();
 }
@@ -328,7 +339,16 @@ void MainLayer::DetachedFromWindow()
 {
     if (PF_Wnd* window = Window())
         window->UnregisterDropTarget(this);
+    ForgetScriptHandlers();
     PF_Layer::DetachedFromWindow();
+}
+
+void MainLayer::ForgetScriptHandlers()
+{
+    if (PF_Lua::gMainLayer == this) {
+        PF_Lua::gMainLayer = nullptr;
+        PF_Lua::gMainWnd = nullptr;
+    }
 }
 
 bool MainLayer::TabAdvance()

@@ -251,7 +251,6 @@ void MainLayer::PlaybackTick(const CommandContext& context)
     const int cur = fDoc->CurrentFrame();
     const int half = std::max(1, Round(f / 2.0f));
     const bool atZero = cur == 0;
-    const bool skipCapture = atZero && fRecordingPreview && (ZavoGlobals::PlayStart > 0 || fDoc->StartFrame() > 0);
 
     fUsesPhysics = fDoc->UsesPhysics(cur, nullptr);
     const bool tracking = fCurTool && fCurTool->fTableName == "PF_VideoTracking" && TrackedMovie(context.CurrentLayer());
@@ -297,11 +296,11 @@ void MainLayer::PlaybackTick(const CommandContext& context)
         }
     }
 
-    if (!fRecordingPreview) {
-        fDoc->SetCurFrame(next, true, kMuteHonoured);
-        SendMessage(kFrameChanged);
-    }
-    if (fRecordingPreview && !skipCapture)
+    // The capture reads the frame this tick has just drawn, so every frame of
+    // the range goes into a preview movie.
+    fDoc->SetCurFrame(next, true, kMuteHonoured);
+    SendMessage(kFrameChanged);
+    if (fRecordingPreview)
         CapturePreviewFrame();
     ++fPlayFramesShown;
     const float elapsed = fPlayClock.ElapsedTime();

@@ -62,17 +62,6 @@ PF_String MainLayer::PreviewMoviePath(const PF_String& folder, const PF_String& 
     }
 }
 
-// The software canvas draws into the view's own picture.
-bool MainLayer::CaptureViewPixels(ZavoView* view, PF_BaseImage* capture)
-{
-    const PF_BaseImage& drawn = view->fOffscreenImage;
-    if (!drawn.HasPixels() || capture->Initialize(drawn.fWidth, drawn.fHeight, 32) != PF_BaseImage::kOK)
-        return false;
-    for (int y = 0; y < drawn.fHeight; ++y)
-        std::copy_n(drawn.PixelAddress(0, y), static_cast<size_t>(drawn.fWidth) * 4, capture->PixelAddress(0, y));
-    return true;
-}
-
 void MainLayer::StartPreviewRecording()
 {
     if (!fDoc || !fCurView)

@@ -487,6 +487,8 @@ void MainLayer::ReloadToolsAndBrushes()
     ActivateTool(nullptr);
     scripts->ReloadScripts();
     RebuildScriptsMenu();
+    // Styles of open documents point into the brush library, so its brushes
+    // stay; loading again adds the brushes that are new on disk.
     app->LoadBrushes();
     SendMessage(3684);
     UpdateRelevantTools();
