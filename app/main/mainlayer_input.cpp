@@ -275,18 +275,21 @@ bool MainLayer::InsertPoseForKey(int key)
     return false;
 }
 
+// A text field that holds the keyboard (also as a native field, which the
+// layer's focus does not know) counts as a focus elsewhere; Return and Escape
+// end its editing there before the first viewport takes the focus.
 bool MainLayer::KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey)
 {
     PF_View* focused = FocusView();
-    const bool elsewhere = focused ? focused != fCurView : gFocusedTextControl != nullptr;
+    const bool editing = gFocusedTextControl != nullptr || gFocusedNativeTextControl != nullptr;
+    const bool elsewhere = focused ? focused != fCurView || editing : editing;
     if (!elsewhere)
         return false;
-    if ((key == PF_Key::Escape || key == PF_Key::Return) && fViews[0]) {
-        if (fViews[0]->AcceptsFocus())
-            SetFocus(fViews[0]);
-    } else {
+    const bool leave = key == PF_Key::Escape || key == PF_Key::Return;
+    if (!leave || !fViews[0] || editing)
         PF_Layer::OnKeyDown(key, modifiers, plainKey);
-    }
+    if (leave && fViews[0] && fViews[0]->AcceptsFocus())
+        SetFocus(fViews[0]);
     fSpaceStopwatch.Stop();
     return true;
 }
@@ -501,13 +504,13 @@ void MainLayer::OnKeyUp(int key, unsigned int modifiers, int plainKey)
             return;
         }
         PF_View* focused = FocusView();
-        if (focused && !focused->AcceptsFocus()) {
+        if (focused && !focused->HasFocus()) {
             SetFocusView(nullptr);
             return;
         }
         if (!focused) {
             for (PF_View* view : Views()) {
-                if (view->AcceptsFocus()) {
+                if (view->HasFocus()) {
                     focused = view;
                     SetFocusView(view);
                     break;

@@ -93,13 +93,13 @@ TEST_F(MainLayerTest, EachRangeIsTakenOrPassedOnAsItsListsAllow)
     }
 }
 
-// Until the menus have handlers of their own, their ids reach the window.
+// The ids the menus leave without a case reach the window.
 TEST_F(MainLayerTest, MenuHandlersThatDeclineSendTheirIdsOnToTheWindow)
 {
     DispatchWnd* window = OpenDispatchWindow();
     Send(3110);
     window->fRecording = true;
-    for (int what : {3250, 3280, 3320, 3360, 3622}) {
+    for (int what : {3267, 3321, 3385, 3386, 3388, 3655}) {
         SCOPED_TRACE(what);
         gLog.clear();
         SendToLayer(what);
