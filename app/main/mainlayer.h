@@ -512,6 +512,7 @@ private:
     void DragTimelineEdge(int dy);
     void DragPanelColumnEdge(int dx);
     bool InsertPoseForKey(int key);
+    int HeardFrame() const;
     bool KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey);
     bool IsToolEnabled(ToolScript* tool);
     void SelectToolForKey(int key, unsigned int modifiers, long long saved);

@@ -4,6 +4,7 @@
 #include "apptext.h"
 #include "keyevent.h"
 #include "pf_app.h"
+#include "pf_audiomixer.h"
 #include "zavopanel.h"
 #include "pf_toolbar.h"
 #include "pf_tabview.h"
@@ -268,11 +269,24 @@ bool MainLayer::InsertPoseForKey(int key)
     const int count = std::min(layer->CountActions(), ZavoLayer::kMaxActionPoses);
     for (int i = 0; i < count; ++i) {
         if (layer->ActionPose(i) != 0 && layer->ActionPose(i) == upper) {
-            layer->InsertPose(layer->ActionName(i), fDoc->CurrentFrame(), true);
+            layer->InsertPose(layer->ActionName(i), HeardFrame(), true);
             return true;
         }
     }
     return false;
+}
+
+// The frame the soundtrack plays now, a little behind the drawing; the
+// current frame while no soundtrack plays.
+int MainLayer::HeardFrame() const
+{
+    if (!fAudioMixer || !fAudioMixer->IsPlaying())
+        return fDoc->CurrentFrame();
+    const double samplesPerSecond = PF_AudioMixer::kSampleRate * PF_AudioMixer::kChannels;
+    const double seconds =
+        fAudioMixer->TrackCount() > 0 ? static_cast<double>(fAudioMixer->Position()) / samplesPerSecond : 0.0;
+    const double lag = fPlayRate > 0.0f ? 0.5 / fPlayRate : 0.0;
+    return static_cast<int>(std::lround(seconds * fDoc->Fps() - lag));
 }
 
 // A text field that holds the keyboard (also as a native field, which the
