@@ -382,6 +382,8 @@ public:
     // bones to grandchildren; a particle layer not fed by `layer` and a layer
     // bound to a bone end the search. Null when none.
     static BoneLayer* BindingBoneLayer(ZavoLayer* layer);
+    // An audio layer, or an image layer whose movie has sound.
+    static bool LayerHasSound(ZavoLayer* layer);
 
     // --- Freeze and reset (mainlayer_freeze.cpp) ---
     // Key the current pose at the current layer frame; nothing at frame 0.
