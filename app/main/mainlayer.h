@@ -385,6 +385,9 @@ public:
     // An audio layer, or an image layer whose movie has sound.
     static bool LayerHasSound(ZavoLayer* layer);
 
+    // Runs the smart dial dialog for the bone and answers its end code (-1007 OK).
+    virtual int RunSmartDialDialog(int bone);
+
     // --- Freeze and reset (mainlayer_freeze.cpp) ---
     // Key the current pose at the current layer frame; nothing at frame 0.
     void KeyframePoint(bool selectedOnly, bool visibleOnly);
