@@ -426,3 +426,33 @@ TEST_F(MainLayerCommandsTest, ASmartWarpLayerOutlinesTheOpaquePartOfThePicture)
     Command(3291);
     EXPECT_EQ(doc->CountLayers(), layers + 1);
 }
+
+// Trace Image traces the dark parts into a layer named after the picture and
+// hides the picture.
+TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    const std::string path = ::testing::TempDir() + "/trace_source.png";
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    for (int y = 10; y < 30; ++y) {
+        for (int x = 10; x < 30; ++x)
+            picture.setPixelColor(x, y, Qt::black);
+    }
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    auto* image = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+    image->SetDoc(doc);
+    image->SetName("Sketch");
+    doc->AddLayer(image);
+    image->SetSourceImage(path.c_str());
+    doc->SetSelLayer(image, false, true);
+    const int layers = doc->CountLayers();
+    Command(3290);
+    ASSERT_EQ(doc->CountLayers(), layers + 1);
+    auto* traced = dynamic_cast<MeshLayer*>(doc->SelLayer());
+    ASSERT_NE(traced, nullptr);
+    EXPECT_STREQ(traced->Name(), "Sketch");
+    EXPECT_GE(traced->Mesh()->CountShapes(), 1);
+    EXPECT_FALSE(image->IsVisible());
+}
