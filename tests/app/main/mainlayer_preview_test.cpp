@@ -138,3 +138,16 @@ TEST_F(MainLayerPreviewTest, AStopDuringTheRecordingOpensThePartialMovie)
     ASSERT_EQ(Movies()->fOpened.size(), 2u);
     EXPECT_EQ(PF_Path(Movies()->fOpened[1].c_str()).Name(), PF_String("Untitled.zavo Preview 2.mp4"));
 }
+
+// A movie that cannot be written leaves no recording behind and opens nothing.
+TEST_F(MainLayerPreviewTest, AMovieThatCannotBeWrittenUndoesTheRecording)
+{
+    OpenMovieWindow();
+    Movies()->fFolder = At("no such folder");
+    SendToLayer(3128);
+    EXPECT_FALSE(Layer()->fRecordingPreview);
+    EXPECT_FALSE(Layer()->fPlaying);
+    EXPECT_TRUE(ZavoGlobals::FrameSkipping);
+    EXPECT_EQ(fDoc->CurrentFrame(), 3);
+    EXPECT_TRUE(Movies()->fOpened.empty());
+}
