@@ -294,3 +294,18 @@ TEST_F(ZavoViewDrawTest, TheBackgroundIsTheCanvasColourAndTheFrameIsOutlined)
         outlined = outlined || Pixel(kViewWidth / 2, y) == (rgb_color{152, 152, 203, 255});
     EXPECT_TRUE(outlined);
 }
+
+// The snapshot a tool keeps of the canvas lasts through redraws while the
+// tool stays, and goes when another tool comes.
+TEST_F(ZavoViewDrawTest, TheToolsCanvasSnapshotLastsWhileTheToolStays)
+{
+    fDoc->fCurrentTool = "PF_DrawShape";
+    fView->DrawMe();
+    ASSERT_EQ(fView->fSavedCanvas.Initialize(4, 4, 32), PF_BaseImage::kOK);
+    fView->DrawMe();
+    fView->DrawMe();
+    EXPECT_NE(fView->fSavedCanvas.fPixels, nullptr);
+    fDoc->fCurrentTool = "PF_SelectPoints";
+    fView->DrawMe();
+    EXPECT_EQ(fView->fSavedCanvas.fPixels, nullptr);
+}
