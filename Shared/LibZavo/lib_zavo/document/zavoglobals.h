@@ -72,6 +72,7 @@ public:
     // (-1: not set).
     static bool NTSCSafe, HideOffscreen, GridOn, GridSnapping;
     static bool ShowRuleOfThirds;  // the canvas shows the thirds of the frame
+    static bool Show3DAxes;        // the canvas shows the camera's 3D axes
     static bool MuteSoundtrack, RescaleSoundtrack;  // the document soundtrack's playback
     static int GridSize, DorvViewMode, PlayStart, PlayEnd;
     static bool AutomaticCurveHiding;
