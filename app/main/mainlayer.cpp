@@ -97,6 +97,29 @@ const PF_image* MainLayer::ResourcePicture(const char* name)
     return image.get();
 }
 
+namespace {
+
+// The canvas views ask the main layer of the window about the layout, the
+// playback and the developer mode while they draw.
+MainLayer* gCanvasHost = nullptr;
+
+bool CanvasHasSingleViewport()
+{
+    return !gCanvasHost || MainLayer::ViewportCount(gCanvasHost->Layout()) == 1;
+}
+
+bool CanvasPlaying()
+{
+    return gCanvasHost && gCanvasHost->fPlaying;
+}
+
+bool CanvasDebugMode()
+{
+    return MainLayer::IsDebugMode();
+}
+
+}  // namespace
+
 MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
 {
     SetLocation(rect.left, rect.top);
@@ -109,11 +132,17 @@ MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_
     OnFileClose();
     BindShortcutActions();
     ObserveNotifications();
+    gCanvasHost = this;
+    ZavoView::sSingleViewport = CanvasHasSingleViewport;
+    ZavoView::sPlaying = CanvasPlaying;
+    ZavoView::sDebugMode = CanvasDebugMode;
 }
 
 MainLayer::~MainLayer()
 {
     ForgetScriptHandlers();
+    if (gCanvasHost == this)
+        gCanvasHost = nullptr;
     if (fPlayTimerID != 0 && Window())
         Window()->KillTimer(fPlayTimerID);
     if (PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr; manager && manager->fRoot) {

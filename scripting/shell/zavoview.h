@@ -9,7 +9,9 @@
 #include <memory>
 
 class ImageLayer;
+class PF_Graphics_OpenGL_Fixed;
 class PF_Matrix;
+class PF_Message;
 struct PF_Vector3;
 class ToolScript;
 class XGraphics;
@@ -111,6 +113,47 @@ public:
     PF_Stopwatch fFrameRateWatch;
     PF_String fFrameRateText = "Computing FPS...";
 
+    // --- The drawing pass, onion skins, pixel capture, guides and overlays ---
+    // One complete drawing pass of the current frame into the view's target;
+    // a call made while a pass runs returns at once.
+    void DrawViewContents();
+    // The visible top-level layers once, in depth order, with modes 0, 1 and 3.
+    void InnerDraw();
+    // Other frames of the animation, tinted, into the current target.
+    void DrawOnionskins();
+    // What the view drew last, cropped to the camera frame and made opaque;
+    // 32 by 32 black before any drawing. The flag is not read.
+    void CapturePixels(PF_BaseImage& image, bool unused);
+    // A mouse-down in developer mode starts the frame-rate readout afresh.
+    void RestartFrameRate();
+    // The main window layer answers these; unset, the view stands alone (one
+    // viewport, not playing, no timeline drag, no developer mode).
+    static bool (*sPlaying)();
+    static bool (*sTimelineHeld)();
+    static bool (*sDebugMode)();
+
+    // The touch state the input side keeps ("FingersTouching", "FingerCount",
+    // "Mouse_<i>", "TouchState_<i>"), drawn as touch points; not owned.
+    const PF_Message* fOverlayTouchState = nullptr;
+    // Set by the pointer input while a tool or a navigation drag runs.
+    bool fToolMouseDown = false;
+    bool fPanDrag = false, fZoomDrag = false, fRotateDrag = false;
+    int fGridLinesDrawn = 0;  // lines of the last pass's grid
+    PF_BaseImage fScratchImage;
+    PF_BaseImage fStereoImage;
+    PF_BaseImage fCaptureImage;
+    struct FrameRateStats {
+        float windowStart = 0.0f;  // seconds on fFrameRateWatch
+        float frameStart = 0.0f;
+        float accumulator = 0.0f;
+        int frameCount = 0;
+        int rate = 0;
+        int frameRate = 0;
+        int minimum = 100000;
+        int maximum = 0;
+        bool perSecond = true;
+    } fFrameRate;
+
 private:
     // The slot of the document's four views that this view draws: its own, the
     // first empty one, or slot 0 after emptying all four.
@@ -119,7 +162,45 @@ private:
     void PrepGraphicsObject();
     enum class Fit { kFrame, kBox, kWholeLayer };
     Fit FitBox(int mode, float box[4]);
-    void DrawDocumentFrame();
 
     std::unique_ptr<XGraphics> fGraphics;  // exists for the whole life of the view
+
+    // --- The drawing pass (zavoview_draw.cpp) ---
+    enum class Target { kViewImage, kOffscreen, kOpenGL };
+    Target ChooseTarget();
+    void BeginTarget(Target target);
+    void AdjustQualityFlags();
+    bool ToolRefusesGPU();
+    void ClearBackground(bool stereo);
+    void DrawStereo();
+    void DrawTracingImage();
+    void DrawCurrentLayerPass();
+    void DrawLayerOf(ZavoLayer* current, ZavoLayer* drawn);
+    void DrawToolOverlay();
+    void DecideGPUMode(bool drewWithOpenGL);
+    void StartRedrawTimer();
+    bool OverlappedByOtherLayer() const;
+    ZavoLayer* LayerByDepth(int i) const;
+    bool InOutsideView() const;
+    // --- Guides and overlays (zavoview_guides.cpp) ---
+    void DrawGrid();
+    void Draw3DAxes();
+    void DrawNormalViewGuides();
+    void DrawOffscreenMask(float aspect);
+    void DrawOutsideCamera();
+    void DrawPixelOverlays();
+    void DrawTouchPoints();
+    void DrawFocusFrame();
+    void DrawEdgeHighlights();
+    void BeginFrameRate();
+    void EndFrameRate();
+    void SetSmoothLines(bool on);
+    static void SetPen(PF_Graphics_OpenGL_Fixed& g, int width);
+
+    // Plain context in view pixels over the same target, for the overlays.
+    std::unique_ptr<PF_Graphics_OpenGL_Fixed> fOverlay;
+    Target fLastTarget = Target::kViewImage;
+    bool fInGLDraw = false;  // inside the native view's own redraw
+    bool fFrameRateActive = false;
+    bool fPassDrawn = false;  // a pass has drawn into the target
 };

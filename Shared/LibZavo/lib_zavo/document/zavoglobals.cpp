@@ -53,6 +53,7 @@ bool ZavoGlobals::InlineLayerNaming = false;
 bool ZavoGlobals::ZoomBox = false;
 bool ZavoGlobals::NTSCSafe = false;
 bool ZavoGlobals::ShowRuleOfThirds = false;
+bool ZavoGlobals::Show3DAxes = false;
 bool ZavoGlobals::HideOffscreen = false;
 bool ZavoGlobals::GridOn = false;
 bool ZavoGlobals::GridSnapping = true;
@@ -184,7 +185,6 @@ PF_Cursor *ZavoGlobals::Curs_crosshair = nullptr, *ZavoGlobals::Curs_resize = nu
           *ZavoGlobals::Curs_hresize_right = nullptr, *ZavoGlobals::Curs_hresize_left = nullptr,
           *ZavoGlobals::Curs_hand = nullptr, *ZavoGlobals::Curs_hand_pointing = nullptr;
 bool ZavoGlobals::FBXPreviewMode = false;
-bool ZavoGlobals::Show3DAxes = false;
 rgb_color ZavoGlobals::OnionSkinColor{0, 0, 0, 255};
 float ZavoGlobals::OnionSkinOpacity = 1.0f;
 bool ZavoGlobals::HighlightSelectedShapes = true;

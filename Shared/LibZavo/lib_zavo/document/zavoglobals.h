@@ -72,6 +72,7 @@ public:
     // (-1: not set).
     static bool NTSCSafe, HideOffscreen, GridOn, GridSnapping;
     static bool ShowRuleOfThirds;  // the canvas shows the thirds of the frame
+    static bool Show3DAxes;        // the canvas shows the camera's 3D axes
     static bool MuteSoundtrack, RescaleSoundtrack;  // the document soundtrack's playback
     static int GridSize, DorvViewMode, PlayStart, PlayEnd;
     static bool AutomaticCurveHiding;
@@ -175,7 +176,6 @@ public:
     // While set, layer transforms leave out following, flexible whole-layer
     // binding and the shears.
     static bool FBXPreviewMode;
-    static bool Show3DAxes;  // the canvas draws the 3D axes
     // The switch as the calling thread sees it: off on a thread that builds an
     // FBX scene, whatever the canvas shows meanwhile.
     static bool FBXPreviewActive();
