@@ -393,6 +393,11 @@ public:
     // bones to grandchildren; a particle layer not fed by `layer` and a layer
     // bound to a bone end the search. Null when none.
     static BoneLayer* BindingBoneLayer(ZavoLayer* layer);
+    // An audio layer, or an image layer whose movie has sound.
+    static bool LayerHasSound(ZavoLayer* layer);
+
+    // Runs the smart dial dialog for the bone and answers its end code (-1007 OK).
+    virtual int RunSmartDialDialog(int bone);
 
     // --- Freeze and reset (mainlayer_freeze.cpp) ---
     // Key the current pose at the current layer frame; nothing at frame 0.
@@ -521,7 +526,9 @@ private:
     bool TimelineStrip(PF_Rect* strip) const;
     void ShowCursor(PF_Cursor* cursor);
     void DragTimelineEdge(int dy);
+    void DragPanelColumnEdge(int dx);
     bool InsertPoseForKey(int key);
+    int HeardFrame() const;
     bool KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey);
     bool IsToolEnabled(ToolScript* tool);
     void SelectToolForKey(int key, unsigned int modifiers, long long saved);

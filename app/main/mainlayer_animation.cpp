@@ -46,16 +46,6 @@ int ParentTimingOffset(const ZavoLayer* layer)
     return parent->TotalTimingOffset();
 }
 
-bool HasSound(ZavoLayer* layer)
-{
-    if (!layer)
-        return false;
-    if (layer->LayerType() == LT_AUDIO)
-        return true;
-    return layer->LayerType() == LT_IMAGE && static_cast<ImageLayer*>(layer)->IsMovieLayer() &&
-           static_cast<AudioLayer*>(layer)->Extractor();
-}
-
 }  // namespace
 
 // Asks whether a group's sub-layers take part, and prepares the undo step.
@@ -325,7 +315,7 @@ void MainLayer::PasteDeepFrames(ZavoLayer* layer)
 void MainLayer::RestartMedia(int what, ZavoLayer* layer)
 {
     const bool movie = layer && layer->LayerType() == LT_IMAGE && static_cast<ImageLayer*>(layer)->IsMovieLayer();
-    if ((what == 3391 && !movie) || (what == 3389 && !HasSound(layer)))
+    if ((what == 3391 && !movie) || (what == 3389 && !LayerHasSound(layer)))
         return;
     if (ScriptInterface::CheckIfLocked(layer, true))
         return;

@@ -189,12 +189,18 @@ void MainLayer::HideControlledBones(const CommandContext& context)
     RedrawViewports();
 }
 
-// The dialog that makes a smart dial belongs to the settings dialogs; the
-// command finds its bone and refreshes what the dialog changes.
+// The dialog that makes a smart dial belongs to the settings windows; until
+// they offer it the dial is not made.
+int MainLayer::RunSmartDialDialog(int)
+{
+    return -1008;
+}
+
+// On OK the panels show the actions the dialog made.
 void MainLayer::MakeSmartBoneDial(const CommandContext& context)
 {
     M_Skeleton* skeleton = context.LayerSkeleton();
-    if (!skeleton || skeleton->SelectedBoneID() < 0)
+    if (!skeleton || skeleton->SelectedBoneID() < 0 || RunSmartDialDialog(skeleton->SelectedBoneID()) != -1007)
         return;
     ZavoWnd* window = DocumentWindow();
     if (window && window->fActionWnd)

@@ -1,24 +1,29 @@
 #include "mainlayer.h"
 
+#include "audiolayer.h"
 #include "bonelayer.h"
+#include "commandcontext.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "m_skeleton.h"
 #include "particlelayer.h"
-#include "switchlayer.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavoview.h"
 
 ZavoLayer* MainLayer::DrawingLayerOf(ZavoDoc* doc)
 {
-    ZavoLayer* layer = doc ? doc->SelLayer() : nullptr;
-    if (!layer || layer->LayerType() != LT_SWITCH)
-        return layer;
-    auto* switchLayer = static_cast<SwitchLayer*>(layer);
-    if (!switchLayer->IsFBFLayer())
-        return layer;
-    ZavoLayer* child = switchLayer->ActiveChild(doc->CurrentFrame());
-    return child ? child : layer;
+    return CommandContext::FromDocument(doc).DrawingLayer();
+}
+
+bool MainLayer::LayerHasSound(ZavoLayer* layer)
+{
+    if (!layer)
+        return false;
+    if (layer->LayerType() == LT_AUDIO)
+        return true;
+    return layer->LayerType() == LT_IMAGE && static_cast<ImageLayer*>(layer)->IsMovieLayer() &&
+           static_cast<AudioLayer*>(layer)->Extractor();
 }
 
 BoneLayer* MainLayer::BindingBoneLayer(ZavoLayer* layer)

@@ -85,7 +85,7 @@ bool MainLayer::RunControlBarCommand(int32_t what, PF_Message* message, const Co
             SelectLayoutButton(fLayout);
         }
         InitBackground();
-        Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+        RefreshWhole();
         return true;
     case 3007:
         NewFrame(context);

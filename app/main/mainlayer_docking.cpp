@@ -327,10 +327,6 @@ void MainLayer::AttachedToWindow()
     // Scripts reach the main window and this layer through the script host.
     PF_Lua::gMainLayer = this;
     PF_Lua::gMainWnd = Window();
-    ZavoView::sSingleViewport = [] {
-        const auto* shown = dynamic_cast<const MainLayer*>(PF_Lua::gMainLayer);
-        return shown && shown->Layout() == 1;
-    };
     UpdateRelevantTools();
     Disenable();
 }

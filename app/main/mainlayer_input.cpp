@@ -4,6 +4,14 @@
 #include "apptext.h"
 #include "keyevent.h"
 #include "pf_app.h"
+#include "pf_audiomixer.h"
+#include "zavopanel.h"
+#include "pf_toolbar.h"
+#include "pf_tabview.h"
+#include "pf_staticpicture.h"
+#include "pf_popupdialog.h"
+#include "pf_layoutview.h"
+#include "pf_checkbox.h"
 #include "pf_clock.h"
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
@@ -99,12 +107,15 @@ void MainLayer::OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
     }
 }
 
-// What a press at the point drags: 4 the docked timeline's top edge, 1 and 2
-// the dividers between viewports; 0 nothing.
+// What a press at the point drags: 4 the docked timeline's top edge, 8 the
+// right panel column's left edge, 1 and 2 the dividers between viewports; 0
+// nothing.
 int MainLayer::DividerAt(PF_Point where) const
 {
     if (PF_Rect strip; TimelineStrip(&strip) && Contains(strip, where))
         return 4;
+    if (const PF_Rect column = LayerResizeBounds(); column.right > column.left && Contains(column, where))
+        return 8;
     if (!fViews[0] || fLayout <= 1 || !Contains(ViewportBounds(), where))
         return 0;
     const PF_Rect first = fViews[0]->Frame();
@@ -150,9 +161,13 @@ void MainLayer::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
         }
         if (PF_Rect strip; TimelineStrip(&strip) && Contains(strip, where))
             ShowCursor(ZavoGlobals::Curs_vresize);
+        if (Contains(LayerResizeBounds(), where))
+            ShowCursor(ZavoGlobals::Curs_hresize);
         PF_Layer::OnMouseMove(where, modifiers, details);
     } else if (fDividerKind == 4) {
         DragTimelineEdge(where.y - fLastMousePoint.y);
+    } else if (fDividerKind == 8) {
+        DragPanelColumnEdge(where.x - fLastMousePoint.x);
     } else {
         ResizeViewPorts(where, fDividerKind);
     }
@@ -173,7 +188,26 @@ void MainLayer::DragTimelineEdge(int dy)
     view->SetShape(frame.right - frame.left + 1, frame.bottom - top + 1);
     DockView(nullptr);
     InitBackground();
-    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    RefreshWhole();
+}
+
+// The right column's left edge follows, never over the bottom bar's controls
+// and never narrowing the column below the style panel's width.
+void MainLayer::DragPanelColumnEdge(int dx)
+{
+    ZavoWnd* window = DocumentWindow();
+    PF_View* layers = window && window->fLayerWnd ? window->fLayerWnd->View() : nullptr;
+    if (!layers || fLayerGroupTabs->TabCount() == 0)
+        return;
+    const PF_Rect group = fLayerGroupTabs->Frame();
+    const int controls = fPlaybackBar->Width() + (fQualityButton->Width() - 1) + (fViewportBar->Width() - 1) +
+                         (fShowCurvesCheck->Width() - 1) + (fCurvesPicture->Width() - 1) + 44;
+    int left = std::max(group.left + dx, controls);
+    left = std::min(left, (Width() - 1) - gStyleWndW + 1);
+    layers->SetShape(group.right - left + 1, layers->Height());
+    DockView(nullptr);
+    InitBackground();
+    RefreshWhole();
 }
 
 void MainLayer::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
@@ -235,25 +269,41 @@ bool MainLayer::InsertPoseForKey(int key)
     const int count = std::min(layer->CountActions(), ZavoLayer::kMaxActionPoses);
     for (int i = 0; i < count; ++i) {
         if (layer->ActionPose(i) != 0 && layer->ActionPose(i) == upper) {
-            layer->InsertPose(layer->ActionName(i), fDoc->CurrentFrame(), true);
+            layer->InsertPose(layer->ActionName(i), HeardFrame(), true);
             return true;
         }
     }
     return false;
 }
 
+// The frame the soundtrack plays now, a little behind the drawing; the
+// current frame while no soundtrack plays.
+int MainLayer::HeardFrame() const
+{
+    if (!fAudioMixer || !fAudioMixer->IsPlaying())
+        return fDoc->CurrentFrame();
+    const double samplesPerSecond = PF_AudioMixer::kSampleRate * PF_AudioMixer::kChannels;
+    const double seconds =
+        fAudioMixer->TrackCount() > 0 ? static_cast<double>(fAudioMixer->Position()) / samplesPerSecond : 0.0;
+    const double lag = fPlayRate > 0.0f ? 0.5 / fPlayRate : 0.0;
+    return static_cast<int>(std::lround(seconds * fDoc->Fps() - lag));
+}
+
+// A text field that holds the keyboard (also as a native field, which the
+// layer's focus does not know) counts as a focus elsewhere; Return and Escape
+// end its editing there before the first viewport takes the focus.
 bool MainLayer::KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey)
 {
     PF_View* focused = FocusView();
-    const bool elsewhere = focused ? focused != fCurView : gFocusedTextControl != nullptr;
+    const bool editing = gFocusedTextControl != nullptr || gFocusedNativeTextControl != nullptr;
+    const bool elsewhere = focused ? focused != fCurView || editing : editing;
     if (!elsewhere)
         return false;
-    if ((key == PF_Key::Escape || key == PF_Key::Return) && fViews[0]) {
-        if (fViews[0]->AcceptsFocus())
-            SetFocus(fViews[0]);
-    } else {
+    const bool leave = key == PF_Key::Escape || key == PF_Key::Return;
+    if (!leave || !fViews[0] || editing)
         PF_Layer::OnKeyDown(key, modifiers, plainKey);
-    }
+    if (leave && fViews[0] && fViews[0]->AcceptsFocus())
+        SetFocus(fViews[0]);
     fSpaceStopwatch.Stop();
     return true;
 }
@@ -468,13 +518,13 @@ void MainLayer::OnKeyUp(int key, unsigned int modifiers, int plainKey)
             return;
         }
         PF_View* focused = FocusView();
-        if (focused && !focused->AcceptsFocus()) {
+        if (focused && !focused->HasFocus()) {
             SetFocusView(nullptr);
             return;
         }
         if (!focused) {
             for (PF_View* view : Views()) {
-                if (view->AcceptsFocus()) {
+                if (view->HasFocus()) {
                     focused = view;
                     SetFocusView(view);
                     break;
@@ -552,7 +602,7 @@ void MainLayer::SetDropHighlight(bool on)
         return;
     fDropHighlight = on;
     InitBackground();
-    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    RefreshWhole();
 }
 
 bool MainLayer::DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, unsigned)

@@ -130,16 +130,6 @@ bool CountsHiddenPoints(M_Mesh* mesh)
     return false;
 }
 
-bool HasSoundOrMovieSound(ZavoLayer* layer)
-{
-    if (!layer)
-        return false;
-    if (layer->LayerType() == LT_AUDIO)
-        return true;
-    return layer->LayerType() == LT_IMAGE && static_cast<ImageLayer*>(layer)->IsMovieLayer() &&
-           static_cast<AudioLayer*>(layer)->Extractor();
-}
-
 bool PanelDocked(const ZavoPanel* panel, const char* preference)
 {
     if (panel) {
@@ -347,7 +337,7 @@ void MainLayer::UpdateAnimationMenu(const MenuFlags& flags, const CommandContext
     const bool physical = layer && (layer->LayerType() == LT_VECTOR || layer->LayerType() == LT_BONE) &&
                           layer->PhysicsOptions()->fPhysicsEnabled && layer->PhysicsParent(frame);
     flags.Enable(3384, frame > 0 && physical);
-    flags.Enable({3389, 3390}, HasSoundOrMovieSound(layer));
+    flags.Enable({3389, 3390}, LayerHasSound(layer));
     flags.Enable(3391, layer && layer->LayerType() == LT_IMAGE && static_cast<ImageLayer*>(layer)->IsMovieLayer());
     flags.Enable(3680, true);
 }

@@ -62,6 +62,13 @@ PF_String MainLayer::PreviewMoviePath(const PF_String& folder, const PF_String& 
     }
 }
 
+// The canvas's own capture: the document frame as the view drew it last.
+bool MainLayer::CaptureViewPixels(ZavoView* view, PF_BaseImage* capture)
+{
+    view->CapturePixels(*capture, false);
+    return capture->HasPixels();
+}
+
 void MainLayer::StartPreviewRecording()
 {
     if (!fDoc || !fCurView)

@@ -213,7 +213,7 @@ void MainLayer::TogglePlayViewControls()
         RemoveChild(fBottomBar);
     DockView(nullptr);
     InitBackground();
-    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    RefreshWhole();
 }
 
 // Frame 0 and back: the frame left is remembered, and never forgotten.

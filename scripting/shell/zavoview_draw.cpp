@@ -347,6 +347,10 @@ void ZavoView::DrawTracingImage()
         fTracingLayer->UnloadImage();
         fTracingLayer->SetDoc(fDoc);
         fTracingLayer->SetSourceImage(fTracingImagePath.Buffer());
+        // As tall as the frame, in the picture's shape.
+        const int width = fTracingLayer->PixelWidth(), height = fTracingLayer->PixelHeight();
+        if (width > 0 && height > 0)
+            fTracingLayer->SetSize(2.0f * static_cast<float>(width) / static_cast<float>(height), 2.0f);
     }
     if (InOutsideView())
         return;

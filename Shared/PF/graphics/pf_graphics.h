@@ -282,6 +282,10 @@ public:
     PF_Vector2 fPenPos;
     int32_t fShapeTop = 0;
     int32_t fShapeBottom = -1;
+    // Rows of fRows that hold crossings since the last BeginShape, which
+    // clears only those.
+    int32_t fRowsUsedTop = 0;
+    int32_t fRowsUsedBottom = -1;
     std::vector<PF_edgeRow> fRows;
     bool fBehindView = false;
     int32_t fViewCrossingCount = 0;

@@ -128,14 +128,20 @@ void PF_Graphics::AggDeleter::operator()(Agg* agg) const
 
 void PF_Graphics::BeginShape()
 {
-    if (fRows.size() < static_cast<size_t>(std::max(fImage.fHeight, 0)))
+    if (fRows.size() < static_cast<size_t>(std::max(fImage.fHeight, 0))) {
         fRows.assign(static_cast<size_t>(fImage.fHeight), PF_edgeRow());
-    for (PF_edgeRow& row : fRows) {
-        row.x.clear();
-        row.left.clear();
-        row.right.clear();
-        row.winding.clear();
+    } else {
+        const int last = std::min(fRowsUsedBottom, static_cast<int>(fRows.size()) - 1);
+        for (int r = std::max(fRowsUsedTop, 0); r <= last; ++r) {
+            PF_edgeRow& row = fRows[static_cast<size_t>(r)];
+            row.x.clear();
+            row.left.clear();
+            row.right.clear();
+            row.winding.clear();
+        }
     }
+    fRowsUsedTop = static_cast<int32_t>(fRows.size());
+    fRowsUsedBottom = -1;
     fViewCrossingCount = 0;
     fShapeTop = fImage.fHeight;
     fShapeBottom = -1;
@@ -396,6 +402,8 @@ void PF_Graphics::AddCrossings(PF_Vector2 a, PF_Vector2 b)
         const int row = static_cast<int>(r);
         fShapeTop = std::min(fShapeTop, row);
         fShapeBottom = std::max(fShapeBottom, row);
+        fRowsUsedTop = std::min(fRowsUsedTop, row);
+        fRowsUsedBottom = std::max(fRowsUsedBottom, row);
         const int c = RoundHalfAway(xAt(static_cast<double>(r)) + 0.5);
         int left = c, right = c;
         if (fSmoothing && std::fabs(dy) > 1e-6) {
@@ -589,6 +597,12 @@ void PF_Graphics::PaintRows(bool maskedOnly)
             continue;
         WalkSpans(row, row.left, row.right, fNonZeroFill, fClipRect.left, fClipRect.right, [&](int from, int to) {
             const uint8_t* mask = maskedOnly ? fMask.get() + static_cast<int64_t>(r) * width : nullptr;
+            if (opaque && !mask && fImage.fBytesPerPixel == 4) {
+                uint8_t* p = pf_imageops_detail::Pixel(&fImage, from, r);
+                for (int x = from; x < to; ++x, p += 4)
+                    Store32(p, fColor32);
+                return;
+            }
             for (int x = from; x < to; ++x) {
                 if (mask && (mask[x] & fMaskAllBits) != fMaskAllBits)
                     continue;

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <charconv>
 #include <cstdio>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,18 +73,30 @@ double TwiceSignedArea(const potrace_curve_t& curve)
     return sum;
 }
 
+// Numbers as PostScript reads them: a point, whatever the process locale.
+void WriteNumbers(FILE* file, std::initializer_list<double> values, const char* operation)
+{
+    char text[48];
+    for (double value : values) {
+        const auto written = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 3);
+        std::fwrite(text, 1, static_cast<size_t>(written.ptr - text), file);
+        std::fputc(' ', file);
+    }
+    std::fprintf(file, "%s\n", operation);
+}
+
 void WriteOutline(FILE* file, const potrace_curve_t& curve)
 {
     potrace_dpoint_t at = StartOf(curve);
-    std::fprintf(file, "%.3f %.3f moveto\n", at.x, at.y);
+    WriteNumbers(file, {at.x, at.y}, "moveto");
     for (int i = 0; i < curve.n; ++i) {
         const potrace_dpoint_t* c = curve.c[i];
         if (curve.tag[i] == POTRACE_CORNER) {
-            std::fprintf(file, "%.3f %.3f rlineto\n%.3f %.3f rlineto\n", c[1].x - at.x, c[1].y - at.y,
-                         c[2].x - c[1].x, c[2].y - c[1].y);
+            WriteNumbers(file, {c[1].x - at.x, c[1].y - at.y}, "rlineto");
+            WriteNumbers(file, {c[2].x - c[1].x, c[2].y - c[1].y}, "rlineto");
         } else {
-            std::fprintf(file, "%.3f %.3f %.3f %.3f %.3f %.3f rcurveto\n", c[0].x - at.x, c[0].y - at.y,
-                         c[1].x - at.x, c[1].y - at.y, c[2].x - at.x, c[2].y - at.y);
+            WriteNumbers(file, {c[0].x - at.x, c[0].y - at.y, c[1].x - at.x, c[1].y - at.y, c[2].x - at.x, c[2].y - at.y},
+                         "rcurveto");
         }
         at = c[2];
     }

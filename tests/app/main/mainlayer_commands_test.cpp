@@ -6,12 +6,16 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "imagelayer.h"
 #include "m_bonegroup.h"
 #include "pf_modalanswers.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
 
+#include <QImage>
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -371,4 +375,84 @@ TEST_F(MainLayerCommandsTest, ZoomNeedsAView)
     EXPECT_FLOAT_EQ(Layer()->fCurView->Zoom(), zoom * 2.0f);
     Command(3623);
     EXPECT_FLOAT_EQ(Layer()->fCurView->Zoom(), zoom);
+}
+
+// A picture with an opaque square in its top left quarter on a clear ground:
+// the smart warp layer outlines the square where the picture shows it and
+// becomes the picture's warp mesh; a second time it does nothing.
+TEST_F(MainLayerCommandsTest, ASmartWarpLayerOutlinesTheOpaquePartOfThePicture)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    const std::string path = ::testing::TempDir() + "/warp_source.png";
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x)
+            picture.setPixelColor(x, y, QColor(200, 40, 40));
+    }
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    auto* image = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+    image->SetDoc(doc);
+    image->SetName("Face");
+    doc->AddLayer(image);
+    image->SetSourceImage(path.c_str());
+    ASSERT_NE(image->Image(), nullptr);
+    doc->SetSelLayer(image, false, true);
+    const int layers = doc->CountLayers();
+    Command(3291);
+    ASSERT_EQ(doc->CountLayers(), layers + 1);
+    auto* warp = dynamic_cast<MeshLayer*>(doc->SelLayer());
+    ASSERT_NE(warp, nullptr);
+    EXPECT_STREQ(warp->Name(), "Face (Warp)");
+    EXPECT_TRUE(warp->IsEditOnly());
+    EXPECT_TRUE(warp->ContinuousTriangulation());
+    EXPECT_EQ(image->GetDistortionMeshLayer(), warp);
+    EXPECT_TRUE(image->IsVisible());
+    // The outline lies on the square: half the picture's width and height, up and left.
+    PF_Vector2 low(1e6f, 1e6f), high(-1e6f, -1e6f);
+    M_Mesh* mesh = warp->Mesh();
+    ASSERT_GT(mesh->CountPoints(), 0);
+    for (int i = 0; i < mesh->CountPoints(); ++i) {
+        const PF_Vector2 p = mesh->Point(i)->fAnimPos.GetValue(0);
+        low = PF_Vector2(std::min(low.x, p.x), std::min(low.y, p.y));
+        high = PF_Vector2(std::max(high.x, p.x), std::max(high.y, p.y));
+    }
+    EXPECT_NEAR(high.x - low.x, image->fWidth / 2, image->fWidth * 0.05f);
+    EXPECT_NEAR(high.y - low.y, image->fHeight / 2, image->fHeight * 0.05f);
+    EXPECT_NEAR((high.x + low.x) / 2, -image->fWidth / 4, image->fWidth * 0.05f);
+    EXPECT_NEAR((high.y + low.y) / 2, image->fHeight / 4, image->fHeight * 0.05f);
+    doc->SetSelLayer(image, false, true);
+    Command(3291);
+    EXPECT_EQ(doc->CountLayers(), layers + 1);
+}
+
+// Trace Image traces the dark parts into a layer named after the picture and
+// hides the picture.
+TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    const std::string path = ::testing::TempDir() + "/trace_source.png";
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    for (int y = 10; y < 30; ++y) {
+        for (int x = 10; x < 30; ++x)
+            picture.setPixelColor(x, y, Qt::black);
+    }
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    auto* image = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+    image->SetDoc(doc);
+    image->SetName("Sketch");
+    doc->AddLayer(image);
+    image->SetSourceImage(path.c_str());
+    doc->SetSelLayer(image, false, true);
+    const int layers = doc->CountLayers();
+    Command(3290);
+    ASSERT_EQ(doc->CountLayers(), layers + 1);
+    auto* traced = dynamic_cast<MeshLayer*>(doc->SelLayer());
+    ASSERT_NE(traced, nullptr);
+    EXPECT_STREQ(traced->Name(), "Sketch");
+    EXPECT_GE(traced->Mesh()->CountShapes(), 1);
+    EXPECT_FALSE(image->IsVisible());
 }

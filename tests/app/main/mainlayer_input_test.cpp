@@ -218,3 +218,25 @@ TEST_F(MainLayerCommandsTest, ImagesAreTakenOverTheViewportsOnly)
     files.fOperations = kPFDragOperationLink;
     EXPECT_EQ(Layer()->DropTargetDragOpForPoint(files, inside, 0), kPFDragOperationLink);
 }
+
+TEST_F(MainLayerCommandsTest, APoseKeyDuringPlaybackKeepsItPlaying)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* layer = FirstVectorLayer();
+    layer->fActions.emplace_back("Smile");
+    layer->fActionPoses[0] = 'S';
+    doc->SetCurFrame(5, true, kMuteHonoured);
+    const struct {
+        int key;
+        bool stops;
+    } kCases[] = {{'s', false}, {'S', false}, {'x', true}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.key);
+        Layer()->fPlaying = true;
+        gLog.clear();
+        Layer()->OnKeyDown(entry.key, 0, entry.key);
+        EXPECT_EQ(Logged("layer 1103"), entry.stops);
+        Layer()->fPlaying = false;
+    }
+}

@@ -39,8 +39,9 @@ TEST_F(MainLayerCommandsTest, WithoutADocumentOnlyTheFileCommandsThatMakeOneAreO
     for (int command = 3320; command <= 3342; ++command)
         off.push_back(command);
     for (int command : off) {
-        if (Layer()->fMenuBar->FindItem(command))
+        if (Layer()->fMenuBar->FindItem(command)) {
             EXPECT_FALSE(Enabled(Layer(), command)) << command;
+        }
     }
     NewDocument();
     Layer()->UpdateMenus();

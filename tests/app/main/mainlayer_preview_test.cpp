@@ -3,6 +3,7 @@
 // ffprobe) is opened. A stop during the recording opens what was recorded.
 #include "mainlayertest.h"
 
+#include "pf_baseimage.h"
 #include "pf_path.h"
 
 #include <cstdio>
@@ -44,10 +45,8 @@ std::string Probe(const std::string& path, const char* entries)
     return text;
 }
 
-// The colour at the middle of the movie's first frame, decoded by ffmpeg.
-// A pixel a third of the way in, clear of the guides the canvas draws
-// through the origin.
-std::vector<int> InnerColour(const std::string& path, int width, int height)
+// The colour at (x, y) of the movie's first frame, decoded by ffmpeg.
+std::vector<int> ColourAt(const std::string& path, int width, int x, int y)
 {
     const std::string command = "ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
     std::string bytes;
@@ -58,7 +57,7 @@ std::vector<int> InnerColour(const std::string& path, int width, int height)
             bytes.append(buffer, got);
         pclose(pipe);
     }
-    const size_t at = (static_cast<size_t>(height / 3) * width + width / 3) * 3;
+    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
     if (bytes.size() < at + 3)
         return {};
     return {static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
@@ -110,12 +109,14 @@ TEST_F(MainLayerPreviewTest, TheRangeIsRecordedFrameByFrameAndTheMovieOpens)
     ASSERT_EQ(Movies()->fOpened.size(), 1u);
     const std::string movie = Movies()->fOpened[0];
     EXPECT_EQ(PF_Path(movie.c_str()).Name(), PF_String("Untitled.zavo Preview 1.mp4"));
-    const PF_Point size = MainLayer::PreviewMovieSize(Layer()->fCurView->Width(), Layer()->fCurView->Height(), 1);
+    PF_BaseImage shown;
+    ASSERT_TRUE(Layer()->CaptureViewPixels(Layer()->fCurView, &shown));
+    const PF_Point size = MainLayer::PreviewMovieSize(shown.fWidth, shown.fHeight, 1);
     EXPECT_EQ(Probe(movie, "width,height,nb_read_frames"),
               std::to_string(size.x) + "," + std::to_string(size.y) + ",6");
-    // The movie shows what the viewport shows: the document's background,
-    // within the encoder's loss.
-    const std::vector<int> middle = InnerColour(movie, size.x, size.y);
+    // The movie shows the document frame as the viewport shows it: the
+    // background away from the marks in the middle, within the encoder's loss.
+    const std::vector<int> middle = ColourAt(movie, size.x, size.x / 4, size.y / 4);
     ASSERT_EQ(middle.size(), 3u);
     const rgb_color back = fDoc->BackCol();
     EXPECT_NEAR(middle[0], back.r, 12);
@@ -139,4 +140,17 @@ TEST_F(MainLayerPreviewTest, AStopDuringTheRecordingOpensThePartialMovie)
     Tick(12);
     ASSERT_EQ(Movies()->fOpened.size(), 2u);
     EXPECT_EQ(PF_Path(Movies()->fOpened[1].c_str()).Name(), PF_String("Untitled.zavo Preview 2.mp4"));
+}
+
+// A movie that cannot be written leaves no recording behind and opens nothing.
+TEST_F(MainLayerPreviewTest, AMovieThatCannotBeWrittenUndoesTheRecording)
+{
+    OpenMovieWindow();
+    Movies()->fFolder = At("no such folder");
+    SendToLayer(3128);
+    EXPECT_FALSE(Layer()->fRecordingPreview);
+    EXPECT_FALSE(Layer()->fPlaying);
+    EXPECT_TRUE(ZavoGlobals::FrameSkipping);
+    EXPECT_EQ(fDoc->CurrentFrame(), 3);
+    EXPECT_TRUE(Movies()->fOpened.empty());
 }

@@ -93,6 +93,21 @@ TEST_F(MainLayerTest, EachRangeIsTakenOrPassedOnAsItsListsAllow)
     }
 }
 
+// The ids between the menus' ranges have no handler in the layer.
+TEST_F(MainLayerTest, IdsBetweenTheHandledRangesGoOnToTheWindow)
+{
+    DispatchWnd* window = OpenDispatchWindow();
+    Send(3110);
+    window->fRecording = true;
+    for (int what : {3023, 3127, 3129, 3249, 3268, 3279, 3302, 3319, 3321, 3343, 3359, 3385, 3386, 3388, 3392, 3619,
+                     3655, 3679, 1003, 1099}) {
+        SCOPED_TRACE(what);
+        gLog.clear();
+        SendToLayer(what);
+        EXPECT_EQ(Joined(gLog), "wnd " + std::to_string(what));
+    }
+}
+
 TEST_F(MainLayerTest, ASoundFileChangeEmptiesTheMixerEvenWithoutADocument)
 {
     OpenWindow();

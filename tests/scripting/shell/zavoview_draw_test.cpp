@@ -5,6 +5,8 @@
 
 #include "scriptinterface.h"
 #include "scriptmanager.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
 #include "switchlayer.h"
 #include "toolscript.h"
 
@@ -293,4 +295,43 @@ TEST_F(ZavoViewDrawTest, TheBackgroundIsTheCanvasColourAndTheFrameIsOutlined)
     for (int y = 6; y <= 12; ++y)
         outlined = outlined || Pixel(kViewWidth / 2, y) == (rgb_color{152, 152, 203, 255});
     EXPECT_TRUE(outlined);
+}
+
+// The snapshot a tool keeps of the canvas lasts through redraws while the
+// tool stays, and goes when another tool comes.
+TEST_F(ZavoViewDrawTest, TheToolsCanvasSnapshotLastsWhileTheToolStays)
+{
+    fDoc->fCurrentTool = "PF_DrawShape";
+    fView->DrawMe();
+    ASSERT_EQ(fView->fSavedCanvas.Initialize(4, 4, 32), PF_BaseImage::kOK);
+    fView->DrawMe();
+    fView->DrawMe();
+    EXPECT_NE(fView->fSavedCanvas.fPixels, nullptr);
+    fDoc->fCurrentTool = "PF_SelectPoints";
+    fView->DrawMe();
+    EXPECT_EQ(fView->fSavedCanvas.fPixels, nullptr);
+}
+
+// The tracing picture stands behind nothing but the guides, as tall as the
+// frame; a missing file shows nothing.
+TEST_F(ZavoViewDrawTest, TheTracingImageFillsTheFramesHeight)
+{
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(40, 20, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&picture, rgb_color{200, 30, 40, 255});
+    const std::string path = fFolder + "/trace.png";
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &picture), 0);
+    fDoc->SetShape(1280, 720);
+    fView->ResetView(2);
+    fView->SetViewTransform(1.0f, PF_Vector2(0.0f, 0.0f), 0.0f);  // the frame is the view's height
+    const struct {
+        std::string path;
+        bool shown;
+    } cases[] = {{fFolder + "/missing.png", false}, {path, true}};
+    for (const auto& c : cases) {
+        fView->SetTracingImage(c.path.c_str());
+        Pass();
+        for (const PF_Point p : {PF_Point(kViewWidth / 2, 5), PF_Point(5, kViewHeight / 2)})
+            EXPECT_EQ(Pixel(p.x, p.y) == (rgb_color{200, 30, 40, 255}), c.shown) << c.path << " " << p.x;
+    }
 }

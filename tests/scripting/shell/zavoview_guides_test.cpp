@@ -3,6 +3,7 @@
 // and the developer frame-rate readout.
 #include "zavoviewtest.h"
 
+#include "pf_colorops.h"
 #include "pf_message.h"
 
 #include <gtest/gtest.h>
@@ -196,4 +197,63 @@ TEST_F(ZavoViewGuidesTest, TheFirstReadoutCountsPassesPerSecond)
     Pass();  // 1.2 seconds, four passes
     EXPECT_STREQ(fView->fFrameRateText.Buffer(), "3 FPS (3-3)");
     PF_SetClockSource(previous);
+}
+
+// The red axis runs right from the camera's origin, the green one up.
+TEST_F(ZavoViewGuidesTest, The3DAxesStartAtTheOrigin)
+{
+    MakeView(kViewWidth, kViewHeight);
+    fView->ResetView(2);
+    const PF_Point centre(kViewWidth / 2, kViewHeight / 2);
+    for (const bool shown : {false, true}) {
+        ZavoGlobals::Show3DAxes = shown;
+        Pass();
+        EXPECT_EQ(Pixel(centre.x + 10, centre.y) == (rgb_color{255, 0, 0, 255}) ||
+                      Pixel(centre.x + 10, centre.y - 1) == (rgb_color{255, 0, 0, 255}),
+                  shown);
+        EXPECT_EQ(Pixel(centre.x, centre.y - 10) == (rgb_color{0, 255, 0, 255}) ||
+                      Pixel(centre.x - 1, centre.y - 10) == (rgb_color{0, 255, 0, 255}),
+                  shown);
+    }
+}
+
+// The outside view shows the camera instead of the frame.
+TEST_F(ZavoViewGuidesTest, TheOutsideViewDrawsTheCameraNotTheFrame)
+{
+    fView->ResetView(2);
+    Pass();
+    auto framed = [&] {
+        for (int y = 0; y < kViewHeight; ++y)
+            if (Pixel(kViewWidth / 2, y) == (rgb_color{152, 152, 203, 255}))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(framed());
+    fDoc->fDepthOfField = true;
+    fView->SetOutsideView(0.3f, 0.4f, nullptr, nullptr);
+    Pass();
+    EXPECT_FALSE(framed());
+}
+
+TEST_F(ZavoViewGuidesTest, TheEdgesTouchingOtherViewportsAreHighlighted)
+{
+    const rgb_color saved = PF_ColorOps::HighlightColor;
+    PF_ColorOps::HighlightColor = rgb_color{0, 120, 240, 255};
+    const struct {
+        unsigned int bits;
+        PF_Point at;
+    } cases[] = {
+        {1, PF_Point(kViewWidth / 2, 1)},
+        {2, PF_Point(kViewWidth / 2, kViewHeight - 1)},
+        {4, PF_Point(1, kViewHeight / 2)},
+        {8, PF_Point(kViewWidth - 1, kViewHeight / 2)},
+    };
+    for (const auto& c : cases) {
+        fView->fHighlightEdges = c.bits;
+        Pass();
+        for (const auto& other : cases)
+            EXPECT_EQ(Pixel(other.at.x, other.at.y) == PF_ColorOps::HighlightColor, other.bits == c.bits)
+                << c.bits << " at " << other.bits;
+    }
+    PF_ColorOps::HighlightColor = saved;
 }

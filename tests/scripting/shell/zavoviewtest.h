@@ -109,6 +109,8 @@ protected:
         ZavoView::sTimelineHeld = nullptr;
         ZavoView::sDebugMode = nullptr;
         ZavoGlobals::AssignFreshValues();
+        ZavoGlobals::Show3DAxes = false;  // settings the fresh values leave as they are
+        ZavoGlobals::GridOn = ZavoGlobals::NTSCSafe = ZavoGlobals::HideOffscreen = false;
         ScriptTest::TearDown();
     }
     void MakeView(int width, int height)

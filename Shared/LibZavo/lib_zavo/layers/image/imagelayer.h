@@ -110,6 +110,12 @@ public:
     int PixelHeight() const;
     float Width() const { return fWidth; }
     float Height() const { return fHeight; }
+    // Layer units.
+    void SetSize(float width, float height)
+    {
+        fWidth = width;
+        fHeight = height;
+    }
     bool ImageToLayer(PF_Vector2 in, PF_Vector2& out) const;
     bool LayerToImage(PF_Vector2 in, PF_Vector2& out) const;
 

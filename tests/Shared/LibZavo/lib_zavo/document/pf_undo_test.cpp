@@ -61,4 +61,28 @@ TEST(PF_Undoer, PastesTheSameSnapshotAgain)
     EXPECT_TRUE(undoer.read([](const ZavoDocReader&) { return true; }));
 }
 
+// A snapshot handed over as text (another program's copy) replays as the
+// buffer's own; a text that does not parse pastes nothing.
+TEST(PF_Undoer, TakesASnapshotAsText)
+{
+    PF_Undoer source;
+    source.write([](ZavoDocWriter& writer) { writer.writeValue("name", "Key"); });
+    const struct {
+        std::string text;
+        bool reads;
+    } kCases[] = {{source.text(), true}, {"{\"name\": 3", false}, {"", false}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.text);
+        PF_Undoer copy;
+        copy.setText(entry.text);
+        EXPECT_EQ(copy.isEmpty(), entry.text.empty());
+        const char* name = nullptr;
+        EXPECT_EQ(copy.read([&](const ZavoDocReader& reader) { return reader.readValue("name", name, true); }),
+                  entry.reads);
+        if (entry.reads) {
+            EXPECT_STREQ(name, "Key");
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,63 @@
+// Scripts as the main window's menus and keys reach them: the Scripts menu
+// asks each menu script whether it is enabled, up to the last command the
+// menu has room for, and the bind key reaches the tool.
+#include "mainlayertest.h"
+
+#include "pf_keys.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <string>
+
+TEST_F(MainLayerTest, OnlyTheMenuScriptsTheMenuHoldsAreAsked)
+{
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "Ask" + std::to_string(1000 + i);
+        Write(At("scripts/factory/Menu/Zzz/" + name + ".lua"),
+              "ScriptName = '" + name + "'\n" + name + " = {}\n" + "function " + name +
+                  ":IsEnabled(moho) Asked = tostring((tonumber(Asked) or 0) + 1) return false end\n");
+    }
+    ScriptManager& scripts = LoadScripts();
+    ASSERT_EQ(scripts.MenuScripts().size(), 200u);
+    OpenWindow();
+    Send(3110);
+    const std::string before = Global("Asked");
+    const int asked = before.empty() ? 0 : std::stoi(before);
+    Layer()->UpdateMenus();
+    EXPECT_EQ(std::stoi(Global("Asked")) - asked, 197);
+}
+
+// Return binds in the standard layout and deselects in the classic one; a
+// space tap with a binding tool at frame 0 binds too, in the classic layout.
+TEST_F(MainLayerTest, ReturnAndTheSpaceBarReachTheToolAsTheBindKey)
+{
+    Write(At("scripts/factory/Tool/add.lua"),
+          "ScriptName = 'PF_AddPoint'\nPF_AddPoint = {}\n"
+          "function PF_AddPoint:OnMouseDown(moho, mouseEvent) end\n"
+          "function PF_AddPoint:OnKeyDown(moho, keyEvent) Keys = (Keys or '') .. keyEvent.keyCode .. ' ' end\n");
+    LoadScripts();
+    OpenWindow();
+    Send(3110);
+    Layer()->ActivateToolByName("PF_AddPoint");
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    const struct {
+        bool classic;
+        int key;
+        const char* keys;
+    } kCases[] = {
+        {false, PF_Key::Return, "-50 "},
+        {true, PF_Key::Return, ""},
+        {true, ' ', "-50 "},
+        {false, ' ', ""},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(std::to_string(entry.classic) + " " + std::to_string(entry.key));
+        ZavoGlobals::ClassicPointEditingKeys = entry.classic;
+        const std::string before = Global("Keys");
+        Layer()->OnKeyDown(entry.key, 0, entry.key);
+        Layer()->OnKeyUp(entry.key, 0, entry.key);
+        EXPECT_EQ(Global("Keys").substr(before.size()), entry.keys);
+        if (Layer()->fPlaying)
+            Layer()->OnKeyDown(' ', 0, ' ');  // the tap played: the next press stops it
+    }
+}
