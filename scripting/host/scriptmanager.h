@@ -114,10 +114,6 @@ public:
     {
         return CallMethod(table, method, context, nullptr, 0, nullptr, result);
     }
-    bool CallMethod(const char* table, const char* method, ScriptInterface& context, bool* result)
-    {
-        return CallMethod(table, method, context, result);
-    }
     // Calls table:DrawMe(interface, view) while the canvas draws the tool
     // overlay, the view's drawing context in drawing mode 1. The view outlives
     // the call. False when the table has no "DrawMe".
