@@ -1,6 +1,7 @@
 // ExporterWnd: construction, the queue's documents and the window's commands.
 #include "exporterwnd.h"
 
+#include "animwnd.h"
 #include "exporterlayer.h"
 #include "exportqueueitem.h"
 #include "exportqueueprofile.h"
@@ -83,6 +84,8 @@ void ExporterWnd::OnCreate()
     const PF_String order = app ? app->fPrefs.GetString("ExportQueue_ColumnOrder") : PF_String();
     fLayer = new ExporterLayer(PF_Point(bounds.right - bounds.left + 1, bounds.bottom - bounds.top + 1), fStandalone,
                                order.Buffer());
+    fLayer->Table()->fDatabase = fSettingsDatabase.get();
+    fLayer->Table()->fRenderState = &fLayer->fState;
     AddLayer(fLayer, false, false, false);
     ListenForHandOver();
 }
@@ -211,10 +214,8 @@ void ExporterWnd::SaveProfile(const char* path)
 
 void ExporterWnd::RemoveSelected()
 {
-    ExportQueueTable* table = fLayer->Table();
-    for (ExportQueueItem* item : table->SelectedItems())
-        if (table->IndexOf(item) >= table->fLockedRows)
-            table->RemoveItem(item);
+    for (ExportQueueItem* item : EditableSelection())
+        fLayer->Table()->RemoveItem(item);
     fLayer->UpdateActionButtonState();
 }
 
@@ -231,10 +232,7 @@ void ExporterWnd::DuplicateSelected()
 void ExporterWnd::OpenSettings()
 {
     ExportQueueTable* table = fLayer->Table();
-    std::vector<ExportQueueItem*> items;
-    for (ExportQueueItem* item : table->SelectedItems())
-        if (table->IndexOf(item) >= table->fLockedRows)
-            items.push_back(item);
+    const std::vector<ExportQueueItem*> items = EditableSelection();
     if (items.empty())
         return;
     std::vector<std::unique_ptr<ZavoDoc>> docs;
@@ -263,6 +261,43 @@ void ExporterWnd::OpenSettings()
             pointers.size() == 1 ? options.savePath : ZavoExportFormat::CorrectPathForFormat(output, options.outputFormat);
         table->ReloadItem(item);
     }
+}
+
+std::vector<ExportQueueItem*> ExporterWnd::EditableSelection() const
+{
+    ExportQueueTable* table = fLayer->Table();
+    std::vector<ExportQueueItem*> items;
+    for (ExportQueueItem* item : table->SelectedItems())
+        if (table->IndexOf(item) >= table->fLockedRows)
+            items.push_back(item);
+    return items;
+}
+
+void ExporterWnd::SetDestination(const PF_Path& folder)
+{
+    for (ExportQueueItem* item : EditableSelection()) {
+        PF_Path output = folder.IsEmpty() ? item->fDocPath.Parent() : folder;
+        output.Append(item->fOptions.savePath.IsEmpty() ? item->fDocPath.Name().Buffer()
+                                                        : item->fOptions.savePath.Name().Buffer());
+        item->fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(output, item->fOptions.outputFormat);
+        fLayer->Table()->ReloadItem(item);
+    }
+}
+
+void ExporterWnd::SetFormat(const ZavoExportFormat& format)
+{
+    for (ExportQueueItem* item : EditableSelection()) {
+        item->fOptions.outputFormat = format;
+        item->fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(item->fOptions.savePath, format);
+        fLayer->Table()->ReloadItem(item);
+    }
+}
+
+void ExporterWnd::ShowSelectedDocuments()
+{
+    for (ExportQueueItem* item : fLayer->Table()->SelectedItems())
+        if (AnimWnd::sRevealResult)
+            AnimWnd::sRevealResult(item->fDocPath.Buffer());
 }
 
 // --- Running the queue ---
@@ -461,6 +496,19 @@ void ExporterWnd::HandleMessage(PF_Message* message)
     case kOpenSettings:
         OpenSettings();
         return;
+    case ExportQueueTable::kSameFolderAsProject:
+        SetDestination(PF_Path());
+        return;
+    case ExportQueueTable::kChooseFolder:
+        PF_App::ChooseFolderDialog(this, Text("/Windows/ExportSettings/SelectExportFolder=Select Export Folder"), this,
+                                   kFolderChosen);
+        return;
+    case kFolderChosen:
+        SetDestination(PF_Path(message->GetString("path").Buffer()));
+        return;
+    case ExportQueueTable::kShowInFolder:
+        ShowSelectedDocuments();
+        return;
     case kSelectionChanged:
         fLayer->UpdateActionButtonState();
         return;
@@ -510,6 +558,17 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         return;
     default:
         break;
+    }
+    const int what = message->fWhat;
+    if (what >= ExportQueueTable::kFirstRecentFolder && what < ExportQueueTable::kFirstRecentFolder + 20) {
+        const int index = what - ExportQueueTable::kFirstRecentFolder;
+        if (index < fSettingsDatabase->fExportFolders.Count())
+            SetDestination(PF_Path(fSettingsDatabase->fExportFolders[index]));
+        return;
+    }
+    if (const ZavoExportFormat* format = ExportQueueTable::FormatForCommand(what)) {
+        SetFormat(*format);
+        return;
     }
     if (!fStandalone && fOwner)
         fOwner->HandleMessage(message);

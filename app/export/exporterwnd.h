@@ -40,6 +40,7 @@ public:
         kShow = 5582,
         kHeadRequest = 5583,  // the engine asks for the head of the queue
         kHeadEnded = 5584,    // the engine is done with it
+        kFolderChosen = 5560,
     };
 
     ExporterWnd(PF_Rect contentRect, PF_Handler* owner, bool standalone);
@@ -87,6 +88,11 @@ private:
     void RemoveSelected();
     void DuplicateSelected();
     void OpenSettings();
+    // The selected items that are not being rendered.
+    std::vector<ExportQueueItem*> EditableSelection() const;
+    void SetDestination(const PF_Path& folder);  // empty: each document's own folder
+    void SetFormat(const ZavoExportFormat& format);
+    void ShowSelectedDocuments();
     void AddDocument(const char* path);
     void AddProfile(const char* path);
     void ChooseFilesToAdd();

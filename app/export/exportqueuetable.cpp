@@ -1,6 +1,9 @@
 #include "exportqueuetable.h"
 
+#include "exportformatcatalog.h"
 #include "exportqueueitem.h"
+#include "pf_menu.h"
+#include "zavoexportsettingsdatabase.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
 #include "pf_dragdata.h"
@@ -72,6 +75,10 @@ ExportQueueTable::ExportQueueTable(PF_Point size, unsigned int followFlags) : PF
 
 ExportQueueTable::~ExportQueueTable()
 {
+    if (fItemMenu && fItemMenu->IsShown())
+        fItemMenu->RemoveMe();
+    if (fEmptyMenu && fEmptyMenu->IsShown())
+        fEmptyMenu->RemoveMe();
     fTable->SetDataSource(nullptr);
     fTable->SetDelegate(nullptr);
 }
@@ -441,4 +448,75 @@ void ExportQueueTable::RedrawMe(PF_Graphics* graphics)
     graphics->SetPenWidth(2);
     graphics->FrameRoundedRect(PF_Rect(1, 1, Width() - 2, Height() - 2), 0);
     graphics->SetPenWidth(1);
+}
+
+// --- Context menus ---
+
+const ZavoExportFormat* ExportQueueTable::FormatForCommand(int command)
+{
+    int index = command - kFirstFormat;
+    for (const ExportFormatCatalog::Group& group : ExportFormatCatalog::Groups()) {
+        if (index >= 0 && index < static_cast<int>(group.fFormats.size()))
+            return &group.fFormats[static_cast<size_t>(index)];
+        index -= static_cast<int>(group.fFormats.size());
+    }
+    return nullptr;
+}
+
+PF_Menu* ExportQueueTable::ContextMenuForItem(PF_Table*, PF_Object* object, PF_TableColumn* column)
+{
+    auto* item = dynamic_cast<ExportQueueItem*>(object);
+    if (!column || !item)
+        return nullptr;
+    if (!fItemMenu)
+        fItemMenu = std::make_unique<PF_Menu>("Exporter Queue Item");
+    PF_Menu* menu = fItemMenu.get();
+    menu->RemoveAllItems();
+    menu->SetTarget(Window());
+    menu->AddItem(Text("/Windows/Exporter/ShowDocumentInFinder=Show In Finder"), 0, kShowInFolder, 0, nullptr);
+    menu->AddItem("", 0, 0, 0, nullptr);
+    menu->AddItem(Text("/Windows/Exporter/Remove=Remove"), 0, 5551, 0, nullptr);
+    menu->AddItem(Text("/Windows/Exporter/Duplicate=Duplicate"), 0, 5552, 0, nullptr);
+    // The item being rendered keeps its settings.
+    const bool running = fRenderState && fRenderState->load() != 0;
+    if (running && IndexOf(item) == 0)
+        return menu;
+    menu->AddItem("", 0, 0, 0, nullptr);
+    auto* formats = new PF_Menu("Preset");
+    int command = kFirstFormat;
+    for (const ExportFormatCatalog::Group& group : ExportFormatCatalog::Groups()) {
+        auto* groupMenu = new PF_Menu(Text(group.fTitle));
+        for (const ZavoExportFormat& format : group.fFormats)
+            groupMenu->AddItem((format.fDisplayName.IsEmpty() ? format.fName : format.fDisplayName).Buffer(), 0,
+                               command++, 0, nullptr);
+        formats->AddSubMenu(Text(group.fTitle), groupMenu);
+    }
+    menu->AddSubMenu(Text("/Windows/Exporter/ChangeFormat=Change Format"), formats);
+    auto* destinations = new PF_Menu("Destination");
+    destinations->AddItem(Text("/Windows/Exporter/SameFolderAsProject File=Same Folder As Project File"), 0,
+                          kSameFolderAsProject, 0, nullptr);
+    const int recent = fDatabase ? std::min(fDatabase->fExportFolders.Count(), 20) : 0;
+    if (recent > 0)
+        destinations->AddItem("", 0, 0, 0, nullptr);
+    for (int i = 0; i < recent; ++i)
+        destinations->AddItem(fDatabase->fExportFolders[i], 0, kFirstRecentFolder + i, 0, nullptr);
+    destinations->AddItem("", 0, 0, 0, nullptr);
+    destinations->AddItem(Text("/Windows/Exporter/Choose Folder=Choose Folder"), 0, kChooseFolder, 0, nullptr);
+    menu->AddSubMenu(Text("/Windows/Exporter/ChangeDestination=Change Destination"), destinations);
+    return menu;
+}
+
+PF_Menu* ExportQueueTable::ContextMenuForEmptySelection(PF_Table*)
+{
+    if (!fEmptyMenu)
+        fEmptyMenu = std::make_unique<PF_Menu>("Exporter Queue Empty Selection");
+    PF_Menu* menu = fEmptyMenu.get();
+    menu->RemoveAllItems();
+    menu->SetTarget(Window());
+    menu->AddItem(Text("/Windows/Exporter/Add=Add..."), 0, 5550, 0, nullptr);
+    if (CountItems() > 0) {
+        menu->AddItem("", 0, 0, 0, nullptr);
+        menu->AddItem(Text("/Windows/Exporter/SaveExportProfile=Save Profile..."), 0, 5531, 0, nullptr);
+    }
+    return menu;
 }

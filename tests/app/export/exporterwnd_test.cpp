@@ -6,6 +6,7 @@
 #include "exporterwnd.h"
 #include "exportqueueitem.h"
 #include "exportqueuetable.h"
+#include "pf_menu.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
@@ -227,6 +228,42 @@ TEST_F(ExporterWndTest, TheQueueIsSavedAsAProfileThatOpensAgain)
     ASSERT_EQ(table->CountItems(), 6);
     EXPECT_EQ(Rows(table), "012012");
     EXPECT_STREQ(table->ItemAt(4)->fLayerCompLabel.Buffer(), "All");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRendered)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 2);
+    for (int i = 0; i < 2; ++i)
+        table->ItemAt(i)->fOptions.savePath = PF_Path(("/docs/" + std::to_string(i) + ".mp4").c_str());
+    PF_TableColumn* column = table->InnerTable()->ColumnAt(0);
+    PF_Menu* menu = table->ContextMenuForItem(table->InnerTable(), table->ItemAt(0), column);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->CountItems(), 7);  // with the two submenus
+    window->Layer()->fState = ExporterLayer::kRendering;
+    EXPECT_EQ(table->ContextMenuForItem(table->InnerTable(), table->ItemAt(0), column)->CountItems(), 4);
+    EXPECT_EQ(table->ContextMenuForItem(table->InnerTable(), table->ItemAt(1), column)->CountItems(), 7);
+    window->Layer()->fState = ExporterLayer::kIdle;
+    EXPECT_EQ(table->ContextMenuForItem(table->InnerTable(), table->ItemAt(0), nullptr), nullptr);
+
+    table->InnerTable()->SelectItem(table->ItemAt(1), false, false);
+    int gif = -1;
+    for (int command = ExportQueueTable::kFirstFormat; command < 5900 && gif < 0; ++command)
+        if (const ZavoExportFormat* format = ExportQueueTable::FormatForCommand(command))
+            if (format->fType == EXPORT_FORMAT_ANIMATED_GIF)
+                gif = command;
+    ASSERT_GT(gif, 0);
+    PF_Message change(gif);
+    window->HandleMessage(&change);
+    EXPECT_STREQ(table->ItemAt(1)->fOptions.savePath.Buffer(), "/docs/1.gif");
+    PF_Message chosen(ExporterWnd::kFolderChosen);
+    chosen.Set("path", At("out").c_str());
+    window->HandleMessage(&chosen);
+    EXPECT_EQ(std::string(table->ItemAt(1)->fOptions.savePath.Buffer()), At("out/1.gif"));
+    EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Buffer(), "/docs/0.mp4");
     window->CloseWhenIdle();
     ProcessEvents();
 }
