@@ -7,7 +7,11 @@
 #include "pf_graphics.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "pf_path.h"
 #include "pf_table.h"
+#include "zavoexportsettingsdatabase.h"
+
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -74,6 +78,12 @@ void ExporterLayer::AddMenus()
     fMenuBar = new PF_MenuBar();
     auto* file = new PF_Menu(Text("/Menus/File/File=File"));
     file->AddItem(Text("/Windows/Exporter/Add=Add..."), 'O', 5550, 0, "/Menus/File/Open");
+    fRecentMenu = new PF_Menu("");
+    for (int i = 0; i < 10; ++i)
+        fRecentMenu->AddItem("-", 0, 5510 + i, 0, nullptr);
+    fRecentMenu->AddItem("", 0, 0, 0, nullptr);
+    fRecentMenu->AddItem(Text("/Menus/Exporter/File/ClearMenu=Clear Menu"), 0, 5530, 0, nullptr);
+    file->AddSubMenu(Text("/Menus/Exporter/File/OpenRecentExportProfile=Open Recent Profile"), fRecentMenu);
     file->AddItem(Text("/Windows/Exporter/SaveExportProfile=Save Profile..."), 'S', 5531, 0, "/Menus/File/Save");
     file->AddItem("", 0, 0, 0, nullptr);
     file->AddItem(Text("/Menus/File/Close=Close"), 'W', -1010, 0, "/Menus/File/Close");
@@ -120,4 +130,37 @@ void ExporterLayer::InitBackground()
     if (PF_Graphics* g = LayerGraphics())
         g->Clear(PF_ColorOps::WindowBackground);
     PF_Layer::InitBackground();
+}
+
+void ExporterLayer::UpdatePlayPauseButton()
+{
+    PF_Button* play = Button(5555);
+    if (!play)
+        return;
+    const int state = fState.load();
+    play->SetLabel(state == kRendering ? Text("/Windows/Exporter/Pause=Pause")
+                   : state == kPaused  ? Text("/Windows/Exporter/Continue=Continue")
+                                       : Text("/Windows/Exporter/Start=Start"),
+                   false);
+    play->RedrawWidget();
+}
+
+void ExporterLayer::UpdateRecentProfilesMenu()
+{
+    if (!fRecentMenu || !fDatabase)
+        return;
+    bool any = false;
+    for (int i = 0; i < 10; ++i) {
+        PF_MenuItem* slot = fRecentMenu->FindItem(5510 + i);
+        if (!slot)
+            continue;
+        const char* path = i < fDatabase->fExportProfiles.Count() ? fDatabase->fExportProfiles[i] : "";
+        struct stat info;
+        const bool exists = *path && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+        slot->fText = exists ? PF_Path(path).Name() : PF_String("-");
+        slot->fEnabled = exists;
+        any |= exists;
+    }
+    fRecentMenu->SetEnabled(5530, any);
+    RebuildMainMenu();
 }

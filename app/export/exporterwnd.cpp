@@ -85,6 +85,8 @@ void ExporterWnd::OnCreate()
     fLayer = new ExporterLayer(PF_Point(bounds.right - bounds.left + 1, bounds.bottom - bounds.top + 1), fStandalone,
                                order.Buffer());
     fLayer->Table()->fDatabase = fSettingsDatabase.get();
+    fLayer->fDatabase = fSettingsDatabase.get();
+    fLayer->UpdateRecentProfilesMenu();
     fLayer->Table()->fRenderState = &fLayer->fState;
     AddLayer(fLayer, false, false, false);
     ListenForHandOver();
@@ -152,6 +154,7 @@ void ExporterWnd::AddProfile(const char* path)
                    path, nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
+    RememberProfile(path);
     for (const auto& entry : profile.fItems) {
         ExportQueueItem item;
         item.fDocPath = entry->fDocPath;
@@ -183,6 +186,20 @@ void ExporterWnd::ChooseFilesToAdd()
                            nullptr, true);
 }
 
+// The most recent first, ten at most.
+void ExporterWnd::RememberProfile(const char* path)
+{
+    PF_PathList& recent = fSettingsDatabase->fExportProfiles;
+    const int index = recent.IndexOf(path);
+    if (index >= 0)
+        recent.RemoveAt(index);
+    recent.Add(path, 0);
+    while (recent.Count() > 10)
+        recent.RemoveAt(recent.Count() - 1);
+    fSettingsDatabase->fDirty = true;
+    fLayer->UpdateRecentProfilesMenu();
+}
+
 // --- Saving ---
 
 void ExporterWnd::ChooseProfileFile()
@@ -205,9 +222,12 @@ void ExporterWnd::SaveProfile(const char* path)
         entry->fLayerCompIDs = item->fLayerCompIDs;
         profile.fItems.push_back(std::move(entry));
     }
-    if (!profile.Save())
+    if (!profile.Save()) {
         PF_DoAlert(this, 1, Text("/Windows/Exporter/DiskError=A disk error prevented saving the export profile!"),
                    nullptr, nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
+    RememberProfile(path);
 }
 
 // --- Editing the queue ---
@@ -331,6 +351,7 @@ void ExporterWnd::StartPauseContinue()
             fLayer->fState = ExporterLayer::kIdle;
         break;
     }
+    fLayer->UpdatePlayPauseButton();
     PF_Message progress(kProgress);
     progress.Set("exportFileName", fExportFileName.Buffer());
     progress.Set("percent", fPercentDone);
@@ -388,6 +409,7 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
 {
     fEngine.Join();
     fLayer->fState = ExporterLayer::kIdle;
+    fLayer->UpdatePlayPauseButton();
     fLayer->Table()->fLockedRows = 0;
     fActivity.reset();
     PF_App* app = PF_App::gApp;
@@ -509,6 +531,11 @@ void ExporterWnd::HandleMessage(PF_Message* message)
     case ExportQueueTable::kShowInFolder:
         ShowSelectedDocuments();
         return;
+    case kClearRecentProfiles:
+        fSettingsDatabase->fExportProfiles.Clear();
+        fSettingsDatabase->fDirty = true;
+        fLayer->UpdateRecentProfilesMenu();
+        return;
     case kSelectionChanged:
         fLayer->UpdateActionButtonState();
         return;
@@ -560,6 +587,12 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         break;
     }
     const int what = message->fWhat;
+    if (what >= kFirstRecentProfile && what < kFirstRecentProfile + 10) {
+        const int index = what - kFirstRecentProfile;
+        if (index < fSettingsDatabase->fExportProfiles.Count())
+            (void)AddPath(PF_String(fSettingsDatabase->fExportProfiles[index]).Buffer());
+        return;
+    }
     if (what >= ExportQueueTable::kFirstRecentFolder && what < ExportQueueTable::kFirstRecentFolder + 20) {
         const int index = what - ExportQueueTable::kFirstRecentFolder;
         if (index < fSettingsDatabase->fExportFolders.Count())

@@ -41,6 +41,8 @@ public:
         kHeadRequest = 5583,  // the engine asks for the head of the queue
         kHeadEnded = 5584,    // the engine is done with it
         kFolderChosen = 5560,
+        kFirstRecentProfile = 5510,  // to 5519
+        kClearRecentProfiles = 5530,
     };
 
     ExporterWnd(PF_Rect contentRect, PF_Handler* owner, bool standalone);
@@ -95,6 +97,7 @@ private:
     void ShowSelectedDocuments();
     void AddDocument(const char* path);
     void AddProfile(const char* path);
+    void RememberProfile(const char* path);
     void ChooseFilesToAdd();
     void ChooseProfileFile();
     void ListenForHandOver();  // exporterwnd_handover_qt.cpp

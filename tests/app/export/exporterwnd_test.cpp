@@ -6,6 +6,7 @@
 #include "exporterwnd.h"
 #include "exportqueueitem.h"
 #include "exportqueuetable.h"
+#include "pf_button.h"
 #include "pf_menu.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
@@ -150,7 +151,14 @@ TEST_F(ExporterWndTest, TheQueueRendersInTurnAndOneSummaryNamesWhatFailed)
     window->HandleMessage(&start);
     EXPECT_EQ(window->QueueState(), ExporterLayer::kRendering);
     EXPECT_EQ(table->fLockedRows, 1);
+    EXPECT_STREQ(window->Layer()->Button(ExporterWnd::kStartPause)->Label().Buffer(), "Pause");
+    window->HandleMessage(&start);
+    EXPECT_EQ(window->QueueState(), ExporterLayer::kPaused);
+    EXPECT_STREQ(window->Layer()->Button(ExporterWnd::kStartPause)->Label().Buffer(), "Continue");
+    EXPECT_TRUE(window->Layer()->Button(ExporterWnd::kStop)->IsEnabled());
+    window->HandleMessage(&start);
     WaitForRunEnd(window);
+    EXPECT_STREQ(window->Layer()->Button(ExporterWnd::kStartPause)->Label().Buffer(), "Start");
     EXPECT_EQ(table->CountItems(), 0);
     EXPECT_EQ(table->fLockedRows, 0);
     ASSERT_EQ(window->LastFailures().size(), 1u);
