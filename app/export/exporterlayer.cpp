@@ -1,4 +1,5 @@
 #include "exporterlayer.h"
+#include "exportapp.h"
 
 #include "exportqueuetable.h"
 #include "pf_app.h"
@@ -16,11 +17,6 @@
 #include <cstring>
 
 namespace {
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
 
 struct ToolButton {
     const char* fText;
@@ -64,7 +60,7 @@ void ExporterLayer::AddToolBar()
     int x = kMargin;
     for (size_t i = 0; i < std::size(kToolBar); ++i) {
         const ToolButton& spec = kToolBar[i];
-        auto* button = new PF_Button(Text(spec.fText), spec.fCommand, 48, false, FOLLOW_LEFT | FOLLOW_TOP);
+        auto* button = new PF_Button(ExportText(spec.fText), spec.fCommand, 48, false, FOLLOW_LEFT | FOLLOW_TOP);
         x += spec.fGap;
         AddChild(button);
         button->MoveTo(x, (fMenuBar ? fMenuBar->Frame().bottom + 1 : 0) + kMargin);
@@ -76,21 +72,21 @@ void ExporterLayer::AddToolBar()
 void ExporterLayer::AddMenus()
 {
     fMenuBar = new PF_MenuBar();
-    auto* file = new PF_Menu(Text("/Menus/File/File=File"));
-    file->AddItem(Text("/Windows/Exporter/Add=Add..."), 'O', 5550, 0, "/Menus/File/Open");
+    auto* file = new PF_Menu(ExportText("/Menus/File/File=File"));
+    file->AddItem(ExportText("/Windows/Exporter/Add=Add..."), 'O', 5550, 0, "/Menus/File/Open");
     fRecentMenu = new PF_Menu("");
     for (int i = 0; i < 10; ++i)
         fRecentMenu->AddItem("-", 0, 5510 + i, 0, nullptr);
     fRecentMenu->AddItem("", 0, 0, 0, nullptr);
-    fRecentMenu->AddItem(Text("/Menus/Exporter/File/ClearMenu=Clear Menu"), 0, 5530, 0, nullptr);
-    file->AddSubMenu(Text("/Menus/Exporter/File/OpenRecentExportProfile=Open Recent Profile"), fRecentMenu);
-    file->AddItem(Text("/Windows/Exporter/SaveExportProfile=Save Profile..."), 'S', 5531, 0, "/Menus/File/Save");
+    fRecentMenu->AddItem(ExportText("/Menus/Exporter/File/ClearMenu=Clear Menu"), 0, 5530, 0, nullptr);
+    file->AddSubMenu(ExportText("/Menus/Exporter/File/OpenRecentExportProfile=Open Recent Profile"), fRecentMenu);
+    file->AddItem(ExportText("/Windows/Exporter/SaveExportProfile=Save Profile..."), 'S', 5531, 0, "/Menus/File/Save");
     file->AddItem("", 0, 0, 0, nullptr);
-    file->AddItem(Text("/Menus/File/Close=Close"), 'W', -1010, 0, "/Menus/File/Close");
+    file->AddItem(ExportText("/Menus/File/Close=Close"), 'W', -1010, 0, "/Menus/File/Close");
     fMenuBar->AddMenu(file);
-    auto* actions = new PF_Menu(Text("/Windows/Exporter/Actions=Actions"));
-    actions->AddItem(Text("/Windows/Exporter/StartPause=Start / Pause"), 0, 5555, 0, nullptr);
-    actions->AddItem(Text("/Windows/Exporter/Stop=Stop"), 0, 5556, 0, nullptr);
+    auto* actions = new PF_Menu(ExportText("/Windows/Exporter/Actions=Actions"));
+    actions->AddItem(ExportText("/Windows/Exporter/StartPause=Start / Pause"), 0, 5555, 0, nullptr);
+    actions->AddItem(ExportText("/Windows/Exporter/Stop=Stop"), 0, 5556, 0, nullptr);
     fMenuBar->AddMenu(actions);
     AddChild(fMenuBar);
     AddMenuBar(fMenuBar);
@@ -138,9 +134,9 @@ void ExporterLayer::UpdatePlayPauseButton()
     if (!play)
         return;
     const int state = fState.load();
-    play->SetLabel(state == kRendering ? Text("/Windows/Exporter/Pause=Pause")
-                   : state == kPaused  ? Text("/Windows/Exporter/Continue=Continue")
-                                       : Text("/Windows/Exporter/Start=Start"),
+    play->SetLabel(state == kRendering ? ExportText("/Windows/Exporter/Pause=Pause")
+                   : state == kPaused  ? ExportText("/Windows/Exporter/Continue=Continue")
+                                       : ExportText("/Windows/Exporter/Start=Start"),
                    false);
     play->RedrawWidget();
 }

@@ -1,5 +1,6 @@
 // ExporterWnd: construction, the queue's documents and the window's commands.
 #include "exporterwnd.h"
+#include "exportapp.h"
 
 #include "animwnd.h"
 #include "exporterlayer.h"
@@ -34,11 +35,6 @@
 
 namespace {
 
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
-
 // Export profiles in the document-type table.
 constexpr PF_DocumentFormatType kProfileType = 5;
 
@@ -53,7 +49,7 @@ bool IsProfilePath(const char* path)
 std::function<void()> ExporterWnd::sQuitApplication = [] { PF_PostQuitRequest(); };
 
 ExporterWnd::ExporterWnd(PF_Rect contentRect, PF_Handler* owner, bool standalone)
-    : PF_Wnd(Text("/Windows/Exporter/Title=Zavo Exporter"), contentRect, true, 0, nullptr),
+    : PF_Wnd(ExportText("/Windows/Exporter/Title=Zavo Exporter"), contentRect, true, 0, nullptr),
       fStandalone(standalone),
       fOwner(owner),
       fEngine(*this)
@@ -106,7 +102,7 @@ void ExporterWnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
 
 void ExporterWnd::SetWindowTitle(const char* text)
 {
-    PF_String title = Text("/Windows/Exporter/Title=Zavo Exporter");
+    PF_String title = ExportText("/Windows/Exporter/Title=Zavo Exporter");
     if (text && *text)
         title = title + " - " + text;
     auto* message = new PF_Message(kTitle);
@@ -150,8 +146,8 @@ void ExporterWnd::AddProfile(const char* path)
     ExportQueueProfile profile;
     profile.fPath = PF_Path(path);
     if (!profile.Load()) {
-        PF_DoAlert(this, 1, Text("/Windows/Exporter/CouldNotOpenProfile=The export profile could not be opened."),
-                   path, nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+        PF_DoAlert(this, 1, ExportText("/Windows/Exporter/CouldNotOpenProfile=The export profile could not be opened."),
+                   path, nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
     RememberProfile(path);
@@ -160,7 +156,7 @@ void ExporterWnd::AddProfile(const char* path)
         item.fDocPath = entry->fDocPath;
         item.fOptions = entry->fOptions;
         if (entry->fOptions.exportLayerCompIndex == ExportQueueProfile::kAllLayerComps)
-            item.fLayerCompLabel = Text("/Windows/Exporter/AllLayerComps=All");
+            item.fLayerCompLabel = ExportText("/Windows/Exporter/AllLayerComps=All");
         fLayer->Table()->AddItem(item);
     }
 }
@@ -182,7 +178,7 @@ void ExporterWnd::ReceiveHandOver(const PF_StringList& paths)
 
 void ExporterWnd::ChooseFilesToAdd()
 {
-    PF_App::OpenFileDialog(this, Text("/Windows/Exporter/AddFiles=Add Files..."), this, kAdd, nullptr, nullptr,
+    PF_App::OpenFileDialog(this, ExportText("/Windows/Exporter/AddFiles=Add Files..."), this, kAdd, nullptr, nullptr,
                            nullptr, true);
 }
 
@@ -204,7 +200,7 @@ void ExporterWnd::RememberProfile(const char* path)
 
 void ExporterWnd::ChooseProfileFile()
 {
-    PF_App::SaveFileDialog(this, Text("/Windows/Exporter/SaveExportProfile=Save Profile..."), this, kProfileChosen,
+    PF_App::SaveFileDialog(this, ExportText("/Windows/Exporter/SaveExportProfile=Save Profile..."), this, kProfileChosen,
                            "Export Profile.zavoexport", nullptr);
 }
 
@@ -223,8 +219,8 @@ void ExporterWnd::SaveProfile(const char* path)
         profile.fItems.push_back(std::move(entry));
     }
     if (!profile.Save()) {
-        PF_DoAlert(this, 1, Text("/Windows/Exporter/DiskError=A disk error prevented saving the export profile!"),
-                   nullptr, nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+        PF_DoAlert(this, 1, ExportText("/Windows/Exporter/DiskError=A disk error prevented saving the export profile!"),
+                   nullptr, nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
     RememberProfile(path);
@@ -346,7 +342,7 @@ void ExporterWnd::StartPauseContinue()
         if (PF_App::gApp)
             PF_App::gApp->ShowDockProgressBar(this);
         fActivity = std::make_unique<PF::PF_Activity>();
-        fActivity->Begin(Text("/Windows/Exporter/ExporterQueue=Exporter Queue"));
+        fActivity->Begin(ExportText("/Windows/Exporter/ExporterQueue=Exporter Queue"));
         if (!fEngine.Start())
             fLayer->fState = ExporterLayer::kIdle;
         break;
@@ -395,7 +391,7 @@ void ExporterWnd::ShowProgress(const PF_Message& message)
         title = fExportFileName + PF_String::StringWithFormat(" - %d%%", fPercentDone);
     else if (state == ExporterLayer::kPaused)
         title = fExportFileName + PF_String::StringWithFormat(" - %d%% - ", fPercentDone) +
-                Text("/Windows/Exporter/Paused=(Paused)");
+                ExportText("/Windows/Exporter/Paused=(Paused)");
     SetWindowTitle(title.Buffer());
     fLayer->Table()->ReloadItem(head);
     PF_App* app = PF_App::gApp;
@@ -432,8 +428,8 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
         start = end ? end + 1 : start + strlen(start);
     }
     if (!failures.IsEmpty())
-        PF_DoAlert(this, 1, Text("/Windows/Exporter/SomeExportsFailed=Some items could not be exported."),
-                   failures.Buffer(), nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+        PF_DoAlert(this, 1, ExportText("/Windows/Exporter/SomeExportsFailed=Some items could not be exported."),
+                   failures.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 // --- The engine's side ---
@@ -522,7 +518,7 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         SetDestination(PF_Path());
         return;
     case ExportQueueTable::kChooseFolder:
-        PF_App::ChooseFolderDialog(this, Text("/Windows/ExportSettings/SelectExportFolder=Select Export Folder"), this,
+        PF_App::ChooseFolderDialog(this, ExportText("/Windows/ExportSettings/SelectExportFolder=Select Export Folder"), this,
                                    kFolderChosen);
         return;
     case kFolderChosen:
@@ -627,9 +623,9 @@ bool ExporterWnd::CloseOK()
         return false;
     if (fEngine.IsRunning()) {
         const int answer =
-            PF_DoAlert(this, 1, Text("/Windows/Exporter/RenderingInProgress=Rendering in progress."),
-                       Text("/Windows/Exporter/AreYouSure=Are you sure you want to quit?"), nullptr,
-                       Text("/Strings/No=No"), Text("/Strings/Yes=Yes"), nullptr);
+            PF_DoAlert(this, 1, ExportText("/Windows/Exporter/RenderingInProgress=Rendering in progress."),
+                       ExportText("/Windows/Exporter/AreYouSure=Are you sure you want to quit?"), nullptr,
+                       ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
         if (answer != 1)
             return false;
     }
@@ -651,11 +647,5 @@ void ExporterWnd::OnClose()
 
 void ExporterWnd::QuitApplication()
 {
-    PF_App* app = PF_App::gApp;
-    if (app && app->fTerminating)
-        return;
-    if (app)
-        app->fDockProgress.reset();
-    if (sQuitApplication)
-        sQuitApplication();
+    QuitExportApplication(sQuitApplication);
 }

@@ -1,4 +1,5 @@
 #include "exportqueuetable.h"
+#include "exportapp.h"
 
 #include "exportformatcatalog.h"
 #include "exportqueueitem.h"
@@ -24,11 +25,6 @@
 namespace {
 
 constexpr unsigned int kFollowAll = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
 
 struct ColumnSpec {
     const char* fID;
@@ -68,7 +64,7 @@ ExportQueueTable::ExportQueueTable(PF_Point size, unsigned int followFlags) : PF
     fTable->SetAllowsMultipleSelection(true);
     fTable->SetSortEnabled(false);
     fTable->SetEmptyMessage(
-        Text("/Windows/Exporter/AddOrDragFilesToListForExport=Add or drag files to the list for Export"));
+        ExportText("/Windows/Exporter/AddOrDragFilesToListForExport=Add or drag files to the list for Export"));
     AddChild(fTable);
     fTable->MoveTo(0, 0);
 }
@@ -132,7 +128,7 @@ PF_TableColumn* ExportQueueTable::MakeColumnWithID(const PF_String& id)
             return nullptr;
         auto* column = new PF_TableColumn;
         column->fIdentifier = spec.fID;
-        column->fHeaderView = TextCell(Text(spec.fTitle), false);
+        column->fHeaderView = TextCell(ExportText(spec.fTitle), false);
         column->fWidth = spec.fWidth;
         if (strcmp(spec.fID, "Project") == 0) {
             // The document's icon with its file name beside it.
@@ -473,10 +469,10 @@ PF_Menu* ExportQueueTable::ContextMenuForItem(PF_Table*, PF_Object* object, PF_T
     PF_Menu* menu = fItemMenu.get();
     menu->RemoveAllItems();
     menu->SetTarget(Window());
-    menu->AddItem(Text("/Windows/Exporter/ShowDocumentInFinder=Show In Finder"), 0, kShowInFolder, 0, nullptr);
+    menu->AddItem(ExportText("/Windows/Exporter/ShowDocumentInFinder=Show In Finder"), 0, kShowInFolder, 0, nullptr);
     menu->AddItem("", 0, 0, 0, nullptr);
-    menu->AddItem(Text("/Windows/Exporter/Remove=Remove"), 0, 5551, 0, nullptr);
-    menu->AddItem(Text("/Windows/Exporter/Duplicate=Duplicate"), 0, 5552, 0, nullptr);
+    menu->AddItem(ExportText("/Windows/Exporter/Remove=Remove"), 0, 5551, 0, nullptr);
+    menu->AddItem(ExportText("/Windows/Exporter/Duplicate=Duplicate"), 0, 5552, 0, nullptr);
     // The item being rendered keeps its settings.
     const bool running = fRenderState && fRenderState->load() != 0;
     if (running && IndexOf(item) == 0)
@@ -485,15 +481,15 @@ PF_Menu* ExportQueueTable::ContextMenuForItem(PF_Table*, PF_Object* object, PF_T
     auto* formats = new PF_Menu("Preset");
     int command = kFirstFormat;
     for (const ExportFormatCatalog::Group& group : ExportFormatCatalog::Groups()) {
-        auto* groupMenu = new PF_Menu(Text(group.fTitle));
+        auto* groupMenu = new PF_Menu(ExportText(group.fTitle));
         for (const ZavoExportFormat& format : group.fFormats)
             groupMenu->AddItem((format.fDisplayName.IsEmpty() ? format.fName : format.fDisplayName).Buffer(), 0,
                                command++, 0, nullptr);
-        formats->AddSubMenu(Text(group.fTitle), groupMenu);
+        formats->AddSubMenu(ExportText(group.fTitle), groupMenu);
     }
-    menu->AddSubMenu(Text("/Windows/Exporter/ChangeFormat=Change Format"), formats);
+    menu->AddSubMenu(ExportText("/Windows/Exporter/ChangeFormat=Change Format"), formats);
     auto* destinations = new PF_Menu("Destination");
-    destinations->AddItem(Text("/Windows/Exporter/SameFolderAsProject File=Same Folder As Project File"), 0,
+    destinations->AddItem(ExportText("/Windows/Exporter/SameFolderAsProject File=Same Folder As Project File"), 0,
                           kSameFolderAsProject, 0, nullptr);
     const int recent = fDatabase ? std::min(fDatabase->fExportFolders.Count(), 20) : 0;
     if (recent > 0)
@@ -501,8 +497,8 @@ PF_Menu* ExportQueueTable::ContextMenuForItem(PF_Table*, PF_Object* object, PF_T
     for (int i = 0; i < recent; ++i)
         destinations->AddItem(fDatabase->fExportFolders[i], 0, kFirstRecentFolder + i, 0, nullptr);
     destinations->AddItem("", 0, 0, 0, nullptr);
-    destinations->AddItem(Text("/Windows/Exporter/Choose Folder=Choose Folder"), 0, kChooseFolder, 0, nullptr);
-    menu->AddSubMenu(Text("/Windows/Exporter/ChangeDestination=Change Destination"), destinations);
+    destinations->AddItem(ExportText("/Windows/Exporter/Choose Folder=Choose Folder"), 0, kChooseFolder, 0, nullptr);
+    menu->AddSubMenu(ExportText("/Windows/Exporter/ChangeDestination=Change Destination"), destinations);
     return menu;
 }
 
@@ -513,10 +509,10 @@ PF_Menu* ExportQueueTable::ContextMenuForEmptySelection(PF_Table*)
     PF_Menu* menu = fEmptyMenu.get();
     menu->RemoveAllItems();
     menu->SetTarget(Window());
-    menu->AddItem(Text("/Windows/Exporter/Add=Add..."), 0, 5550, 0, nullptr);
+    menu->AddItem(ExportText("/Windows/Exporter/Add=Add..."), 0, 5550, 0, nullptr);
     if (CountItems() > 0) {
         menu->AddItem("", 0, 0, 0, nullptr);
-        menu->AddItem(Text("/Windows/Exporter/SaveExportProfile=Save Profile..."), 0, 5531, 0, nullptr);
+        menu->AddItem(ExportText("/Windows/Exporter/SaveExportProfile=Save Profile..."), 0, 5531, 0, nullptr);
     }
     return menu;
 }
