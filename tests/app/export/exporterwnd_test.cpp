@@ -275,3 +275,32 @@ TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRen
     window->CloseWhenIdle();
     ProcessEvents();
 }
+
+TEST_F(ExporterWndTest, FilesDraggedOverTheQueueAreLinkedWhenTheyMayBeLinkedOrCopied)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    const PF_Rect frame = table->LayerFrame();
+    const PF_Point inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    const struct {
+        int operations;
+        int kind;
+        PF_Point where;
+        int answer;
+    } kCases[] = {
+        {kPFDragOperationLink, PFDragItem::kFiles, inside, kPFDragOperationLink},
+        {kPFDragOperationCopy, PFDragItem::kFiles, inside, kPFDragOperationLink},
+        {kPFDragOperationMove, PFDragItem::kFiles, inside, 0},
+        {kPFDragOperationAll, PFDragItem::kText, inside, 0},
+        {kPFDragOperationAll, PFDragItem::kFiles, PF_Point(frame.left - 4, frame.top - 4), 0},
+    };
+    for (const auto& c : kCases) {
+        PFDragItemInfo info;
+        info.fOperations = c.operations;
+        info.fItems.push_back(PFDragItem{c.kind, PF_String()});
+        EXPECT_EQ(table->DropTargetDragOpForPoint(info, c.where, 0), c.answer) << c.operations << " " << c.kind;
+        EXPECT_EQ(table->fDropHighlight, c.answer != 0);
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
