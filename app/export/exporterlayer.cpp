@@ -28,6 +28,7 @@ constexpr ToolButton kToolBar[] = {
     {"/Windows/Exporter/AddFiles=Add Files...", 5550, 0},
     {"/Windows/Exporter/Remove=Remove", 5551, 4},
     {"/Windows/Exporter/Duplicate=Duplicate", 5552, 32},
+    {"/Windows/Exporter/SplitByLayerComp=Split Comps", 5553, 4},
     {"/Windows/Exporter/SaveExportProfile=Save Profile...", 5531, 4},
     {"/Windows/Exporter/Settings=Settings", 5554, 4},
     {"/Windows/Exporter/Start=Start", 5555, 32},

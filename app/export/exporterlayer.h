@@ -37,7 +37,7 @@ private:
     void AddMenus();
 
     ExportQueueTable* fTable = nullptr;  // a view of the layer
-    PF_Button* fButtons[7] = {};
+    PF_Button* fButtons[8] = {};
     PF_MenuBar* fMenuBar = nullptr;
     PF_Menu* fRecentMenu = nullptr;  // in the File menu
 };

@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>  // keeps the main loop turning while a stopped run winds down
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -138,6 +139,15 @@ void ExporterWnd::AddDocument(const char* path)
     item.fOptions = fRenderOptions;
     item.fOptions.exportEntireAnimation = true;
     item.fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(item.fDocPath, item.fOptions.outputFormat);
+    // The document's layer comps, for the comp choices of the item.
+    ZavoDoc doc;
+    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
+    if (documents.Load(&doc, item.fDocPath.Buffer()) == ZavoRenderDocument::kLoaded) {
+        for (int i = 0; i < documents.CountLayerComps(&doc); ++i) {
+            item.fLayerCompNames.Add(documents.LayerCompName(&doc, i).Buffer());
+            item.fLayerCompIDs.Add("");
+        }
+    }
     fLayer->Table()->AddItem(item);
 }
 
@@ -240,6 +250,37 @@ void ExporterWnd::DuplicateSelected()
     ExportQueueTable* table = fLayer->Table();
     for (ExportQueueItem* item : table->SelectedItems())
         table->AddItem(*item);
+    fLayer->UpdateActionButtonState();
+}
+
+// Each selected item with layer comps becomes one row per comp, in place.
+void ExporterWnd::SplitSelectedByLayerComp()
+{
+    ExportQueueTable* table = fLayer->Table();
+    std::vector<ExportQueueItem*> items = EditableSelection();
+    std::sort(items.begin(), items.end(),
+              [&](ExportQueueItem* a, ExportQueueItem* b) { return table->IndexOf(a) > table->IndexOf(b); });
+    for (ExportQueueItem* item : items) {
+        const int comps = item->fLayerCompNames.Count();
+        if (comps == 0)
+            continue;
+        const int row = table->IndexOf(item);
+        item->fOptions.exportLayerCompIndex = 0;
+        item->fLayerCompLabel = item->fLayerCompNames[0];
+        for (int k = 1; k < comps; ++k) {
+            ExportQueueItem copy;
+            copy.fDocPath = item->fDocPath;
+            copy.fOptions = item->fOptions;
+            copy.fOptions.exportLayerCompIndex = k;
+            copy.fLayerCompLabel = item->fLayerCompNames[k];
+            copy.fLayerCompNames = item->fLayerCompNames;
+            copy.fLayerCompIDs = item->fLayerCompIDs;
+            copy.fStatus = item->fStatus;
+            table->InsertItem(row + k, copy);
+        }
+    }
+    if (!items.empty())
+        table->InnerTable()->SelectItem(items.back(), false, true);
     fLayer->UpdateActionButtonState();
 }
 
@@ -509,6 +550,9 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         return;
     case kDuplicate:
         DuplicateSelected();
+        return;
+    case kSplitByLayerComp:
+        SplitSelectedByLayerComp();
         return;
     case kSettings:
     case kOpenSettings:

@@ -29,6 +29,7 @@ public:
         kAdd = 5550,
         kRemove = 5551,
         kDuplicate = 5552,
+        kSplitByLayerComp = 5553,
         kSettings = 5554,
         kStartPause = 5555,
         kStop = 5556,
@@ -89,6 +90,7 @@ private:
     void RunHasEnded(const PF_Message& message);
     void RemoveSelected();
     void DuplicateSelected();
+    void SplitSelectedByLayerComp();
     void OpenSettings();
     // The selected items that are not being rendered.
     std::vector<ExportQueueItem*> EditableSelection() const;

@@ -156,6 +156,11 @@ void ExportQueueTable::BuildColumns(const char* savedOrder)
 
 void ExportQueueTable::AddItem(const ExportQueueItem& source)
 {
+    InsertItem(CountItems(), source);
+}
+
+void ExportQueueTable::InsertItem(int index, const ExportQueueItem& source)
+{
     auto item = std::make_unique<ExportQueueItem>();
     item->fDocPath = source.fDocPath;
     if (item->fIcon.Initialize(16, 16, 32) == PF_BaseImage::kOK && PF_App::gApp) {
@@ -167,8 +172,9 @@ void ExportQueueTable::AddItem(const ExportQueueItem& source)
     item->fLayerCompLabel = source.fLayerCompLabel;
     item->fLayerCompNames = source.fLayerCompNames;
     item->fLayerCompIDs = source.fLayerCompIDs;
-    fItems.push_back(std::move(item));
-    fTable->NoteNumberOfRowsChanged(nullptr);
+    item->fStatus = source.fStatus;
+    fItems.insert(fItems.begin() + std::clamp(index, 0, CountItems()), std::move(item));
+    fTable->ReloadData();
 }
 
 void ExportQueueTable::RemoveItem(ExportQueueItem* item)

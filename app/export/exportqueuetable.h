@@ -39,6 +39,7 @@ public:
     void BuildColumns(const char* savedOrder);
 
     void AddItem(const ExportQueueItem& source);  // a copy becomes the last row
+    void InsertItem(int index, const ExportQueueItem& source);  // a copy becomes that row
     void RemoveItem(ExportQueueItem* item);       // deletes it
     int CountItems() const { return static_cast<int>(fItems.size()); }
     ExportQueueItem* ItemAt(int index) const;

@@ -304,3 +304,28 @@ TEST_F(ExporterWndTest, FilesDraggedOverTheQueueAreLinkedWhenTheyMayBeLinkedOrCo
     window->CloseWhenIdle();
     ProcessEvents();
 }
+
+TEST_F(ExporterWndTest, SplittingAnItemGivesOneRowPerLayerComp)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    fDocuments.fComps = {"A", "B", "C"};
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    fDocuments.fComps.clear();
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    table->InnerTable()->SelectItem(table->ItemAt(1), true, false);
+    PF_Message split(ExporterWnd::kSplitByLayerComp);
+    window->HandleMessage(&split);
+    ASSERT_EQ(table->CountItems(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(table->ItemAt(i)->fOptions.exportLayerCompIndex, i);
+        EXPECT_STREQ(table->ItemAt(i)->fLayerCompLabel.Buffer(), std::string(1, static_cast<char>('A' + i)).c_str());
+    }
+    EXPECT_EQ(table->ItemAt(3)->fOptions.exportLayerCompIndex, -1);
+    EXPECT_STREQ(table->ItemAt(3)->fDocPath.Name().Buffer(), "run.zavo");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
