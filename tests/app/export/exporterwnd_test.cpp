@@ -329,3 +329,36 @@ TEST_F(ExporterWndTest, SplittingAnItemGivesOneRowPerLayerComp)
     window->CloseWhenIdle();
     ProcessEvents();
 }
+
+TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 3000;
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    table->ItemAt(0)->fOptions.exportEntireAnimation = true;
+    PF_Message start(ExporterWnd::kStartPause);
+    window->HandleMessage(&start);
+    QElapsedTimer timer;
+    timer.start();
+    while (table->ItemAt(0)->fStatus.IsEmpty() && timer.elapsed() < 30000)
+        ProcessEvents();
+    ASSERT_TRUE(window->RenderRunning());
+    Answer(PF_ModalAnswer::Button("alert", 0));  // No: the queue goes on
+    EXPECT_FALSE(window->CloseOK());
+    EXPECT_TRUE(window->RenderRunning());
+    PF_Message stop(ExporterWnd::kStop);
+    window->HandleMessage(&stop);
+    EXPECT_FALSE(window->RenderRunning());
+    ProcessEvents();
+    EXPECT_EQ(window->QueueState(), ExporterLayer::kIdle);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "");
+    EXPECT_EQ(table->fLockedRows, 0);
+    EXPECT_TRUE(window->CloseOK());  // nothing runs: nothing is asked
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
