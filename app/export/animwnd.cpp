@@ -1,5 +1,6 @@
 // AnimWnd: construction, layout, the writers, messages, closing and the result.
 #include "animwnd.h"
+#include "exportapp.h"
 
 #include "animlayer.h"
 #include "animwnd_p.h"
@@ -38,11 +39,6 @@ namespace {
 
 constexpr unsigned int kFollowAll = 15;
 constexpr unsigned int kFollowLeftTopRight = 7;
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
 
 int Nearest(double x)
 {
@@ -90,7 +86,7 @@ AnimWnd::AnimWnd(PF_Rect contentRect, ZavoDoc* doc, ZavoRenderOptions* options, 
         fRenderDone = true;
     // Keeps the machine awake while the export runs; ends with the window.
     fActivity = std::make_unique<PF::PF_Activity>();
-    fActivity->Begin(Text("/Windows/Animation/ExportAnimation=Export Animation"));
+    fActivity->Begin(ExportText("/Windows/Animation/ExportAnimation=Export Animation"));
     CenterOnParentScreen(false);
     Show();
 }
@@ -179,7 +175,7 @@ bool AnimWnd::MakeTargetImage()
 void AnimWnd::OnCreate()
 {
     const ZavoExportFormat& format = fRenderOptions->outputFormat;
-    const PF_String title = PF_String(Text("/Windows/Animation/Exporting=Exporting")) + " " +
+    const PF_String title = PF_String(ExportText("/Windows/Animation/Exporting=Exporting")) + " " +
                             fRenderOptions->savePath.Name() + " - " +
                             (format.fDisplayName.IsEmpty() ? format.fName : format.fDisplayName);
     SetTitle(title.Buffer());
@@ -203,8 +199,8 @@ void AnimWnd::LayOut()
     fLayer = new AnimLayer(kFollowAll);
     if (fStandalone) {
         auto* bar = new PF_MenuBar();
-        auto* file = new PF_Menu(Text("/Menus/File/File=File"));
-        file->AddItem(Text("/Menus/File/CloseRender=Close"), 'W', kCloseCommand, 0, "/Menus/File/Close");
+        auto* file = new PF_Menu(ExportText("/Menus/File/File=File"));
+        file->AddItem(ExportText("/Menus/File/CloseRender=Close"), 'W', kCloseCommand, 0, "/Menus/File/Close");
         bar->AddMenu(file);
         fLayer->AddChild(bar);
         fLayer->AddMenuBar(bar);
@@ -241,7 +237,7 @@ void AnimWnd::MatchCPUBars(int count)
         delete bar;
     }
     while (fNumCPUBars < count) {
-        const PF_String label = PF_String(Text("/Windows/Animation/CPU=CPU")) + " " +
+        const PF_String label = PF_String(ExportText("/Windows/Animation/CPU=CPU")) + " " +
                                 PF_String::StringWithFormat("%d", fNumCPUBars + 1);
         AddBar(fCPUBars[fNumCPUBars], label.Buffer(), fNumCPUBars);
         ++fNumCPUBars;
@@ -294,14 +290,14 @@ bool AnimWnd::OpenMovie()
     if (const PF_Error* error = fMovieWriter.GetError()) {
         if (error->Code() == 6902)
             PF_DoAlert(this, 1,
-                       Text("/Windows/Animation/IncompatibleCompression=The compression method you chose does not "
+                       ExportText("/Windows/Animation/IncompatibleCompression=The compression method you chose does not "
                             "appear to be compatible"),
-                       Text("/Windows/Animation/IncompatibleCompression2=with Zavo. Please choose another type of "
+                       ExportText("/Windows/Animation/IncompatibleCompression2=with Zavo. Please choose another type of "
                             "movie compression."),
-                       nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+                       nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
         else
-            PF_DoAlert(this, 1, Text("/Windows/Animation/UnableToCreateMovie=Unable to create movie"),
-                       error->Reason().Buffer(), nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+            PF_DoAlert(this, 1, ExportText("/Windows/Animation/UnableToCreateMovie=Unable to create movie"),
+                       error->Reason().Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
     }
     return false;
 }
@@ -320,8 +316,8 @@ bool AnimWnd::OpenAnimatedGIF()
         fGIFOpen = true;
         return true;
     }
-    PF_DoAlert(this, 1, Text("/Windows/Animation/UnableToCreateAnimatedGIF=Unable to create Animated GIF"), nullptr,
-               nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+    PF_DoAlert(this, 1, ExportText("/Windows/Animation/UnableToCreateAnimatedGIF=Unable to create Animated GIF"), nullptr,
+               nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
     return false;
 }
 
@@ -368,13 +364,7 @@ std::function<void()> AnimWnd::sQuitApplication = [] { PF_PostQuitRequest(); };
 
 void AnimWnd::QuitApplication()
 {
-    PF_App* app = PF_App::gApp;
-    if (app && app->fTerminating)
-        return;
-    if (app)
-        app->fDockProgress.reset();
-    if (sQuitApplication)
-        sQuitApplication();
+    QuitExportApplication(sQuitApplication);
 }
 
 // --- Closing ---
@@ -385,9 +375,9 @@ bool AnimWnd::CloseOK()
         return false;
     if (!fRenderDone) {
         const int answer =
-            PF_DoAlert(this, 1, Text("/Windows/Animation/RenderingInProgress=Rendering in progress."),
-                       Text("/Windows/Animation/AreYouSure=Are you sure you want to quit?"), nullptr,
-                       Text("/Strings/No=No"), Text("/Strings/Yes=Yes"), nullptr);
+            PF_DoAlert(this, 1, ExportText("/Windows/Animation/RenderingInProgress=Rendering in progress."),
+                       ExportText("/Windows/Animation/AreYouSure=Are you sure you want to quit?"), nullptr,
+                       ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
         if (answer != 1)
             return false;
     }

@@ -1,5 +1,6 @@
 // AnimWnd: the render thread and how its progress reaches the window.
 #include "animwnd.h"
+#include "exportapp.h"
 
 #include "animlayer.h"
 #include "animwnd_p.h"
@@ -32,11 +33,6 @@ namespace {
 // The preview changes at most once a second; the bars as often as the main
 // thread takes them.
 constexpr auto kPreviewInterval = std::chrono::seconds(1);
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
 
 }  // namespace
 
@@ -199,8 +195,8 @@ void AnimWnd::ShowProgress()
     MatchCPUBars(threads);
     if (!fEncodeBar && (fMovieOpen || fGIFOpen)) {
         AddBar(fEncodeBar,
-               fMovieOpen ? Text("/Windows/Animation/VideoEncoding=Video Encoding")
-                          : Text("/Windows/Animation/AnimatedGIF=Animated GIF"),
+               fMovieOpen ? ExportText("/Windows/Animation/VideoEncoding=Video Encoding")
+                          : ExportText("/Windows/Animation/AnimatedGIF=Animated GIF"),
                fNumCPUBars);
         fLayer->InitBackground();
         fLayer->Refresh(PF_Rect(0, 0, fLayer->Width() - 1, fLayer->Height() - 1));
@@ -237,8 +233,8 @@ void AnimWnd::RenderEnded()
     if (fCancel || fClosed)
         return;
     if (fFailed) {
-        PF_DoAlert(this, 1, Text("/Windows/Animation/UnableToWriteOutput=Unable to write the rendered output"),
-                   fRenderOptions->savePath.Buffer(), nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+        PF_DoAlert(this, 1, ExportText("/Windows/Animation/UnableToWriteOutput=Unable to write the rendered output"),
+                   fRenderOptions->savePath.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
     if (!fCloseTimer)

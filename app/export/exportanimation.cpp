@@ -1,4 +1,5 @@
 #include "exportanimation.h"
+#include "exportapp.h"
 
 #include "animwnd.h"
 #include "exportsettingsdlog.h"
@@ -14,11 +15,6 @@
 #include <memory>
 
 namespace {
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
 
 // The database's defaults over the document's frame range, in the format
 // chosen last.
@@ -58,7 +54,7 @@ AnimWnd* ExportAnimation::Run(PF_Wnd* owner, ZavoDoc* doc)
     database.Load();
     std::unique_ptr<ZavoRenderOptions> options = OptionsFor(doc, database);
     auto* dialog = new ExportSettingsDlog(owner, {doc}, options.get(), &database, false,
-                                          Text("/Dialogs/ExportAnimation/Title=Export Animation"));
+                                          ExportText("/Dialogs/ExportAnimation/Title=Export Animation"));
     const int code = dialog->DoModal();  // deletes the dialog
     (void)database.Save();
     if (code != PF_Dialog::kOK)

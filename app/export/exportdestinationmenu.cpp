@@ -1,19 +1,11 @@
 #include "exportdestinationmenu.h"
+#include "exportapp.h"
 
 #include "pf_app.h"
 #include "zavoexportsettingsdatabase.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
-
-}  // namespace
 
 ExportDestinationMenu::ExportDestinationMenu(const char* title, ZavoExportSettingsDatabase* database,
                                              bool projectFileKnown)
@@ -52,11 +44,11 @@ void ExportDestinationMenu::BuildDestinationMenu()
 {
     RemoveAllItems();
     AddItem(fProjectFileKnown
-                ? Text("/Dialogs/ExportDestinationMenu/SameFolderAsProjectFile=Same folder as project file")
-                : Text("/Dialogs/ExportDestinationMenu/Desktop=Desktop"),
+                ? ExportText("/Dialogs/ExportDestinationMenu/SameFolderAsProjectFile=Same folder as project file")
+                : ExportText("/Dialogs/ExportDestinationMenu/Desktop=Desktop"),
             0, kSameFolderItem, 0, nullptr);
     AddItem("", 0, 0, 0, nullptr);
-    AddItem(Text("/Dialogs/ExportDestinationMenu/ChooseFolder=Choose Folder..."), 0, kChooseFolderItem, 0, nullptr);
+    AddItem(ExportText("/Dialogs/ExportDestinationMenu/ChooseFolder=Choose Folder..."), 0, kChooseFolderItem, 0, nullptr);
     if (!fDatabase || fDatabase->fExportFolders.Count() == 0)
         return;
     AddItem("", 0, 0, 0, nullptr);

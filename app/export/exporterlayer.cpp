@@ -1,4 +1,5 @@
 #include "exporterlayer.h"
+#include "exportapp.h"
 
 #include "exportqueuetable.h"
 #include "pf_app.h"
@@ -7,16 +8,15 @@
 #include "pf_graphics.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "pf_path.h"
 #include "pf_table.h"
+#include "zavoexportsettingsdatabase.h"
+
+#include <sys/stat.h>
 
 #include <cstring>
 
 namespace {
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
 
 struct ToolButton {
     const char* fText;
@@ -28,6 +28,7 @@ constexpr ToolButton kToolBar[] = {
     {"/Windows/Exporter/AddFiles=Add Files...", 5550, 0},
     {"/Windows/Exporter/Remove=Remove", 5551, 4},
     {"/Windows/Exporter/Duplicate=Duplicate", 5552, 32},
+    {"/Windows/Exporter/SplitByLayerComp=Split Comps", 5553, 4},
     {"/Windows/Exporter/SaveExportProfile=Save Profile...", 5531, 4},
     {"/Windows/Exporter/Settings=Settings", 5554, 4},
     {"/Windows/Exporter/Start=Start", 5555, 32},
@@ -60,7 +61,7 @@ void ExporterLayer::AddToolBar()
     int x = kMargin;
     for (size_t i = 0; i < std::size(kToolBar); ++i) {
         const ToolButton& spec = kToolBar[i];
-        auto* button = new PF_Button(Text(spec.fText), spec.fCommand, 48, false, FOLLOW_LEFT | FOLLOW_TOP);
+        auto* button = new PF_Button(ExportText(spec.fText), spec.fCommand, 48, false, FOLLOW_LEFT | FOLLOW_TOP);
         x += spec.fGap;
         AddChild(button);
         button->MoveTo(x, (fMenuBar ? fMenuBar->Frame().bottom + 1 : 0) + kMargin);
@@ -72,15 +73,21 @@ void ExporterLayer::AddToolBar()
 void ExporterLayer::AddMenus()
 {
     fMenuBar = new PF_MenuBar();
-    auto* file = new PF_Menu(Text("/Menus/File/File=File"));
-    file->AddItem(Text("/Windows/Exporter/Add=Add..."), 'O', 5550, 0, "/Menus/File/Open");
-    file->AddItem(Text("/Windows/Exporter/SaveExportProfile=Save Profile..."), 'S', 5531, 0, "/Menus/File/Save");
+    auto* file = new PF_Menu(ExportText("/Menus/File/File=File"));
+    file->AddItem(ExportText("/Windows/Exporter/Add=Add..."), 'O', 5550, 0, "/Menus/File/Open");
+    fRecentMenu = new PF_Menu("");
+    for (int i = 0; i < 10; ++i)
+        fRecentMenu->AddItem("-", 0, 5510 + i, 0, nullptr);
+    fRecentMenu->AddItem("", 0, 0, 0, nullptr);
+    fRecentMenu->AddItem(ExportText("/Menus/Exporter/File/ClearMenu=Clear Menu"), 0, 5530, 0, nullptr);
+    file->AddSubMenu(ExportText("/Menus/Exporter/File/OpenRecentExportProfile=Open Recent Profile"), fRecentMenu);
+    file->AddItem(ExportText("/Windows/Exporter/SaveExportProfile=Save Profile..."), 'S', 5531, 0, "/Menus/File/Save");
     file->AddItem("", 0, 0, 0, nullptr);
-    file->AddItem(Text("/Menus/File/Close=Close"), 'W', -1010, 0, "/Menus/File/Close");
+    file->AddItem(ExportText("/Menus/File/Close=Close"), 'W', -1010, 0, "/Menus/File/Close");
     fMenuBar->AddMenu(file);
-    auto* actions = new PF_Menu(Text("/Windows/Exporter/Actions=Actions"));
-    actions->AddItem(Text("/Windows/Exporter/StartPause=Start / Pause"), 0, 5555, 0, nullptr);
-    actions->AddItem(Text("/Windows/Exporter/Stop=Stop"), 0, 5556, 0, nullptr);
+    auto* actions = new PF_Menu(ExportText("/Windows/Exporter/Actions=Actions"));
+    actions->AddItem(ExportText("/Windows/Exporter/StartPause=Start / Pause"), 0, 5555, 0, nullptr);
+    actions->AddItem(ExportText("/Windows/Exporter/Stop=Stop"), 0, 5556, 0, nullptr);
     fMenuBar->AddMenu(actions);
     AddChild(fMenuBar);
     AddMenuBar(fMenuBar);
@@ -120,4 +127,37 @@ void ExporterLayer::InitBackground()
     if (PF_Graphics* g = LayerGraphics())
         g->Clear(PF_ColorOps::WindowBackground);
     PF_Layer::InitBackground();
+}
+
+void ExporterLayer::UpdatePlayPauseButton()
+{
+    PF_Button* play = Button(5555);
+    if (!play)
+        return;
+    const int state = fState.load();
+    play->SetLabel(state == kRendering ? ExportText("/Windows/Exporter/Pause=Pause")
+                   : state == kPaused  ? ExportText("/Windows/Exporter/Continue=Continue")
+                                       : ExportText("/Windows/Exporter/Start=Start"),
+                   false);
+    play->RedrawWidget();
+}
+
+void ExporterLayer::UpdateRecentProfilesMenu()
+{
+    if (!fRecentMenu || !fDatabase)
+        return;
+    bool any = false;
+    for (int i = 0; i < 10; ++i) {
+        PF_MenuItem* slot = fRecentMenu->FindItem(5510 + i);
+        if (!slot)
+            continue;
+        const char* path = i < fDatabase->fExportProfiles.Count() ? fDatabase->fExportProfiles[i] : "";
+        struct stat info;
+        const bool exists = *path && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+        slot->fText = exists ? PF_Path(path).Name() : PF_String("-");
+        slot->fEnabled = exists;
+        any |= exists;
+    }
+    fRecentMenu->SetEnabled(5530, any);
+    RebuildMainMenu();
 }

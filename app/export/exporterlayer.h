@@ -5,7 +5,9 @@
 
 class ExportQueueTable;
 class PF_Button;
+class PF_Menu;
 class PF_MenuBar;
+class ZavoExportSettingsDatabase;
 
 // The exporter window's content: the tool bar, the queue table and, in the
 // exporter process, the menu bar. It keeps the queue's state, which the
@@ -20,6 +22,11 @@ public:
     void UpdateMenus() override;
     // Enables the buttons for the queue and its state.
     void UpdateActionButtonState();
+    // The play button reads Start, Pause or Continue by the queue's state.
+    void UpdatePlayPauseButton();
+    // The ten recent-profile slots from the database's recent profiles.
+    void UpdateRecentProfilesMenu();
+    ZavoExportSettingsDatabase* fDatabase = nullptr;  // not owned
 
     ExportQueueTable* Table() const { return fTable; }
     PF_Button* Button(int command) const;
@@ -30,6 +37,7 @@ private:
     void AddMenus();
 
     ExportQueueTable* fTable = nullptr;  // a view of the layer
-    PF_Button* fButtons[7] = {};
+    PF_Button* fButtons[8] = {};
     PF_MenuBar* fMenuBar = nullptr;
+    PF_Menu* fRecentMenu = nullptr;  // in the File menu
 };

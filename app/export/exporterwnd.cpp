@@ -1,6 +1,8 @@
 // ExporterWnd: construction, the queue's documents and the window's commands.
 #include "exporterwnd.h"
+#include "exportapp.h"
 
+#include "animwnd.h"
 #include "exporterlayer.h"
 #include "exportqueueitem.h"
 #include "exportqueueprofile.h"
@@ -26,17 +28,13 @@
 
 #include <QCoreApplication>  // keeps the main loop turning while a stopped run winds down
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 
 namespace {
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
 
 // Export profiles in the document-type table.
 constexpr PF_DocumentFormatType kProfileType = 5;
@@ -52,7 +50,7 @@ bool IsProfilePath(const char* path)
 std::function<void()> ExporterWnd::sQuitApplication = [] { PF_PostQuitRequest(); };
 
 ExporterWnd::ExporterWnd(PF_Rect contentRect, PF_Handler* owner, bool standalone)
-    : PF_Wnd(Text("/Windows/Exporter/Title=Zavo Exporter"), contentRect, true, 0, nullptr),
+    : PF_Wnd(ExportText("/Windows/Exporter/Title=Zavo Exporter"), contentRect, true, 0, nullptr),
       fStandalone(standalone),
       fOwner(owner),
       fEngine(*this)
@@ -83,6 +81,10 @@ void ExporterWnd::OnCreate()
     const PF_String order = app ? app->fPrefs.GetString("ExportQueue_ColumnOrder") : PF_String();
     fLayer = new ExporterLayer(PF_Point(bounds.right - bounds.left + 1, bounds.bottom - bounds.top + 1), fStandalone,
                                order.Buffer());
+    fLayer->Table()->fDatabase = fSettingsDatabase.get();
+    fLayer->fDatabase = fSettingsDatabase.get();
+    fLayer->UpdateRecentProfilesMenu();
+    fLayer->Table()->fRenderState = &fLayer->fState;
     AddLayer(fLayer, false, false, false);
     ListenForHandOver();
 }
@@ -101,7 +103,7 @@ void ExporterWnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
 
 void ExporterWnd::SetWindowTitle(const char* text)
 {
-    PF_String title = Text("/Windows/Exporter/Title=Zavo Exporter");
+    PF_String title = ExportText("/Windows/Exporter/Title=Zavo Exporter");
     if (text && *text)
         title = title + " - " + text;
     auto* message = new PF_Message(kTitle);
@@ -137,6 +139,15 @@ void ExporterWnd::AddDocument(const char* path)
     item.fOptions = fRenderOptions;
     item.fOptions.exportEntireAnimation = true;
     item.fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(item.fDocPath, item.fOptions.outputFormat);
+    // The document's layer comps, for the comp choices of the item.
+    ZavoDoc doc;
+    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
+    if (documents.Load(&doc, item.fDocPath.Buffer()) == ZavoRenderDocument::kLoaded) {
+        for (int i = 0; i < documents.CountLayerComps(&doc); ++i) {
+            item.fLayerCompNames.Add(documents.LayerCompName(&doc, i).Buffer());
+            item.fLayerCompIDs.Add("");
+        }
+    }
     fLayer->Table()->AddItem(item);
 }
 
@@ -145,16 +156,17 @@ void ExporterWnd::AddProfile(const char* path)
     ExportQueueProfile profile;
     profile.fPath = PF_Path(path);
     if (!profile.Load()) {
-        PF_DoAlert(this, 1, Text("/Windows/Exporter/CouldNotOpenProfile=The export profile could not be opened."),
-                   path, nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+        PF_DoAlert(this, 1, ExportText("/Windows/Exporter/CouldNotOpenProfile=The export profile could not be opened."),
+                   path, nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
+    RememberProfile(path);
     for (const auto& entry : profile.fItems) {
         ExportQueueItem item;
         item.fDocPath = entry->fDocPath;
         item.fOptions = entry->fOptions;
         if (entry->fOptions.exportLayerCompIndex == ExportQueueProfile::kAllLayerComps)
-            item.fLayerCompLabel = Text("/Windows/Exporter/AllLayerComps=All");
+            item.fLayerCompLabel = ExportText("/Windows/Exporter/AllLayerComps=All");
         fLayer->Table()->AddItem(item);
     }
 }
@@ -176,15 +188,29 @@ void ExporterWnd::ReceiveHandOver(const PF_StringList& paths)
 
 void ExporterWnd::ChooseFilesToAdd()
 {
-    PF_App::OpenFileDialog(this, Text("/Windows/Exporter/AddFiles=Add Files..."), this, kAdd, nullptr, nullptr,
+    PF_App::OpenFileDialog(this, ExportText("/Windows/Exporter/AddFiles=Add Files..."), this, kAdd, nullptr, nullptr,
                            nullptr, true);
+}
+
+// The most recent first, ten at most.
+void ExporterWnd::RememberProfile(const char* path)
+{
+    PF_PathList& recent = fSettingsDatabase->fExportProfiles;
+    const int index = recent.IndexOf(path);
+    if (index >= 0)
+        recent.RemoveAt(index);
+    recent.Add(path, 0);
+    while (recent.Count() > 10)
+        recent.RemoveAt(recent.Count() - 1);
+    fSettingsDatabase->fDirty = true;
+    fLayer->UpdateRecentProfilesMenu();
 }
 
 // --- Saving ---
 
 void ExporterWnd::ChooseProfileFile()
 {
-    PF_App::SaveFileDialog(this, Text("/Windows/Exporter/SaveExportProfile=Save Profile..."), this, kProfileChosen,
+    PF_App::SaveFileDialog(this, ExportText("/Windows/Exporter/SaveExportProfile=Save Profile..."), this, kProfileChosen,
                            "Export Profile.zavoexport", nullptr);
 }
 
@@ -202,19 +228,20 @@ void ExporterWnd::SaveProfile(const char* path)
         entry->fLayerCompIDs = item->fLayerCompIDs;
         profile.fItems.push_back(std::move(entry));
     }
-    if (!profile.Save())
-        PF_DoAlert(this, 1, Text("/Windows/Exporter/DiskError=A disk error prevented saving the export profile!"),
-                   nullptr, nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+    if (!profile.Save()) {
+        PF_DoAlert(this, 1, ExportText("/Windows/Exporter/DiskError=A disk error prevented saving the export profile!"),
+                   nullptr, nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
+    RememberProfile(path);
 }
 
 // --- Editing the queue ---
 
 void ExporterWnd::RemoveSelected()
 {
-    ExportQueueTable* table = fLayer->Table();
-    for (ExportQueueItem* item : table->SelectedItems())
-        if (table->IndexOf(item) >= table->fLockedRows)
-            table->RemoveItem(item);
+    for (ExportQueueItem* item : EditableSelection())
+        fLayer->Table()->RemoveItem(item);
     fLayer->UpdateActionButtonState();
 }
 
@@ -226,15 +253,43 @@ void ExporterWnd::DuplicateSelected()
     fLayer->UpdateActionButtonState();
 }
 
+// Each selected item with layer comps becomes one row per comp, in place.
+void ExporterWnd::SplitSelectedByLayerComp()
+{
+    ExportQueueTable* table = fLayer->Table();
+    std::vector<ExportQueueItem*> items = EditableSelection();
+    std::sort(items.begin(), items.end(),
+              [&](ExportQueueItem* a, ExportQueueItem* b) { return table->IndexOf(a) > table->IndexOf(b); });
+    for (ExportQueueItem* item : items) {
+        const int comps = item->fLayerCompNames.Count();
+        if (comps == 0)
+            continue;
+        const int row = table->IndexOf(item);
+        item->fOptions.exportLayerCompIndex = 0;
+        item->fLayerCompLabel = item->fLayerCompNames[0];
+        for (int k = 1; k < comps; ++k) {
+            ExportQueueItem copy;
+            copy.fDocPath = item->fDocPath;
+            copy.fOptions = item->fOptions;
+            copy.fOptions.exportLayerCompIndex = k;
+            copy.fLayerCompLabel = item->fLayerCompNames[k];
+            copy.fLayerCompNames = item->fLayerCompNames;
+            copy.fLayerCompIDs = item->fLayerCompIDs;
+            copy.fStatus = item->fStatus;
+            table->InsertItem(row + k, copy);
+        }
+    }
+    if (!items.empty())
+        table->InnerTable()->SelectItem(items.back(), false, true);
+    fLayer->UpdateActionButtonState();
+}
+
 // The settings dialog for the selected items that are not being rendered;
 // on OK they take its options, each keeping its own file name.
 void ExporterWnd::OpenSettings()
 {
     ExportQueueTable* table = fLayer->Table();
-    std::vector<ExportQueueItem*> items;
-    for (ExportQueueItem* item : table->SelectedItems())
-        if (table->IndexOf(item) >= table->fLockedRows)
-            items.push_back(item);
+    const std::vector<ExportQueueItem*> items = EditableSelection();
     if (items.empty())
         return;
     std::vector<std::unique_ptr<ZavoDoc>> docs;
@@ -265,6 +320,43 @@ void ExporterWnd::OpenSettings()
     }
 }
 
+std::vector<ExportQueueItem*> ExporterWnd::EditableSelection() const
+{
+    ExportQueueTable* table = fLayer->Table();
+    std::vector<ExportQueueItem*> items;
+    for (ExportQueueItem* item : table->SelectedItems())
+        if (table->IndexOf(item) >= table->fLockedRows)
+            items.push_back(item);
+    return items;
+}
+
+void ExporterWnd::SetDestination(const PF_Path& folder)
+{
+    for (ExportQueueItem* item : EditableSelection()) {
+        PF_Path output = folder.IsEmpty() ? item->fDocPath.Parent() : folder;
+        output.Append(item->fOptions.savePath.IsEmpty() ? item->fDocPath.Name().Buffer()
+                                                        : item->fOptions.savePath.Name().Buffer());
+        item->fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(output, item->fOptions.outputFormat);
+        fLayer->Table()->ReloadItem(item);
+    }
+}
+
+void ExporterWnd::SetFormat(const ZavoExportFormat& format)
+{
+    for (ExportQueueItem* item : EditableSelection()) {
+        item->fOptions.outputFormat = format;
+        item->fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(item->fOptions.savePath, format);
+        fLayer->Table()->ReloadItem(item);
+    }
+}
+
+void ExporterWnd::ShowSelectedDocuments()
+{
+    for (ExportQueueItem* item : fLayer->Table()->SelectedItems())
+        if (AnimWnd::sRevealResult)
+            AnimWnd::sRevealResult(item->fDocPath.Buffer());
+}
+
 // --- Running the queue ---
 
 void ExporterWnd::StartPauseContinue()
@@ -291,11 +383,12 @@ void ExporterWnd::StartPauseContinue()
         if (PF_App::gApp)
             PF_App::gApp->ShowDockProgressBar(this);
         fActivity = std::make_unique<PF::PF_Activity>();
-        fActivity->Begin(Text("/Windows/Exporter/ExporterQueue=Exporter Queue"));
+        fActivity->Begin(ExportText("/Windows/Exporter/ExporterQueue=Exporter Queue"));
         if (!fEngine.Start())
             fLayer->fState = ExporterLayer::kIdle;
         break;
     }
+    fLayer->UpdatePlayPauseButton();
     PF_Message progress(kProgress);
     progress.Set("exportFileName", fExportFileName.Buffer());
     progress.Set("percent", fPercentDone);
@@ -339,7 +432,7 @@ void ExporterWnd::ShowProgress(const PF_Message& message)
         title = fExportFileName + PF_String::StringWithFormat(" - %d%%", fPercentDone);
     else if (state == ExporterLayer::kPaused)
         title = fExportFileName + PF_String::StringWithFormat(" - %d%% - ", fPercentDone) +
-                Text("/Windows/Exporter/Paused=(Paused)");
+                ExportText("/Windows/Exporter/Paused=(Paused)");
     SetWindowTitle(title.Buffer());
     fLayer->Table()->ReloadItem(head);
     PF_App* app = PF_App::gApp;
@@ -353,6 +446,7 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
 {
     fEngine.Join();
     fLayer->fState = ExporterLayer::kIdle;
+    fLayer->UpdatePlayPauseButton();
     fLayer->Table()->fLockedRows = 0;
     fActivity.reset();
     PF_App* app = PF_App::gApp;
@@ -375,8 +469,8 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
         start = end ? end + 1 : start + strlen(start);
     }
     if (!failures.IsEmpty())
-        PF_DoAlert(this, 1, Text("/Windows/Exporter/SomeExportsFailed=Some items could not be exported."),
-                   failures.Buffer(), nullptr, Text("/Strings/OK=OK"), nullptr, nullptr);
+        PF_DoAlert(this, 1, ExportText("/Windows/Exporter/SomeExportsFailed=Some items could not be exported."),
+                   failures.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 // --- The engine's side ---
@@ -457,9 +551,30 @@ void ExporterWnd::HandleMessage(PF_Message* message)
     case kDuplicate:
         DuplicateSelected();
         return;
+    case kSplitByLayerComp:
+        SplitSelectedByLayerComp();
+        return;
     case kSettings:
     case kOpenSettings:
         OpenSettings();
+        return;
+    case ExportQueueTable::kSameFolderAsProject:
+        SetDestination(PF_Path());
+        return;
+    case ExportQueueTable::kChooseFolder:
+        PF_App::ChooseFolderDialog(this, ExportText("/Windows/ExportSettings/SelectExportFolder=Select Export Folder"), this,
+                                   kFolderChosen);
+        return;
+    case kFolderChosen:
+        SetDestination(PF_Path(message->GetString("path").Buffer()));
+        return;
+    case ExportQueueTable::kShowInFolder:
+        ShowSelectedDocuments();
+        return;
+    case kClearRecentProfiles:
+        fSettingsDatabase->fExportProfiles.Clear();
+        fSettingsDatabase->fDirty = true;
+        fLayer->UpdateRecentProfilesMenu();
         return;
     case kSelectionChanged:
         fLayer->UpdateActionButtonState();
@@ -511,6 +626,23 @@ void ExporterWnd::HandleMessage(PF_Message* message)
     default:
         break;
     }
+    const int what = message->fWhat;
+    if (what >= kFirstRecentProfile && what < kFirstRecentProfile + 10) {
+        const int index = what - kFirstRecentProfile;
+        if (index < fSettingsDatabase->fExportProfiles.Count())
+            (void)AddPath(PF_String(fSettingsDatabase->fExportProfiles[index]).Buffer());
+        return;
+    }
+    if (what >= ExportQueueTable::kFirstRecentFolder && what < ExportQueueTable::kFirstRecentFolder + 20) {
+        const int index = what - ExportQueueTable::kFirstRecentFolder;
+        if (index < fSettingsDatabase->fExportFolders.Count())
+            SetDestination(PF_Path(fSettingsDatabase->fExportFolders[index]));
+        return;
+    }
+    if (const ZavoExportFormat* format = ExportQueueTable::FormatForCommand(what)) {
+        SetFormat(*format);
+        return;
+    }
     if (!fStandalone && fOwner)
         fOwner->HandleMessage(message);
     else
@@ -535,9 +667,9 @@ bool ExporterWnd::CloseOK()
         return false;
     if (fEngine.IsRunning()) {
         const int answer =
-            PF_DoAlert(this, 1, Text("/Windows/Exporter/RenderingInProgress=Rendering in progress."),
-                       Text("/Windows/Exporter/AreYouSure=Are you sure you want to quit?"), nullptr,
-                       Text("/Strings/No=No"), Text("/Strings/Yes=Yes"), nullptr);
+            PF_DoAlert(this, 1, ExportText("/Windows/Exporter/RenderingInProgress=Rendering in progress."),
+                       ExportText("/Windows/Exporter/AreYouSure=Are you sure you want to quit?"), nullptr,
+                       ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
         if (answer != 1)
             return false;
     }
@@ -559,11 +691,5 @@ void ExporterWnd::OnClose()
 
 void ExporterWnd::QuitApplication()
 {
-    PF_App* app = PF_App::gApp;
-    if (app && app->fTerminating)
-        return;
-    if (app)
-        app->fDockProgress.reset();
-    if (sQuitApplication)
-        sQuitApplication();
+    QuitExportApplication(sQuitApplication);
 }

@@ -29,6 +29,7 @@ public:
         kAdd = 5550,
         kRemove = 5551,
         kDuplicate = 5552,
+        kSplitByLayerComp = 5553,
         kSettings = 5554,
         kStartPause = 5555,
         kStop = 5556,
@@ -40,6 +41,9 @@ public:
         kShow = 5582,
         kHeadRequest = 5583,  // the engine asks for the head of the queue
         kHeadEnded = 5584,    // the engine is done with it
+        kFolderChosen = 5560,
+        kFirstRecentProfile = 5510,  // to 5519
+        kClearRecentProfiles = 5530,
     };
 
     ExporterWnd(PF_Rect contentRect, PF_Handler* owner, bool standalone);
@@ -86,9 +90,16 @@ private:
     void RunHasEnded(const PF_Message& message);
     void RemoveSelected();
     void DuplicateSelected();
+    void SplitSelectedByLayerComp();
     void OpenSettings();
+    // The selected items that are not being rendered.
+    std::vector<ExportQueueItem*> EditableSelection() const;
+    void SetDestination(const PF_Path& folder);  // empty: each document's own folder
+    void SetFormat(const ZavoExportFormat& format);
+    void ShowSelectedDocuments();
     void AddDocument(const char* path);
     void AddProfile(const char* path);
+    void RememberProfile(const char* path);
     void ChooseFilesToAdd();
     void ChooseProfileFile();
     void ListenForHandOver();  // exporterwnd_handover_qt.cpp

@@ -1,4 +1,5 @@
 #include "exportformatcatalog.h"
+#include "exportapp.h"
 
 #include "pf_app.h"
 #include "pf_menu.h"
@@ -8,11 +9,6 @@
 #include <cstring>
 
 namespace {
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
 
 std::vector<ExportFormatCatalog::Group> MakeGroups()
 {
@@ -57,7 +53,7 @@ void ExportFormatCatalog::BuildGroupMenu(PF_Menu* menu, int groupBase)
     menu->RemoveAllItems();
     const std::vector<Group>& groups = Groups();
     for (size_t g = 0; g < groups.size(); ++g)
-        menu->AddItem(Text(groups[g].fTitle), 0, groupBase + static_cast<int>(g), 0, nullptr);
+        menu->AddItem(ExportText(groups[g].fTitle), 0, groupBase + static_cast<int>(g), 0, nullptr);
 }
 
 void ExportFormatCatalog::BuildPresetMenu(PF_Menu* menu, int group, int presetBase)

@@ -1,4 +1,5 @@
 #include "exportqueueengine.h"
+#include "exportapp.h"
 
 #include "animwnd.h"
 #include "ffmpegwriter.h"
@@ -25,11 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
 
 bool IsFile(const char* path)
 {
@@ -190,15 +186,15 @@ PF_String ExportQueueEngine::ElapsedText(float seconds)
     const int hours = static_cast<int>((s % 86400) / 3600), minutes = static_cast<int>((s % 3600) / 60);
     const int secs = static_cast<int>(s % 60);
     if (s < 3600)
-        return PF_String::StringWithFormat(Text("/Windows/Exporter/ElapsedSeconds=%02d:%02d"), static_cast<int>(s / 60),
+        return PF_String::StringWithFormat(ExportText("/Windows/Exporter/ElapsedSeconds=%02d:%02d"), static_cast<int>(s / 60),
                                            secs);
     if (s < 86400)
-        return PF_String::StringWithFormat(Text("/Windows/Exporter/ElapsedMinutes=%02d:%02d:%02d"), hours, minutes,
+        return PF_String::StringWithFormat(ExportText("/Windows/Exporter/ElapsedMinutes=%02d:%02d:%02d"), hours, minutes,
                                            secs);
     if (s < 2 * 86400)
-        return PF_String::StringWithFormat(Text("/Windows/Exporter/ElapsedDay=%d day, %02d:%02d:%02d"), 1, hours,
+        return PF_String::StringWithFormat(ExportText("/Windows/Exporter/ElapsedDay=%d day, %02d:%02d:%02d"), 1, hours,
                                            minutes, secs);
-    return PF_String::StringWithFormat(Text("/Windows/Exporter/ElapsedDays=%d days, %02d:%02d:%02d"),
+    return PF_String::StringWithFormat(ExportText("/Windows/Exporter/ElapsedDays=%d days, %02d:%02d:%02d"),
                                        static_cast<int>(s / 86400), hours, minutes, secs);
 }
 
@@ -209,7 +205,7 @@ PF_String ExportQueueEngine::StatusText(int state, int percent, float seconds)
         return PF_String::StringWithFormat("%d%% - ", percent) + elapsed;
     if (state == 2)
         return PF_String::StringWithFormat("%d%% - ", percent) + elapsed + " - " +
-               Text("/Windows/Exporter/Paused=(Paused)");
+               ExportText("/Windows/Exporter/Paused=(Paused)");
     return PF_String();
 }
 
@@ -224,7 +220,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
     };
     ZavoDoc doc;
     if (documents.Load(&doc, job.fDocPath.Buffer()) != ZavoRenderDocument::kLoaded)
-        return fail(Text("/Windows/Exporter/CouldNotOpen=the document could not be opened"));
+        return fail(ExportText("/Windows/Exporter/CouldNotOpen=the document could not be opened"));
     documents.UseBakedPhysics(&doc, true);
     doc.SetPath(job.fDocPath.Buffer());
     if (o.exportEntireAnimation) {
@@ -234,7 +230,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
     }
     o.savePath = OutputPath(job.fDocPath, o, compName);
     if (o.savePath.IsEmpty())
-        return fail(Text("/Windows/Exporter/NoOutputName=no free output name"));
+        return fail(ExportText("/Windows/Exporter/NoOutputName=no free output name"));
     fPolicy.Progress(o.savePath.Name(), 0, 0.0f);
     int w = documents.FrameWidth(&doc), h = documents.FrameHeight(&doc);
     if (o.halfSize) {
@@ -249,7 +245,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
     documents.SetFrameSize(&doc, w, h);
     PF_BaseImage target, quality;
     if (w < 1 || h < 1 || target.Initialize(w, h, 32) != PF_BaseImage::kOK || !target.fPixels)
-        return fail(Text("/Windows/Exporter/NoFrameImage=no memory for the frame"));
+        return fail(ExportText("/Windows/Exporter/NoFrameImage=no memory for the frame"));
     PF_ImageOps::Clear(&target, documents.BackColor(&doc));
 
     Soundtrack soundtrack;
@@ -270,7 +266,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         if (!movie->Open(o.savePath.Buffer(), fps, count, &target, ZavoExportFormat::ToString(o.outputFormat).Buffer())) {
             if (FFMPEGWriter* encoder = movie->Encoder())
                 (void)encoder->Close();
-            return fail(Text("/Windows/Exporter/CouldNotCreateMovie=the movie could not be created"));
+            return fail(ExportText("/Windows/Exporter/CouldNotCreateMovie=the movie could not be created"));
         }
     } else if (kind == EXPORT_FORMAT_ANIMATED_GIF) {
         gif = std::make_unique<PF_AnimGIFWriter>();
@@ -282,7 +278,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         if (!palette.IsEmpty())
             gif->fPaletteText = palette;
         if (gif->CreateAnimatedGIF(o.savePath.Buffer()) != PF_AnimGIFWriter::kOK)
-            return fail(Text("/Windows/Exporter/CouldNotCreateGIF=the animated GIF could not be created"));
+            return fail(ExportText("/Windows/Exporter/CouldNotCreateGIF=the animated GIF could not be created"));
     }
 
     const bool threaded = AnimWnd::UsesThreadedManager(o.enableMultithreading, ZavoThreadedRenderMgr::ProcessorCount(),
@@ -343,5 +339,5 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
     o.animGIFWriter = nullptr;
     if (fStop)
         return true;
-    return written || fail(Text("/Windows/Exporter/CouldNotWrite=the output could not be written"));
+    return written || fail(ExportText("/Windows/Exporter/CouldNotWrite=the output could not be written"));
 }

@@ -1,6 +1,10 @@
 #include "exportqueuetable.h"
+#include "exportapp.h"
 
+#include "exportformatcatalog.h"
 #include "exportqueueitem.h"
+#include "pf_menu.h"
+#include "zavoexportsettingsdatabase.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
 #include "pf_dragdata.h"
@@ -21,11 +25,6 @@
 namespace {
 
 constexpr unsigned int kFollowAll = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
 
 struct ColumnSpec {
     const char* fID;
@@ -65,13 +64,17 @@ ExportQueueTable::ExportQueueTable(PF_Point size, unsigned int followFlags) : PF
     fTable->SetAllowsMultipleSelection(true);
     fTable->SetSortEnabled(false);
     fTable->SetEmptyMessage(
-        Text("/Windows/Exporter/AddOrDragFilesToListForExport=Add or drag files to the list for Export"));
+        ExportText("/Windows/Exporter/AddOrDragFilesToListForExport=Add or drag files to the list for Export"));
     AddChild(fTable);
     fTable->MoveTo(0, 0);
 }
 
 ExportQueueTable::~ExportQueueTable()
 {
+    if (fItemMenu && fItemMenu->IsShown())
+        fItemMenu->RemoveMe();
+    if (fEmptyMenu && fEmptyMenu->IsShown())
+        fEmptyMenu->RemoveMe();
     fTable->SetDataSource(nullptr);
     fTable->SetDelegate(nullptr);
 }
@@ -125,7 +128,7 @@ PF_TableColumn* ExportQueueTable::MakeColumnWithID(const PF_String& id)
             return nullptr;
         auto* column = new PF_TableColumn;
         column->fIdentifier = spec.fID;
-        column->fHeaderView = TextCell(Text(spec.fTitle), false);
+        column->fHeaderView = TextCell(ExportText(spec.fTitle), false);
         column->fWidth = spec.fWidth;
         if (strcmp(spec.fID, "Project") == 0) {
             // The document's icon with its file name beside it.
@@ -153,6 +156,11 @@ void ExportQueueTable::BuildColumns(const char* savedOrder)
 
 void ExportQueueTable::AddItem(const ExportQueueItem& source)
 {
+    InsertItem(CountItems(), source);
+}
+
+void ExportQueueTable::InsertItem(int index, const ExportQueueItem& source)
+{
     auto item = std::make_unique<ExportQueueItem>();
     item->fDocPath = source.fDocPath;
     if (item->fIcon.Initialize(16, 16, 32) == PF_BaseImage::kOK && PF_App::gApp) {
@@ -164,8 +172,9 @@ void ExportQueueTable::AddItem(const ExportQueueItem& source)
     item->fLayerCompLabel = source.fLayerCompLabel;
     item->fLayerCompNames = source.fLayerCompNames;
     item->fLayerCompIDs = source.fLayerCompIDs;
-    fItems.push_back(std::move(item));
-    fTable->NoteNumberOfRowsChanged(nullptr);
+    item->fStatus = source.fStatus;
+    fItems.insert(fItems.begin() + std::clamp(index, 0, CountItems()), std::move(item));
+    fTable->ReloadData();
 }
 
 void ExportQueueTable::RemoveItem(ExportQueueItem* item)
@@ -441,4 +450,75 @@ void ExportQueueTable::RedrawMe(PF_Graphics* graphics)
     graphics->SetPenWidth(2);
     graphics->FrameRoundedRect(PF_Rect(1, 1, Width() - 2, Height() - 2), 0);
     graphics->SetPenWidth(1);
+}
+
+// --- Context menus ---
+
+const ZavoExportFormat* ExportQueueTable::FormatForCommand(int command)
+{
+    int index = command - kFirstFormat;
+    for (const ExportFormatCatalog::Group& group : ExportFormatCatalog::Groups()) {
+        if (index >= 0 && index < static_cast<int>(group.fFormats.size()))
+            return &group.fFormats[static_cast<size_t>(index)];
+        index -= static_cast<int>(group.fFormats.size());
+    }
+    return nullptr;
+}
+
+PF_Menu* ExportQueueTable::ContextMenuForItem(PF_Table*, PF_Object* object, PF_TableColumn* column)
+{
+    auto* item = dynamic_cast<ExportQueueItem*>(object);
+    if (!column || !item)
+        return nullptr;
+    if (!fItemMenu)
+        fItemMenu = std::make_unique<PF_Menu>("Exporter Queue Item");
+    PF_Menu* menu = fItemMenu.get();
+    menu->RemoveAllItems();
+    menu->SetTarget(Window());
+    menu->AddItem(ExportText("/Windows/Exporter/ShowDocumentInFinder=Show In Finder"), 0, kShowInFolder, 0, nullptr);
+    menu->AddItem("", 0, 0, 0, nullptr);
+    menu->AddItem(ExportText("/Windows/Exporter/Remove=Remove"), 0, 5551, 0, nullptr);
+    menu->AddItem(ExportText("/Windows/Exporter/Duplicate=Duplicate"), 0, 5552, 0, nullptr);
+    // The item being rendered keeps its settings.
+    const bool running = fRenderState && fRenderState->load() != 0;
+    if (running && IndexOf(item) == 0)
+        return menu;
+    menu->AddItem("", 0, 0, 0, nullptr);
+    auto* formats = new PF_Menu("Preset");
+    int command = kFirstFormat;
+    for (const ExportFormatCatalog::Group& group : ExportFormatCatalog::Groups()) {
+        auto* groupMenu = new PF_Menu(ExportText(group.fTitle));
+        for (const ZavoExportFormat& format : group.fFormats)
+            groupMenu->AddItem((format.fDisplayName.IsEmpty() ? format.fName : format.fDisplayName).Buffer(), 0,
+                               command++, 0, nullptr);
+        formats->AddSubMenu(ExportText(group.fTitle), groupMenu);
+    }
+    menu->AddSubMenu(ExportText("/Windows/Exporter/ChangeFormat=Change Format"), formats);
+    auto* destinations = new PF_Menu("Destination");
+    destinations->AddItem(ExportText("/Windows/Exporter/SameFolderAsProject File=Same Folder As Project File"), 0,
+                          kSameFolderAsProject, 0, nullptr);
+    const int recent = fDatabase ? std::min(fDatabase->fExportFolders.Count(), 20) : 0;
+    if (recent > 0)
+        destinations->AddItem("", 0, 0, 0, nullptr);
+    for (int i = 0; i < recent; ++i)
+        destinations->AddItem(fDatabase->fExportFolders[i], 0, kFirstRecentFolder + i, 0, nullptr);
+    destinations->AddItem("", 0, 0, 0, nullptr);
+    destinations->AddItem(ExportText("/Windows/Exporter/Choose Folder=Choose Folder"), 0, kChooseFolder, 0, nullptr);
+    menu->AddSubMenu(ExportText("/Windows/Exporter/ChangeDestination=Change Destination"), destinations);
+    return menu;
+}
+
+PF_Menu* ExportQueueTable::ContextMenuForEmptySelection(PF_Table*)
+{
+    if (!fEmptyMenu)
+        fEmptyMenu = std::make_unique<PF_Menu>("Exporter Queue Empty Selection");
+    PF_Menu* menu = fEmptyMenu.get();
+    menu->RemoveAllItems();
+    menu->SetTarget(Window());
+    menu->AddItem(ExportText("/Windows/Exporter/Add=Add..."), 0, 5550, 0, nullptr);
+    if (CountItems() > 0) {
+        menu->AddItem("", 0, 0, 0, nullptr);
+        menu->AddItem(ExportText("/Windows/Exporter/SaveExportProfile=Save Profile..."), 0, 5531, 0, nullptr);
+    }
+    return menu;
 }

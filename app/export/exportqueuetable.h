@@ -2,12 +2,16 @@
 #include "pf_basewidget.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableuidelegate.h"
+#include "zavoexportformat.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 class ExportQueueItem;
+class PF_Menu;
 class PF_Table;
+class ZavoExportSettingsDatabase;
 class PF_TableColumn;
 
 // The exporter's queue as a table: one row per item, its columns in the
@@ -35,6 +39,7 @@ public:
     void BuildColumns(const char* savedOrder);
 
     void AddItem(const ExportQueueItem& source);  // a copy becomes the last row
+    void InsertItem(int index, const ExportQueueItem& source);  // a copy becomes that row
     void RemoveItem(ExportQueueItem* item);       // deletes it
     int CountItems() const { return static_cast<int>(fItems.size()); }
     ExportQueueItem* ItemAt(int index) const;
@@ -48,6 +53,19 @@ public:
     bool AcceptsRowDrop(const std::vector<int>& rows, int target, bool before) const;
     // Moves the rows there; the table's rows follow the items.
     bool MoveRows(const std::vector<int>& rows, int target, bool before);
+
+    // The context menus' command ids (the window carries them out).
+    static constexpr int kShowInFolder = 5559;
+    static constexpr int kSameFolderAsProject = 5557;
+    static constexpr int kChooseFolder = 5558;
+    static constexpr int kFirstRecentFolder = 5975;  // recent folder i: 5975 + i, at most 20
+    static constexpr int kFirstFormat = 5750;        // format i of the format list: 5750 + i, up to 5899
+    // The format of a format command, or null.
+    static const ZavoExportFormat* FormatForCommand(int command);
+    PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
+    PF_Menu* ContextMenuForEmptySelection(PF_Table* table) override;
+    ZavoExportSettingsDatabase* fDatabase = nullptr;  // recent export folders; not owned
+    const std::atomic<int>* fRenderState = nullptr;   // 0 idle, 1 rendering, 2 paused; not owned
 
     // Leading rows that neither move nor take rows in front of them: 1 while
     // the queue renders its first item.
@@ -90,6 +108,8 @@ private:
     std::vector<int> DraggedRows() const;
 
     PF_Table* fTable;  // a child view
+    std::unique_ptr<PF_Menu> fItemMenu;
+    std::unique_ptr<PF_Menu> fEmptyMenu;
     std::vector<std::unique_ptr<ExportQueueItem>> fItems;  // in row order
     std::vector<ExportQueueItem*> fDragged;                 // not owned
 };

@@ -1,5 +1,6 @@
 // ExportSettingsDlog: the controls, the data exchange and the validation.
 #include "exportsettingsdlog.h"
+#include "exportapp.h"
 
 #include "exportdestinationmenu.h"
 #include "exportformatcatalog.h"
@@ -38,11 +39,6 @@ namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kFrameLimit = 1000000;
-
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
 
 bool IsFolder(const char* path)
 {
@@ -110,7 +106,7 @@ int ExportSettingsDlog::FrameFromText(const char* text)
 
 ExportSettingsDlog::ExportSettingsDlog(PF_Wnd* owner, const std::vector<ZavoDoc*>& docs, ZavoRenderOptions* options,
                                        ZavoExportSettingsDatabase* database, bool flag, const char* title)
-    : PF_Dialog(title ? title : Text("/Dialogs/ExportSettings/Title=Export Settings"), owner),
+    : PF_Dialog(title ? title : ExportText("/Dialogs/ExportSettings/Title=Export Settings"), owner),
       fDocs(docs),
       fSingle(docs.size() == 1),
       fSeveral(docs.size() > 1),
@@ -147,7 +143,7 @@ void ExportSettingsDlog::BuildControls()
     column->PushH(ALIGN_LEFT, 8);
     fConfigPopup = new PF_PopupMenu(230, true, kFollow, nullptr);
     fConfigPopup->SetMenu(
-        new PF_Menu(Text("/Dialogs/ExportSettings/RenderOptionsConfig=Render Options Configuration")));
+        new PF_Menu(ExportText("/Dialogs/ExportSettings/RenderOptionsConfig=Render Options Configuration")));
     column->AddChild(fConfigPopup);
     column->Pop();
     column->Pop();
@@ -167,38 +163,38 @@ PF_LayoutView* ExportSettingsDlog::OpenGroup(PF_LayoutView* column, const char* 
 
 void ExportSettingsDlog::BuildProjectGroup(PF_LayoutView* column)
 {
-    PF_LayoutView* group = OpenGroup(column, Text("/Windows/ExportSettings/Project=Project"));
+    PF_LayoutView* group = OpenGroup(column, ExportText("/Windows/ExportSettings/Project=Project"));
     group->PushH(ALIGN_LEFT, 8);
-    group->AddChild(new PF_StaticText(Text("/Windows/ExportSettings/Path=Path:"), TEXT_LEFT, kFollow));
+    group->AddChild(new PF_StaticText(ExportText("/Windows/ExportSettings/Path=Path:"), TEXT_LEFT, kFollow));
     fProjectLabel = new PF_DynamicText("", 330, TEXT_LEFT, kFollow);
     group->AddChild(fProjectLabel);
     group->Pop();
     group->PushH(ALIGN_LEFT, 8);
     if (fSeveral) {
-        fEntireBox = new PF_CheckBox(Text("/Windows/ExportSettings/ExportEntireAnimation=Export Entire Animation"),
+        fEntireBox = new PF_CheckBox(ExportText("/Windows/ExportSettings/ExportEntireAnimation=Export Entire Animation"),
                                      kEntireAnimation, kFollow);
         fEntireBox->SetValue(true, false, false);
         group->AddChild(fEntireBox);
     }
-    group->AddChild(new PF_StaticText(Text("/Windows/BatchExport/StartFrame=Start frame:"), TEXT_LEFT, kFollow));
+    group->AddChild(new PF_StaticText(ExportText("/Windows/BatchExport/StartFrame=Start frame:"), TEXT_LEFT, kFollow));
     fStartField = new PF_TextControl(44, "", 0, PF_TextControl::FIELD_TEXT, kFollow);
     group->AddChild(fStartField);
-    group->AddChild(new PF_StaticText(Text("/Windows/BatchExport/EndFrame=End frame:"), TEXT_LEFT, kFollow));
+    group->AddChild(new PF_StaticText(ExportText("/Windows/BatchExport/EndFrame=End frame:"), TEXT_LEFT, kFollow));
     fEndField = new PF_TextControl(44, "", 0, PF_TextControl::FIELD_TEXT, kFollow);
     group->AddChild(fEndField);
     if (fSingle)
-        group->AddChild(new PF_ShortButton(Text("/Dialogs/Animation/EntireAnimation=Entire Animation"),
+        group->AddChild(new PF_ShortButton(ExportText("/Dialogs/Animation/EntireAnimation=Entire Animation"),
                                            kEntireAnimation, 0, kFollow));
     group->Pop();
 }
 
 void ExportSettingsDlog::BuildOutputGroup(PF_LayoutView* column)
 {
-    PF_LayoutView* group = OpenGroup(column, Text("/Dialogs/ExportSettings/Output=Output"));
+    PF_LayoutView* group = OpenGroup(column, ExportText("/Dialogs/ExportSettings/Output=Output"));
     group->PushH(ALIGN_LEFT, 8);
     group->PushV(ALIGN_LEFT, 8);
-    group->AddChild(new PF_StaticText(Text("/Dialogs/ExportSettings/Format=Format:"), TEXT_LEFT, kFollow));
-    group->AddChild(new PF_StaticText(Text("/Dialogs/ExportSettings/Preset=Preset:"), TEXT_LEFT, kFollow));
+    group->AddChild(new PF_StaticText(ExportText("/Dialogs/ExportSettings/Format=Format:"), TEXT_LEFT, kFollow));
+    group->AddChild(new PF_StaticText(ExportText("/Dialogs/ExportSettings/Preset=Preset:"), TEXT_LEFT, kFollow));
     group->Pop();
     group->PushV(ALIGN_LEFT, 8);
     fFormatPopup = new PF_PopupMenu(250, true, kFollow, nullptr);
@@ -228,23 +224,23 @@ PF_CheckBox* ExportSettingsDlog::AddBox(PF_LayoutView* column, const char* text,
 void ExportSettingsDlog::BuildRenderOptionsGroup(PF_LayoutView* column)
 {
     using O = ZavoRenderOptions;
-    PF_LayoutView* group = OpenGroup(column, Text("/Dialogs/ExportSettings/RenderOptions=Render Options"));
+    PF_LayoutView* group = OpenGroup(column, ExportText("/Dialogs/ExportSettings/RenderOptions=Render Options"));
     group->PushH(ALIGN_LEFT, 8);
     group->PushV(ALIGN_LEFT, 8);
     fMultithreadedBox = new PF_CheckBox(
-        Text("/Dialogs/ExportSettings/EnableMultithreadedRendering=Enable multi-threaded rendering"), 0, kFollow);
+        ExportText("/Dialogs/ExportSettings/EnableMultithreadedRendering=Enable multi-threaded rendering"), 0, kFollow);
     group->AddChild(fMultithreadedBox);
     fAllBoxes.push_back(fMultithreadedBox);
     const int w = Documents().FrameWidth(fFirstDoc), h = Documents().FrameHeight(fFirstDoc);
     const PF_String half = PF_String::StringWithFormat(
-        Text("/Dialogs/ExportSettings/RenderHalfDimensions=Render at half dimensions (%dx%d)"), w / 2, h / 2);
+        ExportText("/Dialogs/ExportSettings/RenderHalfDimensions=Render at half dimensions (%dx%d)"), w / 2, h / 2);
     fHalfSizeBox = AddBox(group, half.Buffer(), &O::halfSize);
-    AddBox(group, Text("/Dialogs/ExportSettings/RenderHalfFrameRate=Render at half frame rate"), &O::halfFps);
-    AddBox(group, Text("/Dialogs/ExportSettings/ApplyShapeEffects=Apply shape effects"), &O::shapeEffects);
-    AddBox(group, Text("/Dialogs/ExportSettings/ApplyLayerEffects=Apply layer effects"), &O::layerEffects);
-    AddBox(group, Text("/Dialogs/ExportSettings/ReducedParticles=Reduced particles"), &O::reducedParticles);
+    AddBox(group, ExportText("/Dialogs/ExportSettings/RenderHalfFrameRate=Render at half frame rate"), &O::halfFps);
+    AddBox(group, ExportText("/Dialogs/ExportSettings/ApplyShapeEffects=Apply shape effects"), &O::shapeEffects);
+    AddBox(group, ExportText("/Dialogs/ExportSettings/ApplyLayerEffects=Apply layer effects"), &O::layerEffects);
+    AddBox(group, ExportText("/Dialogs/ExportSettings/ReducedParticles=Reduced particles"), &O::reducedParticles);
     group->PushH(ALIGN_LEFT, 8);
-    fLayerCompBox = new PF_CheckBox(Text("/Dialogs/ExportSettings/RenderLayerComp=Render layer comp:"), 0, kFollow);
+    fLayerCompBox = new PF_CheckBox(ExportText("/Dialogs/ExportSettings/RenderLayerComp=Render layer comp:"), 0, kFollow);
     group->AddChild(fLayerCompBox);
     fCompsPopup = new PF_PopupMenu(150, true, kFollow, nullptr);
     auto* comps = new PF_Menu("Layer Comps");
@@ -262,16 +258,16 @@ void ExportSettingsDlog::BuildRenderOptionsGroup(PF_LayoutView* column)
     group->Pop();
     group->Pop();
     group->PushV(ALIGN_LEFT, 8);
-    AddBox(group, Text("/Dialogs/ExportSettings/AntialiasedEdges=Antialiased edges"), &O::antialiasing);
-    AddBox(group, Text("/Dialogs/ExportSettings/ExtraSmoothImages=Extra-smooth images"), &O::extraImageQuality);
-    AddBox(group, Text("/Dialogs/ExportSettings/NonPremultipliedAlpha=Do not premultiply alpha channel"),
+    AddBox(group, ExportText("/Dialogs/ExportSettings/AntialiasedEdges=Antialiased edges"), &O::antialiasing);
+    AddBox(group, ExportText("/Dialogs/ExportSettings/ExtraSmoothImages=Extra-smooth images"), &O::extraImageQuality);
+    AddBox(group, ExportText("/Dialogs/ExportSettings/NonPremultipliedAlpha=Do not premultiply alpha channel"),
            &O::dontPremultiply);
-    AddBox(group, Text("/Dialogs/ExportSettings/NTSCSafe=Use NTSC-safe colors"), &O::useNTSCColors);
-    AddBox(group, Text("/Dialogs/ExportSettings/RenderMutedChannels=Render muted channels"), &O::renderMutedChannels);
+    AddBox(group, ExportText("/Dialogs/ExportSettings/NTSCSafe=Use NTSC-safe colors"), &O::useNTSCColors);
+    AddBox(group, ExportText("/Dialogs/ExportSettings/RenderMutedChannels=Render muted channels"), &O::renderMutedChannels);
     fGIFButton =
-        new PF_Button(Text("/Dialogs/ExportSettings/AnimatedGIFOptions=Animated GIF Options"), 0, 64, false, kFollow);
+        new PF_Button(ExportText("/Dialogs/ExportSettings/AnimatedGIFOptions=Animated GIF Options"), 0, 64, false, kFollow);
     group->AddChild(fGIFButton);
-    AddBox(group, Text("/Windows/ExportSettings/OverwriteExistingFiles=Overwrite existing files"),
+    AddBox(group, ExportText("/Windows/ExportSettings/OverwriteExistingFiles=Overwrite existing files"),
            &O::overwriteExistingFiles);
     group->Pop();
     group->Pop();
@@ -279,17 +275,17 @@ void ExportSettingsDlog::BuildRenderOptionsGroup(PF_LayoutView* column)
 
 void ExportSettingsDlog::BuildDestinationGroup(PF_LayoutView* column)
 {
-    PF_LayoutView* group = OpenGroup(column, Text("/Windows/BatchExport/Destination=Destination"));
+    PF_LayoutView* group = OpenGroup(column, ExportText("/Windows/BatchExport/Destination=Destination"));
     group->PushH(ALIGN_LEFT, 8);
     group->PushV(ALIGN_LEFT, 8);
-    group->AddChild(new PF_StaticText(Text("/Dialogs/ExportSettings/ExportTo=Export to:"), TEXT_LEFT, kFollow));
+    group->AddChild(new PF_StaticText(ExportText("/Dialogs/ExportSettings/ExportTo=Export to:"), TEXT_LEFT, kFollow));
     if (fSingle)
-        group->AddChild(new PF_StaticText(Text("/Dialogs/ExportSettings/ExportToName=Name:"), TEXT_LEFT, kFollow));
+        group->AddChild(new PF_StaticText(ExportText("/Dialogs/ExportSettings/ExportToName=Name:"), TEXT_LEFT, kFollow));
     group->Pop();
     group->PushV(ALIGN_LEFT, 8);
     fDestinationPopup = new PF_PopupMenu(400, true, kFollow, nullptr);
     const bool projectKnown = fSeveral || IsFile(fFirstDoc->Path().Buffer());
-    fDestinationMenu = new ExportDestinationMenu(Text("/Dialogs/ExportSettings/Destination=Destination"), fDatabase,
+    fDestinationMenu = new ExportDestinationMenu(ExportText("/Dialogs/ExportSettings/Destination=Destination"), fDatabase,
                                                  projectKnown);
     fDestinationPopup->SetMenu(fDestinationMenu);
     group->AddChild(fDestinationPopup);
@@ -304,13 +300,13 @@ void ExportSettingsDlog::BuildDestinationGroup(PF_LayoutView* column)
 void ExportSettingsDlog::BuildButtons(PF_LayoutView* column)
 {
     column->PushH(ALIGN_LEFT, 8);
-    column->AddChild(new PF_Button(Text("/Dialogs/ExportSettings/SaveAsDefaults=Save As Defaults"), kSaveAsDefaults,
+    column->AddChild(new PF_Button(ExportText("/Dialogs/ExportSettings/SaveAsDefaults=Save As Defaults"), kSaveAsDefaults,
                                    64, false, kFollow));
     const int side = static_cast<int>(std::lround(PF_BaseWidget::RegularFontHeight() * 20.0 / 11.0));
     column->AddChild(new PF_Space(side, side));
-    fCancelButton = new PF_Button(Text("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow);
+    fCancelButton = new PF_Button(ExportText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow);
     column->AddChild(fCancelButton);
-    fDefaultButton = new PF_Button(Text("/Strings/OK=OK"), kOK, 64, true, kFollow);
+    fDefaultButton = new PF_Button(ExportText("/Strings/OK=OK"), kOK, 64, true, kFollow);
     column->AddChild(fDefaultButton);
     column->Pop();
 }
@@ -459,7 +455,7 @@ void ExportSettingsDlog::OptionsToControls()
 {
     const ZavoRenderOptions& o = fOptions;
     const PF_String project =
-        fSeveral ? PF_String(Text("/Dialogs/ExportSettings/MultipleProjects=(Multiple Projects)")) : fFirstDoc->Name();
+        fSeveral ? PF_String(ExportText("/Dialogs/ExportSettings/MultipleProjects=(Multiple Projects)")) : fFirstDoc->Name();
     fProjectLabel->SetValue(project.Buffer(), true, false);
     fStartField->SetValue(o.startFrame, true, false);
     fEndField->SetValue(o.endFrame, true, false);
@@ -562,11 +558,11 @@ bool ExportSettingsDlog::ConfirmAnimatedGIFSize()
         return true;
     const int answer = PF_DoAlert(
         DialogWindow(), 2,
-        Text("/Dialogs/ExportSettings/ProjectDimensionsTooLargeGIF=Project dimensions are too large for Animated GIF "
+        ExportText("/Dialogs/ExportSettings/ProjectDimensionsTooLargeGIF=Project dimensions are too large for Animated GIF "
              "(Max: 1920x1080)"),
-        Text("/Dialogs/ExportSettings/AutomaticallyReduceRenderedSize=Would you like to automatically reduce the "
+        ExportText("/Dialogs/ExportSettings/AutomaticallyReduceRenderedSize=Would you like to automatically reduce the "
              "rendered size?"),
-        nullptr, Text("/Strings/OK=OK"), Text("/Strings/Cancel=Cancel"), nullptr);
+        nullptr, ExportText("/Strings/OK=OK"), ExportText("/Strings/Cancel=Cancel"), nullptr);
     return answer == 0;
 }
 

@@ -1,6 +1,7 @@
 // ExportSettingsDlog: render-option configurations, the destination commands
 // and the saving of defaults.
 #include "exportsettingsdlog.h"
+#include "exportapp.h"
 
 #include "exportdestinationmenu.h"
 #include "pf_alert.h"
@@ -18,11 +19,6 @@
 
 namespace {
 
-const char* Text(const char* request)
-{
-    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
-}
-
 // The folder chooser answers with a nested message while it is still open;
 // the flag tells the call that opened it whether a folder was taken.
 bool sFolderAccepted = false;
@@ -35,12 +31,12 @@ void ExportSettingsDlog::BuildRenderOptionsConfigurationMenu()
 {
     PF_Menu* menu = ConfigurationMenu();
     menu->RemoveAllItems();
-    menu->AddItem(Text("/Dialogs/ExportSettings/ChooseAConfigurationToApply=Choose a configuration to apply"), 0, 0,
+    menu->AddItem(ExportText("/Dialogs/ExportSettings/ChooseAConfigurationToApply=Choose a configuration to apply"), 0, 0,
                   0, nullptr);
-    menu->AddItem(Text("/Dialogs/ExportSettings/FactoryDefaults=Factory Defaults"), 0, kApplyConfiguration, 0,
+    menu->AddItem(ExportText("/Dialogs/ExportSettings/FactoryDefaults=Factory Defaults"), 0, kApplyConfiguration, 0,
                   nullptr);
     menu->AddItem("", 0, 0, 0, nullptr);
-    menu->AddItem(Text("/Dialogs/ExportSettings/EditConfigurations=Edit Configurations..."), 0, kEditConfigurations,
+    menu->AddItem(ExportText("/Dialogs/ExportSettings/EditConfigurations=Edit Configurations..."), 0, kEditConfigurations,
                   0, nullptr);
     menu->UncheckAll();
     if (PF_MenuItem* first = menu->ItemAt(0)) {
@@ -79,7 +75,7 @@ void ExportSettingsDlog::PickDestination(int id)
 void ExportSettingsDlog::ChooseFolder()
 {
     sFolderAccepted = false;
-    PF_App::ChooseFolderDialog(DialogWindow(), Text("/Windows/ExportSettings/SelectExportFolder=Select Export Folder"),
+    PF_App::ChooseFolderDialog(DialogWindow(), ExportText("/Windows/ExportSettings/SelectExportFolder=Select Export Folder"),
                                this, kFolderChosen);
     if (sFolderAccepted)
         return;
@@ -93,17 +89,17 @@ void ExportSettingsDlog::FolderChosen(const PF_String& folder)
     if (!sFolderIsWritable(folder.Buffer())) {
         const int answer = PF_DoAlert(
             DialogWindow(), 1,
-            Text("/Windows/BatchExport/TheFolderSelectedCannotBeUsed=The folder you selected cannot be used."),
-            (PF_String(Text("/Windows/BatchExport/YouDoNotHavePermissionToWriteToThatFolder=You do not have the "
+            ExportText("/Windows/BatchExport/TheFolderSelectedCannotBeUsed=The folder you selected cannot be used."),
+            (PF_String(ExportText("/Windows/BatchExport/YouDoNotHavePermissionToWriteToThatFolder=You do not have the "
                             "required permission to write to that folder.")) +
              " " +
-             Text("/Windows/BatchExport/PleaseChooseAFolderYouCanAccess=Please choose a folder you have permission "
+             ExportText("/Windows/BatchExport/PleaseChooseAFolderYouCanAccess=Please choose a folder you have permission "
                   "to access."))
                 .Buffer(),
-            nullptr, Text("/Strings/OK=OK"), Text("/Strings/Cancel=Cancel"), nullptr);
+            nullptr, ExportText("/Strings/OK=OK"), ExportText("/Strings/Cancel=Cancel"), nullptr);
         if (answer == 0)
             PF_App::ChooseFolderDialog(DialogWindow(),
-                                       Text("/Windows/ExportSettings/SelectExportFolder=Select Export Folder"), this,
+                                       ExportText("/Windows/ExportSettings/SelectExportFolder=Select Export Folder"), this,
                                        kFolderChosen);
         return;
     }

@@ -6,6 +6,8 @@
 #include "exporterwnd.h"
 #include "exportqueueitem.h"
 #include "exportqueuetable.h"
+#include "pf_button.h"
+#include "pf_menu.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
@@ -149,7 +151,14 @@ TEST_F(ExporterWndTest, TheQueueRendersInTurnAndOneSummaryNamesWhatFailed)
     window->HandleMessage(&start);
     EXPECT_EQ(window->QueueState(), ExporterLayer::kRendering);
     EXPECT_EQ(table->fLockedRows, 1);
+    EXPECT_STREQ(window->Layer()->Button(ExporterWnd::kStartPause)->Label().Buffer(), "Pause");
+    window->HandleMessage(&start);
+    EXPECT_EQ(window->QueueState(), ExporterLayer::kPaused);
+    EXPECT_STREQ(window->Layer()->Button(ExporterWnd::kStartPause)->Label().Buffer(), "Continue");
+    EXPECT_TRUE(window->Layer()->Button(ExporterWnd::kStop)->IsEnabled());
+    window->HandleMessage(&start);
     WaitForRunEnd(window);
+    EXPECT_STREQ(window->Layer()->Button(ExporterWnd::kStartPause)->Label().Buffer(), "Start");
     EXPECT_EQ(table->CountItems(), 0);
     EXPECT_EQ(table->fLockedRows, 0);
     ASSERT_EQ(window->LastFailures().size(), 1u);
@@ -227,6 +236,129 @@ TEST_F(ExporterWndTest, TheQueueIsSavedAsAProfileThatOpensAgain)
     ASSERT_EQ(table->CountItems(), 6);
     EXPECT_EQ(Rows(table), "012012");
     EXPECT_STREQ(table->ItemAt(4)->fLayerCompLabel.Buffer(), "All");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRendered)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 2);
+    for (int i = 0; i < 2; ++i)
+        table->ItemAt(i)->fOptions.savePath = PF_Path(("/docs/" + std::to_string(i) + ".mp4").c_str());
+    PF_TableColumn* column = table->InnerTable()->ColumnAt(0);
+    PF_Menu* menu = table->ContextMenuForItem(table->InnerTable(), table->ItemAt(0), column);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->CountItems(), 7);  // with the two submenus
+    window->Layer()->fState = ExporterLayer::kRendering;
+    EXPECT_EQ(table->ContextMenuForItem(table->InnerTable(), table->ItemAt(0), column)->CountItems(), 4);
+    EXPECT_EQ(table->ContextMenuForItem(table->InnerTable(), table->ItemAt(1), column)->CountItems(), 7);
+    window->Layer()->fState = ExporterLayer::kIdle;
+    EXPECT_EQ(table->ContextMenuForItem(table->InnerTable(), table->ItemAt(0), nullptr), nullptr);
+
+    table->InnerTable()->SelectItem(table->ItemAt(1), false, false);
+    int gif = -1;
+    for (int command = ExportQueueTable::kFirstFormat; command < 5900 && gif < 0; ++command)
+        if (const ZavoExportFormat* format = ExportQueueTable::FormatForCommand(command))
+            if (format->fType == EXPORT_FORMAT_ANIMATED_GIF)
+                gif = command;
+    ASSERT_GT(gif, 0);
+    PF_Message change(gif);
+    window->HandleMessage(&change);
+    EXPECT_STREQ(table->ItemAt(1)->fOptions.savePath.Buffer(), "/docs/1.gif");
+    PF_Message chosen(ExporterWnd::kFolderChosen);
+    chosen.Set("path", At("out").c_str());
+    window->HandleMessage(&chosen);
+    EXPECT_EQ(std::string(table->ItemAt(1)->fOptions.savePath.Buffer()), At("out/1.gif"));
+    EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Buffer(), "/docs/0.mp4");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, FilesDraggedOverTheQueueAreLinkedWhenTheyMayBeLinkedOrCopied)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    const PF_Rect frame = table->LayerFrame();
+    const PF_Point inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    const struct {
+        int operations;
+        int kind;
+        PF_Point where;
+        int answer;
+    } kCases[] = {
+        {kPFDragOperationLink, PFDragItem::kFiles, inside, kPFDragOperationLink},
+        {kPFDragOperationCopy, PFDragItem::kFiles, inside, kPFDragOperationLink},
+        {kPFDragOperationMove, PFDragItem::kFiles, inside, 0},
+        {kPFDragOperationAll, PFDragItem::kText, inside, 0},
+        {kPFDragOperationAll, PFDragItem::kFiles, PF_Point(frame.left - 4, frame.top - 4), 0},
+    };
+    for (const auto& c : kCases) {
+        PFDragItemInfo info;
+        info.fOperations = c.operations;
+        info.fItems.push_back(PFDragItem{c.kind, PF_String()});
+        EXPECT_EQ(table->DropTargetDragOpForPoint(info, c.where, 0), c.answer) << c.operations << " " << c.kind;
+        EXPECT_EQ(table->fDropHighlight, c.answer != 0);
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, SplittingAnItemGivesOneRowPerLayerComp)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    fDocuments.fComps = {"A", "B", "C"};
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    fDocuments.fComps.clear();
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    table->InnerTable()->SelectItem(table->ItemAt(1), true, false);
+    PF_Message split(ExporterWnd::kSplitByLayerComp);
+    window->HandleMessage(&split);
+    ASSERT_EQ(table->CountItems(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(table->ItemAt(i)->fOptions.exportLayerCompIndex, i);
+        EXPECT_STREQ(table->ItemAt(i)->fLayerCompLabel.Buffer(), std::string(1, static_cast<char>('A' + i)).c_str());
+    }
+    EXPECT_EQ(table->ItemAt(3)->fOptions.exportLayerCompIndex, -1);
+    EXPECT_STREQ(table->ItemAt(3)->fDocPath.Name().Buffer(), "run.zavo");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 3000;
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    table->ItemAt(0)->fOptions.exportEntireAnimation = true;
+    PF_Message start(ExporterWnd::kStartPause);
+    window->HandleMessage(&start);
+    QElapsedTimer timer;
+    timer.start();
+    while (table->ItemAt(0)->fStatus.IsEmpty() && timer.elapsed() < 30000)
+        ProcessEvents();
+    ASSERT_TRUE(window->RenderRunning());
+    Answer(PF_ModalAnswer::Button("alert", 0));  // No: the queue goes on
+    EXPECT_FALSE(window->CloseOK());
+    EXPECT_TRUE(window->RenderRunning());
+    PF_Message stop(ExporterWnd::kStop);
+    window->HandleMessage(&stop);
+    EXPECT_FALSE(window->RenderRunning());
+    ProcessEvents();
+    EXPECT_EQ(window->QueueState(), ExporterLayer::kIdle);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "");
+    EXPECT_EQ(table->fLockedRows, 0);
+    EXPECT_TRUE(window->CloseOK());  // nothing runs: nothing is asked
     window->CloseWhenIdle();
     ProcessEvents();
 }

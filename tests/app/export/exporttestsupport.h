@@ -12,7 +12,9 @@
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 
 #include <memory>
 #include <string>
@@ -41,6 +43,9 @@ protected:
         AnimWnd::sQuitApplication = nullptr;
         AnimWnd::sOpenResult = nullptr;
         AnimWnd::sRevealResult = nullptr;
+        // Windows that closed are deleted by the toolkit's next turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProcessEvents();
         fApp.reset();
         ZavoGlobals::AssignFreshValues();
         PF_SetAlertHook(fPreviousAlerts);
