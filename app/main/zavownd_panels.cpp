@@ -6,7 +6,6 @@
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_dockingview.h"
-#include "pf_dockingwnd.h"
 #include "pf_message.h"
 #include "timelinewnd.h"
 #include "toolwnd.h"
@@ -128,19 +127,10 @@ void ZavoWnd::PlacePanel(WindowPanel panel, PF_DockingView* view, bool docked)
 // The panel stores its shape and goes; a floating one takes its window along.
 void ZavoWnd::ClosePanel(WindowPanel panel)
 {
-    PF_DockingView* view = PanelView(panel);
+    ZavoPanel* member = panel == WindowPanel::kTools ? fToolWnd : fTimelineWnd;
     if (panel == WindowPanel::kTools)
         fToolWnd = nullptr;
     else
         fTimelineWnd = nullptr;
-    view->StoreWindowShape();
-    PF_DockingWnd* window = view->FloatingWindow();
-    if (PF_Layer* layer = view->DockedLayer())
-        layer->RemoveChild(view);
-    delete view;
-    if (window) {
-        window->StoreWindowLocation();
-        window->StoreWindowShape();
-        window->CloseWhenIdle();
-    }
+    member->Close();
 }

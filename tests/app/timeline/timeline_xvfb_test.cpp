@@ -13,6 +13,7 @@
 TEST_F(ZavoWndTest, AClickInTheTimelineRulerGoesToThatFrameAndAnEditThereIsKeyedThere)
 {
     OpenWindow();
+    Send(3686);  // Window > Timeline, as the start-up opens it
     Send(3110);
     QWidget* content = Content(Window());
     ASSERT_TRUE(WaitFor([&] { return Exposed(content); }));
