@@ -87,6 +87,7 @@ bool ZavoGlobals::KeyframeSynchronization = false;
 bool ZavoGlobals::EditMultipleKeys = false;
 bool ZavoGlobals::AutoFreezeKeys = false;
 bool ZavoGlobals::FrameSkipping = false;
+bool ZavoGlobals::CurToolHidesCurves = false;
 int ZavoGlobals::FBFInterval = 0;
 
 InsertTextParams ZavoGlobals::InsertText;

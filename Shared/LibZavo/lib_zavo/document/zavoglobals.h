@@ -104,6 +104,8 @@ public:
     static int DefaultInterp;
     static bool KeyframeSynchronization, EditMultipleKeys, AutoFreezeKeys, FrameSkipping;
     static int FBFInterval;
+    // The current tool asks for construction curves to be hidden; not stored.
+    static bool CurToolHidesCurves;
 
     // What the text tools and the text layer start from.
     static InsertTextParams InsertText;

@@ -45,15 +45,20 @@ void PF_GLView::AttachedToWindow()
         child->AttachedToWindow();
 }
 
+void PF_GLView::DestroyNativeView()
+{
+    if (!fNativeView)
+        return;
+    PlatformDestroyNativeView();
+    fNativeView = nullptr;
+    fContextCurrent = false;
+    if (fMarkerAwaitsContext)
+        ContextReady();  // no context was made, so none can have crashed
+}
+
 void PF_GLView::DetachedFromWindow()
 {
-    if (fNativeView) {
-        PlatformDestroyNativeView();
-        fNativeView = nullptr;
-        fContextCurrent = false;
-        if (fMarkerAwaitsContext)
-            ContextReady();  // no context was made, so none can have crashed
-    }
+    DestroyNativeView();
     for (PF_View* child : Children())
         child->DetachedFromWindow();
 }

@@ -46,6 +46,9 @@ public:
     // Makes the context current with the viewport over the view in device
     // pixels, and sets the drawing backend's pixel scaling.
     void MakeCurrentContext();
+    // Removes and releases the native view (OpenGL switched off); the view
+    // then draws into its layer's image.
+    void DestroyNativeView();
     // Asks the native view to draw again soon (OnGLDraw); nothing without one.
     void RequestDisplay();
     // The native view drawn afresh and read back into `image` (bytes a, r, g,
