@@ -263,6 +263,8 @@ void ZavoView::AdjustQualityFlags()
         flags = (flags & ~kHighlightOffClear) | kHighlightOffSet;
     if (ToolNamed(fDoc, "PF_Eyedropper") || ToolNamed(fDoc, "PF_SelectShape"))
         flags &= ~LDQ_GRAY_UNSELECTED;
+    if (sCurToolHidesCurves && ZavoGlobals::AutomaticCurveHiding)
+        flags &= ~LDQ_WIREFRAME;
 }
 
 // A tool that answers false to "SupportsGPUMode" draws its frames in software.

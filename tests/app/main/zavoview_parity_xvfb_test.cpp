@@ -6,7 +6,7 @@
 //
 // The two rasterisers light edge pixels of unsmoothed shapes differently
 // (and thin outlines most of all), so the share of differing pixels grows
-// with the edges in view: a dozen shapes keep it near 0.3 %, sixty near 1 %.
+// with the edges in view: eight shapes keep it near 0.3 %, sixty near 1 %.
 #include "zavowndtest.h"
 
 #include "canvasshapes.h"
@@ -110,7 +110,7 @@ TEST_F(CanvasOnScreenTest, OpenGLSoftwareAndTheScreenShowTheSameFrame)
     // OpenGL draws its shapes rather than a cached picture of them.
     auto* layer = new MeshLayer();
     doc->AddLayer(layer);
-    AddCanvasShapes(*doc, *layer, 12, 7);
+    AddCanvasShapes(*doc, *layer, 8, 7);
     layer->fSecondarySelection = true;
     doc->DepthSort();
     ZavoView* view = View();

@@ -154,16 +154,21 @@ TEST_F(ZavoViewDrawTest, LayersSeeTheViewsQualityFlagsAdjustedForTheTool)
         bool highlight;
         unsigned int flags;
         const char* tool;
+        bool hidesCurves, automaticHiding;
         int expected;
     } cases[] = {
-        {false, LDQ_WIREFRAME, "", 1676},
-        {true, LDQ_WIREFRAME, "", LDQ_WIREFRAME},
-        {false, LDQ_WIREFRAME | LDQ_LABELS, "", 1676 | LDQ_LABELS},
-        {true, LDQ_FILLS | LDQ_GRAY_UNSELECTED, "PF_SelectShape", LDQ_FILLS},
-        {true, LDQ_FILLS | LDQ_GRAY_UNSELECTED, "PF_Eyedropper", LDQ_FILLS},
-        {true, LDQ_FILLS | LDQ_GRAY_UNSELECTED, "PF_TranslatePoints", LDQ_FILLS | LDQ_GRAY_UNSELECTED},
+        {false, LDQ_WIREFRAME, "", false, true, 1676},
+        {true, LDQ_WIREFRAME, "", false, true, LDQ_WIREFRAME},
+        {false, LDQ_WIREFRAME | LDQ_LABELS, "", false, true, 1676 | LDQ_LABELS},
+        {true, LDQ_FILLS | LDQ_GRAY_UNSELECTED, "PF_SelectShape", false, true, LDQ_FILLS},
+        {true, LDQ_FILLS | LDQ_GRAY_UNSELECTED, "PF_Eyedropper", false, true, LDQ_FILLS},
+        {true, LDQ_FILLS | LDQ_GRAY_UNSELECTED, "PF_TranslatePoints", false, true, LDQ_FILLS | LDQ_GRAY_UNSELECTED},
+        {true, LDQ_WIREFRAME | LDQ_FILLS, "", true, true, LDQ_FILLS},
+        {true, LDQ_WIREFRAME | LDQ_FILLS, "", true, false, LDQ_WIREFRAME | LDQ_FILLS},
     };
     for (const auto& c : cases) {
+        ZavoView::sCurToolHidesCurves = c.hidesCurves;
+        ZavoGlobals::AutomaticCurveHiding = c.automaticHiding;
         ZavoGlobals::HighlightSelectedShapes = c.highlight;
         ZavoGlobals::QualityFlags = 77;
         fView->fQualityFlags = c.flags;
@@ -173,6 +178,7 @@ TEST_F(ZavoViewDrawTest, LayersSeeTheViewsQualityFlagsAdjustedForTheTool)
         EXPECT_EQ(calls[0].flags, c.expected) << c.flags << " " << c.tool;
         EXPECT_EQ(ZavoGlobals::QualityFlags, 77);  // the application's flags come back
     }
+    ZavoView::sCurToolHidesCurves = false;
 }
 
 TEST_F(ZavoViewDrawTest, StereoDrawsBothEyesOnlyWithASeparation)
