@@ -52,6 +52,16 @@ void InUseAlert(PF_Wnd* window, const PF_Path& path)
                explanation.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
+// The path with the legacy extension, added when the name has none.
+PF_Path LegacyPath(const PF_String& chosen)
+{
+    PF_Path path = PF_DocumentFormat::CorrectPathForType(chosen.Buffer(), kLegacyTextType);
+    const PF_String extension = PF_DocumentFormat::FileExtensionForType(kLegacyTextType, false);
+    if (!(path.Extension() == extension))
+        path.AddExtension(extension.Buffer());
+    return path;
+}
+
 }  // namespace
 
 // The legacy file goes through a temporary file renamed over the target, so
@@ -64,7 +74,7 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
     const bool version9 = message->fWhat == kVersion9;
     if (!message->HasKey("path")) {
         const PF_Path base = doc->Path().IsEmpty() ? PF_Path(doc->Name()) : doc->Path();
-        const PF_Path corrected = PF_DocumentFormat::CorrectPathForType(base.Buffer(), kLegacyTextType);
+        const PF_Path corrected = LegacyPath(base);
         const PF_String name = corrected.Name().IsEmpty() ? PF_String(corrected) : corrected.Name();
         PF_App::SaveFileDialog(this,
                                AppText(version9 ? "/Windows/Main/ExportAsVersion9File=Export As Version 9 File"
@@ -72,8 +82,7 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
                                this, message->fWhat, name.Buffer(), corrected.Parent().Buffer());
         return;
     }
-    const PF_Path path =
-        PF_DocumentFormat::CorrectPathForType(message->GetString("path").Buffer(), kLegacyTextType);
+    const PF_Path path = LegacyPath(message->GetString("path"));
     if (DocumentIsOpen(path.Buffer()) >= 0) {
         InUseAlert(this, path);
         return;
