@@ -14,7 +14,6 @@
 #include "pf_message.h"
 #include "pf_moviereader.h"
 #include "scriptmanager.h"
-#include "zavo.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -195,8 +194,7 @@ void ZavoWnd::RunOpenedScript()
 {
     if (!fDoc || gLuaScriptPath.IsEmpty())
         return;
-    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
-    ScriptManager* scripts = app ? app->fScriptManager.get() : nullptr;
+    auto* scripts = dynamic_cast<ScriptManager*>(ZavoScriptHost::Installed());
     if (scripts && scripts->DoFile(gLuaScriptPath.Buffer()) == 0 &&
         scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
         scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer());
