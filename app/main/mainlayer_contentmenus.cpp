@@ -12,9 +12,11 @@
 #include "pf_pathlist.h"
 #include "zavo.h"
 
-#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -38,44 +40,40 @@ bool IsFile(const char* path)
     return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-bool IsReadable(const std::string& path)
+// A content file by its extension (lower case) and MIME type.
+bool IsContentFile(const char* path, const PF_String& extension, const PF_String& type)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
-bool IsContentFile(const PF_Path& path)
-{
-    const PF_String extension = path.Extension();
-    PF_String lower = extension;
-    lower.ToLower();
-    if (PF_DocumentFormat::IsJSONBased(path.Buffer()) || PF_DocumentFormat::IsLegacyExtension(extension) ||
-        lower == "zavostyle" || lower == "orviastyle")
+    if (PF_DocumentFormat::IsJSONBased(path) || PF_DocumentFormat::IsLegacyExtension(extension) ||
+        extension == "zavostyle" || extension == "orviastyle")
         return true;
-    const PF_String supertype = path.Supertype();
-    return supertype == "video" || supertype == "audio" || supertype == "image";
+    return type.BeginsWith("video/") || type.BeginsWith("audio/") || type.BeginsWith("image/");
 }
 
-// A PNG beside a document or movie of its name is that file's preview picture.
-bool IsPreviewPicture(const PF_Path& folder, const PF_Path& path)
+// A PNG beside a document or movie of its name is that file's preview
+// picture; the folder's listing tells what lies beside it.
+bool IsPreviewPicture(const std::set<std::string>& names, const std::string& baseName)
 {
-    if (path.Type() != "image/png")
-        return false;
-    std::string base = folder.Buffer();
-    base += "/";
-    base += path.BaseName().Buffer();
     for (const int type : {20, 1, 3, 10, 12, 7, 4, 13}) {
-        if (IsReadable(base + PF_DocumentFormat::FileExtensionForType(type, true).Buffer()))
+        if (names.count(baseName + PF_DocumentFormat::FileExtensionForType(type, true).Buffer()))
             return true;
     }
     for (const char* extension : {".mov", ".mp4", ".jpg"}) {
-        if (IsReadable(base + extension))
+        if (names.count(baseName + extension))
             return true;
     }
     return false;
+}
+
+// The entries of a folder in the file system's order, hidden ones included.
+std::vector<std::string> Entries(const char* folder)
+{
+    std::vector<std::string> names;
+    PF_FileLister lister(folder, true);
+    while (const char* entry = lister.GetNextFile()) {
+        if (std::strcmp(entry, ".") != 0 && std::strcmp(entry, "..") != 0)
+            names.emplace_back(entry);
+    }
+    return names;
 }
 
 }  // namespace
@@ -148,18 +146,22 @@ void MainLayer::FillLibraryMenu(PF_Menu* menu)
     BuildContentMenu(menu, folder.Buffer());
 }
 
+// One listing of the folder serves every check of its entries: the kind of a
+// file comes from its name, and a preview picture's partner from the listing.
 void MainLayer::BuildContentMenu(PF_Menu* menu, const char* folder)
 {
-    PF_FileLister lister(folder, true);
-    while (const char* entry = lister.GetNextFile()) {
-        const std::string name = entry;
-        if (name == "." || name == "..")
-            continue;
+    const std::vector<std::string> names = Entries(folder);
+    const std::set<std::string> present(names.begin(), names.end());
+    for (const std::string& name : names) {
         PF_Path path(folder);
-        path.Append(entry);
+        path.Append(name.c_str());
         const size_t dot = name.rfind('.');
-        if (IsContentFile(path)) {
-            if (IsPreviewPicture(PF_Path(folder), path) || fContentPaths.size() >= kMaxContent)
+        PF_String extension(dot == std::string::npos ? "" : name.c_str() + dot + 1);
+        extension.ToLower();
+        const PF_String type = path.Type();
+        if (IsContentFile(path.Buffer(), extension, type)) {
+            if ((type == "image/png" && IsPreviewPicture(present, name.substr(0, dot))) ||
+                fContentPaths.size() >= kMaxContent)
                 continue;
             const int command = kFirstContent + static_cast<int>(fContentPaths.size());
             fContentPaths.push_back(path);
@@ -168,7 +170,7 @@ void MainLayer::BuildContentMenu(PF_Menu* menu, const char* folder)
             auto* submenu = new PF_Menu("");
             BuildContentMenu(submenu, path.Buffer());
             if (submenu->CountItems() > 0)
-                menu->AddSubMenu(entry, submenu);
+                menu->AddSubMenu(name.c_str(), submenu);
             else
                 delete submenu;
         }
