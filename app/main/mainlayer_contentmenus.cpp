@@ -6,13 +6,15 @@
 #include "pf_app.h"
 #include "pf_dirlister.h"
 #include "pf_documentformat.h"
-#include "pf_filelister.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_pathlist.h"
 #include "zavo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <dirent.h>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -64,16 +66,25 @@ bool IsPreviewPicture(const std::set<std::string>& names, const std::string& bas
     return false;
 }
 
+// An entry of a folder listing; a link's type is that of what it leads to.
+struct ListedEntry {
+    std::string fName;
+    bool fLink = false;  // or of a kind the listing does not tell
+};
+
 // The entries of a folder in the file system's order, hidden ones included.
-std::vector<std::string> Entries(const char* folder)
+std::vector<ListedEntry> Entries(const char* folder)
 {
-    std::vector<std::string> names;
-    PF_FileLister lister(folder, true);
-    while (const char* entry = lister.GetNextFile()) {
-        if (std::strcmp(entry, ".") != 0 && std::strcmp(entry, "..") != 0)
-            names.emplace_back(entry);
+    std::vector<ListedEntry> entries;
+    DIR* listing = opendir(folder);
+    if (!listing)
+        return entries;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            entries.push_back({entry->d_name, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN});
     }
-    return names;
+    closedir(listing);
+    return entries;
 }
 
 }  // namespace
@@ -148,31 +159,57 @@ void MainLayer::FillLibraryMenu(PF_Menu* menu)
 
 // One listing of the folder serves every check of its entries: the kind of a
 // file comes from its name, and a preview picture's partner from the listing.
+// The files are sorted once and merged with the sub-folders' menus, which
+// keep the listing's order, as inserting each file in order would place them.
 void MainLayer::BuildContentMenu(PF_Menu* menu, const char* folder)
 {
-    const std::vector<std::string> names = Entries(folder);
-    const std::set<std::string> present(names.begin(), names.end());
-    for (const std::string& name : names) {
+    struct Entry {
+        std::string fText;
+        int fCommand = 0;
+        PF_Menu* fSubmenu = nullptr;
+    };
+    std::vector<Entry> files, folders;
+    const std::vector<ListedEntry> entries = Entries(folder);
+    std::set<std::string> present;
+    for (const ListedEntry& entry : entries)
+        present.insert(entry.fName);
+    // The type of a file that is no link follows from its extension alone.
+    std::map<std::string, PF_String> typeByExtension;
+    for (const auto& [name, link] : entries) {
         PF_Path path(folder);
         path.Append(name.c_str());
         const size_t dot = name.rfind('.');
         PF_String extension(dot == std::string::npos ? "" : name.c_str() + dot + 1);
         extension.ToLower();
-        const PF_String type = path.Type();
+        const auto known = typeByExtension.find(extension.Buffer());
+        const PF_String type = !link && known != typeByExtension.end() ? known->second : path.Type();
+        if (!link)
+            typeByExtension.emplace(extension.Buffer(), type);
         if (IsContentFile(path.Buffer(), extension, type)) {
             if ((type == "image/png" && IsPreviewPicture(present, name.substr(0, dot))) ||
                 fContentPaths.size() >= kMaxContent)
                 continue;
-            const int command = kFirstContent + static_cast<int>(fContentPaths.size());
+            files.push_back({name.substr(0, dot), kFirstContent + static_cast<int>(fContentPaths.size())});
             fContentPaths.push_back(path);
-            menu->AddItemAlphabetically(name.substr(0, dot).c_str(), 0, command, 0, "");
         } else if (dot == std::string::npos) {
             auto* submenu = new PF_Menu("");
             BuildContentMenu(submenu, path.Buffer());
             if (submenu->CountItems() > 0)
-                menu->AddSubMenu(name.c_str(), submenu);
+                folders.push_back({name, 0, submenu});
             else
                 delete submenu;
         }
+    }
+    const auto byBytes = [](const Entry& a, const Entry& b) { return std::strcmp(a.fText.c_str(), b.fText.c_str()) < 0; };
+    std::stable_sort(files.begin(), files.end(), byBytes);
+    size_t file = 0, sub = 0;
+    while (file < files.size() || sub < folders.size()) {
+        const bool takeFolder = sub < folders.size() &&
+                                (file == files.size() || !byBytes(files[file], folders[sub]));
+        const Entry& entry = takeFolder ? folders[sub++] : files[file++];
+        if (entry.fSubmenu)
+            menu->AddSubMenu(entry.fText.c_str(), entry.fSubmenu);
+        else
+            menu->AddItem(entry.fText.c_str(), 0, entry.fCommand, 0, "");
     }
 }
