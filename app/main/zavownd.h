@@ -67,6 +67,7 @@ public:
     // --- Documents (zavownd_documents.cpp) ---
     void OnFileNew();
     void InitializeNewDocument(ZavoDoc* doc);
+    static void ApplyProjectRendering(ZavoDoc* doc);
     PF_String UntitledDocumentName() override;
     void OnFileActivate(int index, bool moveTabToFront);
     // Closes the current document, asking to save a modified one; false when
@@ -216,6 +217,8 @@ private:
     void RevertCommand();
     void ActivateTabOf(ZavoDoc* doc);
     void PostDocumentNotice(int what, ZavoDoc* doc);
+    void ShowInUseAlert(const PF_Path& path);
+    void ShowFailedSaveAlert();
     // --- Autosave, watching, missing files, styles, gathering ---
     void OnAutosaveTick();
     bool MayAutosave();

@@ -24,7 +24,10 @@ constexpr int kCloseDocumentNotice = -100971;
 constexpr int kActivateDocumentNotice = -100973;
 constexpr int kRevertAnswer = 0;
 
-void ShowInUseAlert(PF_Wnd* window, const PF_Path& path)
+}  // namespace
+
+// Saving onto the file of an open document is refused.
+void ZavoWnd::ShowInUseAlert(const PF_Path& path)
 {
     PF_String explanation(
         AppText("/Windows/Main/TheDocumentIsInUse=An existing document named %s is currently open."));
@@ -33,11 +36,9 @@ void ShowInUseAlert(PF_Wnd* window, const PF_Path& path)
     explanation += " ";
     explanation += AppText("/Windows/Main/CloseOpenDocOrTryDifferentName=Close the open document or choose a "
                            "different name and try again.");
-    PF_DoAlert(window, 1, AppText("/Windows/Main/ThisDocumentCouldNotBeSaved=This document could not be saved!"),
+    PF_DoAlert(this, 1, AppText("/Windows/Main/ThisDocumentCouldNotBeSaved=This document could not be saved!"),
                explanation.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
-
-}  // namespace
 
 PF_String ZavoWnd::OpenPanelPatterns()
 {
@@ -126,7 +127,7 @@ void ZavoWnd::SaveAsCommand(PF_Message* message)
     }
     const PF_Path path(message->GetString("path"));
     if (DocumentIsOpen(path.Buffer()) >= 0) {
-        ShowInUseAlert(this, path);
+        ShowInUseAlert(path);
         return;
     }
     int format = ZavoGlobals::ZavoDocumentFileFormat;
@@ -151,10 +152,7 @@ void ZavoWnd::SaveAsCommand(PF_Message* message)
         doc->SetPath(ownPath.Buffer());
         doc->fDirty = wasDirty;
         if (!saved)
-            PF_DoAlert(this, 1, AppText("/Windows/Main/FailedSave1=The document wasn't saved properly."),
-                       AppText("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to "
-                               "save to a read-only disk."),
-                       nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+            ShowFailedSaveAlert();
     }
     if (doc == fDoc && doc->fDirty && ownFormat)
         doc->SetPath("");

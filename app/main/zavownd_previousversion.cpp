@@ -31,27 +31,6 @@ PF_String CreatorText()
     return text;
 }
 
-void FailedAlert(PF_Wnd* window)
-{
-    PF_DoAlert(window, 1, AppText("/Windows/Main/FailedSave1=The document wasn't saved properly."),
-               AppText("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to save to "
-                       "a read-only disk."),
-               nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
-}
-
-void InUseAlert(PF_Wnd* window, const PF_Path& path)
-{
-    PF_String explanation(
-        AppText("/Windows/Main/TheDocumentIsInUse=An existing document named %s is currently open."));
-    const PF_String quoted = PF_String("\"") + path.Name() + "\"";
-    explanation.ReplaceString("%s", quoted.Buffer());
-    explanation += " ";
-    explanation += AppText("/Windows/Main/CloseOpenDocOrTryDifferentName=Close the open document or choose a "
-                           "different name and try again.");
-    PF_DoAlert(window, 1, AppText("/Windows/Main/ThisDocumentCouldNotBeSaved=This document could not be saved!"),
-               explanation.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
-}
-
 // The path with the legacy extension, added when the name has none.
 PF_Path LegacyPath(const PF_String& chosen)
 {
@@ -84,7 +63,7 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
     }
     const PF_Path path = LegacyPath(message->GetString("path"));
     if (DocumentIsOpen(path.Buffer()) >= 0) {
-        InUseAlert(this, path);
+        ShowInUseAlert(path);
         return;
     }
     PF_FileStream stream;
@@ -96,7 +75,7 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
     written = stream.Close(&rawError) && written;
     delete rawError;
     if (!written)
-        FailedAlert(this);
+        ShowFailedSaveAlert();
 }
 
 void ZavoWnd::ExportVersion11Command()
@@ -112,7 +91,7 @@ void ZavoWnd::ExportVersion11Command()
         return;
     const PF_Path path(panel->fChosenPath);
     if (DocumentIsOpen(path.Buffer()) >= 0) {
-        InUseAlert(this, path);
+        ShowInUseAlert(path);
         return;
     }
     const PF_Path ownPath = doc->Path();
@@ -123,5 +102,5 @@ void ZavoWnd::ExportVersion11Command()
     doc->SetName(ownName.Buffer());
     doc->fDirty = wasDirty;
     if (failed != 0)
-        FailedAlert(this);
+        ShowFailedSaveAlert();
 }

@@ -2,43 +2,17 @@
 // question, Save As with its panel and in-use check, the hand-over after a
 // close, numbered autosave files, Close All, Save All and Revert; a save that
 // fails on a full disk keeps the previous file and says so.
+#include "filesizelimit.h"
 #include "zavowndlifecycletest.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 
 namespace {
 
 constexpr const char* kFailedSave = "The document wasn't saved properly.";
-
-// Writes beyond `bytes` fail for as long as it lives (the signal is ignored,
-// so a write gets EFBIG instead of ending the process).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &fPrevious);
-        fPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = fPrevious;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fPrevious);
-        std::signal(SIGXFSZ, fPreviousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit fPrevious {};
-    void (*fPreviousHandler)(int) = nullptr;
-};
 
 }  // namespace
 
