@@ -176,8 +176,12 @@ bool ZavoWnd::CloseOK()
         if (LayerAt(i)->IsModal())
             return false;
     }
-    // An open or save in progress ends first.
-    if (IsModal() || fFbxSpinnerWnd || fBusy > 0)
+    // An open or save in progress ends first; the quit follows it.
+    if (fBusy > 0) {
+        fQuitDeferred = true;
+        return false;
+    }
+    if (IsModal() || fFbxSpinnerWnd)
         return false;
     StorePanelsOpen();
     while (fDoc) {

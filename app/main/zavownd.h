@@ -206,6 +206,7 @@ private:
     ZavoDoc* NewBlankDocument();
     void ShowOpenAlerts(ZavoDoc* doc, bool pathsUpdated);
     void RepairDuplicateLayerIDs(ZavoDoc* doc);
+    // What was asked for while an open or save waited: the files, then a quit.
     void OpenDeferredFiles();
     // --- Saving and closing ---
     void RenumberAutosaves(int closedIndex);
@@ -244,6 +245,7 @@ private:
     // the event loop): they follow once it has ended.
     int fBusy = 0;
     std::vector<std::pair<std::string, bool>> fDeferredOpens;
+    bool fQuitDeferred = false;
     // Documents whose script question was answered this run.
     std::vector<std::string> fScriptTrustAsked;
 };

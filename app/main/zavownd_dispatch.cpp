@@ -78,9 +78,11 @@ void ZavoWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
     if (fBusy > 0 && IsHeldWhileBusy(what)) {
-        // An open or save waits for its worker: a file to open follows it, the rest waits for the user again.
+        // An open or save waits for its worker: a file to open and a quit
+        // follow it, the rest waits for the user again.
         if (what == 3111 && message->HasKey("path"))
             OpenCommand(message);
+        fQuitDeferred = fQuitDeferred || what == -1010;
         return;
     }
     if (Within(what, 10000, 10134)) {

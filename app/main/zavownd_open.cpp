@@ -7,6 +7,7 @@
 #include "mainlayer.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_appdelegate.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_message.h"
@@ -186,6 +187,10 @@ void ZavoWnd::OpenDeferredFiles()
         const auto [path, asTemplate] = fDeferredOpens.front();
         fDeferredOpens.erase(fDeferredOpens.begin());
         OnFileOpen(path.c_str(), asTemplate);
+    }
+    if (fQuitDeferred && fBusy == 0) {
+        fQuitDeferred = false;
+        PF_PostQuitRequest();
     }
 }
 
