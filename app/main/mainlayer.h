@@ -1,6 +1,5 @@
 #pragma once
 #include "pf_layer.h"
-#include "pf_path.h"
 #include "pf_string.h"
 
 #include <array>
@@ -75,6 +74,7 @@ public:
     // The content files of `folder` and its sub-folders, each registered
     // under its command 11000 + n.
     void BuildContentMenu(PF_Menu* menu, const char* folder);
+    std::vector<PF_String> fContentPaths;  // the library's files, by command 11000 + index
 
     // --- Current document and its entries (mainlayer_documents.cpp) ---
     void OnFileOpen(ZavoDoc* doc);
@@ -141,7 +141,6 @@ public:
     int fLayout = 1;
     unsigned int fTimerId = 0;
     std::vector<PF_String> fTemplates;
-    std::vector<PF_Path> fContentPaths;  // the library's files, by command 11000 + index
 
 private:
     void BuildTopBar();

@@ -190,7 +190,7 @@ void MainLayer::BuildContentMenu(PF_Menu* menu, const char* folder)
                 fContentPaths.size() >= kMaxContent)
                 continue;
             files.push_back({name.substr(0, dot), kFirstContent + static_cast<int>(fContentPaths.size())});
-            fContentPaths.push_back(path);
+            fContentPaths.emplace_back(path.Buffer());
         } else if (dot == std::string::npos) {
             auto* submenu = new PF_Menu("");
             BuildContentMenu(submenu, path.Buffer());

@@ -60,6 +60,7 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
         fAutosaveDir.Append("Autosave");
         fAutosaveDir.CreateDir(false, true);
     }
+    LoadRecentFilesFromPrefs();
     fActivityWatch.Start();
     PrepareForOpenGLViews();
     for (const int notice : {-100973, -100970, -100969, -100971, -100963, -100993, -100962, -100961, -100960, -100959,
@@ -115,7 +116,6 @@ void ZavoWnd::OnCreate()
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
-    LoadRecentFilesFromPrefs();
 }
 
 // A stored shape larger than the first screen's usable area is clipped to it

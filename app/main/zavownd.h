@@ -193,7 +193,7 @@ private:
 
     // --- Messages ---
     bool HandleInternalMessage(PF_Message* message);
-    // The document life cycle's commands and notices; false for others.
+    // The document life cycle's commands, ticks and notices; false for others.
     bool HandleFileCommand(PF_Message* message);
     bool HandleDocumentNotification(PF_Message* message);
     bool HandleMissingFileMessage(PF_Message* message);

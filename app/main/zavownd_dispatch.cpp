@@ -122,29 +122,6 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     case 3110:
         OnFileNew();
         return;
-    case 3118:
-        GatherMediaCommand();
-        return;
-    case 3119:
-    case 3120:
-        ExportPreviousVersionCommand(message);
-        return;
-    case 3161:
-        ExportVersion11Command();
-        return;
-    case 3153:
-    case 3154:
-        StylesCommand(message);
-        return;
-    case 1501:
-        OnAutosaveTick();
-        return;
-    case 1502:
-        RunOpenedScript();
-        return;
-    case 1504:
-        OnWatchedFileChanged(message);
-        return;
     case -1010:
         PF_PostQuitRequest();  // the one quit path: every document is asked first
         return;

@@ -1,5 +1,6 @@
 // ZavoWnd: the File commands Open, Close, Close All, Save As, Save All and
-// Revert around the window's own open, save and close.
+// Revert around the window's own open, save and close, and the routing of the
+// document life cycle's other commands and messages.
 #include "zavownd.h"
 
 #include "apptext.h"
@@ -80,6 +81,29 @@ bool ZavoWnd::HandleFileCommand(PF_Message* message)
         return true;
     case 3117:
         RevertCommand();
+        return true;
+    case 3118:
+        GatherMediaCommand();
+        return true;
+    case 3119:
+    case 3120:
+        ExportPreviousVersionCommand(message);
+        return true;
+    case 3161:
+        ExportVersion11Command();
+        return true;
+    case 3153:
+    case 3154:
+        StylesCommand(message);
+        return true;
+    case 1501:
+        OnAutosaveTick();
+        return true;
+    case 1502:
+        RunOpenedScript();
+        return true;
+    case 1504:
+        OnWatchedFileChanged(message);
         return true;
     default:
         return false;
