@@ -6,6 +6,7 @@
 #include "zavowndlifecycletest.h"
 
 #include <QFileDialog>
+#include <QApplication>
 #include <QLineEdit>
 
 #include <filesystem>
@@ -238,4 +239,26 @@ TEST_F(ZavoWndLifeTest, SaveAllSavesEachDocumentAndMakesTheFirstCurrentAgain)
         EXPECT_FALSE(Window()->DocumentAt(i)->fDirty) << i;
     EXPECT_EQ(Window()->CurrentIndex(), 1);
     EXPECT_EQ(CurrentName(), "b.zavo");
+}
+
+TEST_F(ZavoWndLifeTest, CloseTakesAnotherKeyWindowOfTheApplicationBeforeTheDocument)
+{
+    Open();
+    Send(3110);
+    auto* floating = new PF_Wnd("Floating", PF_Rect(0, 0, 199, 99), true, 0, nullptr);
+    floating->Show();
+    auto* widget = static_cast<QWidget*>(floating->fSystemWindow);
+    QApplication::setActiveWindow(widget);
+    ProcessEvents();
+    if (PF_Wnd::KeyWindow() != floating)
+        GTEST_SKIP() << "the platform gives no window the keyboard";
+    Send(3112);
+    ProcessEvents();
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_TRUE(floating->IsClosing() || !widget->isVisible());
+    // With the document window itself key, the document closes.
+    QApplication::setActiveWindow(static_cast<QWidget*>(Window()->fSystemWindow));
+    ProcessEvents();
+    Send(3112);
+    EXPECT_EQ(Window()->DocumentCount(), 0);
 }
