@@ -161,6 +161,9 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
         StopPlayback();
         SaveDocumentViewState(true);
     }
+    // A recent file's access is used for as long as its document is open.
+    if (const int recent = fRecentFiles.IndexOf(file.Buffer()); recent >= 0 && fRecentAccess[recent])
+        fRecentAccess[recent]->AddUser();
     if (!IsReadableFile(file)) {
         Alert(this, "/Windows/Main/CantOpenFile1=Could not open file.", nullptr);
         return;

@@ -121,8 +121,11 @@ bool ZavoWnd::OnFileClose()
     if (fDoc && !AskToSave(fDoc))
         return false;
     WaitForAutosave();
-    if (fDoc)
+    if (fDoc) {
         PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, 1504, fDoc, nullptr, false);
+        if (const int recent = fRecentFiles.IndexOf(fDoc->Path().Buffer()); recent >= 0 && fRecentAccess[recent])
+            fRecentAccess[recent]->RemoveUser();
+    }
     SetApplicationTitle("");
     UnbindDocument();
     if (fMainLayer) {
