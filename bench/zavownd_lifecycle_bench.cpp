@@ -85,7 +85,7 @@ void BM_BuildContentMenus(benchmark::State& state)
     MainLayer layer(PF_Rect(0, 0, 799, 599));
     const std::string root = Library();
     for (auto _ : state) {
-        layer.fContentPaths.clear();
+        layer.fContentMenuPaths.clear();
         PF_Menu menu("Library");
         layer.BuildContentMenu(&menu, root.c_str());
         benchmark::DoNotOptimize(menu.CountItems());

@@ -132,8 +132,8 @@ void MainLayer::FillTemplateMenu(PF_Menu* menu)
         const PF_String supertype = path.Supertype();
         if (path.Type() != "application/x-vnd.pf_zavodoc" && supertype != "image" && supertype != "video")
             continue;
-        const int command = kFirstTemplate + static_cast<int>(fTemplates.size());
-        fTemplates.emplace_back(file);
+        const int command = kFirstTemplate + static_cast<int>(fTemplatePaths.size());
+        fTemplatePaths.emplace_back(file);
         menu->AddItem((path.BaseName() + " ").Buffer(), 0, command, 0, "");
     }
 }
@@ -187,10 +187,10 @@ void MainLayer::BuildContentMenu(PF_Menu* menu, const char* folder)
             typeByExtension.emplace(extension.Buffer(), type);
         if (IsContentFile(path.Buffer(), extension, type)) {
             if ((type == "image/png" && IsPreviewPicture(present, name.substr(0, dot))) ||
-                fContentPaths.size() >= kMaxContent)
+                fContentMenuPaths.size() >= kMaxContent)
                 continue;
-            files.push_back({name.substr(0, dot), kFirstContent + static_cast<int>(fContentPaths.size())});
-            fContentPaths.emplace_back(path.Buffer());
+            files.push_back({name.substr(0, dot), kFirstContent + static_cast<int>(fContentMenuPaths.size())});
+            fContentMenuPaths.emplace_back(path.Buffer());
         } else if (dot == std::string::npos) {
             auto* submenu = new PF_Menu("");
             BuildContentMenu(submenu, path.Buffer());

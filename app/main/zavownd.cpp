@@ -74,6 +74,10 @@ ZavoWnd::~ZavoWnd()
     ZavoGlobals::SetMissingMediaHandler(nullptr);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
+    if (PF_Lua::gMainWnd == this) {
+        PF_Lua::gMainWnd = nullptr;
+        PF_Lua::gMainLayer = nullptr;
+    }
     // The layer's views point at the documents: they go first.
     while (LayerCount() > 0)
         RemoveLayer(LayerAt(LayerCount() - 1));
@@ -97,7 +101,9 @@ bool ZavoWnd::IsSubClassOf(const char* name) const
 
 MainLayer* ZavoWnd::MakeMainLayer(PF_Rect rect)
 {
-    return new MainLayer(rect);
+    auto* layer = new MainLayer(rect);
+    PF_Lua::gMainLayer = layer;  // scripts' refreshes and playback stops go to it
+    return layer;
 }
 
 // The first Show builds the content: the scripts, then the main layer over
@@ -106,6 +112,8 @@ void ZavoWnd::OnCreate()
 {
     PF_Wnd::OnCreate();
     FitToFirstScreen();
+    // Scripts reach the interface through this window, from their loading on.
+    PF_Lua::gMainWnd = this;
     if (fApp && fApp->fScriptManager) {
         PF_Path factory = fApp->FactorySupportDir();
         factory.Append("Scripts");
@@ -116,6 +124,7 @@ void ZavoWnd::OnCreate()
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
+    ShowTimelinePanel();
 }
 
 // A stored shape larger than the first screen's usable area is clipped to it

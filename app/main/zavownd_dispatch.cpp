@@ -1,14 +1,13 @@
 // ZavoWnd: the routing of every command identifier that reaches the window.
 #include "zavownd.h"
 
+#include "aboutscripts.h"
 #include "mainlayer.h"
 #include "pf_appdelegate.h"
 #include "pf_app.h"
 #include "pf_message.h"
-#include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
-#include "zavoglobals.h"
 #include "zavopanel.h"
 
 #include <algorithm>
@@ -61,9 +60,7 @@ bool IsHeldWhileBusy(int what)
 const std::vector<ToolScript*>& ZavoWnd::PaletteTools() const
 {
     static const std::vector<ToolScript*> kNone;
-    if (!fApp || !fApp->fScriptManager)
-        return kNone;
-    return ZavoGlobals::BeginnerMode ? fApp->fScriptManager->BeginnerPalette() : fApp->fScriptManager->Palette();
+    return fMainLayer ? fMainLayer->RelevantTools() : kNone;
 }
 
 void ZavoWnd::PassToPanels(PF_Message* message)
@@ -122,8 +119,15 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     case 3110:
         OnFileNew();
         return;
+    case 3127:
+        OnExportAnimation();
+        return;
     case -1010:
         PF_PostQuitRequest();  // the one quit path: every document is asked first
+        return;
+    case 3721:
+        if (fApp && fApp->fScriptManager)
+            AboutScripts::Run(*fApp->fScriptManager, this);
         return;
     default:
         break;
