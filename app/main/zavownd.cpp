@@ -60,6 +60,7 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
         fAutosaveDir.Append("Autosave");
         fAutosaveDir.CreateDir(false, true);
     }
+    LoadRecentFilesFromPrefs();
     fActivityWatch.Start();
     PrepareForOpenGLViews();
     for (const int notice : {-100973, -100970, -100969, -100971, -100963, -100993, -100962, -100961, -100960, -100959,
@@ -123,7 +124,6 @@ void ZavoWnd::OnCreate()
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
-    LoadRecentFilesFromPrefs();
 }
 
 // A stored shape larger than the first screen's usable area is clipped to it
@@ -184,8 +184,12 @@ bool ZavoWnd::CloseOK()
         if (LayerAt(i)->IsModal())
             return false;
     }
-    // An open or save in progress ends first.
-    if (IsModal() || fFbxSpinnerWnd || fBusy > 0)
+    // An open or save in progress ends first; the quit follows it.
+    if (fBusy > 0) {
+        fQuitDeferred = true;
+        return false;
+    }
+    if (IsModal() || fFbxSpinnerWnd)
         return false;
     StorePanelsOpen();
     while (fDoc) {

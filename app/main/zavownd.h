@@ -68,6 +68,7 @@ public:
     // --- Documents (zavownd_documents.cpp) ---
     void OnFileNew();
     void InitializeNewDocument(ZavoDoc* doc);
+    static void ApplyProjectRendering(ZavoDoc* doc);
     PF_String UntitledDocumentName() override;
     void OnFileActivate(int index, bool moveTabToFront);
     // Closes the current document, asking to save a modified one; false when
@@ -206,7 +207,7 @@ private:
     PF_DockingView* MakePanel(WindowPanel panel);
     void PlacePanel(WindowPanel panel, PF_DockingView* view, bool docked);
     void ClosePanel(WindowPanel panel);
-    // The document life cycle's commands and notices; false for others.
+    // The document life cycle's commands, ticks and notices; false for others.
     bool HandleFileCommand(PF_Message* message);
     bool HandleDocumentNotification(PF_Message* message);
     bool HandleMissingFileMessage(PF_Message* message);
@@ -219,6 +220,7 @@ private:
     ZavoDoc* NewBlankDocument();
     void ShowOpenAlerts(ZavoDoc* doc, bool pathsUpdated);
     void RepairDuplicateLayerIDs(ZavoDoc* doc);
+    // What was asked for while an open or save waited: the files, then a quit.
     void OpenDeferredFiles();
     // --- Saving and closing ---
     void RenumberAutosaves(int closedIndex);
@@ -230,6 +232,8 @@ private:
     void RevertCommand();
     void ActivateTabOf(ZavoDoc* doc);
     void PostDocumentNotice(int what, ZavoDoc* doc);
+    void ShowInUseAlert(const PF_Path& path);
+    void ShowFailedSaveAlert();
     // --- Autosave, watching, missing files, styles, gathering ---
     void OnAutosaveTick();
     bool MayAutosave();
@@ -255,6 +259,7 @@ private:
     // the event loop): they follow once it has ended.
     int fBusy = 0;
     std::vector<std::pair<std::string, bool>> fDeferredOpens;
+    bool fQuitDeferred = false;
     // Documents whose script question was answered this run.
     std::vector<std::string> fScriptTrustAsked;
 };

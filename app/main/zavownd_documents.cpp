@@ -62,13 +62,10 @@ void ZavoWnd::OnFileNew()
     fLastDocPath = PF_Path();
 }
 
-void ZavoWnd::InitializeNewDocument(ZavoDoc* doc)
+// Depth of field, 3D and depth sorting, antialiasing, grain and pixelation
+// from the project settings.
+void ZavoWnd::ApplyProjectRendering(ZavoDoc* doc)
 {
-    doc->SetShape(ZavoGlobals::ProjWidth, ZavoGlobals::ProjHeight);
-    doc->SetFps(ZavoGlobals::ProjFPS);
-    doc->SetStartFrame(ZavoGlobals::ProjStart);
-    doc->SetEndFrame(ZavoGlobals::ProjEnd);
-    doc->SetBackCol(ZavoGlobals::ProjBackCol);
     doc->fDepthOfField = ZavoGlobals::ProjDofEnabled;
     doc->fFocusDistance = ZavoGlobals::ProjDofDistance;
     doc->fFocusRange = ZavoGlobals::ProjDofRange;
@@ -80,6 +77,16 @@ void ZavoWnd::InitializeNewDocument(ZavoDoc* doc)
     doc->fAntialiasing = ZavoGlobals::ProjAntialiasing;
     doc->SetNoiseGrain(ZavoGlobals::ProjNoise);
     doc->fPixelation = std::clamp(ZavoGlobals::ProjPixelation, 0, kMaxPixelation);
+}
+
+void ZavoWnd::InitializeNewDocument(ZavoDoc* doc)
+{
+    doc->SetShape(ZavoGlobals::ProjWidth, ZavoGlobals::ProjHeight);
+    doc->SetFps(ZavoGlobals::ProjFPS);
+    doc->SetStartFrame(ZavoGlobals::ProjStart);
+    doc->SetEndFrame(ZavoGlobals::ProjEnd);
+    doc->SetBackCol(ZavoGlobals::ProjBackCol);
+    ApplyProjectRendering(doc);
     if (ZavoRenderStyle* style = doc->GlobalRenderStyle()) {
         style->fFillStyle = ZavoGlobals::ProjRenderStyleFill;
         style->fLineStyle = ZavoGlobals::ProjRenderStyleLine;

@@ -1,5 +1,6 @@
 // ZavoWnd: the File commands Open, Close, Close All, Save As, Save All and
-// Revert around the window's own open, save and close.
+// Revert around the window's own open, save and close, and the routing of the
+// document life cycle's other commands and messages.
 #include "zavownd.h"
 
 #include "apptext.h"
@@ -24,7 +25,10 @@ constexpr int kCloseDocumentNotice = -100971;
 constexpr int kActivateDocumentNotice = -100973;
 constexpr int kRevertAnswer = 0;
 
-void ShowInUseAlert(PF_Wnd* window, const PF_Path& path)
+}  // namespace
+
+// Saving onto the file of an open document is refused.
+void ZavoWnd::ShowInUseAlert(const PF_Path& path)
 {
     PF_String explanation(
         AppText("/Windows/Main/TheDocumentIsInUse=An existing document named %s is currently open."));
@@ -33,11 +37,9 @@ void ShowInUseAlert(PF_Wnd* window, const PF_Path& path)
     explanation += " ";
     explanation += AppText("/Windows/Main/CloseOpenDocOrTryDifferentName=Close the open document or choose a "
                            "different name and try again.");
-    PF_DoAlert(window, 1, AppText("/Windows/Main/ThisDocumentCouldNotBeSaved=This document could not be saved!"),
+    PF_DoAlert(this, 1, AppText("/Windows/Main/ThisDocumentCouldNotBeSaved=This document could not be saved!"),
                explanation.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
-
-}  // namespace
 
 PF_String ZavoWnd::OpenPanelPatterns()
 {
@@ -79,6 +81,29 @@ bool ZavoWnd::HandleFileCommand(PF_Message* message)
         return true;
     case 3117:
         RevertCommand();
+        return true;
+    case 3118:
+        GatherMediaCommand();
+        return true;
+    case 3119:
+    case 3120:
+        ExportPreviousVersionCommand(message);
+        return true;
+    case 3161:
+        ExportVersion11Command();
+        return true;
+    case 3153:
+    case 3154:
+        StylesCommand(message);
+        return true;
+    case 1501:
+        OnAutosaveTick();
+        return true;
+    case 1502:
+        RunOpenedScript();
+        return true;
+    case 1504:
+        OnWatchedFileChanged(message);
         return true;
     default:
         return false;
@@ -126,7 +151,7 @@ void ZavoWnd::SaveAsCommand(PF_Message* message)
     }
     const PF_Path path(message->GetString("path"));
     if (DocumentIsOpen(path.Buffer()) >= 0) {
-        ShowInUseAlert(this, path);
+        ShowInUseAlert(path);
         return;
     }
     int format = ZavoGlobals::ZavoDocumentFileFormat;
@@ -151,10 +176,7 @@ void ZavoWnd::SaveAsCommand(PF_Message* message)
         doc->SetPath(ownPath.Buffer());
         doc->fDirty = wasDirty;
         if (!saved)
-            PF_DoAlert(this, 1, AppText("/Windows/Main/FailedSave1=The document wasn't saved properly."),
-                       AppText("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to "
-                               "save to a read-only disk."),
-                       nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+            ShowFailedSaveAlert();
     }
     if (doc == fDoc && doc->fDirty && ownFormat)
         doc->SetPath("");

@@ -7,6 +7,7 @@
 #include "mainlayer.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_appdelegate.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_message.h"
@@ -160,6 +161,9 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
         StopPlayback();
         SaveDocumentViewState(true);
     }
+    // A recent file's access is used for as long as its document is open.
+    if (const int recent = fRecentFiles.IndexOf(file.Buffer()); recent >= 0 && fRecentAccess[recent])
+        fRecentAccess[recent]->AddUser();
     if (!IsReadableFile(file)) {
         Alert(this, "/Windows/Main/CantOpenFile1=Could not open file.", nullptr);
         return;
@@ -186,6 +190,10 @@ void ZavoWnd::OpenDeferredFiles()
         const auto [path, asTemplate] = fDeferredOpens.front();
         fDeferredOpens.erase(fDeferredOpens.begin());
         OnFileOpen(path.c_str(), asTemplate);
+    }
+    if (fQuitDeferred && fBusy == 0) {
+        fQuitDeferred = false;
+        PF_PostQuitRequest();
     }
 }
 

@@ -14,7 +14,6 @@
 #include "pf_message.h"
 #include "pf_moviereader.h"
 #include "scriptmanager.h"
-#include "zavo.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -25,7 +24,6 @@
 
 namespace {
 
-constexpr int kMaxPixelation = 1024;
 constexpr int kScriptRunMessage = 1502;
 constexpr float kScriptRunDelay = 2.0f;
 constexpr const char* kPhotoshopType = "image/x-photoshop";
@@ -50,17 +48,7 @@ void ApplyMediaProjectSettings(ZavoDoc* doc, int width, int height, float fps, i
     doc->SetStartFrame(1);
     doc->SetEndFrame(endFrame);
     doc->SetBackCol(ZavoGlobals::ProjBackCol);
-    doc->fDepthOfField = ZavoGlobals::ProjDofEnabled;
-    doc->fFocusDistance = ZavoGlobals::ProjDofDistance;
-    doc->fFocusRange = ZavoGlobals::ProjDofRange;
-    doc->fFocusBlur = ZavoGlobals::ProjDofBlur;
-    doc->SetAllow3D(true);
-    doc->fDepthSort = ZavoGlobals::ProjDepthSort;
-    doc->FullDepthSort();
-    doc->fDistanceSort = ZavoGlobals::ProjDistanceSort;
-    doc->fAntialiasing = ZavoGlobals::ProjAntialiasing;
-    doc->SetNoiseGrain(ZavoGlobals::ProjNoise);
-    doc->fPixelation = std::clamp(ZavoGlobals::ProjPixelation, 0, kMaxPixelation);
+    ZavoWnd::ApplyProjectRendering(doc);
 }
 
 void AddFirstLayer(ZavoDoc* doc, ZavoLayer* layer, const char* name)
@@ -195,8 +183,7 @@ void ZavoWnd::RunOpenedScript()
 {
     if (!fDoc || gLuaScriptPath.IsEmpty())
         return;
-    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
-    ScriptManager* scripts = app ? app->fScriptManager.get() : nullptr;
+    auto* scripts = dynamic_cast<ScriptManager*>(ZavoScriptHost::Installed());
     if (scripts && scripts->DoFile(gLuaScriptPath.Buffer()) == 0 &&
         scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
         scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer());

@@ -31,25 +31,14 @@ PF_String CreatorText()
     return text;
 }
 
-void FailedAlert(PF_Wnd* window)
+// The path with the legacy extension, added when the name has none.
+PF_Path LegacyPath(const PF_String& chosen)
 {
-    PF_DoAlert(window, 1, AppText("/Windows/Main/FailedSave1=The document wasn't saved properly."),
-               AppText("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to save to "
-                       "a read-only disk."),
-               nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
-}
-
-void InUseAlert(PF_Wnd* window, const PF_Path& path)
-{
-    PF_String explanation(
-        AppText("/Windows/Main/TheDocumentIsInUse=An existing document named %s is currently open."));
-    const PF_String quoted = PF_String("\"") + path.Name() + "\"";
-    explanation.ReplaceString("%s", quoted.Buffer());
-    explanation += " ";
-    explanation += AppText("/Windows/Main/CloseOpenDocOrTryDifferentName=Close the open document or choose a "
-                           "different name and try again.");
-    PF_DoAlert(window, 1, AppText("/Windows/Main/ThisDocumentCouldNotBeSaved=This document could not be saved!"),
-               explanation.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+    PF_Path path = PF_DocumentFormat::CorrectPathForType(chosen.Buffer(), kLegacyTextType);
+    const PF_String extension = PF_DocumentFormat::FileExtensionForType(kLegacyTextType, false);
+    if (!(path.Extension() == extension))
+        path.AddExtension(extension.Buffer());
+    return path;
 }
 
 }  // namespace
@@ -64,7 +53,7 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
     const bool version9 = message->fWhat == kVersion9;
     if (!message->HasKey("path")) {
         const PF_Path base = doc->Path().IsEmpty() ? PF_Path(doc->Name()) : doc->Path();
-        const PF_Path corrected = PF_DocumentFormat::CorrectPathForType(base.Buffer(), kLegacyTextType);
+        const PF_Path corrected = LegacyPath(base);
         const PF_String name = corrected.Name().IsEmpty() ? PF_String(corrected) : corrected.Name();
         PF_App::SaveFileDialog(this,
                                AppText(version9 ? "/Windows/Main/ExportAsVersion9File=Export As Version 9 File"
@@ -72,10 +61,9 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
                                this, message->fWhat, name.Buffer(), corrected.Parent().Buffer());
         return;
     }
-    const PF_Path path =
-        PF_DocumentFormat::CorrectPathForType(message->GetString("path").Buffer(), kLegacyTextType);
+    const PF_Path path = LegacyPath(message->GetString("path"));
     if (DocumentIsOpen(path.Buffer()) >= 0) {
-        InUseAlert(this, path);
+        ShowInUseAlert(path);
         return;
     }
     PF_FileStream stream;
@@ -87,7 +75,7 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
     written = stream.Close(&rawError) && written;
     delete rawError;
     if (!written)
-        FailedAlert(this);
+        ShowFailedSaveAlert();
 }
 
 void ZavoWnd::ExportVersion11Command()
@@ -103,7 +91,7 @@ void ZavoWnd::ExportVersion11Command()
         return;
     const PF_Path path(panel->fChosenPath);
     if (DocumentIsOpen(path.Buffer()) >= 0) {
-        InUseAlert(this, path);
+        ShowInUseAlert(path);
         return;
     }
     const PF_Path ownPath = doc->Path();
@@ -114,5 +102,5 @@ void ZavoWnd::ExportVersion11Command()
     doc->SetName(ownName.Buffer());
     doc->fDirty = wasDirty;
     if (failed != 0)
-        FailedAlert(this);
+        ShowFailedSaveAlert();
 }

@@ -78,12 +78,17 @@ void ZavoWnd::OnFileSave(bool saveAs)
             fMainLayer->RenameDocumentEntry(doc);
         SendMessage(1001);
     } else {
-        PF_DoAlert(this, 1, AppText("/Windows/Main/FailedSave1=The document wasn't saved properly."),
-                   AppText("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to save "
-                           "to a read-only disk."),
-                   nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+        ShowFailedSaveAlert();
     }
     OpenDeferredFiles();
+}
+
+void ZavoWnd::ShowFailedSaveAlert()
+{
+    PF_DoAlert(this, 1, AppText("/Windows/Main/FailedSave1=The document wasn't saved properly."),
+               AppText("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to save to "
+                       "a read-only disk."),
+               nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 // Answers whether the document may go: saved, or the user said not to.
@@ -116,8 +121,11 @@ bool ZavoWnd::OnFileClose()
     if (fDoc && !AskToSave(fDoc))
         return false;
     WaitForAutosave();
-    if (fDoc)
+    if (fDoc) {
         PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, 1504, fDoc, nullptr, false);
+        if (const int recent = fRecentFiles.IndexOf(fDoc->Path().Buffer()); recent >= 0 && fRecentAccess[recent])
+            fRecentAccess[recent]->RemoveUser();
+    }
     SetApplicationTitle("");
     UnbindDocument();
     if (fMainLayer) {

@@ -136,9 +136,7 @@ void ZavoWnd::HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool 
     for (M_Style* style : StylesToExport(doc, selectedOnly))
         styles.AddStyle(new M_Style(*style, path, &styles));
     if (styles.Save(path, kStyleDocumentType, "", false, nullptr, 0, false, false) != 0)
-        OkAlert(this, "/Windows/Main/FailedSave1=The document wasn't saved properly.", nullptr,
-                "/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to save to a "
-                "read-only disk.");
+        ShowFailedSaveAlert();
 }
 
 void ZavoWnd::StylesCommand(PF_Message* message)

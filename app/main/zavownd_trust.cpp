@@ -9,7 +9,6 @@
 #include "pf_alert.h"
 #include "pf_stringlist.h"
 #include "scriptmanager.h"
-#include "zavo.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -19,10 +18,10 @@ namespace {
 
 constexpr int kTrustAnswer = 0;
 
+// The application's script host, which keeps what the user trusts.
 ScriptManager* Scripts()
 {
-    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
-    return app ? app->fScriptManager.get() : nullptr;
+    return dynamic_cast<ScriptManager*>(ZavoScriptHost::Installed());
 }
 
 void CollectLayerScripts(ZavoLayer* layer, PF_StringList& scripts)

@@ -207,9 +207,18 @@ TEST_F(ZavoEditorProgram, SavedDocumentClosesAndOpensAgainByKeys)
                 std::string(keys) + " >/dev/null 2>&1")
                    .c_str());
     };
-    // Types the path into the panel's name field and confirms it.
-    const auto answerPanel = [&](const char* name) {
-        if (!WaitFor([&] { return panelShown(name); }))
+    // Presses the keys until the panel shows (the menus follow a closed
+    // document a moment later), types the path into its name field and confirms it.
+    const auto answerPanel = [&](const char* keys, const char* name) {
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+            press(keys);
+            for (int i = 0; i < 40 && !shown; ++i) {
+                shown = panelShown(name);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        if (!shown)
             return false;
         system(("xdotool search --onlyvisible --name '^" + std::string(name) +
                 "$' windowfocus --sync type --delay 10 '" + document + "' >/dev/null 2>&1")
@@ -222,15 +231,13 @@ TEST_F(ZavoEditorProgram, SavedDocumentClosesAndOpensAgainByKeys)
                          [&] {
                              press("ctrl+n");
                              WaitFor([&] { return title() == "Untitled.zavo - Zavo"; });
-                             press("ctrl+s");
-                             EXPECT_TRUE(answerPanel("Save As"));
+                             EXPECT_TRUE(answerPanel("ctrl+s", "Save As"));
                              WaitFor([&] { return title() == "walk.zavo - Zavo"; });
                              titles.push_back(title());
                              press("ctrl+w");
                              WaitFor([&] { return title() == "Zavo"; });
                              titles.push_back(title());
-                             press("ctrl+o");
-                             EXPECT_TRUE(answerPanel("Open"));
+                             EXPECT_TRUE(answerPanel("ctrl+o", "Open"));
                              WaitFor([&] { return title() == "walk.zavo - Zavo"; });
                              titles.push_back(title());
                          }),

@@ -1,14 +1,13 @@
 // The autosave tick on the harness clock: when a modified current document is
 // copied into its autosave file, what postpones it, and that the previous
 // autosave survives a write that fails.
+#include "filesizelimit.h"
 #include "zavowndlifecycletest.h"
 
 #include <QWidget>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <thread>
 
 class ZavoWndAutosaveTest : public ZavoWndLifeTest {
@@ -113,16 +112,11 @@ TEST_F(ZavoWndAutosaveTest, AFailedAutosaveKeepsThePreviousOne)
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->fFocusBlur += 0.25f;
     doc->SetDirty();
-    rlimit previous {};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = previous;
-    limit.rlim_cur = before.size() / 2;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    Wait(32);
-    Autosaves();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, handler);
+    {
+        const FileSizeLimit limit(before.size() / 2);
+        Wait(32);
+        Autosaves();
+    }
     EXPECT_EQ(Read(AutosaveFile()), before);
     EXPECT_EQ(Autosaves().size(), 1u);
     // Once the disk has room the change is saved.

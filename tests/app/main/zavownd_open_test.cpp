@@ -4,6 +4,7 @@
 #include "zavowndlifecycletest.h"
 
 #include "grouplayer.h"
+#include "pf_imageio.h"
 #include "layercomp.h"
 #include "meshlayer.h"
 #include "zavolayer.h"
@@ -231,4 +232,51 @@ TEST_F(ZavoWndLifeTest, AScriptFileRunsOnANewDocumentTwoSecondsLaterOnce)
     EXPECT_NE(Window()->fLuaScriptTimer, 0u);
     Advance(2.1);
     EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
+}
+
+TEST_F(ZavoWndLifeTest, AMovieBecomesADocumentOfItsSizeRateAndLength)
+{
+    Open();
+    if (system(("ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=32x24:d=1 -r 10 -pix_fmt yuv420p '" +
+                At("clip.mp4") + "'")
+                   .c_str()) != 0)
+        GTEST_SKIP() << "needs ffmpeg";
+    Window()->OnFileOpen(At("clip.mp4").c_str(), false);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(CurrentName(), "clip.zavo");
+    EXPECT_EQ(doc->Width(), 32);
+    EXPECT_EQ(doc->Height(), 24);
+    EXPECT_FLOAT_EQ(doc->Fps(), 10.0f);
+    EXPECT_EQ(doc->StartFrame(), 1);
+    // As many frames as FFmpeg's own reader counts.
+    std::string counted;
+    if (FILE* probe = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                             "-of csv=p=0 '" + At("clip.mp4") + "'")
+                                .c_str(),
+                            "r")) {
+        char line[64] = {};
+        if (fgets(line, sizeof line, probe))
+            counted = line;
+        pclose(probe);
+    }
+    ASSERT_FALSE(counted.empty());
+    EXPECT_EQ(doc->EndFrame(), std::stoi(counted));
+    ASSERT_EQ(doc->CountLayers(), 1);
+    EXPECT_STREQ(doc->Layer(0)->Name(), "clip.mp4");
+    EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
+    // A damaged movie is reported.
+    Write(At("broken.mp4"), "not a movie");
+    Window()->OnFileOpen(At("broken.mp4").c_str(), false);
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fExplanation, "This movie file couldn't be opened.");
+}
+
+TEST_F(ZavoWndLifeTest, TheOpenPanelOffersDocumentsScriptsMoviesAndPictures)
+{
+    EXPECT_EQ(std::string(ZavoWnd::OpenPanelPatterns().Buffer()),
+              "*.zavo;*.zavoproj;*.orvia;*.orviaproj;*.orva;*.dorv;*.glintreel;*.zavobrush;*.orviastyle;*.zavostyle;"
+              "*.lua;*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif;" +
+                  std::string(PF_ImageIo::_ReadFormatList.Buffer()) + ";*.tif;*.tiff;*.exr;*.psd");
 }

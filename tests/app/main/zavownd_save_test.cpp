@@ -2,43 +2,18 @@
 // question, Save As with its panel and in-use check, the hand-over after a
 // close, numbered autosave files, Close All, Save All and Revert; a save that
 // fails on a full disk keeps the previous file and says so.
+#include "filesizelimit.h"
 #include "zavowndlifecycletest.h"
 
 #include <QFileDialog>
+#include <QApplication>
 #include <QLineEdit>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 
 namespace {
 
 constexpr const char* kFailedSave = "The document wasn't saved properly.";
-
-// Writes beyond `bytes` fail for as long as it lives (the signal is ignored,
-// so a write gets EFBIG instead of ending the process).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &fPrevious);
-        fPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = fPrevious;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fPrevious);
-        std::signal(SIGXFSZ, fPreviousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit fPrevious {};
-    void (*fPreviousHandler)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -264,4 +239,26 @@ TEST_F(ZavoWndLifeTest, SaveAllSavesEachDocumentAndMakesTheFirstCurrentAgain)
         EXPECT_FALSE(Window()->DocumentAt(i)->fDirty) << i;
     EXPECT_EQ(Window()->CurrentIndex(), 1);
     EXPECT_EQ(CurrentName(), "b.zavo");
+}
+
+TEST_F(ZavoWndLifeTest, CloseTakesAnotherKeyWindowOfTheApplicationBeforeTheDocument)
+{
+    Open();
+    Send(3110);
+    auto* floating = new PF_Wnd("Floating", PF_Rect(0, 0, 199, 99), true, 0, nullptr);
+    floating->Show();
+    auto* widget = static_cast<QWidget*>(floating->fSystemWindow);
+    QApplication::setActiveWindow(widget);
+    ProcessEvents();
+    if (PF_Wnd::KeyWindow() != floating)
+        GTEST_SKIP() << "the platform gives no window the keyboard";
+    Send(3112);
+    ProcessEvents();
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_TRUE(floating->IsClosing() || !widget->isVisible());
+    // With the document window itself key, the document closes.
+    QApplication::setActiveWindow(static_cast<QWidget*>(Window()->fSystemWindow));
+    ProcessEvents();
+    Send(3112);
+    EXPECT_EQ(Window()->DocumentCount(), 0);
 }

@@ -7,6 +7,8 @@
 #include "zavowndtest.h"
 
 #include <deque>
+#include <functional>
+#include <utility>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -19,10 +21,14 @@ struct AlertRecord {
 };
 inline std::vector<AlertRecord> gAlerts;
 inline std::deque<std::pair<int, bool>> gAlertAnswers;
+// Runs once, while the next alert is shown.
+inline std::function<void()> gWhileAlertShows;
 
 inline int RecordAlert(PF_AlertInfo& info)
 {
     gAlerts.push_back({info.fMessage.Buffer(), info.fExplanation.Buffer(), info.fDetail.Buffer()});
+    if (gWhileAlertShows)
+        std::exchange(gWhileAlertShows, nullptr)();
     if (gAlertAnswers.empty())
         return info.fDefaultButton;
     const auto [button, box] = gAlertAnswers.front();
@@ -39,6 +45,7 @@ protected:
         PF_SetAlertHook(&RecordAlert);
         gAlerts.clear();
         gAlertAnswers.clear();
+        gWhileAlertShows = nullptr;
         fHost = std::make_unique<ZavoDocHost>(*fApp);
         ZavoDocControllerHost::Install(fHost.get());
         ZavoGlobals::ZavoDocumentFileFormat = 1;
