@@ -3,6 +3,7 @@
 #include "apptext.h"
 #include "mainlayerbar.h"
 #include "pf_app.h"
+#include "pf_audiomixer.h"
 #include "pf_baseimage.h"
 #include "pf_colorops.h"
 #include "pf_imageops.h"
@@ -25,6 +26,7 @@
 #include "pf_textcontrol.h"
 #include "pf_toolbar.h"
 #include "pf_wnd.h"
+#include "previewrecorder.h"
 #include "scriptinterface.h"
 #include "scriptmanager.h"
 #include "toolscript.h"
@@ -71,11 +73,35 @@ int ControlUnit()
     return Round(static_cast<float>(FontHeight()) / 11.0f * 20.0f);
 }
 
+// The codes the layer observes, in the order it registers them.
+constexpr int kObservedCodes[] = {-100990, -100989, -100988, -100987, -100985, -100975, -100972, -100968, -100955};
+
+// The canvas views ask the main layer of the window about the layout, the
+// playback and the developer mode while they draw.
+MainLayer* gCanvasHost = nullptr;
+
+bool CanvasHasSingleViewport()
+{
+    return !gCanvasHost || MainLayer::ViewportCount(gCanvasHost->Layout()) == 1;
+}
+
+bool CanvasPlaying()
+{
+    return gCanvasHost && gCanvasHost->fPlaying;
+}
+
+bool CanvasDebugMode()
+{
+    return MainLayer::IsDebugMode();
+}
+
+}  // namespace
+
 // The layer's pictures, loaded once for the program's life (controls keep
 // pointers to them). A picture that is missing is drawn as a plain square,
 // without the missing-image alert: the main window must come up whatever
 // the resources hold.
-const PF_image* Picture(const char* name)
+const PF_image* MainLayer::ResourcePicture(const char* name)
 {
     static std::map<std::string, std::unique_ptr<PF_BaseImage>> images;
     std::unique_ptr<PF_BaseImage>& image = images[name];
@@ -90,13 +116,6 @@ const PF_image* Picture(const char* name)
     return image.get();
 }
 
-constexpr int kDocumentTitleChanged = -100972;
-
-// The codes the layer observes, in the order it registers them.
-constexpr int kObservedCodes[] = {-100990, -100989, -100988, -100987, -100985, -100975, -100972, -100968, -100955};
-
-}  // namespace
-
 MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
 {
     SetLocation(rect.left, rect.top);
@@ -109,12 +128,19 @@ MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_
     OnFileClose();
     BindShortcutActions();
     ObserveNotifications();
+    gCanvasHost = this;
+    ZavoView::sSingleViewport = CanvasHasSingleViewport;
+    ZavoView::sPlaying = CanvasPlaying;
+    ZavoView::sDebugMode = CanvasDebugMode;
 }
 
 MainLayer::~MainLayer()
 {
-    if (fTimerId != 0 && Window())
-        Window()->KillTimer(fTimerId);
+    if (gCanvasHost == this)
+        gCanvasHost = nullptr;
+    ForgetScriptHandlers();
+    if (fPlayTimerID != 0 && Window())
+        Window()->KillTimer(fPlayTimerID);
     if (PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr; manager && manager->fRoot) {
         manager->fBatchRegistration = true;
         PF_KeyBindingManager::UnregisterHandler(this, manager->fRoot);
@@ -172,7 +198,7 @@ void MainLayer::BuildTopBar()
     fTopBar->MoveTo(0, top);
     fTopBar->OnFrameChange();
     fTopBar->SetShape(Width(), Round(static_cast<float>(ControlUnit()) * 1.222f) + 8);
-    fLibraryButton = new PF_Button(Picture("library"), AppText("/Windows/MainLayer/Library=Library"), false, 3870, false,
+    fLibraryButton = new PF_Button(ResourcePicture("library"), AppText("/Windows/MainLayer/Library=Library"), false, 3870, false,
                                    FOLLOW_TOP | FOLLOW_RIGHT);
     fTopBar->AddChild(fLibraryButton);
     fLibraryButton->MoveTo(fTopBar->Width() - fLibraryButton->Width() - 9,
@@ -212,7 +238,7 @@ void MainLayer::BuildBottomBar()
 
     fShowCurvesCheck = new PF_CheckBox("", 3011, FOLLOW_TOP | FOLLOW_RIGHT,
                                        AppText("/Windows/MainLayer/ShowCurves=Show Curves"));
-    fCurvesPicture = new PF_StaticPicture(Picture("paths"), nullptr, FOLLOW_TOP | FOLLOW_RIGHT, nullptr);
+    fCurvesPicture = new PF_StaticPicture(ResourcePicture("paths"), nullptr, FOLLOW_TOP | FOLLOW_RIGHT, nullptr);
     fBottomBar->AddChild(fShowCurvesCheck);
     fBottomBar->AddChild(fCurvesPicture);
     const int checkLeft = fQualityButton->Frame().left - (fCurvesPicture->Width() - 1) -
@@ -224,9 +250,9 @@ void MainLayer::BuildBottomBar()
     fCurvesPicture->OnFrameChange();
     fShowCurvesCheck->SetValue((ZavoGlobals::QualityFlags & 2) != 0, false, false);
 
-    const PF_image* normal = Picture("tools_viewports");
-    fViewportBar = new PF_ToolBar(normal, Picture("tools_viewports_down"), Picture("tools_viewports_disabled"),
-                                  Picture("tools_viewports_over"), FOLLOW_TOP | FOLLOW_RIGHT);
+    const PF_image* normal = ResourcePicture("tools_viewports");
+    fViewportBar = new PF_ToolBar(normal, ResourcePicture("tools_viewports_down"), ResourcePicture("tools_viewports_disabled"),
+                                  ResourcePicture("tools_viewports_over"), FOLLOW_TOP | FOLLOW_RIGHT);
     fViewportBar->SetGrid(4, 1);
     const char* tips[] = {"/Windows/MainLayer/SingleView=Single view",
                           "/Windows/MainLayer/SideBySideView=Side-by-side",
@@ -259,11 +285,13 @@ void MainLayer::BuildPlaybackRow()
         {"forward", "/Controls/Playback/JumpToEnd=Jump To End", 1106, 0},
         {"next_key", "/Controls/Playback/NextKeyframe=Next Keyframe", 1107, 1112},
     };
+    int index = 0;
     for (const auto& entry : kButtons) {
-        auto* button = new PF_Button(Picture(entry.image), AppText(entry.tip), false, entry.command, false,
+        auto* button = new PF_Button(ResourcePicture(entry.image), AppText(entry.tip), false, entry.command, false,
                                      FOLLOW_LEFT | FOLLOW_TOP);
         if (entry.alternate)
             button->SetAlternateMessage(entry.alternate);
+        fPlayButtons[static_cast<size_t>(index++)] = button;
         fPlaybackBar->AddChildWithOptions(button, ALIGN_CENTER, 0);
     }
     fPlaybackBar->AddChild(new PF_PadView(PF_Point(8, 1)));
@@ -279,9 +307,9 @@ void MainLayer::BuildPlaybackRow()
     fEndFrameField->SetValue("", false, false);
     fPlaybackBar->AddChildWithOptions(fEndFrameField, ALIGN_CENTER, 0);
     fPlaybackBar->AddChild(new PF_PadView(PF_Point(8, 1)));
-    fPlaybackBar->AddChildWithOptions(new PF_Button(Picture("nomute"), AppText("/Controls/Playback/Mute=Mute"), false,
-                                                    3387, false, FOLLOW_LEFT | FOLLOW_TOP),
-                                      ALIGN_CENTER, 0);
+    fPlayButtons[kMuteButton] = new PF_Button(ResourcePicture("nomute"), AppText("/Controls/Playback/Mute=Mute"), false,
+                                              3387, false, FOLLOW_LEFT | FOLLOW_TOP);
+    fPlaybackBar->AddChildWithOptions(fPlayButtons[kMuteButton], ALIGN_CENTER, 0);
     fPlaybackBar->DoLayout();
     const PF_Point size = fPlaybackBar->PreferredSize();
     fPlaybackBar->SetShape(size.x, size.y);
@@ -332,215 +360,7 @@ void MainLayer::ObserveNotifications()
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
 }
 
-// Edit Keyboard Shortcuts follows Preferences in the native menus.
-void MainLayer::AttachedToWindow()
-{
-    if (fMenuBar && fMenuBar->ApplicationItems().empty())
-        fMenuBar->AddApplicationItem(AppText("/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."), 3267);
-    PF_Layer::AttachedToWindow();
-}
-
-// --- Commands ---
-
-void MainLayer::HandleMessage(PF_Message* message)
-{
-    const int what = message->fWhat;
-    if (what >= 21400 && what <= 21599) {
-        RunToolCommand(message);
-        return;
-    }
-    if (what >= -40000 && what <= -30000) {
-        RunToolCommand(message);
-        return;
-    }
-    if (std::find(std::begin(kObservedCodes), std::end(kObservedCodes), what) != std::end(kObservedCodes)) {
-        if (what == kDocumentTitleChanged)
-            RenameDocumentEntry(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
-        UpdateMenus();
-        return;  // notices end here
-    }
-    switch (what) {
-    case 1000:
-        UpdateMenus();
-        if (fCurView)
-            SetFocus(fCurView);
-        return;
-    case 1002:
-        for (ZavoView* view : fViews) {
-            if (view && view != fCurView)
-                view->DrawMe();
-        }
-        return;
-    case 1004:
-        if (fDoc)
-            fLastReactedFrame = fDoc->CurrentFrame();
-        for (ZavoView* view : fViews) {
-            if (view)
-                view->DrawMe();
-        }
-        return;
-    case 1103:
-        fPlaying = false;
-        fStopRequested = false;
-        return;
-    case 3003:
-    case 3004:
-    case 3005:
-    case 3006:
-        if (fDoc) {
-            CreateViewports(what - kFirstLayoutButton + 1, false, false);
-            SelectLayoutButton(fLayout);
-        }
-        return;
-    case 3620:
-        SendMessage(3681);
-        return;
-    case 3621:
-    case 3649:
-        if (fCurView)
-            fCurView->ResetView(what == 3621 ? 2 : 0);
-        return;
-    default:
-        PF_Layer::HandleMessage(message);
-    }
-}
-
-// One-click tools run at once; the tool-option range goes to the current tool.
-void MainLayer::RunToolCommand(PF_Message* message)
-{
-    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
-    ScriptManager* scripts = app ? app->fScriptManager.get() : nullptr;
-    if (!scripts || !fDoc)
-        return;
-    ToolScript* tool = fCurTool;
-    if (message->fWhat >= 21400) {
-        const std::vector<ToolScript*>& palette = ZavoGlobals::BeginnerMode ? scripts->BeginnerPalette()
-                                                                            : scripts->Palette();
-        const size_t index = static_cast<size_t>(message->fWhat - 21400);
-        tool = index < palette.size() ? palette[index] : nullptr;
-    }
-    if (!tool)
-        return;
-    ScriptInterface context(fDoc, fCurView);
-    scripts->CallMethod(tool->fTableName.Buffer(), message->fWhat >= 21400 ? "Run" : "HandleMessage", context);
-}
-
-void MainLayer::UpdateMenus()
-{
-    if (!fMenuBar)
-        return;
-    for (int layout = 1; layout <= 4; ++layout) {
-        if (PF_MenuItem* item = fMenuBar->FindItem(kFirstLayoutButton + layout - 1))
-            item->fChecked = fDoc && fLayout == layout;
-    }
-}
-
-// --- Viewports ---
-
-int MainLayer::ViewportCount(int layout)
-{
-    return layout == 2 || layout == 3 ? 2 : (layout == 4 ? 4 : 1);
-}
-
-PF_Rect MainLayer::ViewportBounds() const
-{
-    int top = fTopBar->Frame().bottom + 1;
-    if (ZavoGlobals::TopStatusBar)
-        top = fStatusBar->Frame().bottom + 1;
-    int bottom = ZavoGlobals::TopStatusBar ? Height() - 1 : fStatusBar->Frame().top - 1;
-    if (ZavoGlobals::ShowPlayContolsAndViewSettings)
-        bottom = fBottomBar->Frame().top - 1;
-    // A docked timeline takes the bottom of the viewports' room.
-    const ZavoWnd* window = DocumentWindow();
-    if (window && window->fTimelineWnd && window->fTimelineWnd->IsDocked())
-        bottom -= window->fTimelineWnd->Height();
-    return PF_Rect(0, top, Width() - 1, std::max(top, bottom));
-}
-
-void MainLayer::RemoveViewports()
-{
-    fCurView = nullptr;
-    for (ZavoView*& view : fViews) {
-        if (!view)
-            continue;
-        RemoveChild(view);
-        delete view;
-        view = nullptr;
-    }
-    fCurView = nullptr;
-}
-
-void MainLayer::CreateViewports(int layout, bool keepDrawingOff, bool)
-{
-    RemoveViewports();
-    if (!fDoc)
-        return;
-    fLayout = layout >= 1 && layout <= 4 ? layout : 1;
-    fDoc->fViewportViews.fill(nullptr);
-    fDoc->fCurView = nullptr;
-    const PF_Rect bounds = ViewportBounds();
-    PlaceViewports(PF_Point(bounds.left + (bounds.right - bounds.left + 1) / 2,
-                            bounds.top + (bounds.bottom - bounds.top + 1) / 2));
-    for (ZavoView* view : fViews) {
-        if (view && keepDrawingOff)
-            view->fDrawingEnabled = false;
-    }
-    fCurView = fViews[0];
-}
-
-// The viewports of the layout around the divider point: left or top parts
-// end just before it.
-void MainLayer::PlaceViewports(PF_Point divider)
-{
-    const PF_Rect b = ViewportBounds();
-    const int count = ViewportCount(fLayout);
-    fDivider = divider;
-    PF_Rect frames[kMaxViews];
-    const int x = std::clamp(divider.x, b.left + 1, b.right), y = std::clamp(divider.y, b.top + 1, b.bottom);
-    switch (fLayout) {
-    case 2:
-        frames[0] = PF_Rect(b.left, b.top, x - 1, b.bottom);
-        frames[1] = PF_Rect(x, b.top, b.right, b.bottom);
-        break;
-    case 3:
-        frames[0] = PF_Rect(b.left, b.top, b.right, y - 1);
-        frames[1] = PF_Rect(b.left, y, b.right, b.bottom);
-        break;
-    case 4:
-        frames[0] = PF_Rect(b.left, b.top, x - 1, y - 1);
-        frames[1] = PF_Rect(x, b.top, b.right, y - 1);
-        frames[2] = PF_Rect(b.left, y, x - 1, b.bottom);
-        frames[3] = PF_Rect(x, y, b.right, b.bottom);
-        break;
-    default:
-        frames[0] = b;
-    }
-    for (int i = 0; i < count; ++i) {
-        auto slot = static_cast<size_t>(i);
-        if (fViews[slot]) {
-            fViews[slot]->MoveTo(frames[i].left, frames[i].top);
-            fViews[slot]->OnFrameChange();
-            fViews[slot]->SetShape(frames[i].right - frames[i].left + 1, frames[i].bottom - frames[i].top + 1);
-            continue;
-        }
-        const bool left = frames[i].left == b.left, right = frames[i].right == b.right;
-        const bool top = frames[i].top == b.top, bottom = frames[i].bottom == b.bottom;
-        const unsigned follow = (left ? FOLLOW_LEFT : 0u) | (right ? FOLLOW_RIGHT : 0u) | (top ? FOLLOW_TOP : 0u) |
-                                (bottom ? FOLLOW_BOTTOM : 0u);
-        fViews[slot] = new ZavoView(frames[i], fDoc, follow, count > 1);
-        AddChild(fViews[slot]);
-    }
-}
-
-void MainLayer::ResizeViewPorts(PF_Point divider, int mode)
-{
-    PF_Point point = fDivider;
-    if (mode & 1)
-        point.x = divider.x;
-    if (mode & 2)
-        point.y = divider.y;
-    PlaceViewports(point);
-}
+// --- Viewport controls ---
 
 void MainLayer::SelectLayoutButton(int layout)
 {
@@ -553,37 +373,6 @@ void MainLayer::EnableViewControls(bool enable)
     fQualityButton->Enable(enable);
     for (int i = 0; i < 4; ++i)
         fViewportBar->SetButtonEnabled(kFirstLayoutButton + i, enable);
-}
-
-// --- Tools ---
-
-void MainLayer::ActivateTool(ToolScript* tool)
-{
-    fCurTool = tool;
-    for (ZavoView* view : fViews) {
-        if (view)
-            view->fTool = tool;
-    }
-    if (fDoc)
-        fDoc->fCurrentTool = tool ? tool->fTableName : PF_String();
-}
-
-void MainLayer::ActivateToolByName(const char* name)
-{
-    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
-    if (!app || !app->fScriptManager || !name || !*name)
-        return;
-    for (const auto& tool : app->fScriptManager->ToolScripts()) {
-        if (!tool->fSpacer && tool->fTableName == name) {
-            ActivateTool(tool.get());
-            return;
-        }
-    }
-}
-
-void MainLayer::OnLayerChange()
-{
-    UpdateMenus();
 }
 
 // --- Docking groups ---

@@ -1,11 +1,36 @@
 #pragma once
+#include "commandcontext.h"
 #include "pf_layer.h"
+#include "pf_path.h"
+#include "pf_stopwatch.h"
 #include "pf_string.h"
+#include "pf_undoer.h"
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
+class BoneLayer;
 class MainLayerBar;
+class PF_AudioMixer;
+class PF_BaseImage;
+class PF_Graphics;
+class PF_Path;
+class PreviewRecorder;
+struct PF_image;
+class PF_Message;
+class PF_Wnd;
+class M_Mesh;
+class M_Skeleton;
+class MeshLayer;
+class PF_Cursor;
+class PF_StringList;
+class ScriptInterface;
+class SwitchLayer;
+class ZavoTimelinePanel;
+class ZavoLayer;
+struct PFDragItemInfo;
 class MainLayerStatusBar;
 class PF_Button;
 class PF_CheckBox;
@@ -21,6 +46,7 @@ class PF_ToolBar;
 class PF_View;
 class ToolScript;
 class ZavoDoc;
+class ZavoPanel;
 class ZavoView;
 class ZavoWnd;
 
@@ -44,8 +70,24 @@ public:
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
     void HandleMessage(PF_Message* message) override;
-    void AttachedToWindow() override;
     void UpdateMenus() override;
+
+    // --- Docking and panel layout (mainlayer_docking.cpp) ---
+    void AddChild(PF_View* view) override;
+    void RemoveChild(PF_View* view) override;
+    // Lays out the bars, the docked panels and the viewports; the argument is not used.
+    void DockView(PF_DockingView* view) override;
+    void UndockView(PF_DockingView* view) override;
+    void AttachedToWindow() override;
+    void DetachedFromWindow() override;
+    void OnResize(PF_Point oldSize, PF_Point newSize) override;
+    bool TabAdvance() override;
+    // Scripts no longer reach this layer and its window.
+    void ForgetScriptHandlers();
+
+    // --- Background (mainlayer_background.cpp) ---
+    void InitBackground() override;
+    bool fDropHighlight = false;  // an acceptable drag hovers over the viewports
 
     // --- Menu bar (mainlayer_menubar.cpp) ---
     void SetupMenubar();
@@ -54,6 +96,8 @@ public:
         PF_Menu* fRecent = nullptr;
         PF_Menu* fView = nullptr;
         PF_Menu* fWindow = nullptr;
+        PF_Menu* fTemplates = nullptr;
+        PF_Menu* fLibrary = nullptr;
     };
     // The whole menu bar with every item and its command; the caller owns it.
     static PF_MenuBar* BuildMenuBar(MenuBarParts* parts);
@@ -64,6 +108,15 @@ public:
     // Forgets the answers, for tests that place marker files.
     static void ForgetModesForTesting();
 
+    // --- Menus made from files (mainlayer_contentmenus.cpp) ---
+    // The 25 recent items from the preferences, "-" where nothing is.
+    void UpdateRecentFilesMenu();
+    void FillTemplateMenu(PF_Menu* menu);
+    void FillLibraryMenu(PF_Menu* menu);
+    // The content files of `folder` and its sub-folders, each registered
+    // under its command 11000 + n.
+    void BuildContentMenu(PF_Menu* menu, const char* folder);
+
     // --- Current document and its entries (mainlayer_documents.cpp) ---
     void OnFileOpen(ZavoDoc* doc);
     void OnFileClose();
@@ -72,15 +125,28 @@ public:
     void RenameDocumentEntry(ZavoDoc* doc);
 
     // --- Viewports and tools ---
+    // --- Viewports and geometry (mainlayer_viewports.cpp) ---
+    static constexpr int kMinViewportSize = 64;
     // Replaces the viewports by the layout (1 single, 2 side by side, 3
-    // over-under, 4 four-way); drawing stays off in them until the document is shown.
-    void CreateViewports(int layout, bool keepDrawingOff, bool unused);
+    // over-under, 4 four-way); `dormant` ones do not draw until the document
+    // is shown; `keepViewSettings` passes tracing and stereo on by slot.
+    void CreateViewports(int layout, bool dormant, bool keepViewSettings);
     int Layout() const { return fLayout; }
     static int ViewportCount(int layout);
+    // The frames of a layout built afresh in the bounds.
+    static std::array<PF_Rect, kMaxViews> LayoutFrames(int layout, PF_Rect bounds);
     // The rectangle the viewports share.
     PF_Rect ViewportBounds() const;
-    // Places the dividers at the point (mode 1 across, 2 down, 3 both).
-    void ResizeViewPorts(PF_Point divider, int mode);
+    // Places the dividers at the point (bit 1 the vertical one, 2 the horizontal one).
+    void ResizeViewPorts(PF_Point divider, int which);
+    void HandleViewportResize();
+    // One viewport fills the bounds; several keep their split.
+    void FitViewportsToBounds();
+    // The strip left of the right panel column that resizes it; off screen without panels.
+    PF_Rect LayerResizeBounds() const;
+    int MaxTimelineHeight() const;
+    void RepositionPlaybackControls();
+    void RefreshWhole();
     void SelectLayoutButton(int layout);
     void EnableViewControls(bool enable);
     virtual void ActivateTool(ToolScript* tool);
@@ -97,6 +163,129 @@ public:
     PF_View* ActiveViewForDockingGroup(const char* groupName) const;
 
     ZavoWnd* DocumentWindow() const;
+    // A picture of the resources, loaded once; a plain square when missing.
+    static const PF_image* ResourcePicture(const char* name);
+
+    // --- Command dispatch (mainlayer_dispatch.cpp) ---
+    static constexpr int kPreferencesCommand = -1012;
+    // Hands a message the layer does not take to its window; dropped without one.
+    void PassToWindow(PF_Message* message);
+
+    // --- Menu scripts, tool buttons, tool messages, templates, library (mainlayer_scripts.cpp) ---
+    void RunMenuScript(int index);
+    void RunToolButton(int index);
+    void SendToolMessage(int what);
+    void OpenTemplate(int index);
+    void ImportLibraryFile(int index);
+    // The tools the ids 21400 and up choose from: what the tools palette shows.
+    const std::vector<ToolScript*>& RelevantTools() const;
+    std::vector<PF_String> fTemplatePaths;  // command 21000 + i opens entry i
+    std::vector<PF_String> fContentMenuPaths;  // command 11000 + i imports entry i
+
+    // --- Window list, notifications and preferences (mainlayer_windowlist.cpp) ---
+    static constexpr int kMaxListedWindows = 180;
+    static constexpr int kFirstWindowEntry = 21800;
+    void BringListedWindowToFront(int index);
+    bool RunNotice(int what, PF_Message* message);
+    void ListWindow(PF_Wnd* window);
+    void UnlistWindow(PF_Wnd* window);
+    void RetitleListedWindow(PF_Wnd* window);
+    void RelayBoneGroupChange();
+    void OpenPreferences(PF_Message* message);
+    // Runs the preferences dialog at the tab (-1: as it was) and answers its
+    // end code; the dialog itself belongs to the settings windows.
+    virtual int RunPreferencesDialog(int tab);
+    std::vector<PF_Wnd*> fWindowMenuWindows;  // not owned
+
+    // --- Playback and time (mainlayer_playback.cpp) ---
+    bool RunTimeCommand(int what, PF_Message* message, const CommandContext& context);
+    // The timer's period: several ticks a frame while frames may be skipped.
+    static float PlayTimerInterval(float fps, bool frameSkipping, bool recording);
+    // A frame typed into a frame field, 0 to 1000000; 0 for what does not read.
+    static int ReadFrameText(const char* text, bool smpte, const ZavoDoc* doc);
+    int PlayStartFrame() const;
+    int PlayEndFrame(const CommandContext& context) const;
+    void StartPlayback(const CommandContext& context);
+    void PlaybackTick(const CommandContext& context);
+    void StopPlayback();
+    void FrameChanged();
+    void RefreshControls();
+    bool fPlaying = false;
+    bool fStoppingPlayback = false;  // while the stop command runs
+    unsigned int fPlayTimerID = 0;
+    int fPlayFramesShown = 0;  // since the clock last (re)started
+    int fLastFrameSeen = 0;
+    int fPlayEndFrame = 1;
+    int fActionPlayEnd = 1;
+    bool fUsesPhysics = false;
+    float fPlayRate = 24.0f;  // frames per second achieved
+    PF_Stopwatch fPlayClock;
+    float fPlayClockOrigin = 0.0f;  // seconds: clock time minus this, times the rate, is the frame
+
+    // --- Preview recording (mainlayer_preview.cpp) ---
+    void StartPreviewRecording();
+    void CapturePreviewFrame();
+    void EndPreviewRecording();
+    // The movie's size for a view of w by h at the backing scale: at most 720
+    // high, both sides multiples of 8.
+    static PF_Point PreviewMovieSize(int w, int h, int scale);
+    // The movie's file in `folder`: numbered unless `overwrite`.
+    static PF_String PreviewMoviePath(const PF_String& folder, const PF_String& docName, bool overwrite);
+    // Opens the finished movie with the desktop's application; tests replace it.
+    virtual void OpenPreviewMovie(const PF_String& path);
+    // The view's pixels as last drawn; false when it has drawn none.
+    virtual bool CaptureViewPixels(ZavoView* view, PF_BaseImage* capture);
+    // Where preview movies go: the render cache, else the temporary folder.
+    virtual PF_Path PreviewFolder() const;
+    bool fRecordingPreview = false;
+    int fPreviewReturnFrame = 0;
+    bool fSavedFrameSkipping = false;
+    PF_String fPreviewPath;
+    std::unique_ptr<PreviewRecorder> fPreviewRecorder;
+
+    // --- Soundtrack (mainlayer_soundtrack.cpp) ---
+    // A sound file changed: the mixer plays nothing until it is filled again.
+    void SilenceSoundtrackTracks();
+    // Stops the output before an undo; makes an idle mixer when there is none.
+    void StopSoundtrackOutput();
+    // The tracks of the document's audible layers at the current frame.
+    void UpdateSoundMixer();
+    // Volumes, positions and start times for `frame`; true when a start moved.
+    bool UpdateAudioLevels(int frame);
+    std::unique_ptr<PF_AudioMixer> fAudioMixer;
+
+    // --- Menu key bindings, dock menu, scripts menu (mainlayer_menus.cpp) ---
+    static constexpr int kFirstMenuScript = 3400;
+    static constexpr int kMaxMenuScripts = 197;
+    void UpdateMenuKeyBindings();
+    void UpdateMenuKeyBindingsMenu(PF_Menu* menu);
+    // The desktop has no list of recent documents for a program: nothing is
+    // published, the recent-files menu is the only list.
+    void UpdateDockMenu();
+    static void BuildScriptMenu(PF_Menu* menu);
+
+    // --- Tool activation (mainlayer_tools.cpp) ---
+    void UpdateRelevantTools();
+    void Disenable();
+    void ShowFBFControls(bool show);
+    void ReloadToolsAndBrushes();
+    // Whether a text field of the layers panel has the keyboard.
+    bool LayersPanelHasTextFocus() const;
+    std::vector<ToolScript*> fRelevantTools;  // what the palette shows; not owned
+    bool fRelevantToolsKnown = false;
+    PF_String fPreviousToolName;
+    bool fOptimizedForSWFShown = false;
+    std::array<PF_View*, 4> fFBFControls{};  // children of the bottom bar while shown
+
+    // --- Command handlers of the menus and bars ---
+    // Each answers true when it handled the id; false sends it on to the
+    // window. `context` is the current document's, built once per message.
+    bool RunControlBarCommand(int32_t what, PF_Message* message, const CommandContext& context);
+    bool RunEditCommand(int32_t what, PF_Message* message, const CommandContext& context);
+    bool RunDrawCommand(int32_t what, PF_Message* message, const CommandContext& context);
+    bool RunBoneCommand(int32_t what, PF_Message* message, const CommandContext& context);
+    bool RunAnimationCommand(int32_t what, PF_Message* message, const CommandContext& context);
+    bool RunViewCommand(int32_t what, PF_Message* message, const CommandContext& context);
 
     PF_MenuBar* fMenuBar = nullptr;  // not owned by the layer: released with it
     PF_Menu* fRecentMenu = nullptr;
@@ -120,15 +309,10 @@ public:
     ZavoView* fCurView = nullptr;
     ZavoDoc* fDoc = nullptr;  // not owned
     ToolScript* fCurTool = nullptr;  // not owned
-    bool fPlaying = false;
-    bool fStopRequested = false;
-    bool fPlaybackUsesPhysics = false;
-    float fPlaybackFps = 0.0f;
-    int fPlaybackEndFrame = 1;
-    int fLastReactedFrame = 0;
     int fLayout = 1;
-    unsigned int fTimerId = 0;
-    std::vector<PF_String> fTemplates;
+    enum PlayButton { kPrevKeyButton, kRewindButton, kStepBackButton, kPlayButton, kStepForwardButton,
+                      kJumpToEndButton, kNextKeyButton, kMuteButton, kPlayButtonCount };
+    std::array<PF_Button*, kPlayButtonCount> fPlayButtons{};  // on the playback row
 
 private:
     void BuildTopBar();
@@ -139,10 +323,237 @@ private:
     void ObserveNotifications();
     void BuildDockingGroups();
     void RemoveViewports();
-    void PlaceViewports(PF_Point divider);
+    bool ViewportsShowDocument() const;
     // The entries' first position in the View menu and the document's place among them.
     int EntryPlace(int index) const;
-    void RunToolCommand(PF_Message* message);
+    bool RunCommand(int what, PF_Message* message, const CommandContext& context);
+    bool RunTimeOrNotice(int what, PF_Message* message, const CommandContext& context);
+    // --- Playback steps ---
+    int DocumentEndFrame() const;
+    void ForwardToTimeline(int what);
+    void StopIfPlaying();
+    void JumpTo(int frame);
+    void RestartPlayClock(float origin);
+    void JumpToEnd(const CommandContext& context);
+    void StepForward(int step);
+    void StepBack(int step);
+    void GoToTypedFrame();
+    void SetTypedEndFrame();
+    void KeyTrackingPointsAt(int frame);
+    void ScrubSound(int frame);
+    void ShowFrame(int frame);
+    void ShowPlayingControls(bool playing);
+    // --- Docking steps ---
+    // The views of the panels docked in this layer; null for a panel that is
+    // missing or floats.
+    struct DockedPanels {
+        PF_View* tools = nullptr;
+        PF_View* style = nullptr;
+        PF_View* comps = nullptr;
+        PF_View* actions = nullptr;
+        PF_View* layers = nullptr;
+        PF_View* timeline = nullptr;
+        PF_View* keyframe = nullptr;
+        PF_View* tabs = nullptr;
+        ZavoPanel* keyframePanel = nullptr;  // also while it floats
+    };
+    DockedPanels FindDockedPanels() const;
+    PF_TabView* GroupFor(const PF_View* view) const;
+    void UpdateTabPositions();
+    int LayOutStyleColumn(const DockedPanels& docked, int top);
+    int ColumnWidth(const DockedPanels& docked) const;
+    void LayOutBottom(const DockedPanels& docked, int column);
+    void FloatKeyframePanel(const DockedPanels& docked);
+    int LayersColumnBottom(const DockedPanels& docked, int layerHeight) const;
+    void FitToolColumn();
+    // --- Background steps ---
+    void DrawColumnDivider(PF_Graphics* g);
+    void DrawViewportFrames(PF_Graphics* g);
+    void DrawPanelSeparators(PF_Graphics* g);
+    // --- Tool steps ---
+    bool ViewHoldsMouse() const;
+    void BuildToolOptions();
+    void SelectPaletteTool(ToolScript* tool, int command);
+    void RebuildPalette();
+    void FitDockedPalette();
+    void EnableDocumentControls();
+    void RebuildScriptsMenu();
+    void FollowOpenGLSetting();
+    void ShowToolDescription();
+    void PlaceStatusBar();
 
-    PF_Point fDivider{-1, -1};
+    // ==== Commands, clipboards, input and menu state ====
+public:
+    // The drawing layer of the document: the active child of a switch layer
+    // drawn frame by frame (the switch layer itself without one), else the
+    // current layer; null without a document or a current layer.
+    static ZavoLayer* DrawingLayerOf(ZavoDoc* doc);
+    // The bone layer whose skeleton moves `layer`: the first bone or switch
+    // layer with bones above it, when it is the direct parent or passes its
+    // bones to grandchildren; a particle layer not fed by `layer` and a layer
+    // bound to a bone end the search. Null when none.
+    static BoneLayer* BindingBoneLayer(ZavoLayer* layer);
+
+    // --- Freeze and reset (mainlayer_freeze.cpp) ---
+    // Key the current pose at the current layer frame; nothing at frame 0.
+    void KeyframePoint(bool selectedOnly, bool visibleOnly);
+    void KeyframeBone(bool selectedOnly, bool visibleOnly);
+    void ResetBone(bool selectedOnly);
+
+    // --- Clipboard queries and image paste (mainlayer_imagepaste.cpp) ---
+    bool IsCopyable() const;
+    bool IsPasteable() const;
+    void _OnMessagePasteImage(PF_Message* message);
+    // 0 done (also when the clipboard holds no image), -3 empty path, -4 no
+    // document or window, -7 the file could not be written, -9 no image data.
+    int NewImageLayerFromClipboard(const char* path, bool notifyLibrary, int pasteboard);
+
+    // --- Input (mainlayer_input.cpp) ---
+    void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
+    void OnKeyUp(int key, unsigned int modifiers, int plainKey) override;
+    void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers) override;
+    int DropTargetDragOpForPoint(const PFDragItemInfo& item, PF_Point where, unsigned flags) override;
+    bool DropTargetValidateDrop(const PFDragItemInfo& item, PF_Point where, unsigned flags) override;
+    bool DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, unsigned flags) override;
+
+    // Clipboards: JSON snapshots, empty until the first copy.
+    PF_Undoer fPointClipboard;
+    PF_Undoer fScriptPointClipboard;  // the scripts' private copy and paste
+    PF_Undoer fBoneClipboard;
+    PF_Undoer fLayerClipboard;
+    PF_String fPointClipboardBoneLayer;  // the bone layer that bound the copied points
+    const ZavoDoc* fLayerClipboardDoc = nullptr;  // compared only, never used
+    bool fKeysOnClipboard = false;  // the last copy handed keys to the timeline
+    // Deep frames marked for copying between layers.
+    int fDeepFrameStart = 0;
+    int fDeepFrameEnd = 0;
+    PF_String fDeepFrameLayerUUID;
+    int fDesignModeFrame = 0;  // the frame Design Mode left, 0 for none
+    // Pointer and keys.
+    bool fDividerDrag = false;
+    int fDividerKind = 0;  // 1 between columns, 2 between rows, 4 timeline edge, 8 panel column edge
+    PF_Point fLastMousePoint{0, 0};
+    bool fSpaceDown = false;
+    PF_Stopwatch fSpaceStopwatch;  // how long the space bar is held
+    long long fToolKeyTime = 0;  // seconds; 1 after a click while a tool key is held
+
+    std::shared_ptr<PF_BaseImage> fPendingPasteImage;  // a picture waiting for the save panel's answer
+
+private:
+    class MenuFlags;
+
+    void RedrawViewports();
+    void MarkDocumentChanged();
+    // The layers a layer command works on: the selection, else the current layer.
+    std::vector<ZavoLayer*> TargetLayers();
+
+    // Control bar and frame by frame (mainlayer_controlbar.cpp).
+    void AdvanceByInterval();
+    void MakeRoomAndSelect(SwitchLayer* layer, const char* name);
+    void AnnounceNewFrame();
+    void NewFrame(const CommandContext& context);
+    void DuplicateFrame(const CommandContext& context);
+    void DeleteFrame(const CommandContext& context);
+    void SetIntervalFromField(PF_Message* message);
+    void ShowCurvesFromCheckBox();
+    void ResetTools(bool all);
+
+    // Edit (mainlayer_edit.cpp) and the clipboards (mainlayer_clipboard.cpp).
+    void UndoOrRedo(bool redo);
+    void NormalizeLayerScale(bool reset);
+    void Select(int what, const CommandContext& context);
+    void SelectAllInFocusedView();
+    void LockCurrentLayer(bool locked, ZavoLayer* layer);
+    void CutOrCopy(bool cut, PF_Message* message, const CommandContext& context);
+    bool CopyPoints(const M_Mesh& mesh, bool alternate, ZavoLayer* drawingLayer);
+    bool CopyBones(const M_Skeleton& skeleton);
+    void Paste(int what, PF_Message* message, const CommandContext& context);
+    void PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, ZavoLayer* drawingLayer);
+    void PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* layer);
+    void AdoptChannelActions(ZavoLayer* layer);
+    void CopyLayer(ZavoLayer* layer);
+    void PasteLayer();
+    void InsertPastedLayer(ZavoLayer* layer);
+    void PasteLayerStyles(ZavoLayer* layer);
+
+    // Draw (mainlayer_draw.cpp, mainlayer_trace.cpp).
+    void EvaluateAndRedraw();
+    void ToggleTriangulation(MeshLayer* layer);
+    void FreezePoints(int what, PF_Message* message, ZavoLayer* layer);
+    void ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing);
+    void RunDrawDialogCommand(int what, const CommandContext& context);
+    void TraceImageCommand(bool smartWarp, ZavoLayer* layer);
+
+    // Bone (mainlayer_bone.cpp).
+    void HideControlledBones(const CommandContext& context);
+    void MakeSmartBoneDial(const CommandContext& context);
+    void SetBoneVisibility(int what, const CommandContext& context);
+    void FreezeOrResetBones(int what, PF_Message* message, ZavoLayer* layer);
+    void EnableBoneGroups(bool enable, const CommandContext& context);
+
+    // Animation (mainlayer_animation.cpp).
+    int AskAboutSubLayers(int what, ZavoLayer* layer);
+    void ToggleFrameSkipping();
+    void ToggleMuteSoundtrack();
+    void ChangeLayerKeys(int what, ZavoLayer* layer);
+    void SetLayerStartTime(ZavoLayer* layer);
+    void ClearDocumentAnimation(int what, ZavoLayer* layer);
+    void UnMuteAllChannels();
+    void MarkDeepFrames(int what, ZavoLayer* layer, ZavoTimelinePanel* timeline);
+    void PasteDeepFrames(ZavoLayer* layer);
+    void RestartMedia(int what, ZavoLayer* layer);
+
+    // View (mainlayer_view.cpp).
+    void Zoom(float factor);
+    void Toggle3DAxes();
+    void ToggleViewSetting(int what);
+    void FlipQualityBit(int bit);
+    void ReleaseDocumentTextures();
+    void TogglePlayViewControls();
+    void ToggleDesignMode();
+    void ReturnToMainline();
+
+    // Input (mainlayer_input.cpp).
+    int DividerAt(PF_Point where) const;
+    bool TimelineStrip(PF_Rect* strip) const;
+    void ShowCursor(PF_Cursor* cursor);
+    void DragTimelineEdge(int dy);
+    bool InsertPoseForKey(int key);
+    bool KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey);
+    bool IsToolEnabled(ToolScript* tool);
+    void SelectToolForKey(int key, unsigned int modifiers, long long saved);
+    void Deselect();
+    void ResetCurrentView(unsigned int modifiers);
+    bool RunFixedKey(int& key, unsigned int modifiers, int plainKey);
+    bool StepWithArrow(bool forward, unsigned int modifiers);
+    void ActivateNeighbourDocument(bool next);
+    void KeyToTool(int key, unsigned int modifiers);
+    void SendKeyToTool(int key, const char* text, unsigned int modifiers);
+    void SpaceReleased(unsigned int modifiers);
+    bool SpaceBindsPoints() const;
+    void SetDropHighlight(bool on);
+    bool DropFiles(PF_Point where);
+
+    // Image paste (mainlayer_imagepaste.cpp).
+    PF_String DefaultImageBaseName() const;
+    PF_Path PastedImageFolder(const PF_String& location, bool* library);
+    int PasteImageNamed(const PF_String& name, const PF_String& location);
+    bool TakePendingImage(int pasteboard);
+    int WritePendingImage(const char* path);
+    int SaveAndImport(const char* path, PF_BaseImage* image, bool notifyLibrary);
+
+    // Menu state (mainlayer_menustate.cpp).
+    void UpdatePanelMarks(const MenuFlags& flags);
+    void UpdateMenusWithoutDocument(const MenuFlags& flags);
+    void UpdateDocumentMenus(const MenuFlags& flags);
+    void UpdateFileMenu(const MenuFlags& flags);
+    void UpdateEditMenu(const MenuFlags& flags, const CommandContext& context, ScriptInterface& counts);
+    void UpdateDrawMenu(const MenuFlags& flags, const CommandContext& context, ScriptInterface& counts);
+    void UpdateBoneMenu(const MenuFlags& flags, const CommandContext& context, ScriptInterface& counts);
+    void UpdateAnimationMenu(const MenuFlags& flags, const CommandContext& context);
+    void UpdateScriptsMenu(const MenuFlags& flags, ScriptInterface& context);
+    void UpdateViewMenu(const MenuFlags& flags, const CommandContext& context);
 };

@@ -37,17 +37,17 @@ void MainLayer::OnFileOpen(ZavoDoc* doc)
     PF_ImageCache::Instance()->Purge();
     SelectLayoutButton(1);
     fDoc = doc;
-    fPlaybackUsesPhysics = false;
-    fPlaybackFps = doc->Fps();
-    fPlaybackEndFrame = doc->EndFrame();
+    fUsesPhysics = false;
+    fPlayRate = doc->Fps();
+    fPlayEndFrame = doc->EndFrame();
     fPlaying = false;
-    fStopRequested = false;
+    fStoppingPlayback = false;
     CreateViewports(1, false, false);
     EnableViewControls(true);
     InitBackground();
     Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     OnLayerChange();
-    fLastReactedFrame = 0;
+    fLastFrameSeen = 0;
     SendMessage(1006);
     SendMessage(1004);
     PostDocumentChanged(fDoc);
@@ -64,8 +64,8 @@ void MainLayer::OnFileClose()
     PostDocumentChanged(nullptr);
     if (fDoc) {
         fDoc = nullptr;
-        fPlaybackUsesPhysics = false;
-        fPlaybackEndFrame = 1;
+        fUsesPhysics = false;
+        fPlayEndFrame = 1;
         InitBackground();
         Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     }

@@ -403,37 +403,6 @@ void FillRecentMenu(PF_Menu* recent)
     recent->AddItem(Localized("/Menus/File/ClearMenu=Clear Menu"), 0, 3200, 0, "");
 }
 
-// The loaded menu scripts alphabetically, in submenus by their menu group,
-// then the script links.
-void BuildScriptMenu(PF_Menu* menu)
-{
-    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
-    if (app && app->fScriptManager) {
-        std::map<std::string, PF_Menu*> groups;
-        const auto& scripts = app->fScriptManager->MenuScripts();
-        for (size_t i = 0; i < scripts.size() && i <= 196; ++i) {
-            const MenuScript& script = *scripts[i];
-            PF_Menu* target = menu;
-            if (!script.fMenuGroup.IsEmpty()) {
-                PF_Menu*& group = groups[script.fMenuGroup.Buffer()];
-                if (!group) {
-                    group = new PF_Menu(script.fMenuGroup.Buffer());
-                    menu->AddSubMenu(script.fMenuGroup.Buffer(), group);
-                }
-                target = group;
-            }
-            target->AddItemAlphabetically(script.fLabel.Buffer(), 0, 3400 + static_cast<int>(i), 0, "");
-        }
-    }
-    menu->AddItem("", 0, 0, 0, "");
-    menu->AddItem(Localized("/Menus/Scripts/OtherPopularScripts=Other Popular Scripts..."), 0, 3598, 0,
-                  "/Menus/Scripts/OtherPopularScripts");
-    menu->AddItem(Localized("/Menus/Scripts/ScriptingDocumentation=Scripting Documentation..."), 0, 3599, 0,
-                  "/Menus/Scripts/ScriptingDocumentation");
-    menu->AddItem(Localized("/Menus/Scripts/InstallScript=Install Script..."), 0, 3597, 0,
-                  "/Menus/Scripts/InstallScript");
-}
-
 int sDebugMode = -1;  // not yet known
 int sTestMode = -1;
 
@@ -485,12 +454,14 @@ PF_MenuBar* MainLayer::BuildMenuBar(MenuBarParts* parts)
     bar->AddMenu(BuildMenu("/Menus/File/File=File", kFile, &fileSubmenus));
     parts->fRecent = fileSubmenus["/Menus/File/OpenRecent/OpenRecent=Open Recent"];
     FillRecentMenu(parts->fRecent);
+    parts->fTemplates = fileSubmenus["/Menus/File/NewFromTemplate=New From Template "];
+    parts->fLibrary = fileSubmenus["/Menus/File/Import/Library=Library"];
     bar->AddMenu(BuildMenu("/Menus/Edit/Edit=Edit", kEdit));
     bar->AddMenu(BuildMenu("/Menus/Draw/Draw=Draw", kDraw));
     bar->AddMenu(BuildMenu("/Menus/Bone/Bone=Bone", kBone));
     bar->AddMenu(BuildMenu("/Menus/Animation/Animation=Animation", kAnimation));
     auto* scripts = new PF_Menu(Localized("/Menus/Scripts/Scripts=Scripts"));
-    BuildScriptMenu(scripts);
+    MainLayer::BuildScriptMenu(scripts);
     bar->AddMenu(scripts);
     parts->fView = BuildMenu("/Menus/View/View=View", kView);
     bar->AddMenu(parts->fView);
@@ -513,6 +484,9 @@ void MainLayer::SetupMenubar()
     fRecentMenu = parts.fRecent;
     fViewMenu = parts.fView;
     fWindowMenu = parts.fWindow;
+    FillTemplateMenu(parts.fTemplates);
+    FillLibraryMenu(parts.fLibrary);
+    UpdateRecentFilesMenu();
     AddChild(fMenuBar);
     AddMenuBar(fMenuBar);
 }

@@ -1,8 +1,12 @@
 #pragma once
+#include "pf_point.h"
 #include "pf_string.h"
 
 class PF_View;
 class ZavoDoc;
+
+// The width the style panel's layout needs; the style panel raises it.
+extern int gStyleWndW;
 
 // What the document window asks of the panels and windows that work on its
 // current document (timeline, layers, tools, style, actions, library, switch
@@ -23,6 +27,8 @@ public:
     virtual void Close() = 0;
     // The panel as a docked or floating view, when it is one.
     virtual PF_View* View() { return nullptr; }
+    // The size the panel's own layout needs; (0, 0) when it keeps none.
+    virtual PF_Point ContentSize() const { return PF_Point(0, 0); }
 };
 
 // The timeline panel.
@@ -30,14 +36,40 @@ class ZavoTimelinePanel : public ZavoPanel {
 public:
     // Adds a key of the row kind that the identifier (10000 to 10134) selects.
     virtual void AddKey(int what) = 0;
+    // The document moved to `frame`; `playing` while playback runs.
+    virtual void SetFrame(int, bool) {}
     virtual bool IsKeyframePanelOpen() const = 0;
+    // The keyframe panel that belongs to the timeline; null while it has none.
+    virtual ZavoPanel* KeyframePanel() { return nullptr; }
     virtual bool IsDocked() const = 0;
     virtual int Height() const = 0;
+
+    // What the main window's commands and keys ask of the keys shown. Until a
+    // timeline answers them there are no selected keys and nothing to paste.
+    // A command of the main window for the timeline: copy, cut, paste and
+    // clear of its keys (3252 to 3256), select all keys (3365), its options
+    // bar (3645), auto-freeze (7014), channels (7025), onion skins (7002) and
+    // refresh (1006).
+    virtual void HandleCommand(int) {}
+    // A key the main window passes on (End, Page Up, Page Down).
+    virtual void HandleKey(int, unsigned int, int) {}
+    virtual int CountSelectedKeys() const { return 0; }
+    // The frame of the first selected key (rows in order, keys in order) and
+    // the latest frame of any selected key; false when no key is selected.
+    virtual bool SelectedKeyRange(int*, int*) const { return false; }
+    virtual bool HasKeysOnClipboard() const { return false; }
+    virtual void DeselectAllKeys() {}
+    virtual void UpdateSelChannels() {}
+    virtual bool IsOptionsToolbarShown() const { return false; }
+    // Scrolls so that `frame` shows.
+    virtual void RevealFrame(int) {}
 };
 
 // The layers panel and what the view state keeps of it.
 class ZavoLayersPanel : public ZavoPanel {
 public:
+    // The layer comps panel that belongs to the layers panel; null while it has none.
+    virtual ZavoPanel* LayerCompsPanel() { return nullptr; }
     virtual bool IsLayerCompsOpen() const = 0;
     virtual PF_String FilterText() const = 0;
     virtual void SetFilterText(const char* text) = 0;
@@ -53,6 +85,11 @@ class ZavoLibraryPanel : public ZavoPanel {
 public:
     virtual void DocumentAdded(ZavoDoc* doc, double openTime) = 0;
     virtual void DocumentRemoved(ZavoDoc* doc) = 0;
+    // Something in the folder changed: the panel shows it afresh.
+    virtual void DidModifyPath(const char*) {}
+    // A media file of the document changed on disk: its entry takes the
+    // file's new modification time and the table is sorted and redrawn again.
+    virtual void MediaFileChanged(ZavoDoc*, const char*) {}
 };
 
 // The document tabs panel: its own list of documents (in the order they were

@@ -1,15 +1,17 @@
 // ZavoWnd: the routing of every command identifier that reaches the window.
 #include "zavownd.h"
 
+#include "aboutscripts.h"
 #include "mainlayer.h"
 #include "pf_appdelegate.h"
 #include "pf_app.h"
 #include "pf_message.h"
-#include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
-#include "zavoglobals.h"
 #include "zavopanel.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -24,30 +26,33 @@ bool IsDropped(int what)
     return what == 3162 || what == 3677 || what == 3385 || what == -100996;
 }
 
-// Identifiers that the Parts of the later panels, dialogs and commands handle:
-// the File, Window and Help commands beyond new, close and the tabs, the
-// autosave tick, file-change notices, the application menu and the document
-// notifications.
+// Identifiers that the later panels, dialogs and commands handle: the File
+// commands beyond the document life cycle, the Window and Help commands and
+// the application menu.
 bool IsLaterCommand(int what)
 {
-    if (Within(what, 3111, 3161) && what != 3112 && what != 3113)
+    if (Within(what, 3121, 3160) && what != 3153 && what != 3154)
         return !IsDropped(what);
-    if (what == 1501 || what == 1502 || what == 1504 || what == 3200)
+    if (what == 3200)
         return true;
     if (Within(what, 3597, 3599) || Within(what, 3670, 3692) || what == 3870 || what == 3805)
         return true;
     if (Within(what, 3720, 3736) || Within(what, 3760, 3772) || Within(what, 3800, 3804) || what == 3731)
         return true;
-    if (Within(what, 3840, 3842))
+    return what == -1011 || what == -1012 || what == -1016;
+}
+
+// What must wait while an open or a save serves the event loop for its
+// worker: the File commands, the recent and template items, the autosave
+// tick, quitting and the requests about documents.
+bool IsHeldWhileBusy(int what)
+{
+    if (Within(what, 3110, 3161) || Within(what, 3175, 3200) || Within(what, 21000, 21199))
         return true;
-    if (what == -1011 || what == -1012 || what == -1016)
+    if (what == -1010 || what == 1501 || what == 1502)
         return true;
-    const int notices[] = {-100973, -100971, -100970, -100969, -100963, -100962, -100961, -100960, -100959};
-    for (int notice : notices) {
-        if (what == notice)
-            return true;
-    }
-    return false;
+    const int notices[] = {-100973, -100971, -100970, -100969, -100962, -100961, -100960, -100959};
+    return std::find(std::begin(notices), std::end(notices), what) != std::end(notices);
 }
 
 }  // namespace
@@ -55,9 +60,7 @@ bool IsLaterCommand(int what)
 const std::vector<ToolScript*>& ZavoWnd::PaletteTools() const
 {
     static const std::vector<ToolScript*> kNone;
-    if (!fApp || !fApp->fScriptManager)
-        return kNone;
-    return ZavoGlobals::BeginnerMode ? fApp->fScriptManager->BeginnerPalette() : fApp->fScriptManager->Palette();
+    return fMainLayer ? fMainLayer->RelevantTools() : kNone;
 }
 
 void ZavoWnd::PassToPanels(PF_Message* message)
@@ -71,6 +74,12 @@ void ZavoWnd::PassToPanels(PF_Message* message)
 void ZavoWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
+    if (fBusy > 0 && IsHeldWhileBusy(what)) {
+        // An open or save waits for its worker: a file to open follows it, the rest waits for the user again.
+        if (what == 3111 && message->HasKey("path"))
+            OpenCommand(message);
+        return;
+    }
     if (Within(what, 10000, 10134)) {
         if (fTimelineWnd)
             fTimelineWnd->AddKey(what);
@@ -101,28 +110,45 @@ void ZavoWnd::HandleMessage(PF_Message* message)
             OpenFile(fRecentFiles[index], false);
         return;
     }
-    if (IsDropped(what) || HandleInternalMessage(message))
+    if (IsDropped(what) || HandleInternalMessage(message) || HandleFileCommand(message) ||
+        HandleMissingFileMessage(message) || HandleDocumentNotification(message))
         return;
     switch (what) {
     case 3110:
         OnFileNew();
         return;
-    case 3111:
-        // A file named by the system or another process; the open panel is the File commands' part.
-        if (message->HasKey("path")) {
-            OpenFile(message->GetString("path").Buffer(), false);
-            return;
-        }
-        break;
-    case 3112:
-        OnFileClose();
+    case 3118:
+        GatherMediaCommand();
         return;
-    case 3113:
-        while (fDoc && OnFileClose()) {
-        }
+    case 3119:
+    case 3120:
+        ExportPreviousVersionCommand(message);
+        return;
+    case 3161:
+        ExportVersion11Command();
+        return;
+    case 3153:
+    case 3154:
+        StylesCommand(message);
+        return;
+    case 1501:
+        OnAutosaveTick();
+        return;
+    case 1502:
+        RunOpenedScript();
+        return;
+    case 1504:
+        OnWatchedFileChanged(message);
+        return;
+    case 3127:
+        OnExportAnimation();
         return;
     case -1010:
         PF_PostQuitRequest();  // the one quit path: every document is asked first
+        return;
+    case 3721:
+        if (fApp && fApp->fScriptManager)
+            AboutScripts::Run(*fApp->fScriptManager, this);
         return;
     default:
         break;

@@ -20,11 +20,9 @@ void ZavoWnd::ShowTimelinePanel()
         timeline->Float();
         return;
     }
-    // Placed under the viewports first; a main layer that lays out its docked
-    // panels places it anew as it docks.
     const PF_Rect room = fMainLayer->ViewportBounds();
     const int height = std::clamp(timeline->PF_View::Height(), 100, std::max(100, (room.bottom - room.top) / 2));
+    // The main layer places docked panels itself; the panel brings its height.
     timeline->SetShape(room.right - room.left + 1, height);
-    timeline->MoveTo(room.left, room.bottom - height + 1);
     timeline->Dock(fMainLayer, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
 }

@@ -109,10 +109,19 @@ public:
     {
         return CallMethod(table, method, context, nullptr, 0, nullptr, nullptr);
     }
+    // The same, storing a boolean result in `result` (left alone otherwise).
+    bool CallMethod(const char* table, const char* method, ScriptInterface& context, bool* result)
+    {
+        return CallMethod(table, method, context, nullptr, 0, nullptr, result);
+    }
     // Calls table:DrawMe(interface, view) while the canvas draws the tool
     // overlay, the view's drawing context in drawing mode 1. The view outlives
     // the call. False when the table has no "DrawMe".
     bool CallDrawMe(const char* table, ScriptInterface& context, ZavoView& view);
+    // Calls table:method(interface, view, number), as the main window hands
+    // a tool the messages of its option widgets. The view outlives the call.
+    // False when the table has no such method.
+    bool CallMethod(const char* table, const char* method, ScriptInterface& context, ZavoView* view, double number);
 
 private:
     void AddModulePaths();

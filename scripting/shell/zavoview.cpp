@@ -6,9 +6,11 @@
 #include "meshlayer.h"
 #include "mouseevent.h"
 #include "pf_bbox.h"
+#include "pf_fivefingerholdgesturerecognizer.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_matrix.h"
+#include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_vector3.h"
 #include "pf_wnd.h"
@@ -17,8 +19,6 @@
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavoscripthost.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,6 @@ constexpr float kRedrawSeconds = 0.01f;
 constexpr float kEmptyBox = 1e6f;
 constexpr float kCoordinateLimit = 1e30f;
 constexpr float kStereoThreshold = 1e-6f;
-constexpr rgb_color kSurround = {128, 128, 128, 255};
 
 float Clamp(float v)
 {
@@ -115,11 +114,15 @@ bool ZavoView::IsSubClassOf(const char* name) const
 // The redraw tick runs until the view may draw, draws once, and stops.
 void ZavoView::HandleMessage(PF_Message* message)
 {
+    if (IsInputMessage(message->fWhat)) {
+        HandleInputMessage(message);
+        return;
+    }
     if (message->fWhat != kRedrawMessage) {
         PF_GLView::HandleMessage(message);
         return;
     }
-    if (!fDrawingEnabled)
+    if (!fDrawingEnabled || HoldsRedraw())
         return;
     PF_Layer* layer = Layer();
     if (layer && layer->Window() && fRedrawTimer != 0)
@@ -162,15 +165,21 @@ void ZavoView::DetachedFromWindow()
 
 // --- Drawing context and slots ---
 
+// The view's own part of its layer's image; outside a layer, an image of the
+// view's size, so that conversions and passes still have their geometry.
 void ZavoView::PrepGraphicsObject()
 {
     const int scale = std::max(1, PixelScale());
-    const int width = std::max(1, Width()) * scale, height = std::max(1, Height()) * scale;
-    if (fOffscreenImage.fWidth != width || fOffscreenImage.fHeight != height) {
-        if (fOffscreenImage.Initialize(width, height, 32) != PF_BaseImage::kOK)
-            return;
+    const PF_image* target = ViewImage();
+    if (!target || target->fDepth != 32) {
+        const int width = std::max(1, Width()) * scale, height = std::max(1, Height()) * scale;
+        if (fOffscreenImage.fWidth != width || fOffscreenImage.fHeight != height) {
+            if (fOffscreenImage.Initialize(width, height, 32) != PF_BaseImage::kOK)
+                return;
+        }
+        target = &fOffscreenImage;
     }
-    fGraphics->AttachToImage(&fOffscreenImage);
+    fGraphics->AttachToImage(target);
     fGraphics->SetViewMode(2);
     fGraphics->SetViewPixelScaling(scale);
 }
@@ -402,71 +411,4 @@ void ZavoView::RefreshView()
 {
     if (!NativeView())
         RefreshNow();
-}
-
-void ZavoView::DrawMe()
-{
-    if (!fDrawingEnabled || !Layer())
-        return;
-    if (NativeView()) {
-        RequestDisplay();
-        return;
-    }
-    InitBackground();
-    Refresh();
-}
-
-// --- Drawing ---
-
-void ZavoView::InitBackground()
-{
-    if (fNeedsInitialReset) {
-        fNeedsInitialReset = false;
-        PrepGraphicsObject();
-        ResetView(2);
-        return;  // ResetView drew
-    }
-    DrawDocumentFrame();
-}
-
-// The software picture: the document frame in its background colour on the
-// grey surround, through the view's pan, zoom and rotation.
-void ZavoView::DrawDocumentFrame()
-{
-    PF_Graphics* graphics = ViewGraphics();
-    if (!graphics || !fDoc)
-        return;
-    graphics->SetColor(kSurround);
-    graphics->FillRect(PF_Rect(0, 0, Width() - 1, Height() - 1));
-    PrepGraphicsObject();
-    fGraphics->BeginDraw();
-    const float aspect = fDoc->AspectRatio();
-    PF_Point topLeft, bottomRight;  // view points
-    fGraphics->WorldToScreen(PF_Vector2(-aspect, 1.0f), topLeft);
-    fGraphics->WorldToScreen(PF_Vector2(aspect, -1.0f), bottomRight);
-    graphics->SetColor(fDoc->BackCol());
-    graphics->FillRect(PF_Rect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y));
-}
-
-void ZavoView::OnGLDraw()
-{
-    const rgb_color back = fDoc ? fDoc->BackCol() : kSurround;
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(kSurround.r / 255.0f, kSurround.g / 255.0f, kSurround.b / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (!fDoc)
-        return;
-    PrepGraphicsObject();
-    fGraphics->BeginDraw();
-    const float aspect = fDoc->AspectRatio();
-    PF_Point topLeft, bottomRight;  // view points
-    fGraphics->WorldToScreen(PF_Vector2(-aspect, 1.0f), topLeft);
-    fGraphics->WorldToScreen(PF_Vector2(aspect, -1.0f), bottomRight);
-    const int scale = std::max(1, fGraphics->ViewPixelScaling());
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(topLeft.x * scale, fGraphics->Height() - bottomRight.y * scale,
-              std::max(0, bottomRight.x - topLeft.x) * scale, std::max(0, bottomRight.y - topLeft.y) * scale);
-    glClearColor(back.r / 255.0f, back.g / 255.0f, back.b / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
 }

@@ -175,6 +175,17 @@ void PF_Graphics_OpenGL_Fixed::Clear(int r, int g, int b, int a)
 
 // --- Lines, in target coordinates ---
 
+namespace {
+
+// A line through target coordinate x lights the pixel from x to x + 1, as
+// the image backend's lines do: its vertices sit on pixel centres.
+void LineVertex(float x, float y)
+{
+    glVertex2f(x + 0.5f, y + 0.5f);
+}
+
+}  // namespace
+
 void PF_Graphics_OpenGL_Fixed::_LineTo(int x, int y)
 {
     if (!fUseOpenGL) {
@@ -182,8 +193,8 @@ void PF_Graphics_OpenGL_Fixed::_LineTo(int x, int y)
         return;
     }
     glBegin(GL_LINES);
-    glVertex2i(fPixelPen[0], fPixelPen[1]);
-    glVertex2i(x, y);
+    LineVertex(static_cast<float>(fPixelPen[0]), static_cast<float>(fPixelPen[1]));
+    LineVertex(static_cast<float>(x), static_cast<float>(y));
     glEnd();
     fPixelPen[0] = x;
     fPixelPen[1] = y;
@@ -196,8 +207,8 @@ void PF_Graphics_OpenGL_Fixed::_DrawAALine(float x1, float y1, float x2, float y
         return;
     }
     glBegin(GL_LINES);
-    glVertex2f(x1, y1);
-    glVertex2f(x2, y2);
+    LineVertex(x1, y1);
+    LineVertex(x2, y2);
     glEnd();
 }
 
@@ -212,8 +223,8 @@ void PF_Graphics_OpenGL_Fixed::_HLine(int x1, int x2, int y)
     if ((x1 < fClipRect.left && x2 < fClipRect.left) || (x1 > fClipRect.right && x2 > fClipRect.right))
         return;
     glBegin(GL_LINES);
-    glVertex2i(x1, y);
-    glVertex2i(x2, y);
+    LineVertex(static_cast<float>(x1), static_cast<float>(y));
+    LineVertex(static_cast<float>(x2), static_cast<float>(y));
     glEnd();
 }
 
@@ -228,8 +239,8 @@ void PF_Graphics_OpenGL_Fixed::_VLine(int y1, int y2, int x)
     if ((y1 < fClipRect.top && y2 < fClipRect.top) || (y1 > fClipRect.bottom && y2 > fClipRect.bottom))
         return;
     glBegin(GL_LINES);
-    glVertex2i(x, y1);
-    glVertex2i(x, y2);
+    LineVertex(static_cast<float>(x), static_cast<float>(y1));
+    LineVertex(static_cast<float>(x), static_cast<float>(y2));
     glEnd();
 }
 

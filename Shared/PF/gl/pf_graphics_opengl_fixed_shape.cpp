@@ -55,6 +55,13 @@ void Vertex(PF_Vector2 p)
     glVertex2f(p.x, p.y);
 }
 
+// A line through target coordinate x lights the pixel from x to x + 1, as
+// the image backend's lines do: its vertices sit on pixel centres.
+void LineVertex(PF_Vector2 p)
+{
+    glVertex2f(p.x + 0.5f, p.y + 0.5f);
+}
+
 }  // namespace
 
 // One shape between BeginShape and EndShape. Straight edges wait in `edges`
@@ -387,7 +394,7 @@ void PF_Graphics_OpenGL_Fixed::_DrawBezier(PF_Vector2* p)
     const int n = FlattenCount(p);
     glBegin(GL_LINE_STRIP);
     for (int i = 0; i <= n; ++i)
-        Vertex(CubicPoint(p, static_cast<float>(i) / static_cast<float>(n)));
+        LineVertex(CubicPoint(p, static_cast<float>(i) / static_cast<float>(n)));
     glEnd();
 }
 

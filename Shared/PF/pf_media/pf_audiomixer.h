@@ -41,6 +41,10 @@ public:
                   void* owner);
     void CommitTracks();
     int TrackCount() const { return static_cast<int>(fStaged.tracks.size()); }
+    // A track of the next program, for a change of its volume, pan or start
+    // before CommitTracks; the playing program is never touched.
+    Track& StagedTrack(int index) { return fStaged.tracks[static_cast<size_t>(index)]; }
+    double PlaybackRate() const { return fStaged.playbackRate; }
 
     // Plays all tracks from the start until stopped.
     void Play();

@@ -11,6 +11,3 @@ public:
     // Recording needs no permission on this platform; kept for the recording window.
     static void RequestAudioInputAccess() {}
 };
-
-// Set once the sound system started; nothing is played or recorded without it.
-extern bool gAudioAvailable;

@@ -15,6 +15,7 @@ class PF_Layer;
 class PF_Message;
 struct PF_ModalRun;
 class PF_StringList;
+class PF_View;
 class PF_Wnd;
 
 // A window timer's tick: the timer's handler and id.
@@ -122,6 +123,8 @@ public:
     // Raises a shown window over the others and gives it the keyboard.
     void BringToFront();
     void SetTitle(const char* title);
+    // The toolkit window's title; empty without a toolkit window.
+    PF_String Title() const;
     // Before the first show the stored shape and location come back and the
     // window hears OnCreate; before every show a window out of reach of every
     // screen is centred on its parent's.
@@ -173,12 +176,20 @@ public:
     void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
     void OnMouseUp(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
     void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
+    // Gestures and touch frames go to the deepest view under the point:
+    // `kind` 1 magnification, 2 rotation (degrees), 3 smart magnification; a
+    // touch frame arrives at the view as message -1016.
+    void OnGesture(int kind, float value, PF_Point where, unsigned int modifiers);
+    void OnTouches(PF_Message* frame, PF_Point where);
+    // The deepest view under a window point, and the point in its coordinates.
+    PF_View* DeepestViewAt(PF_Point where, PF_Point* local) const;
     virtual void OnKeyDown(int key, unsigned int modifiers, int rawKey);
     virtual void OnKeyUp(int key, unsigned int modifiers, int rawKey);
     virtual void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers);
     void HandleMessage(PF_Message* message) override;  // to the parent, else the application
     bool AnyButtonHeld() const { return fButton1Down || fButton2Down || fButton4Down; }
     PF_Point LastMousePoint() const { return fLastMousePoint; }
+    bool AnyMouseButtonDown() const { return fButton1Down || fButton2Down || fButton4Down; }
     unsigned int LastModifiers() const { return fLastModifiers; }  // of the last pointer or key event
     void SetViewCursor(PF_Cursor* cursor) { fViewCursor = cursor; }
     PF_Cursor* ViewCursor() const { return fViewCursor; }

@@ -811,10 +811,12 @@ TEST_F(ZavoWndTest, PanelsFollowTheCurrentDocument)
     gLog.clear();
     Window()->OnFileActivate(0, false);
     // Playback stops, the panels are bound, the main layer shows the document
-    // (a refresh, then the frame) and the restored view state refreshes again.
+    // (its controls refresh the style panel, the panels refresh, then the
+    // frame, which refreshes the layers panel) and the restored view state
+    // refreshes again.
     EXPECT_EQ(Joined(gLog), "layer 1103, layers doc Untitled.zavo bound, style doc Untitled.zavo bound, "
-                            "layers refresh 1006, style refresh 1006, layer 1004, layers refresh 1006, "
-                            "style refresh 1006");
+                            "style refresh 1006, layers refresh 1006, style refresh 1006, layer 1004, "
+                            "layers refresh 1006, layers refresh 1006, style refresh 1006");
     gLog.clear();
     Send(3113);
     EXPECT_NE(Joined(gLog).find("layers doc none, style doc none"), std::string::npos) << Joined(gLog);
@@ -855,11 +857,16 @@ TEST_F(ZavoWndTest, WithoutOpenGLTheCanvasShowsTheFrameInSoftware)
     Send(3110);
     ProcessEvents();
     const PF_Rect frame = Layer()->fViews[0]->Frame();
-    const rgb_color back = Window()->CurrentDocument()->BackCol();
+    const rgb_color back = ZavoGlobals::BackCol;
     auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
-    const PF_TestPixel middle = PixelAt(content, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-    EXPECT_EQ(middle, (PF_TestPixel{255, back.r, back.g, back.b}));
-    EXPECT_EQ(PixelAt(content, frame.left + 2, frame.top + 2), (PF_TestPixel{255, 128, 128, 128}));
+    // A quarter in from the top left: inside the frame, away from the layer's origin mark.
+    const int x = frame.left + (frame.right - frame.left) / 4, y = frame.top + (frame.bottom - frame.top) / 4;
+    EXPECT_EQ(PixelAt(content, x, y), (PF_TestPixel{255, back.r, back.g, back.b}));
+    // The camera frame's outline crosses that column above it.
+    bool outlined = false;
+    for (int row = frame.top; row < y; ++row)
+        outlined = outlined || PixelAt(content, x, row) == (PF_TestPixel{255, 152, 152, 203});
+    EXPECT_TRUE(outlined);
 }
 
 // While the FBX export's progress window is up the window may not close; the

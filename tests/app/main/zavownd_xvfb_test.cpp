@@ -26,9 +26,13 @@ TEST_F(ZavoWndTest, ANewDocumentShowsItsFrameOnTheCanvas)
     ASSERT_NE(Native(view), nullptr);
     const QImage image = Native(view)->grabFramebuffer();
     ASSERT_FALSE(image.isNull());
-    const rgb_color back = Window()->CurrentDocument()->BackCol();
-    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(back.r, back.g, back.b));
-    EXPECT_EQ(image.pixelColor(2, 2), QColor(128, 128, 128));
+    const rgb_color back = ZavoGlobals::BackCol;
+    EXPECT_EQ(image.pixelColor(image.width() / 4, image.height() / 4), QColor(back.r, back.g, back.b));
+    // The camera frame's outline crosses the column a quarter in, above the centre.
+    bool outlined = false;
+    for (int y = 0; y < image.height() / 2; ++y)
+        outlined = outlined || image.pixelColor(image.width() / 4, y) == QColor(152, 152, 203);
+    EXPECT_TRUE(outlined);
 }
 
 TEST_F(ZavoWndTest, TheNextDocumentsCanvasReusesTheNativeView)

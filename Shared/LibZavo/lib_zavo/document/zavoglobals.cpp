@@ -53,6 +53,7 @@ bool ZavoGlobals::InlineLayerNaming = false;
 bool ZavoGlobals::ZoomBox = false;
 bool ZavoGlobals::NTSCSafe = false;
 bool ZavoGlobals::ShowRuleOfThirds = false;
+bool ZavoGlobals::Show3DAxes = false;
 bool ZavoGlobals::HideOffscreen = false;
 bool ZavoGlobals::GridOn = false;
 bool ZavoGlobals::GridSnapping = true;
@@ -86,6 +87,7 @@ bool ZavoGlobals::KeyframeSynchronization = false;
 bool ZavoGlobals::EditMultipleKeys = false;
 bool ZavoGlobals::AutoFreezeKeys = false;
 bool ZavoGlobals::FrameSkipping = false;
+bool ZavoGlobals::CurToolHidesCurves = false;
 int ZavoGlobals::FBFInterval = 0;
 
 InsertTextParams ZavoGlobals::InsertText;

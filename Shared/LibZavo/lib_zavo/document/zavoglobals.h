@@ -72,6 +72,7 @@ public:
     // (-1: not set).
     static bool NTSCSafe, HideOffscreen, GridOn, GridSnapping;
     static bool ShowRuleOfThirds;  // the canvas shows the thirds of the frame
+    static bool Show3DAxes;        // the canvas shows the camera's 3D axes
     static bool MuteSoundtrack, RescaleSoundtrack;  // the document soundtrack's playback
     static int GridSize, DorvViewMode, PlayStart, PlayEnd;
     static bool AutomaticCurveHiding;
@@ -103,6 +104,8 @@ public:
     static int DefaultInterp;
     static bool KeyframeSynchronization, EditMultipleKeys, AutoFreezeKeys, FrameSkipping;
     static int FBFInterval;
+    // The current tool asks for construction curves to be hidden; not stored.
+    static bool CurToolHidesCurves;
 
     // What the text tools and the text layer start from.
     static InsertTextParams InsertText;

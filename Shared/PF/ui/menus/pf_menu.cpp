@@ -136,13 +136,18 @@ void PF_Menu::AddSubMenu(const char* title, PF_Menu* submenu)
 
 bool PF_Menu::SetSubmenuOfLastItem(PF_Menu* submenu)
 {
-    if (fCount == 0) {
+    return SetSubmenuOfItem(fCount - 1, submenu);
+}
+
+bool PF_Menu::SetSubmenuOfItem(int index, PF_Menu* submenu)
+{
+    if (index < 0 || index >= fCount) {
         delete submenu;
         return false;
     }
-    PF_MenuItem& last = fItems[static_cast<size_t>(fCount - 1)];
-    delete last.fSubmenu;
-    last.fSubmenu = submenu;
+    PF_MenuItem& item = fItems[static_cast<size_t>(index)];
+    delete item.fSubmenu;
+    item.fSubmenu = submenu;
     if (submenu) {
         submenu->fTarget = fTarget;
         submenu->fSupermenu = this;

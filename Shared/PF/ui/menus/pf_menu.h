@@ -91,6 +91,8 @@ public:
     void AddSubMenu(const char* title, PF_Menu* submenu);
     // Hands the menu to the last item added (takes ownership); false without items.
     bool SetSubmenuOfLastItem(PF_Menu* submenu);
+    // The same for the item at `index`; false (the menu deleted) out of range.
+    bool SetSubmenuOfItem(int index, PF_Menu* submenu);
     // Removes the row, its icon sub-items and its submenu; an unknown index is ignored.
     void RemoveItem(int index);
     void RemoveAllItems();  // deletes the items' submenus too

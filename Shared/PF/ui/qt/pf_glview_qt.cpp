@@ -1,11 +1,13 @@
 // PF_GLView's toolkit side and its native view.
 #include "pf_glview_qt.h"
 
+#include "pf_baseimage.h"
 #include "pf_glview.h"
 #include "pf_glviewstate.h"
 #include "pf_wnd.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QSurfaceFormat>
 
 #include <GL/gl.h>
@@ -110,4 +112,22 @@ void PF_GLView::PlatformRequestDisplay()
 double PF_GLView::PlatformBackingScale() const
 {
     return Native(fNativeView)->devicePixelRatioF();
+}
+
+bool PF_GLView::PlatformGrabFramebuffer(PF_BaseImage& image)
+{
+    const QImage grabbed = Native(fNativeView)->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+    if (grabbed.isNull() || image.Initialize(grabbed.width(), grabbed.height(), 32) != PF_BaseImage::kOK)
+        return false;
+    for (int y = 0; y < grabbed.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(grabbed.constScanLine(y));
+        uint8_t* out = image.fPixels + static_cast<ptrdiff_t>(y) * image.fRowBytes;
+        for (int x = 0; x < grabbed.width(); ++x, out += 4) {
+            out[0] = static_cast<uint8_t>(qAlpha(in[x]));
+            out[1] = static_cast<uint8_t>(qRed(in[x]));
+            out[2] = static_cast<uint8_t>(qGreen(in[x]));
+            out[3] = static_cast<uint8_t>(qBlue(in[x]));
+        }
+    }
+    return true;
 }

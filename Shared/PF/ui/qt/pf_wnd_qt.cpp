@@ -372,6 +372,12 @@ void PF_Wnd::PlatformSetTitle(const char* title)
         view->setWindowTitle(QString::fromUtf8(title));
 }
 
+PF_String PF_Wnd::Title() const
+{
+    PFi_ContentView* view = View(fSystemWindow);
+    return view ? PF_String(view->windowTitle().toUtf8().constData()) : PF_String();
+}
+
 void PF_Wnd::PlatformClose()
 {
     if (PFi_ContentView* view = View(fSystemWindow))

@@ -1,12 +1,22 @@
 #include "pf_glview.h"
 
 #include "pf_app.h"
+#include "pf_baseimage.h"
 #include "pf_glviewstate.h"
+#include "pf_imageops.h"
 #include "pf_layer.h"
 #include "pf_wnd.h"
 
 #include <cstdio>
 #include <sys/stat.h>
+
+namespace {
+
+// New native views of this process whose first context is still to come:
+// while there are any, the marker is this run's own, not one a crash left.
+int sContextsAwaited = 0;
+
+}  // namespace
 
 PF_GLView::PF_GLView(PF_Rect frame, unsigned int followFlags)
     : PF_View(followFlags), fSize(frame.right - frame.left + 1, frame.bottom - frame.top + 1)
@@ -17,6 +27,7 @@ PF_GLView::PF_GLView(PF_Rect frame, unsigned int followFlags)
 
 PF_GLView::~PF_GLView()
 {
+    ContextReady();  // a context never made cannot have crashed
     if (fNativeView)
         PlatformDestroyNativeView();
 }
@@ -26,23 +37,28 @@ void PF_GLView::AttachedToWindow()
     if (fUseOpenGL && PreCreateContext()) {
         CreateOpenGLContext();
         // A new native view makes its context later, when it is first shown;
-        // the marker stays until then.
-        if (!fMarkerAwaitsContext)
+        // the marker stays until then, and until every other new view's.
+        if (!fMarkerAwaitsContext && sContextsAwaited == 0)
             PostCreateContext();
     }
     for (PF_View* child : Children())
         child->AttachedToWindow();
 }
 
+void PF_GLView::DestroyNativeView()
+{
+    if (!fNativeView)
+        return;
+    PlatformDestroyNativeView();
+    fNativeView = nullptr;
+    fContextCurrent = false;
+    if (fMarkerAwaitsContext)
+        ContextReady();  // no context was made, so none can have crashed
+}
+
 void PF_GLView::DetachedFromWindow()
 {
-    if (fNativeView) {
-        PlatformDestroyNativeView();
-        fNativeView = nullptr;
-        fContextCurrent = false;
-        if (fMarkerAwaitsContext)
-            ContextReady();  // no context was made, so none can have crashed
-    }
+    DestroyNativeView();
     for (PF_View* child : Children())
         child->DetachedFromWindow();
 }
@@ -105,6 +121,8 @@ bool PF_GLView::PreCreateContext()
     if (marker.IsEmpty())
         return true;
     struct stat info;
+    if (sContextsAwaited > 0)
+        return true;  // the marker stands for a view of this run
     if (stat(marker.Buffer(), &info) == 0 && !S_ISDIR(info.st_mode)) {
         std::remove(marker.Buffer());
         fUseOpenGL = false;
@@ -121,9 +139,10 @@ void PF_GLView::CreateOpenGLContext()
     if (!window || fNativeView)
         return;
     fNativeView = PlatformCreateNativeView(window, NativeFrame());
-    if (fNativeView)
+    if (fNativeView) {
         fMarkerAwaitsContext = true;
-    else
+        ++sContextsAwaited;
+    } else
         fUseOpenGL = false;
 }
 
@@ -139,7 +158,8 @@ void PF_GLView::ContextReady()
     if (!fMarkerAwaitsContext)
         return;
     fMarkerAwaitsContext = false;
-    PostCreateContext();
+    if (--sContextsAwaited == 0)
+        PostCreateContext();
 }
 
 void PF_GLView::MakeCurrentContext()
@@ -158,6 +178,18 @@ void PF_GLView::RequestDisplay()
 {
     if (fNativeView)
         PlatformRequestDisplay();
+}
+
+bool PF_GLView::GrabFramebuffer(PF_BaseImage& image, int width, int height)
+{
+    PF_BaseImage surface;
+    if (!fNativeView || !PlatformGrabFramebuffer(surface) || image.Initialize(width, height, 32) != PF_BaseImage::kOK)
+        return false;
+    if (surface.fWidth == width && surface.fHeight == height)
+        PF_ImageOps::Blit(&surface, &image, 0, 0);
+    else
+        PF_ImageOps::StretchBlit(&surface, &image, 0, 0, width, height, true);
+    return true;
 }
 
 PF_Wnd* PF_GLView::Window() const

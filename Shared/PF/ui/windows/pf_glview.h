@@ -2,6 +2,7 @@
 #include "pf_path.h"
 #include "pf_view.h"
 
+class PF_BaseImage;
 class PF_Wnd;
 
 // A view that draws through OpenGL instead of into its layer's image: it
@@ -45,8 +46,14 @@ public:
     // Makes the context current with the viewport over the view in device
     // pixels, and sets the drawing backend's pixel scaling.
     void MakeCurrentContext();
+    // Removes and releases the native view (OpenGL switched off); the view
+    // then draws into its layer's image.
+    void DestroyNativeView();
     // Asks the native view to draw again soon (OnGLDraw); nothing without one.
     void RequestDisplay();
+    // The native view drawn afresh and read back into `image` (bytes a, r, g,
+    // b) at width x height view pixels; false without a native view or context.
+    bool GrabFramebuffer(PF_BaseImage& image, int width, int height);
 
     bool UsesOpenGL() const { return fUseOpenGL; }
     void SetUseOpenGL(bool use) { fUseOpenGL = use; }  // the owner switching OpenGL off
@@ -57,6 +64,7 @@ public:
     // The native view went with its window.
     void NativeViewGone()
     {
+        ContextReady();
         fNativeView = nullptr;
         fContextCurrent = false;
     }
@@ -73,6 +81,8 @@ private:
     // Makes the native view's context current; false without one.
     bool PlatformMakeCurrent();
     void PlatformRequestDisplay();
+    // Into `image` at the surface's size in device pixels.
+    bool PlatformGrabFramebuffer(PF_BaseImage& image);
     double PlatformBackingScale() const;  // 0 outside a toolkit window
 
     PF_Point fSize;

@@ -143,6 +143,24 @@ TEST_F(GLViewTest, ALeftOverMarkerSwitchesOpenGLOffOnceAndIsConsumed)
     EXPECT_FALSE(MarkerExists());
 }
 
+// The marker of the first new view is no crash to the second, made before
+// the first context: both draw through OpenGL, and the marker goes once the
+// contexts are made.
+TEST_F(GLViewTest, ViewsMadeTogetherAllGetOpenGL)
+{
+    ClearView* first = MakeWindow(false);
+    auto* second = new ClearView(PF_Rect(460, 40, 559, 139));
+    fWindow->LayerAt(0)->AddChild(second);
+    ASSERT_NE(Native(first), nullptr);
+    ASSERT_NE(Native(second), nullptr);
+    EXPECT_TRUE(second->UsesOpenGL());
+    EXPECT_TRUE(MarkerExists());
+    ShowWindow();
+    EXPECT_EQ(Native(first)->grabFramebuffer().pixelColor(5, 5), QColor(0, 128, 255));
+    EXPECT_EQ(Native(second)->grabFramebuffer().pixelColor(5, 5), QColor(0, 128, 255));
+    EXPECT_FALSE(MarkerExists());
+}
+
 TEST_F(GLViewTest, ADetachedViewNeverDrawnLeavesNoMarker)
 {
     ClearView* view = MakeWindow(false);

@@ -1,0 +1,510 @@
+// MainLayer: playing the current document and moving it through time. The
+// clock is a stopwatch read on each timer tick; with frame skipping the shown
+// frame follows the clock or the soundtrack, without it every frame is shown.
+#include "mainlayer.h"
+
+#include "apptext.h"
+#include "imagelayer.h"
+#include "mainlayerbar.h"
+#include "pf_audiomixer.h"
+#include "pf_button.h"
+#include "pf_message.h"
+#include "pf_textcontrol.h"
+#include "pf_wnd.h"
+#include "scriptinterface.h"
+#include "toolscript.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavopanel.h"
+#include "zavoview.h"
+#include "zavownd.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kRefreshControls = 1000;
+constexpr int kRedrawPanels = 1006;
+constexpr int kFrameChanged = 1004;
+constexpr int kTick = 1108;
+constexpr int kStop = 1103;
+constexpr int kMaxFrame = 1000000;
+
+bool Within(int what, int low, int high)
+{
+    return what >= low && what <= high;
+}
+
+// Nearest integer, halves away from zero.
+int Round(double x)
+{
+    return static_cast<int>(std::lround(x));
+}
+
+bool EditsAction(const CommandContext& context)
+{
+    return context.CurrentLayer() && *context.CurrentLayer()->CurrentAction() != '\0';
+}
+
+// The seconds of sound the mixer has played; 0 when it plays nothing.
+double MixerSeconds(const PF_AudioMixer* mixer)
+{
+    if (!mixer || mixer->TrackCount() == 0 || !mixer->IsPlaying())
+        return 0.0;
+    return static_cast<double>(mixer->Position()) / (PF_AudioMixer::kSampleRate * PF_AudioMixer::kChannels);
+}
+
+ImageLayer* TrackedMovie(ZavoLayer* layer)
+{
+    if (!layer || layer->LayerType() != LT_IMAGE)
+        return nullptr;
+    auto* image = static_cast<ImageLayer*>(layer);
+    return image->IsMovieLayer() && image->CountTrackingPoints() > 0 ? image : nullptr;
+}
+
+}  // namespace
+
+float MainLayer::PlayTimerInterval(float fps, bool frameSkipping, bool recording)
+{
+    if (recording)
+        return 0.01f;
+    if (frameSkipping)
+        return (fps > 11.0f ? 0.25f : 0.5f) / fps;
+    return 1.0f / fps;
+}
+
+// A typed frame: a time code, or a whole number; what does not read is 0.
+int MainLayer::ReadFrameText(const char* text, bool smpte, const ZavoDoc* doc)
+{
+    int frame = 0;
+    if (smpte && doc) {
+        doc->SMPTEToFrame(text, frame);
+    } else {
+        const char* begin = text ? text : "";
+        while (*begin == ' ' || *begin == '\t')
+            ++begin;
+        if (*begin == '+')
+            ++begin;
+        long long value = 0;
+        const auto [end, error] = std::from_chars(begin, begin + std::strlen(begin), value);
+        if (error == std::errc::result_out_of_range)
+            value = *begin == '-' ? -kMaxFrame : kMaxFrame;
+        else if (error != std::errc())
+            value = 0;
+        frame = static_cast<int>(std::clamp<long long>(value, -kMaxFrame, kMaxFrame));
+    }
+    return std::clamp(frame, 0, kMaxFrame);
+}
+
+int MainLayer::PlayStartFrame() const
+{
+    return ZavoGlobals::PlayStart >= 0 ? ZavoGlobals::PlayStart : fDoc->StartFrame();
+}
+
+int MainLayer::PlayEndFrame(const CommandContext& context) const
+{
+    if (ZavoGlobals::PlayEnd >= 0)
+        return ZavoGlobals::PlayEnd;
+    return EditsAction(context) ? fActionPlayEnd : fPlayEndFrame;
+}
+
+int MainLayer::DocumentEndFrame() const
+{
+    const int end = fDoc->EndFrame();
+    return end > 0 ? end : fDoc->AnimDuration();
+}
+
+bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& context)
+{
+    if (Within(what, 1109, 1112) || what == 1100 || what == 1107) {
+        ForwardToTimeline(what);
+        return true;
+    }
+    switch (what) {
+    case 1000:
+        RefreshControls();
+        return true;
+    case 1002:
+        for (ZavoView* view : fViews) {
+            if (view && view != fCurView)
+                view->DrawMe();
+        }
+        return true;
+    case 1004:
+        if (fDoc)
+            FrameChanged();
+        return true;
+    case 1101:
+        if (fDoc) {
+            StopIfPlaying();
+            JumpTo(0);
+        }
+        return true;
+    case 1102:
+    case 3020:
+        if (fDoc)
+            StepBack(what == 1102 ? 1 : ZavoGlobals::DefaultInterval);
+        return true;
+    case 1103:
+        StopPlayback();
+        return true;
+    case 1104:
+        if (fDoc) {
+            if (fPlaying)
+                SendMessage(kStop);
+            else
+                StartPlayback(context);
+        }
+        return true;
+    case 1105:
+    case 3021:
+        if (fDoc)
+            StepForward(what == 1105 ? 1 : ZavoGlobals::DefaultInterval);
+        return true;
+    case 1106:
+        if (fDoc)
+            JumpToEnd(context);
+        return true;
+    case 1108:
+        if (fDoc && fPlaying)
+            PlaybackTick(context);
+        return true;
+    case 3001:
+        if (fDoc)
+            GoToTypedFrame();
+        return true;
+    case 3002:
+        if (fDoc)
+            SetTypedEndFrame();
+        return true;
+    default:
+        return false;  // the rest of 1000 to 1112 belongs to the window
+    }
+}
+
+void MainLayer::ForwardToTimeline(int what)
+{
+    ZavoWnd* window = DocumentWindow();
+    if (!window || !window->fTimelineWnd)
+        return;
+    if (PF_View* view = window->fTimelineWnd->View())
+        view->SendMessage(what);
+}
+
+void MainLayer::StopIfPlaying()
+{
+    if (fPlaying)
+        SendMessage(kStop);
+}
+
+void MainLayer::JumpTo(int frame)
+{
+    fDoc->SetCurFrame(frame, true, kMuteHonoured);
+    SendMessage(kFrameChanged);
+    if (ZavoWnd* window = DocumentWindow())
+        window->PaletteRedraw(true);
+}
+
+void MainLayer::StartPlayback(const CommandContext& context)
+{
+    const float fps = fDoc->Fps();
+    fUsesPhysics = fDoc->UsesPhysics(fDoc->CurrentFrame(), nullptr);
+    fPlaying = true;
+    fDoc->fPlaying = true;
+    fDoc->fPlaybackFps = -1.0f;
+    fPlayFramesShown = 0;
+    fPlayRate = fps;
+    fPlayEndFrame = DocumentEndFrame();
+    if (EditsAction(context))
+        fActionPlayEnd = std::max(1, context.CurrentLayer()->AnimDuration());
+    if (PF_Wnd* window = Window())
+        fPlayTimerID = window->SetTimer(PlayTimerInterval(fps, ZavoGlobals::FrameSkipping, fRecordingPreview), this,
+                                        kTick, nullptr);
+    ShowPlayingControls(true);
+    fPlayClockOrigin = -static_cast<float>(fDoc->CurrentFrame()) / fps;
+    fPlayClock.Start();
+    if (fRecordingPreview)
+        return;
+    UpdateSoundMixer();
+    if (fAudioMixer) {
+        fAudioMixer->fMute = ZavoGlobals::MuteSoundtrack;
+        fAudioMixer->Play();
+        fAudioMixer->SetCurTime(static_cast<float>(fDoc->CurrentFrame()) / fps);
+    }
+}
+
+void MainLayer::RestartPlayClock(float origin)
+{
+    fPlayFramesShown = 0;
+    fPlayRate = fDoc->Fps();
+    fPlayClockOrigin = origin;
+    fPlayClock.Start();
+}
+
+void MainLayer::PlaybackTick(const CommandContext& context)
+{
+    const float f = fDoc->Fps();
+    const int cur = fDoc->CurrentFrame();
+    const int half = std::max(1, Round(f / 2.0f));
+    const bool atZero = cur == 0;
+
+    fUsesPhysics = fDoc->UsesPhysics(cur, nullptr);
+    const bool tracking = fCurTool && fCurTool->fTableName == "PF_VideoTracking" && TrackedMovie(context.CurrentLayer());
+    int next = cur + 1;
+    bool audioDriven = false;
+    if (!tracking && ZavoGlobals::FrameSkipping && !fUsesPhysics) {
+        if (fAudioMixer && fAudioMixer->IsPlaying()) {
+            next = Round(0.5 / fPlayRate + MixerSeconds(fAudioMixer.get()) * f);
+            audioDriven = true;
+        } else {
+            next = Round((fPlayClock.ElapsedTime() - fPlayClockOrigin) * f);
+        }
+        if (next < cur) {
+            RestartPlayClock((-static_cast<float>(cur) - 1.0f) / f);
+            next = cur + 1;
+            audioDriven = false;
+        } else if (next == cur) {
+            return;  // the clock has not reached the next frame: nothing to draw
+        }
+    }
+
+    const int start = PlayStartFrame();
+    if (next < start) {
+        next = start;
+        audioDriven = false;
+    } else if (next > PlayEndFrame(context)) {
+        if (fRecordingPreview) {
+            SendMessage(kStop);
+            return;
+        }
+        RestartPlayClock(-static_cast<float>(start) / f);
+        audioDriven = false;
+        next = start;
+    }
+
+    if (fAudioMixer) {
+        const bool changed = UpdateAudioLevels(next);
+        const bool resync = changed || next == 1 || fPlayFramesShown < half || fPlayFramesShown % half == 0;
+        if ((!audioDriven || changed) && resync && fAudioMixer->TrackCount() > 0) {
+            const float speed = ZavoGlobals::FrameSkipping && !fUsesPhysics ? 1.0f : fPlayRate / f;
+            fAudioMixer->SetPlaybackRate(std::min(1.0f, speed));
+            fAudioMixer->SetCurTime(std::max(0.0f, static_cast<float>(next) / f));
+        }
+    }
+
+    // The capture reads the frame this tick has just drawn, so every frame of
+    // the range goes into a preview movie.
+    fDoc->SetCurFrame(next, true, kMuteHonoured);
+    SendMessage(kFrameChanged);
+    if (fRecordingPreview)
+        CapturePreviewFrame();
+    ++fPlayFramesShown;
+    const float elapsed = fPlayClock.ElapsedTime();
+    if (elapsed > 0.0f)
+        fPlayRate = static_cast<float>(fPlayFramesShown) / elapsed;
+    if (fPlaying) {
+        fDoc->fPlaying = true;
+        fDoc->fPlaybackFps = fPlayRate;
+    }
+    if (atZero) {
+        if (ZavoWnd* window = DocumentWindow())
+            window->PaletteRedraw(true);
+    }
+}
+
+void MainLayer::StopPlayback()
+{
+    fStoppingPlayback = true;
+    if (fRecordingPreview)
+        EndPreviewRecording();
+    if (fAudioMixer)
+        fAudioMixer->Stop();
+    if (fPlaying) {
+        if (fPlayTimerID != 0 && Window())
+            Window()->KillTimer(fPlayTimerID);
+        fPlayTimerID = 0;
+        ShowPlayingControls(false);
+        fPlaying = false;
+        fPlayClock.Stop();
+        if (fDoc) {
+            fDoc->fPlaying = false;
+            fDoc->fPlaybackFps = -1.0f;
+            fPlayRate = fDoc->Fps();
+        }
+        // The refresh after stopping must not sound the frame it lands on.
+        std::unique_ptr<PF_AudioMixer> hidden = std::move(fAudioMixer);
+        if (ZavoWnd* window = DocumentWindow())
+            window->PaletteRedraw(true);
+        SendMessage(kFrameChanged);
+        fAudioMixer = std::move(hidden);
+    }
+    fStoppingPlayback = false;
+}
+
+void MainLayer::JumpToEnd(const CommandContext& context)
+{
+    StopIfPlaying();
+    int target;
+    if (EditsAction(context)) {
+        target = std::max(1, context.CurrentLayer()->AnimDuration());
+    } else {
+        fPlayEndFrame = DocumentEndFrame();
+        target = fPlayEndFrame;
+    }
+    JumpTo(target);
+}
+
+// Forward has no upper bound.
+void MainLayer::StepForward(int step)
+{
+    StopIfPlaying();
+    fDoc->SetCurFrame(fDoc->CurrentFrame() + step, true, kMuteHonoured);
+    SendMessage(kFrameChanged);
+    if (fDoc->CurrentFrame() == 1) {
+        if (ZavoWnd* window = DocumentWindow())
+            window->PaletteRedraw(true);
+    }
+}
+
+void MainLayer::StepBack(int step)
+{
+    StopIfPlaying();
+    const int cur = fDoc->CurrentFrame();
+    const int target = std::max(0, cur - step);
+    if (target == cur)
+        return;
+    fDoc->SetCurFrame(target, true, kMuteHonoured);
+    SendMessage(kFrameChanged);
+    if (cur - step <= 0) {
+        if (ZavoWnd* window = DocumentWindow())
+            window->PaletteRedraw(true);
+    }
+}
+
+void MainLayer::GoToTypedFrame()
+{
+    const int frame = ReadFrameText(fFrameField->Value(), ZavoGlobals::UseSMPTE, fDoc);
+    fDoc->SetCurFrame(frame, true, kMuteHonoured);
+    SendMessage(kFrameChanged);
+    SendMessage(kRefreshControls);
+}
+
+void MainLayer::SetTypedEndFrame()
+{
+    const int frame = ReadFrameText(fEndFrameField->Value(), ZavoGlobals::UseSMPTE, fDoc);
+    fDoc->SetEndFrame(frame < fDoc->StartFrame() ? fDoc->StartFrame() : std::min(frame, kMaxFrame));
+    SendMessage(kFrameChanged);
+    SendMessage(kRefreshControls);
+    SendMessage(kRedrawPanels);
+}
+
+void MainLayer::FrameChanged()
+{
+    const int cur = fDoc->CurrentFrame();
+    if ((cur == 0) != (fLastFrameSeen == 0)) {
+        UpdateRelevantTools();
+        SendMessage(kRefreshControls);
+    }
+    fLastFrameSeen = cur;
+    PF_Stopwatch drawing;
+    drawing.Start();
+    for (ZavoView* view : fViews) {
+        if (view)
+            view->DrawMe();
+    }
+    ZavoWnd* window = DocumentWindow();
+    if (window && window->fTimelineWnd) {
+        window->fTimelineWnd->SetFrame(cur, fPlaying);
+        KeyTrackingPointsAt(cur);
+    }
+    if (window && window->fLayerWnd && !fPlaying)
+        window->fLayerWnd->Refresh(kRedrawPanels);
+    ScrubSound(cur);
+    ShowFrame(cur);
+    if (fCurTool) {
+        ScriptInterface context(fDoc, fCurView);
+        fCurTool->UpdateWidgets(&context);
+    }
+    const float seconds = drawing.ElapsedTime();
+    if (seconds > 0.0f)
+        fPlayRate = 1.0f / seconds;
+}
+
+// Tracking points set at this frame show as keys of the movie layer.
+void MainLayer::KeyTrackingPointsAt(int frame)
+{
+    ImageLayer* movie = TrackedMovie(fDoc->SelLayer());
+    ZavoWnd* window = DocumentWindow();
+    if (!movie || !window || !window->fTimelineWnd)
+        return;
+    const int layerFrame = frame + (movie->CurrentAction()[0] == '\0' ? movie->TotalTimingOffset() : 0);
+    bool keyed = false, selectedKeyed = false;
+    for (int i = 0; i < movie->CountTrackingPoints(); ++i) {
+        const TrackingPoint* point = movie->TrackingPointAt(i);
+        if (!point->fAnimPos.HasKey(layerFrame))
+            continue;
+        keyed = true;
+        selectedKeyed = selectedKeyed || point->fSelected;
+    }
+    if (keyed)
+        window->fTimelineWnd->AddKey(ImageLayer::kTrackingPointsID);
+    if (selectedKeyed)
+        window->fTimelineWnd->AddKey(ImageLayer::kTrackingPositionsID);
+}
+
+void MainLayer::ScrubSound(int frame)
+{
+    if (!fAudioMixer || ZavoGlobals::MuteSoundtrack || fPlaying)
+        return;
+    const float d = 1.0f / fDoc->Fps();
+    const float speed = ZavoGlobals::RescaleSoundtrack ? std::min(1.0f, fPlayRate * d) : 1.0f;
+    UpdateAudioLevels(frame);
+    fAudioMixer->PlaySegment(std::max(0.0f, static_cast<float>(frame - 1) * d), d, speed);
+}
+
+void MainLayer::ShowFrame(int frame)
+{
+    PF_String text;
+    if (ZavoGlobals::UseSMPTE)
+        fDoc->FrameToSMPTE(frame, text);
+    else
+        text = std::to_string(frame).c_str();
+    fFrameField->SetValue(text.Buffer(), true, false);
+    std::string status;
+    if (fPlaying)
+        status = std::to_string(Round(fPlayRate)) + AppText("/Windows/MainLayer/FramesPerSecond= fps");
+    else
+        status = AppText("/Windows/MainLayer/Frame=Frame: ") + std::to_string(frame);
+    fStatusBar->SetTextRight(status.c_str());
+}
+
+void MainLayer::ShowPlayingControls(bool playing)
+{
+    fPlayButtons[kRewindButton]->Enable(playing || fDoc);
+    fPlayButtons[kJumpToEndButton]->Enable(playing || fDoc);
+    fPlayButtons[kStepBackButton]->Enable(!playing && fDoc);
+    fPlayButtons[kStepForwardButton]->Enable(!playing && fDoc);
+    fPlayButtons[kPlayButton]->SetImage(ResourcePicture(playing ? "stop" : "play"), 0, 0, true);
+}
+
+// Panels follow the document, and the canvas takes the keyboard unless a
+// text field of the layers panel has it.
+void MainLayer::RefreshControls()
+{
+    ZavoWnd* window = DocumentWindow();
+    if (window) {
+        if (window->fStyleWnd)
+            window->fStyleWnd->Refresh(kRedrawPanels);
+        if (fDoc && window->fActionWnd && fDoc->SelLayer() && fDoc->SelLayer()->IsBoneType())
+            window->fActionWnd->Refresh(kRedrawPanels);
+    }
+    Disenable();
+    UpdateMenus();
+    if (fCurView && fCurView->AcceptsFocus() && !LayersPanelHasTextFocus()) {
+        SetFocus(fCurView);
+    }
+}

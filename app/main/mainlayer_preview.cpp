@@ -1,0 +1,125 @@
+// MainLayer: File, Preview Animation. The current viewport is recorded into a
+// movie while the document plays its range once, every frame, then the movie
+// opens in the desktop's player.
+#include "mainlayer.h"
+
+#include "apptext.h"
+#include "pf_app.h"
+#include "pf_baseimage.h"
+#include "pf_mixsoundtrack.h"
+#include "pf_path.h"
+#include "pf_wnd.h"
+#include "previewrecorder.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavoview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int kMaxMovieHeight = 720;
+
+int RoundUpTo8(int x)
+{
+    return (x + 7) / 8 * 8;
+}
+
+}  // namespace
+
+PF_Point MainLayer::PreviewMovieSize(int w, int h, int scale)
+{
+    if (w < 1 || h < 1)
+        return PF_Point(8, 8);
+    const double aspect = static_cast<double>(w) / h;
+    int height = scale * h > kMaxMovieHeight - 1 ? kMaxMovieHeight : RoundUpTo8(h);
+    int width = static_cast<int>(std::lround(height * aspect));
+    if (width % 8 != 0) {
+        width = RoundUpTo8(width);
+        height = RoundUpTo8(static_cast<int>(std::lround(width / aspect)));
+    }
+    return PF_Point(std::max(8, width), std::max(8, height));
+}
+
+PF_String MainLayer::PreviewMoviePath(const PF_String& folder, const PF_String& docName, bool overwrite)
+{
+    const std::string word = AppText("/Windows/MainLayer/Preview=Preview");
+    const std::string stem = std::string(docName.Buffer()) + " " + word;
+    if (overwrite) {
+        PF_Path path(folder);
+        path.Append((stem + ".mp4").c_str());
+        if (path.FileExists() && !path.DeleteFile())
+            path = path.RenameOnConflict(AppText("/Renderer/RenderConflictSuffix= - Render "));
+        return path;
+    }
+    for (int n = 1;; ++n) {
+        PF_Path path(folder);
+        path.Append((stem + " " + std::to_string(n) + ".mp4").c_str());
+        if (!path.FileExists())
+            return path;
+    }
+}
+
+void MainLayer::StartPreviewRecording()
+{
+    if (!fDoc || !fCurView)
+        return;
+    fPreviewReturnFrame = fDoc->CurrentFrame();
+    if (fPlaying || fRecordingPreview)
+        SendMessage(1103);
+    fPreviewRecorder.reset();
+    PF_BaseImage capture;
+    int w = fCurView->Width(), h = fCurView->Height();
+    if (CaptureViewPixels(fCurView, &capture)) {
+        w = capture.fWidth;
+        h = capture.fHeight;
+    }
+    const PF_Point size = PreviewMovieSize(w, h, Window() ? std::max(1, Window()->PixelScale()) : 1);
+
+    fRecordingPreview = true;
+    fSavedFrameSkipping = ZavoGlobals::FrameSkipping;
+    ZavoGlobals::FrameSkipping = false;
+    fDoc->SetCurFrame(0, true, kMuteHonoured);
+
+    PF_Path folder = PreviewFolder();
+    fPreviewPath = PreviewMoviePath(folder, fDoc->Name(), ZavoGlobals::OverwritePreviewAnimationRenders);
+    PF_Path soundtrack;
+    if (!ZavoGlobals::MuteSoundtrack) {
+        const CommandContext context = CommandContext::FromDocument(fDoc);
+        soundtrack = PF_MixSoundtrack(fDoc, PlayStartFrame(), PlayEndFrame(context));
+    }
+    fPreviewRecorder = std::make_unique<PreviewRecorder>();
+    const bool opened = fPreviewRecorder->Open(PF_Path(fPreviewPath), fDoc->Fps(), size.x, size.y, soundtrack);
+    if (!soundtrack.IsEmpty())
+        soundtrack.DeleteFile();  // the encoder has read it
+    SendMessage(opened ? 1104 : 1103);
+}
+
+// Movies go to the render cache folder, else to the temporary folder.
+PF_Path MainLayer::PreviewFolder() const
+{
+    return PF_App::TempDir();
+}
+
+void MainLayer::CapturePreviewFrame()
+{
+    PF_BaseImage capture;
+    if (fPreviewRecorder && fCurView && CaptureViewPixels(fCurView, &capture))
+        fPreviewRecorder->AddFrame(capture);
+}
+
+void MainLayer::EndPreviewRecording()
+{
+    fRecordingPreview = false;
+    ZavoGlobals::FrameSkipping = fSavedFrameSkipping;
+    if (fPreviewRecorder) {
+        fPreviewRecorder->Close();
+        fPreviewRecorder.reset();
+        if (PF_Path(fPreviewPath).FileExists())
+            OpenPreviewMovie(fPreviewPath);
+    }
+    if (fDoc)
+        fDoc->SetCurFrame(fPreviewReturnFrame, true, kMuteHonoured);
+}

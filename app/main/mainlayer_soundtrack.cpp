@@ -1,0 +1,115 @@
+// MainLayer: the soundtrack mixer. Its tracks are built here on the main
+// thread and handed to the mixer as a whole new program; the audio callback
+// never sees a track being filled.
+#include "mainlayer.h"
+
+#include "audiolayer.h"
+#include "pf_audioextractor.h"
+#include "pf_audiomixer.h"
+#include "zavodoc.h"
+#include "zavopanel.h"
+#include "zavownd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kStartTolerance = 0.0001;  // seconds
+
+bool HasSound(const AudioLayer* layer)
+{
+    const PF_AudioExtractor* sound = layer->Extractor();
+    return sound && sound->fSamples && sound->fSampleCount > 0;
+}
+
+// The volume of a track for `frame`: nothing while the layer is hidden in the
+// document or muted for good.
+float VolumeAt(ZavoDoc* doc, AudioLayer* layer, int frame)
+{
+    if (!layer->IsFullyVisible(doc, false, false, -1, false) || layer->IsSilent())
+        return 0.0f;
+    return layer->GetAudioLevel(frame, false);
+}
+
+}  // namespace
+
+void MainLayer::SilenceSoundtrackTracks()
+{
+    if (!fAudioMixer)
+        return;
+    fAudioMixer->ClearTracks();
+    fAudioMixer->CommitTracks();
+}
+
+void MainLayer::StopSoundtrackOutput()
+{
+    if (fAudioMixer) {
+        fAudioMixer->Stop();
+        return;
+    }
+    if (!fStoppingPlayback)
+        fAudioMixer = std::make_unique<PF_AudioMixer>();
+}
+
+void MainLayer::UpdateSoundMixer()
+{
+    if (!fDoc || fStoppingPlayback)
+        return;
+    ZavoWnd* window = DocumentWindow();
+    if (window && window->fLibraryView)
+        window->fLibraryView->Refresh(1103);  // the library stops its own preview sound
+    std::vector<ZavoLayer*> layers;
+    fDoc->GatherAudioLayers(layers, nullptr);
+    if (layers.empty()) {
+        SilenceSoundtrackTracks();
+        return;
+    }
+    if (!fAudioMixer)
+        fAudioMixer = std::make_unique<PF_AudioMixer>();
+    fAudioMixer->ClearTracks();
+    const double fps = fDoc->Fps();
+    for (ZavoLayer* layer : layers) {
+        auto* sound = static_cast<AudioLayer*>(layer);
+        if (!HasSound(sound) || sound->IsRenderOnly() || sound->IsSilent())
+            continue;
+        if (fAudioMixer->TrackCount() >= PF_AudioMixer::kMaxTracks)
+            break;  // the mixer plays at most its track limit; the rest stay silent
+        const double start = -static_cast<double>(sound->TotalTimingOffset()) / fps;
+        fAudioMixer->AddTrack(sound->Extractor(), start, VolumeAt(fDoc, sound, fDoc->CurrentFrame()), 0.0f,
+                              sound->PlaybackRate(), sound);
+    }
+    if (fAudioMixer->TrackCount() > 0)
+        fAudioMixer->SetPlaybackRate(1.0);
+    fAudioMixer->CommitTracks();
+}
+
+bool MainLayer::UpdateAudioLevels(int frame)
+{
+    if (!fAudioMixer || !fDoc)
+        return false;
+    ZavoWnd* window = DocumentWindow();
+    if (window && window->fLibraryView)
+        window->fLibraryView->Refresh(1103);
+    if (fAudioMixer->TrackCount() == 0)
+        return false;
+    const double fps = fDoc->Fps();
+    const double t = std::max(0.0, (frame - 1) / fps);
+    bool startMoved = false;
+    for (int i = 0; i < fAudioMixer->TrackCount(); ++i) {
+        PF_AudioMixer::Track& track = fAudioMixer->StagedTrack(i);
+        auto* sound = static_cast<AudioLayer*>(track.owner);
+        if (!sound)
+            continue;
+        track.volume = VolumeAt(fDoc, sound, frame);
+        track.pan = sound->GetStereoPosition(frame);
+        const double wanted = t - sound->FrameToAudioTime(frame, static_cast<float>(1.0 / fps));
+        if (std::fabs(wanted - track.startOffset) > kStartTolerance) {
+            track.startOffset = wanted;
+            startMoved = true;
+        }
+    }
+    fAudioMixer->CommitTracks();
+    return startMoved;
+}

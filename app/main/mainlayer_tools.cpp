@@ -1,0 +1,506 @@
+// MainLayer: the current tool. Activation builds the tool's options bar, the
+// relevant tools follow the current layer, and the play and frame-by-frame
+// controls follow the document.
+#include "mainlayer.h"
+
+#include "apptext.h"
+#include "mainlayerbar.h"
+#include "m_bone.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_skeleton.h"
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_dockingview.h"
+#include "pf_layoutview.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_staticpicture.h"
+#include "pf_tabview.h"
+#include "pf_textcontrol.h"
+#include "pf_wnd.h"
+#include "scriptinterface.h"
+#include "scriptlock.h"
+#include "scriptmanager.h"
+#include "switchlayer.h"
+#include "toolscript.h"
+#include "zavo.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavopanel.h"
+#include "zavoview.h"
+#include "zavownd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kFirstToolCommand = 21400;
+constexpr int kPlayingNotice = -100995;
+constexpr int kMinTimelineHeight = 100;
+
+ScriptManager* Scripts()
+{
+    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
+    return app ? app->fScriptManager.get() : nullptr;
+}
+
+// A method without arguments; the preset stands when it is missing or answers
+// no boolean.
+bool AskPlain(ScriptManager& scripts, const ToolScript& tool, const char* method, bool preset)
+{
+    bool answer = preset;
+    ScriptLock lock;
+    if (scripts.PrepareToCallObject(tool.fTableName.Buffer(), method) == 0) {
+        scripts.CompleteCall(&answer);
+        scripts.StepGarbageCollector();
+    }
+    return answer;
+}
+
+bool Ask(ScriptManager& scripts, const ToolScript& tool, const char* method, ScriptInterface& context, bool preset)
+{
+    bool answer = preset;
+    scripts.CallMethod(tool.fTableName.Buffer(), method, context, &answer);
+    return answer;
+}
+
+void AskDescription(ScriptManager& scripts, ToolScript& tool)
+{
+    ScriptLock lock;
+    if (scripts.PrepareToCallObject(tool.fTableName.Buffer(), "Description") == 0) {
+        scripts.CompleteCall(&tool.fDescription);
+        scripts.StepGarbageCollector();
+    }
+}
+
+void GiveFocus(ZavoView* view)
+{
+    if (!view || !view->AcceptsFocus())
+        return;
+    if (PF_Layer* layer = view->Layer())
+        layer->SetFocus(view);
+    view->OnFocus(true);
+}
+
+bool IsDocked(ZavoPanel* panel, const PF_Layer* layer)
+{
+    auto* view = panel ? dynamic_cast<PF_DockingView*>(panel->View()) : nullptr;
+    return view && view->DockedLayer() == layer;
+}
+
+// Selections the user cannot see are dropped: hidden points and bones.
+void DropHiddenSelections(ZavoLayer* layer)
+{
+    if (layer->LayerType() == LT_VECTOR) {
+        M_Mesh* mesh = CommandContext::MeshOf(layer);
+        mesh->EvaluateDeadEnds(false);
+        for (int i = 0; i < mesh->CountPoints(); ++i) {
+            if (M_Point* point = mesh->Point(i); point->fHidden)
+                point->fSelected = false;
+        }
+    } else if (M_Skeleton* skeleton = CommandContext::SkeletonOf(layer)) {
+        for (int i = 0; i < skeleton->CountBones(); ++i) {
+            M_Bone* bone = skeleton->Bone(i);
+            if (bone->fHidden || !bone->IsGroupVisible(false))
+                bone->fSelected = false;
+        }
+    }
+}
+
+}  // namespace
+
+const std::vector<ToolScript*>& MainLayer::RelevantTools() const
+{
+    return fRelevantTools;
+}
+
+bool MainLayer::ViewHoldsMouse() const
+{
+    return fCurView && (fCurView->IsButtonHeld(1) || fCurView->IsButtonHeld(2) || fCurView->IsButtonHeld(4));
+}
+
+void MainLayer::ActivateTool(ToolScript* tool)
+{
+    if (ViewHoldsMouse())
+        return;  // never under a drag of the current tool
+    ScriptManager* scripts = Scripts();
+    if (tool && ZavoGlobals::BeginnerMode && (!scripts || !AskPlain(*scripts, *tool, "IsBeginnerScript", false)))
+        return;
+    if (fCurTool && fCurTool != tool)
+        fPreviousToolName = fCurTool->fTableName;
+    else if (!fCurTool && !tool)
+        fPreviousToolName = "";
+    GiveFocus(fCurView);
+    fCurTool = tool;
+    if (tool) {
+        if (scripts)
+            AskDescription(*scripts, *tool);
+        fStatusBar->SetTextLeft(tool->fDescription.Buffer());
+        if (fDoc)
+            fDoc->fCurrentTool = tool->fTableName;
+    } else {
+        fStatusBar->SetTextLeft("");
+        if (fDoc)
+            fDoc->fCurrentTool = "";
+    }
+    for (ZavoView* view : fViews) {
+        if (!view)
+            continue;
+        view->fTool = tool;
+        view->SetCursor(!tool ? nullptr : tool->fCursor ? tool->fCursor.get() : ZavoGlobals::Curs_crosshair);
+    }
+    ZavoGlobals::CurToolHidesCurves = false;
+    GiveFocus(fCurView);
+    BuildToolOptions();
+    fTopBar->InitBackground();
+    fTopBar->Refresh();
+    for (ZavoView* view : fViews) {
+        if (view)
+            view->DrawMe();
+    }
+}
+
+// Only the Library button survives a tool change.
+void MainLayer::BuildToolOptions()
+{
+    const std::vector<PF_View*> children = fTopBar->Children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        if (*child == fLibraryButton)
+            continue;
+        fTopBar->RemoveChild(*child);
+        delete *child;
+    }
+    ScriptManager* scripts = Scripts();
+    if (!fCurTool || !scripts)
+        return;
+    auto* options = new PF_LayoutView(0, 0, PF_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP);
+    ScriptInterface context(fDoc, fCurView);
+    int left = 8;
+    if (fCurTool->fIcon.HasPixels()) {
+        auto* icon = new PF_StaticPicture(&fCurTool->fIcon, fCurTool->fLabel.Buffer(), FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+        fTopBar->AddChild(icon);
+        const int at = fTopBar->Height() / 2 - icon->Height() / 2;
+        icon->MoveTo(at, at);
+        left = icon->Frame().right + 8;
+    }
+    scripts->CallMethod(fCurTool->fTableName.Buffer(), "DoLayout", context, *options, "PF_LayoutView");
+    options->DoLayout();
+    const PF_Point size = options->PreferredSize();
+    options->SetShape(size.x, size.y);
+    fTopBar->AddChild(options);
+    options->MoveTo(left, static_cast<int>(std::lround(fTopBar->Height() * 0.5 - options->Height() * 0.5 - 1.0)));
+    fCurTool->UpdateWidgets(&context);
+    ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
+}
+
+void MainLayer::ActivateToolByName(const char* name)
+{
+    ScriptManager* scripts = Scripts();
+    if (!fDoc || !scripts || !name)
+        return;
+    ScriptInterface context(fDoc, fCurView);
+    const std::vector<ToolScript*>& tools = RelevantTools();
+    const auto found = std::find_if(tools.begin(), tools.end(), [name](const ToolScript* tool) {
+        return !tool->fSpacer && tool->fTableName == name;
+    });
+    if (found == tools.end())
+        return;
+    ToolScript* tool = *found;
+    if (!Ask(*scripts, *tool, "IsEnabled", context, true))
+        return;
+    if (ZavoGlobals::BeginnerMode && !AskPlain(*scripts, *tool, "IsBeginnerScript", false))
+        return;
+    const int command = kFirstToolCommand + static_cast<int>(found - tools.begin());
+    if (tool->fButton) {
+        SendMessage(command);
+        return;
+    }
+    SelectPaletteTool(tool, command);
+}
+
+// The palette marks the button and hands the command on to the window, which
+// activates the tool; without a palette the tool is activated here.
+void MainLayer::SelectPaletteTool(ToolScript* tool, int command)
+{
+    ZavoWnd* window = DocumentWindow();
+    PF_View* palette = window && window->fToolWnd ? window->fToolWnd->View() : nullptr;
+    if (palette)
+        palette->SendMessage(command);
+    else
+        ActivateTool(tool);
+}
+
+// Without a document the tools are asked about an empty stand-in, so that the
+// palette shows what a new document would offer.
+void MainLayer::UpdateRelevantTools()
+{
+    ScriptManager* scripts = Scripts();
+    if (!scripts)
+        return;
+    std::unique_ptr<ZavoDoc> standIn;
+    if (!fDoc) {
+        standIn = std::make_unique<ZavoDoc>();
+        standIn->SetName("-");
+        if (ZavoWnd* window = DocumentWindow())
+            window->InitializeNewDocument(standIn.get());
+    }
+    ZavoDoc* doc = fDoc ? fDoc : standIn.get();
+    ScriptInterface context(doc, nullptr);
+    std::vector<ToolScript*> relevant;
+    for (const auto& tool : scripts->ToolScripts()) {
+        if (ZavoGlobals::BeginnerMode || tool->fSpacer || Ask(*scripts, *tool, "IsRelevant", context, true))
+            relevant.push_back(tool.get());
+    }
+    if (relevant == fRelevantTools && fRelevantToolsKnown)
+        return;
+    fRelevantTools = std::move(relevant);
+    fRelevantToolsKnown = true;
+    if (ZavoGlobals::BeginnerMode)
+        return;
+    RebuildPalette();
+    for (PF_TabView* group : {fToolGroupTabs, fStyleGroupTabs, fLayerGroupTabs}) {
+        if (group->TabCount() > 0)
+            group->UpdateActiveTabPosition();
+    }
+    const auto kept = std::find(fRelevantTools.begin(), fRelevantTools.end(), fCurTool);
+    if (fCurTool && kept != fRelevantTools.end() && Ask(*scripts, *fCurTool, "IsEnabled", context, true) &&
+        !fCurTool->fButton)
+        SelectPaletteTool(fCurTool, kFirstToolCommand + static_cast<int>(kept - fRelevantTools.begin()));
+}
+
+void MainLayer::RebuildPalette()
+{
+    ZavoWnd* window = DocumentWindow();
+    if (!window || !window->fToolWnd)
+        return;
+    if (window->fTimelineWnd)
+        window->fTimelineWnd->Refresh(1007);
+    window->fToolWnd->Refresh(1006);  // the palette lays out its buttons again
+    if (IsDocked(window->fToolWnd, this))
+        FitDockedPalette();
+}
+
+// A docked palette that no longer fits takes height from a docked timeline
+// first (down to 100 pixels), then makes the window taller.
+void MainLayer::FitDockedPalette()
+{
+    ZavoWnd* window = DocumentWindow();
+    PF_View* palette = window->fToolWnd->View();
+    PF_View* timeline = IsDocked(window->fTimelineWnd, this) ? window->fTimelineWnd->View() : nullptr;
+    const int statusHeight = ZavoGlobals::TopStatusBar ? 0 : fStatusBar->Height();
+    const int barHeight = ZavoGlobals::ShowPlayContolsAndViewSettings ? fBottomBar->Height() : 0;
+    const int needed = palette->LayerFrame().bottom + 5 + (timeline ? timeline->Height() : 0) + barHeight + statusHeight;
+    const int excess = needed - Height();
+    if (excess <= 0)
+        return;
+    int timelineHeight = timeline ? timeline->Height() : 0;
+    const int given = timeline ? std::min(excess, std::max(0, timelineHeight - kMinTimelineHeight)) : 0;
+    timelineHeight -= given;
+    const int rest = excess - given;
+    if (rest > 0) {
+        window->SetContentSize(Width(), Height() + rest);
+        fToolGroupTabs->SetShape(fToolGroupTabs->Width(), fToolGroupTabs->Height() + rest);
+        fToolGroupTabs->UpdateActiveTabPosition();
+    }
+    const int paletteBottom = palette->LayerFrame().bottom;
+    if (ZavoGlobals::ShowPlayContolsAndViewSettings)
+        fBottomBar->MoveTo(0, paletteBottom);
+    if (timeline) {
+        timeline->MoveTo(0, paletteBottom + barHeight + 5);
+        timeline->SetShape(timeline->Width(), timelineHeight);
+    }
+    if (!ZavoGlobals::TopStatusBar)
+        fStatusBar->MoveTo(0, Height() - fStatusBar->Height());
+    FitViewportsToBounds();
+    InitBackground();
+    RefreshWhole();
+}
+
+void MainLayer::Disenable()
+{
+    ZavoWnd* window = DocumentWindow();
+    if (window && window->fToolWnd)
+        window->fToolWnd->Refresh(1000);  // the palette enables its buttons
+    if (!fDoc) {
+        for (PF_Button* button : fPlayButtons)
+            button->Enable(false);
+        fFrameField->Enable(false);
+        fEndFrameField->Enable(false);
+        fShowCurvesCheck->Enable(false);
+        ShowFBFControls(false);
+    } else {
+        EnableDocumentControls();
+    }
+    ZavoGlobals::CurToolHidesCurves = false;
+    if (ScriptManager* scripts = Scripts(); scripts && fCurTool) {
+        ScriptInterface context(fDoc, fCurView);
+        fCurTool->UpdateWidgets(&context);
+        ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
+    }
+    PF_Message notice(kPlayingNotice);
+    notice.Set("IsPlaying", fPlaying);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+}
+
+void MainLayer::EnableDocumentControls()
+{
+    const CommandContext context = CommandContext::FromDocument(fDoc);
+    ZavoLayer* layer = context.CurrentLayer();
+    ShowFBFControls(layer && layer->LayerType() == LT_SWITCH && static_cast<SwitchLayer*>(layer)->IsFBFLayer());
+    const int f = fDoc->CurrentFrame();
+    fPlayButtons[kPrevKeyButton]->Enable(f >= 1 && !fPlaying);
+    fPlayButtons[kStepBackButton]->Enable(f >= 1 && !fPlaying);
+    fPlayButtons[kRewindButton]->Enable(f > 0);
+    fPlayButtons[kPlayButton]->Enable(true);
+    fPlayButtons[kStepForwardButton]->Enable(!fPlaying);
+    fPlayButtons[kNextKeyButton]->Enable(!fPlaying);
+    fPlayButtons[kJumpToEndButton]->Enable(f < fPlayEndFrame);
+    fFrameField->Enable(true);
+    fEndFrameField->Enable(true);
+    PF_String end;
+    if (ZavoGlobals::UseSMPTE)
+        fDoc->FrameToSMPTE(DocumentEndFrame(), end);
+    else
+        end = std::to_string(DocumentEndFrame()).c_str();
+    fEndFrameField->SetValue(end.Buffer(), true, false);
+    fPlayButtons[kMuteButton]->SetImage(ResourcePicture(ZavoGlobals::MuteSoundtrack ? "mute" : "nomute"), 0, 0, true);
+    fPlayButtons[kMuteButton]->Enable(true);
+    const unsigned int quality = fCurView ? fCurView->QualityFlags() : static_cast<unsigned int>(ZavoGlobals::QualityFlags);
+    fShowCurvesCheck->SetValue((quality & 0x2) != 0, true, false);
+    fShowCurvesCheck->Enable(true);
+    if (ZavoLayer* drawing = context.DrawingLayer()) {
+        DropHiddenSelections(drawing);
+        const bool optimized = drawing->OptimizedForSWF();
+        if (optimized != fOptimizedForSWFShown) {
+            fOptimizedForSWFShown = optimized;
+            ZavoWnd* window = DocumentWindow();
+            if (window && window->fLayerWnd)
+                window->fLayerWnd->Refresh(1006);
+        }
+    }
+}
+
+void MainLayer::ShowFBFControls(bool show)
+{
+    const bool shown = fFBFControls[0] != nullptr;
+    if (show == shown)
+        return;
+    if (!show) {
+        for (PF_View*& control : fFBFControls) {
+            fBottomBar->RemoveChild(control);
+            delete control;
+            control = nullptr;
+        }
+    } else {
+        const struct {
+            const char* image;
+            const char* tip;
+            int command;
+        } kButtons[] = {{"frame_new", "/Controls/FBF/NewFrame=New Frame", 3007},
+                        {"frame_del", "/Controls/FBF/DeleteFrame=Delete Frame", 3008},
+                        {"frame_dup", "/Controls/FBF/DuplicateFrame=Duplicate Frame", 3009}};
+        int x = 4;
+        for (size_t i = 0; i < 3; ++i) {
+            fFBFControls[i] = new PF_Button(ResourcePicture(kButtons[i].image), AppText(kButtons[i].tip), false,
+                                            kButtons[i].command, false, FOLLOW_LEFT | FOLLOW_TOP);
+        }
+        auto* interval = new PF_TextControl(0, "", 3010, 3, FOLLOW_LEFT | FOLLOW_TOP);
+        interval->SetShape(32, interval->Height());
+        interval->SetToolTip(AppText("/Controls/FBF/FrameInterval=Frame Interval"));
+        interval->SetWheelInc(1.0f);
+        interval->SetWheelInteger(true);
+        interval->SetValue(std::to_string(ZavoGlobals::FBFInterval).c_str(), false, false);
+        fFBFControls[3] = interval;
+        for (PF_View* control : fFBFControls) {
+            fBottomBar->AddChild(control);
+            control->MoveTo(x, fBottomBar->Height() / 2 - control->Height() / 2 + 1);
+            x = control->Frame().right + 3;
+        }
+    }
+    fBottomBar->InitBackground();
+    fBottomBar->Refresh();
+}
+
+void MainLayer::OnLayerChange()
+{
+    if (!fDoc)
+        return;
+    ZavoWnd* window = DocumentWindow();
+    if (window) {
+        if (window->fTimelineWnd) {
+            window->fTimelineWnd->Refresh(1007);
+            window->fTimelineWnd->Refresh(1006);
+        }
+        if (window->fActionWnd)
+            window->fActionWnd->Refresh(1006);
+        if (window->fSwitchWnd)
+            window->fSwitchWnd->Refresh(1006);
+    }
+    UpdateRelevantTools();
+    SendMessage(1000);
+    for (ZavoView* view : fViews) {
+        if (view)
+            view->DrawMe();
+    }
+}
+
+bool MainLayer::LayersPanelHasTextFocus() const
+{
+    ZavoWnd* window = DocumentWindow();
+    PF_View* panel = window && window->fLayerWnd ? window->fLayerWnd->View() : nullptr;
+    return panel && panel->ContainsFocus() && FocusView() && FocusView()->IsSubClassOf("PF_TextControl");
+}
+
+void MainLayer::ShowToolDescription()
+{
+    ScriptManager* scripts = Scripts();
+    if (!fCurTool || !scripts)
+        return;
+    AskDescription(*scripts, *fCurTool);
+    fStatusBar->SetTextLeft(fCurTool->fDescription.Buffer());
+}
+
+// Tools, menu scripts, brushes and key bindings are read again; the tool in
+// use comes back by name.
+void MainLayer::ReloadToolsAndBrushes()
+{
+    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
+    ScriptManager* scripts = Scripts();
+    if (!app || !scripts)
+        return;
+    const PF_String toolName = fCurTool ? fCurTool->fTableName : PF_String();
+    fPreviousToolName = "";
+    const unsigned int globalQuality = static_cast<unsigned int>(ZavoGlobals::QualityFlags);
+    std::array<unsigned int, kMaxViews> viewQuality{};
+    for (size_t i = 0; i < fViews.size(); ++i) {
+        if (fViews[i]) {
+            viewQuality[i] = fViews[i]->QualityFlags();
+            fViews[i]->SetQualityFlags(viewQuality[i] & ~0x200u);
+        }
+    }
+    ZavoGlobals::QualityFlags = static_cast<int>(globalQuality & ~0x600u);
+    ActivateTool(nullptr);
+    scripts->ReloadScripts();
+    RebuildScriptsMenu();
+    // Styles of open documents point into the brush library, so its brushes
+    // stay; loading again adds the brushes that are new on disk.
+    app->LoadBrushes();
+    SendMessage(3684);
+    UpdateRelevantTools();
+    SendMessage(3684);
+    Disenable();
+    app->LoadCustomKeyBindings();
+    ZavoGlobals::QualityFlags = static_cast<int>(globalQuality);
+    for (size_t i = 0; i < fViews.size(); ++i) {
+        if (fViews[i])
+            fViews[i]->SetQualityFlags(viewQuality[i]);
+    }
+    Disenable();
+    if (!toolName.IsEmpty())
+        ActivateToolByName(toolName.Buffer());
+}

@@ -1,0 +1,198 @@
+// MainLayer: the secondary windows listed in the Window menu, the notices the
+// layer observes and the Preferences command.
+#include "mainlayer.h"
+
+#include "apptext.h"
+#include "grouplayer.h"
+#include "mainlayerbar.h"
+#include "pf_audiomixer.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_wnd.h"
+#include "scriptinterface.h"
+#include "scriptmanager.h"
+#include "toolscript.h"
+#include "zavo.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavopanel.h"
+#include "zavoview.h"
+#include "zavownd.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kWindowShown = -100990;
+constexpr int kWindowHidden = -100989;
+constexpr int kWindowRetitled = -100988;
+constexpr int kKeyBindingsChanged = -100975;
+constexpr int kDocumentRetitled = -100972;
+constexpr int kUndoComing = -100968;
+constexpr int kBoneGroupsChanged = -100955;
+constexpr int kDialogOK = -1007;
+
+PF_String MenuTitle(const PF_Wnd* window)
+{
+    const PF_String title = window->Title();
+    return title.IsEmpty() ? PF_String(AppText("/Menus/Window/Untitled=(Untitled)")) : title;
+}
+
+void ReleaseTextures(GroupLayer* group)
+{
+    for (int i = 0; group && i < group->CountLayers(); ++i) {
+        ZavoLayer* layer = group->Layer(i);
+        layer->ReleaseGPUTextures();
+        if (layer->IsGroupType())
+            ReleaseTextures(static_cast<GroupLayer*>(layer));
+    }
+}
+
+}  // namespace
+
+int MainLayer::RunPreferencesDialog(int)
+{
+    return 0;  // the dialog belongs to the settings windows; none is offered yet
+}
+
+void MainLayer::BringListedWindowToFront(int index)
+{
+    if (index >= 0 && static_cast<size_t>(index) < fWindowMenuWindows.size())
+        fWindowMenuWindows[static_cast<size_t>(index)]->BringToFront();
+}
+
+bool MainLayer::RunNotice(int what, PF_Message* message)
+{
+    switch (what) {
+    case kWindowShown:
+        ListWindow(static_cast<PF_Wnd*>(message->GetPtr("Window")));
+        return true;
+    case kWindowHidden:
+        UnlistWindow(static_cast<PF_Wnd*>(message->GetPtr("Window")));
+        return true;
+    case kWindowRetitled:
+        RetitleListedWindow(static_cast<PF_Wnd*>(message->GetPtr("Window")));
+        return true;
+    case kKeyBindingsChanged:
+        UpdateMenuKeyBindings();
+        return true;
+    case kDocumentRetitled:
+        RenameDocumentEntry(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
+        StopSoundtrackOutput();
+        return true;
+    case kUndoComing:
+        StopSoundtrackOutput();
+        return true;
+    case kBoneGroupsChanged:
+        RelayBoneGroupChange();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainLayer::ListWindow(PF_Wnd* window)
+{
+    if (!window || window == Window() || fWindowMenuWindows.size() >= static_cast<size_t>(kMaxListedWindows) ||
+        std::find(fWindowMenuWindows.begin(), fWindowMenuWindows.end(), window) != fWindowMenuWindows.end())
+        return;
+    if (fWindowMenuWindows.empty())
+        fWindowMenu->AddItem("", 0, 0, 0, "");
+    fWindowMenuWindows.push_back(window);
+    fWindowMenu->AddItem(MenuTitle(window).Buffer(), 0, kFirstWindowEntry + static_cast<int>(fWindowMenuWindows.size()) - 1,
+                         0, "");
+    RebuildMainMenu();
+}
+
+// The entries after the hidden one move up, and so do their commands: both
+// the menu and its native mirror keep command 21800 + i for entry i.
+void MainLayer::UnlistWindow(PF_Wnd* window)
+{
+    const auto found = std::find(fWindowMenuWindows.begin(), fWindowMenuWindows.end(), window);
+    if (!window || found == fWindowMenuWindows.end())
+        return;
+    const int index = static_cast<int>(found - fWindowMenuWindows.begin());
+    const int count = static_cast<int>(fWindowMenuWindows.size());
+    const int first = fWindowMenu->CountItems() - count;
+    fWindowMenu->RemoveItem(first + index);
+    if (count == 1)
+        fWindowMenu->RemoveItem(first - 1);  // the separator before the list
+    fWindowMenuWindows.erase(found);
+    for (int i = index; i < count - 1; ++i)
+        fWindowMenu->ItemAt(first + i)->fCommand = kFirstWindowEntry + i;
+    RebuildMainMenu();
+}
+
+void MainLayer::RetitleListedWindow(PF_Wnd* window)
+{
+    const auto found = std::find(fWindowMenuWindows.begin(), fWindowMenuWindows.end(), window);
+    if (!window || found == fWindowMenuWindows.end())
+        return;
+    if (PF_MenuItem* item = fWindowMenu->FindItem(kFirstWindowEntry + static_cast<int>(found - fWindowMenuWindows.begin()))) {
+        item->fText = MenuTitle(window);
+        RebuildMainMenu();
+    }
+}
+
+// The timeline's refresh evaluates the bone groups again, which posts this
+// notice once more: the flag keeps that from coming round again.
+void MainLayer::RelayBoneGroupChange()
+{
+    static bool handlingThisNotification = false;
+    ZavoWnd* window = DocumentWindow();
+    if (!fDoc || !fDoc->SelLayer() || handlingThisNotification || fPlaying || !window || !window->fTimelineWnd)
+        return;
+    handlingThisNotification = true;
+    PF_Message refresh(1006);
+    refresh.Set("kBoneGroupChangedNotification", true);
+    if (PF_View* view = window->fTimelineWnd->View())
+        view->HandleMessage(&refresh);
+    else
+        window->fTimelineWnd->Refresh(1006);
+    handlingThisNotification = false;
+}
+
+void MainLayer::OpenPreferences(PF_Message* message)
+{
+    const bool openGLWasOff = ZavoGlobals::DisableAllOpenGL;
+    int tab = -1;
+    message->Get("ActivateTab", &tab);
+    if (RunPreferencesDialog(tab) == kDialogOK) {
+        for (PF_Wnd* window : fWindowMenuWindows) {
+            for (int i = 0; i < window->LayerCount(); ++i)
+                window->LayerAt(i)->InitBackground();
+            window->Redraw(window->ContentBounds());
+        }
+    }
+    if (ZavoGlobals::DisableAllOpenGL != openGLWasOff)
+        FollowOpenGLSetting();
+    ShowToolDescription();
+    PlaceStatusBar();
+    DockView(nullptr);
+    InitBackground();
+    SendMessage(1001);
+    SendMessage(1006);
+    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    OnLayerChange();
+}
+
+// The viewports follow the setting at once: their OpenGL views go or come.
+void MainLayer::FollowOpenGLSetting()
+{
+    if (fDoc)
+        ReleaseTextures(fDoc->Root());
+    const bool useOpenGL = !ZavoGlobals::DisableAllOpenGL;
+    for (ZavoView* view : fViews) {
+        if (!view)
+            continue;
+        view->SetUseOpenGL(useOpenGL);
+        if (!Window())
+            continue;
+        if (!useOpenGL)
+            view->DestroyNativeView();
+        else if (!view->NativeView() && view->PreCreateContext()) {
+            view->CreateOpenGLContext();
+            view->PostCreateContext();
+        }
+    }
+}

@@ -1,0 +1,42 @@
+#include "previewrecorder.h"
+
+#include "ffmpegwriter.h"
+#include "pf_imageops.h"
+#include "pf_moviewriter.h"
+
+PreviewRecorder::PreviewRecorder() = default;
+
+PreviewRecorder::~PreviewRecorder()
+{
+    if (fWriter && fWriter->Encoder())
+        fWriter->Encoder()->Abandon();
+}
+
+bool PreviewRecorder::Open(const PF_Path& path, float fps, int width, int height, const PF_Path& soundtrack)
+{
+    if (fFrame.Initialize(width, height, 32) != PF_BaseImage::kOK)
+        return false;
+    fWriter = std::make_unique<PF_MovieWriter>();
+    fWriter->fSoundtrackPath = soundtrack;
+    if (!fWriter->Open(path.Buffer(), fps, 1, &fFrame, kPreset)) {
+        fWriter.reset();
+        return false;
+    }
+    return true;
+}
+
+void PreviewRecorder::AddFrame(const PF_image& capture)
+{
+    if (!fWriter || !fWriter->Encoder() || !capture.HasPixels())
+        return;
+    PF_ImageOps::StretchBlit(&capture, &fFrame, 0, 0, fFrame.fWidth, fFrame.fHeight, true);
+    fWriter->Encoder()->AddFrame(&fFrame);
+    ++fFramesAdded;
+}
+
+bool PreviewRecorder::Close()
+{
+    const bool finished = fWriter && fWriter->Encoder() && fWriter->Encoder()->Close();
+    fWriter.reset();
+    return finished;
+}

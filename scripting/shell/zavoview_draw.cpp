@@ -1,0 +1,462 @@
+// The canvas view's drawing pass: where the frame is drawn (through OpenGL,
+// into an offscreen image blitted to the OpenGL surface, or into the view's
+// own image), the layers in depth order with the draw mode that tells each
+// where it stands against the current layer, the tracing image, the editing
+// pass of the current layer with the tool's overlay, and the choice of
+// OpenGL or software for the next frame.
+#include "zavoview.h"
+
+#include "grouplayer.h"  // a parent group is a layer
+#include "imagelayer.h"
+#include "pf_glviewstate.h"
+#include "pf_graphics_opengl_fixed.h"
+#include "pf_layer.h"
+#include "pf_wnd.h"
+#include "scriptinterface.h"
+#include "scriptmanager.h"
+#include "switchlayer.h"
+#include "toolscript.h"
+#include "xgraphics.h"
+#include "zavoconsole.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+bool (*ZavoView::sPlaying)() = nullptr;
+bool (*ZavoView::sTimelineHeld)() = nullptr;
+bool (*ZavoView::sDebugMode)() = nullptr;
+
+namespace {
+
+constexpr float kRedrawSeconds = 0.01f;
+constexpr float kStereoThreshold = 1e-6f;
+constexpr float kSegmentPixels = 10.0f;
+constexpr float kPlaybackSegmentPixels = 40.0f;
+// Without highlighting, wireframe gives way to fills, outlines, transparency,
+// brushes and shape effects.
+constexpr int kHighlightOffClear = 0x68E;
+constexpr int kHighlightOffSet = 0x68C;
+
+bool Ask(bool (*hook)(), bool unset)
+{
+    return hook ? hook() : unset;
+}
+
+bool ToolNamed(const ZavoDoc* doc, const char* name)
+{
+    return std::strcmp(doc->fCurrentTool.Buffer(), name) == 0;
+}
+
+ZavoLayer* TopLevelAncestor(ZavoLayer* layer)
+{
+    while (layer->Parent())
+        layer = layer->Parent();
+    return layer;
+}
+
+// A red and cyan picture: red from the first eye, green and blue from the
+// second, opaque.
+void CombineEyes(const PF_image& first, const PF_image& second)
+{
+    for (int y = 0; y < first.fHeight; ++y) {
+        uint8_t* a = first.fPixels + static_cast<ptrdiff_t>(y) * first.fRowBytes;
+        const uint8_t* b = second.fPixels + static_cast<ptrdiff_t>(y) * second.fRowBytes;
+        for (int x = 0; x < first.fWidth; ++x, a += 4, b += 4) {
+            a[0] = 255;
+            a[2] = b[2];
+            a[3] = b[3];
+        }
+    }
+}
+
+}  // namespace
+
+// --- Redraw requests ---
+
+void ZavoView::DrawMe()
+{
+    if (!fDrawingEnabled)
+        return;
+    if (fDoc && fSavedCanvasTool != fDoc->fCurrentTool) {
+        DiscardSavedCanvas();
+        fSavedCanvasTool = fDoc->fCurrentTool;  // a snapshot taken under this tool survives its redraws
+    }
+    if (NativeView()) {
+        RequestDisplay();
+        return;
+    }
+    DrawViewContents();
+    RefreshNow();
+}
+
+void ZavoView::InitBackground()
+{
+    PrepGraphicsObject();
+    if (fNeedsInitialReset) {
+        fNeedsInitialReset = false;
+        ResetView(2);
+    }
+    if (!NativeView()) {
+        DrawViewContents();
+    } else if (fDrawingEnabled) {
+        if (fDoc && fSavedCanvasTool != fDoc->fCurrentTool) {
+            DiscardSavedCanvas();
+            fSavedCanvasTool = fDoc->fCurrentTool;
+        }
+        RequestDisplay();
+    }
+    PF_GLView::InitBackground();
+}
+
+void ZavoView::OnGLDraw()
+{
+    if (!NativeView() || !IsContextCurrent())
+        return;
+    const unsigned int saved = fQualityFlags;
+    if (fGPUMode)
+        fQualityFlags |= LDQ_TRANSPARENCY;
+    if (saved & LDQ_ANTIALIASING)
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
+    glDisable(GL_LINE_SMOOTH);
+    fInGLDraw = true;
+    DrawViewContents();
+    fInGLDraw = false;
+    fQualityFlags = saved;
+    if (fLastTarget != Target::kOffscreen || !fOffscreenImage.fPixels)
+        return;
+    PF_Graphics_OpenGL_Fixed blitter;
+    blitter.fUseOpenGL = true;
+    blitter.BeginDraw();
+    blitter.StretchBlit(&fOffscreenImage, 0.0f, 0.0f, static_cast<float>(Width()), static_cast<float>(Height()),
+                        false);
+}
+
+// --- The pass ---
+
+void ZavoView::DrawViewContents()
+{
+    if (fDrawing || !fDoc)
+        return;
+    fDrawing = true;
+    fFrameRateActive = IsMouseButtonHeld() && Ask(sDebugMode, false);
+    if (fFrameRateActive)
+        BeginFrameRate();
+    ZavoGlobals::OpenGLDrawingFailed = false;
+    const Target target = ChooseTarget();
+    BeginTarget(target);
+    const bool dragging = fToolMouseDown || fPanDrag || fZoomDrag || fRotateDrag || Ask(sTimelineHeld, false);
+    fInteraction = dragging ? 1 : (Ask(sPlaying, false) ? 2 : 0);
+    if (fScratchImage.Initialize(std::max(1, fGraphics->Width()), std::max(1, fGraphics->Height()), 32) !=
+        PF_BaseImage::kOK)
+        fScratchImage.Free();
+
+    const int entryFlags = ZavoGlobals::QualityFlags;
+    ZavoGlobals::QualityFlags = static_cast<int>(fQualityFlags);
+    AdjustQualityFlags();
+    const bool stereo = !InOutsideView() && fStereoOn && fDoc->StereoSeparation() >= kStereoThreshold;
+    if (stereo || ToolRefusesGPU())
+        ZavoGlobals::OpenGLDrawingFailed = true;
+    ClearBackground(stereo);
+    TakeViewSlot();
+    if (fDoc->fOnionsBehind)
+        DrawOnionskins();
+    if (stereo) {
+        DrawStereo();
+    } else {
+        fDoc->fStereoEye = 0;
+        InnerDraw();
+    }
+    if (fTracingOn && !fTracingImagePath.IsEmpty())
+        DrawTracingImage();
+    DrawGrid();
+    const bool outside = InOutsideView();
+    if (outside && fDoc->SelLayer())
+        DrawCurrentLayerPass();
+    SetSmoothLines(false);
+    if (!fDoc->fOnionsBehind)
+        DrawOnionskins();
+    Draw3DAxes();
+    if (outside)
+        DrawOutsideCamera();
+    else
+        DrawNormalViewGuides();
+    if (!outside && fDoc->SelLayer()) {
+        DrawCurrentLayerPass();
+        Draw3DAxes();
+    }
+    fGraphics->BeginDraw();  // the matrix stack back to its base
+    if (fFrameRateActive)
+        EndFrameRate();
+    DrawPixelOverlays();
+
+    ZavoGlobals::QualityFlags = entryFlags;
+    if (OverlappedByOtherLayer())
+        ZavoGlobals::OpenGLDrawingFailed = true;
+    fGraphics->SetDrawMode(1);
+    fGraphics->fUseOpenGL = false;
+    fOverlay->fUseOpenGL = false;
+    DecideGPUMode(target == Target::kOpenGL);
+    fLastTarget = target;
+    fPassDrawn = true;
+    fDrawing = false;
+}
+
+// The view's image without a usable OpenGL context; with one, OpenGL itself
+// or, while OpenGL is off for this view, an offscreen image of its size.
+ZavoView::Target ZavoView::ChooseTarget()
+{
+    if (!NativeView() || !IsContextCurrent())
+        return Target::kViewImage;
+    if (!fInGLDraw) {
+        // A pass asked for outside the native view's own redraw draws into its
+        // surface all the same, and has it shown.
+        MakeCurrentContext();
+        PF_GL_PrepareViewDrawing(Width(), Height(), (fQualityFlags & LDQ_ANTIALIASING) != 0);
+        RequestDisplay();
+    }
+    return fGPUMode ? Target::kOpenGL : Target::kOffscreen;
+}
+
+void ZavoView::BeginTarget(Target target)
+{
+    if (target == Target::kOffscreen) {
+        // In device pixels, as sharp as the OpenGL frames it stands in for.
+        const int scale = std::max(1, PF_GL_PixelScaling);
+        if (fOffscreenImage.Initialize(std::max(1, Width()) * scale, std::max(1, Height()) * scale, 32) ==
+            PF_BaseImage::kOK)
+            fGraphics->AttachToImage(&fOffscreenImage);
+        fGraphics->SetViewMode(2);
+        fGraphics->SetViewPixelScaling(scale);
+    } else {
+        PrepGraphicsObject();
+        if (target == Target::kOpenGL)
+            fGraphics->SetViewPixelScaling(PF_GL_PixelScaling);
+    }
+    const bool openGL = target == Target::kOpenGL;
+    fGraphics->ResetState();
+    fGraphics->fUseOpenGL = openGL;
+    fGraphics->BeginDraw();
+    if (!fOverlay)
+        fOverlay = std::make_unique<PF_Graphics_OpenGL_Fixed>();
+    fOverlay->AttachToImage(&fGraphics->fImage);
+    fOverlay->SetViewMode(1);
+    fOverlay->SetViewOffset(0.0f, 0.0f);
+    fOverlay->SetViewZoom(1.0f);
+    fOverlay->SetViewRotation(0.0f);
+    fOverlay->SetViewPixelScaling(openGL ? 1 : fGraphics->ViewPixelScaling());
+    fOverlay->ResetState();
+    fOverlay->fUseOpenGL = openGL;
+    fOverlay->BeginDraw();
+}
+
+void ZavoView::AdjustQualityFlags()
+{
+    int& flags = ZavoGlobals::QualityFlags;
+    if (!ZavoGlobals::HighlightSelectedShapes)
+        flags = (flags & ~kHighlightOffClear) | kHighlightOffSet;
+    if (ToolNamed(fDoc, "PF_Eyedropper") || ToolNamed(fDoc, "PF_SelectShape"))
+        flags &= ~LDQ_GRAY_UNSELECTED;
+}
+
+// A tool that answers false to "SupportsGPUMode" draws its frames in software.
+bool ZavoView::ToolRefusesGPU()
+{
+    if (!fTool || !fTool->fManager || fTool->fTableName.IsEmpty())
+        return false;
+    ScriptInterface context(fDoc, this);
+    bool supports = true;
+    fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "SupportsGPUMode", context, &supports);
+    return !supports;
+}
+
+void ZavoView::ClearBackground(bool stereo)
+{
+    if (stereo)
+        fGraphics->Clear(0, 0, 0, 0);
+    else
+        fGraphics->Clear(ZavoGlobals::BackCol);
+    fGraphics->SetViewMode(2);
+    fGraphics->BeginDraw();
+}
+
+ZavoLayer* ZavoView::LayerByDepth(int i) const
+{
+    if (i < 0 || i >= fDoc->CountSortedLayers()) {
+        ZavoConsole::PrintError("ZavoDoc:LayerByDepth - out of range");
+        return nullptr;
+    }
+    return fDoc->SortedLayer(i);
+}
+
+void ZavoView::InnerDraw()
+{
+    const bool fastPlayback = fGraphics->OpenGLMode() && Ask(sPlaying, false);
+    fGraphics->SetBezierTolerance(fastPlayback ? kPlaybackSegmentPixels : kSegmentPixels);
+    ZavoLayer* current = fDoc->SelLayer();
+    ZavoLayerDrawMode mode = 0;
+    for (int i = 0; i < fDoc->CountLayers(); ++i) {
+        ZavoLayer* layer = LayerByDepth(i);
+        if (!layer)
+            continue;
+        if (layer == current && !layer->IsGroupType())
+            mode = 1;
+        if (layer->IsFullyVisible(fDoc, false, false, -1, false))
+            layer->DrawMe(fDoc, fGraphics.get(), &fScratchImage, &mode, current, &fInteraction, nullptr);
+        if (layer == current)
+            mode = 3;
+    }
+}
+
+// Both eyes into images of their own, combined into the target. Through
+// OpenGL (the frame that finds stereo on) the first eye alone is drawn; the
+// next frame is drawn in software.
+void ZavoView::DrawStereo()
+{
+    fDoc->fStereoEye = 1;
+    InnerDraw();
+    const PF_image first = fGraphics->fImage;
+    if (!fGraphics->OpenGLMode() && first.fPixels &&
+        fStereoImage.Initialize(first.fWidth, first.fHeight, 32) == PF_BaseImage::kOK) {
+        fGraphics->AttachToImage(&fStereoImage);
+        fGraphics->Clear(0, 0, 0, 0);
+        fGraphics->BeginDraw();
+        fDoc->fStereoEye = 2;
+        InnerDraw();
+        CombineEyes(first, fStereoImage);
+        fGraphics->AttachToImage(&first);
+    }
+    fDoc->fStereoEye = 0;
+    fGraphics->SetViewMode(2);
+    fGraphics->BeginDraw();
+}
+
+// Only an existing file is loaded: a missing one would show the placeholder.
+void ZavoView::DrawTracingImage()
+{
+    if (!IsTracingEnabled())
+        return;
+    const PF_BaseImage* picture = fTracingLayer->Image();
+    if (!picture || !picture->fPixels || picture->fBytesPerPixel != fGraphics->fImage.fBytesPerPixel) {
+        fTracingLayer->UnloadImage();
+        fTracingLayer->SetDoc(fDoc);
+        fTracingLayer->SetSourceImage(fTracingImagePath.Buffer());
+    }
+    if (InOutsideView())
+        return;
+    ZavoGlobals::QualityFlags |= LDQ_IMAGES | LDQ_IMAGES_HQ;
+    const int interaction = fInteraction;
+    fInteraction = 0;
+    ZavoLayerDrawMode mode = 4;
+    fTracingLayer->DrawMe(fDoc, fGraphics.get(), &fScratchImage, &mode, nullptr, &fInteraction, nullptr);
+    fInteraction = interaction;
+    ZavoGlobals::QualityFlags = static_cast<int>(fQualityFlags);
+}
+
+// The top-level layer holding the current layer draws the current layer's
+// editing marks; a switch layer drawn frame by frame does so for its active
+// child as well. Then the tool's overlay.
+void ZavoView::DrawCurrentLayerPass()
+{
+    ZavoLayer* current = fDoc->SelLayer();
+    DrawLayerOf(current, current);
+    ZavoLayer* drawing = current;
+    if (auto* switchLayer = dynamic_cast<SwitchLayer*>(current); switchLayer && switchLayer->IsFBFLayer()) {
+        if (ZavoLayer* child = switchLayer->ActiveChild(fDoc->CurrentFrame()))
+            drawing = child;
+    }
+    if (drawing != current)
+        DrawLayerOf(drawing, drawing);
+    DrawToolOverlay();
+}
+
+// The first top-level layer that is `current` or holds it, in editing mode.
+void ZavoView::DrawLayerOf(ZavoLayer* current, ZavoLayer* drawn)
+{
+    ZavoLayer* top = TopLevelAncestor(drawn);
+    for (int i = 0; i < fDoc->CountLayers(); ++i) {
+        ZavoLayer* layer = fDoc->Layer(i);
+        if (layer != drawn && layer != top)
+            continue;
+        ZavoLayerDrawMode mode = 2;
+        layer->DrawMe(fDoc, fGraphics.get(), &fScratchImage, &mode, current, &fInteraction, nullptr);
+        return;
+    }
+}
+
+void ZavoView::DrawToolOverlay()
+{
+    if (!fTool)
+        return;
+    const bool smoothing = fGraphics->fSmoothing;
+    const bool openGL = fGraphics->OpenGLMode();
+    const GLboolean lineSmooth = openGL ? glIsEnabled(GL_LINE_SMOOTH) : GL_FALSE;
+    ScriptInterface context(fDoc, this);
+    fTool->DrawMe(&context, this);
+    fGraphics->SetSmoothing(smoothing);
+    if (openGL && lineSmooth)
+        glEnable(GL_LINE_SMOOTH);
+    else if (openGL)
+        glDisable(GL_LINE_SMOOTH);
+}
+
+// --- After the pass ---
+
+// OpenGL serves a single viewport that no other window layer covers; any
+// cause of failure draws the next frames in software. A change of mode draws
+// the next frame soon.
+void ZavoView::DecideGPUMode(bool drewWithOpenGL)
+{
+    const bool single = Ask(sSingleViewport, true);
+    const bool allowed = !ZavoGlobals::OpenGLDrawingFailed && ZavoGlobals::OpenGLEnabled && single;
+    if (!drewWithOpenGL) {
+        if (!allowed || fGPUMode)
+            return;
+        fGPUMode = true;
+        if (!NativeView())
+            ZavoGlobals::OpenGLDrawingFailed = true;
+        else
+            StartRedrawTimer();
+        return;
+    }
+    if (!allowed) {
+        fGPUMode = false;
+        StartRedrawTimer();
+    }
+}
+
+void ZavoView::StartRedrawTimer()
+{
+    PF_Layer* layer = Layer();
+    if (layer && layer->Window() && fRedrawTimer == 0)
+        fRedrawTimer = layer->Window()->SetTimer(kRedrawSeconds, this, kRedrawMessage, nullptr);
+}
+
+bool ZavoView::OverlappedByOtherLayer() const
+{
+    PF_Layer* own = Layer();
+    PF_Wnd* window = own ? own->Window() : nullptr;
+    if (!window)
+        return false;
+    PF_Rect frame(0, 0, Width() - 1, Height() - 1);
+    ViewToWnd(frame);
+    for (int i = 0; i < window->LayerCount(); ++i) {
+        PF_Layer* other = window->LayerAt(i);
+        const PF_Rect& o = other->Frame();
+        if (other != own && o.left <= frame.right && frame.left <= o.right && o.top <= frame.bottom &&
+            frame.top <= o.bottom)
+            return true;
+    }
+    return false;
+}
+
+bool ZavoView::InOutsideView() const
+{
+    return fDoc->IsOutsideViewEnabled();
+}

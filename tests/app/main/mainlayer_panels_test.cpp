@@ -1,0 +1,335 @@
+// The main layer's background and panel details on the harness: the floating
+// keyframe panel, dividers and drop highlights, Preferences, document notices,
+// the menus' key bindings, the frame-by-frame controls and tool icons.
+#include "mainlayertest.h"
+
+#include "mainlayerbar.h"
+#include "pf_audiomixer.h"
+#include "pf_colorops.h"
+#include "pf_font.h"
+#include "pf_keybinding.h"
+#include "pf_keybindingmanager.h"
+#include "pf_menubar.h"
+#include "pf_staticpicture.h"
+#include "pf_tabview.h"
+#include "switchlayer.h"
+#include "meshlayer.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+PF_TestPixel LayerPixel(const MainLayer* layer, int x, int y)
+{
+    rgb_color color{};
+    EXPECT_TRUE(layer->Image().ReadColor(x * layer->PixelScale(), y * layer->PixelScale(), &color));
+    return PF_TestPixel{255, color.r, color.g, color.b};
+}
+
+PF_TestPixel Pixel(rgb_color color)
+{
+    return PF_TestPixel{255, color.r, color.g, color.b};
+}
+
+// Remembers the tab Preferences were asked for and ends with a chosen code.
+class PrefsLayer : public RecordingLayer {
+public:
+    using RecordingLayer::RecordingLayer;
+    int RunPreferencesDialog(int tab) override
+    {
+        fTabs.push_back(tab);
+        if (fTurnOpenGL)
+            ZavoGlobals::DisableAllOpenGL = !ZavoGlobals::DisableAllOpenGL;
+        return fEndCode;
+    }
+    std::vector<int> fTabs;
+    int fEndCode = -1008;
+    bool fTurnOpenGL = false;
+};
+
+class PrefsWnd : public TestWnd {
+public:
+    using TestWnd::TestWnd;
+
+protected:
+    MainLayer* MakeMainLayer(PF_Rect rect) override { return new PrefsLayer(rect); }
+};
+
+}  // namespace
+
+TEST_F(MainLayerTest, AFloatingKeyframePanelGivesUpTheDocksFrameWidth)
+{
+    OpenWindow();
+    DockTimeline timeline(600, 150);
+    DockPanel keyframe("KeyframeDlog", "", 100, 100);
+    keyframe.fContent = PF_Point(300, 180);
+    timeline.fKeyframe = &keyframe;
+    Window()->fTimelineWnd = &timeline;
+    Layer()->DockView(nullptr);
+    const int h = PF_App::gRegularFont ? PF_App::gRegularFont->FontHeight() : 11;
+    const long unit = std::lround(h / 11.0 * 20.0);
+    EXPECT_EQ(keyframe.fView->Width(), 300 - std::lround(unit * 0.889));
+    EXPECT_EQ(keyframe.fView->Height(), 180);
+}
+
+// A docking view of a group the layer does not know is an ordinary child.
+TEST_F(MainLayerTest, AnUnknownDockingGroupMakesAnOrdinaryChild)
+{
+    OpenWindow();
+    auto* stranger = new NamedPanel("Stranger", "kDockingTabGroupName_Elsewhere");
+    stranger->Dock(Layer(), 0);
+    EXPECT_EQ(stranger->Parent(), nullptr);
+    EXPECT_NE(std::find(Layer()->Views().begin(), Layer()->Views().end(), stranger), Layer()->Views().end());
+    for (PF_TabView* group : {Layer()->fToolGroupTabs, Layer()->fStyleGroupTabs, Layer()->fLayerGroupTabs})
+        EXPECT_EQ(group->TabCount(), 0);
+}
+
+TEST_F(MainLayerTest, PanelsInAWindowShorterThanThemKeepPositiveSizes)
+{
+    OpenWindow();
+    DockPanel style("StyleWnd", "kDockingTabGroupName_StyleWnd", 200, 700);
+    DockPanel layers("LayerWnd", "kDockingTabGroupName_LayerWnd", 250, 200);
+    DockTimeline timeline(600, 400);
+    Window()->fStyleWnd = &style;
+    Window()->fLayerWnd = &layers;
+    Window()->fTimelineWnd = &timeline;
+    style.fView->Dock(Layer(), 0);
+    layers.fView->Dock(Layer(), 0);
+    timeline.fPanel.fView->Dock(Layer(), 0);
+    EXPECT_GE(layers.fView->Height(), 1);
+    EXPECT_GE(timeline.Height(), 1);
+    EXPECT_GE(Layer()->MaxTimelineHeight(), 1);
+}
+
+// --- Background ---
+
+TEST_F(MainLayerTest, TheBackgroundOutlinesTheViewportsAndHighlightsADrop)
+{
+    OpenWindow();
+    Send(3110);
+    SendToLayer(3004);
+    Layer()->InitBackground();
+    const PF_Rect left = Layer()->fViews[0]->Frame(), right = Layer()->fViews[1]->Frame();
+    const int y = left.top + 40;
+    EXPECT_EQ(LayerPixel(Layer(), left.right + 1, y), Pixel(PF_ColorOps::WidgetOutline));
+    EXPECT_EQ(LayerPixel(Layer(), left.right + 2, y), Pixel(PF_ColorOps::WidgetHighlight));
+    EXPECT_EQ(LayerPixel(Layer(), right.left - 2, y), Pixel(PF_ColorOps::WidgetShadow));
+    EXPECT_EQ(LayerPixel(Layer(), right.left - 1, y), Pixel(PF_ColorOps::WidgetOutline));
+
+    SendToLayer(3006);
+    Layer()->fDropHighlight = true;
+    Layer()->InitBackground();
+    const unsigned kMasks[] = {5, 9, 6, 10};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Layer()->fViews[i]->fHighlightEdges, kMasks[i]) << i;
+    Layer()->fDropHighlight = false;
+    Layer()->InitBackground();
+    for (ZavoView* view : Layer()->fViews)
+        EXPECT_EQ(view->fHighlightEdges, 0u);
+}
+
+TEST_F(MainLayerTest, ADockedKeyframePanelHasBevelsAboveAndBesideIt)
+{
+    OpenWindow();
+    DockTimeline timeline(600, 150);
+    DockPanel keyframe("KeyframeDlog", "", 100, 100);
+    keyframe.fContent = PF_Point(200, 150);
+    timeline.fKeyframe = &keyframe;
+    Window()->fTimelineWnd = &timeline;
+    timeline.fPanel.fView->Dock(Layer(), 0);
+    keyframe.fView->Dock(Layer(), 0);
+    Layer()->InitBackground();
+    const PF_Rect k = keyframe.fView->Frame();
+    const rgb_color rows[] = {PF_ColorOps::WidgetOutline, PF_ColorOps::WidgetHighlight, PF_ColorOps::WidgetFill,
+                              PF_ColorOps::WidgetShadow, PF_ColorOps::WidgetOutline};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(LayerPixel(Layer(), k.left - 1, k.top - 5 + i), Pixel(rows[i])) << i;
+    EXPECT_EQ(LayerPixel(Layer(), k.left - 4, k.top + 20), Pixel(PF_ColorOps::WidgetOutline));
+    EXPECT_EQ(LayerPixel(Layer(), k.left - 3, k.top + 20), Pixel(PF_ColorOps::WidgetHighlight));
+    EXPECT_EQ(LayerPixel(Layer(), k.left - 2, k.top + 20), Pixel(PF_ColorOps::WidgetShadow));
+}
+
+// --- Preferences and notices ---
+
+TEST_F(MainLayerTest, PreferencesOpenAtTheAskedTabAndViewportsFollowOpenGL)
+{
+    fWindow = new PrefsWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    Send(3110);
+    auto* layer = static_cast<PrefsLayer*>(Layer());
+    PF_Message open(-1012);
+    open.Set("ActivateTab", 2);
+    layer->HandleMessage(&open);
+    SendToLayer(-1012);
+    EXPECT_EQ(layer->fTabs, (std::vector<int>{2, -1}));
+    // Cancelled or not, a changed OpenGL setting reaches the viewports.
+    ZavoGlobals::DisableAllOpenGL = false;
+    layer->fViews[0]->SetUseOpenGL(true);
+    layer->fTurnOpenGL = true;
+    SendToLayer(-1012);
+    EXPECT_TRUE(ZavoGlobals::DisableAllOpenGL);
+    EXPECT_FALSE(layer->fViews[0]->UsesOpenGL());
+    layer->fViews[0]->SetUseOpenGL(true);
+    layer->fTurnOpenGL = false;
+    layer->HandleMessage(&open);
+    EXPECT_TRUE(layer->fViews[0]->UsesOpenGL());  // an unchanged setting leaves the views alone
+}
+
+TEST_F(MainLayerTest, AnUndoSilencesTheSoundAndMakesAnIdleMixerWhenThereIsNone)
+{
+    OpenWindow();
+    Layer()->fAudioMixer.reset();
+    SendToLayer(-100968);
+    ASSERT_NE(Layer()->fAudioMixer, nullptr);
+    EXPECT_EQ(Layer()->fAudioMixer->TrackCount(), 0);
+    EXPECT_FALSE(Layer()->fAudioMixer->IsPlaying());
+    // A renamed document renames its entry and silences the mixer the same way.
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetName("Renamed.zavo");
+    Layer()->fAudioMixer.reset();
+    PF_Message renamed(-100972);
+    renamed.SetPtr("ZavoDoc", doc);
+    Layer()->HandleMessage(&renamed);
+    EXPECT_STREQ(Layer()->fViewMenu->FindItem(21300)->fText.Buffer(), "Renamed.zavo");
+    EXPECT_NE(Layer()->fAudioMixer, nullptr);
+}
+
+// --- Menu key bindings ---
+
+// The native mirror shows the command modifier on every item with a key; the
+// Control flag itself is not mirrored.
+TEST_F(MainLayerTest, UserKeyBindingsReachBothMenus)
+{
+    OpenWindow();
+    PF_MenuItem* item = Layer()->fMenuBar->FindItem(3110);
+    ASSERT_NE(item, nullptr);
+    const char keyBefore = item->fKey;
+    Layer()->UpdateMenuKeyBindings();  // no bindings loaded: nothing changes
+    EXPECT_EQ(item->fKey, keyBefore);
+
+    PF_KeyBindingManager manager("Zavo", 1);
+    manager.fRoot = new PF_KeyBinding(true);
+    manager.fRoot->SetPlatform(0, manager.fPlatformMask);
+    manager.fRoot->SetIsSupportedProduct(PF_String());
+    auto* action = new PF_KeyBinding(false);
+    action->fActionKey = "/Menus/File/New";
+    action->SetPlatform(0, manager.fPlatformMask);
+    action->SetIsSupportedProduct(PF_String());
+    action->fKey = 'k';
+    action->fModifiers = 8;
+    manager.fRoot->AddChild(action);
+    PF_KeyBindingManager::sSharedMgr = &manager;
+    SendToLayer(-100975);
+    PF_KeyBindingManager::sSharedMgr = nullptr;
+    EXPECT_EQ(item->fKey, 'K');
+    EXPECT_EQ(item->fModifiers, 8u);
+    ProcessEvents();
+    QAction* native = FindNative(NativeBar()->actions().at(0)->menu(), 3110);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->text(), "New\t" + QKeySequence(QString("Ctrl+K")).toString(QKeySequence::NativeText));
+}
+
+// --- Controls ---
+
+TEST_F(MainLayerTest, FrameByFrameControlsShowForAFrameByFrameSwitchLayer)
+{
+    OpenWindow();
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* frames = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    frames->SetDoc(doc);
+    doc->Root()->AddLayer(frames, true);
+    auto* plain = new MeshLayer();
+    plain->SetDoc(doc);
+    doc->Root()->AddLayer(plain, true);
+    const struct {
+        const char* name;
+        ZavoLayer* current;
+        bool fbf;
+        bool shown;
+    } kCases[] = {
+        {"a plain layer", plain, false, false},
+        {"a switch layer", frames, false, false},
+        {"a frame-by-frame switch layer", frames, true, true},
+        {"back to a plain layer", plain, true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        frames->SetFBFLayer(c.fbf);
+        doc->SetSelLayer(c.current, false, true);
+        Layer()->Disenable();
+        for (PF_View* control : Layer()->fFBFControls)
+            EXPECT_EQ(control != nullptr, c.shown);
+    }
+    ASSERT_EQ(Layer()->fFBFControls[0], nullptr);
+    frames->SetFBFLayer(true);
+    doc->SetSelLayer(frames, false, true);
+    Layer()->Disenable();
+    EXPECT_EQ(Layer()->fFBFControls[0]->Frame().left, 4);
+    EXPECT_EQ(Layer()->fFBFControls[1]->Frame().left, Layer()->fFBFControls[0]->Frame().right + 3);
+    EXPECT_EQ(Layer()->fFBFControls[3]->Width(), 32);
+}
+
+TEST_F(MainLayerTest, AToolIconSitsInTheMiddleOfTheOptionsBar)
+{
+    Write(At("scripts/factory/Tool/a.lua"), "ScriptName = 'Iconic'\nIconic = {}\n"
+                                            "function Iconic:OnMouseDown(moho, mouseEvent) end\n");
+    OpenWindow();
+    LoadScripts();
+    Send(3110);
+    Layer()->UpdateRelevantTools();
+    ToolScript* tool = Layer()->RelevantTools()[0];
+    ASSERT_EQ(tool->fIcon.Initialize(24, 24, 32), PF_BaseImage::kOK);
+    Layer()->ActivateTool(tool);
+    const std::vector<PF_View*>& children = Layer()->fTopBar->Children();
+    const auto icon = std::find_if(children.begin(), children.end(),
+                                   [](PF_View* view) { return view->IsSubClassOf("PF_StaticPicture"); });
+    ASSERT_NE(icon, children.end());
+    const int at = Layer()->fTopBar->Height() / 2 - (*icon)->Height() / 2;
+    EXPECT_EQ((*icon)->Frame().left, at);
+    EXPECT_EQ((*icon)->Frame().top, at);
+    tool->fIcon.Free();
+    Layer()->ActivateTool(tool);
+    const auto options = std::find_if(children.begin(), children.end(),
+                                      [](PF_View* view) { return view->IsSubClassOf("PF_LayoutView"); });
+    ASSERT_NE(options, children.end());
+    EXPECT_EQ((*options)->Frame().left, 8);
+}
+
+// Without a document the tools are asked about a stand-in, which goes again.
+TEST_F(MainLayerTest, RelevantToolsWithoutADocumentAreAskedAboutAStandIn)
+{
+    Write(At("scripts/factory/Tool/a.lua"), "ScriptName = 'Always'\nAlways = {}\n"
+                                            "function Always:OnMouseDown(moho, mouseEvent) end\n");
+    Write(At("scripts/factory/Tool/b.lua"), "ScriptName = 'Never'\nNever = {}\n"
+                                            "function Never:OnMouseDown(moho, mouseEvent) end\n"
+                                            "function Never:IsRelevant(moho) asked = (asked or 0) + 1 return false end\n");
+    OpenWindow();
+    LoadScripts();
+    Layer()->UpdateRelevantTools();
+    EXPECT_EQ(Layer()->fDoc, nullptr);
+    ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+    EXPECT_STREQ(Layer()->RelevantTools()[0]->fTableName.Buffer(), "Always");
+    EXPECT_EQ(Global("asked"), "1");
+}
+
+// With one viewport the global display quality follows the viewport's.
+TEST_F(MainLayerTest, OnlyASingleViewportSetsTheGlobalQuality)
+{
+    OpenWindow();
+    Send(3110);
+    ZavoGlobals::QualityFlags = 0x4;
+    Layer()->fViews[0]->SetQualityFlags(0x2 | 0x8);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, 0x2 | 0x8);
+    SendToLayer(3004);
+    Layer()->fViews[0]->SetQualityFlags(0x4);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, 0x2 | 0x8);
+}

@@ -1,0 +1,142 @@
+// File, Preview Animation on the harness: the canvas is recorded while the
+// document plays its range once, and the finished movie (checked with
+// ffprobe) is opened. A stop during the recording opens what was recorded.
+#include "mainlayertest.h"
+
+#include "pf_path.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Remembers the movie the desktop would have opened.
+class MovieLayer : public RecordingLayer {
+public:
+    using RecordingLayer::RecordingLayer;
+    void OpenPreviewMovie(const PF_String& path) override { fOpened.push_back(path.Buffer()); }
+    PF_Path PreviewFolder() const override { return fFolder.c_str(); }
+    std::vector<std::string> fOpened;
+    std::string fFolder;
+};
+
+class MovieWnd : public TestWnd {
+public:
+    using TestWnd::TestWnd;
+
+protected:
+    MainLayer* MakeMainLayer(PF_Rect rect) override { return new MovieLayer(rect); }
+};
+
+std::string Probe(const std::string& path, const char* entries)
+{
+    const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" +
+                                std::string(entries) + " -of csv=p=0 '" + path + "' 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ','))
+        text.pop_back();
+    return text;
+}
+
+// The colour at the middle of the movie's first frame, decoded by ffmpeg.
+// A pixel a third of the way in, clear of the guides the canvas draws
+// through the origin.
+std::vector<int> InnerColour(const std::string& path, int width, int height)
+{
+    const std::string command = "ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+    std::string bytes;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            bytes.append(buffer, got);
+        pclose(pipe);
+    }
+    const size_t at = (static_cast<size_t>(height / 3) * width + width / 3) * 3;
+    if (bytes.size() < at + 3)
+        return {};
+    return {static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
+            static_cast<unsigned char>(bytes[at + 2])};
+}
+
+}  // namespace
+
+class MainLayerPreviewTest : public MainLayerTest {
+protected:
+    void OpenMovieWindow()
+    {
+        fWindow = new MovieWnd(PF_Rect(0, 0, 799, 599));
+        fWindow->Show();
+        Send(3110);
+        fDoc = Window()->CurrentDocument();
+        Movies()->fFolder = At("renders");
+        std::filesystem::create_directories(Movies()->fFolder);
+        fDoc->SetStartFrame(1);
+        fDoc->SetEndFrame(6);
+        fDoc->SetCurFrame(3, true, kMuteHonoured);
+        ZavoGlobals::FrameSkipping = true;
+        ZavoGlobals::MuteSoundtrack = true;
+        ZavoGlobals::OverwritePreviewAnimationRenders = false;
+    }
+    MovieLayer* Movies() const { return static_cast<MovieLayer*>(Layer()); }
+    void Tick(int times)
+    {
+        for (int i = 0; i < times; ++i)
+            Advance(0.0101);
+    }
+    ZavoDoc* fDoc = nullptr;
+};
+
+TEST_F(MainLayerPreviewTest, TheRangeIsRecordedFrameByFrameAndTheMovieOpens)
+{
+    if (system("command -v ffprobe >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs ffprobe";
+    OpenMovieWindow();
+    SendToLayer(3128);
+    ASSERT_TRUE(Layer()->fRecordingPreview);
+    EXPECT_FALSE(ZavoGlobals::FrameSkipping);  // every frame goes into the movie
+    EXPECT_EQ(fDoc->CurrentFrame(), 0);
+    Tick(12);
+    EXPECT_FALSE(Layer()->fRecordingPreview);
+    EXPECT_FALSE(Layer()->fPlaying);
+    EXPECT_TRUE(ZavoGlobals::FrameSkipping);
+    EXPECT_EQ(fDoc->CurrentFrame(), 3);  // back where it was asked for
+    ASSERT_EQ(Movies()->fOpened.size(), 1u);
+    const std::string movie = Movies()->fOpened[0];
+    EXPECT_EQ(PF_Path(movie.c_str()).Name(), PF_String("Untitled.zavo Preview 1.mp4"));
+    const PF_Point size = MainLayer::PreviewMovieSize(Layer()->fCurView->Width(), Layer()->fCurView->Height(), 1);
+    EXPECT_EQ(Probe(movie, "width,height,nb_read_frames"),
+              std::to_string(size.x) + "," + std::to_string(size.y) + ",6");
+    // The movie shows what the viewport shows: the document's background,
+    // within the encoder's loss.
+    const std::vector<int> middle = InnerColour(movie, size.x, size.y);
+    ASSERT_EQ(middle.size(), 3u);
+    const rgb_color back = fDoc->BackCol();
+    EXPECT_NEAR(middle[0], back.r, 12);
+    EXPECT_NEAR(middle[1], back.g, 12);
+    EXPECT_NEAR(middle[2], back.b, 12);
+}
+
+TEST_F(MainLayerPreviewTest, AStopDuringTheRecordingOpensThePartialMovie)
+{
+    if (system("command -v ffprobe >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs ffprobe";
+    OpenMovieWindow();
+    SendToLayer(3128);
+    Tick(3);
+    SendToLayer(1104);  // the play button stops it
+    ASSERT_EQ(Movies()->fOpened.size(), 1u);
+    EXPECT_EQ(Probe(Movies()->fOpened[0], "nb_read_frames"), "3");
+    EXPECT_FALSE(Layer()->fRecordingPreview);
+    // The next preview of the same document takes the next number.
+    SendToLayer(3128);
+    Tick(12);
+    ASSERT_EQ(Movies()->fOpened.size(), 2u);
+    EXPECT_EQ(PF_Path(Movies()->fOpened[1].c_str()).Name(), PF_String("Untitled.zavo Preview 2.mp4"));
+}

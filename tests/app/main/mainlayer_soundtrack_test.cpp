@@ -1,0 +1,134 @@
+// The main layer's soundtrack: which audio layers become tracks of the mixer,
+// when they start, and the levels for a frame. No audio device is needed: the
+// tracks are built whether or not anything plays.
+#include "mainlayertest.h"
+
+#include "audiolayer.h"
+#include "grouplayer.h"
+#include "pf_audiomixer.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A tenth of a second of a 440 Hz tone, 16-bit mono at 44100 Hz.
+void WriteTone(const std::string& path)
+{
+    constexpr uint32_t kRate = 44100, kSamples = 4410;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + kSamples * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(kSamples * 2);
+    for (uint32_t i = 0; i < kSamples; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>((i % 100 < 50) ? 8000 : -8000)));
+}
+
+}  // namespace
+
+class MainLayerSoundtrackTest : public MainLayerTest {
+protected:
+    void SetUp() override
+    {
+        MainLayerTest::SetUp();
+        fTone = At("tone.wav");
+        WriteTone(fTone);
+        OpenWindow();
+        Send(3110);
+        fDoc = Window()->CurrentDocument();
+    }
+    AudioLayer* AddSound(GroupLayer* group = nullptr)
+    {
+        auto* layer = static_cast<AudioLayer*>(AudioLayer::newAudioLayer());
+        layer->SetDoc(fDoc);
+        (group ? group : fDoc->Root())->AddLayer(layer, false);
+        EXPECT_EQ(layer->SetAudioFile(fTone.c_str(), false, true, nullptr), 0);
+        return layer;
+    }
+    int Tracks() const { return Layer()->fAudioMixer ? Layer()->fAudioMixer->TrackCount() : -1; }
+
+    std::string fTone;
+    ZavoDoc* fDoc = nullptr;
+};
+
+TEST_F(MainLayerSoundtrackTest, OnlyAudibleLayersBecomeTracks)
+{
+    const struct {
+        const char* name;
+        void (*prepare)(AudioLayer*);
+        int tracks;
+    } kCases[] = {
+        {"a plain sound", [](AudioLayer*) {}, 1},
+        {"shown only in renders", [](AudioLayer* l) { l->SetRenderOnly(true); }, 0},
+        {"one level key at 0", [](AudioLayer* l) { l->fAudioLevel.SetValue(0, 0.0f); }, 0},
+        {"two level keys, one at 0",
+         [](AudioLayer* l) {
+             l->fAudioLevel.SetValue(0, 0.0f);
+             l->fAudioLevel.SetValue(10, 1.0f);
+         },
+         1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        while (fDoc->CountLayers() > 0)
+            delete fDoc->Root()->RemoveLayer(0);
+        c.prepare(AddSound());
+        Layer()->UpdateSoundMixer();
+        EXPECT_EQ(Tracks(), c.tracks);
+    }
+    while (fDoc->CountLayers() > 0)
+        delete fDoc->Root()->RemoveLayer(0);
+    Layer()->UpdateSoundMixer();
+    EXPECT_EQ(Tracks(), 0);  // without audio layers the mixer keeps no tracks
+}
+
+TEST_F(MainLayerSoundtrackTest, ATimingOffsetStartsTheSoundBeforeTimeZero)
+{
+    fDoc->SetFps(24.0f);
+    AudioLayer* sound = AddSound();
+    sound->SetTimingOffset(12);
+    Layer()->UpdateSoundMixer();
+    ASSERT_EQ(Tracks(), 1);
+    EXPECT_DOUBLE_EQ(Layer()->fAudioMixer->StagedTrack(0).startOffset, -0.5);
+    EXPECT_FLOAT_EQ(Layer()->fAudioMixer->StagedTrack(0).volume, 1.0f);
+}
+
+TEST_F(MainLayerSoundtrackTest, TheMixerTakesAtMost512Tracks)
+{
+    for (int i = 0; i < PF_AudioMixer::kMaxTracks + 1; ++i)
+        AddSound();
+    Layer()->UpdateSoundMixer();
+    EXPECT_EQ(Tracks(), PF_AudioMixer::kMaxTracks);
+    // The levels step touches only the tracks there are.
+    Layer()->UpdateAudioLevels(5);
+    EXPECT_EQ(Tracks(), PF_AudioMixer::kMaxTracks);
+}
+
+TEST_F(MainLayerSoundtrackTest, LevelsReportOnlyStartsThatMoved)
+{
+    fDoc->SetFps(24.0f);
+    AudioLayer* sound = AddSound();
+    Layer()->UpdateSoundMixer();
+    ASSERT_EQ(Tracks(), 1);
+    Layer()->UpdateAudioLevels(10);
+    EXPECT_FALSE(Layer()->UpdateAudioLevels(10));
+    sound->fAudioLevel.SetValue(0, 0.25f);
+    sound->fAudioLevel.SetValue(20, 0.25f);
+    EXPECT_FALSE(Layer()->UpdateAudioLevels(10));
+    EXPECT_FLOAT_EQ(Layer()->fAudioMixer->StagedTrack(0).volume, 0.25f);
+    sound->SetTimingOffset(12);
+    EXPECT_TRUE(Layer()->UpdateAudioLevels(10));
+    EXPECT_FALSE(Layer()->UpdateAudioLevels(10));
+}

@@ -1,0 +1,736 @@
+// The main layer on the offscreen harness: the routing of every command, the
+// command context, the viewports and their dividers, docked panels, tools,
+// playback on the harness clock, the Scripts and Window menus.
+#include "mainlayertest.h"
+
+#include "bonelayer.h"
+#include "commandcontext.h"
+#include "grouplayer.h"
+#include "m_skeleton.h"
+#include "mainlayerbar.h"
+#include "meshlayer.h"
+#include "particlelayer.h"
+#include "pf_audiomixer.h"
+#include "pf_button.h"
+#include "pf_lua.h"
+#include "pf_menu.h"
+#include "pf_menubar.h"
+#include "pf_tabview.h"
+#include "pf_textcontrol.h"
+#include "switchlayer.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+PF_Rect FrameOf(const PF_View* view)
+{
+    return view->Frame();
+}
+
+std::string Describe(const PF_Rect& r)
+{
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")..(" + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+}  // namespace
+
+// --- Dispatch ---
+
+TEST_F(MainLayerTest, EachRangeIsTakenOrPassedOnAsItsListsAllow)
+{
+    DispatchWnd* window = OpenDispatchWindow();
+    Layer()->fTemplatePaths = {"/nowhere/T0.zavo", "/nowhere/T1.zavo"};
+    Layer()->fContentMenuPaths = {"/nowhere/a.zavo", "/nowhere/b.png", "/nowhere/c.mp4", "/nowhere/d.wav",
+                                  "/nowhere/e.zavostyle"};
+    window->fRecording = true;
+    const struct {
+        int what;
+        const char* reaches;  // what the window sees, in order
+    } kCases[] = {
+        {21001, "wnd 3111 /nowhere/T1.zavo template, wnd 21001"},
+        {21002, "wnd 21002"},
+        {11000, "wnd 3141 /nowhere/a.zavo"},
+        {11001, "wnd 3142 /nowhere/b.png"},
+        {11002, "wnd 3144 /nowhere/c.mp4"},
+        {11003, "wnd 3149 /nowhere/d.wav"},
+        {11005, ""},
+        {19999, ""},
+        {3400, "wnd 3400"},  // no document: the script does not run
+        {-30000, ""},
+        {-30001, ""},
+        {-40000, ""},
+        {-29999, "wnd -29999"},
+        {-40001, "wnd -40001"},
+        {21980, ""},
+        {21981, "wnd 21981"},
+        {-100985, ""},
+        {1001, "wnd 1001"},
+        {1112, ""},
+        {3001, ""},
+        {3128, ""},
+        {3385, "wnd 3385"},
+        {3681, "wnd 3681"},
+        {-100987, "wnd -100987"},
+        {-100975, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        gLog.clear();
+        SendToLayer(c.what);
+        std::vector<std::string> reached;
+        std::copy_if(gLog.begin(), gLog.end(), std::back_inserter(reached),
+                     [](const std::string& line) { return line.rfind("wnd ", 0) == 0; });
+        EXPECT_EQ(Joined(reached), c.reaches);
+    }
+}
+
+TEST_F(MainLayerTest, ASoundFileChangeEmptiesTheMixerEvenWithoutADocument)
+{
+    OpenWindow();
+    Layer()->fAudioMixer = std::make_unique<PF_AudioMixer>();
+    ASSERT_TRUE(Layer()->fAudioMixer->AddTrack(nullptr, 0, 1, 0, 1, nullptr));
+    SendToLayer(-100985);
+    EXPECT_EQ(Layer()->fAudioMixer->TrackCount(), 0);
+}
+
+// --- Command context ---
+
+TEST_F(MainLayerTest, TheCommandContextFollowsTheCurrentLayer)
+{
+    ZavoDoc doc;
+    auto* bones = new BoneLayer();
+    bones->SetDoc(&doc);
+    doc.Root()->AddLayer(bones, true);
+    bones->Skeleton()->AddBone(0);
+    auto* arm = new MeshLayer();
+    arm->SetDoc(&doc);
+    bones->AddLayer(arm, true);
+    auto* group = new GroupLayer();
+    group->SetDoc(&doc);
+    bones->AddLayer(group, true);
+    auto* nested = new MeshLayer();
+    nested->SetDoc(&doc);
+    group->AddLayer(nested, true);
+    auto* frames = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    frames->SetDoc(&doc);
+    frames->SetFBFLayer(true);
+    doc.Root()->AddLayer(frames, true);
+    auto* drawing = new MeshLayer();
+    drawing->SetDoc(&doc);
+    frames->AddLayer(drawing, true);
+    auto* particles = new ParticleLayer();
+    particles->SetDoc(&doc);
+    bones->AddLayer(particles, true);
+    auto* spark = new MeshLayer();
+    spark->SetDoc(&doc);
+    particles->AddLayer(spark, true);
+
+    EXPECT_EQ(CommandContext::FromDocument(nullptr).CurrentLayer(), nullptr);
+    const struct {
+        const char* name;
+        ZavoLayer* current;
+        ZavoLayer* drawingLayer;
+        bool mesh;
+        bool ownSkeleton;
+        bool parentSkeleton;
+        bool grandpa;
+    } kCases[] = {
+        {"bound to its bone layer", arm, arm, true, false, true, true},
+        {"a grandchild of a lending bone layer", nested, nested, true, false, true, true},
+        {"a grandchild of a keeping bone layer", nested, nested, true, false, false, false},
+        {"the bone layer itself", bones, bones, false, true, false, true},
+        {"a frame-by-frame switch draws into its child", frames, drawing, true, true, false, true},
+        {"a particle child that is not passed through", spark, spark, true, false, false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        bones->SetGrandpaBone(c.grandpa);
+        doc.SetSelLayer(c.current, false, true);
+        const CommandContext context = CommandContext::FromDocument(&doc);
+        EXPECT_EQ(context.CurrentLayer(), c.current);
+        EXPECT_EQ(context.DrawingLayer(), c.drawingLayer);
+        EXPECT_EQ(context.Mesh() != nullptr, c.mesh);
+        EXPECT_EQ(context.LayerSkeleton() != nullptr, c.ownSkeleton);
+        EXPECT_EQ(context.ParentSkeleton() == bones->Skeleton(), c.parentSkeleton);
+    }
+}
+
+// --- Viewports and geometry ---
+
+TEST_F(MainLayerTest, LayoutsBuiltAfreshSplitTheBoundsWithFivePixelGaps)
+{
+    const PF_Rect bounds(0, 0, 999, 599);
+    const struct {
+        int layout;
+        int slot;
+        PF_Rect frame;
+    } kCases[] = {
+        {1, 0, PF_Rect(0, 0, 999, 599)},   {2, 0, PF_Rect(0, 0, 498, 599)},   {2, 1, PF_Rect(504, 0, 999, 599)},
+        {3, 0, PF_Rect(0, 0, 999, 298)},   {3, 1, PF_Rect(0, 304, 999, 599)}, {4, 0, PF_Rect(0, 0, 498, 298)},
+        {4, 1, PF_Rect(504, 0, 999, 298)}, {4, 2, PF_Rect(0, 304, 498, 599)}, {4, 3, PF_Rect(504, 304, 999, 599)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.layout) + " slot " + std::to_string(c.slot));
+        EXPECT_EQ(Describe(MainLayer::LayoutFrames(c.layout, bounds)[static_cast<size_t>(c.slot)]), Describe(c.frame));
+    }
+}
+
+TEST_F(MainLayerTest, DividersKeepEveryViewportAtLeastItsMinimum)
+{
+    OpenWindow();
+    Send(3110);
+    SendToLayer(3004);
+    ASSERT_EQ(Layer()->Layout(), 2);
+    const PF_Rect b = Layer()->ViewportBounds();
+    ASSERT_EQ(b.left, 0);
+    Layer()->ResizeViewPorts(PF_Point(10, b.top + 50), 1);
+    EXPECT_EQ(Layer()->fViews[0]->Width(), 62);
+    EXPECT_EQ(Layer()->fViews[1]->Frame().left, 67);
+    EXPECT_EQ(Layer()->fViews[1]->Frame().right, b.right);
+
+    // The first viewport keeps its size when the bounds shrink, until the
+    // second would fall under the minimum.
+    Layer()->ResizeViewPorts(PF_Point(b.right - 100, b.top + 50), 1);
+    const int firstWidth = Layer()->fViews[0]->Width();
+    Window()->SetContentSize(Window()->ContentBounds().right - 60 + 1, Window()->ContentBounds().bottom + 1);
+    const PF_Rect shrunk = Layer()->ViewportBounds();
+    const int W = shrunk.right - shrunk.left + 1;
+    ASSERT_LT(W - firstWidth - 5, 64);
+    EXPECT_EQ(Layer()->fViews[1]->Width(), 64);
+    EXPECT_EQ(Layer()->fViews[0]->Width(), W - 69);
+}
+
+// A window narrower than two minimum viewports still gives every viewport a
+// positive size.
+TEST_F(MainLayerTest, ATinyLayerGivesNoNegativeSizes)
+{
+    ZavoDoc doc;
+    MainLayer layer(PF_Rect(0, 0, 119, 399));
+    layer.fDoc = &doc;
+    for (int layout : {2, 3, 4}) {
+        SCOPED_TRACE(layout);
+        layer.CreateViewports(layout, false, false);
+        layer.ResizeViewPorts(PF_Point(30, 30), 3);
+        for (ZavoView* view : layer.fViews) {
+            if (view) {
+                EXPECT_GE(view->Width(), 1);
+                EXPECT_GE(view->Height(), 1);
+            }
+        }
+        layer.HandleViewportResize();
+        for (ZavoView* view : layer.fViews) {
+            if (view)
+                EXPECT_GE(view->Width(), MainLayer::kMinViewportSize);
+        }
+    }
+    layer.fDoc = nullptr;
+    layer.CreateViewports(1, false, false);
+}
+
+TEST_F(MainLayerTest, NothingDockedParksTheGroupsAndLeavesTheTimelineUnlimited)
+{
+    OpenWindow();
+    EXPECT_EQ(PF_Lua::gMainLayer, Layer());  // scripts reach the shown layer and its window
+    EXPECT_EQ(PF_Lua::gMainWnd, Window());
+    Layer()->DockView(nullptr);
+    EXPECT_EQ(FrameOf(Layer()->fTopBar).top, 0);
+    for (PF_TabView* group : {Layer()->fToolGroupTabs, Layer()->fStyleGroupTabs, Layer()->fLayerGroupTabs}) {
+        EXPECT_EQ(group->Frame().left, 10000);
+        EXPECT_EQ(group->Frame().top, 10000);
+    }
+    EXPECT_EQ(Layer()->fBottomBar->Width(), Layer()->Width());
+    EXPECT_EQ(Layer()->fBottomBar->Frame().bottom, Layer()->fStatusBar->Frame().top - 1);
+    EXPECT_EQ(Layer()->MaxTimelineHeight(), 10000);
+    EXPECT_EQ(Describe(Layer()->LayerResizeBounds()), Describe(PF_Rect(-1000, -1000, -900, -900)));
+}
+
+// --- Docking ---
+
+TEST_F(MainLayerTest, TheStyleColumnTakesItsPanelsAsTabsOwnPanelFirst)
+{
+    OpenWindow();
+    DockPanel style("StyleWnd", "kDockingTabGroupName_StyleWnd", 200, 300);
+    DockPanel actions("ActionWnd", "kDockingTabGroupName_StyleWnd", 180, 250);
+    DockPanel layers("LayerWnd", "kDockingTabGroupName_LayerWnd", 100, 200);
+    Window()->fStyleWnd = &style;
+    Window()->fActionWnd = &actions;
+    Window()->fLayerWnd = &layers;
+    PF_TabView* group = Layer()->fStyleGroupTabs;
+
+    actions.fView->Dock(Layer(), 0);
+    ASSERT_EQ(group->TabCount(), 1);
+    EXPECT_EQ(group->ContentView(0), actions.fView);
+    EXPECT_EQ(actions.fView->Width(), gStyleWndW);
+
+    style.fView->Dock(Layer(), 0);
+    ASSERT_EQ(group->TabCount(), 2);
+    EXPECT_EQ(group->ContentView(0), style.fView);
+    EXPECT_EQ(group->ActiveTab(), 1);
+    EXPECT_EQ(group->Frame().right, Layer()->Width() - 1);
+
+    layers.fView->Dock(Layer(), 0);
+    EXPECT_EQ(layers.fView->Width(), gStyleWndW);
+    EXPECT_EQ(style.fView->Width(), gStyleWndW);
+    EXPECT_EQ(Layer()->fLayerGroupTabs->Frame().top, group->Frame().bottom + 1);
+    EXPECT_EQ(Layer()->fLayerGroupTabs->Frame().bottom, Layer()->fBottomBar->Frame().top - 1);
+    EXPECT_EQ(Layer()->ViewportBounds().right, Layer()->fLayerGroupTabs->Frame().left - 6);
+
+    // A wider layers panel keeps its width, and the style panels follow it.
+    layers.fView->SetShape(300, layers.fView->Height());
+    Layer()->DockView(nullptr);
+    EXPECT_EQ(layers.fView->Width(), 300);
+    EXPECT_EQ(style.fView->Width(), 300);
+    EXPECT_EQ(actions.fView->Width(), 300);
+}
+
+TEST_F(MainLayerTest, ADockedTimelineAndKeyframePanelShareTopAndHeightFivePixelsApart)
+{
+    OpenWindow();
+    DockTimeline timeline(600, 20000);
+    DockPanel keyframe("KeyframeDlog", "", 100, 100);
+    keyframe.fContent = PF_Point(210, 180);
+    timeline.fKeyframe = &keyframe;
+    DockPanel layers("LayerWnd", "kDockingTabGroupName_LayerWnd", 250, 200);
+    Window()->fTimelineWnd = &timeline;
+    Window()->fLayerWnd = &layers;
+    layers.fView->Dock(Layer(), 0);
+    timeline.fPanel.fView->Dock(Layer(), 0);
+    keyframe.fView->Dock(Layer(), 0);
+
+    const PF_Rect t = timeline.fPanel.fView->Frame(), k = keyframe.fView->Frame();
+    EXPECT_EQ(t.bottom - t.top + 1, Layer()->MaxTimelineHeight());
+    EXPECT_EQ(k.top, t.top);
+    EXPECT_EQ(k.bottom, t.bottom);
+    EXPECT_EQ(k.left, t.right + 5);
+    EXPECT_EQ(k.right - k.left + 1, 210);
+    EXPECT_EQ(t.right, Layer()->Width() - 1 - (250 + 5) - (210 + 5));
+    EXPECT_EQ(Layer()->fBottomBar->Frame().bottom, t.top - 6);
+    EXPECT_EQ(Layer()->fBottomBar->Width(), Layer()->Width() - 250 - 5);
+}
+
+// --- Tools ---
+
+namespace {
+
+const char* kToolScript = R"(ScriptName = "%s"
+%s = {}
+function %s:Description() return "%s does things" end
+function %s:OnMouseDown(moho, mouseEvent) end
+function %s:DoLayout(moho, layout) calls = (calls or "") .. "%s layout;" end
+function %s:UpdateWidgets(moho) calls = (calls or "") .. "%s widgets;" end
+function %s:HandleMessage(moho, view, msg) received = msg end
+)";
+
+std::string ToolScriptText(const std::string& name, const std::string& extra = "")
+{
+    std::string text = kToolScript;
+    for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + name.size()))
+        text.replace(at, 2, name);
+    return text + extra;
+}
+
+}  // namespace
+
+TEST_F(MainLayerTest, ActivatingToolsKeepsThePreviousNameAndRebuildsTheOptions)
+{
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
+    Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("ToolB"));
+    Write(At("scripts/factory/Tool/c.lua"), "ScriptName = 'OneClick'\nOneClick = {}\n"
+                                            "function OneClick:Run(moho) ran = (ran or 0) + 1 end\n");
+    OpenWindow();
+    LoadScripts();
+    Send(3110);
+    Layer()->UpdateRelevantTools();
+    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
+    ASSERT_EQ(tools.size(), 3u);
+    auto named = [&tools](const char* name) {
+        return std::find_if(tools.begin(), tools.end(), [name](ToolScript* t) { return t->fTableName == name; });
+    };
+    ToolScript* a = *named("ToolA");
+    ToolScript* b = *named("ToolB");
+    const int oneClick = 21400 + static_cast<int>(named("OneClick") - tools.begin());
+
+    Layer()->ActivateTool(a);
+    Layer()->ActivateTool(b);
+    EXPECT_STREQ(Layer()->fPreviousToolName.Buffer(), "ToolA");
+    EXPECT_STREQ(Layer()->fStatusBar->TextLeft().Buffer(), "ToolB does things");
+    Layer()->ActivateTool(b);  // the same again: the previous name stays
+    EXPECT_STREQ(Layer()->fPreviousToolName.Buffer(), "ToolA");
+    EXPECT_NE(Global("calls").find("ToolB layout;ToolB widgets;ToolB layout;ToolB widgets;"), std::string::npos);
+    EXPECT_GT(Layer()->fTopBar->Children().size(), 1u);
+
+    Layer()->ActivateTool(nullptr);
+    EXPECT_STREQ(Layer()->fPreviousToolName.Buffer(), "ToolB");
+    EXPECT_STREQ(Layer()->fStatusBar->TextLeft().Buffer(), "");
+    ASSERT_EQ(Layer()->fTopBar->Children().size(), 1u);
+    EXPECT_EQ(Layer()->fTopBar->Children()[0], static_cast<PF_View*>(Layer()->fLibraryButton));
+
+    // A button tool by name runs as its command; the current tool stays.
+    gLog.clear();
+    Layer()->ActivateToolByName("OneClick");
+    EXPECT_EQ(Joined(gLog), "layer " + std::to_string(oneClick));
+    EXPECT_EQ(Global("ran"), "1");
+    EXPECT_EQ(Layer()->fCurTool, nullptr);
+    Layer()->ActivateToolByName("NoSuchTool");
+    EXPECT_EQ(Layer()->fCurTool, nullptr);
+}
+
+TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)
+{
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
+    OpenWindow();
+    LoadScripts();
+    Send(3110);
+    Layer()->UpdateRelevantTools();
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
+    const PF_Rect frame = view->LayerFrame();
+    const QPoint inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    Press(widget, inside);
+    ASSERT_TRUE(view->IsButtonHeld(1));
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    EXPECT_EQ(Layer()->fCurTool, nullptr);
+    Release(widget, inside);
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    EXPECT_EQ(Layer()->fCurTool, Layer()->RelevantTools()[0]);
+}
+
+TEST_F(MainLayerTest, BeginnerModeRefusesToolsThatAreNoBeginnerScripts)
+{
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Plain"));
+    Write(At("scripts/factory/Tool/b.lua"),
+          ToolScriptText("Easy", "function Easy:IsBeginnerScript() return true end\n"));
+    Write(At("scripts/factory/Tool/c.lua"),
+          ToolScriptText("Hard", "function Hard:IsBeginnerScript() return false end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(3110);
+    ZavoGlobals::BeginnerMode = true;
+    Layer()->UpdateRelevantTools();
+    const struct {
+        const char* name;
+        bool taken;
+    } kCases[] = {{"Plain", false}, {"Hard", false}, {"Easy", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Layer()->ActivateTool(nullptr);
+        Layer()->ActivateToolByName(c.name);
+        EXPECT_EQ(Layer()->fCurTool != nullptr, c.taken);
+        for (ToolScript* tool : Layer()->RelevantTools()) {
+            if (tool->fTableName == c.name) {
+                Layer()->ActivateTool(tool);
+                EXPECT_EQ(Layer()->fCurTool == tool, c.taken);
+            }
+        }
+    }
+}
+
+TEST_F(MainLayerTest, ToolsHearTheirWidgetsAndMenuScriptsRun)
+{
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
+    Write(At("scripts/factory/Menu/Edit/m.lua"), "ScriptName = 'MenuOne'\nMenuOne = {}\n"
+                                                 "function MenuOne:UILabel() return 'Menu One' end\n"
+                                                 "function MenuOne:Run(moho) menuRan = (menuRan or 0) + 1 end\n");
+    Write(At("scripts/factory/Menu/Edit/n.lua"), "ScriptName = 'NoRun'\nNoRun = {}\n");
+    DispatchWnd* window = OpenDispatchWindow();
+    LoadScripts();
+    Send(3110);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateTool(Layer()->RelevantTools()[0]);
+    window->fRecording = true;
+    SendToLayer(-39999);
+    EXPECT_EQ(Global("received"), "-39999");
+    gLog.clear();
+    SendToLayer(3400);
+    EXPECT_EQ(Global("menuRan"), "1");
+    EXPECT_EQ(Joined(gLog), "wnd 1001, wnd 1006, wnd 3400");
+    gLog.clear();
+    SendToLayer(3401);  // no "Run": still redrawn and passed on
+    EXPECT_EQ(Joined(gLog), "wnd 1001, wnd 1006, wnd 3401");
+    gLog.clear();
+    SendToLayer(3402);  // beyond the list
+    EXPECT_EQ(Joined(gLog), "wnd 3402");
+}
+
+// A docked palette that no longer fits takes height from a docked timeline
+// down to 100 pixels and makes the window taller by the rest.
+TEST_F(MainLayerTest, AGrowingPaletteShortensTheTimelineThenTheWindowGrows)
+{
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
+    OpenWindow();
+    DockPanel palette("ToolWnd", "kDockingTabGroupName_ToolWnd", 60, 300);
+    DockTimeline timeline(600, 150);
+    Window()->fToolWnd = &palette;
+    Window()->fTimelineWnd = &timeline;
+    palette.fView->Dock(Layer(), 0);
+    timeline.fPanel.fView->Dock(Layer(), 0);
+    ASSERT_EQ(timeline.Height(), 150);
+    const int statusHeight = Layer()->fStatusBar->Height();
+    const int needed = palette.fView->LayerFrame().bottom + 5 + 150 + Layer()->fBottomBar->Height() + statusHeight;
+    const int height = needed - 80;
+    Window()->SetContentSize(Layer()->Width(), height);
+    ASSERT_EQ(Layer()->Height(), height);
+    LoadScripts();
+    Layer()->UpdateRelevantTools();
+    EXPECT_EQ(timeline.Height(), 100);
+    EXPECT_EQ(Layer()->Height(), height + 30);
+    EXPECT_EQ(timeline.fPanel.fView->Frame().top, palette.fView->LayerFrame().bottom + Layer()->fBottomBar->Height() + 5);
+}
+
+// --- Playback and time ---
+
+TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)
+{
+    OpenWindow();
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoGlobals::DefaultInterval = 5;
+    const struct {
+        const char* name;
+        int from;
+        int command;
+        const char* typed;
+        int to;
+    } kCases[] = {
+        {"step back by the interval stops at 0", 3, 3020, nullptr, 0},
+        {"step back at 0 stays", 0, 1102, nullptr, 0},
+        {"step forward has no end", 5000, 1105, nullptr, 5001},
+        {"forward by the interval", 2, 3021, nullptr, 7},
+        {"rewind", 9, 1101, nullptr, 0},
+        {"typed beyond the limit", 4, 3001, "2000000", 1000000},
+        {"typed text that does not read", 4, 3001, "abc", 0},
+        {"typed negative", 4, 3001, "-4", 0},
+        {"typed", 4, 3001, " 17", 17},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        doc->SetCurFrame(c.from, true, kMuteHonoured);
+        if (c.typed)
+            Layer()->fFrameField->SetValue(c.typed, false, false);
+        SendToLayer(c.command);
+        EXPECT_EQ(doc->CurrentFrame(), c.to);
+    }
+    EXPECT_STREQ(Layer()->fFrameField->Value(), "17");
+    doc->SetStartFrame(10);
+    Layer()->fEndFrameField->SetValue("3", false, false);
+    SendToLayer(3002);
+    EXPECT_EQ(doc->EndFrame(), 10);
+    Layer()->fEndFrameField->SetValue("99999999", false, false);
+    SendToLayer(3002);
+    EXPECT_EQ(doc->EndFrame(), 1000000);
+    doc->SetEndFrame(48);
+    SendToLayer(1106);
+    EXPECT_EQ(doc->CurrentFrame(), 48);
+}
+
+TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
+{
+    OpenWindow();
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetStartFrame(1);
+    doc->SetEndFrame(24);
+    ZavoGlobals::FrameSkipping = false;
+    SendToLayer(1104);
+    ASSERT_TRUE(Layer()->fPlaying);
+    EXPECT_TRUE(doc->fPlaying);
+    for (int frame = 1; frame <= 24; ++frame) {
+        Advance(1.0 / 24.0 + 1e-4);
+        ASSERT_EQ(doc->CurrentFrame(), frame);
+    }
+    Advance(1.0 / 24.0 + 1e-4);
+    EXPECT_EQ(doc->CurrentFrame(), 1);  // the range loops
+    SendToLayer(1104);
+    EXPECT_FALSE(Layer()->fPlaying);
+    EXPECT_FALSE(doc->fPlaying);
+    EXPECT_EQ(Window()->Timers().size(), 0u);
+}
+
+TEST_F(MainLayerTest, WithFrameSkippingATickWithoutANewFrameRedrawsNothing)
+{
+    OpenWindow();
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetStartFrame(1);
+    doc->SetEndFrame(240);
+    ZavoGlobals::FrameSkipping = true;
+    SendToLayer(1104);
+    gLog.clear();
+    Advance(0.25 / 24.0);  // a tick, but not yet the next frame
+    EXPECT_EQ(Joined(gLog), "");
+    EXPECT_EQ(doc->CurrentFrame(), 0);
+    Advance(0.5);  // the clock passed many frames: they are skipped
+    EXPECT_EQ(doc->CurrentFrame(), 12);
+    EXPECT_EQ(Joined(gLog), "layer 1004");
+    // With the current frame ahead of the clock, the clock starts again there.
+    doc->SetCurFrame(100, true, kMuteHonoured);
+    Advance(0.25 / 24.0);
+    EXPECT_EQ(doc->CurrentFrame(), 101);
+    SendToLayer(1103);
+}
+
+TEST_F(MainLayerTest, ThePlayTimerTicksSeveralTimesAFrameWhileFramesMaySkip)
+{
+    const struct {
+        float fps;
+        bool skipping;
+        bool recording;
+        float interval;
+    } kCases[] = {{24, false, false, 1.0f / 24}, {24, true, false, 0.25f / 24}, {10, true, false, 0.5f / 10},
+                  {11, true, false, 0.5f / 11}, {12, true, false, 0.25f / 12}, {24, true, true, 0.01f}};
+    for (const auto& c : kCases)
+        EXPECT_FLOAT_EQ(MainLayer::PlayTimerInterval(c.fps, c.skipping, c.recording), c.interval);
+}
+
+// --- Preview movies ---
+
+TEST_F(MainLayerTest, PreviewMoviesAreAtMost720HighInMultiplesOfEight)
+{
+    const struct {
+        int w, h, scale;
+        PF_Point size;
+    } kCases[] = {
+        {1280, 1000, 1, PF_Point(928, 728)}, {333, 101, 1, PF_Point(344, 104)}, {400, 400, 2, PF_Point(720, 720)},
+        {400, 400, 1, PF_Point(400, 400)},   {1280, 720, 1, PF_Point(1280, 720)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const PF_Point size = MainLayer::PreviewMovieSize(c.w, c.h, c.scale);
+        EXPECT_EQ(size.x, c.size.x);
+        EXPECT_EQ(size.y, c.size.y);
+    }
+}
+
+TEST_F(MainLayerTest, PreviewMoviesAreNumberedUnlessTheyMayBeOverwritten)
+{
+    const std::string folder = At("renders");
+    std::filesystem::create_directories(folder);
+    Write(folder + "/Doc Preview 1.mp4", "1");
+    Write(folder + "/Doc Preview 2.mp4", "2");
+    EXPECT_EQ(std::string(MainLayer::PreviewMoviePath(folder.c_str(), "Doc", false).Buffer()),
+              folder + "/Doc Preview 3.mp4");
+    Write(folder + "/Doc Preview.mp4", "old");
+    EXPECT_EQ(std::string(MainLayer::PreviewMoviePath(folder.c_str(), "Doc", true).Buffer()),
+              folder + "/Doc Preview.mp4");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Doc Preview.mp4"));
+}
+
+// --- Menus ---
+
+TEST_F(MainLayerTest, MenuScriptsShareTheirGroupSubmenusAndStopAtTheLastId)
+{
+    Write(At("scripts/user/Menu/Draw/Shapes/a.lua"), "ScriptName = 'ShapeA'\nShapeA = {}\n"
+                                                        "function ShapeA:UILabel() return 'Shape A' end\n");
+    Write(At("scripts/user/Menu/Draw/Shapes/b.lua"), "ScriptName = 'ShapeB'\nShapeB = {}\n"
+                                                        "function ShapeB:UILabel() return 'Shape B' end\n");
+    Write(At("scripts/user/Menu/Draw/c.lua"), "ScriptName = 'DrawC'\nDrawC = {}\n"
+                                                 "function DrawC:UILabel() return 'Draw C' end\n");
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "Many" + std::to_string(1000 + i);
+        Write(At("scripts/factory/Menu/Zzz/" + name + ".lua"),
+              "ScriptName = '" + name + "'\n" + name + " = {}\nfunction " + name + ":UILabel() return '" + name +
+                  "' end\n");
+    }
+    ScriptManager& scripts = LoadScripts();
+    ASSERT_EQ(scripts.MenuScripts().size(), 203u);
+    PF_Menu menu("Scripts");
+    MainLayer::BuildScriptMenu(&menu);
+    int draws = 0;
+    PF_Menu* draw = nullptr;
+    for (int i = 0; i < menu.CountItems(); ++i) {
+        if (menu.ItemAt(i)->fText == "Draw") {
+            ++draws;
+            draw = menu.ItemAt(i)->fSubmenu;
+        }
+    }
+    ASSERT_EQ(draws, 1);
+    ASSERT_NE(draw, nullptr);
+    ASSERT_EQ(draw->CountItems(), 2);
+    EXPECT_STREQ(draw->ItemAt(0)->fText.Buffer(), "Draw C");
+    ASSERT_NE(draw->ItemAt(1)->fSubmenu, nullptr);
+    EXPECT_EQ(draw->ItemAt(1)->fSubmenu->CountItems(), 2);
+    for (int i = 0; i < 197; ++i)
+        EXPECT_NE(menu.FindItem(3400 + i), nullptr) << i;
+    EXPECT_EQ(menu.FindItem(3597)->fText, "Install Script...");
+    int scriptItems = 0;
+    std::function<void(PF_Menu&)> count = [&](PF_Menu& m) {
+        for (int i = 0; i < m.CountItems(); ++i) {
+            if (m.ItemAt(i)->fSubmenu)
+                count(*m.ItemAt(i)->fSubmenu);
+            else if (m.ItemAt(i)->fCommand >= 3400 && m.ItemAt(i)->fCommand <= 3596)
+                ++scriptItems;
+        }
+    };
+    count(menu);
+    EXPECT_EQ(scriptItems, 197);
+}
+
+// Hiding a listed window renumbers the entries after it in the menu and its
+// native mirror, so that each id still names its own window.
+TEST_F(MainLayerTest, TheWindowListKeepsItsIdsInStepWithBothMenus)
+{
+    OpenWindow();
+    std::vector<std::unique_ptr<PF_Wnd>> windows;
+    for (const char* title : {"First", "Second", "Third"}) {
+        windows.push_back(std::make_unique<PF_Wnd>(title, PF_Rect(10, 10, 209, 109), true, 0, nullptr));
+        windows.back()->Show();
+    }
+    windows[0]->Show();  // shown again: still listed once
+    ProcessEvents();
+    ASSERT_EQ(Layer()->fWindowMenuWindows.size(), 3u);
+    auto nativeEntries = [this] {
+        std::vector<std::string> entries;
+        for (QAction* action : NativeBar()->actions().at(7)->menu()->actions()) {
+            const int command = action->property("pfCommand").toInt();
+            if (command >= 21800 && command <= 21980)
+                entries.push_back(std::to_string(command) + " " + action->text().toStdString());
+        }
+        return Joined(entries);
+    };
+    EXPECT_EQ(nativeEntries(), "21800 First, 21801 Second, 21802 Third");
+    windows[1]->Hide();
+    EXPECT_EQ(nativeEntries(), "21800 First, 21801 Third");
+    EXPECT_STREQ(Layer()->fWindowMenu->FindItem(21801)->fText.Buffer(), "Third");
+    EXPECT_EQ(Layer()->fWindowMenuWindows[1], windows[2].get());
+    windows[2]->SetTitle("Renamed");
+    EXPECT_EQ(nativeEntries(), "21800 First, 21801 Renamed");
+    windows[0]->Hide();
+    windows[2]->Hide();
+    EXPECT_EQ(nativeEntries(), "");
+    const PF_Menu* menu = Layer()->fWindowMenu;
+    EXPECT_FALSE(menu->ItemAt(menu->CountItems() - 1)->fText.IsEmpty());  // no separator left behind
+}
+
+TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
+{
+    OpenWindow();
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = new MeshLayer();
+    layer->SetDoc(doc);
+    doc->Root()->AddLayer(layer, true);
+    doc->SetSelLayer(layer, false, true);
+    int refreshes = 0;
+    struct Counting : RecordingPanel {
+        int* count;
+        void Refresh(int command) override { *count += command == 1006; }
+    } counting;
+    counting.count = &refreshes;
+    Window()->fTimelineWnd = &counting;
+    SendToLayer(-100955);
+    EXPECT_EQ(refreshes, 1);
+    SendToLayer(1104);
+    SendToLayer(-100955);
+    EXPECT_EQ(refreshes, 1);
+    SendToLayer(1103);
+}

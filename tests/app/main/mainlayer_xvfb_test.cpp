@@ -1,0 +1,83 @@
+// The main layer on an X server with real input: a frame typed into the frame
+// field moves the current frame, and the play button plays in real time.
+#include "zavowndtest.h"
+
+#include "pf_button.h"
+#include "pf_clock.h"
+#include "pf_textcontrol.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+bool HasXdotool()
+{
+    return system("command -v xdotool >/dev/null 2>&1") == 0;
+}
+
+// The screen point at the middle of a control of the main layer.
+QPoint ScreenCentre(QWidget* window, const PF_View* view)
+{
+    const PF_Rect r = view->LayerFrame();
+    return window->mapToGlobal(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+}
+
+void ClickAt(QPoint where)
+{
+    const std::string command = "xdotool mousemove --sync " + std::to_string(where.x()) + " " +
+                                std::to_string(where.y()) + " click 1";
+    ASSERT_EQ(system(command.c_str()), 0);
+}
+
+// Runs the loop in real time until `done` or the time is up.
+bool RunUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (done && done())
+            return true;
+    }
+    return done && done();
+}
+
+}  // namespace
+
+TEST_F(ZavoWndTest, TheFrameFieldAndThePlayButtonMoveTheCurrentFrame)
+{
+    if (!HasXdotool())
+        GTEST_SKIP() << "needs xdotool";
+    OpenWindow();
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
+    widget->raise();
+    widget->activateWindow();
+    RunUntil(nullptr, 200);
+
+    ClickAt(ScreenCentre(widget, Layer()->fFrameField));
+    RunUntil(nullptr, 200);
+    ASSERT_EQ(system("xdotool key --clearmodifiers ctrl+a type 24"), 0);
+    ASSERT_EQ(system("xdotool key Return"), 0);
+    EXPECT_TRUE(RunUntil([doc] { return doc->CurrentFrame() == 24; }, 5000)) << doc->CurrentFrame();
+
+    // Playback on the real clock: with frame skipping a second plays about
+    // 24 frames whatever the drawing costs.
+    ZavoGlobals::FrameSkipping = true;
+    PF_ClockSource* harness = PF_SetClockSource(nullptr);
+    ClickAt(ScreenCentre(widget, Layer()->fPlayButtons[MainLayer::kPlayButton]));
+    EXPECT_TRUE(RunUntil([this] { return Layer()->fPlaying; }, 3000));
+
+    RunUntil(nullptr, 1000);
+    ASSERT_EQ(system("xdotool click 1"), 0);  // the pointer is still on the button
+    EXPECT_TRUE(RunUntil([this] { return !Layer()->fPlaying; }, 3000));
+    PF_SetClockSource(harness);
+    EXPECT_GE(doc->CurrentFrame(), 24 + 12);
+    EXPECT_LE(doc->CurrentFrame(), 24 + 48);
+}

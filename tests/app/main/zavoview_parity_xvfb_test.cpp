@@ -1,0 +1,182 @@
+// The canvas of the document window on an X server with software OpenGL:
+// the frame drawn through OpenGL and the frame drawn in software read back
+// alike, each as the screen shows it (ImageMagick's compare counts pixels
+// that differ by more than 2 %), and OpenGL serves a single viewport only.
+// Run at a scale factor of 1 and of 2.
+//
+// The two rasterisers light edge pixels of unsmoothed shapes differently
+// (and thin outlines most of all), so the share of differing pixels grows
+// with the edges in view: a dozen shapes keep it near 0.3 %, sixty near 1 %.
+#include "zavowndtest.h"
+
+#include "canvasshapes.h"
+#include "meshlayer.h"
+#include "pf_baseimage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QProcess>
+#include <QThread>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kMostDiffering = 0.005;  // of the view's pixels
+
+QImage ToQImage(const PF_BaseImage& image)
+{
+    QImage out(image.fWidth, image.fHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < image.fHeight; ++y) {
+        const uint8_t* p = image.fPixels + y * image.fRowBytes;
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < image.fWidth; ++x, p += 4)
+            line[x] = qRgba(p[1], p[2], p[3], p[0]);
+    }
+    return out;
+}
+
+// Pixels of the two files that differ by more than 2 %, as ImageMagick counts them.
+double DifferingPixels(const QString& a, const QString& b)
+{
+    QProcess compare;
+    compare.start("compare", {"-metric", "AE", "-fuzz", "2%", a, b, "null:"});
+    if (!compare.waitForFinished(60000))
+        return -1.0;
+    bool ok = false;
+    const double count = QString::fromLatin1(compare.readAllStandardError()).trimmed().toDouble(&ok);
+    return ok ? count : -1.0;
+}
+
+class CanvasOnScreenTest : public ZavoWndTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndTest::SetUp();
+        ZavoGlobals::DisableAllOpenGL = false;
+        ZavoGlobals::OpenGLEnabled = true;
+        OpenWindow();
+        Send(3110);
+        Settle();
+    }
+    ZavoView* View() const { return Layer()->fViews[0]; }
+    QOpenGLWidget* Native(const ZavoView* view) const { return static_cast<QOpenGLWidget*>(view->NativeView()); }
+    // Lets the window paint and the redraw timer run until the screen is still.
+    void Settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            Advance(0.02);
+            QThread::msleep(20);
+            ProcessEvents();
+        }
+    }
+    QString File(const char* name) const { return QString::fromStdString(At(name)); }
+    // The view as the X server shows it, in view pixels.
+    QImage Screen(const ZavoView* view)
+    {
+        const QString shot = File("root.png");
+        QProcess::execute("import", {"-window", "root", shot});
+        const QImage root(shot);
+        const qreal scale = Native(view)->devicePixelRatioF();
+        const QPoint at = Native(view)->mapToGlobal(QPoint(0, 0));
+        const QRect device(std::lround(at.x() * scale), std::lround(at.y() * scale),
+                           std::lround(view->Width() * scale), std::lround(view->Height() * scale));
+        QImage part = root.copy(device).convertToFormat(QImage::Format_ARGB32);
+        if (scale != 1.0)
+            part = part.scaled(view->Width(), view->Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return part;
+    }
+    void ExpectAlike(const QImage& a, const QImage& b, const char* what)
+    {
+        ASSERT_EQ(a.size(), b.size()) << what;
+        const QString fileA = File("a.png"), fileB = File("b.png");
+        ASSERT_TRUE(a.save(fileA) && b.save(fileB));
+        const double differing = DifferingPixels(fileA, fileB);
+        ASSERT_GE(differing, 0.0) << what;
+        EXPECT_LE(differing, kMostDiffering * a.width() * a.height()) << what;
+    }
+};
+
+}  // namespace
+
+TEST_F(CanvasOnScreenTest, OpenGLSoftwareAndTheScreenShowTheSameFrame)
+{
+    ZavoDoc* doc = Window()->CurrentDocument();
+    // The shapes on a layer that is not current: the editing marks, whose
+    // point markers the OpenGL backend draws solid and the image backend as
+    // frames, stay off them. Selected beside the current layer, so that
+    // OpenGL draws its shapes rather than a cached picture of them.
+    auto* layer = new MeshLayer();
+    doc->AddLayer(layer);
+    AddCanvasShapes(*doc, *layer, 12, 7);
+    layer->fSecondarySelection = true;
+    doc->DepthSort();
+    ZavoView* view = View();
+    ASSERT_NE(Native(view), nullptr);
+    // Zoomed in so that the frame reaches past the view: captures give the whole view.
+    view->SetViewTransform(view->Zoom() * 1.3f, view->Pan(), 0.0f);
+
+    view->fGPUMode = true;
+    view->DrawMe();
+    Settle();
+    ASSERT_TRUE(view->GPUMode());
+    PF_BaseImage gpu;
+    view->CapturePixels(gpu, false);
+    const QImage gpuScreen = Screen(view);
+
+    ZavoGlobals::OpenGLEnabled = false;  // software from now on
+    view->fGPUMode = false;
+    view->DrawMe();
+    Settle();
+    ASSERT_FALSE(view->fGPUMode);
+    PF_BaseImage software;
+    view->CapturePixels(software, false);
+    const QImage softwareScreen = Screen(view);
+
+    ASSERT_EQ(gpu.fWidth, view->Width());  // view pixels, also at a scale factor of 2
+    ASSERT_EQ(gpu.fHeight, view->Height());
+    ExpectAlike(ToQImage(gpu), ToQImage(software), "OpenGL and software");
+    ExpectAlike(ToQImage(gpu), gpuScreen, "OpenGL and the screen");
+    ExpectAlike(ToQImage(software), softwareScreen, "software and the screen");
+}
+
+TEST_F(CanvasOnScreenTest, AFittedFrameReadsBackAsTheFrameOnly)
+{
+    ZavoView* view = View();
+    view->ResetView(2);
+    Settle();
+    ASSERT_TRUE(view->GPUMode());
+    PF_BaseImage image;
+    view->CapturePixels(image, false);
+    const ZavoDoc* doc = Window()->CurrentDocument();
+    const double frameHeight = view->Zoom() * view->Height();
+    EXPECT_NEAR(image.fHeight, frameHeight + 1, 2);
+    EXPECT_NEAR(image.fWidth, frameHeight * doc->AspectRatio() + 1, 2);
+    const QImage picture = ToQImage(image);
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, 0), QColor(152, 152, 203));
+    EXPECT_EQ(picture.pixelColor(picture.width() / 4, picture.height() / 4),
+              QColor(ZavoGlobals::BackCol.r, ZavoGlobals::BackCol.g, ZavoGlobals::BackCol.b));
+}
+
+// Views of a split layout draw in software from their second pass on; one
+// viewport again draws through OpenGL.
+TEST_F(CanvasOnScreenTest, OnlyASingleViewportDrawsThroughOpenGL)
+{
+    ASSERT_TRUE(View()->GPUMode());
+    const struct {
+        int command;
+        int views;
+        bool gpu;
+    } cases[] = {{3004, 2, false}, {3006, 4, false}, {3003, 1, true}};
+    for (const auto& c : cases) {
+        SendToLayer(c.command);
+        Settle();
+        for (int i = 0; i < c.views; ++i) {
+            ZavoView* view = Layer()->fViews[static_cast<size_t>(i)];
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->fGPUMode, c.gpu) << c.command << " view " << i;
+        }
+    }
+}

@@ -1,0 +1,296 @@
+// The canvas drawing pass in software: the order and draw modes of the layer
+// calls, the editing pass, the draw status, the quality flags the layers see,
+// stereo, the tool's say on OpenGL and the choice of OpenGL for the next frame.
+#include "zavoviewtest.h"
+
+#include "scriptinterface.h"
+#include "scriptmanager.h"
+#include "switchlayer.h"
+#include "toolscript.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ZavoViewDrawTest = ZavoViewTest;
+
+}  // namespace
+
+// A group, bone, switch or particle layer that is current draws as a layer
+// before it; only the layers after it learn that they lie above it.
+TEST_F(ZavoViewDrawTest, LayersDrawInDepthOrderWithTheirPlaceAgainstTheCurrentLayer)
+{
+    enum Kind { kNone, kVector, kImage, kGroup, kSwitch };
+    const struct {
+        Kind kind;
+        int current;  // index of a, b, c
+        const char* expected;
+    } cases[] = {
+        {kNone, 0, "a0 b0 c0"},
+        {kVector, 1, "a0 b1 c3 b2"},
+        {kImage, 0, "a1 b3 c3 a2"},
+        {kVector, 2, "a0 b0 c1 c2"},
+        {kGroup, 1, "a0 b0 c3 b2"},
+        {kSwitch, 1, "a0 c3"},  // the switch layer itself draws unrecorded
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        fDoc = std::make_unique<ZavoDoc>();
+        MakeView(kViewWidth, kViewHeight);
+        ZavoLayer* current = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            const char name[2] = {static_cast<char>('a' + i), 0};
+            ZavoLayer* layer = nullptr;
+            if (i != c.current || c.kind == kNone || c.kind == kVector) {
+                layer = new RecordingLayer(name, LT_VECTOR);
+            } else if (c.kind == kImage) {
+                layer = new RecordingLayer(name, LT_IMAGE);
+            } else if (c.kind == kGroup) {
+                layer = new RecordingGroup(name);
+            } else {
+                layer = SwitchLayer::newSwitchLayer();
+                layer->SetName(name);
+            }
+            fDoc->AddLayer(layer);
+            if (i == c.current && c.kind != kNone)
+                current = layer;
+        }
+        fDoc->DepthSort();
+        fDoc->SetSelLayer(current, false, false);
+        EXPECT_EQ(Modes(Pass()), c.expected);
+    }
+}
+
+TEST_F(ZavoViewDrawTest, HiddenLayersAreLeftOut)
+{
+    Add("a");
+    RecordingLayer* hidden = Add("b");
+    hidden->SetVisible(false);
+    Add("c");
+    EXPECT_EQ(Modes(Pass()), "a0 c0");
+}
+
+// The editing pass runs once for the switch layer's top-level group with the
+// switch layer current, once more with the child it shows frame by frame.
+TEST_F(ZavoViewDrawTest, AFrameByFrameSwitchLayerGetsTwoEditingPasses)
+{
+    auto* top = new RecordingGroup("top");
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("switch");
+    switchLayer->SetFBFLayer(true);
+    switchLayer->AddLayer(new RecordingLayer("drawing", LT_VECTOR));
+    top->AddLayer(switchLayer);
+    fDoc->AddLayer(top);
+    fDoc->DepthSort();
+    fDoc->SetSelLayer(switchLayer, false, false);
+    std::vector<std::string> editing;
+    for (const DrawCall& call : Pass()) {
+        if (call.mode == 2)
+            editing.push_back(call.layer + " with " + call.current);
+    }
+    EXPECT_EQ(editing, (std::vector<std::string>{"top with switch", "top with drawing"}));
+
+    switchLayer->SetFBFLayer(false);
+    editing.clear();
+    for (const DrawCall& call : Pass()) {
+        if (call.mode == 2)
+            editing.push_back(call.layer + " with " + call.current);
+    }
+    EXPECT_EQ(editing, (std::vector<std::string>{"top with switch"}));
+}
+
+TEST_F(ZavoViewDrawTest, APassAskedForWhileDrawingReturnsAtOnce)
+{
+    RecordingLayer* a = Add("a");
+    Add("b");
+    int nested = 0;
+    a->fOnDraw = [&](XGraphics*) {
+        ++nested;
+        fView->DrawViewContents();
+    };
+    EXPECT_EQ(Modes(Pass()), "a0 b0");
+    EXPECT_EQ(nested, 1);
+    EXPECT_FALSE(fView->fDrawing);
+}
+
+TEST_F(ZavoViewDrawTest, TheDrawStatusSaysWhetherTheUserInteractsOrTheAnimationPlays)
+{
+    static bool playing = false;
+    static bool timelineHeld = false;
+    ZavoView::sPlaying = [] { return playing; };
+    ZavoView::sTimelineHeld = [] { return timelineHeld; };
+    Add("a");
+    const struct {
+        bool ZavoView::*drag;
+        bool timeline, play;
+        int expected;
+    } cases[] = {
+        {nullptr, false, false, 0},
+        {&ZavoView::fToolMouseDown, false, false, 1},
+        {&ZavoView::fPanDrag, false, true, 1},
+        {&ZavoView::fZoomDrag, false, false, 1},
+        {&ZavoView::fRotateDrag, false, false, 1},
+        {nullptr, true, true, 1},
+        {nullptr, false, true, 2},
+    };
+    for (const auto& c : cases) {
+        fView->fToolMouseDown = fView->fPanDrag = fView->fZoomDrag = fView->fRotateDrag = false;
+        if (c.drag)
+            (*fView).*c.drag = true;
+        timelineHeld = c.timeline;
+        playing = c.play;
+        const std::vector<DrawCall> calls = Pass();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].status, c.expected) << c.timeline << c.play;
+    }
+}
+
+TEST_F(ZavoViewDrawTest, LayersSeeTheViewsQualityFlagsAdjustedForTheTool)
+{
+    Add("a");
+    const struct {
+        bool highlight;
+        unsigned int flags;
+        const char* tool;
+        int expected;
+    } cases[] = {
+        {false, LDQ_WIREFRAME, "", 1676},
+        {true, LDQ_WIREFRAME, "", LDQ_WIREFRAME},
+        {false, LDQ_WIREFRAME | LDQ_LABELS, "", 1676 | LDQ_LABELS},
+        {true, LDQ_FILLS | LDQ_GRAY_UNSELECTED, "PF_SelectShape", LDQ_FILLS},
+        {true, LDQ_FILLS | LDQ_GRAY_UNSELECTED, "PF_Eyedropper", LDQ_FILLS},
+        {true, LDQ_FILLS | LDQ_GRAY_UNSELECTED, "PF_TranslatePoints", LDQ_FILLS | LDQ_GRAY_UNSELECTED},
+    };
+    for (const auto& c : cases) {
+        ZavoGlobals::HighlightSelectedShapes = c.highlight;
+        ZavoGlobals::QualityFlags = 77;
+        fView->fQualityFlags = c.flags;
+        fDoc->fCurrentTool = c.tool;
+        const std::vector<DrawCall> calls = Pass();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].flags, c.expected) << c.flags << " " << c.tool;
+        EXPECT_EQ(ZavoGlobals::QualityFlags, 77);  // the application's flags come back
+    }
+}
+
+TEST_F(ZavoViewDrawTest, StereoDrawsBothEyesOnlyWithASeparation)
+{
+    Add("a");
+    const struct {
+        float separation;
+        std::vector<int> eyes;
+        bool software;
+    } cases[] = {
+        {0.0f, {0}, false},
+        {1e-7f, {0}, false},
+        {0.05f, {1, 2}, true},
+    };
+    for (const auto& c : cases) {
+        fDoc->SetStereoSeparation(c.separation);
+        fView->fStereoOn = true;  // as if turned on before the separation changed
+        std::vector<int> eyes;
+        for (const DrawCall& call : Pass())
+            eyes.push_back(call.eye);
+        EXPECT_EQ(eyes, c.eyes) << c.separation;
+        EXPECT_EQ(ZavoGlobals::OpenGLDrawingFailed, c.software) << c.separation;
+        EXPECT_EQ(fDoc->fStereoEye, 0);
+    }
+}
+
+// The anaglyph: red from the first eye, green and blue from the second.
+TEST_F(ZavoViewDrawTest, StereoCombinesTheEyesIntoRedAndCyan)
+{
+    RecordingLayer* a = Add("a");
+    a->fOnDraw = [&](XGraphics* g) {
+        g->SetColor(fDoc->fStereoEye == 1 ? rgb_color{200, 10, 20, 255} : rgb_color{30, 150, 250, 255});
+        g->FillRect(PF_Rect(-1, 1, 1, -1));
+    };
+    fDoc->SetStereoSeparation(0.05f);
+    fView->fStereoOn = true;
+    Pass();
+    EXPECT_EQ(Pixel(kViewWidth / 2, kViewHeight / 2), (rgb_color{200, 150, 250, 255}));
+}
+
+TEST_F(ZavoViewDrawTest, ATheToolsAnswerDecidesWhetherTheNextFramesMayUseOpenGL)
+{
+    const struct {
+        const char* script;
+        bool gpu;
+    } cases[] = {
+        {"Tool = {}", true},
+        {"Tool = {} function Tool:SupportsGPUMode(si) return true end", true},
+        {"Tool = {} function Tool:SupportsGPUMode(si) return false end", false},
+        {"Tool = {} function Tool:SupportsGPUMode(si) error('broken') end", true},
+    };
+    for (const auto& c : cases) {
+        ScriptManager host;
+        ASSERT_EQ(host.PF_Lua::DoFile(Write("tool.lua", c.script).c_str()), 0);
+        ToolScript tool(&host);
+        tool.fTableName = "Tool";
+        fView->fTool = &tool;
+        fView->fGPUMode = false;
+        Add("a");
+        Pass();
+        EXPECT_EQ(fView->fGPUMode, c.gpu) << c.script;
+        fView->fTool = nullptr;
+    }
+}
+
+TEST_F(ZavoViewDrawTest, TheToolDrawsItsOverlayAfterTheEditingPass)
+{
+    ScriptManager host;
+    ASSERT_EQ(host.PF_Lua::DoFile(Write("tool.lua", "Tool = {} overlays = 0\n"
+                                                    "function Tool:DrawMe(si, view) overlays = overlays + 1 end")
+                                      .c_str()),
+              0);
+    ToolScript tool(&host);
+    tool.fTableName = "Tool";
+    fView->fTool = &tool;
+    Pass();  // without a current layer there is no editing pass and no overlay
+    EXPECT_EQ(Global(host.State(), "overlays"), 0);
+    fDoc->SetSelLayer(Add("a"), false, false);
+    Pass();
+    EXPECT_EQ(Global(host.State(), "overlays"), 1);
+    fView->fTool = nullptr;
+}
+
+// A view drawn in software takes OpenGL up after a pass only when it is the
+// single viewport, OpenGL is on and nothing in the pass ruled it out; without
+// a native view it still draws in software.
+TEST_F(ZavoViewDrawTest, OpenGLIsTakenUpOnlyForASingleViewport)
+{
+    static bool single = true;
+    ZavoView::sSingleViewport = [] { return single; };
+    Add("a");
+    const struct {
+        bool single, enabled, gpu;
+    } cases[] = {
+        {true, true, true},
+        {false, true, false},
+        {true, false, false},
+    };
+    for (const auto& c : cases) {
+        single = c.single;
+        ZavoGlobals::OpenGLEnabled = c.enabled;
+        fView->fGPUMode = false;
+        const std::vector<DrawCall> calls = Pass();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_FALSE(calls[0].openGL);
+        EXPECT_EQ(fView->fGPUMode, c.gpu) << c.single << c.enabled;
+        EXPECT_EQ(ZavoGlobals::OpenGLDrawingFailed, c.gpu);  // no native view to draw through
+        EXPECT_FALSE(fView->GPUMode());
+    }
+}
+
+TEST_F(ZavoViewDrawTest, TheBackgroundIsTheCanvasColourAndTheFrameIsOutlined)
+{
+    ZavoGlobals::BackCol = rgb_color{10, 20, 30, 255};
+    fView->ResetView(2);
+    EXPECT_EQ(Pixel(2, 2), ZavoGlobals::BackCol);
+    EXPECT_EQ(Pixel(kViewWidth / 2, kViewHeight / 2), ZavoGlobals::BackCol);
+    // The frame fills 0.9 of the height, centred: its top edge near row 9.
+    bool outlined = false;
+    for (int y = 6; y <= 12; ++y)
+        outlined = outlined || Pixel(kViewWidth / 2, y) == (rgb_color{152, 152, 203, 255});
+    EXPECT_TRUE(outlined);
+}

@@ -1,0 +1,152 @@
+// Onion skins: which frames are drawn, in which colour and at which opacity,
+// and that the document comes back to its frame.
+#include "zavoviewtest.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+constexpr int kNone = ZavoDoc::kOnionUnset;
+
+class ZavoViewOnionTest : public ZavoViewTest {
+protected:
+    void SetUp() override
+    {
+        ZavoViewTest::SetUp();
+        fLayer = Add("a");
+        fDoc->fOnionsEnabled = true;
+    }
+    // The document at `frame` with these slots (set after the move, which
+    // shifts relative slots).
+    void AtFrame(int frame, const std::array<int, 8>& slots)
+    {
+        fDoc->SetCurFrame(frame, false, kMuteHonoured);
+        fDoc->fOnionFrames = slots;
+        gFrameChanges.clear();
+    }
+    // The onion-skin calls of one pass.
+    std::vector<DrawCall> Onions()
+    {
+        std::vector<DrawCall> onions;
+        for (const DrawCall& call : Pass()) {
+            if (call.mode == 8 || call.mode == 9)
+                onions.push_back(call);
+        }
+        return onions;
+    }
+
+    RecordingLayer* fLayer = nullptr;
+};
+
+}  // namespace
+
+// Slots 10, 20, empty and 40 at frame 30: two frames before, one after; the
+// nearest are the strongest. Relative slots, which follow every change of
+// the document's frame, still name the frames they named when the pass began.
+TEST_F(ZavoViewOnionTest, EachFrameGetsItsColourAndOpacity)
+{
+    const struct {
+        bool filled, relative;
+        int flags;
+        std::array<float, 3> opacities;
+    } cases[] = {
+        {true, true, 188, {0.0625f, 0.25f, 0.25f}},
+        {false, true, LDQ_WIREFRAME, {0.25f, 1.0f, 1.0f}},
+        {true, false, 188, {0.0625f, 0.25f, 0.25f}},
+    };
+    constexpr rgb_color red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.filled ? "filled" : "outlines") + (c.relative ? ", relative" : ""));
+        fDoc->fOnionsFilled = c.filled;
+        fDoc->fOnionsRelative = c.relative;
+        AtFrame(30, {10, 20, -1, 40, kNone, kNone, kNone, kNone});
+        const std::vector<DrawCall> onions = Onions();
+        ASSERT_EQ(onions.size(), 3u);
+        const int frames[] = {10, 20, 40};
+        const rgb_color colors[] = {red, red, green};
+        for (size_t i = 0; i < onions.size(); ++i) {
+            EXPECT_EQ(onions[i].frame, frames[i]);
+            EXPECT_FLOAT_EQ(onions[i].opacity, c.opacities[i]);
+            EXPECT_EQ(onions[i].onionColor, colors[i]);
+            EXPECT_EQ(onions[i].flags, c.flags);
+            EXPECT_EQ(onions[i].status, 0);
+        }
+        EXPECT_EQ(fDoc->CurrentFrame(), 30);
+        EXPECT_EQ(fDoc->fOnionFrames[0], 10);
+        EXPECT_EQ(ZavoGlobals::QualityFlags, 3694);  // the application's flags come back
+    }
+}
+
+TEST_F(ZavoViewOnionTest, ThreeFramesAfterFadeAwayFromTheCurrentOne)
+{
+    fDoc->fOnionsFilled = false;
+    AtFrame(5, {6, 7, 8, kNone, kNone, kNone, kNone, kNone});
+    const std::vector<DrawCall> onions = Onions();
+    ASSERT_EQ(onions.size(), 3u);
+    EXPECT_FLOAT_EQ(onions[0].opacity, 1.0f);
+    EXPECT_FLOAT_EQ(onions[1].opacity, 0.5f * (1.0f - 1.0f / 6.0f) + 1.0f / 6.0f);
+    EXPECT_FLOAT_EQ(onions[2].opacity, 1.0f / 6.0f);
+}
+
+TEST_F(ZavoViewOnionTest, NothingIsDrawnWithoutAnotherFrame)
+{
+    const std::array<int, 8> slots[] = {
+        {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone},
+        {30, -1, 30, -7, kNone, kNone, kNone, kNone},
+    };
+    for (const auto& s : slots) {
+        AtFrame(30, s);
+        EXPECT_TRUE(Onions().empty());
+        EXPECT_TRUE(gFrameChanges.empty());
+        EXPECT_EQ(fDoc->CurrentFrame(), 30);
+    }
+}
+
+TEST_F(ZavoViewOnionTest, WhenOnionSkinsAreLeftOut)
+{
+    static bool playing = false;
+    ZavoView::sPlaying = [] { return playing; };
+    const struct {
+        const char* what;
+        bool enabled;
+        const char* tool;
+        int frame;
+        bool play;
+        size_t drawn;
+    } cases[] = {
+        {"on", true, "", 3, false, 2},
+        {"off", false, "", 3, false, 0},
+        {"bones at frame 0", true, "PF_ManipulateBones", 0, false, 0},
+        {"bones at frame 1", true, "PF_ManipulateBones", 1, false, 1},
+        {"playing", true, "", 3, true, 0},
+    };
+    for (const auto& c : cases) {
+        fDoc->fOnionsEnabled = c.enabled;
+        fDoc->fCurrentTool = c.tool;
+        playing = c.play;
+        AtFrame(c.frame, {1, 2, kNone, kNone, kNone, kNone, kNone, kNone});
+        EXPECT_EQ(Onions().size(), c.drawn) << c.what;
+    }
+}
+
+// Onion skins of the selected layer only are asked for with mode 9; the
+// layers decide what that means.
+TEST_F(ZavoViewOnionTest, BehindOrOverTheLayersAndForTheSelectedLayerOnly)
+{
+    AtFrame(3, {2, kNone, kNone, kNone, kNone, kNone, kNone, kNone});
+    const struct {
+        bool behind, selectedOnly;
+        const char* expected;
+    } cases[] = {
+        {true, false, "a8 a0"},
+        {false, false, "a0 a8"},
+        {true, true, "a9 a0"},
+    };
+    for (const auto& c : cases) {
+        fDoc->fOnionsBehind = c.behind;
+        fDoc->fOnionsSelLayer = c.selectedOnly;
+        EXPECT_EQ(Modes(Pass()), c.expected);
+    }
+}
