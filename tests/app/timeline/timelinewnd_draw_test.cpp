@@ -455,3 +455,21 @@ TEST_F(TimelineDrawTest, TheMuteColumnShowsEachRowsMuteState)
     EXPECT_EQ(mutes, (std::vector<std::string>{"mute_channel_on", "mute_channel_off"}));
     EXPECT_EQ(fPanel->fContentHeight, 17 * 3);
 }
+
+TEST_F(TimelineDrawTest, APanelTooSmallForItsRowsAreaStillDraws)
+{
+    fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    for (PF_Point size : {PF_Point(60, 40), PF_Point(10, 10), PF_Point(1, 1), PF_Point(2000, 30)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        for (int mode : {1, 2, 3}) {
+            MakePanel(size.x, size.y, 2);
+            fPanel->fMode = mode;
+            Redraw();
+            fPanel->SetFrame(3, true);
+            fPanel->SetFrame(1, true);
+            int first = 0, last = 0;
+            fPanel->VisibleFrameRange(&first, &last);
+            EXPECT_GE(fPanel->fWaveformLen, 1024);
+        }
+    }
+}
