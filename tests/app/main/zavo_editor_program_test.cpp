@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +122,66 @@ protected:
 
     std::string UserFile() { return At("config/Hollin Works/Zavo/0/Zavo0.user.settings"); }
     std::string AppFile() { return At("data/Hollin Works/Zavo/0/Zavo0.app.settings"); }
+
+    // --- Real input on the editor's window ---
+
+    // Defaults for a user at work: no start-up document, no welcome window.
+    void WriteWorkingDefaults()
+    {
+        Write(At("resources/Support/Zavo0.default.settings"),
+              "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
+              "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+    }
+    static std::string Title()
+    {
+        return Output("xdotool search --onlyvisible --name 'Zavo$' getwindowname 2>/dev/null");
+    }
+    static void Press(const std::string& keys)
+    {
+        system(("xdotool search --onlyvisible --name 'Zavo$' windowfocus --sync key --clearmodifiers " + keys +
+                " >/dev/null 2>&1")
+                   .c_str());
+    }
+    static bool PanelShown(const std::string& name)
+    {
+        return system(("xdotool search --onlyvisible --name '^" + name + "$' >/dev/null 2>&1").c_str()) == 0;
+    }
+    // Presses the keys until the panel shows (the menus follow a closed
+    // document a moment later), types `path` into its name field and confirms it.
+    static bool AnswerPanel(const std::string& keys, const std::string& name, const std::string& path)
+    {
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+            Press(keys);
+            for (int i = 0; i < 40 && !shown; ++i) {
+                shown = PanelShown(name);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        if (!shown)
+            return false;
+        system(("xdotool search --onlyvisible --name '^" + name + "$' windowfocus --sync type --delay 10 '" + path +
+                "' >/dev/null 2>&1")
+                   .c_str());
+        system("xdotool key --clearmodifiers Return >/dev/null 2>&1");
+        return WaitFor([&] { return !PanelShown(name); });
+    }
+    // A press, a drag in small steps and a release of the first button.
+    static void Drag(int fromX, int fromY, int toX, int toY)
+    {
+        const auto at = [](int x, int y) {
+            system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1").c_str());
+        };
+        at(fromX, fromY);
+        system("xdotool mousedown 1 >/dev/null 2>&1");
+        constexpr int kSteps = 6;
+        for (int i = 1; i <= kSteps; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            at(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
+        }
+        system("xdotool mouseup 1 >/dev/null 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
 };
 
 }  // namespace
@@ -154,21 +216,17 @@ TEST_F(ZavoEditorProgram, CtrlNTitlesTheWindowAfterEachNewDocument)
 {
     if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs an X display and xdotool";
-    Write(At("resources/Support/Zavo0.default.settings"),
-          "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
-          "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+    WriteWorkingDefaults();
     std::vector<std::string> titles;
-    const auto title = [] { return Output("xdotool search --onlyvisible --name 'Zavo$' getwindowname 2>/dev/null"); };
     const auto press = [&](const char* keys, const std::string& expected) {
-        system(("xdotool search --onlyvisible --name 'Zavo$' windowfocus --sync key --clearmodifiers " +
-                std::string(keys) + " >/dev/null 2>&1")
-                   .c_str());
-        WaitFor([&] { return title() == expected; });
-        titles.push_back(title());
+        Press(keys);
+        WaitFor([&] { return Title() == expected; });
+        titles.push_back(Title());
     };
     ASSERT_EQ(RunAndQuit(1,
                          [&] {
-                             titles.push_back(title());
+                             WaitFor([] { return Title() == "Zavo"; });
+                             titles.push_back(Title());
                              press("ctrl+n", "Untitled.zavo - Zavo");
                              press("ctrl+n", "Untitled 2.zavo - Zavo");
                              press("ctrl+n", "Untitled 3.zavo - Zavo");
@@ -192,58 +250,122 @@ TEST_F(ZavoEditorProgram, SavedDocumentClosesAndOpensAgainByKeys)
 {
     if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs an X display and xdotool";
-    Write(At("resources/Support/Zavo0.default.settings"),
-          "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
-          "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+    WriteWorkingDefaults();
     std::filesystem::create_directories(At("docs"));
     const std::string document = At("docs/walk.zavo");
-    const auto title = [] { return Output("xdotool search --onlyvisible --name 'Zavo$' getwindowname 2>/dev/null"); };
-    const auto panelShown = [](const char* name) {
-        return system(("xdotool search --onlyvisible --name '^" + std::string(name) + "$' >/dev/null 2>&1").c_str()) ==
-               0;
-    };
-    const auto press = [](const char* keys) {
-        system(("xdotool search --onlyvisible --name 'Zavo$' windowfocus --sync key --clearmodifiers " +
-                std::string(keys) + " >/dev/null 2>&1")
-                   .c_str());
-    };
-    // Presses the keys until the panel shows (the menus follow a closed
-    // document a moment later), types the path into its name field and confirms it.
-    const auto answerPanel = [&](const char* keys, const char* name) {
-        bool shown = false;
-        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-            press(keys);
-            for (int i = 0; i < 40 && !shown; ++i) {
-                shown = panelShown(name);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-        if (!shown)
-            return false;
-        system(("xdotool search --onlyvisible --name '^" + std::string(name) +
-                "$' windowfocus --sync type --delay 10 '" + document + "' >/dev/null 2>&1")
-                   .c_str());
-        system("xdotool key --clearmodifiers Return >/dev/null 2>&1");
-        return WaitFor([&] { return !panelShown(name); });
-    };
     std::vector<std::string> titles;
     ASSERT_EQ(RunAndQuit(1,
                          [&] {
-                             press("ctrl+n");
-                             WaitFor([&] { return title() == "Untitled.zavo - Zavo"; });
-                             EXPECT_TRUE(answerPanel("ctrl+s", "Save As"));
-                             WaitFor([&] { return title() == "walk.zavo - Zavo"; });
-                             titles.push_back(title());
-                             press("ctrl+w");
-                             WaitFor([&] { return title() == "Zavo"; });
-                             titles.push_back(title());
-                             EXPECT_TRUE(answerPanel("ctrl+o", "Open"));
-                             WaitFor([&] { return title() == "walk.zavo - Zavo"; });
-                             titles.push_back(title());
+                             Press("ctrl+n");
+                             WaitFor([&] { return Title() == "Untitled.zavo - Zavo"; });
+                             EXPECT_TRUE(AnswerPanel("ctrl+s", "Save As", document));
+                             WaitFor([&] { return Title() == "walk.zavo - Zavo"; });
+                             titles.push_back(Title());
+                             Press("ctrl+w");
+                             WaitFor([&] { return Title() == "Zavo"; });
+                             titles.push_back(Title());
+                             EXPECT_TRUE(AnswerPanel("ctrl+o", "Open", document));
+                             WaitFor([&] { return Title() == "walk.zavo - Zavo"; });
+                             titles.push_back(Title());
                          }),
               0)
         << Read(At("err.txt"));
     EXPECT_EQ(titles, (std::vector<std::string>{"walk.zavo - Zavo", "Zavo", "walk.zavo - Zavo"}));
     EXPECT_GT(std::filesystem::file_size(document), 0u);
     EXPECT_NE(Read(UserFile()).find("\"RecentFile1\"\t\"" + document + "\""), std::string::npos) << Read(UserFile());
+}
+
+// What a new user does, with the mouse and the keyboard only: draws a shape
+// with the shape tool, steps to frame 24 and moves it there, adds a bone and
+// binds the layer to it, saves, closes, opens the file again and exports a
+// movie from the export window. Python reads the saved document and FFmpeg's
+// tools the movie.
+TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0 ||
+        system("command -v ffprobe >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display, xdotool and ffprobe";
+    WriteWorkingDefaults();
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Images", At("resources/Images"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(At("docs"));
+    const std::string document = At("docs/rig.zavo");
+    const std::string movie = At("docs/rig.mp4");
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             Press("ctrl+n");
+                             ASSERT_TRUE(WaitFor([&] { return Title() == "Untitled.zavo - Zavo"; }));
+                             // The canvas lies right of the tools palette, between
+                             // the top bar and the play bar above the timeline.
+                             int x = 0, y = 0, width = 0, height = 0;
+                             std::istringstream geometry(Output(
+                                 "xdotool search --onlyvisible --name 'Zavo$' getwindowgeometry --shell 2>/dev/null"));
+                             for (std::string line; std::getline(geometry, line);) {
+                                 const auto value = [&](const char* key) { return std::stoi(line.substr(std::strlen(key))); };
+                                 if (line.rfind("X=", 0) == 0) x = value("X=");
+                                 if (line.rfind("Y=", 0) == 0) y = value("Y=");
+                                 if (line.rfind("WIDTH=", 0) == 0) width = value("WIDTH=");
+                                 if (line.rfind("HEIGHT=", 0) == 0) height = value("HEIGHT=");
+                             }
+                             ASSERT_GT(width, 600);
+                             ASSERT_GT(height, 500);
+                             const int cx = x + (110 + width) / 2, cy = y + (50 + height - 260) / 2;
+
+                             Press("r");
+                             Drag(cx - 80, cy - 80, cx + 80, cy + 80);
+                             for (int frame = 0; frame < 24; ++frame)
+                                 Press("Right");
+                             Press("t");
+                             Drag(cx, cy, cx + 40, cy + 30);
+                             Press("b");
+                             Drag(cx - 230, cy + 10, cx - 130, cy + 10);
+                             Press("l");
+                             system(("xdotool mousemove " + std::to_string(cx - 170) + " " + std::to_string(cy + 10) +
+                                     " click 1 >/dev/null 2>&1")
+                                        .c_str());
+                             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+                             ASSERT_TRUE(AnswerPanel("ctrl+s", "Save As", document));
+                             ASSERT_TRUE(WaitFor([&] { return Title() == "rig.zavo - Zavo"; }));
+                             Press("ctrl+w");
+                             ASSERT_TRUE(WaitFor([&] { return Title() == "Zavo"; }));
+                             ASSERT_TRUE(AnswerPanel("ctrl+o", "Open", document));
+                             ASSERT_TRUE(WaitFor([&] { return Title() == "rig.zavo - Zavo"; }));
+
+                             Press("ctrl+e");
+                             ASSERT_TRUE(WaitFor([&] { return PanelShown("Export Animation"); }));
+                             system("xdotool search --onlyvisible --name '^Export Animation$' windowfocus --sync "
+                                    "key --clearmodifiers Return >/dev/null 2>&1");
+                             EXPECT_TRUE(WaitFor([&] {
+                                 return Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                               "stream=nb_read_frames -of csv=p=0 '" + movie + "' 2>/dev/null") ==
+                                        "240";
+                             }));
+                         }),
+              0)
+        << Read(At("err.txt"));
+
+    // The saved rig: a bone layer with one bone, holding the drawn layer bound
+    // to that bone, whose points are keyed at frames 0 and 24.
+    const std::string check =
+        "python3 -c \"import json,sys,zipfile\n"
+        "doc=json.loads(zipfile.ZipFile(sys.argv[1]).read('Project.zavoproj'))\n"
+        "rig=doc['layers'][0]\n"
+        "drawn=rig['layers'][0]\n"
+        "keyed=[p['position']['when'] for p in drawn['mesh']['points']]\n"
+        "print(rig['type'], len(rig['skeleton']['bones']), drawn['type'], drawn['parent_bone'], len(keyed),"
+        " all(w==[0,24] for w in keyed))\" '" + document + "' 2>&1";
+    EXPECT_EQ(Output(check), "BoneLayer 1 MeshLayer 0 4 True");
+    // The movie: 1280 x 720, every frame, and the shape moved by frame 24.
+    EXPECT_EQ(Output("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" + movie +
+                     "'"),
+              "1280,720");
+    const std::string hashes = Output("ffmpeg -v error -i '" + movie +
+                                      "' -vf \"select=eq(n\\,0)+eq(n\\,23)\" -vsync 0 -f framemd5 - 2>/dev/null"
+                                      " | grep -v '^#' | awk -F, '{print $6}'");
+    const size_t split = hashes.find('\n');
+    ASSERT_NE(split, std::string::npos) << hashes;
+    EXPECT_NE(hashes.substr(0, split), hashes.substr(split + 1));
 }
