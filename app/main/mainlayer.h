@@ -83,6 +83,8 @@ public:
         PF_Menu* fRecent = nullptr;
         PF_Menu* fView = nullptr;
         PF_Menu* fWindow = nullptr;
+        PF_Menu* fTemplates = nullptr;
+        PF_Menu* fLibrary = nullptr;
     };
     // The whole menu bar with every item and its command; the caller owns it.
     static PF_MenuBar* BuildMenuBar(MenuBarParts* parts);
@@ -92,6 +94,16 @@ public:
     static bool IsTestMode();
     // Forgets the answers, for tests that place marker files.
     static void ForgetModesForTesting();
+
+    // --- Menus made from files (mainlayer_contentmenus.cpp) ---
+    // The 25 recent items from the preferences, "-" where nothing is.
+    void UpdateRecentFilesMenu();
+    void FillTemplateMenu(PF_Menu* menu);
+    void FillLibraryMenu(PF_Menu* menu);
+    // The content files of `folder` and its sub-folders, each registered
+    // under its command 11000 + n.
+    void BuildContentMenu(PF_Menu* menu, const char* folder);
+    std::vector<PF_String> fContentPaths;  // the library's files, by command 11000 + index
 
     // --- Current document and its entries (mainlayer_documents.cpp) ---
     void OnFileOpen(ZavoDoc* doc);
@@ -155,8 +167,7 @@ public:
     void ImportLibraryFile(int index);
     // The tools the ids 21400 and up choose from: what the tools palette shows.
     const std::vector<ToolScript*>& RelevantTools() const;
-    std::vector<PF_String> fTemplatePaths;  // command 21000 + i opens entry i
-    std::vector<PF_String> fContentMenuPaths;  // command 11000 + i imports entry i
+    std::vector<PF_String> fTemplates;  // the template documents, by command 21000 + index
 
     // --- Window list, notifications and preferences (mainlayer_windowlist.cpp) ---
     static constexpr int kMaxListedWindows = 180;

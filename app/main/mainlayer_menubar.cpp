@@ -454,6 +454,8 @@ PF_MenuBar* MainLayer::BuildMenuBar(MenuBarParts* parts)
     bar->AddMenu(BuildMenu("/Menus/File/File=File", kFile, &fileSubmenus));
     parts->fRecent = fileSubmenus["/Menus/File/OpenRecent/OpenRecent=Open Recent"];
     FillRecentMenu(parts->fRecent);
+    parts->fTemplates = fileSubmenus["/Menus/File/NewFromTemplate=New From Template "];
+    parts->fLibrary = fileSubmenus["/Menus/File/Import/Library=Library"];
     bar->AddMenu(BuildMenu("/Menus/Edit/Edit=Edit", kEdit));
     bar->AddMenu(BuildMenu("/Menus/Draw/Draw=Draw", kDraw));
     bar->AddMenu(BuildMenu("/Menus/Bone/Bone=Bone", kBone));
@@ -482,6 +484,9 @@ void MainLayer::SetupMenubar()
     fRecentMenu = parts.fRecent;
     fViewMenu = parts.fView;
     fWindowMenu = parts.fWindow;
+    FillTemplateMenu(parts.fTemplates);
+    FillLibraryMenu(parts.fLibrary);
+    UpdateRecentFilesMenu();
     AddChild(fMenuBar);
     AddMenuBar(fMenuBar);
 }

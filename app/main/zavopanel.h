@@ -64,6 +64,9 @@ public:
 class ZavoLibraryPanel : public ZavoPanel {
 public:
     virtual void DocumentAdded(ZavoDoc* doc, double openTime) = 0;
+    // A media file of the document changed on disk: its entry takes the
+    // file's new modification time and the table is sorted and redrawn again.
+    virtual void MediaFileChanged(ZavoDoc*, const char*) {}
     virtual void DocumentRemoved(ZavoDoc* doc) = 0;
 };
 

@@ -20,6 +20,8 @@
 #include "scriptmanager.h"
 #include "zavo.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
+#include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavopanel.h"
 #include "zavoview.h"
@@ -58,12 +60,18 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
         fAutosaveDir.Append("Autosave");
         fAutosaveDir.CreateDir(false, true);
     }
+    LoadRecentFilesFromPrefs();
     fActivityWatch.Start();
     PrepareForOpenGLViews();
+    for (const int notice : {-100973, -100970, -100969, -100971, -100963, -100993, -100962, -100961, -100960, -100959,
+                             -100996})
+        PF_NotificationCenter::DefaultCenter()->AddObserver(this, notice);
+    ZavoGlobals::SetMissingMediaHandler(this);
 }
 
 ZavoWnd::~ZavoWnd()
 {
+    ZavoGlobals::SetMissingMediaHandler(nullptr);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
     // The layer's views point at the documents: they go first.
@@ -71,6 +79,9 @@ ZavoWnd::~ZavoWnd()
         RemoveLayer(LayerAt(LayerCount() - 1));
     delete fMainLayer;
     fMainLayer = nullptr;
+    // The controller forgets the documents before they go.
+    for (const auto& doc : fDocs)
+        ZavoDocController::sharedController()->closeDocument(doc.get());
     fDocs.clear();
     DeleteAutosaves();
     if (fApp)
@@ -164,6 +175,11 @@ bool ZavoWnd::CloseOK()
     for (int i = 1; i < LayerCount(); ++i) {
         if (LayerAt(i)->IsModal())
             return false;
+    }
+    // An open or save in progress ends first; the quit follows it.
+    if (fBusy > 0) {
+        fQuitDeferred = true;
+        return false;
     }
     if (IsModal() || fFbxSpinnerWnd)
         return false;

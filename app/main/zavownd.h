@@ -2,13 +2,16 @@
 #include "opendocumentstate.h"
 #include "pf_path.h"
 #include "pf_pathlist.h"
+#include "pf_secureaccess.h"
 #include "pf_stopwatch.h"
 #include "pf_string.h"
 #include "pf_wnd.h"
 #include "zavoeditorwindow.h"
 #include "zavopanel.h"
 
+#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 class MainLayer;
@@ -64,6 +67,7 @@ public:
     // --- Documents (zavownd_documents.cpp) ---
     void OnFileNew();
     void InitializeNewDocument(ZavoDoc* doc);
+    static void ApplyProjectRendering(ZavoDoc* doc);
     PF_String UntitledDocumentName() override;
     void OnFileActivate(int index, bool moveTabToFront);
     // Closes the current document, asking to save a modified one; false when
@@ -73,6 +77,38 @@ public:
     ZavoDoc* DocumentAt(int index) const;
     ZavoDoc* CurrentDocument() const { return fDoc; }
     int CurrentIndex() const { return fCurDocIndex; }
+
+    // --- Opening (zavownd_open.cpp, zavownd_openmedia.cpp) ---
+    // Opens the file by the road its kind takes; every failure is an alert.
+    // With `asTemplate` the file starts a new untitled document.
+    void OnFileOpen(const char* path, bool asTemplate);
+    // The index of the first open document with exactly this path, or -1.
+    int DocumentIsOpen(const char* path) const;
+
+    // --- Saving and closing (zavownd_save.cpp) ---
+    void OnFileSave(bool saveAs);
+
+    // --- File commands (zavownd_filecommands.cpp) ---
+    // The open panel's patterns, ";"-separated.
+    static PF_String OpenPanelPatterns();
+
+    // --- Recent files (zavownd_recentfiles.cpp) ---
+    static constexpr int kMaxRecentFiles = 25;
+    void AddToRecentFiles(const char* path);
+    void SaveRecentFilesToPrefs();
+    // Start-up: the list from the preferences, then written back without gaps.
+    void LoadRecentFilesFromPrefs();
+
+    // --- Styles (zavownd_styles.cpp) ---
+    void HandleImportOrviaStyleDocument(const char* path, bool askFirst);
+    void HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool selectedOnly, bool all);
+
+    // --- Script trust (zavownd_trust.cpp) ---
+    // Asks once per document whether its layers' scripts may run with every
+    // library; until then they run restricted.
+    void AskToTrustDocumentScripts(ZavoDoc* doc);
+    // Asks whether a script file the user handed over may run with every library.
+    void AskToTrustScriptFile(const char* path);
 
     // --- View state (zavownd_viewstate.cpp) ---
     void SaveDocumentViewState(bool thenAutosave);
@@ -128,7 +164,11 @@ public:
     PF_Path fLastDocPath;
     PF_Stopwatch fActivityWatch;
     PF_String fUntitledName;
+    std::array<std::unique_ptr<PF_SecureAccess>, kMaxRecentFiles> fRecentAccess;
     double fAutosavedModTime = 0.0;
+    PF_String fAutosavedDocID;  // the document whose time that is
+    bool fPreviewRunning = false;
+    unsigned int fLuaScriptTimer = 0;
     int fUntitledCount = 0;
     unsigned int fAutosaveTimer = 0;
     // Receives what later parts handle (tests record it); not owned.
@@ -153,6 +193,43 @@ private:
 
     // --- Messages ---
     bool HandleInternalMessage(PF_Message* message);
+    // The document life cycle's commands, ticks and notices; false for others.
+    bool HandleFileCommand(PF_Message* message);
+    bool HandleDocumentNotification(PF_Message* message);
+    bool HandleMissingFileMessage(PF_Message* message);
+    void RunOpenedScript();
+    // --- Opening ---
+    void OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* previous);
+    void OpenMovieFile(const PF_Path& path, bool asTemplate);
+    void OpenImageFile(const PF_Path& path, const char* argument, bool asTemplate);
+    void OpenScriptFile(const PF_Path& path);
+    ZavoDoc* NewBlankDocument();
+    void ShowOpenAlerts(ZavoDoc* doc, bool pathsUpdated);
+    void RepairDuplicateLayerIDs(ZavoDoc* doc);
+    // What was asked for while an open or save waited: the files, then a quit.
+    void OpenDeferredFiles();
+    // --- Saving and closing ---
+    void RenumberAutosaves(int closedIndex);
+    // --- File commands ---
+    void OpenCommand(PF_Message* message);
+    void CloseCommand();
+    void SaveAsCommand(PF_Message* message);
+    void SaveAllCommand();
+    void RevertCommand();
+    void ActivateTabOf(ZavoDoc* doc);
+    void PostDocumentNotice(int what, ZavoDoc* doc);
+    void ShowInUseAlert(const PF_Path& path);
+    void ShowFailedSaveAlert();
+    // --- Autosave, watching, missing files, styles, gathering ---
+    void OnAutosaveTick();
+    bool MayAutosave();
+    void OnWatchedFileChanged(PF_Message* message);
+    void LocateMissingFile(PF_Message* message);
+    void StylesCommand(PF_Message* message);
+    void GatherMediaCommand();
+    void ExportPreviousVersionCommand(PF_Message* message);
+    void ExportVersion11Command();
+    bool MakeCurrent(ZavoDoc* doc);
     void FocusCurrentView();
     void DropFiles(PF_Message* message);
     void CloseFbxSpinner();
@@ -164,4 +241,11 @@ private:
     std::vector<std::unique_ptr<OpenDocumentState>> fDocStates;
     int fCurDocIndex = -1;
     PF_Path fAutosavePath;
+    // Opens asked for while an open or save runs (the worker's wait serves
+    // the event loop): they follow once it has ended.
+    int fBusy = 0;
+    std::vector<std::pair<std::string, bool>> fDeferredOpens;
+    bool fQuitDeferred = false;
+    // Documents whose script question was answered this run.
+    std::vector<std::string> fScriptTrustAsked;
 };

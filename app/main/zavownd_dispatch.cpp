@@ -9,6 +9,9 @@
 #include "zavo.h"
 #include "zavopanel.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 bool Within(int what, int low, int high)
@@ -22,30 +25,33 @@ bool IsDropped(int what)
     return what == 3162 || what == 3677 || what == 3385 || what == -100996;
 }
 
-// Identifiers that the Parts of the later panels, dialogs and commands handle:
-// the File, Window and Help commands beyond new, close and the tabs, the
-// autosave tick, file-change notices, the application menu and the document
-// notifications.
+// Identifiers that the later panels, dialogs and commands handle: the File
+// commands beyond the document life cycle, the Window and Help commands and
+// the application menu.
 bool IsLaterCommand(int what)
 {
-    if (Within(what, 3111, 3161) && what != 3112 && what != 3113)
+    if (Within(what, 3121, 3160) && what != 3153 && what != 3154)
         return !IsDropped(what);
-    if (what == 1501 || what == 1502 || what == 1504 || what == 3200)
+    if (what == 3200)
         return true;
     if (Within(what, 3597, 3599) || Within(what, 3670, 3692) || what == 3870 || what == 3805)
         return true;
     if (Within(what, 3720, 3736) || Within(what, 3760, 3772) || Within(what, 3800, 3804) || what == 3731)
         return true;
-    if (Within(what, 3840, 3842))
+    return what == -1011 || what == -1012 || what == -1016;
+}
+
+// What must wait while an open or a save serves the event loop for its
+// worker: the File commands, the recent and template items, the autosave
+// tick, quitting and the requests about documents.
+bool IsHeldWhileBusy(int what)
+{
+    if (Within(what, 3110, 3161) || Within(what, 3175, 3200) || Within(what, 21000, 21199))
         return true;
-    if (what == -1011 || what == -1012 || what == -1016)
+    if (what == -1010 || what == 1501 || what == 1502)
         return true;
-    const int notices[] = {-100973, -100971, -100970, -100969, -100963, -100962, -100961, -100960, -100959};
-    for (int notice : notices) {
-        if (what == notice)
-            return true;
-    }
-    return false;
+    const int notices[] = {-100973, -100971, -100970, -100969, -100962, -100961, -100960, -100959};
+    return std::find(std::begin(notices), std::end(notices), what) != std::end(notices);
 }
 
 }  // namespace
@@ -67,6 +73,14 @@ void ZavoWnd::PassToPanels(PF_Message* message)
 void ZavoWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
+    if (fBusy > 0 && IsHeldWhileBusy(what)) {
+        // An open or save waits for its worker: a file to open and a quit
+        // follow it, the rest waits for the user again.
+        if (what == 3111 && message->HasKey("path"))
+            OpenCommand(message);
+        fQuitDeferred = fQuitDeferred || what == -1010;
+        return;
+    }
     if (Within(what, 10000, 10134)) {
         if (fTimelineWnd)
             fTimelineWnd->AddKey(what);
@@ -97,25 +111,12 @@ void ZavoWnd::HandleMessage(PF_Message* message)
             OpenFile(fRecentFiles[index], false);
         return;
     }
-    if (IsDropped(what) || HandleInternalMessage(message))
+    if (IsDropped(what) || HandleInternalMessage(message) || HandleFileCommand(message) ||
+        HandleMissingFileMessage(message) || HandleDocumentNotification(message))
         return;
     switch (what) {
     case 3110:
         OnFileNew();
-        return;
-    case 3111:
-        // A file named by the system or another process; the open panel is the File commands' part.
-        if (message->HasKey("path")) {
-            OpenFile(message->GetString("path").Buffer(), false);
-            return;
-        }
-        break;
-    case 3112:
-        OnFileClose();
-        return;
-    case 3113:
-        while (fDoc && OnFileClose()) {
-        }
         return;
     case -1010:
         PF_PostQuitRequest();  // the one quit path: every document is asked first

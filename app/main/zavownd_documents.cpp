@@ -27,8 +27,6 @@
 namespace {
 
 constexpr int kMaxPixelation = 1024;
-constexpr int kSaveAnswer = 0;
-constexpr int kCancelAnswer = 2;
 
 }  // namespace
 
@@ -64,13 +62,10 @@ void ZavoWnd::OnFileNew()
     fLastDocPath = PF_Path();
 }
 
-void ZavoWnd::InitializeNewDocument(ZavoDoc* doc)
+// Depth of field, 3D and depth sorting, antialiasing, grain and pixelation
+// from the project settings.
+void ZavoWnd::ApplyProjectRendering(ZavoDoc* doc)
 {
-    doc->SetShape(ZavoGlobals::ProjWidth, ZavoGlobals::ProjHeight);
-    doc->SetFps(ZavoGlobals::ProjFPS);
-    doc->SetStartFrame(ZavoGlobals::ProjStart);
-    doc->SetEndFrame(ZavoGlobals::ProjEnd);
-    doc->SetBackCol(ZavoGlobals::ProjBackCol);
     doc->fDepthOfField = ZavoGlobals::ProjDofEnabled;
     doc->fFocusDistance = ZavoGlobals::ProjDofDistance;
     doc->fFocusRange = ZavoGlobals::ProjDofRange;
@@ -82,6 +77,16 @@ void ZavoWnd::InitializeNewDocument(ZavoDoc* doc)
     doc->fAntialiasing = ZavoGlobals::ProjAntialiasing;
     doc->SetNoiseGrain(ZavoGlobals::ProjNoise);
     doc->fPixelation = std::clamp(ZavoGlobals::ProjPixelation, 0, kMaxPixelation);
+}
+
+void ZavoWnd::InitializeNewDocument(ZavoDoc* doc)
+{
+    doc->SetShape(ZavoGlobals::ProjWidth, ZavoGlobals::ProjHeight);
+    doc->SetFps(ZavoGlobals::ProjFPS);
+    doc->SetStartFrame(ZavoGlobals::ProjStart);
+    doc->SetEndFrame(ZavoGlobals::ProjEnd);
+    doc->SetBackCol(ZavoGlobals::ProjBackCol);
+    ApplyProjectRendering(doc);
     if (ZavoRenderStyle* style = doc->GlobalRenderStyle()) {
         style->fFillStyle = ZavoGlobals::ProjRenderStyleFill;
         style->fLineStyle = ZavoGlobals::ProjRenderStyleLine;
@@ -216,73 +221,6 @@ void ZavoWnd::OnFileActivate(int index, bool moveTabToFront)
 
 // --- Closing ---
 
-// Answers whether the document may go: saved, or the user said not to.
-bool ZavoWnd::AskToSave(ZavoDoc* doc)
-{
-    if (!doc->fDirty)
-        return true;
-    PF_String message(AppText("/Windows/Main/SaveChangesToDocumentName=Save changes to the document %s?"));
-    PF_String quoted("\"");
-    quoted += doc->Name();
-    quoted += "\"";
-    message.ReplaceString("%s", quoted.Buffer());
-    const int answer = PF_DoAlert(this, 2, message.Buffer(), nullptr, nullptr, AppText("/Strings/Save=Save"),
-                                  AppText("/Strings/DontSave=Don't Save"), AppText("/Strings/Cancel=Cancel"));
-    if (answer == kCancelAnswer || answer < 0)
-        return false;
-    if (answer != kSaveAnswer)
-        return true;
-    SaveDocumentViewState(false);
-    ZavoDocController* controller = ZavoDocController::sharedController();
-    PF_Error* error = nullptr;
-    if (doc->Path().IsEmpty())
-        controller->saveAs(doc, this, "", nullptr, &error);
-    else
-        controller->saveDocument(doc, this, doc->Path().Buffer(), PF_DocumentFormat::TypeForPath(doc->Path().Buffer()),
-                                 "", false, nullptr, 0, false, &error);
-    delete error;
-    return !doc->fDirty;
-}
-
-bool ZavoWnd::OnFileClose()
-{
-    const int index = fCurDocIndex;
-    int tabPosition = -1;
-    if (fDocumentTabWnd && fDoc)
-        tabPosition = fDocumentTabWnd->TabShowing(fDocumentTabWnd->DocumentPosition(fDoc));
-    StopPlayback();
-    if (fDoc && !AskToSave(fDoc))
-        return false;
-    if (fDoc)
-        PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, 1504, fDoc, nullptr, false);
-    SetApplicationTitle("");
-    UnbindDocument();
-    if (fMainLayer) {
-        fMainLayer->ActivateTool(nullptr);
-        fMainLayer->OnFileClose();
-    }
-    if (!fAutosavePath.IsEmpty()) {
-        PF_Path metadata(fAutosavePath);
-        metadata += ".xmp";
-        fAutosavePath.DeleteFile();
-        metadata.DeleteFile();
-        fAutosavePath = PF_Path();
-    }
-    if (index >= 0 && index < DocumentCount())
-        RemoveDocument(index);
-    fDoc = nullptr;
-    fCurDocIndex = -1;
-    if (index >= 0 && DocumentCount() > 0) {
-        int next = std::min(index, DocumentCount() - 1);
-        if (fDocumentTabWnd && tabPosition >= 0)
-            next = std::min(tabPosition, DocumentCount() - 1);
-        OnFileActivate(next, false);
-        return true;
-    }
-    ClosePanel(fAudioRecordingWnd);
-    return true;
-}
-
 void ZavoWnd::RemoveDocument(int index)
 {
     std::unique_ptr<ZavoDoc> doc = std::move(fDocs[static_cast<size_t>(index)]);
@@ -295,39 +233,4 @@ void ZavoWnd::RemoveDocument(int index)
     if (fLibraryView)
         fLibraryView->DocumentRemoved(doc.get());
     ZavoDocController::sharedController()->closeDocument(doc.get());
-}
-
-// --- Opening (the start-up's and the recent files') ---
-
-void ZavoWnd::OpenFile(const char* path, bool reopen)
-{
-    if (!path)
-        return;
-    for (int i = 0; i < DocumentCount() && !reopen; ++i) {
-        if (DocumentAt(i)->Path() == path) {
-            OnFileActivate(i, true);
-            return;
-        }
-    }
-    if (DocumentCount() >= kMaxDocuments)
-        return;
-    bool checkForUpdates = false;
-    PF_Error* error = nullptr;
-    ZavoDoc* doc = ZavoDocController::sharedController()->openDocumentInternal(PF_Path(path), this, &checkForUpdates,
-                                                                                &error);
-    delete error;
-    if (!doc)
-        return;
-    if (doc->fLoadError) {
-        delete doc;
-        return;
-    }
-    if (fDoc)
-        SaveDocumentViewState(true);
-    ZavoDocController::sharedController()->fDocuments.push_back(doc);
-    fActivityWatch.Start();
-    fLastDocPath = doc->Path();
-    AddDocument(doc);
-    BeginWatchingDocumentPaths(doc);
-    RestoreDocumentState(fCurDocIndex);
 }

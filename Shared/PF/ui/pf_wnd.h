@@ -181,6 +181,7 @@ public:
     void HandleMessage(PF_Message* message) override;  // to the parent, else the application
     bool AnyButtonHeld() const { return fButton1Down || fButton2Down || fButton4Down; }
     PF_Point LastMousePoint() const { return fLastMousePoint; }
+    bool AnyMouseButtonDown() const { return fButton1Down || fButton2Down || fButton4Down; }
     unsigned int LastModifiers() const { return fLastModifiers; }  // of the last pointer or key event
     void SetViewCursor(PF_Cursor* cursor) { fViewCursor = cursor; }
     PF_Cursor* ViewCursor() const { return fViewCursor; }

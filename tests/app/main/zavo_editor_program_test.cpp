@@ -183,3 +183,60 @@ TEST_F(ZavoEditorProgram, CtrlNTitlesTheWindowAfterEachNewDocument)
                                                 "Untitled 3.zavo - Zavo", "Untitled 2.zavo - Zavo",
                                                 "Untitled.zavo - Zavo", "Zavo", "Untitled.zavo - Zavo"}));
 }
+
+// The document's round trip on the real window: Ctrl+S asks for a name in the
+// save panel, Return writes the file and titles the window after it; Ctrl+W
+// closes it; Ctrl+O opens it again from the open panel. Nothing is lost and
+// the file enters the recent files.
+TEST_F(ZavoEditorProgram, SavedDocumentClosesAndOpensAgainByKeys)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    Write(At("resources/Support/Zavo0.default.settings"),
+          "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
+          "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+    std::filesystem::create_directories(At("docs"));
+    const std::string document = At("docs/walk.zavo");
+    const auto title = [] { return Output("xdotool search --onlyvisible --name 'Zavo$' getwindowname 2>/dev/null"); };
+    const auto panelShown = [](const char* name) {
+        return system(("xdotool search --onlyvisible --name '^" + std::string(name) + "$' >/dev/null 2>&1").c_str()) ==
+               0;
+    };
+    const auto press = [](const char* keys) {
+        system(("xdotool search --onlyvisible --name 'Zavo$' windowfocus --sync key --clearmodifiers " +
+                std::string(keys) + " >/dev/null 2>&1")
+                   .c_str());
+    };
+    // Types the path into the panel's name field and confirms it.
+    const auto answerPanel = [&](const char* name) {
+        if (!WaitFor([&] { return panelShown(name); }))
+            return false;
+        system(("xdotool search --onlyvisible --name '^" + std::string(name) +
+                "$' windowfocus --sync type --delay 10 '" + document + "' >/dev/null 2>&1")
+                   .c_str());
+        system("xdotool key --clearmodifiers Return >/dev/null 2>&1");
+        return WaitFor([&] { return !panelShown(name); });
+    };
+    std::vector<std::string> titles;
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             press("ctrl+n");
+                             WaitFor([&] { return title() == "Untitled.zavo - Zavo"; });
+                             press("ctrl+s");
+                             EXPECT_TRUE(answerPanel("Save As"));
+                             WaitFor([&] { return title() == "walk.zavo - Zavo"; });
+                             titles.push_back(title());
+                             press("ctrl+w");
+                             WaitFor([&] { return title() == "Zavo"; });
+                             titles.push_back(title());
+                             press("ctrl+o");
+                             EXPECT_TRUE(answerPanel("Open"));
+                             WaitFor([&] { return title() == "walk.zavo - Zavo"; });
+                             titles.push_back(title());
+                         }),
+              0)
+        << Read(At("err.txt"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"walk.zavo - Zavo", "Zavo", "walk.zavo - Zavo"}));
+    EXPECT_GT(std::filesystem::file_size(document), 0u);
+    EXPECT_NE(Read(UserFile()).find("\"RecentFile1\"\t\"" + document + "\""), std::string::npos) << Read(UserFile());
+}

@@ -1,0 +1,215 @@
+// MainLayer: the menus made from files: Open Recent from the preferences,
+// New From Template from the template folders and File > Import > Library
+// from the library folder.
+#include "mainlayer.h"
+
+#include "pf_app.h"
+#include "pf_dirlister.h"
+#include "pf_documentformat.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_pathlist.h"
+#include "zavo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kFirstRecent = 3175;
+constexpr int kClearRecent = 3200;
+constexpr int kFirstTemplate = 21000;
+constexpr int kFirstContent = 11000;
+constexpr size_t kMaxContent = 8999;
+constexpr int kRecentItems = 25;
+
+bool IsFolder(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// A content file by its extension (lower case) and MIME type.
+bool IsContentFile(const char* path, const PF_String& extension, const PF_String& type)
+{
+    if (PF_DocumentFormat::IsJSONBased(path) || PF_DocumentFormat::IsLegacyExtension(extension) ||
+        extension == "zavostyle" || extension == "orviastyle")
+        return true;
+    return type.BeginsWith("video/") || type.BeginsWith("audio/") || type.BeginsWith("image/");
+}
+
+// A PNG beside a document or movie of its name is that file's preview
+// picture; the folder's listing tells what lies beside it.
+bool IsPreviewPicture(const std::set<std::string>& names, const std::string& baseName)
+{
+    for (const int type : {20, 1, 3, 10, 12, 7, 4, 13}) {
+        if (names.count(baseName + PF_DocumentFormat::FileExtensionForType(type, true).Buffer()))
+            return true;
+    }
+    for (const char* extension : {".mov", ".mp4", ".jpg"}) {
+        if (names.count(baseName + extension))
+            return true;
+    }
+    return false;
+}
+
+// An entry of a folder listing; a link's type is that of what it leads to.
+struct ListedEntry {
+    std::string fName;
+    bool fLink = false;  // or of a kind the listing does not tell
+};
+
+// The entries of a folder in the file system's order, hidden ones included.
+std::vector<ListedEntry> Entries(const char* folder)
+{
+    std::vector<ListedEntry> entries;
+    DIR* listing = opendir(folder);
+    if (!listing)
+        return entries;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            entries.push_back({entry->d_name, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN});
+    }
+    closedir(listing);
+    return entries;
+}
+
+}  // namespace
+
+void MainLayer::UpdateRecentFilesMenu()
+{
+    if (!fRecentMenu)
+        return;
+    const PF_Message* prefs = PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
+    int counted = 0;
+    for (int i = 1; i <= kRecentItems; ++i) {
+        PF_MenuItem* item = fRecentMenu->FindItem(kFirstRecent + i - 1);
+        if (!item)
+            continue;
+        PF_Path path;
+        const std::string key = "RecentFile" + std::to_string(i);
+        if (prefs && prefs->GetSecurePath(key.c_str(), path, nullptr, false, nullptr) && IsFile(path.Buffer())) {
+            item->fText = path.Name();
+            item->fEnabled = true;
+            ++counted;
+        } else {
+            item->fText = "-";
+            item->fEnabled = false;
+        }
+    }
+    fRecentMenu->SetEnabled(kClearRecent, counted > 0);
+    RebuildMainMenu();
+}
+
+void MainLayer::FillTemplateMenu(PF_Menu* menu)
+{
+    PF_DirLister lister;
+    if (PF_App::gApp) {
+        std::unique_ptr<PF_PathList> factory(PF_App::gApp->FactorySupportDirs("Templates", "Rez"));
+        for (int i = 0; factory && i < factory->Count(); ++i)
+            lister.Add((*factory)[i]);
+        const PF_Path user = PF_App::gApp->UserSupportFilesFolder("Templates");
+        if (!user.IsEmpty())
+            lister.Add(user.Buffer());
+    }
+    while (const char* file = lister.GetNextFilePath()) {
+        const PF_Path path(file);
+        if (!IsFile(file))
+            continue;
+        const PF_String supertype = path.Supertype();
+        if (path.Type() != "application/x-vnd.pf_zavodoc" && supertype != "image" && supertype != "video")
+            continue;
+        const int command = kFirstTemplate + static_cast<int>(fTemplates.size());
+        fTemplates.emplace_back(file);
+        menu->AddItem((path.BaseName() + " ").Buffer(), 0, command, 0, "");
+    }
+}
+
+// The user's own library when the preferences ask for it and it exists, else
+// the factory's.
+void MainLayer::FillLibraryMenu(PF_Menu* menu)
+{
+    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
+    if (!app)
+        return;
+    PF_Path folder;
+    bool factory = true;
+    if (app->fPrefs.Get("LibraryShowsFactoryContent", &factory) && !factory) {
+        folder = app->UserSupportFilesFolder("Library");
+        if (!IsFolder(folder.Buffer()))
+            folder = PF_Path();
+    }
+    if (folder.IsEmpty())
+        folder = app->ZavoLibraryFolder();
+    BuildContentMenu(menu, folder.Buffer());
+}
+
+// One listing of the folder serves every check of its entries: the kind of a
+// file comes from its name, and a preview picture's partner from the listing.
+// The files are sorted once and merged with the sub-folders' menus, which
+// keep the listing's order, as inserting each file in order would place them.
+void MainLayer::BuildContentMenu(PF_Menu* menu, const char* folder)
+{
+    struct Entry {
+        std::string fText;
+        int fCommand = 0;
+        PF_Menu* fSubmenu = nullptr;
+    };
+    std::vector<Entry> files, folders;
+    const std::vector<ListedEntry> entries = Entries(folder);
+    std::set<std::string> present;
+    for (const ListedEntry& entry : entries)
+        present.insert(entry.fName);
+    // The type of a file that is no link follows from its extension alone.
+    std::map<std::string, PF_String> typeByExtension;
+    for (const auto& [name, link] : entries) {
+        PF_Path path(folder);
+        path.Append(name.c_str());
+        const size_t dot = name.rfind('.');
+        PF_String extension(dot == std::string::npos ? "" : name.c_str() + dot + 1);
+        extension.ToLower();
+        const auto known = typeByExtension.find(extension.Buffer());
+        const PF_String type = !link && known != typeByExtension.end() ? known->second : path.Type();
+        if (!link)
+            typeByExtension.emplace(extension.Buffer(), type);
+        if (IsContentFile(path.Buffer(), extension, type)) {
+            if ((type == "image/png" && IsPreviewPicture(present, name.substr(0, dot))) ||
+                fContentPaths.size() >= kMaxContent)
+                continue;
+            files.push_back({name.substr(0, dot), kFirstContent + static_cast<int>(fContentPaths.size())});
+            fContentPaths.emplace_back(path.Buffer());
+        } else if (dot == std::string::npos) {
+            auto* submenu = new PF_Menu("");
+            BuildContentMenu(submenu, path.Buffer());
+            if (submenu->CountItems() > 0)
+                folders.push_back({name, 0, submenu});
+            else
+                delete submenu;
+        }
+    }
+    const auto byBytes = [](const Entry& a, const Entry& b) { return std::strcmp(a.fText.c_str(), b.fText.c_str()) < 0; };
+    std::stable_sort(files.begin(), files.end(), byBytes);
+    size_t file = 0, sub = 0;
+    while (file < files.size() || sub < folders.size()) {
+        const bool takeFolder = sub < folders.size() &&
+                                (file == files.size() || !byBytes(files[file], folders[sub]));
+        const Entry& entry = takeFolder ? folders[sub++] : files[file++];
+        if (entry.fSubmenu)
+            menu->AddSubMenu(entry.fText.c_str(), entry.fSubmenu);
+        else
+            menu->AddItem(entry.fText.c_str(), 0, entry.fCommand, 0, "");
+    }
+}

@@ -1,0 +1,253 @@
+// ZavoWnd: the File commands Open, Close, Close All, Save As, Save All and
+// Revert around the window's own open, save and close, and the routing of the
+// document life cycle's other commands and messages.
+#include "zavownd.h"
+
+#include "apptext.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_documentformat.h"
+#include "pf_imageio.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "zavodoc.h"
+#include "zavodoccontroller.h"
+#include "zavoglobals.h"
+#include "zavopanel.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kOpen = 3111;
+constexpr int kCloseDocumentNotice = -100971;
+constexpr int kActivateDocumentNotice = -100973;
+constexpr int kRevertAnswer = 0;
+
+}  // namespace
+
+// Saving onto the file of an open document is refused.
+void ZavoWnd::ShowInUseAlert(const PF_Path& path)
+{
+    PF_String explanation(
+        AppText("/Windows/Main/TheDocumentIsInUse=An existing document named %s is currently open."));
+    const PF_String quoted = PF_String("\"") + path.Name() + "\"";
+    explanation.ReplaceString("%s", quoted.Buffer());
+    explanation += " ";
+    explanation += AppText("/Windows/Main/CloseOpenDocOrTryDifferentName=Close the open document or choose a "
+                           "different name and try again.");
+    PF_DoAlert(this, 1, AppText("/Windows/Main/ThisDocumentCouldNotBeSaved=This document could not be saved!"),
+               explanation.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+PF_String ZavoWnd::OpenPanelPatterns()
+{
+    PF_String patterns("*.zavo;*.zavoproj;*.orvia;*.orviaproj;*.orva;*.dorv;*.glintreel;*.zavobrush;*.orviastyle;"
+                       "*.zavostyle;*.lua;*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif;");
+    patterns += PF_ImageIo::_ReadFormatList;
+    patterns += ";*.tif;*.tiff;*.exr;*.psd";
+    return patterns;
+}
+
+bool ZavoWnd::HandleFileCommand(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case kOpen:
+        OpenCommand(message);
+        return true;
+    case 3112:
+        CloseCommand();
+        return true;
+    case 3113: {
+        const std::vector<ZavoDoc*> documents = [this] {
+            std::vector<ZavoDoc*> all;
+            for (int i = 0; i < DocumentCount(); ++i)
+                all.push_back(DocumentAt(i));
+            return all;
+        }();
+        for (ZavoDoc* doc : documents)
+            PostDocumentNotice(kCloseDocumentNotice, doc);
+        return true;
+    }
+    case 3114:
+        OnFileSave(false);
+        return true;
+    case 3115:
+        SaveAsCommand(message);
+        return true;
+    case 3116:
+        SaveAllCommand();
+        return true;
+    case 3117:
+        RevertCommand();
+        return true;
+    case 3118:
+        GatherMediaCommand();
+        return true;
+    case 3119:
+    case 3120:
+        ExportPreviousVersionCommand(message);
+        return true;
+    case 3161:
+        ExportVersion11Command();
+        return true;
+    case 3153:
+    case 3154:
+        StylesCommand(message);
+        return true;
+    case 1501:
+        OnAutosaveTick();
+        return true;
+    case 1502:
+        RunOpenedScript();
+        return true;
+    case 1504:
+        OnWatchedFileChanged(message);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZavoWnd::OpenCommand(PF_Message* message)
+{
+    if (PF_Message* files = message->GetMessage("path")) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < files->CountKeys(); ++i)
+            paths.emplace_back(files->GetKeyName(i));
+        for (const std::string& path : paths)
+            OpenFile(path.c_str(), false);
+        return;
+    }
+    if (message->HasKey("path")) {
+        OpenFile(message->GetString("path").Buffer(), message->GetBool("template"));
+        return;
+    }
+    PF_App::OpenFileDialog(this, AppText("/Windows/Main/Open=Open"), this, kOpen, OpenPanelPatterns().Buffer(),
+                           nullptr, nullptr, true);
+}
+
+// Another closable window of the application that has the keyboard closes
+// instead of the current document.
+void ZavoWnd::CloseCommand()
+{
+    PF_Wnd* key = PF_Wnd::KeyWindow();
+    if (key && key != this && !key->IsModal()) {
+        if (key->CloseOK())
+            key->CloseWhenIdle();
+        return;
+    }
+    OnFileClose();
+}
+
+void ZavoWnd::SaveAsCommand(PF_Message* message)
+{
+    if (!fDoc)
+        return;
+    if (!message->HasKey("path")) {
+        OnFileSave(true);
+        return;
+    }
+    const PF_Path path(message->GetString("path"));
+    if (DocumentIsOpen(path.Buffer()) >= 0) {
+        ShowInUseAlert(path);
+        return;
+    }
+    int format = ZavoGlobals::ZavoDocumentFileFormat;
+    if (message->HasKey("documentformat"))
+        format = message->GetInt("documentformat");
+    if (format == 0)
+        format = 1;
+    const bool ownFormat = format == 1 || format == 3;
+    ZavoDoc* doc = fDoc;
+    if (ownFormat) {
+        doc->SetPath(path.Buffer());
+        doc->SetName(path.Name().Buffer());
+        OnFileSave(false);
+    } else {
+        // Another format writes a copy; the document keeps its own file and name.
+        const PF_Path ownPath = doc->Path();
+        const bool wasDirty = doc->fDirty;
+        PF_Error* error = nullptr;
+        const bool saved = ZavoDocController::sharedController()->saveDocument(doc, this, path.Buffer(), format, "",
+                                                                                false, nullptr, 0, false, &error);
+        delete error;
+        doc->SetPath(ownPath.Buffer());
+        doc->fDirty = wasDirty;
+        if (!saved)
+            ShowFailedSaveAlert();
+    }
+    if (doc == fDoc && doc->fDirty && ownFormat)
+        doc->SetPath("");
+}
+
+void ZavoWnd::ActivateTabOf(ZavoDoc* doc)
+{
+    if (!fDocumentTabWnd)
+        return;
+    const int position = fDocumentTabWnd->DocumentPosition(doc);
+    if (position >= 0)
+        fDocumentTabWnd->ActivateTab(fDocumentTabWnd->TabShowing(position));
+}
+
+void ZavoWnd::PostDocumentNotice(int what, ZavoDoc* doc)
+{
+    PF_Message notice(what);
+    notice.SetPtr("ZavoDoc", doc);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+}
+
+void ZavoWnd::SaveAllCommand()
+{
+    ZavoDoc* current = fDoc;
+    for (int i = 0; i < DocumentCount(); ++i) {
+        ZavoDoc* doc = DocumentAt(i);
+        ActivateTabOf(doc);
+        PostDocumentNotice(kActivateDocumentNotice, doc);
+        if (fDoc == doc) {
+            PF_Message save(3114);
+            HandleMessage(&save);
+        }
+    }
+    if (current) {
+        ActivateTabOf(current);
+        PostDocumentNotice(kActivateDocumentNotice, current);
+    }
+}
+
+void ZavoWnd::RevertCommand()
+{
+    if (!fDoc)
+        return;
+    if (ZavoGlobals::ConfirmRevertDocument) {
+        PF_AlertInfo info;
+        info.fKind = 1;
+        info.fMessage =
+            AppText("/Windows/Main/AreYouSureYouWantToRevert=Are you sure you want to revert the current document?");
+        info.fExplanation = AppText("/Windows/Main/ThisOperationCannotBeUndone=This operation cannot be undone.");
+        info.fButton1 = AppText("/Windows/Main/Revert=Revert");
+        info.fButton2 = AppText("/Strings/Cancel=Cancel");
+        info.fButtonCount = 2;
+        info.fCheckBoxTitle = AppText("/Windows/Main/DontAskAgain=Dont ask again");
+        if (PF_DoAlert(this, info) != kRevertAnswer)
+            return;
+        ZavoGlobals::ConfirmRevertDocument = !info.fCheckBoxValue;
+    }
+    int tab = -1;
+    if (fDocumentTabWnd)
+        tab = fDocumentTabWnd->TabShowing(fDocumentTabWnd->DocumentPosition(fDoc));
+    const PF_Path path = fDoc->Path();
+    fDoc->fDirty = false;
+    if (!OnFileClose())
+        return;
+    if (path.FileExists())
+        OnFileOpen(path.Buffer(), false);
+    else
+        OnFileNew();
+    if (fDocumentTabWnd && fDoc && tab >= 0) {
+        const int now = fDocumentTabWnd->TabShowing(fDocumentTabWnd->DocumentPosition(fDoc));
+        if (now >= 0)
+            fDocumentTabWnd->MoveTab(now, tab);
+    }
+}

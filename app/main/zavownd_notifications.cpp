@@ -1,0 +1,84 @@
+// ZavoWnd: requests about one particular open document (from its tab's menu
+// or the document model): the document becomes current, then the request is
+// carried out as its menu command would.
+#include "zavownd.h"
+
+#include "pf_message.h"
+#include "pf_pathmodifiednotifier.h"
+#include "zavodoc.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kWatchMessage = 1504;
+
+// The command each request carries out once its document is current; 0: none.
+int CommandOf(int notice)
+{
+    switch (notice) {
+    case -100969:
+        return 3117;
+    case -100962:
+        return 3127;
+    case -100961:
+        return 3129;
+    case -100960:
+        return 3159;
+    case -100959:
+        return 3158;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+bool ZavoWnd::MakeCurrent(ZavoDoc* doc)
+{
+    if (doc == fDoc)
+        return doc != nullptr;
+    const auto found = std::find_if(fDocs.begin(), fDocs.end(), [doc](const auto& d) { return d.get() == doc; });
+    if (found != fDocs.end())
+        OnFileActivate(static_cast<int>(found - fDocs.begin()), false);
+    return fDoc == doc && doc;
+}
+
+bool ZavoWnd::HandleDocumentNotification(PF_Message* message)
+{
+    const int what = message->fWhat;
+    if (what != -100973 && what != -100971 && what != -100970 && CommandOf(what) == 0 && what != -100963)
+        return false;
+    if (!message->HasKey("ZavoDoc"))
+        return true;
+    auto* doc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
+    if (what == -100963) {
+        PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
+        if (!notifier->IsEnabled() || !doc)
+            return true;
+        const PF_String original = message->GetString("OriginalPath");
+        const PF_String moved = message->GetString("NewPath");
+        if (!original.IsEmpty())
+            notifier->RemoveWatcher(this, kWatchMessage, doc, original.Buffer(), false);
+        if (!moved.IsEmpty())
+            notifier->AddWatcher(this, kWatchMessage, doc, moved.Buffer());
+        return true;
+    }
+    const int previous = fCurDocIndex;
+    if (!MakeCurrent(doc))
+        return true;
+    if (what == -100971) {
+        const int closed = fCurDocIndex;
+        if (!OnFileClose())
+            return true;
+        const int back = closed <= previous ? previous - 1 : previous;
+        if (back >= 0)
+            OnFileActivate(back, false);
+    } else if (what == -100970) {
+        OnFileSave(false);
+    } else if (const int command = CommandOf(what); command != 0) {
+        PF_Message request(command);
+        HandleMessage(&request);
+    }
+    return true;
+}

@@ -1,0 +1,316 @@
+// ZavoWnd: the one entry every path to open goes through, and the road of
+// document files, which load on a worker while the window stays alive.
+#include "zavownd.h"
+
+#include "apptext.h"
+#include "grouplayer.h"
+#include "mainlayer.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_appdelegate.h"
+#include "pf_documentformat.h"
+#include "pf_error.h"
+#include "pf_message.h"
+#include "zavodoc.h"
+#include "zavodoccontroller.h"
+#include "zavodoccontrollerhost.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+// Counts an open or save in progress for as long as it lives.
+class BusyScope {
+public:
+    explicit BusyScope(int& count) : fCount(count) { ++fCount; }
+    ~BusyScope() { --fCount; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    int& fCount;
+};
+
+bool IsReadableFile(const PF_Path& path)
+{
+    if (path.IsEmpty() || path.Buffer()[0] != '/')
+        return false;
+    struct stat info;
+    if (stat(path.Buffer(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    FILE* file = std::fopen(path.Buffer(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+PF_String LowerExtension(const PF_Path& path)
+{
+    PF_String extension = path.Extension();
+    extension.ToLower();
+    return extension;
+}
+
+void Alert(PF_Wnd* window, const char* message, const char* explanation)
+{
+    PF_AlertInfo info;
+    info.fKind = 1;
+    info.fMessage = AppText(message);
+    if (explanation)
+        info.fExplanation = AppText(explanation);
+    info.fButton1 = AppText("/Strings/OK=OK");
+    PF_DoAlert(window, info);
+}
+
+// The file-format selection mode of the developer's marker file.
+bool FileFormatSelectionMode()
+{
+    return ZavoDocControllerHost::Installed().FileFormatSelectionMode();
+}
+
+// Opening a legacy file while the preferred format is a current one converts it.
+bool ConvertsOnOpen(const PF_Path& path)
+{
+    return PF_DocumentFormat::IsLegacyExtension(path.Extension()) &&
+           PF_DocumentFormat::IsJSONBasedFormat(ZavoGlobals::ZavoDocumentFileFormat) && !FileFormatSelectionMode();
+}
+
+void ShowConversionNotice(PF_Wnd* window, const PF_Path& path)
+{
+    PF_AlertInfo info;
+    info.fKind = 1;
+    info.fMessage = AppText("/Windows/Main/ZavoDocumentConversion=Zavo Document Conversion");
+    PF_String explanation(AppText(
+        "/Windows/Main/OpeningDocumentWillConvertIt=Opening '%s' will convert it to the new document file format. "
+        "Conversion will allow the use of new features and reduces the size of documents."));
+    explanation.ReplaceString("%s", path.Name().Buffer());
+    info.fExplanation = explanation;
+    info.fButton1 = AppText("/Strings/OK=OK");
+    info.fCheckBoxTitle = AppText("/Windows/Main/DontNotShowThisMessageAgain=Do not show this message again");
+    PF_DoAlert(window, info);
+    if (info.fCheckBoxValue)
+        ZavoGlobals::ShowDocumentConversionAlert = false;
+}
+
+}  // namespace
+
+// Untitled documents have no path: an empty one matches none of them.
+int ZavoWnd::DocumentIsOpen(const char* path) const
+{
+    if (!path || !*path)
+        return -1;
+    for (int i = 0; i < DocumentCount(); ++i) {
+        if (std::strcmp(DocumentAt(i)->Path().Buffer(), path) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void ZavoWnd::OpenFile(const char* path, bool reopen)
+{
+    if (path)
+        OnFileOpen(path, reopen);
+}
+
+void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
+{
+    if (!path)
+        return;
+    // A file handed over while another open waits for its worker opens next.
+    if (fBusy > 0) {
+        fDeferredOpens.emplace_back(path, asTemplate);
+        return;
+    }
+    if (!asTemplate) {
+        if (const int open = DocumentIsOpen(path); open >= 0) {
+            OnFileActivate(open, false);
+            return;
+        }
+    }
+    const PF_Path file = PF_Path(path).OriginalFile();
+    const PF_String extension = LowerExtension(file);
+    if (extension == "zavoexport" || extension == "orviaexport") {
+        PF_Message exporter(3159);
+        exporter.Set("path", file.Buffer());
+        PassToPanels(&exporter);
+        return;
+    }
+    if (extension == "zavostyle" || extension == "orviastyle") {
+        HandleImportOrviaStyleDocument(file.Buffer(), true);
+        return;
+    }
+    if (DocumentCount() >= kMaxDocuments) {
+        PF_String message(AppText("/Windows/Main/CouldNotOpenDocument=The document %s could not be opened"));
+        message.ReplaceString("%s", file.Name().Buffer());
+        PF_DoAlert(this, 1, message.Buffer(),
+                   AppText("/Windows/Main/MaximumDocumentsOpen=The maximum number of supported documents are open."),
+                   nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
+    if (ZavoGlobals::ShowDocumentConversionAlert && !asTemplate && ConvertsOnOpen(PF_Path(path)))
+        ShowConversionNotice(this, file);
+    ZavoDoc* previous = fDoc;
+    if (fDoc) {
+        StopPlayback();
+        SaveDocumentViewState(true);
+    }
+    // A recent file's access is used for as long as its document is open.
+    if (const int recent = fRecentFiles.IndexOf(file.Buffer()); recent >= 0 && fRecentAccess[recent])
+        fRecentAccess[recent]->AddUser();
+    if (!IsReadableFile(file)) {
+        Alert(this, "/Windows/Main/CantOpenFile1=Could not open file.", nullptr);
+        return;
+    }
+    const PF_String supertype = file.Supertype();
+    if (supertype == "video") {
+        OpenMovieFile(file, asTemplate);
+    } else if (supertype == "image") {
+        OpenImageFile(file, path, asTemplate);
+    } else if (extension == "lua") {
+        OpenScriptFile(file);
+    } else {
+        {
+            const BusyScope busy(fBusy);
+            OpenDocumentFile(file, asTemplate, previous);
+        }
+        OpenDeferredFiles();
+    }
+}
+
+void ZavoWnd::OpenDeferredFiles()
+{
+    while (!fDeferredOpens.empty() && fBusy == 0) {
+        const auto [path, asTemplate] = fDeferredOpens.front();
+        fDeferredOpens.erase(fDeferredOpens.begin());
+        OnFileOpen(path.c_str(), asTemplate);
+    }
+    if (fQuitDeferred && fBusy == 0) {
+        fQuitDeferred = false;
+        PF_PostQuitRequest();
+    }
+}
+
+// The load runs on the controller's worker under a progress dialog; the
+// main thread meanwhile answers only what the worker asks of it.
+void ZavoWnd::OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* previous)
+{
+    if (!IsReadableFile(path)) {
+        Alert(this, "/Windows/Main/LockedFile1=Could not open file.",
+              "/Windows/Main/LockedFile2=Does another application have it locked?");
+        return;
+    }
+    ZavoDocController* controller = ZavoDocController::sharedController();
+    bool checkForUpdates = false;
+    PF_Error* rawError = nullptr;
+    std::unique_ptr<ZavoDoc> doc(controller->openDocumentInternal(path, this, &checkForUpdates, &rawError));
+    std::unique_ptr<PF_Error> error(rawError);
+    fActivityWatch.Start();
+    if (checkForUpdates)
+        SendMessage(3723);
+    if (!doc || doc->fLoadError) {
+        // A load that threw was reported by the controller already.
+        const bool reported = !doc;
+        if (doc)
+            controller->closeDocument(doc.get());
+        doc.reset();
+        if (error && !reported) {
+            PF_AlertInfo info;
+            info.fKind = 1;
+            info.fMessage = AppText("/Windows/Main/CantOpenFile1=Could not open file.");
+            info.fExplanation = AppText("/Windows/Main/CantOpenFile2=Error details:");
+            info.fDetail = error->Reason();
+            info.fButton1 = AppText("/Strings/OK=OK");
+            PF_DoAlert(this, info);
+        }
+        const auto found = std::find_if(fDocs.begin(), fDocs.end(), [previous](const auto& d) { return d.get() == previous; });
+        if (found != fDocs.end())
+            OnFileActivate(static_cast<int>(found - fDocs.begin()), false);
+        return;
+    }
+    const bool pathsUpdated = doc->fDirty;
+    RepairDuplicateLayerIDs(doc.get());
+    const bool converted = !asTemplate && ConvertsOnOpen(path);
+    if (asTemplate) {
+        doc->SetPath("");
+        doc->SetName(UntitledDocumentName().Buffer());
+    } else if (converted) {
+        doc->SetPath("");
+        doc->SetName(PF_DocumentFormat::CorrectPathForType(path.Name().Buffer(), ZavoGlobals::ZavoDocumentFileFormat)
+                         .Buffer());
+        doc->SetDirty();
+        doc->fConvertedOnOpen = true;
+    } else {
+        doc->SetPath(path.Buffer());
+        doc->SetName(path.Name().Buffer());
+    }
+    ZavoDoc* opened = doc.release();
+    AddDocument(opened);
+    if (PF_App::gApp && PF_App::gApp->fPrefs.GetBool("SaveViewportState"))
+        RestoreDocumentState(fCurDocIndex);
+    if (!asTemplate && !converted) {
+        AddToRecentFiles(path.Buffer());
+        fLastDocPath = path;
+    }
+    BeginWatchingDocumentPaths(opened);
+    ShowOpenAlerts(opened, pathsUpdated && !converted);
+    AskToTrustDocumentScripts(opened);
+}
+
+// Layers copied between documents by hand may share an identifier; the later
+// copies, walking from the last top-level layer, get fresh ones.
+void ZavoWnd::RepairDuplicateLayerIDs(ZavoDoc* doc)
+{
+    std::vector<PF_String> ids;
+    for (int i = 0; i < doc->CountLayers(); ++i)
+        ZavoDoc::GetLayerIDsLayer(doc->Layer(i), &ids);
+    std::sort(ids.begin(), ids.end(),
+              [](const PF_String& a, const PF_String& b) { return std::strcmp(a.Buffer(), b.Buffer()) < 0; });
+    const auto duplicate = std::adjacent_find(ids.begin(), ids.end(), [](const PF_String& a, const PF_String& b) {
+        return !a.IsEmpty() && a == b;
+    });
+    if (duplicate == ids.end())
+        return;
+    if (doc->CountLayerComps() > 0) {
+        PF_AlertInfo info;
+        info.fKind = 1;
+        info.fMessage = AppText(
+            "/Windows/Main/DuplicateLayerIDs=This document contains layers with duplicate unique identifiers.");
+        info.fExplanation = AppText("/Windows/Main/ShouldCorrect=This problem will be corrected.");
+        info.fDetail =
+            AppText("/Windows/Main/ExistingLayerCompsBroken=Existing Layer Comps may need to be recreated");
+        info.fButton1 = AppText("/Strings/OK=OK");
+        PF_DoAlert(this, info);
+    }
+    std::vector<PF_String> seen;
+    doc->Root()->RepairInvalidLayerUUIDs(seen);
+    doc->SetDirty();
+}
+
+// What the user learns right after an open: the window comes to the front,
+// and file references the loader had to look for elsewhere are announced.
+void ZavoWnd::ShowOpenAlerts(ZavoDoc*, bool pathsUpdated)
+{
+    BringToFront();
+    if (!pathsUpdated || !ZavoGlobals::ShowFileReferencesChangeAlert)
+        return;
+    PF_AlertInfo info;
+    info.fKind = 1;
+    info.fMessage = AppText("/Windows/MainLayer/FilePathsWereUpdated=File paths used in this project were updated "
+                            "because the referenced items were not found in the original location.");
+    info.fExplanation = AppText(
+        "/Windows/MainLayer/IfItemWithSameNameFoundPathIsUpdated=If an item with same name as a missing item is found "
+        "in the project folder, the Shared Resources folder of your custom content folder, or in the same folder as "
+        "items you were previously asked to locate, the missing item's path is updated to reference the found item.");
+    info.fButton1 = AppText("/Strings/OK=OK");
+    info.fCheckBoxTitle = AppText("/Windows/Main/DontNotShowThisMessageAgain=Do not show this message again");
+    PF_DoAlert(this, info);
+    if (info.fCheckBoxValue)
+        ZavoGlobals::ShowFileReferencesChangeAlert = false;
+}

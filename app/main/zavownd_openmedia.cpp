@@ -1,0 +1,194 @@
+// ZavoWnd: the roads of files that are not documents: a movie or an image
+// becomes a new document around it, a script file runs on a new document.
+#include "zavownd.h"
+
+#include "apptext.h"
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "mainlayer.h"
+#include "meshlayer.h"
+#include "pf_alert.h"
+#include "pf_baseimage.h"
+#include "pf_documentformat.h"
+#include "pf_imageio.h"
+#include "pf_message.h"
+#include "pf_moviereader.h"
+#include "scriptmanager.h"
+#include "zavodoc.h"
+#include "zavodoccontroller.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kScriptRunMessage = 1502;
+constexpr float kScriptRunDelay = 2.0f;
+constexpr const char* kPhotoshopType = "image/x-photoshop";
+
+// A movie whose reader knows nothing of its frames.
+constexpr int kUnknownMovieSide = 32;
+constexpr float kUnknownMovieFps = 30.0f;
+
+PF_String gLuaScriptPath;
+
+void OpenAlert(PF_Wnd* window, const char* explanation)
+{
+    PF_DoAlert(window, 1, AppText("/Windows/Main/UnreadableImage1=Could not open file."), AppText(explanation), nullptr,
+               AppText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+// The project settings of a document made around a picture or a movie.
+void ApplyMediaProjectSettings(ZavoDoc* doc, int width, int height, float fps, int endFrame)
+{
+    doc->SetShape(width, height);
+    doc->SetFps(fps);
+    doc->SetStartFrame(1);
+    doc->SetEndFrame(endFrame);
+    doc->SetBackCol(ZavoGlobals::ProjBackCol);
+    ZavoWnd::ApplyProjectRendering(doc);
+}
+
+void AddFirstLayer(ZavoDoc* doc, ZavoLayer* layer, const char* name)
+{
+    layer->SetDoc(doc);
+    doc->Root()->AddLayer(layer, true);
+    doc->DepthSort();
+    layer->SetCurFrame(doc->CurrentFrame(), false, kMuteHonoured);
+    layer->SetName(name);
+    layer->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
+}
+
+// The soft shadow and shading a picture layer starts with.
+void ApplyLayerDefaults(ZavoDoc* doc, ZavoLayer* layer)
+{
+    layer->fShadowOffset.SetValue(0, 1.0f / 30.0f);
+    layer->fShadingOffset.SetValue(0, 1.0f / 30.0f);
+    layer->fShadowBlur.SetValue(0, 1.0f / 60.0f);
+    layer->fShadingBlur.SetValue(0, 1.0f / 15.0f);
+    doc->SetSelLayer(layer, false, true);
+}
+
+ImageLayer* AddSourceLayer(ZavoDoc* doc, const PF_Path& path)
+{
+    auto* layer = new ImageLayer();
+    layer->SetDoc(doc);
+    doc->Root()->AddLayer(layer, true);
+    doc->DepthSort();
+    layer->SetCurFrame(doc->CurrentFrame(), false, kMuteHonoured);
+    layer->SetSourceImage(path.Buffer());
+    layer->SetName(path.Name().Buffer());
+    layer->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
+    return layer;
+}
+
+}  // namespace
+
+ZavoDoc* ZavoWnd::NewBlankDocument()
+{
+    auto* doc = new ZavoDoc();
+    doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    fActivityWatch.Start();
+    return doc;
+}
+
+// The name a document made from a picture or movie takes.
+static void NameMediaDocument(ZavoWnd& window, ZavoDoc* doc, const PF_Path& path, bool asTemplate)
+{
+    doc->SetPath("");
+    if (asTemplate) {
+        doc->SetName(window.UntitledDocumentName().Buffer());
+        return;
+    }
+    PF_String name = path.BaseName();
+    name += PF_DocumentFormat::FileExtensionForType(ZavoGlobals::ZavoDocumentFileFormat, true);
+    doc->SetName(name.Buffer());
+}
+
+void ZavoWnd::OpenMovieFile(const PF_Path& path, bool asTemplate)
+{
+    PF_MovieReader reader;
+    if (!reader.Open(path.Buffer())) {
+        OpenAlert(this, "/Windows/Main/UnreadableMovie2=This movie file couldn't be opened.");
+        return;
+    }
+    std::unique_ptr<ZavoDoc> doc(NewBlankDocument());
+    const bool known = reader.FrameWidth() > 0 && reader.FrameHeight() > 0;
+    const float fps = known && reader.FrameRate() > 0.0f ? reader.FrameRate() : kUnknownMovieFps;
+    ApplyMediaProjectSettings(doc.get(), known ? reader.FrameWidth() : kUnknownMovieSide,
+                              known ? reader.FrameHeight() : kUnknownMovieSide, fps,
+                              known ? std::max(1, reader.FrameCount()) : 1);
+    reader.Close();
+    ImageLayer* layer = AddSourceLayer(doc.get(), path);
+    ApplyLayerDefaults(doc.get(), layer);
+    NameMediaDocument(*this, doc.get(), path, asTemplate);
+    ZavoDoc* opened = doc.release();
+    AddDocument(opened);
+    if (fMainLayer)
+        fMainLayer->ActivateToolByName("PF_VideoTracking");
+    BeginWatchingDocumentPaths(opened);
+}
+
+void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTemplate)
+{
+    PF_BaseImage image;
+    if (PF_ImageIo::LoadImage(path.Buffer(), &image, 0, false, nullptr, true) != 0) {
+        OpenAlert(this, "/Windows/Main/UnreadableImage2=This image file couldn't be opened.");
+        return;
+    }
+    std::unique_ptr<ZavoDoc> doc(NewBlankDocument());
+    const bool hasPixels = image.fPixels != nullptr;
+    ApplyMediaProjectSettings(doc.get(), hasPixels ? image.fWidth : -1, hasPixels ? image.fHeight : -1,
+                              ZavoGlobals::ProjFPS, ZavoGlobals::ProjEnd);
+    const bool photoshop = path.Type() == kPhotoshopType;
+    ZavoLayer* layer = nullptr;
+    if (photoshop) {
+        auto* mesh = new MeshLayer();
+        AddFirstLayer(doc.get(), mesh, "Layer 1");
+        const float height = static_cast<float>(doc->Height());
+        mesh->fNoiseAmp = 6.0f / height;
+        mesh->fNoiseScale = 48.0f / height;
+        layer = mesh;
+    } else {
+        layer = AddSourceLayer(doc.get(), path);
+    }
+    ApplyLayerDefaults(doc.get(), layer);
+    NameMediaDocument(*this, doc.get(), path, asTemplate);
+    ZavoDoc* opened = doc.release();
+    AddDocument(opened);
+    if (photoshop) {
+        PF_Message import(3142);
+        import.Set("path", argument);
+        HandleMessage(&import);
+    }
+    BeginWatchingDocumentPaths(opened);
+}
+
+// A script file runs on a new document two seconds later, once the user has
+// said whether it may use every library.
+void ZavoWnd::OpenScriptFile(const PF_Path& path)
+{
+    AskToTrustScriptFile(path.Buffer());
+    OnFileNew();
+    gLuaScriptPath = path.Buffer();
+    if (fLuaScriptTimer)
+        KillTimer(fLuaScriptTimer);
+    fLuaScriptTimer = SetTimer(kScriptRunDelay, this, kScriptRunMessage, nullptr);
+}
+
+// The file runs at most once: afterwards the path is forgotten and the timer stops.
+void ZavoWnd::RunOpenedScript()
+{
+    if (!fDoc || gLuaScriptPath.IsEmpty())
+        return;
+    auto* scripts = dynamic_cast<ScriptManager*>(ZavoScriptHost::Installed());
+    if (scripts && scripts->DoFile(gLuaScriptPath.Buffer()) == 0 &&
+        scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
+        scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer());
+    gLuaScriptPath = PF_String();
+    if (fLuaScriptTimer)
+        KillTimer(fLuaScriptTimer);
+    fLuaScriptTimer = 0;
+}

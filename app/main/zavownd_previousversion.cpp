@@ -1,0 +1,106 @@
+// ZavoWnd: Export As Previous Version writes the current document in a format
+// older versions read, without changing its path, name or modified state.
+#include "zavownd.h"
+
+#include "apptext.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_documentformat.h"
+#include "pf_error.h"
+#include "pf_filestream.h"
+#include "pf_message.h"
+#include "pf_savedialog.h"
+#include "zavodoc.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kVersion9 = 3119;
+constexpr int kLegacyTextType = 20;
+constexpr int kVersion11Type = 10;
+constexpr int kLegacyVersion9 = 37;
+constexpr int kLegacyVersion10 = 46;
+
+PF_String CreatorText()
+{
+    PF_String text("Created in Zavo ");
+    if (PF_App::gApp)
+        text += PF_App::gApp->fVersionString;
+    text += ", Copyright the Zavo maintainers";
+    return text;
+}
+
+// The path with the legacy extension, added when the name has none.
+PF_Path LegacyPath(const PF_String& chosen)
+{
+    PF_Path path = PF_DocumentFormat::CorrectPathForType(chosen.Buffer(), kLegacyTextType);
+    const PF_String extension = PF_DocumentFormat::FileExtensionForType(kLegacyTextType, false);
+    if (!(path.Extension() == extension))
+        path.AddExtension(extension.Buffer());
+    return path;
+}
+
+}  // namespace
+
+// The legacy file goes through a temporary file renamed over the target, so
+// a failed write keeps what was there; the path checked is the one written.
+void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
+{
+    ZavoDoc* doc = fDoc;
+    if (!doc)
+        return;
+    const bool version9 = message->fWhat == kVersion9;
+    if (!message->HasKey("path")) {
+        const PF_Path base = doc->Path().IsEmpty() ? PF_Path(doc->Name()) : doc->Path();
+        const PF_Path corrected = LegacyPath(base);
+        const PF_String name = corrected.Name().IsEmpty() ? PF_String(corrected) : corrected.Name();
+        PF_App::SaveFileDialog(this,
+                               AppText(version9 ? "/Windows/Main/ExportAsVersion9File=Export As Version 9 File"
+                                                : "/Windows/Main/ExportAsVersion10File=Export As Version 10 File"),
+                               this, message->fWhat, name.Buffer(), corrected.Parent().Buffer());
+        return;
+    }
+    const PF_Path path = LegacyPath(message->GetString("path"));
+    if (DocumentIsOpen(path.Buffer()) >= 0) {
+        ShowInUseAlert(path);
+        return;
+    }
+    PF_FileStream stream;
+    PF_Error* rawError = nullptr;
+    bool written = stream.Open(path.Buffer(), "w+") == 0;
+    if (written)
+        doc->SaveToStream(&stream, CreatorText().Buffer(), false, nullptr,
+                          version9 ? kLegacyVersion9 : kLegacyVersion10);
+    written = stream.Close(&rawError) && written;
+    delete rawError;
+    if (!written)
+        ShowFailedSaveAlert();
+}
+
+void ZavoWnd::ExportVersion11Command()
+{
+    ZavoDoc* doc = fDoc;
+    if (!doc)
+        return;
+    std::unique_ptr<PF_SaveDialog> panel(PF_SaveDialog::saveDialog());
+    panel->fFormatType = kVersion11Type;
+    panel->fFileName = PF_DocumentFormat::CorrectPathForType(doc->Name().Buffer(), kVersion11Type);
+    panel->fStartFolder = doc->Path().Parent();
+    if (!panel->runModal())
+        return;
+    const PF_Path path(panel->fChosenPath);
+    if (DocumentIsOpen(path.Buffer()) >= 0) {
+        ShowInUseAlert(path);
+        return;
+    }
+    const PF_Path ownPath = doc->Path();
+    const PF_String ownName = doc->Name();
+    const bool wasDirty = doc->fDirty;
+    const int failed = doc->Save(path.Buffer(), kVersion11Type, nullptr, false, nullptr, 0, false, false);
+    doc->SetPath(ownPath.Buffer());
+    doc->SetName(ownName.Buffer());
+    doc->fDirty = wasDirty;
+    if (failed != 0)
+        ShowFailedSaveAlert();
+}

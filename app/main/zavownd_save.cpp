@@ -1,0 +1,181 @@
+// ZavoWnd: saving the current document (to its file or through Save As) and
+// closing it with the save question.
+#include "zavownd.h"
+
+#include "apptext.h"
+#include "m_shape.h"
+#include "mainlayer.h"
+#include "pf_alert.h"
+#include "pf_documentformat.h"
+#include "pf_error.h"
+#include "pf_message.h"
+#include "pf_pathmodifiednotifier.h"
+#include "zavodoc.h"
+#include "zavodoccontroller.h"
+#include "zavoglobals.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kSaveAnswer = 0;
+constexpr int kCancelAnswer = 2;
+
+// The file watcher takes no notice of the window's own writes of `path`.
+class WatchPause {
+public:
+    explicit WatchPause(const PF_Path& path) : fPath(path)
+    {
+        if (!fPath.IsEmpty())
+            PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(fPath.Buffer());
+    }
+    ~WatchPause()
+    {
+        if (!fPath.IsEmpty())
+            PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(fPath.Buffer());
+    }
+    WatchPause(const WatchPause&) = delete;
+    WatchPause& operator=(const WatchPause&) = delete;
+
+private:
+    PF_Path fPath;
+};
+
+}  // namespace
+
+void ZavoWnd::OnFileSave(bool saveAs)
+{
+    ZavoDoc* doc = fDoc;
+    if (!doc)
+        return;
+    SaveDocumentViewState(false);
+    ZavoDocController* controller = ZavoDocController::sharedController();
+    PF_Error* rawError = nullptr;
+    bool saved = false;
+    ++fBusy;
+    if (saveAs || doc->Path().IsEmpty()) {
+        saved = controller->saveAs(doc, this, "", nullptr, &rawError) && !rawError;
+    } else {
+        const WatchPause pause(doc->Path());
+        saved = controller->saveDocument(doc, this, doc->Path().Buffer(),
+                                         PF_DocumentFormat::TypeForPath(doc->Path().Buffer()), "", false, nullptr, 0,
+                                         false, &rawError);
+    }
+    --fBusy;
+    const std::unique_ptr<PF_Error> error(rawError);
+    // Only a cancelled panel is silent; every other failure is reported, with
+    // or without an error record.
+    const bool cancelled = error && error->Code() == ZavoDocController::kErrCancelled;
+    if (saved || cancelled) {
+        ZavoGlobals::LastSavedDocument = doc->Path();
+        fLastDocPath = doc->Path();
+        AddToRecentFiles(doc->Path().Buffer());
+        UpdateDocumentTitle(doc);
+        SetApplicationTitle(doc->Name().Buffer());
+        if (saved && fMainLayer)
+            fMainLayer->RenameDocumentEntry(doc);
+        SendMessage(1001);
+    } else {
+        ShowFailedSaveAlert();
+    }
+    OpenDeferredFiles();
+}
+
+void ZavoWnd::ShowFailedSaveAlert()
+{
+    PF_DoAlert(this, 1, AppText("/Windows/Main/FailedSave1=The document wasn't saved properly."),
+               AppText("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to save to "
+                       "a read-only disk."),
+               nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+// Answers whether the document may go: saved, or the user said not to.
+bool ZavoWnd::AskToSave(ZavoDoc* doc)
+{
+    if (!doc->fDirty)
+        return true;
+    PF_String message(AppText("/Windows/Main/SaveChangesToDocumentName=Save changes to the document %s?"));
+    PF_String quoted("\"");
+    quoted += doc->Name();
+    quoted += "\"";
+    message.ReplaceString("%s", quoted.Buffer());
+    const int answer = PF_DoAlert(this, 2, message.Buffer(), nullptr, nullptr, AppText("/Strings/Save=Save"),
+                                  AppText("/Strings/DontSave=Don't Save"), AppText("/Strings/Cancel=Cancel"));
+    if (answer == kCancelAnswer || answer < 0)
+        return false;
+    if (answer != kSaveAnswer)
+        return true;
+    OnFileSave(false);
+    return !doc->fDirty;
+}
+
+bool ZavoWnd::OnFileClose()
+{
+    const int index = fCurDocIndex;
+    int tabPosition = -1;
+    if (fDocumentTabWnd && fDoc)
+        tabPosition = fDocumentTabWnd->TabShowing(fDocumentTabWnd->DocumentPosition(fDoc));
+    StopPlayback();
+    if (fDoc && !AskToSave(fDoc))
+        return false;
+    WaitForAutosave();
+    if (fDoc) {
+        PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, 1504, fDoc, nullptr, false);
+        if (const int recent = fRecentFiles.IndexOf(fDoc->Path().Buffer()); recent >= 0 && fRecentAccess[recent])
+            fRecentAccess[recent]->RemoveUser();
+    }
+    SetApplicationTitle("");
+    UnbindDocument();
+    if (fMainLayer) {
+        fMainLayer->ActivateTool(nullptr);
+        fMainLayer->OnFileClose();
+    }
+    if (!fAutosavePath.IsEmpty()) {
+        PF_Path metadata(fAutosavePath);
+        metadata += ".xmp";
+        fAutosavePath.DeleteFile();
+        metadata.DeleteFile();
+        fAutosavePath = PF_Path();
+    }
+    if (index >= 0 && index < DocumentCount()) {
+        RenumberAutosaves(index);
+        RemoveDocument(index);
+    }
+    if (M_Shape* shape = ZavoGlobals::NewShapeProperties) {
+        shape->fInheritedStyleName = PF_String();
+        shape->fInheritedStyleName2 = PF_String();
+        shape->fInheritedStyle = nullptr;
+        shape->fInheritedStyle2 = nullptr;
+    }
+    fDoc = nullptr;
+    fCurDocIndex = -1;
+    if (index >= 0 && DocumentCount() > 0) {
+        int next = std::min(index, DocumentCount() - 1);
+        if (fDocumentTabWnd && tabPosition >= 0)
+            next = std::min(tabPosition, DocumentCount() - 1);
+        OnFileActivate(next, false);
+        return true;
+    }
+    ClosePanel(fAudioRecordingWnd);
+    return true;
+}
+
+// The numbered autosave files of the documents behind the closed one move
+// down by one number, as their documents do.
+void ZavoWnd::RenumberAutosaves(int closedIndex)
+{
+    const PF_String extension = PF_DocumentFormat::FileExtensionForType(ZavoGlobals::ZavoDocumentFileFormat, true);
+    for (int v = closedIndex + 1; v < DocumentCount(); ++v) {
+        PF_Path file(fAutosaveDir);
+        file.Append(("Autosave" + std::to_string(v + 1) + extension.Buffer()).c_str());
+        if (!file.FileExists())
+            continue;
+        PF_Path lower(fAutosaveDir);
+        lower.Append(("Autosave" + std::to_string(v) + extension.Buffer()).c_str());
+        // The first lower number is the closed document's own, whose file goes.
+        lower.DeleteFile();
+        (void)file.RenameFile(lower.Name().Buffer());
+    }
+}

@@ -1,0 +1,179 @@
+// ZavoWnd: style documents. Importing copies the styles the current document
+// lacks; exporting writes the current document's styles into one.
+#include "zavownd.h"
+
+#include "apptext.h"
+#include "m_style.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_beep.h"
+#include "pf_documentformat.h"
+#include "pf_error.h"
+#include "pf_message.h"
+#include "zavodoc.h"
+#include "zavodoccontroller.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kExportStyles = 3153;
+constexpr int kImportStyles = 3154;
+constexpr int kStyleDocumentType = 4;
+constexpr int kOkAnswer = 0;
+enum ExportAnswer { kExportAll = 0, kExportSelected = 1, kExportCancel = 2 };
+
+void OkAlert(PF_Wnd* window, const char* message, const char* name, const char* explanation = nullptr)
+{
+    PF_String text(AppText(message));
+    if (name)
+        text.ReplaceString("%s", name);
+    PF_DoAlert(window, 1, text.Buffer(), explanation ? AppText(explanation) : nullptr, nullptr,
+               AppText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+bool CanRead(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+// The styles the selected layers use, or all of them.
+std::vector<M_Style*> StylesToExport(ZavoDoc* doc, bool selectedOnly)
+{
+    std::vector<M_Style*> styles;
+    const int selected = selectedOnly ? doc->CountSelectedLayers(nullptr) : 0;
+    for (int i = 0; i < doc->CountStyles(); ++i) {
+        M_Style* style = doc->Style(i);
+        bool used = !selectedOnly;
+        for (int j = 0; !used && j < selected; ++j)
+            used = doc->IsStyleUsed(style, doc->GetSelectedLayer(j));
+        if (used)
+            styles.push_back(style);
+    }
+    return styles;
+}
+
+}  // namespace
+
+void ZavoWnd::HandleImportOrviaStyleDocument(const char* path, bool askFirst)
+{
+    const PF_Path file(path);
+    if (!file.FileExists()) {
+        OkAlert(this, "/Windows/Main/FileDoesntExist=The file does not exist.", nullptr);
+        return;
+    }
+    const PF_String name = file.Name();
+    if (!fDoc) {
+        OkAlert(this,
+                "/Windows/Main/CantImportStylesNoOpenProject=Styles from the document '%s' cannot be imported "
+                "because there is no open project",
+                name.Buffer());
+        return;
+    }
+    if (!CanRead(path)) {
+        OkAlert(this, "/Windows/Main/LockedFile1=Could not open file.", nullptr,
+                "/Windows/Main/LockedFile2=Does another application have it locked?");
+        return;
+    }
+    auto source = std::make_unique<ZavoDoc>();
+    source->fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    PF_Error* error = nullptr;
+    (void)source->Load(path, true, false, &error);
+    delete error;
+    const int count = source->CountStyles();
+    if (count == 0) {
+        OkAlert(this, "/Windows/Main/NoStylesFoundToImport=No styles were found to import in the document '%s'",
+                name.Buffer());
+        return;
+    }
+    if (askFirst) {
+        PF_String message(AppText("/Windows/Main/ImportStylesFromX=Import styles from '%s' ?"));
+        message.ReplaceString("%s", name.Buffer());
+        PF_String explanation(AppText("/Windows/Main/TheDocumentContainsXStyles=The document contains %d styles"));
+        explanation.ReplaceString("%d", std::to_string(count).c_str());
+        if (PF_DoAlert(this, 1, message.Buffer(), explanation.Buffer(), "", AppText("/Strings/OK=OK"),
+                       AppText("/Strings/Cancel=Cancel"), nullptr) != kOkAnswer)
+            return;
+    }
+    ZavoDoc* doc = fDoc;
+    doc->PrepUndo(nullptr, doc->SelLayer(), false);
+    bool added = false;
+    for (int i = count - 1; i >= 0; --i) {
+        const M_Style* style = source->Style(i);
+        if (doc->Style(style->fName.Buffer()))
+            continue;
+        doc->AddStyle(new M_Style(*style, doc->Path().Buffer(), doc));
+        added = true;
+    }
+    if (!added)
+        return;
+    doc->RelinkStyles(nullptr, false, true);
+    doc->SetDirty();
+    SendMessage(1001);
+    SendMessage(1006);
+    SendMessage(1000);
+}
+
+void ZavoWnd::HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool selectedOnly, bool)
+{
+    if (!doc || !path)
+        return;
+    if (PF_Path(path).FileExists()) {
+        PF_String message(AppText("/Windows/Main/ReplaceExistingFile=A file named '%s' already exists. Replace it?"));
+        message.ReplaceString("%s", PF_Path(path).Name().Buffer());
+        if (PF_DoAlert(this, 2, message.Buffer(), nullptr, nullptr, AppText("/Strings/Replace=Replace"),
+                       AppText("/Strings/Cancel=Cancel"), nullptr) != kOkAnswer)
+            return;
+    }
+    ZavoDoc styles;
+    styles.SetShape(doc->Width(), doc->Height());
+    for (M_Style* style : StylesToExport(doc, selectedOnly))
+        styles.AddStyle(new M_Style(*style, path, &styles));
+    if (styles.Save(path, kStyleDocumentType, "", false, nullptr, 0, false, false) != 0)
+        ShowFailedSaveAlert();
+}
+
+void ZavoWnd::StylesCommand(PF_Message* message)
+{
+    const bool hasPath = message->HasKey("path");
+    const PF_String path = message->GetString("path");
+    if (message->fWhat == kImportStyles) {
+        if (hasPath)
+            HandleImportOrviaStyleDocument(path.Buffer(), false);
+        else
+            PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, kImportStyles,
+                                   "*.zavo;*.zavoproj;*.zavostyle;*.orvia;*.orviaproj;*.orviastyle;*.orva", nullptr,
+                                   nullptr, false);
+        return;
+    }
+    if (!fDoc) {
+        PF_Beep();
+        return;
+    }
+    if (!hasPath) {
+        PF_String name = PF_Path(fDoc->Name()).BaseName();
+        name += PF_DocumentFormat::FileExtensionForType(kStyleDocumentType, true);
+        PF_App::SaveFileDialog(this, AppText("/Window/Main/ExportStylesAs=Export Styles As"), this, kExportStyles,
+                               name.Buffer(), nullptr);
+        return;
+    }
+    PF_AlertInfo info;
+    info.fKind = 2;
+    info.fMessage = AppText("/Windows/Main/ExportWhichStyles=Which styles would you like to export to a file?");
+    info.fExplanation = AppText("/Windows/Main/YouCanExportAllOrSome=You can export all styles from the current "
+                                "project or only the styles used by the layers currently selected.");
+    info.fButton1 = AppText("/Windows/Main/ExportAll=Export All");
+    info.fButton2 = AppText("/Windows/Main/ExportSelected=Export Selected Only");
+    info.fButton3 = AppText("/Strings/Cancel=Cancel");
+    info.fButtonCount = 3;
+    info.fCancelButton = kExportCancel;
+    const int answer = PF_DoAlert(this, info);
+    if (answer == kExportAll || answer == kExportSelected)
+        HandleExportStylesToDocument(fDoc, path.Buffer(), answer == kExportSelected, answer == kExportAll);
+}

@@ -1,0 +1,127 @@
+// The autosave tick on the harness clock: when a modified current document is
+// copied into its autosave file, what postpones it, and that the previous
+// autosave survives a write that fails.
+#include "filesizelimit.h"
+#include "zavowndlifecycletest.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+class ZavoWndAutosaveTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        ZavoGlobals::AutoSave = true;
+        Open();
+        Window()->StartAutosaveTimer();
+    }
+    // The autosave files written so far, once any write under way has ended.
+    std::vector<std::string> Autosaves()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ZavoDocController::sharedController()->fAutosaveDocument.load() &&
+               std::chrono::steady_clock::now() < end) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::vector<std::string> names;
+        if (!std::filesystem::exists(At("autosave")))
+            return names;
+        for (const auto& entry : std::filesystem::directory_iterator(At("autosave")))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    // Moves the clock a second at a time, so that each tick sees its own time.
+    void Wait(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i)
+            Advance(1.0);
+    }
+    std::string AutosaveFile() const { return Window()->AutosavePath().Buffer(); }
+};
+
+TEST_F(ZavoWndAutosaveTest, AnUnchangedDocumentIsNeverSavedAndAModifiedOneAfterThirtySeconds)
+{
+    Send(3110);
+    Wait(100);
+    EXPECT_TRUE(Autosaves().empty());
+    Send(3110);  // a new current document restarts the watch
+    Window()->CurrentDocument()->SetDirty();
+    Wait(30);
+    EXPECT_TRUE(Autosaves().empty());
+    Wait(2);
+    ASSERT_EQ(Autosaves().size(), 1u);
+    const auto first = std::filesystem::last_write_time(AutosaveFile());
+    // Further changes are saved at most every thirty seconds.
+    Window()->CurrentDocument()->fModTime += 1.0;
+    Wait(29);
+    EXPECT_EQ(std::filesystem::last_write_time(AutosaveFile()), first);
+    Wait(3);
+    Autosaves();
+    EXPECT_NE(std::filesystem::last_write_time(AutosaveFile()), first);
+}
+
+TEST_F(ZavoWndAutosaveTest, WhatPostponesOrPreventsAnAutosave)
+{
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> release;  // null: never saved
+    } kCases[] = {
+        {"setting off", [] { ZavoGlobals::AutoSave = false; }, nullptr},
+        {"bones at frame 0",
+         [this] { Window()->CurrentDocument()->fCurrentTool = "PF_ManipulateBones"; },
+         [this] { Window()->CurrentDocument()->SetCurFrame(1, false, kMuteHonoured); }},
+        {"button held",
+         [this] { Press(static_cast<QWidget*>(Window()->fSystemWindow), QPoint(3, 3)); },
+         [this] { Release(static_cast<QWidget*>(Window()->fSystemWindow), QPoint(3, 3)); }},
+        {"preview running", [this] { Window()->fPreviewRunning = true; },
+         [this] { Window()->fPreviewRunning = false; }},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        std::filesystem::remove_all(At("autosave"));
+        ZavoGlobals::AutoSave = true;
+        Send(3110);
+        Window()->CurrentDocument()->SetDirty();
+        entry.arrange();
+        Wait(40);
+        EXPECT_TRUE(Autosaves().empty());
+        if (entry.release) {
+            entry.release();
+            Wait(2);
+            // The folder that went is made again.
+            EXPECT_EQ(Autosaves().size(), 1u);
+        }
+        Window()->CurrentDocument()->fDirty = false;
+        Window()->OnFileClose();
+    }
+}
+
+TEST_F(ZavoWndAutosaveTest, AFailedAutosaveKeepsThePreviousOne)
+{
+    Send(3110);
+    Window()->CurrentDocument()->SetDirty();
+    Wait(32);
+    ASSERT_EQ(Autosaves().size(), 1u);
+    const std::string before = Read(AutosaveFile());
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->fFocusBlur += 0.25f;
+    doc->SetDirty();
+    {
+        const FileSizeLimit limit(before.size() / 2);
+        Wait(32);
+        Autosaves();
+    }
+    EXPECT_EQ(Read(AutosaveFile()), before);
+    EXPECT_EQ(Autosaves().size(), 1u);
+    // Once the disk has room the change is saved.
+    doc->fModTime += 1.0;
+    Wait(32);
+    Autosaves();
+    EXPECT_NE(Read(AutosaveFile()), before);
+}

@@ -1,0 +1,282 @@
+// Opening documents through the window: the roads by kind, activation of an
+// open path, links, the document limit, legacy conversion, newer and damaged
+// files, duplicate layer identifiers, pictures, Photoshop files and scripts.
+#include "zavowndlifecycletest.h"
+
+#include "grouplayer.h"
+#include "pf_imageio.h"
+#include "layercomp.h"
+#include "meshlayer.h"
+#include "zavolayer.h"
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(ZavoWndLifeTest, AnOpenPathActivatesItsDocumentAndATemplateOpensAnUntitledCopy)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    Send(3110);
+    ASSERT_EQ(Window()->CurrentIndex(), 1);
+    Window()->OnFileOpen(walk.c_str(), false);
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    EXPECT_EQ(Window()->CurrentIndex(), 0);
+    Window()->OnFileOpen(walk.c_str(), true);
+    ASSERT_EQ(Window()->DocumentCount(), 3);
+    EXPECT_EQ(Window()->CurrentIndex(), 2);
+    EXPECT_TRUE(Window()->CurrentDocument()->Path().IsEmpty());
+    EXPECT_EQ(CurrentName(), "Untitled.zavo");  // the count rose only at New
+    EXPECT_EQ(Window()->DocumentIsOpen(walk.c_str()), 0);
+    EXPECT_EQ(Window()->DocumentIsOpen(nullptr), -1);
+    EXPECT_EQ(Window()->DocumentIsOpen(""), -1);
+    EXPECT_EQ(Window()->DocumentIsOpen((walk + "x").c_str()), -1);
+}
+
+TEST_F(ZavoWndLifeTest, ALinkOpensItsTargetWhichEntersTheRecentFiles)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    Send(3113);
+    std::filesystem::create_symlink(walk, At("link.zavo"));
+    Window()->OnFileOpen(At("link.zavo").c_str(), false);
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_STREQ(Window()->CurrentDocument()->Path().Buffer(), walk.c_str());
+    ASSERT_GE(Window()->fRecentFiles.Count(), 1);
+    EXPECT_STREQ(Window()->fRecentFiles[0], walk.c_str());
+    EXPECT_STREQ(PF_App::gApp->fPrefs.GetString("RecentFile1").Buffer(), walk.c_str());
+}
+
+TEST_F(ZavoWndLifeTest, SixtyFourDocumentsOpenAndTheSixtyFifthIsRefused)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    for (int i = 1; i < 63; ++i)
+        Send(3110);
+    Window()->OnFileOpen(walk.c_str(), true);
+    EXPECT_EQ(Window()->DocumentCount(), 64);
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+    Window()->OnFileOpen(walk.c_str(), true);
+    EXPECT_EQ(Window()->DocumentCount(), 64);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fMessage, "The document walk.zavo could not be opened");
+    EXPECT_EQ(gAlerts[0].fExplanation, "The maximum number of supported documents are open.");
+}
+
+TEST_F(ZavoWndLifeTest, ALegacyFileOpensUntitledModifiedWithTheNewExtensionOutsideTheRecentFiles)
+{
+    Open();
+    SavedDocument("walk.orva");
+    Send(3113);
+    ZavoGlobals::ShowDocumentConversionAlert = true;
+    const struct {
+        bool tick;
+        size_t alerts;  // notices shown so far
+    } kOpens[] = {{false, 1}, {true, 2}, {false, 2}};
+    for (const auto& open : kOpens) {
+        AnswerAlert(0, open.tick);
+        Window()->OnFileOpen(At("walk.orva").c_str(), false);
+        EXPECT_EQ(gAlerts.size(), open.alerts);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        ASSERT_TRUE(doc);
+        EXPECT_TRUE(doc->Path().IsEmpty());
+        EXPECT_TRUE(doc->fDirty);
+        EXPECT_TRUE(doc->fConvertedOnOpen);
+        EXPECT_EQ(CurrentName(), "walk.zavo");
+        gAlertAnswers.clear();
+    }
+    EXPECT_EQ(gAlerts[0].fMessage, "Zavo Document Conversion");
+    EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
+    EXPECT_FALSE(ZavoGlobals::ShowDocumentConversionAlert);
+}
+
+TEST_F(ZavoWndLifeTest, ANewerFileAsksAndCancelKeepsThePreviousDocumentCurrent)
+{
+    Open();
+    const std::string newer = SavedDocument("newer.zavoproj");
+    Write(newer, Replaced(Read(newer), "\"version\":1040", "\"version\":1999"));
+    ASSERT_NE(Read(newer).find("1999"), std::string::npos);
+    Send(3113);
+    Send(3110);
+    const struct {
+        int answer;
+        int documents;
+        const char* current;
+    } kAnswers[] = {
+        {2, 1, "Untitled.zavo"},   // Cancel
+        {0, 2, "newer.zavoproj"},  // Continue
+    };
+    for (const auto& entry : kAnswers) {
+        SCOPED_TRACE(entry.answer);
+        gAlerts.clear();
+        AnswerAlert(entry.answer);
+        Window()->OnFileOpen(newer.c_str(), false);
+        ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+        EXPECT_EQ(gAlerts[0].fMessage, "File version is newer.");
+        EXPECT_EQ(Window()->DocumentCount(), entry.documents);
+        EXPECT_EQ(CurrentName(), entry.current);
+    }
+}
+
+TEST_F(ZavoWndLifeTest, ADamagedOrMissingFileIsReportedAndChangesNothing)
+{
+    Open();
+    Write(At("damaged.zavoproj"), "{\"mime_type\": broken");
+    std::filesystem::create_directories(At("folder.zavo"));
+    Send(3110);
+    const size_t controlled = ZavoDocController::sharedController()->fDocuments.size();
+    const struct {
+        std::string path;
+        const char* message;
+        const char* explanation;
+    } kCases[] = {
+        {At("damaged.zavoproj"), "Could not open file.", "Error details:"},
+        {At("gone.zavo"), "Could not open file.", ""},
+        {At("folder.zavo"), "Could not open file.", ""},
+        {"relative.zavo", "Could not open file.", ""},
+        {"", "Could not open file.", ""},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.path);
+        gAlerts.clear();
+        Window()->OnFileOpen(entry.path.c_str(), false);
+        ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+        EXPECT_EQ(gAlerts[0].fMessage, entry.message);
+        EXPECT_EQ(gAlerts[0].fExplanation, entry.explanation);
+        EXPECT_EQ(Window()->DocumentCount(), 1);
+        EXPECT_EQ(CurrentName(), "Untitled.zavo");
+    }
+    EXPECT_EQ(ZavoDocController::sharedController()->fDocuments.size(), controlled);
+}
+
+TEST_F(ZavoWndLifeTest, DuplicateLayerIdentifiersAreRenewedOnTheLaterCopies)
+{
+    Open();
+    for (const bool withComp : {false, true}) {
+        SCOPED_TRACE(withComp);
+        Send(3110);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        auto* second = new MeshLayer();
+        second->SetDoc(doc);
+        doc->Root()->AddLayer(second, true);
+        second->SetName("Layer 2");
+        const PF_String shared(doc->Layer(0)->UUID());
+        second->fUUID = shared;
+        if (withComp)
+            doc->AddLayerCompWithName("Comp");
+        const std::string path = At(withComp ? "comp.zavo" : "plain.zavo");
+        ASSERT_TRUE(SaveCurrentDocument(path));
+        Send(3113);
+        gAlerts.clear();
+        Window()->OnFileOpen(path.c_str(), false);
+        ZavoDoc* opened = Window()->CurrentDocument();
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(opened->CountLayers(), 2);
+        // The walk goes from the last top-level layer: the first keeps its identifier.
+        EXPECT_STREQ(opened->Layer(1)->UUID(), shared.Buffer());
+        EXPECT_STRNE(opened->Layer(0)->UUID(), shared.Buffer());
+        EXPECT_TRUE(opened->fDirty);
+        EXPECT_EQ(gAlerts.size(), withComp ? 1u : 0u) << Messages();
+        Send(3113);
+    }
+}
+
+TEST_F(ZavoWndLifeTest, PicturesAndPhotoshopFilesBecomeNewDocuments)
+{
+    Open();
+    if (system(("convert -size 8x6 xc:red '" + At("walk.png") + "' && convert -size 8x6 xc:blue '" + At("walk.psd") +
+                "'")
+                   .c_str()) != 0)
+        GTEST_SKIP() << "needs ImageMagick";
+    Window()->OnFileOpen(At("walk.png").c_str(), false);
+    ZavoDoc* picture = Window()->CurrentDocument();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(CurrentName(), "walk.zavo");
+    EXPECT_TRUE(picture->Path().IsEmpty());
+    EXPECT_EQ(picture->Width(), 8);
+    EXPECT_EQ(picture->Height(), 6);
+    ASSERT_EQ(picture->CountLayers(), 1);
+    EXPECT_STREQ(picture->Layer(0)->Name(), "walk.png");
+    EXPECT_FLOAT_EQ(picture->Layer(0)->fShadowOffset.GetValue(0), 1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(picture->Layer(0)->fShadingBlur.GetValue(0), 1.0f / 15.0f);
+    EXPECT_EQ(picture->SelLayer(), picture->Layer(0));
+
+    Window()->OnFileOpen(At("walk.psd").c_str(), false);
+    ZavoDoc* layered = Window()->CurrentDocument();
+    ASSERT_NE(layered, picture);
+    ASSERT_GE(layered->CountLayers(), 1);
+    EXPECT_STREQ(layered->Layer(0)->Name(), "Layer 1");
+    EXPECT_EQ(layered->Layer(0)->LayerType(), LT_VECTOR);
+    EXPECT_EQ(fSink.fSeen, std::vector<std::string>{"3142 " + At("walk.psd")});
+    EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
+}
+
+TEST_F(ZavoWndLifeTest, AScriptFileRunsOnANewDocumentTwoSecondsLaterOnce)
+{
+    Open();
+    Write(At("run.lua"), "function ZavoScript(moho) end\n");
+    Window()->OnFileOpen(At("run.lua").c_str(), false);
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(CurrentName(), "Untitled.zavo");
+    EXPECT_NE(Window()->fLuaScriptTimer, 0u);
+    Advance(2.1);
+    EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
+}
+
+TEST_F(ZavoWndLifeTest, AMovieBecomesADocumentOfItsSizeRateAndLength)
+{
+    Open();
+    if (system(("ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=32x24:d=1 -r 10 -pix_fmt yuv420p '" +
+                At("clip.mp4") + "'")
+                   .c_str()) != 0)
+        GTEST_SKIP() << "needs ffmpeg";
+    Window()->OnFileOpen(At("clip.mp4").c_str(), false);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(CurrentName(), "clip.zavo");
+    EXPECT_EQ(doc->Width(), 32);
+    EXPECT_EQ(doc->Height(), 24);
+    EXPECT_FLOAT_EQ(doc->Fps(), 10.0f);
+    EXPECT_EQ(doc->StartFrame(), 1);
+    // As many frames as FFmpeg's own reader counts.
+    std::string counted;
+    if (FILE* probe = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                             "-of csv=p=0 '" + At("clip.mp4") + "'")
+                                .c_str(),
+                            "r")) {
+        char line[64] = {};
+        if (fgets(line, sizeof line, probe))
+            counted = line;
+        pclose(probe);
+    }
+    ASSERT_FALSE(counted.empty());
+    EXPECT_EQ(doc->EndFrame(), std::stoi(counted));
+    ASSERT_EQ(doc->CountLayers(), 1);
+    EXPECT_STREQ(doc->Layer(0)->Name(), "clip.mp4");
+    EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
+    // A damaged movie is reported.
+    Write(At("broken.mp4"), "not a movie");
+    Window()->OnFileOpen(At("broken.mp4").c_str(), false);
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fExplanation, "This movie file couldn't be opened.");
+}
+
+TEST_F(ZavoWndLifeTest, TheOpenPanelOffersDocumentsScriptsMoviesAndPictures)
+{
+    EXPECT_EQ(std::string(ZavoWnd::OpenPanelPatterns().Buffer()),
+              "*.zavo;*.zavoproj;*.orvia;*.orviaproj;*.orva;*.dorv;*.glintreel;*.zavobrush;*.orviastyle;*.zavostyle;"
+              "*.lua;*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif;" +
+                  std::string(PF_ImageIo::_ReadFormatList.Buffer()) + ";*.tif;*.tiff;*.exr;*.psd");
+}

@@ -1,0 +1,180 @@
+// The recent-files list and the menus made from files: the list's order,
+// length and pruning as the preferences keep it, the Open Recent items, and
+// the library and template menus built from folders.
+#include "zavowndlifecycletest.h"
+
+#include "pf_menu.h"
+
+#include <filesystem>
+
+namespace {
+
+std::string MenuText(const PF_Menu& menu, const std::string& indent = "")
+{
+    std::string text;
+    for (int i = 0; i < menu.CountItems(); ++i) {
+        const PF_MenuItem& item = *menu.ItemAt(i);
+        if (item.fSubmenu)
+            text += indent + ">" + item.fText.Buffer() + "\n" + MenuText(*item.fSubmenu, indent + "  ");
+        else
+            text += indent + std::to_string(item.fCommand) + " " + item.fText.Buffer() + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+class ZavoWndRecentTest : public ZavoWndLifeTest {
+protected:
+    // A file that exists in the scratch folder; its path.
+    std::string File(const std::string& name)
+    {
+        const std::string path = At("recent/" + name);
+        std::filesystem::create_directories(At("recent"));
+        Write(path, name);
+        return path;
+    }
+    std::vector<std::string> Recent() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < Window()->fRecentFiles.Count(); ++i)
+            names.push_back(std::filesystem::path(Window()->fRecentFiles[i]).filename().string());
+        return names;
+    }
+    // The "RecentFile" keys of the preferences, by number.
+    static std::vector<int> StoredKeys()
+    {
+        std::vector<int> numbers;
+        const PF_Message& prefs = PF_App::gApp->fPrefs;
+        for (int i = 0; i < prefs.CountKeys(); ++i) {
+            const std::string key = prefs.GetKeyName(i);
+            if (key.rfind("RecentFile", 0) == 0)
+                numbers.push_back(key.size() > 10 && key.find("_sec") == std::string::npos ? std::stoi(key.substr(10))
+                                                                                           : -1);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+};
+
+TEST_F(ZavoWndRecentTest, TheListKeepsNewestFirstWithoutDuplicatesOrGaps)
+{
+    Open();
+    const struct {
+        std::vector<const char*> added;
+        std::vector<std::string> expected;
+    } kCases[] = {
+        {{"a", "b", "c"}, {"c", "b", "a"}},
+        {{"a", "b", "c", "a"}, {"a", "c", "b"}},
+        {{"walk", "Walk"}, {"Walk", "walk"}},
+    };
+    for (const auto& entry : kCases) {
+        Window()->fRecentFiles.Clear();
+        for (const char* name : entry.added)
+            Window()->AddToRecentFiles(File(name).c_str());
+        EXPECT_EQ(Recent(), entry.expected);
+        std::vector<int> keys;
+        for (size_t i = 1; i <= entry.expected.size(); ++i)
+            keys.push_back(static_cast<int>(i));
+        EXPECT_EQ(StoredKeys(), keys);
+    }
+    // A folder or an empty path changes nothing.
+    Window()->AddToRecentFiles(At("recent").c_str());
+    Window()->AddToRecentFiles("");
+    Window()->AddToRecentFiles(At("recent/none").c_str());
+    EXPECT_EQ(Recent(), (std::vector<std::string>{"Walk", "walk"}));
+}
+
+TEST_F(ZavoWndRecentTest, ATwentySixthFileDropsTheOldestAndDeletedFilesArePruned)
+{
+    Open();
+    for (int i = 1; i <= 26; ++i)
+        Window()->AddToRecentFiles(File("f" + std::to_string(i)).c_str());
+    ASSERT_EQ(Window()->fRecentFiles.Count(), 25);
+    EXPECT_EQ(Recent().front(), "f26");
+    EXPECT_EQ(Recent().back(), "f2");
+    EXPECT_EQ(StoredKeys().size(), 25u);
+
+    Window()->fRecentFiles.Clear();
+    for (const char* name : {"e", "d", "c", "b", "a"})
+        Window()->AddToRecentFiles(File(name).c_str());
+    PF_App::gApp->fPrefs.Set("RecentFile7_sec", "stale");
+    std::filesystem::remove(At("recent/b"));
+    Window()->AddToRecentFiles(File("new").c_str());
+    EXPECT_EQ(Recent(), (std::vector<std::string>{"new", "a", "c", "d", "e"}));
+    EXPECT_EQ(StoredKeys(), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(ZavoWndRecentTest, TheRecentItemsShowTheStoredFilesAndClearFollowsThem)
+{
+    Open();
+    const PF_Menu& recent = *Layer()->fRecentMenu;
+    const PF_MenuItem* first = recent.ItemAt(0);
+    EXPECT_EQ(std::string(first->fText.Buffer()), "-");
+    EXPECT_FALSE(recent.IsEnabled(3200));
+    Window()->AddToRecentFiles(File("one.zavo").c_str());
+    Window()->AddToRecentFiles(File("two.zavo").c_str());
+    EXPECT_EQ(std::string(recent.ItemAt(0)->fText.Buffer()), "two.zavo");
+    EXPECT_EQ(std::string(recent.ItemAt(1)->fText.Buffer()), "one.zavo");
+    EXPECT_TRUE(recent.ItemAt(1)->fEnabled);
+    EXPECT_EQ(std::string(recent.ItemAt(2)->fText.Buffer()), "-");
+    EXPECT_FALSE(recent.ItemAt(2)->fEnabled);
+    EXPECT_TRUE(recent.IsEnabled(3200));
+    // A file that went shows "-" and stays in the preferences until the next addition.
+    std::filesystem::remove(At("recent/one.zavo"));
+    Layer()->UpdateRecentFilesMenu();
+    EXPECT_EQ(std::string(recent.ItemAt(1)->fText.Buffer()), "-");
+    EXPECT_TRUE(PF_App::gApp->fPrefs.HasKey("RecentFile2"));
+}
+
+TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPictures)
+{
+    Open();
+    const struct {
+        std::vector<const char*> files;  // "folder/" makes a folder
+        const char* menu;
+    } kCases[] = {
+        {{"walk.zavo", "walk.png"}, "11000 walk\n"},
+        {{"walk.png"}, "11000 walk\n"},
+        {{"walk.png", "walk.jpg"}, "11000 walk\n"},
+        {{"clip.mp4", "clip.zavo"}, "11000 clip\n11001 clip\n"},
+        {{"a.orva", "notes.txt"}, "11000 a\n"},
+        {{"b.zavostyle", "c.wav"}, "*2"},
+        {{"run/", "run/x.zavo", "run/y.png", "two/", "two/z.zavo", "dotted.folder/", "dotted.folder/d.zavo",
+          "empty/", "empty/readme.txt"},
+         "*"},
+    };
+    int folder = 0;
+    for (const auto& entry : kCases) {
+        const std::string root = At("content" + std::to_string(++folder));
+        std::filesystem::create_directories(root);
+        for (const std::string name : entry.files) {
+            if (name.back() == '/')
+                std::filesystem::create_directories(root + "/" + name);
+            else
+                Write(root + "/" + name, "x");
+        }
+        Layer()->fContentPaths.clear();
+        PF_Menu menu("Library");
+        Layer()->BuildContentMenu(&menu, root.c_str());
+        const std::string text = MenuText(menu);
+        if (std::string(entry.menu) == "*2") {
+            // Files stand in alphabetical order whatever their numbers.
+            EXPECT_LT(text.find(" b\n"), text.find(" c\n")) << text;
+            EXPECT_EQ(Layer()->fContentPaths.size(), 2u);
+        } else if (std::string(entry.menu) == "*") {
+            // Sub-folders in the file system's order; the numbering runs on across them.
+            EXPECT_NE(text.find(">run\n  110"), std::string::npos) << text;
+            EXPECT_NE(text.find(">two\n  110"), std::string::npos) << text;
+            EXPECT_EQ(text.find("dotted"), std::string::npos) << text;
+            EXPECT_EQ(text.find("empty"), std::string::npos) << text;
+            EXPECT_EQ(Layer()->fContentPaths.size(), 3u);
+            for (const char* name : {"x\n", "y\n", "z\n"})
+                EXPECT_NE(text.find(name), std::string::npos) << text;
+            for (const char* command : {"11000 ", "11001 ", "11002 "})
+                EXPECT_NE(text.find(command), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text, entry.menu);
+        }
+    }
+}

@@ -1,0 +1,264 @@
+// Saving and closing documents and the File commands around them: the save
+// question, Save As with its panel and in-use check, the hand-over after a
+// close, numbered autosave files, Close All, Save All and Revert; a save that
+// fails on a full disk keeps the previous file and says so.
+#include "filesizelimit.h"
+#include "zavowndlifecycletest.h"
+
+#include <QFileDialog>
+#include <QApplication>
+#include <QLineEdit>
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kFailedSave = "The document wasn't saved properly.";
+
+}  // namespace
+
+TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePreviousFile)
+{
+    Open();
+    Send(3110);
+    Window()->CurrentDocument()->SetDirty();
+    const std::string path = At("walk.zavo");
+    Answer(PF_ModalAnswer::Path("save", path.c_str()));
+    Send(3114);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    EXPECT_STREQ(doc->Path().Buffer(), path.c_str());
+    EXPECT_EQ(CurrentName(), "walk.zavo");
+    EXPECT_FALSE(doc->fDirty);
+    EXPECT_EQ(Title(), "walk.zavo - Zavo");
+    EXPECT_STREQ(Window()->fRecentFiles[0], path.c_str());
+    EXPECT_STREQ(ZavoGlobals::LastSavedDocument.Buffer(), path.c_str());
+    const std::string saved = Read(path);
+    ASSERT_FALSE(saved.empty());
+
+    // The full disk: the save fails, is reported, and the file stays whole.
+    doc->SetDirty();
+    {
+        const FileSizeLimit limit(64);
+        Send(3114);
+    }
+    EXPECT_EQ(Messages(), kFailedSave);
+    EXPECT_TRUE(doc->fDirty);
+    EXPECT_EQ(Read(path), saved);
+    for (const auto& entry : std::filesystem::directory_iterator(At("")))
+        EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos) << entry.path();
+}
+
+TEST_F(ZavoWndLifeTest, ACancelledSaveAsInTheCloseQuestionKeepsTheDocumentOpen)
+{
+    Open();
+    Send(3110);
+    Window()->CurrentDocument()->SetDirty();
+    AnswerAlert(0);  // Save
+    Answer(PF_ModalAnswer::Cancel("save"));
+    EXPECT_FALSE(Window()->OnFileClose());
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(CurrentName(), "Untitled.zavo");
+    ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+    EXPECT_EQ(gAlerts[0].fMessage, "Save changes to the document \"Untitled.zavo\"?");
+}
+
+TEST_F(ZavoWndLifeTest, ClosingHandsOverToTheDocumentThatMovesInOrToTheLeft)
+{
+    Open();
+    const struct {
+        int close;               // the index made current and closed
+        const char* remaining;   // the names left, then the current one
+    } kCases[] = {
+        {1, "Untitled.zavo Untitled 3.zavo > Untitled 3.zavo"},
+        {2, "Untitled.zavo Untitled 2.zavo > Untitled 2.zavo"},
+        {0, "Untitled 2.zavo Untitled 3.zavo > Untitled 2.zavo"},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.close);
+        for (int i = 0; i < 3; ++i)
+            Send(3110);
+        Window()->OnFileActivate(entry.close, false);
+        EXPECT_TRUE(Window()->OnFileClose());
+        std::string seen;
+        for (const std::string& name : Names())
+            seen += name + " ";
+        EXPECT_EQ(seen + "> " + CurrentName(), entry.remaining);
+        while (Window()->CurrentDocument())
+            Window()->OnFileClose();
+    }
+    // Without a document the window only clears its title.
+    EXPECT_TRUE(Window()->OnFileClose());
+    EXPECT_EQ(Title(), "Zavo");
+}
+
+TEST_F(ZavoWndLifeTest, ClosingTheSecondOfFourMovesTheNumberedAutosavesDown)
+{
+    Open();
+    std::filesystem::create_directories(At("autosave"));
+    for (int i = 0; i < 4; ++i)
+        Send(3110);
+    for (const char* name : {"Autosave2.zavo", "Autosave3.zavo", "Autosave4.zavo"})
+        Write(At(std::string("autosave/") + name), name);
+    Window()->OnFileActivate(1, false);
+    ASSERT_TRUE(Window()->OnFileClose());
+    EXPECT_EQ(Read(At("autosave/Autosave2.zavo")), "Autosave3.zavo");
+    EXPECT_EQ(Read(At("autosave/Autosave3.zavo")), "Autosave4.zavo");
+    EXPECT_FALSE(std::filesystem::exists(At("autosave/Autosave4.zavo")));
+}
+
+TEST_F(ZavoWndLifeTest, SaveAsOntoAnOpenDocumentsPathIsRefusedAndSavesNothing)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    const std::string before = Read(walk);
+    Send(3110);
+    Window()->CurrentDocument()->SetDirty();
+    SendWithPath(3115, walk);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fMessage, "This document could not be saved!");
+    EXPECT_EQ(gAlerts[0].fExplanation,
+              "An existing document named \"walk.zavo\" is currently open. Close the open document or choose a "
+              "different name and try again.");
+    EXPECT_TRUE(Window()->CurrentDocument()->Path().IsEmpty());
+    EXPECT_EQ(Read(walk), before);
+}
+
+TEST_F(ZavoWndLifeTest, SaveAsByMessageTakesThePathOnlyInTheDocumentsOwnFormats)
+{
+    Open();
+    const struct {
+        int format;
+        const char* file;
+        bool takesPath;
+    } kCases[] = {{1, "own.zavo", true}, {0, "zero.zavo", true}, {3, "project.zavoproj", true}, {2, "old.orva", false}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.file);
+        Send(3110);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        const std::string name = doc->Name().Buffer();
+        PF_Message message(3115);
+        message.Set("path", At(entry.file).c_str());
+        message.Set("documentformat", entry.format);
+        Window()->HandleMessage(&message);
+        EXPECT_TRUE(std::filesystem::exists(At(entry.file)));
+        EXPECT_EQ(doc->Path().IsEmpty(), !entry.takesPath);
+        EXPECT_EQ(CurrentName(), entry.takesPath ? entry.file : name);
+    }
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
+TEST_F(ZavoWndLifeTest, OpenTakesThePanelsFilesInOrderOrTheMessagesPaths)
+{
+    Open();
+    std::vector<std::string> files;
+    for (const char* name : {"c.zavo", "a.zavo", "b.zavo"})
+        files.push_back(SavedDocument(name));
+    Send(3113);
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
+        panel->setDirectory(QString::fromStdString(At("")));
+        panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("\"c.zavo\" \"a.zavo\" \"b.zavo\"");
+        static_cast<QDialog*>(panel)->accept();
+    });
+    Send(3111);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"c.zavo", "a.zavo", "b.zavo"}));
+    Send(3113);
+
+    // An empty list opens nothing and shows no panel; a template opens untitled.
+    PF_Message empty(3111);
+    empty.Set("path", new PF_Message);
+    Window()->HandleMessage(&empty);
+    EXPECT_EQ(Window()->DocumentCount(), 0);
+    PF_Message templated(3111);
+    templated.Set("path", files[0].c_str());
+    templated.Set("template", true);
+    Window()->HandleMessage(&templated);
+    EXPECT_EQ(CurrentName(), "Untitled.zavo");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+TEST_F(ZavoWndLifeTest, RevertReloadsTheFileOrLeavesANewUntitledDocument)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetName("changed.zavo");
+    doc->SetDirty();
+    ZavoGlobals::ConfirmRevertDocument = true;
+    AnswerAlert(1);  // Cancel
+    Send(3117);
+    EXPECT_EQ(CurrentName(), "changed.zavo");
+    AnswerAlert(0, true);  // Revert, and do not ask again
+    Send(3117);
+    EXPECT_EQ(CurrentName(), "walk.zavo");
+    EXPECT_FALSE(Window()->CurrentDocument()->fDirty);
+    EXPECT_FALSE(ZavoGlobals::ConfirmRevertDocument);
+    EXPECT_EQ(gAlerts.size(), 2u) << Messages();
+
+    Send(3113);
+    Send(3110);
+    Send(3110);
+    Window()->CurrentDocument()->SetDirty();
+    Send(3117);
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    EXPECT_FALSE(Window()->CurrentDocument()->fDirty);
+    EXPECT_EQ(gAlerts.size(), 2u) << Messages();
+}
+
+TEST_F(ZavoWndLifeTest, CloseAllGoesOnPastACancelledDocument)
+{
+    Open();
+    for (int i = 0; i < 3; ++i) {
+        Send(3110);
+        Window()->CurrentDocument()->SetDirty();
+    }
+    AnswerAlert(1);  // the first: don't save
+    AnswerAlert(2);  // the second: cancel
+    AnswerAlert(1);  // the third: don't save
+    Send(3113);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Untitled 2.zavo"});
+    EXPECT_EQ(gAlerts.size(), 3u);
+}
+
+TEST_F(ZavoWndLifeTest, SaveAllSavesEachDocumentAndMakesTheFirstCurrentAgain)
+{
+    Open();
+    const std::string a = SavedDocument("a.zavo");
+    const std::string b = SavedDocument("b.zavo");
+    Send(3110);
+    Window()->DocumentAt(0)->SetDirty();
+    Window()->DocumentAt(1)->SetDirty();
+    Window()->OnFileActivate(1, false);
+    std::filesystem::remove(a);
+    Answer(PF_ModalAnswer::Path("save", At("c.zavo").c_str()));  // the untitled one
+    Send(3116);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_TRUE(std::filesystem::exists(At("c.zavo")));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Window()->DocumentAt(i)->fDirty) << i;
+    EXPECT_EQ(Window()->CurrentIndex(), 1);
+    EXPECT_EQ(CurrentName(), "b.zavo");
+}
+
+TEST_F(ZavoWndLifeTest, CloseTakesAnotherKeyWindowOfTheApplicationBeforeTheDocument)
+{
+    Open();
+    Send(3110);
+    auto* floating = new PF_Wnd("Floating", PF_Rect(0, 0, 199, 99), true, 0, nullptr);
+    floating->Show();
+    auto* widget = static_cast<QWidget*>(floating->fSystemWindow);
+    QApplication::setActiveWindow(widget);
+    ProcessEvents();
+    if (PF_Wnd::KeyWindow() != floating)
+        GTEST_SKIP() << "the platform gives no window the keyboard";
+    Send(3112);
+    ProcessEvents();
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_TRUE(floating->IsClosing() || !widget->isVisible());
+    // With the document window itself key, the document closes.
+    QApplication::setActiveWindow(static_cast<QWidget*>(Window()->fSystemWindow));
+    ProcessEvents();
+    Send(3112);
+    EXPECT_EQ(Window()->DocumentCount(), 0);
+}

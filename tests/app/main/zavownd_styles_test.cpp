@@ -1,0 +1,242 @@
+// Style documents in and out, locating missing files by hand, gathering a
+// document with its media, and writing it for earlier versions.
+#include "zavowndlifecycletest.h"
+
+#include "m_style.h"
+#include "pf_beep.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include <filesystem>
+
+class ZavoWndFilesTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        Open();
+    }
+    // A style document holding styles of these names; its path.
+    std::string StyleDocument(const std::string& name, const std::vector<const char*>& styles)
+    {
+        Send(3110);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        for (const char* styleName : styles) {
+            auto* style = new M_Style(0);
+            style->fName = styleName;
+            doc->AddStyle(style);
+        }
+        const std::string path = At(name);
+        Window()->HandleExportStylesToDocument(doc, path.c_str(), false, true);
+        doc->fDirty = false;
+        Window()->OnFileClose();
+        return path;
+    }
+    std::vector<std::string> StyleNames() const
+    {
+        std::vector<std::string> names;
+        ZavoDoc* doc = Window()->CurrentDocument();
+        for (int i = 0; i < doc->CountStyles(); ++i)
+            names.emplace_back(doc->Style(i)->fName.Buffer());
+        return names;
+    }
+    // Asks the window to locate `missing` the way the loader does.
+    PF_String Locate(const char* missing, const char* suffix = "")
+    {
+        PF_Path path(missing);
+        PF_String located("unchanged");
+        PF_Message request(ZavoGlobals::kLocateMissingMediaRequest);
+        request.SetPtr("path", &path);
+        request.SetPtr("locatePath", &located);
+        request.Set("suffix", suffix);
+        Window()->HandleMessage(&request);
+        return located;
+    }
+};
+
+TEST_F(ZavoWndFilesTest, ImportingAStyleDocumentTwiceAddsItsStylesOnce)
+{
+    const std::string styles = StyleDocument("walk.zavostyle", {"Red", "Blue", "Red"});
+    const std::string empty = StyleDocument("empty.zavostyle", {});
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->fDirty = false;
+    Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
+    EXPECT_EQ(StyleNames(), (std::vector<std::string>{"Red", "Blue"}));
+    EXPECT_TRUE(doc->fDirty);
+    doc->fDirty = false;
+    Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
+    EXPECT_EQ(StyleNames().size(), 2u);
+    EXPECT_FALSE(doc->fDirty);
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+
+    const struct {
+        std::string path;
+        int answer;
+        const char* message;
+        const char* explanation;
+    } kAlerts[] = {
+        {At("none.zavostyle"), 0, "The file does not exist.", ""},
+        {empty, 0, "No styles were found to import in the document 'empty.zavostyle'", ""},
+        {styles, 1, "Import styles from 'walk.zavostyle' ?", "The document contains 3 styles"},
+    };
+    for (const auto& entry : kAlerts) {
+        SCOPED_TRACE(entry.path);
+        gAlerts.clear();
+        AnswerAlert(entry.answer);
+        Window()->OnFileOpen(entry.path.c_str(), false);  // asks first
+        ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+        EXPECT_EQ(gAlerts[0].fMessage, entry.message);
+        EXPECT_EQ(gAlerts[0].fExplanation, entry.explanation);
+        EXPECT_EQ(Window()->DocumentCount(), 1);
+    }
+    Send(3113);
+    gAlerts.clear();
+    Window()->HandleImportOrviaStyleDocument(styles.c_str(), true);
+    EXPECT_EQ(Messages(),
+              "Styles from the document 'walk.zavostyle' cannot be imported because there is no open project");
+}
+
+TEST_F(ZavoWndFilesTest, ExportingStylesProposesTheDocumentsNameAndCancelWritesNothing)
+{
+    Send(3110);
+    Window()->CurrentDocument()->SetName("Walk.zavo");
+    std::string proposed;
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
+        proposed = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text().toStdString();
+        static_cast<QDialog*>(panel)->reject();
+    });
+    Send(3153);
+    EXPECT_EQ(proposed, "Walk.zavostyle");
+    AnswerAlert(2);  // Cancel
+    SendWithPath(3153, At("out.zavostyle"));
+    EXPECT_FALSE(std::filesystem::exists(At("out.zavostyle")));
+    EXPECT_EQ(Messages(), "Which styles would you like to export to a file?");
+    Send(3113);
+    static int beeps = 0;
+    const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
+    Send(3153);
+    PF_SetBeepHook(previous);
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(ZavoWndFilesTest, AMissingFileIsAskedByItsNameUntilTheUserFindsItOrGivesUp)
+{
+    Write(At("found.png"), "x");
+    // From another system: the name after the last backslash.
+    AnswerAlert(1);
+    EXPECT_STREQ(Locate("C:\\Media\\walk.png").Buffer(), "unchanged");
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fDetail, "walk.png");
+    // A cancelled panel brings the question back; a file ends it.
+    gAlerts.clear();
+    AnswerAlert(0);
+    Answer(PF_ModalAnswer::Cancel("open"));
+    AnswerAlert(0);
+    Answer(PF_ModalAnswer::Path("open", At("found.png").c_str()));
+    ZavoGlobals::AdditionalSearchPaths = 0;
+    EXPECT_EQ(std::string(Locate("/gone/walk.png", "*1*").Buffer()), At("found.png") + "*1*");
+    EXPECT_EQ(gAlerts.size(), 2u);
+    EXPECT_EQ(ZavoGlobals::AdditionalSearchPaths, 1);
+    EXPECT_STREQ(ZavoGlobals::SearchPaths[0].Buffer(), At("").substr(0, At("").size() - 1).c_str());
+    // No with the box ticked: no more questions this run.
+    ZavoGlobals::AllowMissingMediaAlerts = true;
+    AnswerAlert(1, true);
+    Locate("/gone/other.png");
+    EXPECT_FALSE(ZavoGlobals::AllowMissingMediaAlerts);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+TEST_F(ZavoWndFilesTest, TheThirtyThirdSearchFolderTakesTheFirstSlot)
+{
+    ZavoGlobals::AdditionalSearchPaths = 0;
+    for (int i = 1; i <= 33; ++i) {
+        const std::string folder = At("f" + std::to_string(i));
+        std::filesystem::create_directories(folder);
+        Write(folder + "/x.png", "x");
+        AnswerAlert(0);
+        Answer(PF_ModalAnswer::Path("open", (folder + "/x.png").c_str()));
+        Locate("/gone/x.png");
+    }
+    EXPECT_EQ(ZavoGlobals::AdditionalSearchPaths, 1);
+    EXPECT_EQ(std::string(ZavoGlobals::SearchPaths[0].Buffer()), At("f33"));
+    EXPECT_EQ(std::string(ZavoGlobals::SearchPaths[1].Buffer()), At("f2"));
+}
+
+TEST_F(ZavoWndFilesTest, GatheringAsksOnceAndMaySwitchToTheGatheredCopy)
+{
+    // Untitled: the panel's proposed name is no file yet.
+    Send(3110);
+    bool answerStoredFirst = false;
+    AnswerAlert(0);  // Yes: switch
+    Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+        answerStoredFirst = Read(PF_App::gApp->UserPrefsFile().Buffer()).find("OpenNewGathers") != std::string::npos;
+        run.fChoosePath(At("out.zavo").c_str());
+    }));
+    Send(3118);
+    EXPECT_TRUE(answerStoredFirst);
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(std::string(Window()->CurrentDocument()->Path().Buffer()), At("out/out.zavo"));
+    ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+
+    // Asked no more; with 0 the document stays; a cancelled panel says nothing.
+    PF_App::gApp->fPrefs.Set("OpenNewGathers", "0");
+    Send(3110);
+    Answer(PF_ModalAnswer::Path("save", At("again.zavo").c_str()));
+    Send(3118);
+    Answer(PF_ModalAnswer::Cancel("save"));
+    Send(3118);
+    EXPECT_EQ(Window()->CurrentIndex(), 1);
+    EXPECT_TRUE(Window()->CurrentDocument()->Path().IsEmpty());
+    EXPECT_TRUE(std::filesystem::exists(At("again/again.zavo")));
+    EXPECT_EQ(gAlerts.size(), 1u) << Messages();
+}
+
+TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
+{
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetDirty();
+    std::string proposed;
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
+        proposed = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text().toStdString();
+        static_cast<QDialog*>(panel)->reject();
+    });
+    Send(3119);
+    EXPECT_EQ(proposed, "Untitled.orva");
+    const struct {
+        int command;
+        const char* chosen;
+        const char* written;
+        int legacyVersion;
+    } kCases[] = {{3119, "nine", "nine.orva", 37}, {3120, "ten.orva", "ten.orva", 46}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.command);
+        SendWithPath(entry.command, At(entry.chosen));
+        ZavoDoc written;
+        ASSERT_TRUE(written.Load(At(entry.written).c_str(), true, false, nullptr));
+        EXPECT_EQ(written.fLegacyVersion, entry.legacyVersion);
+    }
+    Answer(PF_ModalAnswer::Path("save", At("eleven.orvia").c_str()));
+    Send(3161);
+    EXPECT_TRUE(std::filesystem::exists(At("eleven.orvia")));
+    EXPECT_TRUE(doc->Path().IsEmpty());
+    EXPECT_EQ(CurrentName(), "Untitled.zavo");
+    EXPECT_TRUE(doc->fDirty);
+    EXPECT_EQ(Title(), "Untitled.zavo - Zavo");
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}
+
+TEST_F(ZavoWndFilesTest, EarlierVersionsRefuseAnOpenDocumentsFileAndReportFailures)
+{
+    const std::string open = SavedDocument("open.orva");
+    const std::string before = Read(open);
+    Send(3110);
+    SendWithPath(3119, At("open"));  // written as open.orva: the open document's file
+    EXPECT_EQ(Messages(), "This document could not be saved!");
+    EXPECT_EQ(Read(open), before);
+    gAlerts.clear();
+    SendWithPath(3120, "/nowhere/at/all.orva");
+    EXPECT_EQ(Messages(), "The document wasn't saved properly.");
+}

@@ -1,0 +1,141 @@
+// Questions the window asks while or after a document opens: a file the
+// loader misses is asked for on the main thread while the load waits, and
+// nothing re-enters the open or quits meanwhile; scripts that came with a
+// document or a handed-over file run with every library only once trusted.
+#include "zavowndlifecycletest.h"
+
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "scriptmanager.h"
+#include "pf_mainthreadhandoff_qt.h"
+
+#include <filesystem>
+
+// The program's hand-off of a worker's question to the main thread, for as
+// long as it lives.
+class HandOff {
+public:
+    HandOff() { PF_MainThreadHandoff::Install(&fHandOff); }
+    ~HandOff() { PF_MainThreadHandoff::Install(nullptr); }
+    HandOff(const HandOff&) = delete;
+    HandOff& operator=(const HandOff&) = delete;
+
+private:
+    PFi_QtMainThreadHandoff fHandOff;
+};
+
+class ZavoWndQuestionTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        Open();
+        fScripts.SetUserPrefs(&PF_App::gApp->fPrefs);
+        ZavoScriptHost::Install(&fScripts);
+    }
+    void TearDown() override
+    {
+        ZavoWndLifeTest::TearDown();
+        ZavoScriptHost::Install(nullptr);
+    }
+    // A saved document whose one layer uses `script`; its path.
+    std::string DocumentWithScript(const std::string& name, const std::string& script)
+    {
+        Send(3110);
+        Window()->CurrentDocument()->Layer(0)->SetLayerScript(script.c_str());
+        const std::string path = At(name);
+        EXPECT_TRUE(SaveCurrentDocument(path));
+        Send(3113);
+        return path;
+    }
+    ScriptManager fScripts;
+};
+
+TEST_F(ZavoWndQuestionTest, AFileTheLoaderMissesIsAskedForWhileTheOpenWaits)
+{
+    if (system(("convert -size 4x4 xc:red '" + At("walk.png") + "'").c_str()) != 0)
+        GTEST_SKIP() << "needs ImageMagick";
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = new ImageLayer();
+    layer->SetDoc(doc);
+    doc->Root()->AddLayer(layer, true);
+    layer->SetSourceImage(At("walk.png").c_str());
+    const std::string walk = At("walk.zavo");
+    ASSERT_TRUE(SaveCurrentDocument(walk));
+    const std::string other = SavedDocument("other.zavo");
+    Send(3113);
+    std::filesystem::remove(At("walk.png"));
+    const HandOff handOff;
+
+    bool quitRefused = false;
+    gWhileAlertShows = [&] {
+        // A file handed over meanwhile waits for the open; quitting is refused.
+        SendWithPath(3111, other);
+        quitRefused = !Window()->CloseOK();
+        EXPECT_EQ(Window()->DocumentCount(), 0);
+    };
+    AnswerAlert(1);  // No
+    Window()->OnFileOpen(walk.c_str(), false);
+    ASSERT_FALSE(gAlerts.empty());
+    EXPECT_EQ(gAlerts[0].fMessage, "There is a file missing. Would you like to locate it manually?");
+    EXPECT_EQ(gAlerts[0].fDetail, "walk.png");
+    EXPECT_TRUE(quitRefused);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"walk.zavo", "other.zavo"}));
+    EXPECT_EQ(CurrentName(), "other.zavo");
+}
+
+TEST_F(ZavoWndQuestionTest, ADocumentsScriptsAreAskedForOnceAndRunRestrictedUntilTrusted)
+{
+    const std::string script = At("layer.lua");
+    Write(script, "function LayerScript(moho) end\n");
+    const std::string doc = DocumentWithScript("scripted.zavo", script);
+    const std::string plain = SavedDocument("plain.zavo");
+    Send(3113);
+    const struct {
+        std::string path;
+        int answer;  // 0 Trust, 1 Don't Trust; -1 no question
+        bool trusted;
+    } kOpens[] = {
+        {plain, -1, false},
+        {doc, 1, false},   // not trusted
+        {doc, -1, false},  // asked once in a run
+    };
+    for (const auto& entry : kOpens) {
+        SCOPED_TRACE(entry.path);
+        gAlerts.clear();
+        if (entry.answer >= 0)
+            AnswerAlert(entry.answer);
+        Window()->OnFileOpen(entry.path.c_str(), false);
+        EXPECT_EQ(gAlerts.size(), entry.answer >= 0 ? 1u : 0u) << Messages();
+        EXPECT_EQ(fScripts.IsTrusted(script.c_str()), entry.trusted);
+        Send(3113);
+    }
+    // Another document with the same script: trusted now, by path and digest.
+    const std::string second = DocumentWithScript("second.zavo", script);
+    gAlerts.clear();
+    AnswerAlert(0);
+    Window()->OnFileOpen(second.c_str(), false);
+    EXPECT_EQ(Messages(), "Do you trust the scripts of 'second.zavo'?");
+    EXPECT_TRUE(fScripts.IsTrusted(script.c_str()));
+    EXPECT_NE(std::string(PF_App::gApp->fPrefs.GetString(("TrustedScript:" + script).c_str()).Buffer()), "");
+    // A changed file is no longer trusted.
+    Write(script, "function LayerScript(moho) print(1) end\n");
+    EXPECT_FALSE(fScripts.IsTrusted(script.c_str()));
+}
+
+TEST_F(ZavoWndQuestionTest, AHandedOverScriptFileIsAskedForBeforeItRuns)
+{
+    const std::string script = At("run.lua");
+    Write(script, "function ZavoScript(moho) end\n");
+    AnswerAlert(0);
+    const std::string data = std::string(ZavoWnd::kOpenFilesMarker) + "\t" + script;
+    Window()->OnCopyData(data.c_str(), static_cast<int>(data.size()));
+    EXPECT_EQ(Messages(), "Do you trust the scripts of 'run.lua'?");
+    EXPECT_TRUE(fScripts.IsTrusted(script.c_str()));
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    // Trusted files run without a question.
+    gAlerts.clear();
+    Window()->OnCopyData(data.c_str(), static_cast<int>(data.size()));
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+}

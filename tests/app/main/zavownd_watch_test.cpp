@@ -1,0 +1,171 @@
+// Outside changes of media files reach the documents that use them, and the
+// requests about one particular document act on that document.
+#include "zavowndlifecycletest.h"
+
+#include "imagelayer.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+bool MakePicture(const std::string& path, const char* size)
+{
+    return system(("convert -size " + std::string(size) + " xc:red '" + path + "'").c_str()) == 0;
+}
+
+}  // namespace
+
+class ZavoWndWatchTest : public ZavoWndLifeTest {
+protected:
+    // The notifier delivers through the window the start-up names.
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        Open();
+        PF_App::gInputDeviceWnd = Window();
+    }
+    void TearDown() override
+    {
+        PF_App::gInputDeviceWnd = nullptr;
+        ZavoWndLifeTest::TearDown();
+    }
+    // Another program saves by writing a new file and renaming it over the
+    // old one, a second later (times are whole seconds).
+    bool ReplaceByRename(const std::string& path, const char* size)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        if (!MakePicture(At("saving.png"), size))
+            return false;
+        std::filesystem::rename(At("saving.png"), path);
+        return true;
+    }
+    // The width the layer shows once it has read its picture again.
+    static int ShownWidth(ImageLayer* layer, ZavoDoc* doc)
+    {
+        layer->LoadMedia(doc);
+        return layer->PixelWidth();
+    }
+    // Serves the loop until `ready` holds or a second has passed.
+    static bool WithinOneSecond(const std::function<bool()>& ready)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < end) {
+            ProcessEvents();
+            if (ready())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return ready();
+    }
+    void Post(int what, ZavoDoc* doc)
+    {
+        PF_Message notice(what);
+        notice.SetPtr("ZavoDoc", doc);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    }
+};
+
+TEST_F(ZavoWndWatchTest, APictureReplacedByARenameShowsWithinASecondCurrentOrNot)
+{
+    if (!MakePicture(At("walk.png"), "8x6"))
+        GTEST_SKIP() << "needs ImageMagick";
+    Window()->OnFileOpen(At("walk.png").c_str(), false);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = dynamic_cast<ImageLayer*>(doc->Layer(0));
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->PixelWidth(), 8);
+    ProcessEvents();  // the window's activation, which looks at the files itself
+    ASSERT_TRUE(ReplaceByRename(At("walk.png"), "16x12"));
+    EXPECT_TRUE(WithinOneSecond([&] { return ShownWidth(layer, doc) == 16; })) << layer->PixelWidth();
+
+    Send(3110);  // the picture's document is no longer current
+    ASSERT_TRUE(ReplaceByRename(At("walk.png"), "20x10"));
+    EXPECT_TRUE(WithinOneSecond([&] { return ShownWidth(layer, doc) == 20; })) << layer->PixelWidth();
+    EXPECT_EQ(CurrentName(), "Untitled.zavo");
+}
+
+TEST_F(ZavoWndWatchTest, ANoticeForADocumentThatIsNoLongerOpenChangesNothing)
+{
+    Send(3110);
+    PF_Message notice(1504);
+    notice.Set("path", At("walk.png").c_str());
+    notice.SetPtr("UserData", reinterpret_cast<void*>(0x10));
+    Window()->HandleMessage(&notice);
+    PF_Message bare(1504);
+    Window()->HandleMessage(&bare);
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+}
+
+TEST_F(ZavoWndWatchTest, ClosingFromATabRestoresThePreviouslyCurrentDocument)
+{
+    const struct {
+        int current;
+        int closed;
+        const char* after;  // the current document afterwards
+    } kCases[] = {
+        {3, 1, "D"},  // D is current again, now at index 2
+        {2, 2, "B"},  // the current one closes: the one before it
+        {0, 0, "B"},  // the first: whatever the close made current
+        {3, 4, "D"},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.closed);
+        for (const char* name : {"A", "B", "C", "D", "E"}) {
+            Send(3110);
+            Window()->CurrentDocument()->SetName(name);
+        }
+        Window()->OnFileActivate(entry.current, false);
+        Post(-100971, Window()->DocumentAt(entry.closed));
+        EXPECT_EQ(Window()->DocumentCount(), 4);
+        EXPECT_EQ(CurrentName(), entry.after);
+        Send(3113);
+    }
+    // A cancelled save question keeps the document current; the other is not restored.
+    Send(3110);
+    Send(3110);
+    Window()->DocumentAt(0)->SetDirty();
+    AnswerAlert(2);
+    Post(-100971, Window()->DocumentAt(0));
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    EXPECT_EQ(Window()->CurrentIndex(), 0);
+}
+
+TEST_F(ZavoWndWatchTest, SaveAndRevertFromATabActOnThatDocument)
+{
+    const std::string a = SavedDocument("a.zavo");
+    Send(3110);
+    ZavoDoc* first = Window()->DocumentAt(0);
+    first->SetDirty();
+    Post(-100970, first);
+    EXPECT_EQ(Window()->CurrentDocument(), first);
+    EXPECT_FALSE(first->fDirty);
+    // A document that was closed meanwhile: nothing happens.
+    ZavoDoc* second = Window()->DocumentAt(1);
+    Window()->OnFileActivate(1, false);
+    Window()->OnFileClose();
+    Post(-100970, second);
+    Post(-100969, second);
+    EXPECT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(CurrentName(), "a.zavo");
+}
+
+TEST_F(ZavoWndWatchTest, AMovedMediaFileIsWatchedAtItsNewPlace)
+{
+    if (!MakePicture(At("walk.png"), "8x6") || !MakePicture(At("moved.png"), "8x6"))
+        GTEST_SKIP() << "needs ImageMagick";
+    Window()->OnFileOpen(At("walk.png").c_str(), false);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = dynamic_cast<ImageLayer*>(doc->Layer(0));
+    ASSERT_TRUE(layer);
+    layer->SetSourceImage(At("moved.png").c_str());
+    PF_Message moved(-100963);
+    moved.SetPtr("ZavoDoc", doc);
+    moved.Set("OriginalPath", At("walk.png").c_str());
+    moved.Set("NewPath", At("moved.png").c_str());
+    PF_NotificationCenter::DefaultCenter()->PostNotification(moved);
+    ASSERT_EQ(ShownWidth(layer, doc), 8);
+    ASSERT_TRUE(ReplaceByRename(At("moved.png"), "16x12"));
+    EXPECT_TRUE(WithinOneSecond([&] { return ShownWidth(layer, doc) == 16; })) << layer->PixelWidth();
+}
