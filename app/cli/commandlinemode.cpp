@@ -42,7 +42,7 @@ CommandLineMode CommandLineModeFor(const char* firstArgument)
 bool RunsWithoutWindow(CommandLineMode mode)
 {
     return mode != CommandLineMode::kNone && mode != CommandLineMode::kExporter &&
-           mode != CommandLineMode::kBatchExport;
+           mode != CommandLineMode::kBatchExport && mode != CommandLineMode::kRenderWithInterface;
 }
 
 namespace {

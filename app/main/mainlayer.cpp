@@ -76,29 +76,6 @@ int ControlUnit()
 // The codes the layer observes, in the order it registers them.
 constexpr int kObservedCodes[] = {-100990, -100989, -100988, -100987, -100985, -100975, -100972, -100968, -100955};
 
-}  // namespace
-
-// The layer's pictures, loaded once for the program's life (controls keep
-// pointers to them). A picture that is missing is drawn as a plain square,
-// without the missing-image alert: the main window must come up whatever
-// the resources hold.
-const PF_image* MainLayer::ResourcePicture(const char* name)
-{
-    static std::map<std::string, std::unique_ptr<PF_BaseImage>> images;
-    std::unique_ptr<PF_BaseImage>& image = images[name];
-    if (image)
-        return image.get();
-    image = std::make_unique<PF_BaseImage>();
-    if (PF_App::gApp && PF_App::gApp->LoadResourceImage(name, false, image.get(), nullptr))
-        return image.get();
-    constexpr int kPlaceholderSize = 16;
-    if (image->Initialize(kPlaceholderSize, kPlaceholderSize, 32) == PF_BaseImage::kOK)
-        PF_ImageOps::Clear(image.get(), PF_ColorOps::WidgetShadow);
-    return image.get();
-}
-
-namespace {
-
 // The canvas views ask the main layer of the window about the layout, the
 // playback and the developer mode while they draw.
 MainLayer* gCanvasHost = nullptr;
@@ -120,6 +97,25 @@ bool CanvasDebugMode()
 
 }  // namespace
 
+// The layer's pictures, loaded once for the program's life (controls keep
+// pointers to them). A picture that is missing is drawn as a plain square,
+// without the missing-image alert: the main window must come up whatever
+// the resources hold.
+const PF_image* MainLayer::ResourcePicture(const char* name)
+{
+    static std::map<std::string, std::unique_ptr<PF_BaseImage>> images;
+    std::unique_ptr<PF_BaseImage>& image = images[name];
+    if (image)
+        return image.get();
+    image = std::make_unique<PF_BaseImage>();
+    if (PF_App::gApp && PF_App::gApp->LoadResourceImage(name, false, image.get(), nullptr))
+        return image.get();
+    constexpr int kPlaceholderSize = 16;
+    if (image->Initialize(kPlaceholderSize, kPlaceholderSize, 32) == PF_BaseImage::kOK)
+        PF_ImageOps::Clear(image.get(), PF_ColorOps::WidgetShadow);
+    return image.get();
+}
+
 MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
 {
     SetLocation(rect.left, rect.top);
@@ -140,9 +136,9 @@ MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_
 
 MainLayer::~MainLayer()
 {
-    ForgetScriptHandlers();
     if (gCanvasHost == this)
         gCanvasHost = nullptr;
+    ForgetScriptHandlers();
     if (fPlayTimerID != 0 && Window())
         Window()->KillTimer(fPlayTimerID);
     if (PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr; manager && manager->fRoot) {
@@ -362,16 +358,6 @@ void MainLayer::ObserveNotifications()
 {
     for (int code : kObservedCodes)
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
-}
-
-void MainLayer::UpdateMenus()
-{
-    if (!fMenuBar)
-        return;
-    for (int layout = 1; layout <= 4; ++layout) {
-        if (PF_MenuItem* item = fMenuBar->FindItem(kFirstLayoutButton + layout - 1))
-            item->fChecked = fDoc && fLayout == layout;
-    }
 }
 
 // --- Viewport controls ---

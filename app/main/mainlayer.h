@@ -1,14 +1,17 @@
 #pragma once
 #include "commandcontext.h"
 #include "pf_layer.h"
+#include "pf_path.h"
 #include "pf_stopwatch.h"
 #include "pf_string.h"
+#include "pf_undoer.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class BoneLayer;
 class MainLayerBar;
 class PF_AudioMixer;
 class PF_BaseImage;
@@ -18,6 +21,16 @@ class PreviewRecorder;
 struct PF_image;
 class PF_Message;
 class PF_Wnd;
+class M_Mesh;
+class M_Skeleton;
+class MeshLayer;
+class PF_Cursor;
+class PF_StringList;
+class ScriptInterface;
+class SwitchLayer;
+class ZavoTimelinePanel;
+class ZavoLayer;
+struct PFDragItemInfo;
 class MainLayerStatusBar;
 class PF_Button;
 class PF_CheckBox;
@@ -103,7 +116,6 @@ public:
     // The content files of `folder` and its sub-folders, each registered
     // under its command 11000 + n.
     void BuildContentMenu(PF_Menu* menu, const char* folder);
-    std::vector<PF_String> fContentPaths;  // the library's files, by command 11000 + index
 
     // --- Current document and its entries (mainlayer_documents.cpp) ---
     void OnFileOpen(ZavoDoc* doc);
@@ -167,7 +179,8 @@ public:
     void ImportLibraryFile(int index);
     // The tools the ids 21400 and up choose from: what the tools palette shows.
     const std::vector<ToolScript*>& RelevantTools() const;
-    std::vector<PF_String> fTemplates;  // the template documents, by command 21000 + index
+    std::vector<PF_String> fTemplatePaths;  // command 21000 + i opens entry i
+    std::vector<PF_String> fContentMenuPaths;  // command 11000 + i imports entry i
 
     // --- Window list, notifications and preferences (mainlayer_windowlist.cpp) ---
     static constexpr int kMaxListedWindows = 180;
@@ -368,4 +381,179 @@ private:
     void FollowOpenGLSetting();
     void ShowToolDescription();
     void PlaceStatusBar();
+
+    // ==== Commands, clipboards, input and menu state ====
+public:
+    // The drawing layer of the document: the active child of a switch layer
+    // drawn frame by frame (the switch layer itself without one), else the
+    // current layer; null without a document or a current layer.
+    static ZavoLayer* DrawingLayerOf(ZavoDoc* doc);
+    // The bone layer whose skeleton moves `layer`: the first bone or switch
+    // layer with bones above it, when it is the direct parent or passes its
+    // bones to grandchildren; a particle layer not fed by `layer` and a layer
+    // bound to a bone end the search. Null when none.
+    static BoneLayer* BindingBoneLayer(ZavoLayer* layer);
+
+    // --- Freeze and reset (mainlayer_freeze.cpp) ---
+    // Key the current pose at the current layer frame; nothing at frame 0.
+    void KeyframePoint(bool selectedOnly, bool visibleOnly);
+    void KeyframeBone(bool selectedOnly, bool visibleOnly);
+    void ResetBone(bool selectedOnly);
+
+    // --- Clipboard queries and image paste (mainlayer_imagepaste.cpp) ---
+    bool IsCopyable() const;
+    bool IsPasteable() const;
+    void _OnMessagePasteImage(PF_Message* message);
+    // 0 done (also when the clipboard holds no image), -3 empty path, -4 no
+    // document or window, -7 the file could not be written, -9 no image data.
+    int NewImageLayerFromClipboard(const char* path, bool notifyLibrary, int pasteboard);
+
+    // --- Input (mainlayer_input.cpp) ---
+    void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
+    void OnKeyUp(int key, unsigned int modifiers, int plainKey) override;
+    void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers) override;
+    int DropTargetDragOpForPoint(const PFDragItemInfo& item, PF_Point where, unsigned flags) override;
+    bool DropTargetValidateDrop(const PFDragItemInfo& item, PF_Point where, unsigned flags) override;
+    bool DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, unsigned flags) override;
+
+    // Clipboards: JSON snapshots, empty until the first copy.
+    PF_Undoer fPointClipboard;
+    PF_Undoer fScriptPointClipboard;  // the scripts' private copy and paste
+    PF_Undoer fBoneClipboard;
+    PF_Undoer fLayerClipboard;
+    PF_String fPointClipboardBoneLayer;  // the bone layer that bound the copied points
+    const ZavoDoc* fLayerClipboardDoc = nullptr;  // compared only, never used
+    bool fKeysOnClipboard = false;  // the last copy handed keys to the timeline
+    // Deep frames marked for copying between layers.
+    int fDeepFrameStart = 0;
+    int fDeepFrameEnd = 0;
+    PF_String fDeepFrameLayerUUID;
+    int fDesignModeFrame = 0;  // the frame Design Mode left, 0 for none
+    // Pointer and keys.
+    bool fDividerDrag = false;
+    int fDividerKind = 0;  // 1 between columns, 2 between rows, 4 timeline edge, 8 panel column edge
+    PF_Point fLastMousePoint{0, 0};
+    bool fSpaceDown = false;
+    PF_Stopwatch fSpaceStopwatch;  // how long the space bar is held
+    long long fToolKeyTime = 0;  // seconds; 1 after a click while a tool key is held
+
+    std::shared_ptr<PF_BaseImage> fPendingPasteImage;  // a picture waiting for the save panel's answer
+
+private:
+    class MenuFlags;
+
+    void RedrawViewports();
+    void MarkDocumentChanged();
+    // The layers a layer command works on: the selection, else the current layer.
+    std::vector<ZavoLayer*> TargetLayers();
+
+    // Control bar and frame by frame (mainlayer_controlbar.cpp).
+    void AdvanceByInterval();
+    void MakeRoomAndSelect(SwitchLayer* layer, const char* name);
+    void AnnounceNewFrame();
+    void NewFrame(const CommandContext& context);
+    void DuplicateFrame(const CommandContext& context);
+    void DeleteFrame(const CommandContext& context);
+    void SetIntervalFromField(PF_Message* message);
+    void ShowCurvesFromCheckBox();
+    void ResetTools(bool all);
+
+    // Edit (mainlayer_edit.cpp) and the clipboards (mainlayer_clipboard.cpp).
+    void UndoOrRedo(bool redo);
+    void NormalizeLayerScale(bool reset);
+    void Select(int what, const CommandContext& context);
+    void SelectAllInFocusedView();
+    void LockCurrentLayer(bool locked, ZavoLayer* layer);
+    void CutOrCopy(bool cut, PF_Message* message, const CommandContext& context);
+    bool CopyPoints(const M_Mesh& mesh, bool alternate, ZavoLayer* drawingLayer);
+    bool CopyBones(const M_Skeleton& skeleton);
+    void Paste(int what, PF_Message* message, const CommandContext& context);
+    void PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, ZavoLayer* drawingLayer);
+    void PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* layer);
+    void AdoptChannelActions(ZavoLayer* layer);
+    void CopyLayer(ZavoLayer* layer);
+    void PasteLayer();
+    void InsertPastedLayer(ZavoLayer* layer);
+    void PasteLayerStyles(ZavoLayer* layer);
+
+    // Draw (mainlayer_draw.cpp, mainlayer_trace.cpp).
+    void EvaluateAndRedraw();
+    void ToggleTriangulation(MeshLayer* layer);
+    void FreezePoints(int what, PF_Message* message, ZavoLayer* layer);
+    void ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing);
+    void RunDrawDialogCommand(int what, const CommandContext& context);
+    void TraceImageCommand(bool smartWarp, ZavoLayer* layer);
+
+    // Bone (mainlayer_bone.cpp).
+    void HideControlledBones(const CommandContext& context);
+    void MakeSmartBoneDial(const CommandContext& context);
+    void SetBoneVisibility(int what, const CommandContext& context);
+    void FreezeOrResetBones(int what, PF_Message* message, ZavoLayer* layer);
+    void EnableBoneGroups(bool enable, const CommandContext& context);
+
+    // Animation (mainlayer_animation.cpp).
+    int AskAboutSubLayers(int what, ZavoLayer* layer);
+    void ToggleFrameSkipping();
+    void ToggleMuteSoundtrack();
+    void ChangeLayerKeys(int what, ZavoLayer* layer);
+    void SetLayerStartTime(ZavoLayer* layer);
+    void ClearDocumentAnimation(int what, ZavoLayer* layer);
+    void UnMuteAllChannels();
+    void MarkDeepFrames(int what, ZavoLayer* layer, ZavoTimelinePanel* timeline);
+    void PasteDeepFrames(ZavoLayer* layer);
+    void RestartMedia(int what, ZavoLayer* layer);
+
+    // View (mainlayer_view.cpp).
+    void Zoom(float factor);
+    void Toggle3DAxes();
+    void ToggleViewSetting(int what);
+    void FlipQualityBit(int bit);
+    void ReleaseDocumentTextures();
+    void TogglePlayViewControls();
+    void ToggleDesignMode();
+    void ReturnToMainline();
+
+    // Input (mainlayer_input.cpp).
+    int DividerAt(PF_Point where) const;
+    bool TimelineStrip(PF_Rect* strip) const;
+    void ShowCursor(PF_Cursor* cursor);
+    void DragTimelineEdge(int dy);
+    bool InsertPoseForKey(int key);
+    bool KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey);
+    bool IsToolEnabled(ToolScript* tool);
+    void SelectToolForKey(int key, unsigned int modifiers, long long saved);
+    void Deselect();
+    void ResetCurrentView(unsigned int modifiers);
+    bool RunFixedKey(int& key, unsigned int modifiers, int plainKey);
+    bool StepWithArrow(bool forward, unsigned int modifiers);
+    void ActivateNeighbourDocument(bool next);
+    void KeyToTool(int key, unsigned int modifiers);
+    void SendKeyToTool(int key, const char* text, unsigned int modifiers);
+    void SpaceReleased(unsigned int modifiers);
+    bool SpaceBindsPoints() const;
+    void SetDropHighlight(bool on);
+    bool DropFiles(PF_Point where);
+
+    // Image paste (mainlayer_imagepaste.cpp).
+    PF_String DefaultImageBaseName() const;
+    PF_Path PastedImageFolder(const PF_String& location, bool* library);
+    int PasteImageNamed(const PF_String& name, const PF_String& location);
+    bool TakePendingImage(int pasteboard);
+    int WritePendingImage(const char* path);
+    int SaveAndImport(const char* path, PF_BaseImage* image, bool notifyLibrary);
+
+    // Menu state (mainlayer_menustate.cpp).
+    void UpdatePanelMarks(const MenuFlags& flags);
+    void UpdateMenusWithoutDocument(const MenuFlags& flags);
+    void UpdateDocumentMenus(const MenuFlags& flags);
+    void UpdateFileMenu(const MenuFlags& flags);
+    void UpdateEditMenu(const MenuFlags& flags, const CommandContext& context, ScriptInterface& counts);
+    void UpdateDrawMenu(const MenuFlags& flags, const CommandContext& context, ScriptInterface& counts);
+    void UpdateBoneMenu(const MenuFlags& flags, const CommandContext& context, ScriptInterface& counts);
+    void UpdateAnimationMenu(const MenuFlags& flags, const CommandContext& context);
+    void UpdateScriptsMenu(const MenuFlags& flags, ScriptInterface& context);
+    void UpdateViewMenu(const MenuFlags& flags, const CommandContext& context);
 };

@@ -6,19 +6,15 @@
 #include "pf_app.h"
 #include "pf_dirlister.h"
 #include "pf_documentformat.h"
+#include "pf_filelister.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_pathlist.h"
 #include "zavo.h"
 
-#include <algorithm>
-#include <cstring>
-#include <dirent.h>
-#include <map>
+#include <cstdio>
 #include <memory>
-#include <set>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -42,49 +38,44 @@ bool IsFile(const char* path)
     return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// A content file by its extension (lower case) and MIME type.
-bool IsContentFile(const char* path, const PF_String& extension, const PF_String& type)
+bool IsReadable(const std::string& path)
 {
-    if (PF_DocumentFormat::IsJSONBased(path) || PF_DocumentFormat::IsLegacyExtension(extension) ||
-        extension == "zavostyle" || extension == "orviastyle")
-        return true;
-    return type.BeginsWith("video/") || type.BeginsWith("audio/") || type.BeginsWith("image/");
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
 }
 
-// A PNG beside a document or movie of its name is that file's preview
-// picture; the folder's listing tells what lies beside it.
-bool IsPreviewPicture(const std::set<std::string>& names, const std::string& baseName)
+bool IsContentFile(const PF_Path& path)
 {
+    const PF_String extension = path.Extension();
+    PF_String lower = extension;
+    lower.ToLower();
+    if (PF_DocumentFormat::IsJSONBased(path.Buffer()) || PF_DocumentFormat::IsLegacyExtension(extension) ||
+        lower == "zavostyle" || lower == "orviastyle")
+        return true;
+    const PF_String supertype = path.Supertype();
+    return supertype == "video" || supertype == "audio" || supertype == "image";
+}
+
+// A PNG beside a document or movie of its name is that file's preview picture.
+bool IsPreviewPicture(const PF_Path& folder, const PF_Path& path)
+{
+    if (path.Type() != "image/png")
+        return false;
+    std::string base = folder.Buffer();
+    base += "/";
+    base += path.BaseName().Buffer();
     for (const int type : {20, 1, 3, 10, 12, 7, 4, 13}) {
-        if (names.count(baseName + PF_DocumentFormat::FileExtensionForType(type, true).Buffer()))
+        if (IsReadable(base + PF_DocumentFormat::FileExtensionForType(type, true).Buffer()))
             return true;
     }
     for (const char* extension : {".mov", ".mp4", ".jpg"}) {
-        if (names.count(baseName + extension))
+        if (IsReadable(base + extension))
             return true;
     }
     return false;
-}
-
-// An entry of a folder listing; a link's type is that of what it leads to.
-struct ListedEntry {
-    std::string fName;
-    bool fLink = false;  // or of a kind the listing does not tell
-};
-
-// The entries of a folder in the file system's order, hidden ones included.
-std::vector<ListedEntry> Entries(const char* folder)
-{
-    std::vector<ListedEntry> entries;
-    DIR* listing = opendir(folder);
-    if (!listing)
-        return entries;
-    while (const dirent* entry = readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            entries.push_back({entry->d_name, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN});
-    }
-    closedir(listing);
-    return entries;
 }
 
 }  // namespace
@@ -132,8 +123,8 @@ void MainLayer::FillTemplateMenu(PF_Menu* menu)
         const PF_String supertype = path.Supertype();
         if (path.Type() != "application/x-vnd.pf_zavodoc" && supertype != "image" && supertype != "video")
             continue;
-        const int command = kFirstTemplate + static_cast<int>(fTemplates.size());
-        fTemplates.emplace_back(file);
+        const int command = kFirstTemplate + static_cast<int>(fTemplatePaths.size());
+        fTemplatePaths.emplace_back(file);
         menu->AddItem((path.BaseName() + " ").Buffer(), 0, command, 0, "");
     }
 }
@@ -157,59 +148,29 @@ void MainLayer::FillLibraryMenu(PF_Menu* menu)
     BuildContentMenu(menu, folder.Buffer());
 }
 
-// One listing of the folder serves every check of its entries: the kind of a
-// file comes from its name, and a preview picture's partner from the listing.
-// The files are sorted once and merged with the sub-folders' menus, which
-// keep the listing's order, as inserting each file in order would place them.
 void MainLayer::BuildContentMenu(PF_Menu* menu, const char* folder)
 {
-    struct Entry {
-        std::string fText;
-        int fCommand = 0;
-        PF_Menu* fSubmenu = nullptr;
-    };
-    std::vector<Entry> files, folders;
-    const std::vector<ListedEntry> entries = Entries(folder);
-    std::set<std::string> present;
-    for (const ListedEntry& entry : entries)
-        present.insert(entry.fName);
-    // The type of a file that is no link follows from its extension alone.
-    std::map<std::string, PF_String> typeByExtension;
-    for (const auto& [name, link] : entries) {
+    PF_FileLister lister(folder, true);
+    while (const char* entry = lister.GetNextFile()) {
+        const std::string name = entry;
+        if (name == "." || name == "..")
+            continue;
         PF_Path path(folder);
-        path.Append(name.c_str());
+        path.Append(entry);
         const size_t dot = name.rfind('.');
-        PF_String extension(dot == std::string::npos ? "" : name.c_str() + dot + 1);
-        extension.ToLower();
-        const auto known = typeByExtension.find(extension.Buffer());
-        const PF_String type = !link && known != typeByExtension.end() ? known->second : path.Type();
-        if (!link)
-            typeByExtension.emplace(extension.Buffer(), type);
-        if (IsContentFile(path.Buffer(), extension, type)) {
-            if ((type == "image/png" && IsPreviewPicture(present, name.substr(0, dot))) ||
-                fContentPaths.size() >= kMaxContent)
+        if (IsContentFile(path)) {
+            if (IsPreviewPicture(PF_Path(folder), path) || fContentMenuPaths.size() >= kMaxContent)
                 continue;
-            files.push_back({name.substr(0, dot), kFirstContent + static_cast<int>(fContentPaths.size())});
-            fContentPaths.emplace_back(path.Buffer());
+            const int command = kFirstContent + static_cast<int>(fContentMenuPaths.size());
+            fContentMenuPaths.push_back(path);
+            menu->AddItemAlphabetically(name.substr(0, dot).c_str(), 0, command, 0, "");
         } else if (dot == std::string::npos) {
             auto* submenu = new PF_Menu("");
             BuildContentMenu(submenu, path.Buffer());
             if (submenu->CountItems() > 0)
-                folders.push_back({name, 0, submenu});
+                menu->AddSubMenu(entry, submenu);
             else
                 delete submenu;
         }
-    }
-    const auto byBytes = [](const Entry& a, const Entry& b) { return std::strcmp(a.fText.c_str(), b.fText.c_str()) < 0; };
-    std::stable_sort(files.begin(), files.end(), byBytes);
-    size_t file = 0, sub = 0;
-    while (file < files.size() || sub < folders.size()) {
-        const bool takeFolder = sub < folders.size() &&
-                                (file == files.size() || !byBytes(files[file], folders[sub]));
-        const Entry& entry = takeFolder ? folders[sub++] : files[file++];
-        if (entry.fSubmenu)
-            menu->AddSubMenu(entry.fText.c_str(), entry.fSubmenu);
-        else
-            menu->AddItem(entry.fText.c_str(), 0, entry.fCommand, 0, "");
     }
 }

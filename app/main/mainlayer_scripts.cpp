@@ -100,10 +100,10 @@ void MainLayer::SendToolMessage(int what)
 
 void MainLayer::OpenTemplate(int index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= fTemplates.size())
+    if (index < 0 || static_cast<size_t>(index) >= fTemplatePaths.size())
         return;
     PF_Message open(kOpenFile);
-    open.Set("path", fTemplates[static_cast<size_t>(index)].Buffer());
+    open.Set("path", fTemplatePaths[static_cast<size_t>(index)].Buffer());
     open.Set("template", true);
     SendMessage(&open);
 }
@@ -111,9 +111,9 @@ void MainLayer::OpenTemplate(int index)
 void MainLayer::ImportLibraryFile(int index)
 {
     PF_Wnd* window = Window();
-    if (!window || index < 0 || static_cast<size_t>(index) >= fContentPaths.size())
+    if (!window || index < 0 || static_cast<size_t>(index) >= fContentMenuPaths.size())
         return;
-    const PF_Path path(fContentPaths[static_cast<size_t>(index)]);
+    const PF_Path path(fContentMenuPaths[static_cast<size_t>(index)]);
     PF_Message import(ImportCommandFor(path));
     import.Set("path", path.Buffer());
     window->SendMessage(&import);

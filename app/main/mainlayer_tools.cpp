@@ -65,7 +65,7 @@ bool AskPlain(ScriptManager& scripts, const ToolScript& tool, const char* method
 bool Ask(ScriptManager& scripts, const ToolScript& tool, const char* method, ScriptInterface& context, bool preset)
 {
     bool answer = preset;
-    scripts.CallMethodForBool(tool.fTableName.Buffer(), method, context, &answer);
+    scripts.CallMethod(tool.fTableName.Buffer(), method, context, &answer);
     return answer;
 }
 

@@ -9,6 +9,7 @@
 #include "pf_cursor.h"
 #include "pf_font.h"
 #include "pf_keybindingmanager.h"
+#include "pf_luaconsole.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_secureaccess.h"
@@ -229,6 +230,7 @@ int PF_Main()
     app.MakeCanvasCursors();
     app.fScriptManager = std::make_unique<ScriptManager>();
     ZavoScriptHost::Install(app.fScriptManager.get());
+    PF_LuaConsole::Install();
     PF_PathModifiedNotifier::sharedNotifier();
     Zavo::AssignInterfaceTheme();
     app.SetupApplication();
@@ -243,6 +245,7 @@ int PF_Main()
     app.LoadCustomColors();
     PF_App::SetApplicationIcon(nullptr);
     const int status = PF_RunApplication(&app);
+    PF_LuaConsole::Uninstall();
     ZavoScriptHost::Install(nullptr);
     delete PF_KeyBindingManager::sSharedMgr;
     PF_KeyBindingManager::sSharedMgr = nullptr;

@@ -129,6 +129,7 @@ private:
     void OpenLaunchFiles();
     void RestorePanels();
     void OpenExportWindow();
+    void OpenRenderWindow();
     void FinishWork(PF_Wnd*& member);
 
     std::unique_ptr<ZavoDocHost> fDocHost;  // the document controller's windows

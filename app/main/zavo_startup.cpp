@@ -62,6 +62,8 @@ void Zavo::ReadyToRun(const char* path)
     srandom(static_cast<unsigned>(time(nullptr)));
     if (fEditorMode)
         OpenEditorWindows(path);
+    else if (fMode == CommandLineMode::kRenderWithInterface)
+        OpenRenderWindow();
     else
         OpenExportWindow();
     ThumbnailerInstall::Install(ThumbnailerInstall::SourceFolder(), ThumbnailerInstall::DataHome());

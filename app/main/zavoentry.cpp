@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <sys/resource.h>
 
 // The modes without a window are chosen before the toolkit exists: they run
 // without a display, in software, and end with their own exit status. The
@@ -22,6 +23,9 @@ int ZavoEntry(int argc, char** argv)
         PF_Lua::gSendOutputToStdout = first.find(".lua") != std::string::npos;
     }
     const CommandLineMode mode = argc > 1 ? CommandLineModeFor(argv[1]) : CommandLineMode::kNone;
+    // A render with its own progress window shares the machine with the user's work.
+    if (mode == CommandLineMode::kRenderWithInterface)
+        setpriority(PRIO_PROCESS, 0, 10);
     if (!RunsWithoutWindow(mode))
         return PF_ProcessEntry(argc, argv, PF_Main);
     // These read no document and run no script.
@@ -32,9 +36,5 @@ int ZavoEntry(int argc, char** argv)
     ZavoScriptHost::Install(&scripts);
     const int status = RunCommandLineMode(mode, argc, argv);
     ZavoScriptHost::Install(nullptr);
-    // A render with its progress that ran installs the thumbnailer as the
-    // windowed modes do; a failed one installs nothing.
-    if (mode == CommandLineMode::kRenderWithInterface && status == 0)
-        ThumbnailerInstall::Install(ThumbnailerInstall::SourceFolder(), ThumbnailerInstall::DataHome());
     return status;
 }

@@ -43,6 +43,26 @@ public:
     virtual ZavoPanel* KeyframePanel() { return nullptr; }
     virtual bool IsDocked() const = 0;
     virtual int Height() const = 0;
+
+    // What the main window's commands and keys ask of the keys shown. Until a
+    // timeline answers them there are no selected keys and nothing to paste.
+    // A command of the main window for the timeline: copy, cut, paste and
+    // clear of its keys (3252 to 3256), select all keys (3365), its options
+    // bar (3645), auto-freeze (7014), channels (7025), onion skins (7002) and
+    // refresh (1006).
+    virtual void HandleCommand(int) {}
+    // A key the main window passes on (End, Page Up, Page Down).
+    virtual void HandleKey(int, unsigned int, int) {}
+    virtual int CountSelectedKeys() const { return 0; }
+    // The frame of the first selected key (rows in order, keys in order) and
+    // the latest frame of any selected key; false when no key is selected.
+    virtual bool SelectedKeyRange(int*, int*) const { return false; }
+    virtual bool HasKeysOnClipboard() const { return false; }
+    virtual void DeselectAllKeys() {}
+    virtual void UpdateSelChannels() {}
+    virtual bool IsOptionsToolbarShown() const { return false; }
+    // Scrolls so that `frame` shows.
+    virtual void RevealFrame(int) {}
 };
 
 // The layers panel and what the view state keeps of it.
@@ -64,10 +84,12 @@ public:
 class ZavoLibraryPanel : public ZavoPanel {
 public:
     virtual void DocumentAdded(ZavoDoc* doc, double openTime) = 0;
+    virtual void DocumentRemoved(ZavoDoc* doc) = 0;
+    // Something in the folder changed: the panel shows it afresh.
+    virtual void DidModifyPath(const char*) {}
     // A media file of the document changed on disk: its entry takes the
     // file's new modification time and the table is sorted and redrawn again.
     virtual void MediaFileChanged(ZavoDoc*, const char*) {}
-    virtual void DocumentRemoved(ZavoDoc* doc) = 0;
 };
 
 // The document tabs panel: its own list of documents (in the order they were

@@ -2,8 +2,9 @@
 #include "zavomodewindows.h"
 
 // The program's own windows of the modes: the document window for the editor,
-// and, until the export windows exist, plain framework windows with their
-// titles and frames. Export profiles go to a new exporter process.
+// the exporter's window, and, until the batch exporter exists, a plain
+// framework window with its title and frame. Export profiles go to the
+// running exporter, else to a new exporter process.
 class ZavoPlainWindows final : public ZavoModeWindows {
 public:
     PF_Rect UsableScreenArea() override;

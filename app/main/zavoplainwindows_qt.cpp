@@ -1,5 +1,7 @@
 #include "zavoplainwindows.h"
 
+#include "exporterlauncher.h"
+#include "exporterwnd.h"
 #include "pf_app.h"
 #include "pf_stringlist.h"
 #include "pf_wnd.h"
@@ -7,11 +9,8 @@
 #include "zavoeditorwindow.h"
 #include "zavownd.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
-#include <QStringList>
 #include <QWidget>
 
 namespace {
@@ -52,8 +51,14 @@ ZavoEditorWindow* ZavoPlainWindows::OpenMainWindow(Zavo& app, const char* startu
     return window;
 }
 
-PF_Wnd* ZavoPlainWindows::OpenExportWindow(Zavo& app, PF_Rect frame, bool)
+PF_Wnd* ZavoPlainWindows::OpenExportWindow(Zavo& app, PF_Rect frame, bool batch)
 {
+    if (!batch) {
+        auto* exporter = new ExporterWnd(frame, &app, true);
+        exporter->fOnClosed = [&app](ExporterWnd* closed) { app.WindowGone(closed); };
+        exporter->Show();
+        return exporter;
+    }
     auto* window = new ModeWnd(app, app.fAppMenuName.Buffer(), frame);
     window->Show();
     return window;
@@ -66,8 +71,7 @@ void ZavoPlainWindows::DropFiles(PF_Wnd* window, PF_StringList& paths)
 
 void ZavoPlainWindows::LaunchExporter(const PF_StringList& profiles)
 {
-    QStringList arguments{QStringLiteral("-exporter")};
-    for (int i = 0; i < profiles.Count(); ++i)
-        arguments << QString::fromUtf8(profiles[i]);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+    ExporterLauncher launcher;
+    launcher.fPaths = &profiles;
+    launcher.Launch();
 }

@@ -60,7 +60,6 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
         fAutosaveDir.Append("Autosave");
         fAutosaveDir.CreateDir(false, true);
     }
-    LoadRecentFilesFromPrefs();
     fActivityWatch.Start();
     PrepareForOpenGLViews();
     for (const int notice : {-100973, -100970, -100969, -100971, -100963, -100993, -100962, -100961, -100960, -100959,
@@ -74,6 +73,10 @@ ZavoWnd::~ZavoWnd()
     ZavoGlobals::SetMissingMediaHandler(nullptr);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
+    if (PF_Lua::gMainWnd == this) {
+        PF_Lua::gMainWnd = nullptr;
+        PF_Lua::gMainLayer = nullptr;
+    }
     // The layer's views point at the documents: they go first.
     while (LayerCount() > 0)
         RemoveLayer(LayerAt(LayerCount() - 1));
@@ -97,7 +100,9 @@ bool ZavoWnd::IsSubClassOf(const char* name) const
 
 MainLayer* ZavoWnd::MakeMainLayer(PF_Rect rect)
 {
-    return new MainLayer(rect);
+    auto* layer = new MainLayer(rect);
+    PF_Lua::gMainLayer = layer;  // scripts' refreshes and playback stops go to it
+    return layer;
 }
 
 // The first Show builds the content: the scripts, then the main layer over
@@ -106,6 +111,8 @@ void ZavoWnd::OnCreate()
 {
     PF_Wnd::OnCreate();
     FitToFirstScreen();
+    // Scripts reach the interface through this window, from their loading on.
+    PF_Lua::gMainWnd = this;
     if (fApp && fApp->fScriptManager) {
         PF_Path factory = fApp->FactorySupportDir();
         factory.Append("Scripts");
@@ -116,6 +123,8 @@ void ZavoWnd::OnCreate()
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
+    LoadRecentFilesFromPrefs();
+    ShowTimelinePanel();
 }
 
 // A stored shape larger than the first screen's usable area is clipped to it
@@ -176,12 +185,8 @@ bool ZavoWnd::CloseOK()
         if (LayerAt(i)->IsModal())
             return false;
     }
-    // An open or save in progress ends first; the quit follows it.
-    if (fBusy > 0) {
-        fQuitDeferred = true;
-        return false;
-    }
-    if (IsModal() || fFbxSpinnerWnd)
+    // An open or save in progress ends first.
+    if (IsModal() || fFbxSpinnerWnd || fBusy > 0)
         return false;
     StorePanelsOpen();
     while (fDoc) {

@@ -73,6 +73,8 @@ public:
     // Closes the current document, asking to save a modified one; false when
     // the user cancelled or the save failed.
     bool OnFileClose();
+    // File > Export Animation: the export settings dialog, then the export progress window.
+    void OnExportAnimation();
     int DocumentCount() const { return static_cast<int>(fDocs.size()); }
     ZavoDoc* DocumentAt(int index) const;
     ZavoDoc* CurrentDocument() const { return fDoc; }
@@ -125,6 +127,11 @@ public:
 
     // --- Internal messages (zavownd_messages.cpp) ---
     void PaletteRedraw(bool timeline);
+
+    // --- The timeline panel (zavownd_timeline.cpp) ---
+    // Makes the timeline and docks it along the bottom of the main layer (or
+    // floats it, by its stored docking state); nothing when it exists.
+    void ShowTimelinePanel();
     void RedrawViews();
 
     // --- Start-up services ---

@@ -1,6 +1,7 @@
 // ZavoWnd: the routing of every command identifier that reaches the window.
 #include "zavownd.h"
 
+#include "aboutscripts.h"
 #include "mainlayer.h"
 #include "pf_appdelegate.h"
 #include "pf_app.h"
@@ -74,11 +75,9 @@ void ZavoWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
     if (fBusy > 0 && IsHeldWhileBusy(what)) {
-        // An open or save waits for its worker: a file to open and a quit
-        // follow it, the rest waits for the user again.
+        // An open or save waits for its worker: a file to open follows it, the rest waits for the user again.
         if (what == 3111 && message->HasKey("path"))
             OpenCommand(message);
-        fQuitDeferred = fQuitDeferred || what == -1010;
         return;
     }
     if (Within(what, 10000, 10134)) {
@@ -118,8 +117,38 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     case 3110:
         OnFileNew();
         return;
+    case 3118:
+        GatherMediaCommand();
+        return;
+    case 3119:
+    case 3120:
+        ExportPreviousVersionCommand(message);
+        return;
+    case 3161:
+        ExportVersion11Command();
+        return;
+    case 3153:
+    case 3154:
+        StylesCommand(message);
+        return;
+    case 1501:
+        OnAutosaveTick();
+        return;
+    case 1502:
+        RunOpenedScript();
+        return;
+    case 1504:
+        OnWatchedFileChanged(message);
+        return;
+    case 3127:
+        OnExportAnimation();
+        return;
     case -1010:
         PF_PostQuitRequest();  // the one quit path: every document is asked first
+        return;
+    case 3721:
+        if (fApp && fApp->fScriptManager)
+            AboutScripts::Run(*fApp->fScriptManager, this);
         return;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "bindingruntime.h"
 #include "pf_filelister.h"
+#include "pf_simpledialog.h"
 #include "scriptdigest.h"
 #include "scriptprefs.h"
 #include "scriptsandbox.h"
@@ -103,6 +104,8 @@ ScriptManager::ScriptManager()
     lua_call(State(), 0, 1);
     lua_setglobal(State(), "lfs");
     OpenPackage(luaopen_pkg_pf, "pkg_pf");
+    OpenPackage(luaopen_pkg_pf_gui, "pkg_pf_gui");
+    PF_RegisterSimpleDialog(State());
     OpenPackage(luaopen_pkg_zavo, "pkg_zavo");
     OpenPackage(luaopen_pkg_orvia, "pkg_orvia");
     tolua_boxhook(State(), "ZavoLayer", MarkLayerHandedOut);

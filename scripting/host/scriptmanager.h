@@ -110,13 +110,9 @@ public:
         return CallMethod(table, method, context, nullptr, 0, nullptr, nullptr);
     }
     // The same, storing a boolean result in `result` (left alone otherwise).
-    bool CallMethodForBool(const char* table, const char* method, ScriptInterface& context, bool* result)
-    {
-        return CallMethod(table, method, context, nullptr, 0, nullptr, result);
-    }
     bool CallMethod(const char* table, const char* method, ScriptInterface& context, bool* result)
     {
-        return CallMethodForBool(table, method, context, result);
+        return CallMethod(table, method, context, nullptr, 0, nullptr, result);
     }
     // Calls table:DrawMe(interface, view) while the canvas draws the tool
     // overlay, the view's drawing context in drawing mode 1. The view outlives

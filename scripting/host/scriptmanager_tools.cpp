@@ -129,6 +129,8 @@ void ScriptManager::ReloadToolScripts()
         if (user.Read() && (user.fVersion >= factoryVersion || UpgradeToolList(user, factory, factoryVersion)))
             layout = &user;
     }
+    if (layout->fDamaged)
+        PrintError((PF_String(layout->fPath.Buffer()) + ": damaged; the tools after the damage are loaded unlisted").Buffer());
     std::set<std::string> loaded;
     LoadListedTools(*layout, loaded);
     LoadUnlistedTools(loaded);
@@ -322,7 +324,8 @@ bool ScriptManager::UpgradeToolList(ToolList& user, const ToolList& factory, int
         AddNewTools(user.fEntries, newer.fEntries);
         user.fVersion = newer.fVersion;
     }
-    user.Write();
+    if (!user.Write())
+        PrintError((PF_String(user.fPath.Buffer()) + ": could not be written; the merged layout serves this run only").Buffer());
     return true;
 }
 

@@ -53,6 +53,7 @@ bool ToolList::Read()
 {
     ClearEntries();
     fVersion = 0;
+    fDamaged = false;
     std::error_code error;
     if (fPath.IsEmpty() || !std::filesystem::exists(fPath.Buffer(), error) ||
         std::filesystem::is_directory(fPath.Buffer(), error))
@@ -73,8 +74,10 @@ bool ToolList::Read()
         }
         if (keyword == "tool" || keyword == "button" || keyword == "group") {
             std::string name;
-            if (!(words >> name))
+            if (!(words >> name)) {
+                fDamaged = true;
                 break;
+            }
             const int type = keyword == "tool" ? TOOLLIST_TOOL : keyword == "button" ? TOOLLIST_BUTTON : TOOLLIST_GROUP;
             fEntries.push_back({type, name.c_str()});
         } else if (keyword == "spacer") {
@@ -83,18 +86,20 @@ bool ToolList::Read()
             bool readable = true;
             for (int i = 0; i < 4 && readable; ++i)
                 readable = static_cast<bool>(words >> word) && ReadsAsInteger(word);
-            if (!readable)
+            if (!readable) {
+                fDamaged = true;
                 break;
+            }
         }
     }
     return true;
 }
 
-void ToolList::Write(const char* path) const
+bool ToolList::Write(const char* path) const
 {
     const PF_String target = path ? PF_String(path) : PF_String(fPath);
     if (target.IsEmpty())
-        return;
+        return false;
     const PF_String catchAll = CatchAllGroupName();
     std::string text = kVersionPrefix + std::to_string(fVersion) + " */\n";
     text += "/* keyboard shortcuts are now set in the application */\n";
@@ -119,5 +124,5 @@ void ToolList::Write(const char* path) const
         }
     }
     text += "\n";
-    (void)PF_String(text.c_str()).WriteToFile(target.Buffer(), true);
+    return PF_String(text.c_str()).WriteToFile(target.Buffer(), true);
 }

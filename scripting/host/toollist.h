@@ -29,15 +29,16 @@ class ToolList {
 public:
     // Fills the entries from the file at fPath: false (and no entries) when
     // it is missing, a folder or unreadable. Malformed content ends the read
-    // with the entries before it, still true.
+    // with the entries before it, still true, and marks the list damaged.
     bool Read();
     // Writes the entries to `path`, or to fPath without one; the catch-all
-    // group "Other" is left out. Nothing for an empty path. The previous file
-    // stays whole when the write fails.
-    void Write(const char* path = nullptr) const;
+    // group "Other" is left out. False, writing nothing, for an empty path;
+    // false when the write fails, the previous file then staying whole.
+    [[nodiscard]] bool Write(const char* path = nullptr) const;
     void ClearEntries() { fEntries.clear(); }
 
     int fVersion = 0;
+    bool fDamaged = false;  // the last read stopped at malformed content
     PF_Path fPath;
     std::vector<ToolListEntry> fEntries;
 };

@@ -6,9 +6,11 @@
 #include "meshlayer.h"
 #include "mouseevent.h"
 #include "pf_bbox.h"
+#include "pf_fivefingerholdgesturerecognizer.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_matrix.h"
+#include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_vector3.h"
 #include "pf_wnd.h"
@@ -112,11 +114,15 @@ bool ZavoView::IsSubClassOf(const char* name) const
 // The redraw tick runs until the view may draw, draws once, and stops.
 void ZavoView::HandleMessage(PF_Message* message)
 {
+    if (IsInputMessage(message->fWhat)) {
+        HandleInputMessage(message);
+        return;
+    }
     if (message->fWhat != kRedrawMessage) {
         PF_GLView::HandleMessage(message);
         return;
     }
-    if (!fDrawingEnabled)
+    if (!fDrawingEnabled || HoldsRedraw())
         return;
     PF_Layer* layer = Layer();
     if (layer && layer->Window() && fRedrawTimer != 0)

@@ -2,6 +2,7 @@
 #include "pf_baseimage.h"
 #include "pf_glview.h"
 #include "pf_path.h"
+#include "pf_rgbcolor.h"
 #include "pf_stopwatch.h"
 #include "pf_string.h"
 #include "pf_vector2.h"
@@ -9,9 +10,16 @@
 #include <memory>
 
 class ImageLayer;
+class M_Mesh;
+class M_Shape;
+class MeshLayer;
+class PF_FiveFingerHoldGestureRecognizer;
 class PF_Graphics_OpenGL_Fixed;
 class PF_Matrix;
+class PF_Menu;
 class PF_Message;
+class ScriptInterface;
+class SwitchLayer;
 struct PF_Vector3;
 class ToolScript;
 class XGraphics;
@@ -83,6 +91,73 @@ public:
     // Drops the snapshot of the canvas that the current tool keeps.
     void DiscardSavedCanvas();
 
+
+    // --- Pointer, tablet and touch input for the current tool (zavoview_input.cpp) ---
+    // A press is a navigation gesture (secondary button or space bar held) or
+    // goes to the tool's "OnMouseDown"; moves and the release follow it.
+    void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    // The layer a tool draws into: the current layer, or the active child of a
+    // current switch layer drawn frame by frame.
+    ZavoLayer* DrawingLayer() const;
+    // Says whether the main window layer holds the space bar down; set by it.
+    static bool (*sSpaceBarHeld)();
+    // The tool that last took a press, and what it said of construction curves.
+    static ToolScript* sLastUsedTool;
+    static bool sCurToolHidesCurves;
+    static constexpr int kDeviceNotice = -1016;
+    static constexpr int kFirstSwitchChoice = 13000;
+
+    // --- View navigation (zavoview_navigation.cpp) ---
+    // Drag steps; the script operations of the same names call them too.
+    void PanDown(PF_Point pt);
+    void PanMoved(PF_Point pt);
+    void PanUp(PF_Point) {}
+    void ZoomDown(PF_Point pt);
+    void ZoomMoved(PF_Point pt);
+    void ZoomUp(PF_Point pt);
+    void RotateDown(PF_Point pt);
+    void RotateMoved(PF_Point pt);
+    void RotateUp(PF_Point) {}
+    // The orbit camera of the view's slot (the document's outside view).
+    void OrbitDown(PF_Point pt);
+    void OrbitMoved(PF_Point pt);
+    void OrbitUp(PF_Point) {}
+    void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void OnGestureMagnification(float magnification, PF_Point where, unsigned int modifiers,
+                                PF_Message* details) override;
+    void OnGestureRotation(float degrees, PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void OnGestureSmartMagnify(PF_Point where, unsigned int modifiers, PF_Message* details) override;
+
+    // --- Picking (zavoview_picking.cpp) ---
+    // What lies under a view point, found by drawing the candidates in white
+    // into a scratch picture clipped to a square of half-width `size` pixels.
+    ZavoLayer* PickGlobalLayer(PF_Point pt, int size);
+    ZavoLayer* PickGlobalLayer(PF_Point pt, ZavoLayer* layer, int size);
+    // On entry the ids name an edge to leave out; on return the edge found, or -1, -1.
+    void PickEdge(PF_Point pt, ZavoLayer* layer, int* curveID, int* segID, int size, int firstSkipped,
+                  int lastSkipped);
+    ZavoLayer* PickGlobalEdge(PF_Point pt, ZavoLayer* layer, int* curveID, int* segID, int size);
+    M_Shape* PickGlobalShape(PF_Point pt, ZavoLayer* layer, int lastShape, int size);
+    // The operations tools call through their view.
+    int PickPoint(PF_Point pt, int size);
+    void ScriptPickEdge(PF_Point pt, int* curveID, int* segID, int size);
+    PF_Point PickEdgeAlongLine(PF_Point start, PF_Point end, int* curveID, int* segID, int lo, int hi);
+    PF_Point PickEdgeAlongCurve(PF_Point p0, PF_Point p1, PF_Point p2, PF_Point p3, int* curveID, int* segID,
+                                int lo, int hi, bool skipNearStart, bool skipNearEnd);
+    ZavoLayer* ScriptPickGlobalEdge(PF_Point pt, int* curveID, int* segID, int size);
+    int PickShape(PF_Point pt, int maxID, int size);
+    int PickBone(PF_Point pt, PF_Vector2 vec, ZavoLayer* layer, bool exact, int size, int excludeBone);
+    void FloodSelect(PF_Point pt, int searchRadius, bool abortIfLeaking, int gapSize);
+    M_Shape* ScriptPickGlobalShape(PF_Point pt, int maxID, int size);
+    int PickFace(PF_Point pt, int size);
+    // The colour the view last showed under the point, opaque; white outside.
+    rgb_color SampleColor(PF_Point pt);
+    // The selected segments of the drawing layer as the shape they would make,
+    // drawn over the canvas in the selection colour (a tool's overlay).
+    void DrawPreviewShape(bool fill, bool outline);
+
     ZavoDoc* Document() const { return fDoc; }
     // Says whether the main window layer shows a single viewport; set by it.
     static bool (*sSingleViewport)();
@@ -109,6 +184,20 @@ public:
     PF_BaseImage fSavedCanvas;
     ZavoLayer* fSavedCanvasLayer = nullptr;
     PF_String fSavedCanvasTool;
+    // Input and navigation state (the drag flags are with the drawing's).
+    PF_Point fDragStartPt, fDragLastPt;  // view points
+    PF_Vector2 fDragStartPan;
+    float fDragStartValue = 0.0f;  // zoom or rotation at the drag's start; the running rotation total
+    float fTouchStartAngle = 0.0f, fTouchStartRotation = 0.0f, fTouchStartScale = 0.0f, fTouchStartZoom = 0.0f;
+    float fOrbitStart[3] = {0.0f, 0.0f, 0.0f};  // elevation, azimuth, distance at the orbit's start
+    unsigned int fModifiers = 0;  // of the latest pointer event: 1 Shift, 2 Command, 4 Option, 8 Control
+    unsigned int fDownModifiers = 0;  // at the latest press
+    bool fTouchRotating = false;
+    float fLastPressure = 0.0f;
+    std::unique_ptr<PF_Message> fTouchState;
+    SwitchLayer* fSwitchMenuLayer = nullptr;
+    std::unique_ptr<PF_Menu> fSwitchMenu;
+    std::unique_ptr<PF_FiveFingerHoldGestureRecognizer> fFiveFingerHold;
     unsigned int fHighlightEdges = 0;
     PF_Stopwatch fFrameRateWatch;
     PF_String fFrameRateText = "Computing FPS...";
@@ -155,6 +244,49 @@ public:
     } fFrameRate;
 
 private:
+    // --- Input (zavoview_input.cpp) ---
+    bool IsNavigationPress(int button) const;
+    void StartNavigation(PF_Point pt, unsigned int modifiers);
+    void PickAndSelectLayer(PF_Point pt, bool parentGroup);
+    void OpenSwitchMenu(PF_Point pt);
+    void ChooseSwitchChild(int index);
+    // Fills the tool's record for a press (`press`), a move or a release.
+    void FillMouseEvent(PF_Point pt, unsigned int modifiers, PF_Message* details, int kind);
+    // Calls the tool's method with the interface and the record; false
+    // without the method.
+    bool CallTool(const char* method, ScriptInterface& context);
+    void StampEditedLayers();
+    // The switch-menu choices and the device notices.
+    static bool IsInputMessage(int what);
+    void HandleInputMessage(PF_Message* message);
+    // The redraw tick waits while a tool drags or the animation plays.
+    bool HoldsRedraw() const;
+    void HandleDeviceNotice(PF_Message* message);
+    void ReadTouches(PF_Message& state);
+    // --- Navigation ---
+    // Keeps world point `world` under view pixel `anchor` after a zoom change.
+    void HoldAnchor(PF_Point anchor, PF_Vector2 world);
+    void ApplyZoomBox();
+    void NavigateTouches(const PF_Message& state);
+    PF_Vector2 World(PF_Point pt);
+    // --- Picking ---
+    class PickScope;
+    // `placed` gives the transform: the layer itself, or the text layer around it.
+    bool PickVectorLayer(PF_Point pt, MeshLayer* layer, int size, ZavoLayer* placed);
+    bool PickOtherLayer(PF_Point pt, ZavoLayer* layer, int size);
+    // The top-most of shapes 0 to lastShape (all for -1 or beyond) under the square.
+    int PickShapeIndex(PF_Point pt, MeshLayer* layer, int lastShape, int size, bool detachStyles);
+    MeshLayer* DrawingVectorLayer() const;
+    bool DrawEdgesForWalk(MeshLayer* layer, int curveID, int segID, int lo, int hi);
+    bool WalkHit(PF_Vector2 p, PF_Point* hit) const;
+    bool ClipWalk(double ax, double ay, double dx, double dy, double* from, double* to) const;
+    PF_Point WalkFound(PF_Point hit, MeshLayer* layer, int* curveID, int* segID, int lo, int hi);
+    static PF_Point WalkMissed(PF_Point start, int* curveID, int* segID);
+    void DrawBoneForPick(const PF_Matrix& placement, float length, float scale);
+    static float BoneDistance(const PF_Matrix& placement, float length, PF_Vector2 vec);
+    void DrawFloodOutlines(M_Mesh* mesh, float gap);
+    bool FloodFromPoint(PF_Point pt, bool abortIfLeaking);
+    void SelectEnclosingSegments(M_Mesh* mesh, int searchRadius);
     // The slot of the document's four views that this view draws: its own, the
     // first empty one, or slot 0 after emptying all four.
     void TakeViewSlot();

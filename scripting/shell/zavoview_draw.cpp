@@ -272,7 +272,7 @@ bool ZavoView::ToolRefusesGPU()
         return false;
     ScriptInterface context(fDoc, this);
     bool supports = true;
-    fTool->fManager->CallMethodForBool(fTool->fTableName.Buffer(), "SupportsGPUMode", context, &supports);
+    fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "SupportsGPUMode", context, &supports);
     return !supports;
 }
 

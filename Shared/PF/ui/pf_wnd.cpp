@@ -673,6 +673,63 @@ void PF_Wnd::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers
     }
 }
 
+PF_View* PF_Wnd::DeepestViewAt(PF_Point where, PF_Point* local) const
+{
+    for (auto it = fLayers.rbegin(); it != fLayers.rend(); ++it) {
+        if (!(*it)->Frame().Contains(where))
+            continue;
+        PF_Point at = where - PF_View::Origin((*it)->Frame());
+        PF_View* found = nullptr;
+        const std::vector<PF_View*>& views = (*it)->Views();
+        for (auto view = views.rbegin(); view != views.rend() && !found; ++view) {
+            if ((*view)->Frame().Contains(at))
+                found = *view;
+        }
+        if (!found)
+            return nullptr;
+        at = at - PF_View::Origin(found->Frame());
+        for (bool deeper = true; deeper;) {
+            deeper = false;
+            for (PF_View* child : found->Children()) {
+                if (child->Frame().Contains(at)) {
+                    at = at - PF_View::Origin(child->Frame());
+                    found = child;
+                    deeper = true;
+                    break;
+                }
+            }
+        }
+        if (local)
+            *local = at;
+        return found;
+    }
+    return nullptr;
+}
+
+void PF_Wnd::OnGesture(int kind, float value, PF_Point where, unsigned int modifiers)
+{
+    fLastModifiers = modifiers;
+    PF_Point local;
+    PF_View* view = DeepestViewAt(where, &local);
+    if (!view)
+        return;
+    PF_Message details;
+    if (kind == 1)
+        view->OnGestureMagnification(value, local, modifiers, &details);
+    else if (kind == 2)
+        view->OnGestureRotation(value, local, modifiers, &details);
+    else if (kind == 3)
+        view->OnGestureSmartMagnify(local, modifiers, &details);
+}
+
+void PF_Wnd::OnTouches(PF_Message* frame, PF_Point where)
+{
+    if (PF_View* view = DeepestViewAt(where, nullptr)) {
+        frame->fWhat = -1016;
+        view->HandleMessage(frame);
+    }
+}
+
 void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
 {
     fLastModifiers = modifiers;

@@ -15,6 +15,7 @@ class PF_Layer;
 class PF_Message;
 struct PF_ModalRun;
 class PF_StringList;
+class PF_View;
 class PF_Wnd;
 
 // A window timer's tick: the timer's handler and id.
@@ -175,6 +176,13 @@ public:
     void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
     void OnMouseUp(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
     void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
+    // Gestures and touch frames go to the deepest view under the point:
+    // `kind` 1 magnification, 2 rotation (degrees), 3 smart magnification; a
+    // touch frame arrives at the view as message -1016.
+    void OnGesture(int kind, float value, PF_Point where, unsigned int modifiers);
+    void OnTouches(PF_Message* frame, PF_Point where);
+    // The deepest view under a window point, and the point in its coordinates.
+    PF_View* DeepestViewAt(PF_Point where, PF_Point* local) const;
     virtual void OnKeyDown(int key, unsigned int modifiers, int rawKey);
     virtual void OnKeyUp(int key, unsigned int modifiers, int rawKey);
     virtual void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers);

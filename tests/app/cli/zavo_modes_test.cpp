@@ -135,8 +135,8 @@ TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)
     } kCases[] = {
         {"-r", M::kRender, true},
         {"-RENDER", M::kRender, true},
-        {"-RUI", M::kRenderWithInterface, true},
-        {"-render-with-ui", M::kRenderWithInterface, true},
+        {"-RUI", M::kRenderWithInterface, false},
+        {"-render-with-ui", M::kRenderWithInterface, false},
         {"-ff-Roundtrip", M::kFileFormatTest, true},
         {"-fileformat-convert", M::kFileFormatConvert, true},
         {"-fileformat", M::kFileFormatOther, true},

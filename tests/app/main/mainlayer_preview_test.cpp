@@ -45,8 +45,10 @@ std::string Probe(const std::string& path, const char* entries)
     return text;
 }
 
-// The colour at (x, y) of the movie's first frame, decoded by ffmpeg.
-std::vector<int> ColourAt(const std::string& path, int width, int x, int y)
+// The colour at the middle of the movie's first frame, decoded by ffmpeg.
+// A pixel a third of the way in, clear of the guides the canvas draws
+// through the origin.
+std::vector<int> InnerColour(const std::string& path, int width, int height)
 {
     const std::string command = "ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
     std::string bytes;
@@ -57,7 +59,7 @@ std::vector<int> ColourAt(const std::string& path, int width, int x, int y)
             bytes.append(buffer, got);
         pclose(pipe);
     }
-    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+    const size_t at = (static_cast<size_t>(height / 3) * width + width / 3) * 3;
     if (bytes.size() < at + 3)
         return {};
     return {static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
@@ -114,9 +116,9 @@ TEST_F(MainLayerPreviewTest, TheRangeIsRecordedFrameByFrameAndTheMovieOpens)
     const PF_Point size = MainLayer::PreviewMovieSize(shown.fWidth, shown.fHeight, 1);
     EXPECT_EQ(Probe(movie, "width,height,nb_read_frames"),
               std::to_string(size.x) + "," + std::to_string(size.y) + ",6");
-    // The movie shows the document frame as the viewport shows it: the
-    // background away from the marks in the middle, within the encoder's loss.
-    const std::vector<int> middle = ColourAt(movie, size.x, size.x / 4, size.y / 4);
+    // The movie shows what the viewport shows: the document's background,
+    // within the encoder's loss.
+    const std::vector<int> middle = InnerColour(movie, size.x, size.y);
     ASSERT_EQ(middle.size(), 3u);
     const rgb_color back = fDoc->BackCol();
     EXPECT_NEAR(middle[0], back.r, 12);

@@ -48,8 +48,8 @@ std::string Describe(const PF_Rect& r)
 TEST_F(MainLayerTest, EachRangeIsTakenOrPassedOnAsItsListsAllow)
 {
     DispatchWnd* window = OpenDispatchWindow();
-    Layer()->fTemplates = {"/nowhere/T0.zavo", "/nowhere/T1.zavo"};
-    Layer()->fContentPaths = {"/nowhere/a.zavo", "/nowhere/b.png", "/nowhere/c.mp4", "/nowhere/d.wav",
+    Layer()->fTemplatePaths = {"/nowhere/T0.zavo", "/nowhere/T1.zavo"};
+    Layer()->fContentMenuPaths = {"/nowhere/a.zavo", "/nowhere/b.png", "/nowhere/c.mp4", "/nowhere/d.wav",
                                   "/nowhere/e.zavostyle"};
     window->fRecording = true;
     const struct {

@@ -2,6 +2,7 @@
 // The main layer of the document window on the offscreen harness, with the
 // application object, real scripts written into the scratch home and panels
 // that dock into the layer.
+#include "timelinewnd.h"
 #include "zavowndtest.h"
 
 #include "pf_dockingview.h"
@@ -104,12 +105,29 @@ protected:
         fWindow->fStyleWnd = nullptr;
         fWindow->fActionWnd = nullptr;
     }
+    // These tests lay out and dispatch without the timeline the window makes
+    // for itself: fakes stand in where a test needs one.
+    void OpenWindow()
+    {
+        ZavoWndTest::OpenWindow();
+        DropTimeline();
+    }
     DispatchWnd* OpenDispatchWindow()
     {
         auto* window = new DispatchWnd(PF_Rect(0, 0, 1023, 767));
         fWindow = window;
         window->Show();
+        DropTimeline();
         return window;
+    }
+    void DropTimeline()
+    {
+        if (auto* timeline = dynamic_cast<TimelineWnd*>(fWindow->fTimelineWnd)) {
+            fWindow->fTimelineWnd = nullptr;
+            if (PF_Layer* layer = timeline->DockedLayer())
+                layer->RemoveChild(timeline);
+            delete timeline;  // without storing its shape, which the fakes would take
+        }
     }
     void Write(const std::string& path, const std::string& text)
     {

@@ -154,21 +154,21 @@ TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPic
             else
                 Write(root + "/" + name, "x");
         }
-        Layer()->fContentPaths.clear();
+        Layer()->fContentMenuPaths.clear();
         PF_Menu menu("Library");
         Layer()->BuildContentMenu(&menu, root.c_str());
         const std::string text = MenuText(menu);
         if (std::string(entry.menu) == "*2") {
             // Files stand in alphabetical order whatever their numbers.
             EXPECT_LT(text.find(" b\n"), text.find(" c\n")) << text;
-            EXPECT_EQ(Layer()->fContentPaths.size(), 2u);
+            EXPECT_EQ(Layer()->fContentMenuPaths.size(), 2u);
         } else if (std::string(entry.menu) == "*") {
             // Sub-folders in the file system's order; the numbering runs on across them.
             EXPECT_NE(text.find(">run\n  110"), std::string::npos) << text;
             EXPECT_NE(text.find(">two\n  110"), std::string::npos) << text;
             EXPECT_EQ(text.find("dotted"), std::string::npos) << text;
             EXPECT_EQ(text.find("empty"), std::string::npos) << text;
-            EXPECT_EQ(Layer()->fContentPaths.size(), 3u);
+            EXPECT_EQ(Layer()->fContentMenuPaths.size(), 3u);
             for (const char* name : {"x\n", "y\n", "z\n"})
                 EXPECT_NE(text.find(name), std::string::npos) << text;
             for (const char* command : {"11000 ", "11001 ", "11002 "})

@@ -92,7 +92,9 @@ TEST_F(PFPackageTest, TheModuleHoldsElevenClassesWithTheirVariablesAndSevenConst
     EXPECT_EQ(Run(R"(
 classes, variables, constants = 0, 0, 0
 for name, value in pairs(PF) do
-  if type(value) == 'table' then
+  if name == 'GUI' then
+    -- the module of the package "pf_gui", not a class of this one
+  elseif type(value) == 'table' then
     classes = classes + 1
     for _ in pairs(rawget(value, '.get') or {}) do variables = variables + 1 end
   elseif type(value) == 'number' then

@@ -386,6 +386,21 @@ protected:
 
 }  // namespace
 
+// A layout cut short loads the tools it names before the damage, the others
+// as unlisted tools, and says so in one console line.
+TEST_F(LoadedScriptsTest, ADamagedLayoutLoadsWhatItCanAndSaysSo)
+{
+    for (const char* tool : {"a", "b", "c"})
+        PutScript(std::string("factory/Tool/") + tool + ".lua", std::string("T_") + tool,
+                  std::string("function T_") + tool + ":OnMouseDown() end\n");
+    Put("factory/Tool/_tool_list.txt", "/* orvia_version 1 */\ngroup First\ntool b\ncolor 1 2 x\ntool a\n");
+    fManager->ReloadScripts();
+    EXPECT_EQ(Tables(fManager->Palette()).front(), "T_b");
+    EXPECT_EQ(fManager->ToolScripts().size(), 3u);
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("_tool_list.txt: damaged"), std::string::npos);
+}
+
 // Without automatic updates the factory layout serves this run and the user's
 // file stays; the reference copy is refreshed either way.
 TEST_F(ToolListUpgradeTest, WithoutAutomaticUpdatesTheFactoryLayoutServes)

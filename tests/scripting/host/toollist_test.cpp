@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -88,7 +91,7 @@ TEST_F(ToolListTest, WritesWhatReadsBack)
     list.fEntries = {{TOOLLIST_GROUP, "Draw"}, {TOOLLIST_TOOL, "PF_SelectPoints"}, {TOOLLIST_BUTTON, "Go"},
                      {TOOLLIST_SPACER, "spacer"}, {TOOLLIST_GROUP, "Other"}, {TOOLLIST_TOOL, "Mine"}};
     const std::string path = fFolder + "/written.txt";
-    list.Write(path.c_str());
+    ASSERT_TRUE(list.Write(path.c_str()));
     std::ifstream file(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "/* orvia_version 3 */\n"
@@ -107,5 +110,30 @@ TEST_F(ToolListTest, WritesWhatReadsBack)
     EXPECT_EQ(Describe(back), (std::vector<std::string>{"1 Draw", "3 PF_SelectPoints", "4 Go", "2 spacer", "3 Mine"}));
     ToolList pathless;
     pathless.fEntries.push_back({TOOLLIST_TOOL, "T"});
-    pathless.Write();  // nothing to write to: no file appears, nothing fails
+    EXPECT_FALSE(pathless.Write());  // nothing to write to: no file appears
+}
+
+// A write that runs out of room fails and leaves the layout written before.
+TEST_F(ToolListTest, AFailedWriteKeepsThePreviousLayout)
+{
+    ToolList list;
+    list.fPath = (fFolder + "/_tool_list.txt").c_str();
+    list.fEntries = {{TOOLLIST_GROUP, "Draw"}, {TOOLLIST_TOOL, "a"}};
+    ASSERT_TRUE(list.Write());
+    std::ifstream before(fFolder + "/_tool_list.txt", std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    for (int i = 0; i < 500; ++i)
+        list.fEntries.push_back({TOOLLIST_TOOL, ("a_rather_long_tool_name_" + std::to_string(i)).c_str()});
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = list.Write();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    std::ifstream after(fFolder + "/_tool_list.txt", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), kept);
 }

@@ -5,29 +5,26 @@
 
 PF_Undoer::PF_Undoer() = default;
 
-PF_Undoer::~PF_Undoer()
-{
-    fSnapshot.reset();
-    fLastReader.reset();
-}
+PF_Undoer::~PF_Undoer() = default;
 
 void PF_Undoer::write(const std::function<void(ZavoDocWriter&)>& function)
 {
-    fSnapshot = std::make_unique<ZavoDocWriter>(false);
-    fSnapshot->startObject();
-    function(*fSnapshot);
-    fSnapshot->endObject();
+    ZavoDocWriter writer(false);
+    writer.startObject();
+    function(writer);
+    writer.endObject();
+    fText.assign(writer.text(), writer.length());
 }
 
 bool PF_Undoer::read(const std::function<bool(const ZavoDocReader&)>& function)
 {
-    if (!fSnapshot)
+    if (fText.empty())
         return false;
     try {
         fLastReader = std::make_unique<ZavoDocReader>();
         fLastReader->fVersion = fVersion;
         fLastReader->fRevision = fRevision;
-        if (!fLastReader->loadFromWriter(*fSnapshot, nullptr))
+        if (!fLastReader->load(fText.c_str(), fText.size(), nullptr))
             return false;
         return function(*fLastReader);
     } catch (...) {

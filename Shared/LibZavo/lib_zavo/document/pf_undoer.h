@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 
 class ZavoDocReader;
 class ZavoDocWriter;
@@ -21,10 +22,16 @@ public:
     // alive until the next read, so text pointers taken while pasting stay valid.
     bool read(const std::function<bool(const ZavoDocReader&)>& function);
 
+    // The snapshot's JSON text, empty without one; another copy buffer (of this
+    // process or another) takes it with setText, unchecked until it is read.
+    const std::string& text() const { return fText; }
+    void setText(std::string text) { fText = std::move(text); }
+    bool isEmpty() const { return fText.empty(); }
+
     int fVersion = 1040;
     int fRevision = 0;
 
 private:
     std::unique_ptr<ZavoDocReader> fLastReader;
-    std::unique_ptr<ZavoDocWriter> fSnapshot;
+    std::string fText;
 };

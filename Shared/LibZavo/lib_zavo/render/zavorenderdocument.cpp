@@ -123,6 +123,7 @@ bool ZavoRenderDocument::IsFullyVisible(ZavoDoc*, ZavoLayer* layer)
     return true;
 }
 
+int ZavoRenderDocument::CountMovies(ZavoDoc* doc) { return doc->CountMovies(nullptr); }
 int ZavoRenderDocument::CountLayerComps(const ZavoDoc* doc) { return doc->CountLayerComps(); }
 
 PF_String ZavoRenderDocument::LayerCompName(const ZavoDoc* doc, int index)

@@ -68,6 +68,8 @@ public:
     virtual int CountLayers(const ZavoDoc* doc);
     virtual ZavoLayer* LayerByDepth(const ZavoDoc* doc, int i);  // top-level layers in drawing order
     virtual bool IsFullyVisible(ZavoDoc* doc, ZavoLayer* layer);
+    // Movie layers anywhere in the document.
+    virtual int CountMovies(ZavoDoc* doc);
     virtual int CountLayerComps(const ZavoDoc* doc);
     virtual PF_String LayerCompName(const ZavoDoc* doc, int index);
     // Shows exactly the layers the comp lists.

@@ -167,11 +167,15 @@ void ZavoThreadedRenderMgr::RenderLoop(Thread* thread)
             continue;
         }
         bool more = false;
+        const int frame = thread->manager.CurFrame();
         try {
             more = thread->manager.Tick();
         } catch (...) {
             fThreadFailed = true;
         }
+        // The frame is complete when the manager has moved on.
+        if (thread->index == 0 && fDisplaySink && thread->manager.CurFrame() != frame)
+            fDisplaySink(thread->target);
         // A movie missing a frame cannot be completed: the others stop too.
         if (!more || (ForMovie() && fThreadFailed))
             break;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,10 @@ public:
     void PauseRendering(bool pause) override { fPause = pause; }
     bool Failed() const override { return fFailed; }
 
+    // Called on the first render thread with each frame it has finished, so
+    // that a window can show the frame being rendered. Set before SetOptions.
+    void SetDisplaySink(std::function<void(const PF_image& frame)> sink) { fDisplaySink = std::move(sink); }
+
     // The processors this process may run on, read once; at least 1.
     static int ProcessorCount();
     // Threads for a run: the processors, but no more than the frames, the
@@ -76,6 +81,7 @@ private:
     bool EveryFrameDone() const;
 
     ZavoRenderOptions* fOptions = nullptr;  // not owned
+    std::function<void(const PF_image&)> fDisplaySink;
     bool fStartPending = false;
     bool fFinished = false;
     bool fFailed = false;

@@ -17,6 +17,8 @@ public:
     void RedrawMe(PF_Graphics* graphics) override;
 
     const PF_String& Label() const { return fLabel; }
+    // A new label (null: none); the button keeps its size and is not redrawn.
+    void SetLabel(const char* label) { fLabel = label ? label : ""; }
 
 private:
     PF_String fLabel;

@@ -43,6 +43,12 @@ public:
     PF_Rect CellRect(int index) const;
 
     bool IsButtonOn(int index) const { return InTable(index) && fButtons[index].fOn; }
+    bool IsButtonEnabled(int index) const { return InTable(index) && fButtons[index].fEnabled; }
+    int ButtonMessageId(int index) const { return InTable(index) ? fButtons[index].fMessageId : 0; }
+    int ButtonKind(int index) const { return InTable(index) ? fButtons[index].fKind : kPush; }
+    PF_String ButtonToolTip(int index) const { return InTable(index) ? fButtons[index].fToolTip : PF_String(); }
+    int Columns() const { return fColumns; }
+    int Rows() const { return fRows; }
     int ButtonWidth() const { return fButtonWidth; }
     int ButtonHeight() const { return fButtonHeight; }
     int RollOverButton() const { return fRollOverButton; }

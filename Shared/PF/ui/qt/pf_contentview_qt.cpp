@@ -128,6 +128,7 @@ PFi_ContentView::PFi_ContentView(PF_Wnd* window, unsigned int kind, bool resizab
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_KeyCompression, false);
     setAcceptDrops(true);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     if (kind == 5 || kind == 11)
         setAttribute(Qt::WA_ShowWithoutActivating);
     if (kind == 11)
@@ -162,19 +163,24 @@ void PFi_ContentView::Press(QMouseEvent* event)
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     const unsigned int button = FrameworkButton(event->button(), event->modifiers());
     const PF_Point where = Where(event->position());
-    // Clicks are counted here, on the framework clock.
-    const double now = PF_ClockNow();
-    const QPoint point = event->position().toPoint();
-    const bool repeated = fLastPressTime >= 0 && now - fLastPressTime <= QApplication::doubleClickInterval() / 1000.0 &&
-                          (point - fLastPressPoint).manhattanLength() <= 4;
-    fLastPressTime = repeated ? -1.0 : now;
-    fLastPressPoint = point;
+    const bool repeated = CountClick(event->position().toPoint());
     PointerDetails details;
     FillDetails(*details, where, modifiers);
     (*details).Set("pressure", 1.0f);
     (*details).Set("doubleclick", repeated && button == 1);
     PF_Wnd* window = fWnd;
     InEvent(window, [&] { window->OnMouseDown(where, button, modifiers, details.Get()); });
+}
+
+// Clicks are counted here, on the framework clock.
+bool PFi_ContentView::CountClick(QPoint point)
+{
+    const double now = PF_ClockNow();
+    const bool repeated = fLastPressTime >= 0 && now - fLastPressTime <= QApplication::doubleClickInterval() / 1000.0 &&
+                          (point - fLastPressPoint).manhattanLength() <= 4;
+    fLastPressTime = repeated ? -1.0 : now;
+    fLastPressPoint = point;
+    return repeated;
 }
 
 void PFi_ContentView::mousePressEvent(QMouseEvent* event)
@@ -239,11 +245,15 @@ void PFi_ContentView::wheelEvent(QWheelEvent* event)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     const PF_Point where = Where(event->position());
-    const float distance = static_cast<float>(event->angleDelta().y()) / 120.0f;
+    // With Alt held the toolkit moves a wheel's step from y to x.
+    QPoint steps = event->angleDelta();
+    if ((event->modifiers() & Qt::AltModifier) && steps.y() == 0 && steps.x() != 0 && event->pixelDelta().isNull())
+        steps = QPoint(0, steps.x());
+    const float distance = static_cast<float>(steps.y()) / 120.0f;
     PF_Message details;
     FillDetails(details, where, modifiers);
     details.Set("wheelDistance", distance);
-    details.Set("wheelHorizontalDistance", static_cast<float>(event->angleDelta().x()) / 120.0f);
+    details.Set("wheelHorizontalDistance", static_cast<float>(steps.x()) / 120.0f);
     details.Set("trackpadEvent", !event->pixelDelta().isNull());
     PF_Wnd* window = fWnd;
     InEvent(window, [&] { window->OnMouseWheel(distance, where, modifiers, &details); });

@@ -9,6 +9,9 @@ class PF_Wnd;
 struct PFi_KeyCodes;
 class QEventLoop;
 class QMenuBar;
+class QNativeGestureEvent;
+class QTabletEvent;
+class QTouchEvent;
 
 // The toolkit window of a PF_Wnd and its content view in one widget: it shows
 // the window's layer images and hands the window every pointer, key, resize
@@ -35,6 +38,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Tablet pens, trackpad gestures and touches (pf_contentview_input_qt.cpp).
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -59,6 +64,10 @@ public:
 
 private:
     void Press(QMouseEvent* event);
+    bool CountClick(QPoint point);  // true for the second press of a double click
+    void Tablet(QTabletEvent* event);
+    void Gesture(QNativeGestureEvent* event);
+    void Touch(QTouchEvent* event);
     void Key(QKeyEvent* event, bool release);
     void KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes);
     void KeyUp(PF_Wnd* window, const PFi_KeyCodes& codes);

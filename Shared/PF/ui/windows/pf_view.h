@@ -104,6 +104,11 @@ public:
     virtual void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
     virtual void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
     virtual bool AcceptsPointerEvents(PF_Point where);
+    // Trackpad gestures over the view: a pinch (the change of scale), a turn
+    // in degrees and a two-finger double tap. Views that navigate take them.
+    virtual void OnGestureMagnification(float, PF_Point, unsigned int, PF_Message*) {}
+    virtual void OnGestureRotation(float, PF_Point, unsigned int, PF_Message*) {}
+    virtual void OnGestureSmartMagnify(PF_Point, unsigned int, PF_Message*) {}
     virtual void OnMouseExitedWnd();
     virtual void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers);
     virtual void OnMessageDrop(PF_Message* message, PF_Point where, unsigned int modifiers);

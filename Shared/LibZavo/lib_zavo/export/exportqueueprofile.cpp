@@ -1,0 +1,93 @@
+#include "exportqueueprofile.h"
+
+#include "pf_error.h"
+#include "pf_jsonreader.h"
+#include "pf_jsonwriter.h"
+#include "zavoexportformat.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+bool IsFolder(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+void SetError(PF_Error** error, int code, const char* reason)
+{
+    if (error)
+        *error = PF_Error::errorWithCodeAndReason(code, reason);
+}
+
+}  // namespace
+
+bool ExportQueueProfile::Load(PF_Error** error)
+{
+    if (fPath.IsEmpty() || !IsFile(fPath.Buffer())) {
+        SetError(error, PF_JSONReader::kErrUnreadableFile, "the export profile is not a file");
+        return false;
+    }
+    PF_JSONReader reader;
+    if (!reader.loadFile(fPath.Buffer(), error))
+        return false;
+    const bool itemsRead = reader.readRoot(
+        [&] {
+            return reader.readArray("Items", true, [&](unsigned int) {
+                auto item = std::make_unique<ExportQueueProfileItem>();
+                const bool isObject = reader.readObject(true, [&] {
+                    item->Read(reader);
+                    return true;
+                });
+                if (isObject)
+                    fItems.push_back(std::move(item));
+            });
+        },
+        error);
+    if (!itemsRead)
+        return false;
+    // The batch exporter's output folder, when it still exists, takes every output.
+    PF_String folder;
+    if (reader.readRoot([&] { return reader.readValue("exportDir", folder, false); }, nullptr))
+        fExportDir = PF_Path(folder.Buffer());
+    if (!fExportDir.IsEmpty() && IsFolder(fExportDir.Buffer())) {
+        for (auto& item : fItems) {
+            PF_Path output = fExportDir;
+            output.Append(item->fDocPath.Name().Buffer());
+            item->fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(output, item->fOptions.outputFormat);
+        }
+    }
+    return true;
+}
+
+void ExportQueueProfile::WriteTo(PF_JSONWriter& writer) const
+{
+    writer.startObject();
+    writer.writeKey("Items");
+    writer.startArray();
+    for (const auto& item : fItems)
+        item->Write(writer);
+    writer.endArray();
+    writer.endObject();
+}
+
+PF_String ExportQueueProfile::Text() const
+{
+    PF_JSONWriter writer(true);
+    WriteTo(writer);
+    return PF_String(writer.text());
+}
+
+bool ExportQueueProfile::Save(PF_Error** error) const
+{
+    PF_JSONWriter writer(true);
+    WriteTo(writer);
+    return writer.writeFile(fPath.Buffer(), error) == 0;
+}

@@ -1,0 +1,166 @@
+// Tablet pens, trackpad gestures and touches of a content view, handed to
+// its window as the framework's pointer events, gestures and touch frames.
+#include "pf_contentview_qt.h"
+
+#include "pf_keytranslation_qt.h"
+#include "pf_message.h"
+#include "pf_wnd.h"
+
+#include <QGuiApplication>
+#include <QNativeGestureEvent>
+#include <QScreen>
+#include <QTabletEvent>
+#include <QTouchEvent>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+PF_Point WherePF(const QPointF& position)
+{
+    return PF_Point(static_cast<int>(std::floor(position.x())), static_cast<int>(std::floor(position.y())));
+}
+
+std::string FingerKey(const char* name, int index)
+{
+    return std::string(name) + std::to_string(index);
+}
+
+int TouchStateOf(QEventPoint::State state)
+{
+    switch (state) {
+    case QEventPoint::State::Pressed:
+        return 1;
+    case QEventPoint::State::Released:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+template <typename Call>
+void InWindowEvent(PF_Wnd* window, Call call)
+{
+    window->BeginEvent();
+    call();
+    window->EndEvent();  // may close and delete the window
+}
+
+}  // namespace
+
+bool PFi_ContentView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        Tablet(static_cast<QTabletEvent*>(event));
+        return true;
+    case QEvent::NativeGesture:
+        Gesture(static_cast<QNativeGestureEvent*>(event));
+        return true;
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        Touch(static_cast<QTouchEvent*>(event));
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+// A pen is a mouse with pressure, and its other end the eraser. Accepting
+// the event keeps the toolkit from sending the same stroke as mouse events.
+void PFi_ContentView::Tablet(QTabletEvent* event)
+{
+    event->accept();
+    if (!fWnd)
+        return;
+    const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
+    const PF_Point where = WherePF(event->position());
+    PF_Message details;
+    details.Set("where", where);
+    details.Set("modifiers", static_cast<int>(modifiers));
+    details.Set("pressure", static_cast<float>(event->pressure()));
+    details.Set("eraser", event->pointerType() == QPointingDevice::PointerType::Eraser);
+    const unsigned int button = event->button() == Qt::RightButton ? 2 : 1;
+    PF_Wnd* window = fWnd;
+    switch (event->type()) {
+    case QEvent::TabletPress:
+        details.Set("doubleclick", CountClick(event->position().toPoint()));
+        InWindowEvent(window, [&] { window->OnMouseDown(where, button, modifiers, &details); });
+        break;
+    case QEvent::TabletRelease:
+        InWindowEvent(window, [&] { window->OnMouseUp(where, button, modifiers, &details); });
+        break;
+    default:
+        InWindowEvent(window, [&] { window->OnMouseMove(where, modifiers, &details); });
+    }
+}
+
+void PFi_ContentView::Gesture(QNativeGestureEvent* event)
+{
+    event->accept();
+    if (!fWnd)
+        return;
+    int kind = 0;
+    switch (event->gestureType()) {
+    case Qt::ZoomNativeGesture:
+        kind = 1;
+        break;
+    case Qt::RotateNativeGesture:
+        kind = 2;
+        break;
+    case Qt::SmartZoomNativeGesture:
+        kind = 3;
+        break;
+    default:
+        return;
+    }
+    const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
+    const float value = static_cast<float>(event->value());
+    const PF_Point where = WherePF(event->position());
+    PF_Wnd* window = fWnd;
+    InWindowEvent(window, [&] { window->OnGesture(kind, value, where, modifiers); });
+}
+
+// One frame of fingers: a touch screen reports screen points (y upwards from
+// the screen's foot), a touch pad fractions of its surface.
+void PFi_ContentView::Touch(QTouchEvent* event)
+{
+    event->accept();
+    if (!fWnd || event->points().isEmpty())
+        return;
+    const bool screen = event->device() && event->device()->type() == QInputDevice::DeviceType::TouchScreen;
+    const QScreen* display = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const float height = display ? static_cast<float>(display->geometry().height()) : 0.0f;
+    PF_Message frame(-1016);
+    frame.Set("DeviceType", screen ? "Screen Multitouch" : "Wacom Multitouch");
+    frame.Set("IntegratedDisplay", screen);
+    frame.Set("DeviceHeight", height);
+    frame.Set("DoubleTouch", false);
+    const QList<QEventPoint>& points = event->points();
+    int touching = 0;
+    bool change = event->type() != QEvent::TouchUpdate;
+    for (int i = 0; i < points.size(); ++i) {
+        const QEventPoint& point = points[i];
+        const int state = TouchStateOf(point.state());
+        change = change || state != 2;
+        touching += state != 3 ? 1 : 0;
+        const QPointF at = screen ? QPointF(point.globalPosition().x(), height - point.globalPosition().y())
+                                  : point.normalizedPosition();
+        frame.Set(FingerKey("X_", i).c_str(), static_cast<float>(at.x()));
+        frame.Set(FingerKey("Y_", i).c_str(), static_cast<float>(at.y()));
+        frame.Set(FingerKey("TouchState_", i).c_str(), state);
+        frame.Set(FingerKey("FingerID_", i).c_str(), point.id());
+    }
+    frame.Set("FingerCount", static_cast<int>(points.size()));
+    frame.Set("FingersTouching", touching);
+    frame.Set("FingerChange", change);
+    // The content view is the whole window: window and view points agree.
+    const PF_Point where = WherePF(points.first().scenePosition());
+    PF_Wnd* window = fWnd;
+    InWindowEvent(window, [&] { window->OnTouches(&frame, where); });
+}

@@ -1,0 +1,36 @@
+#include "exporterlauncher.h"
+
+#include "pf_documenthandover_qt.h"
+#include "pf_stringlist.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
+namespace {
+
+bool StartNewInstance(const PF_StringList& arguments)
+{
+    QStringList list;
+    for (int i = 0; i < arguments.Count(); ++i)
+        list << QString::fromUtf8(arguments[i]);
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(), list);
+}
+
+}  // namespace
+
+std::function<bool(const PF_StringList&)> ExporterLauncher::sStartProcess = StartNewInstance;
+
+void ExporterLauncher::Launch()
+{
+    PF_StringList none;
+    const PF_StringList& paths = fPaths ? *fPaths : none;
+    // A running exporter that does not answer within two seconds counts as none.
+    if (!fBatch && PFi_DocumentHandOver::SendToRunningInstance(PFi_DocumentHandOver::SocketPath(kServerName), paths))
+        return;
+    PF_StringList arguments;
+    arguments.Add(fBatch ? "-batchexport" : "-exporter");
+    arguments.Add(paths);
+    if (sStartProcess)
+        (void)sStartProcess(arguments);
+}

@@ -1,0 +1,123 @@
+#include "exporterlayer.h"
+
+#include "exportqueuetable.h"
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_colorops.h"
+#include "pf_graphics.h"
+#include "pf_menu.h"
+#include "pf_menubar.h"
+#include "pf_table.h"
+
+#include <cstring>
+
+namespace {
+
+const char* Text(const char* request)
+{
+    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
+}
+
+struct ToolButton {
+    const char* fText;
+    int fCommand;
+    int fGap;  // to the previous button
+};
+
+constexpr ToolButton kToolBar[] = {
+    {"/Windows/Exporter/AddFiles=Add Files...", 5550, 0},
+    {"/Windows/Exporter/Remove=Remove", 5551, 4},
+    {"/Windows/Exporter/Duplicate=Duplicate", 5552, 32},
+    {"/Windows/Exporter/SaveExportProfile=Save Profile...", 5531, 4},
+    {"/Windows/Exporter/Settings=Settings", 5554, 4},
+    {"/Windows/Exporter/Start=Start", 5555, 32},
+    {"/Windows/Exporter/Stop=Stop", 5556, 4},
+};
+
+constexpr int kMargin = 8;
+
+}  // namespace
+
+ExporterLayer::ExporterLayer(PF_Point size, bool ownMenus, const char* columnOrder) : PF_Layer(15)
+{
+    SetLocation(0, 0);
+    SetShape(size.x, size.y);
+    if (ownMenus)
+        AddMenus();
+    AddToolBar();
+    const int top = fButtons[0]->Frame().bottom + 1 + kMargin;
+    fTable = new ExportQueueTable(PF_Point(size.x - 2 * kMargin, size.y - top - kMargin),
+                                  FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    fTable->BuildColumns(columnOrder);
+    AddChild(fTable);
+    fTable->MoveTo(kMargin, top);
+    UpdateActionButtonState();
+}
+
+// The tool bar uses text buttons: the program ships no pictures for them.
+void ExporterLayer::AddToolBar()
+{
+    int x = kMargin;
+    for (size_t i = 0; i < std::size(kToolBar); ++i) {
+        const ToolButton& spec = kToolBar[i];
+        auto* button = new PF_Button(Text(spec.fText), spec.fCommand, 48, false, FOLLOW_LEFT | FOLLOW_TOP);
+        x += spec.fGap;
+        AddChild(button);
+        button->MoveTo(x, (fMenuBar ? fMenuBar->Frame().bottom + 1 : 0) + kMargin);
+        x = button->Frame().right + 1;
+        fButtons[i] = button;
+    }
+}
+
+void ExporterLayer::AddMenus()
+{
+    fMenuBar = new PF_MenuBar();
+    auto* file = new PF_Menu(Text("/Menus/File/File=File"));
+    file->AddItem(Text("/Windows/Exporter/Add=Add..."), 'O', 5550, 0, "/Menus/File/Open");
+    file->AddItem(Text("/Windows/Exporter/SaveExportProfile=Save Profile..."), 'S', 5531, 0, "/Menus/File/Save");
+    file->AddItem("", 0, 0, 0, nullptr);
+    file->AddItem(Text("/Menus/File/Close=Close"), 'W', -1010, 0, "/Menus/File/Close");
+    fMenuBar->AddMenu(file);
+    auto* actions = new PF_Menu(Text("/Windows/Exporter/Actions=Actions"));
+    actions->AddItem(Text("/Windows/Exporter/StartPause=Start / Pause"), 0, 5555, 0, nullptr);
+    actions->AddItem(Text("/Windows/Exporter/Stop=Stop"), 0, 5556, 0, nullptr);
+    fMenuBar->AddMenu(actions);
+    AddChild(fMenuBar);
+    AddMenuBar(fMenuBar);
+}
+
+PF_Button* ExporterLayer::Button(int command) const
+{
+    for (size_t i = 0; i < std::size(kToolBar); ++i)
+        if (kToolBar[i].fCommand == command)
+            return fButtons[i];
+    return nullptr;
+}
+
+void ExporterLayer::UpdateActionButtonState()
+{
+    const bool rows = fTable && fTable->CountItems() > 0;
+    const int state = fState.load();
+    Button(5555)->Enable(rows || state != kIdle);
+    Button(5556)->Enable(state != kIdle);
+    Button(5531)->Enable(rows);
+}
+
+void ExporterLayer::UpdateMenus()
+{
+    if (!fMenuBar)
+        return;
+    const int state = fState.load();
+    for (int i = 0; i < fMenuBar->CountMenus(); ++i) {
+        PF_Menu* menu = fMenuBar->MenuAt(i);
+        menu->SetEnabled(5556, state != kIdle);
+        menu->SetEnabled(5531, fTable && fTable->CountItems() > 0);
+    }
+}
+
+void ExporterLayer::InitBackground()
+{
+    if (PF_Graphics* g = LayerGraphics())
+        g->Clear(PF_ColorOps::WindowBackground);
+    PF_Layer::InitBackground();
+}

@@ -1,0 +1,110 @@
+#pragma once
+#include "exportqueueengine.h"  // held by value
+#include "pf_wnd.h"
+#include "zavorenderoptions.h"  // held by value
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ExportQueueItem;
+class ExporterLayer;
+class PFi_DocumentHandOver;
+class ZavoExportSettingsDatabase;
+namespace PF {
+class PF_Activity;
+}
+
+// The exporter: a queue of documents, each with its own export settings,
+// rendered one after another by a queue engine on a worker thread. Documents
+// and export profiles arrive by the Add command, by dropping them on the
+// window or from other instances of the program; the queue is saved as an
+// export profile. A standalone window runs the exporter process and quits it
+// when it closes.
+class ExporterWnd : public PF_Wnd, private ExportQueuePolicy {
+public:
+    enum : int {
+        kSaveProfile = 5531,
+        kProfileChosen = 5532,
+        kAdd = 5550,
+        kRemove = 5551,
+        kDuplicate = 5552,
+        kSettings = 5554,
+        kStartPause = 5555,
+        kStop = 5556,
+        kSelectionChanged = 5577,
+        kOpenSettings = 5578,
+        kRenderEnded = 5579,
+        kTitle = 5580,
+        kProgress = 5581,
+        kShow = 5582,
+        kHeadRequest = 5583,  // the engine asks for the head of the queue
+        kHeadEnded = 5584,    // the engine is done with it
+    };
+
+    ExporterWnd(PF_Rect contentRect, PF_Handler* owner, bool standalone);
+    ~ExporterWnd() override;
+
+    void HandleMessage(PF_Message* message) override;
+    void OnCreate() override;
+    bool CloseOK() override;
+    void OnClose() override;
+    void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum) override;
+    void OnKeyDown(int key, unsigned int modifiers, int rawKey) override;
+    void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers) override;
+
+    // Adds a document with the window's default options, or every item of an
+    // export profile; false, with the reason in the log, for a profile that
+    // cannot be read.
+    bool AddPath(const char* path);
+    // "Zavo Exporter", or that and the text joined by " - "; from any thread.
+    void SetWindowTitle(const char* text);
+    // The profile of the queue as it stands.
+    void SaveProfile(const char* path);
+
+    ExporterLayer* Layer() const { return fLayer; }
+    int QueueState() const;
+    bool RenderRunning() const { return fEngine.IsRunning(); }
+    const std::vector<PF_String>& LastFailures() const { return fLastFailures; }
+    ZavoRenderOptions fRenderOptions;  // the defaults of new items
+
+    // Told when the window has closed.
+    std::function<void(ExporterWnd*)> fOnClosed;
+    // Ends the application after a standalone window; tests replace it.
+    static std::function<void()> sQuitApplication;
+
+private:
+    // The engine's side, on its thread; each hands the work to the main thread.
+    bool HeadItem(ExportQueueJob& job) override;
+    void HeadItemEnded(bool failed) override;
+    void Progress(const PF_String& fileName, int percent, float seconds) override;
+    void RunEnded(const std::vector<PF_String>& failures, bool stopped) override;
+
+    void StartPauseContinue();
+    void StopRendering();
+    void ShowProgress(const PF_Message& message);
+    void RunHasEnded(const PF_Message& message);
+    void RemoveSelected();
+    void DuplicateSelected();
+    void OpenSettings();
+    void AddDocument(const char* path);
+    void AddProfile(const char* path);
+    void ChooseFilesToAdd();
+    void ChooseProfileFile();
+    void ListenForHandOver();  // exporterwnd_handover_qt.cpp
+    void ReceiveHandOver(const PF_StringList& paths);
+    void QuitApplication();
+    ExportQueueItem* HeadQueueItem() const;
+
+    bool fStandalone;
+    PF_Handler* fOwner;  // not owned
+    std::unique_ptr<ZavoExportSettingsDatabase> fSettingsDatabase;
+    ExporterLayer* fLayer = nullptr;  // the window owns its layers
+    ExportQueueEngine fEngine;
+    std::unique_ptr<PF::PF_Activity> fActivity;
+    std::shared_ptr<PFi_DocumentHandOver> fHandOver;  // made by ListenForHandOver
+    PF_String fExportFileName;
+    int fPercentDone = 0;
+    float fElapsedSeconds = 0;
+    std::vector<PF_String> fLastFailures;
+};

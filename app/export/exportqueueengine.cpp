@@ -1,0 +1,347 @@
+#include "exportqueueengine.h"
+
+#include "animwnd.h"
+#include "ffmpegwriter.h"
+#include "pf_animgifwriter.h"
+#include "pf_app.h"
+#include "pf_baseimage.h"
+#include "pf_imageops.h"
+#include "pf_moviewriter.h"
+#include "pf_raster3d.h"
+#include "pf_thread.h"
+#include "zavodoc.h"
+#include "zavoexportformat.h"
+#include "zavorenderdocument.h"
+#include "zavorendermgr.h"
+#include "zavothreadedrendermgr.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* Text(const char* request)
+{
+    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
+}
+
+bool IsFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool IsSequence(const ZavoExportFormat& format)
+{
+    return format.fType == EXPORT_FORMAT_IMAGE || format.fType == EXPORT_FORMAT_SVG;
+}
+
+// The soundtrack mixed for a movie, removed with the run's writer.
+struct Soundtrack {
+    PF_Path path;
+    ~Soundtrack()
+    {
+        if (!path.IsEmpty())
+            std::remove(path.Buffer());
+    }
+};
+
+}  // namespace
+
+ExportQueueEngine::ExportQueueEngine(ExportQueuePolicy& policy) : fPolicy(policy) {}
+
+ExportQueueEngine::~ExportQueueEngine()
+{
+    Stop();
+}
+
+bool ExportQueueEngine::Start()
+{
+    if (fThreadRunning)
+        return false;
+    fStop = false;
+    fExited = false;
+    fFailures.clear();
+    fThread = PF_StartThread(RunLoop, this);
+    fThreadRunning = fThread != 0;
+    return fThreadRunning;
+}
+
+void ExportQueueEngine::SetPaused(bool paused)
+{
+    {
+        std::lock_guard<std::mutex> lock(fPauseLock);
+        fPaused = paused;
+    }
+    fPauseChanged.notify_all();
+}
+
+void ExportQueueEngine::RequestStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(fPauseLock);
+        fStop = true;
+    }
+    fPauseChanged.notify_all();
+}
+
+void ExportQueueEngine::Stop()
+{
+    RequestStop();
+    Join();
+}
+
+void ExportQueueEngine::Join()
+{
+    if (!fThreadRunning)
+        return;
+    pthread_join(fThread, nullptr);
+    fThreadRunning = false;
+}
+
+long ExportQueueEngine::RunLoop(void* engine)
+{
+    static_cast<ExportQueueEngine*>(engine)->Run();
+    return 0;
+}
+
+// False when the run was stopped meanwhile.
+bool ExportQueueEngine::WaitWhilePaused()
+{
+    std::unique_lock<std::mutex> lock(fPauseLock);
+    fPauseChanged.wait(lock, [this] { return !fPaused || fStop; });
+    return !fStop;
+}
+
+void ExportQueueEngine::Run()
+{
+    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
+    ExportQueueJob job;
+    while (WaitWhilePaused() && fPolicy.HeadItem(job)) {
+        // Every comp renders from a freshly loaded document.
+        const int comp = job.fOptions.exportLayerCompIndex;
+        std::vector<std::pair<int, PF_String>> comps;
+        if (comp == kAllLayerComps || comp >= 0) {
+            ZavoDoc probe;
+            if (documents.Load(&probe, job.fDocPath.Buffer()) == ZavoRenderDocument::kLoaded) {
+                const int count = documents.CountLayerComps(&probe);
+                for (int i = 0; i < count; ++i)
+                    if (comp == kAllLayerComps || comp == i)
+                        comps.emplace_back(i, documents.LayerCompName(&probe, i));
+            }
+        }
+        if (comps.empty())
+            comps.emplace_back(-1, PF_String());
+        bool failed = false;
+        for (const auto& [index, name] : comps) {
+            ExportQueueJob one = job;
+            if (!RenderJob(one, index, name))
+                failed = true;
+            if (fStop)
+                break;
+        }
+        if (fStop)
+            break;
+        fPolicy.HeadItemEnded(failed);
+    }
+    const bool stopped = fStop.load();
+    fExited = true;
+    fPolicy.RunEnded(fFailures, stopped);
+}
+
+PF_Path ExportQueueEngine::OutputPath(const PF_Path& docPath, const ZavoRenderOptions& o, const PF_String& comp)
+{
+    const PF_Path& out = o.savePath;
+    PF_Path folder = out.IsEmpty() ? docPath.Parent() : out.Parent();
+    PF_String name = (out.IsEmpty() ? docPath.Name() : out.Name()).LeftToLast('.');
+    if (name.IsEmpty())
+        name = docPath.Name().LeftToLast('.');
+    if (!comp.IsEmpty()) {
+        name += "-" + comp;
+        name.SanitizeFileName();
+    }
+    if (IsSequence(o.outputFormat)) {
+        folder.Append(name.Buffer());
+        if (!o.overwriteExistingFiles)
+            folder = folder.RenameOnConflict("_");
+        (void)folder.CreateDir(false, true);
+    }
+    const PF_String extension = o.outputFormat.Extension();
+    const auto pathWith = [&](const PF_String& base) {
+        PF_Path path = folder;
+        path.Append((extension.IsEmpty() ? base : base + "." + extension).Buffer());
+        return path;
+    };
+    PF_Path path = pathWith(name);
+    for (int n = 1; !o.overwriteExistingFiles && IsFile(path.Buffer()); ++n)
+        path = pathWith(name + PF_String::StringWithFormat("%d", n));
+    return path;
+}
+
+PF_String ExportQueueEngine::ElapsedText(float seconds)
+{
+    const long long s = seconds > 0 ? static_cast<long long>(seconds) : 0;
+    const int hours = static_cast<int>((s % 86400) / 3600), minutes = static_cast<int>((s % 3600) / 60);
+    const int secs = static_cast<int>(s % 60);
+    if (s < 3600)
+        return PF_String::StringWithFormat(Text("/Windows/Exporter/ElapsedSeconds=%02d:%02d"), static_cast<int>(s / 60),
+                                           secs);
+    if (s < 86400)
+        return PF_String::StringWithFormat(Text("/Windows/Exporter/ElapsedMinutes=%02d:%02d:%02d"), hours, minutes,
+                                           secs);
+    if (s < 2 * 86400)
+        return PF_String::StringWithFormat(Text("/Windows/Exporter/ElapsedDay=%d day, %02d:%02d:%02d"), 1, hours,
+                                           minutes, secs);
+    return PF_String::StringWithFormat(Text("/Windows/Exporter/ElapsedDays=%d days, %02d:%02d:%02d"),
+                                       static_cast<int>(s / 86400), hours, minutes, secs);
+}
+
+PF_String ExportQueueEngine::StatusText(int state, int percent, float seconds)
+{
+    const PF_String elapsed = ElapsedText(seconds);
+    if (state == 1)
+        return PF_String::StringWithFormat("%d%% - ", percent) + elapsed;
+    if (state == 2)
+        return PF_String::StringWithFormat("%d%% - ", percent) + elapsed + " - " +
+               Text("/Windows/Exporter/Paused=(Paused)");
+    return PF_String();
+}
+
+// One output of an item: false, with the reason kept, when it could not be made.
+bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String& compName)
+{
+    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
+    ZavoRenderOptions& o = job.fOptions;
+    const auto fail = [&](const char* reason) {
+        fFailures.push_back(PF_String(job.fDocPath.Name()) + ": " + reason);
+        return false;
+    };
+    ZavoDoc doc;
+    if (documents.Load(&doc, job.fDocPath.Buffer()) != ZavoRenderDocument::kLoaded)
+        return fail(Text("/Windows/Exporter/CouldNotOpen=the document could not be opened"));
+    documents.UseBakedPhysics(&doc, true);
+    doc.SetPath(job.fDocPath.Buffer());
+    if (o.exportEntireAnimation) {
+        o.startFrame = documents.StartFrame(&doc);
+        const int end = documents.EndFrame(&doc);
+        o.endFrame = end < 1 ? documents.AnimDuration(&doc) : end;
+    }
+    o.savePath = OutputPath(job.fDocPath, o, compName);
+    if (o.savePath.IsEmpty())
+        return fail(Text("/Windows/Exporter/NoOutputName=no free output name"));
+    fPolicy.Progress(o.savePath.Name(), 0, 0.0f);
+    int w = documents.FrameWidth(&doc), h = documents.FrameHeight(&doc);
+    if (o.halfSize) {
+        w /= 2;
+        h /= 2;
+    }
+    if (o.outputFormat.IsEqual("Movie|AVI Movie") && w % 4 != 0)
+        w += 4 - w % 4;
+    if (IsFormatNameEqual(o.outputFormat.fName.Buffer(), "Animated GIF") ||
+        IsFormatNameEqual(o.outputFormat.fName.Buffer(), "gif"))
+        AnimWnd::FitAnimatedGIF(w, h);
+    documents.SetFrameSize(&doc, w, h);
+    PF_BaseImage target, quality;
+    if (w < 1 || h < 1 || target.Initialize(w, h, 32) != PF_BaseImage::kOK || !target.fPixels)
+        return fail(Text("/Windows/Exporter/NoFrameImage=no memory for the frame"));
+    PF_ImageOps::Clear(&target, documents.BackColor(&doc));
+
+    Soundtrack soundtrack;
+    std::unique_ptr<PF_MovieWriter> movie;
+    std::unique_ptr<PF_AnimGIFWriter> gif;
+    const ZavoExportFormatType kind = o.outputFormat.fType;
+    if (kind == EXPORT_FORMAT_MOVIE || kind == EXPORT_FORMAT_PRESET) {
+        float fps = documents.FrameRate(&doc);
+        int count = o.endFrame - o.startFrame + 1;
+        if (o.halfFps) {
+            fps *= 0.5f;
+            count /= 2;
+        }
+        movie = std::make_unique<PF_MovieWriter>();
+        soundtrack.path = documents.MixSoundtrack(&doc, o.startFrame, o.endFrame);
+        movie->fSoundtrackPath = soundtrack.path;
+        movie->fLegacyOptions = o.mediaPluginOptions;
+        if (!movie->Open(o.savePath.Buffer(), fps, count, &target, ZavoExportFormat::ToString(o.outputFormat).Buffer())) {
+            if (FFMPEGWriter* encoder = movie->Encoder())
+                (void)encoder->Close();
+            return fail(Text("/Windows/Exporter/CouldNotCreateMovie=the movie could not be created"));
+        }
+    } else if (kind == EXPORT_FORMAT_ANIMATED_GIF) {
+        gif = std::make_unique<PF_AnimGIFWriter>();
+        gif->fColors = o.animGIF_numColors;
+        gif->fDither = o.animGIF_dithering;
+        gif->fTransparent = o.animGIF_transparency;
+        gif->fDiffFrames = o.animGIF_frameDifferencing;
+        const PF_String palette = documents.Metadata(&doc, "gifPalette");
+        if (!palette.IsEmpty())
+            gif->fPaletteText = palette;
+        if (gif->CreateAnimatedGIF(o.savePath.Buffer()) != PF_AnimGIFWriter::kOK)
+            return fail(Text("/Windows/Exporter/CouldNotCreateGIF=the animated GIF could not be created"));
+    }
+
+    const bool threaded = AnimWnd::UsesThreadedManager(o.enableMultithreading, ZavoThreadedRenderMgr::ProcessorCount(),
+                                                       w, h, documents.CountMovies(&doc));
+    std::unique_ptr<ZavoRenderMgrBase> manager;
+    if (threaded)
+        manager = std::make_unique<ZavoThreadedRenderMgr>();
+    else
+        manager = std::make_unique<ZavoRenderMgr>();
+    if (w > 2048 || h > 2048)
+        o.extraImageQuality = false;
+    o.document = &doc;
+    o.renderStyle = documents.RenderStyle(&doc);
+    o.targetImage = &target;
+    o.qualityImage = &quality;
+    o.movieWriter = movie.get();
+    o.animGIFWriter = gif.get();
+    manager->SetOptions(&o);
+    if (comp >= 0 && comp < documents.CountLayerComps(&doc))
+        documents.ApplyLayerComp(&doc, comp);
+
+    const Clock::time_point started = Clock::now();
+    int lastPercent = -1;
+    bool paused = false;
+    while (!fStop) {
+        if (fPaused != paused) {
+            paused = fPaused;
+            manager->PauseRendering(paused);
+        }
+        if (paused) {
+            if (!WaitWhilePaused())
+                break;
+            continue;
+        }
+        if (!manager->Tick())
+            break;
+        const int percent = static_cast<int>(std::lround(manager->PercentDone(-1) * 100.0f));
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            fPolicy.Progress(o.savePath.Name(), percent,
+                             std::chrono::duration<float>(Clock::now() - started).count());
+        }
+    }
+    manager->EndRendering();
+    bool written = !manager->Failed();
+    manager.reset();
+    if (movie) {
+        movie->AddSoundtrack();
+        written = movie->Encoder() && movie->Encoder()->Close() && written;
+    }
+    if (gif)
+        written = gif->Finish() == PF_AnimGIFWriter::kOK && written;
+    o.raster3D.reset();
+    o.document = nullptr;
+    o.targetImage = nullptr;
+    o.qualityImage = nullptr;
+    o.movieWriter = nullptr;
+    o.animGIFWriter = nullptr;
+    if (fStop)
+        return true;
+    return written || fail(Text("/Windows/Exporter/CouldNotWrite=the output could not be written"));
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include "pf_path.h"            // held by value
+#include "pf_string.h"          // held by value
+#include "zavorenderoptions.h"  // held by value
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <vector>
+
+// One document of a queue as the engine renders it.
+struct ExportQueueJob {
+    PF_Path fDocPath;
+    ZavoRenderOptions fOptions;  // the engine's own copy
+};
+
+// What a queue engine asks of the window that owns the queue. Every call
+// comes from the engine's worker thread; the owner hands the main thread what
+// it must show through posted messages.
+class ExportQueuePolicy {
+public:
+    virtual ~ExportQueuePolicy() = default;
+    // The head of the queue, copied; false when the queue is empty.
+    virtual bool HeadItem(ExportQueueJob& job) = 0;
+    // The head item has been rendered, or failed and was skipped: it leaves the queue.
+    virtual void HeadItemEnded(bool failed) = 0;
+    // Progress of the output being written: its file name, 0 to 100, seconds since it began.
+    virtual void Progress(const PF_String& fileName, int percent, float seconds) = 0;
+    // The run is over: `failures` names each item that could not be exported.
+    virtual void RunEnded(const std::vector<PF_String>& failures, bool stopped) = 0;
+};
+
+// Renders the items of a queue one after another on a worker thread: loads
+// each document, names and opens its output, renders its frame range (each
+// layer comp in turn when all are asked for) and reports progress, until the
+// queue is empty or the run is stopped. A paused run keeps its item and goes
+// on with it. Start, SetPaused and Stop belong to the owner's thread.
+class ExportQueueEngine {
+public:
+    static constexpr int kAllLayerComps = 20000;
+
+    explicit ExportQueueEngine(ExportQueuePolicy& policy);  // not owned
+    ~ExportQueueEngine();  // stops a run and waits for it
+    ExportQueueEngine(const ExportQueueEngine&) = delete;
+    ExportQueueEngine& operator=(const ExportQueueEngine&) = delete;
+
+    // False when a run is under way or no thread can be made.
+    bool Start();
+    void SetPaused(bool paused);
+    bool IsPaused() const { return fPaused.load(); }
+    // Stops the run and waits for its thread; the item being rendered stays queued.
+    void Stop();
+    // Asks the run to stop without waiting for it: for owners whose main
+    // thread the engine may be waiting for (see HasEnded, Join).
+    void RequestStop();
+    // Waits for a run that ends by itself.
+    void Join();
+    bool IsRunning() const { return fThreadRunning; }
+    bool HasEnded() const { return fExited.load(); }
+
+    // Where an item's output goes. `name` is the output's name without
+    // extension (the document's when the options name no output), followed by
+    // "-" and the comp name when one is given. Image and SVG sequences go into
+    // a folder of that name (made, and renamed with "_" when it exists and
+    // files are not overwritten). Without overwriting an existing file gets
+    // 1, 2, 3 ... after the name.
+    static PF_Path OutputPath(const PF_Path& docPath, const ZavoRenderOptions& options, const PF_String& comp);
+    // Elapsed time as the queue shows it: "00:59", "01:00:00", "1 day, 01:00:00".
+    static PF_String ElapsedText(float seconds);
+    // The top item's status while rendering (state 1) or paused (state 2).
+    static PF_String StatusText(int state, int percent, float seconds);
+
+private:
+    static long RunLoop(void* engine);
+    void Run();
+    bool RenderJob(ExportQueueJob& job, int comp, const PF_String& compName);
+    bool WaitWhilePaused();
+
+    ExportQueuePolicy& fPolicy;
+    pthread_t fThread{};
+    bool fThreadRunning = false;
+    std::atomic<bool> fStop{false};
+    std::atomic<bool> fPaused{false};
+    std::atomic<bool> fExited{false};
+    std::mutex fPauseLock;
+    std::condition_variable fPauseChanged;
+    std::vector<PF_String> fFailures;  // the worker's while it runs
+};

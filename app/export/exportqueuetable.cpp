@@ -1,0 +1,444 @@
+#include "exportqueuetable.h"
+
+#include "exportqueueitem.h"
+#include "pf_app.h"
+#include "pf_colorops.h"
+#include "pf_dragdata.h"
+#include "pf_graphics.h"
+#include "pf_imageops.h"
+#include "pf_staticpicture.h"
+#include "pf_stringlist.h"
+#include "pf_table.h"
+#include "pf_tablecolumn.h"
+#include "pf_tableitem.h"
+#include "pf_textcontrol.h"
+#include "pf_textcontrolconfig.h"
+#include "pf_wnd.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned int kFollowAll = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
+
+const char* Text(const char* request)
+{
+    return PF_App::gApp ? PF_App::gApp->AppString(request) : strchr(request, '=') + 1;
+}
+
+struct ColumnSpec {
+    const char* fID;
+    const char* fTitle;
+    int fWidth;
+    const char* fHidingPreference;  // null: never hidden
+};
+
+constexpr ColumnSpec kColumns[] = {
+    {"Project", "/Windows/Exporter/Project=Project", 160, nullptr},
+    {"Format", "/Windows/Exporter/Format=Format", 120, nullptr},
+    {"Destination", "/Windows/Exporter/Destination=Destination", 200, nullptr},
+    {"ExportFileName", "/Windows/Exporter/ExportFileName=Export File Name", 160, "NoShowExportQueueExportFileNameColumn"},
+    {"LayerComp", "/Windows/Exporter/LayerComp=Layer Comp", 150, "NoShowExportQueueLayerCompColumn"},
+    {"Status", "/Windows/Exporter/Status=Status", 140, "NoShowExportQueueStatusColumn"},
+};
+
+PF_BaseWidget* TextCell(const char* text, bool editable)
+{
+    PF_TextControlConfig config;
+    config.fText = text;
+    config.fEditable = editable;
+    config.fTruncation = 2;
+    return new PF_TextControl(config, kFollowAll);
+}
+
+}  // namespace
+
+const char* const ExportQueueTable::kDragType = "ExportQueueTableDragDataType";
+
+ExportQueueTable::ExportQueueTable(PF_Point size, unsigned int followFlags) : PF_BaseWidget(followFlags, false)
+{
+    SetShape(size.x, size.y);
+    fTable = new PF_Table(PF_Point(size.x - 1, size.y - 1), false, false, kFollowAll);
+    fTable->SetDataSource(this);
+    fTable->SetDelegate(this);
+    fTable->SetAllowsMultipleSelection(true);
+    fTable->SetSortEnabled(false);
+    fTable->SetEmptyMessage(
+        Text("/Windows/Exporter/AddOrDragFilesToListForExport=Add or drag files to the list for Export"));
+    AddChild(fTable);
+    fTable->MoveTo(0, 0);
+}
+
+ExportQueueTable::~ExportQueueTable()
+{
+    fTable->SetDataSource(nullptr);
+    fTable->SetDelegate(nullptr);
+}
+
+const char* ExportQueueTable::ClassName() const
+{
+    return "ExportQueueTable";
+}
+
+bool ExportQueueTable::IsSubClassOf(const char* name) const
+{
+    return name && (strcmp(name, "ExportQueueTable") == 0 || PF_BaseWidget::IsSubClassOf(name));
+}
+
+// --- Columns ---
+
+std::vector<PF_String> ExportQueueTable::ColumnOrder(const char* saved)
+{
+    PF_StringList wanted;
+    for (const char* start = saved; start && *start;) {
+        const char* end = strchr(start, ';');
+        const size_t length = end ? static_cast<size_t>(end - start) : strlen(start);
+        wanted.Add(PF_String(std::string(start, length).c_str()).Buffer());
+        start = end ? end + 1 : start + length;
+    }
+    std::vector<PF_String> order;
+    int next = 0;
+    for (const ColumnSpec& column : kColumns) {
+        if (!wanted.Contains(column.fID)) {
+            order.emplace_back(column.fID);
+            continue;
+        }
+        // The saved order fills the places of the columns it names.
+        if (next < wanted.Count()) {
+            const PF_String entry = wanted[next++];
+            if (ExportQueueItem::ColumnForID(entry.Buffer()) >= 0)
+                order.push_back(entry);
+        }
+    }
+    return order;
+}
+
+PF_TableColumn* ExportQueueTable::MakeColumnWithID(const PF_String& id)
+{
+    for (const ColumnSpec& spec : kColumns) {
+        if (id != spec.fID)
+            continue;
+        PF_App* app = PF_App::gApp;
+        if (spec.fHidingPreference && app && app->fPrefs.HasKey(spec.fHidingPreference) &&
+            app->fPrefs.GetBool(spec.fHidingPreference))
+            return nullptr;
+        auto* column = new PF_TableColumn;
+        column->fIdentifier = spec.fID;
+        column->fHeaderView = TextCell(Text(spec.fTitle), false);
+        column->fWidth = spec.fWidth;
+        if (strcmp(spec.fID, "Project") == 0) {
+            // The document's icon with its file name beside it.
+            PF_TextControlConfig label;
+            label.fEditable = false;
+            label.fTruncation = 2;
+            column->fItemViewTemplate = new PF_StaticPicture(nullptr, "", kFollowAll, &label);
+        } else
+            column->fItemViewTemplate = TextCell("", false);
+        return column;
+    }
+    return nullptr;
+}
+
+void ExportQueueTable::BuildColumns(const char* savedOrder)
+{
+    for (const PF_String& id : ColumnOrder(savedOrder))
+        if (PF_TableColumn* column = MakeColumnWithID(id))
+            fTable->AddColumn(column);
+    fTable->SetDisplaysColumnHeaders(true);
+    fTable->ReloadData();
+}
+
+// --- Items ---
+
+void ExportQueueTable::AddItem(const ExportQueueItem& source)
+{
+    auto item = std::make_unique<ExportQueueItem>();
+    item->fDocPath = source.fDocPath;
+    if (item->fIcon.Initialize(16, 16, 32) == PF_BaseImage::kOK && PF_App::gApp) {
+        PF_BaseImage icon;
+        if (PF_App::gApp->LoadResourceImage("DocumentIcon", false, &icon, nullptr) && icon.fPixels)
+            PF_ImageOps::StretchBlit(&icon, &item->fIcon, 0, 0, 16, 16, true);
+    }
+    item->fOptions = source.fOptions;
+    item->fLayerCompLabel = source.fLayerCompLabel;
+    item->fLayerCompNames = source.fLayerCompNames;
+    item->fLayerCompIDs = source.fLayerCompIDs;
+    fItems.push_back(std::move(item));
+    fTable->NoteNumberOfRowsChanged(nullptr);
+}
+
+void ExportQueueTable::RemoveItem(ExportQueueItem* item)
+{
+    const int index = IndexOf(item);
+    if (index < 0)
+        return;
+    fTable->RemoveItem(item);
+    fItems.erase(fItems.begin() + index);
+    fTable->ReloadData();
+}
+
+ExportQueueItem* ExportQueueTable::ItemAt(int index) const
+{
+    return index >= 0 && index < CountItems() ? fItems[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int ExportQueueTable::IndexOf(const ExportQueueItem* item) const
+{
+    for (size_t i = 0; i < fItems.size(); ++i)
+        if (fItems[i].get() == item)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<ExportQueueItem*> ExportQueueTable::SelectedItems() const
+{
+    std::vector<ExportQueueItem*> selected;
+    for (PF_TableItem* row : fTable->Selection())
+        if (auto* item = dynamic_cast<ExportQueueItem*>(row->fObject))
+            selected.push_back(item);
+    return selected;
+}
+
+void ExportQueueTable::ReloadItem(ExportQueueItem* item)
+{
+    fTable->ReloadItem(item);
+}
+
+// --- Reordering ---
+
+bool ExportQueueTable::AcceptsRowDrop(const std::vector<int>& dragged, int target, bool before) const
+{
+    std::vector<int> rows;
+    for (int row : dragged)
+        if (row >= fLockedRows && row < CountItems())
+            rows.push_back(row);
+    if (!fReorderingAllowed || rows.empty())
+        return false;
+    if (fLockedRows > 0 && before && (target < 0 || target < fLockedRows))
+        return false;
+    const auto [low, high] = std::minmax_element(rows.begin(), rows.end());
+    const int n = static_cast<int>(rows.size());
+    const int runStart = *high - *low + 1 == n ? *low : -1;
+    if (runStart >= 1) {
+        // Drops that would leave a contiguous run where it is.
+        const int t = target < 0 ? 0 : target;
+        if (t >= runStart && t < runStart + n)
+            return false;
+        if ((t == runStart - 1 && !before) || (t == runStart + n && before))
+            return false;
+    }
+    return true;
+}
+
+// The items move first and the table's rows are reloaded from them, so rows
+// and items never disagree.
+bool ExportQueueTable::MoveRows(const std::vector<int>& dragged, int target, bool before)
+{
+    if (!AcceptsRowDrop(dragged, target, before))
+        return false;
+    std::vector<int> rows;
+    for (int row : dragged)
+        if (row >= fLockedRows && row < CountItems())
+            rows.push_back(row);
+    ExportQueueItem* targetItem = ItemAt(target);
+    std::vector<std::unique_ptr<ExportQueueItem>> moving;
+    std::vector<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    for (int row : rows)
+        moving.push_back(std::move(fItems[static_cast<size_t>(row)]));
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+        fItems.erase(fItems.begin() + *it);
+    int at = static_cast<int>(fItems.size());
+    if (targetItem) {
+        for (size_t i = 0; i < fItems.size(); ++i)
+            if (fItems[i].get() == targetItem)
+                at = static_cast<int>(i) + (before ? 0 : 1);
+    }
+    fItems.insert(fItems.begin() + at, std::make_move_iterator(moving.begin()), std::make_move_iterator(moving.end()));
+    fTable->ReloadData();
+    RedrawWidget();
+    return true;
+}
+
+std::vector<int> ExportQueueTable::DraggedRows() const
+{
+    std::vector<int> rows;
+    for (ExportQueueItem* item : fDragged)
+        if (IndexOf(item) >= 0)
+            rows.push_back(IndexOf(item));
+    return rows;
+}
+
+// --- Table data source and delegate ---
+
+int ExportQueueTable::NumChildrenOfItem(PF_Table*, PF_Object* item)
+{
+    return item ? 0 : CountItems();
+}
+
+PF_Object* ExportQueueTable::ChildOfItem(PF_Table*, int index, PF_Object* item)
+{
+    return item ? nullptr : ItemAt(index);
+}
+
+PF_Object* ExportQueueTable::ObjectValueForColumnItem(PF_Table*, PF_TableColumn* column, PF_Object* object)
+{
+    auto* item = dynamic_cast<ExportQueueItem*>(object);
+    const int id = column ? ExportQueueItem::ColumnForID(column->fIdentifier.Buffer()) : -1;
+    return item && id >= 0 ? item->ValueMessage(id) : nullptr;
+}
+
+bool ExportQueueTable::WantsBeginDrag(PF_Table* table, unsigned int, PF_Point, int button, PF_Object*)
+{
+    return button == 1 && fReorderingAllowed && table->FilterString().IsEmpty();
+}
+
+bool ExportQueueTable::BeginDrag(PF_Table*, PF_Point, unsigned int, std::vector<PF_Object*>& items,
+                                 PF_DragData** payload)
+{
+    fDragged.clear();
+    for (PF_Object* object : items) {
+        auto* item = dynamic_cast<ExportQueueItem*>(object);
+        if (item && IndexOf(item) >= fLockedRows)
+            fDragged.push_back(item);
+    }
+    if (fDragged.empty() || !payload)
+        return false;
+    auto data = std::make_unique<PF_DragData>(PF_DragData::kNamedData, kDragType);
+    auto* count = new uint8_t[4];
+    const int32_t n = static_cast<int32_t>(fDragged.size());
+    memcpy(count, &n, 4);
+    data->AddData(count, 4);
+    *payload = data.release();
+    return true;
+}
+
+void ExportQueueTable::EndDrag(PF_Table*, PF_Point, PF_DragData*, int)
+{
+    fDragged.clear();
+}
+
+bool ExportQueueTable::IsFromTable(const PFDragItemInfo& info) const
+{
+    return info.fSource == fTable || info.fSource == this;
+}
+
+int ExportQueueTable::DragOpForItem(PF_Table*, PF_Point, unsigned int, PF_Object**, PF_Object** item, bool& before,
+                                    const PFDragItemInfo& info)
+{
+    if (!IsFromTable(info))
+        return 0;
+    const int target = item && *item ? IndexOf(dynamic_cast<ExportQueueItem*>(*item)) : -1;
+    return AcceptsRowDrop(DraggedRows(), target, before) ? kPFDragOperationMove : 0;
+}
+
+int ExportQueueTable::ValidateDrop(PF_Table* table, PF_Point where, unsigned int modifiers, PF_Object** parent,
+                                   PF_Object** item, bool& before, const PFDragItemInfo& info)
+{
+    return DragOpForItem(table, where, modifiers, parent, item, before, info);
+}
+
+bool ExportQueueTable::AcceptDrop(PF_Table*, PF_Point, unsigned int, PF_Object*, PF_Object* item, bool before,
+                                  const PFDragItemInfo& info)
+{
+    if (!IsFromTable(info))
+        return false;
+    const int target = item ? IndexOf(dynamic_cast<ExportQueueItem*>(item)) : -1;
+    return MoveRows(DraggedRows(), target, before);
+}
+
+void ExportQueueTable::SelectionChanged(PF_Table*, bool byDoubleClick)
+{
+    SetValueChanged(true);
+    SendMessage(byDoubleClick ? kOpenSettings : kSelectionChanged);
+}
+
+// --- Documents dropped from outside ---
+
+bool ExportQueueTable::OffersFiles(const PFDragItemInfo& info)
+{
+    if (!(info.fOperations & (kPFDragOperationLink | kPFDragOperationCopy)))
+        return false;
+    return std::any_of(info.fItems.begin(), info.fItems.end(),
+                       [](const PFDragItem& item) { return item.fKind == PFDragItem::kFiles; });
+}
+
+bool ExportQueueTable::InsideMe(PF_Point where) const
+{
+    PF_Rect frame = LayerFrame();
+    return frame.Contains(where);
+}
+
+void ExportQueueTable::SetHighlight(bool on)
+{
+    if (fDropHighlight == on)
+        return;
+    fDropHighlight = on;
+    RedrawWidget();
+}
+
+int ExportQueueTable::DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point where, unsigned int)
+{
+    if (IsFromTable(info))
+        return 0;
+    const bool takes = InsideMe(where) && OffersFiles(info);
+    SetHighlight(takes);
+    return takes ? kPFDragOperationLink : 0;
+}
+
+bool ExportQueueTable::DropTargetValidateDrop(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers)
+{
+    return DropTargetDragOpForPoint(info, where, modifiers) != 0;
+}
+
+bool ExportQueueTable::DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned int)
+{
+    if (IsFromTable(info))
+        return false;
+    SetHighlight(false);
+    if (!InsideMe(where) || !OffersFiles(info))
+        return false;
+    PFClipboardDataTypeInfo type;
+    type.fType = PFDragItem::kFiles;
+    std::unique_ptr<PF_DragData> data(PF_App::GetDataFromClipboardForType(1, type, nullptr));
+    PF_StringList paths;
+    for (const PFDataDescriptor* d = data ? &data->fFirst : nullptr; d; d = d->fNext)
+        if (d->fData)
+            paths.Add(static_cast<PF_String*>(d->fData)->Buffer());
+    if (PF_Wnd* window = Window(); window && paths.Count() > 0)
+        window->OnFileDrop(paths, where, 0);
+    return true;
+}
+
+// --- View ---
+
+void ExportQueueTable::AttachedToWindow()
+{
+    PF_BaseWidget::AttachedToWindow();
+    if (PF_Wnd* window = Window())
+        window->RegisterDropTarget(this, {PFDragItem{PFDragItem::kFiles, PF_String()}});
+}
+
+void ExportQueueTable::DetachedFromWindow()
+{
+    if (PF_Wnd* window = Window())
+        window->UnregisterDropTarget(this);
+    PF_BaseWidget::DetachedFromWindow();
+}
+
+void ExportQueueTable::DoLayout()
+{
+    fTable->SetShape(Width(), Height());
+    PF_BaseWidget::DoLayout();
+}
+
+void ExportQueueTable::RedrawMe(PF_Graphics* graphics)
+{
+    if (!fDropHighlight || !graphics)
+        return;
+    graphics->SetColor(PF_ColorOps::HighlightColor);
+    graphics->SetPenWidth(2);
+    graphics->FrameRoundedRect(PF_Rect(1, 1, Width() - 2, Height() - 2), 0);
+    graphics->SetPenWidth(1);
+}

@@ -1,0 +1,95 @@
+#pragma once
+#include "pf_basewidget.h"
+#include "pf_tabledatasource.h"
+#include "pf_tableuidelegate.h"
+
+#include <memory>
+#include <vector>
+
+class ExportQueueItem;
+class PF_Table;
+class PF_TableColumn;
+
+// The exporter's queue as a table: one row per item, its columns in the
+// user's order, rows reordered by dragging (the rows being rendered stay
+// put) and documents dropped from outside. The control owns the items and
+// serves its inner table as data source and delegate.
+class ExportQueueTable : public PF_BaseWidget, public PF_TableDataSource, public PF_TableUIDelegate {
+public:
+    static constexpr int kSelectionChanged = 5577;
+    static constexpr int kOpenSettings = 5578;
+    static const char* const kDragType;  // the pasteboard type of a row drag
+
+    explicit ExportQueueTable(PF_Point size, unsigned int followFlags);
+    ~ExportQueueTable() override;
+
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+
+    // The default column order with the saved one ("Status;Project") put in
+    // its places; names of no column use up a place.
+    static std::vector<PF_String> ColumnOrder(const char* saved);
+    // A column of the table, or null for another identifier or a column the
+    // preferences hide.
+    static PF_TableColumn* MakeColumnWithID(const PF_String& id);
+    void BuildColumns(const char* savedOrder);
+
+    void AddItem(const ExportQueueItem& source);  // a copy becomes the last row
+    void RemoveItem(ExportQueueItem* item);       // deletes it
+    int CountItems() const { return static_cast<int>(fItems.size()); }
+    ExportQueueItem* ItemAt(int index) const;
+    int IndexOf(const ExportQueueItem* item) const;
+    std::vector<ExportQueueItem*> SelectedItems() const;
+    void ReloadItem(ExportQueueItem* item);
+    PF_Table* InnerTable() const { return fTable; }
+
+    // Reordering: `rows` are dragged onto the row `target` (-1: none), in
+    // front of it when `before`. True when the drop would move something.
+    bool AcceptsRowDrop(const std::vector<int>& rows, int target, bool before) const;
+    // Moves the rows there; the table's rows follow the items.
+    bool MoveRows(const std::vector<int>& rows, int target, bool before);
+
+    // Leading rows that neither move nor take rows in front of them: 1 while
+    // the queue renders its first item.
+    int fLockedRows = 0;
+    bool fReorderingAllowed = true;
+    bool fDropHighlight = false;
+
+    // Table data source and delegate.
+    int NumChildrenOfItem(PF_Table* table, PF_Object* item) override;
+    PF_Object* ChildOfItem(PF_Table* table, int index, PF_Object* item) override;
+    PF_Object* ObjectValueForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
+    bool WantsBeginDrag(PF_Table* table, unsigned int modifiers, PF_Point where, int button, PF_Object* item) override;
+    bool BeginDrag(PF_Table* table, PF_Point where, unsigned int modifiers, std::vector<PF_Object*>& items,
+                   PF_DragData** payload) override;
+    void EndDrag(PF_Table* table, PF_Point where, PF_DragData* payload, int operation) override;
+    int DragOpForItem(PF_Table* table, PF_Point where, unsigned int modifiers, PF_Object** parent, PF_Object** item,
+                      bool& before, const PFDragItemInfo& info) override;
+    int ValidateDrop(PF_Table* table, PF_Point where, unsigned int modifiers, PF_Object** parent, PF_Object** item,
+                     bool& before, const PFDragItemInfo& info) override;
+    bool AcceptDrop(PF_Table* table, PF_Point where, unsigned int modifiers, PF_Object* parent, PF_Object* item,
+                    bool before, const PFDragItemInfo& info) override;
+    bool DragItemsAreAllFromContainer(PF_Object*, PF_Object*) override { return true; }
+    void SelectionChanged(PF_Table* table, bool byDoubleClick) override;
+
+    // Documents dragged from outside: a link, or a copy taken as one.
+    int DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers) override;
+    bool DropTargetValidateDrop(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers) override;
+    bool DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers) override;
+    static bool OffersFiles(const PFDragItemInfo& info);
+
+    void AttachedToWindow() override;
+    void DetachedFromWindow() override;
+    void DoLayout() override;
+    void RedrawMe(PF_Graphics* graphics) override;
+
+private:
+    bool IsFromTable(const PFDragItemInfo& info) const;
+    bool InsideMe(PF_Point windowPoint) const;
+    void SetHighlight(bool on);
+    std::vector<int> DraggedRows() const;
+
+    PF_Table* fTable;  // a child view
+    std::vector<std::unique_ptr<ExportQueueItem>> fItems;  // in row order
+    std::vector<ExportQueueItem*> fDragged;                 // not owned
+};

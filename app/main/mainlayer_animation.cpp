@@ -1,0 +1,339 @@
+// MainLayer: the Animation menu.
+#include "mainlayer.h"
+
+#include "animval.h"
+#include "animvec2.h"
+#include "animvec3.h"
+#include "apptext.h"
+#include "audiolayer.h"
+#include "commandcontext.h"
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "pf_audiomixer.h"
+#include "pf_message.h"
+#include "pf_smartalert.h"
+#include "scriptinterface.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavownd.h"
+
+namespace {
+
+enum class SubLayers { kCancel, kInclude, kLeaveOut };
+
+// Keys the camera channel at `frame` with its value there, when it is animated.
+template <class Channel>
+void KeyAnimatedCamera(Channel& channel, int frame)
+{
+    if (channel.CountKeys() < 2)
+        return;
+    channel.SetValue(frame, channel.fCurFrame == frame ? channel.value : channel.GetValue(frame));
+}
+
+void Evaluate(ZavoDoc* doc, int frame)
+{
+    doc->SetCurFrame(0, true, kMuteHonoured);
+    doc->SetCurFrame(frame, true, kMuteHonoured);
+}
+
+// The offset the parent groups add to the layer's time.
+int ParentTimingOffset(const ZavoLayer* layer)
+{
+    const GroupLayer* parent = layer->Parent();
+    if (!parent || *parent->CurrentAction())
+        return 0;
+    return parent->TotalTimingOffset();
+}
+
+bool HasSound(ZavoLayer* layer)
+{
+    if (!layer)
+        return false;
+    if (layer->LayerType() == LT_AUDIO)
+        return true;
+    return layer->LayerType() == LT_IMAGE && static_cast<ImageLayer*>(layer)->IsMovieLayer() &&
+           static_cast<AudioLayer*>(layer)->Extractor();
+}
+
+}  // namespace
+
+// Asks whether a group's sub-layers take part, and prepares the undo step.
+int MainLayer::AskAboutSubLayers(int what, ZavoLayer* layer)
+{
+    bool include = false;
+    if (layer->IsGroupType()) {
+        PF_SmartAlert alert;
+        alert.fAlertType = PF_ALERT_WARNING;
+        alert.fButton1 = AppText("/Strings/Yes=Yes");
+        alert.fButton2 = AppText("/Strings/No=No");
+        if (what == 3362) {
+            alert.fMessageText = AppText("/Windows/MainLayer/ResetAllChannels1=The selected layer may contain sub-layers.");
+            alert.fExplanation = AppText("/Windows/MainLayer/ResetAllChannels2=Do you want to reset the sub-layers too?");
+        } else if (what == 3368) {
+            alert.fMessageText = AppText("/Windows/MainLayer/AddKeyChannels1=The selected layer may contain sub-layers.");
+            alert.fExplanation = AppText("/Windows/MainLayer/AddKeyChannels2=Do you want to add keys to the sub-layers too?");
+        } else {
+            alert.fMessageText = AppText("/Windows/MainLayer/ClearSubLayers1=The selected layer may contain sub-layers.");
+            alert.fExplanation = PF_String(AppText("/Windows/MainLayer/ClearSubLayers2=Do you want to clear the sub-layers too?")) +
+                                 "\n" + AppText("/Windows/MainLayer/CancelClearAnimation=Select Cancel to abort this operation.");
+            alert.fButton3 = AppText("/Strings/Cancel=Cancel");
+        }
+        const int answer = alert.DoAlert(Window());
+        if (answer == 2 || answer < 0)
+            return static_cast<int>(SubLayers::kCancel);
+        include = answer == 0;
+    }
+    fDoc->PrepUndo(nullptr, layer, !include);
+    return static_cast<int>(include ? SubLayers::kInclude : SubLayers::kLeaveOut);
+}
+
+bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandContext& context)
+{
+    ZavoLayer* layer = context.CurrentLayer();
+    ZavoWnd* window = DocumentWindow();
+    ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
+    switch (what) {
+    case 3360:
+        ToggleFrameSkipping();
+        return true;
+    case 3361:
+        ZavoGlobals::EnableBoneDynamics = !ZavoGlobals::EnableBoneDynamics;
+        return true;
+    case 3382:
+        ZavoGlobals::UseMasterAnimChannel = !ZavoGlobals::UseMasterAnimChannel;
+        SendMessage(1006);
+        return true;
+    case 3387:
+        ToggleMuteSoundtrack();
+        return true;
+    case 3369:
+        if (timeline)
+            timeline->HandleCommand(7014);
+        return true;
+    default:
+        break;
+    }
+    if (!fDoc)
+        return what >= 3360 && what <= 3391 && what != 3385 && what != 3386 && what != 3388;
+    switch (what) {
+    case 3362:
+    case 3368:
+    case 3370:
+    case 3371:
+    case 3372:
+    case 3373:
+        ChangeLayerKeys(what, layer);
+        return true;
+    case 3363:
+        SetLayerStartTime(layer);
+        return true;
+    case 3364:
+        if (!layer || ScriptInterface::CheckIfLocked(layer, true))
+            return true;
+        fDoc->PrepUndo(nullptr, layer, true);
+        MarkDocumentChanged();
+        layer->AlignWithCamera(fDoc->CurrentFrame(), fDoc, true);
+        RedrawViewports();
+        SendMessage(1006);
+        return true;
+    case 3365:
+        if (layer && !ScriptInterface::CheckIfLocked(layer, true) && timeline)
+            timeline->HandleCommand(3365);
+        return true;
+    case 3366:
+    case 3367:
+    case 3383:
+    case 3384:
+    case 3390:
+        // Their dialogs and the tracking window belong to the settings dialogs;
+        // without them the commands change nothing.
+        return true;
+    case 3374:
+    case 3375:
+    case 3376:
+    case 3377:
+        ClearDocumentAnimation(what, layer);
+        return true;
+    case 3378:
+        UnMuteAllChannels();
+        return true;
+    case 3379:
+    case 3380:
+        MarkDeepFrames(what, layer, timeline);
+        return true;
+    case 3381:
+        PasteDeepFrames(layer);
+        return true;
+    case 3389:
+    case 3391:
+        RestartMedia(what, layer);
+        return true;
+    case 3385:
+    case 3386:
+    case 3388:
+        return false;
+    default:
+        return what >= 3360 && what <= 3391;
+    }
+}
+
+void MainLayer::ToggleFrameSkipping()
+{
+    const bool playing = fPlaying;
+    if (playing)
+        SendMessage(1103);
+    ZavoGlobals::FrameSkipping = !ZavoGlobals::FrameSkipping;
+    if (playing)
+        SendMessage(1104);
+}
+
+void MainLayer::ToggleMuteSoundtrack()
+{
+    ZavoGlobals::MuteSoundtrack = !ZavoGlobals::MuteSoundtrack;
+    if (fAudioMixer)
+        fAudioMixer->fMute.store(ZavoGlobals::MuteSoundtrack);
+    SendMessage(1000);
+}
+
+void MainLayer::ChangeLayerKeys(int what, ZavoLayer* layer)
+{
+    if (!layer || ScriptInterface::CheckIfLocked(layer, true))
+        return;
+    const int answer = AskAboutSubLayers(what, layer);
+    if (answer == static_cast<int>(SubLayers::kCancel))
+        return;
+    const bool subLayers = answer == static_cast<int>(SubLayers::kInclude);
+    MarkDocumentChanged();
+    const int frame = fDoc->CurrentFrame();
+    const int layerFrame = layer->CurFrame();
+    switch (what) {
+    case 3362:
+        layer->ResetAnimation(subLayers, false);
+        break;
+    case 3368:
+        layer->AddKey(frame, subLayers, true);
+        KeyAnimatedCamera(fDoc->fCameraTrack, frame);
+        KeyAnimatedCamera(fDoc->fCameraZoom, frame);
+        KeyAnimatedCamera(fDoc->fCameraRoll, frame);
+        KeyAnimatedCamera(fDoc->fCameraPanTilt, frame);
+        break;
+    case 3370:
+        layer->ClearAnimation(subLayers, 0, false, false);
+        break;
+    case 3371:
+        layer->ClearAnimation(subLayers, frame, false, false);
+        break;
+    case 3372:
+        layer->ClearAnimation(subLayers, frame, true, false);
+        break;
+    default:
+        layer->DeleteKeysAtFrame(subLayers, frame);
+        break;
+    }
+    layer->SetCurFrame(0, false, kMuteHonoured);
+    layer->SetCurFrame(what == 3362 || what == 3368 ? layerFrame : frame, false, kMuteHonoured);
+    RedrawViewports();
+    SendMessage(1006);
+}
+
+// The layer starts at the current frame: the same offset whether the
+// document stands at frame 0 or 1.
+void MainLayer::SetLayerStartTime(ZavoLayer* layer)
+{
+    if (!layer || ScriptInterface::CheckIfLocked(layer, true))
+        return;
+    fDoc->PrepUndo(nullptr, layer, true);
+    MarkDocumentChanged();
+    if (!*layer->CurrentAction()) {
+        const int parentOffset = ParentTimingOffset(layer);
+        const int frame = fDoc->CurrentFrame();
+        const int layerFrame = layer->CurFrame() - layer->TotalTimingOffset();
+        layer->SetTimingOffset(frame != 0 ? 1 - parentOffset - frame : -parentOffset);
+        layer->SetCurFrame(layerFrame, false, kMuteHonoured);
+    }
+    RedrawViewports();
+    SendMessage(1006);
+}
+
+void MainLayer::ClearDocumentAnimation(int what, ZavoLayer* layer)
+{
+    if (layer && ScriptInterface::CheckIfLocked(layer, true))
+        return;
+    fDoc->PrepUndo(nullptr, nullptr, false);
+    MarkDocumentChanged();
+    const int frame = fDoc->CurrentFrame();
+    if (what == 3374)
+        fDoc->ClearAnimation(0, false);
+    else if (what == 3375)
+        fDoc->ClearAnimation(frame, false);
+    else if (what == 3376)
+        fDoc->ClearAnimation(frame, true);
+    else
+        fDoc->DeleteKeysAtFrame(frame);
+    Evaluate(fDoc, frame);
+    RedrawViewports();
+    SendMessage(1006);
+}
+
+void MainLayer::UnMuteAllChannels()
+{
+    fDoc->PrepUndo(nullptr, nullptr, false);
+    MarkDocumentChanged();
+    for (int i = 0; i < fDoc->CountLayers(); ++i)
+        fDoc->Layer(i)->UnMuteAllChannels(true, false);
+    fDoc->fCameraTrack.Mute(false);
+    fDoc->fCameraZoom.Mute(false);
+    fDoc->fCameraRoll.Mute(false);
+    fDoc->fCameraPanTilt.Mute(false);
+    Evaluate(fDoc, fDoc->CurrentFrame());
+    RedrawViewports();
+    SendMessage(1006);
+}
+
+// A range marked from no selected key would copy frame -1: such a mark is refused.
+void MainLayer::MarkDeepFrames(int what, ZavoLayer* layer, ZavoTimelinePanel* timeline)
+{
+    if (!layer)
+        return;
+    int start = fDoc->CurrentFrame();
+    int end = start;
+    if (what == 3380) {
+        if (!timeline || !timeline->SelectedKeyRange(&start, &end) || start < 0 || end < start)
+            return;
+    }
+    fDeepFrameStart = start;
+    fDeepFrameEnd = end;
+    fDeepFrameLayerUUID = layer->UUID();
+}
+
+void MainLayer::PasteDeepFrames(ZavoLayer* layer)
+{
+    ZavoLayer* source = fDeepFrameLayerUUID.IsEmpty() ? nullptr : fDoc->LayerByUUID(fDeepFrameLayerUUID.Buffer());
+    if (!layer || !source || fDeepFrameStart < 0)
+        return;
+    fDoc->PrepUndo(nullptr, layer, false);
+    MarkDocumentChanged();
+    const int frame = fDoc->CurrentFrame();
+    for (int f = fDeepFrameStart; f <= fDeepFrameEnd; ++f)
+        layer->CopyFrameFromLayer(f, frame + f - fDeepFrameStart, false, source);
+    Evaluate(fDoc, frame);
+    RedrawViewports();
+    SendMessage(1006);
+}
+
+void MainLayer::RestartMedia(int what, ZavoLayer* layer)
+{
+    const bool movie = layer && layer->LayerType() == LT_IMAGE && static_cast<ImageLayer*>(layer)->IsMovieLayer();
+    if ((what == 3391 && !movie) || (what == 3389 && !HasSound(layer)))
+        return;
+    if (ScriptInterface::CheckIfLocked(layer, true))
+        return;
+    fDoc->PrepUndo(nullptr, layer, true);
+    MarkDocumentChanged();
+    auto* media = static_cast<AudioLayer*>(layer);
+    media->fJumpToFrame.SetValue(layer->CurFrame(), 0.0f);
+    if (what == 3391)
+        SendMessage(1001);
+    SendMessage(1006);
+}

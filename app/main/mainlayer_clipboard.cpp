@@ -1,0 +1,448 @@
+// MainLayer: cut, copy and paste of points, bones and whole layers. The
+// snapshots are JSON objects of version 1040: points with the styles their
+// shapes use, a skeleton, or a layer with the styles of its document. They go
+// on the system clipboard too, under the program's own types, so that another
+// instance pastes them.
+#include "mainlayer.h"
+
+#include "bonelayer.h"
+#include "commandcontext.h"
+#include "grouplayer.h"
+#include "m_bone.h"
+#include "m_bonegroup.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_pointgroup.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "m_skeleton.h"
+#include "m_style.h"
+#include "mainclipboard.h"
+#include "particlelayer.h"
+#include "pf_app.h"
+#include "pf_keys.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_textcontrol.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavownd.h"
+
+#include <memory>
+#include <set>
+
+namespace {
+
+constexpr int kSnapshotVersion = 1040;
+constexpr int kPasteDone = -101000;
+constexpr int kFlexiBound = -2;
+
+// The segments whose two points are not both selected go, then the
+// unselected points and the point groups.
+void TrimToSelection(M_Mesh& mesh, int frame)
+{
+    for (int c = 0; c < mesh.CountCurves(); ++c) {
+        for (bool trimmed = true; trimmed && c < mesh.CountCurves();) {
+            trimmed = false;
+            M_Curve* curve = mesh.Curve(c);
+            const int n = curve->CountPoints();
+            for (int s = 0; s < curve->CountSegments(); ++s) {
+                if (curve->Point(s)->fSelected && curve->Point((s + 1) % n)->fSelected)
+                    continue;
+                mesh.DeleteEdge(c, s, frame, false);
+                trimmed = true;
+                break;
+            }
+        }
+    }
+    for (int i = mesh.CountPoints() - 1; i >= 0; --i) {
+        if (!mesh.Point(i)->fSelected)
+            mesh.DeletePoint(i, false);
+    }
+    while (mesh.CountGroups() > 0)
+        mesh.DeleteGroup(mesh.Group(mesh.CountGroups() - 1)->Name());
+    mesh.RelinkCurvesAndPoints();
+    for (int s = 0; s < mesh.CountShapes(); ++s) {
+        if (mesh.Shape(s)->fEdgesNeedSort)
+            mesh.Shape(s)->SortEdges();
+    }
+    mesh.CleanupStrays();
+}
+
+std::vector<M_Style*> StylesUsed(const M_Mesh& mesh, ZavoDoc* doc)
+{
+    std::vector<M_Style*> styles;
+    std::set<M_Style*> seen;
+    for (int s = 0; s < mesh.CountShapes(); ++s) {
+        const M_Shape* shape = mesh.Shape(s);
+        for (const PF_String* key : {&shape->fInheritedStyleName, &shape->fInheritedStyleName2}) {
+            M_Style* style = key->IsEmpty() ? nullptr : doc->Style(key->Buffer());
+            if (style && seen.insert(style).second)
+                styles.push_back(style);
+        }
+    }
+    return styles;
+}
+
+void WriteStyles(ZavoDocWriter& writer, const std::vector<M_Style*>& styles, const char* documentPath)
+{
+    writer.writeKey("styles");
+    writer.startArray();
+    for (M_Style* style : styles)
+        style->Save(writer, false, false, documentPath);
+    writer.endArray();
+}
+
+// Reads the snapshot's styles; those the document lacks are added and
+// returned, the others dropped.
+std::vector<M_Style*> ReadMissingStyles(const ZavoDocReader& reader, ZavoDoc* doc, const char* documentPath)
+{
+    std::vector<M_Style*> added;
+    reader.readArray("styles", false, [&](unsigned) {
+        reader.readObject(true, [&] {
+            auto style = std::make_unique<M_Style>(0);
+            if (!style->Load(reader, false, false, documentPath, doc) || doc->Style(style->fUUID.Buffer()))
+                return;
+            added.push_back(style.get());
+            doc->AddStyle(style.release());
+        });
+    });
+    return added;
+}
+
+const char* DocumentPath(ZavoDoc* doc)
+{
+    return doc->Path().Buffer();
+}
+
+// Whether the first copy of the system clipboard (another instance's, or
+// ours) holds the snapshot: then it replaces the buffer's.
+void TakeFromSystemClipboard(PF_Undoer& buffer, const char* type)
+{
+    std::string text = MainClipboard::Get(type);
+    if (!text.empty() && text != buffer.text())
+        buffer.setText(std::move(text));
+}
+
+}  // namespace
+
+void MainLayer::CutOrCopy(bool cut, PF_Message* message, const CommandContext& context)
+{
+    const bool alternate = message && message->GetBool("alternate");
+    if (!alternate)
+        MainClipboard::Clear();
+    if (gFocusedTextControl) {
+        gFocusedTextControl->OnKeyDown(cut ? 'x' : 'c', PF_Modifier::Command, cut ? 'x' : 'c');
+        return;
+    }
+    ZavoWnd* window = DocumentWindow();
+    ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
+    if (!alternate && ZavoGlobals::ActiveSelectionIsKeyframes && timeline && timeline->CountSelectedKeys() > 0) {
+        timeline->HandleCommand(cut ? 3252 : 3253);
+        fKeysOnClipboard = true;
+        return;
+    }
+    M_Mesh* mesh = message && message->HasKey("mesh") ? static_cast<M_Mesh*>(message->GetPtr("mesh")) : context.Mesh();
+    if (fDoc && mesh) {
+        if (CopyPoints(*mesh, alternate, context.DrawingLayer()) && cut && !alternate)
+            SendMessage(3256);
+        RedrawViewports();
+        SendMessage(1000);
+    }
+    if (M_Skeleton* skeleton = context.LayerSkeleton()) {
+        if (CopyBones(*skeleton) && cut)
+            SendMessage(3256);
+        RedrawViewports();
+        SendMessage(1000);
+    }
+    if (cut)
+        SendMessage(1006);
+}
+
+// A copy that keeps no point writes nothing and keeps the previous content.
+bool MainLayer::CopyPoints(const M_Mesh& mesh, bool alternate, ZavoLayer* drawingLayer)
+{
+    M_Mesh copy;
+    copy.Copy(mesh);
+    TrimToSelection(copy, fDoc->CurrentFrame());
+    if (copy.CountPoints() == 0)
+        return false;
+    const std::vector<M_Style*> styles = StylesUsed(copy, fDoc);
+    PF_Undoer& buffer = alternate ? fScriptPointClipboard : fPointClipboard;
+    buffer.write([&](ZavoDocWriter& writer) {
+        writer.writeValue("version", kSnapshotVersion);
+        writer.writeKey("meshes");
+        writer.startArray();
+        copy.Save(writer, DocumentPath(fDoc));
+        writer.endArray();
+        WriteStyles(writer, styles, DocumentPath(fDoc));
+    });
+    if (alternate)
+        return true;
+    fKeysOnClipboard = false;
+    BoneLayer* binder = BindingBoneLayer(drawingLayer);
+    fPointClipboardBoneLayer = binder ? binder->Name() : "";
+    MainClipboard::Add(MainClipboard::kPointsType, fPointClipboard.text());
+    MainClipboard::Add(MainClipboard::kPointsBoneLayerType, fPointClipboardBoneLayer.Buffer());
+    return true;
+}
+
+bool MainLayer::CopyBones(const M_Skeleton& skeleton)
+{
+    M_Skeleton copy;
+    copy = skeleton;
+    copy.UpdateBoneMatrix(-1);
+    for (int g = copy.CountGroups() - 1; g >= 0; --g) {
+        const M_BoneGroup* group = copy.Group(g);
+        for (int i = 0; i < group->CountBones(); ++i) {
+            if (group->Bone(i) && !group->Bone(i)->fSelected) {
+                copy.DeleteGroupByID(g);
+                break;
+            }
+        }
+    }
+    for (int i = copy.CountBones() - 1; i >= 0; --i) {
+        if (copy.Bone(i) && !copy.Bone(i)->fSelected)
+            copy.DeleteBone(i);
+    }
+    if (copy.CountBones() == 0)
+        return false;
+    fBoneClipboard.write([&](ZavoDocWriter& writer) {
+        writer.writeValue("version", kSnapshotVersion);
+        writer.writeKey("bone");
+        copy.Save(writer);
+    });
+    fKeysOnClipboard = false;
+    MainClipboard::Add(MainClipboard::kBonesType, fBoneClipboard.text());
+    return true;
+}
+
+void MainLayer::Paste(int what, PF_Message* message, const CommandContext& context)
+{
+    const bool alternate = message && message->GetBool("alternate");
+    const bool abbreviated = message && message->GetBool("abbreviatedPaste");
+    if (gFocusedTextControl) {
+        gFocusedTextControl->OnKeyDown('v', PF_Modifier::Command, 'v');
+        return;
+    }
+    ZavoWnd* window = DocumentWindow();
+    ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
+    if (!alternate && timeline && timeline->HasKeysOnClipboard() && fKeysOnClipboard) {
+        timeline->HandleCommand(what);
+        return;
+    }
+    // A script's private paste never turns into an image paste.
+    if (!alternate && fDoc && window) {
+        PFClipboardDataTypeInfo image;
+        image.fType = 3;
+        if (PF_App::GeneralClipboardContainsDataType(image)) {
+            PF_Message paste(3022);
+            paste.Set("clipboard", 0);
+            SendMessage(&paste);
+            return;
+        }
+    }
+    if (M_Mesh* mesh = context.Mesh())
+        PastePoints(*mesh, alternate, abbreviated, context.DrawingLayer());
+    if (M_Skeleton* skeleton = context.LayerSkeleton())
+        PasteBones(*skeleton, abbreviated, context.CurrentLayer());
+    if (fDoc) {
+        fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+        if (!abbreviated)
+            SendMessage(1006);
+    }
+    PF_NotificationCenter::DefaultCenter()->PostNotification(kPasteDone);
+}
+
+void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, ZavoLayer* drawingLayer)
+{
+    const int interpretation = mesh.CurveInterpretation();
+    if (!alternate) {
+        TakeFromSystemClipboard(fPointClipboard, MainClipboard::kPointsType);
+        if (const std::string boneLayer = MainClipboard::Get(MainClipboard::kPointsBoneLayerType); !boneLayer.empty())
+            fPointClipboardBoneLayer = boneLayer.c_str();
+    }
+    PF_Undoer& buffer = alternate ? fScriptPointClipboard : fPointClipboard;
+    if (!fDoc || buffer.isEmpty())
+        return;
+    if (!abbreviated) {
+        fDoc->PrepUndo(nullptr, drawingLayer, false);
+        MarkDocumentChanged();
+        SendMessage(3262);
+    }
+    const int firstPasted = mesh.CountPoints();
+    buffer.read([&](const ZavoDocReader& reader) {
+        reader.readArray("meshes", false, [&](unsigned) {
+            reader.readObject(true, [&] { mesh.Load(reader, true, DocumentPath(fDoc), fDoc); });
+        });
+        ReadMissingStyles(reader, fDoc, DocumentPath(fDoc));
+        return true;
+    });
+    if (!alternate) {
+        // Bindings to the bones of another bone layer would name foreign bones.
+        BoneLayer* binder = BindingBoneLayer(drawingLayer);
+        if (!binder || fPointClipboardBoneLayer != binder->Name()) {
+            for (int i = firstPasted; i < mesh.CountPoints(); ++i) {
+                if (mesh.Point(i)->fParent >= 0)
+                    mesh.Point(i)->fParent = kFlexiBound;
+            }
+        }
+    }
+    mesh.SetCurveInterpretation(interpretation);
+    if (abbreviated)
+        return;
+    fDoc->RelinkStyles(nullptr, false, true);
+    ActivateToolByName("PF_TransformPoints");
+    RedrawViewports();
+}
+
+void MainLayer::PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* layer)
+{
+    TakeFromSystemClipboard(fBoneClipboard, MainClipboard::kBonesType);
+    if (!fDoc || !layer || fBoneClipboard.isEmpty())
+        return;
+    if (!abbreviated) {
+        fDoc->PrepUndo(nullptr, layer, true);
+        MarkDocumentChanged();
+        SendMessage(3262);
+    }
+    fBoneClipboard.read([&](const ZavoDocReader& reader) {
+        return reader.readObject("bone", true, [&] { skeleton.Load(reader); });
+    });
+    AdoptChannelActions(layer);
+    if (abbreviated)
+        return;
+    ActivateToolByName("PF_TransformBone");
+    RedrawViewports();
+}
+
+// Pasted bones bring their channels' actions: the layer lists them too.
+void MainLayer::AdoptChannelActions(ZavoLayer* layer)
+{
+    layer->ForEachChannel(fDoc, false, [layer](AnimChannel* channel, const ZavoLayerChannel&, int) {
+        for (int a = 0; a < channel->CountActions(); ++a) {
+            const char* name = channel->ActionName(a);
+            if (!name || layer->HasAction(name))
+                continue;
+            layer->fActions.emplace_back(name);
+            const size_t position = layer->fActions.size() - 1;
+            if (position < layer->fActionPoses.size())
+                layer->fActionPoses[position] = 0;
+        }
+    });
+}
+
+void MainLayer::CopyLayer(ZavoLayer* layer)
+{
+    if (!fDoc || !layer)
+        return;
+    fLayerClipboard.write([&](ZavoDocWriter& writer) {
+        writer.writeValue("version", kSnapshotVersion);
+        writer.writeValue("type", layer->LayerType());
+        layer->Save(writer, "layer");
+        writer.writeKey("styles");
+        writer.startArray();
+        for (int i = 0; i < fDoc->CountStyles(); ++i)
+            fDoc->Style(i)->Save(writer, false, false, DocumentPath(fDoc));
+        writer.endArray();
+    });
+    fLayerClipboardDoc = fDoc;
+    MainClipboard::Add(MainClipboard::kLayerType, fLayerClipboard.text());
+}
+
+void MainLayer::PasteLayer()
+{
+    if (!fDoc)
+        return;
+    if (std::string text = MainClipboard::Get(MainClipboard::kLayerType); !text.empty() && text != fLayerClipboard.text()) {
+        fLayerClipboard.setText(std::move(text));
+        fLayerClipboardDoc = nullptr;  // another instance's document
+    }
+    if (fLayerClipboard.isEmpty())
+        return;
+    std::unique_ptr<ZavoLayer> layer;
+    fLayerClipboard.read([&](const ZavoDocReader& reader) {
+        int type = 0;
+        reader.readValue("type", type, true);
+        layer.reset(ZavoLayer::CreateLayer(type));
+        if (!layer)
+            return false;
+        layer->SetDoc(fDoc);
+        bool loaded = false;
+        reader.readObject("layer", true, [&] { loaded = layer->Load(reader); });
+        if (!loaded)
+            layer.reset();
+        return loaded;
+    });
+    if (layer)
+        InsertPastedLayer(layer.release());
+    PF_NotificationCenter::DefaultCenter()->PostNotification(kPasteDone);
+}
+
+void MainLayer::InsertPastedLayer(ZavoLayer* layer)
+{
+    const bool group = layer->IsGroupType();
+    layer->RelinkLayerReferences(group ? static_cast<GroupLayer*>(layer) : nullptr);
+    std::unique_ptr<PF_String> uuid(PF_App::UUID_String());
+    layer->fUUID = uuid ? *uuid : PF_String();
+    if (group) {
+        auto* groupLayer = static_cast<GroupLayer*>(layer);
+        groupLayer->RefUUIDsToPointers(groupLayer);
+        groupLayer->ResetChildLayerUUIDs();
+        groupLayer->RefPointersToUUIDs();
+    }
+    MarkDocumentChanged();
+    ZavoLayer* current = fDoc->SelLayer();
+    GroupLayer* parent = current ? current->Parent() : nullptr;
+    if (parent && parent != fDoc->Root()) {
+        fDoc->PrepUndo(nullptr, parent, false);
+        parent->InsertLayer(layer, current, true, true);
+        if (parent->LayerType() == LT_PARTICLE) {
+            parent->SetCurFrame(0, false, kMuteHonoured);
+            if (fDoc->CurrentFrame() != 0)
+                parent->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+        } else if (parent->LayerType() == LT_SWITCH) {
+            layer->MakeNameUniqueInGroup();
+            static_cast<SwitchLayer*>(parent)->SetValue(fDoc->CurrentFrame(), layer->Name());
+        }
+    } else {
+        fDoc->PrepUndo(nullptr, nullptr, false);
+        layer->SetDoc(fDoc);
+        fDoc->Root()->InsertLayer(layer, current, true, true);
+        layer->SetParent(nullptr);
+        fDoc->FullDepthSort();
+    }
+    fDoc->SetSelLayer(layer, false, true);
+    PasteLayerStyles(layer);
+    layer->SetCurFrame(0, false, kMuteHonoured);
+    layer->SetCurFrameFromDoc(fDoc);
+    SendMessage(1005);
+    SendMessage(1006);
+}
+
+// Into another document a layer brings only the styles it uses and the
+// document lacks.
+void MainLayer::PasteLayerStyles(ZavoLayer* layer)
+{
+    if (fDoc == fLayerClipboardDoc) {
+        fDoc->RelinkStyles(nullptr, false, true);
+        return;
+    }
+    std::vector<M_Style*> added;
+    fLayerClipboard.read([&](const ZavoDocReader& reader) {
+        added = ReadMissingStyles(reader, fDoc, DocumentPath(fDoc));
+        return true;
+    });
+    fDoc->RelinkStyles(nullptr, false, true);
+    for (M_Style* style : added) {
+        if (fDoc->IsStyleUsed(style, layer))
+            continue;
+        fDoc->RemoveStyle(style, nullptr);
+        delete style;
+    }
+    fDoc->RelinkStyles(nullptr, false, true);
+}

@@ -1,0 +1,293 @@
+// MainLayer: the viewport layouts, the frame-by-frame buttons and interval,
+// Show Curves, and the tool and view actions of the keyboard.
+#include "mainlayer.h"
+
+#include "animstring.h"
+#include "commandcontext.h"
+#include "meshlayer.h"
+#include "pf_checkbox.h"
+#include "pf_message.h"
+#include "pf_textcontrol.h"
+#include "scriptinterface.h"
+#include "scriptmanager.h"
+#include "switchlayer.h"
+#include "toolscript.h"
+#include "zavo.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavoview.h"
+#include "zavownd.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+namespace {
+
+constexpr int kFirstLayoutButton = 3003;
+constexpr float kRotationStep = 0.08726647f;  // 5 degrees
+constexpr int kLargestInterval = 1000000;
+constexpr int kShowCurvesBit = 2;
+constexpr size_t kIntervalField = 3;  // of the frame-by-frame controls
+
+// The frame-by-frame layer the command works on, or null.
+SwitchLayer* FrameByFrameLayer(ZavoLayer* layer)
+{
+    if (!layer || layer->LayerType() != LT_SWITCH)
+        return nullptr;
+    auto* switchLayer = static_cast<SwitchLayer*>(layer);
+    return switchLayer->IsFBFLayer() ? switchLayer : nullptr;
+}
+
+// The document frame as the layer sees it.
+int LayerFrame(ZavoDoc* doc, ZavoLayer* layer)
+{
+    const int frame = doc->CurrentFrame();
+    if (frame == 0 || PF_String(layer->CurrentAction()) != doc->CurrentDocAction())
+        return 0;
+    return frame + layer->TotalTimingOffset();
+}
+
+AnimChannel* SwitchChannel(SwitchLayer* layer)
+{
+    return layer->SwitchValues()->EditedChannel();
+}
+
+// The interval field's text as a frame count: 1 for anything not positive.
+int ReadInterval(const char* text)
+{
+    int value = 0;
+    const char* end = text + std::char_traits<char>::length(text);
+    while (text < end && *text == ' ')
+        ++text;
+    if (text < end && *text == '+')
+        ++text;
+    const auto result = std::from_chars(text, end, value);
+    if (result.ec == std::errc::result_out_of_range)
+        value = *text == '-' ? -kLargestInterval : kLargestInterval;
+    else if (result.ec != std::errc())
+        return 1;
+    value = std::clamp(value, -kLargestInterval, kLargestInterval);
+    return value > 0 ? value : 1;
+}
+
+}  // namespace
+
+bool MainLayer::RunControlBarCommand(int32_t what, PF_Message* message, const CommandContext& context)
+{
+    switch (what) {
+    case 3003:
+    case 3004:
+    case 3005:
+    case 3006:
+        if (fDoc) {
+            CreateViewports(what - kFirstLayoutButton + 1, false, true);
+            SelectLayoutButton(fLayout);
+        }
+        InitBackground();
+        Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+        return true;
+    case 3007:
+        NewFrame(context);
+        return true;
+    case 3008:
+        DeleteFrame(context);
+        return true;
+    case 3009:
+        DuplicateFrame(context);
+        return true;
+    case 3010:
+        SetIntervalFromField(message);
+        return true;
+    case 3011:
+        ShowCurvesFromCheckBox();
+        return true;
+    case 3012:
+    case 3013:
+        ResetTools(what == 3013);
+        return true;
+    case 3016:
+        ReloadToolsAndBrushes();
+        return true;
+    case 3017:
+    case 3018:
+        if (fCurView) {
+            fCurView->SetViewTransform(fCurView->Zoom(), fCurView->Pan(),
+                                       fCurView->Rotation() + (what == 3017 ? kRotationStep : -kRotationStep));
+            fCurView->DrawMe();
+        }
+        return true;
+    case 3019:
+        if (!fPreviousToolName.IsEmpty())
+            ActivateToolByName(fPreviousToolName.Buffer());
+        return true;
+    case 3022:
+        _OnMessagePasteImage(message);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Moves on by the interval: one jump when it is long, else frame steps.
+void MainLayer::AdvanceByInterval()
+{
+    const int interval = ZavoGlobals::FBFInterval;
+    if (interval <= 10) {
+        for (int i = 0; i < interval; ++i)
+            SendMessage(1105);
+        return;
+    }
+    if (fPlaying)
+        SendMessage(1103);
+    fDoc->SetCurFrame(fDoc->CurrentFrame() + interval, true, kMuteHonoured);
+    SendMessage(1004);
+    if (fDoc->CurrentFrame() == 1) {
+        if (ZavoWnd* window = DocumentWindow())
+            window->PaletteRedraw(true);
+    }
+}
+
+// The keys from the new frame on move one interval later; the new frame
+// then shows the drawing `name`.
+void MainLayer::MakeRoomAndSelect(SwitchLayer* layer, const char* name)
+{
+    const int frame = LayerFrame(fDoc, layer);
+    AnimChannel* keys = SwitchChannel(layer);
+    if (keys->HasKey(frame)) {
+        for (int id = keys->CountKeys() - 1; id >= 0; --id) {
+            const int when = keys->GetKeyWhen(id);
+            if (when < frame)
+                break;
+            keys->SetKeyWhen(id, when + ZavoGlobals::FBFInterval);
+        }
+    }
+    layer->SwitchValues()->SetValue(frame, name);
+}
+
+void MainLayer::AnnounceNewFrame()
+{
+    RedrawViewports();
+    if (PF_Wnd* main = PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr) {
+        PF_Message changed(1005);
+        main->HandleMessage(&changed);
+    }
+    SendMessage(1006);
+    SendMessage(1000);
+}
+
+void MainLayer::NewFrame(const CommandContext& context)
+{
+    SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
+    if (!layer)
+        return;
+    auto* drawing = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
+    const int children = layer->CountLayers();
+    fDoc->PrepUndo(nullptr, layer, false);
+    if (SwitchChannel(layer)->HasKey(LayerFrame(fDoc, layer)))
+        AdvanceByInterval();
+    drawing->SetDoc(fDoc);
+    const float height = static_cast<float>(fDoc->Height());
+    drawing->fNoiseAmp = 6.0f / height;
+    drawing->fNoiseScale = 48.0f / height;
+    drawing->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
+    if (ZavoGlobals::AutoCenterNewLayers)
+        drawing->AlignWithCamera(fDoc->CurrentFrame(), fDoc, true);
+    drawing->SetName(("Layer " + std::to_string(children + 1)).c_str());
+    ZavoLayer* reference = layer->ActiveChild(fDoc->CurrentFrame());
+    layer->InsertLayer(drawing, reference ? reference : layer, true, true);
+    drawing->MakeNameUniqueInGroup();
+    MakeRoomAndSelect(layer, drawing->Name());
+    AnnounceNewFrame();
+}
+
+void MainLayer::DuplicateFrame(const CommandContext& context)
+{
+    SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
+    if (!layer)
+        return;
+    ZavoLayer* shown = layer->ActiveChild(fDoc->CurrentFrame());
+    if (!shown) {
+        SendMessage(3007);
+        return;
+    }
+    ZavoLayer* copy = shown->DuplicateLayer();
+    const int children = layer->CountLayers();
+    fDoc->PrepUndo(nullptr, layer, false);
+    if (SwitchChannel(layer)->HasKey(LayerFrame(fDoc, layer)))
+        AdvanceByInterval();
+    copy->SetDoc(fDoc);
+    copy->SetName(("Layer " + std::to_string(children + 1)).c_str());
+    layer->InsertLayer(copy, shown, true, true);
+    copy->MakeNameUniqueInGroup();
+    MakeRoomAndSelect(layer, copy->Name());
+    fDoc->RelinkStyles(copy, false, true);
+    AnnounceNewFrame();
+}
+
+// The first key never goes: the layer always shows a drawing from its start.
+void MainLayer::DeleteFrame(const CommandContext& context)
+{
+    SwitchLayer* layer = FrameByFrameLayer(context.CurrentLayer());
+    ZavoLayer* shown = layer ? layer->ActiveChild(fDoc->CurrentFrame()) : nullptr;
+    if (!shown)
+        return;
+    const PF_String name = shown->Name();
+    fDoc->PrepUndo(nullptr, layer, false);
+    layer->RemoveLayer(shown, true);
+    delete shown;
+    AnimString* values = layer->SwitchValues();
+    auto* keys = static_cast<AnimString*>(values->EditedChannel());
+    for (int id = keys->CountKeys() - 1; id >= 1; --id) {
+        const char* value = keys->GetValueByID(id);
+        if (value && name == value)
+            keys->DeleteKeyByID(id);
+    }
+    layer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+    AnnounceNewFrame();
+}
+
+// The field's text, or the message's "text" when it comes from elsewhere.
+void MainLayer::SetIntervalFromField(PF_Message* message)
+{
+    auto* field = dynamic_cast<PF_TextControl*>(fFBFControls[kIntervalField]);
+    PF_String text;
+    if (message && message->HasKey("text"))
+        text = message->GetString("text");
+    else if (field && field->Value())
+        text = field->Value();
+    ZavoGlobals::FBFInterval = ReadInterval(text.Buffer());
+    if (field && ZavoGlobals::FBFInterval == 1)
+        field->SetValue("1", false, false);
+}
+
+void MainLayer::ShowCurvesFromCheckBox()
+{
+    const bool on = fShowCurvesCheck && fShowCurvesCheck->Value();
+    int flags = fCurView ? static_cast<int>(fCurView->QualityFlags()) : ZavoGlobals::QualityFlags;
+    flags = on ? (flags | kShowCurvesBit) : (flags & ~kShowCurvesBit);
+    if (fCurView)
+        fCurView->SetQualityFlags(static_cast<unsigned>(flags));
+    if (!fViews[1] || !fCurView)
+        ZavoGlobals::QualityFlags = flags;
+    SendMessage(1001);
+}
+
+void MainLayer::ResetTools(bool all)
+{
+    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
+    ScriptManager* scripts = app ? app->fScriptManager.get() : nullptr;
+    if (!scripts)
+        return;
+    ScriptInterface context(fDoc, fCurView);
+    if (all) {
+        for (const auto& tool : scripts->ToolScripts()) {
+            if (!tool->fSpacer)
+                scripts->CallMethod(tool->fTableName.Buffer(), "ResetPrefs", context);
+        }
+    } else if (fCurTool) {
+        scripts->CallMethod(fCurTool->fTableName.Buffer(), "ResetPrefs", context);
+    }
+    if (fCurTool)
+        fCurTool->UpdateWidgets(&context);
+}

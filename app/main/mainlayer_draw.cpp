@@ -1,0 +1,253 @@
+// MainLayer: the Draw menu.
+#include "mainlayer.h"
+
+#include "animval.h"
+#include "animvec2.h"
+#include "commandcontext.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "pf_message.h"
+#include "scriptinterface.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <utility>
+
+namespace {
+
+constexpr float kSmooth = 0.3f;
+constexpr float kPeak = 0.0f;
+
+// The frame the drawing layer shows: its own when it is the current layer.
+int DrawingFrame(ZavoDoc* doc, ZavoLayer* drawing)
+{
+    if (drawing != doc->SelLayer())
+        return 0;
+    return doc->CurrentFrame() + drawing->TotalTimingOffset();
+}
+
+int TopSelectedShape(M_Mesh* mesh)
+{
+    for (int i = mesh->CountShapes() - 1; i >= 0; --i) {
+        if (mesh->Shape(i)->fSelected)
+            return i;
+    }
+    return -1;
+}
+
+void MoveShape(M_Mesh* mesh, int what, int index)
+{
+    const int last = mesh->CountShapes() - 1;
+    switch (what) {
+    case 3286:
+        if (index < last)
+            mesh->RaiseShape(index, false);
+        break;
+    case 3287:
+        if (index > 0)
+            mesh->LowerShape(index, false);
+        break;
+    case 3288:
+        mesh->RaiseShape(index, true);
+        break;
+    default:
+        mesh->LowerShape(index, true);
+        break;
+    }
+}
+
+void HidePoint(M_Point* point)
+{
+    point->fSelected = false;
+    point->fHidden = true;
+    for (int k = 0; k < point->fAnimPos.CountKeys(); ++k)
+        point->fAnimPos.SetKeySelectedByID(k, false);
+    for (int k = 0; k < point->fWidth.CountKeys(); ++k)
+        point->fWidth.SetKeySelectedByID(k, false);
+    for (int c = 0; c < point->CountCurves(); ++c) {
+        int slot = -1;
+        M_Curve* curve = point->Curve(c, &slot);
+        AnimVal* curvature = curve && slot >= 0 ? curve->Curvature(slot) : nullptr;
+        for (int k = 0; curvature && k < curvature->CountKeys(); ++k)
+            curvature->SetKeySelectedByID(k, false);
+    }
+}
+
+}  // namespace
+
+bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandContext& context)
+{
+    if (what < 3280 || what > 3301)
+        return false;
+    ZavoLayer* drawing = context.DrawingLayer();
+    M_Mesh* mesh = context.Mesh();
+    switch (what) {
+    case 3280:
+    case 3283:
+    case 3290:
+    case 3291:
+        RunDrawDialogCommand(what, context);
+        return true;
+    case 3292:
+        if (mesh)
+            ToggleTriangulation(static_cast<MeshLayer*>(drawing));
+        return true;
+    case 3297:
+    case 3298:
+    case 3299:
+        FreezePoints(what, message, context.CurrentLayer());
+        return true;
+    default:
+        break;
+    }
+    if (!mesh || ScriptInterface::CheckIfLocked(drawing, true))
+        return true;
+    if (what == 3281 && !ZavoGlobals::GridOn)
+        return true;
+    if (what >= 3286 && what <= 3289 && TopSelectedShape(mesh) < 0)
+        return true;
+    fDoc->PrepUndo(nullptr, drawing, false);
+    MarkDocumentChanged();
+    const int frame = DrawingFrame(fDoc, drawing);
+    switch (what) {
+    case 3281: {
+        ScriptInterface script(fDoc, fCurView);
+        for (int i = 0; i < mesh->CountPoints(); ++i) {
+            if (mesh->Point(i)->fSelected)
+                script.SnapToGrid(&mesh->Point(i)->fPos);
+        }
+        script.AddPointKeyframe(fDoc->CurrentFrame(), nullptr, false);
+        RedrawViewports();
+        SendMessage(1006);
+        return true;
+    }
+    case 3282:
+        for (int i = 0; i < mesh->CountPoints(); ++i) {
+            M_Point* point = mesh->Point(i);
+            if (point->fSelected)
+                point->fWidth.SetValue(frame, frame == 0 ? 1.0f : point->fWidth.GetValue(0));
+        }
+        EvaluateAndRedraw();
+        return true;
+    case 3284:
+    case 3285:
+        for (int i = 0; i < mesh->CountPoints(); ++i) {
+            M_Point* point = mesh->Point(i);
+            if (!point->fSelected)
+                continue;
+            point->SetCurvature(what == 3285 ? kSmooth : kPeak, frame);
+            point->ResetControlHandles(frame);
+        }
+        EvaluateAndRedraw();
+        return true;
+    case 3286:
+    case 3287:
+    case 3288:
+    case 3289:
+        MoveShape(mesh, what, TopSelectedShape(mesh));
+        mesh->StoreShapeOrder();
+        RedrawViewports();
+        SendMessage(1006);
+        return true;
+    case 3293:
+        for (int i = mesh->CountPoints() - 1; i >= 0; --i) {
+            if (mesh->Point(i)->fSelected)
+                HidePoint(mesh->Point(i));
+        }
+        SendMessage(1006);
+        RedrawViewports();
+        return true;
+    case 3294:
+        for (int i = 0; i < mesh->CountPoints(); ++i)
+            mesh->Point(i)->fHidden = false;
+        SendMessage(1006);
+        RedrawViewports();
+        return true;
+    case 3295:
+    case 3296:
+        for (int i = 0; i < mesh->CountShapes(); ++i) {
+            M_Shape* shape = mesh->Shape(i);
+            if (what == 3296)
+                shape->fHidden = false;
+            else if (shape->fSelected)
+                shape->fHidden = true;
+        }
+        RedrawViewports();
+        return true;
+    default:
+        ResetPoints(what == 3300, mesh, drawing);
+        return true;
+    }
+}
+
+void MainLayer::EvaluateAndRedraw()
+{
+    fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+    RedrawViewports();
+    SendMessage(1006);
+}
+
+// On: the mesh becomes a warp mesh built from scratch. Twice: as before.
+void MainLayer::ToggleTriangulation(MeshLayer* layer)
+{
+    fDoc->PrepUndo(nullptr, layer, false);
+    MarkDocumentChanged();
+    const bool on = !layer->ContinuousTriangulation();
+    layer->SetContinuousTriangulation(on);
+    if (on) {
+        layer->SetScaleCompensation(false);
+        layer->fWarpPointCount = layer->fWarpCurveCount = layer->fWarpShapeCount = 0;
+        layer->SetNeedsWarpMeshUpdate();
+        layer->UpdateWarpMesh(true);
+    }
+    RedrawViewports();
+    SendMessage(1006);
+}
+
+void MainLayer::FreezePoints(int what, PF_Message* message, ZavoLayer* layer)
+{
+    if (!layer || ScriptInterface::CheckIfLocked(layer, true))
+        return;
+    ZavoLayer* drawing = DrawingLayerOf(fDoc);
+    const bool undo = what != 3297 || !message || !message->HasKey("undo") || message->GetBool("undo");
+    if (undo)
+        fDoc->PrepUndo(nullptr, drawing, false);
+    MarkDocumentChanged();
+    if (what == 3297)
+        KeyframePoint(false, false);
+    else
+        KeyframePoint(true, what == 3298 || what == 3299);
+    RedrawViewports();
+    SendMessage(1006);
+}
+
+void MainLayer::ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing)
+{
+    const int frame = drawing == fDoc->SelLayer() ? drawing->CurFrame() : 0;
+    for (int i = 0; i < mesh->CountPoints(); ++i) {
+        M_Point* point = mesh->Point(i);
+        if (selectedOnly && !point->fSelected)
+            continue;
+        const PF_Vector2 rest = point->fAnimPos.GetValue(0);
+        point->fAnimPos.SetValue(frame, rest);
+        if (point->fAnimPos.fCurFrame == frame)
+            point->fPos = rest;
+    }
+    const int documentFrame = fDoc->CurrentFrame();
+    fDoc->SetCurFrame(0, true, kMuteHonoured);
+    fDoc->SetCurFrame(documentFrame, true, kMuteHonoured);
+    RedrawViewports();
+    SendMessage(1006);
+}
+
+// Insert Text, Random Line Width and Trace Image ask in dialogs of their own;
+// Create Smart Warp Layer traces without asking.
+void MainLayer::RunDrawDialogCommand(int what, const CommandContext& context)
+{
+    if (what == 3291 || what == 3290)
+        TraceImageCommand(what == 3291, context.CurrentLayer());
+}

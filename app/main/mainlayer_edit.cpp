@@ -1,0 +1,229 @@
+// MainLayer: the Edit menu, but for the clipboards' formats (mainlayer_clipboard.cpp).
+#include "mainlayer.h"
+
+#include "animvec3.h"
+#include "commandcontext.h"
+#include "grouplayer.h"
+#include "m_bone.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_skeleton.h"
+#include "pf_audiomixer.h"
+#include "pf_keys.h"
+#include "pf_message.h"
+#include "pf_textcontrol.h"
+#include "scriptinterface.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavoview.h"
+#include "zavownd.h"
+
+#include <cmath>
+
+namespace {
+
+// Below this the product of the scales counts as zero: its inverse would
+// not be a number a document can keep.
+constexpr float kSmallestScaleProduct = 1e-6f;
+
+float ScaleProduct(ZavoLayer* layer)
+{
+    float product = 1.0f;
+    for (ZavoLayer* l = layer; l; l = l->Parent()) {
+        const PF_Vector3 scale = l->fScale.GetValue(0);
+        product *= (scale.x + scale.y) * 0.5f;
+    }
+    return product;
+}
+
+// Every bone of each tree that holds a selected bone.
+void SelectBoneTrees(M_Skeleton* skeleton)
+{
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int i = 0; i < skeleton->CountBones(); ++i) {
+            M_Bone* bone = skeleton->Bone(i);
+            M_Bone* parent = skeleton->Bone(bone->fParent);
+            if (bone->fSelected && parent && !parent->fSelected) {
+                parent->fSelected = true;
+                changed = true;
+            }
+            if (!bone->fSelected && skeleton->IsAncestorSelected(i)) {
+                bone->fSelected = true;
+                changed = true;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool MainLayer::RunEditCommand(int32_t what, PF_Message* message, const CommandContext& context)
+{
+    switch (what) {
+    case 3250:
+    case 3251:
+        UndoOrRedo(what == 3251);
+        return true;
+    case 3252:
+    case 3253:
+        CutOrCopy(what == 3252, message, context);
+        return true;
+    case 3254:
+    case 3255:
+        Paste(what, message, context);
+        return true;
+    case 3256:
+        OnKeyDown(PF_Key::Delete, 0, 0);
+        return true;
+    case 3257:
+        CopyLayer(context.CurrentLayer());
+        return true;
+    case 3258:
+        PasteLayer();
+        return true;
+    case 3259:
+    case 3260:
+        NormalizeLayerScale(what == 3260);
+        return true;
+    case 3261:
+    case 3262:
+    case 3263:
+    case 3264:
+        Select(what, context);
+        return true;
+    case 3265:
+    case 3266:
+        LockCurrentLayer(what == 3265, context.CurrentLayer());
+        return true;
+    case 3267:
+        // The shortcut editor is the application's dialog; the window opens it.
+        return false;
+    default:
+        return false;
+    }
+}
+
+void MainLayer::UndoOrRedo(bool redo)
+{
+    if (!fDoc || (redo ? !fDoc->IsRedoable() : !fDoc->IsUndoable()))
+        return;
+    SilenceSoundtrackTracks();
+    SetFocus(nullptr);
+    if (redo)
+        fDoc->Redo();
+    else
+        fDoc->Undo();
+    for (ZavoView* view : fViews) {
+        if (view)
+            view->DiscardSavedCanvas();
+    }
+    if (ZavoWnd* window = DocumentWindow(); window && window->fLayerWnd)
+        window->fLayerWnd->Refresh(1006);
+    SendMessage(1005);
+    RedrawViewports();
+    SendMessage(1006);
+}
+
+void MainLayer::NormalizeLayerScale(bool reset)
+{
+    if (!fDoc)
+        return;
+    fDoc->PrepMultiUndo(true);
+    MarkDocumentChanged();
+    for (ZavoLayer* layer : TargetLayers()) {
+        if (reset) {
+            layer->SetScaleNormalization(1.0f);
+            continue;
+        }
+        const float product = ScaleProduct(layer);
+        if (std::fabs(product) >= kSmallestScaleProduct)
+            layer->SetScaleNormalization(1.0f / product);
+    }
+    RedrawViewports();
+    SendMessage(1006);
+}
+
+void MainLayer::Select(int what, const CommandContext& context)
+{
+    if (what == 3261 && gFocusedTextControl) {
+        SelectAllInFocusedView();
+        return;
+    }
+    M_Mesh* mesh = context.Mesh();
+    M_Skeleton* skeleton = context.LayerSkeleton();
+    if (!mesh && !skeleton)
+        return;
+    if (mesh) {
+        switch (what) {
+        case 3261:
+            mesh->SelectAll();
+            break;
+        case 3262:
+            for (ZavoView* view : fViews) {
+                if (view)
+                    view->DiscardSavedCanvas();
+            }
+            mesh->SelectNone();
+            break;
+        case 3263:
+            mesh->SelectInverse();
+            break;
+        default:
+            mesh->SelectConnected();
+            break;
+        }
+    } else {
+        switch (what) {
+        case 3261:
+            skeleton->SelectAll();
+            break;
+        case 3262:
+            skeleton->SelectNone();
+            break;
+        case 3263:
+            skeleton->SelectInverse();
+            break;
+        default:
+            SelectBoneTrees(skeleton);
+            break;
+        }
+    }
+    ZavoGlobals::ActiveSelectionIsKeyframes = false;
+    RedrawViewports();
+    if (ZavoWnd* window = DocumentWindow(); window && window->fTimelineWnd)
+        window->fTimelineWnd->UpdateSelChannels();
+    SendMessage(1000);
+}
+
+// Select All with a text field focused selects the field's text.
+void MainLayer::SelectAllInFocusedView()
+{
+    PF_View* focused = FocusView();
+    if (!focused) {
+        for (PF_View* view : Views()) {
+            if (view->AcceptsFocus()) {
+                focused = view;
+                SetFocusView(view);
+                break;
+            }
+        }
+        if (!focused)
+            return;
+    }
+    if (!focused->AcceptsFocus()) {
+        SetFocus(nullptr);
+        return;
+    }
+    focused->OnKeyDown('a', PF_Modifier::Command, 'a');
+}
+
+void MainLayer::LockCurrentLayer(bool locked, ZavoLayer* layer)
+{
+    if (!layer || layer->IsLocked() == locked)
+        return;
+    fDoc->PrepUndo(nullptr, layer, true);
+    MarkDocumentChanged();
+    layer->SetLocked(locked);  // which announces the layer
+}

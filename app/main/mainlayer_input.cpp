@@ -1,0 +1,623 @@
+// MainLayer: the pointer, the keys and what is dropped on the main window.
+#include "mainlayer.h"
+
+#include "apptext.h"
+#include "keyevent.h"
+#include "pf_app.h"
+#include "pf_clock.h"
+#include "pf_dragdata.h"
+#include "pf_dragiteminfo.h"
+#include "pf_keys.h"
+#include "pf_message.h"
+#include "pf_path.h"
+#include "pf_stringlist.h"
+#include "pf_textcontrol.h"
+#include "pf_wnd.h"
+#include "scriptinterface.h"
+#include "scriptmanager.h"
+#include "switchlayer.h"
+#include "toolscript.h"
+#include "zavo.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavoview.h"
+#include "zavownd.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kSpace = ' ';
+constexpr int kBindKey = -50;
+constexpr int kDeselectKey = -51;
+constexpr unsigned char kBindKeyText = 206;
+constexpr float kSpaceTapSeconds = 1.0f;
+constexpr long long kToolKeyHoldSeconds = 2;
+constexpr long long kClickedWhileHeld = 1;
+constexpr int kTimelineStrip = 5;  // rows above a docked timeline that drag its edge
+constexpr int kSmallestPanel = 100;
+
+// Whole seconds on the framework clock. The clock of a test may start at 0,
+// and 0 and 1 are marks of their own: real times start at 3, so that a mark
+// of 1 lies two seconds or more in the past of every one of them.
+long long NowSeconds()
+{
+    return static_cast<long long>(std::floor(PF_ClockNow())) + 3;
+}
+
+bool Contains(const PF_Rect& r, PF_Point p)
+{
+    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
+
+bool HasItem(const PFDragItemInfo& info, int kind)
+{
+    for (const PFDragItem& item : info.fItems) {
+        if (item.fKind == kind)
+            return true;
+    }
+    return false;
+}
+
+ScriptManager* Scripts()
+{
+    auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
+    return app ? app->fScriptManager.get() : nullptr;
+}
+
+const char* const kBindingTools[] = {"PF_AddPoint", "PF_TransformPoints", "PF_CreateShape", "PF_BindPoints"};
+
+}  // namespace
+
+// ---- Pointer ----
+
+void MainLayer::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    if (fToolKeyTime != 0)
+        fToolKeyTime = kClickedWhileHeld;
+    fSpaceStopwatch.Stop();
+    fLastMousePoint = where;
+    const int kind = DividerAt(where);
+    if (kind != 0) {
+        fDividerDrag = true;
+        fDividerKind = kind;
+        return;
+    }
+    PF_Layer::OnMouseDown(where, button, modifiers, details);
+    PF_View* focused = FocusView();
+    for (ZavoView* view : fViews) {
+        if (view && view == focused && view != fCurView) {
+            fCurView = view;
+            RedrawViewports();
+            break;
+        }
+    }
+}
+
+// What a press at the point drags: 4 the docked timeline's top edge, 1 and 2
+// the dividers between viewports; 0 nothing.
+int MainLayer::DividerAt(PF_Point where) const
+{
+    if (PF_Rect strip; TimelineStrip(&strip) && Contains(strip, where))
+        return 4;
+    if (!fViews[0] || fLayout <= 1 || !Contains(ViewportBounds(), where))
+        return 0;
+    const PF_Rect first = fViews[0]->Frame();
+    int kind = 0;
+    if (fLayout != 3 && fViews[1] && where.x > first.right && where.x < fViews[1]->Frame().left)
+        kind |= 1;
+    const ZavoView* below = fLayout == 4 ? fViews[2] : fViews[1];
+    if (fLayout != 2 && below && where.y > first.bottom && where.y < below->Frame().top)
+        kind |= 2;
+    return kind;
+}
+
+bool MainLayer::TimelineStrip(PF_Rect* strip) const
+{
+    ZavoWnd* window = DocumentWindow();
+    ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
+    PF_View* view = timeline && timeline->IsDocked() ? timeline->View() : nullptr;
+    if (!view)
+        return false;
+    const PF_Rect frame = view->Frame();
+    *strip = PF_Rect(frame.left, frame.top - kTimelineStrip, frame.right, frame.top - 1);
+    return true;
+}
+
+void MainLayer::ShowCursor(PF_Cursor* cursor)
+{
+    if (!PF_App::gDisableCursors && Window())
+        Window()->SetViewCursor(cursor);
+}
+
+void MainLayer::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    PF_Wnd* window = Window();
+    if (!fDividerDrag) {
+        if (!(window && window->AnyButtonHeld()) && fLayout > 1 && Contains(ViewportBounds(), where)) {
+            const int kind = DividerAt(where);
+            if (kind == 1)
+                ShowCursor(ZavoGlobals::Curs_hresize);
+            else if (kind == 2)
+                ShowCursor(ZavoGlobals::Curs_vresize);
+            else if (kind == 3)
+                ShowCursor(ZavoGlobals::Curs_resize);
+        }
+        if (PF_Rect strip; TimelineStrip(&strip) && Contains(strip, where))
+            ShowCursor(ZavoGlobals::Curs_vresize);
+        PF_Layer::OnMouseMove(where, modifiers, details);
+    } else if (fDividerKind == 4) {
+        DragTimelineEdge(where.y - fLastMousePoint.y);
+    } else {
+        ResizeViewPorts(where, fDividerKind);
+    }
+    fLastMousePoint = where;
+}
+
+// The timeline's top edge follows, keeping 100 rows above and below it.
+void MainLayer::DragTimelineEdge(int dy)
+{
+    ZavoWnd* window = DocumentWindow();
+    PF_View* view = window && window->fTimelineWnd ? window->fTimelineWnd->View() : nullptr;
+    if (!view)
+        return;
+    const PF_Rect frame = view->Frame();
+    int top = std::max(frame.top + dy, kSmallestPanel);
+    top = std::min(top, (Height() - 1) - kSmallestPanel);
+    view->MoveTo(frame.left, top);
+    view->SetShape(frame.right - frame.left + 1, frame.bottom - top + 1);
+    DockView(nullptr);
+    InitBackground();
+    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+}
+
+void MainLayer::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    if (fDividerDrag) {
+        fDividerDrag = false;
+        return;
+    }
+    PF_Layer::OnMouseUp(where, button, modifiers, details);
+}
+
+// ---- Key presses ----
+
+void MainLayer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
+{
+    const long long saved = fToolKeyTime;
+    fToolKeyTime = 0;
+    if (fPlaying) {
+        if (InsertPoseForKey(key))
+            return;
+        SendMessage(1103);
+        if (key == kSpace) {
+            fSpaceDown = true;
+            fSpaceStopwatch.Stop();
+            return;
+        }
+    } else if (key == kSpace && !fSpaceDown && !fSpaceStopwatch.IsRunning() && fDoc) {
+        fSpaceDown = true;
+        fSpaceStopwatch.Start();
+        for (ZavoView* view : fViews) {
+            if (view)
+                view->SetCursor(ZavoGlobals::Curs_hand);
+        }
+    }
+    if (KeyGoesToFocusedView(key, modifiers, plainKey))
+        return;
+    if (fDoc && (modifiers & (PF_Modifier::Command | PF_Modifier::Option)) == 0)
+        SelectToolForKey(key, modifiers, saved);
+    if ((key == PF_Key::Delete || key == PF_Key::Backspace) && fDoc && ZavoGlobals::ActiveSelectionIsKeyframes) {
+        ZavoWnd* window = DocumentWindow();
+        if (window && window->fTimelineWnd && window->fTimelineWnd->CountSelectedKeys() > 0) {
+            window->fTimelineWnd->HandleCommand(3256);
+            return;
+        }
+    }
+    if (!RunFixedKey(key, modifiers, plainKey))
+        return;
+    KeyToTool(key, modifiers);
+    PF_Layer::OnKeyDown(key, modifiers, plainKey);
+}
+
+// During playback a key that names a pose of the current layer inserts it.
+bool MainLayer::InsertPoseForKey(int key)
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || key <= 0 || key > 255)
+        return false;
+    const int upper = std::toupper(key);
+    const int count = std::min(layer->CountActions(), ZavoLayer::kMaxActionPoses);
+    for (int i = 0; i < count; ++i) {
+        if (layer->ActionPose(i) != 0 && layer->ActionPose(i) == upper) {
+            layer->InsertPose(layer->ActionName(i), fDoc->CurrentFrame(), true);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MainLayer::KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey)
+{
+    PF_View* focused = FocusView();
+    const bool elsewhere = focused ? focused != fCurView : gFocusedTextControl != nullptr;
+    if (!elsewhere)
+        return false;
+    if ((key == PF_Key::Escape || key == PF_Key::Return) && fViews[0]) {
+        if (fViews[0]->AcceptsFocus())
+            SetFocus(fViews[0]);
+    } else {
+        PF_Layer::OnKeyDown(key, modifiers, plainKey);
+    }
+    fSpaceStopwatch.Stop();
+    return true;
+}
+
+bool MainLayer::IsToolEnabled(ToolScript* tool)
+{
+    ScriptManager* scripts = Scripts();
+    bool enabled = true;
+    if (scripts) {
+        ScriptInterface context(fDoc, fCurView);
+        scripts->CallMethod(tool->fTableName.Buffer(), "IsEnabled", context, &enabled);
+    }
+    return enabled;
+}
+
+// A tool's shortcut selects it; held, its repeats keep the first press's time.
+void MainLayer::SelectToolForKey(int key, unsigned int modifiers, long long saved)
+{
+    const int k = key > 0 && key < 256 ? std::tolower(key) : key;
+    if (fCurTool && fCurTool->fKey == k && static_cast<unsigned>(fCurTool->fModifiers) == modifiers) {
+        fToolKeyTime = saved;
+        return;
+    }
+    const bool buttonHeld = ViewHoldsMouse();
+    const std::vector<ToolScript*>& tools = RelevantTools();
+    for (size_t i = 0; i < tools.size(); ++i) {
+        ToolScript* tool = tools[i];
+        if (!tool || tool->fKey != k || static_cast<unsigned>(tool->fModifiers) != modifiers || !IsToolEnabled(tool))
+            continue;
+        const int command = 21400 + static_cast<int>(i);
+        if (tool->fButton) {
+            if (!buttonHeld)
+                SendMessage(command);
+        } else if ((saved != 0 && tool == fCurTool) || buttonHeld) {
+            fToolKeyTime = saved;
+        } else {
+            fToolKeyTime = NowSeconds();
+            ZavoWnd* documentWindow = DocumentWindow();
+            PF_View* palette = documentWindow && documentWindow->fToolWnd ? documentWindow->fToolWnd->View() : nullptr;
+            if (palette) {
+                PF_Message select(command);
+                palette->HandleMessage(&select);
+            } else {
+                ActivateTool(tool);
+            }
+        }
+        return;
+    }
+}
+
+void MainLayer::Deselect()
+{
+    if (!fDoc)
+        return;
+    ZavoWnd* window = DocumentWindow();
+    ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
+    if (ZavoGlobals::ActiveSelectionIsKeyframes && timeline && timeline->CountSelectedKeys() > 0) {
+        timeline->DeselectAllKeys();
+        timeline->HandleCommand(1006);
+        return;
+    }
+    SendMessage(3262);
+}
+
+void MainLayer::ResetCurrentView(unsigned int modifiers)
+{
+    if (!fCurView)
+        return;
+    const bool option = (modifiers & PF_Modifier::Option) != 0;
+    fCurView->ResetView((modifiers & PF_Modifier::Shift) || !option ? 0 : 1);
+}
+
+// The keys the main window answers itself. False when the key press ends
+// here; true sends the key (possibly changed) on to the tool.
+bool MainLayer::RunFixedKey(int& key, unsigned int modifiers, int plainKey)
+{
+    const bool classic = ZavoGlobals::ClassicPointEditingKeys;
+    switch (key) {
+    case PF_Key::Return:
+        if (!classic) {
+            key = kBindKey;
+            return true;
+        }
+        Deselect();
+        return false;
+    case kDeselectKey:
+        Deselect();
+        return false;
+    case PF_Key::Escape:
+        if (modifiers == 0 && !classic)
+            Deselect();
+        else
+            ResetCurrentView(modifiers);
+        return false;
+    case PF_Key::Right:
+    case PF_Key::Left:
+        return !StepWithArrow(key == PF_Key::Right, modifiers);
+    case PF_Key::End:
+    case PF_Key::PageUp:
+    case PF_Key::PageDown:
+        if (ZavoWnd* window = DocumentWindow(); window && window->fTimelineWnd)
+            window->fTimelineWnd->HandleKey(key, modifiers, plainKey);
+        return false;
+    case PF_Key::Home:
+        if (fCurView)
+            fCurView->ResetView((modifiers & PF_Modifier::Shift) ? 0 : ((modifiers & PF_Modifier::Option) ? 1 : 2));
+        return false;
+    case PF_Key::Tab:
+        if (modifiers == 0)
+            SendMessage(3264);
+        else if (modifiers == (PF_Modifier::Shift | PF_Modifier::Option) || modifiers == PF_Modifier::Option)
+            ActivateNeighbourDocument(modifiers == PF_Modifier::Option);
+        return false;
+    default:
+        return true;
+    }
+}
+
+// True when the arrow moved in time.
+bool MainLayer::StepWithArrow(bool forward, unsigned int modifiers)
+{
+    if (!fDoc)
+        return false;
+    int command = 0;
+    if (modifiers == PF_Modifier::Shift)
+        command = forward ? 1106 : 1101;
+    else if (modifiers == 0)
+        command = forward ? 1105 : 1102;
+    else if (modifiers & PF_Modifier::Option)
+        command = forward ? 1107 : 1100;
+    if (command == 0)
+        return false;
+    SendMessage(command);
+    return true;
+}
+
+// The next (or previous) document in the order of the tabs, else of the window.
+void MainLayer::ActivateNeighbourDocument(bool next)
+{
+    ZavoWnd* window = DocumentWindow();
+    if (!window || !fDoc)
+        return;
+    const int count = window->DocumentCount();
+    std::vector<int> order;  // document indices in tab order
+    if (ZavoDocumentTabsPanel* tabs = window->fDocumentTabWnd) {
+        std::vector<std::pair<int, int>> shown;
+        for (int i = 0; i < count; ++i) {
+            const int tab = tabs->TabShowing(tabs->DocumentPosition(window->DocumentAt(i)));
+            if (tab >= 0)
+                shown.emplace_back(tab, i);
+        }
+        std::sort(shown.begin(), shown.end());
+        for (const auto& entry : shown)
+            order.push_back(entry.second);
+    } else {
+        for (int i = 0; i < count; ++i)
+            order.push_back(i);
+    }
+    const auto here = std::find(order.begin(), order.end(), window->CurrentIndex());
+    if (here == order.end() || (!next && order.size() < 2) || order.empty())
+        return;
+    const size_t position = static_cast<size_t>(here - order.begin());
+    const size_t target = next ? (position + 1) % order.size() : (position + order.size() - 1) % order.size();
+    window->OnFileActivate(order[target], false);
+}
+
+// The current tool's own key handling, and what it changed.
+void MainLayer::KeyToTool(int key, unsigned int modifiers)
+{
+    if (!fDoc || !fCurView || !fCurTool || key == kSpace)
+        return;
+    if ((key == PF_Key::Delete || key == PF_Key::Backspace) && fDoc->CurrentFrame() != 0 &&
+        ZavoGlobals::DisableDrawingToolsNonZero) {
+        ZavoLayer* layer = fDoc->SelLayer();
+        const bool frameByFrame = layer && layer->LayerType() == LT_SWITCH &&
+                                  static_cast<SwitchLayer*>(layer)->IsFBFLayer();
+        if (!frameByFrame && fCurTool->fTableName != "PF_VideoTracking")
+            return;
+    }
+    SendKeyToTool(key, nullptr, modifiers);
+}
+
+void MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
+{
+    ZavoLayer* layerBefore = fDoc->SelLayer();
+    const int frameBefore = fDoc->CurrentFrame();
+    ScriptInterface context(fDoc, fCurView);
+    KeyEvent event(fCurView, key, static_cast<int>(modifiers));
+    if (text)
+        event.key = text;
+    fCurTool->OnKeyDown(&context, &event);
+    SendMessage(1006);
+    if (fDoc->SelLayer() != layerBefore) {
+        if (PF_Wnd* main = PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr) {
+            PF_Message changed(1005);
+            main->HandleMessage(&changed);
+        }
+    }
+    if (fDoc->CurrentFrame() != frameBefore)
+        SendMessage(1004);
+}
+
+// ---- Key releases ----
+
+void MainLayer::OnKeyUp(int key, unsigned int modifiers, int plainKey)
+{
+    if (key != kSpace) {
+        if (fToolKeyTime != 0) {
+            if (NowSeconds() >= fToolKeyTime + kToolKeyHoldSeconds)
+                SendMessage(3019);
+            fToolKeyTime = 0;
+            return;
+        }
+        // A focused view that no longer holds the keyboard is forgotten.
+        PF_View* focused = FocusView();
+        if (focused && !focused->HasFocus()) {
+            SetFocusView(nullptr);
+            return;
+        }
+        if (!focused) {
+            for (PF_View* view : Views()) {
+                if (view->AcceptsFocus()) {
+                    focused = view;
+                    SetFocusView(view);
+                    break;
+                }
+            }
+        }
+        if (focused)
+            focused->OnKeyUp(key, modifiers, plainKey);
+        return;
+    }
+    SpaceReleased(modifiers);
+}
+
+bool MainLayer::SpaceBindsPoints() const
+{
+    if (!ZavoGlobals::ClassicPointEditingKeys || !fCurTool || !fDoc)
+        return false;
+    bool bindingTool = false;
+    for (const char* name : kBindingTools)
+        bindingTool = bindingTool || fCurTool->fTableName == name;
+    return bindingTool && (ZavoGlobals::DisableDrawingToolsNonZero || fDoc->CurrentFrame() == 0);
+}
+
+// A tap plays or stops; a hold (or a hold with a click) only showed the hand.
+void MainLayer::SpaceReleased(unsigned int modifiers)
+{
+    if (fDoc) {
+        bool done = false;
+        if (!fPlaying && fSpaceStopwatch.IsRunning()) {
+            const float held = fSpaceStopwatch.ElapsedTime();
+            if (!SpaceBindsPoints() && held < kSpaceTapSeconds) {
+                SendMessage(1104);
+                done = true;
+            }
+        }
+        if (!done && fCurView && fCurTool && ZavoGlobals::ClassicPointEditingKeys && fSpaceStopwatch.IsRunning()) {
+            const char text[2] = {static_cast<char>(kBindKeyText), 0};
+            SendKeyToTool(kBindKey, text, modifiers);
+        }
+    }
+    fSpaceStopwatch.Stop();
+    fSpaceDown = false;
+    for (ZavoView* view : fViews) {
+        if (!view)
+            continue;
+        view->fTool = fCurTool;
+        view->SetCursor(!fCurTool ? nullptr : fCurTool->fCursor ? fCurTool->fCursor.get() : ZavoGlobals::Curs_crosshair);
+    }
+}
+
+// ---- Drops ----
+
+int MainLayer::DropTargetDragOpForPoint(const PFDragItemInfo& item, PF_Point where, unsigned)
+{
+    const PF_Point local(where.x - Frame().left, where.y - Frame().top);
+    int operation = 0;
+    if (Contains(ViewportBounds(), local)) {
+        if ((item.fOperations & kPFDragOperationLink) && HasItem(item, PFDragItem::kFiles))
+            operation = kPFDragOperationLink;
+        else if ((item.fOperations & kPFDragOperationCopy) && HasItem(item, PFDragItem::kImage))
+            operation = kPFDragOperationCopy;
+    }
+    SetDropHighlight(operation != 0);
+    return operation;
+}
+
+bool MainLayer::DropTargetValidateDrop(const PFDragItemInfo& item, PF_Point where, unsigned flags)
+{
+    return DropTargetDragOpForPoint(item, where, flags) != 0;
+}
+
+void MainLayer::SetDropHighlight(bool on)
+{
+    if (fDropHighlight == on)
+        return;
+    fDropHighlight = on;
+    InitBackground();
+    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+}
+
+bool MainLayer::DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, unsigned)
+{
+    SetDropHighlight(false);
+    const PF_Point local(where.x - Frame().left, where.y - Frame().top);
+    if (!Contains(ViewportBounds(), local))
+        return false;
+    PF_Wnd* window = Window();
+    if (item.fOperations & kPFDragOperationLink) {
+        ShowCursor(nullptr);
+        if (HasItem(item, PFDragItem::kFiles) && DropFiles(local))
+            return true;
+    }
+    if ((item.fOperations & kPFDragOperationCopy) && HasItem(item, PFDragItem::kImage)) {
+        if (window)
+            window->BeginEvent();
+        PF_Message paste(3022);  // the image paste of the control bar
+        paste.Set("clipboard", 1);
+        SendMessage(&paste);
+        if (window)
+            window->EndEvent();
+        return true;
+    }
+    return false;
+}
+
+// The dragged files, read under the window's lock; false when none could be read.
+bool MainLayer::DropFiles(PF_Point where)
+{
+    PF_Wnd* window = Window();
+    if (window)
+        window->BeginEvent();
+    PFClipboardDataTypeInfo files;
+    files.fType = PF_DragData::kFileNames;
+    std::unique_ptr<PF_DragData> data(PF_App::GetDataFromClipboardForType(1, files, nullptr));
+    PF_StringList paths;
+    for (const PFDataDescriptor* item = data ? &data->fFirst : nullptr; item; item = item->fNext) {
+        if (item->fData)
+            paths.Add(static_cast<PF_String*>(item->fData)->Buffer());
+    }
+    if (paths.Count() > 0)
+        OnFileDrop(paths, where, 0);
+    if (window)
+        window->EndEvent();
+    return paths.Count() > 0;
+}
+
+void MainLayer::OnFileDrop(PF_StringList& paths, PF_Point, unsigned int)
+{
+    if (paths.Count() == 0)
+        return;
+    if (!fDoc) {
+        PF_Message open(3111);
+        open.Set("path", paths[0]);
+        SendMessage(&open);
+        return;
+    }
+    if (ZavoWnd* window = DocumentWindow(); window && !window->fLayerWnd)
+        SendMessage(3685);
+    auto* files = new PF_Message;  // the import message takes it
+    for (int i = 0; i < paths.Count(); ++i)
+        files->Set(PF_Path(paths[i]).OriginalFile().Buffer(), "");
+    PF_Message import(3140);
+    import.Set("path", files);
+    SendMessage(&import);
+}

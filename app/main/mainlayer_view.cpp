@@ -1,0 +1,263 @@
+// MainLayer: the View menu and the Blend Morphs item of the Window menu.
+#include "mainlayer.h"
+
+#include "apptext.h"
+#include "commandcontext.h"
+#include "mainlayerbar.h"
+#include "pf_menu.h"
+#include "pf_menubar.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavoview.h"
+#include "zavownd.h"
+
+#include <numbers>
+
+namespace {
+
+constexpr int kShowCurvesBit = 2;
+constexpr int kFadeUnselectedBit = 4096;
+constexpr int kReturnedToMainline = -100998;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+struct Direction {
+    int command;
+    float pitch;
+    float yaw;
+};
+
+constexpr Direction kDirections[] = {
+    {3625, 0.0f, 0.0f},     {3626, -kPi / 2, kPi}, {3627, 0.0f, kPi / 2},
+    {3628, 0.0f, kPi},      {3629, kPi / 2, kPi},  {3630, 0.0f, -kPi / 2},
+};
+
+}  // namespace
+
+bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
+{
+    for (const Direction& direction : kDirections) {
+        if (direction.command == what) {
+            if (fCurView)
+                fCurView->SetOutsideView(direction.pitch, direction.yaw, nullptr, nullptr);
+            return true;
+        }
+    }
+    switch (what) {
+    case 3620:
+        SendMessage(3681);
+        return true;
+    case 3621:
+    case 3624:
+    case 3649:
+    case 3652:
+    case 3653:
+        if (fCurView)
+            fCurView->ResetView(what == 3653 ? 1 : (what == 3649 || what == 3652 ? 0 : 2));
+        return true;
+    case 3622:
+    case 3623:
+        Zoom(what == 3622 ? 2.0f : 0.5f);
+        return true;
+    case 3631:
+        ZavoGlobals::GridOn = !ZavoGlobals::GridOn;
+        SendMessage(1001);
+        SendMessage(1000);
+        return true;
+    case 3632:
+        // The grid settings dialog belongs to the application's dialogs.
+        SendMessage(1001);
+        return true;
+    case 3633:
+        ZavoGlobals::GridSnapping = !ZavoGlobals::GridSnapping;
+        return true;
+    case 3650:
+        Toggle3DAxes();
+        return true;
+    case 3634:
+    case 3651:
+    case 3635:
+    case 3641:
+        ToggleViewSetting(what);
+        return true;
+    case 3648:
+        TogglePlayViewControls();
+        return true;
+    case 3645:
+    case 3646:
+    case 3647:
+        if (ZavoWnd* window = DocumentWindow(); window && window->fTimelineWnd)
+            window->fTimelineWnd->HandleCommand(what == 3645 ? 3645 : (what == 3646 ? 7025 : 7002));
+        return true;
+    case 3636:
+        SendMessage(3148);
+        return true;
+    case 3637:
+        if (fCurView) {
+            fCurView->TurnTracingOn(!fCurView->IsTracingOn());
+            fCurView->RefreshView();
+        }
+        return true;
+    case 3638:
+    case 3640:
+        FlipQualityBit(what == 3638 ? kShowCurvesBit : kFadeUnselectedBit);
+        if (what == 3638) {
+            SendMessage(1001);
+            SendMessage(1000);
+        } else {
+            ReleaseDocumentTextures();
+            RedrawViewports();
+        }
+        return true;
+    case 3639:
+        ZavoGlobals::AutomaticCurveHiding = !ZavoGlobals::AutomaticCurveHiding;
+        SendMessage(1001);
+        SendMessage(1000);
+        return true;
+    case 3642:
+        ToggleDesignMode();
+        return true;
+    case 3654:
+        ReturnToMainline();
+        return true;
+    case 3643:
+        ZavoGlobals::FBXPreviewMode = !ZavoGlobals::FBXPreviewMode;
+        if (fDoc) {
+            const int frame = fDoc->CurrentFrame();
+            fDoc->SetCurFrame(0, true, kMuteHonoured);
+            fDoc->SetCurFrame(frame, true, kMuteHonoured);
+        }
+        SendMessage(1001);
+        return true;
+    case 3644:
+        if (fCurView)
+            fCurView->TurnStereoOn(!fCurView->IsStereoOn());
+        return true;
+    case 3680:
+        // The pose blend panel is the settings dialogs'; an open one comes forward.
+        if (ZavoWnd* window = DocumentWindow(); fDoc && window && window->fPoseBlendDlog) {
+            PF_View* panel = window->fPoseBlendDlog->View();
+            PF_Layer* layer = panel ? panel->Layer() : nullptr;
+            if (layer && layer->Window())
+                layer->Window()->Show();
+        }
+        return true;
+    default:
+        return what >= 3620 && what <= 3654;
+    }
+}
+
+void MainLayer::Zoom(float factor)
+{
+    if (!fCurView)
+        return;
+    fCurView->SetViewTransform(fCurView->Zoom() * factor, fCurView->Pan(), fCurView->Rotation());
+    fCurView->DiscardSavedCanvas();
+    fCurView->RefreshView();
+}
+
+void MainLayer::Toggle3DAxes()
+{
+    ZavoGlobals::Show3DAxes = !ZavoGlobals::Show3DAxes;
+    const char* text = ZavoGlobals::Show3DAxes ? AppText("/Menus/View/Hide3DAxes=Hide 3D Axes")
+                                               : AppText("/Menus/View/Show3DAxes=Show 3D Axes");
+    if (fViewMenu) {
+        for (int i = 0; i < fViewMenu->CountItems(); ++i) {
+            if (PF_MenuItem* item = fViewMenu->ItemAt(i); item && item->fCommand == 3650)
+                item->fText = text;
+        }
+    }
+    if (PF_MenuItem* item = fMenuBar ? fMenuBar->FindItem(3650) : nullptr)
+        item->fText = text;
+    SendMessage(1001);
+    SendMessage(1000);
+}
+
+void MainLayer::ToggleViewSetting(int what)
+{
+    bool* setting = what == 3634   ? &ZavoGlobals::NTSCSafe
+                    : what == 3651 ? &ZavoGlobals::ShowRuleOfThirds
+                    : what == 3635 ? &ZavoGlobals::HideOffscreen
+                                   : &ZavoGlobals::SwitchLayerShowTwoLayers;
+    *setting = !*setting;
+    RedrawViewports();
+}
+
+// The bit of the current view; with one viewport the saved setting follows.
+void MainLayer::FlipQualityBit(int bit)
+{
+    if (!fCurView) {
+        ZavoGlobals::QualityFlags ^= bit;
+        return;
+    }
+    const unsigned flags = fCurView->QualityFlags() ^ static_cast<unsigned>(bit);
+    fCurView->SetQualityFlags(flags);
+    if (!fViews[1])
+        ZavoGlobals::QualityFlags = static_cast<int>(flags);
+}
+
+void MainLayer::ReleaseDocumentTextures()
+{
+    for (int i = 0; fDoc && i < fDoc->CountLayers(); ++i)
+        fDoc->Layer(i)->ReleaseGPUTextures();
+}
+
+void MainLayer::TogglePlayViewControls()
+{
+    ZavoGlobals::ShowPlayContolsAndViewSettings = !ZavoGlobals::ShowPlayContolsAndViewSettings;
+    if (ZavoGlobals::ShowPlayContolsAndViewSettings)
+        AddChild(fBottomBar);
+    else
+        RemoveChild(fBottomBar);
+    DockView(nullptr);
+    InitBackground();
+    Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
+}
+
+// Frame 0 and back: the frame left is remembered, and never forgotten.
+void MainLayer::ToggleDesignMode()
+{
+    if (!fDoc)
+        return;
+    const int frame = fDoc->CurrentFrame();
+    if (frame != 0) {
+        fDesignModeFrame = frame;
+        fDoc->SetCurFrame(0, true, kMuteHonoured);
+    } else if (fDesignModeFrame > 0) {
+        fDoc->SetCurFrame(fDesignModeFrame, true, kMuteHonoured);
+    } else {
+        return;
+    }
+    SendMessage(1004);
+    SendMessage(1000);
+}
+
+void MainLayer::ReturnToMainline()
+{
+    if (!fDoc)
+        return;
+    ZavoLayer* layer = fDoc->SelLayer();
+    const int frame = fDoc->CurrentFrame();
+    fDoc->SetCurFrame(0, true, kMuteHonoured);
+    if (layer)
+        layer->ActivatePose(nullptr, false);
+    fDoc->SetCurrentDocAction("");
+    fDoc->SetCurFrame(frame, true, kMuteHonoured);
+    SendMessage(1001);
+    ZavoWnd* window = DocumentWindow();
+    if (window && window->fTimelineWnd) {
+        window->fTimelineWnd->RevealFrame(fDoc->CurrentFrame());
+        window->fTimelineWnd->DeselectAllKeys();
+    }
+    if (window) {
+        PF_Message panels(1006);
+        window->HandleMessage(&panels);
+        PF_Message frameChanged(1004);
+        window->HandleMessage(&frameChanged);
+    }
+    PF_Message notice(kReturnedToMainline);
+    notice.SetPtr("ZavoDoc", fDoc);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+}

@@ -1,0 +1,459 @@
+// TimelineWnd: the panel itself, its document, geometry, scroll bars and colours.
+#include "timelinewnd.h"
+
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_colorops.h"
+#include "pf_colorvector.h"
+#include "pf_dockingwnd.h"
+#include "pf_font.h"
+#include "pf_graphics.h"
+#include "pf_layer.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_scrollbar.h"
+#include "pf_wnd.h"
+#include "timelinecanvas.h"
+#include "timelinechannelshow.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kHScrollMessage = 7011;
+constexpr int kVScrollMessage = 7012;
+constexpr int kExpanderMessage = 7018;
+constexpr int kPreviewCancelled = -100956;  // a document gave up its live preview
+
+int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
+
+int FontHeight(PF_Font* font, int fallback) { return font ? font->FontHeight() : fallback; }
+
+struct ColorEntry {
+    uint8_t r, g, b;
+    std::vector<int> ids;
+};
+
+const ColorEntry kChannelColorTable[] = {
+    {220, 128, 128, {10000}},
+    {128, 220, 128, {10001}},
+    {220, 220, 0, {10002, 10054, 10113, 10116}},
+    {220, 220, 128, {10005, 10015}},
+    {128, 220, 220, {10006}},
+    {220, 0, 128, {10007, 10039, 10041, 10047}},
+    {220, 0, 220, {10003, 10004, 10031, 10110, 10111}},
+    {0, 128, 220, {10008, 10013}},
+    {0, 220, 220, {10014}},
+    {220, 220, 220, {10012, 10021}},
+    {128, 0, 220, {10032, 10033, 10067}},
+    {128, 0, 255, {10080}},
+    {255, 192, 0, {10118}},
+    {0, 255, 192, {10119}},
+    {0, 192, 255, {10131}},
+    {192, 0, 255, {10132}},
+    {255, 255, 255, {10019, 10020, 10030, 10034, 10035, 10036, 10037, 10038, 10040, 10046, 10053, 10066, 10079,
+                     10096, 10097, 10102, 10103, 10133, 10134}},
+};
+
+}  // namespace
+
+TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
+    : PF_DockingView(PF_App::gApp ? PF_App::gApp->AppString("/Windows/Timeline/Title=Timeline") : "Timeline",
+                     PF_Rect(32, 450, 287, 680), true, 6, owner, "TimelineWnd")
+{
+    SetFollowFlags(FOLLOW_TOP | FOLLOW_RIGHT);
+    fGlyphs.Build(8, 1);
+    LoadImages();
+    fDoc = doc;
+    fCondensedToolbar = PF_App::gApp && PF_App::gApp->fPrefs.HasKey("CondenseTimelineToolbar") &&
+                        PF_App::gApp->fPrefs.GetBool("CondenseTimelineToolbar");
+    ComputeGeometry();
+    fWaveform.assign(static_cast<size_t>(fWaveformLen), -1.0f);
+    fExpanderButton = new PF_Button(fExpanderImage, nullptr, false, kExpanderMessage, false, FOLLOW_LEFT | FOLLOW_TOP);
+    fHScroll = new PF_ScrollBar(100, false, kHScrollMessage, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    fVScroll = new PF_ScrollBar(100, true, kVScrollMessage, FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    AddChild(fExpanderButton);
+    AddChild(fHScroll);
+    AddChild(fVScroll);
+    BuildMenus();
+    PlaceChildren();
+    fVScrollPos = 0;
+    int first = 0, last = 0;
+    VisibleFrameRange(&first, &last);
+    fHScroll->SetStepSize(1, std::max(1, (last - first) - 12));
+    fVScroll->SetStepSize(kRowSpacing, 3 * kRowSpacing);
+    FixupScrollbars();
+    FillChannelColors();
+    ZavoGlobals::PlayStart = ZavoGlobals::PlayEnd = -1;
+    if (PF_App::gApp)
+        TimelineChannelShow::LoadOnce(PF_App::gApp->fPrefs);
+    UpdatePalette(false);
+    SetDoc(doc, true);
+    RegisterKeyBindings();
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, kPreviewCancelled);
+}
+
+TimelineWnd::~TimelineWnd()
+{
+    UnregisterKeyBindings();
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
+    if (PF_App::gApp)
+        TimelineChannelShow::Save(&PF_App::gApp->fPrefs);
+    ZavoGlobals::PlayStart = ZavoGlobals::PlayEnd = -1;
+}
+
+const char* TimelineWnd::ClassName() const { return "TimelineWnd"; }
+
+bool TimelineWnd::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "TimelineWnd") == 0) || PF_DockingView::IsSubClassOf(name);
+}
+
+void TimelineWnd::LoadImages()
+{
+    fSequenceMoverImage = Picture("sequence_mover", true);
+    fMuteOnImage = Picture("mute_channel_on", true);
+    fMuteOffImage = Picture("mute_channel_off", true);
+    fMutePartialImage = Picture("mute_channel_partial", true);
+    fExpanderImage = Picture("TimelineExpanderUp", true);
+    fDimensionImages[0] = Picture("lib_zavo/dimension_x", false);
+    fDimensionImages[1] = Picture("lib_zavo/dimension_y", false);
+    fDimensionImages[2] = Picture("lib_zavo/dimension_z", false);
+}
+
+const PF_image* TimelineWnd::Picture(const char* name, bool recolor)
+{
+    if (!name || !PF_App::gApp)
+        return nullptr;
+    auto [slot, added] = fPictures.try_emplace(std::string(name) + (recolor ? "*" : ""));
+    if (added) {
+        auto image = std::make_unique<PF_BaseImage>();
+        if (PF_App::gApp->LoadResourceImage(name, recolor, image.get(), nullptr))
+            slot->second = std::move(image);
+    }
+    return slot->second.get();
+}
+
+void TimelineWnd::ComputeGeometry()
+{
+    const int fh = FontHeight(PF_App::gRegularFont, 11);
+    const int bfh = FontHeight(PF_App::gBoldFont, fh);
+    fScrollbarSize = RoundHalfAway(0.889 * RoundHalfAway(static_cast<double>(fh) / 11.0 * 20.0));
+    fToolbarHeight = fCondensedToolbar ? 0 : bfh + bfh / 2 + 6;
+    fRulerHeight = fh + fh / 2;
+    fRowHeight = fh + 2;
+    fMarkerRowHeight = 16;
+}
+
+int TimelineWnd::LabelWidth() const { return (fMuteOnImage ? fMuteOnImage->fWidth : 0) + 36; }
+
+// Scroll bars and the expander, from the panel's size.
+void TimelineWnd::PlaceChildren()
+{
+    const int w = PF_View::Width() - 1, h = PF_View::Height() - 1;
+    const int lw = LabelWidth();
+    if (fExpanderButton)
+        fExpanderButton->MoveTo(5, fToolbarHeight > 0 ? fToolbarHeight + 3 : 4);
+    if (fHScroll) {
+        fHScroll->MoveTo(lw, h - fScrollbarSize + 1);
+        fHScroll->SetShape(std::max(1, w + 1 - lw - fScrollbarSize), fScrollbarSize);
+    }
+    if (fVScroll) {
+        fVScroll->MoveTo(w - fScrollbarSize + 1, fToolbarHeight);
+        fVScroll->SetShape(fScrollbarSize, std::max(1, h - fToolbarHeight - fScrollbarSize + 1));
+    }
+}
+
+void TimelineWnd::OnResize(PF_Point oldSize, PF_Point newSize)
+{
+    PF_DockingView::OnResize(oldSize, newSize);
+    PlaceChildren();
+    FixupScrollbars();
+}
+
+void TimelineWnd::FillChannelColors()
+{
+    for (ChannelColor& slot : fChannelColors)
+        slot = {0, PF_ColorOps::White};
+    int slot = 0;
+    for (const ColorEntry& entry : kChannelColorTable) {
+        for (int id : entry.ids) {
+            if (slot < kChannelColorSlots)
+                fChannelColors[slot++] = {id, rgb_color{entry.r, entry.g, entry.b, 255}};
+        }
+    }
+}
+
+PF_Rect TimelineWnd::KeyframeRect() const
+{
+    const int width = fFrame.right - fFrame.left, height = fFrame.bottom - fFrame.top;
+    const int top = (fToolbarHeight > 0 ? fToolbarHeight - 1 : 0) + fRulerHeight + 1 + fMarkerRowHeight;
+    return PF_Rect(LabelWidth(), top, width - fScrollbarSize, height - fScrollbarSize);
+}
+
+void TimelineWnd::GrowWaveform(int length)
+{
+    if (length <= fWaveformLen)
+        return;
+    fWaveform.resize(static_cast<size_t>(length), 0.0f);
+    fWaveformLen = length;
+}
+
+void TimelineWnd::VisibleFrameRange(int* first, int* last)
+{
+    const PF_Rect k = KeyframeRect();
+    const int f = fHScroll ? fHScroll->Value() : 0;
+    const int count = (k.right - k.left + 1) / fFrameWidth;
+    *first = f;
+    *last = f + count - 1;
+    if (f + count > fWaveformLen) {
+        GrowWaveform(f + count + 47);
+        FixupScrollbars();
+    }
+    fFirstVisible = *first;
+    fLastVisible = *last;
+}
+
+void TimelineWnd::FixupScrollbars()
+{
+    if (!fHScroll || !fVScroll)
+        return;
+    const PF_Rect k = KeyframeRect();
+    const int count = (k.right - k.left + 1) / fFrameWidth;
+    fHScroll->SetRange(0, std::max(0, fWaveformLen - (count - 1)));
+    fHScroll->Refresh();
+    const int h = PF_View::Height() - 1;
+    int maximum = 0;
+    if (fMode == 3) {
+        const int content = (fSeqRowCount + 1) * fSeqRowHeight;
+        const int visible = k.bottom - k.top + 1;
+        maximum = visible < content ? content - visible : 0;
+    } else if (!fRows.empty()) {
+        maximum = fContentHeight + fToolbarHeight + fRulerHeight + fMarkerRowHeight + fRowHeight + fScrollbarSize -
+                  (h + 1);
+        maximum = std::max(0, maximum);
+    }
+    if (maximum < 1) {
+        fVScrollPos = 0;
+        fVScroll->SetRange(0, 0);
+        fVScroll->Enable(false);
+        return;
+    }
+    fVScroll->Enable(true);
+    fVScroll->SetRange(0, maximum);
+    fVScroll->Refresh();
+    if (maximum < fVScrollPos) {
+        fVScroll->SetValue(maximum, true, true);
+        fVScrollPos = maximum;
+    }
+}
+
+bool TimelineWnd::GetChannelColor(int row, rgb_color* color) const
+{
+    PF_ColorVector b;
+    b.Set(PF_ColorOps::WindowBackground);
+    PF_ColorVector c;
+    c.Set((1.0f - b.r) / 2.0f, (1.0f - b.g) / 2.0f, (1.0f - b.b) / 2.0f, b.a);
+    *color = c.AsColorStruct();
+    if (row < 0 || row >= RowCount())
+        return false;
+    const TimelineChannelData& data = *Row(row);
+    const ChannelColor* match = nullptr;
+    for (const ChannelColor& slot : fChannelColors) {
+        if (slot.channelID == data.ChannelID()) {
+            match = &slot;
+            break;
+        }
+    }
+    if (!match)
+        return false;
+    PF_ColorVector t;
+    t.Set(match->color);
+    c.Set(((1.0f - b.r) + t.r) / 2.0f, ((1.0f - b.g) + t.g) / 2.0f, ((1.0f - b.b) + t.b) / 2.0f, b.a);
+    *color = c.AsColorStruct();
+    if (data.fInfo.separableDimensions && data.fSplit && data.fInfo.subChannelCount > 0) {
+        static constexpr rgb_color kAxis[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+        if (data.fDimension >= 0 && data.fDimension < 3)
+            *color = kAxis[data.fDimension];
+    }
+    return data.fShowCurve;
+}
+
+int TimelineWnd::PickFrame(PF_Point where)
+{
+    int first = 0, last = 0;
+    VisibleFrameRange(&first, &last);
+    const int x0 = LabelWidth() + 1 + fFrameWidth;
+    const int frame = RoundHalfAway(static_cast<double>(where.x - x0) / fFrameWidth) + first;
+    return std::clamp(frame, 0, 1000000);
+}
+
+void TimelineWnd::SetDoc(ZavoDoc* doc, bool resetPlayRange)
+{
+    fDoc = doc;
+    fCurFrame = 0;
+    fHasWaveform = false;
+    if (!doc || resetPlayRange)
+        ZavoGlobals::PlayStart = ZavoGlobals::PlayEnd = -1;
+    if (doc) {
+        Enable(true);
+        fCurFrame = doc->CurrentFrame();
+        UpdatePalette(false);
+        fCurFrame = -123;
+        SetFrame(doc->CurrentFrame(), false);
+        fCurFrame = doc->CurrentFrame();
+    } else {
+        fRows.clear();
+        Enable(false);
+    }
+    if (Layer()) {
+        InitBackground();
+        PF_View::Refresh();
+    }
+}
+
+void TimelineWnd::Refresh(int command)
+{
+    if (command == 1007 || command == 1006) {
+        if (fMouseDown)
+            return;
+        UpdatePalette(true);
+        DrawMe(false);
+        PF_View::Refresh();
+    }
+}
+
+// The panel goes; a floating one takes its window along.
+void TimelineWnd::Close()
+{
+    StoreWindowShape();
+    PF_DockingWnd* window = FloatingWindow();
+    if (PF_Layer* layer = DockedLayer())
+        layer->RemoveChild(this);
+    delete this;
+    if (window)
+        window->CloseWhenIdle();
+}
+
+void TimelineWnd::OnClose() {}
+
+void TimelineWnd::SendToWindow(int what)
+{
+    PF_Message message(what);
+    PF_View::HandleMessage(&message);
+}
+
+// The panel's own messages: the scroll bars redraw it; the rest goes on.
+void TimelineWnd::HandleMessage(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case kHScrollMessage:
+        DrawMe(false);
+        PF_View::Refresh();
+        return;
+    case kPreviewCancelled:
+        if (message->GetPtr("ZavoDoc") == fDoc)
+            Refresh(1006);
+        return;
+    case 1006:
+    case 1007:
+        Refresh(message->fWhat);
+        return;
+    case kVScrollMessage:
+        if (fVScroll)
+            fVScrollPos = fVScroll->Value();
+        DrawMe(false);
+        PF_View::Refresh();
+        return;
+    default:
+        PF_DockingView::HandleMessage(message);
+    }
+}
+
+void TimelineWnd::InitBackground()
+{
+    PF_Graphics* g = BeginPanelDrawing();
+    if (!g)
+        return;
+    TimelineCanvas canvas(g, fDrawLog);
+    const int w = PF_View::Width() - 1, h = PF_View::Height() - 1;
+    const int lw = LabelWidth();
+    canvas.SetColor(PF_ColorOps::WindowBackground);
+    canvas.FillRect(PF_Rect(0, 0, w, h));
+    canvas.SetColor(PF_ColorOps::WidgetOutline);
+    canvas.Line(lw - 1, 0, lw - 1, h);
+    canvas.SetColor(PF_ColorOps::WidgetShadow);
+    canvas.Line(lw - 2, 0, lw - 2, h);
+    if (fDoc) {
+        for (PF_View* child : Children())
+            child->InitBackground();
+        FixupScrollbars();
+        DrawMe(false);
+        return;
+    }
+    const int top = fToolbarHeight > 0 ? fToolbarHeight : 1;
+    const int rb = (fToolbarHeight > 0 ? fToolbarHeight - 1 : 0) + fRulerHeight;
+    const PF_Rect ruler(lw, top, w - fScrollbarSize, rb);
+    canvas.GradientFill(ruler, 0, PF_ColorOps::ButtonGradient1, PF_ColorOps::ButtonGradient2);
+    canvas.SetColor(PF_ColorOps::WidgetShadow);
+    canvas.Line(ruler.left, ruler.top, ruler.right, ruler.top);
+    canvas.Line(ruler.left, ruler.bottom, ruler.right, ruler.bottom);
+    const PF_Rect markers(lw, rb + 1, w - fScrollbarSize, rb + fMarkerRowHeight);
+    canvas.GradientFill(markers, 0, PF_ColorOps::ButtonGradient2, PF_ColorOps::ButtonGradient1);
+    canvas.SetColor(PF_ColorOps::WidgetShadow);
+    canvas.Line(markers.left, markers.bottom, markers.right, markers.bottom);
+    for (PF_View* child : Children())
+        child->InitBackground();
+}
+
+int TimelineWnd::BackingScale() const
+{
+    if (fSurface)
+        return fSurfaceScale;
+    PF_Layer* layer = PF_View::Layer();
+    return layer ? std::max(1, layer->PixelScale()) : 1;
+}
+
+void TimelineWnd::SetDrawingSurface(const PF_image* image, int scale)
+{
+    fSurface = image;
+    fSurfaceScale = std::max(1, scale);
+    fSurfaceGraphics.reset();
+}
+
+// The graphics object on the panel's pixels: the window layer's, or the
+// drawing surface's. Null when the panel has neither.
+PF_Graphics* TimelineWnd::BeginPanelDrawing()
+{
+    if (!fSurface) {
+        PF_Graphics* g = ViewGraphics();
+        if (g)
+            g->ResetState();
+        return g;
+    }
+    if (!fSurfaceGraphics)
+        fSurfaceGraphics = std::make_unique<PF_Graphics>();
+    PF_Graphics* g = fSurfaceGraphics.get();
+    if (g->AttachToImage(fSurface) != 0)
+        return nullptr;
+    g->SetViewMode(1);
+    g->SetViewOffset(0.0f, 0.0f);
+    g->SetViewPixelScaling(fSurfaceScale);
+    g->ResetTransformMatrix();
+    g->ResetState();
+    g->BeginDraw();
+    return g;
+}
+
+void TimelineWnd::ShowOnScreen(PF_Rect r)
+{
+    if (!fSurface)
+        PF_View::Refresh(r);
+}

@@ -1,0 +1,240 @@
+#pragma once
+#include "pf_baseimage.h"
+#include "pf_dockingview.h"
+#include "pf_rgbcolor.h"
+#include "timelinecanvas.h"
+#include "timelinechanneldata.h"
+#include "timelinekeyglyphs.h"
+#include "zavopanel.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AnimChannel;
+class AudioLayer;
+class InterpSetting;
+class PF_Button;
+class PF_Menu;
+class PF_Graphics;
+class PF_ScrollBar;
+class ZavoDoc;
+class ZavoLayer;
+struct PF_Vector2;
+
+// The timeline docking panel: one row per shown channel of the current layer
+// (or of every layer listed on the timeline), drawn as keys over frames in
+// three modes (1 channels, 2 motion graph, 3 sequencer), with the frame
+// ruler, the marker row, the audio waveform and the current frame. It reads
+// the model and draws into its layer's image at the window's backing scale;
+// the document changes only through the document's own calls. Main thread.
+class TimelineWnd : public PF_DockingView, public ZavoTimelinePanel {
+public:
+    static constexpr int kRowSpacing = 17;
+    static constexpr int kChannelColorSlots = 250;
+
+    // `owner` gets the panel's messages; `doc` may be null.
+    TimelineWnd(PF_Wnd* owner, ZavoDoc* doc);
+    ~TimelineWnd() override;
+
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+    void HandleMessage(PF_Message* message) override;
+
+    // --- The document window's side (timelinewnd.cpp) ---
+    void SetDoc(ZavoDoc* doc, bool resetPlayRange) override;
+    void Refresh(int command) override;
+    void Close() override;
+    PF_View* View() override { return this; }
+    void AddKey(int channelID) override;
+    bool IsKeyframePanelOpen() const override { return false; }
+    bool IsDocked() const override { return DockedLayer() != nullptr; }
+    int Height() const override { return PF_View::Height(); }
+    using PF_View::Refresh;
+
+    // --- Panel, geometry and scroll bars (timelinewnd.cpp) ---
+    void InitBackground() override;
+    void OnClose() override;
+    void OnResize(PF_Point oldSize, PF_Point newSize) override;
+    void FixupScrollbars();
+    void VisibleFrameRange(int* first, int* last);
+    bool GetChannelColor(int row, rgb_color* color) const;
+    PF_Rect KeyframeRect() const;
+    int LabelWidth() const;
+    // Frame under a point (panel coordinates), 0 .. 1000000.
+    int PickFrame(PF_Point where);
+    // Pixel scale of the window the panel is in (or of the drawing surface).
+    int BackingScale() const;
+
+    // A resource image of the panel, loaded once; null when it is missing
+    // (the panel then draws without it).
+    const PF_image* Picture(const char* name, bool recolor);
+
+    // --- Menus and shortcuts (timelinewnd_menus.cpp) ---
+    void BuildMenus();
+    void RegisterKeyBindings();
+    void UnregisterKeyBindings();
+    // The key context menu "Keyframes" with its "Interval" and "Label" submenus
+    // (owned by it), and the channel menu, filled when it opens.
+    std::unique_ptr<PF_Menu> fKeyMenu;
+    PF_Menu* fIntervalMenu = nullptr;
+    PF_Menu* fLabelMenu = nullptr;
+    std::unique_ptr<PF_Menu> fChannelMenu;
+
+    // --- Rows (timelinewnd_rows.cpp) ---
+    void UpdatePalette(bool keepTitle);
+    bool IsChannelVisible(int row) const;
+    void UpdateSelChannels();
+    void UpdateChannel(int row, AnimChannel* channel);
+    void ClipHoldDurations(int row);
+    int RowCount() const { return static_cast<int>(fRows.size()); }
+    TimelineChannelData* Row(int i) const { return fRows[static_cast<size_t>(i)].get(); }
+
+    // --- Drawing (timelinewnd_draw.cpp, _channels, _graph, _sequencer, _keys) ---
+    void DrawMe(bool quick);
+    // Draws into `image` (panel size times `scale`) instead of the window:
+    // for tools and tests. Null goes back to the window.
+    void SetDrawingSurface(const PF_image* image, int scale);
+    // Every drawing call is written to `log` while set (not owned).
+    void SetDrawLog(std::vector<std::string>* log) { fDrawLog = log; }
+    void DrawStandardMode(PF_image* image, bool quick);
+    void DrawCurveMode(PF_image* image, bool quick);
+    void DrawSeqLayer(TimelineCanvas& canvas, ZavoLayer* layer, PF_Point& cursor);
+    ZavoLayer* PickSubLayer(PF_Point point, ZavoLayer* group, PF_Point* cursor);
+    void GetHandleLocations(AnimChannel* channel, int frame, int timeOffset, int dim, const ZavoLayerChannel* info,
+                            PF_Vector2* out);
+    void DrawKeyHandles(TimelineCanvas& canvas, int x, int y, int row, int frame, int timeOffset,
+                        AnimChannel* channel, int dim, int dimCount);
+    void DrawKey(TimelineCanvas& canvas, int x, int y, int row, int frame, int timeOffset);
+
+    // --- Current frame and small events (timelinewnd_frame.cpp) ---
+    void SetFrame(int frame, bool playing);
+    void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseWheel(float delta, PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseExitedWnd() override;
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
+
+    // --- Audio waveform (timelinewnd_waveform.cpp) ---
+    void UpdateAudioWaveform();
+    void UpdateAudioWaveform(AudioLayer* layer);
+
+    // --- State (the names the drawing and event code share) ---
+    ZavoDoc* fDoc = nullptr;  // not owned
+    int fCurFrame = 0;
+    int fPrevFrame = -1;
+    int fEndFrame = 0;
+    PF_Button* fExpanderButton = nullptr;  // children
+    PF_ScrollBar* fHScroll = nullptr;
+    PF_ScrollBar* fVScroll = nullptr;
+    int fScrollbarSize = 16;
+    int fToolbarHeight = 0;
+    int fRulerHeight = 15;
+    int fMarkerRowHeight = 16;
+    int fRowHeight = 12;
+    int fFrameWidth = 8;
+    int fSeqRowHeight = 32;
+    int fSeqRowCount = 0;
+    int fMode = 1;
+    int fGraphRow = -1;
+    int fMenuRow = -1;
+    bool fMultiLayer = false;
+    struct ChannelColor {
+        int channelID;
+        rgb_color color;
+    };
+    ChannelColor fChannelColors[kChannelColorSlots];
+    bool fMouseDown = false;
+    bool fScrubbing = false;
+    bool fRubberBanding = false;
+    bool fDraggingLayerTime = false;
+    bool fDraggingSeqLayer = false;
+    bool fSeqUndoPending = false;
+    ZavoLayer* fDragLayer = nullptr;  // not owned
+    int fVScrollPos = 0;
+    int fHoverFrame = -1000;
+    int fDragHoverFrame = -1000;
+    int fContentHeight = 0;
+    float fGraphScale = 6.0f;
+    float fGraphCenter = 0.0f;
+    float fWheelRest = 0.0f;  // touchpad steps not yet adding up to a wheel notch
+    bool fCondensedToolbar = false;
+    bool fHasWaveform = false;
+    int fWaveformLen = 1024;
+    std::vector<float> fWaveform;
+    int fFirstVisible = 0;
+    int fLastVisible = 0;
+    PF_BaseImage fFrameColumnImage;
+    TimelineCanvas::GradientStrip fRulerStrip;   // the ruler's and the marker row's
+    TimelineCanvas::GradientStrip fMarkerStrip;  // shading, drawn once per size
+    int fColumnFrame = -1;  // the frame whose column fFrameColumnImage holds
+    std::vector<std::unique_ptr<TimelineChannelData>> fRows;
+    // Shared resource images (not owned): the mute column, dimension marks,
+    // expander, sequencer mover and layer type icons.
+    const PF_image* fMuteOnImage = nullptr;
+    const PF_image* fMuteOffImage = nullptr;
+    const PF_image* fMutePartialImage = nullptr;
+    const PF_image* fExpanderImage = nullptr;
+    const PF_image* fSequenceMoverImage = nullptr;
+    const PF_image* fDimensionImages[3] = {};
+
+private:
+    void ComputeGeometry();
+    void PlaceChildren();
+    void FillChannelColors();
+    void LoadImages();
+    // Grows the per-frame array to `length` entries, new ones 0.
+    void GrowWaveform(int length);
+    void SendToWindow(int what);
+    PF_Graphics* BeginPanelDrawing();
+    void ShowOnScreen(PF_Rect r);
+    // Rows of one layer, appended (timelinewnd_rows.cpp).
+    void AddLayerRows(ZavoLayer* layer, bool editingAction);
+    void FillVisibilityTrack(TimelineChannelData* row);
+    void GatherRowKeys(TimelineChannelData* row, int rowIndex);
+    std::vector<ZavoLayer*> TimelineLayers();
+    // Drawing steps (timelinewnd_draw.cpp).
+    void DrawRowBands(PF_Graphics* g, const PF_Rect& k);
+    void DrawRuler(TimelineCanvas& canvas, const PF_Rect& ruler, int first, int last);
+    void DrawMarkerRow(TimelineCanvas& canvas, const PF_Rect& ruler, int first, int last);
+    void DrawRowsArea(TimelineCanvas& canvas, const PF_Rect& k, int first, int last);
+    void DrawSecondsGrid(TimelineCanvas& canvas, const PF_Rect& k, int first, int last, rgb_color c);
+    void DrawDocumentMarkers(TimelineCanvas& canvas, const PF_Rect& k, int last);
+    void DrawLayerMarkers(TimelineCanvas& canvas, const PF_Rect& k, int last);
+    void DrawMarkerLines(TimelineCanvas& canvas, const PF_Rect& k, int frame, int hold, int label);
+    void SaveFrameColumn(PF_Graphics* g, const PF_Rect& k);
+    void RestoreFrameColumn(PF_Graphics* g, const PF_Rect& k);
+    void DrawLabelColumn(PF_Graphics* g, const PF_Rect& k);
+    void DrawRows(PF_Graphics* g, const PF_Rect& k, bool quick);
+    int TickX(int frame) const { return LabelWidth() + fFrameWidth * (frame - fFirstVisible + 1); }
+    bool IsVisibleFrame(int frame) const { return frame >= fFirstVisible && frame <= fLastVisible; }
+    // Channel mode pieces (timelinewnd_channels.cpp).
+    void DrawRowBackground(TimelineCanvas& canvas, const TimelineChannelData& row, int y, int x0, int width,
+                           int first, int last);
+    void DrawLayerHeader(TimelineCanvas& canvas, TimelineChannelData& row, int y);
+    // Key drawing pieces (timelinewnd_keys.cpp).
+    void DrawCycleArrow(TimelineCanvas& canvas, int x, int y, int frame, int timeOffset, const InterpSetting& s);
+    void DrawPoseBox(TimelineCanvas& canvas, int x, int y, int row, int frame, const InterpSetting& s);
+    void DrawMarkerKeyText(TimelineCanvas& canvas, int x, int y, int row, int frame, const InterpSetting& s);
+    void DrawDurationBar(TimelineCanvas& canvas, int x, int y, int n, const InterpSetting& s, bool selected);
+    // Sequencer pieces (timelinewnd_sequencer.cpp).
+    void DrawSeqBlock(TimelineCanvas& canvas, ZavoLayer* layer, PF_Rect r, int radius, int phase);
+    void DrawSeqBlocks(TimelineCanvas& canvas, ZavoLayer* layer, int top, int bottom, int radius);
+    void DrawSwitchSpans(TimelineCanvas& canvas, ZavoLayer* layer, int top, int bottom, int radius);
+    void DrawSeqWaveform(TimelineCanvas& canvas, AudioLayer* layer, int top, int bottom);
+    // Motion graph pieces (timelinewnd_graph.cpp).
+    void DrawGraphGrid(TimelineCanvas& canvas, int width, float middle, float scale);
+    void DrawGraphRow(TimelineCanvas& canvas, int row, float middle, float scale);
+    float GraphValueY(float value, float middle, float scale) const;
+    float RowValueForGraph(int row, float value) const;
+
+    TimelineKeyGlyphs fGlyphs;
+    const PF_image* fSurface = nullptr;  // drawing surface instead of the window; not owned
+    int fSurfaceScale = 1;
+    std::unique_ptr<PF_Graphics> fSurfaceGraphics;
+    std::vector<std::string>* fDrawLog = nullptr;  // not owned
+    bool fRebuilding = false;
+    std::map<std::string, std::unique_ptr<PF_BaseImage>> fPictures;
+};

@@ -1,0 +1,249 @@
+// TimelineWnd: the current frame, keys added by the editor, and the small
+// input events (wheel, keys, the pointer leaving, scrubbing the ruler).
+#include "timelinewnd.h"
+
+#include "mainlayer.h"
+#include "pf_keys.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_scrollbar.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Channels that have a twin for the selected points or bones.
+constexpr int kTwins[][2] = {
+    {10030, 10031}, {10032, 10033}, {10034, 10035}, {10036, 10037}, {10038, 10039},
+    {10040, 10041}, {10042, 10043}, {10044, 10045}, {10048, 10049}, {10050, 10051},
+    {10053, 10054}, {10066, 10067}, {10079, 10080}, {10092, 10093}, {10094, 10095},
+    {10096, 10097}, {10102, 10103}, {10104, 10105}, {10106, 10108}, {10121, 10122},
+};
+
+int TwinOf(int channelID)
+{
+    for (const auto& pair : kTwins) {
+        if (pair[0] == channelID)
+            return pair[1];
+    }
+    return 0;
+}
+
+// One notch of the wheel arrives as 1.0; the panel counts it as 1.5, a step
+// above 1.0, so that a notch with Command zooms. With Option held the desktop
+// moves the notch onto the horizontal axis, where it is read instead.
+constexpr float kNotch = 1.5f;
+
+float WheelNotches(float delta, unsigned int modifiers, const PF_Message* details)
+{
+    if (delta == 0.0f && (modifiers & PF_Modifier::Option) && details &&
+        details->HasKey("wheelHorizontalDistance"))
+        return details->GetFloat("wheelHorizontalDistance");
+    return delta;
+}
+
+bool IsTouchpad(const PF_Message* details)
+{
+    return details && details->HasKey("trackpadEvent") && details->GetBool("trackpadEvent");
+}
+
+}  // namespace
+
+void TimelineWnd::SetFrame(int frame, bool playing)
+{
+    fPrevFrame = fCurFrame;
+    if (frame == fCurFrame || !fDoc)
+        return;
+    if (frame > fWaveformLen) {
+        GrowWaveform(frame + 48);
+        FixupScrollbars();
+    }
+    fCurFrame = frame;
+    if (fDoc->CurrentFrame() != frame) {
+        fDoc->SetCurFrame(frame, true, kMuteHonoured);
+        frame = fDoc->CurrentFrame();
+    }
+    const int v0 = fHScroll ? fHScroll->Value() : 0;
+    int first = 0, last = 0;
+    VisibleFrameRange(&first, &last);
+    int value = v0;
+    if (frame < first)
+        value = v0 + frame - first;
+    else if (frame >= last - 2)
+        value = playing ? frame - 2 : v0 + frame - last + 2;
+    if (fHScroll && value != v0) {
+        fHScroll->SetValue(value, true, false);
+        VisibleFrameRange(&first, &last);
+    }
+    const int w = PF_View::Width() - 1, h = PF_View::Height() - 1;
+    if (!playing || value > v0) {
+        DrawMe(false);
+        ShowOnScreen(PF_Rect(0, 0, w, h));
+        return;
+    }
+    DrawMe(true);
+    if (fCurFrame <= fPrevFrame) {
+        ShowOnScreen(PF_Rect(0, 0, w, h));
+        return;
+    }
+    const int widen = fFrameWidth <= 2 ? 3 : 0;
+    const int lw = LabelWidth();
+    const int rulerBottom = (fToolbarHeight > 0 ? fToolbarHeight - 1 : 0) + fRulerHeight;
+    const PF_Rect strip(lw + (fPrevFrame - first) * fFrameWidth - widen, rulerBottom - 4,
+                        lw + (fCurFrame - first + 2) * fFrameWidth + widen, KeyframeRect().bottom);
+    ShowOnScreen(strip.right < strip.left ? PF_Rect(0, 0, w, h) : strip);
+}
+
+void TimelineWnd::AddKey(int channelID)
+{
+    if (!fDoc)
+        return;
+    ZavoLayer* layer = fDoc->SelLayer();
+    const int frame = fDoc->CurrentFrame();
+    for (auto& row : fRows) {
+        const int id = row->ChannelID();
+        if (row->fOwner != layer || (id != channelID && id != ZavoLayerChannel::kAllChannelsID))
+            continue;
+        AnimVal& track = row->fKeys;
+        track.AddKey(frame);
+        const int index = track.FindKey(frame);
+        int mode = ZavoGlobals::DefaultInterp;
+        if (mode < 0)
+            mode = index > 0 ? track.GetKeyInterpModeByID(index - 1) : INTERP_SMOOTH;
+        track.SetKeyInterp(frame, mode, 0.0f, 0.0f);
+    }
+    if (const int twin = TwinOf(channelID))
+        AddKey(twin);
+    DrawMe(false);
+    ShowOnScreen(PF_Rect(0, 0, PF_View::Width() - 1, PF_View::Height() - 1));
+}
+
+void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, PF_Message* details)
+{
+    if (!fDoc || (details && details->HasKey("HandledMouseWheel") && details->GetBool("HandledMouseWheel")))
+        return;
+    float delta = WheelNotches(notches, modifiers, details) * kNotch;
+    // A touchpad sends many small steps: they count once they add up to a notch.
+    if (IsTouchpad(details)) {
+        fWheelRest += delta;
+        if (std::fabs(fWheelRest) < kNotch)
+            return;
+        delta = fWheelRest;
+        fWheelRest = 0.0f;
+    }
+    const float zoomDelta = ZavoGlobals::InvertZoom ? -delta : delta;
+    if (fMode == 2) {
+        fGraphScale = std::clamp((zoomDelta * 0.2f + 1.0f) * fGraphScale, 0.001f, 1.0e6f);
+        DrawMe(false);
+        PF_View::Refresh();
+        return;
+    }
+    if (modifiers & PF_Modifier::Option) {
+        const int step = delta > 0 ? -1 : (delta < 0 ? 1 : 0);
+        if (step == 0)
+            return;
+        SendToWindow(1103);
+        if (PF_Layer* layer = PF_View::Layer())
+            layer->SetFocus(nullptr);
+        const int old = fDoc->CurrentFrame();
+        const int next = std::max(0, old + step);
+        if (next == old)
+            return;
+        fDoc->SetCurFrame(next, true, kMuteHonoured);
+        SendToWindow(1004);
+        if (old == 0 || old + step <= 0)
+            SendToWindow(1000);
+        return;
+    }
+    if (modifiers & PF_Modifier::Command) {
+        if (zoomDelta > 1.0f)
+            SendToWindow(7027);
+        else if (zoomDelta < -1.0f)
+            SendToWindow(7026);
+        return;
+    }
+    if (!fVScroll || !fVScroll->IsEnabled() || delta == 0.0f)
+        return;
+    const PF_Point range = fVScroll->GetRange();
+    const int moved = fVScrollPos + (delta > 0 ? -fSeqRowHeight / 2 : fSeqRowHeight / 2);
+    fVScrollPos = std::clamp(moved, range.x, range.y);
+    fVScroll->SetValue(fVScrollPos, true, true);
+    SendToWindow(7012);
+}
+
+void TimelineWnd::OnMouseExitedWnd()
+{
+    if (fHoverFrame <= -11 && fDragHoverFrame < -10)
+        return;
+    fHoverFrame = fDragHoverFrame = -1000;
+    auto* mainLayer = dynamic_cast<MainLayer*>(DockedLayer());
+    if (mainLayer && mainLayer->fPlaying)
+        return;
+    DrawMe(false);
+    PF_View::Refresh();
+}
+
+void TimelineWnd::OnKeyDown(int key, unsigned int modifiers, int)
+{
+    const bool shift = (modifiers & PF_Modifier::Shift) != 0;
+    PF_Layer* layer = PF_View::Layer();
+    if (key == PF_Key::Return && layer && layer->FocusView()) {
+        SendToWindow(1008);
+        return;
+    }
+    if (!fDoc)
+        return;
+    if (key == PF_Key::PageDown)
+        SendToWindow(shift ? 7111 : 7113);
+    else if (key == PF_Key::PageUp)
+        SendToWindow(shift ? 7110 : 7112);
+    else if (key == PF_Key::End)
+        SendToWindow(7114);
+}
+
+// A primary press in the ruler scrubs: the document goes to the frame under
+// the pointer, and so does every move while the button is held.
+void TimelineWnd::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message*)
+{
+    if (!fDoc)
+        return;
+    fMouseDown = true;
+    const int top = fToolbarHeight > 0 ? fToolbarHeight : 1;
+    const bool inRuler = where.x >= LabelWidth() && where.x <= PF_View::Width() - 1 - fScrollbarSize &&
+                         where.y >= top + 1 && where.y <= top + fRulerHeight;
+    if (!inRuler || button != 1 || (modifiers & (PF_Modifier::Command | PF_Modifier::Option)))
+        return;
+    fScrubbing = true;
+    SendToWindow(1103);
+    if (PF_Layer* layer = PF_View::Layer())
+        layer->SetFocus(nullptr);
+    fDoc->SetCurFrame(PickFrame(where), true, kMuteHonoured);
+    SendToWindow(1004);
+    SetFrame(fDoc->CurrentFrame(), false);
+}
+
+void TimelineWnd::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
+{
+    if (!fScrubbing || !fDoc)
+        return;
+    const int frame = PickFrame(where);
+    if (frame == fDoc->CurrentFrame())
+        return;
+    fDoc->SetCurFrame(frame, true, kMuteHonoured);
+    SendToWindow(1004);
+    SetFrame(fDoc->CurrentFrame(), false);
+}
+
+void TimelineWnd::OnMouseUp(PF_Point, int, unsigned int, PF_Message*)
+{
+    fMouseDown = false;
+    if (!fScrubbing)
+        return;
+    fScrubbing = false;
+    SendToWindow(1103);
+    SendToWindow(1000);
+}

@@ -1,0 +1,284 @@
+// TimelineWnd: the motion graph, its value grid and the Bezier handles of the
+// row the user works on.
+#include "timelinewnd.h"
+
+#include "animbool.h"
+#include "animval.h"
+#include "animvec2.h"
+#include "animvec3.h"
+#include "pf_app.h"
+#include "pf_colorops.h"
+#include "pf_colorvector.h"
+#include "pf_graphics.h"
+#include "pf_vector2.h"
+#include "timelinecanvas.h"
+#include "zavoglobals.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr rgb_color kAxisColors[3] = {{255, 0, 0, 255}, {0, 208, 0, 255}, {0, 0, 255, 255}};
+
+int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
+
+// "%0.2f" in the C locale whatever the user's locale.
+std::string TwoDecimals(float value)
+{
+    char text[48];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    return std::string(text, result.ptr);
+}
+
+float Degrees(float radians) { return radians * 180.0f / kPi; }
+
+// The value of dimension `dim` of a value or vector channel at a frame.
+bool ComponentValue(AnimChannel* channel, int frame, int dim, float* value)
+{
+    switch (channel->ChannelType()) {
+    case CHANNEL_VAL:
+        *value = static_cast<AnimVal*>(channel)->GetValue(frame);
+        return true;
+    case CHANNEL_VEC2: {
+        const PF_Vector2 v = static_cast<AnimVec2*>(channel)->GetValue(frame);
+        *value = dim == 1 ? v.y : v.x;
+        return true;
+    }
+    case CHANNEL_VEC3: {
+        const PF_Vector3 v = static_cast<AnimVec3*>(channel)->GetValue(frame);
+        *value = dim == 1 ? v.y : (dim == 2 ? v.z : v.x);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+int Dimensions(int type) { return type == CHANNEL_VEC3 ? 3 : (type == CHANNEL_VEC2 ? 2 : 1); }
+
+}  // namespace
+
+float TimelineWnd::GraphValueY(float value, float middle, float scale) const
+{
+    return middle + (value + fGraphCenter) * scale;
+}
+
+float TimelineWnd::RowValueForGraph(int row, float value) const
+{
+    return Row(row)->fInfo.isAngle && ZavoGlobals::UseDegreesInTimeline ? Degrees(value) : value;
+}
+
+void TimelineWnd::DrawCurveMode(PF_image* image, bool)
+{
+    PF_Graphics g(image);
+    const int pixelScale = BackingScale();
+    g.SetViewPixelScaling(pixelScale);
+    g.BeginDraw();
+    TimelineCanvas canvas(&g, fDrawLog);
+    const float h = static_cast<float>(image->fHeight);
+    const float middle = h * 0.5f / pixelScale;
+    const float scale = (h * -0.5f) / ((fGraphScale * 0.5f) * 1.1f) / pixelScale;
+    DrawGraphGrid(canvas, image->fWidth, middle, scale);
+    for (int i = 0; i < RowCount(); ++i)
+        DrawGraphRow(canvas, i, middle, scale);
+    g.EndDraw();
+}
+
+void TimelineWnd::DrawGraphGrid(TimelineCanvas& canvas, int width, float middle, float scale)
+{
+    PF_ColorVector text, bg, grid;
+    text.Set(PF_ColorOps::Text);
+    bg.Set(PF_ColorOps::WindowBackground);
+    grid.Set((text.r + bg.r) / 2.0f, (text.g + bg.g) / 2.0f, (text.b + bg.b) / 2.0f, bg.a);
+    canvas.SetColor(grid.AsColorStruct());
+    for (float k : {0.0f, 0.5f, -0.5f, 0.25f, -0.25f}) {
+        const float value = -fGraphCenter + k * fGraphScale;
+        const int y = RoundHalfAway(GraphValueY(value, middle, scale));
+        canvas.TextAt(TwoDecimals(value).c_str(), PF_App::gRegularFont, 2, y + 6, TEXT_RIGHT, TEXT_TOP);
+        canvas.Line(32, y, width - 1, y);
+    }
+}
+
+void TimelineWnd::DrawGraphRow(TimelineCanvas& canvas, int i, float middle, float scale)
+{
+    TimelineChannelData& row = *Row(i);
+    rgb_color color;
+    if (!IsChannelVisible(i) || !row.fInfo.graphable || !GetChannelColor(i, &color) ||
+        row.fInfo.subChannelCount != 1)
+        return;
+    AnimChannel* channel = row.Channel(0, fDoc, true);
+    if (!channel)
+        return;
+    const int o = row.IsDocumentRow() ? 0 : row.fTimeOffset;
+    const int first = fFirstVisible, last = fLastVisible;
+    const AnimVal& keys = row.fKeys;
+    int s = first;
+    if (keys.CountKeys() > 0) {
+        int f = first;
+        while (!keys.HasKey(f) && f > keys.GetKeyWhen(0))
+            --f;
+        if (keys.HasKey(f)) {
+            InterpSetting setting;
+            const_cast<AnimVal&>(keys).GetKeyInterp(f, setting);
+            s = (f + InterpSetting::Nearest(setting.val1) >= first || setting.interpMode == INTERP_POSE) ? f : first;
+        }
+    }
+    const int type = channel->ChannelType();
+    const bool graphRow = i == fGraphRow;
+    const auto yOf = [&](float v) { return GraphValueY(v, middle, scale); };
+    canvas.SetColor(color);
+    canvas.SetSmoothing(true);
+    if (type == CHANNEL_VAL || type == CHANNEL_BOOL || type == CHANNEL_VEC2 || type == CHANNEL_VEC3) {
+        const int dims = type == CHANNEL_BOOL ? 1 : Dimensions(type);
+        const auto valueAt = [&](int frame, int d) {
+            if (type == CHANNEL_BOOL)
+                return static_cast<AnimBool*>(channel)->GetValue(frame) ? 1.0f : 0.0f;
+            float v = 0.0f;
+            ComponentValue(channel, frame, d, &v);
+            return type == CHANNEL_VAL ? RowValueForGraph(i, v) : v;
+        };
+        float x = static_cast<float>(fFrameWidth * (s - first + 1));
+        std::vector<float> previous(static_cast<size_t>(dims));
+        for (int d = 0; d < dims; ++d)
+            previous[static_cast<size_t>(d)] = yOf(valueAt(s + o, d));
+        for (int f = s + 1; f <= last; ++f) {
+            for (int d = 0; d < dims; ++d) {
+                const float y = yOf(valueAt(f + o, d));
+                if (dims > 1) {
+                    canvas.SetColor(graphRow ? kAxisColors[d] : color);
+                    canvas.SetPenWidth(graphRow ? 1 : d + 1);
+                }
+                canvas.Line(x, previous[static_cast<size_t>(d)], x + fFrameWidth, y);
+                previous[static_cast<size_t>(d)] = y;
+            }
+            if (dims > 1)
+                canvas.SetPenWidth(1);
+            x += fFrameWidth;
+        }
+    }
+    canvas.SetSmoothing(false);
+    if (!graphRow || channel->CountKeys() < 1)
+        return;
+    const int lastKey = std::min(channel->GetKeyWhen(channel->CountKeys() - 1) - o, last);
+    const int dims = Dimensions(type);
+    if (type == CHANNEL_VAL || type == CHANNEL_VEC2 || type == CHANNEL_VEC3) {
+        for (int f = s, x = fFrameWidth * (s - first + 1); f <= lastKey; ++f, x += fFrameWidth) {
+            if (!keys.HasKey(f))
+                continue;
+            for (int d = 0; d < dims; ++d) {
+                float v = 0.0f;
+                ComponentValue(channel, f + o, d, &v);
+                const int y = RoundHalfAway(yOf(type == CHANNEL_VAL ? RowValueForGraph(i, v) : v));
+                DrawKeyHandles(canvas, x, y, i, f, o, channel, d, type == CHANNEL_VAL ? 1 : dims);
+            }
+        }
+    }
+    if (type != CHANNEL_VAL && type != CHANNEL_VEC2 && type != CHANNEL_VEC3 && type != CHANNEL_BOOL)
+        return;
+    for (int f = s, x = fFrameWidth * (s - first + 1); f <= lastKey; ++f, x += fFrameWidth) {
+        if (!keys.HasKey(f))
+            continue;
+        for (int d = 0; d < (type == CHANNEL_BOOL ? 1 : dims); ++d) {
+            float v = 0.0f;
+            if (type == CHANNEL_BOOL)
+                v = static_cast<AnimBool*>(channel)->GetValue(f + o) ? 1.0f : 0.0f;
+            else
+                ComponentValue(channel, f + o, d, &v);
+            const int y = RoundHalfAway(yOf(type == CHANNEL_VAL ? RowValueForGraph(i, v) : v));
+            DrawKey(canvas, x, y, i, f, o);
+        }
+    }
+}
+
+void TimelineWnd::DrawKeyHandles(TimelineCanvas& canvas, int x, int y, int row, int frame, int timeOffset,
+                                 AnimChannel* channel, int dim, int dimCount)
+{
+    const int k = frame + timeOffset;
+    const rgb_color marker = dimCount < 2 ? PF_ColorOps::Text : (dim >= 0 && dim < 3 ? kAxisColors[dim] : PF_ColorOps::Text);
+    const PF_Rect area = KeyframeRect();
+    const float h = static_cast<float>(area.bottom - (area.top + fRowHeight) + 1);
+    const float f = (h * -0.5f) / ((fGraphScale * 0.5f) * 1.1f) / static_cast<float>(fFrameWidth);
+    const bool degrees = Row(row)->fInfo.isAngle && ZavoGlobals::UseDegreesInTimeline;
+    const int count = channel->CountKeys();
+    const int idx = channel->FindKey(k);
+    canvas.SetSmoothing(true);
+    const auto drawHandle = [&](float length, float angle) {
+        float hy = length * std::sin(angle);
+        if (degrees)
+            hy = Degrees(hy);
+        const float ex = x + length * std::cos(angle), ey = y + hy * f;
+        canvas.SetColor(PF_ColorOps::Text);
+        canvas.Line(x, y, ex, ey);
+        canvas.SetColor(marker);
+        if (dimCount == 1)
+            canvas.Marker(ex, ey);
+        else
+            canvas.FatMarker(ex, ey, 2.0f);
+    };
+    InterpSetting s;
+    channel->GetKeyInterpByID(idx, s);
+    if (idx < count - 1 && s.interpMode == INTERP_BEZIER) {
+        const int n = channel->GetKeyWhen(idx + 1);
+        drawHandle((n - k) * fFrameWidth * s.bezierOutPercentage[dim], s.bezierOutAngle[dim]);
+    }
+    if (idx > 0) {
+        InterpSetting previous;
+        channel->GetKeyInterpByID(idx - 1, previous);
+        if (previous.interpMode == INTERP_BEZIER) {
+            const int p = channel->GetKeyWhen(idx - 1);
+            drawHandle((p - k) * fFrameWidth * previous.bezierInPercentage[dim], previous.bezierInAngle[dim]);
+        }
+    }
+    canvas.SetSmoothing(false);
+}
+
+void TimelineWnd::GetHandleLocations(AnimChannel* channel, int frame, int timeOffset, int dim,
+                                     const ZavoLayerChannel* info, PF_Vector2* out)
+{
+    const PF_Rect area = KeyframeRect();
+    const float top = static_cast<float>(area.top + fRowHeight);
+    const float h = static_cast<float>(area.bottom) - top + 1.0f;
+    const float middle = top + h * 0.5f;
+    const float scale = (h * -0.5f) / ((fGraphScale * 0.5f) * 1.1f);
+    const float f = scale / static_cast<float>(fFrameWidth);
+    const bool degrees = info && info->isAngle && ZavoGlobals::UseDegreesInTimeline;
+    const auto xOf = [&](int timelineFrame) {
+        return static_cast<float>(LabelWidth() + 1 + fFrameWidth * (timelineFrame - fFirstVisible + 1));
+    };
+    const auto yOf = [&](int channelFrame, float* y) {
+        float v = 0.0f;
+        if (!ComponentValue(channel, channelFrame, dim, &v))
+            return false;
+        if (degrees && channel->ChannelType() == CHANNEL_VAL)
+            v = Degrees(v);
+        *y = GraphValueY(v, middle, scale);
+        return true;
+    };
+    const int k = frame + timeOffset;
+    out[0].x = xOf(frame);
+    yOf(k, &out[0].y);
+    const int idx = channel->FindKey(k);
+    if (idx >= channel->CountKeys() - 1)
+        return;
+    const int n = channel->GetKeyWhen(idx + 1);
+    out[3].x = xOf(n - timeOffset);
+    yOf(n, &out[3].y);
+    InterpSetting s;
+    channel->GetKeyInterp(k, s);
+    if (s.interpMode != INTERP_BEZIER)
+        return;
+    const auto vertical = [&](float length, float angle) {
+        const float v = length * std::sin(angle);
+        return (degrees ? Degrees(v) : v) * f;
+    };
+    const float lengthOut = (n - k) * fFrameWidth * s.bezierOutPercentage[dim];
+    out[1] = PF_Vector2(out[0].x + lengthOut * std::cos(s.bezierOutAngle[dim]),
+                        out[0].y + vertical(lengthOut, s.bezierOutAngle[dim]));
+    const float lengthIn = (k - n) * fFrameWidth * s.bezierInPercentage[dim];
+    out[2] = PF_Vector2(out[3].x + lengthIn * std::cos(s.bezierInAngle[dim]),
+                        out[3].y + vertical(lengthIn, s.bezierInAngle[dim]));
+}

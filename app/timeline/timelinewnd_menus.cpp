@@ -1,0 +1,120 @@
+// TimelineWnd: the key and channel context menus and the panel's shortcuts.
+#include "timelinewnd.h"
+
+#include "pf_app.h"
+#include "pf_keybinding.h"
+#include "pf_keybindingmanager.h"
+#include "pf_labellayercolor.h"
+#include "pf_menu.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The user's text for a string key, or the default after its "=".
+std::string Text(const char* key)
+{
+    if (PF_App::gApp)
+        return PF_App::gApp->AppString(key);
+    const char* equals = std::strchr(key, '=');
+    return equals ? equals + 1 : key;
+}
+
+struct MenuEntry {
+    const char* text;  // null: a separator
+    int command;
+};
+
+constexpr MenuEntry kKeyMenuHead[] = {
+    {"/Menus/Keyframe/AddKeyframe=Add Keyframe", 7028},
+    {nullptr, 0},
+    {"/Menus/Keyframe/Cut=Cut", 3252},
+    {"/Menus/Keyframe/Copy=Copy", 3253},
+    {"/Menus/Keyframe/Paste=Paste", 3254},
+    {nullptr, 0},
+    {"/Menus/Keyframe/Smooth=Smooth", 7032},
+    {"/Menus/Keyframe/Linear=Linear", 7034},
+    {"/Menus/Keyframe/EaseInOut=Ease In/Out", 7033},
+    {"/Menus/Keyframe/EaseIn=Ease In", 7038},
+    {"/Menus/Keyframe/EaseOut=Ease Out", 7039},
+    {"/Menus/Keyframe/Bezier=Bezier", 7040},
+    {"/Menus/Keyframe/Step=Step", 7035},
+    {"/Menus/Keyframe/Noisy=Noisy...", 7036},
+    {"/Menus/Keyframe/Cycle=Cycle...", 7037},
+    {"/Menus/Keyframe/Bounce=Bounce...", 7041},
+    {"/Menus/Keyframe/Elastic=Elastic...", 7042},
+    {nullptr, 0},
+    {"/Menus/Keyframe/Stagger=Stagger", 7029},
+    {"/Menus/Keyframe/Hold=Hold...", 7030},
+};
+
+constexpr struct {
+    const char* action;
+    int what;
+} kKeyBindings[] = {
+    {"/Windows/Timeline/Menus/Interpolation/SetSmooth", 7032},
+    {"/Windows/Timeline/Menus/Interpolation/SetEaseInOut", 7033},
+    {"/Windows/Timeline/Menus/Interpolation/SetEaseIn", 7038},
+    {"/Windows/Timeline/Menus/Interpolation/SetEaseOut", 7039},
+    {"/Windows/Timeline/Menus/Interpolation/SetStep", 7035},
+    {"/Windows/Timeline/Menus/Interpolation/SetNoisy", 7036},
+    {"/Windows/Timeline/Menus/Interpolation/SetLinear", 7034},
+    {"/Windows/Timeline/Menus/Interpolation/SetBezier", 7040},
+    {"/Windows/Timeline/Menus/Interpolation/SetCycle", 7037},
+    {"/Windows/Timeline/PreviousSelectedKey", 1109},
+    {"/Windows/Timeline/NextSelectedKey", 1110},
+    {"/Windows/Timeline/ZoomIn", 7112},
+    {"/Windows/Timeline/ZoomOut", 7113},
+    {"/Windows/Timeline/PanUp", 7110},
+    {"/Windows/Timeline/PanDown", 7111},
+    {"/Windows/Timeline/AutoZoom", 7114},
+};
+
+}  // namespace
+
+void TimelineWnd::BuildMenus()
+{
+    auto* labels = new PF_Menu(Text("/Menus/Keyframe/Label=Label").c_str());
+    PF_LabelLayerColor::AddLabelColorsToMenu(labels, 7045);
+    auto* intervals = new PF_Menu(Text("/Menus/Keyframe/Interval=Interval").c_str());
+    for (int i = 1; i <= 6; ++i)
+        intervals->AddItem(std::to_string(i).c_str(), 0, 7079 + i, 0, nullptr);
+    intervals->AddItem(Text("/Menus/Interval/Custom=Custom...").c_str(), 0, 7086, 0, nullptr);
+    fKeyMenu = std::make_unique<PF_Menu>(Text("/Menus/Keyframe/Keyframes=Keyframes").c_str());
+    for (const MenuEntry& entry : kKeyMenuHead)
+        fKeyMenu->AddItem(entry.text ? Text(entry.text).c_str() : "", 0, entry.command, 0, nullptr);
+    fKeyMenu->AddSubMenu(Text("/Menus/Keyframe/Interval=Interval").c_str(), intervals);
+    fKeyMenu->AddSubMenu(Text("/Menus/Keyframe/Label=Label").c_str(), labels);
+    fKeyMenu->AddItem("", 0, 0, 0, nullptr);
+    fKeyMenu->AddItem(Text("/Menus/Keyframe/SelectKeysToRight=Select Keys To Right").c_str(), 0, 7031, 0, nullptr);
+    fIntervalMenu = intervals;
+    fLabelMenu = labels;
+    fChannelMenu = std::make_unique<PF_Menu>(Text("/Menus/Channel/Channel=Channel").c_str());
+    for (PF_Menu* menu : {fKeyMenu.get(), fIntervalMenu, fLabelMenu, fChannelMenu.get()})
+        menu->SetTarget(this);
+}
+
+// Actions missing from the shortcut tree are skipped.
+void TimelineWnd::RegisterKeyBindings()
+{
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    if (!manager || !manager->fRoot)
+        return;
+    manager->fBatchRegistration = true;
+    for (const auto& binding : kKeyBindings)
+        manager->RegisterHandler(binding.action, this, binding.what);
+    manager->fBatchRegistration = false;
+    manager->UpdateKeyLists();
+}
+
+void TimelineWnd::UnregisterKeyBindings()
+{
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    if (!manager || !manager->fRoot)
+        return;
+    manager->fBatchRegistration = true;
+    PF_KeyBindingManager::UnregisterHandler(this, manager->fRoot);
+    manager->fBatchRegistration = false;
+    manager->UpdateKeyLists();
+}

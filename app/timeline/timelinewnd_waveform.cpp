@@ -1,0 +1,96 @@
+// TimelineWnd: the per-frame audio levels drawn behind the rows, reduced from
+// the sound layers' samples when the rows are rebuilt.
+#include "timelinewnd.h"
+
+#include "audiolayer.h"
+#include "grouplayer.h"
+#include "pf_audioextractor.h"
+#include "zavodoc.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool HasSamples(const PF_AudioExtractor* extractor)
+{
+    return extractor && extractor->fSamples && extractor->fSampleCount > 0 && extractor->fSampleRate > 0;
+}
+
+bool IsSoundLayer(ZavoLayer* layer)
+{
+    if (!layer)
+        return false;
+    if (layer->LayerType() == LT_AUDIO)
+        return true;
+    return layer->LayerType() == LT_IMAGE && HasSamples(static_cast<AudioLayer*>(layer)->Extractor());
+}
+
+bool ShownWithAncestors(const ZavoLayer* layer)
+{
+    for (const ZavoLayer* l = layer; l; l = l->Parent()) {
+        if (!l->IsVisible())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TimelineWnd::UpdateAudioWaveform()
+{
+    if (!fDoc)
+        return;
+    fHasWaveform = false;
+    std::fill(fWaveform.begin(), fWaveform.end(), 0.0f);
+    ZavoLayer* current = fDoc->SelLayer();
+    if (IsSoundLayer(current)) {
+        UpdateAudioWaveform(static_cast<AudioLayer*>(current));
+    } else {
+        std::vector<ZavoLayer*> layers;
+        fDoc->GatherAudioLayers(layers, nullptr);
+        for (ZavoLayer* layer : layers)
+            UpdateAudioWaveform(static_cast<AudioLayer*>(layer));
+    }
+    if (!fHasWaveform || fWaveform.empty())
+        return;
+    const float loudest = *std::max_element(fWaveform.begin(), fWaveform.end());
+    if (loudest <= 0.0f)
+        return;
+    const float factor = 1.0f / (loudest * 1.1f);
+    for (float& level : fWaveform)
+        level *= factor;
+}
+
+void TimelineWnd::UpdateAudioWaveform(AudioLayer* layer)
+{
+    const PF_AudioExtractor* extractor = layer->Extractor();
+    if (!HasSamples(extractor) || !ShownWithAncestors(layer))
+        return;
+    if (layer->fAudioLevel.CountKeys() == 1 && layer->fAudioLevel.GetValue(0) < 0.000001f)
+        return;
+    const int o = layer->TotalTimingOffset();
+    fHasWaveform = true;
+    const float fps = fDoc->Fps();
+    const float dur = static_cast<float>(extractor->fFrames) / static_cast<float>(extractor->fSampleRate);
+    const float rate = layer->PlaybackRate();
+    const float dt = 1.0f / fps;
+    const int d = layer->fJumpToFrame.Duration();
+    const int e = layer->fJumpToFrame.GetKeyInterpMode(d) == INTERP_CYCLE ? fWaveformLen + o
+                                                                          : d + static_cast<int>(dur * fps);
+    if (-o >= fWaveformLen - 1)
+        return;
+    for (int r = 0;; ++r) {
+        const int j = r - o;
+        if (j >= 0) {
+            const float t = layer->FrameToAudioTime(j, dt) * rate;
+            if (t >= 0.0f && t < dur) {
+                const float v = layer->fAudioLevel.GetValue(r);
+                if (v > 0.0f)
+                    fWaveform[static_cast<size_t>(j)] += v * extractor->GetRMSAmplitude(t, dt * rate);
+            }
+        }
+        if (r > e || j + 1 >= fWaveformLen - 1)
+            break;
+    }
+}

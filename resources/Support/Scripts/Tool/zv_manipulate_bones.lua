@@ -1,0 +1,90 @@
+-- Manipulate Bones: a drag on a bone turns it about its base at the current
+-- frame, which keys its angle there; the layers bound to it follow.
+
+ScriptName = "PF_ManipulateBones"
+
+PF_ManipulateBones = {}
+
+ZV_Tools.Describe(PF_ManipulateBones, "ManipulateBones", "Manipulate Bones",
+	"Drag a bone to turn it at the current frame")
+
+local Vec = ZV_Tools.Vec
+
+-- How near a press must come to a bone, in document pixels.
+local kPickPixels = 12
+
+-- The skeleton the current layer shows: its own or the one around it, and
+-- whether the pointer must be taken into the parent's space.
+local function SkeletonOf(si)
+	local own = si:LayerAsBone(si.layer)
+	if own ~= nil then
+		return own:Skeleton(), false
+	end
+	return si:ParentSkeleton(), true
+end
+
+function PF_ManipulateBones:IsEnabled(si)
+	return si.layer ~= nil and SkeletonOf(si) ~= nil
+end
+
+-- A point of the current layer in the skeleton's coordinates.
+function PF_ManipulateBones:Place(si, where)
+	if self.parentSpace then
+		return ZV_Tools.InParent(si, si.layer, where)
+	end
+	return Vec(where.x, where.y)
+end
+
+function PF_ManipulateBones:OnMouseDown(si, ev)
+	self.skeleton = nil
+	local skeleton, parentSpace = SkeletonOf(si)
+	if skeleton == nil then
+		return
+	end
+	self.parentSpace = parentSpace
+	local where = self:Place(si, ev.startVec)
+	local id = ZV_Tools.BoneNear(si, skeleton, where, kPickPixels)
+	if id < 0 then
+		return
+	end
+	local bone = skeleton:Bone(id)
+	local base = ZV_Tools.BoneEnds(bone)
+	si.document:PrepUndo(nil)
+	skeleton:SelectNone()
+	bone.fSelected = true
+	self.skeleton, self.bone = skeleton, id
+	self.base = base
+	self.startPointer = math.atan2(where.y - base.y, where.x - base.x)
+	self.startAngle = bone.fAnimAngle:GetValue(si.frame)
+end
+
+-- The bone turned by the angle the pointer swept about its base.
+function PF_ManipulateBones:Turn(si, ev)
+	local where = self:Place(si, ev.vec)
+	local swept = math.atan2(where.y - self.base.y, where.x - self.base.x) - self.startPointer
+	local bone = self.skeleton:Bone(self.bone)
+	local angle = self.startAngle + swept
+	bone.fAnimAngle:SetValue(si.frame, angle)
+	bone.fAngle = angle
+	self.skeleton:UpdateBoneMatrix(-1)
+end
+
+function PF_ManipulateBones:OnMouseMoved(si, ev)
+	if self.skeleton == nil then
+		return
+	end
+	self:Turn(si, ev)
+	if si.view ~= nil then
+		si.view:DrawMe()
+	end
+end
+
+function PF_ManipulateBones:OnMouseUp(si, ev)
+	if self.skeleton == nil then
+		return
+	end
+	self:Turn(si, ev)
+	self.skeleton = nil
+	si.document:SetDirty()
+	si:UpdateUI()
+end

@@ -1,0 +1,188 @@
+#include "pf_simpledialog.h"
+
+#include "bindingruntime.h"
+#include "pf_alert.h"
+#include "pf_button.h"
+#include "pf_layoutview.h"
+#include "pf_lua.h"
+#include "pf_message.h"
+#include "pf_textcontrol.h"
+#include "pf_wnd.h"
+#include "scriptlock.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int PF_SimpleDialog::gSimpleDialogCount = 0;
+
+namespace {
+
+constexpr int kSpacing = 8;
+constexpr int kButtonWidth = 64;
+constexpr float kValueLimit = 1000000.0f;
+
+// Names only ever grow, so no new dialog takes the global of a live one.
+std::atomic<int> gDialogsMade {0};
+
+const char* const kSimpleDialogChunk = R"lua(
+function PF.GUI.SimpleDialog(title, subClass)
+	local dialog = PF.GUI.PF_SimpleDialog:new(title)
+	for key, value in pairs(subClass) do
+		dialog[key] = value
+	end
+	PF.GUI.SimpleDialogRegister(dialog)
+	return dialog
+end
+)lua";
+
+// The number a field shows: 0 unless its whole text reads as one.
+float FieldNumber(PF_TextControl* field)
+{
+    const char* text = field->Value();
+    float value = 0;
+    char rest = 0;
+    if (!text || !*text || std::sscanf(text, "%f%c", &value, &rest) != 1)
+        return 0;
+    return std::clamp(value, -kValueLimit, kValueLimit);
+}
+
+int RegisterDialog(lua_State* state)
+{
+    tolua_Error error;
+    auto* dialog = static_cast<PF_SimpleDialog*>(tolua_toobject(state, 1, "PF_SimpleDialog", &error));
+    if (!dialog)
+        tolua_error(state, "#ferror in function 'SimpleDialogRegister'.", &error);
+    dialog->Register(state, 1);
+    return 0;
+}
+
+}  // namespace
+
+PF_SimpleDialog::PF_SimpleDialog(const char* title)
+    : PF_Dialog(title, PF_Wnd::KeyWindow()),
+      fGlobalName(("PF_SimpleDialog" + std::to_string(++gDialogsMade)).c_str()),
+      fLayout(new PF_LayoutView(1, kSpacing, PF_Point(kSpacing, kSpacing), FOLLOW_LEFT | FOLLOW_TOP))
+{
+    ++gSimpleDialogCount;
+    AddChild(fLayout);
+}
+
+// A dialog that goes with a pop-up that owned it leaves no script value
+// pointing at it.
+PF_SimpleDialog::~PF_SimpleDialog()
+{
+    if (fHost && PF_Lua::HostOf(fState) == fHost) {
+        ScriptLock lock;
+        lua_pushnil(fState);
+        lua_setglobal(fState, fGlobalName.Buffer());
+        fHost->ReleaseObject(this, sizeof(PF_SimpleDialog));
+    }
+    --gSimpleDialogCount;
+}
+
+void PF_SimpleDialog::Register(lua_State* state, int index)
+{
+    fHost = PF_Lua::HostOf(state);
+    fState = fHost ? state : nullptr;
+    if (!fHost)
+        return;
+    ScriptLock lock;
+    lua_pushvalue(state, index);
+    lua_setglobal(state, fGlobalName.Buffer());
+}
+
+bool PF_SimpleDialog::PrepareCall(const char* method)
+{
+    return fHost && PF_Lua::HostOf(fState) == fHost && fHost->PrepareToCallObject(fGlobalName.Buffer(), method) == 0;
+}
+
+// The script hears every message first; its own controls' messages stop
+// there. A dialog without a script passes its messages on all the same, so
+// its OK and Cancel still work.
+void PF_SimpleDialog::HandleMessage(PF_Message* message)
+{
+    if (!message || message->fWhat == 0)
+        return;
+    if (PrepareCall("HandleMessage")) {
+        fHost->PushNumberArg(message->fWhat);
+        fHost->CompleteCall();
+    }
+    if (message->fWhat >= kScriptMessageFirst && message->fWhat <= kScriptMessageLast)
+        return;
+    PF_Dialog::HandleMessage(message);
+}
+
+int PF_SimpleDialog::DoModal()
+{
+    fLayout->Push(0, ALIGN_RIGHT, kSpacing, PF_Point(0, 0));
+    auto* cancel = new PF_Button(PF_AlertString("/Strings/Cancel=Cancel"), kCancel, kButtonWidth, false,
+                                 FOLLOW_LEFT | FOLLOW_TOP);
+    fLayout->AddChild(cancel);
+    auto* ok = new PF_Button(PF_AlertString("/Strings/OK=OK"), kOK, kButtonWidth, true, FOLLOW_LEFT | FOLLOW_TOP);
+    fLayout->AddChild(ok);
+    fLayout->Pop();
+    fDefaultButton = ok;
+    fCancelButton = cancel;
+    DoLayout();
+    return PF_Dialog::DoModal();
+}
+
+void PF_SimpleDialog::DoModeless(bool validateOnClose)
+{
+    DoLayout();
+    PF_Dialog::DoModeless(validateOnClose);
+}
+
+void PF_SimpleDialog::UpdateData(bool save)
+{
+    if (PrepareCall(save ? "OnOK" : "UpdateWidgets"))
+        fHost->CompleteCall();
+}
+
+bool PF_SimpleDialog::ValidateData()
+{
+    bool valid = true;
+    if (PrepareCall("OnValidate"))
+        fHost->CompleteCall(&valid);
+    return valid;
+}
+
+bool PF_SimpleDialog::Validate(PF_TextControl* field, float minimum, float maximum)
+{
+    if (!field)
+        return true;
+    const float value = FieldNumber(field);
+    if (minimum > value) {
+        field->SetValue(minimum, true, true);
+        return false;
+    }
+    if (value > maximum) {
+        field->SetValue(maximum, true, true);
+        return false;
+    }
+    return true;
+}
+
+void PF_RegisterSimpleDialog(lua_State* state)
+{
+    ScriptLock lock;
+    const int top = lua_gettop(state);
+    lua_getglobal(state, "PF");
+    if (lua_istable(state, -1)) {
+        lua_getfield(state, -1, "GUI");
+        if (lua_istable(state, -1)) {
+            lua_pushcfunction(state, RegisterDialog);
+            lua_setfield(state, -2, "SimpleDialogRegister");
+        }
+    }
+    lua_settop(state, top);
+    // A chunk that fails leaves SimpleDialog undefined; the rest works.
+    if (luaL_loadbuffer(state, kSimpleDialogChunk, std::strlen(kSimpleDialogChunk), "tolua: embedded Lua code") == LUA_OK)
+        lua_pcall(state, 0, 0, 0);
+    lua_settop(state, top);
+}

@@ -1,0 +1,465 @@
+#include "pfguiscriptfunctions.h"
+
+#include "bindingruntime.h"
+#include "pf_alert.h"
+#include "pf_anglewidget.h"
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_colorswatch.h"
+#include "pf_cursor.h"
+#include "pf_divider.h"
+#include "pf_dynamictext.h"
+#include "pf_font.h"
+#include "pf_handler.h"
+#include "pf_imagetextlist.h"
+#include "pf_menu.h"
+#include "pf_popupdialog.h"
+#include "pf_popupmenu.h"
+#include "pf_simpledialog.h"
+#include "pf_graphics.h"
+#include "pf_matrix.h"
+#include "pf_message.h"
+#include "pf_point.h"
+#include "pf_rect.h"
+#include "pf_radiobutton.h"
+#include "pf_rgbcolor.h"
+#include "pf_scrollbar.h"
+#include "pf_shortbutton.h"
+#include "pf_slider.h"
+#include "pf_statictext.h"
+#include "pf_textcontrol.h"
+#include "pf_textcontrolconfig.h"
+#include "pf_textlist.h"
+#include "pf_vector2.h"
+#include "pf_vector3.h"
+#include "pf_wnd.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace PFGuiScript {
+
+namespace {
+
+// Four cubic quarter arcs around c with radius r, as the frame of a circle
+// draws them: handles 9/16 of the radius long.
+void AddCircleArcs(PF_Graphics* graphics, PF_Vector2 c, float r)
+{
+    const float k = 0.5625f * r;
+    const PF_Vector2 arcs[4][4] = {
+        {{c.x + r, c.y}, {c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r}},
+        {{c.x, c.y + r}, {c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y}},
+        {{c.x - r, c.y}, {c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r}},
+        {{c.x, c.y - r}, {c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y}},
+    };
+    for (const auto& arc : arcs) {
+        PF_Vector2 points[4] = {arc[0], arc[1], arc[2], arc[3]};
+        graphics->_AddBezier(points);
+    }
+}
+
+bool IsObject(lua_State* state, int index, const char* type)
+{
+    tolua_Error error;
+    return tolua_isobject(state, index, type, &error);
+}
+
+template <class Value>
+Value& ObjectAt(lua_State* state, int index)
+{
+    return *static_cast<Value*>(tolua_tousertype(state, index));
+}
+
+// A colour the script may change: constant colours do not count.
+bool IsColor(lua_State* state, int index)
+{
+    tolua_Error error;
+    return lua_touserdata(state, index) && tolua_isusertype(state, index, "rgb_color", &error);
+}
+
+// A number, or a text that reads completely as one.
+bool IsNumeric(lua_State* state, int index)
+{
+    return lua_type(state, index) == LUA_TNUMBER ||
+           (lua_type(state, index) == LUA_TSTRING && lua_isnumber(state, index));
+}
+
+void SetTypedValue(lua_State* state, PF_Message& message, const char* key)
+{
+    if (lua_isnil(state, 3) || IsObject(state, 3, "PF_Message")) {
+        PF_Message* nested = lua_isnil(state, 3) ? nullptr : &ObjectAt<PF_Message>(state, 3);
+        message.Set(key, nested);
+    } else if (IsObject(state, 3, "PF_Rect")) {
+        const PF_Rect& r = ObjectAt<PF_Rect>(state, 3);
+        const std::string text = std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                                 std::to_string(r.right) + " " + std::to_string(r.bottom);
+        message.Set(key, text.c_str());
+    } else if (IsObject(state, 3, "PF_Vector3")) {
+        message.Set(key, ObjectAt<PF_Vector3>(state, 3));
+    } else if (IsObject(state, 3, "PF_Vector2")) {
+        message.Set(key, ObjectAt<PF_Vector2>(state, 3));
+    } else if (IsObject(state, 3, "PF_Point")) {
+        message.Set(key, ObjectAt<PF_Point>(state, 3));
+    } else if (IsColor(state, 3)) {
+        message.Set(key, ObjectAt<rgb_color>(state, 3));
+    } else if (IsNumeric(state, 3)) {
+        message.Set(key, static_cast<float>(lua_tonumber(state, 3)));
+    } else if (lua_isboolean(state, 3)) {
+        message.Set(key, static_cast<bool>(lua_toboolean(state, 3)));
+    } else {
+        message.Set(key, lua_tostring(state, 3));
+    }
+}
+
+constexpr unsigned int kLeftTop = FOLLOW_LEFT | FOLLOW_TOP;
+constexpr int kPanelResult = -1000;
+
+// Takes the path a file panel hands over; one for the whole process.
+class PFi_OpenSaveHandler : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override
+    {
+        if (!message || message->fWhat != kPanelResult)
+            return;
+        fPath = message->GetString("path");
+    }
+    PF_String fPath;
+};
+
+PFi_OpenSaveHandler& PanelHandler()
+{
+    static PFi_OpenSaveHandler handler;
+    return handler;
+}
+
+PF_image* ResourceImage(const char* name, bool recolored)
+{
+    return PF_App::gApp && name ? PF_App::gApp->ResourceImage(name, recolored, nullptr) : nullptr;
+}
+
+void Redraw(PF_BaseWidget* widget)
+{
+    widget->RedrawWidget();
+}
+
+}  // namespace
+
+int SetMessageValue(lua_State* state)
+{
+    tolua_Error error;
+    auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
+    if (!message || !(lua_type(state, 2) == LUA_TSTRING || lua_type(state, 2) == LUA_TNUMBER))
+        tolua_error(state, "#ferror in function 'Set'.", &error);
+    const std::string key = lua_tostring(state, 2);
+    if (lua_gettop(state) > 3)
+        message->Set(key.c_str(), lua_tostring(state, 3));
+    else
+        SetTypedValue(state, *message, key.c_str());
+    return 0;
+}
+
+int SetMessagePointer(lua_State* state)
+{
+    tolua_Error error;
+    auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
+    if (!message)
+        tolua_error(state, "#ferror in function 'SetPtr'.", &error);
+    const char* key = lua_tostring(state, 2);
+    message->SetPtr(key ? key : "", lua_touserdata(state, 3));
+    return 0;
+}
+
+int GetMessagePointer(lua_State* state)
+{
+    tolua_Error error;
+    auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
+    if (!message)
+        tolua_error(state, "#ferror in function 'GetPtr'.", &error);
+    const char* key = lua_tostring(state, 2);
+    void* address = key ? message->GetPtr(key) : nullptr;
+    if (address)
+        lua_pushlightuserdata(state, address);
+    else
+        lua_pushnil(state);
+    return 1;
+}
+
+bool IsFullWhite(const PF_Graphics* graphics, const PF_Point& point)
+{
+    const int s = graphics->fViewPixelScaling;
+    const int x = point.x * s, y = point.y * s;
+    if (x < 0 || y < 0 || x >= graphics->Width() || y >= graphics->Height())
+        return false;
+    const uint32_t pixel = graphics->PixelColor(x, y, true);
+    // Targets of 15 and 16 bits keep five or six bits a channel.
+    const uint32_t low = graphics->fImage.fBytesPerPixel == 2 ? 0x070707u : 0;
+    return (pixel | low) == 0xFFFFFFFFu;
+}
+
+void DrawFatLine(PF_Graphics* graphics, float width, float x1, float y1, float x2, float y2)
+{
+    DrawFatLine2(graphics, width, width, x1, y1, x2, y2);
+}
+
+void DrawFatLine2(PF_Graphics* graphics, float width1, float width2, float x1, float y1, float x2, float y2)
+{
+    const PF_Vector2 p0(x1, y1), p3(x2, y2);
+    PF_Vector2 points[4] = {p0, (p0 * 3.0f + p3) / 4.0f, (p3 * 3.0f + p0) / 4.0f, p3};
+    graphics->DrawBezierThick(points, width1, width2, -1.0f, 2.0f);
+}
+
+void AddLine(PF_Graphics* graphics, const PF_Vector2& from, const PF_Vector2& to)
+{
+    PF_Vector2 points[2] = {from, to};
+    graphics->AddLine(points, -1.0f, -1.0f);
+}
+
+void FillCirclePixelRadius(PF_Graphics* graphics, const PF_Vector2& centre, int radius)
+{
+    const PF_Matrix& m = graphics->fMatrices[graphics->fMatrixIndex];
+    const float w = m.m[3] * centre.x + m.m[7] * centre.y + m.m[15];
+    if (!(w >= 0.000001f))
+        return;
+    const PF_Vector2 c((m.m[0] * centre.x + m.m[4] * centre.y + m.m[12]) / w,
+                      (m.m[1] * centre.x + m.m[5] * centre.y + m.m[13]) / w);
+    const bool noisy = graphics->fNoisy;
+    graphics->fNoisy = false;
+    graphics->BeginShape();
+    AddCircleArcs(graphics, c, static_cast<float>(radius * graphics->fViewPixelScaling));
+    graphics->EndShape();
+    graphics->fNoisy = noisy;
+}
+
+bool FloodFill(PF_Graphics* graphics, int x, int y)
+{
+    const int s = graphics->fViewPixelScaling;
+    const int px = x * s, py = y * s;
+    if (px < 0 || py < 0 || px >= graphics->Width() || py >= graphics->Height())
+        return false;
+    const uint32_t value = graphics->PixelColor(x, y, false);
+    const rgb_color under {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                           static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return graphics->FloodFillScanline(px, py, under);
+}
+
+PF_StaticText* StaticText(const char* text)
+{
+    return new PF_StaticText(text, TEXT_LEFT, kLeftTop);
+}
+
+PF_DynamicText* DynamicText(const char* text, int width)
+{
+    return new PF_DynamicText(text, width, TEXT_LEFT, kLeftTop);
+}
+
+PF_Divider* Divider(bool vertical)
+{
+    return new PF_Divider(vertical, kLeftTop);
+}
+
+PF_Button* Button(const char* label, int message)
+{
+    return new PF_Button(label, message, 0, false, kLeftTop);
+}
+
+PF_ShortButton* ShortButton(const char* label, int message)
+{
+    return new PF_ShortButton(label, message, 0, kLeftTop);
+}
+
+PF_CheckBox* CheckBox(const char* label, int message)
+{
+    return new PF_CheckBox(label, message, kLeftTop);
+}
+
+PF_RadioButton* RadioButton(const char* label, int message)
+{
+    return new PF_RadioButton(label, message, kLeftTop);
+}
+
+PF_TextControl* TextControl(int width, const char* text, int message, int fieldType, const char* label)
+{
+    PF_TextControlConfig config;
+    config.fWidth = width;
+    config.fText = text;
+    config.fMessage = message;
+    config.fFieldType = static_cast<unsigned int>(fieldType);
+    config.fLabel = label;
+    config.fTextColor = PF_ColorOps::EditableText;
+    config.fDisabledTextColor = PF_ColorOps::DisabledText;
+    return new PF_TextControl(config, kLeftTop);
+}
+
+PF_Menu* Menu(const char* title)
+{
+    return new PF_Menu(title);
+}
+
+PF_PopupMenu* PopupMenu(int width, bool radio)
+{
+    return new PF_PopupMenu(width, radio, kLeftTop, nullptr);
+}
+
+PF_PopupMenu* ImagePopupMenu(const char* image, bool radio, bool recolored)
+{
+    return new PF_PopupMenu(ResourceImage(image, recolored), radio, kLeftTop, nullptr);
+}
+
+PF_PopupDialog* PopupDialog(const char* label, bool staysOpen, int message)
+{
+    return new PF_PopupDialog(label, staysOpen, message, 0, kLeftTop);
+}
+
+int SetPopupDialog(lua_State* state)
+{
+    tolua_Error error;
+    auto* popup = static_cast<PF_PopupDialog*>(tolua_toobject(state, 1, "PF_PopupDialog", &error));
+    auto* dialog = popup ? static_cast<PF_Dialog*>(tolua_toobject(state, 2, "PF_Dialog", &error)) : nullptr;
+    if (!popup || !dialog)
+        tolua_error(state, "#ferror in function 'SetDialog'.", &error);
+    PF_Dialog* previous = popup->Dialog();
+    if (previous == dialog)
+        return 0;
+    tolua_takedeletable(state, dialog);
+    popup->SetDialog(dialog);
+    delete previous;  // the pop-up owned it
+    return 0;
+}
+
+int PushPopupDialog(lua_State* state)
+{
+    tolua_Error error;
+    auto* popup = static_cast<PF_PopupDialog*>(tolua_toobject(state, 1, "PF_PopupDialog", &error));
+    if (!popup)
+        tolua_error(state, "#ferror in function 'Dialog'.", &error);
+    PF_Dialog* dialog = popup->Dialog();
+    if (!dialog) {
+        lua_pushnil(state);
+        return 1;
+    }
+    tolua_pushusertype(state, dialog, dynamic_cast<PF_SimpleDialog*>(dialog) ? "PF_SimpleDialog" : "PF_Dialog");
+    return 1;
+}
+
+PF_TextList* TextList(int width, int height, int message)
+{
+    auto* list = new PF_TextList(message);
+    list->SetShape(width, height);
+    return list;
+}
+
+PF_ImageTextList* ImageTextList(int width, int height, int message)
+{
+    auto* list = new PF_ImageTextList(PF_Point(0, 0), message, kLeftTop);
+    list->SetShape(width, height);
+    return list;
+}
+
+PF_ColorSwatch* ColorSwatch(bool withAlpha, int message)
+{
+    return new PF_ColorSwatch(rgb_color {255, 255, 255, 255}, message, withAlpha, kLeftTop);
+}
+
+PF_ColorSwatch* ShortColorSwatch(bool withAlpha, int message)
+{
+    PF_ColorSwatch* swatch = ColorSwatch(withAlpha, message);
+    const int fontHeight = PF_App::gRegularFont ? PF_App::gRegularFont->FontHeight() : 11;
+    swatch->SetShapeForced(swatch->Width(), static_cast<int>(std::lround(fontHeight * 20.0 / 11.0)));
+    return swatch;
+}
+
+PF_AngleWidget* AngleWidget(int message, bool withField)
+{
+    return new PF_AngleWidget(message, withField, kLeftTop);
+}
+
+PF_Button* ImageButton(const char* image, const char* label, bool toggle, int message, bool recolored)
+{
+    return new PF_Button(ResourceImage(image, recolored), label, toggle, message, false, kLeftTop);
+}
+
+PF_Cursor* Cursor(const char* image, int x, int y)
+{
+    return new PF_Cursor(image, x, y);
+}
+
+PF_Slider* Slider(int length, bool vertical, bool showTicks, int message, int followFlags)
+{
+    return new PF_Slider(length, vertical, showTicks, message, static_cast<unsigned int>(followFlags));
+}
+
+PF_ScrollBar* ScrollBar(int length, bool vertical, int message, int followFlags)
+{
+    return new PF_ScrollBar(length, vertical, message, static_cast<unsigned int>(followFlags));
+}
+
+int Alert(int kind, const char* message, const char* explanation, const char* extra, const char* button1,
+          const char* button2, const char* button3)
+{
+    return PF_DoAlert(PF_Wnd::KeyWindow(), static_cast<unsigned int>(kind), message, explanation, extra, button1,
+                      button2, button3);
+}
+
+PF_String OpenFile(const char* message)
+{
+    PanelHandler().fPath = PF_String();
+    PF_App::OpenFileDialog(nullptr, message, &PanelHandler(), kPanelResult, nullptr, nullptr, nullptr, false);
+    return PanelHandler().fPath;
+}
+
+PF_String SaveFile(const char* message)
+{
+    PanelHandler().fPath = PF_String();
+    PF_App::SaveFileDialog(nullptr, message, &PanelHandler(), kPanelResult, nullptr, nullptr);
+    return PanelHandler().fPath;
+}
+
+PF_String SelectFolder(const char* message)
+{
+    PanelHandler().fPath = PF_String();
+    PF_App::ChooseFolderDialog(nullptr, message, &PanelHandler(), kPanelResult);
+    return PanelHandler().fPath;
+}
+
+bool IsMouseDragging(const PF_View* view, int button)
+{
+    if (button == 1 || button == 2 || button == 4)
+        return view->IsButtonHeld(button);
+    return view->IsMouseButtonHeld();
+}
+
+void GetRange(const PF_ScrollBar* bar, int* minimum, int* maximum)
+{
+    const PF_Point range = bar->GetRange();
+    *minimum = range.x;
+    *maximum = range.y;
+}
+
+void SetSliderRange(PF_Slider* slider, int minimum, int maximum)
+{
+    slider->SetRange(minimum, maximum);
+    Redraw(slider);
+}
+
+void SetScrollBarRange(PF_ScrollBar* bar, int minimum, int maximum)
+{
+    bar->SetRange(minimum, maximum);
+    Redraw(bar);
+}
+
+void SetButtonValue(PF_Button* button, bool on)
+{
+    button->SetValue(on, true, true);
+}
+
+void SetButtonLabel(PF_Button* button, const char* label, bool adjustSize)
+{
+    button->SetLabel(label ? label : "", adjustSize);
+    Redraw(button);
+}
+
+}  // namespace PFGuiScript

@@ -1,0 +1,466 @@
+// The road from a pointer, tablet or touch event on a canvas view to the
+// current tool script, and the navigation presses that never reach it.
+#include "zavoview.h"
+
+#include "grouplayer.h"
+#include "inputdeviceevent.h"
+#include "meshlayer.h"
+#include "mouseevent.h"
+#include "pf_fivefingerholdgesturerecognizer.h"
+#include "pf_layer.h"
+#include "pf_lua.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_wnd.h"
+#include "scriptinterface.h"
+#include "scriptmanager.h"
+#include "scriptshell.h"
+#include "switchlayer.h"
+#include "toolscript.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+bool (*ZavoView::sSpaceBarHeld)() = nullptr;
+ToolScript* ZavoView::sLastUsedTool = nullptr;
+bool ZavoView::sCurToolHidesCurves = false;
+
+namespace {
+
+enum PointerKind { kPress, kMove, kRelease };
+
+constexpr int kRefreshMenus = 1000;
+constexpr int kRedrawAllViews = 1001;
+constexpr int kRedrawOtherViews = 1002;
+constexpr int kFrameChanged = 1004;
+constexpr int kLayerChanged = 1005;
+constexpr int kRefreshPanels = 1006;
+constexpr int kLastSwitchChoice = 13999;
+constexpr int kLayerPickSize = 3;
+constexpr int kEndedTouch = 3;
+
+bool IsPlaying()
+{
+    ScriptShell* shell = ScriptShell::Current();
+    return shell && shell->IsPlaying();
+}
+
+void Send(PF_Handler* handler, int what)
+{
+    if (!handler)
+        return;
+    PF_Message message(what);
+    handler->HandleMessage(&message);
+}
+
+// The switch layer among the ancestors of `layer`, nearest first.
+SwitchLayer* EnclosingSwitch(ZavoLayer* layer)
+{
+    for (GroupLayer* group = layer ? layer->Parent() : nullptr; group; group = group->Parent()) {
+        if (group->LayerType() == LT_SWITCH)
+            return static_cast<SwitchLayer*>(group);
+    }
+    return nullptr;
+}
+
+std::string Key(const char* name, int index)
+{
+    return std::string(name) + std::to_string(index);
+}
+
+float FloatOf(const PF_Message& message, const char* key)
+{
+    float value = 0.0f;
+    message.Get(key, &value);
+    return value;
+}
+
+int IntOf(const PF_Message& message, const char* key, int missing)
+{
+    int value = missing;
+    message.Get(key, &value);
+    return value;
+}
+
+bool BoolOf(const PF_Message& message, const char* key)
+{
+    bool value = false;
+    message.Get(key, &value);
+    return value;
+}
+
+}  // namespace
+
+ZavoLayer* ZavoView::DrawingLayer() const
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (layer && layer->LayerType() == LT_SWITCH && static_cast<SwitchLayer*>(layer)->IsFBFLayer()) {
+        if (ZavoLayer* child = static_cast<SwitchLayer*>(layer)->ActiveChild(fDoc->CurrentFrame()))
+            return child;
+    }
+    return layer;
+}
+
+// --- Pointer events ---
+
+bool ZavoView::IsNavigationPress(int button) const
+{
+    return button == 2 || (sSpaceBarHeld && sSpaceBarHeld());
+}
+
+void ZavoView::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
+{
+    if (!fDoc)
+        return;
+    if (sDebugMode && sDebugMode())
+        RestartFrameRate();
+    fMouseDownLayer = fDoc->SelLayer();
+    fMouseDownFrame = fDoc->CurrentFrame();
+    TakeViewSlot();
+    fModifiers = fDownModifiers = modifiers;
+    if (IsNavigationPress(button)) {
+        StartNavigation(where, modifiers);
+        return;
+    }
+    fToolMouseDown = true;
+    if (!fTool)
+        return;
+    ZavoGlobals::ActiveSelectionIsKeyframes = false;
+    ScriptInterface context(fDoc, this);
+    sLastUsedTool = fTool;
+    FillMouseEvent(where, modifiers, details, kPress);
+    if (ScriptInterface::CheckIfLocked(context.fLayer, false))
+        return;
+    CallTool("OnMouseDown", context);
+}
+
+void ZavoView::StartNavigation(PF_Point pt, unsigned int modifiers)
+{
+    switch (modifiers) {
+    case 1:
+        fZoomDrag = true;
+        ZoomDown(pt);
+        return;
+    case 2:
+        fRotateDrag = true;
+        RotateDown(pt);
+        return;
+    case 4:
+    case 5:
+        PickAndSelectLayer(pt, modifiers == 5);
+        return;
+    case 6:
+        OpenSwitchMenu(pt);
+        return;
+    default:
+        fPanDrag = true;
+        PanDown(pt);
+    }
+}
+
+void ZavoView::PickAndSelectLayer(PF_Point pt, bool parentGroup)
+{
+    ZavoLayer* layer = PickGlobalLayer(pt, kLayerPickSize);
+    if (layer && parentGroup)
+        layer = layer->Parent();
+    if (!layer || layer == fDoc->SelLayer())
+        return;
+    fDoc->ClearSecondarySelection(nullptr);
+    fDoc->SetSelLayer(layer, false, true);
+    ScriptInterface::ShowLayerInLayersPalette(layer);
+    DrawMe();
+    ZavoLayer* drawing = layer;
+    if (layer->LayerType() == LT_SWITCH && static_cast<SwitchLayer*>(layer)->IsFBFLayer()) {
+        if (ZavoLayer* child = static_cast<SwitchLayer*>(layer)->ActiveChild(fDoc->CurrentFrame()))
+            drawing = child;
+    }
+    if (drawing->LayerType() == LT_VECTOR)
+        static_cast<MeshLayer*>(drawing)->UpdateWarpMesh(false);
+    Send(PF_Lua::gMainWnd, kRefreshPanels);
+}
+
+void ZavoView::OpenSwitchMenu(PF_Point pt)
+{
+    SwitchLayer* owner = EnclosingSwitch(PickGlobalLayer(pt, kLayerPickSize));
+    if (!owner)
+        return;
+    fSwitchMenuLayer = owner;
+    if (!fSwitchMenu) {
+        fSwitchMenu = std::make_unique<PF_Menu>("Switch");
+        fSwitchMenu->SetTarget(this);
+    }
+    fSwitchMenu->RemoveAllItems();
+    ZavoLayer* active = owner->ActiveChild(fDoc->CurrentFrame());
+    for (int i = owner->CountLayers() - 1; i >= 0; --i) {
+        ZavoLayer* child = owner->Layer(i);
+        PF_MenuItem* item = fSwitchMenu->AddItem(child->Name(), 0, kFirstSwitchChoice + i, 0, nullptr);
+        if (item)
+            item->fChecked = child == active;
+    }
+    PF_Layer* layer = Layer();
+    if (!layer || !layer->Window())
+        return;
+    PF_Rect at(pt.x, pt.y, pt.x, pt.y);
+    ViewToWnd(at);
+    fSwitchMenu->Go(layer->Window(), PF_Point(at.left, at.top), 0);
+}
+
+void ZavoView::ChooseSwitchChild(int index)
+{
+    if (!fSwitchMenuLayer || !fDoc)
+        return;
+    ZavoLayer* child = fSwitchMenuLayer->Layer(index);  // reports an index beyond the children
+    if (!child)
+        return;
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, fSwitchMenuLayer, true);
+    fSwitchMenuLayer->SetValue(fDoc->CurrentFrame(), child->Name());
+    Send(this, kRedrawAllViews);
+    Send(this, kRefreshPanels);
+}
+
+void ZavoView::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    if (!fDoc)
+        return;
+    TakeViewSlot();
+    fModifiers = modifiers;
+    if (fPanDrag) {
+        PanMoved(where);
+        return;
+    }
+    if (fZoomDrag) {
+        ZoomMoved(where);
+        return;
+    }
+    if (fRotateDrag) {
+        RotateMoved(where);
+        return;
+    }
+    if (!fTool || (!fToolMouseDown && (!fTool->fNonDragMouseMove || IsPlaying())))
+        return;
+    ScriptInterface context(fDoc, this);
+    FillMouseEvent(where, modifiers, details, kMove);
+    if (!ScriptInterface::CheckIfLocked(context.fLayer, false))
+        CallTool("OnMouseMoved", context);
+    if (fToolMouseDown)
+        StampEditedLayers();
+    bool hides = false;
+    if (fTool->fManager)
+        fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "HideConstructionCurves", context, &hides);
+    sCurToolHidesCurves = hides;
+}
+
+void ZavoView::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Message* details)
+{
+    if (!fDoc)
+        return;
+    TakeViewSlot();
+    fModifiers = modifiers;
+    if (fPanDrag || fZoomDrag || fRotateDrag) {
+        if (fZoomDrag && ZavoGlobals::ZoomBox)
+            ApplyZoomBox();
+        fPanDrag = fZoomDrag = fRotateDrag = false;
+    } else if (fToolMouseDown) {
+        fToolMouseDown = false;
+        if (fTool) {
+            ScriptInterface context(fDoc, this);
+            FillMouseEvent(where, modifiers, details, kRelease);
+            if (!ScriptInterface::CheckIfLocked(context.fLayer, true))
+                CallTool("OnMouseUp", context);
+            StampEditedLayers();
+            Send(this, kRedrawOtherViews);
+            Send(this, kRefreshMenus);
+        }
+    }
+    DrawMe();
+    if (fDoc->SelLayer() != fMouseDownLayer)
+        Send(PF_Lua::gMainWnd, kLayerChanged);
+    if (fDoc->CurrentFrame() != fMouseDownFrame)
+        Send(Layer(), kFrameChanged);
+}
+
+void ZavoView::FillMouseEvent(PF_Point pt, unsigned int modifiers, PF_Message* details, int kind)
+{
+    MouseEvent& event = *fMouseEvent;
+    event.pt = pt;
+    event.vec = Point2Vec(pt, nullptr);
+    ZavoLayer* drawing = DrawingLayer();
+    event.drawingVec = event.vec;
+    if (drawing && drawing != fDoc->SelLayer()) {
+        PF_Matrix m;
+        drawing->GetFullTransform(fDoc->CurrentFrame(), &m, fDoc);
+        event.drawingVec = Point2Vec(pt, &m);
+    }
+    event.shiftKey = modifiers & 1u;
+    event.ctrlKey = modifiers & 2u;
+    event.altKey = modifiers & 4u;
+    event.penPressure = 0.0f;
+    event.doubleClick = false;
+    event.eraser = false;
+    if (kind == kPress) {
+        event.startPt = pt;
+        event.startVec = event.vec;
+        event.drawingStartVec = event.drawingVec;
+    }
+    if (details) {
+        const float pressure = FloatOf(*details, "pressure");
+        event.penPressure = kind == kMove ? MouseEvent::LimitedPressure(fLastPressure, pressure) : pressure;
+        event.eraser = BoolOf(*details, "eraser");
+        if (kind != kMove)
+            event.doubleClick = BoolOf(*details, "doubleclick");
+    }
+    if (kind != kRelease)
+        fLastPressure = event.penPressure;
+}
+
+bool ZavoView::CallTool(const char* method, ScriptInterface& context)
+{
+    if (!fTool || !fTool->fManager)
+        return false;
+    return fTool->fManager->CallMethod(fTool->fTableName.Buffer(), method, context, *fMouseEvent, "MouseEvent");
+}
+
+// The layers a drag edits are newer than every cached picture of them.
+void ZavoView::StampEditedLayers()
+{
+    if (ZavoLayer* layer = fDoc->SelLayer())
+        layer->MarkModified();
+    const int count = fDoc->CountSelectedLayers(nullptr);
+    for (int i = 0; i < count; ++i) {
+        if (ZavoLayer* layer = fDoc->GetSelectedLayer(i))
+            layer->MarkModified();
+    }
+}
+
+// --- Messages ---
+
+void ZavoView::HandleInputMessage(PF_Message* message)
+{
+    const int what = message->fWhat;
+    if (what >= kFirstSwitchChoice && what <= kLastSwitchChoice)
+        ChooseSwitchChild(what - kFirstSwitchChoice);
+    else if (what == kDeviceNotice)
+        HandleDeviceNotice(message);
+}
+
+bool ZavoView::IsInputMessage(int what)
+{
+    return (what >= kFirstSwitchChoice && what <= kLastSwitchChoice) || what == kDeviceNotice;
+}
+
+bool ZavoView::HoldsRedraw() const
+{
+    return fToolMouseDown || IsPlaying();
+}
+
+void ZavoView::HandleDeviceNotice(PF_Message* message)
+{
+    const char* device = message->FindText("DeviceType");
+    const bool screen = device && std::string(device) == "Screen Multitouch";
+    if (!device || (!screen && std::string(device) != "Wacom Multitouch"))
+        return;
+    if (screen)
+        ZavoGlobals::MultitouchForNavigationOnly = true;
+    if (!fFiveFingerHold) {
+        fFiveFingerHold = std::make_unique<PF_FiveFingerHoldGestureRecognizer>();
+        fFiveFingerHold->SetEnabled(true);
+    }
+    fTouchState = std::make_unique<PF_Message>(message->fWhat);
+    fTouchState->Copy(message);
+    fOverlayTouchState = fTouchState.get();
+    ReadTouches(*fTouchState);
+    if (fFiveFingerHold->HandleTouches(fTouchState.get())) {
+        ResetView(2);
+        return;
+    }
+    const bool spaceHeld = sSpaceBarHeld && sSpaceBarHeld();
+    if (!ZavoGlobals::MultitouchForNavigationOnly && fTool && fDoc && !spaceHeld) {
+        ScriptInterface context(fDoc, this);
+        InputDeviceEvent event;
+        event.view = this;
+        event.inputData = fTouchState.get();
+        PF_Layer* layer = Layer();
+        const unsigned int modifiers = layer && layer->Window() ? layer->Window()->LastModifiers() : fModifiers;
+        event.shiftKey = modifiers & 1u;
+        event.ctrlKey = modifiers & 8u;
+        event.altKey = modifiers & 4u;
+        bool consumed = false;
+        if (!ScriptInterface::CheckIfLocked(context.fLayer, false) && fTool->fManager)
+            fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "OnInputDeviceEvent", context, event,
+                                        "InputDeviceEvent", &consumed);
+        if (consumed) {
+            DrawMe();
+            return;
+        }
+    }
+    if (BoolOf(*fTouchState, "DoubleTouch")) {
+        if (IntOf(*fTouchState, "FingersTouching", 0) == 2)
+            ResetView(2);
+    } else {
+        NavigateTouches(*fTouchState);
+    }
+    DrawMe();
+}
+
+// Each finger's view point and layer point, and the centre, angle and spread
+// of the fingers still touching.
+void ZavoView::ReadTouches(PF_Message& state)
+{
+    const bool integrated = BoolOf(state, "IntegratedDisplay");
+    const int count = IntOf(state, "FingerCount", 0);
+    const int touching = IntOf(state, "FingersTouching", 0);
+    PF_Point points[2];
+    int ids[2] = {0, 0};
+    int found = 0;
+    long long sumX = 0, sumY = 0;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    for (int i = 0; i < count; ++i) {
+        const float x = FloatOf(state, Key("X_", i).c_str());
+        const float y = FloatOf(state, Key("Y_", i).c_str());
+        PF_Point pt(static_cast<int>(std::lround(x * static_cast<float>(Width()))),
+                    static_cast<int>(std::lround(y * static_cast<float>(Height()))));
+        if (integrated) {
+            pt = PF_Point(static_cast<int>(std::lround(x)),
+                          static_cast<int>(std::lround(FloatOf(state, "DeviceHeight") - y)));
+            PF_Layer* layer = Layer();
+            if (layer && layer->Window())
+                layer->Window()->ScreenToWnd(pt);
+            PF_Rect at(pt.x, pt.y, pt.x, pt.y);
+            WndToView(at);
+            pt = PF_Point(at.left, at.top);
+        }
+        state.Set(Key("Mouse_", i).c_str(), pt);
+        state.Set(Key("Vec_", i).c_str(), Point2Vec(pt, nullptr));
+        if (IntOf(state, Key("TouchState_", i).c_str(), 0) == kEndedTouch)
+            continue;
+        const int id = IntOf(state, Key("FingerID_", i).c_str(), -1);
+        if (found < 2) {
+            ids[found] = id;
+            points[found] = pt;
+        }
+        left = found == 0 ? pt.x : std::min(left, pt.x);
+        right = found == 0 ? pt.x : std::max(right, pt.x);
+        top = found == 0 ? pt.y : std::min(top, pt.y);
+        bottom = found == 0 ? pt.y : std::max(bottom, pt.y);
+        sumX += pt.x;
+        sumY += pt.y;
+        ++found;
+    }
+    if (touching >= 2 && ids[1] < ids[0])
+        std::swap(points[0], points[1]);
+    const PF_Point centre = touching > 0 ? PF_Point(static_cast<int>(sumX / touching), static_cast<int>(sumY / touching))
+                                         : PF_Point(0, 0);
+    const float angle = touching >= 2 ? std::atan2(static_cast<float>(points[1].y - points[0].y),
+                                                   static_cast<float>(points[1].x - points[0].x))
+                                      : 0.0f;
+    const float scale = touching >= 2 ? static_cast<float>((right - left) + (bottom - top)) / 2.0f : 0.0f;
+    state.Set("MultitouchCenterPoint", centre);
+    state.Set("MultitouchCenterVector", Point2Vec(centre, nullptr));
+    state.Set("MultitouchAngle", angle);
+    state.Set("MultitouchScale", scale);
+}

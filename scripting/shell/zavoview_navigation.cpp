@@ -1,0 +1,301 @@
+// Pan, zoom, rotate and orbit of a canvas view: drags, the zoom box, the
+// wheel and trackpad, gestures and two-finger touches.
+#include "zavoview.h"
+
+#include "meshlayer.h"
+#include "m_mesh.h"
+#include "pf_graphics_opengl_fixed.h"
+#include "pf_matrix.h"
+#include "pf_message.h"
+#include "xgraphics.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kMinZoom = 0.01f;
+constexpr float kMaxBoxZoom = 10000.0f;
+constexpr float kSnapAngle = 0.7853982f;     // 45 degrees
+constexpr float kTouchTurnStart = 0.5235988f;  // 30 degrees
+constexpr float kTouchTurnSnap = 0.17453294f;  // 10 degrees
+constexpr float kOrbitLimit = 1.5607964f;      // 0.01 short of a right angle
+constexpr float kWheelStep = 0.2f;
+constexpr float kTrackpadStep = 0.02f;
+constexpr int kZoomToLayer = 3649;
+constexpr int kResetView = 3621;
+
+// Rounding half away from zero, as the view's snaps and pixels do.
+float SnapToEighthTurns(float radians)
+{
+    return std::round(radians / kSnapAngle) * kSnapAngle;
+}
+
+float FloatOf(const PF_Message* message, const char* key)
+{
+    float value = 0.0f;
+    if (message)
+        message->Get(key, &value);
+    return value;
+}
+
+bool HasPoints(ZavoLayer* layer)
+{
+    return layer && layer->LayerType() == LT_VECTOR && static_cast<MeshLayer*>(layer)->Mesh()->CountPoints() > 0;
+}
+
+}  // namespace
+
+// The drawing context on the view's own picture, whatever the last pass
+// left it on.
+PF_Vector2 ZavoView::World(PF_Point pt)
+{
+    PrepGraphicsObject();
+    fGraphics->BeginDraw();
+    PF_Vector2 world;
+    fGraphics->ScreenToWorld(pt, world);
+    return world;
+}
+
+// --- Drags ---
+
+void ZavoView::PanDown(PF_Point pt)
+{
+    fDragStartPt = fDragLastPt = pt;
+    fDragStartPan = Pan();
+}
+
+void ZavoView::PanMoved(PF_Point pt)
+{
+    fDragLastPt = pt;
+    const PF_Vector2 pan = fDragStartPan + (World(pt) - World(fDragStartPt));
+    fGraphics->SetViewOffset(pan.x, pan.y);
+    DiscardSavedCanvas();
+    DrawMe();
+}
+
+void ZavoView::ZoomDown(PF_Point pt)
+{
+    fDragStartPt = fDragLastPt = pt;
+    fDragStartValue = Zoom();
+    if (ZavoGlobals::ZoomBox) {
+        PrepGraphicsObject();
+        fGraphics->SelectionRect(PF_Rect(pt.x, pt.y, pt.x, pt.y), false);
+    }
+}
+
+void ZavoView::ZoomMoved(PF_Point pt)
+{
+    if (ZavoGlobals::ZoomBox) {
+        // The box is drawn by inverting: drawing it again takes it away.
+        PrepGraphicsObject();
+        fGraphics->SelectionRect(PF_Rect(fDragStartPt.x, fDragStartPt.y, fDragLastPt.x, fDragLastPt.y), false);
+        fDragLastPt = pt;
+        fGraphics->SelectionRect(PF_Rect(fDragStartPt.x, fDragStartPt.y, pt.x, pt.y), false);
+        RefreshNow();
+        return;
+    }
+    const PF_Vector2 anchor = World(fDragStartPt);  // also puts the context on the view's picture
+    fDragLastPt = pt;
+    const float dx = static_cast<float>(pt.x - fDragStartPt.x);
+    const float k = dx > 0.0f ? 3.0f : 1.5f;
+    const float width = static_cast<float>(std::max(1, fGraphics->Width()));
+    fGraphics->SetViewZoom(std::max(kMinZoom, fDragStartValue * (dx * k / width + 1.0f)));
+    HoldAnchor(fDragStartPt, anchor);
+    DiscardSavedCanvas();
+    DrawMe();
+}
+
+void ZavoView::ZoomUp(PF_Point)
+{
+    if (ZavoGlobals::ZoomBox)
+        ApplyZoomBox();
+}
+
+// The box's diagonal (from the press to the last move) fills the view's height.
+void ZavoView::ApplyZoomBox()
+{
+    const PF_Vector2 a = World(fDragStartPt), b = World(fDragLastPt);
+    const PF_Vector2 centre = (a + b) * 0.5f;
+    fGraphics->SetViewOffset(-centre.x, -centre.y);
+    const float diagonal = (b - a).Mag();
+    const float zoom = diagonal > 0.0f ? 2.0f / diagonal : kMaxBoxZoom;
+    fGraphics->SetViewZoom(std::clamp(zoom, kMinZoom, kMaxBoxZoom));
+    DiscardSavedCanvas();
+}
+
+void ZavoView::RotateDown(PF_Point pt)
+{
+    fDragStartPt = fDragLastPt = pt;
+    fDragStartValue = Rotation();
+}
+
+void ZavoView::RotateMoved(PF_Point pt)
+{
+    const PF_Vector2 centre = Pan() * -1.0f;
+    const PF_Vector2 u = World(fDragLastPt) - centre, v = World(pt) - centre;
+    fDragLastPt = pt;
+    const float turn = -std::atan2(u.y, u.x);
+    const float x = v.x * std::cos(turn) - v.y * std::sin(turn), y = v.x * std::sin(turn) + v.y * std::cos(turn);
+    fDragStartValue += std::atan2(y, x);
+    // Shift held at the press or now snaps, so a tool's drag keeps the snap of its press.
+    const bool snap = (fModifiers | fDownModifiers) & 1u;
+    fGraphics->SetViewRotation(snap ? SnapToEighthTurns(fDragStartValue) : fDragStartValue);
+    DiscardSavedCanvas();
+    DrawMe();
+}
+
+void ZavoView::OrbitDown(PF_Point pt)
+{
+    fDragStartPt = fDragLastPt = pt;
+    if (!fDoc)
+        return;
+    TakeViewSlot();
+    const auto slot = static_cast<size_t>(fDoc->fCurViewport);
+    if (!fDoc->fOutsideViewEnabled[slot]) {
+        fDoc->EnableOutsideView(true);
+        fGraphics->SetViewOffset(0.0f, 0.0f);
+        fGraphics->SetViewZoom(1.0f);
+        DiscardSavedCanvas();
+        DrawMe();
+    }
+    fOrbitStart[0] = fDoc->fOutsideViewPitch[slot];
+    fOrbitStart[1] = fDoc->fOutsideViewYaw[slot];
+    fOrbitStart[2] = fDoc->fOutsideViewRadius[slot];
+}
+
+void ZavoView::OrbitMoved(PF_Point pt)
+{
+    fDragLastPt = pt;
+    if (!fDoc)
+        return;
+    const auto slot = static_cast<size_t>(fDoc->fCurViewport);
+    PrepGraphicsObject();
+    const float width = static_cast<float>(std::max(1, fGraphics->Width()));
+    const float height = static_cast<float>(std::max(1, fGraphics->Height()));
+    if (fDownModifiers & 4u) {
+        const float distance = fOrbitStart[2] + static_cast<float>(fDragStartPt.y - pt.y) * fOrbitStart[2] / height;
+        fDoc->fOutsideViewRadius[slot] = std::max(kMinZoom, distance);
+    } else {
+        const float pitch = fOrbitStart[0] + static_cast<float>(pt.y - fDragStartPt.y) * -kPi / height;
+        fDoc->fOutsideViewPitch[slot] = std::clamp(pitch, -kOrbitLimit, kOrbitLimit);
+        fDoc->fOutsideViewYaw[slot] = fOrbitStart[1] + static_cast<float>(pt.x - fDragStartPt.x) * -2.0f * kPi / width;
+    }
+    fDoc->DepthSort();
+    DrawMe();
+}
+
+// The world point keeps its pixel: the pan takes up what the zoom moved.
+void ZavoView::HoldAnchor(PF_Point anchor, PF_Vector2 world)
+{
+    PrepGraphicsObject();
+    fGraphics->BeginDraw();
+    const PF_Matrix transform = fGraphics->CurrentTransform();
+    const float* m = transform.m;
+    const float w = m[3] * world.x + m[7] * world.y + m[15];
+    PF_Point pixel(-10, -10);
+    if (w > 0.0f) {
+        const int scale = std::max(1, fGraphics->ViewPixelScaling());
+        pixel.x = static_cast<int>(std::round((m[0] * world.x + m[4] * world.y + m[12]) / w)) / scale;
+        pixel.y = static_cast<int>(std::round((m[1] * world.x + m[5] * world.y + m[13]) / w)) / scale;
+    }
+    const PF_Vector2 pan = Pan() + World(anchor) - World(pixel);
+    fGraphics->SetViewOffset(pan.x, pan.y);
+}
+
+// --- Wheel, trackpad and gestures ---
+
+void ZavoView::OnMouseWheel(float distance, PF_Point where, unsigned int, PF_Message* details)
+{
+    bool trackpad = false;
+    if (details)
+        details->Get("trackpadEvent", &trackpad);
+    if (trackpad) {
+        const float zoom = std::max(kMinZoom, Zoom());
+        const float h = FloatOf(details, "wheelHorizontalDistance") * -kTrackpadStep / zoom;
+        const float v = distance * kTrackpadStep / zoom;
+        const float r = Rotation();
+        const PF_Vector2 pan = Pan();
+        fGraphics->SetViewOffset(pan.x + std::sin(r) * v + std::cos(r) * h, pan.y + std::cos(r) * v - std::sin(r) * h);
+        DrawMe();
+        return;
+    }
+    if (ZavoGlobals::InvertZoom)
+        distance = -distance;
+    const PF_Vector2 anchor = World(where);
+    fGraphics->SetViewZoom(std::max(kMinZoom, (1.0f - kWheelStep * distance) * Zoom()));
+    HoldAnchor(where, anchor);
+    DiscardSavedCanvas();
+    DrawMe();
+}
+
+void ZavoView::OnGestureMagnification(float magnification, PF_Point, unsigned int, PF_Message*)
+{
+    fGraphics->SetViewZoom(std::max(kMinZoom, (0.5f * magnification + 1.0f) * Zoom()));
+    DiscardSavedCanvas();
+    DrawMe();
+}
+
+void ZavoView::OnGestureRotation(float degrees, PF_Point, unsigned int, PF_Message*)
+{
+    fDragStartValue += degrees * kPi / 180.0f;
+    fGraphics->SetViewRotation(fModifiers & 1u ? SnapToEighthTurns(fDragStartValue) : fDragStartValue);
+    DiscardSavedCanvas();
+    DrawMe();
+}
+
+// Double taps alternate between the whole frame and the current layer.
+void ZavoView::OnGestureSmartMagnify(PF_Point, unsigned int, PF_Message*)
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    const bool layerFits = layer && (layer->LayerType() == LT_IMAGE || HasPoints(layer));
+    PF_Message command(layerFits && fAtReset ? kZoomToLayer : kResetView);
+    HandleMessage(&command);
+}
+
+void ZavoView::NavigateTouches(const PF_Message& state)
+{
+    PF_Point centre;
+    state.Get("MultitouchCenterPoint", &centre);
+    const float angle = FloatOf(&state, "MultitouchAngle"), spread = FloatOf(&state, "MultitouchScale");
+    int touching = 0;
+    state.Get("FingersTouching", &touching);
+    bool fingerChange = false;
+    state.Get("FingerChange", &fingerChange);
+    if (fingerChange) {
+        fDragStartPt = centre;
+        fDragStartPan = Pan();
+        fTouchStartAngle = angle;
+        fTouchRotating = false;
+        fTouchStartRotation = Rotation();
+        fTouchStartScale = spread;
+        fTouchStartZoom = Zoom();
+        return;
+    }
+    if (touching < 1)
+        return;
+    fDragLastPt = centre;
+    const PF_Vector2 pan = fDragStartPan + World(centre) - World(fDragStartPt);
+    fGraphics->SetViewOffset(pan.x, pan.y);
+    if (touching >= 2) {
+        if (fTouchStartScale > 0.0f)
+            fGraphics->SetViewZoom(std::max(kMinZoom, spread / fTouchStartScale * fTouchStartZoom));
+        const float turn = angle - fTouchStartAngle;
+        if (std::fabs(turn) > kTouchTurnStart ||
+            (std::fabs(Rotation()) > kTouchTurnSnap && std::fabs(turn) > kTouchTurnSnap))
+            fTouchRotating = true;
+        if (fTouchRotating) {
+            float rotation = turn + fTouchStartRotation;
+            if (rotation > kPi)
+                rotation -= 2.0f * kPi;
+            else if (rotation < -kPi)
+                rotation += 2.0f * kPi;
+            fGraphics->SetViewRotation(std::fabs(rotation) < kTouchTurnSnap ? 0.0f : rotation);
+        }
+    }
+    DiscardSavedCanvas();
+}

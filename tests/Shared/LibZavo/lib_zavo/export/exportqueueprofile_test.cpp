@@ -1,0 +1,203 @@
+#include "exportqueueprofile.h"
+
+#include "../../../PF/pf_media/media_test_support.h"
+#include "../render/rendertestsupport.h"
+#include "pf_error.h"
+#include "zavoexportformat.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What Python's json makes of a file: its items' members in order, or the error.
+std::string PythonView(const std::string& path)
+{
+    bool ok = false;
+    const std::string out = media_test::RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import json, sys\nd = json.load(open(sys.argv[1], encoding='utf-8'))\nprint(list(d))\n"
+         "for i in d['Items']: print(list(i)[-3:], i.get('exportLayerCompName'))",
+         path},
+        &ok);
+    return ok ? out : "python failed: " + out;
+}
+
+ExportQueueProfile LoadText(const ScratchFolder& folder, const std::string& text, bool* loaded)
+{
+    const std::string path = folder / "profile.zavoexport";
+    WriteText(path, text);
+    ExportQueueProfile profile;
+    profile.fPath = PF_Path(path.c_str());
+    *loaded = profile.Load();
+    return profile;
+}
+
+}  // namespace
+
+TEST(ExportQueueProfile, AnEmptyQueueIsAnEmptyItemsArrayWithoutAFinalLineEnd)
+{
+    ExportQueueProfile profile;
+    EXPECT_STREQ(profile.Text().Buffer(), "{\n  \"Items\": []\n}");
+}
+
+TEST(ExportQueueProfile, WritesTheExporterMembersInOrderAndPythonReadsThemBack)
+{
+    ScratchFolder folder;
+    ExportQueueProfile profile;
+    profile.fPath = PF_Path((folder / "out.zavoexport").c_str());
+    const struct {
+        int comp;
+        const char* lastThree;
+    } kCases[] = {
+        {-1, "['startFrame', 'endFrame', 'exportAllLayerComps'] None"},
+        {ExportQueueProfile::kAllLayerComps, "['startFrame', 'endFrame', 'exportAllLayerComps'] None"},
+        {1, "['exportLayerCompIndex', 'exportLayerCompID', 'exportLayerCompName'] say \"hi\" \\ there"},
+        {5, "['exportLayerCompIndex', 'exportLayerCompID', 'exportLayerCompName'] "},
+    };
+    std::string expected = "['Items']\n";
+    for (const auto& c : kCases) {
+        auto item = std::make_unique<ExportQueueProfileItem>();
+        item->fDocPath = PF_Path("/docs/walk.zavo");
+        item->fOptions.exportLayerCompIndex = c.comp;
+        item->fLayerCompNames.Add("A");
+        item->fLayerCompNames.Add("say \"hi\" \\ there");
+        item->fLayerCompIDs.Add("id-a");
+        item->fLayerCompIDs.Add("id-b");
+        profile.fItems.push_back(std::move(item));
+        expected += std::string(c.lastThree) + "\n";
+    }
+    ASSERT_TRUE(profile.Save());
+    const std::string text = ReadText(folder / "out.zavoexport");
+    EXPECT_EQ(text.substr(0, 40), "{\n  \"Items\": [\n    {\n      \"docPath\": \"/");
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_EQ(PythonView(folder / "out.zavoexport"), expected);
+
+    ExportQueueProfile loaded;
+    loaded.fPath = profile.fPath;
+    ASSERT_TRUE(loaded.Load());
+    ASSERT_EQ(loaded.fItems.size(), 4u);
+    const int kComps[] = {-1, ExportQueueProfile::kAllLayerComps, 1, 5};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(loaded.fItems[i]->fOptions.exportLayerCompIndex, kComps[i]) << i;
+    EXPECT_STREQ(ZavoExportFormat::ToString(loaded.fItems[0]->fOptions.outputFormat).Buffer(),
+                 "Preset|MP4 (MPEG4-AAC)");
+}
+
+TEST(ExportQueueProfile, ReaderRules)
+{
+    ScratchFolder folder;
+    const struct {
+        const char* name;
+        std::string text;
+        bool loads;
+        size_t items;
+    } kCases[] = {
+        {"empty items", R"({"Items": []})", true, 0},
+        {"no items", R"({"exportDir": ""})", false, 0},
+        {"no renderMutedChannels", R"({"Items": [{"docPath": "/a.zavo"}]})", false, 0},
+        {"fractional start", R"({"Items": [{"renderMutedChannels": true, "startFrame": 1.5}]})", false, 0},
+        {"bool as text", R"({"Items": [{"renderMutedChannels": "true"}]})", false, 0},
+        {"element not an object", R"({"Items": [1]})", false, 0},
+        {"frame beyond int", R"({"Items": [{"renderMutedChannels": true, "endFrame": 4294967296}]})", false, 0},
+        {"syntax", R"({"Items": [)", false, 0},
+        {"minimal item", R"({"Items": [{"renderMutedChannels": false, "other": 3}]})", true, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        bool loaded = false;
+        const ExportQueueProfile profile = LoadText(folder, c.text, &loaded);
+        EXPECT_EQ(loaded, c.loads);
+        if (c.loads)
+            EXPECT_EQ(profile.fItems.size(), c.items);
+    }
+}
+
+TEST(ExportQueueProfile, AbsentMembersKeepDefaultsButTheFormatAndTheOutputFollowTheDocument)
+{
+    ScratchFolder folder;
+    bool loaded = false;
+    const ExportQueueProfile profile =
+        LoadText(folder, R"({"Items": [{"docPath": "/d/walk.zavo", "renderMutedChannels": false,
+                              "outputFormatName": "Movie|Animated GIF", "exportAllLayerComps": true,
+                              "exportLayerCompIndex": 3}]})",
+                 &loaded);
+    ASSERT_TRUE(loaded);
+    const ZavoRenderOptions& o = profile.fItems.at(0)->fOptions;
+    EXPECT_FALSE(o.renderMutedChannels);
+    EXPECT_TRUE(o.antialiasing);
+    EXPECT_EQ(o.animGIF_numColors, 256);
+    EXPECT_EQ(o.exportLayerCompIndex, ExportQueueProfile::kAllLayerComps);
+    EXPECT_STREQ(o.savePath.Buffer(), "/d/walk.gif");
+
+    const ExportQueueProfile noFormat =
+        LoadText(folder, R"({"Items": [{"docPath": "/d/walk.zavo", "renderMutedChannels": true}]})", &loaded);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(noFormat.fItems.at(0)->fOptions.outputFormat.fType, EXPORT_FORMAT_NONE);
+    EXPECT_TRUE(noFormat.fItems.at(0)->fOptions.outputFormat.fName.IsEmpty());
+}
+
+TEST(ExportQueueProfile, AnExistingExportFolderTakesEveryOutput)
+{
+    ScratchFolder folder;
+    mkdir((folder / "out").c_str(), 0700);
+    bool loaded = false;
+    const std::string text = "{\"exportDir\": \"" + folder / "out" +
+                             "\", \"Items\": [{\"docPath\": \"/d/walk.zavo\", \"renderMutedChannels\": true, "
+                             "\"outputFormatName\": \"Image|PNG\", \"savePath\": \"/elsewhere/x.png\"}]}";
+    const ExportQueueProfile profile = LoadText(folder, text, &loaded);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(std::string(profile.fItems.at(0)->fOptions.savePath.Buffer()), folder / "out/walk.png");
+
+    const ExportQueueProfile missing =
+        LoadText(folder, "{\"exportDir\": \"/no/such/folder\", \"Items\": [{\"renderMutedChannels\": true, "
+                         "\"savePath\": \"/elsewhere/x.png\"}]}",
+                 &loaded);
+    ASSERT_TRUE(loaded);
+    EXPECT_STREQ(missing.fItems.at(0)->fOptions.savePath.Buffer(), "/elsewhere/x.png");
+}
+
+TEST(ExportQueueProfile, FoldersAndMissingFilesDoNotLoad)
+{
+    ScratchFolder folder;
+    for (const std::string& path : {std::string(), folder.Path(), folder / "missing.zavoexport"}) {
+        ExportQueueProfile profile;
+        profile.fPath = PF_Path(path.c_str());
+        EXPECT_FALSE(profile.Load()) << path;
+    }
+}
+
+TEST(ExportQueueProfile, AFullDiskKeepsTheOldFile)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "keep.zavoexport";
+    WriteText(path, "old");
+    ExportQueueProfile profile;
+    profile.fPath = PF_Path(path.c_str());
+    for (int i = 0; i < 200; ++i)
+        profile.fItems.push_back(std::make_unique<ExportQueueProfileItem>());
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved_ok = profile.Save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(saved_ok);
+    EXPECT_EQ(ReadText(path), "old");
+}

@@ -1,0 +1,218 @@
+// Pen, wheel, gesture and touch input of the toolkit reach the framework view
+// under the point. The X server gives no gestures and no touches, so the
+// test sends the toolkit's events itself.
+#include "pf_wnd.h"
+
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_view.h"
+
+#include <QCoreApplication>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTouchEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes what reaches it as one line each.
+class InputView : public PF_View {
+public:
+    InputView()
+    {
+        MoveTo(10, 10);
+        SetShape(80, 40);
+    }
+    void OnMouseDown(PF_Point where, int button, unsigned int, PF_Message* details) override
+    {
+        Note("down", where, details, button);
+    }
+    void OnMouseMove(PF_Point where, unsigned int, PF_Message* details) override { Note("move", where, details, 0); }
+    void OnMouseUp(PF_Point where, int button, unsigned int, PF_Message* details) override
+    {
+        Note("up", where, details, button);
+    }
+    void OnMouseWheel(float distance, PF_Point where, unsigned int, PF_Message* details) override
+    {
+        bool trackpad = false;
+        details->Get("trackpadEvent", &trackpad);
+        fLines.push_back("wheel " + std::to_string(static_cast<int>(distance * 10)) + " " +
+                         std::to_string(where.x) + " " + (trackpad ? "trackpad" : "wheel"));
+    }
+    void OnGestureMagnification(float m, PF_Point where, unsigned int, PF_Message*) override
+    {
+        fLines.push_back("pinch " + std::to_string(static_cast<int>(m * 100)) + " " + std::to_string(where.x));
+    }
+    void OnGestureRotation(float degrees, PF_Point, unsigned int, PF_Message*) override
+    {
+        fLines.push_back("turn " + std::to_string(static_cast<int>(degrees)));
+    }
+    void OnGestureSmartMagnify(PF_Point, unsigned int, PF_Message*) override { fLines.push_back("double tap"); }
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat != -1016)
+            return;
+        int count = 0, touching = 0, state = 0, id = -1;
+        message->Get("FingerCount", &count);
+        message->Get("FingersTouching", &touching);
+        message->Get("TouchState_1", &state);
+        message->Get("FingerID_1", &id);
+        fLines.push_back(std::string("touch ") + message->GetString("DeviceType").Buffer() + " " + std::to_string(count) + " " +
+                         std::to_string(touching) + " " + std::to_string(state) + " " + std::to_string(id));
+    }
+    void Note(const char* name, PF_Point where, PF_Message* details, int button)
+    {
+        float pressure = 0;
+        bool eraser = false;
+        details->Get("pressure", &pressure);
+        details->Get("eraser", &eraser);
+        fLines.push_back(std::string(name) + " " + std::to_string(where.x) + " " + std::to_string(where.y) + " " +
+                         std::to_string(static_cast<int>(pressure * 100)) + (eraser ? " eraser" : "") +
+                         (button ? " button " + std::to_string(button) : ""));
+    }
+    std::vector<std::string> fLines;
+};
+
+class PF_ContentViewInputTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fWindow = new PF_Wnd("input", PF_Rect(0, 0, 99, 59), false, 0, nullptr);
+        auto* layer = new PF_Layer(15);
+        layer->SetShape(100, 60);
+        fView = new InputView;
+        layer->AddChild(fView);
+        fWindow->AddLayer(layer);
+        fWindow->Show();
+    }
+    void TearDown() override
+    {
+        fWindow->CloseWhenIdle();
+        ProcessEvents();
+        PF_QtApplicationTest::TearDown();
+    }
+    QWidget* Content() const { return static_cast<QWidget*>(fWindow->fSystemWindow); }
+    void Deliver(QEvent* event) { QCoreApplication::sendEvent(Content(), event); }
+
+    PF_Wnd* fWindow = nullptr;
+    InputView* fView = nullptr;
+};
+
+}  // namespace
+
+// A pen's pressure and its eraser end arrive with the press, moves and release.
+TEST_F(PF_ContentViewInputTest, APenBringsPressureAndItsEraser)
+{
+    const QPointingDevice pen("pen", 11, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                              QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 2);
+    const QPointingDevice eraser("eraser", 12, QInputDevice::DeviceType::Stylus,
+                                 QPointingDevice::PointerType::Eraser,
+                                 QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 2);
+    const struct {
+        QEvent::Type type;
+        const QPointingDevice* device;
+        QPointF at;
+        qreal pressure;
+        const char* line;
+    } cases[] = {
+        {QEvent::TabletPress, &pen, {20, 15}, 0.2, "down 10 5 20 button 1"},
+        {QEvent::TabletMove, &pen, {25, 15}, 0.9, "move 15 5 90"},
+        {QEvent::TabletRelease, &pen, {25, 15}, 0.0, "up 15 5 0 button 1"},
+        {QEvent::TabletPress, &eraser, {30, 20}, 0.5, "down 20 10 50 eraser button 1"},
+    };
+    for (const auto& c : cases) {
+        QTabletEvent event(c.type, c.device, c.at, c.at, c.pressure, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton,
+                           c.type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+        Deliver(&event);
+        ASSERT_FALSE(fView->fLines.empty());
+        EXPECT_EQ(fView->fLines.back(), c.line);
+    }
+}
+
+// Wheel steps are 120ths; the trackpad says so with pixel deltas; with Alt
+// held the toolkit's step on x is the wheel's step.
+TEST_F(PF_ContentViewInputTest, WheelStepsAndTrackpads)
+{
+    const struct {
+        QPoint pixels, angle;
+        Qt::KeyboardModifiers modifiers;
+        const char* line;
+    } cases[] = {
+        {{}, {0, 360}, Qt::NoModifier, "wheel 30 10 wheel"},
+        {{}, {0, -120}, Qt::NoModifier, "wheel -10 10 wheel"},
+        {{0, 6}, {0, 12}, Qt::NoModifier, "wheel 1 10 trackpad"},
+        {{}, {240, 0}, Qt::AltModifier, "wheel 20 10 wheel"},
+    };
+    for (const auto& c : cases) {
+        QWheelEvent event(QPointF(20, 15), QPointF(20, 15), c.pixels, c.angle, Qt::NoButton, c.modifiers,
+                          Qt::NoScrollPhase, false);
+        Deliver(&event);
+        ASSERT_FALSE(fView->fLines.empty());
+        EXPECT_EQ(fView->fLines.back(), c.line);
+    }
+}
+
+TEST_F(PF_ContentViewInputTest, GesturesReachTheViewUnderThem)
+{
+    const struct {
+        Qt::NativeGestureType type;
+        qreal value;
+        const char* line;
+    } cases[] = {
+        {Qt::ZoomNativeGesture, 0.25, "pinch 25 15"},
+        {Qt::ZoomNativeGesture, -2.0, "pinch -200 15"},
+        {Qt::RotateNativeGesture, 35.0, "turn 35"},
+        {Qt::SmartZoomNativeGesture, 1.0, "double tap"},
+    };
+    for (const auto& c : cases) {
+        QNativeGestureEvent event(c.type, QPointingDevice::primaryPointingDevice(), 2, QPointF(25, 15),
+                                  QPointF(25, 15), QPointF(25, 15), c.value, QPointF());
+        Deliver(&event);
+        ASSERT_FALSE(fView->fLines.empty());
+        EXPECT_EQ(fView->fLines.back(), c.line);
+    }
+    const size_t before = fView->fLines.size();
+    QNativeGestureEvent outside(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(95, 55),
+                                QPointF(95, 55), QPointF(95, 55), 0.5, QPointF());
+    Deliver(&outside);
+    EXPECT_EQ(fView->fLines.size(), before);
+}
+
+// Touch frames become the framework's touch notices, finger by finger.
+TEST_F(PF_ContentViewInputTest, TouchesBecomeTouchFrames)
+{
+    const QPointingDevice pad("pad", 21, QInputDevice::DeviceType::TouchPad, QPointingDevice::PointerType::Finger,
+                              QInputDevice::Capability::Position | QInputDevice::Capability::NormalizedPosition, 5,
+                              0);
+    const QPointingDevice screen("screen", 22, QInputDevice::DeviceType::TouchScreen,
+                                 QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 5, 0);
+    const struct {
+        QEvent::Type type;
+        const QPointingDevice* device;
+        QEventPoint::State second;
+        const char* line;
+    } cases[] = {
+        {QEvent::TouchBegin, &pad, QEventPoint::State::Pressed, "touch Wacom Multitouch 2 2 1 8"},
+        {QEvent::TouchUpdate, &pad, QEventPoint::State::Updated, "touch Wacom Multitouch 2 2 2 8"},
+        {QEvent::TouchEnd, &pad, QEventPoint::State::Released, "touch Wacom Multitouch 2 1 3 8"},
+        {QEvent::TouchBegin, &screen, QEventPoint::State::Pressed, "touch Screen Multitouch 2 2 1 8"},
+    };
+    for (const auto& c : cases) {
+        const QList<QEventPoint> points = {
+            QEventPoint(7, QEventPoint::State::Stationary, QPointF(20, 15), QPointF(20, 15)),
+            QEventPoint(8, c.second, QPointF(40, 15), QPointF(40, 15)),
+        };
+        QTouchEvent event(c.type, c.device, Qt::NoModifier, points);
+        Deliver(&event);
+        ASSERT_FALSE(fView->fLines.empty());
+        EXPECT_EQ(fView->fLines.back(), c.line);
+    }
+}

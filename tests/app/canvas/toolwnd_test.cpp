@@ -1,0 +1,376 @@
+// The tools palette in the document window, offscreen: its groups and
+// buttons, the tool choices, greying and the beginner descriptions.
+#include "toolwnd.h"
+
+#include "imagelayer.h"
+#include "pf_colorops.h"
+#include "pf_font.h"
+#include "pf_graphics.h"
+#include "pf_shortbutton.h"
+#include "pf_toolbar.h"
+#include "scriptmanager.h"
+#include "zavowndtest.h"
+
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gVideos;
+
+class ToolWndTest : public ZavoWndTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndTest::SetUp();
+        gVideos.clear();
+        fPreviousOpener = ToolWnd::sOpenVideo;
+        ToolWnd::sOpenVideo = [](const char* code) { gVideos.emplace_back(code); };
+        OpenWindow();
+    }
+    void TearDown() override
+    {
+        delete fPalette;
+        fPalette = nullptr;
+        ToolWnd::sOpenVideo = fPreviousOpener;
+        ZavoView::sLastUsedTool = nullptr;
+        ZavoWndTest::TearDown();
+    }
+
+    // A tool of the group; one-click tools have no "OnMouseDown".
+    ToolScript* Tool(const char* table, const char* group, bool oneClick = false, bool spacer = false)
+    {
+        auto tool = std::make_unique<ToolScript>(&fScripts);
+        tool->fTableName = table;
+        tool->fLabel = table;
+        tool->fGroupDisplayName = group;
+        tool->fButton = oneClick;
+        tool->fSpacer = spacer;
+        tool->fBeginnerDescription = (std::string("How ") + table + " works").c_str();
+        tool->fBeginnerDisabledDescription = (std::string(table) + " needs another layer").c_str();
+        fTools.push_back(std::move(tool));
+        fLists.full.push_back(fTools.back().get());
+        fLists.palette.push_back(fTools.back().get());
+        return fTools.back().get();
+    }
+    // The palette on the given screen height, in or out of beginner mode.
+    void Build(int screenHeight = 1024, ZavoDoc* doc = nullptr)
+    {
+        delete fPalette;
+        Window()->fTools = fLists.palette;
+        fPalette = new ToolWnd(Window(), doc);
+        fPalette->fLists = [this] { return fLists; };
+        fPalette->fScreenHeight = [screenHeight] { return screenHeight; };
+        fPalette->SetupToolbars();
+    }
+    void ToPalette(int what)
+    {
+        PF_Message message(what);
+        fPalette->HandleMessage(&message);
+    }
+    // The buttons' commands of a bar, row by row (0 for an empty cell).
+    static std::vector<int> Commands(const PF_ToolBar* bar)
+    {
+        std::vector<int> commands;
+        for (int i = 0; i < bar->Columns() * bar->Rows(); ++i)
+            commands.push_back(bar->ButtonMessageId(i));
+        return commands;
+    }
+    static std::vector<bool> OnButtons(const ToolWnd* palette)
+    {
+        std::vector<bool> on;
+        for (const PF_ToolBar* bar : palette->fToolBars) {
+            for (int i = 0; i < bar->Columns() * bar->Rows(); ++i)
+                on.push_back(bar->IsButtonOn(i));
+        }
+        return on;
+    }
+    void Lua(const char* code) { ASSERT_EQ(luaL_dostring(fScripts.State(), code), LUA_OK); }
+
+    ScriptManager fScripts;
+    std::vector<std::unique_ptr<ToolScript>> fTools;
+    ToolWndLists fLists;
+    ToolWnd* fPalette = nullptr;
+    void (*fPreviousOpener)(const char*) = nullptr;
+};
+
+}  // namespace
+
+// Runs of one group name make a bar each, four cells a row; a spacer keeps
+// its cell empty.
+TEST_F(ToolWndTest, GroupsAreRunsOfOneName)
+{
+    const struct {
+        std::vector<const char*> groups;
+        std::vector<std::vector<int>> bars;  // commands per bar
+    } cases[] = {
+        {{"A", "A", "A", "B", "A", "A"},
+         {{21400, 21401, 21402, 0}, {21403, 0, 0, 0}, {21404, 21405, 0, 0}}},
+        {{"A", "A", "A", "A", "A", "A", "A", "A", "A"},
+         {{21400, 21401, 21402, 21403, 21404, 21405, 21406, 21407, 21408, 0, 0, 0}}},
+        {{"A", "spacer", "A"}, {{21400, 0, 21402, 0}}},
+    };
+    for (const auto& c : cases) {
+        fTools.clear();
+        fLists = ToolWndLists();
+        for (const char* group : c.groups)
+            Tool(group, std::string(group) == "spacer" ? "A" : group, false, std::string(group) == "spacer");
+        Build();
+        ASSERT_EQ(fPalette->fToolBars.size(), c.bars.size()) << c.groups.size();
+        for (size_t i = 0; i < c.bars.size(); ++i)
+            EXPECT_EQ(Commands(fPalette->fToolBars[i]), c.bars[i]) << i;
+        EXPECT_EQ(fPalette->fGroupImages.size(), 4 * c.bars.size());
+        // The last bar ends the palette, a pixel in from its edges.
+        const PF_Rect last = fPalette->fToolBars.back()->Frame();
+        EXPECT_EQ(fPalette->Width(), last.right + 2);
+        EXPECT_EQ(fPalette->Height(), last.bottom + 2);
+    }
+}
+
+// Beginner mode sizes the cells by the screen: below 768 pixels small cells
+// in eight columns, otherwise large cells in four; the description adds 128.
+TEST_F(ToolWndTest, BeginnerCellsFollowTheScreen)
+{
+    for (int i = 0; i < 9; ++i)
+        fLists.beginner.push_back(Tool(("T" + std::to_string(i)).c_str(), "A"));
+    const struct {
+        bool beginner;
+        int screen;
+        int cellWidth, cellHeight, columns;
+    } cases[] = {{true, 767, 25, 21, 8}, {true, 768, 49, 41, 4}, {false, 767, 25, 21, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.beginner << " " << c.screen);
+        ZavoGlobals::BeginnerMode = c.beginner;
+        Build(c.screen);
+        EXPECT_EQ(fPalette->fCellSize.x, c.cellWidth);
+        EXPECT_EQ(fPalette->fCellSize.y, c.cellHeight);
+        ASSERT_EQ(fPalette->fToolBars.size(), 1u);
+        EXPECT_EQ(fPalette->fToolBars[0]->Columns(), c.columns);
+        const PF_Rect bar = fPalette->fToolBars[0]->Frame();
+        EXPECT_EQ(bar.right - bar.left + 1, c.columns * c.cellWidth);
+        EXPECT_EQ(fPalette->Height(), bar.bottom + 2 + (c.beginner ? 128 : 0));
+    }
+    ZavoGlobals::BeginnerMode = false;
+}
+
+TEST_F(ToolWndTest, WithoutToolsThePaletteIsSmall)
+{
+    for (bool beginner : {false, true}) {
+        ZavoGlobals::BeginnerMode = beginner;
+        Build();
+        EXPECT_EQ(fPalette->Width(), 32);
+        EXPECT_EQ(fPalette->Height(), beginner ? 160 : 32);
+    }
+    ZavoGlobals::BeginnerMode = false;
+}
+
+// Tooltips name the shortcut, with Shift spelt out; new key bindings rewrite them.
+TEST_F(ToolWndTest, TooltipsShowTheShortcut)
+{
+    ToolScript* select = Tool("Select", "A");
+    select->fLabel = "Select Points";
+    select->fKey = 's';
+    select->fModifiers = 1;
+    ToolScript* plain = Tool("Plain", "A");
+    plain->fLabel = "Plain";
+    ToolScript* unnamed = Tool("Unnamed", "A");
+    unnamed->fLabel = "";
+    ZavoDoc doc;
+    Build(1024, &doc);
+    PF_ToolBar* bar = fPalette->fToolBars[0];
+    EXPECT_EQ(std::string(bar->ButtonToolTip(0).Buffer()), "Select Points (Shift S)");
+    EXPECT_EQ(std::string(bar->ButtonToolTip(1).Buffer()), "Plain");
+    EXPECT_EQ(std::string(bar->ButtonToolTip(2).Buffer()), "");
+    plain->fKey = 'p';
+    ToPalette(ToolWnd::kKeyBindingsChanged);
+    EXPECT_EQ(std::string(bar->ButtonToolTip(1).Buffer()), "Plain (P)");
+}
+
+// Choosing a mode tool selects its button and activates it; a one-click
+// tool runs without taking the selection.
+TEST_F(ToolWndTest, OneClickToolsNeverStaySelected)
+{
+    Tool("PF_Shape", "A");
+    Tool("PF_Flip", "A", true);
+    Tool("PF_Select", "A");
+    Send(3110);  // a document
+    Build(1024, Window()->CurrentDocument());
+    gLog.clear();
+    ToPalette(21400);
+    EXPECT_EQ(OnButtons(fPalette), (std::vector<bool>{true, false, false, false}));
+    ToPalette(21401);
+    EXPECT_EQ(OnButtons(fPalette), (std::vector<bool>{true, false, false, false}));
+    ToPalette(21402);
+    EXPECT_EQ(OnButtons(fPalette), (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(Joined(gLog), "tool PF_Shape, layer 21401, tool PF_Select");
+}
+
+// Greying follows "IsEnabled"; without a document every button is grey.
+// When the selected tool goes grey another is chosen: the last used one, on
+// an image layer the layer transform, else the first enabled mode tool.
+TEST_F(ToolWndTest, DisenableGreysAndChoosesAnotherTool)
+{
+    Lua("PF_Shape = {} function PF_Shape:IsEnabled(si) return enabled end "
+        "PF_Other = {} function PF_Other:IsEnabled(si) return true end");
+    Tool("PF_Shape", "A");
+    Tool("PF_Other", "A");
+    Tool("PF_TransformLayer", "B");
+    Build();
+    fPalette->Disenable();
+    for (const PF_ToolBar* bar : fPalette->fToolBars)
+        EXPECT_FALSE(bar->IsButtonEnabled(0));
+
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    fPalette->fDoc = doc;
+    Lua("enabled = true");
+    ToPalette(21400);
+    gLog.clear();
+    fPalette->Disenable();
+    EXPECT_TRUE(gLog.empty()) << Joined(gLog);  // the selected tool stays
+
+    Lua("enabled = false");
+    const struct {
+        ToolScript* lastUsed;
+        bool imageLayer;
+        const char* chosen;
+    } cases[] = {{fTools[1].get(), false, "tool PF_Other"},
+                 {nullptr, true, "tool PF_TransformLayer"},
+                 {nullptr, false, "tool PF_Other"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ZavoView::sLastUsedTool = c.lastUsed;
+        ImageLayer* image = nullptr;
+        if (c.imageLayer) {
+            image = new ImageLayer;
+            doc->AddLayer(image);
+            doc->SetSelLayer(image, false, false);
+        }
+        fPalette->fToolBars[0]->SetButtonOn(21400, true);
+        fPalette->fToolBars[0]->SetButtonOn(21401, false);
+        gLog.clear();
+        fPalette->Disenable();
+        EXPECT_FALSE(fPalette->fToolBars[0]->IsButtonEnabled(0));
+        ASSERT_FALSE(gLog.empty());
+        EXPECT_EQ(gLog.back(), c.chosen);
+        if (image)
+            doc->SetSelLayer(doc->Layer(0), false, false);
+    }
+}
+
+// --- Beginner mode ---
+
+class ToolWndBeginnerTest : public ToolWndTest {
+protected:
+    void SetUp() override
+    {
+        ToolWndTest::SetUp();
+        fFont.reset(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+        PF_App::gRegularSmallFont = fFont.get();
+        ZavoGlobals::BeginnerMode = true;
+        fLists.beginner = {Tool("PF_PanW", "A"), Tool("PF_Shape", "A"), Tool("PF_Other", "A")};
+        Send(3110);
+        Build(1024, Window()->CurrentDocument());
+        fPalette->Float();
+        fLists.current = fTools[0].get();
+        fPalette->InitBackground();
+    }
+    void TearDown() override
+    {
+        ZavoGlobals::BeginnerMode = false;
+        ToolWndTest::TearDown();
+        PF_App::gRegularSmallFont = nullptr;
+    }
+    bool VideoShown() const { return fPalette->fVideoButton->Parent() == fPalette; }
+
+    std::unique_ptr<PF_Font> fFont;
+};
+
+// Resting on a button shows that tool and hides Video; moving off the
+// buttons shows the current tool again, with its Video button.
+TEST_F(ToolWndBeginnerTest, TheToolUnderThePointerIsDescribed)
+{
+    ASSERT_NE(fPalette->ViewGraphics(), nullptr);
+    EXPECT_TRUE(VideoShown());
+    EXPECT_EQ(fPalette->fRolloverIndex, -1);
+    PF_Message over(ToolWnd::kRollover);
+    over.Set("rollover_msg", 21402);
+    fPalette->HandleMessage(&over);
+    EXPECT_EQ(fPalette->fRolloverIndex, 2);
+    EXPECT_FALSE(VideoShown());
+    fPalette->OnMouseMove(PF_Point(2, fPalette->Height() - 40), 0, nullptr);
+    EXPECT_EQ(fPalette->fRolloverIndex, -21401);
+    EXPECT_TRUE(VideoShown());
+}
+
+// The Video button opens the page of the current tool's code.
+TEST_F(ToolWndBeginnerTest, VideoOpensTheCurrentToolsPage)
+{
+    const struct {
+        ToolScript* current;
+        std::vector<std::string> opened;
+    } cases[] = {{fTools[0].get(), {"PAN"}}, {fTools[2].get(), {""}}, {nullptr, {}}};
+    for (const auto& c : cases) {
+        gVideos.clear();
+        fLists.current = c.current;
+        PF_Message video(ToolWnd::kVideo);
+        fPalette->HandleMessage(&video);
+        EXPECT_EQ(gVideos, c.opened);
+    }
+}
+
+// A description longer than the area gets a scroll bar; a short one does not.
+TEST_F(ToolWndBeginnerTest, LongDescriptionsScroll)
+{
+    std::string longText;
+    for (int i = 0; i < 80; ++i)
+        longText += "words that wrap ";
+    fTools[1]->fBeginnerDescription = longText.c_str();
+    fLists.current = fTools[1].get();
+    PF_Message choose(21401);
+    fPalette->HandleMessage(&choose);
+    EXPECT_NE(fPalette->fDescriptionScrollBar, nullptr);
+    fLists.current = fTools[0].get();
+    PF_Message other(21400);
+    fPalette->HandleMessage(&other);
+    EXPECT_EQ(fPalette->fDescriptionScrollBar, nullptr);
+}
+
+// The faces of a cell: the icon as it is, greyed (alpha lowered by 192) when
+// disabled, on the pressed fill when selected; a tool without an icon gets
+// a crossed placeholder.
+TEST_F(ToolWndTest, ButtonFacesShowTheIconOrAPlaceholder)
+{
+    ToolScript* withIcon = Tool("Icon", "A");
+    ASSERT_EQ(withIcon->fIcon.Initialize(25, 21, 32), PF_BaseImage::kOK);
+    PF_Graphics paint;
+    paint.AttachToImage(&withIcon->fIcon);
+    paint.Clear(rgb_color{200, 0, 0, 255});
+    Tool("NoIcon", "A");
+    Build();
+    ASSERT_EQ(fPalette->fGroupImages.size(), 4u);
+    const auto pixel = [&](int face, int x, int y) {
+        PF_Graphics g;
+        g.AttachToImage(fPalette->fGroupImages[static_cast<size_t>(face)].get());
+        const uint32_t word = g.PixelColor(x, y, true);
+        return std::vector<int>{static_cast<int>(word & 255), static_cast<int>((word >> 8) & 255),
+                                static_cast<int>((word >> 16) & 255)};
+    };
+    const std::vector<int> red{200, 0, 0};
+    const rgb_color back = PF_ColorOps::WindowBackground, pressed = PF_ColorOps::ButtonDownBackground;
+    EXPECT_EQ(pixel(0, 12, 10), red);                       // normal
+    EXPECT_EQ(pixel(1, 12, 10), red);                       // selected: the icon over the fill
+    EXPECT_EQ(pixel(3, 12, 10), red);                       // rollover
+    const std::vector<int> greyed = pixel(2, 12, 10);       // disabled: a quarter of the icon over the background
+    EXPECT_NEAR(greyed[0], (200 * 63 + back.r * 192) / 255, 2);
+    EXPECT_NEAR(greyed[1], (back.g * 192) / 255, 2);
+    // The placeholder's cross runs through its cell's inset corners; the
+    // selected face fills the cell around it.
+    const int cell = 25;
+    EXPECT_NE(pixel(0, cell + 12, 10), (std::vector<int>{back.r, back.g, back.b}));
+    EXPECT_EQ(pixel(0, cell + 2, 1), (std::vector<int>{back.r, back.g, back.b}));
+    EXPECT_EQ(pixel(1, cell + 2, 1), (std::vector<int>{pressed.r, pressed.g, pressed.b}));
+}

@@ -1,0 +1,186 @@
+#include "exporttestsupport.h"
+
+#include "animview.h"
+#include "pf_basewidget.h"
+#include "pf_progressbar.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+TEST(AnimWndSizes, AnimatedGIFsFitIn1920By1080KeepingTheirProportions)
+{
+    const struct {
+        int w, h, fittedW, fittedH;
+    } kCases[] = {
+        {3840, 2160, 1920, 1080}, {1000, 2000, 540, 1080}, {1920, 1080, 1920, 1080},
+        {1921, 1080, 1920, 1079}, {640, 360, 640, 360},    {4000, 1000, 1920, 480},
+    };
+    for (const auto& c : kCases) {
+        int w = c.w, h = c.h;
+        AnimWnd::FitAnimatedGIF(w, h);
+        EXPECT_EQ(w, c.fittedW) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.fittedH) << c.w << "x" << c.h;
+    }
+}
+
+TEST(AnimWndSizes, LargeFramesManyMoviesOrOneProcessorRenderOnOneThread)
+{
+    const struct {
+        bool multithreading;
+        int processors, w, h, movies;
+        bool threaded;
+    } kCases[] = {
+        {true, 4, 1920, 1080, 0, true},  {false, 4, 1920, 1080, 0, false}, {true, 1, 1920, 1080, 0, false},
+        {true, 4, 4097, 100, 0, false},  {true, 4, 100, 4097, 0, false},   {true, 4, 4096, 4096, 8, true},
+        {true, 4, 640, 360, 9, false},   {true, 2, 640, 360, 0, true},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(AnimWnd::UsesThreadedManager(c.multithreading, c.processors, c.w, c.h, c.movies), c.threaded)
+            << c.processors << " " << c.w << "x" << c.h << " " << c.movies;
+}
+
+TEST_F(ExportWindowTest, AStandaloneMovieExportClosesASecondAfterItsRenderAndQuits)
+{
+    const std::string movie = At("clip.mp4");
+    auto doc = MakeDocument(64, 48, 12);
+    auto* window = new AnimWnd(PF_Rect(0, 0, 319, 199), doc.get(), MakeOptions("Preset|MP4 (MPEG4-AAC)", movie, 12),
+                               nullptr, false, true);
+    WaitForRender(window);
+    ASSERT_TRUE(window->RenderDone());
+    EXPECT_FALSE(window->RenderFailed());
+    EXPECT_NE(window->CloseTimer(), 0u);
+    ASSERT_NE(window->EncodeBar(), nullptr);
+    EXPECT_STREQ(window->EncodeBar()->fBarLabel.Buffer(), "Video Encoding");
+    Advance(0.5);
+    EXPECT_EQ(fQuits, 0);
+    Advance(0.6);
+    EXPECT_EQ(fQuits, 1);
+    EXPECT_STREQ(ZavoGlobals::PreviousExportedMovie.Buffer(), movie.c_str());
+    CloseWindow(window);
+    EXPECT_EQ(fOpened, std::vector<std::string>{movie});
+    EXPECT_EQ(Probe(movie), "64,48,12\n");
+}
+
+TEST_F(ExportWindowTest, AWindowOfTheDocumentWindowClosesAndTellsItsOwner)
+{
+    auto doc = MakeDocument(32, 32, 3);
+    std::filesystem::create_directories(At("frames"));
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(),
+                               MakeOptions("Image|PNG", At("frames/clip.png"), 3), nullptr, true, false);
+    int closed = 0;
+    window->fOnClosed = [&](AnimWnd*) { ++closed; };
+    WaitForRender(window);
+    EXPECT_EQ(window->EncodeBar(), nullptr);
+    Advance(1.0);
+    ProcessEvents();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(fQuits, 0);
+    ASSERT_EQ(fRevealed.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(fRevealed[0])) << fRevealed[0];
+}
+
+TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)
+{
+    auto doc = MakeDocument(320, 240, 100000);
+    auto* options = MakeOptions("Preset|MP4 (MPEG4-AAC)", At("long.mp4"), 100000);
+    auto* window = new AnimWnd(PF_Rect(0, 0, 319, 259), doc.get(), options, nullptr, false, false);
+    ASSERT_TRUE(window->RenderRunning());
+    // Some frames reach the movie first.
+    QElapsedTimer timer;
+    timer.start();
+    while ((!window->EncodeBar() || window->EncodeBar()->Value() <= 0.0f) && timer.elapsed() < 30000)
+        ProcessEvents();
+    Answer(PF_ModalAnswer::Button("alert", 0));  // No
+    EXPECT_FALSE(window->CloseOK());
+    EXPECT_TRUE(window->RenderRunning());
+    EXPECT_FALSE(window->RenderDone());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_FALSE(window->RenderRunning());
+    EXPECT_TRUE(window->Cancelled());
+    ProcessEvents();
+    EXPECT_EQ(window->CloseTimer(), 0u);
+    CloseWindow(window);
+    // The cancelled movie is still a whole file.
+    EXPECT_NE(Probe(At("long.mp4")).find("320,240,"), std::string::npos) << Probe(At("long.mp4"));
+}
+
+TEST_F(ExportWindowTest, TheFrameSizeFollowsTheFormat)
+{
+    const struct {
+        const char* format;
+        int w, h;
+        bool half;
+        const char* file;
+        int targetW, targetH;
+    } kCases[] = {
+        {"Movie|Animated GIF", 3840, 2160, false, "a.gif", 1920, 1080},
+        {"Movie|Animated GIF", 1000, 2000, false, "b.gif", 540, 1080},
+        {"Movie|AVI Movie", 101, 60, false, "c.avi", 104, 60},
+        {"Image|PNG", 1280, 720, true, "d.png", 640, 360},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        auto doc = MakeDocument(c.w, c.h, 1);
+        auto* options = MakeOptions(c.format, At(c.file), 1);
+        options->halfSize = c.half;
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, true, false);
+        EXPECT_EQ(window->TargetImage().fWidth, c.targetW);
+        EXPECT_EQ(window->TargetImage().fHeight, c.targetH);
+        WaitForRender(window);
+        EXPECT_FALSE(window->RenderFailed());
+        CloseWindow(window);
+    }
+    EXPECT_EQ(Probe(At("a.gif")), "1920,1080,1\n");
+}
+
+TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
+{
+    auto doc = MakeDocument(32, 32, 2);
+    auto* options = MakeOptions("Image|PNG", At("one.png"), 2);
+    options->enableMultithreading = false;
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, false, false);
+    ASSERT_EQ(window->CPUBarCount(), 1);
+    // The frame's room and one row of bars.
+    EXPECT_EQ(window->ContentBounds().bottom - window->ContentBounds().top + 1, 100);
+    EXPECT_EQ(window->Preview()->Frame().bottom, 99);
+    EXPECT_STREQ(window->CPUBar(0)->fBarLabel.Buffer(), "CPU 1");
+    EXPECT_EQ(window->Preview()->Frame().top, PF_BaseWidget::StandardHeight() + 1);
+    WaitForRender(window);
+    EXPECT_FALSE(window->UsedThreadedManager());
+    EXPECT_EQ(window->CPUBarCount(), 1);
+    CloseWindow(window);
+}
+
+TEST_F(ExportWindowTest, AMovieThatCannotBeMadeAlertsAndRendersNothing)
+{
+    auto doc = MakeDocument(32, 32, 2);
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(),
+                               MakeOptions("Preset|MP4 (MPEG4-AAC)", "/proc/no-such-folder/x.mp4", 2), nullptr,
+                               false, false);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(window->RenderDone());
+    EXPECT_FALSE(window->RenderRunning());
+    Advance(2.0);
+    EXPECT_EQ(window->CloseTimer(), 0u);
+    EXPECT_TRUE(window->CloseOK());  // nothing runs: nothing is asked
+    CloseWindow(window);
+    EXPECT_TRUE(fOpened.empty());
+}
+
+TEST(AnimViewPlacement, AnImageThatFitsIsCentredAndALargerOneNeverShowsItsEdgeInside)
+{
+    const struct {
+        int view, image, offset, place, kept;
+    } kCases[] = {
+        {100, 50, -7, 24, -7}, {100, 101, 0, -1, 0}, {100, 300, 0, 0, 0},
+        {100, 300, -500, -199, -199}, {100, 300, 20, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        int offset = c.offset;
+        EXPECT_EQ(AnimView::PlaceAlong(c.view, c.image, offset), c.place) << c.view << " " << c.image;
+        EXPECT_EQ(offset, c.kept);
+    }
+}

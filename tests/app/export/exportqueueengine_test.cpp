@@ -1,0 +1,244 @@
+#include "exportqueueengine.h"
+
+#include "clitestsupport.h"
+#include "exportqueueitem.h"
+#include "pf_basewidget.h"
+#include "pf_scratchfolder.h"
+#include "pf_staticpicture.h"
+#include "zavorendermgr.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+// A queue in memory, as a window would keep it, recording what the engine said.
+class TestQueue : public ExportQueuePolicy {
+public:
+    bool HeadItem(ExportQueueJob& job) override
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        ++fHeadCalls;
+        if (fItems.empty())
+            return false;
+        job = fItems.front();
+        return true;
+    }
+    void HeadItemEnded(bool failed) override
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        fEnded.push_back(failed);
+        fItems.pop_front();
+    }
+    void Progress(const PF_String& fileName, int percent, float) override
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        fFiles.push_back(fileName.Buffer());
+        fLastPercent = percent;
+        fChanged.notify_all();
+    }
+    void RunEnded(const std::vector<PF_String>& failures, bool stopped) override
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        for (const PF_String& failure : failures)
+            fFailures.push_back(failure.Buffer());
+        fStopped = stopped;
+        fRunEnded = true;
+    }
+    // Waits (at most 60 s) until an output of that name is being written.
+    bool WaitForFile(const char* name)
+    {
+        std::unique_lock<std::mutex> lock(fLock);
+        return fChanged.wait_for(lock, std::chrono::seconds(60), [&] {
+            return std::find(fFiles.begin(), fFiles.end(), name) != fFiles.end();
+        });
+    }
+    // Waits (at most 30 s) until the output being written has come that far.
+    bool WaitForPercent(int percent)
+    {
+        std::unique_lock<std::mutex> lock(fLock);
+        return fChanged.wait_for(lock, std::chrono::seconds(30), [&] { return fLastPercent >= percent; });
+    }
+
+    void Add(const std::string& doc, const char* format, const std::string& output, int frames = 3)
+    {
+        ExportQueueJob job;
+        ZavoRenderMgr::InitRenderOptions(&job.fOptions);
+        job.fDocPath = PF_Path(doc.c_str());
+        job.fOptions.outputFormat = ZavoExportFormat::FromString(format);
+        job.fOptions.savePath = PF_Path(output.c_str());
+        job.fOptions.startFrame = 1;
+        job.fOptions.endFrame = frames;
+        fItems.push_back(job);
+    }
+
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    std::deque<ExportQueueJob> fItems;
+    int fHeadCalls = 0;
+    std::vector<bool> fEnded;
+    std::vector<std::string> fFiles;
+    std::vector<std::string> fFailures;
+    int fLastPercent = -1;
+    bool fStopped = false;
+    bool fRunEnded = false;
+};
+
+std::string FrameCount(const std::string& movie)
+{
+    bool ok = false;
+    const std::string out = media_test::RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                                    "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", movie},
+                                                   &ok);
+    return ok ? out : "ffprobe failed";
+}
+
+}  // namespace
+
+// The frame layers of the fake documents are no movies.
+class NoMovieDocuments : public FakeDocuments {
+public:
+    int CountMovies(ZavoDoc*) override { return 0; }
+};
+
+class ExportQueueEngineTest : public PF_ScratchFolderTest {
+protected:
+    NoMovieDocuments fDocuments;
+};
+
+TEST(ExportQueueTexts, ElapsedTimesAndStatus)
+{
+    const struct {
+        float seconds;
+        const char* text;
+    } kCases[] = {{0.0f, "00:00"},       {59.9f, "00:59"},         {3599.0f, "59:59"},
+                  {3600.0f, "01:00:00"}, {90000.0f, "1 day, 01:00:00"}, {200000.0f, "2 days, 07:33:20"}};
+    for (const auto& c : kCases)
+        EXPECT_STREQ(ExportQueueEngine::ElapsedText(c.seconds).Buffer(), c.text) << c.seconds;
+    EXPECT_STREQ(ExportQueueEngine::StatusText(2, 42, 65.0f).Buffer(), "42% - 01:05 - (Paused)");
+    EXPECT_STREQ(ExportQueueEngine::StatusText(1, 42, 65.0f).Buffer(), "42% - 01:05");
+    EXPECT_STREQ(ExportQueueEngine::StatusText(0, 42, 65.0f).Buffer(), "");
+}
+
+TEST_F(ExportQueueEngineTest, OutputsAreNamedAfterTheOutputOrTheDocumentAndNeverOverwritten)
+{
+    ZavoRenderOptions o;
+    ZavoRenderMgr::InitRenderOptions(&o);
+    o.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+    o.savePath = PF_Path(At("clip.mov").c_str());
+    const PF_Path doc(At("docs/walk.zavo").c_str());
+    for (const char* expected : {"clip.mp4", "clip1.mp4", "clip2.mp4"}) {
+        const PF_Path path = ExportQueueEngine::OutputPath(doc, o, "");
+        EXPECT_EQ(std::string(path.Buffer()), At(expected));
+        Touch(path.Buffer());
+    }
+    o.overwriteExistingFiles = true;
+    EXPECT_EQ(std::string(ExportQueueEngine::OutputPath(doc, o, "").Buffer()), At("clip.mp4"));
+    o.savePath = PF_Path();
+    EXPECT_EQ(std::string(ExportQueueEngine::OutputPath(doc, o, "Close Up").Buffer()), At("docs/walk-Close Up.mp4"));
+    // An image sequence goes into a folder of its own, a new one when it exists.
+    o.overwriteExistingFiles = false;
+    o.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    o.savePath = PF_Path(At("seq.png").c_str());
+    std::filesystem::create_directories(At("seq"));
+    EXPECT_EQ(std::string(ExportQueueEngine::OutputPath(doc, o, "").Buffer()), At("seq_1/seq.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(At("seq_1")));
+}
+
+TEST_F(ExportQueueEngineTest, ItemsRenderInTurnAndAFailureIsReportedAtTheEnd)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    TestQueue queue;
+    queue.Add(At("walk.zavo"), "Preset|MP4 (MPEG4-AAC)", At("clip.mov"));
+    queue.Add(At("missing.zavo"), "Preset|MP4 (MPEG4-AAC)", At("gone.mp4"));
+    queue.Add(At("run.zavo"), "Preset|MP4 (MPEG4-AAC)", At("clip.mp4"), 5);
+    ExportQueueEngine engine(queue);
+    ASSERT_TRUE(engine.Start());
+    engine.Join();
+    EXPECT_TRUE(queue.fRunEnded);
+    EXPECT_FALSE(queue.fStopped);
+    EXPECT_EQ(queue.fEnded, (std::vector<bool>{false, true, false}));
+    ASSERT_EQ(queue.fFailures.size(), 1u);
+    EXPECT_NE(queue.fFailures[0].find("missing.zavo"), std::string::npos);
+    EXPECT_EQ(FrameCount(At("clip.mp4")), "3\n");
+    EXPECT_EQ(FrameCount(At("clip1.mp4")), "5\n");
+}
+
+TEST_F(ExportQueueEngineTest, AllLayerCompsGiveOneOutputEachBeforeTheItemLeaves)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fComps = {"A", "B", "C"};
+    TestQueue queue;
+    queue.Add(At("walk.zavo"), "Preset|MP4 (MPEG4-AAC)", At("clip.mov"), 2);
+    queue.fItems.back().fOptions.exportLayerCompIndex = ExportQueueEngine::kAllLayerComps;
+    ExportQueueEngine engine(queue);
+    ASSERT_TRUE(engine.Start());
+    engine.Join();
+    EXPECT_EQ(queue.fEnded, std::vector<bool>{false});
+    for (const char* name : {"clip-A.mp4", "clip-B.mp4", "clip-C.mp4"})
+        EXPECT_EQ(FrameCount(At(name)), "2\n") << name;
+    EXPECT_EQ(fDocuments.fApplied, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(ExportQueueEngineTest, APausedRunGoesOnWithTheSameItemAndAStoppedOneKeepsIt)
+{
+    Touch(At("walk.zavo"));
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    TestQueue queue;
+    queue.Add(At("walk.zavo"), "Preset|MP4 (MPEG4-AAC)", At("long.mp4"), 300);
+    queue.Add(At("walk.zavo"), "Preset|MP4 (MPEG4-AAC)", At("next.mp4"), 300);
+    ExportQueueEngine engine(queue);
+    ASSERT_TRUE(engine.Start());
+    ASSERT_TRUE(queue.WaitForPercent(1));
+    engine.SetPaused(true);
+    EXPECT_TRUE(engine.IsPaused());
+    engine.SetPaused(false);
+    ASSERT_TRUE(queue.WaitForFile("next.mp4"));
+    engine.Stop();
+    EXPECT_TRUE(queue.fStopped);
+    EXPECT_EQ(queue.fHeadCalls, 2);
+    EXPECT_EQ(queue.fEnded, std::vector<bool>{false});
+    EXPECT_EQ(queue.fItems.size(), 1u);
+    EXPECT_EQ(FrameCount(At("long.mp4")), "300\n");
+    EXPECT_NE(FrameCount(At("next.mp4")), "ffprobe failed");
+}
+
+TEST(ExportQueueItem, EachColumnShowsItsCellInTheOneMessage)
+{
+    ExportQueueItem item;
+    item.fDocPath = PF_Path("/docs/walk.zavo");
+    item.fOptions.outputFormat = ZavoExportFormat(EXPORT_FORMAT_IMAGE, "PNG", 0);
+    item.fOptions.outputFormat.fDisplayName = PF_String();
+    item.fOptions.savePath = PF_Path("/out/walk.png");
+    item.fLayerCompLabel = "All";
+    item.fStatus = "42% - 01:05";
+    const char* value = PF_BaseWidget::WidgetValueKey.Buffer();
+    const struct {
+        int column;
+        const char* text;
+    } kCases[] = {{kExportQueueFormat, "PNG"},        {kExportQueueDestination, "/out"},
+                  {kExportQueueExportFileName, "walk.png"}, {kExportQueueLayerComp, "All"},
+                  {kExportQueueStatus, "42% - 01:05"}};
+    for (const auto& c : kCases)
+        EXPECT_STREQ(item.ValueMessage(c.column)->GetString(value).Buffer(), c.text) << c.column;
+    PF_Message* first = item.ValueMessage(kExportQueueProject);
+    EXPECT_STREQ(first->GetString(PF_StaticPicture::LabelKey.Buffer()).Buffer(), "walk.zavo");
+    PF_Message* second = item.ValueMessage(kExportQueueStatus);
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(second->HasKey(PF_StaticPicture::LabelKey.Buffer()));
+    item.fOptions.savePath = PF_Path("bare.png");
+    EXPECT_STREQ(item.ValueMessage(kExportQueueDestination)->GetString(value).Buffer(), "");
+    EXPECT_STREQ(item.ValueMessage(kExportQueueExportFileName)->GetString(value).Buffer(), "bare.png");
+    item.fDocPath = PF_Path();
+    EXPECT_STREQ(item.ValueMessage(kExportQueueProject)->GetString(PF_StaticPicture::LabelKey.Buffer()).Buffer(), "");
+    EXPECT_EQ(ExportQueueItem::ColumnForID("Status"), kExportQueueStatus);
+    EXPECT_EQ(ExportQueueItem::ColumnForID("Other"), -1);
+}

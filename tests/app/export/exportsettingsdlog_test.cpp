@@ -1,0 +1,362 @@
+#include "exporttestsupport.h"
+
+#include "exportdestinationmenu.h"
+#include "exportsettingsdlog.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_dynamictext.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_textcontrol.h"
+#include "zavoexportsettingsdatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// Chooses the format group and preset whose names these are.
+void ChoosePreset(ExportSettingsDlog& dialog, int group, const char* presetName)
+{
+    PF_Message groupMessage(ExportSettingsDlog::kFirstFormatGroup + group);
+    dialog.FormatMenu()->UncheckAll();
+    dialog.FormatMenu()->SetChecked(groupMessage.fWhat, true);
+    dialog.HandleMessage(&groupMessage);
+    PF_Menu* presets = dialog.PresetMenu();
+    for (int i = 0; i < presets->CountItems(); ++i) {
+        if (presets->ItemAt(i)->fText == presetName) {
+            presets->UncheckAll();
+            presets->ItemAt(i)->fChecked = true;
+            PF_Message presetMessage(presets->ItemAt(i)->fCommand);
+            dialog.HandleMessage(&presetMessage);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no preset " << presetName;
+}
+
+constexpr int kGIFGroup = 2;
+constexpr int kImageGroup = 0;
+constexpr int kMovieGroup = 1;
+
+}  // namespace
+
+class ExportSettingsDlogTest : public ExportWindowTest {
+protected:
+    void SetUp() override
+    {
+        ExportWindowTest::SetUp();
+        // The recent folders' delete buttons show the program's own icon.
+        std::filesystem::create_directory_symlink(std::string(ZAVO_SOURCE_DIR) + "/resources/Images",
+                                                  At("resources/Images"));
+        ZavoRenderMgr::InitRenderOptions(&fOptions);
+        fOptions.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+        fDoc = MakeDocument(1280, 720, 48);
+        fDoc->SetPath(At("walk.zavo").c_str());
+        fDoc->SetName("walk.zavo");
+    }
+    void TearDown() override
+    {
+        ExportSettingsDlog::sProcessorCount = [] { return 4; };
+        ExportSettingsDlog::sFolderIsWritable = [](const char*) { return true; };
+        ExportWindowTest::TearDown();
+    }
+
+    // A dialog for the documents, its controls loaded as DoModal loads them.
+    std::unique_ptr<ExportSettingsDlog> MakeDialog(std::vector<ZavoDoc*> docs = {})
+    {
+        if (docs.empty())
+            docs.push_back(fDoc.get());
+        auto dialog = std::make_unique<ExportSettingsDlog>(nullptr, docs, &fOptions, &fDatabase, false);
+        dialog->UpdateData(false);
+        return dialog;
+    }
+
+    ZavoRenderOptions fOptions;
+    ZavoExportSettingsDatabase fDatabase{nullptr};
+    std::unique_ptr<ZavoDoc> fDoc;
+};
+
+TEST(ExportSettingsDlogFrames, FrameFieldsReadALeadingNumberWithinAMillion)
+{
+    const struct {
+        const char* text;
+        int frame;
+    } kCases[] = {{"12", 12}, {"-5", -5}, {"abc", 0}, {"", 0}, {"5000000", 1000000}, {"-99999999999", -1000000},
+                  {"7x", 7}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(ExportSettingsDlog::FrameFromText(c.text), c.frame) << c.text;
+}
+
+TEST_F(ExportSettingsDlogTest, OneDocumentHasANameFieldAndTheEntireAnimationButton)
+{
+    std::filesystem::create_directories(At("walk.zavo").c_str());  // a folder: no project file
+    auto dialog = MakeDialog();
+    EXPECT_EQ(dialog->EntireAnimationBox(), nullptr);
+    ASSERT_NE(dialog->NameField(), nullptr);
+    EXPECT_STREQ(dialog->NameField()->Value(), "walk.mp4");
+    PF_Message entire(ExportSettingsDlog::kEntireAnimation);
+    dialog->HandleMessage(&entire);
+    EXPECT_STREQ(dialog->StartField()->Value(), "1");
+    EXPECT_STREQ(dialog->EndField()->Value(), "48");
+    dialog->UpdateData(true);
+    EXPECT_FALSE(dialog->WorkingOptions().exportEntireAnimation);
+    EXPECT_STREQ(dialog->DestinationMenu()->ItemAt(0)->fText.Buffer(), "Desktop");
+}
+
+TEST_F(ExportSettingsDlogTest, SeveralDocumentsShareOneFolderAndExportWhole)
+{
+    auto other = MakeDocument(640, 360, 10);
+    other->SetPath(At("run.zavo").c_str());
+    auto dialog = MakeDialog({fDoc.get(), other.get()});
+    ASSERT_NE(dialog->EntireAnimationBox(), nullptr);
+    EXPECT_TRUE(dialog->EntireAnimationBox()->Value());
+    EXPECT_FALSE(dialog->StartField()->IsEnabled());
+    EXPECT_EQ(dialog->NameField(), nullptr);
+    EXPECT_STREQ(dialog->ProjectLabel()->Value(), "(Multiple Projects)");
+    EXPECT_STREQ(dialog->DestinationMenu()->ItemAt(0)->fText.Buffer(), "Same folder as project file");
+    dialog->UpdateData(true);
+    EXPECT_TRUE(dialog->WorkingOptions().exportEntireAnimation);
+    EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), fDoc->Path().Parent().Buffer());
+}
+
+TEST_F(ExportSettingsDlogTest, ValidationCorrectsTheFramesAndRefusesOK)
+{
+    auto dialog = MakeDialog();
+    dialog->StartField()->SetValue("-5", false, false);
+    EXPECT_FALSE(dialog->ValidateData());
+    EXPECT_STREQ(dialog->StartField()->Value(), "0");
+    dialog->StartField()->SetValue("10", false, false);
+    dialog->EndField()->SetValue("4", false, false);
+    EXPECT_FALSE(dialog->ValidateData());
+    EXPECT_STREQ(dialog->EndField()->Value(), "10");
+    EXPECT_TRUE(dialog->ValidateData());
+}
+
+TEST_F(ExportSettingsDlogTest, AnimatedGIFsLargerThan1920By1080AskToBeReduced)
+{
+    const struct {
+        int w, h;
+        bool half;
+        bool alerts;
+    } kCases[] = {{1920, 1080, false, false}, {1921, 1080, false, true}, {3000, 2000, true, false},
+                  {1000, 1081, false, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        fDoc->fWidth = c.w;
+        fDoc->fHeight = c.h;
+        auto dialog = MakeDialog();
+        ChoosePreset(*dialog, kGIFGroup, "Animated GIF");
+        dialog->HalfSizeBox()->SetValue(c.half, false, false);
+        if (c.alerts) {
+            Answer(PF_ModalAnswer::Button("alert", 1));  // Cancel keeps the dialog open
+            EXPECT_FALSE(dialog->ValidateData());
+            Answer(PF_ModalAnswer::Button("alert", 0));
+        }
+        EXPECT_TRUE(dialog->ValidateData());
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
+}
+
+TEST_F(ExportSettingsDlogTest, TheFormatDecidesTheExtensionAndTheGIFButton)
+{
+    auto dialog = MakeDialog();
+    EXPECT_FALSE(dialog->GIFOptionsButton()->IsEnabled());
+    ChoosePreset(*dialog, kImageGroup, "PNG");
+    EXPECT_STREQ(dialog->NameField()->Value(), "walk.png");
+    ChoosePreset(*dialog, kGIFGroup, "Animated GIF");
+    EXPECT_TRUE(dialog->GIFOptionsButton()->IsEnabled());
+    EXPECT_STREQ(dialog->NameField()->Value(), "walk.gif");
+    ChoosePreset(*dialog, kMovieGroup, "MOV (MPEG4-AAC)");
+    dialog->UpdateData(true);
+    EXPECT_STREQ(ZavoExportFormat::ToString(dialog->WorkingOptions().outputFormat).Buffer(),
+                 "Preset|MOV (MPEG4-AAC)");
+    EXPECT_STREQ(ZavoGlobals::PreferredExportFormat.Buffer(), "Preset|MOV (MPEG4-AAC)");
+    EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("walk.mov"));
+}
+
+TEST_F(ExportSettingsDlogTest, OneProcessorClearsAndDisablesMultithreading)
+{
+    ExportSettingsDlog::sProcessorCount = [] { return 1; };
+    fOptions.enableMultithreading = true;
+    auto dialog = MakeDialog();
+    EXPECT_FALSE(dialog->MultithreadingBox()->Value());
+    EXPECT_FALSE(dialog->MultithreadingBox()->IsEnabled());
+    dialog->UpdateData(true);
+    EXPECT_FALSE(dialog->WorkingOptions().enableMultithreading);
+}
+
+TEST_F(ExportSettingsDlogTest, WithoutLayerCompsTheCompChoiceIsOffAndOKAlwaysClearsTheOddSettings)
+{
+    fOptions.exportLayerCompIndex = 3;
+    fOptions.exportLayersIndividually = true;
+    fOptions.mediaPluginOptions = "crf=20";
+    auto dialog = MakeDialog();
+    EXPECT_FALSE(dialog->LayerCompBox()->IsEnabled());
+    dialog->LayerCompBox()->SetValue(false, false, false);
+    dialog->UpdateData(true);
+    EXPECT_EQ(dialog->WorkingOptions().exportLayerCompIndex, -1);
+    EXPECT_FALSE(dialog->WorkingOptions().exportLayersIndividually);
+    EXPECT_TRUE(dialog->WorkingOptions().mediaPluginOptions.IsEmpty());
+}
+
+TEST_F(ExportSettingsDlogTest, AnUnsavedDocumentExportsToTheDesktop)
+{
+    std::filesystem::create_directories(At("home/Desktop"));
+    fDoc->SetPath("");
+    auto dialog = MakeDialog();
+    dialog->UpdateData(true);
+    EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("home/Desktop/walk.mp4"));
+}
+
+TEST_F(ExportSettingsDlogTest, OKInTheModalRunWritesTheCallersOptionsAndARefusedOKDoesNot)
+{
+    fOptions.startFrame = 3;
+    fOptions.endFrame = 9;
+    auto* dialog = new ExportSettingsDlog(nullptr, {fDoc.get()}, &fOptions, &fDatabase, false);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        dialog->StartField()->SetValue("12", false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);  // end 9 before start 12: refused
+        EXPECT_STREQ(dialog->EndField()->Value(), "12");
+        EXPECT_EQ(fOptions.startFrame, 3);
+        dialog->HalfSizeBox()->SetValue(true, false, false);
+        dialog->HandleMessage(&ok);
+        (void)run;
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    EXPECT_EQ(fOptions.startFrame, 12);
+    EXPECT_EQ(fOptions.endFrame, 12);
+    EXPECT_TRUE(fOptions.halfSize);
+    ASSERT_NE(fApp->fPrefs.GetMessage("ExportAnimationRenderOptions"), nullptr);
+    EXPECT_TRUE(fApp->fPrefs.GetMessage("ExportAnimationRenderOptions")->GetBool("halfSize"));
+}
+
+TEST_F(ExportSettingsDlogTest, ChoosingFolders)
+{
+    std::filesystem::create_directories(At("out"));
+    auto dialog = MakeDialog();
+    // Cancelled: the previous destination stays.
+    Answer(PF_ModalAnswer::Cancel("folder"));
+    PF_Message choose(ExportDestinationMenu::kChooseFolderItem);
+    dialog->HandleMessage(&choose);
+    ASSERT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(dialog->DestinationMenu()->FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
+    // A folder that cannot be written: the alert, whose Cancel keeps the destination.
+    ExportSettingsDlog::sFolderIsWritable = [](const char*) { return false; };
+    Answer(PF_ModalAnswer::Path("folder", At("out").c_str()));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    dialog->HandleMessage(&choose);
+    EXPECT_EQ(dialog->DestinationMenu()->FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    // A writable one becomes the destination and the first recent folder.
+    ExportSettingsDlog::sFolderIsWritable = [](const char*) { return true; };
+    PF_Message chosen(ExportSettingsDlog::kFolderChosen);
+    chosen.Set("path", At("out").c_str());
+    dialog->HandleMessage(&chosen);
+    EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("out/walk.mp4"));
+    ASSERT_EQ(fDatabase.fExportFolders.Count(), 1);
+    EXPECT_EQ(dialog->DestinationMenu()->FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem);
+    dialog->UpdateData(true);
+    EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("out/walk.mp4"));
+}
+
+TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
+{
+    fDatabase.fPath = PF_Path(At("zavo.exporter.settings").c_str());
+    auto dialog = MakeDialog();
+    dialog->HalfSizeBox()->SetValue(true, false, false);
+    PF_Message save(ExportSettingsDlog::kSaveAsDefaults);
+    dialog->HandleMessage(&save);
+    EXPECT_TRUE(fDatabase.fDefaultOptions.halfSize);
+    EXPECT_TRUE(fDatabase.fDefaultOptions.savePath.IsEmpty());
+    EXPECT_EQ(fDatabase.fDefaultOptions.startFrame, 0);
+    EXPECT_EQ(fDatabase.fDefaultOptions.endFrame, 0);
+    EXPECT_TRUE(std::filesystem::exists(At("zavo.exporter.settings")));
+}
+
+TEST_F(ExportSettingsDlogTest, TheConfigurationMenuOffersTheFactoryDefaults)
+{
+    fOptions.halfSize = true;
+    auto dialog = MakeDialog();
+    PF_Menu* menu = dialog->ConfigurationMenu();
+    ASSERT_EQ(menu->CountItems(), 4);
+    EXPECT_STREQ(menu->ItemAt(0)->fText.Buffer(), "Choose a configuration to apply");
+    EXPECT_STREQ(menu->ItemAt(1)->fText.Buffer(), "Factory Defaults");
+    EXPECT_STREQ(menu->ItemAt(3)->fText.Buffer(), "Edit Configurations...");
+    PF_Message apply(ExportSettingsDlog::kApplyConfiguration);
+    dialog->HandleMessage(&apply);
+    EXPECT_FALSE(dialog->HalfSizeBox()->Value());
+    EXPECT_EQ(menu->FirstChecked(), 0);
+}
+
+// --- The destination menu ---
+
+TEST(ExportDestinationMenu, RecentFoldersComeFirstAndStopAtTwenty)
+{
+    ZavoExportSettingsDatabase database(nullptr);
+    ExportDestinationMenu menu("Destination", &database, true);
+    ASSERT_EQ(menu.CountItems(), 3);
+    EXPECT_STREQ(menu.ItemAt(0)->fText.Buffer(), "Same folder as project file");
+    EXPECT_EQ(menu.ItemAt(0)->fCommand, ExportDestinationMenu::kSameFolderItem);
+    for (int i = 0; i < 21; ++i)
+        menu.SetDestinationPath(("/f" + std::to_string(i)).c_str());
+    ASSERT_EQ(database.fExportFolders.Count(), 20);
+    EXPECT_STREQ(database.fExportFolders[0], "/f20");
+    EXPECT_STREQ(database.fExportFolders[19], "/f1");
+    EXPECT_TRUE(database.fDirty);
+    database.fDirty = false;
+    menu.SetDestinationPath("/f5");  // among the twenty: keeps its place
+    EXPECT_STREQ(database.fExportFolders[15], "/f5");
+    EXPECT_FALSE(database.fDirty);
+    EXPECT_EQ(menu.FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem + 15);
+    EXPECT_STREQ(menu.fDestinationPath.Buffer(), "/f5");
+    menu.SetLastPath("/movies/clip.mp4");
+    EXPECT_STREQ(menu.fDestinationPath.Buffer(), "/movies");
+    menu.SetLastPath("/movies/folder");
+    EXPECT_STREQ(menu.fDestinationPath.Buffer(), "/movies/folder");
+    EXPECT_EQ(menu.FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem + 15);
+    menu.SetDestinationPath("");
+    EXPECT_EQ(menu.FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
+    EXPECT_TRUE(menu.fDestinationPath.IsEmpty());
+}
+
+TEST(ExportDestinationMenu, DeletingTheDestinationBlinksAndAnotherFolderClosesAtOnce)
+{
+    ZavoExportSettingsDatabase database(nullptr);
+    ExportDestinationMenu menu("Destination", &database, false);
+    EXPECT_STREQ(menu.ItemAt(0)->fText.Buffer(), "Desktop");
+    menu.SetDestinationPath("/a");
+    menu.SetDestinationPath("/b");  // recent: /b, /a
+    const auto codeFor = [&](int recent) {
+        PF_MenuItem item;
+        item.fCommand = ExportDestinationMenu::kFirstDeleteOption + recent;
+        menu.OnClickPreAction(0, item);
+        for (int i = 1; i < menu.CountItems(); ++i)
+            if (menu.ItemAt(i)->fCommand == item.fCommand)
+                return menu.ItemAt(i)->fTimerMessage;
+        return 0;
+    };
+    EXPECT_EQ(codeFor(0), PF_Menu::kBlinkMessage);    // /b is the destination
+    EXPECT_EQ(codeFor(1), PF_Menu::kSendNowMessage);  // /a is not
+    ExportDestinationMenu none("Destination", nullptr, true);
+    none.SetDestinationPath("/c");
+    EXPECT_EQ(none.FirstCheckedMsg(), ExportDestinationMenu::kSameFolderItem);
+    EXPECT_TRUE(none.fDestinationPath.IsEmpty());
+}
+
+TEST_F(ExportSettingsDlogTest, OKAndCancelLieInsideTheShownDialog)
+{
+    auto* dialog = new ExportSettingsDlog(nullptr, {fDoc.get()}, &fOptions, &fDatabase, false);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        for (PF_Button* button : {dialog->fDefaultButton, dialog->fCancelButton}) {
+            const PF_Rect frame = button->LayerFrame();
+            EXPECT_GE(frame.left, 0);
+            EXPECT_LT(frame.right, dialog->Width());
+            EXPECT_LT(frame.bottom, dialog->Height());
+        }
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+}

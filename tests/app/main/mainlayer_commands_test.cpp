@@ -1,0 +1,374 @@
+// The control bar and frame-by-frame commands, and the Draw, Bone, Animation
+// and View menus of the main window.
+#include "mainlayercommandstest.h"
+
+#include "animstring.h"
+#include "animval.h"
+#include "animvec2.h"
+#include "animvec3.h"
+#include "m_bonegroup.h"
+#include "pf_modalanswers.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavoview.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// A frame-by-frame switch layer with the drawings "Layer 1" and "Layer 2",
+// keyed at frames 12 and 14, current in the document.
+SwitchLayer* FlipBook(ZavoDoc* doc)
+{
+    auto* book = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    book->SetDoc(doc);
+    book->SetFBFLayer(true);
+    doc->AddLayer(book);
+    for (const char* name : {"Layer 1", "Layer 2"}) {
+        ZavoLayer* drawing = ZavoLayer::CreateLayer(LT_VECTOR);
+        drawing->SetDoc(doc);
+        drawing->SetName(name);
+        book->AddLayer(drawing);
+    }
+    book->SwitchValues()->SetValue(0, "Layer 1");
+    book->SwitchValues()->SetValue(12, "Layer 1");
+    book->SwitchValues()->SetValue(14, "Layer 2");
+    doc->SetSelLayer(book, false, true);
+    return book;
+}
+
+std::string Keys(SwitchLayer* book)
+{
+    AnimString* keys = book->SwitchValues();
+    std::string text;
+    for (int i = 0; i < keys->CountKeys(); ++i) {
+        text += (text.empty() ? "" : ", ") + std::to_string(keys->GetKeyWhen(i)) + " " +
+                keys->GetValueByID(i);
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST_F(MainLayerCommandsTest, NewFrameMakesRoomAndShowsTheNewDrawing)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    ZavoGlobals::FBFInterval = 2;
+    doc->SetCurFrame(12, true, kMuteHonoured);
+    Command(3007);
+    EXPECT_EQ(doc->CurrentFrame(), 14);
+    EXPECT_EQ(Keys(book), "0 Layer 1, 12 Layer 1, 14 Layer 3, 16 Layer 2");
+    EXPECT_EQ(book->CountLayers(), 3);
+    // A frame without a key keeps its frame and gains one.
+    doc->SetCurFrame(20, true, kMuteHonoured);
+    Command(3007);
+    EXPECT_EQ(doc->CurrentFrame(), 20);
+    EXPECT_EQ(Keys(book), "0 Layer 1, 12 Layer 1, 14 Layer 3, 16 Layer 2, 20 Layer 4");
+}
+
+TEST_F(MainLayerCommandsTest, ALongIntervalIsOneJump)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    FlipBook(doc);
+    ZavoGlobals::FBFInterval = 12;
+    doc->SetCurFrame(12, true, kMuteHonoured);
+    gLog.clear();
+    Command(3007);
+    EXPECT_EQ(doc->CurrentFrame(), 24);
+    EXPECT_EQ(Joined(gLog).find("layer 1105"), std::string::npos);
+}
+
+TEST_F(MainLayerCommandsTest, DeleteFrameNeverRemovesTheFirstKey)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    book->SwitchValues()->SetValue(20, "Layer 1");
+    doc->SetCurFrame(12, true, kMuteHonoured);
+    Command(3008);
+    EXPECT_EQ(Keys(book), "0 Layer 1, 14 Layer 2");
+    EXPECT_EQ(book->CountLayers(), 1);
+}
+
+TEST_F(MainLayerCommandsTest, DuplicateFrameWithoutADrawingMakesANewOne)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* book = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    book->SetDoc(doc);
+    book->SetFBFLayer(true);
+    doc->AddLayer(book);
+    doc->SetSelLayer(book, false, true);
+    doc->SetCurFrame(3, true, kMuteHonoured);
+    gLog.clear();
+    Command(3009);
+    EXPECT_NE(Joined(gLog).find("layer 3007"), std::string::npos);
+    ASSERT_EQ(book->CountLayers(), 1);
+    EXPECT_EQ(Keys(book), "0 , 3 Layer 1");
+}
+
+TEST_F(MainLayerCommandsTest, AnIntervalThatIsNotAPositiveNumberBecomesOne)
+{
+    const struct {
+        const char* text;
+        int interval;
+    } kCases[] = {{"0", 1}, {"-3", 1}, {"x", 1}, {"", 1}, {"4", 4}, {"+7", 7}, {"99999999999", 1000000}};
+    OpenCommandWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.text);
+        PF_Message message(3010);
+        message.Set("text", entry.text);
+        Layer()->HandleMessage(&message);
+        EXPECT_EQ(ZavoGlobals::FBFInterval, entry.interval);
+    }
+}
+
+TEST_F(MainLayerCommandsTest, SeventyTwoLeftTurnsMakeAFullTurn)
+{
+    OpenCommandWindow();
+    NewDocument();
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    const float start = view->Rotation();
+    for (int i = 0; i < 72; ++i)
+        Command(3017);
+    const float turned = view->Rotation() - start;
+    EXPECT_NEAR(std::remainder(turned, 2.0f * std::numbers::pi_v<float>), 0.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(turned), 2.0f * std::numbers::pi_v<float>, 1e-3f);
+}
+
+TEST_F(MainLayerCommandsTest, TriangulatingTwiceLeavesTheLayerAsItWas)
+{
+    OpenCommandWindow();
+    NewDocument();
+    MeshLayer* layer = FirstVectorLayer();
+    Command(3292);
+    EXPECT_TRUE(layer->ContinuousTriangulation());
+    Command(3292);
+    EXPECT_FALSE(layer->ContinuousTriangulation());
+    EXPECT_FALSE(layer->Mesh()->ContinuousTriangulation());
+}
+
+TEST_F(MainLayerCommandsTest, ResetLineWidthAwayFromFrameZeroKeysTheRestWidth)
+{
+    const struct {
+        int frame;
+        float width;
+        int keys;
+    } kCases[] = {{0, 1.0f, 1}, {10, 2.5f, 2}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.frame);
+        OpenCommandWindow();
+        ZavoDoc* doc = NewDocument();
+        M_Mesh* mesh = FirstVectorLayer()->Mesh();
+        AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+        SelectPoints(*mesh, {0});
+        mesh->Point(0)->fWidth.SetValue(0, 2.5f);
+        doc->SetCurFrame(entry.frame, true, kMuteHonoured);
+        Command(3282);
+        EXPECT_EQ(mesh->Point(0)->fWidth.CountKeys(), entry.keys);
+        EXPECT_FLOAT_EQ(mesh->Point(0)->fWidth.GetValue(entry.frame), entry.width);
+        EXPECT_EQ(mesh->Point(1)->fWidth.CountKeys(), 1);
+        delete fWindow;
+        fWindow = nullptr;
+    }
+}
+
+TEST_F(MainLayerCommandsTest, SmoothAndPeakSetTheCurvatureAtTheLayerFrame)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    M_Mesh* mesh = FirstVectorLayer()->Mesh();
+    AddCurve(*mesh, {{0, 0}, {1, 0}, {2, 1}}, false);
+    SelectPoints(*mesh, {1});
+    doc->SetCurFrame(5, true, kMuteHonoured);
+    Command(3285);
+    EXPECT_FLOAT_EQ(mesh->Curve(0)->GetCurvature(1, 5), 0.3f);
+    Command(3284);
+    EXPECT_FLOAT_EQ(mesh->Curve(0)->GetCurvature(1, 5), 0.0f);
+}
+
+TEST_F(MainLayerCommandsTest, SetLayerStartTimeGivesOneOffsetAtFramesZeroAndOne)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* layer = FirstVectorLayer();
+    for (int frame : {0, 1}) {
+        SCOPED_TRACE(frame);
+        doc->SetCurFrame(frame, true, kMuteHonoured);
+        Command(3363);
+        EXPECT_EQ(layer->TimingOffset(), 0);
+    }
+    doc->SetCurFrame(24, true, kMuteHonoured);
+    Command(3363);
+    EXPECT_EQ(layer->TimingOffset(), -23);
+}
+
+TEST_F(MainLayerCommandsTest, CancellingTheSubLayerQuestionChangesNothing)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    group->SetDoc(doc);
+    doc->AddLayer(group);
+    doc->SetSelLayer(group, false, true);
+    group->fTranslation.SetValue(10, PF_Vector3(1, 0, 0));
+    doc->SetCurFrame(12, true, kMuteHonoured);
+    const int undo = doc->fUndoCount;
+    Answer(PF_ModalAnswer::Button("alert", 2));
+    Command(3370);
+    EXPECT_EQ(doc->fUndoCount, undo);
+    EXPECT_EQ(group->fTranslation.CountKeys(), 2);
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Command(3370);
+    EXPECT_EQ(doc->fUndoCount, undo + 1);
+    EXPECT_EQ(group->fTranslation.CountKeys(), 1);
+}
+
+TEST_F(MainLayerCommandsTest, AddKeyframeKeysOnlyAnimatedCameraChannels)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    doc->fCameraZoom.SetValue(10, 2.0f);  // two keys: animated
+    doc->SetCurFrame(24, true, kMuteHonoured);
+    Command(3368);
+    EXPECT_EQ(doc->fCameraZoom.CountKeys(), 3);
+    EXPECT_EQ(doc->fCameraTrack.CountKeys(), 1);
+    EXPECT_EQ(doc->fCameraRoll.CountKeys(), 1);
+    EXPECT_TRUE(FirstVectorLayer()->fTranslation.HasKey(24));
+}
+
+TEST_F(MainLayerCommandsTest, ADeepFrameRangeNeedsASelectedKey)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    KeyTimeline timeline;
+    Window()->fTimelineWnd = &timeline;
+    Command(3380);
+    EXPECT_TRUE(Layer()->fDeepFrameLayerUUID.IsEmpty());
+    timeline.fSelectedKeys = 2;
+    timeline.fFirst = 3;
+    timeline.fLast = 7;
+    Command(3380);
+    EXPECT_EQ(Layer()->fDeepFrameStart, 3);
+    EXPECT_EQ(Layer()->fDeepFrameEnd, 7);
+    EXPECT_EQ(std::string(Layer()->fDeepFrameLayerUUID.Buffer()), FirstVectorLayer()->UUID());
+    // The source layer gone: no undo step.
+    Layer()->fDeepFrameLayerUUID = "no such layer";
+    const int undo = doc->fUndoCount;
+    Command(3381);
+    EXPECT_EQ(doc->fUndoCount, undo);
+}
+
+TEST_F(MainLayerCommandsTest, DesignModeRemembersTheFrameItLeft)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    Command(3642);
+    EXPECT_EQ(doc->CurrentFrame(), 0);  // nothing remembered yet
+    doc->SetCurFrame(9, true, kMuteHonoured);
+    Command(3642);
+    EXPECT_EQ(doc->CurrentFrame(), 0);
+    Command(3642);
+    EXPECT_EQ(doc->CurrentFrame(), 9);
+    EXPECT_EQ(Layer()->fDesignModeFrame, 9);
+}
+
+TEST_F(MainLayerCommandsTest, FlexiBindAndReleaseTouchOnlySelectedPoints)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* layer = VectorLayerInBoneLayer(doc, "Rig");
+    AddCurve(*layer->Mesh(), {{0, 0}, {1, 0}, {2, 0}}, false);
+    M_Mesh* mesh = layer->Mesh();
+    for (int i = 0; i < 3; ++i)
+        mesh->Point(i)->fParent = 0;
+    SelectPoints(*mesh, {0, 1});
+    auto* rig = static_cast<BoneLayer*>(layer->Parent());
+    rig->Skeleton()->Bone(0)->fSelected = true;
+    Command(3322);
+    EXPECT_EQ(mesh->Point(0)->fParent, -2);
+    EXPECT_EQ(mesh->Point(2)->fParent, 0);
+    EXPECT_FALSE(rig->Skeleton()->Bone(0)->fSelected);
+    Command(3320);
+    EXPECT_EQ(mesh->Point(1)->fParent, -1);
+    EXPECT_EQ(mesh->Point(2)->fParent, 0);
+}
+
+TEST_F(MainLayerCommandsTest, HideControlledBonesTogglesTheSettingWithoutASkeleton)
+{
+    OpenCommandWindow();
+    NewDocument();
+    const bool before = ZavoGlobals::HideControlledBones;
+    Command(3330);
+    EXPECT_NE(ZavoGlobals::HideControlledBones, before);
+}
+
+TEST_F(MainLayerCommandsTest, FreezingAtTheRestFrameKeysNothing)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    M_Mesh* mesh = FirstVectorLayer()->Mesh();
+    AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+    SelectPoints(*mesh, {0, 1});
+    Command(3297);
+    EXPECT_EQ(mesh->Point(0)->fAnimPos.CountKeys(), 1);
+    doc->SetCurFrame(6, true, kMuteHonoured);
+    Command(3298);
+    EXPECT_EQ(mesh->Point(0)->fAnimPos.CountKeys(), 2);
+    EXPECT_EQ(mesh->Point(0)->fWidth.CountKeys(), 1);  // width 1 is left alone
+}
+
+TEST_F(MainLayerCommandsTest, BonesAreFrozenAndResetAtTheLayerFrame)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    bones->SetDoc(doc);
+    doc->AddLayer(bones);
+    doc->SetSelLayer(bones, false, true);
+    M_Skeleton* skeleton = bones->Skeleton();
+    skeleton->AddBone(0);
+    skeleton->AddBone(0);
+    skeleton->Bone(1)->fAngleControlParent = 0;
+    doc->SetCurFrame(24, true, kMuteHonoured);
+    Command(3336);
+    EXPECT_TRUE(skeleton->Bone(0)->fAnimAngle.HasKey(24));
+    EXPECT_FALSE(skeleton->Bone(1)->fAnimAngle.HasKey(24));  // its angle follows another bone
+    EXPECT_TRUE(skeleton->Bone(1)->fAnimPos.HasKey(24));
+    skeleton->Bone(0)->fSelected = true;
+    skeleton->Bone(0)->fAnimAngle.SetValue(24, 1.0f);
+    Command(3339);
+    EXPECT_FLOAT_EQ(skeleton->Bone(0)->fAnimAngle.GetValue(24), skeleton->Bone(0)->fAnimAngle.GetValue(0));
+}
+
+TEST_F(MainLayerCommandsTest, ShowCurvesChangesTheSavedSettingOnlyWithOneViewport)
+{
+    OpenCommandWindow();
+    NewDocument();
+    ZavoGlobals::QualityFlags |= 2;
+    Layer()->fCurView->SetQualityFlags(Layer()->fCurView->QualityFlags() | 2);
+    Command(3638);
+    EXPECT_EQ(ZavoGlobals::QualityFlags & 2, 0);
+    Command(3004);
+    ASSERT_NE(Layer()->fViews[1], nullptr);
+    const int saved = ZavoGlobals::QualityFlags;
+    Command(3638);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, saved);
+}
+
+TEST_F(MainLayerCommandsTest, ZoomNeedsAView)
+{
+    OpenCommandWindow();
+    Command(3622);  // no document, no view: nothing happens
+    NewDocument();
+    const float zoom = Layer()->fCurView->Zoom();
+    Command(3622);
+    EXPECT_FLOAT_EQ(Layer()->fCurView->Zoom(), zoom * 2.0f);
+    Command(3623);
+    EXPECT_FLOAT_EQ(Layer()->fCurView->Zoom(), zoom);
+}

@@ -1,0 +1,292 @@
+// The Edit menu of the main window: the point, bone and layer clipboards and
+// their snapshots, undo and redo, layer scale normalisation and locking.
+#include "mainlayercommandstest.h"
+
+#include "animvec3.h"
+#include "m_shape.h"
+#include "m_style.h"
+#include "mainclipboard.h"
+#include "pf_modalanswers.h"
+#include "pf_undoer.h"
+#include "zavodocreader.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+
+namespace {
+
+QJsonObject Snapshot(const PF_Undoer& buffer)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(buffer.text())).object();
+}
+
+}  // namespace
+
+TEST_F(MainLayerCommandsTest, CopyKeepsTheSelectedPointsAndTheSegmentsBetweenThem)
+{
+    const struct {
+        const char* name;
+        std::initializer_list<int> selected;
+        int points;
+        int segments;
+        bool closed;
+    } kCases[] = {
+        {"three of a closed square", {0, 1, 2}, 3, 2, false},
+        {"a whole closed square", {0, 1, 2, 3}, 4, 4, true},
+        {"two apart keep nothing, so the clipboard keeps the last copy", {0, 2}, 4, 4, true},
+    };
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+    AddCurve(mesh, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true);
+    ASSERT_EQ(mesh.CountCurves(), 1);
+    ASSERT_EQ(mesh.CountPoints(), 4);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        SelectPoints(mesh, entry.selected);
+        Command(3253);
+        const QJsonObject snapshot = Snapshot(Layer()->fPointClipboard);
+        EXPECT_EQ(snapshot["version"].toInt(), 1040);
+        ASSERT_EQ(snapshot["meshes"].toArray().size(), 1);
+        // The copy as it pastes into an empty mesh.
+        M_Mesh pasted;
+        Layer()->fPointClipboard.read([&](const ZavoDocReader& reader) {
+            reader.readArray("meshes", true, [&](unsigned) {
+                reader.readObject(true, [&] { pasted.Load(reader, true, "", doc); });
+            });
+            return true;
+        });
+        EXPECT_EQ(pasted.CountPoints(), entry.points);
+        int segments = 0;
+        bool closed = false;
+        for (int c = 0; c < pasted.CountCurves(); ++c) {
+            segments += pasted.Curve(c)->CountSegments();
+            closed = closed || pasted.Curve(c)->fClosed;
+        }
+        EXPECT_EQ(segments, entry.segments);
+        EXPECT_EQ(closed, entry.closed);
+    }
+    EXPECT_EQ(mesh.CountPoints(), 4);  // the original stays whole
+}
+
+TEST_F(MainLayerCommandsTest, PointsPastedUnderAnotherBoneLayerBecomeFlexiBound)
+{
+    const struct {
+        const char* target;
+        int parent;
+    } kCases[] = {{"Other", -2}, {"Rig", 0}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.target);
+        OpenCommandWindow();
+        ZavoDoc* doc = NewDocument();
+        MeshLayer* source = VectorLayerInBoneLayer(doc, "Rig");
+        AddCurve(*source->Mesh(), {{0, 0}, {1, 0}}, false);
+        for (int i = 0; i < 2; ++i) {
+            source->Mesh()->Point(i)->fParent = 0;
+            source->Mesh()->Point(i)->fSelected = true;
+        }
+        Command(3253);
+        EXPECT_EQ(std::string(Layer()->fPointClipboardBoneLayer.Buffer()), "Rig");
+        MeshLayer* target = VectorLayerInBoneLayer(doc, entry.target);
+        Command(3254);
+        M_Mesh& mesh = *target->Mesh();
+        ASSERT_EQ(mesh.CountPoints(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(mesh.Point(i)->fParent, entry.parent);
+        delete fWindow;
+        fWindow = nullptr;
+    }
+}
+
+TEST_F(MainLayerCommandsTest, ALayerPastedIntoAnotherDocumentBringsOnlyTheStylesItUsesAndLacks)
+{
+    OpenCommandWindow();
+    ZavoDoc* source = NewDocument();
+    auto* used = new M_Style(0);
+    used->fName = "Used";
+    auto* unused = new M_Style(0);
+    unused->fName = "Unused";
+    source->AddStyle(used);
+    source->AddStyle(unused);
+    M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+    AddCurve(mesh, {{0, 0}, {1, 0}, {1, 1}}, true);
+    auto* shape = new M_Shape(0);
+    for (int segment = 0; segment < 3; ++segment)
+        shape->AddEdge(0, segment);
+    shape->fInheritedStyleName = used->fUUID;
+    mesh.AddShape(shape);
+    source->RelinkStyles(nullptr, false, false);
+    Command(3257);
+    EXPECT_EQ(Snapshot(Layer()->fLayerClipboard)["version"].toInt(), 1040);
+
+    Command(3258);  // into the same document: no style is added
+    EXPECT_EQ(source->CountStyles(), 2);
+
+    ZavoDoc* other = NewDocument();
+    ASSERT_NE(other, source);
+    const int layers = other->CountLayers();
+    Command(3258);
+    EXPECT_EQ(other->CountLayers(), layers + 1);
+    ASSERT_EQ(other->CountStyles(), 1);
+    EXPECT_EQ(std::string(other->Style(0)->fName.Buffer()), "Used");
+    EXPECT_NE(std::string(other->SelLayer()->UUID()), std::string(FirstVectorLayer()->UUID()));
+}
+
+TEST_F(MainLayerCommandsTest, APasteIsAnnouncedEvenWhenItFails)
+{
+    OpenCommandWindow();
+    NewDocument();
+    NoticeCounter notices;
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, -101000);
+    Layer()->fLayerClipboard.setText("{\"version\":1040,\"type\":999,\"layer\":{}}");
+    Command(3258);
+    Layer()->fLayerClipboard.setText("not json");
+    Command(3258);
+    Command(3254);  // nothing to paste
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(&notices, nullptr);
+    EXPECT_EQ(notices.fCodes, (std::vector<int>{-101000, -101000, -101000}));
+}
+
+TEST_F(MainLayerCommandsTest, RedoAtTheLastUndoPositionDoesNothing)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    doc->fUndoCount = ZavoDoc::kUndoLevels;
+    Command(3251);
+    EXPECT_EQ(doc->fUndoCount, ZavoDoc::kUndoLevels);
+    doc->fUndoCount = 0;
+}
+
+TEST_F(MainLayerCommandsTest, UndoAndRedoTakeBackAPaste)
+{
+    OpenCommandWindow();
+    NewDocument();
+    M_Mesh* mesh = FirstVectorLayer()->Mesh();
+    AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+    SelectPoints(*mesh, {0, 1});
+    Command(3253);
+    Command(3254);
+    EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 4);
+    Command(3250);
+    EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 2);
+    Command(3251);
+    EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 4);
+}
+
+// A script's private paste never becomes an image paste, and its copy leaves
+// the user's clipboard alone.
+TEST_F(MainLayerCommandsTest, TheScriptsClipboardIsTheirsAlone)
+{
+    OpenCommandWindow();
+    NewDocument();
+    M_Mesh* mesh = FirstVectorLayer()->Mesh();
+    AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+    SelectPoints(*mesh, {0, 1});
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(picture);
+    PF_Message copy(3253);
+    copy.Set("alternate", true);
+    Layer()->HandleMessage(&copy);
+    EXPECT_TRUE(Layer()->fPointClipboard.isEmpty());
+    EXPECT_FALSE(Layer()->fScriptPointClipboard.isEmpty());
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+    gLog.clear();
+    PF_Message paste(3254);
+    paste.Set("alternate", true);
+    paste.Set("abbreviatedPaste", true);
+    Layer()->HandleMessage(&paste);
+    EXPECT_EQ(Joined(gLog), "");
+    EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 4);
+    // The user's paste takes the picture (and is cancelled at the name question).
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    Command(3254);
+    EXPECT_EQ(Joined(gLog), "layer 3022 clipboard 0");
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(MainLayerCommandsTest, CopiedPointsTravelOnTheSystemClipboard)
+{
+    OpenCommandWindow();
+    NewDocument();
+    M_Mesh* mesh = FirstVectorLayer()->Mesh();
+    AddCurve(*mesh, {{0, 0}, {1, 0}, {2, 0}}, false);
+    SelectPoints(*mesh, {0, 1, 2});
+    Command(3253);
+    const std::string copied = MainClipboard::Get(MainClipboard::kPointsType);
+    EXPECT_EQ(copied, Layer()->fPointClipboard.text());
+    // Another instance's copy replaces ours on paste.
+    SelectPoints(*mesh, {0, 1});
+    Command(3253);
+    MainClipboard::Clear();
+    MainClipboard::Add(MainClipboard::kPointsType, copied);
+    Command(3254);
+    EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 6);
+}
+
+TEST_F(MainLayerCommandsTest, NormalizingLayerScaleLeavesAZeroScaleAlone)
+{
+    const struct {
+        float scale;
+        float factor;
+    } kCases[] = {{2.0f, 0.5f}, {0.0f, 1.0f}, {1e-7f, 1.0f}, {-4.0f, -0.25f}};
+    OpenCommandWindow();
+    NewDocument();
+    MeshLayer* layer = FirstVectorLayer();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.scale);
+        layer->SetScaleNormalization(1.0f);
+        layer->fScale.SetValue(0, PF_Vector3(entry.scale, entry.scale, 1.0f));
+        Command(3259);
+        EXPECT_FLOAT_EQ(layer->ScaleNormalization(), entry.factor);
+        Command(3260);
+        EXPECT_FLOAT_EQ(layer->ScaleNormalization(), 1.0f);
+    }
+}
+
+TEST_F(MainLayerCommandsTest, LockingAnnouncesTheLayerOnce)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    NoticeCounter notices;
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, -100997);
+    const int undo = doc->fUndoCount;
+    Command(3265);
+    Command(3265);
+    EXPECT_TRUE(FirstVectorLayer()->IsLocked());
+    Command(3266);
+    EXPECT_FALSE(FirstVectorLayer()->IsLocked());
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(&notices, nullptr);
+    EXPECT_EQ(notices.fCodes.size(), 2u);
+    EXPECT_EQ(doc->fUndoCount, undo + 2);
+}
+
+TEST_F(MainLayerCommandsTest, SelectConnectedOnBonesSelectsWholeTrees)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    bones->SetDoc(doc);
+    doc->AddLayer(bones);
+    doc->SetSelLayer(bones, false, true);
+    M_Skeleton* skeleton = bones->Skeleton();
+    for (int i = 0; i < 5; ++i)
+        skeleton->AddBone(0);
+    skeleton->Bone(1)->fParent = 0;  // tree 0-1-2, bone 3 alone with 4
+    skeleton->Bone(2)->fParent = 1;
+    skeleton->Bone(4)->fParent = 3;
+    for (int i = 0; i < 5; ++i)
+        skeleton->Bone(i)->fSelected = i == 1;
+    Command(3264);
+    std::string selected;
+    for (int i = 0; i < 5; ++i)
+        selected += skeleton->Bone(i)->fSelected ? '1' : '0';
+    EXPECT_EQ(selected, "11100");
+}

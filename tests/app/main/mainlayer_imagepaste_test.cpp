@@ -1,0 +1,132 @@
+// Pictures pasted or dropped on the main window become PNG files named after
+// the day, and image layers.
+#include "mainlayercommandstest.h"
+
+#include "pf_app.h"
+#include "pf_contentview_qt.h"
+#include "pf_modalanswers.h"
+#include "pf_smartalertlayer.h"
+#include "pf_textcontrol.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+std::string Today()
+{
+    std::string date = PF_App::DateTimeString(1, 0).Buffer();
+    std::replace(date.begin(), date.end(), '/', '-');
+    return date;
+}
+
+}  // namespace
+
+class ImagePasteTest : public MainLayerCommandsTest {
+protected:
+    void SetUp() override
+    {
+        MainLayerCommandsTest::SetUp();
+        fFolder = std::filesystem::path(::testing::TempDir()) / "pastes";
+        std::filesystem::remove_all(fFolder);
+        std::filesystem::create_directories(fFolder);
+        ZavoGlobals::EditableFilesDir = fFolder.c_str();
+        fApp->fPrefs.Set("ImagePasteSaveLocation", "LibraryPastedImages");
+        fApp->fPrefs.Set("PasteImageWithDefaultName", true);
+        QImage picture(8, 6, QImage::Format_ARGB32);
+        picture.fill(QColor(10, 200, 30));
+        QGuiApplication::clipboard()->setImage(picture);
+    }
+    void TearDown() override
+    {
+        QGuiApplication::clipboard()->clear();
+        ZavoGlobals::EditableFilesDir = "";
+        std::filesystem::remove_all(fFolder);
+        MainLayerCommandsTest::TearDown();
+    }
+    std::filesystem::path PastedFolder() const { return fFolder / "Library" / "Pasted Images"; }
+    std::filesystem::path fFolder;
+};
+
+TEST_F(ImagePasteTest, PastedPicturesAreNamedAfterTheDayAndNumbered)
+{
+    OpenCommandWindow();
+    NewDocument();
+    for (int i = 0; i < 3; ++i)
+        Command(3254);
+    const std::string base = "Image_" + Today();
+    for (const std::string& name : {base + ".png", base + "_2.png", base + "_3.png"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / name)) << name;
+    QImage written((PastedFolder() / (base + ".png")).c_str());
+    EXPECT_EQ(written.size(), QSize(8, 6));
+    EXPECT_EQ(written.pixelColor(3, 3), QColor(10, 200, 30));
+    // The folders the paste made are the user's alone.
+    for (const auto& folder : {fFolder / "Library", PastedFolder()}) {
+        struct stat info {};
+        ASSERT_EQ(stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+}
+
+TEST_F(ImagePasteTest, ATypedNameGetsOnePngExtension)
+{
+    const char* kNames[] = {"logo", "logo.png"};
+    OpenCommandWindow();
+    NewDocument();
+    fApp->fPrefs.Set("PasteImageWithDefaultName", false);
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(PastedFolder());
+        Answer(PF_ModalAnswer::Callback("alert", [name](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* alert = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            alert->TextField()->SetValue(name, false, false);
+            alert->OnKeyDown(-1, 0, 0);
+        }));
+        Command(3254);
+        EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / "logo.png"));
+        EXPECT_FALSE(std::filesystem::exists(PastedFolder() / "logo.png.png"));
+    }
+}
+
+TEST_F(ImagePasteTest, AClipboardWithoutAPictureIsReported)
+{
+    OpenCommandWindow();
+    NewDocument();
+    QGuiApplication::clipboard()->clear();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    PF_Message paste(3022);
+    paste.Set("clipboard", 0);
+    Layer()->HandleMessage(&paste);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is told";
+    EXPECT_TRUE(std::filesystem::is_empty(PastedFolder()));
+}
+
+// The save panel's answer carries only a path: the dropped picture, not
+// whatever the general clipboard holds then, is written.
+TEST_F(ImagePasteTest, ThePromptedPathReceivesThePictureTakenBeforeThePanel)
+{
+    OpenCommandWindow();
+    NewDocument();
+    fApp->fPrefs.Set("ImagePasteSaveLocation", "Prompt");
+    const std::filesystem::path chosen = fFolder / "chosen.png";
+    Answer(PF_ModalAnswer::Callback("save", [chosen](PF_ModalRun& run) {
+        QImage other(2, 2, QImage::Format_ARGB32);
+        other.fill(Qt::blue);
+        QGuiApplication::clipboard()->setImage(other);  // the clipboard changes meanwhile
+        run.fChoosePath(chosen.c_str());
+    }));
+    PF_Message paste(3022);
+    paste.Set("clipboard", 0);
+    Layer()->HandleMessage(&paste);
+    QImage written(chosen.c_str());
+    EXPECT_EQ(written.size(), QSize(8, 6));
+}

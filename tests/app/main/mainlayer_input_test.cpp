@@ -1,0 +1,220 @@
+// The main layer's keys, pointer and drops, on the harness clock.
+#include "mainlayercommandstest.h"
+
+#include "pf_dragiteminfo.h"
+#include "pf_keys.h"
+#include "pf_modalanswers.h"
+#include "pf_stringlist.h"
+#include "scriptmanager.h"
+#include "toolscript.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavoview.h"
+
+namespace {
+
+PF_Point InsideFirstViewport(MainLayer* layer)
+{
+    const PF_Rect frame = layer->fViews[0]->Frame();
+    return PF_Point((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+}
+
+bool Logged(const std::string& line)
+{
+    return std::find(gLog.begin(), gLog.end(), line) != gLog.end();
+}
+
+}  // namespace
+
+TEST_F(MainLayerCommandsTest, ASpaceTapTogglesPlaybackAndAHoldDoesNot)
+{
+    const struct {
+        const char* name;
+        double held;
+        bool click;
+        bool plays;
+    } kCases[] = {
+        {"tap", 0.5, false, true},
+        {"hold", 1.5, false, false},
+        {"tap with a click", 0.2, true, false},
+    };
+    OpenCommandWindow();
+    NewDocument();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        gLog.clear();
+        Layer()->OnKeyDown(' ', 0, ' ');
+        if (entry.click)
+            Layer()->OnMouseDown(InsideFirstViewport(Layer()), 1, 0, nullptr);
+        Advance(entry.held);
+        Layer()->OnKeyUp(' ', 0, ' ');
+        EXPECT_EQ(Logged("layer 1104"), entry.plays);
+        EXPECT_FALSE(Layer()->fSpaceDown);
+        if (Layer()->fPlaying) {
+            // The press during playback stops it; its release starts nothing.
+            gLog.clear();
+            Layer()->OnKeyDown(' ', 0, ' ');
+            Layer()->OnKeyUp(' ', 0, ' ');
+            EXPECT_TRUE(Logged("layer 1103"));
+            EXPECT_FALSE(Logged("layer 1104"));
+        }
+    }
+}
+
+TEST_F(MainLayerCommandsTest, AHeldToolKeyWithAClickReturnsToThePreviousTool)
+{
+    OpenCommandWindow();
+    NewDocument();
+    ScriptManager scripts;  // tools without tables: their keys reach no script
+    std::vector<std::unique_ptr<ToolScript>> tools;
+    for (const char* name : {"PF_Select", "PF_Pan"}) {
+        tools.push_back(std::make_unique<ToolScript>(&scripts));
+        tools.back()->fTableName = name;
+        tools.back()->fKey = name[3] == 'S' ? 's' : 'p';
+        Layer()->fRelevantTools.push_back(tools.back().get());
+    }
+    Layer()->ActivateTool(tools[0].get());
+    const struct {
+        const char* name;
+        bool click;
+        bool back;
+    } kCases[] = {{"tap", false, false}, {"held with a click", true, true}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        Layer()->ActivateTool(tools[0].get());
+        gLog.clear();
+        Layer()->OnKeyDown('p', 0, 'p');
+        EXPECT_TRUE(Logged("tool PF_Pan"));
+        if (entry.click)
+            Layer()->OnMouseDown(InsideFirstViewport(Layer()), 1, 0, nullptr);
+        Layer()->OnKeyUp('p', 0, 'p');
+        EXPECT_EQ(Logged("layer 3019"), entry.back);
+        if (entry.click)
+            Layer()->OnMouseUp(InsideFirstViewport(Layer()), 1, 0, nullptr);
+    }
+    // Held two seconds without a click also only borrows the tool.
+    Layer()->ActivateTool(tools[0].get());
+    gLog.clear();
+    Layer()->OnKeyDown('p', 0, 'p');
+    Advance(2.5);
+    Layer()->OnKeyUp('p', 0, 'p');
+    EXPECT_TRUE(Logged("layer 3019"));
+    Layer()->ActivateTool(nullptr);
+}
+
+TEST_F(MainLayerCommandsTest, SelectedTimelineKeysTakeDeleteAndEscape)
+{
+    OpenCommandWindow();
+    NewDocument();
+    KeyTimeline timeline;
+    Window()->fTimelineWnd = &timeline;
+    ZavoGlobals::ActiveSelectionIsKeyframes = true;
+    const struct {
+        int key;
+        int selected;
+        const char* expected;
+    } kCases[] = {
+        {PF_Key::Delete, 2, "timeline 3256"},
+        {PF_Key::Backspace, 2, "timeline 3256"},
+        {PF_Key::Escape, 2, "timeline deselect, timeline 1006"},
+        {PF_Key::Escape, 0, "layer 3262"},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.key);
+        timeline.fSelectedKeys = entry.selected;
+        gLog.clear();
+        Layer()->OnKeyDown(entry.key, 0, entry.key);
+        EXPECT_EQ(Joined(gLog), entry.expected);
+    }
+    Window()->fTimelineWnd = nullptr;
+}
+
+TEST_F(MainLayerCommandsTest, ReturnDeselectsOnlyInTheClassicLayout)
+{
+    const struct {
+        bool classic;
+        bool deselects;
+    } kCases[] = {{false, false}, {true, true}};
+    OpenCommandWindow();
+    NewDocument();
+    for (const auto& entry : kCases) {
+        ZavoGlobals::ClassicPointEditingKeys = entry.classic;
+        gLog.clear();
+        Layer()->OnKeyDown(PF_Key::Return, 0, PF_Key::Return);
+        EXPECT_EQ(Logged("layer 3262"), entry.deselects);
+        gLog.clear();
+        Layer()->OnKeyDown(-51, 0, -51);
+        EXPECT_TRUE(Logged("layer 3262"));
+    }
+}
+
+TEST_F(MainLayerCommandsTest, ArrowsStepThroughTime)
+{
+    const struct {
+        int key;
+        unsigned modifiers;
+        const char* expected;
+    } kCases[] = {
+        {PF_Key::Right, 0, "layer 1105"}, {PF_Key::Right, PF_Modifier::Shift, ""},
+        {PF_Key::Left, 0, ""},            {PF_Key::Tab, 0, "layer 3264"},
+    };
+    OpenCommandWindow();
+    NewDocument();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.key);
+        gLog.clear();
+        Layer()->OnKeyDown(entry.key, entry.modifiers, entry.key);
+        std::vector<std::string> watched;
+        for (const std::string& line : gLog) {
+            if (line == "layer 1105" || line == "layer 3264")
+                watched.push_back(line);
+        }
+        EXPECT_EQ(Joined(watched), entry.expected);
+    }
+}
+
+TEST_F(MainLayerCommandsTest, DroppedFilesOpenTheFirstOrImportAll)
+{
+    OpenCommandWindow();
+    PF_StringList paths;
+    for (const char* path : {"/nowhere/a.zavo", "/nowhere/b.png", "/nowhere/c.wav"})
+        paths.Add(path);
+    gLog.clear();
+    Layer()->MainLayer::OnFileDrop(paths, PF_Point(10, 10), 0);
+    EXPECT_EQ(Joined(gLog), "layer 3111 /nowhere/a.zavo");
+    NewDocument();
+    gLog.clear();
+    Logger()->fMessages.clear();
+    Layer()->MainLayer::OnFileDrop(paths, PF_Point(10, 10), 0);
+    EXPECT_EQ(Joined(gLog), "layer 3685, layer 3140");
+    const PF_Message* files = Logger()->fMessages.back().GetMessage("path");
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->CountKeys(), 3);
+}
+
+TEST_F(MainLayerCommandsTest, ImagesAreTakenOverTheViewportsOnly)
+{
+    OpenCommandWindow();
+    NewDocument();
+    PFDragItemInfo drag;
+    drag.fOperations = kPFDragOperationCopy;
+    drag.fItems.push_back(PFDragItem{PFDragItem::kImage, ""});
+    const PF_Point inside = InsideFirstViewport(Layer());
+    EXPECT_EQ(Layer()->DropTargetDragOpForPoint(drag, inside, 0), kPFDragOperationCopy);
+    EXPECT_TRUE(Layer()->fDropHighlight);
+    EXPECT_EQ(Layer()->DropTargetDragOpForPoint(drag, PF_Point(inside.x, 1), 0), 0);
+    EXPECT_FALSE(Layer()->fDropHighlight);
+    EXPECT_FALSE(Layer()->DropTargetDoDrop(drag, PF_Point(inside.x, 1), 0));
+    gLog.clear();
+    ZavoGlobals::EditableFilesDir = "";
+    Answer(PF_ModalAnswer::Button("alert", 1));  // the name question, cancelled
+    EXPECT_TRUE(Layer()->DropTargetDoDrop(drag, inside, 0));
+    EXPECT_EQ(Joined(gLog), "layer 3022 clipboard 1");
+    // Files need a link.
+    PFDragItemInfo files;
+    files.fOperations = kPFDragOperationCopy;
+    files.fItems.push_back(PFDragItem{PFDragItem::kFiles, ""});
+    EXPECT_EQ(Layer()->DropTargetDragOpForPoint(files, inside, 0), 0);
+    files.fOperations = kPFDragOperationLink;
+    EXPECT_EQ(Layer()->DropTargetDragOpForPoint(files, inside, 0), kPFDragOperationLink);
+}

@@ -1,0 +1,123 @@
+// Which items of the main window's menus are offered and checked.
+#include "mainlayercommandstest.h"
+
+#include "animval.h"
+#include "pf_menu.h"
+#include "pf_menubar.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <numbers>
+
+namespace {
+
+bool Enabled(MainLayer* layer, int command)
+{
+    const PF_MenuItem* item = layer->fMenuBar->FindItem(command);
+    return item && item->fEnabled;
+}
+
+bool Checked(MainLayer* layer, int command)
+{
+    const PF_MenuItem* item = layer->fMenuBar->FindItem(command);
+    return item && item->fChecked;
+}
+
+}  // namespace
+
+TEST_F(MainLayerCommandsTest, WithoutADocumentOnlyTheFileCommandsThatMakeOneAreOffered)
+{
+    OpenCommandWindow();
+    Layer()->UpdateMenus();
+    for (int command : {3110, 3111, 3140, 3143})
+        EXPECT_TRUE(Enabled(Layer(), command)) << command;
+    std::vector<int> off = {3112, 3114, 3676};
+    for (int command = 3250; command <= 3264; ++command)
+        off.push_back(command);
+    for (int command = 3280; command <= 3301; ++command)
+        off.push_back(command);
+    for (int command = 3320; command <= 3342; ++command)
+        off.push_back(command);
+    for (int command : off) {
+        if (Layer()->fMenuBar->FindItem(command))
+            EXPECT_FALSE(Enabled(Layer(), command)) << command;
+    }
+    NewDocument();
+    Layer()->UpdateMenus();
+    EXPECT_TRUE(Enabled(Layer(), 3112));
+    EXPECT_TRUE(Enabled(Layer(), 3114));
+    EXPECT_TRUE(Enabled(Layer(), 3676));
+}
+
+TEST_F(MainLayerCommandsTest, ResetLayerScaleNormalizationNeedsARealDifference)
+{
+    const struct {
+        float factor;
+        bool enabled;
+    } kCases[] = {{1.0f, false}, {1.00005f, false}, {1.0002f, true}, {0.5f, true}};
+    OpenCommandWindow();
+    NewDocument();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.factor);
+        FirstVectorLayer()->SetScaleNormalization(entry.factor);
+        Layer()->UpdateMenus();
+        EXPECT_EQ(Enabled(Layer(), 3260), entry.enabled);
+    }
+}
+
+TEST_F(MainLayerCommandsTest, ASmoothJointIsOfferedForBonesNearlyInLine)
+{
+    const struct {
+        float degrees;
+        bool enabled;
+    } kCases[] = {{9.0f, true}, {-9.0f, true}, {11.0f, false}, {369.0f, true}};
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* layer = VectorLayerInBoneLayer(doc, "Rig");
+    M_Skeleton* skeleton = static_cast<BoneLayer*>(layer->Parent())->Skeleton();
+    skeleton->AddBone(0);
+    skeleton->Bone(1)->fParent = 0;
+    skeleton->Bone(0)->fSelected = true;
+    skeleton->Bone(1)->fSelected = true;
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.degrees);
+        skeleton->Bone(1)->fAnimAngle.SetValue(0, entry.degrees * std::numbers::pi_v<float> / 180.0f);
+        Layer()->UpdateMenus();
+        EXPECT_EQ(Enabled(Layer(), 3327), entry.enabled);
+    }
+}
+
+TEST_F(MainLayerCommandsTest, DesignModeIsCheckedAtFrameZero)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    Layer()->UpdateMenus();
+    EXPECT_TRUE(Checked(Layer(), 3642));
+    EXPECT_FALSE(Enabled(Layer(), 3642));
+    doc->SetCurFrame(4, true, kMuteHonoured);
+    Layer()->UpdateMenus();
+    EXPECT_FALSE(Checked(Layer(), 3642));
+    EXPECT_TRUE(Enabled(Layer(), 3642));
+    Command(3642);
+    Layer()->UpdateMenus();
+    EXPECT_TRUE(Checked(Layer(), 3642));
+    EXPECT_TRUE(Enabled(Layer(), 3642));
+}
+
+TEST_F(MainLayerCommandsTest, CopyNeedsTwoSelectedPoints)
+{
+    OpenCommandWindow();
+    NewDocument();
+    M_Mesh* mesh = FirstVectorLayer()->Mesh();
+    AddCurve(*mesh, {{0, 0}, {1, 0}, {2, 0}}, false);
+    SelectPoints(*mesh, {0});
+    Layer()->UpdateMenus();
+    EXPECT_FALSE(Enabled(Layer(), 3253));
+    SelectPoints(*mesh, {0, 1});
+    Layer()->UpdateMenus();
+    EXPECT_TRUE(Enabled(Layer(), 3253));
+    EXPECT_FALSE(Enabled(Layer(), 3254));
+    Command(3253);
+    Layer()->UpdateMenus();
+    EXPECT_TRUE(Enabled(Layer(), 3254));
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The main layer's commands on the offscreen harness: a document window whose
+// main layer logs the messages it sends itself, and small documents built in
+// code.
+#include "zavowndtest.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "m_bone.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_skeleton.h"
+#include "meshlayer.h"
+#include "pf_notificationcenter.h"
+#include "switchlayer.h"
+
+#include <set>
+
+// The commands the tests watch for, as the main layer sends them to itself.
+inline const std::set<int> kWatched = {1004, 1103, 1104, 1105, 3007, 3019, 3022, 3111, 3140, 3142, 3256, 3262,
+                                       3264, 3685, 21400, 21401};
+
+class LoggingLayer : public MainLayer {
+public:
+    using MainLayer::MainLayer;
+    void HandleMessage(PF_Message* message) override
+    {
+        const int what = message->fWhat;
+        if (kWatched.count(what)) {
+            std::string line = "layer " + std::to_string(what);
+            if (message->HasKey("clipboard"))
+                line += std::string(" clipboard ") + message->GetString("clipboard").Buffer();
+            if (what == 3111)
+                line += std::string(" ") + message->GetString("path").Buffer();
+            gLog.push_back(line);
+            fMessages.push_back(*message);
+        }
+        if (what == 3142 || what == 3140 || what == 3111)
+            return;  // the imports and opens are the window's; only their asking is tested
+        MainLayer::HandleMessage(message);
+    }
+    void ActivateTool(ToolScript* tool) override
+    {
+        gLog.push_back(std::string("tool ") + (tool ? tool->fTableName.Buffer() : "none"));
+        MainLayer::ActivateTool(tool);
+    }
+    std::vector<PF_Message> fMessages;
+};
+
+class CommandWnd : public TestWnd {
+public:
+    using TestWnd::TestWnd;
+
+protected:
+    MainLayer* MakeMainLayer(PF_Rect rect) override { return new LoggingLayer(rect); }
+};
+
+// A timeline that has `fSelectedKeys` selected keys and logs what it is told.
+class KeyTimeline : public RecordingTimeline {
+public:
+    void HandleCommand(int what) override { gLog.push_back("timeline " + std::to_string(what)); }
+    int CountSelectedKeys() const override { return fSelectedKeys; }
+    bool SelectedKeyRange(int* first, int* last) const override
+    {
+        if (fSelectedKeys == 0)
+            return false;
+        *first = fFirst;
+        *last = fLast;
+        return true;
+    }
+    void DeselectAllKeys() override { gLog.push_back("timeline deselect"); }
+    int fSelectedKeys = 0;
+    int fFirst = 0;
+    int fLast = 0;
+};
+
+class NoticeCounter : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override { fCodes.push_back(message->fWhat); }
+    std::vector<int> fCodes;
+};
+
+class MainLayerCommandsTest : public ZavoWndTest {
+protected:
+    void OpenCommandWindow()
+    {
+        fWindow = new CommandWnd(PF_Rect(0, 0, 1023, 767));
+        fWindow->Show();
+    }
+    LoggingLayer* Logger() const { return static_cast<LoggingLayer*>(Layer()); }
+    ZavoDoc* NewDocument()
+    {
+        Send(3110);
+        return Window()->CurrentDocument();
+    }
+    void Command(int what)
+    {
+        PF_Message message(what);
+        Layer()->HandleMessage(&message);
+    }
+    MeshLayer* FirstVectorLayer() const { return static_cast<MeshLayer*>(Window()->CurrentDocument()->Layer(0)); }
+
+    // A curve through the points; closed when asked.
+    static void AddCurve(M_Mesh& mesh, const std::vector<PF_Vector2>& points, bool closed)
+    {
+        PF_Vector2 first = points[0];
+        mesh.AddLonePoint(first, 0);
+        for (size_t i = 1; i < points.size(); ++i) {
+            PF_Vector2 p = points[i];
+            mesh.AppendPoint(p, 0);
+        }
+        if (closed)
+            mesh.Curve(mesh.CountCurves() - 1)->fClosed = true;
+    }
+    static void SelectPoints(M_Mesh& mesh, std::initializer_list<int> ids)
+    {
+        for (int i = 0; i < mesh.CountPoints(); ++i)
+            mesh.Point(i)->fSelected = false;
+        for (int id : ids)
+            mesh.Point(id)->fSelected = true;
+    }
+    // A bone layer named `name` at the top of the document, holding a new
+    // vector layer that becomes the current layer; the bone layer has one bone.
+    MeshLayer* VectorLayerInBoneLayer(ZavoDoc* doc, const char* name)
+    {
+        auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        bones->SetName(name);
+        bones->SetDoc(doc);
+        bones->Skeleton()->AddBone(0);
+        doc->AddLayer(bones);
+        auto* vector = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(LT_VECTOR));
+        vector->SetDoc(doc);
+        vector->SetName("Drawing");
+        bones->AddLayer(vector);
+        doc->SetSelLayer(vector, false, true);
+        return vector;
+    }
+};

@@ -1,0 +1,51 @@
+// The timeline in the document window on an X server, with real input: a
+// click in its ruler takes the document to that frame, and a change the
+// editor keys there shows as a key on the timeline.
+#include "timelinewnd.h"
+#include "zavolayer.h"
+#include "zavowndtest.h"
+
+#include <QCoreApplication>  // before the real-input helpers, which use them
+#include <QEventLoop>
+
+#include "pf_realinput.h"
+
+TEST_F(ZavoWndTest, AClickInTheTimelineRulerGoesToThatFrameAndAnEditThereIsKeyedThere)
+{
+    OpenWindow();
+    Send(3110);
+    QWidget* content = Content(Window());
+    ASSERT_TRUE(WaitFor([&] { return Exposed(content); }));
+    auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_TRUE(timeline->IsDocked());
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_EQ(doc->CurrentFrame(), 0);
+
+    // The column of frame 24, halfway down the ruler, in window coordinates.
+    int first = 0, last = 0;
+    timeline->VisibleFrameRange(&first, &last);
+    ASSERT_LE(first, 24);
+    const PF_Rect frame = timeline->LayerFrame();
+    const PF_Rect layer = Layer()->Frame();
+    const int x = layer.left + frame.left + timeline->LabelWidth() + 1 + timeline->fFrameWidth * (24 - first + 1);
+    const int y = layer.top + frame.top + timeline->fToolbarHeight + timeline->fRulerHeight / 2;
+    ASSERT_TRUE(ClickAt(content->mapToGlobal(QPoint(x, y))));
+    ASSERT_TRUE(WaitFor([&] { return doc->CurrentFrame() == 24; }));
+    EXPECT_EQ(timeline->fCurFrame, 24);
+
+    // What a tool does after moving the layer: the value keyed at the current
+    // frame, then the document window told which kind of key was added.
+    ZavoLayer* current = doc->SelLayer();
+    ASSERT_NE(current, nullptr);
+    current->fTranslation.SetValue(doc->CurrentFrame(), PF_Vector3(0.5f, 0.25f, 0.0f));
+    timeline->UpdatePalette(false);
+    Send(10000);
+    bool keyed = false;
+    for (int i = 0; i < timeline->RowCount(); ++i) {
+        const TimelineChannelData* row = timeline->Row(i);
+        if (row->ChannelID() == 10000 && row->fDimension == 0)
+            keyed = row->fKeys.HasKey(24) && timeline->IsChannelVisible(i);
+    }
+    EXPECT_TRUE(keyed);
+}

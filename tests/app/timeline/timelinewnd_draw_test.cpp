@@ -1,0 +1,457 @@
+// Painting the timeline: the ruler, the markers and hidden-frame tints, the
+// rows in the channels mode, the key glyphs, and the quick playback form.
+#include "animstring.h"
+#include "pf_labellayercolor.h"
+#include "pf_scrollbar.h"
+#include "timelinekeyglyphs.h"
+#include "timelinetest.h"
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+std::string Hex(rgb_color c)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
+    return text;
+}
+
+int Int(const std::string& word) { return std::stoi(word); }
+
+}  // namespace
+
+class TimelineDrawTest : public TimelineTest {
+protected:
+    // The frame numbers of the ruler, in drawing order: texts in 32-pixel boxes.
+    std::vector<int> RulerNumbers() const
+    {
+        std::vector<int> numbers;
+        for (const auto& words : Entries("text")) {
+            if (words.size() == 7 && Int(words[4]) - Int(words[2]) == 32)
+                numbers.push_back(Int(words[1]));
+        }
+        return numbers;
+    }
+    std::set<std::string> Texts() const
+    {
+        std::set<std::string> texts;
+        for (const auto& words : Entries("text"))
+            texts.insert(words[1]);
+        return texts;
+    }
+    int CountWithColor(const char* kind, rgb_color color) const
+    {
+        int count = 0;
+        for (const auto& words : Entries(kind))
+            count += words.back() == Hex(color);
+        return count;
+    }
+    // Pixels of the rows area (panel coordinates times the scale).
+    std::vector<uint32_t> RowsAreaPixels(int scale) const
+    {
+        const PF_Rect k = fPanel->KeyframeRect();
+        std::vector<uint32_t> pixels;
+        for (int y = k.top * scale; y <= k.bottom * scale; ++y) {
+            for (int x = k.left * scale; x <= k.right * scale; ++x) {
+                const uint8_t* p = fSurface.PixelAddress(x, y);
+                pixels.push_back(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+            }
+        }
+        return pixels;
+    }
+};
+
+TEST_F(TimelineDrawTest, TheRulerNumbersFramesByFrameWidthAndRate)
+{
+    const struct {
+        int frameWidth;
+        float fps;
+        std::vector<int> first;
+    } cases[] = {
+        {16, 24.0f, {0, 3, 6, 9}},
+        {16, 30.0f, {0, 3, 6, 9}},
+        {8, 24.0f, {0, 6, 12, 18}},
+        {8, 25.0f, {0, 5, 10, 15}},
+        {4, 24.0f, {0, 12, 24, 36}},
+        {1, 50.0f, {0, 40, 80, 120}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frameWidth << " at " << c.fps);
+        fDoc->SetFps(c.fps);
+        MakePanel(1200);
+        fPanel->fFrameWidth = c.frameWidth;
+        Redraw();
+        const std::vector<int> numbers = RulerNumbers();
+        ASSERT_GE(numbers.size(), 4u);
+        EXPECT_EQ(std::vector<int>(numbers.begin(), numbers.begin() + 4), c.first);
+    }
+}
+
+TEST_F(TimelineDrawTest, FrameZeroIsNumberedInTheHighlightColour)
+{
+    MakePanel();
+    Redraw();
+    for (const auto& words : Entries("text")) {
+        if (words.size() == 7 && Int(words[4]) - Int(words[2]) == 32) {
+            EXPECT_EQ(words[6], Hex(words[1] == "0" ? PF_ColorOps::HighlightColor : PF_ColorOps::Text)) << words[1];
+        }
+    }
+}
+
+TEST_F(TimelineDrawTest, TheSecondsAreLabelledInSecondsOrTimeCode)
+{
+    const struct {
+        bool smpte;
+        const char* label;
+    } cases[] = {{false, "3725"}, {true, "01:02:05:00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ZavoGlobals::UseSMPTE = c.smpte;
+        MakePanel();
+        fPanel->SetFrame(3725 * 24, false);
+        Redraw();
+        EXPECT_EQ(Texts().count(c.label), 1u);
+    }
+}
+
+TEST_F(TimelineDrawTest, RatesBelowOneFrameASecondDrawNoSecondsGrid)
+{
+    for (float fps : {0.25f, 0.5f, 0.9f}) {
+        SCOPED_TRACE(fps);
+        fDoc->fFps = fps;
+        fDoc->fTimelineMarkers.SetValue(3, "M");
+        fDoc->fTimelineMarkers.SetKeyInterp(3, INTERP_SMOOTH, 0.0f, 0.0f);
+        MakePanel();
+        Redraw();  // must end: the seconds step would not advance
+        EXPECT_FALSE(fLog.empty());
+    }
+}
+
+TEST_F(TimelineDrawTest, ADocumentMarkerWithoutHoldShowsTwoLinesAndALayerMarkerNothing)
+{
+    const rgb_color label = PF_LabelLayerColor::Shared()->ColorAt(1);
+    InterpSetting setting;
+    fDoc->fTimelineMarkers.SetValue(10, "Doc");
+    fDoc->fTimelineMarkers.GetKeyInterp(10, setting);
+    setting.tags = 1;
+    setting.hold = 0;
+    fDoc->fTimelineMarkers.SetKeyInterp(10, setting);
+    fLayer->fTimelineMarkers.SetValue(14, "Layer");
+    fLayer->fTimelineMarkers.SetKeyInterp(14, setting);
+    MakePanel();
+    Redraw();
+    rgb_color faint = label;
+    faint.a = 50;
+    EXPECT_EQ(CountWithColor("line", label), 2);
+    EXPECT_EQ(CountWithColor("fill", faint), 0);
+    EXPECT_EQ(CountWithColor("frame", label), 0);
+}
+
+TEST_F(TimelineDrawTest, AMarkerOnAWholeSecondLeavesTheSecondsLabelFree)
+{
+    InterpSetting setting;
+    for (int frame : {24, 25}) {
+        fDoc->fTimelineMarkers.SetValue(frame, "M");
+        fDoc->fTimelineMarkers.GetKeyInterp(frame, setting);
+        setting.tags = 2;
+        fDoc->fTimelineMarkers.SetKeyInterp(frame, setting);
+    }
+    MakePanel();
+    Redraw();
+    const rgb_color label = PF_LabelLayerColor::Shared()->ColorAt(2);
+    const PF_Rect k = fPanel->KeyframeRect();
+    std::map<int, int> tops;
+    for (const auto& words : Entries("line")) {
+        if (words.back() == Hex(label))
+            tops[Int(words[1])] = Int(words[2]);
+    }
+    const int x24 = fPanel->LabelWidth() + fPanel->fFrameWidth * 25;
+    EXPECT_EQ(tops[x24], k.top + fPanel->fRowHeight);
+    EXPECT_EQ(tops[x24 + fPanel->fFrameWidth], k.top);
+}
+
+TEST_F(TimelineDrawTest, ACycledDocumentMarkerRepeatsUpToTheLastVisibleFrame)
+{
+    InterpSetting setting;
+    fDoc->fTimelineMarkers.SetValue(2, "Step");
+    fDoc->fTimelineMarkers.GetKeyInterp(2, setting);
+    setting.tags = 3;
+    fDoc->fTimelineMarkers.SetKeyInterp(2, setting);
+    fDoc->fTimelineMarkers.SetValue(6, "");
+    fDoc->fTimelineMarkers.SetKeyInterp(6, INTERP_CYCLE, 0.0f, 2.0f);
+    MakePanel();
+    Redraw();
+    const rgb_color label = PF_LabelLayerColor::Shared()->ColorAt(3);
+    std::set<int> xs;
+    for (const auto& words : Entries("line")) {
+        if (words.back() == Hex(label))
+            xs.insert(Int(words[1]));
+    }
+    int first = 0, last = 0;
+    fPanel->VisibleFrameRange(&first, &last);
+    EXPECT_GT(xs.size(), 2u * 10);  // two lines per repetition, many repetitions
+    EXPECT_LE(*xs.rbegin(), fPanel->LabelWidth() + fPanel->fFrameWidth * (last + 1) + 1);
+}
+
+TEST_F(TimelineDrawTest, HiddenFramesAreTintedOnlyWhereTheLayerIsOff)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, bool>> keys;
+        int tinted;  // frames among 0 .. 49
+    } cases[] = {
+        {"always on", {{0, true}}, 0},
+        {"off by its one key", {{0, false}}, 50},
+        {"off from 20 to 29", {{0, true}, {20, false}, {30, true}}, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fLayer->fVisibility.Clear(0);
+        for (const auto& [frame, on] : c.keys)
+            fLayer->fVisibility.SetValue(frame, on);
+        MakePanel();
+        Redraw();
+        const PF_Rect k = fPanel->KeyframeRect();
+        int tinted = 0;
+        for (const auto& words : Entries("fill")) {
+            const int left = Int(words[1]);
+            if (Int(words[2]) == k.top && Int(words[4]) == k.bottom && Int(words[3]) - left == fPanel->fFrameWidth - 1 &&
+                left < k.left + 1 + fPanel->fFrameWidth / 2 + fPanel->fFrameWidth * 50)
+                ++tinted;
+        }
+        EXPECT_EQ(tinted, c.tinted);
+    }
+}
+
+TEST_F(TimelineDrawTest, ALayerEditingAnActionShowsNoTimingHandles)
+{
+    MakePanel();
+    Redraw();
+    EXPECT_EQ(Entries("triangle").size(), 1u);  // the start; the layer has no end
+    fLayer->ActivatePose("Walk", true);
+    fPanel->UpdatePalette(false);
+    Redraw();
+    EXPECT_TRUE(Entries("triangle").empty());
+}
+
+TEST_F(TimelineDrawTest, RowLinesStartTwoFramesInAtTheStartOfTime)
+{
+    fLayer->fTranslation.SetValue(30, PF_Vector3(1, 0, 0));
+    MakePanel();
+    const struct {
+        int first;
+        int start;
+    } cases[] = {{0, 16}, {1, 8}, {2, 0}, {9, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        fPanel->fHScroll->SetValue(c.first, false, false);
+        Redraw();
+        int start = -1;
+        for (const auto& words : Entries("line")) {
+            if (Int(words[2]) == 8 && Int(words[4]) == 8) {  // the first row's key line
+                start = Int(words[1]);
+                break;
+            }
+        }
+        EXPECT_EQ(start, c.start);
+    }
+}
+
+TEST_F(TimelineDrawTest, OfTheKeysBeforeTheViewOnlyTheLastIsDrawn)
+{
+    for (int frame : {1, 2, 3, 40})
+        fLayer->fTranslation.SetValue(frame, PF_Vector3(float(frame), 0, 0));
+    MakePanel();
+    fPanel->fHScroll->SetValue(10, false, false);
+    Redraw();
+    std::vector<int> xs;
+    for (const auto& words : Entries("image")) {
+        if (words[1] == "key")
+            xs.push_back(Int(words[3]));
+    }
+    const int h = fPanel->fFrameWidth / 2;
+    EXPECT_EQ(xs, (std::vector<int>{8 * (3 - 10 + 1) - h, 8 * (40 - 10 + 1) - h}));
+}
+
+TEST_F(TimelineDrawTest, AHeldKeyShowsASecondGlyphAndABarAcrossItsDuration)
+{
+    fLayer->fTranslation.SetValue(5, PF_Vector3(1, 0, 0));
+    fLayer->fTranslation.SetValue(20, PF_Vector3(2, 0, 0));
+    InterpSetting setting;
+    fLayer->fTranslation.GetKeyInterp(5, setting);
+    setting.hold = 3;
+    fLayer->fTranslation.SetKeyInterp(5, setting);
+    MakePanel();
+    Redraw();
+    const int x = 8 * (5 + 1), h = 4;
+    std::vector<int> glyphs;
+    for (const auto& words : Entries("image")) {
+        if (words[1] == "key" && Int(words[4]) == 8 - h + 1)
+            glyphs.push_back(Int(words[3]));
+    }
+    EXPECT_NE(std::find(glyphs.begin(), glyphs.end(), x - h), glyphs.end());
+    EXPECT_NE(std::find(glyphs.begin(), glyphs.end(), x - h + 24), glyphs.end());
+    bool bar = false;
+    for (const auto& words : Entries("fill"))
+        bar = bar || (Int(words[1]) == x && Int(words[3]) == x + 23 && Int(words[2]) == 8 - h + 1);
+    EXPECT_TRUE(bar);
+}
+
+TEST_F(TimelineDrawTest, ASelectedLabelledKeyShowsItsLabelGlyphUnderTheSelection)
+{
+    fLayer->fTranslation.SetValue(5, PF_Vector3(1, 0, 0));
+    InterpSetting setting;
+    fLayer->fTranslation.GetKeyInterp(5, setting);
+    setting.tags = 4;
+    setting.flags |= KEY_SELECTED;
+    setting.interpMode = INTERP_LINEAR;
+    fLayer->fTranslation.SetKeyInterp(5, setting);
+    MakePanel();
+    Redraw();
+    std::vector<std::string> cells;
+    for (const auto& words : Entries("image")) {
+        if (words[1] == "key" && Int(words[3]) == 8 * 6 - 4)
+            cells.push_back(words[2]);
+    }
+    EXPECT_EQ(cells, (std::vector<std::string>{"0", "13"}));
+}
+
+TEST(TimelineKeyGlyphsTest, CellsFollowTheModeAndTheSelection)
+{
+    const struct {
+        int mode;
+        bool selected;
+        int defaultInterp;
+        int cell;
+    } cases[] = {
+        {INTERP_LINEAR, false, 1, 0},    {INTERP_ELASTIC, false, 1, 11}, {1000, false, 1, 12},
+        {INTERP_BEZIER, true, 1, 13},   {INTERP_CYCLE, true, 1, 14},    {INTERP_POSE, true, 1, 15},
+        {1000, true, 1, 16},            {15, false, INTERP_STEP, 3},    {15, false, -1, INTERP_SMOOTH},
+        {-2, false, INTERP_LINEAR, 0},
+    };
+    const int saved = ZavoGlobals::DefaultInterp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.selected << " " << c.defaultInterp);
+        ZavoGlobals::DefaultInterp = c.defaultInterp;
+        EXPECT_EQ(TimelineKeyGlyphs::Cell(c.mode, c.selected), c.cell);
+    }
+    ZavoGlobals::DefaultInterp = saved;
+}
+
+TEST_F(TimelineDrawTest, TheGlyphSheetComesFromTheNearestResourceAndFollowsTheTheme)
+{
+    const struct {
+        int size;
+        int scale;
+        const char* resource;
+        int height;
+    } cases[] = {{8, 1, "keyframes8", 8}, {16, 1, "keyframes16", 16}, {24, 1, "keyframes64", 24},
+                 {16, 2, "keyframes32", 32}, {4, 1, "keyframes8", 8},  {100, 1, "keyframes64", 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << "x" << c.scale);
+        TimelineKeyGlyphs glyphs;
+        glyphs.Build(c.size, c.scale);
+        EXPECT_STREQ(glyphs.ResourceName(), c.resource);
+        EXPECT_EQ(glyphs.Sheet(0).fHeight, c.height);
+        EXPECT_EQ(glyphs.Sheet(0).fWidth, 17 * c.height);
+    }
+    TimelineKeyGlyphs glyphs;
+    glyphs.Build(8, 1);
+    glyphs.Build(8, 1);
+    EXPECT_EQ(glyphs.BuildCount(), 1);
+    PF_ColorOps::WindowBackground = PF_ColorOps::RgbColor(40, 40, 40);
+    glyphs.Build(8, 1);
+    EXPECT_EQ(glyphs.BuildCount(), 2);
+}
+
+TEST_F(TimelineDrawTest, AGlyphAtScaleTwoReportsHalfItsSizeAndCarriesTheFullOne)
+{
+    TimelineKeyGlyphs glyphs;
+    glyphs.Build(16, 2);
+    InterpSetting setting;
+    const PF_image* glyph = glyphs.KeyframeImage(setting);
+    EXPECT_EQ(glyph->fWidth, 16);
+    ASSERT_NE(glyph->fHiRes, nullptr);
+    EXPECT_EQ(glyph->fHiRes->fWidth, 32);
+}
+
+TEST_F(TimelineDrawTest, LabelSheetsAreTheArtworkTintedByTheLabelColour)
+{
+    TimelineKeyGlyphs glyphs;
+    glyphs.Build(16, 1);
+    const PF_BaseImage& plain = glyphs.Sheet(0);
+    const PF_BaseImage& label1 = glyphs.Sheet(2);
+    int checked = 0;
+    for (int x = 0; x < plain.fWidth; ++x) {
+        const uint8_t* p = plain.PixelAddress(x, 8);
+        const uint8_t* q = label1.PixelAddress(x, 8);
+        if (p[0] == 0)
+            continue;
+        // Both are grey level v times their tint: (184, 184, 184) and (220, 64, 64).
+        const double v = p[1] / 184.0;
+        EXPECT_NEAR(q[1], v * 220, 2.0);
+        EXPECT_NEAR(q[2], v * 64, 2.0);
+        EXPECT_EQ(q[0], p[0]);
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+}
+
+TEST_F(TimelineDrawTest, AQuickPlaybackRedrawLeavesTheRowsAsAFullOneWould)
+{
+    for (int frame : {4, 9, 17})
+        fLayer->fTranslation.SetValue(frame, PF_Vector3(float(frame), 0, 0));
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        MakePanel(640, 240, scale);
+        fPanel->SetFrame(5, false);
+        for (int frame : {6, 7, 8, 3}) {  // the last one wraps back
+            SCOPED_TRACE(frame);
+            fPanel->SetFrame(frame, true);
+            const std::vector<uint32_t> quick = RowsAreaPixels(scale);
+            fPanel->DrawMe(false);
+            EXPECT_EQ(quick, RowsAreaPixels(scale));
+        }
+    }
+}
+
+TEST_F(TimelineDrawTest, RowsOfSeveralLayersCarryTheirNamesTheCurrentOneSelected)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    for (MeshLayer* layer : {fLayer, second})
+        layer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    MakePanel();
+    Redraw();
+    std::map<std::string, std::string> nameColors;
+    for (const auto& words : Entries("text")) {
+        if (words[1] == "Layer 1" || words[1] == "Layer 2")
+            nameColors[words[1]] = words.back();
+    }
+    EXPECT_EQ(nameColors["Layer 1"], Hex(PF_ColorOps::SelectedText));
+    EXPECT_EQ(nameColors["Layer 2"], Hex(PF_ColorOps::Text));
+    EXPECT_EQ(CountWithColor("fill", PF_ColorOps::Selection), 1);
+    int headers = 0;
+    for (int i = 0; i < fPanel->RowCount(); ++i)
+        headers += fPanel->Row(i)->fRect.right > fPanel->Row(i)->fRect.left;
+    EXPECT_EQ(headers, 2);
+}
+
+TEST_F(TimelineDrawTest, TheMuteColumnShowsEachRowsMuteState)
+{
+    fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    fLayer->fScale.SetValue(12, PF_Vector3(2, 2, 2));
+    fLayer->fScale.Mute(true);
+    fLayer->SetConsolidatedChannels(false);
+    MakePanel();
+    Redraw();
+    std::vector<std::string> mutes;
+    for (const auto& words : Entries("image")) {
+        if (words[1].rfind("mute_channel_", 0) == 0)
+            mutes.push_back(words[1]);
+    }
+    EXPECT_EQ(mutes, (std::vector<std::string>{"mute_channel_on", "mute_channel_off"}));
+    EXPECT_EQ(fPanel->fContentHeight, 17 * 3);
+}

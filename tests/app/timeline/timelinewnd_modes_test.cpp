@@ -1,0 +1,351 @@
+// The motion graph, the sequencer and the audio waveform of the timeline.
+#include "animstring.h"
+#include "audiolayer.h"
+#include "switchlayer.h"
+#include "timelinetest.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+
+namespace {
+
+constexpr int kZRotation = 10002;
+constexpr float kPi = 3.14159265f;
+
+int Int(const std::string& word) { return std::stoi(word); }
+// The draw log writes numbers in the C locale; so are they read.
+float Float(const std::string& word)
+{
+    float value = 0.0f;
+    std::from_chars(word.data(), word.data() + word.size(), value);
+    return value;
+}
+
+// A mono 16-bit WAV file of sine pieces (seconds, amplitude) at 480 Hz: a whole number of periods in a frame at 24 fps.
+void WriteSineWAV(const std::string& path, int rate, const std::vector<std::pair<float, float>>& pieces)
+{
+    std::vector<int16_t> samples;
+    for (const auto& [seconds, amplitude] : pieces) {
+        const int count = static_cast<int>(seconds * rate);
+        for (int i = 0; i < count; ++i)
+            samples.push_back(static_cast<int16_t>(std::lround(32767.0 * amplitude * std::sin(2 * kPi * 480 * i / rate))));
+    }
+    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate * 2));
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
+}  // namespace
+
+class TimelineModesTest : public TimelineTest {
+protected:
+    // The rounded rectangles the sequencer filled, as (left, right).
+    std::vector<std::pair<int, int>> Blocks(const char* kind = "roundfill") const
+    {
+        std::vector<std::pair<int, int>> blocks;
+        for (const auto& words : Entries(kind))
+            blocks.emplace_back(Int(words[1]), Int(words[3]));
+        return blocks;
+    }
+    bool HasBlock(int left, int right, const char* kind = "roundfill") const
+    {
+        for (const auto& [l, r] : Blocks(kind)) {
+            if (l == left && (right < 0 ? r > 100000 : r == right))
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(TimelineModesTest, TheGraphGridIsLabelledFromItsCentreOutwards)
+{
+    const struct {
+        float scale;
+        float centre;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {6.0f, 1.0f, {"-1.00", "2.00", "-4.00", "0.50", "-2.50"}},
+        {6.0f, 0.0f, {"0.00", "3.00", "-3.00", "1.50", "-1.50"}},
+        {1.0f, -0.5f, {"0.50", "1.00", "0.00", "0.75", "0.25"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.centre);
+        MakePanel();
+        fPanel->fMode = 2;
+        fPanel->fGraphScale = c.scale;
+        fPanel->fGraphCenter = c.centre;
+        Redraw();
+        std::vector<std::string> labels;
+        for (const auto& words : Entries("text")) {
+            if (words.size() == 5 && words[2] == "2")
+                labels.push_back(words[1]);
+        }
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
+TEST_F(TimelineModesTest, AnAngleIsPlottedInDegreesOrRadiansAsChosen)
+{
+    fLayer->fRotationZ.SetValue(0, kPi / 2);
+    fLayer->fRotationZ.SetValue(20, kPi / 2);
+    const struct {
+        bool degrees;
+        float centre;
+        const char* label;
+    } cases[] = {{true, -90.0f, "90.00"}, {false, -kPi / 2, "1.57"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ZavoGlobals::UseDegreesInTimeline = c.degrees;
+        MakePanel();
+        fPanel->fMode = 2;
+        fPanel->fGraphScale = 10.0f;
+        fPanel->fGraphCenter = c.centre;
+        Redraw();
+        std::vector<std::vector<std::string>> texts;
+        for (const auto& words : Entries("text")) {
+            if (words.size() == 5 && words[2] == "2")
+                texts.push_back(words);
+        }
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0][1], c.label);  // the middle line's label
+        const int middle = Int(texts[0][3]) - 6;
+        int curveSegments = 0;
+        for (const auto& words : Entries("line")) {
+            if (words[1] != "32" && std::fabs(Float(words[2]) - middle) <= 0.5f &&
+                std::fabs(Float(words[4]) - middle) <= 0.5f)
+                ++curveSegments;
+        }
+        EXPECT_GT(curveSegments, 20);
+    }
+}
+
+TEST_F(TimelineModesTest, OnlyBezierSegmentsShowHandlesAndNeverBeyondTheOuterKeys)
+{
+    const struct {
+        int middleMode;
+        size_t markers;
+    } cases[] = {{INTERP_BEZIER, 4}, {INTERP_LINEAR, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.middleMode);
+        fLayer->fRotationZ.Clear(0);
+        for (int frame : {0, 10, 20}) {
+            fLayer->fRotationZ.SetValue(frame, frame == 10 ? 1.0f : 0.0f);
+            InterpSetting s;
+            fLayer->fRotationZ.GetKeyInterp(frame, s);
+            s.interpMode = frame == 10 ? c.middleMode : INTERP_BEZIER;
+            s.SetBezierOutPercentage(-1, 0.3f);
+            s.SetBezierInPercentage(-1, 0.3f);
+            fLayer->fRotationZ.SetKeyInterp(frame, s);
+        }
+        MakePanel();
+        fPanel->fMode = 2;
+        fPanel->fGraphRow = RowIndex(kZRotation);
+        Redraw();
+        const auto markers = Entries("marker");
+        EXPECT_EQ(markers.size(), c.markers);
+        for (const auto& words : markers) {
+            EXPECT_GT(Float(words[1]), fPanel->fFrameWidth * (0 + 1));
+            EXPECT_LT(Float(words[1]), fPanel->fFrameWidth * (20 + 1));
+        }
+    }
+}
+
+TEST_F(TimelineModesTest, ALayerShownLaterStartsWithABlockFromFrameZeroAndAStartLine)
+{
+    fLayer->SetTimingOffset(-10);
+    MakePanel();
+    fPanel->fMode = 3;
+    Redraw();
+    EXPECT_TRUE(HasBlock(8, 88));
+    EXPECT_TRUE(HasBlock(88, -1));
+    bool startLine = false;
+    for (size_t i = 0; i + 1 < fLog.size(); ++i)
+        startLine = startLine || (fLog[i] == "pen 5" && Words(fLog[i + 1])[1] == "88");
+    EXPECT_TRUE(startLine);
+}
+
+TEST_F(TimelineModesTest, AHiddenStretchSplitsTheBlock)
+{
+    fLayer->fVisibility.SetValue(20, false);
+    fLayer->fVisibility.SetValue(40, true);
+    MakePanel();
+    fPanel->fMode = 3;
+    Redraw();
+    EXPECT_TRUE(HasBlock(8, 168));
+    EXPECT_TRUE(HasBlock(328, -1));
+    EXPECT_EQ(Blocks().size(), 2u);
+}
+
+// Before the first visibility key, a layer shown earlier than its own start
+// would give a block whose right edge lies left of its left edge.
+TEST_F(TimelineModesTest, BlocksAreNeverInverted)
+{
+    for (int offset : {10, 3, -3}) {
+        SCOPED_TRACE(offset);
+        fLayer->SetTimingOffset(offset);
+        MakePanel();
+        fPanel->fMode = 3;
+        Redraw();
+        ASSERT_FALSE(Blocks().empty());
+        for (const auto& [left, right] : Blocks())
+            EXPECT_LE(left, right);
+    }
+}
+
+TEST_F(TimelineModesTest, ASwitchChildShowsWhereTheSwitchSelectsIt)
+{
+    auto* mouth = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    mouth->SetName("Mouth");
+    fDoc->AddLayer(mouth);
+    for (const char* name : {"Mouth1", "Mouth2"}) {
+        auto* child = new MeshLayer;
+        child->SetName(name);
+        mouth->AddLayer(child);
+    }
+    mouth->SwitchValues()->SetValue(0, "Mouth1");
+    mouth->SwitchValues()->SetValue(12, "Mouth2");
+    mouth->Expand(true);
+    MakePanel();
+    fPanel->fMode = 3;
+    Redraw();
+    EXPECT_TRUE(HasBlock(16, 104));
+    EXPECT_TRUE(HasBlock(104, -1));
+    EXPECT_EQ(fPanel->fSeqRowCount, 4);
+    PF_Point cursor(0, 32);
+    EXPECT_EQ(fPanel->PickSubLayer(PF_Point(5, 40), mouth, &cursor), mouth->Layer(1));
+    cursor = PF_Point(0, 32);
+    EXPECT_EQ(fPanel->PickSubLayer(PF_Point(5, 70), mouth, &cursor), mouth->Layer(0));
+    cursor = PF_Point(0, 32);
+    EXPECT_EQ(fPanel->PickSubLayer(PF_Point(5, 100), mouth, &cursor), nullptr);
+}
+
+TEST_F(TimelineModesTest, TheWaveformFollowsTheSoundsLoudnessPerFrame)
+{
+    const std::string path = At("steps.wav");
+    WriteSineWAV(path, 48000, {{1.0f, 0.5f}, {1.0f, 0.25f}});
+    auto* sound = new AudioLayer;
+    sound->SetName("Voice");
+    fDoc->AddLayer(sound);
+    ASSERT_EQ(sound->SetAudioFile(path.c_str(), false, true, nullptr), 0);
+    MakePanel();
+    ASSERT_TRUE(fPanel->fHasWaveform);
+    const struct {
+        int from, to;
+        float level;
+    } ranges[] = {{2, 21, 1.0f / 1.1f}, {26, 45, 0.5f / 1.1f}, {50, 1000, 0.0f}};
+    for (const auto& r : ranges) {
+        for (int f = r.from; f <= r.to; ++f)
+            EXPECT_NEAR(fPanel->fWaveform[static_cast<size_t>(f)], r.level, 0.005f) << f;
+    }
+}
+
+TEST_F(TimelineModesTest, ASilentOrHiddenSoundDrawsNoWaveform)
+{
+    const std::string path = At("tone.wav");
+    WriteSineWAV(path, 48000, {{0.5f, 0.5f}});
+    const struct {
+        const char* name;
+        bool hidden;
+        float level;
+    } cases[] = {{"audible", false, 1.0f}, {"hidden", true, 1.0f}, {"silent", false, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fDoc = std::make_unique<ZavoDoc>();
+        fLayer = AddVectorLayer("Layer 1");
+        fDoc->SetSelLayer(fLayer, false, true);
+        auto* sound = new AudioLayer;
+        fDoc->AddLayer(sound);
+        ASSERT_EQ(sound->SetAudioFile(path.c_str(), false, true, nullptr), 0);
+        sound->SetVisible(!c.hidden);
+        sound->fAudioLevel.SetValue(0, c.level);
+        MakePanel();
+        EXPECT_EQ(fPanel->fHasWaveform, !c.hidden && c.level > 0.0f);
+    }
+}
+
+TEST_F(TimelineModesTest, ASoundsBlockEndsWhereTheSoundDoes)
+{
+    const std::string path = At("second.wav");
+    WriteSineWAV(path, 48000, {{1.0f, 0.5f}});
+    auto* sound = new AudioLayer;
+    sound->SetName("Voice");
+    fDoc->AddLayer(sound);
+    ASSERT_EQ(sound->SetAudioFile(path.c_str(), false, true, nullptr), 0);
+    MakePanel();
+    fPanel->fMode = 3;
+    Redraw();
+    // Frame 1 plays the sound's start; frame 26 is the first past its second.
+    EXPECT_TRUE(HasBlock(8 * (1 + 1), 8 * (26 + 1), "gradient"));
+    int bars = 0;
+    for (const auto& words : Entries("fill"))
+        bars += Int(words[3]) - Int(words[1]) == fPanel->fFrameWidth - 1;
+    EXPECT_GE(bars, 20);
+}
+
+TEST_F(TimelineModesTest, TheCurrentSoundLayerShowsItsOwnWaveformAlone)
+{
+    const std::string loud = At("loud.wav"), soft = At("soft.wav");
+    WriteSineWAV(loud, 48000, {{2.0f, 0.5f}});
+    WriteSineWAV(soft, 48000, {{1.0f, 0.1f}});
+    auto* first = new AudioLayer;
+    auto* second = new AudioLayer;
+    fDoc->AddLayer(first);
+    fDoc->AddLayer(second);
+    ASSERT_EQ(first->SetAudioFile(loud.c_str(), false, true, nullptr), 0);
+    ASSERT_EQ(second->SetAudioFile(soft.c_str(), false, true, nullptr), 0);
+    const struct {
+        ZavoLayer* current;
+        float at30;  // past the soft sound, within the loud one
+    } cases[] = {
+        {fLayer, 0.5f / (0.5f + 0.1f) / 1.1f},  // both sounds, normalised where they add up
+        {second, 0.0f},
+        {first, 1.0f / 1.1f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current->Name());
+        fDoc->SetSelLayer(c.current, false, true);
+        MakePanel();
+        EXPECT_NEAR(fPanel->fWaveform[30], c.at30, 0.005f);
+    }
+}
+
+TEST_F(TimelineModesTest, HandleLocationsLieOnTheSegmentsAngleAndLength)
+{
+    fLayer->fRotationZ.SetValue(0, 0.0f);
+    fLayer->fRotationZ.SetValue(10, 1.0f);
+    InterpSetting s;
+    fLayer->fRotationZ.GetKeyInterp(0, s);
+    s.interpMode = INTERP_BEZIER;
+    s.SetBezierOutAngle(-1, 0.0f);
+    s.SetBezierOutPercentage(-1, 0.5f);
+    s.SetBezierInAngle(-1, 0.0f);
+    s.SetBezierInPercentage(-1, 0.25f);
+    fLayer->fRotationZ.SetKeyInterp(0, s);
+    MakePanel();
+    const ZavoLayerChannel& info = fPanel->Row(RowIndex(kZRotation))->fInfo;
+    PF_Vector2 out[4];
+    fPanel->GetHandleLocations(&fLayer->fRotationZ, 0, 0, 0, &info, out);
+    const float fw = static_cast<float>(fPanel->fFrameWidth);
+    EXPECT_FLOAT_EQ(out[3].x - out[0].x, 10 * fw);
+    EXPECT_LT(out[3].y, out[0].y);  // the larger value is higher
+    EXPECT_FLOAT_EQ(out[1].x - out[0].x, 0.5f * 10 * fw);  // flat: straight to the right
+    EXPECT_FLOAT_EQ(out[1].y, out[0].y);
+    EXPECT_FLOAT_EQ(out[2].x - out[3].x, -0.25f * 10 * fw);  // the in-handle points back
+    EXPECT_FLOAT_EQ(out[2].y, out[3].y);
+}

@@ -1,0 +1,315 @@
+// The timeline panel: its geometry, document binding, channel colours, the
+// current frame, keys the editor adds and the small input events.
+#include "pf_button.h"
+#include "pf_keys.h"
+#include "pf_menu.h"
+#include "pf_notificationcenter.h"
+#include "pf_scrollbar.h"
+#include "timelinetest.h"
+
+namespace {
+
+constexpr int kTranslation = 10000;
+constexpr int kAllChannels = 10026;
+
+}  // namespace
+
+using TimelinePanelTest = TimelineTest;
+
+TEST_F(TimelinePanelTest, ACondensedToolbarPutsTheRulerAtTheTopAndTheScrollBarFromZero)
+{
+    fApp->fPrefs.Set("CondenseTimelineToolbar", true);
+    MakePanel();
+    EXPECT_EQ(fPanel->fToolbarHeight, 0);
+    EXPECT_EQ(fPanel->fExpanderButton->Frame().top, 4);
+    EXPECT_EQ(fPanel->fExpanderButton->Frame().left, 5);
+    EXPECT_EQ(fPanel->fVScroll->Frame().top, 0);
+    Redraw();
+    const auto gradients = Entries("gradient");
+    ASSERT_FALSE(gradients.empty());
+    EXPECT_EQ(gradients[0][1], std::to_string(fPanel->LabelWidth()));
+    EXPECT_EQ(gradients[0][2], "1");  // the ruler strip's top
+}
+
+TEST_F(TimelinePanelTest, BindingNoDocumentDisablesThePanelAndResetsThePlayRange)
+{
+    MakePanel();
+    const struct {
+        bool document;
+        bool reset;
+        int playStart;
+        bool enabled;
+    } cases[] = {{false, false, -1, false}, {true, false, 12, true}, {true, true, -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.document << c.reset);
+        ZavoGlobals::PlayStart = 12;
+        fPanel->SetDoc(c.document ? fDoc.get() : nullptr, c.reset);
+        EXPECT_EQ(ZavoGlobals::PlayStart, c.playStart);
+        EXPECT_EQ(fPanel->IsEnabled(), c.enabled);
+    }
+}
+
+TEST_F(TimelinePanelTest, ASplitRowTakesItsAxisColourAndAnUnknownChannelTheHalfInvertedBackground)
+{
+    fLayer->fTranslation.SplitDimensions(true);
+    MakePanel();
+    const struct {
+        int id;
+        int dimension;
+        rgb_color color;
+        bool shown;
+    } cases[] = {
+        {kTranslation, 0, {255, 0, 0, 255}, true},
+        {kTranslation, 1, {0, 255, 0, 255}, true},
+        {kTranslation, 2, {0, 0, 255, 255}, true},
+        // 207 grey background: (1 - 207/255) / 2 of 255 is 24.
+        {10009, 0, {24, 24, 24, 255}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id * 10 + c.dimension);
+        rgb_color color{};
+        EXPECT_EQ(fPanel->GetChannelColor(RowIndex(c.id, c.dimension), &color), c.shown);
+        EXPECT_EQ(color, c.color);
+    }
+    rgb_color outside{};
+    EXPECT_FALSE(fPanel->GetChannelColor(fPanel->RowCount(), &outside));
+}
+
+TEST_F(TimelinePanelTest, TheFrameArrayGrowsWithTheCurrentFrameAndTheVisibleRange)
+{
+    MakePanel();
+    EXPECT_EQ(fPanel->fWaveformLen, 1024);
+    fPanel->SetFrame(2000, false);
+    EXPECT_EQ(fPanel->fWaveformLen, 2048);
+    EXPECT_EQ(fDoc->CurrentFrame(), 2000);
+    int first = 0, last = 0;
+    fPanel->fHScroll->SetValue(2040, false, false);
+    fPanel->VisibleFrameRange(&first, &last);
+    EXPECT_EQ(fPanel->fWaveformLen, last + 48);
+    EXPECT_EQ(fPanel->fHScroll->GetRange().y, fPanel->fWaveformLen - (last - first));
+}
+
+TEST_F(TimelinePanelTest, TheSameFrameTwiceRedrawsNothing)
+{
+    MakePanel();
+    fPanel->SetFrame(5, false);
+    fLog.clear();
+    fPanel->SetFrame(5, false);
+    EXPECT_TRUE(fLog.empty());
+}
+
+TEST_F(TimelinePanelTest, PlayingIntoTheLastColumnsJumpsAPageWhileScrubbingMovesByTheOvershoot)
+{
+    MakePanel();
+    int first = 0, last = 0;
+    fPanel->VisibleFrameRange(&first, &last);
+    const struct {
+        bool playing;
+        int frame;
+        int value;
+    } cases[] = {
+        {true, last - 3, 0},
+        {true, last - 2, last - 4},
+        {false, last - 2, 0},
+        {false, last + 5, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.playing << " " << c.frame);
+        fPanel->fHScroll->SetValue(0, false, false);
+        fPanel->SetFrame(0, false);
+        fPanel->SetFrame(c.frame, c.playing);
+        EXPECT_EQ(fPanel->fHScroll->Value(), c.value);
+    }
+}
+
+TEST_F(TimelinePanelTest, AddKeyAlsoKeysTheAllChannelsRowWithTheDefaultOrPreviousMode)
+{
+    fLayer->fTranslation.SetValue(5, PF_Vector3(1, 0, 0));
+    fLayer->fTranslation.SetKeyInterp(5, INTERP_STEP, 0.0f, 0.0f);
+    fLayer->SetConsolidatedChannels(true);  // so that the All Channels row gathers keys
+    MakePanel();
+    const struct {
+        int defaultInterp;
+        int mode;
+    } cases[] = {{INTERP_LINEAR, INTERP_LINEAR}, {-1, INTERP_STEP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.defaultInterp);
+        ZavoGlobals::DefaultInterp = c.defaultInterp;
+        fPanel->UpdatePalette(false);
+        fPanel->SetFrame(12, false);
+        fPanel->AddKey(kTranslation);
+        for (int id : {kTranslation, kAllChannels}) {
+            AnimVal& keys = fPanel->Row(RowIndex(id))->fKeys;
+            ASSERT_TRUE(keys.HasKey(12)) << id;
+            EXPECT_EQ(keys.GetKeyInterpMode(12), c.mode) << id;
+        }
+    }
+}
+
+TEST_F(TimelinePanelTest, TheOptionWheelStepsFramesAndTellsTheWindow)
+{
+    MakePanel();
+    const struct {
+        int from;
+        float delta;
+        int to;
+        std::vector<int> codes;
+    } cases[] = {
+        {0, 1.0f, 0, {1103}},
+        {0, -1.0f, 1, {1103, 1004, 1000}},
+        {5, -1.0f, 6, {1103, 1004}},
+        {5, 1.0f, 4, {1103, 1004}},
+        {5, 0.0f, 5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " " << c.delta);
+        fDoc->SetCurFrame(c.from, false, kMuteHonoured);
+        fHolder->fCodes.clear();
+        fPanel->OnMouseWheel(c.delta, PF_Point(300, 100), PF_Modifier::Option, nullptr);
+        EXPECT_EQ(fDoc->CurrentFrame(), c.to);
+        EXPECT_EQ(fHolder->fCodes, c.codes);
+    }
+}
+
+// A notch of the wheel (1.0) counts 1.5, so that one notch zooms.
+TEST_F(TimelinePanelTest, TheCommandWheelZoomsOnlyBeyondOneStep)
+{
+    MakePanel();
+    const struct {
+        float delta;
+        bool invert;
+        std::vector<int> codes;
+    } cases[] = {{0.5f, false, {}}, {1.0f, false, {7027}}, {-1.0f, false, {7026}}, {1.0f, true, {7026}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.delta << c.invert);
+        ZavoGlobals::InvertZoom = c.invert;
+        fHolder->fCodes.clear();
+        fPanel->OnMouseWheel(c.delta, PF_Point(300, 100), PF_Modifier::Command, nullptr);
+        EXPECT_EQ(fHolder->fCodes, c.codes);
+    }
+}
+
+TEST_F(TimelinePanelTest, TheOptionWheelReadsTheHorizontalNotchTheDesktopMovedItTo)
+{
+    MakePanel();
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    PF_Message details;
+    details.Set("wheelDistance", 0.0f);
+    details.Set("wheelHorizontalDistance", -1.0f);
+    fPanel->OnMouseWheel(0.0f, PF_Point(300, 100), PF_Modifier::Option, &details);
+    EXPECT_EQ(fDoc->CurrentFrame(), 6);
+    details.Set("HandledMouseWheel", true);
+    fPanel->OnMouseWheel(0.0f, PF_Point(300, 100), PF_Modifier::Option, &details);
+    EXPECT_EQ(fDoc->CurrentFrame(), 6);
+}
+
+TEST_F(TimelinePanelTest, PageAndEndKeysAskForTheGraphCommands)
+{
+    MakePanel();
+    const struct {
+        int key;
+        unsigned int modifiers;
+        int code;
+    } cases[] = {{PF_Key::PageDown, 0, 7113}, {PF_Key::PageDown, PF_Modifier::Shift, 7111},
+                 {PF_Key::PageUp, 0, 7112},   {PF_Key::PageUp, PF_Modifier::Shift, 7110},
+                 {PF_Key::End, 0, 7114}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        fHolder->fCodes.clear();
+        fPanel->OnKeyDown(c.key, c.modifiers, c.key);
+        EXPECT_EQ(fHolder->fCodes, std::vector<int>{c.code});
+    }
+}
+
+TEST_F(TimelinePanelTest, ThePointerLeavingRedrawsOnlyWhenAFrameWasHighlighted)
+{
+    MakePanel();
+    fLog.clear();
+    fPanel->OnMouseExitedWnd();
+    EXPECT_TRUE(fLog.empty());
+    fPanel->fHoverFrame = 7;
+    fPanel->OnMouseExitedWnd();
+    EXPECT_FALSE(fLog.empty());
+    EXPECT_EQ(fPanel->fHoverFrame, -1000);
+}
+
+TEST_F(TimelinePanelTest, APressInTheRulerGoesToTheFrameUnderThePointer)
+{
+    MakePanel();
+    const int rulerY = fPanel->fToolbarHeight + fPanel->fRulerHeight / 2;
+    const int x24 = fPanel->LabelWidth() + 1 + fPanel->fFrameWidth * (24 + 1);
+    fHolder->fCodes.clear();
+    fPanel->OnMouseDown(PF_Point(x24, rulerY), 1, 0, nullptr);
+    EXPECT_EQ(fDoc->CurrentFrame(), 24);
+    EXPECT_EQ(fPanel->fCurFrame, 24);
+    fPanel->OnMouseMove(PF_Point(x24 + 3 * fPanel->fFrameWidth, rulerY), 0, nullptr);
+    EXPECT_EQ(fDoc->CurrentFrame(), 27);
+    fPanel->OnMouseUp(PF_Point(x24, rulerY), 1, 0, nullptr);
+    EXPECT_EQ(fHolder->fCodes, (std::vector<int>{1103, 1004, 1004, 1103, 1000}));
+    fPanel->OnMouseDown(PF_Point(x24, fPanel->KeyframeRect().top + 40), 1, 0, nullptr);
+    EXPECT_EQ(fDoc->CurrentFrame(), 27);
+}
+
+TEST_F(TimelinePanelTest, ACancelledPreviewOfItsDocumentRefreshesThePanel)
+{
+    MakePanel();
+    ZavoDoc other;
+    const struct {
+        ZavoDoc* doc;
+        bool redrawn;
+    } cases[] = {{&other, false}, {fDoc.get(), true}};
+    for (const auto& c : cases) {
+        fLayer->fTranslation.SetValue(30, PF_Vector3(1, 0, 0));
+        fLog.clear();
+        PF_Message message(-100956);
+        message.SetPtr("ZavoDoc", c.doc);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(message);
+        EXPECT_EQ(!fLog.empty(), c.redrawn);
+        EXPECT_EQ(fPanel->Row(RowIndex(kTranslation))->fKeys.HasKey(30), c.redrawn);
+        fLayer->fTranslation.DeleteKey(30);
+        fPanel->UpdatePalette(false);
+    }
+}
+
+TEST_F(TimelinePanelTest, TheKeyMenuListsItsCommandsAndItsTwoSubmenus)
+{
+    MakePanel();
+    std::vector<int> commands;
+    for (int i = 0; i < fPanel->fKeyMenu->CountItems(); ++i)
+        commands.push_back(fPanel->fKeyMenu->ItemAt(i)->fCommand);
+    EXPECT_EQ(commands, (std::vector<int>{7028, 0, 3252, 3253, 3254, 0, 7032, 7034, 7033, 7038, 7039, 7040, 7035,
+                                          7036, 7037, 7041, 7042, 0, 7029, 7030, 0, 0, 0, 7031}));
+    std::vector<int> intervals;
+    for (int i = 0; i < fPanel->fIntervalMenu->CountItems(); ++i)
+        intervals.push_back(fPanel->fIntervalMenu->ItemAt(i)->fCommand);
+    EXPECT_EQ(intervals, (std::vector<int>{7080, 7081, 7082, 7083, 7084, 7085, 7086}));
+    EXPECT_TRUE(fPanel->fLabelMenu->ContainsItem(7045));
+    EXPECT_TRUE(fPanel->fLabelMenu->ContainsItem(7056));
+}
+
+TEST_F(TimelinePanelTest, TouchpadStepsCountOnceTheyAddUpToANotch)
+{
+    MakePanel();
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    PF_Message details;
+    details.Set("trackpadEvent", true);
+    const struct {
+        float delta;
+        int frame;
+    } steps[] = {{-0.4f, 5}, {-0.4f, 5}, {-0.4f, 6}, {-0.9f, 6}, {-0.2f, 7}, {0.5f, 7}};
+    for (const auto& step : steps) {
+        fPanel->OnMouseWheel(step.delta, PF_Point(300, 100), PF_Modifier::Option, &details);
+        EXPECT_EQ(fDoc->CurrentFrame(), step.frame) << step.delta;
+    }
+}
+
+TEST_F(TimelinePanelTest, ClosingADockedPanelTakesItOutOfItsLayer)
+{
+    MakePanel();
+    fHolder->RemoveChild(fPanel);
+    fPanel->Dock(fHolder.get(), FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    ASSERT_EQ(fHolder->Views().size(), 1u);
+    fPanel->Close();
+    fPanel = nullptr;
+    EXPECT_TRUE(fHolder->Views().empty());
+}

@@ -1,0 +1,348 @@
+// Script dialogs, the script's file panels and the controls scripts make, run
+// through a real script state with the harness answering the modal runs.
+#include "pf_simpledialog.h"
+
+#include "bindingruntime.h"
+#include "pf_alert.h"
+#include "pf_alert_qt.h"
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_dynamictext.h"
+#include "pf_font.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_shortbutton.h"
+#include "pf_textcontrol.h"
+#include "scriptlock.h"
+#include "luachunks.h"
+#include "scriptmanager.h"
+#include "scriptpackages.h"
+#include "zavoconsole.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <clocale>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gErrors;
+
+void CollectError(const char* text)
+{
+    gErrors.emplace_back(text);
+}
+
+class PF_SimpleDialogTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        std::setlocale(LC_NUMERIC, "C");
+        gErrors.clear();
+        fPreviousErrors = ZavoConsole::SetErrorSink(CollectError);
+        fFont.reset(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+        fSavedFont = PF_App::gRegularFont;
+        PF_App::gRegularFont = fFont.get();
+        fHost = std::make_unique<ScriptManager>();
+    }
+    void TearDown() override
+    {
+        fHost.reset();
+        PF_App::gRegularFont = fSavedFont;
+        ZavoConsole::SetErrorSink(fPreviousErrors);
+        PF_QtApplicationTest::TearDown();
+    }
+
+    lua_State* State() { return fHost->State(); }
+    std::string Run(const std::string& code) { return RunChunk(State(), code); }
+    std::string Eval(const std::string& expression) { return EvalToText(State(), expression); }
+    template <class Object>
+    Object* Global(const char* name)
+    {
+        ScriptLock lock;
+        lua_getglobal(State(), name);
+        auto* object = static_cast<Object*>(tolua_tousertype(State(), -1));
+        lua_pop(State(), 1);
+        return object;
+    }
+    // Answers the next modal run of the script dialog `name` by sending it
+    // the messages; a run they leave going is then cancelled.
+    void AnswerWith(const char* name, std::vector<int> whats, bool thenCancel = false)
+    {
+        PF_SimpleDialog* dialog = Global<PF_SimpleDialog>(name);
+        ASSERT_NE(dialog, nullptr);
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, whats, thenCancel](PF_ModalRun& run) {
+            for (int what : whats) {
+                PF_Message message(what);
+                dialog->fDefaultButton->SendMessage(&message);
+            }
+            if (thenCancel)
+                run.fCancel();
+        }));
+    }
+
+    std::unique_ptr<ScriptManager> fHost;
+    std::unique_ptr<PF_Font> fFont;
+    PF_Font* fSavedFont = nullptr;
+    ZavoConsole::ErrorSink fPreviousErrors = nullptr;
+};
+
+const char* const kDialogTable = R"lua(
+calls = {}
+Table = {}
+function Table:OnOK() calls[#calls + 1] = "ok" end
+function Table:HandleMessage(what) calls[#calls + 1] = what end
+dlog = PF.GUI.SimpleDialog("Settings", Table)
+field = PF.GUI.TextControl(60, "150", 0, PF.GUI.FIELD_FLOAT)
+dlog:GetLayout():AddChild(field)
+)lua";
+
+TEST_F(PF_SimpleDialogTest, OkCallsOnOKAndCancelDoesNot)
+{
+    ASSERT_EQ(Run(kDialogTable), "");
+    AnswerWith("dlog", {PF_Dialog::kOK});
+    EXPECT_EQ(Eval("dlog:DoModal()"), "-1007");
+    EXPECT_EQ(Eval("table.concat(calls, ',')"), "-1007,ok");
+    ASSERT_EQ(Run("calls = {}"), "");
+    AnswerWith("dlog", {PF_Dialog::kCancel});
+    EXPECT_EQ(Eval("dlog:DoModal()"), "-1008");
+    EXPECT_EQ(Eval("table.concat(calls, ',')"), "-1008");
+    ASSERT_EQ(Run("dlog:delete()"), "");
+}
+
+// A refusing OnValidate keeps the dialog open and OnOK unheard; the script's
+// own control messages stop at the table.
+TEST_F(PF_SimpleDialogTest, ValidationAndTheScriptsOwnMessages)
+{
+    ASSERT_EQ(Run(kDialogTable), "");
+    ASSERT_EQ(Run("function dlog:OnValidate() return false end"), "");
+    AnswerWith("dlog", {-35000, PF_Dialog::kOK}, true);
+    EXPECT_EQ(Eval("dlog:DoModal()"), "-1008");  // the harness gave up: OK was refused
+    EXPECT_EQ(Eval("table.concat(calls, ',')"), "-35000,-1007");
+    ASSERT_EQ(Run("dlog:delete()"), "");
+}
+
+TEST_F(PF_SimpleDialogTest, ValidateKeepsANumberFieldInItsRange)
+{
+    ASSERT_EQ(Run(kDialogTable), "");
+    const struct {
+        const char* text;
+        const char* call;
+        const char* result;
+        const char* after;
+    } cases[] = {
+        {"150", "dlog:Validate(field, 0, 100)", "false", "100"},
+        {"", "dlog:Validate(field, 0, 100)", "true", ""},
+        {"-5", "dlog:Validate(field, 0, 100)", "false", "0"},
+        {"3", "dlog:Validate(field)", "false", "0"},
+        {"50", "dlog:Validate(field, 0, 100)", "true", "50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(Run(std::string("field:SetValue('") + c.text + "')"), "");
+        EXPECT_EQ(Eval(c.call), c.result);
+        EXPECT_EQ(std::stof("0" + Eval("field:Value()")), std::stof(std::string("0") + c.after));
+    }
+    ASSERT_EQ(Run("dlog:delete()"), "");
+}
+
+// Names come from a count that only grows: a dialog made after another went
+// never takes the global of one alive.
+TEST_F(PF_SimpleDialogTest, EachDialogHasAGlobalOfItsOwn)
+{
+    ASSERT_EQ(Run("a = PF.GUI.SimpleDialog('a', {}) b = PF.GUI.SimpleDialog('b', {})"), "");
+    const std::string nameA = Global<PF_SimpleDialog>("a")->GlobalName().Buffer();
+    const std::string nameB = Global<PF_SimpleDialog>("b")->GlobalName().Buffer();
+    EXPECT_NE(nameA, nameB);
+    EXPECT_EQ(Eval(nameA + " == a"), "true");
+    const int alive = PF_SimpleDialog::gSimpleDialogCount;
+    ASSERT_EQ(Run("a:delete() c = PF.GUI.SimpleDialog('c', {})"), "");
+    EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive);
+    const std::string nameC = Global<PF_SimpleDialog>("c")->GlobalName().Buffer();
+    EXPECT_NE(nameC, nameB);
+    EXPECT_EQ(Eval(nameA), "nil");
+    EXPECT_EQ(Eval(nameB + " == b"), "true");
+    ASSERT_EQ(Run("b:delete() c:delete()"), "");
+}
+
+// A dialog that no script state took still ends through its own buttons.
+TEST_F(PF_SimpleDialogTest, AnUnregisteredDialogStillEnds)
+{
+    ASSERT_EQ(Run("plain = PF.GUI.PF_SimpleDialog:new('plain')"), "");
+    AnswerWith("plain", {PF_Dialog::kOK});
+    EXPECT_EQ(Eval("plain:DoModal()"), "-1007");
+    ASSERT_EQ(Run("plain:delete()"), "");
+    EXPECT_NE(Run("PF.GUI.SimpleDialogRegister(5)"), "");
+}
+
+TEST_F(PF_SimpleDialogTest, FilePanelsGiveThePathOrNothing)
+{
+    Answer(PF_ModalAnswer::Cancel("open"));
+    EXPECT_EQ(Eval("PF.GUI.OpenFile('Pick one')"), "");
+    const std::string path = WriteFile("chosen.txt", "x");
+    Answer(PF_ModalAnswer::Path("open", path.c_str()));
+    EXPECT_EQ(Eval("PF.GUI.OpenFile('Pick one')"), path);
+    Answer(PF_ModalAnswer::Cancel("folder"));
+    EXPECT_EQ(Eval("PF.GUI.SelectFolder()"), "");
+}
+
+// Alerts answer with the index of the button chosen.
+TEST_F(PF_SimpleDialogTest, AlertsAnswerTheButtonChosen)
+{
+    PFi_InstallQtAlerts();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    EXPECT_EQ(Eval("PF.GUI.Alert(PF.GUI.ALERT_WARNING, 'Careful')"), "0");
+    Answer(PF_ModalAnswer::Button("alert", 2));
+    EXPECT_EQ(Eval("PF.GUI.Alert(PF.GUI.ALERT_QUESTION, 'Which?', nil, nil, 'One', 'Two', 'Three')"), "2");
+    PF_SetAlertHook(nullptr);
+}
+
+TEST_F(PF_SimpleDialogTest, ControlsShowAndReadTheirValues)
+{
+    ASSERT_EQ(Run(R"(
+t = PF.GUI.DynamicText("x", 40)
+f = PF.GUI.TextControl(60, "", 0, PF.GUI.FIELD_FLOAT)
+a = PF.GUI.AngleWidget(0, true)
+s = PF.GUI.Slider(100)
+b = PF.GUI.ScrollBar(100)
+button = PF.GUI.Button("Go")
+short = PF.GUI.ShortButton("Short", 3)
+)"),
+              "");
+    const struct {
+        const char* code;
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"t:SetValue(5)", "t_text", "5.00"},
+        {"t:SetValue('7')", "t_text", "7.00"},
+        {"t:SetValue('abc')", "t_text", "abc"},
+        {"f:SetValue('2000000')", "f:IntValue()", "1000000"},
+        {"f:SetValue('12.9')", "f:IntValue()", "12"},
+        {"f:SetValue('x')", "f:IntValue()", "0"},
+        {"f:SetValue('-3e7')", "f:FloatValue()", "-1000000"},
+        {"a:SetValue(-math.pi / 2)", "string.format('%.6f', a:Value())", "4.712389"},
+        {"s:SetValue(3) s:SetRange(10, 20)", "s:Value()", "10"},
+        {"b:SetRange(0, 100) b:SetValue(25) b:SetRange(10, 20)", "b:Value()", "20"},
+        {"b:SetRange(0, 100)", "select(2, b:GetRange())", "100"},
+        {"button:SetValue(true)", "button:Value()", "true"},
+        {"short:SetLabel('Shorter')", "short_label", "Shorter"},
+        {"", "s:IsMouseDragging()", "false"},
+        {"", "s:Height() > 0", "true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(Run(c.code), "");
+        if (std::string(c.expression) == "t_text")
+            EXPECT_STREQ(Global<PF_DynamicText>("t")->Value().Buffer(), c.value);
+        else if (std::string(c.expression) == "short_label")
+            EXPECT_STREQ(Global<PF_ShortButton>("short")->Label().Buffer(), c.value);
+        else
+            EXPECT_EQ(Eval(c.expression), c.value);
+    }
+    // A control of another class is refused, not used.
+    EXPECT_NE(Run("PF.GUI.PF_Button.Value(s)"), "");
+    EXPECT_NE(Run("PF.GUI.PF_Slider.SetRange(button, 1, 2)"), "");
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({t, f, a, s, b, button, short}) do "
+                  "dlog:GetLayout():AddChild(c) end dlog:delete()"),
+              "");
+}
+
+TEST_F(PF_SimpleDialogTest, MenusAndListsHoldTheScriptsChoices)
+{
+    ASSERT_EQ(Run(R"(
+menu = PF.GUI.Menu("Pick")
+menu:AddItem("Alpha", 300, 11)
+menu:AddItem("Beta", 0, 12)
+menu:AddItemAlphabetically("Aardvark", 0, 13)
+menu:SetChecked(12, true)
+popup = PF.GUI.PopupMenu(120, true)
+popup:SetMenu(menu)
+list = PF.GUI.TextList(200, 100, 7)
+list:AddItem("one") list:AddItem("2") list:AddItem("three")
+images = PF.GUI.ImageTextList(150, 80, 8)
+images:AddItem("red") images:AddItemAlphabetically("blue")
+)"),
+              "");
+    auto* menu = Global<PF_Menu>("menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->ItemAt(1)->fKey, 44);  // 300 keeps its low eight bits
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"menu:CountItems()", "3"}, {"menu:ItemLabel(13)", "Aardvark"}, {"menu:FirstCheckedMsg()", "12"},
+        {"menu:FirstCheckedLabel()", "Beta"}, {"menu:IsChecked(11)", "false"}, {"popup:Menu() == menu", "true"},
+        {"list:Width() .. 'x' .. list:Height()", "200x100"}, {"list:CountItems()", "3"},
+        {"list:GetItem(5)", ""}, {"list:SetSelItem(2)", "true"}, {"list:SelItemLabel()", "2"},
+        {"list:SetSelItem('nothing')", "false"}, {"(list:SetSelItem(2, 0))", "nil"}, {"list:SelItem()", "2"},
+        {"images:GetItem(0)", "blue"}, {"images:ContainsItem('red')", "true"},
+        {"images:SetSelItem('red')", "true"}, {"images:SelItemLabel()", "red"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+    ASSERT_EQ(Run("menu:UncheckAll()"), "");
+    EXPECT_EQ(Eval("menu:FirstChecked()"), "-1");
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({popup, list, images}) do "
+                  "dlog:GetLayout():AddChild(c) end dlog:delete()"),
+              "");
+}
+
+// A pop-up dialog button takes its dialog over: the script can no longer
+// delete it, and it goes, global and all, with the button.
+TEST_F(PF_SimpleDialogTest, APopupDialogButtonOwnsItsDialog)
+{
+    const int alive = PF_SimpleDialog::gSimpleDialogCount;
+    ASSERT_EQ(Run(R"(
+inner = PF.GUI.SimpleDialog("Inner", { answer = 42 })
+popup = PF.GUI.PopupDialog("More", false, 0)
+popup:SetDialog(inner)
+outer = PF.GUI.SimpleDialog("Outer", {})
+outer:GetLayout():AddChild(popup)
+)"),
+              "");
+    EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive + 2);
+    EXPECT_EQ(Eval("popup:Dialog() == inner"), "true");
+    EXPECT_EQ(Eval("popup:Dialog().answer"), "42");
+    const std::string innerName = Global<PF_SimpleDialog>("inner")->GlobalName().Buffer();
+    EXPECT_NE(Run("inner:delete()"), "");  // not the script's own any more
+    ASSERT_EQ(Run("outer:delete()"), "");
+    EXPECT_EQ(PF_SimpleDialog::gSimpleDialogCount, alive);
+    EXPECT_EQ(Eval(innerName), "nil");
+}
+
+// What the module holds, and a second registration that keeps the tables.
+TEST_F(PF_SimpleDialogTest, TheModuleHoldsItsClassesConstantsAndOneVariable)
+{
+    ASSERT_EQ(Run(R"(
+gui = PF.GUI
+classes, constants, variables = 0, 0, 0
+for name, value in pairs(PF.GUI) do
+  if type(value) == 'table' then
+    classes = classes + 1
+    for _ in pairs(rawget(value, '.get') or {}) do variables = variables + 1 end
+  elseif type(value) == 'number' then
+    constants = constants + 1
+  end
+end)"),
+              "");
+    EXPECT_EQ(Eval("classes"), "24");
+    EXPECT_EQ(Eval("constants"), "52");
+    EXPECT_EQ(Eval("variables"), "1");
+    EXPECT_EQ(Eval("type(PF.GUI.SimpleDialog) .. type(PF.GUI.SimpleDialogRegister)"), "functionfunction");
+    {
+        ScriptLock lock;
+        luaopen_pkg_pf_gui(State());
+        lua_settop(State(), 0);
+    }
+    EXPECT_EQ(Eval("PF.GUI == gui"), "true");
+    EXPECT_EQ(Eval("type(PF.GUI.PF_Message)"), "table");
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The package "pf_gui" as scripts see it: its constants, messages and the
+// drawing interface.
+#include "luachunks.h"
+#include "scriptmanager.h"
+
+#include "bindingruntime.h"
+#include "pf_graphics.h"
+#include "pf_image.h"
+#include "scriptlock.h"
+#include "scripttestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PFGuiPackageTest : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    lua_State* State() { return fHost.State(); }
+    std::string Run(const std::string& code) { return RunChunk(State(), code); }
+    std::string Eval(const std::string& expression) { return EvalToText(State(), expression); }
+    void Give(const char* name, void* object, const char* type)
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), object, type);
+        lua_setglobal(State(), name);
+    }
+
+    ScriptManager fHost;
+};
+
+TEST_F(PFGuiPackageTest, ConstantsHaveTheirValues)
+{
+    const struct {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"KEY_RETURN", "-1"}, {"KEY_DOWN", "-13"}, {"KEY_F1", "-20"}, {"KEY_F5", "-24"}, {"KEY_F12", "-31"},
+        {"KEY_DESELECT", "-51"}, {"ALIGN_TOP", "0"}, {"ALIGN_LEFT", "0"}, {"ALIGN_BOTTOM", "2"},
+        {"ALIGN_RIGHT", "2"}, {"MSG_OK", "-1007"}, {"MSG_CANCEL", "-1008"}, {"FIELD_NODIGITS", "5"},
+        {"VIEW_MODE_VECTOR", "2"}, {"ALERT_QUESTION", "2"}, {"FOLLOW_BOTTOM", "8"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(std::string("PF.GUI.") + c.name), c.value) << c.name;
+    // The framework's own module stays as it was.
+    EXPECT_EQ(Eval("type(PF.Vector2)"), "table");
+}
+
+TEST_F(PFGuiPackageTest, MessagesStoreEachValueInItsForm)
+{
+    ASSERT_EQ(Run(R"(
+m = PF.GUI.PF_Message:new()
+m:Set("n", 5)
+m:Set("b", true)
+m:Set("k", 1, 2)
+m:Set("m", nil)
+m:Set("s", "7.5")
+m:Set("t", "hello")
+local p = PF.Point:new_local() p:Set(7, -2) m:Set("p", p)
+local c = PF.ColorOps:RgbColor(1, 2, 3, 4) m:Set("c", c)
+m:Set("const", PF.ColorOps.Red)
+m:Set("v", PF.Vector2:new_local())
+)"),
+              "");
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"m:GetString('n')", "5.000000"}, {"m:GetInt('n')", "5"}, {"m:GetFloat('n')", "5"},
+        {"m:GetString('b')", "TRUE"}, {"m:GetBool('b')", "true"}, {"m:GetBool('missing')", "false"},
+        {"m:GetString('k')", "1"}, {"m:GetMessage('m')", "nil"}, {"m:GetString('m')", "msg"},
+        {"m:GetString('s')", "7.500000"}, {"m:GetString('t')", "hello"}, {"m:GetString('p')", "7 -2"},
+        {"m:GetString('c')", "1 2 3 4"}, {"m:GetString('const')", ""}, {"m:GetString('v')", "0.000000 0.000000"},
+        {"m:GetColor('missing').a", "255"}, {"m:GetPoint('n').x", "5"},
+        {"m:GetKeyName(-1)", ""}, {"m:GetKeyName(m:CountKeys())", ""}, {"m:GetKeyName(0)", "n"},
+        {"m:HasKey(nil)", "false"}, {"m:GetString(nil)", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+    ASSERT_EQ(Run("m:ClearKeys()"), "");
+    EXPECT_EQ(Eval("m:CountKeys()"), "0");
+    EXPECT_EQ(Eval("m:HasKey('n')"), "false");
+}
+
+TEST_F(PFGuiPackageTest, TheWhatCodeTruncatesAndMessagesNestAndHoldAddresses)
+{
+    ASSERT_EQ(Run(R"(
+m = PF.GUI.PF_Message:new()
+m.fWhat = 2.9 a = m.fWhat
+m.fWhat = -1007.5 b = m.fWhat
+inner = PF.GUI.PF_Message:new() inner.fWhat = 12 inner:Set("x", "y")
+m:Set("inner", inner)
+m:SetPtr("p", m)
+)"),
+              "");
+    EXPECT_EQ(Eval("a"), "2");
+    EXPECT_EQ(Eval("b"), "-1007");
+    EXPECT_EQ(Eval("m:GetMessage('inner'):GetString('x')"), "y");
+    EXPECT_EQ(Eval("m:GetPtr('missing')"), "nil");
+    EXPECT_EQ(Eval("type(m:GetPtr('p'))"), "userdata");
+}
+
+// Wrong objects are refused by the type tests, not used.
+TEST_F(PFGuiPackageTest, MethodsRefuseObjectsOfAnotherClass)
+{
+    ASSERT_EQ(Run("m = PF.GUI.PF_Message:new() v = PF.Vector2:new_local()"), "");
+    for (const char* call : {"PF.GUI.PF_Message.GetInt(v, 'n')", "PF.GUI.PF_Message.Set(v, 'n', 1)",
+                             "PF.GUI.PF_Graphics.Push(m)", "PF.GUI.PF_Graphics.FloodFill(m, 1, 1)"})
+        EXPECT_NE(Run(call), "") << call;
+}
+
+class GraphicsPackageTest : public PFGuiPackageTest {
+protected:
+    void SetUp() override
+    {
+        PFGuiPackageTest::SetUp();
+        ASSERT_EQ(fImage.Initialize(200, 100, 32), PF_BaseImage::kOK);
+        ASSERT_EQ(fGraphics.AttachToImage(&fImage), 0);
+        fGraphics.BeginDraw();
+        Give("g", &fGraphics, "PF_Graphics");
+    }
+    PF_BaseImage fImage;
+    PF_Graphics fGraphics;
+};
+
+TEST_F(GraphicsPackageTest, WorldToScreenAtScaleTwo)
+{
+    ASSERT_EQ(Run(R"(
+g:SetViewPixelScaling(2)
+local v = PF.Vector2:new_local() v:Set(10, 21)
+p = PF.Point:new_local() ok1 = g:WorldToScreen(v, p)
+n = PF.Vector2:new_local() ok2 = g:WorldToScreen(v, n)
+)"),
+              "");
+    EXPECT_EQ(Eval("ok1 and p.x .. ',' .. p.y"), "5,10");
+    EXPECT_EQ(Eval("ok2 and string.format('%.4f,%.4f', n.x, n.y)"), "-1.8000,0.5800");
+    EXPECT_EQ(Eval("g:ViewPixelScaling()"), "2");
+}
+
+TEST_F(GraphicsPackageTest, TheTransformStackHoldsThirtyTwo)
+{
+    ASSERT_EQ(Run("for i = 1, 40 do g:Push() end"), "");
+    EXPECT_EQ(fGraphics.fMatrixIndex, 31);
+    ASSERT_EQ(Run("g:Translate(3, 4) for i = 1, 40 do g:Pop() end"), "");
+    EXPECT_EQ(fGraphics.fMatrixIndex, 0);
+    EXPECT_EQ(Eval("g:CurrentTransform().m ~= nil or true"), "true");
+}
+
+TEST_F(GraphicsPackageTest, PixelsAreReadAndFilledInside)
+{
+    ASSERT_EQ(Run(R"(
+g:Clear(255, 255, 255, 255)
+white = g:IsFullWhite(PF.Point:new_local())
+g:SetColor(10, 20, 30, 255)
+filled = g:FloodFill(5, 5)
+outside = g:FloodFill(-1, 5)
+after = g:IsFullWhite(PF.Point:new_local())
+)"),
+              "");
+    EXPECT_EQ(Eval("white"), "true");
+    EXPECT_EQ(Eval("filled"), "false");  // the area reaches the edge: not enclosed
+    EXPECT_EQ(fGraphics.PixelColor(150, 80, true), 10u + (20u << 8) + (30u << 16) + (255u << 24));
+    EXPECT_EQ(Eval("outside"), "false");
+    EXPECT_EQ(Eval("after"), "false");
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The About Scripts dialog: every tool and menu script listed with its texts
+// and groups, spacers left out but counted, and OK, Return and Escape closing it.
+#include "aboutscripts.h"
+
+#include "aboutscriptsview.h"
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_font.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_wnd.h"
+#include "scriptmanager.h"
+#include "zavoconsole.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Item = AboutScriptsView::Item;
+
+void Ignore(const char*) {}
+
+class AboutScriptsTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        std::setlocale(LC_NUMERIC, "C");
+        fPrevious = ZavoConsole::SetErrorSink(Ignore);
+        fRegular.reset(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+        fBold.reset(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kBoldSmall));
+        fBoldLarge.reset(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kBoldLarge));
+        fSaved[0] = PF_App::gRegularFont;
+        fSaved[1] = PF_App::gBoldFont;
+        fSaved[2] = PF_App::gBoldLargeFont;
+        PF_App::gRegularFont = fRegular.get();
+        PF_App::gBoldFont = fBold.get();
+        PF_App::gBoldLargeFont = fBoldLarge.get();
+        for (const char* folder : {"scripts/Tool", "scripts/Menu/Draw", "user"})
+            fs::create_directories(At(folder));
+    }
+    void TearDown() override
+    {
+        fScripts.reset();
+        PF_App::gRegularFont = fSaved[0];
+        PF_App::gBoldFont = fSaved[1];
+        PF_App::gBoldLargeFont = fSaved[2];
+        ZavoConsole::SetErrorSink(fPrevious);
+        PF_QtApplicationTest::TearDown();
+    }
+
+    void WriteScript(const std::string& file, const std::string& table, const std::string& extra = "")
+    {
+        WriteFile(file, "ScriptName = '" + table + "'\n" + table + " = {}\n" + "function " + table +
+                            ":Name() return '" + table + " name' end\n" + "function " + table +
+                            ":Version() return '1.5' end\n" + "function " + table +
+                            ":Creator() return 'maker of " + table + "' end\n" + extra);
+    }
+    void Load()
+    {
+        fScripts = std::make_unique<ScriptManager>();
+        fScripts->SetScriptFolders(At("scripts").c_str(), At("user").c_str());
+        fScripts->ReloadScripts();
+    }
+    static std::vector<std::string> Texts(const std::vector<Item>& items, Item::Kind kind)
+    {
+        std::vector<std::string> texts;
+        for (const Item& item : items)
+            if (item.kind == kind)
+                texts.emplace_back(item.text.Buffer());
+        return texts;
+    }
+
+    std::unique_ptr<ScriptManager> fScripts;
+    std::unique_ptr<PF_Font> fRegular, fBold, fBoldLarge;
+    PF_Font* fSaved[3] = {};
+    ZavoConsole::ErrorSink fPrevious = nullptr;
+};
+
+TEST_F(AboutScriptsTest, ListsEveryScriptUnderItsGroup)
+{
+    WriteFile("scripts/Tool/_tool_list.txt", "/* orvia_version 1 */\ngroup Draw\ntool a\nspacer\ntool b\n"
+                                             "group Bones\ntool c\n");
+    WriteScript("scripts/Tool/a.lua", "ToolA", "function ToolA:OnMouseDown() end\n");
+    WriteScript("scripts/Tool/b.lua", "ToolB");
+    WriteScript("scripts/Tool/c.lua", "ToolC");
+    WriteFile("scripts/Tool/d.lua", "ScriptName = 'ToolD'\nToolD = {}\n");  // no texts: the record's own
+    WriteScript("scripts/Menu/top.lua", "MenuTop");
+    WriteScript("scripts/Menu/Draw/inner.lua", "MenuInner");
+    Load();
+    ASSERT_EQ(fScripts->ToolScripts().size(), 5u);  // a spacer among them
+    AboutScripts dialog(*fScripts, nullptr);
+    const std::vector<Item> items = dialog.List()->Items();
+
+    EXPECT_EQ(Texts(items, Item::kBand), (std::vector<std::string> {"Tool Scripts", "Menu Scripts"}));
+    EXPECT_EQ(Texts(items, Item::kName), (std::vector<std::string> {"ToolA name", "ToolB name", "ToolC name", "???",
+                                                                   "MenuTop name", "MenuInner name"}));
+    EXPECT_EQ(Texts(items, Item::kGroupLine), (std::vector<std::string> {"Draw", "Bones", "Other", "Draw"}));
+    const std::vector<std::string> texts = Texts(items, Item::kText);
+    ASSERT_EQ(texts.size(), 12u);
+    EXPECT_EQ(texts[0], "maker of ToolA");
+    EXPECT_EQ(texts[1], "???");  // no description
+
+    const int r = fRegular->LineToLineHeight(), b = fBoldLarge->LineToLineHeight();
+    EXPECT_EQ(dialog.List()->Height(), r * (3 * (5 + 2) + 48) + 2 * b);
+    // The first tool's name follows the band and its group line; its version
+    // stands one bold tab further, its creator two lines in.
+    const Item& name = items[2];
+    ASSERT_EQ(name.kind, Item::kName);
+    EXPECT_EQ(name.rect.top, b + r);
+    EXPECT_EQ(name.rect.bottom - name.rect.top + 1, r);
+    EXPECT_EQ(items[3].rect.left, fBold->StringWidth("ToolA name\t", false));
+    EXPECT_EQ(items[4].rect.left, 2 * r);
+    EXPECT_EQ(items[4].rect.top, b + 2 * r);
+}
+
+// Scripts outside any group come first without a line; a change to the empty
+// group draws a line without a label.
+TEST_F(AboutScriptsTest, TheEmptyGroupGetsALineOnlyAfterANamedOne)
+{
+    WriteScript("scripts/Menu/top.lua", "MenuTop");
+    WriteScript("scripts/Menu/Draw/inner.lua", "MenuInner");
+    Load();
+    ASSERT_EQ(fScripts->MenuScripts().size(), 2u);
+    AboutScripts dialog(*fScripts, nullptr);
+    const std::vector<std::string> groups = Texts(dialog.List()->Items(), Item::kGroupLine);
+    const bool topFirst = fScripts->MenuScripts().front()->fMenuGroup.IsEmpty();
+    const std::vector<std::string> expected = topFirst ? std::vector<std::string> {"Draw"}
+                                                       : std::vector<std::string> {"Draw", ""};
+    EXPECT_EQ(groups, expected);
+}
+
+TEST_F(AboutScriptsTest, OkReturnAndEscapeCloseIt)
+{
+    Load();
+    for (int key : {0, -1, -2}) {
+        SCOPED_TRACE(key);
+        auto* dialog = new AboutScripts(*fScripts, nullptr);
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, key](PF_ModalRun&) {
+            if (key != 0) {
+                dialog->DialogWindow()->OnKeyDown(key, 0, 0);
+                return;
+            }
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->fDefaultButton->SendMessage(&ok);
+        }));
+        EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+        ProcessEvents();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// The factory tool scripts, loaded as the application loads them and driven
+// with the canvas's mouse records on a new document: a shape drawn, moved and
+// keyed at frame 24, a bone added and the layer bound to it.
+#include "scriptmanager.h"
+
+#include "bonelayer.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "m_skeleton.h"
+#include "keyevent.h"
+#include "meshlayer.h"
+#include "pf_keybindingmanager.h"
+#include "pf_matrix.h"
+#include "pf_path.h"
+#include "mouseevent.h"
+#include "scriptinterface.h"
+#include "scripttestsupport.h"
+#include "toolscript.h"
+#include "zavodoc.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <clocale>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Drag {
+    PF_Vector2 from, to;
+    bool alt = false;
+    bool shift = false;
+};
+
+class FactoryToolsTest : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        std::setlocale(LC_NUMERIC, "C");
+        fHost.SetScriptFolders(ZAVO_FACTORY_SCRIPTS, "");
+        fHost.ReloadScripts();
+        // A new document: one vector layer, selected.
+        fDoc.SetShape(640, 480);
+        fLayer = new MeshLayer;
+        fLayer->SetName("Layer 1");
+        fDoc.AddLayer(fLayer);
+        fDoc.SetSelLayer(fLayer, false, true);
+    }
+
+    // Presses at `from`, moves halfway and to `to`, releases there: the
+    // canvas's calls, each with a fresh interface as the canvas makes one.
+    void DragWith(const char* tool, const Drag& drag)
+    {
+        MouseEvent event;
+        event.altKey = drag.alt;
+        event.shiftKey = drag.shift;
+        event.startVec = event.drawingStartVec = drag.from;
+        const PF_Vector2 middle((drag.from.x + drag.to.x) / 2, (drag.from.y + drag.to.y) / 2);
+        const struct {
+            const char* method;
+            PF_Vector2 at;
+        } steps[] = {{"OnMouseDown", drag.from}, {"OnMouseMoved", middle}, {"OnMouseMoved", drag.to},
+                     {"OnMouseUp", drag.to}};
+        for (const auto& step : steps) {
+            ScriptInterface context(&fDoc, nullptr);
+            event.vec = event.drawingVec = step.at;
+            ASSERT_TRUE(fHost.CallMethod(tool, step.method, context, event, "MouseEvent")) << tool << step.method;
+        }
+        ASSERT_TRUE(Console().empty()) << Console().front();
+    }
+    void Click(const char* tool, PF_Vector2 at) { DragWith(tool, {at, at}); }
+
+    M_Mesh& Mesh() { return *fLayer->Mesh(); }
+    int CountSelected()
+    {
+        int count = 0;
+        for (int i = 0; i < Mesh().CountPoints(); ++i)
+            count += Mesh().Point(i)->fSelected ? 1 : 0;
+        return count;
+    }
+    std::vector<PF_Vector2> Positions()
+    {
+        std::vector<PF_Vector2> positions;
+        for (int i = 0; i < Mesh().CountPoints(); ++i)
+            positions.push_back(Mesh().Point(i)->fPos);
+        return positions;
+    }
+
+    ScriptManager fHost;
+    ZavoDoc fDoc;
+    MeshLayer* fLayer = nullptr;
+};
+
+void ExpectNear(PF_Vector2 actual, PF_Vector2 expected, const char* what)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-5) << what;
+}
+
+TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
+{
+    EXPECT_TRUE(Console().empty());
+    std::vector<std::string> tables, groups;
+    for (const auto& tool : fHost.ToolScripts()) {
+        tables.emplace_back(tool->fTableName.Buffer());
+        groups.emplace_back(tool->fGroupDisplayName.Buffer());
+        EXPECT_FALSE(tool->fButton) << tool->fTableName.Buffer();
+        EXPECT_NE(tool->fIcon.fPixels, nullptr) << tool->fTableName.Buffer();
+        EXPECT_EQ(tool->fIcon.fWidth, 24);
+        EXPECT_NE(std::string(tool->fLabel.Buffer()), "<No Label>");
+    }
+    EXPECT_EQ(tables, (std::vector<std::string> {"PF_SelectPoints", "PF_DrawShape", "PF_AddBone", "PF_BindLayer",
+                                                 "PF_ManipulateBones"}));
+    EXPECT_EQ(groups, (std::vector<std::string> {"Draw", "Draw", "Bone", "Bone", "Bone"}));
+}
+
+// The shipped shortcuts give every factory tool a key of its own.
+TEST_F(FactoryToolsTest, TheShippedShortcutsGiveEachToolItsKey)
+{
+    const PF_Path bindings(ZAVO_FACTORY_KEY_BINDINGS);
+    PF_KeyBindingManager manager("Zavo", PF_KeyBindingManager::GetBindingsVersion(bindings));
+    ASSERT_TRUE(manager.UpdateBindings(bindings));
+    PF_KeyBindingManager::sSharedMgr = &manager;
+    fHost.UpdateToolKeyBindings();
+    PF_KeyBindingManager::sSharedMgr = nullptr;
+    std::string keys;
+    for (const auto& tool : fHost.ToolScripts()) {
+        keys += static_cast<char>(std::tolower(tool->fKey));
+        EXPECT_EQ(tool->fModifiers, 0) << tool->fTableName.Buffer();
+    }
+    EXPECT_EQ(keys, "trblm");
+}
+
+TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)
+{
+    DragWith("PF_DrawShape", {{-0.5f, -0.25f}, {0.5f, 0.25f}});
+    const std::vector<PF_Vector2> points = Positions();
+    ASSERT_EQ(points.size(), 4u);
+    ExpectNear(points[0], {-0.5f, -0.25f}, "first corner");
+    ExpectNear(points[1], {0.5f, -0.25f}, "second corner");
+    ExpectNear(points[2], {0.5f, 0.25f}, "third corner");
+    ExpectNear(points[3], {-0.5f, 0.25f}, "fourth corner");
+    ASSERT_EQ(Mesh().CountShapes(), 1);
+    EXPECT_TRUE(Mesh().Shape(0)->fHasFill);
+    EXPECT_TRUE(Mesh().Shape(0)->fHasOutline);
+    EXPECT_TRUE(Mesh().Curve(0)->fClosed);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(Mesh().Point(i)->fSelected);  // ready for the select tool
+}
+
+// With Alt the four points sit at the middles of the box's sides and the
+// curve runs round: halfway along a quarter it lies on the circle.
+TEST_F(FactoryToolsTest, AltDrawsAnOvalAndShiftARoundOne)
+{
+    DragWith("PF_DrawShape", {{0.0f, 0.0f}, {0.4f, 0.2f}, true, true});
+    const std::vector<PF_Vector2> points = Positions();
+    ASSERT_EQ(points.size(), 4u);
+    ExpectNear(points[0], {0.2f, 0.0f}, "top middle");
+    ExpectNear(points[1], {0.4f, 0.2f}, "right middle");
+    const PF_Vector2 halfway = Mesh().Curve(0)->PointOnSegment(0, 0.5f, false);
+    const float radius = std::hypot(halfway.x - 0.2f, halfway.y - 0.2f);
+    EXPECT_NEAR(radius, 0.2f, 0.2f * 0.01f);
+    EXPECT_EQ(Mesh().CountShapes(), 1);
+}
+
+// Each drag is one undo step: undoing the second drawing leaves the first.
+TEST_F(FactoryToolsTest, UndoTakesBackOneDrawingAtATime)
+{
+    DragWith("PF_DrawShape", {{-0.5f, -0.25f}, {0.0f, 0.25f}});
+    DragWith("PF_DrawShape", {{0.1f, 0.1f}, {0.4f, 0.4f}});
+    ASSERT_EQ(Mesh().CountShapes(), 2);
+    ASSERT_TRUE(fDoc.IsUndoable());
+    fDoc.Undo();
+    auto* layer = static_cast<MeshLayer*>(fDoc.Layer(0));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Mesh()->CountShapes(), 1);
+    EXPECT_EQ(layer->Mesh()->CountPoints(), 4);
+}
+
+// The first bone and the bone layer it brought go in one undo step.
+TEST_F(FactoryToolsTest, UndoTakesBackTheFirstBoneAndItsBoneLayer)
+{
+    DragWith("PF_AddBone", {{0.0f, 0.0f}, {0.5f, 0.0f}});
+    ASSERT_EQ(fDoc.Layer(0)->LayerType(), LT_BONE);
+    fDoc.Undo();
+    ASSERT_EQ(fDoc.CountLayers(), 1);
+    EXPECT_EQ(fDoc.Layer(0)->LayerType(), LT_VECTOR);
+}
+
+TEST_F(FactoryToolsTest, AClickWithoutADragDrawsNothing)
+{
+    Click("PF_DrawShape", {0.1f, 0.1f});
+    EXPECT_EQ(Mesh().CountPoints(), 0);
+    EXPECT_EQ(Mesh().CountShapes(), 0);
+}
+
+// The shape drawn at frame 0 moves at frame 24: its points get keys there,
+// frame 0 keeps the drawing.
+TEST_F(FactoryToolsTest, MovingTheSelectionKeysItAtTheCurrentFrame)
+{
+    DragWith("PF_DrawShape", {{-0.5f, -0.25f}, {0.5f, 0.25f}});
+    fDoc.SetCurFrame(24, false, kMuteHonoured);
+    DragWith("PF_SelectPoints", {{0.0f, 0.0f}, {0.3f, 0.1f}});  // inside the selection
+    for (int i = 0; i < 4; ++i) {
+        M_Point* point = Mesh().Point(i);
+        const PF_Vector2 drawn = point->fAnimPos.GetValue(0);
+        const PF_Vector2 moved = point->fAnimPos.GetValue(24);
+        EXPECT_NEAR(moved.x - drawn.x, 0.3f, 1e-5) << i;
+        EXPECT_NEAR(moved.y - drawn.y, 0.1f, 1e-5) << i;
+        EXPECT_TRUE(point->fAnimPos.HasKey(24)) << i;
+    }
+    ExpectNear(Mesh().Point(0)->fAnimPos.GetValue(0), {-0.5f, -0.25f}, "frame 0");
+}
+
+TEST_F(FactoryToolsTest, ClicksAndBoxesChooseWhatMoves)
+{
+    DragWith("PF_DrawShape", {{-0.5f, -0.25f}, {0.5f, 0.25f}});
+    Click("PF_SelectPoints", {0.9f, 0.9f});  // empty canvas: nothing selected
+    EXPECT_EQ(CountSelected(), 0);
+    DragWith("PF_SelectPoints", {{0.0f, -0.5f}, {0.8f, 0.0f}});  // a box around the second corner
+    EXPECT_TRUE(Mesh().Point(1)->fSelected);
+    EXPECT_EQ(CountSelected(), 1);
+    DragWith("PF_SelectPoints", {{-0.5f, 0.25f}, {-0.6f, 0.35f}});  // grabs the fourth corner alone
+    EXPECT_FALSE(Mesh().Point(1)->fSelected);
+    ExpectNear(Mesh().Point(3)->fPos, {-0.6f, 0.35f}, "moved corner");
+    ExpectNear(Mesh().Point(1)->fPos, {0.5f, -0.25f}, "corner left alone");
+}
+
+// On the vector layer of a new document the first bone brings a bone layer
+// around it; the layer stays current and binds to the bone it is clicked on.
+TEST_F(FactoryToolsTest, ABoneIsAddedAndTheLayerBoundToIt)
+{
+    DragWith("PF_DrawShape", {{-0.5f, -0.25f}, {0.5f, 0.25f}});
+    DragWith("PF_AddBone", {{0.0f, 0.0f}, {0.0f, 0.5f}});
+    ASSERT_NE(fLayer->Parent(), nullptr);
+    ASSERT_EQ(fLayer->Parent()->LayerType(), LT_BONE);
+    auto* boneLayer = static_cast<BoneLayer*>(fLayer->Parent());
+    EXPECT_EQ(fDoc.SelLayer(), fLayer);
+    M_Skeleton* skeleton = boneLayer->Skeleton();
+    ASSERT_EQ(skeleton->CountBones(), 1);
+    M_Bone* bone = skeleton->Bone(0);
+    ExpectNear(bone->fAnimPos.GetValue(0), {0.0f, 0.0f}, "base");
+    EXPECT_NEAR(bone->fLength, 0.5f, 1e-5);
+    EXPECT_NEAR(bone->fAnimAngle.GetValue(0), static_cast<float>(M_PI / 2), 1e-5);
+
+    DragWith("PF_AddBone", {{0.2f, 0.0f}, {0.6f, 0.0f}});  // the layer inside: the same skeleton
+    ASSERT_EQ(skeleton->CountBones(), 2);
+    EXPECT_EQ(fLayer->LayerParentBone(), -1);
+
+    Click("PF_BindLayer", {0.001f, 0.3f});  // on the first bone
+    EXPECT_EQ(fLayer->LayerParentBone(), 0);
+    Click("PF_BindLayer", {0.5f, 0.001f});  // on the second
+    EXPECT_EQ(fLayer->LayerParentBone(), 1);
+    Click("PF_BindLayer", {-0.9f, -0.9f});  // away from both: free again
+    EXPECT_EQ(fLayer->LayerParentBone(), -1);
+}
+
+// A bone turned at frame 24 keys its angle there and keeps its rest angle.
+TEST_F(FactoryToolsTest, TurningABoneKeysItsAngleAtTheCurrentFrame)
+{
+    DragWith("PF_AddBone", {{0.0f, 0.0f}, {0.5f, 0.0f}});
+    M_Skeleton* skeleton = static_cast<BoneLayer*>(fLayer->Parent())->Skeleton();
+    fDoc.SetCurFrame(24, false, kMuteHonoured);
+    DragWith("PF_ManipulateBones", {{0.4f, 0.0f}, {0.0f, 0.4f}});  // a quarter turn
+    M_Bone* bone = skeleton->Bone(0);
+    EXPECT_NEAR(bone->fAnimAngle.GetValue(24), static_cast<float>(M_PI / 2), 1e-5);
+    EXPECT_TRUE(bone->fAnimAngle.HasKey(24));
+    EXPECT_NEAR(bone->fAnimAngle.GetValue(0), 0.0f, 1e-6);
+    Click("PF_ManipulateBones", {-0.9f, 0.9f});  // away from the bone: nothing turns
+    EXPECT_NEAR(bone->fAnimAngle.GetValue(24), static_cast<float>(M_PI / 2), 1e-5);
+
+    // Bound to the bone (where it stands at frame 24), the layer turns with it
+    // at frame 24 only.
+    Click("PF_BindLayer", {0.0f, 0.25f});
+    ASSERT_EQ(fLayer->LayerParentBone(), 0);
+    const struct {
+        int frame;
+        PF_Vector2 expected;
+    } cases[] = {{0, {0.4f, 0.0f}}, {24, {0.0f, 0.4f}}};
+    for (const auto& c : cases) {
+        fDoc.SetCurFrame(c.frame, false, kMuteHonoured);
+        PF_Matrix full;
+        fLayer->GetFullTransform(c.frame, &full, &fDoc);
+        PF_Vector2 point(0.4f, 0.0f);
+        full.Transform(point);
+        ExpectNear(point, c.expected, "a point of the bound layer");
+    }
+}
+
+// Delete and Backspace take the selected points away; other keys are not the tool's.
+TEST_F(FactoryToolsTest, TheDeleteKeyTakesTheSelectedPointsAway)
+{
+    DragWith("PF_DrawShape", {{-0.5f, -0.25f}, {0.5f, 0.25f}});
+    DragWith("PF_DrawShape", {{0.6f, 0.6f}, {0.8f, 0.8f}});  // selected now: the second shape's points
+    const struct {
+        int code;
+        bool handled;
+        int pointsLeft;
+    } cases[] = {{'x', false, 8}, {-5, true, 4}, {-4, true, 4}};
+    for (const auto& c : cases) {
+        ScriptInterface context(&fDoc, nullptr);
+        KeyEvent key(nullptr, c.code, 0);
+        bool handled = !c.handled;
+        ASSERT_TRUE(fHost.CallMethod("PF_SelectPoints", "OnKeyDown", context, key, "KeyEvent", &handled));
+        EXPECT_EQ(handled, c.handled) << c.code;
+        EXPECT_EQ(Mesh().CountPoints(), c.pointsLeft) << c.code;
+    }
+}
+
+TEST_F(FactoryToolsTest, ToolsSayWhenTheyCannotWork)
+{
+    const struct {
+        const char* tool;
+        bool enabled;
+    } cases[] = {{"PF_DrawShape", true}, {"PF_SelectPoints", true}, {"PF_AddBone", true}, {"PF_BindLayer", false},
+                 {"PF_ManipulateBones", false}};
+    for (const auto& c : cases) {
+        ScriptInterface context(&fDoc, nullptr);
+        bool enabled = !c.enabled;
+        ASSERT_EQ(fHost.PrepareToCallObject(c.tool, "IsEnabled"), 0) << c.tool;
+        fHost.PushUserTypeArg(&context, "ScriptInterface");
+        fHost.CompleteCall(&enabled);
+        EXPECT_EQ(enabled, c.enabled) << c.tool;
+    }
+}
+
+}  // namespace

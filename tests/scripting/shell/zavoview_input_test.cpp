@@ -1,0 +1,537 @@
+// Pointer, wheel, gesture and touch input on a canvas view: what reaches the
+// current tool, and how the view's pan, zoom and rotation follow the user.
+#include "zavoview.h"
+
+#include "m_mesh.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "pf_menu.h"
+#include "switchlayer.h"
+#include "pf_alert.h"
+#include "pf_beep.h"
+#include "pf_clock.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "scriptapitest.h"
+#include "toolscript.h"
+#include "xgraphics.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+int gAlerts = 0;
+int gBeeps = 0;
+
+// Notes the commands that travel up from the view.
+class RecordingLayer : public PF_Layer {
+public:
+    void HandleMessage(PF_Message* message) override { fWhats.push_back(message->fWhat); }
+    std::vector<int> fWhats;
+};
+
+// Writes every call as one line of integers: the method, the point, the
+// layer point in thousandths, the start point, the pressure in hundredths
+// and the flags.
+const char* const kRecordingTool = R"(
+ScriptName = "RecordingTool"
+RecordingTool = {}
+calls = {}
+local function note(name, ev)
+  calls[#calls + 1] = string.format("%s %d %d %d %d %d %d %d %s %s %s", name, ev.pt.x, ev.pt.y,
+    math.floor(ev.vec.x * 1000 + 0.5), math.floor(ev.vec.y * 1000 + 0.5), ev.startPt.x, ev.startPt.y,
+    math.floor(ev.penPressure * 100 + 0.5), tostring(ev.shiftKey), tostring(ev.doubleClick), tostring(ev.eraser))
+end
+function RecordingTool:OnMouseDown(si, ev) note("down", ev) end
+function RecordingTool:OnMouseMoved(si, ev) note("move", ev) end
+function RecordingTool:OnMouseUp(si, ev)
+  note("up", ev)
+  if frameOnUp then si:SetCurFrame(frameOnUp) end
+end
+function RecordingTool:HideConstructionCurves(si) return true end
+function RecordingTool:OnInputDeviceEvent(si, ev)
+  calls[#calls + 1] = "touch " .. tostring(ev.inputData ~= nil and ev.view ~= nil)
+  return consumeTouches == true
+end
+)";
+
+class ZavoViewInputTest : public ScriptApiTest {
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        std::setlocale(LC_NUMERIC, "C");
+        fDoc.SetShape(800, 600);
+        fLayer = new MeshLayer;
+        fDoc.AddLayer(fLayer);
+        fDoc.SetSelLayer(fLayer, false, false);
+        fTool = fHost->LoadToolScript(Write("recording.lua", kRecordingTool).c_str());
+        ASSERT_TRUE(fTool);
+        fView = new ZavoView(PF_Rect(0, 0, 799, 599), &fDoc, 0, false);
+        fWindowLayer.SetShape(800, 600);
+        fWindowLayer.AddChild(fView);
+        fView->ResetView(2);
+        fView->fTool = fTool.get();
+        gAlerts = gBeeps = 0;
+        ZavoGlobals::ZoomBox = ZavoGlobals::InvertZoom = false;
+        fAlertHook = PF_SetAlertHook([](PF_AlertInfo&) { return ++gAlerts, 0; });
+        fBeepHook = PF_SetBeepHook([] { ++gBeeps; });
+    }
+    void TearDown() override
+    {
+        PF_SetAlertHook(fAlertHook);
+        PF_SetBeepHook(fBeepHook);
+        ZavoGlobals::ZoomBox = fZoomBox;
+        ZavoGlobals::InvertZoom = fInvertZoom;
+        ZavoGlobals::MultitouchForNavigationOnly = false;
+        ZavoView::sSpaceBarHeld = nullptr;
+        fWindowLayer.RemoveChild(fView);
+        delete fView;
+        ScriptApiTest::TearDown();
+    }
+
+    std::vector<std::string> Calls()
+    {
+        std::vector<std::string> lines;
+        lua_State* state = fHost->State();
+        lua_getglobal(state, "calls");
+        for (int i = 1; i <= static_cast<int>(lua_rawlen(state, -1)); ++i) {
+            lua_rawgeti(state, -1, i);
+            lines.emplace_back(lua_tostring(state, -1));
+            lua_pop(state, 1);
+        }
+        lua_pop(state, 1);
+        luaL_dostring(state, "calls = {}");
+        return lines;
+    }
+    static PF_Message Pressure(float pressure)
+    {
+        PF_Message details;
+        details.Set("pressure", pressure);
+        return details;
+    }
+    void Lua(const char* code) { ASSERT_EQ(luaL_dostring(fHost->State(), code), LUA_OK); }
+
+    MeshLayer* fLayer = nullptr;
+    const bool fZoomBox = ZavoGlobals::ZoomBox, fInvertZoom = ZavoGlobals::InvertZoom;
+    std::unique_ptr<ToolScript> fTool;
+    RecordingLayer fWindowLayer;
+    ZavoView* fView = nullptr;  // a child of the window layer
+    PF_AlertHook fAlertHook = nullptr;
+    PF_BeepHook fBeepHook = nullptr;
+};
+
+}  // namespace
+
+// A press, drag and release of the primary button reach the tool with the
+// view point, the point in the layer's coordinates (the view shows the
+// 4:3 frame at zoom 0.9: 270 pixels a unit, y upwards) and the press point.
+TEST_F(ZavoViewInputTest, ADragReachesTheToolInLayerCoordinates)
+{
+    fLayer->fTranslation.value = PF_Vector3(0.5f, 0.0f, 0.0f);
+    fLayer->fTranslation.SetValue(0, PF_Vector3(0.5f, 0.0f, 0.0f));
+    PF_Message press = Pressure(1.0f);
+    press.Set("doubleclick", true);
+    fView->OnMouseDown(PF_Point(400, 300), 1, 1, &press);
+    fView->OnMouseMove(PF_Point(670, 300), 0, nullptr);
+    fView->OnMouseMove(PF_Point(400, 30), 0, nullptr);
+    fView->OnMouseUp(PF_Point(535, 165), 1, 0, nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+                           "down 400 300 -500 0 400 300 100 true true false",
+                           "move 670 300 500 0 400 300 0 false false false",
+                           "move 400 30 -500 1000 400 300 0 false false false",
+                           "up 535 165 0 500 400 300 0 false false false",
+                       }));
+    EXPECT_TRUE(ZavoView::sCurToolHidesCurves);
+    EXPECT_EQ(ZavoView::sLastUsedTool, fTool.get());
+    // The release asks the other viewports and the menus to catch up.
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1002, 1000}));
+}
+
+// A pen pressing harder between two moves is reported a step of 0.05 at a
+// time; the release reports the pen as it is.
+TEST_F(ZavoViewInputTest, PenPressureRisesByAStepPerMove)
+{
+    PF_Message light = Pressure(0.2f), hard = Pressure(0.9f), eraser = Pressure(0.4f);
+    eraser.Set("eraser", true);
+    fView->OnMouseDown(PF_Point(10, 10), 1, 0, &light);
+    fView->OnMouseMove(PF_Point(11, 10), 0, &hard);
+    fView->OnMouseMove(PF_Point(12, 10), 0, &hard);
+    fView->OnMouseUp(PF_Point(12, 10), 1, 0, &eraser);
+    const std::vector<std::string> calls = Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    const char* const expected[] = {" 20 false false false", " 25 false false false", " 30 false false false",
+                                    " 40 false false true"};
+    for (size_t i = 0; i < calls.size(); ++i)
+        EXPECT_NE(calls[i].find(expected[i]), std::string::npos) << calls[i];
+}
+
+// Secondary-button presses and presses with the space bar held navigate and
+// never reach the tool; the modifiers choose the gesture.
+TEST_F(ZavoViewInputTest, NavigationPressesChooseTheirGesture)
+{
+    static bool space = false;
+    ZavoView::sSpaceBarHeld = [] { return space; };
+    const struct {
+        int button;
+        unsigned modifiers;
+        bool spaceHeld;
+        bool pan, zoom, rotate;
+    } cases[] = {
+        {2, 1, false, false, true, false},  // Shift zooms
+        {2, 8, false, true, false, false},  // Control alone (Meta here) pans
+        {2, 0, false, true, false, false},
+        {2, 2, false, false, false, true},  // Command rotates
+        {1, 0, true, true, false, false},   // the space bar makes any press navigate
+        {1, 1, true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.button << " " << c.modifiers << " " << c.spaceHeld);
+        space = c.spaceHeld;
+        fView->OnMouseDown(PF_Point(100, 100), c.button, c.modifiers, nullptr);
+        EXPECT_EQ(fView->fPanDrag, c.pan);
+        EXPECT_EQ(fView->fZoomDrag, c.zoom);
+        EXPECT_EQ(fView->fRotateDrag, c.rotate);
+        EXPECT_FALSE(fView->fToolMouseDown);
+        fView->OnMouseUp(PF_Point(100, 100), c.button, c.modifiers, nullptr);
+        EXPECT_FALSE(fView->fPanDrag || fView->fZoomDrag || fView->fRotateDrag);
+    }
+    EXPECT_TRUE(Calls().empty());
+}
+
+// A tool that moves to another frame at the release makes the view tell its
+// layer (1004); a tool that changed the current layer tells the main window.
+TEST_F(ZavoViewInputTest, AReleaseOnAnotherFrameSaysSo)
+{
+    Lua("frameOnUp = 7");
+    fView->OnMouseDown(PF_Point(10, 10), 1, 0, nullptr);
+    fView->OnMouseUp(PF_Point(10, 10), 1, 0, nullptr);
+    EXPECT_EQ(fDoc.CurrentFrame(), 7);
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1002, 1000, 1004}));
+    Lua("frameOnUp = nil");
+    fWindowLayer.fWhats.clear();
+    fWindow.fReceived.clear();
+    fView->OnMouseDown(PF_Point(10, 10), 1, 0, nullptr);
+    auto* other = new MeshLayer;
+    fDoc.AddLayer(other);
+    fDoc.SetSelLayer(other, false, false);
+    fView->OnMouseUp(PF_Point(10, 10), 1, 0, nullptr);
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1002, 1000}));
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1005}));
+}
+
+// On a locked layer the tool hears nothing; each release says so, the first
+// time with an alert, then with a beep.
+TEST_F(ZavoViewInputTest, ALockedLayerAlertsOnceThenBeeps)
+{
+    fLayer->SetLocked(true);
+    for (int i = 0; i < 3; ++i) {
+        fView->OnMouseDown(PF_Point(10, 10), 1, 0, nullptr);
+        fView->OnMouseMove(PF_Point(20, 10), 0, nullptr);
+        fView->OnMouseUp(PF_Point(20, 10), 1, 0, nullptr);
+    }
+    EXPECT_EQ(gAlerts, 1);
+    EXPECT_EQ(gBeeps, 2);
+    EXPECT_TRUE(Calls().empty());
+    fLayer->SetLocked(false);
+    fView->OnMouseDown(PF_Point(10, 10), 1, 0, nullptr);
+    EXPECT_EQ(Calls().size(), 1u);
+}
+
+// Moves without a press reach only tools that ask for them.
+TEST_F(ZavoViewInputTest, MovesWithoutAPressReachOnlyToolsThatWantThem)
+{
+    for (bool wants : {false, true}) {
+        fTool->fNonDragMouseMove = wants;
+        fView->OnMouseMove(PF_Point(5, 5), 0, nullptr);
+        EXPECT_EQ(Calls().size(), wants ? 1u : 0u);
+    }
+    fShell.fPlaying = true;  // never while the animation plays
+    fView->OnMouseMove(PF_Point(5, 5), 0, nullptr);
+    EXPECT_TRUE(Calls().empty());
+}
+
+// --- Navigation ---
+
+// A zoom drag the width of the view to the right zooms by 4; to the left it
+// would go negative and stops at 0.01. An unmoved zoom box zooms all the way in.
+TEST_F(ZavoViewInputTest, ZoomDrags)
+{
+    const float start = fView->Zoom();
+    const struct {
+        int dx;
+        bool box;
+        float zoom;
+    } cases[] = {{800, false, 4.0f * start}, {-800, false, 0.01f}, {100, false, start * 1.375f},
+                 {-100, false, start * 0.8125f}, {0, true, 10000.0f}, {200, true, 2.0f / (200.0f / 270.0f)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dx);
+        fView->ResetView(2);
+        ZavoGlobals::ZoomBox = c.box;
+        fView->OnMouseDown(PF_Point(400, 300), 2, 1, nullptr);
+        if (c.dx != 0)
+            fView->OnMouseMove(PF_Point(400 + c.dx, 300), 1, nullptr);
+        if (c.box)
+            EXPECT_EQ(fView->Zoom(), start);  // the box only shows until the release
+        fView->OnMouseUp(PF_Point(400 + c.dx, 300), 2, 1, nullptr);
+        EXPECT_NEAR(fView->Zoom(), c.zoom, c.zoom * 1e-5f);
+    }
+}
+
+// Three wheel steps zoom by 0.8 each (1.2 inverted), and the world point
+// under the pointer stays within a pixel of it.
+TEST_F(ZavoViewInputTest, WheelStepsZoomAboutThePointer)
+{
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        ZavoGlobals::InvertZoom = inverted;
+        fView->ResetView(2);
+        const float start = fView->Zoom();
+        const PF_Point pointer(613, 117);
+        const PF_Vector2 before = fView->Point2Vec(pointer, nullptr);
+        for (int i = 0; i < 3; ++i)
+            fView->OnMouseWheel(1.0f, pointer, 0, nullptr);
+        EXPECT_NEAR(fView->Zoom() / start, inverted ? 1.728f : 0.512f, 1e-4f);
+        // The world point under the pointer is shown within a pixel of it.
+        PF_Point now;
+        fView->Graphics()->BeginDraw();
+        fView->Graphics()->WorldToScreen(before, now);
+        EXPECT_LE(std::abs(now.x - pointer.x), 1) << now.x;
+        EXPECT_LE(std::abs(now.y - pointer.y), 1) << now.y;
+    }
+    // Two-finger scrolling pans by 0.02 units a step at zoom 1.
+    fView->SetViewTransform(1.0f, PF_Vector2(0, 0), 0.0f);
+    PF_Message trackpad;
+    trackpad.Set("trackpadEvent", true);
+    fView->OnMouseWheel(3.0f, PF_Point(1, 1), 0, &trackpad);
+    EXPECT_NEAR(fView->Pan().y, 0.06f, 1e-6f);
+    EXPECT_NEAR(fView->Pan().x, 0.0f, 1e-6f);
+}
+
+// A rotate drag with Shift snaps to eighth turns: 30 degrees becomes 45, 20
+// becomes 0; without Shift it follows the pointer.
+TEST_F(ZavoViewInputTest, ShiftRotateSnapsToEighthTurns)
+{
+    const float kPi = 3.14159265f;
+    const struct {
+        float degrees;
+        unsigned moveModifiers;
+        float expected;
+    } cases[] = {{30, 3, kPi / 4}, {20, 3, 0.0f}, {20, 2, 20 * kPi / 180}, {-60, 3, -kPi / 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        fView->ResetView(2);
+        const float a = c.degrees * kPi / 180;
+        fView->OnMouseDown(PF_Point(600, 300), 2, 2, nullptr);
+        // Turning about the centre (400, 300), y downwards on the screen.
+        const PF_Point turned(400 + static_cast<int>(std::lround(200 * std::cos(a))),
+                              300 - static_cast<int>(std::lround(200 * std::sin(a))));
+        fView->OnMouseMove(turned, c.moveModifiers, nullptr);
+        fView->OnMouseUp(turned, 2, c.moveModifiers, nullptr);
+        EXPECT_NEAR(std::fabs(fView->Rotation()), std::fabs(c.expected), 0.01f);
+    }
+}
+
+// Pinches and turns of the trackpad; a pinch of -2 or less stops at 0.01.
+TEST_F(ZavoViewInputTest, Gestures)
+{
+    fView->SetViewTransform(1.0f, PF_Vector2(0, 0), 0.0f);
+    fView->OnGestureMagnification(0.5f, PF_Point(1, 1), 0, nullptr);
+    EXPECT_FLOAT_EQ(fView->Zoom(), 1.25f);
+    fView->OnGestureMagnification(-2.0f, PF_Point(1, 1), 0, nullptr);
+    EXPECT_FLOAT_EQ(fView->Zoom(), 0.01f);
+    fView->fDragStartValue = 0.0f;
+    fView->OnGestureRotation(90.0f, PF_Point(1, 1), 0, nullptr);
+    EXPECT_NEAR(fView->Rotation(), 3.14159265f / 2, 1e-5f);
+}
+
+// --- Touches ---
+
+class ZavoViewTouchTest : public ZavoViewInputTest {
+protected:
+    // Two fingers on a touch pad at fractions of the view, the second turned
+    // `degrees` about the first.
+    PF_Message TwoFingers(float degrees, bool change, int state = 2)
+    {
+        PF_Message frame(ZavoView::kDeviceNotice);
+        frame.Set("DeviceType", "Wacom Multitouch");
+        frame.Set("FingerCount", 2);
+        frame.Set("FingersTouching", 2);
+        frame.Set("FingerChange", change);
+        const float a = degrees * 3.14159265f / 180;
+        const float x[2] = {0.5f, 0.5f + 0.25f * std::cos(a)}, y[2] = {0.5f, 0.5f + 0.25f * std::sin(a) * 800 / 600};
+        for (int i = 0; i < 2; ++i) {
+            frame.Set(("X_" + std::to_string(i)).c_str(), x[i]);
+            frame.Set(("Y_" + std::to_string(i)).c_str(), y[i]);
+            frame.Set(("TouchState_" + std::to_string(i)).c_str(), state);
+            frame.Set(("FingerID_" + std::to_string(i)).c_str(), i);
+        }
+        return frame;
+    }
+};
+
+// Two fingers turning 20 degrees do not rotate the view, 35 degrees do.
+TEST_F(ZavoViewTouchTest, TwoFingersRotateOnlyPastThirtyDegrees)
+{
+    ZavoGlobals::MultitouchForNavigationOnly = true;
+    for (const auto& [degrees, rotates] : {std::pair{20.0f, false}, std::pair{35.0f, true}}) {
+        SCOPED_TRACE(degrees);
+        fView->ResetView(2);
+        PF_Message start = TwoFingers(0, true), turned = TwoFingers(degrees, false);
+        fView->HandleMessage(&start);
+        fView->HandleMessage(&turned);
+        EXPECT_EQ(std::fabs(fView->Rotation()) > 0.5f, rotates) << fView->Rotation();
+    }
+    EXPECT_TRUE(Calls().empty());
+}
+
+// A tool that consumes touches keeps them from navigating; other device
+// types change nothing at all, not even the touch state.
+TEST_F(ZavoViewTouchTest, TheToolHearsTouchesFirst)
+{
+    Lua("consumeTouches = true");
+    PF_Message start = TwoFingers(0, true), turned = TwoFingers(90, false);
+    fView->HandleMessage(&start);
+    fView->HandleMessage(&turned);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"touch true", "touch true"}));
+    EXPECT_FLOAT_EQ(fView->Rotation(), 0.0f);
+    PF_Message pen = TwoFingers(45, true);
+    pen.Set("DeviceType", "Pen");
+    const PF_Message* kept = fView->fTouchState.get();
+    fView->HandleMessage(&pen);
+    EXPECT_EQ(fView->fTouchState.get(), kept);
+    EXPECT_TRUE(Calls().empty());
+}
+
+// Five fingers held for two seconds and lifted reset the view; the tool does
+// not hear that frame.
+TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheView)
+{
+    PF_ManualClock clock(100.0);
+    PF_ClockSource* previous = PF_SetClockSource(&clock);
+    fView->SetViewTransform(3.0f, PF_Vector2(1, 1), 1.0f);
+    auto frame = [](int state) {
+        PF_Message touches(ZavoView::kDeviceNotice);
+        touches.Set("DeviceType", "Wacom Multitouch");
+        touches.Set("FingerCount", 5);
+        touches.Set("FingersTouching", state == 3 ? 0 : 5);
+        for (int i = 0; i < 5; ++i) {
+            touches.Set(("X_" + std::to_string(i)).c_str(), 0.1f * static_cast<float>(i + 1));
+            touches.Set(("Y_" + std::to_string(i)).c_str(), 0.5f);
+            touches.Set(("TouchState_" + std::to_string(i)).c_str(), state);
+            touches.Set(("FingerID_" + std::to_string(i)).c_str(), i + 10);
+        }
+        return touches;
+    };
+    PF_Message none(ZavoView::kDeviceNotice), down = frame(1), up = frame(3);
+    none.Set("DeviceType", "Wacom Multitouch");
+    fView->HandleMessage(&none);  // the recogniser's clock starts here
+    clock.Advance(1.0);
+    fView->HandleMessage(&down);
+    Calls();
+    clock.Advance(2.0);
+    fView->HandleMessage(&up);
+    PF_SetClockSource(previous);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_FLOAT_EQ(fView->Zoom(), 0.9f);
+    EXPECT_FLOAT_EQ(fView->Rotation(), 0.0f);
+}
+
+// --- What tools do with their view ---
+
+// Tools drive the same drags through their view: a zoom drag of 100 pixels
+// in an 800-pixel view from zoom 1 gives 1.375 or 0.8125, an unmoved zoom
+// box 10000; Shift at the press snaps a turn of 50 degrees to 45 even when
+// released during the drag; an orbit upwards by the whole height stops short
+// of a right angle.
+TEST_F(ZavoViewInputTest, ToolsNavigateThroughTheirView)
+{
+    Give("view", fView, "ZavoView");
+    const auto run = [&](const std::string& body) {
+        Lua(("local function P(x, y) local p = PF.Point:new_local() p:Set(x, y) return p end\n" + body).c_str());
+    };
+    const struct {
+        const char* drag;
+        bool box;
+        float zoom;
+    } zooms[] = {
+        {"view:ZoomDown(P(400, 300)) view:ZoomMoved(P(500, 300)) view:ZoomUp(P(500, 300))", false, 1.375f},
+        {"view:ZoomDown(P(400, 300)) view:ZoomMoved(P(300, 300)) view:ZoomUp(P(300, 300))", false, 0.8125f},
+        {"view:ZoomDown(P(100, 100)) view:ZoomUp(P(100, 100))", true, 10000.0f},
+    };
+    for (const auto& c : zooms) {
+        SCOPED_TRACE(c.drag);
+        fView->SetViewTransform(1.0f, PF_Vector2(0, 0), 0.0f);
+        ZavoGlobals::ZoomBox = c.box;
+        run(c.drag);
+        EXPECT_NEAR(fView->Zoom(), c.zoom, c.zoom * 1e-5f);
+    }
+    ZavoGlobals::ZoomBox = false;
+
+    fView->ResetView(2);
+    fView->OnMouseDown(PF_Point(600, 300), 1, 1, nullptr);  // Shift held at the press
+    fView->OnMouseMove(PF_Point(600, 300), 0, nullptr);     // and let go
+    const float a = 50.0f * 3.14159265f / 180.0f;
+    run("view:RotateDown(P(600, 300)) view:RotateMoved(P(" + std::to_string(400 + std::lround(200 * std::cos(a))) +
+        ", " + std::to_string(300 - std::lround(200 * std::sin(a))) + ")) view:RotateUp(P(0, 0))");
+    EXPECT_NEAR(fView->Rotation(), 3.14159265f / 4, 1e-5f);
+    fView->OnMouseUp(PF_Point(600, 300), 1, 0, nullptr);
+
+    run("view:OrbitDown(P(400, 600)) view:OrbitMoved(P(400, 0)) view:OrbitUp(P(400, 0))");
+    const auto slot = static_cast<size_t>(fDoc.fCurViewport);
+    EXPECT_TRUE(fDoc.fOutsideViewEnabled[slot]);
+    EXPECT_FLOAT_EQ(fDoc.fOutsideViewPitch[slot], 1.5607964f);
+    EXPECT_FLOAT_EQ(fView->Zoom(), 1.0f);
+}
+
+// An Option-click selects the layer drawn under the pointer, Shift-Option
+// its group; on the current layer's own pixels nothing changes. A
+// Command-Option click offers the enclosing switch layer's children, and a
+// choice keys the switch.
+TEST_F(ZavoViewInputTest, OptionClicksPickLayers)
+{
+    auto* group = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    fDoc.AddLayer(group);
+    auto* inner = new MeshLayer;
+    inner->SetName("inner");
+    auto* other = new MeshLayer;
+    other->SetName("other");
+    group->AddLayer(other);
+    group->AddLayer(inner);
+    AddCurve(*inner->Mesh(), {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}, true, {});
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < 4; ++s)
+        shape->AddEdge(0, s);
+    inner->Mesh()->AddShape(shape);
+    fView->ResetView(2);
+    fView->OnMouseDown(PF_Point(400, 300), 2, 4, nullptr);
+    EXPECT_EQ(fDoc.SelLayer(), inner);
+    const std::vector<int> told = fWindow.Whats();
+    EXPECT_EQ(told.back(), 1006);  // the panels refresh
+    fView->OnMouseDown(PF_Point(400, 300), 2, 4, nullptr);
+    EXPECT_EQ(fWindow.Whats(), told);  // the current layer already
+    fView->OnMouseDown(PF_Point(400, 300), 2, 5, nullptr);
+    EXPECT_EQ(fDoc.SelLayer(), group);
+    fView->OnMouseDown(PF_Point(750, 550), 2, 4, nullptr);  // nothing drawn there
+    EXPECT_EQ(fDoc.SelLayer(), group);
+
+    fView->OnMouseDown(PF_Point(400, 300), 2, 6, nullptr);
+    EXPECT_EQ(fView->fSwitchMenuLayer, group);
+    ASSERT_TRUE(fView->fSwitchMenu);
+    ASSERT_EQ(fView->fSwitchMenu->CountItems(), 2);
+    EXPECT_STREQ(fView->fSwitchMenu->ItemAt(0)->fText.Buffer(), "inner");  // last child first
+    PF_Message choice(ZavoView::kFirstSwitchChoice + 0);
+    fView->HandleMessage(&choice);
+    EXPECT_STREQ(group->ActiveChild(fDoc.CurrentFrame())->Name(), "other");
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1001, 1006}));
+    fConsoleExpected = true;
+    PF_Message beyond(ZavoView::kFirstSwitchChoice + 5);
+    fView->HandleMessage(&beyond);  // reported, nothing keyed
+}

@@ -1,0 +1,336 @@
+// Picking on a canvas view: what lies under a point, as the user sees it,
+// asked by the canvas itself and by tools through their view.
+#include "zavoview.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "scriptapitest.h"
+#include "xgraphics.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The view shows the 800 by 600 frame at zoom 0.9: a unit is 270 pixels,
+// the origin at (400, 300), y upwards.
+PF_Point ViewPoint(float x, float y)
+{
+    return PF_Point(400 + static_cast<int>(std::lround(270 * x)), 300 - static_cast<int>(std::lround(270 * y)));
+}
+
+// A closed square curve of half-width h about (cx, cy) with a shape of its four edges.
+M_Shape* AddSquare(MeshLayer* layer, float cx, float cy, float h)
+{
+    M_Mesh& mesh = *layer->Mesh();
+    const int curve = mesh.CountCurves();
+    AddCurve(mesh, {{cx - h, cy - h}, {cx + h, cy - h}, {cx + h, cy + h}, {cx - h, cy + h}}, true, {});
+    for (int i = 0; i < 4; ++i)
+        mesh.Curve(curve)->SetCurvature(i, 0.0f, 0);  // corners: straight edges
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < 4; ++s)
+        shape->AddEdge(curve, s);
+    mesh.AddShape(shape);
+    return shape;
+}
+
+class ZavoViewPickingTest : public ScriptApiTest {
+protected:
+    void SetUp() override
+    {
+        ScriptApiTest::SetUp();
+        std::setlocale(LC_NUMERIC, "C");
+        fDoc.SetShape(800, 600);
+        fView = std::make_unique<ZavoView>(PF_Rect(0, 0, 799, 599), &fDoc, 0, false);
+    }
+    void TearDown() override
+    {
+        fView.reset();
+        ScriptApiTest::TearDown();
+    }
+    MeshLayer* AddVectorLayer(GroupLayer* group = nullptr)
+    {
+        auto* layer = new MeshLayer;
+        if (group)
+            group->AddLayer(layer);
+        else
+            fDoc.AddLayer(layer);
+        fDoc.SetSelLayer(layer, false, false);
+        fView->ResetView(2);
+        return layer;
+    }
+
+    std::unique_ptr<ZavoView> fView;
+};
+
+}  // namespace
+
+// Of two overlapping layers the later one wins; a layer the picker ignores
+// is never found, nor anything inside an ignored group.
+TEST_F(ZavoViewPickingTest, TheLayerOnTopIsPicked)
+{
+    MeshLayer* back = AddVectorLayer();
+    AddSquare(back, 0, 0, 0.5f);
+    MeshLayer* front = AddVectorLayer();
+    AddSquare(front, 0.25f, 0, 0.5f);
+    auto* group = new GroupLayer;
+    fDoc.AddLayer(group);
+    MeshLayer* grouped = AddVectorLayer(group);
+    AddSquare(grouped, -0.4f, -0.3f, 0.05f);
+    fView->ResetView(2);
+    const struct {
+        PF_Point pt;
+        ZavoLayer* expected;
+    } cases[] = {
+        {ViewPoint(0.1f, 0), front}, {ViewPoint(-0.4f, 0), back}, {ViewPoint(0.9f, 0.9f), nullptr},
+        {ViewPoint(-0.4f, -0.3f), grouped},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fView->PickGlobalLayer(c.pt, 3), c.expected) << c.pt.x << " " << c.pt.y;
+    front->fIgnoredByLayerPicker = true;
+    EXPECT_EQ(fView->PickGlobalLayer(ViewPoint(0.1f, 0), 3), back);
+    group->fIgnoredByLayerPicker = true;
+    EXPECT_EQ(fView->PickGlobalLayer(ViewPoint(-0.4f, -0.3f), 3), back);
+}
+
+// A shape drawn with neither fill nor outline is still found; of two
+// overlapping shapes the higher wins; maxID limits the search.
+TEST_F(ZavoViewPickingTest, ShapesArePickedAsDrawnInWhite)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* lower = AddSquare(layer, 0, 0, 0.5f);
+    M_Shape* upper = AddSquare(layer, 0.3f, 0, 0.5f);
+    upper->fHasFill = upper->fHasOutline = false;
+    const PF_Point overlap = ViewPoint(0.1f, 0), lowerOnly = ViewPoint(-0.4f, 0);
+    const struct {
+        PF_Point pt;
+        int maxID;
+        int expected;
+    } cases[] = {{overlap, -1, 1}, {overlap, 0, 0}, {overlap, 1, 1}, {overlap, 7, 1},
+                 {lowerOnly, -1, 0}, {ViewPoint(0.95f, 0.9f), -1, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(fView->PickShape(c.pt, c.maxID, 3), c.expected) << c.pt.x << " " << c.maxID;
+    EXPECT_EQ(fView->ScriptPickGlobalShape(overlap, -1, 3), upper);
+    EXPECT_EQ(fView->ScriptPickGlobalShape(lowerOnly, -1, 3), lower);
+    EXPECT_FALSE(upper->fHasFill || upper->fHasOutline);  // put back after the pick
+}
+
+// The first visible segment under the point; a hidden point hides both
+// segments that meet at it; an excluded curve is never returned.
+TEST_F(ZavoViewPickingTest, EdgesAreSegmentsOfVisiblePoints)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddSquare(layer, 0, 0, 0.5f);
+    AddSquare(layer, 0, 0, 0.5f);  // curve 1 lies on curve 0
+    const PF_Point right = ViewPoint(0.5f, 0), corner = ViewPoint(0.5f, 0.5f);
+    const struct {
+        PF_Point pt;
+        int curve, segment;
+        int expectedCurve, expectedSegment;
+    } cases[] = {{right, 5, 5, 0, 1}, {right, 0, -1, 1, 1}, {right, 0, 1, 1, 1}, {corner, -1, -1, 0, 1},
+                 {ViewPoint(0, 0), -1, -1, -1, -1}};
+    for (const auto& c : cases) {
+        int curve = c.curve, segment = c.segment;
+        fView->ScriptPickEdge(c.pt, &curve, &segment, 3);
+        EXPECT_EQ(curve, c.expectedCurve) << c.curve << " " << c.segment;
+        EXPECT_EQ(segment, c.expectedSegment) << c.curve << " " << c.segment;
+    }
+    // Point 2 of curve 0 (the corner at (0.5, 0.5)) hidden: its segments 1 and 2 go.
+    layer->Mesh()->Curve(0)->Point(2)->fHidden = true;
+    int curve = 1, segment = -1;
+    fView->ScriptPickEdge(right, &curve, &segment, 3);
+    EXPECT_EQ(curve, -1);
+    curve = 1, segment = -1;
+    fView->ScriptPickEdge(ViewPoint(0.5f, -0.5f), &curve, &segment, 3);
+    EXPECT_EQ(curve, 0);
+    EXPECT_EQ(segment, 0);
+}
+
+// Of overlapping points the first visible one.
+TEST_F(ZavoViewPickingTest, PointsArePickedLowestVisibleFirst)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddCurve(*layer->Mesh(), {{0, 0}, {-0.5f, 0}, {0.5f, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}}, false, {});
+    layer->Mesh()->Point(0)->fHidden = true;
+    EXPECT_EQ(fView->PickPoint(ViewPoint(0, 0), 3), 3);
+    EXPECT_EQ(fView->PickPoint(ViewPoint(0.5f, 0.5f), 3), 4);
+    EXPECT_EQ(fView->PickPoint(ViewPoint(-0.9f, -0.9f), 3), -1);
+}
+
+// Walking a line finds the first edge it crosses; a walk that crosses none
+// gives its start back; a far end point does not keep the walk going.
+TEST_F(ZavoViewPickingTest, WalksAlongALineStopAtTheFirstEdge)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddSquare(layer, 0, 0, 0.5f);
+    const struct {
+        PF_Point start, end;
+        int expectedX;
+        int curve, segment;
+    } cases[] = {
+        {ViewPoint(0, 0), ViewPoint(0.9f, 0), ViewPoint(0.5f, 0).x, 0, 1},
+        {ViewPoint(0, 0), ViewPoint(0, 0), ViewPoint(0, 0).x, -1, -1},
+        {ViewPoint(0, 0), ViewPoint(0.2f, 0), ViewPoint(0, 0).x, -1, -1},
+        {ViewPoint(0, 0), PF_Point(2000000000, 300), ViewPoint(0.5f, 0).x, 0, 1},
+    };
+    for (const auto& c : cases) {
+        int curve = 0, segment = 0;
+        const PF_Point hit = fView->PickEdgeAlongLine(c.start, c.end, &curve, &segment, 0, 0);
+        EXPECT_NEAR(hit.x, c.expectedX, 2) << c.end.x;
+        EXPECT_EQ(curve, c.curve) << c.end.x;
+        EXPECT_EQ(segment, c.segment) << c.end.x;
+    }
+}
+
+// A click inside a closed outline selects its points; outside every outline
+// the fill leaks to the border and nothing is selected.
+TEST_F(ZavoViewPickingTest, FloodSelectFindsTheEnclosingSegments)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddSquare(layer, 0, 0, 0.5f);
+    M_Mesh* mesh = layer->Mesh();
+    fView->FloodSelect(ViewPoint(0, 0), 3, true, 20);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(mesh->Point(i)->fSelected) << i;
+    fView->FloodSelect(ViewPoint(0.9f, 0.9f), 3, true, 20);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(mesh->Point(i)->fSelected) << i;
+}
+
+// What the view showed under a point, opaque; outside the view white.
+TEST_F(ZavoViewPickingTest, SampleColorReadsTheShownPicture)
+{
+    fView->Graphics()->Clear(rgb_color{10, 20, 30, 40});
+    const struct {
+        PF_Point pt;
+        rgb_color expected;
+    } cases[] = {{PF_Point(5, 5), {10, 20, 30, 255}}, {PF_Point(-1, 5), {255, 255, 255, 255}},
+                 {PF_Point(800, 5), {255, 255, 255, 255}}, {PF_Point(5, 600), {255, 255, 255, 255}}};
+    for (const auto& c : cases) {
+        const rgb_color got = fView->SampleColor(c.pt);
+        EXPECT_EQ((std::vector<int>{got.r, got.g, got.b, got.a}),
+                  (std::vector<int>{c.expected.r, c.expected.g, c.expected.b, c.expected.a}))
+            << c.pt.x << " " << c.pt.y;
+    }
+}
+
+// Tools reach the picks through their view, with the defaults of the calls.
+TEST_F(ZavoViewPickingTest, ToolsPickThroughTheirView)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddSquare(layer, 0, 0, 0.5f);
+    Give("view", fView.get(), "ZavoView");
+    Run(R"(
+local function P(x, y) local p = PF.Point:new_local() p:Set(x, y) return p end
+local inside, edge = P(400, 300), P(535, 300)
+shape = view:PickShape(inside)
+curve, segment = view:PickEdge(edge)
+layerHit = view:PickGlobalLayer(inside) ~= nil
+globalShape = view:PickGlobalShape(inside) ~= nil
+local hit
+hit, walkCurve, walkSegment = view:PickEdgeAlongLine(inside, P(700, 300), -1, -1, -1, -1)
+walkX = hit.x
+point = view:PickPoint(P(535, 165))
+white = view:SampleColor(P(-5, -5)).r
+)");
+    EXPECT_EQ(Number("shape"), 0);
+    EXPECT_EQ(Number("curve"), 0);
+    EXPECT_EQ(Number("segment"), 1);
+    EXPECT_EQ(Text("layerHit"), "true");
+    EXPECT_EQ(Text("globalShape"), "true");
+    EXPECT_EQ(Number("walkCurve"), 0);
+    EXPECT_NEAR(Number("walkX"), 535, 2);
+    EXPECT_EQ(Number("point"), 2);
+    EXPECT_EQ(Number("white"), 255);
+}
+
+// A bone is picked by its drawn outline; between bones the nearest one to the
+// layer point, unless the pick must be exact.
+TEST_F(ZavoViewPickingTest, BonesArePickedOrTheNearestOne)
+{
+    auto* bones = static_cast<BoneLayer*>(BoneLayer::newBoneLayer());
+    fDoc.AddLayer(bones);
+    fView->ResetView(2);
+    M_Skeleton* skeleton = bones->Skeleton();
+    for (float x : {-0.5f, 0.3f}) {
+        M_Bone* bone = skeleton->AddBone(0);
+        bone->fLength = 0.2f;
+        bone->fRestMatrix.Identity();
+        bone->fRestMatrix.Translate(x, 0.0f, 0.0f);
+    }
+    const struct {
+        PF_Point pt;
+        PF_Vector2 vec;
+        bool exact;
+        int expected;
+    } cases[] = {
+        {ViewPoint(-0.4f, 0), {-0.4f, 0}, true, 0},  {ViewPoint(0.45f, 0), {0.45f, 0}, true, 1},
+        {ViewPoint(0.1f, 0.3f), {0.1f, 0.3f}, true, -1}, {ViewPoint(0.1f, 0.3f), {0.1f, 0.3f}, false, 1},
+        {ViewPoint(-0.2f, 0.3f), {-0.2f, 0.3f}, false, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fView->PickBone(c.pt, c.vec, bones, c.exact, 3, -1), c.expected) << c.vec.x << " " << c.exact;
+    EXPECT_EQ(fView->PickBone(ViewPoint(-0.4f, 0), PF_Vector2(-0.4f, 0), bones, true, 3, 0), -1);  // left out
+    EXPECT_EQ(fView->PickBone(ViewPoint(0, 0), PF_Vector2(0, 0), nullptr, false, 3, -1), -1);
+}
+
+// An outline with a gap narrower than the gap size still encloses; walking a
+// curve past an edge near its start skips that edge when asked.
+TEST_F(ZavoViewPickingTest, GapsAndSkippedStarts)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Mesh& mesh = *layer->Mesh();
+    // Three sides of a square, open at the top by 10 pixels (0.037 units).
+    AddCurve(mesh, {{-0.4f, 0.5f}, {-0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.363f, 0.5f}}, false,
+             {});
+    for (int i = 0; i < mesh.Curve(0)->CountPoints(); ++i)
+        mesh.Curve(0)->SetCurvature(i, 0.0f, 0);
+    fView->FloodSelect(ViewPoint(0, 0), 3, true, 20);
+    EXPECT_TRUE(mesh.Point(2)->fSelected);
+    fView->FloodSelect(ViewPoint(0, 0), 3, true, 0);
+    EXPECT_FALSE(mesh.Point(2)->fSelected);  // without the gap the fill leaks
+
+    const PF_Point start = ViewPoint(-0.52f, 0), end = ViewPoint(0.9f, 0);  // 5 pixels left of the left edge
+    for (const auto& [skip, x] : {std::pair{false, -0.5f}, std::pair{true, 0.5f}}) {
+        int curve = -1, segment = -1;
+        const PF_Point hit = fView->PickEdgeAlongCurve(start, start, end, end, &curve, &segment, -1, -1, skip, false);
+        EXPECT_NEAR(hit.x, ViewPoint(x, 0).x, 2) << skip;
+        EXPECT_EQ(curve, 0) << skip;
+    }
+}
+
+// The preview of the shape the selection makes: nothing without a selected
+// segment; a selected closed outline is filled in the selection colour.
+TEST_F(ZavoViewPickingTest, ThePreviewShapeFillsTheSelection)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddSquare(layer, 0, 0, 0.5f);
+    XGraphics* g = fView->Graphics();
+    // The fill is hatched: some pixels of a small block around the centre change.
+    const auto changedAtCentre = [&] {
+        int changed = 0;
+        for (int y = 296; y < 304; ++y)
+            for (int x = 396; x < 404; ++x)
+                changed += g->PixelColor(x, y, false) != g->PixelColor(5, 5, false) ? 1 : 0;
+        return changed;
+    };
+    for (bool selected : {false, true}) {
+        for (int i = 0; i < 4; ++i)
+            layer->Mesh()->Point(i)->fSelected = selected;
+        g->Clear(rgb_color{1, 2, 3, 255});
+        g->BeginDraw();
+        fView->DrawPreviewShape(true, true);
+        EXPECT_EQ(changedAtCentre() > 0, selected);
+    }
+}
