@@ -517,6 +517,7 @@ void MainLayer::OnKeyUp(int key, unsigned int modifiers, int plainKey)
             fToolKeyTime = 0;
             return;
         }
+        // A focused view that no longer holds the keyboard is forgotten.
         PF_View* focused = FocusView();
         if (focused && !focused->HasFocus()) {
             SetFocusView(nullptr);

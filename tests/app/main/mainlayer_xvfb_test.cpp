@@ -63,7 +63,9 @@ TEST_F(ZavoWndTest, TheFrameFieldAndThePlayButtonMoveTheCurrentFrame)
 
     ClickAt(ScreenCentre(widget, Layer()->fFrameField));
     RunUntil(nullptr, 200);
-    ASSERT_EQ(system("xdotool key --clearmodifiers ctrl+a type 24"), 0);
+    // Ctrl+A would be Select All of the Edit menu: the digits go after what
+    // the field shows ("0" reads as nothing more).
+    ASSERT_EQ(system("xdotool type 24"), 0);
     ASSERT_EQ(system("xdotool key Return"), 0);
     EXPECT_TRUE(RunUntil([doc] { return doc->CurrentFrame() == 24; }, 5000)) << doc->CurrentFrame();
 
