@@ -3,7 +3,6 @@
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
-#include "pf_dockingwnd.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
@@ -94,17 +93,9 @@ bool ToolWnd::IsSubClassOf(const char* name) const
 
 void ToolWnd::OnClose() {}
 
-// The palette leaves the main layer it is docked in, or takes its floating
-// window along.
 void ToolWnd::Close()
 {
-    StoreWindowShape();
-    PF_DockingWnd* window = FloatingWindow();
-    if (PF_Layer* layer = DockedLayer())
-        layer->RemoveChild(this);
-    delete this;
-    if (window)
-        window->CloseWhenIdle();
+    Discard();
 }
 
 // --- Lists ---

@@ -5,7 +5,6 @@
 #include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_colorvector.h"
-#include "pf_dockingwnd.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
@@ -330,16 +329,9 @@ void TimelineWnd::Refresh(int command)
     }
 }
 
-// The panel goes; a floating one takes its window along.
 void TimelineWnd::Close()
 {
-    StoreWindowShape();
-    PF_DockingWnd* window = FloatingWindow();
-    if (PF_Layer* layer = DockedLayer())
-        layer->RemoveChild(this);
-    delete this;
-    if (window)
-        window->CloseWhenIdle();
+    Discard();
 }
 
 void TimelineWnd::OnClose() {}

@@ -57,6 +57,17 @@ void PF_DockingView::LeaveHolder()
         holding->RemoveChild(this);
 }
 
+void PF_DockingView::Discard()
+{
+    StoreWindowShape();
+    PF_DockingWnd* window = fFloatingWindow;
+    if (fDockedLayer)
+        fDockedLayer->RemoveChild(this);
+    delete this;
+    if (window)
+        window->CloseWhenIdle();
+}
+
 // A floating window the user closes would take the panel with its layer while
 // the owner still holds it: the panel stays, unplaced, for the owner to place.
 void PF_DockingView::FloatingWindowGone()

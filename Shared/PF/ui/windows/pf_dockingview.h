@@ -38,6 +38,9 @@ public:
 
     void StoreWindowShape();
     void RestoreSavedShape(PF_Rect rect);
+    // Stores the panel's shape, takes it out of the layer it is docked in and
+    // deletes it; a floating panel's window closes once idle.
+    void Discard();
 
     const PF_String& Title() const { return fTitle; }
     const PF_String& PrefsName() const { return fPrefsName; }
