@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -384,7 +387,7 @@ TEST_F(MainLayerCommandsTest, ASmartWarpLayerOutlinesTheOpaquePartOfThePicture)
 {
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
-    const std::string path = ::testing::TempDir() + "/warp_source.png";
+    const std::string path = ::testing::TempDir() + "/warp_source_" + std::to_string(getpid()) + ".png";
     QImage picture(64, 64, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
     for (int y = 0; y < 32; ++y) {
@@ -433,7 +436,7 @@ TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
 {
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
-    const std::string path = ::testing::TempDir() + "/trace_source.png";
+    const std::string path = ::testing::TempDir() + "/trace_source_" + std::to_string(getpid()) + ".png";
     QImage picture(40, 40, QImage::Format_ARGB32);
     picture.fill(Qt::white);
     for (int y = 10; y < 30; ++y) {

@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,7 +38,8 @@ protected:
     void SetUp() override
     {
         MainLayerCommandsTest::SetUp();
-        fFolder = std::filesystem::path(::testing::TempDir()) / "pastes";
+        // Each test process its own folder: CTest runs these tests side by side.
+        fFolder = std::filesystem::path(::testing::TempDir()) / ("pastes-" + std::to_string(getpid()));
         std::filesystem::remove_all(fFolder);
         std::filesystem::create_directories(fFolder);
         ZavoGlobals::EditableFilesDir = fFolder.c_str();

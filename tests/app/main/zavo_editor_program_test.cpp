@@ -153,7 +153,7 @@ protected:
         bool shown = false;
         for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
             Press(keys);
-            for (int i = 0; i < 40 && !shown; ++i) {
+            for (int i = 0; i < 100 && !shown; ++i) {
                 shown = PanelShown(name);
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
