@@ -55,7 +55,11 @@ protected:
         for (const char* folder : {"home", "run", "resources/Support"})
             std::filesystem::create_directories(At(folder));
         std::filesystem::permissions(At("run"), std::filesystem::perms::owner_all);
+        // The shipped texts and pictures: a missing picture would raise an
+        // alert that waits for a person.
         std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Text", At("resources/Text"));
+        std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Images", At("resources/Images"),
+                              std::filesystem::copy_options::recursive);
         // Stamped defaults, so that the first run keeps them, and no question
         // about a content folder, which would wait for a person.
         Write(At("resources/Support/Zavo0.default.settings"),
@@ -287,8 +291,6 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
         GTEST_SKIP() << "needs an X display, xdotool and ffprobe";
     WriteWorkingDefaults();
     std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Images", At("resources/Images"),
                           std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(At("docs"));
     const std::string document = At("docs/rig.zavo");
