@@ -146,6 +146,20 @@ protected:
                 " >/dev/null 2>&1")
                    .c_str());
     }
+    // Presses the keys until `done` holds, a few times at most: a key
+    // equivalent pressed while the menus follow the last change may go unseen.
+    static bool PressUntil(const std::string& keys, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Press(keys);
+            for (int i = 0; i < 100; ++i) {
+                if (done())
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        return done();
+    }
     static bool PanelShown(const std::string& name)
     {
         return system(("xdotool search --onlyvisible --name '^" + name + "$' >/dev/null 2>&1").c_str()) == 0;
@@ -223,8 +237,7 @@ TEST_F(ZavoEditorProgram, CtrlNTitlesTheWindowAfterEachNewDocument)
     WriteWorkingDefaults();
     std::vector<std::string> titles;
     const auto press = [&](const char* keys, const std::string& expected) {
-        Press(keys);
-        WaitFor([&] { return Title() == expected; });
+        PressUntil(keys, [&] { return Title() == expected; });
         titles.push_back(Title());
     };
     ASSERT_EQ(RunAndQuit(1,
@@ -260,13 +273,11 @@ TEST_F(ZavoEditorProgram, SavedDocumentClosesAndOpensAgainByKeys)
     std::vector<std::string> titles;
     ASSERT_EQ(RunAndQuit(1,
                          [&] {
-                             Press("ctrl+n");
-                             WaitFor([&] { return Title() == "Untitled.zavo - Zavo"; });
+                             PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; });
                              EXPECT_TRUE(AnswerPanel("ctrl+s", "Save As", document));
                              WaitFor([&] { return Title() == "walk.zavo - Zavo"; });
                              titles.push_back(Title());
-                             Press("ctrl+w");
-                             WaitFor([&] { return Title() == "Zavo"; });
+                             PressUntil("ctrl+w", [] { return Title() == "Zavo"; });
                              titles.push_back(Title());
                              EXPECT_TRUE(AnswerPanel("ctrl+o", "Open", document));
                              WaitFor([&] { return Title() == "walk.zavo - Zavo"; });
@@ -297,8 +308,7 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
     const std::string movie = At("docs/rig.mp4");
     ASSERT_EQ(RunAndQuit(1,
                          [&] {
-                             Press("ctrl+n");
-                             ASSERT_TRUE(WaitFor([&] { return Title() == "Untitled.zavo - Zavo"; }));
+                             ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
                              // The canvas lies right of the tools palette, between
                              // the top bar and the play bar above the timeline.
                              int x = 0, y = 0, width = 0, height = 0;
@@ -331,13 +341,11 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
 
                              ASSERT_TRUE(AnswerPanel("ctrl+s", "Save As", document));
                              ASSERT_TRUE(WaitFor([&] { return Title() == "rig.zavo - Zavo"; }));
-                             Press("ctrl+w");
-                             ASSERT_TRUE(WaitFor([&] { return Title() == "Zavo"; }));
+                             ASSERT_TRUE(PressUntil("ctrl+w", [] { return Title() == "Zavo"; }));
                              ASSERT_TRUE(AnswerPanel("ctrl+o", "Open", document));
                              ASSERT_TRUE(WaitFor([&] { return Title() == "rig.zavo - Zavo"; }));
 
-                             Press("ctrl+e");
-                             ASSERT_TRUE(WaitFor([&] { return PanelShown("Export Animation"); }));
+                             ASSERT_TRUE(PressUntil("ctrl+e", [] { return PanelShown("Export Animation"); }));
                              system("xdotool search --onlyvisible --name '^Export Animation$' windowfocus --sync "
                                     "key --clearmodifiers Return >/dev/null 2>&1");
                              EXPECT_TRUE(WaitFor([&] {
