@@ -60,9 +60,9 @@ void ExporterLayer::AddToolBar()
 {
     int x = kMargin;
     for (size_t i = 0; i < std::size(kToolBar); ++i) {
-        const ToolButton& spec = kToolBar[i];
-        auto* button = new PF_Button(ExportText(spec.fText), spec.fCommand, 48, false, FOLLOW_LEFT | FOLLOW_TOP);
-        x += spec.fGap;
+        const ToolButton& entry = kToolBar[i];
+        auto* button = new PF_Button(ExportText(entry.fText), entry.fCommand, 48, false, FOLLOW_LEFT | FOLLOW_TOP);
+        x += entry.fGap;
         AddChild(button);
         button->MoveTo(x, (fMenuBar ? fMenuBar->Frame().bottom + 1 : 0) + kMargin);
         x = button->Frame().right + 1;

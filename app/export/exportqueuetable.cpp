@@ -26,14 +26,14 @@ namespace {
 
 constexpr unsigned int kFollowAll = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
 
-struct ColumnSpec {
+struct QueueColumn {
     const char* fID;
     const char* fTitle;
     int fWidth;
     const char* fHidingPreference;  // null: never hidden
 };
 
-constexpr ColumnSpec kColumns[] = {
+constexpr QueueColumn kColumns[] = {
     {"Project", "/Windows/Exporter/Project=Project", 160, nullptr},
     {"Format", "/Windows/Exporter/Format=Format", 120, nullptr},
     {"Destination", "/Windows/Exporter/Destination=Destination", 200, nullptr},
@@ -102,7 +102,7 @@ std::vector<PF_String> ExportQueueTable::ColumnOrder(const char* saved)
     }
     std::vector<PF_String> order;
     int next = 0;
-    for (const ColumnSpec& column : kColumns) {
+    for (const QueueColumn& column : kColumns) {
         if (!wanted.Contains(column.fID)) {
             order.emplace_back(column.fID);
             continue;
@@ -119,18 +119,18 @@ std::vector<PF_String> ExportQueueTable::ColumnOrder(const char* saved)
 
 PF_TableColumn* ExportQueueTable::MakeColumnWithID(const PF_String& id)
 {
-    for (const ColumnSpec& spec : kColumns) {
-        if (id != spec.fID)
+    for (const QueueColumn& known : kColumns) {
+        if (id != known.fID)
             continue;
         PF_App* app = PF_App::gApp;
-        if (spec.fHidingPreference && app && app->fPrefs.HasKey(spec.fHidingPreference) &&
-            app->fPrefs.GetBool(spec.fHidingPreference))
+        if (known.fHidingPreference && app && app->fPrefs.HasKey(known.fHidingPreference) &&
+            app->fPrefs.GetBool(known.fHidingPreference))
             return nullptr;
         auto* column = new PF_TableColumn;
-        column->fIdentifier = spec.fID;
-        column->fHeaderView = TextCell(ExportText(spec.fTitle), false);
-        column->fWidth = spec.fWidth;
-        if (strcmp(spec.fID, "Project") == 0) {
+        column->fIdentifier = known.fID;
+        column->fHeaderView = TextCell(ExportText(known.fTitle), false);
+        column->fWidth = known.fWidth;
+        if (strcmp(known.fID, "Project") == 0) {
             // The document's icon with its file name beside it.
             PF_TextControlConfig label;
             label.fEditable = false;
