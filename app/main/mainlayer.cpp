@@ -1,4 +1,5 @@
 #include "mainlayer.h"
+#include "mainlayerscriptshell.h"
 
 #include "apptext.h"
 #include "mainlayerbar.h"
@@ -132,10 +133,12 @@ MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_
     ZavoView::sSingleViewport = CanvasHasSingleViewport;
     ZavoView::sPlaying = CanvasPlaying;
     ZavoView::sDebugMode = CanvasDebugMode;
+    fScriptShell = std::make_unique<MainLayerScriptShell>(*this);
 }
 
 MainLayer::~MainLayer()
 {
+    fScriptShell.reset();
     if (gCanvasHost == this)
         gCanvasHost = nullptr;
     ForgetScriptHandlers();
