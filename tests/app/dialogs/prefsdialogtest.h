@@ -49,6 +49,9 @@ protected:
         PFi_InstallQtAlerts();
         PF_SetBeepHook(countingBeep);
         ZavoGlobals::AssignFreshValues();
+        // The controls draw the program's own pictures.
+        std::filesystem::create_directory_symlink(std::string(ZAVO_SOURCE_DIR) + "/resources/Images",
+                                                  At("resources/Images"));
         fApp = std::make_unique<PrefsTestApp>();
         std::filesystem::create_directories(At("content"));
         fApp->fContent = At("content");
