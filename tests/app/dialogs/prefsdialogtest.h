@@ -6,6 +6,7 @@
 #include "pf_app.h"
 #include "pf_beep.h"
 #include "pf_contentview_qt.h"
+#include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_smartalertlayer.h"
 #include "pf_textcontrol.h"
@@ -35,7 +36,16 @@ public:
             folder.Append(kind);
         return folder;
     }
+    // The content folder hand-off (message 1011) is recorded, not acted on.
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat == 1011)
+            fContentFolderRequests.push_back(message->GetString("path").Buffer());
+        else
+            PF_App::HandleMessage(message);
+    }
     std::string fContent;
+    std::vector<std::string> fContentFolderRequests;
 };
 
 class PrefsDialogTest : public PF_QtApplicationTest {

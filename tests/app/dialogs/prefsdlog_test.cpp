@@ -7,6 +7,7 @@
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
 #include "pf_colorswatch.h"
+#include "pf_dynamictext.h"
 #include "pf_listview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -394,4 +395,82 @@ TEST_F(PrefsDlogTest, TheToolLayoutEditorKeepsGroupsAboveOther)
     EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Paint", "3 pen", "1 Draw", "1 Edit", "3 move", "1 Other",
                                                           "3 stray"}));
     EXPECT_EQ(list->Selection(), std::vector<int>{2});
+}
+
+TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
+{
+    std::filesystem::create_directories(At("chosen/Zavo"));
+    std::ofstream(At("a-file")) << "x";
+    const struct {
+        std::string chosen;
+        std::string shown;  // empty: the choice is refused with the alert
+    } kCases[] = {
+        {At("chosen"), At("chosen/Zavo")},
+        {At("chosen/Zavo"), At("chosen/Zavo")},  // already named after the application
+        {At("a-file/inside"), ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.chosen);
+        fApp->fContentFolderRequests.clear();
+        fAlerts.clear();
+        ZavoGlobals::EditableFilesDir = "/previous/Zavo";
+        auto dialog = MakeDialog();
+        dialog->UpdateData(true);
+        EXPECT_TRUE(fApp->fContentFolderRequests.empty()) << "nothing chosen, nothing sent";
+        if (c.shown.empty())
+            AnswerAlert(0);
+        PF_Message reply(PrefsDlog::kContentFolder);
+        reply.Set("path", c.chosen.c_str());
+        dialog->HandleMessage(&reply);
+        EXPECT_EQ(std::string(dialog->ContentFolderText()->Value().Buffer()),
+                  c.shown.empty() ? std::string("/previous/Zavo") : c.shown);
+        EXPECT_EQ(fAlerts.size(), c.shown.empty() ? 1u : 0u);
+        dialog->UpdateData(true);
+        EXPECT_EQ(fApp->fContentFolderRequests,
+                  c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{At("chosen")});
+    }
+}
+
+TEST_F(PrefsDlogTest, TheLanguagesAreTheInstalledStringTablesAfterEnglish)
+{
+    std::filesystem::create_directories(At("resources/Strings"));
+    for (int i = 0; i < 20; ++i)
+        std::ofstream(At("resources/Strings/Strings.L" + std::to_string(i) + ".txt")) << "x";
+    std::ofstream(At("resources/Strings/Strings.EN.txt")) << "x";
+    auto dialog = MakeDialog();
+    EXPECT_EQ(dialog->LocaleCount(), 16);
+    EXPECT_EQ(dialog->LocaleCode(0), "EN");
+    for (int i = 1; i < dialog->LocaleCount(); ++i)
+        EXPECT_NE(dialog->LocaleCode(i), "EN");
+    dialog->LanguageMenu()->UncheckAll();
+    dialog->LanguageMenu()->SetChecked(PrefsDlog::kFirstLanguage + 3, true);
+    dialog->UpdateData(true);
+    EXPECT_EQ(fApp->fPrefs.GetString("Locale"), dialog->LocaleCode(3));
+    EXPECT_FALSE(fApp->fPrefs.GetBool("UseSysLocale"));
+}
+
+TEST_F(PrefsDlogTest, ChoosingAStartupFileOrAPasteFolderCanBeCancelled)
+{
+    auto dialog = MakeDialog();
+    AnswerNextPanel("open", [](QFileDialog* panel) { panel->reject(); });
+    PF_Message other(PrefsDlog::kStartupOther);
+    dialog->HandleMessage(&other);
+    EXPECT_EQ(dialog->StartupMenu()->FirstCheckedMsg(), PrefsDlog::kStartupEmpty);
+    PF_Message chosen(PrefsDlog::kStartupOther);
+    chosen.Set("path", "/home/me/scene.zavo");
+    dialog->HandleMessage(&chosen);
+    EXPECT_EQ(dialog->StartupMenu()->FirstCheckedMsg(), PrefsDlog::kStartupOther);
+
+    dialog->PasteLocationMenu()->UncheckAll();
+    dialog->PasteLocationMenu()->SetChecked(PrefsDlog::kPasteProjectFolder, true);
+    Send(*dialog, PrefsDlog::kPasteProjectFolder);
+    dialog->PasteLocationMenu()->UncheckAll();
+    dialog->PasteLocationMenu()->SetChecked(PrefsDlog::kPasteSelectedFolder, true);
+    AnswerNextPanel("folder", [](QFileDialog* panel) { panel->reject(); });
+    Send(*dialog, PrefsDlog::kPasteSelectedFolder);
+    EXPECT_EQ(dialog->PasteLocationMenu()->FirstCheckedMsg(), PrefsDlog::kPasteProjectFolder);
+    dialog->UpdateData(true);
+    EXPECT_STREQ(ZavoGlobals::StartupFile.Buffer(), "/home/me/scene.zavo");
+    EXPECT_EQ(fApp->fPrefs.GetString("ImagePasteSaveLocation"), "ProjectFolder");
+    EXPECT_EQ(fApp->fPrefs.GetString("PastedImagesFolderPath"), "");
 }
