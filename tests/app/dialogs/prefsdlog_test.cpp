@@ -474,3 +474,54 @@ TEST_F(PrefsDlogTest, ChoosingAStartupFileOrAPasteFolderCanBeCancelled)
     EXPECT_EQ(fApp->fPrefs.GetString("ImagePasteSaveLocation"), "ProjectFolder");
     EXPECT_EQ(fApp->fPrefs.GetString("PastedImagesFolderPath"), "");
 }
+
+TEST_F(PrefsDlogTest, TheDialogOpensOnTheTabItIsAskedFor)
+{
+    auto* dialog = new PrefsDlog(nullptr);
+    int shown = -1;
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog, &shown](PF_ModalRun& run) {
+        shown = dialog->TabView()->ActiveTab();
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    dialog->TabView()->ActivateTab(PrefsDlog::kToolLayout);
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+    EXPECT_EQ(shown, 5);
+}
+
+TEST_F(PrefsDlogTest, ToolLayoutEditsReachTheFileOnlyThroughOK)
+{
+    MakeToolFolders("group Draw\ntool pen\n");
+    InstallTool("pen", "Draw");
+    const std::string user = At("content/Scripts/Tool/_tool_list.txt");
+    const auto addSpacer = [](PrefsDlog& dialog) {
+        dialog.ToolListView()->SelectOnlyEntry(1);
+        Send(dialog, PrefsDlog::kToolAddSpacer);
+    };
+    RunDialog(addSpacer, PF_Dialog::kCancel);
+    const std::string factoryCopy = ReadText(user);
+    EXPECT_EQ(factoryCopy.find("spacer"), std::string::npos);
+
+    // Restore Factory Defaults answered with Cancel changes nothing.
+    RunDialog(
+        [this, &addSpacer](PrefsDlog& dialog) {
+            addSpacer(dialog);
+            AnswerAlert(1);
+            Send(dialog, PrefsDlog::kToolRestore);
+            EXPECT_EQ(Entries(dialog).size(), 3u);
+        },
+        PF_Dialog::kOK);
+    EXPECT_NE(ReadText(user).find("spacer"), std::string::npos);
+
+    // Unchecking automatic updates after an edit stores the switch, not the edit.
+    RunDialog(
+        [&addSpacer](PrefsDlog& dialog) {
+            addSpacer(dialog);
+            dialog.AutoUpdateToolsBox()->SetValue(false, false, false);
+            Send(dialog, PrefsDlog::kToolAutoUpdate);
+            EXPECT_FALSE(dialog.ToolButton(PrefsDlog::kToolAddSpacer)->IsEnabled());
+        },
+        PF_Dialog::kOK);
+    EXPECT_FALSE(ZavoGlobals::AutoUpdateToolList);
+    const std::string text = ReadText(user);
+    EXPECT_EQ(text.find("spacer"), text.rfind("spacer")) << "one spacer, from the earlier OK";
+}
