@@ -21,6 +21,9 @@
 #include "zavoglobals.h"
 #include "zavothreadedrendermgr.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -105,6 +108,22 @@ void PrefsDlog::BuildButtons(PF_LayoutView* column)
     fDefaultButton = new PF_Button(AppText("/Strings/OK=OK"), kOK, 64, true, kFollow);
     column->AddChildWithOptions(fDefaultButton, ALIGN_RIGHT, 0);
     column->Pop();
+}
+
+int PrefsDlog::FieldInt(const char* text, int low, int high, int fallback)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '+')
+        ++text;
+    long long value = 0;
+    const auto [end, problem] = std::from_chars(text, text + strlen(text), value);
+    (void)end;
+    if (problem == std::errc::result_out_of_range)
+        return *text == '-' ? low : high;
+    if (problem != std::errc())
+        return fallback;
+    return static_cast<int>(std::clamp<long long>(value, low, high));
 }
 
 PF_Message& PrefsDlog::UserPrefs() const

@@ -205,6 +205,10 @@ private:
     void SelectToolRow(int index);
     PF_Path UserToolListPath() const;
 
+    // The leading "%d" number of a field's text within [low, high], out-of-range
+    // numbers saturating; `fallback` when the text holds none.
+    static int FieldInt(const char* text, int low, int high, int fallback);
+
     // Preference keys.
     PF_Message& UserPrefs() const;
     PF_Message& AppPrefs() const;

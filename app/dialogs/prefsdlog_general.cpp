@@ -20,7 +20,6 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace {
@@ -54,23 +53,6 @@ constexpr LanguageName kLanguageNames[] = {
     {"FR", "Fran\xc3\xa7" "ais"}, {"DE", "Deutsch"}, {"ES", "Espa\xc3\xb1ol"}, {"JA", "Japanese"},
     {"ZH_CN", "Chinese (simplified)"}, {"ZH_HK", "Chinese (traditional)"}, {"RU", "Russian"},
 };
-
-// A leading decimal integer, clamped to the field limits; `fallback` when none.
-int ParsedInt(const char* text, int fallback)
-{
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
-    long long value = 0;
-    const auto [end, problem] = std::from_chars(text, text + strlen(text), value);
-    (void)end;
-    if (problem == std::errc::result_out_of_range)
-        return *text == '-' ? -kLimit : kLimit;
-    if (problem != std::errc())
-        return fallback;
-    return static_cast<int>(std::clamp<long long>(value, -kLimit, kLimit));
-}
 
 // The code of a string table "Strings.FR.txt": the text between the first
 // two dots.
@@ -275,9 +257,9 @@ void PrefsDlog::StoreGeneral()
         if (item.fId == startup)
             ZavoGlobals::StartupFile = item.fValue ? PF_Path(item.fValue) : PF_Path(fStartupFilePath);
 
-    ZavoGlobals::MaxRenderCacheFiles = ParsedInt(fRenderCache->Value(), 0);
+    ZavoGlobals::MaxRenderCacheFiles = FieldInt(fRenderCache->Value(), -kLimit, kLimit, 0);
     ZavoGlobals::OverwritePreviewAnimationRenders = fOverwritePreviews->Value();
-    ZavoGlobals::MaxRenderThreads = std::clamp(ParsedInt(fRenderThreads->Value(), 1), 1, std::max(1, sProcessorCount()));
+    ZavoGlobals::MaxRenderThreads = std::clamp(FieldInt(fRenderThreads->Value(), -kLimit, kLimit, 1), 1, std::max(1, sProcessorCount()));
 
     const int language = LanguageMenu()->FirstCheckedMsg();
     if (language == kLanguageSystem) {

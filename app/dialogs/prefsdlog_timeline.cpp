@@ -9,9 +9,6 @@
 #include "pf_textcontrol.h"
 #include "zavoglobals.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstring>
 
 namespace {
 
@@ -37,24 +34,6 @@ const Switch kToolSwitches[] = {
     {"/Dialogs/Preferences/ClassicPointEditingKeyboardShortcuts=Classic point editing keyboard shortcuts",
      &ZavoGlobals::ClassicPointEditingKeys},
 };
-
-// A leading "%d" number clamped to [low, 1000000]; `fallback` when there is none.
-int FieldInt(PF_TextControl* field, int low, int fallback)
-{
-    const char* text = field->Value();
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
-    long long value = 0;
-    const auto [end, problem] = std::from_chars(text, text + strlen(text), value);
-    (void)end;
-    if (problem == std::errc::result_out_of_range)
-        return *text == '-' ? low : 1000000;
-    if (problem != std::errc())
-        return fallback;
-    return static_cast<int>(std::clamp<long long>(value, low, 1000000));
-}
 
 PF_TextControl* AddNumberRow(PF_LayoutView* tab, const char* label)
 {
@@ -109,8 +88,8 @@ void PrefsDlog::StoreTimelineAndTools()
 {
     for (size_t i = 0; i < std::size(kTimelineSwitches); ++i)
         *kTimelineSwitches[i].fSetting = fTimelineBoxes[i]->Value();
-    ZavoGlobals::TimelineFrameInterval = FieldInt(fFrameInterval, -1000000, 0);
-    ZavoGlobals::MaxTimelineLayers = FieldInt(fMaxLayers, 2, 2);
+    ZavoGlobals::TimelineFrameInterval = FieldInt(fFrameInterval->Value(), -1000000, 1000000, 0);
+    ZavoGlobals::MaxTimelineLayers = FieldInt(fMaxLayers->Value(), 2, 1000000, 2);
     for (size_t i = 0; i < std::size(kToolSwitches); ++i)
         *kToolSwitches[i].fSetting = fToolBoxes[i]->Value();
     PF_App::gDisableCursors = !fCustomCursors->Value();
