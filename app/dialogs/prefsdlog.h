@@ -98,6 +98,12 @@ public:
     // (the application's tool scripts in load order).
     static std::function<int()> sProcessorCount;
     static std::function<std::vector<PrefsInstalledTool>()> sInstalledTools;
+    // Seams for the panels that follow the settings on OK, installed by their
+    // owners; null stores the keys only. The layers panel reads its column,
+    // tooltip and search-filter keys (told whether any column changed); the
+    // library re-roots when the factory content switch changed.
+    static std::function<void(bool columnsChanged)> sLayersPanelFollowsPrefs;
+    static std::function<void(bool showFactoryContent)> sLibraryFactoryContentChanged;
 
     void HandleMessage(PF_Message* message) override;
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;

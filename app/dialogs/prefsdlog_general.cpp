@@ -77,6 +77,8 @@ const char* LanguageNameOf(const PF_String& code)
 
 }  // namespace
 
+std::function<void(bool)> PrefsDlog::sLibraryFactoryContentChanged;
+
 PF_Menu* PrefsDlog::StartupMenu() const { return fStartup->Menu(); }
 PF_Menu* PrefsDlog::LanguageMenu() const { return fLanguage->Menu(); }
 
@@ -275,8 +277,11 @@ void PrefsDlog::StoreContentAndLibrary()
 {
     PF_Message& prefs = UserPrefs();
     const bool showedFactory = !prefs.HasKey("LibraryShowsFactoryContent") || prefs.GetBool("LibraryShowsFactoryContent");
-    if (fFactoryContent->Value() != showedFactory)
+    if (fFactoryContent->Value() != showedFactory) {
         prefs.Set("LibraryShowsFactoryContent", fFactoryContent->Value());
+        if (sLibraryFactoryContentChanged)
+            sLibraryFactoryContentChanged(fFactoryContent->Value());
+    }
     prefs.Set("Library_ConfirmMoveToTrash", fConfirmTrash->Value());
 
     const PF_String chosen = fContentFolderText->Value();

@@ -70,6 +70,8 @@ float ParsedFloat(PF_TextControl* field)
 
 }  // namespace
 
+std::function<void(bool)> PrefsDlog::sLayersPanelFollowsPrefs;
+
 void PrefsDlog::BuildLayersTab()
 {
     PF_LayoutView* tab = NewTabColumn();
@@ -176,6 +178,8 @@ void PrefsDlog::StoreLayers()
     prefs.Set("LayerTagsColumnDisplaysTooltip", fTagsTooltips->Value());
     prefs.Set("LayerCommentsColumnDisplaysTooltip", fCommentsTooltips->Value());
     prefs.Set("LayerWndSearchFilterShowMatchingOnly", !fSearchShowsParents->Value());
+    if (sLayersPanelFollowsPrefs)
+        sLayersPanelFollowsPrefs(columnsChanged);
     prefs.Set("NameColumnAutosizes", fNameColumnAutosizes->Value());
     prefs.Set("NewCompsAutoIncludeSwitchChildren", fCompsIncludeSwitchChildren->Value());
 }

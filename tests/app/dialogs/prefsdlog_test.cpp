@@ -263,6 +263,8 @@ TEST_F(PrefsDlogTest, DocumentKeysReadAsTheyWereAlwaysWritten)
 
 TEST_F(PrefsDlogTest, LayerColumnsAreWrittenOnlyOnceOneChanged)
 {
+    std::vector<bool> panelCalls;
+    PrefsDlog::sLayersPanelFollowsPrefs = [&panelCalls](bool columnsChanged) { panelCalls.push_back(columnsChanged); };
     {
         auto dialog = MakeDialog();
         const std::vector<PF_CheckBox*>& columns = dialog->ColumnBoxes();
@@ -283,6 +285,8 @@ TEST_F(PrefsDlogTest, LayerColumnsAreWrittenOnlyOnceOneChanged)
     EXPECT_TRUE(fApp->fPrefs.GetBool("NoShowLayerCommentsColumn"));
     EXPECT_EQ(fApp->fPrefs.GetString("LayerNameColumnToolTipDisplay"), "None");
     EXPECT_FLOAT_EQ(ZavoGlobals::LineWidth, 0.05f);
+    EXPECT_EQ(panelCalls, (std::vector<bool>{false, true}));
+    PrefsDlog::sLayersPanelFollowsPrefs = nullptr;
 }
 
 TEST_F(PrefsDlogTest, StartupFileAndLanguage)
@@ -429,6 +433,27 @@ TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
         EXPECT_EQ(fApp->fContentFolderRequests,
                   c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{At("chosen")});
     }
+}
+
+TEST_F(PrefsDlogTest, TheLibraryFollowsOnlyAChangedFactoryContentSwitch)
+{
+    std::vector<bool> calls;
+    PrefsDlog::sLibraryFactoryContentChanged = [&calls](bool show) { calls.push_back(show); };
+    auto dialog = MakeDialog();
+    dialog->UpdateData(true);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryShowsFactoryContent"));
+    PF_CheckBox* factory = nullptr;
+    for (PF_View* view : dialog->TabView()->ContentView(0)->Children())
+        if (view->IsSubClassOf("PF_CheckBox") &&
+            static_cast<PF_CheckBox*>(view)->Label() == "Include factory content in the Library")
+            factory = static_cast<PF_CheckBox*>(view);
+    ASSERT_NE(factory, nullptr);
+    factory->SetValue(false, false, false);
+    dialog->UpdateData(true);
+    EXPECT_EQ(calls, std::vector<bool>{false});
+    EXPECT_FALSE(fApp->fPrefs.GetBool("LibraryShowsFactoryContent"));
+    PrefsDlog::sLibraryFactoryContentChanged = nullptr;
 }
 
 TEST_F(PrefsDlogTest, TheLanguagesAreTheInstalledStringTablesAfterEnglish)
