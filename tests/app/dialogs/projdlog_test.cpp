@@ -6,12 +6,31 @@
 #include "pf_colorswatch.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_wnd.h"
 #include "zavodoc.h"
 #include "zavorenderoptions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+namespace {
+
+// The document window: counts the redraws the dialog asks of it.
+class OwnerWindow : public PF_Wnd {
+public:
+    OwnerWindow() : PF_Wnd("owner", PF_Rect(0, 0, 199, 99), false, 0, nullptr) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat == ProjDlog::kRedrawViewports)
+            ++fRedraws;
+        else
+            PF_Wnd::HandleMessage(message);
+    }
+    int fRedraws = 0;
+};
+
+}  // namespace
 
 class ProjDlogTest : public PrefsDialogTest {
 protected:
@@ -35,7 +54,7 @@ protected:
     // Runs a dialog modally; `edit` works inside the run, which then ends with `end`.
     int RunDialog(const std::function<void(ProjDlog&)>& edit, int end)
     {
-        auto* dialog = new ProjDlog(fDoc.get(), nullptr);
+        auto* dialog = new ProjDlog(fDoc.get(), &fOwner);
         Answer(PF_ModalAnswer::Callback("dialog", [dialog, edit, end](PF_ModalRun&) {
             edit(*dialog);
             PF_Message message(end);
@@ -58,6 +77,7 @@ protected:
     static std::string CheckedPreset(ProjDlog& dialog) { return dialog.PresetMenu()->FirstCheckedLabel().Buffer(); }
 
     std::unique_ptr<ZavoDoc> fDoc;
+    OwnerWindow fOwner;
 };
 
 TEST_F(ProjDlogTest, TheFieldsAreKeptWithinTheirRangesWithOneAlert)
@@ -149,7 +169,9 @@ TEST_F(ProjDlogTest, CancelRestoresTheLiveDepthOfField)
     const int result = RunDialog(
         [this](ProjDlog& dialog) {
             dialog.DepthOfFieldBox()->SetValue(true, false, false);
+            const int redraws = fOwner.fRedraws;
             Send(dialog, ProjDlog::kDepthOfFieldSwitch);
+            EXPECT_EQ(fOwner.fRedraws, redraws + 1) << "the canvas follows at once";
             EXPECT_TRUE(dialog.FocusDistanceField()->IsEnabled());
             Type(dialog, dialog.FocusDistanceField(), "9", ProjDlog::kDepthOfFieldEdited);
             EXPECT_TRUE(fDoc->fDepthOfField) << "applied live";
@@ -165,6 +187,7 @@ TEST_F(ProjDlogTest, CancelRestoresTheLiveDepthOfField)
         },
         PF_Dialog::kCancel);
     EXPECT_EQ(result, PF_Dialog::kCancel);
+    EXPECT_GT(fOwner.fRedraws, 0);
     EXPECT_FALSE(fDoc->fDepthOfField);
     EXPECT_FLOAT_EQ(fDoc->fFocusDistance, 3.0f);
     EXPECT_FLOAT_EQ(fDoc->fFocusBlur, blur);
