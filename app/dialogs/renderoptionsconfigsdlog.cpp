@@ -409,7 +409,7 @@ void RenderOptionsConfigsDlog::HandleMessage(PF_Message* message)
             UpdateData(true);
         return;
     case kNameChanged:
-        if (fSelection >= 0)
+        if (fSelection >= 0 && !fCommittingName)
             (void)ValidateData();
         return;
     case kPresetSwitch: fPresetPopup->Enable(fPresetBox->Value()); return;
@@ -566,9 +566,13 @@ void RenderOptionsConfigsDlog::DeleteSelected()
 
 // --- Renaming ---
 
+// The Name field commits a changed text first; its message asks for this same
+// check, which then runs once, here, so a refused name alerts only once.
 bool RenderOptionsConfigsDlog::ValidateData()
 {
+    fCommittingName = true;
     fNameField->SendMessageIfTextChanged();
+    fCommittingName = false;
     RenderOptionsConfig* config = ConfigAt(fSelection);
     if (!config)
         return true;

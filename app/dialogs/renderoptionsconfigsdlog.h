@@ -98,6 +98,7 @@ private:
     RenderOptionsConfig fWorking;
     int fSelection = -1;
     bool fExporterDefault;
+    bool fCommittingName = false;  // ValidateData is committing the Name field
 
     PF_PopupMenu* fConfigPopup = nullptr;
     PF_ShortButton* fDeleteButton = nullptr;
