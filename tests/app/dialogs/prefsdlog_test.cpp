@@ -41,6 +41,8 @@ protected:
     void SetUp() override
     {
         PrefsDialogTest::SetUp();
+        fSavedProcessorCount = PrefsDlog::sProcessorCount;
+        fSavedInstalledTools = PrefsDlog::sInstalledTools;
         PrefsDlog::sProcessorCount = [] { return 8; };
         PrefsDlog::sInstalledTools = [this] { return fTools; };
         fSavedTheme = CaptureTheme();
@@ -48,7 +50,8 @@ protected:
     void TearDown() override
     {
         RestoreTheme(fSavedTheme);
-        PrefsDlog::sInstalledTools = nullptr;
+        PrefsDlog::sProcessorCount = fSavedProcessorCount;
+        PrefsDlog::sInstalledTools = fSavedInstalledTools;
         PrefsDialogTest::TearDown();
     }
 
@@ -131,6 +134,8 @@ protected:
 
     std::vector<PrefsInstalledTool> fTools;
     Theme fSavedTheme;
+    std::function<int()> fSavedProcessorCount;
+    std::function<std::vector<PrefsInstalledTool>()> fSavedInstalledTools;
 };
 
 TEST_F(PrefsDlogTest, RenderLimitsAreKeptWithinTheirRanges)
