@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -201,6 +202,48 @@ TEST_F(LoadedScriptsTest, MenuScriptsLoadInMenuOrderWithTheirGroups)
                                                        "Layer Effects:FEffects"}));
     EXPECT_STREQ(ScriptManager::LocalizeScriptGroup("Layer Effects").Buffer(), "Layer Effects");
     EXPECT_STREQ(ScriptManager::LocalizeScriptGroup("Mine").Buffer(), "Mine");
+}
+
+// Menu folders that cannot be read cost one console line for the whole
+// reload; every script that can be reached still loads, and a plain file in a
+// "Menu" folder stays harmless.
+TEST_F(LoadedScriptsTest, DamagedMenuFoldersLoadWhatTheyCanAndSaySoOnce)
+{
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        const char* firstDamaged;  // "" when nothing is reported
+    } kCases[] = {
+        {"a file instead of the user's menu folder",
+         [this] { Put("user/Menu", "not a folder"); }, "user/Menu: damaged"},
+        {"links to nothing and to themselves",
+         [this] {
+             fs::create_directories(fFolder + "/user/Menu/Draw");
+             fs::create_directory_symlink(fFolder + "/nowhere", fFolder + "/factory/Menu/Gone");
+             fs::create_directory_symlink(fFolder + "/user/Menu/Draw/Loop", fFolder + "/user/Menu/Draw/Loop");
+         },
+         "factory/Menu/Gone: damaged"},
+        {"a plain file among the scripts", [this] { Put("user/Menu/readme.txt", "notes"); }, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(fFolder + "/user");
+        fs::remove_all(fFolder + "/factory");
+        PutScript("factory/Menu/top.lua", "FTop");
+        PutScript("factory/Menu/Draw/d.lua", "FDraw");
+        c.damage();
+        const size_t before = Console().size();
+        fManager->ReloadScripts();
+        const std::vector<std::string> all = Console();
+        const std::vector<std::string> lines(all.begin() + static_cast<long>(before), all.end());
+        EXPECT_EQ(MenuEntries(), (std::vector<std::string>{":FTop", "Draw:FDraw"}));
+        if (*c.firstDamaged == 0) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.firstDamaged), std::string::npos) << lines[0];
+    }
 }
 
 // Tools of both "Tool" folders and the factory's "Tool_strale" load in folder
