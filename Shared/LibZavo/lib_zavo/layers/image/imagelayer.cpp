@@ -472,6 +472,8 @@ void ImageLayer::FinalizeMaskingPoint()
 
 void ImageLayer::ClearMaskingPoints()
 {
+    // Loading reads the points under the lock.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
     fMaskingPoints.clear();
     fSelectedMaskingPoint = -1;  // the tolerance setter must not reach a point that is gone
     FreeImage();
