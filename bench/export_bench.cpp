@@ -128,15 +128,7 @@ constexpr auto kSampleInterval = std::chrono::milliseconds(5);
 // RunProgram, sampling the thread `threadName` of the program as it runs.
 bool RunProgramSampling(const std::vector<std::string>& arguments, const std::string& threadName, double* threadCpu)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t child = StartProgram(arguments);
     ThreadSampler sampler(child, threadName);
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
