@@ -11,17 +11,17 @@
 #include "pf_activity.h"
 #include "pf_alert.h"
 #include "pf_app.h"
-#include "pf_secureaccess.h"
-#include "pf_smartalert.h"
 #include "pf_appdelegate.h"
 #include "pf_button.h"
+#include "pf_columnheaderbar.h"
 #include "pf_crossthreadmessages.h"
 #include "pf_dockprogress.h"
 #include "pf_documentformat.h"
 #include "pf_keys.h"
-#include "pf_columnheaderbar.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_secureaccess.h"
+#include "pf_smartalert.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
 #include "zavodoc.h"
@@ -170,11 +170,9 @@ bool ExporterWnd::AddDocumentToExportList(const PF_Path& path)
     ExportQueueItem item;
     item.fDocPath = path;
     item.fDocPath.AbsolutePath();
-    ZavoRenderMgr::InitRenderOptions(&item.fOptions);
     item.fOptions = fRenderOptions;
     if (item.fOptions.outputFormat.fType == EXPORT_FORMAT_NONE)
         item.fOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
-    item.fOptions.exportEntireAnimation = true;
     item.fOptions.startFrame = documents.StartFrame(&doc);
     const int end = documents.EndFrame(&doc);
     item.fOptions.endFrame = std::max(end < 1 ? documents.AnimDuration(&doc) : end, item.fOptions.startFrame);

@@ -567,3 +567,34 @@ TEST_F(ExporterWndTest, MissingProjectsOfAProfileAreLocatedOrSkipped)
     window->CloseWhenIdle();
     ProcessEvents();
 }
+
+TEST_F(ExporterWndTest, ANewItemTakesTheDocumentsFramesAndAFormatWithAKind)
+{
+    Touch(At("walk.zavo"));
+    const struct {
+        int start, end;
+        bool formatless;
+        int itemStart, itemEnd;
+        const char* output;
+    } kCases[] = {
+        {1, 4, false, 1, 4, "walk.mp4"},
+        {5, 2, false, 5, 5, "walk.mp4"},  // an end before the start
+        {1, 4, true, 1, 4, "walk.png"},   // no format kind: a PNG sequence
+    };
+    for (const auto& c : kCases) {
+        fDocuments.fStart = c.start;
+        fDocuments.fEnd = c.end;
+        ExporterWnd* window = OpenExporter();
+        if (c.formatless)
+            window->fRenderOptions.outputFormat = ZavoExportFormat();
+        ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+        const ExportQueueItem* item = window->Layer()->Table()->ItemAt(0);
+        EXPECT_EQ(item->fOptions.startFrame, c.itemStart) << c.start << " " << c.end;
+        EXPECT_EQ(item->fOptions.endFrame, c.itemEnd) << c.start << " " << c.end;
+        EXPECT_STREQ(item->fOptions.savePath.Name().Buffer(), c.output);
+        EXPECT_TRUE(window->Layer()->Table()->InnerTable()->IsSelected(
+            window->Layer()->Table()->InnerTable()->AnchorItem()));
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+}
