@@ -1,5 +1,5 @@
 // A render thread draws picture, vector and 3D layers while scripts unload the
-// pictures, clear the colour masks and purge the vector layer's 3D form: the
+// pictures, add and clear colour masks and purge the vector layer's 3D form: the
 // layers' own locks keep the two apart. Run plain and under
 // ZAVO_SANITIZE=thread, which reports any access the locks miss.
 #include "modelscripttest.h"
@@ -134,13 +134,17 @@ protected:
 
 }  // namespace
 
-TEST_F(RenderRaceTest, ScriptsUnloadPicturesClearMasksAndPurge3DWhileARenderThreadDraws)
+TEST_F(RenderRaceTest, ScriptsUnloadPicturesMaskAndPurge3DWhileARenderThreadDraws)
 {
     std::atomic<bool> stop{false};
     int rounds = 0;
     std::thread renderer([&] { rounds = RenderUntil(stop); });
+    ASSERT_EQ(Run("corner = PF.Vector2:new_local()"), "");
     for (int i = 0; i < 200; ++i)
-        ASSERT_EQ(Run("image:ClearMaskingPoints() image:UnloadImage() vector:Purge3DLayer()"), "") << i;
+        ASSERT_EQ(Run("image:AddMaskingPoint(corner, 20) image:AdjustMaskingPointTolerance(5) "
+                      "image:ClearMaskingPoints() image:UnloadImage() vector:Purge3DLayer()"),
+                  "")
+            << i;
     stop = true;
     renderer.join();
     EXPECT_GE(rounds, 3);
