@@ -106,6 +106,19 @@ public:
     void HandleImportOrviaStyleDocument(const char* path, bool askFirst);
     void HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool selectedOnly, bool all);
 
+    // --- FBX export (zavownd_fbx.cpp) ---
+    // Export FBX (3131): without "path" the save panel asks for the file and
+    // sends 3131 back with it; with "path" the export starts. Nothing happens
+    // while an export runs or without a current document.
+    void ExportFBXCommand(PF_Message* message);
+    // Copies the current document and exports the copy to `path` on a worker
+    // thread behind the spinner window; the window receives 1503 when it has
+    // ended, in every case. False, with an alert when the destination cannot be
+    // written, when no export started; an existing file is never emptied.
+    bool StartFBXExport(const char* path);
+    // 1503: the spinner closes; a failed export's "error" is shown.
+    void FBXExportEnded(PF_Message* message);
+
     // --- Script trust (zavownd_trust.cpp) ---
     // Asks once per document whether its layers' scripts may run with every
     // library; until then they run restricted.

@@ -122,6 +122,9 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     case 3127:
         OnExportAnimation();
         return;
+    case 3131:
+        ExportFBXCommand(message);
+        return;
     case -1010:
         PF_PostQuitRequest();  // the one quit path: every document is asked first
         return;

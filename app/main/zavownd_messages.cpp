@@ -47,7 +47,7 @@ bool ZavoWnd::HandleInternalMessage(PF_Message* message)
         DropFiles(message);
         return true;
     case 1503:
-        CloseFbxSpinner();
+        FBXExportEnded(message);
         return true;
     default:
         return false;
