@@ -131,6 +131,13 @@ public:
     void RestoreDocumentState(int index);
     OpenDocumentState* DocumentState(int index) const;
 
+    // --- Autosave files (zavownd_autosave.cpp) ---
+    // Appends the autosave files there are: the single "Autosave" file beside
+    // the autosave folder, then the folder's documents of the compressed and
+    // project types, by name.
+    void GetAutosaveFiles(PF_StringList& files) const;
+    PF_Path BackupsFolder() const;
+
     // --- Autosave path, watching and titles (zavownd_titles.cpp) ---
     void UpdateAutosavePath();
     void BeginWatchingDocumentPaths(ZavoDoc* doc);
@@ -139,8 +146,16 @@ public:
     const PF_Path& AutosavePath() const { return fAutosavePath; }
     void SetAutosaveFolder(const PF_Path& folder) { fAutosaveDir = folder; }
 
-    // --- Internal messages (zavownd_messages.cpp) ---
+    // --- Refresh, floating panels and the end (zavownd_teardown.cpp) ---
+    // Brings every open panel up to date after the model changed (1006 to
+    // each; the timeline 1007 with `timeline`), then the main layer's controls.
     void PaletteRedraw(bool timeline);
+    // A panel or window that closes itself tells the window, which forgets
+    // every pointer to it; a closing render preview hands the front to the
+    // previous one or to this window. Never deletes the floater.
+    void FloaterClosed(ZavoPanel* floater);
+    // Makes the brush thumbnails on a worker while the window is created.
+    void PrepareBrushThumbnails();
 
     // --- The Window menu's panels (zavownd_panels.cpp) ---
     enum class WindowPanel { kTools, kTimeline };
@@ -151,7 +166,7 @@ public:
     // --- Start-up services ---
     PF_Wnd* Window() override { return this; }
     PF_StringList AutosaveFiles() override;
-    void DeleteAutosaves() override;
+    void DeleteAutosaves(bool keepBackups) override;
     void OpenFile(const char* path, bool reopen) override;
     void NewFile() override { OnFileNew(); }
     bool HasCurrentDocument() override { return fDoc != nullptr; }

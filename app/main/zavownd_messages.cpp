@@ -64,17 +64,6 @@ void ZavoWnd::RedrawViews()
     }
 }
 
-void ZavoWnd::PaletteRedraw(bool timeline)
-{
-    for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fLayerWnd), fToolWnd, fStyleWnd, fActionWnd,
-                             static_cast<ZavoPanel*>(fLibraryView), fSwitchWnd, fPoseBlendDlog}) {
-        if (panel)
-            panel->Refresh(1006);
-    }
-    if (fTimelineWnd)
-        fTimelineWnd->Refresh(timeline ? 1007 : 1006);
-}
-
 // The current viewport takes the keyboard focus back, through the layer that holds it.
 void ZavoWnd::FocusCurrentView()
 {
