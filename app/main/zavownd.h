@@ -10,6 +10,8 @@
 #include "zavopanel.h"
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +120,22 @@ public:
     bool StartFBXExport(const char* path);
     // 1503: the spinner closes; a failed export's "error" is shown.
     void FBXExportEnded(PF_Message* message);
+
+    // --- Format tests and conversions (zavownd_fileformats.cpp) ---
+    // The round-trip test of a legacy document and the load-and-save test of a
+    // new-format one: without "path" the open panel asks for the document.
+    // The outcome, the timings or the error, shows in an alert.
+    void OnMessageTestRoundTrip(PF_Message* message);
+    void OnMessageTestNewFormat(PF_Message* message);
+    // Converts the files for a command from 3768 to 3772 and tells how many
+    // were written; one file converted to JSON opens instead. The mode's result.
+    int ConvertFileFormat(int command, const PF_StringList& files);
+    // Hands the file to the desktop's default application for its kind.
+    virtual void OpenWithDefaultApplication(const PF_Path& path);
+
+    // --- The developer menus (zavownd_developer.cpp) ---
+    // 3731, 3760 to 3772 and 3800 to 3804; false for other commands.
+    bool HandleDeveloperCommand(PF_Message* message);
 
     // --- Script trust (zavownd_trust.cpp) ---
     // Asks once per document whether its layers' scripts may run with every
@@ -275,6 +293,15 @@ private:
     void FocusCurrentView();
     void DropFiles(PF_Message* message);
     void CloseFbxSpinner();
+    // --- Format tests ---
+    // Runs `work` on a worker while a progress window shows (with a cancel
+    // button that sets `cancel`, when given); its result.
+    int RunBehindProgress(const char* title, const std::function<int()>& work, std::atomic<bool>* cancel = nullptr);
+    void RunFormatTest(PF_Message* message, const char* modeWord, const char* patterns, int replyId);
+    void TestCurrentDocument(int what);
+    void BuildScriptingPages(const PF_String& structureFile);
+    void ConvertCommand(PF_Message* message);
+    void FolderTestCommand(PF_Message* message);
     void StorePanelsOpen();
 
     Zavo* fApp;

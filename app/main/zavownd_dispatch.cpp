@@ -112,6 +112,8 @@ void ZavoWnd::HandleMessage(PF_Message* message)
             OpenFile(fRecentFiles[index], false);
         return;
     }
+    if (HandleDeveloperCommand(message))
+        return;
     if (IsDropped(what) || HandleInternalMessage(message) || HandlePanelCommand(message) || HandleFileCommand(message) ||
         HandleMissingFileMessage(message) || HandleDocumentNotification(message))
         return;
