@@ -17,6 +17,7 @@
 #include <vector>
 
 class MainLayer;
+class PF_BaseImage;
 class PF_DockingView;
 class ToolScript;
 class Zavo;
@@ -106,7 +107,13 @@ public:
 
     // --- Styles (zavownd_styles.cpp) ---
     void HandleImportOrviaStyleDocument(const char* path, bool askFirst);
+    // Writes the document's styles (with `selectedOnly` and not `all`, those
+    // the selected layers use) into a style document at `path`, ".zavostyle"
+    // added when missing; without a path the save panel asks for one first.
     void HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool selectedOnly, bool all);
+    // The thumbnail of the document's styles (the caller owns it), or null
+    // when the template cannot be read.
+    void GenerateThumbnailForStyles(ZavoDoc* doc, PF_BaseImage** image);
 
     // --- FBX export (zavownd_fbx.cpp) ---
     // Export FBX (3131): without "path" the save panel asks for the file and
@@ -286,6 +293,7 @@ private:
     void OnWatchedFileChanged(PF_Message* message);
     void LocateMissingFile(PF_Message* message);
     void StylesCommand(PF_Message* message);
+    bool AskToReplaceStyleDocument(const PF_Path& path);
     void GatherMediaCommand();
     void ExportPreviousVersionCommand(PF_Message* message);
     void ExportVersion11Command();
