@@ -1,6 +1,7 @@
 // The Window menu on the offscreen platform: Toggle Secondary Windows hiding
 // and bringing back eight floating panels beside hiding and showing eight
-// QWidget tool windows (goal at most 2 times, and under 100 ms a round), and
+// QWidget tool windows (goal at most 2 times, and under 100 ms a round) and
+// beside eight tool windows closed and made anew, as the toggle does, and
 // the library panel's window built from a "LibraryState.json" of 1,000
 // expanded folders beside Qt's JSON reader and a sort of the same list (goal
 // under 200 ms).
@@ -97,6 +98,14 @@ std::unique_ptr<PF_App> gApp;
 std::unique_ptr<BenchInterfaceFonts> gFonts;
 ZavoWnd* gWindow = nullptr;
 
+// Outside a running event loop closed windows wait for the deferred
+// deletions, which a running program's loop carries out at once.
+void Settle()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void Send(int what)
 {
     PF_Message message(what);
@@ -122,9 +131,9 @@ void BM_ToggleSecondaryWindows(benchmark::State& state)
         OpenFloatingPanels();
     for (auto _ : state) {
         Send(3683);
-        QApplication::processEvents();
+        Settle();
         Send(3683);
-        QApplication::processEvents();
+        Settle();
     }
 }
 BENCHMARK(BM_ToggleSecondaryWindows)->Unit(benchmark::kMillisecond);
@@ -140,17 +149,38 @@ void BM_QWidgetToolWindowsHideAndShow(benchmark::State& state)
         tools.back()->setGeometry(40 + 10 * i, 40, 200, 200);
         tools.back()->show();
     }
-    QApplication::processEvents();
+    Settle();
     for (auto _ : state) {
         for (auto& tool : tools)
             tool->hide();
-        QApplication::processEvents();
+        Settle();
         for (auto& tool : tools)
             tool->show();
-        QApplication::processEvents();
+        Settle();
     }
 }
 BENCHMARK(BM_QWidgetToolWindowsHideAndShow)->Unit(benchmark::kMillisecond);
+
+// The toggle closes its windows and makes them anew; so does this reference.
+void BM_QWidgetToolWindowsCloseAndRemake(benchmark::State& state)
+{
+    QWidget owner;
+    owner.resize(1280, 800);
+    owner.show();
+    Settle();
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<QWidget>> tools;
+        for (int i = 0; i < kPanels; ++i) {
+            tools.push_back(std::make_unique<QWidget>(&owner, Qt::Tool));
+            tools.back()->setGeometry(40 + 10 * i, 40, 200, 200);
+            tools.back()->show();
+        }
+        Settle();
+        tools.clear();
+        Settle();
+    }
+}
+BENCHMARK(BM_QWidgetToolWindowsCloseAndRemake)->Unit(benchmark::kMillisecond);
 
 std::string StateFile()
 {
@@ -176,9 +206,9 @@ void BM_LibraryPanelBuiltFromItsState(benchmark::State& state)
         const LibraryPanelSetup setup = LibraryPanelState::Read(file, &gApp->fPrefs);
         auto* panel = new BenchLibrary(nullptr, "LibraryDockingView");
         panel->Float();
-        QApplication::processEvents();
+        Settle();
         panel->Discard();
-        QApplication::processEvents();
+        Settle();
         benchmark::DoNotOptimize(setup.disclosedPaths.size());
     }
 }
@@ -199,9 +229,9 @@ void BM_QJsonReadAndSort(benchmark::State& state)
         auto window = std::make_unique<QWidget>(nullptr, Qt::Tool);
         window->resize(400, 480);
         window->show();
-        QApplication::processEvents();
+        Settle();
         window.reset();
-        QApplication::processEvents();
+        Settle();
         benchmark::DoNotOptimize(paths.size());
     }
 }
@@ -229,6 +259,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("toggle secondary windows, 8 floating panels", "BM_ToggleSecondaryWindows",
                         "BM_QWidgetToolWindowsHideAndShow", 2.0, RatioReporter::Clock::Real);
+    reporter.PrintRatio("toggle secondary windows beside tool windows closed and made anew",
+                        "BM_ToggleSecondaryWindows", "BM_QWidgetToolWindowsCloseAndRemake", 0.0,
+                        RatioReporter::Clock::Real);
     reporter.PrintRatio("library panel from 1,000 expanded folders", "BM_LibraryPanelBuiltFromItsState",
                         "BM_QJsonReadAndSort", 0.0, RatioReporter::Clock::Real);
     PrintBudget(reporter, "toggle secondary windows, hide and restore", "BM_ToggleSecondaryWindows", 100.0);
