@@ -235,6 +235,7 @@ private:
     void ClosePanel(WindowPanel panel);
     ZavoPanel* PanelOf(WindowPanel panel) const;
     void ForgetPanel(WindowPanel panel);
+    void DropClosedFloater(WindowPanel panel);
     void ShowOrClosePanel(WindowPanel panel, PF_Message* message);
     void TogglePanelDocking(WindowPanel panel, PF_Message* message);
     void BringPanelForward(WindowPanel panel, PF_Message* message);

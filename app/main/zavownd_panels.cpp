@@ -216,8 +216,21 @@ PF_DockingView* ZavoWnd::PanelView(WindowPanel panel) const
     return DockingViewOf(PanelOf(panel));
 }
 
+// A panel whose floating window the user closed is neither docked nor
+// floating: unless its close hook told the window, it is forgotten here, so
+// that one command opens it again.
+void ZavoWnd::DropClosedFloater(WindowPanel panel)
+{
+    PF_DockingView* view = PanelView(panel);
+    if (!view || view->DockedLayer() || view->FloatingWindow())
+        return;
+    ForgetPanel(panel);
+    delete view;
+}
+
 void ZavoWnd::ShowOrClosePanel(WindowPanel panel, PF_Message* message)
 {
+    DropClosedFloater(panel);
     if (PF_DockingView* view = PanelView(panel)) {
         if (panel == WindowPanel::kLayers) {
             if (fLayerWnd->LayerCompsPanel())
@@ -249,6 +262,7 @@ void ZavoWnd::ShowOrClosePanel(WindowPanel panel, PF_Message* message)
 // A panel that is not open opens in the opposite of its stored docking.
 void ZavoWnd::TogglePanelDocking(WindowPanel panel, PF_Message* message)
 {
+    DropClosedFloater(panel);
     const bool hadComps = panel == WindowPanel::kLayers && fLayerWnd && fLayerWnd->LayerCompsPanel();
     if (hadComps && IsDocked(fLayerWnd->LayerCompsPanel()))
         SendPanelCommand(3690, false, true);

@@ -3,7 +3,6 @@
 // project inside that is then opened.
 #include "zavownd.h"
 
-#include "apptext.h"
 #include "desktoprequests.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
@@ -67,7 +66,6 @@ void ZavoWnd::NewWorkspaceCommand()
     if (!fParts.workspaceDialog || fParts.workspaceDialog(this, choice) != kOK)
         return;
     std::unique_ptr<PF_SaveDialog> panel(PF_SaveDialog::saveDialog());
-    panel->fMessage = AppText("/Dialogs/Workspace/Title=New Workspace");
     panel->fFileName = choice.templatePath.Name();
     if (!panel->runModal() || panel->fChosenPath.IsEmpty())
         return;

@@ -5,6 +5,8 @@
 #include "pf_screen.h"
 #include "zavowndpanelstandins.h"
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -512,4 +514,17 @@ TEST_F(ZavoWndWindowMenuTest, AFloatingPanelTheUserClosesIsForgotten)
     delete actions;
     Send(3692);
     EXPECT_EQ(StateOf(Window()->fActionWnd), "floating") << "one command opens it again";
+}
+
+TEST_F(ZavoWndWindowMenuTest, AToolsPaletteWhoseWindowTheUserClosedOpensAgainWithOneCommand)
+{
+    Send(3670);
+    auto* tools = dynamic_cast<PF_DockingView*>(Window()->fToolWnd->View());
+    ASSERT_NE(tools->FloatingWindow(), nullptr);
+    tools->FloatingWindow()->CloseWhenIdle();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(tools->FloatingWindow(), nullptr);
+    Send(3684);
+    EXPECT_EQ(StateOf(Window()->fToolWnd), "floating");
 }
