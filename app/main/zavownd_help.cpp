@@ -14,7 +14,6 @@
 #include "zavoview.h"
 
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -25,12 +24,6 @@ struct ManualNames {
 
 constexpr ManualNames kUsersManual{"/Application/Manual=Zavo Users Manual.pdf", "Zavo Users Manual.pdf"};
 constexpr ManualNames kTutorialManual{"/Application/QuickStart=Zavo Tutorial Manual.pdf", "Zavo Tutorial Manual.pdf"};
-
-bool IsFile(const PF_Path& path)
-{
-    struct stat info {};
-    return stat(path.Buffer(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
 
 const char* MakerPageKind(int what)
 {
@@ -96,7 +89,7 @@ void ZavoWnd::OpenManual(bool tutorial)
     PF_Path path = folder;
     path.Append(PF_App::gApp->LocaleEnglishName());
     path.Append(AppText(names.localised));
-    if (!IsFile(path)) {
+    if (!path.FileExists()) {
         path = folder;
         path.Append("English");
         path.Append(names.english);

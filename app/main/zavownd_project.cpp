@@ -12,17 +12,10 @@
 #include "zavodoc.h"
 
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
 constexpr int kOK = -1007;
-
-bool IsFile(const PF_Path& path)
-{
-    struct stat info {};
-    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
 
 std::string WithName(const char* text, const char* name)
 {
@@ -73,7 +66,7 @@ void ZavoWnd::ShowInFolderCommand()
 {
     if (!fDoc)
         return;
-    if (IsFile(fDoc->Path()) && DesktopRequests::RevealFile(fDoc->Path().Buffer()))
+    if (fDoc->Path().FileExists() && DesktopRequests::RevealFile(fDoc->Path().Buffer()))
         return;
     PF_SmartAlert::QuickAlert(this,
                               AppText("/Windows/Main/DocumentNotRevealedBecauseFileNotFound=The document could not be "

@@ -2,6 +2,7 @@
 // into the custom content folder, and the maker's scripting pages.
 #include "zavownd.h"
 
+#include "commandlinebase.h"
 #include "apptext.h"
 #include "mainlayer.h"
 #include "makerpages.h"
@@ -10,19 +11,12 @@
 #include "pf_smartalert.h"
 
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
 constexpr int kInstallScript = 3597;
 constexpr int kChooseContentFolder = 1011;  // the application's command
 constexpr int kConflict = -12;
-
-bool IsFolder(const PF_Path& path)
-{
-    struct stat info {};
-    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 std::string WithCode(const char* text, int code)
 {
@@ -119,7 +113,7 @@ void ZavoWnd::InstallScriptCommand(PF_Message* message)
 void ZavoWnd::ExplainScriptInstallation()
 {
     const PF_Path content = PF_App::gApp ? PF_App::gApp->UserSupportFilesFolder(nullptr) : PF_Path();
-    if (IsFolder(content)) {
+    if (CommandLineBase::IsFolder(content.Buffer())) {
         PF_SmartAlert alert;
         alert.fAlertType = PF_ALERT_BLANK;
         alert.fMessageText = AppText("/Windows/Main/ScriptInstallation=Script Installation");

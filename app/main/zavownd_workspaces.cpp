@@ -3,6 +3,7 @@
 // project inside that is then opened.
 #include "zavownd.h"
 
+#include "commandlinebase.h"
 #include "desktoprequests.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
@@ -13,18 +14,11 @@
 #include "zavodoccontroller.h"
 
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
 constexpr int kOK = -1007;
 constexpr PF_DocumentFormatType kProjectType = 1;
-
-bool IsFolder(const PF_Path& path)
-{
-    struct stat info {};
-    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // A workspace copied to ".../Comic" holds its project as "Comic/Comic.zavo".
 PF_Path ProjectPathIn(const PF_Path& workspace)
@@ -54,7 +48,7 @@ bool ZavoWnd::HandleWorkspaceCommand(PF_Message* message)
 void ZavoWnd::OpenContentFolderCommand()
 {
     const PF_Path folder = PF_App::gApp ? PF_App::gApp->UserSupportFilesFolder(nullptr) : PF_Path();
-    if (IsFolder(folder))
+    if (CommandLineBase::IsFolder(folder.Buffer()))
         DesktopRequests::OpenPath(folder.Buffer());
 }
 
