@@ -528,3 +528,16 @@ TEST_F(ZavoWndMenuCommandsTest, ShowInFolderAsksTheFileManagerOnAPrivateSessionB
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().constData();
 }
+
+TEST_F(ZavoWndMenuCommandsTest, AboutRunsTheAboutWindowOverTheWindow)
+{
+    bool ranOverTheWindow = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* about = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        ranOverTheWindow = about->ParentWnd() == Window();
+        run.fEnd(-1007);
+    }));
+    Send(-1011);
+    EXPECT_TRUE(ranOverTheWindow);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
