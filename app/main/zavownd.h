@@ -135,8 +135,6 @@ public:
     // Show or close, and dock or float, a panel; false for other commands.
     bool HandlePanelCommand(PF_Message* message);
     void RedrawViews();
-    // A panel's close hook: the window forgets the panel whose window closed.
-    void FloaterClosed(const ZavoPanel* panel);
     // Whether a modal dialog or alert runs over the window now.
     bool RunsModalDialog() const;
 

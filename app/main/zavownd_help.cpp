@@ -64,8 +64,7 @@ bool ZavoWnd::HandleHelpCommand(PF_Message* message)
         OpenManual(what == 3732);
         return true;
     case 3726:
-        if (fParts.welcomeScreen)
-            fParts.welcomeScreen(this);
+        ShowWelcomeWindow();
         return true;
     case 3735:
         ShowAutosaveFiles();

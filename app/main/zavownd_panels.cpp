@@ -193,24 +193,6 @@ void ZavoWnd::ForgetPanel(WindowPanel panel)
     }
 }
 
-void ZavoWnd::FloaterClosed(const ZavoPanel* panel)
-{
-    if (!panel)
-        return;
-    for (ZavoPanel** member : {&fToolWnd, &fStyleWnd, &fActionWnd, &fAudioRecordingWnd, &fPoseBlendDlog, &fSwitchWnd}) {
-        if (*member == panel)
-            *member = nullptr;
-    }
-    if (fLayerWnd == panel)
-        fLayerWnd = nullptr;
-    if (fTimelineWnd == panel)
-        fTimelineWnd = nullptr;
-    if (fLibraryView == panel)
-        fLibraryView = nullptr;
-    if (fDocumentTabWnd == panel)
-        fDocumentTabWnd = nullptr;
-}
-
 PF_DockingView* ZavoWnd::PanelView(WindowPanel panel) const
 {
     return DockingViewOf(PanelOf(panel));
@@ -233,10 +215,12 @@ void ZavoWnd::ShowOrClosePanel(WindowPanel panel, PF_Message* message)
     DropClosedFloater(panel);
     if (PF_DockingView* view = PanelView(panel)) {
         if (panel == WindowPanel::kLayers) {
+            // Noted before the comps panel goes, in case its panel does not note it.
+            const bool compsOpen = fLayerWnd->IsLayerCompsOpen();
             if (fLayerWnd->LayerCompsPanel())
                 SendPanelCommand(3691, false, true);
             fReopenLayerDlog = fReopenLayerDlog || fLayerWnd->IsLayerSettingsOpen();
-            fReopenLayerComps = fReopenLayerComps || fLayerWnd->IsLayerCompsOpen();
+            fReopenLayerComps = fReopenLayerComps || compsOpen || fLayerWnd->IsLayerCompsOpen();
         }
         if (panel == WindowPanel::kTimeline && fTimelineWnd->KeyframePanel())
             SendMessage(3689);
@@ -442,6 +426,9 @@ void ZavoWnd::ToggleSecondaryWindows()
 {
     if (RunsModalDialog())
         return;
+    for (WindowPanel panel : {WindowPanel::kLayers, WindowPanel::kTools, WindowPanel::kTimeline, WindowPanel::kStyle,
+                              WindowPanel::kActions})
+        DropClosedFloater(panel);
     if (AnySecondaryWindowOpen())
         HideSecondaryWindows();
     else

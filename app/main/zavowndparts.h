@@ -37,7 +37,7 @@ struct LibraryPanelSetup {
 };
 
 // What the workspace dialog gives back when it ends with OK.
-struct WorkspaceChoice {
+struct WorkspaceTemplateChoice {
     PF_Path templatePath;        // the chosen template folder; empty at first
     bool createProject = true;   // "Create new project in workspace"
 };
@@ -61,11 +61,10 @@ struct ZavoWndParts {
     std::function<int(ZavoWnd*, ZavoDoc*)> projectSettings;
     std::function<int(ZavoWnd*, ZavoDoc*)> characterWizard;
     // Fills `choice` when the dialog ends with OK.
-    std::function<int(ZavoWnd*, WorkspaceChoice& choice)> workspaceDialog;
+    std::function<int(ZavoWnd*, WorkspaceTemplateChoice& choice)> workspaceDialog;
     // Installs a script package into the custom content folder: 0, or a
     // negative failure code.
     std::function<int(const char* packageFolder, bool overwrite)> installScript;
-    std::function<void(ZavoWnd*)> welcomeScreen;
 };
 
 // The parts this build links in.

@@ -504,27 +504,35 @@ TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowOpensAQuarterOfTheScreenIn)
     EXPECT_EQ(Joined(gLog), expected + ", AudioRecordingWnd closed, " + expected);
 }
 
-TEST_F(ZavoWndWindowMenuTest, AFloatingPanelTheUserClosesIsForgotten)
+TEST_F(ZavoWndWindowMenuTest, APanelWhoseWindowTheUserClosedOpensAgainWithOneCommand)
 {
-    Send(3692);
-    auto* actions = AsStandIn(Window()->fActionWnd);
-    ASSERT_NE(actions, nullptr);
-    actions->FloatingWindow()->OnClose();
-    EXPECT_EQ(Window()->fActionWnd, nullptr);
-    delete actions;
-    Send(3692);
-    EXPECT_EQ(StateOf(Window()->fActionWnd), "floating") << "one command opens it again";
+    const struct {
+        int dock, show;
+    } cases[] = {{3670, 3684}, {3674, 3692}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.show);
+        Prefs().ClearKeys();
+        Send(c.dock);
+        ZavoPanel* panel = c.show == 3684 ? Window()->fToolWnd : Window()->fActionWnd;
+        auto* view = dynamic_cast<PF_DockingView*>(panel->View());
+        ASSERT_NE(view->FloatingWindow(), nullptr);
+        view->FloatingWindow()->CloseWhenIdle();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(view->FloatingWindow(), nullptr);
+        Send(c.show);
+        EXPECT_EQ(StateOf(c.show == 3684 ? Window()->fToolWnd : Window()->fActionWnd), "floating");
+    }
 }
 
-TEST_F(ZavoWndWindowMenuTest, AToolsPaletteWhoseWindowTheUserClosedOpensAgainWithOneCommand)
+TEST_F(ZavoWndWindowMenuTest, APanelTheUserClosedIsNoSecondaryWindowToHide)
 {
     Send(3670);
     auto* tools = dynamic_cast<PF_DockingView*>(Window()->fToolWnd->View());
-    ASSERT_NE(tools->FloatingWindow(), nullptr);
     tools->FloatingWindow()->CloseWhenIdle();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(tools->FloatingWindow(), nullptr);
-    Send(3684);
-    EXPECT_EQ(StateOf(Window()->fToolWnd), "floating");
+    Send(3683);
+    EXPECT_EQ(Window()->fToolWnd, nullptr);
+    EXPECT_FALSE(Window()->fReopenToolWnd) << "the toggle does not bring back what the user closed";
 }

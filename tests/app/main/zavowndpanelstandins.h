@@ -50,8 +50,6 @@ public:
         Discard();
     }
     PF_View* View() override { return this; }
-    // The user closed the floating window.
-    void OnClose() override { fOwner->FloaterClosed(this); }
 };
 
 using PlainStandIn = StandInPanel<ZavoPanel>;
