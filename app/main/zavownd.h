@@ -234,6 +234,7 @@ private:
     ZavoPanel* PanelOf(WindowPanel panel) const;
     void ForgetPanel(WindowPanel panel);
     void DropClosedFloater(WindowPanel panel);
+    void GiveRoomBack();
     void ShowOrClosePanel(WindowPanel panel, PF_Message* message);
     void TogglePanelDocking(WindowPanel panel, PF_Message* message);
     void BringPanelForward(WindowPanel panel, PF_Message* message);

@@ -336,9 +336,22 @@ void ZavoWnd::PlacePanel(WindowPanel panel, PF_DockingView* view, bool docked)
 void ZavoWnd::ClosePanel(WindowPanel panel)
 {
     ZavoPanel* member = PanelOf(panel);
+    const bool docked = IsDocked(member);
     ForgetPanel(panel);
     if (member)
         member->Close();
+    if (docked)
+        GiveRoomBack();
+}
+
+// A docked panel that went leaves its room to the others.
+void ZavoWnd::GiveRoomBack()
+{
+    if (!fMainLayer)
+        return;
+    fMainLayer->UndockView(nullptr);
+    fMainLayer->InitBackground();
+    fMainLayer->Refresh(PF_Rect(0, 0, fMainLayer->Width() - 1, fMainLayer->Height() - 1));
 }
 
 // --- The keyframe and layer comps panels, which their owners keep ---
@@ -540,6 +553,9 @@ void ZavoWnd::HideSecondaryWindows()
     }
     if (fDocumentTabWnd) {
         fReopenDocumentTabWnd = true;
+        const bool docked = IsDocked(fDocumentTabWnd);
         ClosePanel(fDocumentTabWnd);
+        if (docked)
+            GiveRoomBack();
     }
 }

@@ -99,7 +99,11 @@ void ZavoWnd::ShowOrCloseDocumentTabs()
     if (fDocumentTabWnd) {
         ZavoGlobals::ShowDocumentTabs = false;
         fReopenDocumentTabWnd = true;
+        const PF_DockingView* view = DockingViewOf(fDocumentTabWnd);
+        const bool docked = view && view->DockedLayer();
         ClosePanel(fDocumentTabWnd);
+        if (docked)
+            GiveRoomBack();
         return;
     }
     ZavoGlobals::ShowDocumentTabs = true;

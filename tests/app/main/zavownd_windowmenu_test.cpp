@@ -536,3 +536,22 @@ TEST_F(ZavoWndWindowMenuTest, APanelTheUserClosedIsNoSecondaryWindowToHide)
     EXPECT_EQ(Window()->fToolWnd, nullptr);
     EXPECT_FALSE(Window()->fReopenToolWnd) << "the toggle does not bring back what the user closed";
 }
+
+TEST_F(ZavoWndWindowMenuTest, ClosingADockedPanelGivesItsRoomBackToTheViewports)
+{
+    const auto bounds = [this] {
+        const PF_Rect r = Layer()->ViewportBounds();
+        return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+               std::to_string(r.bottom);
+    };
+    Send(3110);
+    Layer()->DockView(nullptr);  // the layout with nothing docked
+    const std::string bare = bounds();
+    for (const int show : {3686, 3684, 3685, 3681}) {
+        SCOPED_TRACE(show);
+        Send(show);
+        ASSERT_NE(bounds(), bare);
+        Send(show);
+        EXPECT_EQ(bounds(), bare);
+    }
+}
