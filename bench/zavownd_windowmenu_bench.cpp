@@ -73,7 +73,7 @@ class BenchSwitch : public BenchPanel<ZavoSwitchPanel> {
 public:
     using BenchPanel::BenchPanel;
     void UpdateLayer(ZavoDoc*) override {}
-    void UpdatePreviewFromTimeline() override {}
+    void UpdatePreviewFromTimeline(ZavoDoc*) override {}
 };
 
 ZavoWndParts BenchParts()

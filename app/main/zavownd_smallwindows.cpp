@@ -144,7 +144,7 @@ void ZavoWnd::ShowOrCloseSwitchWindow()
     if (!window)
         return;
     window->UpdateLayer(fDoc);
-    window->UpdatePreviewFromTimeline();
+    window->UpdatePreviewFromTimeline(fDoc);
     fSwitchWnd = window;
     fReopenSwitchWnd = false;
     if (PF_DockingView* view = DockingViewOf(window); view && !view->FloatingWindow())

@@ -26,7 +26,7 @@ public:
     // layer, the message page otherwise.
     virtual void UpdateLayer(ZavoDoc* doc) = 0;
     // Takes the timeline's frame for its preview.
-    virtual void UpdatePreviewFromTimeline() = 0;
+    virtual void UpdatePreviewFromTimeline(ZavoDoc* doc) = 0;
 };
 
 // The library panel's remembered state, which the window reads for it.

@@ -159,7 +159,7 @@ public:
         ZavoLayer* layer = doc ? doc->SelLayer() : nullptr;
         gLog.push_back(std::string("switch shows ") + (layer ? layer->Name() : "nothing"));
     }
-    void UpdatePreviewFromTimeline() override { gLog.push_back("switch follows the timeline"); }
+    void UpdatePreviewFromTimeline(ZavoDoc*) override { gLog.push_back("switch follows the timeline"); }
 };
 
 // The document tabs: a tab for each document added, in order.
