@@ -233,6 +233,7 @@ private:
     void ClosePanel(WindowPanel panel);
     ZavoPanel* PanelOf(WindowPanel panel) const;
     void ForgetPanel(WindowPanel panel);
+    bool& ReopenFlag(WindowPanel panel);
     void DropClosedFloater(WindowPanel panel);
     void GiveRoomBack();
     void ShowOrClosePanel(WindowPanel panel, PF_Message* message);

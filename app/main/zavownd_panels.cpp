@@ -193,6 +193,22 @@ void ZavoWnd::ForgetPanel(WindowPanel panel)
     }
 }
 
+bool& ZavoWnd::ReopenFlag(WindowPanel panel)
+{
+    switch (panel) {
+    case WindowPanel::kTools:
+        return fReopenToolWnd;
+    case WindowPanel::kTimeline:
+        return fReopenTimelineWnd;
+    case WindowPanel::kLayers:
+        return fReopenLayerWnd;
+    case WindowPanel::kStyle:
+        return fReopenStyleWnd;
+    default:
+        return fReopenActionWnd;
+    }
+}
+
 PF_DockingView* ZavoWnd::PanelView(WindowPanel panel) const
 {
     return DockingViewOf(PanelOf(panel));
@@ -225,13 +241,7 @@ void ZavoWnd::ShowOrClosePanel(WindowPanel panel, PF_Message* message)
         if (panel == WindowPanel::kTimeline && fTimelineWnd->KeyframePanel())
             SendMessage(3689);
         StoreDocking(panel, view->DockedLayer() != nullptr);
-        switch (panel) {
-        case WindowPanel::kTools: fReopenToolWnd = true; break;
-        case WindowPanel::kTimeline: fReopenTimelineWnd = true; break;
-        case WindowPanel::kLayers: fReopenLayerWnd = true; break;
-        case WindowPanel::kStyle: fReopenStyleWnd = true; break;
-        case WindowPanel::kActions: fReopenActionWnd = true; break;
-        }
+        ReopenFlag(panel) = true;
         ClosePanel(panel);
         return;
     }
@@ -286,31 +296,27 @@ PF_DockingView* ZavoWnd::MakePanel(WindowPanel panel)
 {
     if (!fMainLayer)
         return nullptr;
+    ReopenFlag(panel) = false;
     switch (panel) {
     case WindowPanel::kTools: {
         auto* tools = new ToolWnd(this, fDoc);
         fToolWnd = tools;
-        fReopenToolWnd = false;
         tools->Disenable();
         return tools;
     }
     case WindowPanel::kTimeline: {
         auto* timeline = new TimelineWnd(this, fDoc);
         fTimelineWnd = timeline;
-        fReopenTimelineWnd = false;
         return timeline;
     }
     case WindowPanel::kLayers:
         fLayerWnd = fParts.layers ? fParts.layers(this, fDoc) : nullptr;
-        fReopenLayerWnd = false;
         break;
     case WindowPanel::kStyle:
         fStyleWnd = fParts.style ? fParts.style(this, fDoc) : nullptr;
-        fReopenStyleWnd = false;
         break;
     case WindowPanel::kActions:
         fActionWnd = fParts.actions ? fParts.actions(this, fDoc) : nullptr;
-        fReopenActionWnd = false;
         break;
     }
     return PanelView(panel);
