@@ -117,6 +117,9 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     if (IsDropped(what) || HandleInternalMessage(message) || HandlePanelCommand(message) || HandleFileCommand(message) ||
         HandleMissingFileMessage(message) || HandleDocumentNotification(message))
         return;
+    if (HandleProjectCommand(message) || HandleWorkspaceCommand(message) || HandleScriptCommand(message) ||
+        HandleHelpCommand(message))
+        return;
     switch (what) {
     case 3110:
         OnFileNew();
