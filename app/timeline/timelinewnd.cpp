@@ -318,15 +318,25 @@ void TimelineWnd::SetDoc(ZavoDoc* doc, bool resetPlayRange)
     }
 }
 
+// A refresh while a press goes on happens once, at the release.
 void TimelineWnd::Refresh(int command)
 {
-    if (command == 1007 || command == 1006) {
-        if (fMouseDown)
-            return;
-        UpdatePalette(true);
-        DrawMe(false);
-        PF_View::Refresh();
+    if (command != 1007 && command != 1006)
+        return;
+    if (fMouseDown) {
+        fRefreshPending = true;
+        return;
     }
+    const PF_Point range = fVScroll ? fVScroll->GetRange() : PF_Point(0, 0);
+    UpdatePalette(command == 1007);
+    InitBackground();
+    if (command == 1006) {
+        FixupScrollbars();
+        if (fVScroll && (fVScroll->GetRange().x != range.x || fVScroll->GetRange().y != range.y))
+            InitBackground();
+    }
+    DrawMe(false);
+    RefreshPanel();
 }
 
 void TimelineWnd::Close()
@@ -340,33 +350,6 @@ void TimelineWnd::SendToWindow(int what)
 {
     PF_Message message(what);
     PF_View::HandleMessage(&message);
-}
-
-// The panel's own messages: the scroll bars redraw it; the rest goes on.
-void TimelineWnd::HandleMessage(PF_Message* message)
-{
-    switch (message->fWhat) {
-    case kHScrollMessage:
-        DrawMe(false);
-        PF_View::Refresh();
-        return;
-    case kPreviewCancelled:
-        if (message->GetPtr("ZavoDoc") == fDoc)
-            Refresh(1006);
-        return;
-    case 1006:
-    case 1007:
-        Refresh(message->fWhat);
-        return;
-    case kVScrollMessage:
-        if (fVScroll)
-            fVScrollPos = fVScroll->Value();
-        DrawMe(false);
-        PF_View::Refresh();
-        return;
-    default:
-        PF_DockingView::HandleMessage(message);
-    }
 }
 
 void TimelineWnd::InitBackground()
