@@ -14,7 +14,10 @@
 #include "pf_scrollbar.h"
 #include "pf_wnd.h"
 #include "timelinecanvas.h"
+#include "expandtoolbardlog.h"
 #include "timelinechannelshow.h"
+#include "timelinetoolbardlog.h"
+#include "timelinetoolbarview.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -82,6 +85,13 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
     AddChild(fHScroll);
     AddChild(fVScroll);
     BuildMenus();
+    fToolbarView = new TimeLineToolbarView(this);
+    if (fCondensedToolbar) {
+        fToolbarView->ArrangeViewAsDialog();
+    } else {
+        AddChild(fToolbarView);
+        fToolbarView->ArrangeViewAsToolbar();
+    }
     PlaceChildren();
     fVScrollPos = 0;
     int first = 0, last = 0;
@@ -101,6 +111,16 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
 
 TimelineWnd::~TimelineWnd()
 {
+    for (PF_Dialog* popup : {static_cast<PF_Dialog*>(fExpandDlog.get()), static_cast<PF_Dialog*>(fToolbarDlog.get())}) {
+        if (popup && popup->Window())
+            popup->DismissDialog();
+    }
+    if (fToolbarDlog)
+        fToolbarDlog->ReleaseToolbarView();
+    fToolbarDlog.reset();
+    fExpandDlog.reset();
+    if (fToolbarView && fToolbarView->Parent() != this)
+        delete fToolbarView;
     UnregisterKeyBindings();
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     if (PF_App::gApp)

@@ -16,6 +16,9 @@
 
 class AnimChannel;
 class AudioLayer;
+class ExpandToolbarDlog;
+class TimeLineToolbarDlog;
+class TimeLineToolbarView;
 class InterpSetting;
 class PF_Button;
 class PF_Menu;
@@ -149,6 +152,12 @@ public:
     void GraphCommand(int what);
     void ChannelMenuCommand(int what);
     void CondenseToolbar(bool condense);
+    void OpenToolbarPopup();
+    // The options toolbar: a child while it is shown, else held by the panel
+    // for the pop-up that shows it; the panel owns it either way.
+    TimeLineToolbarView* fToolbarView = nullptr;
+    std::unique_ptr<TimeLineToolbarDlog> fToolbarDlog;  // made on first use
+    std::unique_ptr<ExpandToolbarDlog> fExpandDlog;     // made on first use
     void EditMarker(PF_Message* message);
     // The row the key menu was opened on, found again by its layer, channel
     // and dimension after the rows were rebuilt; -1 when it is gone.

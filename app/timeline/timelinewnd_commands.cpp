@@ -10,6 +10,10 @@
 #include "animvec2.h"
 #include "animvec3.h"
 #include "channelvalue.h"
+#include "expandtoolbardlog.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_layer.h"
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_message.h"
@@ -18,6 +22,8 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "timelinetoolbardlog.h"
+#include "timelinetoolbarview.h"
 #include "zavolayerref.h"
 
 #include <algorithm>
@@ -117,15 +123,14 @@ void TimelineWnd::HandleMessage(PF_Message* message)
         CondenseToolbar(!fCondensedToolbar);
         return;
     case 7002:
-        if (fDoc) {
-            fDoc->fOnionsEnabled = !fDoc->fOnionsEnabled;
-            const bool unused = std::all_of(fDoc->fOnionFrames.begin(), fDoc->fOnionFrames.end(),
-                                            [](int f) { return f == ZavoDoc::kOnionUnset; });
-            if (fDoc->fOnionsEnabled && unused)
-                fDoc->fOnionFrames[0] = fDoc->CurrentFrame() - 1;
-        }
-        SendToWindow(1001);
-        Refresh(1006);
+    case 7014:
+    case 7030:
+    case 7036:
+    case 7037:
+    case 7041:
+    case 7042:
+    case 7086:
+        fToolbarView->HandleMessage(message);
         return;
     case 7010:
     case 7114:
@@ -145,9 +150,6 @@ void TimelineWnd::HandleMessage(PF_Message* message)
         DrawMe(false);
         RefreshPanel();
         return;
-    case 7014:
-        ZavoGlobals::AutoFreezeKeys = !ZavoGlobals::AutoFreezeKeys;
-        return;
     case 7015:
         EditMarker(message);
         return;
@@ -156,6 +158,8 @@ void TimelineWnd::HandleMessage(PF_Message* message)
         CondenseToolbar(what == 7017);
         return;
     case 7018:
+        OpenToolbarPopup();
+        return;
     case 7019:
     case 7020:
     case 7121:
@@ -204,6 +208,7 @@ void TimelineWnd::HandleMessage(PF_Message* message)
         return;
     case 7070:
         ZavoGlobals::DefaultInterp = -1;
+        fToolbarView->UpdateState();
         return;
     case 7120:
         UpdatePalette(false);
@@ -217,12 +222,12 @@ void TimelineWnd::HandleMessage(PF_Message* message)
         SetLabel(what, false);
     } else if (what >= 7060 && what <= 7069) {
         ZavoGlobals::DefaultInterp = kDefaultModes[what - 7060];
+        fToolbarView->UpdateState();
     } else if (what >= 7071 && what <= 7076) {
         ZavoGlobals::DefaultInterval = what - 7070;
+        fToolbarView->UpdateState();
     } else if (what >= 7080 && what <= 7085) {
         SetInterval(what - 7079);
-    } else if (what == 7030 || what == 7036 || what == 7037 || what == 7041 || what == 7042 || what == 7086) {
-        // Settings that the keyframe panel edits: it is not there yet.
     } else {
         PF_DockingView::HandleMessage(message);
     }
@@ -454,14 +459,57 @@ void TimelineWnd::ChannelMenuCommand(int what)
 
 void TimelineWnd::CondenseToolbar(bool condense)
 {
+    if (condense && fExpandDlog) {
+        if (fExpandDlog->Window())
+            fExpandDlog->DismissDialog();
+        fExpandDlog.reset();
+    }
     if (condense == fCondensedToolbar)
         return;
+    if (condense) {
+        RemoveChild(fToolbarView);
+        fToolbarView->ArrangeViewAsDialog();
+        if (fToolbarDlog)
+            fToolbarDlog = std::make_unique<TimeLineToolbarDlog>(fToolbarView);
+    } else {
+        if (fToolbarDlog) {
+            if (fToolbarDlog->Window())
+                fToolbarDlog->DismissDialog();
+            fToolbarDlog->ReleaseToolbarView();
+            fToolbarDlog.reset();
+        }
+    }
     fCondensedToolbar = condense;
     if (PF_App::gApp)
         PF_App::gApp->fPrefs.Set("CondenseTimelineToolbar", condense);
     ComputeGeometry();
+    if (!condense) {
+        AddChild(fToolbarView);
+        fToolbarView->ArrangeViewAsToolbar();
+    }
     PlaceChildren();
     FixupScrollbars();
     InitBackground();
     RefreshPanel();
+}
+
+// The expander opens the pop-up that condenses the shown toolbar, or the
+// one that shows the condensed toolbar.
+void TimelineWnd::OpenToolbarPopup()
+{
+    PF_Layer* layer = PF_View::Layer();
+    PF_Wnd* window = layer ? layer->Window() : nullptr;
+    const PF_Rect frame = fExpanderButton->LayerFrame();
+    const PF_Rect origin = layer ? layer->Frame() : PF_Rect(0, 0, 0, 0);
+    const PF_Point point(frame.left + origin.left, frame.top + origin.top);
+    if (!fCondensedToolbar) {
+        if (!fExpandDlog)
+            fExpandDlog = std::make_unique<ExpandToolbarDlog>(this);
+        fExpandDlog->HideBox()->SetValue(false, false, false);
+        fExpandDlog->DoPopup(window, point, false);
+        return;
+    }
+    if (!fToolbarDlog)
+        fToolbarDlog = std::make_unique<TimeLineToolbarDlog>(fToolbarView);
+    fToolbarDlog->DoPopup(window, point, false);
 }

@@ -9,6 +9,7 @@
 #include "pf_message.h"
 #include "switchlayer.h"
 #include "timelinechannelshow.h"
+#include "timelinetoolbarview.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -102,6 +103,8 @@ void TimelineWnd::UpdatePalette(bool)
         AddLayerRows(layer, editingAction);
     UpdateAudioWaveform();
     FixupScrollbars();
+    if (fToolbarView)
+        fToolbarView->UpdateState();
     fRebuilding = false;
 }
 
