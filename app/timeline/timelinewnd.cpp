@@ -12,6 +12,7 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
+#include "pf_tooltip.h"
 #include "pf_wnd.h"
 #include "timelinecanvas.h"
 #include "expandtoolbardlog.h"

@@ -25,6 +25,7 @@ class PF_Menu;
 class PF_Message;
 class PF_Graphics;
 class PF_ScrollBar;
+class PF_ToolTip;
 class ZavoDoc;
 class ZavoLayer;
 struct PF_Vector2;
@@ -109,6 +110,11 @@ public:
     // "TimelineMetaIsOption" is on (window managers often take Alt-drags).
     static unsigned int PointerModifiers(unsigned int modifiers);
 
+    // The tip for a pointer resting at `where`: a row's name or its mute
+    // button over the labels, a text key's text over the rows; empty for
+    // none. `wrapWidth` gets the tip's wrap width (-1: no wrapping).
+    std::string HoverText(PF_Point where, int* wrapWidth);
+
     // --- Moving and scaling keys (timelinewnd_movekeys.cpp) ---
     void MoveKeys(int start, int frame, float valueOffset, int mode);
     void ScaleKeys(int start, int current, int pivot, bool commit);
@@ -158,6 +164,7 @@ public:
     TimeLineToolbarView* fToolbarView = nullptr;
     std::unique_ptr<TimeLineToolbarDlog> fToolbarDlog;  // made on first use
     std::unique_ptr<ExpandToolbarDlog> fExpandDlog;     // made on first use
+    std::unique_ptr<PF_ToolTip> fHoverTip;             // made on first use
     void EditMarker(PF_Message* message);
     // The row the key menu was opened on, found again by its layer, channel
     // and dimension after the rows were rebuilt; -1 when it is gone.
@@ -329,6 +336,7 @@ private:
     PF_Point WindowPoint(PF_Point where);
     // Drag pieces (timelinewnd_drag.cpp).
     void UpdateHoverFrames(PF_Point where);
+    void ShowHoverTip(PF_Point where);
     void DragLayerTime(PF_Point where, ZavoLayer* layer);
     void DragOnion(PF_Point where);
     void DragGraphKeys(PF_Point where, unsigned int modifiers);

@@ -19,6 +19,7 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
+#include "pf_textcontrol.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -386,6 +387,8 @@ void TimelineWnd::GraphCommand(int what)
         }
         fGraphCenter = -(low + high) * 0.5f;
         fGraphScale = std::clamp(high - low, 0.001f, 10000.0f);
+        fToolbarView->ScaleField()->SetValue(fGraphScale, true, false);
+        fToolbarView->CenterField()->SetValue(-fGraphCenter, true, false);
     } else if (what == 7110 || what == 7111) {
         fGraphCenter += (what == 7110 ? 0.125f : -0.125f) * fGraphScale;
     } else if (what == 7112) {

@@ -4,19 +4,23 @@
 
 #include "animbool.h"
 #include "animchannel.h"
+#include "animstring.h"
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
 #include "grouplayer.h"
 #include "mainlayer.h"
 #include "pf_keys.h"
+#include "pf_app.h"
 #include "pf_graphics.h"
+#include "pf_tooltip.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
 #include "pf_textcontrol.h"
 #include "pf_vector2.h"
+#include "timelinetoolbarview.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -24,6 +28,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <set>
 
 namespace {
@@ -41,6 +47,14 @@ bool IsSelected(AnimVal& track, int index)
 }
 
 // The layer's offset with those of its ancestors up to a particle layer.
+std::string Text(const char* key)
+{
+    if (PF_App::gApp)
+        return PF_App::gApp->AppString(key);
+    const char* equals = std::strchr(key, '=');
+    return equals ? equals + 1 : key;
+}
+
 int OwnAndAncestorOffsets(ZavoLayer* layer)
 {
     int total = 0;
@@ -109,6 +123,8 @@ void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message
     modifiers = PointerModifiers(modifiers);
     const int hover = fHoverFrame, dragHover = fDragHoverFrame;
     UpdateHoverFrames(where);
+    if (!fMouseDown)
+        ShowHoverTip(where);
     bool worked = false;
     if (fScrubbing) {
         const int f = PickFrame(where);
@@ -150,11 +166,12 @@ void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message
             fHoverFrame = fDragHoverFrame = -1000;
             const int dy = where.y - fPressPoint.y;
             const PF_Rect k = KeyframeRect();
-            fGraphScale = (dy * (dy > 0 ? 3.0f : 1.5f) / static_cast<float>(k.bottom - k.top + 1) + 1.0f) *
-                          fGraphScaleAtPress;
-            fGraphScale = std::clamp(fGraphScale, 0.001f, 10000.0f);
-            DrawMe(false);
-            RefreshPanel();
+            const float scale =
+                (dy * (dy > 0 ? 3.0f : 1.5f) / static_cast<float>(k.bottom - k.top + 1) + 1.0f) * fGraphScaleAtPress;
+            // The toolbar's Scale field applies it, within its limits.
+            fToolbarView->ScaleField()->SetValue(scale, true, false);
+            PF_Message apply(7008);
+            fToolbarView->HandleMessage(&apply);
             worked = true;
         }
     } else {
@@ -203,6 +220,54 @@ void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message
         DrawMe(false);
         RefreshPanel();
     }
+}
+
+std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
+{
+    *wrapWidth = -1;
+    const PF_Rect k = KeyframeRect();
+    const int lw = LabelWidth();
+    const int row = PickChannel(where);
+    if (row < 0 || !IsChannelVisible(row))
+        return "";
+    TimelineChannelData& data = *Row(row);
+    const int id = data.ChannelID();
+    if (fMode != 3 && where.x >= 0 && where.x <= lw - 3 && where.y >= k.top + fRowHeight && where.y <= k.bottom) {
+        const PF_image* icon = Picture(data.fInfo.icon, false);
+        if (where.x > (icon ? icon->fWidth : 0) + 4 && id != 10107 && id != 10109)
+            return data.fMuteState != 0 ? Text("/Windows/Timeline/UnmuteChannel=Un-Mute Channel")
+                                        : Text("/Windows/Timeline/MuteChannel=Mute Channel");
+        std::string text = data.fInfo.name.Buffer();
+        if (fDoc->CountTimelineLayers(nullptr) >= 2)
+            text += std::string("    (") + data.fOwner->Name() + ")";
+        if (data.fOwner->IsReferencedLayer() && !data.IsDocumentRow()) {
+            AnimChannel* channel = data.fOwner->Channel(data.fChannelIndex, 0, fDoc, false);
+            text += " " + (channel && channel->fRefClean
+                               ? Text("/Windows/Timeline/ReferencedChannel=(referenced)")
+                               : Text("/Windows/Timeline/UnreferencedChannel=(not referenced)"));
+        }
+        return text;
+    }
+    if (where.x < k.left || where.x > k.right || where.y < k.top || where.y > k.bottom || !data.fInfo.isMarkers)
+        return "";
+    const int frame = PickFrame(where);
+    AnimChannel* channel = data.Channel(0, fDoc, true);
+    if (!data.fKeys.HasKey(frame) || !channel || channel->ChannelType() != CHANNEL_STRING)
+        return "";
+    *wrapWidth = 256;
+    return static_cast<AnimString*>(channel)->GetValue(frame + RowOffset(row));
+}
+
+void TimelineWnd::ShowHoverTip(PF_Point where)
+{
+    int wrap = -1;
+    const std::string text = HoverText(where, &wrap);
+    PF_Layer* layer = PF_View::Layer();
+    if (text.empty() || !layer || !layer->Window())
+        return;
+    if (!fHoverTip)
+        fHoverTip = std::make_unique<PF_ToolTip>();
+    fHoverTip->Go(layer->Window(), WindowPoint(where), text.c_str(), wrap);
 }
 
 // A layer's timing drag: moving right by n frames lowers its own offset by n.
@@ -348,10 +413,11 @@ void TimelineWnd::Pan(PF_Point where)
     if (fMode == 2) {
         float top = 0, h = 0, k = 0;
         GraphGeometry(&top, &h, &k);
-        fGraphCenter -= (where.y - fLastPoint.y) * fGraphScale / h;
+        const float center = fGraphCenter - (where.y - fLastPoint.y) * fGraphScale / h;
+        fToolbarView->CenterField()->SetValue(-center, true, false);
+        PF_Message apply(7009);
+        fToolbarView->HandleMessage(&apply);
         fLastPoint.y = where.y;
-        DrawMe(false);
-        RefreshPanel();
     } else if (where.y != fLastPoint.y && fVScroll) {
         const PF_Point range = fVScroll->GetRange();
         fVScroll->SetValue(std::clamp(fVScroll->Value() + fLastPoint.y - where.y, range.x, range.y), true, true);

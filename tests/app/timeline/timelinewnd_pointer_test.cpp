@@ -327,3 +327,61 @@ TEST_F(TimelinePointerTest, ABezierHandleNeverGetsSteeperThanEightyNineDegrees)
         EXPECT_NEAR(std::fabs(s.bezierOutAngle[0]), 1.553343f, 1e-5f);
     }
 }
+
+TEST_F(TimelinePointerTest, TipsNameTheRowTheMuteButtonAndAMarkersText)
+{
+    fLayer->fTimelineMarkers.SetValue(5, "the start");
+    const int blur = KeyBlur({10}, {});
+    const int markers = RowIndex(kLayerMarkers);
+    const int y = RowY(blur);
+    const struct {
+        PF_Point where;
+        const char* text;
+        int wrap;
+    } cases[] = {
+        {PF_Point(2, y), "Layer Blur", -1},
+        {PF_Point(fPanel->LabelWidth() - 4, y), "Mute Channel", -1},
+        {KeyPoint(markers, 5), "the start", 256},
+        {KeyPoint(markers, 6), "", -1},
+        {KeyPoint(blur, 10), "", -1},  // value keys have no text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int wrap = 0;
+        EXPECT_EQ(fPanel->HoverText(c.where, &wrap), c.text);
+        EXPECT_EQ(wrap, c.wrap);
+    }
+    fPanel->MuteChannel(blur, true);
+    int wrap = 0;
+    EXPECT_EQ(fPanel->HoverText(PF_Point(fPanel->LabelWidth() - 4, y), &wrap), "Un-Mute Channel");
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    fPanel->UpdatePalette(false);
+    int listed = -1;
+    for (int i = 0; i < fPanel->RowCount(); ++i) {
+        if (fPanel->Row(i)->ChannelID() == kBlur && fPanel->Row(i)->fOwner == fLayer)
+            listed = i;
+    }
+    ASSERT_GE(listed, 0);
+    EXPECT_EQ(fPanel->HoverText(PF_Point(2, RowY(listed)), &wrap),
+              std::string("Layer Blur    (") + fPanel->Row(listed)->fOwner->Name() + ")");
+}
+
+TEST_F(TimelinePointerTest, AShiftedSecondaryDragZoomsTheMotionGraphThroughItsScaleField)
+{
+    const int row = KeyBlur({10, 20}, {});
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    fPanel->fGraphScale = 6.0f;
+    const PF_Rect k = fPanel->KeyframeRect();
+    const PF_Point from(FrameX(15), (k.top + k.bottom) / 2);
+    Press(from, 2, PF_Modifier::Shift);
+    EXPECT_TRUE(fPanel->fGraphZoomDrag);
+    Move(PF_Point(from.x, from.y - (k.bottom - k.top + 1) / 3), PF_Modifier::Shift);  // up: zooms in
+    EXPECT_LT(fPanel->fGraphScale, 6.0f);
+    EXPECT_GT(fPanel->fGraphScale, 0.001f);
+    Move(PF_Point(from.x, from.y + 1000000), PF_Modifier::Shift);
+    EXPECT_FLOAT_EQ(fPanel->fGraphScale, 10000.0f);
+    Release(PF_Point(from.x, from.y + 1000000), 2, PF_Modifier::Shift);
+    EXPECT_FALSE(fPanel->fGraphZoomDrag);
+}
