@@ -503,34 +503,31 @@ bool TimelineWnd::PressLayerHeader(PF_Point where)
     return false;
 }
 
+// Sequencer rows run down from the rows area's top plus one row, the last
+// top-level layer first, an expanded group's children below it.
 bool TimelineWnd::PressSequencer(PF_Point where)
 {
-    const int y = where.y + fVScrollPos;
-    int top = KeyframeRect().top + fRowHeight;
-    GroupLayer* root = fDoc->Root();
-    for (int i = root ? root->CountLayers() - 1 : -1; i >= 0; --i) {
-        ZavoLayer* layer = root->Layer(i);
+    const PF_Point point(where.x, where.y + fVScrollPos);
+    PF_Point cursor(0, KeyframeRect().top + fRowHeight);
+    ZavoLayer* hit = nullptr;
+    for (int i = fDoc->CountLayers() - 1; i >= 0 && !hit; --i) {
+        ZavoLayer* layer = fDoc->Layer(i);
         if (!layer || !layer->IsVisible())
             continue;
-        ZavoLayer* hit = nullptr;
-        if (y >= top && y < top + fSeqRowHeight) {
+        if (point.y >= cursor.y && point.y < cursor.y + fSeqRowHeight)
             hit = layer;
-        } else if (layer->IsGroupType() && static_cast<GroupLayer*>(layer)->IsExpanded()) {
-            PF_Point cursor(0, top + fSeqRowHeight - fVScrollPos);
-            hit = PickSubLayer(where, layer, &cursor);
-            top = cursor.y + fVScrollPos - fSeqRowHeight;
-        }
-        top += fSeqRowHeight;
-        if (!hit)
-            continue;
-        fDragLayer = hit;
-        fPressFrame = PickFrame(where);
-        fDraggingSeqLayer = fSeqUndoPending = true;
-        fDoc->SetSelLayer(hit, false, true);
-        SendToWindow(1006);
-        return true;
+        cursor.y += fSeqRowHeight;
+        if (!hit && layer->IsGroupType() && static_cast<GroupLayer*>(layer)->IsExpanded())
+            hit = PickSubLayer(point, layer, &cursor);
     }
-    return false;
+    if (!hit)
+        return false;
+    fDragLayer = hit;
+    fPressFrame = PickFrame(where);
+    fDraggingSeqLayer = fSeqUndoPending = true;
+    fDoc->SetSelLayer(hit, false, true);
+    SendToWindow(1006);
+    return true;
 }
 
 void TimelineWnd::AddKeysByDoubleClick(int r, int frame)

@@ -385,3 +385,34 @@ TEST_F(TimelinePointerTest, AShiftedSecondaryDragZoomsTheMotionGraphThroughItsSc
     Release(PF_Point(from.x, from.y + 1000000), 2, PF_Modifier::Shift);
     EXPECT_FALSE(fPanel->fGraphZoomDrag);
 }
+
+TEST_F(TimelinePointerTest, TheSequencerPicksLayersByRowAndDragsTheirTiming)
+{
+    auto* group = new GroupLayer;
+    group->SetName("Group");
+    fDoc->AddLayer(group);
+    auto* child = new MeshLayer;
+    group->AddLayer(child);
+    group->Expand(true);
+    MakePanel();
+    fPanel->fMode = 3;
+    const int top = fPanel->KeyframeRect().top + fPanel->fRowHeight;
+    const int h = fPanel->fSeqRowHeight;
+    const struct {
+        int row;
+        ZavoLayer* layer;
+    } cases[] = {{0, group}, {1, child}, {2, fLayer}};  // the last layer first, a group's children below it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const PF_Point from(FrameX(10), top + c.row * h + h / 2);
+        const int offset = c.layer->TimingOffset();
+        Press(from);
+        EXPECT_EQ(fDoc->SelLayer(), c.layer);
+        Move(PF_Point(FrameX(12), from.y));
+        Release(PF_Point(FrameX(12), from.y));
+        EXPECT_EQ(c.layer->TimingOffset(), offset - 2);
+    }
+    Press(PF_Point(FrameX(10), top + 3 * h + h / 2));  // below the last row
+    EXPECT_FALSE(fPanel->fDraggingSeqLayer);
+    Release(PF_Point(FrameX(10), top + 3 * h + h / 2));
+}
