@@ -5,6 +5,7 @@
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_wnd.h"
+#include "timelinetext.h"
 
 #include <cstring>
 #include <string>
@@ -13,21 +14,13 @@ namespace {
 
 constexpr int kCondenseToolbar = 7017;
 
-std::string Text(const char* key)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(key);
-    const char* equals = std::strchr(key, '=');
-    return equals ? equals + 1 : key;
-}
-
 }  // namespace
 
 ExpandToolbarDlog::ExpandToolbarDlog(PF_Handler* timeline) : PF_Dialog("Expand Toolbar", nullptr), fTimeline(timeline)
 {
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP);
     fHideBox = new PF_CheckBox(
-        Text("/Dialogs/ExpandToolbarDlog/HideTimelineOptionsToolbar=Hide Timeline options toolbar").c_str(),
+        TimelineText("/Dialogs/ExpandToolbarDlog/HideTimelineOptionsToolbar=Hide Timeline options toolbar").c_str(),
         kCondenseToolbar, FOLLOW_LEFT | FOLLOW_TOP);
     column->AddChild(fHideBox);
     AddChild(column);

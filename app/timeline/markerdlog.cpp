@@ -8,6 +8,7 @@
 #include "pf_statictext.h"
 #include "pf_string.h"
 #include "pf_textcontrol.h"
+#include "timelinetext.h"
 
 #include <cstring>
 #include <string>
@@ -16,33 +17,25 @@ namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 
-std::string Text(const char* key)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(key);
-    const char* equals = std::strchr(key, '=');
-    return equals ? equals + 1 : key;
-}
-
 }  // namespace
 
 MarkerDlog* MarkerDlog::sCurrent = nullptr;
 
 MarkerDlog::MarkerDlog(PF_Wnd* owner, PF_String* text, bool* documentWide)
-    : PF_Dialog(Text("/Dialogs/MarkerDlog/Title=Edit Marker").c_str(), owner),
+    : PF_Dialog(TimelineText("/Dialogs/MarkerDlog/Title=Edit Marker").c_str(), owner),
       fText(text),
       fDocumentWide(documentWide)
 {
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     column->AddChild(
-        new PF_StaticText(Text("/Dialogs/MarkerDlog/AddTimelineMarker=Add timeline marker").c_str(), TEXT_LEFT, kFollow));
+        new PF_StaticText(TimelineText("/Dialogs/MarkerDlog/AddTimelineMarker=Add timeline marker").c_str(), TEXT_LEFT, kFollow));
     // A multi-line field: Return adds a line break instead of confirming.
     fTextField = new PF_TextControl(256, text ? text->Buffer() : "", 0, PF_TextControl::FIELD_MULTILINE, kFollow);
     fTextField->SetShapeForced(256, 128);
     column->AddChild(fTextField);
     if (documentWide) {
         fDocumentWideBox =
-            new PF_CheckBox(Text("/Dialogs/MarkerDlog/DocumentWideMarker=Document-wide marker").c_str(), 0, kFollow);
+            new PF_CheckBox(TimelineText("/Dialogs/MarkerDlog/DocumentWideMarker=Document-wide marker").c_str(), 0, kFollow);
         column->AddChild(fDocumentWideBox);
     }
     AddStandardOKAndCancelButtons(column);

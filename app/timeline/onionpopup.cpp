@@ -5,6 +5,7 @@
 #include "pf_checkbox.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
+#include "timelinetext.h"
 #include "timelinewnd.h"
 #include "zavodoc.h"
 
@@ -16,28 +17,20 @@ namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 
-std::string Text(const char* key)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(key);
-    const char* equals = std::strchr(key, '=');
-    return equals ? equals + 1 : key;
-}
-
 }  // namespace
 
 OnionPopup::OnionPopup(TimelineWnd* timeline) : PF_Dialog("Onionskin Frames", nullptr), fTimeline(timeline)
 {
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
-    fOutlinesOnlyCheck = new PF_CheckBox(Text("/Popups/Onionskins/OutlinesOnly=Outlines only").c_str(), 7003, kFollow);
-    fColoredFillsCheck = new PF_CheckBox(Text("/Popups/Onionskins/ColoredFills=Colored fills").c_str(), 7003, kFollow);
+    fOutlinesOnlyCheck = new PF_CheckBox(TimelineText("/Popups/Onionskins/OutlinesOnly=Outlines only").c_str(), 7003, kFollow);
+    fColoredFillsCheck = new PF_CheckBox(TimelineText("/Popups/Onionskins/ColoredFills=Colored fills").c_str(), 7003, kFollow);
     fRelativeFramesCheck =
-        new PF_CheckBox(Text("/Popups/Onionskins/RelativeFrames=Relative frames").c_str(), 7004, kFollow);
+        new PF_CheckBox(TimelineText("/Popups/Onionskins/RelativeFrames=Relative frames").c_str(), 7004, kFollow);
     fSelectedLayerOnlyCheck =
-        new PF_CheckBox(Text("/Popups/Onionskins/SelectedLayerOnly=Selected layer only").c_str(), 7005, kFollow);
-    fDrawBehindCheck = new PF_CheckBox(Text("/Popups/Onionskins/DrawBehind=Draw behind").c_str(), 7006, kFollow);
+        new PF_CheckBox(TimelineText("/Popups/Onionskins/SelectedLayerOnly=Selected layer only").c_str(), 7005, kFollow);
+    fDrawBehindCheck = new PF_CheckBox(TimelineText("/Popups/Onionskins/DrawBehind=Draw behind").c_str(), 7006, kFollow);
     fClearMarkersButton =
-        new PF_Button(Text("/Popups/Onionskins/ClearAllMarkers=Clear All Markers").c_str(), 7007, 0, false, kFollow);
+        new PF_Button(TimelineText("/Popups/Onionskins/ClearAllMarkers=Clear All Markers").c_str(), 7007, 0, false, kFollow);
     for (PF_View* view : {static_cast<PF_View*>(fOutlinesOnlyCheck), static_cast<PF_View*>(fColoredFillsCheck),
                           static_cast<PF_View*>(fRelativeFramesCheck), static_cast<PF_View*>(fSelectedLayerOnlyCheck),
                           static_cast<PF_View*>(fDrawBehindCheck)})

@@ -18,6 +18,7 @@
 #include "pf_tabbar.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
+#include "timelinetext.h"
 #include "timelinewnd.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -38,14 +39,6 @@ constexpr int kScaleField = 7008;
 constexpr int kCenterField = 7009;
 constexpr int kRelative = 7013;
 constexpr int kAutoFreeze = 7014;
-
-std::string Text(const char* key)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(key);
-    const char* equals = std::strchr(key, '=');
-    return equals ? equals + 1 : key;
-}
 
 // Interpolation items 7060 .. 7069 in menu order, with the mode each sets.
 constexpr struct {
@@ -94,65 +87,65 @@ float TimeLineToolbarView::GraphScaleFromText(const char* text)
 TimeLineToolbarView::TimeLineToolbarView(TimelineWnd* timeline)
     : PF_View(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT), fTimeline(timeline)
 {
-    fTitleText = new PF_StaticText(Text("/Windows/Timeline/TimelineOptions=Timeline Options").c_str(), TEXT_LEFT,
+    fTitleText = new PF_StaticText(TimelineText("/Windows/Timeline/TimelineOptions=Timeline Options").c_str(), TEXT_LEFT,
                                    kFollow, PF_App::gBoldFont);
     fModeTabs = new PF_TabBar(kModeTabs, kFollow, 0, 0, false);
-    fModeTabs->AddTab(Text("/Windows/Timeline/Channels=Channels").c_str(), 0);
-    fModeTabs->AddTab(Text("/Windows/Timeline/Sequencer=Sequencer").c_str(), 1);
-    fModeTabs->AddTab(Text("/Windows/Timeline/MotionGraph=Motion Graph").c_str(), 2);
-    fViewLabel = new PF_StaticText(Text("/Windows/Timeline/TimelineView=View:").c_str(), TEXT_LEFT, kFollow);
+    fModeTabs->AddTab(TimelineText("/Windows/Timeline/Channels=Channels").c_str(), 0);
+    fModeTabs->AddTab(TimelineText("/Windows/Timeline/Sequencer=Sequencer").c_str(), 1);
+    fModeTabs->AddTab(TimelineText("/Windows/Timeline/MotionGraph=Motion Graph").c_str(), 2);
+    fViewLabel = new PF_StaticText(TimelineText("/Windows/Timeline/TimelineView=View:").c_str(), TEXT_LEFT, kFollow);
     fModePopup = new PF_PopupMenu(100, true, kFollow, nullptr);
     fInterpLabel =
-        new PF_StaticText(Text("/Windows/Timeline/TimelineInterpolation=Interpolation:").c_str(), TEXT_LEFT, kFollow);
+        new PF_StaticText(TimelineText("/Windows/Timeline/TimelineInterpolation=Interpolation:").c_str(), TEXT_LEFT, kFollow);
     fInterpPopup = new PF_PopupMenu(100, true, kFollow, nullptr);
-    fIntervalLabel = new PF_StaticText(Text("/Windows/Timeline/TimelineInterval=Interval:").c_str(), TEXT_LEFT, kFollow);
+    fIntervalLabel = new PF_StaticText(TimelineText("/Windows/Timeline/TimelineInterval=Interval:").c_str(), TEXT_LEFT, kFollow);
     fIntervalPopup = new PF_PopupMenu(40, true, kFollow, nullptr);
     BuildMenus();
     fOnionButton = new PF_Button(timeline->Picture("onion", true),
-                                 Text("/Windows/Timeline/EnableOnionSkins=Enable Onion Skins").c_str(), true,
+                                 TimelineText("/Windows/Timeline/EnableOnionSkins=Enable Onion Skins").c_str(), true,
                                  kOnionSkins, false, kFollow);
-    fOnionPopup = new PF_PopupDialog(Text("/Windows/Timeline/OnionSkins=Onion Skins").c_str(), false, 0, 0, kFollow);
+    fOnionPopup = new PF_PopupDialog(TimelineText("/Windows/Timeline/OnionSkins=Onion Skins").c_str(), false, 0, 0, kFollow);
     fOnions = new OnionPopup(timeline);
     fOnionPopup->SetDialog(fOnions);
     fRelativeCheck = new PF_CheckBox(
-        Text("/Windows/Timeline/RelativeKeyframing=Relative keyframing").c_str(), kRelative, kFollow,
-        Text("/Windows/Timeline/AppliesToMultipleSelectedPointAndLayerKeyframes=Applies To Multiple Selected Point "
+        TimelineText("/Windows/Timeline/RelativeKeyframing=Relative keyframing").c_str(), kRelative, kFollow,
+        TimelineText("/Windows/Timeline/AppliesToMultipleSelectedPointAndLayerKeyframes=Applies To Multiple Selected Point "
              "And Layer Keyframes")
             .c_str());
     fAddMarkerButton = new PF_Button(timeline->Picture("add_marker", true),
-                                     Text("/Windows/Timeline/AddMarker=Add Marker").c_str(), false, 7015, false, kFollow);
+                                     TimelineText("/Windows/Timeline/AddMarker=Add Marker").c_str(), false, 7015, false, kFollow);
     fAutoFreezeCheck = new PF_CheckBox(
-        Text("/Windows/Timeline/AutoFreezeKeys=Auto-freeze keys").c_str(), kAutoFreeze, kFollow,
-        Text("/Windows/Timeline/AutoFreezeDescription=When editing bone or point keyframes, automatically apply the "
+        TimelineText("/Windows/Timeline/AutoFreezeKeys=Auto-freeze keys").c_str(), kAutoFreeze, kFollow,
+        TimelineText("/Windows/Timeline/AutoFreezeDescription=When editing bone or point keyframes, automatically apply the "
              "freeze operation to other bones or points.")
             .c_str());
     fAudioRow = new PF_LayoutView(0, 4, PF_Point(0, 0), kFollow);
     fRestartAudioButton =
-        new PF_ShortButton(Text("/Windows/Timeline/RestartAudio=Restart Audio").c_str(), 3389, 0, kFollow);
-    fAudioLevelButton = new PF_ShortButton(Text("/Windows/Timeline/AudioLevel=Audio Level").c_str(), 3390, 0, kFollow);
+        new PF_ShortButton(TimelineText("/Windows/Timeline/RestartAudio=Restart Audio").c_str(), 3389, 0, kFollow);
+    fAudioLevelButton = new PF_ShortButton(TimelineText("/Windows/Timeline/AudioLevel=Audio Level").c_str(), 3390, 0, kFollow);
     fTrackVideoButton = new PF_ShortButton(
-        Text("/Windows/Timeline/TrackLayerToVideo=Track Layer To Video...").c_str(), 3383, 0, kFollow);
+        TimelineText("/Windows/Timeline/TrackLayerToVideo=Track Layer To Video...").c_str(), 3383, 0, kFollow);
     for (PF_View* button : {static_cast<PF_View*>(fRestartAudioButton), static_cast<PF_View*>(fAudioLevelButton),
                             static_cast<PF_View*>(fTrackVideoButton)})
         fAudioRow->AddChild(button);
     fGraphControls = new PF_LayoutView(0, 4, PF_Point(0, 0), kFollow);
-    fGraphControls->AddChild(new PF_StaticText(Text("/Windows/Timeline/Scale=Scale").c_str(), TEXT_LEFT, kFollow));
+    fGraphControls->AddChild(new PF_StaticText(TimelineText("/Windows/Timeline/Scale=Scale").c_str(), TEXT_LEFT, kFollow));
     fScaleField = new PF_TextControl(60, "000.00", kScaleField, PF_TextControl::FIELD_UFLOAT, kFollow);
     fScaleField->SetWheelInc(0.1f);
     fGraphControls->AddChild(fScaleField);
-    fGraphControls->AddChild(new PF_StaticText(Text("/Windows/Timeline/Center=Center").c_str(), TEXT_LEFT, kFollow));
+    fGraphControls->AddChild(new PF_StaticText(TimelineText("/Windows/Timeline/Center=Center").c_str(), TEXT_LEFT, kFollow));
     fCenterField = new PF_TextControl(60, "000.00", kCenterField, PF_TextControl::FIELD_FLOAT, kFollow);
     fCenterField->SetWheelInc(0.1f);
     fGraphControls->AddChild(fCenterField);
-    fAutoZoomButton = new PF_ShortButton(Text("/Windows/Timeline/AutoZoom=Auto Zoom").c_str(), 7010, 0, kFollow);
+    fAutoZoomButton = new PF_ShortButton(TimelineText("/Windows/Timeline/AutoZoom=Auto Zoom").c_str(), 7010, 0, kFollow);
     fGraphControls->AddChild(fAutoZoomButton);
-    fZoomInButton = new PF_Button(timeline->Picture("zoom_in", true), Text("/Windows/Timeline/ZoomIn=Zoom In").c_str(),
+    fZoomInButton = new PF_Button(timeline->Picture("zoom_in", true), TimelineText("/Windows/Timeline/ZoomIn=Zoom In").c_str(),
                                   false, 7027, false, FOLLOW_TOP | FOLLOW_RIGHT);
     fZoomOutButton = new PF_Button(timeline->Picture("zoom_out", true),
-                                   Text("/Windows/Timeline/ZoomOut=Zoom Out").c_str(), false, 7026, false,
+                                   TimelineText("/Windows/Timeline/ZoomOut=Zoom Out").c_str(), false, 7026, false,
                                    FOLLOW_TOP | FOLLOW_RIGHT);
     fShowToolbarCheck = new PF_CheckBox(
-        Text("/Windows/Timeline/ShowTimelineOptionsToolbar=Show timeline options toolbar").c_str(), 7016, kFollow);
+        TimelineText("/Windows/Timeline/ShowTimelineOptionsToolbar=Show timeline options toolbar").c_str(), 7016, kFollow);
     for (PF_View* view : {static_cast<PF_View*>(fInterpPopup), static_cast<PF_View*>(fIntervalPopup),
                           static_cast<PF_View*>(fOnionButton), static_cast<PF_View*>(fOnionPopup),
                           static_cast<PF_View*>(fRelativeCheck), static_cast<PF_View*>(fAddMarkerButton),
@@ -180,25 +173,25 @@ TimeLineToolbarView::~TimeLineToolbarView()
 void TimeLineToolbarView::BuildMenus()
 {
     auto* modes = new PF_Menu("Mode");
-    modes->AddItem(Text("/Windows/Timeline/Channels=Channels").c_str(), 0, 7115, 0, nullptr);
-    modes->AddItem(Text("/Windows/Timeline/Sequencer=Sequencer").c_str(), 0, 7116, 0, nullptr);
-    modes->AddItem(Text("/Windows/Timeline/MotionGraph=Motion Graph").c_str(), 0, 7117, 0, nullptr);
+    modes->AddItem(TimelineText("/Windows/Timeline/Channels=Channels").c_str(), 0, 7115, 0, nullptr);
+    modes->AddItem(TimelineText("/Windows/Timeline/Sequencer=Sequencer").c_str(), 0, 7116, 0, nullptr);
+    modes->AddItem(TimelineText("/Windows/Timeline/MotionGraph=Motion Graph").c_str(), 0, 7117, 0, nullptr);
     modes->SetChecked(7115, true);
     fModePopup->SetMenu(modes);
     auto* interps = new PF_Menu("Interpolation");
-    interps->AddItem(Text("/Menus/Interpolation/DefaultInterpolation=Default Interpolation").c_str(), 0, -1000, 0,
+    interps->AddItem(TimelineText("/Menus/Interpolation/DefaultInterpolation=Default Interpolation").c_str(), 0, -1000, 0,
                      nullptr);
     for (int i = 0; i < 10; ++i)
-        interps->AddItem(Text(kInterpItems[i].text).c_str(), 0, 7060 + i, 0, nullptr);
+        interps->AddItem(TimelineText(kInterpItems[i].text).c_str(), 0, 7060 + i, 0, nullptr);
     interps->AddItem("", 0, 0, 0, nullptr);
-    interps->AddItem(Text("/Menus/Interpolation/CopyPreviousKey=Copy Previous Key").c_str(), 0, 7070, 0, nullptr);
+    interps->AddItem(TimelineText("/Menus/Interpolation/CopyPreviousKey=Copy Previous Key").c_str(), 0, 7070, 0, nullptr);
     for (int i = 0; i < 10; ++i)
         interps->SetEnabled(7060 + i, true);
     interps->SetEnabled(7070, true);
     interps->SetEnabled(-1000, false);
     fInterpPopup->SetMenu(interps);
     auto* intervals = new PF_Menu("Interval");
-    intervals->AddItem(Text("/Menus/Interval/Interval=Interval").c_str(), 0, -1000, 0, nullptr);
+    intervals->AddItem(TimelineText("/Menus/Interval/Interval=Interval").c_str(), 0, -1000, 0, nullptr);
     for (int i = 1; i <= 6; ++i) {
         intervals->AddItem(std::to_string(i).c_str(), 0, 7070 + i, 0, nullptr);
         intervals->SetEnabled(7070 + i, true);

@@ -1,6 +1,7 @@
 // TimelineWnd: the panel itself, its document, geometry, scroll bars and colours.
 #include "timelinewnd.h"
 
+#include "expandtoolbardlog.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
@@ -15,7 +16,6 @@
 #include "pf_tooltip.h"
 #include "pf_wnd.h"
 #include "timelinecanvas.h"
-#include "expandtoolbardlog.h"
 #include "timelinechannelshow.h"
 #include "timelinetoolbardlog.h"
 #include "timelinetoolbarview.h"

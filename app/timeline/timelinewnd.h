@@ -9,6 +9,7 @@
 #include "timelinekeyglyphs.h"
 #include "zavopanel.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -318,6 +319,11 @@ private:
     void RefreshPanel();
     RowKey KeyOfRow(int row) const;
     int FindRow(const RowKey& key, int hint) const;
+    // Setting pieces (timelinewnd_settings.cpp).
+    void EditSelectedSettings(const std::function<void(InterpSetting&)>& edit);
+    void FinishKeyEdit(bool reevaluate);
+    bool MeanParameters(int mode, const std::function<bool(const InterpSetting&)>& counts, double* val1,
+                        double* val2, double* sum2);
     // Press pieces (timelinewnd_press.cpp).
     bool PressLabelColumn(PF_Point where, int button, bool doubleClick);
     void PressRuler(PF_Point where, int button, unsigned int modifiers);

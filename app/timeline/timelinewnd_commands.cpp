@@ -11,20 +11,20 @@
 #include "animvec3.h"
 #include "channelvalue.h"
 #include "expandtoolbardlog.h"
+#include "mainlayer.h"
+#include "pf_app.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_layer.h"
-#include "mainlayer.h"
-#include "pf_app.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
 #include "pf_textcontrol.h"
+#include "timelinetoolbardlog.h"
+#include "timelinetoolbarview.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
-#include "timelinetoolbardlog.h"
-#include "timelinetoolbarview.h"
 #include "zavolayerref.h"
 
 #include <algorithm>
@@ -38,13 +38,6 @@ constexpr int kPreviewCancelled = -100956;
 constexpr int kLayerMarkersID = 10025;
 constexpr int kDocumentMarkersID = 10130;
 constexpr float kPi = 3.1415927f;
-
-bool IsSelected(AnimVal& track, int index)
-{
-    InterpSetting s;
-    track.GetKeyInterpByID(index, s);
-    return (s.flags & KEY_SELECTED) != 0;
-}
 
 // Defaults for new keys chosen in the toolbar's interpolation pop-up.
 constexpr int kDefaultModes[] = {INTERP_SMOOTH, INTERP_LINEAR, INTERP_EASE,  INTERP_EASE_IN,  INTERP_EASE_OUT,
@@ -251,7 +244,7 @@ void TimelineWnd::GoToKey(int what)
         for (int i = 0; i < track.CountKeys(); ++i) {
             const int frame = track.GetKeyWhen(i);
             if ((previous ? frame >= current || frame < 0 : frame <= current) ||
-                (selectedOnly && !IsSelected(track, i)))
+                (selectedOnly && !track.IsKeySelectedByID(i)))
                 continue;
             result = previous ? std::max(result, frame) : std::min(result, frame);
         }

@@ -10,16 +10,17 @@
 #include "animvec3.h"
 #include "grouplayer.h"
 #include "mainlayer.h"
-#include "pf_keys.h"
 #include "pf_app.h"
 #include "pf_graphics.h"
-#include "pf_tooltip.h"
+#include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
 #include "pf_textcontrol.h"
+#include "pf_tooltip.h"
 #include "pf_vector2.h"
+#include "timelinetext.h"
 #include "timelinetoolbarview.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -29,8 +30,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -39,22 +40,7 @@ constexpr float kPi = 3.1415927f;
 constexpr float kHandleLimit = 1.553343f;  // 89 degrees
 constexpr int kNoLimit = 10000000;
 
-bool IsSelected(AnimVal& track, int index)
-{
-    InterpSetting s;
-    track.GetKeyInterpByID(index, s);
-    return (s.flags & KEY_SELECTED) != 0;
-}
-
 // The layer's offset with those of its ancestors up to a particle layer.
-std::string Text(const char* key)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(key);
-    const char* equals = std::strchr(key, '=');
-    return equals ? equals + 1 : key;
-}
-
 int OwnAndAncestorOffsets(ZavoLayer* layer)
 {
     int total = 0;
@@ -235,16 +221,16 @@ std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
     if (fMode != 3 && where.x >= 0 && where.x <= lw - 3 && where.y >= k.top + fRowHeight && where.y <= k.bottom) {
         const PF_image* icon = Picture(data.fInfo.icon, false);
         if (where.x > (icon ? icon->fWidth : 0) + 4 && id != 10107 && id != 10109)
-            return data.fMuteState != 0 ? Text("/Windows/Timeline/UnmuteChannel=Un-Mute Channel")
-                                        : Text("/Windows/Timeline/MuteChannel=Mute Channel");
+            return data.fMuteState != 0 ? TimelineText("/Windows/Timeline/UnmuteChannel=Un-Mute Channel")
+                                        : TimelineText("/Windows/Timeline/MuteChannel=Mute Channel");
         std::string text = data.fInfo.name.Buffer();
         if (fDoc->CountTimelineLayers(nullptr) >= 2)
             text += std::string("    (") + data.fOwner->Name() + ")";
         if (data.fOwner->IsReferencedLayer() && !data.IsDocumentRow()) {
             AnimChannel* channel = data.fOwner->Channel(data.fChannelIndex, 0, fDoc, false);
             text += " " + (channel && channel->fRefClean
-                               ? Text("/Windows/Timeline/ReferencedChannel=(referenced)")
-                               : Text("/Windows/Timeline/UnreferencedChannel=(not referenced)"));
+                               ? TimelineText("/Windows/Timeline/ReferencedChannel=(referenced)")
+                               : TimelineText("/Windows/Timeline/UnreferencedChannel=(not referenced)"));
         }
         return text;
     }
@@ -439,7 +425,7 @@ void TimelineWnd::DragHolds(PF_Point where)
         TimelineChannelData& row = *Row(r);
         AnimVal& track = row.fKeys;
         for (int i = 0; i < track.CountKeys(); ++i) {
-            if (!IsSelected(track, i))
+            if (!track.IsKeySelectedByID(i))
                 continue;
             const int K = track.GetKeyWhen(i) + RowOffset(r);
             for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
@@ -462,7 +448,7 @@ void TimelineWnd::DragHolds(PF_Point where)
                 continue;
             bool any = false;
             for (int i = 0; i < track.CountKeys(); ++i) {
-                if (!IsSelected(track, i))
+                if (!track.IsKeySelectedByID(i))
                     continue;
                 any = true;
                 const int K = track.GetKeyWhen(i);
@@ -481,13 +467,7 @@ void TimelineWnd::DragHolds(PF_Point where)
                 done.insert(ch);
         }
     }
-    JiggleLayerTime();
-    ZavoGlobals::ActiveSelectionIsKeyframes = true;
-    UpdatePalette(false);
-    InitBackground();
-    RefreshPanel();
-    SendToWindow(1001);
-    SendToWindow(1000);
+    FinishKeyEdit(true);
     fDragFrame = f;
     fUndoPending = false;
 }

@@ -24,13 +24,6 @@ namespace {
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
 
-bool IsSelected(AnimVal& track, int index)
-{
-    InterpSetting s;
-    track.GetKeyInterpByID(index, s);
-    return (s.flags & KEY_SELECTED) != 0;
-}
-
 // The first selected key of the channel on `frame`, in index order; -1 when
 // none. Keys may sit side by side on one frame while a drag goes on.
 int SelectedKeyAt(AnimChannel* channel, int frame)
@@ -215,7 +208,7 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
             continue;
         AnimVal& track = Row(r)->fKeys;
         for (int i = 0; i < track.CountKeys(); ++i) {
-            if (IsSelected(track, i))
+            if (track.IsKeySelectedByID(i))
                 keys.emplace_back(track.GetKeyWhen(i), r);
         }
     }
@@ -380,7 +373,7 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
                 continue;
             AnimVal& track = row.fKeys;
             for (int i = track.CountKeys() - 1; i >= 0; --i) {
-                if (IsSelected(track, i) && track.CountKeys() > 1)
+                if (track.IsKeySelectedByID(i) && track.CountKeys() > 1)
                     track.DeleteKeyByID(i);
             }
             if (!commit) {
@@ -495,7 +488,7 @@ void TimelineWnd::PrepTimelineUndo(bool selectedOnly)
             continue;
         bool take = !selectedOnly;
         for (int i = 0; !take && i < row.fKeys.CountKeys(); ++i)
-            take = IsSelected(row.fKeys, i);
+            take = row.fKeys.IsKeySelectedByID(i);
         if (take)
             owners.push_back(row.fOwner);
     }

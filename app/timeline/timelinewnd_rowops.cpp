@@ -7,6 +7,7 @@
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
+#include "timelinetext.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -20,14 +21,6 @@ constexpr int kKeySelectionChanged = -100965;
 constexpr int kKestrianConsolidatedID = 10107;
 constexpr int kSelectedKestrianConsolidatedID = 10109;
 constexpr int kDocumentMarkersID = 10130;
-
-std::string Text(const char* key)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(key);
-    const char* equals = std::strchr(key, '=');
-    return equals ? equals + 1 : key;
-}
 
 // The split flag of a vector channel, read from the end of its reference chain.
 bool RootSplit(AnimChannel* channel) { return channel && channel->AreDimensionsSplit(); }
@@ -80,26 +73,26 @@ void TimelineWnd::ChannelRightClick(PF_Point where, int row)
     fChannelMenu->RemoveAllItems();
     const int id = data.ChannelID();
     if (id != kKestrianConsolidatedID && id != kSelectedKestrianConsolidatedID) {
-        fChannelMenu->AddItem(Text(data.fMuteState != 0 ? "/Windows/Timeline/UnMuteChannel=Un-Mute Channel"
+        fChannelMenu->AddItem(TimelineText(data.fMuteState != 0 ? "/Windows/Timeline/UnMuteChannel=Un-Mute Channel"
                                                         : "/Windows/Timeline/MuteChannel=Mute Channel")
                                   .c_str(),
                               0, 7022, 0, nullptr);
     }
     fChannelMenu->AddItem(
-        Text(data.fOwner->AreChannelsConsolidated()
+        TimelineText(data.fOwner->AreChannelsConsolidated()
                  ? "/Windows/Timeline/UnConsolidateLayerChannels=Un-Consolidate Layer Channels"
                  : "/Windows/Timeline/ConsolidateLayerChannels=Consolidate Layer Channels")
             .c_str(),
         0, 7023, 0, nullptr);
     AnimChannel* first = data.Channel(0, fDoc, false);
     if (data.fOwner->IsReferencedLayer() && !data.IsDocumentRow() && first && !first->fRefClean)
-        fChannelMenu->AddItem(Text("/Windows/Timeline/SyncChannelToOriginal=Sync Channel To Original").c_str(), 0,
+        fChannelMenu->AddItem(TimelineText("/Windows/Timeline/SyncChannelToOriginal=Sync Channel To Original").c_str(), 0,
                               7021, 0, nullptr);
     AnimChannel* whole = data.fOwner->Channel(data.fChannelIndex, 0, fDoc, false);
     const int type = whole ? whole->ChannelType() : CHANNEL_UNKNOWN;
     if (data.fInfo.separableDimensions && data.fInfo.subChannelCount > 0 &&
         (type == CHANNEL_VEC3 || type == CHANNEL_VEC2))
-        fChannelMenu->AddItem(Text(RootSplit(whole) ? "/Windows/Timeline/RejoinDimensions=Rejoin Dimensions"
+        fChannelMenu->AddItem(TimelineText(RootSplit(whole) ? "/Windows/Timeline/RejoinDimensions=Rejoin Dimensions"
                                                     : "/Windows/Timeline/SeparateDimensions=Separate Dimensions")
                                   .c_str(),
                               0, 7024, 0, nullptr);

@@ -12,13 +12,6 @@ namespace {
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
 
-bool IsSelected(AnimVal& track, int index)
-{
-    InterpSetting s;
-    track.GetKeyInterpByID(index, s);
-    return (s.flags & KEY_SELECTED) != 0;
-}
-
 InterpSetting Scratch()
 {
     InterpSetting s;
@@ -49,7 +42,7 @@ static void ForEachSelected(TimelineWnd& wnd, bool keysOutside,
         };
         if (keysOutside) {
             for (int i = 0; i < track.CountKeys(); ++i) {
-                if (!IsSelected(track, i))
+                if (!track.IsKeySelectedByID(i))
                     continue;
                 row.GetChannelInfo(wnd.fDoc, true);
                 for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub)
@@ -58,7 +51,7 @@ static void ForEachSelected(TimelineWnd& wnd, bool keysOutside,
         } else {
             for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
                 for (int i = 0; i < track.CountKeys(); ++i) {
-                    if (IsSelected(track, i))
+                    if (track.IsKeySelectedByID(i))
                         visitKey(i, sub);
                 }
             }
@@ -72,7 +65,7 @@ int TimelineWnd::CountSelectedKeys() const
     for (const auto& row : fRows) {
         auto& track = const_cast<AnimVal&>(row->fKeys);
         for (int i = 0; i < track.CountKeys(); ++i)
-            count += IsSelected(track, i) ? 1 : 0;
+            count += track.IsKeySelectedByID(i) ? 1 : 0;
     }
     return count;
 }
@@ -83,7 +76,7 @@ bool TimelineWnd::SelectedKeyRange(int* first, int* last) const
     for (const auto& row : fRows) {
         auto& track = const_cast<AnimVal&>(row->fKeys);
         for (int i = 0; i < track.CountKeys(); ++i) {
-            if (!IsSelected(track, i))
+            if (!track.IsKeySelectedByID(i))
                 continue;
             const int frame = track.GetKeyWhen(i);
             if (!found)
@@ -115,49 +108,41 @@ void TimelineWnd::SetInterp(int mode, float val1, float val2)
         s.interpMode = mode;
         row.fKeys.SetKeyInterp(F, s);
     });
-    JiggleLayerTime();
-    ZavoGlobals::ActiveSelectionIsKeyframes = true;
-    UpdatePalette(false);
-    InitBackground();
-    RefreshPanel();
-    SendToWindow(1001);
-    SendToWindow(1000);
+    FinishKeyEdit(true);
+}
+
+// The record of every selected key, changed by `edit` in each channel.
+void TimelineWnd::EditSelectedSettings(const std::function<void(InterpSetting&)>& edit)
+{
+    if (!fDoc)
+        return;
+    PrepTimelineUndo(true);
+    fDoc->SetDirty();
+    ForEachSelected(*this, false, [&](int, int, AnimChannel* channel, int f) {
+        InterpSetting s = Scratch();
+        channel->GetKeyInterp(f, s);
+        edit(s);
+        channel->SetKeyInterp(f, s);
+    });
+    FinishKeyEdit(true);
 }
 
 void TimelineWnd::SetInterval(int interval)
 {
-    if (!fDoc)
-        return;
-    PrepTimelineUndo(true);
-    fDoc->SetDirty();
-    ForEachSelected(*this, false, [&](int, int, AnimChannel* channel, int f) {
-        InterpSetting s = Scratch();
-        channel->GetKeyInterp(f, s);
-        s.interval = interval;
-        channel->SetKeyInterp(f, s);
-    });
-    JiggleLayerTime();
-    ZavoGlobals::ActiveSelectionIsKeyframes = true;
-    UpdatePalette(false);
-    InitBackground();
-    RefreshPanel();
-    SendToWindow(1001);
-    SendToWindow(1000);
+    EditSelectedSettings([interval](InterpSetting& s) { s.interval = interval; });
 }
 
 void TimelineWnd::SetStagger(bool stagger)
 {
-    if (!fDoc)
-        return;
-    PrepTimelineUndo(true);
-    fDoc->SetDirty();
-    ForEachSelected(*this, false, [&](int, int, AnimChannel* channel, int f) {
-        InterpSetting s = Scratch();
-        channel->GetKeyInterp(f, s);
-        s.stagger = stagger;
-        channel->SetKeyInterp(f, s);
-    });
-    JiggleLayerTime();
+    EditSelectedSettings([stagger](InterpSetting& s) { s.stagger = stagger; });
+}
+
+// What every setting edit ends with: the layers evaluated again (unless only
+// labels changed), the rows rebuilt and the window told.
+void TimelineWnd::FinishKeyEdit(bool reevaluate)
+{
+    if (reevaluate)
+        JiggleLayerTime();
     ZavoGlobals::ActiveSelectionIsKeyframes = true;
     UpdatePalette(false);
     InitBackground();
@@ -184,12 +169,7 @@ void TimelineWnd::SetLabel(int value, bool asIndex)
         s.tags = (s.tags & ~15) | label;
         channel->SetKeyInterp(f, s);
     });
-    ZavoGlobals::ActiveSelectionIsKeyframes = true;
-    UpdatePalette(false);
-    InitBackground();
-    RefreshPanel();
-    SendToWindow(1001);
-    SendToWindow(1000);
+    FinishKeyEdit(false);
 }
 
 int TimelineWnd::SelectedKeysInterpType()
@@ -278,52 +258,55 @@ void TimelineWnd::SelectedKeysCycleValues(int& back, int& target)
     }
 }
 
-void TimelineWnd::SelectedKeysNoiseValues(float& amplitude, float& period)
+// The mean val1 and val2 of the visited sub-channels with the mode that
+// `counts` accepts; false when there is none.
+bool TimelineWnd::MeanParameters(int mode, const std::function<bool(const InterpSetting&)>& counts, double* val1,
+                                 double* val2, double* sum2)
 {
-    amplitude = 0.1f;
-    period = 2.0f;
-    if (SelectedKeysInterpType() != INTERP_NOISY)
-        return;
-    double sum1 = 0, sum2 = 0;
+    double sum1 = 0;
+    *sum2 = 0;
     int n = 0;
     InterpSetting s = Scratch();
     ForEachSelected(*this, true, [&](int, int, AnimChannel* channel, int f) {
         channel->GetKeyInterp(f, s);
-        if (s.interpMode != INTERP_NOISY)
+        if (s.interpMode != mode || !counts(s))
             return;
         sum1 += s.val1;
-        sum2 += s.val2;
+        *sum2 += s.val2;
         ++n;
     });
     if (n == 0)
+        return false;
+    *val1 = sum1 / n;
+    *val2 = *sum2 / n;
+    return true;
+}
+
+void TimelineWnd::SelectedKeysNoiseValues(float& amplitude, float& period)
+{
+    amplitude = 0.1f;
+    period = 2.0f;
+    double a = 0, b = 0, rates = 0;
+    if (SelectedKeysInterpType() != INTERP_NOISY ||
+        !MeanParameters(INTERP_NOISY, [](const InterpSetting&) { return true; }, &a, &b, &rates))
         return;
-    amplitude = static_cast<float>(sum1 / n);
-    // A zero rate has no finite period: the default stands.
-    if (sum2 != 0.0)
-        period = static_cast<float>(n / sum2);
+    amplitude = static_cast<float>(a);
+    // Noisy keys keep the rate, the period's reciprocal; a zero rate has no
+    // finite period, so the default stands.
+    if (rates != 0.0)
+        period = static_cast<float>(1.0 / b);
 }
 
 void TimelineWnd::SelectedKeysBounceValues(float& a, float& b)
 {
     a = 3.0f;
     b = 0.5f;
-    if (SelectedKeysInterpType() != INTERP_BOUNCE)
+    double mean1 = 0, mean2 = 0, sum2 = 0;
+    if (SelectedKeysInterpType() != INTERP_BOUNCE ||
+        !MeanParameters(INTERP_BOUNCE, [](const InterpSetting&) { return true; }, &mean1, &mean2, &sum2))
         return;
-    double sum1 = 0, sum2 = 0;
-    int n = 0;
-    InterpSetting s = Scratch();
-    ForEachSelected(*this, true, [&](int, int, AnimChannel* channel, int f) {
-        channel->GetKeyInterp(f, s);
-        if (s.interpMode != INTERP_BOUNCE)
-            return;
-        sum1 += s.val1;
-        sum2 += s.val2;
-        ++n;
-    });
-    if (n > 0) {
-        a = static_cast<float>(sum1 / n);
-        b = static_cast<float>(sum2 / n);
-    }
+    a = static_cast<float>(mean1);
+    b = static_cast<float>(mean2);
 }
 
 void TimelineWnd::SelectedKeysElasticValues(float& a, float& b)
@@ -332,24 +315,18 @@ void TimelineWnd::SelectedKeysElasticValues(float& a, float& b)
     b = 0.5f;
     if (SelectedKeysInterpType() != INTERP_ELASTIC)
         return;
+    // val1 above 10000 marks the second variant: only keys of the first
+    // key's kind (below 0, 0 to 10000, above 10000) are averaged.
     const auto kind = [](float v) { return v > 10000.0f ? 2 : (v < 0.0f ? 0 : 1); };
-    double sum1 = 0, sum2 = 0;
-    int n = 0, first = -1;
-    InterpSetting s = Scratch();
-    ForEachSelected(*this, true, [&](int, int, AnimChannel* channel, int f) {
-        channel->GetKeyInterp(f, s);
-        if (s.interpMode != INTERP_ELASTIC)
-            return;
+    int first = -1;
+    double mean1 = 0, mean2 = 0, sum2 = 0;
+    const bool any = MeanParameters(INTERP_ELASTIC, [&](const InterpSetting& s) {
         if (first < 0)
             first = kind(s.val1);
-        if (kind(s.val1) != first)
-            return;
-        sum1 += s.val1;
-        sum2 += s.val2;
-        ++n;
-    });
-    if (n > 0) {
-        a = static_cast<float>(sum1 / n);
-        b = static_cast<float>(sum2 / n);
-    }
+        return kind(s.val1) == first;
+    }, &mean1, &mean2, &sum2);
+    if (!any)
+        return;
+    a = static_cast<float>(mean1);
+    b = static_cast<float>(mean2);
 }

@@ -172,6 +172,21 @@ protected:
         return found;
     }
 
+    // Blur keys of the current layer at the frames (besides the one at 0),
+    // those in `selected` selected; the panel made when there is none yet.
+    // Returns the blur row.
+    int KeyBlur(const std::vector<int>& frames, const std::vector<int>& selected)
+    {
+        for (int f : frames)
+            fLayer->fBlur.SetValue(f, static_cast<float>(f));
+        for (int f : selected)
+            fLayer->fBlur.SetKeySelected(f, true);
+        if (!fPanel)
+            MakePanel();
+        fPanel->UpdatePalette(false);
+        return RowIndex(10013);
+    }
+
     // --- Gestures: points over frames and rows, presses, moves, releases ---
     int FrameX(int frame) const
     {

@@ -18,25 +18,7 @@ constexpr int kCameraZoom = 10132;
 
 }  // namespace
 
-class TimelineCommandsTest : public TimelineTest {
-protected:
-    int KeyBlur(const std::vector<int>& frames, const std::vector<int>& selected)
-    {
-        for (int f : frames)
-            fLayer->fBlur.SetValue(f, static_cast<float>(f));
-        for (int f : selected)
-            fLayer->fBlur.SetKeySelected(f, true);
-        if (!fPanel)
-            MakePanel();
-        fPanel->UpdatePalette(false);
-        return RowIndex(kBlur);
-    }
-    void SetMode(int frame, int mode, float val1 = 0.0f, float val2 = 0.0f)
-    {
-        fLayer->fBlur.SetKeyInterp(frame, mode, val1, val2);
-        fPanel->UpdatePalette(false);
-    }
-};
+using TimelineCommandsTest = TimelineTest;
 
 TEST_F(TimelineCommandsTest, SelectAllKeyframesLeavesTheCameraRowsAlone)
 {

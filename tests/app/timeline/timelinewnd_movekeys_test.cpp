@@ -2,27 +2,7 @@
 // pointer gives and by direct calls.
 #include "timelinetest.h"
 
-namespace {
-
-constexpr int kBlur = 10013;
-
-}  // namespace
-
-class TimelineMoveKeysTest : public TimelineTest {
-protected:
-    // Blur keys at the frames (besides the one at 0), those in `selected` selected.
-    int KeyBlur(const std::vector<int>& frames, const std::vector<int>& selected)
-    {
-        for (int f : frames)
-            fLayer->fBlur.SetValue(f, static_cast<float>(f));
-        for (int f : selected)
-            fLayer->fBlur.SetKeySelected(f, true);
-        if (!fPanel)
-            MakePanel();
-        fPanel->UpdatePalette(false);
-        return RowIndex(kBlur);
-    }
-};
+using TimelineMoveKeysTest = TimelineTest;
 
 TEST_F(TimelineMoveKeysTest, ADraggedKeyStopsAtFrameOneAndTheKeyAtFrameZeroNeverMoves)
 {

@@ -20,17 +20,6 @@ constexpr int kLayerMarkers = 10025;
 
 class TimelinePointerTest : public TimelineTest {
 protected:
-    int KeyBlur(const std::vector<int>& frames, const std::vector<int>& selected)
-    {
-        for (int f : frames)
-            fLayer->fBlur.SetValue(f, static_cast<float>(f));
-        for (int f : selected)
-            fLayer->fBlur.SetKeySelected(f, true);
-        if (!fPanel)
-            MakePanel();
-        fPanel->UpdatePalette(false);
-        return RowIndex(kBlur);
-    }
     int RulerY() const { return fPanel->fToolbarHeight + fPanel->fRulerHeight / 2; }
     int Count(int code) const { return static_cast<int>(std::count(fHolder->fCodes.begin(), fHolder->fCodes.end(), code)); }
 };
