@@ -97,6 +97,8 @@ public:
     PF_ColumnHeaderBar* HeaderBar() const { return fHeaderBar; }
     PF_TableColumn* ActiveColumn() const { return fActiveColumn; }
     void _HandleActiveColumnChanged();
+    // Makes a column of this table the active (sorting) one, as a header click does.
+    void SetActiveColumn(PF_TableColumn* column);
     void SetOutlineColumnID(const char* id) { fOutlineColumnID = id ? id : ""; }
     void SetSelectionEnabled(bool on) { fSelectionEnabled = on; }
     void SetAllowsEmptySelection(bool on) { fAllowsEmptySelection = on; }

@@ -174,6 +174,32 @@ void ImageLayer::SetSourceImage(const char* path)
         fDoc->MediaPathChanged(remembered.Buffer(), fImagePath.Buffer());
 }
 
+void ImageLayer::SetSourceSequence(const std::vector<PF_String>& files)
+{
+    const bool plain = files.empty() || (files.size() == 1 && !std::strchr(files.front().Buffer(), '|'));
+    if (plain) {
+        SetSourceImage(files.empty() ? "" : files.front().Buffer());
+        return;
+    }
+    const PF_Path remembered = fImagePath;
+    fImagePath = PF_Path(files.front().Buffer());
+    fImageSequence.clear();
+    if (files.size() > 1) {
+        for (const PF_String& file : files)
+            fImageSequence.emplace_back(file.Buffer());
+        fPSDLayerID = -2;
+    }
+    fPSDLayerIdentifier = PF_String();
+    fExportedImagePath = PF_Path();
+    FreeImage();
+    fMovie->Close();
+    fWidth = -1.0f;
+    fHeight = -1.0f;
+    LoadImage(32, fDoc);
+    if (fDoc && !Same(remembered, fImagePath))
+        fDoc->MediaPathChanged(remembered.Buffer(), fImagePath.Buffer());
+}
+
 bool ImageLayer::IsMovieLayer() const
 {
     return Same(fImagePath.Supertype(), PF_String("video")) || Same(fImagePath.Type(), PF_String("image/gif"));
