@@ -3,6 +3,7 @@
 #include "layerwnd.h"
 
 #include "apptext.h"
+#include "edittagspopup.h"
 #include "layercompsview.h"
 #include "pf_app.h"
 #include "pf_button.h"

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class EditTagsPopup;
 class GroupLayer;
 class LayerComp;
 class LayerCompsView;
@@ -176,6 +177,13 @@ public:
     void ChangeSwitchLayerValue(ZavoLayer* switchLayer, int childIndex);
     void SetAllLayersVisible(bool visible);
 
+    // --- Tags and comments (layerwnd_tags.cpp) ---
+    void HandleAddRemoveTags(bool remove);
+    // The tags (Set mode) or comments pop-up for the selected layers.
+    void EditTags(bool comments);
+    EditTagsPopup* TagsPopup() const { return fTagsPopup.get(); }
+    EditTagsPopup* CommentsPopup() const { return fCommentsPopup.get(); }
+
     // --- Layer comps (layerwnd_comps.cpp) ---
     void UpdateLayerCompsMenus();
     LayerComp* _AddNewLayerComp(PF_Wnd* window);
@@ -216,6 +224,9 @@ private:
     void LoadIcons();
     void BuildLayerCompsMenu();
     void RunCompCommand(int what, int index);
+    void ShowTagsPopup(EditTagsPopup* popup);
+    // The centre of the current layer's row in window coordinates; false when it has no row.
+    bool CurrentRowCentre(PF_Point& centre) const;
     void MakeFaintIcons();
     void BuildNewLayerMenu();
     void BuildButtons();
@@ -331,6 +342,8 @@ private:
     bool fSyncingSelection = false;
     bool fReapplyingFilter = false;
     bool fContextLayerInSelection = false;
+    std::unique_ptr<EditTagsPopup> fTagsPopup;  // made on first use
+    std::unique_ptr<EditTagsPopup> fCommentsPopup;
     std::vector<PF_String> fSequenceFiles;  // the files of the image sequence being made
     int fExpandCollapseDepth = 0;
     bool fRefreshPending = false;

@@ -190,6 +190,14 @@ void LayerWnd::HandleMessage(PF_Message* message)
                 fColumnsMenu->Go(window, message->GetPoint("mouse"), 0);
         }
         return;
+    case 5124:
+    case 5125:
+        HandleAddRemoveTags(what == 5125);
+        return;
+    case 5126:
+    case 5127:
+        EditTags(what == 5127);
+        return;
     case 5129:
         if (ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
             current && current->Parent() && current->Parent()->LayerType() == LT_SWITCH)
