@@ -9,6 +9,7 @@
 #include "zavopanel.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ class PF_BaseWidget;
 class PF_Button;
 class PF_Menu;
 class PF_PopupMenu;
+class PF_PsdReader;
 class PF_StaticPicture;
 class PF_Table;
 class PF_TextControl;
@@ -27,6 +29,10 @@ class SwitchLayer;
 class ZavoDoc;
 class ZavoLayer;
 struct PF_image;
+
+// How a layered Photoshop file is imported, remembered over several files:
+// 0 ask, 1 layer by layer, 2 as one composite image, 3 through a selection.
+using PSDImportMethod = int32_t;
 
 // Where MoveLayers puts the moved layers relative to the target.
 enum InsertLayerLocation : int {
@@ -177,6 +183,10 @@ public:
     void ChangeSwitchLayerValue(ZavoLayer* switchLayer, int childIndex);
     void SetAllLayersVisible(bool visible);
 
+    // --- Image and layered Photoshop import (layerwnd_psd.cpp) ---
+    // `method` may be null: one file, always asked about.
+    void NewImageLayer(const char* path, PSDImportMethod* method);
+
     // --- Tags and comments (layerwnd_tags.cpp) ---
     void HandleAddRemoveTags(bool remove);
     // The tags (Set mode) or comments pop-up for the selected layers.
@@ -225,6 +235,10 @@ private:
     void BuildLayerCompsMenu();
     void RunCompCommand(int what, int index);
     void ShowTagsPopup(EditTagsPopup* popup);
+    void Rehome(ZavoLayer* layer, GroupLayer* into);
+    void SingleImageLayer(const char* path);
+    int AskPsdImport(PSDImportMethod* method);
+    void ImportPsdLayers(const PF_PsdReader& reader, const char* path);
     // The centre of the current layer's row in window coordinates; false when it has no row.
     bool CurrentRowCentre(PF_Point& centre) const;
     void MakeFaintIcons();

@@ -13,6 +13,7 @@
 #include "pf_labellayercolor.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
+#include "pf_path.h"
 #include "pf_popupmenu.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
@@ -214,6 +215,11 @@ void LayerWnd::HandleMessage(PF_Message* message)
     if (what == 5018 || what == 5026 || what == 5028) {
         if (!fDoc)
             return;
+        if (what == 5018 && message->HasKey("path") && !message->HasKey("DontAskPSD") &&
+            PF_Path(message->GetString("path").Buffer()).Type() == "image/x-photoshop") {
+            NewImageLayer(message->GetString("path").Buffer(), nullptr);
+            return;
+        }
         if (message->HasKey("path") || what == 5028) {
             LayerNew(what, message->HasKey("path") ? message->GetString("path").Buffer() : nullptr);
             return;

@@ -195,7 +195,10 @@ void LayerWnd::FillNameCell(ZavoLayer* layer)
 {
     const PF_image* icon = RowIcon(layer);
     fCellValue.SetPtr(PF_StaticPicture::ImageKey.Buffer(), const_cast<PF_image*>(icon));
-    fCellValue.Set(PF_StaticPicture::LabelKey.Buffer(), layer->Name());
+    // An image layer without a name of its own shows its Photoshop layer's.
+    const PF_String name = layer->LayerType() == LT_IMAGE ? static_cast<ImageLayer*>(layer)->DisplayName()
+                                                          : PF_String(layer->Name());
+    fCellValue.Set(PF_StaticPicture::LabelKey.Buffer(), name.Buffer());
     auto badges = std::make_unique<PF_Message>();
     AddBadges(layer, icon, *badges);
     if (badges->CountKeys() > 0)

@@ -153,8 +153,10 @@ void ImageLayer::SetSourceImage(const char* path)
         fExportedImagePath = PF_Path();
     } else {
         std::string file = text;
-        if (!text.empty() && text.back() == '*') {
-            const size_t first = text.find('*');
+        // The identifier lies between the last two stars: a folder may hold a star.
+        const size_t opening = text.size() >= 2 ? text.rfind('*', text.size() - 2) : std::string::npos;
+        if (!text.empty() && text.back() == '*' && opening != std::string::npos) {
+            const size_t first = opening;
             fPSDLayerIdentifier = PF_String(text.substr(first + 1, text.size() - first - 2).c_str());
             file = text.substr(0, first);
         } else {
