@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class EditTagsPopup;
@@ -19,6 +21,7 @@ class LayerComp;
 class LayerCompsView;
 class PF_BaseWidget;
 class PF_Button;
+class PF_Font;
 class PF_Menu;
 class PF_PopupMenu;
 class PF_PsdReader;
@@ -114,6 +117,7 @@ public:
     void _AutosizeColumn(PF_TableColumn* column, bool redraw);
     int _MaxNameColumnWidthLevel(GroupLayer* group, int depth);
     int _MaxLayerTypeNameLen(GroupLayer* group);
+    int BoldWidth(const char* text);
     static void GetLayerTypeName(ZavoLayer* layer, PF_String& text);
 
     // --- Rows and cells (layerwnd_rows.cpp) ---
@@ -358,7 +362,9 @@ private:
     bool fContextLayerInSelection = false;
     std::unique_ptr<EditTagsPopup> fTagsPopup;  // made on first use
     std::unique_ptr<EditTagsPopup> fCommentsPopup;
-    std::vector<PF_String> fSequenceFiles;  // the files of the image sequence being made
+    std::vector<PF_String> fSequenceFiles;
+    std::unordered_map<std::string, int> fTextWidths;  // in the bold interface font
+    const PF_Font* fMeasuredFont = nullptr;  // the files of the image sequence being made
     int fExpandCollapseDepth = 0;
     bool fRefreshPending = false;
 };

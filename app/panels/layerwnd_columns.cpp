@@ -297,10 +297,25 @@ int LayerWnd::_MaxNameColumnWidthLevel(GroupLayer* group, int depth)
                       2 * margin + 20;
     int widest = 0;
     Walk(group, fDoc, [&](ZavoLayer* layer, int level) {
-        const int name = PF_App::gBoldFont ? PF_App::gBoldFont->StringWidth(layer->Name(), false) : 0;
-        widest = std::max(widest, name + (depth + level) * indent + fixed);
+        widest = std::max(widest, BoldWidth(layer->Name()) + (depth + level) * indent + fixed);
     }, 0);
     return std::max(widest, fixed);
+}
+
+// Measuring text is the costly part of a refresh: each name is measured once
+// per interface font.
+int LayerWnd::BoldWidth(const char* text)
+{
+    if (!PF_App::gBoldFont)
+        return 0;
+    if (fMeasuredFont != PF_App::gBoldFont) {
+        fTextWidths.clear();
+        fMeasuredFont = PF_App::gBoldFont;
+    }
+    const auto [entry, added] = fTextWidths.try_emplace(text, 0);
+    if (added)
+        entry->second = PF_App::gBoldFont->StringWidth(text, false);
+    return entry->second;
 }
 
 int LayerWnd::_MaxLayerTypeNameLen(GroupLayer* group)
@@ -309,7 +324,7 @@ int LayerWnd::_MaxLayerTypeNameLen(GroupLayer* group)
     Walk(group, fDoc, [&](ZavoLayer* layer, int) {
         PF_String kind;
         GetLayerTypeName(layer, kind);
-        widest = std::max(widest, PF_App::gBoldFont ? PF_App::gBoldFont->StringWidth(kind.Buffer(), false) : 0);
+        widest = std::max(widest, BoldWidth(kind.Buffer()));
     }, 0);
     return widest;
 }

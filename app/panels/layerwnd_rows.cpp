@@ -358,6 +358,7 @@ void LayerWnd::RefreshLayersTable(bool)
     fTable->ReloadData();
     if (fDoc) {
         ExpandLayers(nullptr);
+        fTable->_UpdateDisplayGeometry();
         if (fTable->VerticalScrollBar())
             fTable->VerticalScrollBar()->SetValue(vertical, true, true);
         if (fTable->HorizontalScrollBar())

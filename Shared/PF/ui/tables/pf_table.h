@@ -65,7 +65,9 @@ public:
         fRowSpacing = spacing;
         fRowPitch = std::max(1, fRowHeight + fRowSpacing);
     }
-    void SetDrawingSuspended(bool suspended) { fDrawingSuspended = suspended; }
+    // While drawing is suspended, expanding rows leaves the scroll geometry to
+    // the end of the suspension (or to _UpdateDisplayGeometry).
+    void SetDrawingSuspended(bool suspended);
     bool DrawingSuspended() const { return fDrawingSuspended; }
     void SetDrawsBorder(bool on) { fDrawsBorder = on; }
     void SetAlternateRows(bool on) { fAlternateRows = on; }
@@ -350,6 +352,7 @@ private:
     bool fDisclosuresWhileFiltering = true;
     bool fRowsReloaded = false;
     bool fDrawingSuspended = false;
+    bool fGeometryPending = false;  // expansions while drawing was suspended
 
     // Columns and cells
     std::vector<PF_TableColumn*> fColumns;  // owned, in display order
