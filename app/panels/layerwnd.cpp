@@ -4,6 +4,7 @@
 
 #include "apptext.h"
 #include "edittagspopup.h"
+#include "layerpopup.h"
 #include "layercompsview.h"
 #include "pf_app.h"
 #include "pf_button.h"

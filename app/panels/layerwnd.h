@@ -16,6 +16,7 @@
 #include <vector>
 
 class EditTagsPopup;
+class LayerPopup;
 class GroupLayer;
 class LayerComp;
 class LayerCompsView;
@@ -197,6 +198,9 @@ public:
     void EditTags(bool comments);
     EditTagsPopup* TagsPopup() const { return fTagsPopup.get(); }
     EditTagsPopup* CommentsPopup() const { return fCommentsPopup.get(); }
+    // The quick settings pop-up of the current layer, at a point of the window.
+    void ShowLayerPopup(PF_Point where);
+    LayerPopup* QuickSettingsPopup() const { return fLayerPopup.get(); }
 
     // --- Layer comps (layerwnd_comps.cpp) ---
     void UpdateLayerCompsMenus();
@@ -360,6 +364,7 @@ private:
     bool fSyncingSelection = false;
     bool fReapplyingFilter = false;
     bool fContextLayerInSelection = false;
+    std::unique_ptr<LayerPopup> fLayerPopup;     // made on first use
     std::unique_ptr<EditTagsPopup> fTagsPopup;  // made on first use
     std::unique_ptr<EditTagsPopup> fCommentsPopup;
     std::vector<PF_String> fSequenceFiles;

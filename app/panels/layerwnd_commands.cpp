@@ -191,6 +191,12 @@ void LayerWnd::HandleMessage(PF_Message* message)
                 fColumnsMenu->Go(window, message->GetPoint("mouse"), 0);
         }
         return;
+    case 5076: {
+        PF_Point where = message->GetPoint("mouse");
+        if (message->HasKey("mouse") || CurrentRowCentre(where))
+            ShowLayerPopup(where);
+        return;
+    }
     case 5124:
     case 5125:
         HandleAddRemoveTags(what == 5125);

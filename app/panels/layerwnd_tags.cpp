@@ -2,6 +2,7 @@
 #include "layerwnd.h"
 
 #include "edittagspopup.h"
+#include "layerpopup.h"
 #include "pf_layer.h"
 #include "pf_table.h"
 #include "zavodoc.h"
@@ -58,4 +59,15 @@ void LayerWnd::EditTags(bool comments)
         popup = std::make_unique<EditTagsPopup>(comments);
     popup->Prepare(fDoc, comments ? EditTagsPopup::Mode::kComments : EditTagsPopup::Mode::kSet);
     ShowTagsPopup(popup.get());
+}
+
+void LayerWnd::ShowLayerPopup(PF_Point where)
+{
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    if (!fDoc || !fDoc->SelLayer() || !window)
+        return;
+    if (!fLayerPopup)
+        fLayerPopup = std::make_unique<LayerPopup>();
+    fLayerPopup->SetDoc(fDoc);
+    fLayerPopup->DoPopup(window, where, false);
 }
