@@ -230,7 +230,7 @@ void BM_ConvertLayeredPsd(benchmark::State& state)
     const std::string out = BenchScratchFile("layerwnd_bench", "l_%d.png");
     for (auto _ : state) {
         if (!RunProgram({"convert", path, out}))
-            state.SkipWithError("ImageMagick's convert is missing");
+            state.SkipWithError("ImageMagick's convert failed (missing, or over its resource limits)");
     }
 }
 BENCHMARK(BM_ConvertLayeredPsd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
