@@ -22,6 +22,7 @@ class LayerComp;
 class LayerCompsView;
 class PF_BaseWidget;
 class PF_Button;
+class PF_Error;
 class PF_Font;
 class PF_Menu;
 class PF_PopupMenu;
@@ -187,6 +188,16 @@ public:
     void StepSwitchChild(bool forward);
     void ChangeSwitchLayerValue(ZavoLayer* switchLayer, int childIndex);
     void SetAllLayersVisible(bool visible);
+
+    // --- Conversions and references (layerwnd_convert.cpp) ---
+    // Puts `replacement` (taking ownership) where `old` is, and deletes `old`.
+    void ReplaceLayer(ZavoLayer* old, ZavoLayer* replacement);
+    void ConsumeError(const char* text, PF_Error* error);  // takes the error
+    bool HandleConversionCommand(int what);
+    void ConvertContainer(bool toSwitch);
+    void ConvertSequenceToSwitch();
+    void ConvertTextToVector();
+    void GroupWithSelection();
 
     // --- Image and layered Photoshop import (layerwnd_psd.cpp) ---
     // `method` may be null: one file, always asked about.

@@ -213,6 +213,8 @@ void LayerWnd::HandleMessage(PF_Message* message)
     default:
         break;
     }
+    if (HandleConversionCommand(what))
+        return;
     if (what >= 5017 && what <= 5028 && what != 5018 && what != 5026 && what != 5028) {
         if (fDoc && !(fDoc->CurrentFrame() != 0 && ZavoGlobals::DisableDrawingToolsNonZero && IsDrawingLayerCommand(what)))
             LayerNew(what, nullptr);
