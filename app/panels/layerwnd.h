@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -189,6 +190,18 @@ public:
     void ChangeSwitchLayerValue(ZavoLayer* switchLayer, int childIndex);
     void SetAllLayersVisible(bool visible);
 
+    // --- Context menu (layerwnd_contextmenu.cpp) ---
+    PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
+    void HandleSelectAllChildLayersOfType(GroupLayer* group, int command, bool unused, bool* selected);
+    void SelectChildLayersOfType(int command);
+    void RevealInUnfilteredList();
+    PF_String SourceMediaPath(ZavoLayer* layer) const;
+    void RevealOrOpenSource(bool reveal);
+    static const char* FileBrowserName();
+    // The desktop's side of revealing and opening a file; tests put their own.
+    static std::function<void(const char* path)> sRevealFile;
+    static std::function<void(const char* path)> sOpenFile;
+
     // --- Conversions and references (layerwnd_convert.cpp) ---
     // Puts `replacement` (taking ownership) where `old` is, and deletes `old`.
     void ReplaceLayer(ZavoLayer* old, ZavoLayer* replacement);
@@ -253,6 +266,7 @@ private:
     void LoadIcons();
     void BuildLayerCompsMenu();
     void RunCompCommand(int what, int index);
+    void ToggleSelectionInComp(int itemIndex);
     void ShowTagsPopup(EditTagsPopup* popup);
     void Rehome(ZavoLayer* layer, GroupLayer* into);
     void SingleImageLayer(const char* path);

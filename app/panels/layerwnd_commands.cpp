@@ -197,6 +197,16 @@ void LayerWnd::HandleMessage(PF_Message* message)
             ShowLayerPopup(where);
         return;
     }
+    case 5119:
+        ToggleSelectionInComp(fLayerOptionsMenu->ChosenIndex());
+        return;
+    case 5121:
+        RevealInUnfilteredList();
+        return;
+    case 5122:
+    case 5123:
+        RevealOrOpenSource(what == 5122);
+        return;
     case 5124:
     case 5125:
         HandleAddRemoveTags(what == 5125);
@@ -259,6 +269,10 @@ void LayerWnd::HandleMessage(PF_Message* message)
     }
     if (what >= 5031 && what <= 5040) {
         RunCompCommand(what, message->GetInt("index"));
+        return;
+    }
+    if (what >= 5132 && what <= 5143) {
+        SelectChildLayersOfType(what);
         return;
     }
     if (what >= 5045 && what <= 5055) {
@@ -525,4 +539,19 @@ void LayerWnd::RunCompCommand(int what, int index)
         SendMessage(1001);
         return;
     }
+}
+
+// The comp items are the last items of the context menu, one per comp.
+void LayerWnd::ToggleSelectionInComp(int itemIndex)
+{
+    if (!fDoc)
+        return;
+    const int comps = fDoc->CountLayerComps();
+    const int index = itemIndex - fLayerOptionsMenu->CountItems() + comps;
+    LayerComp* comp = fDoc->GetLayerComp(index);
+    const PF_MenuItem* item = fLayerOptionsMenu->ItemAt(itemIndex);
+    if (!comp || !item)
+        return;
+    const bool add = !item->fChecked || item->fText.Buffer()[0] == '-';
+    _AddRemoveSelectedLayersFromComp(add, comp);
 }

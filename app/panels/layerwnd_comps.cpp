@@ -175,8 +175,8 @@ void LayerWnd::_ExposeLayerComp(LayerComp* comp, bool timeline)
     SendMessage(1001);
 }
 
-// The text of a comp's item in the row context menu: "+" when every selected
-// layer is in it, "-" when some are, blanks when none is.
+// The text of a comp's item in the row context menu, for two or more selected
+// layers: "+" when every one is in it, "-" when some are; blanks otherwise.
 PF_String LayerWnd::CompItemText(const LayerComp* comp) const
 {
     int inside = 0, total = 0;
@@ -188,7 +188,7 @@ PF_String LayerWnd::CompItemText(const LayerComp* comp) const
         ++total;
         inside += comp->ContainsLayer(*layer) ? 1 : 0;
     }
-    const char* mark = inside == 0 ? "  " : (inside == total ? "+ " : "- ");
+    const char* mark = total < 2 || inside == 0 ? "  " : (inside == total ? "+ " : "- ");
     return PF_String(mark) + comp->Name();
 }
 
