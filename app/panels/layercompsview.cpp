@@ -133,9 +133,13 @@ void LayerCompsView::Refresh(int)
     UpdateDisplay();
 }
 
+// The layers panel forgets the panel as it goes.
 void LayerCompsView::Close()
 {
-    Discard();
+    if (fLayerWnd && fLayerWnd->LayerComps() == this)
+        fLayerWnd->ShowLayerComps(false);
+    else
+        Discard();
 }
 
 void LayerCompsView::OnClose()

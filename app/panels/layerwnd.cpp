@@ -167,6 +167,7 @@ LayerWnd::~LayerWnd()
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     KillRenameTimer();
     ShowLayerComps(false);
+    DiscardClosedComps();
     delete fNewLayerMenu;
     delete fLayerOptionsMenu;
     delete fLayerCompsMenu;
@@ -647,6 +648,7 @@ void LayerWnd::ShowLayerComps(bool show)
     if (show == (fLayerCompsView != nullptr))
         return;
     if (show) {
+        DiscardClosedComps();
         fLayerCompsView = new LayerCompsView(OwnerWindow(), fDoc, this);
         fLayerCompsView->Float();
         return;

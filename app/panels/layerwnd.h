@@ -236,6 +236,7 @@ public:
     void _ExposeLayerComp(LayerComp* comp, bool timeline);
     PF_String CompItemText(const LayerComp* comp) const;
     void LayerCompsClosed(LayerCompsView* view);
+    void DiscardClosedComps();
     PF_Menu* LayerCompsMenu() const { return fLayerCompsMenu; }
 
     // --- New layers (layerwnd_newlayers.cpp) ---
@@ -314,6 +315,7 @@ private:
     void AddFrameByFrameChild(SwitchLayer* layer);
 
     LayerCompsView* fLayerCompsView = nullptr;  // owned while open
+    LayerCompsView* fClosedCompsView = nullptr;  // closed by its window; owned until discarded
     PF_Menu* fLayerCompsMenu = nullptr;         // owned, with its submenus
     PF_Menu* fUpdateCompMenu = nullptr;
     PF_Menu* fRenameCompMenu = nullptr;

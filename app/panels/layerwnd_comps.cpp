@@ -15,6 +15,7 @@
 #include "zavodoc.h"
 
 #include <algorithm>
+#include <utility>
 
 void LayerWnd::BuildLayerCompsMenu()
 {
@@ -192,8 +193,19 @@ PF_String LayerWnd::CompItemText(const LayerComp* comp) const
     return PF_String(mark) + comp->Name();
 }
 
+// The user closed the comps panel's window: the panel is gone for the layers
+// panel, and goes for good when the next one opens or the layers panel goes.
 void LayerWnd::LayerCompsClosed(LayerCompsView* view)
 {
-    if (fLayerCompsView == view)
-        fLayerCompsView = nullptr;
+    if (fLayerCompsView != view)
+        return;
+    fLayerCompsView = nullptr;
+    DiscardClosedComps();
+    fClosedCompsView = view;
+}
+
+void LayerWnd::DiscardClosedComps()
+{
+    if (LayerCompsView* closed = std::exchange(fClosedCompsView, nullptr))
+        closed->Discard();
 }
