@@ -317,9 +317,11 @@ void LayerCompsView::DeleteSelectedComps()
     const std::vector<LayerComp*> comps = SelectedComps();
     if (comps.empty() || !fLayerWnd)
         return;
-    fDoc->PrepUndo(AppText("/Windows/LayerComps/DeleteLayerComps=Delete Layer Comps"), fDoc->SelLayer(), false);
-    for (LayerComp* comp : comps)
-        fLayerWnd->_DeleteLayerComp(comp, nullptr, true);
+    fDoc->PrepUndo(AppText("/Windows/LayerComps/DeleteLayerComp=Delete Layer Comp"), fDoc->SelLayer(), false);
+    for (LayerComp* comp : comps) {
+        fLayerWnd->_DeleteLayerComp(comp, Layer() ? Layer()->Window() : nullptr);
+        fDoc->SetDirty();
+    }
 }
 
 void LayerCompsView::UpdateSelectedComps()
@@ -354,16 +356,69 @@ void LayerCompsView::NotifyLayersChanged()
     UpdateDisplay();
 }
 
+// The comp a row command acts on: the table's current row.
+LayerComp* LayerCompsView::CurrentComp() const
+{
+    PF_TableItem* anchor = fTable->AnchorItem();
+    return anchor ? CompOfRow(anchor->fObject) : nullptr;
+}
+
+void LayerCompsView::ApplyMode(LayerComp* comp, int mode)
+{
+    if (!comp)
+        return;
+    for (int i = 0; i < fDoc->CountLayers(); ++i)
+        ZavoDoc::ApplyLayerComp(comp, mode, fDoc->Layer(i));
+    NotifyLayersChanged();
+}
+
+void LayerCompsView::AddRemoveSelectedLayers(bool add)
+{
+    bool prepared = false;
+    for (LayerComp* comp : SelectedComps()) {
+        if (!prepared)
+            fDoc->PrepUndo(AppText(add ? "/Windows/LayerComps/AddLayersToComp=Add Layers To Comp"
+                                       : "/Windows/LayerComps/RemoveLayersFromComp=Remove Layers From Comp"),
+                           fDoc->SelLayer(), false);
+        prepared = true;
+        fLayerWnd->_AddRemoveSelectedLayersFromComp(add, comp);
+    }
+    UpdateDisplay();
+}
+
+// At most one of the two flags is set; the children join at once.
+void LayerCompsView::SetChildrenRule(LayerComp* comp, int what)
+{
+    if (!comp)
+        return;
+    fDoc->PrepUndo(nullptr, fDoc->SelLayer(), false);
+    comp->SetAutoAddsSwitchLayerChildren(what == 8024);
+    comp->SetAutoAddsGroupLayerChildren(what == 8025);
+    comp->AutoAddChildLayers(fDoc, nullptr);
+    fDoc->SetDirty();
+    UpdateDisplay();
+}
+
 void LayerCompsView::HandleMessage(PF_Message* message)
 {
+    const int what = message->fWhat;
+    if (what == -100999) {
+        SetDoc(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
+        return;
+    }
     if (!fDoc || !fLayerWnd) {
         PF_DockingView::HandleMessage(message);
         return;
     }
-    switch (message->fWhat) {
+    LayerComp* current = CurrentComp();
+    switch (what) {
     case 8000:
-        fLayerWnd->_AddNewLayerComp(Layer() ? Layer()->Window() : nullptr);
-        UpdateDisplay();
+        if (LayerComp* made = fLayerWnd->_AddNewLayerComp(Layer() ? Layer()->Window() : nullptr)) {
+            UpdateDisplay();
+            for (const auto& row : fRows)
+                if (*row == made->fUUID)
+                    fTable->SelectItem(row.get(), false, true);
+        }
         return;
     case 8001:
         DeleteSelectedComps();
@@ -372,18 +427,52 @@ void LayerCompsView::HandleMessage(PF_Message* message)
         UpdateSelectedComps();
         return;
     case 8003:
-        ApplyToSelected(0);
+    case 8011:
+        ApplyMode(current, 0);
         return;
     case 8004:
-        ApplyToSelected(1);
+    case 8012:
+        ApplyMode(current, 1);
         return;
     case 8005:
-        for (LayerComp* comp : SelectedComps())
-            fDoc->ApplyLayerComp(comp, VisibilityState(comp, false) == 2 ? 1 : 0);
-        NotifyLayersChanged();
+        ApplyMode(current, VisibilityState(current, false) == 2 ? 1 : 0);
         return;
     case 8006:
-        ApplyToSelected(2);
+    case 8013:
+        if (current)
+            fLayerWnd->_ExposeLayerComp(current, false);
+        return;
+    case 8007:
+        ApplyMode(current, 3);
+        return;
+    case 8008:
+        ApplyMode(current, 4);
+        return;
+    case 8009:
+    case 8016:
+        if (current)
+            fLayerWnd->_ExposeLayerComp(current, true);
+        return;
+    case 8010:
+        ApplyMode(current, VisibilityState(current, true) == 2 ? 4 : 3);
+        return;
+    case 8014:
+    case 8015:
+        for (LayerComp* comp : SelectedComps())
+            ApplyMode(comp, what == 8014 ? 3 : 4);
+        return;
+    case 8018:
+    case 8019:
+        fLayerWnd->SetAllLayersVisible(what == 8018);
+        return;
+    case 8020:
+    case 8021:
+        AddRemoveSelectedLayers(what == 8020);
+        return;
+    case 8023:
+    case 8024:
+    case 8025:
+        SetChildrenRule(current, what);
         return;
     default:
         PF_DockingView::HandleMessage(message);

@@ -74,6 +74,10 @@ private:
     void UpdateSelectedComps();
     void ApplyToSelected(int mode);
     void NotifyLayersChanged();
+    LayerComp* CurrentComp() const;
+    void ApplyMode(LayerComp* comp, int mode);
+    void AddRemoveSelectedLayers(bool add);
+    void SetChildrenRule(LayerComp* comp, int what);
 
     ZavoDoc* fDoc = nullptr;      // not owned
     LayerWnd* fLayerWnd;          // the owner panel

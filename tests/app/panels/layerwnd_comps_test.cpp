@@ -120,3 +120,28 @@ TEST_F(LayerCompsTest, DeletingThreeCompsIsOneUndoStepAndStatesFollowEveryToggle
     EXPECT_EQ(fDoc->CountLayerComps(), 4) << "one undo step brings all three back";
     fPanel->SetDoc(fDoc.get());
 }
+
+TEST_F(LayerCompsTest, ThePanelAddsSelectedLayersAndTheChildrenOfItsSwitches)
+{
+    MeshLayer* a = AddVectorLayer("a");
+    GroupLayer* group = AddGroup("G");
+    MeshLayer* inner = AddVectorLayer("inner", group);
+    fDoc->SetSelLayer(a, false, true);
+    auto comp = std::make_unique<LayerComp>();
+    comp->SetName("Walk");
+    LayerComp* walk = comp.get();
+    walk->AddLayer(*group);
+    fDoc->AddLayerComp(comp.release());
+    MakePanel();
+    fPanel->ShowLayerComps(true);
+    LayerCompsView* comps = fPanel->LayerComps();
+    PF_Table* table = comps->Table();
+    table->SelectItem(table->VisibleRowAt(0)->fObject, false, false);
+    comps->HandleMessage(std::make_unique<PF_Message>(8020).get());
+    EXPECT_TRUE(walk->ContainsLayer(*a));
+    EXPECT_FALSE(walk->ContainsLayer(*inner));
+    comps->HandleMessage(std::make_unique<PF_Message>(8025).get());
+    EXPECT_TRUE(walk->AutoAddsGroupLayerChildren());
+    EXPECT_FALSE(walk->AutoAddsSwitchLayerChildren());
+    EXPECT_TRUE(walk->ContainsLayer(*inner)) << "the group's children join at once";
+}
