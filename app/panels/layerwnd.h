@@ -211,6 +211,9 @@ public:
     void ConvertSequenceToSwitch();
     void ConvertTextToVector();
     void GroupWithSelection();
+    void LayerInfo();
+    bool RelinkReferenceFile();
+    void LocateOriginalLayer();
 
     // --- Image and layered Photoshop import (layerwnd_psd.cpp) ---
     // `method` may be null: one file, always asked about.

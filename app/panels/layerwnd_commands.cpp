@@ -127,8 +127,7 @@ void LayerWnd::HandleMessage(PF_Message* message)
         return;
     }
     case 5000:
-        if (sOpenLayerSettings && fDoc)
-            sOpenLayerSettings(this, fDoc);
+        LayerInfo();
         return;
     case 5003:
     case 5005:

@@ -9,6 +9,7 @@
 #include "imagelayer.h"
 #include "meshlayer.h"
 #include "pf_alert.h"
+#include "pf_app.h"
 #include "pf_error.h"
 #include "pf_layer.h"
 #include "pf_path.h"
@@ -18,6 +19,9 @@
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
+#include "zavolayerref.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -254,6 +258,9 @@ bool LayerWnd::HandleConversionCommand(int what)
             SendMessage(1006);
         }
         return true;
+    case 5068:
+        LocateOriginalLayer();
+        return true;
     case 5070:
         if (current && current->IsReferencedLayer()) {
             current->ResyncAllChannels(fDoc);
@@ -264,4 +271,83 @@ bool LayerWnd::HandleConversionCommand(int what)
     default:
         return false;
     }
+}
+
+namespace {
+
+// Receives the file the open panel reports.
+class RelinkOpenFileHandler : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override { fPath = message->GetString("path"); }
+    PF_String fPath;
+};
+
+bool IsPlainFile(const char* path)
+{
+    struct stat info {};
+    return path && *path && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+// Opening the settings dialog stops playback first; the dialog itself is not
+// the panel's.
+void LayerWnd::LayerInfo()
+{
+    if (!fDoc || !fDoc->SelLayer())
+        return;
+    SendMessage(1103);
+    if (sOpenLayerSettings)
+        sOpenLayerSettings(this, fDoc);
+}
+
+bool LayerWnd::RelinkReferenceFile()
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || !layer->IsReferencedLayer())
+        return false;
+    RelinkOpenFileHandler handler;
+    ZavoLayerRef reference;
+    layer->GetLayerRefInfo(reference);
+    PF_App::OpenFileDialog(Layer() ? Layer()->Window() : nullptr, AppText("/Windows/Layers/Find=Find"), &handler,
+                           -1000, "*.zavo;*.zavoproj;*.orva;*.orvia;*.orviaproj;*.zavobrush", nullptr, nullptr,
+                           false);
+    if (!IsPlainFile(handler.fPath.Buffer()))
+        return false;
+    reference.fDocPath = PF_Path(handler.fPath.Buffer());
+    reference.fModDate = 0;
+    layer->SetLayerRefInfoSilent(reference);
+    if (layer->IsGroupType())
+        layer->MarkFullGroupWithReferencedPath(handler.fPath.Buffer());
+    return true;
+}
+
+// The source layer of a reference in the same document becomes current and
+// shows; one in another document opens that document.
+void LayerWnd::LocateOriginalLayer()
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || !layer->IsReferencedLayer())
+        return;
+    ZavoLayerRef reference;
+    layer->GetLayerRefInfo(reference);
+    if (reference.fSameDoc) {
+        ZavoLayer* source = fDoc->LayerByUUID(reference.fLayerUUID.Buffer(), false);
+        if (!source)
+            return;
+        fDoc->SetSelLayer(source, false, true);
+        for (GroupLayer* parent = source->Parent(); parent; parent = parent->Parent())
+            parent->Expand(true);
+        PF_Message refresh(1006);
+        refresh.SetPtr("showLayer", source);
+        HandleMessage(&refresh);
+        SendSyncedSelection();
+        return;
+    }
+    if (!IsPlainFile(reference.fDocPath.Buffer()) && !RelinkReferenceFile())
+        return;
+    layer->GetLayerRefInfo(reference);
+    PF_Message open(3111);
+    open.Set("path", reference.fDocPath.Buffer());
+    PF_DockingView::HandleMessage(&open);
 }

@@ -238,7 +238,7 @@ void LayerWnd::SelectionChanged(PF_Table* table, bool doubleClick)
     }
     SendSyncedSelection();
     if (doubleClick)
-        SendMessage(5000);
+        LayerInfo();
     ZavoLayer* current = fDoc->SelLayer();
     fDeleteButton->Enable(!(fDoc->CountLayers() == 1 && current && !current->Parent()));
     if (!fReapplyingFilter) {

@@ -83,3 +83,20 @@ TEST_F(LayerConvertTest, GroupingTheSelectionPutsItInANewGroupInOrder)
     EXPECT_EQ(ChildNames(fDoc->Root()), (std::vector<std::string>{"a", "b", "c"})) << "one undo step";
     fPanel->RefreshLayersTable();
 }
+
+TEST_F(LayerConvertTest, AReferenceLeadsToItsOriginalAndCanBeBroken)
+{
+    MeshLayer* original = AddVectorLayer("original");
+    AddVectorLayer("other");
+    fDoc->SetSelLayer(original, false, true);
+    MakePanel();
+    fPanel->LayerDuplicate(true);
+    ZavoLayer* reference = fDoc->SelLayer();
+    ASSERT_NE(reference, original);
+    ASSERT_TRUE(reference->IsReferencedLayer());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5068).get());
+    EXPECT_EQ(fDoc->SelLayer(), original);
+    fDoc->SetSelLayer(reference, false, true);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5069).get());
+    EXPECT_FALSE(reference->IsReferencedLayer());
+}
