@@ -3,6 +3,7 @@
 #include "exporttestsupport.h"
 
 #include "animgifpopup.h"
+#include "exportqueuetable.h"
 #include "exportsettingsdlog.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -85,4 +86,35 @@ TEST_F(ExportSettingsMenusTest, TheGIFOptionsTravelWithTheRenderOptions)
     EXPECT_EQ(dialog->WorkingOptions().animGIF_numColors, 128);
     EXPECT_FALSE(dialog->WorkingOptions().animGIF_dithering);
     EXPECT_TRUE(dialog->WorkingOptions().animGIF_transparency);
+}
+
+// The exporter queue's "Change Format" submenu lists every preset in the
+// queue's ranges, and its commands turn back into formats.
+TEST_F(ExportSettingsMenusTest, TheQueuesFormatCommandsNameEveryPreset)
+{
+    const struct {
+        int command;
+        const char* name;  // null: no format
+        ZavoExportFormatType type;
+    } cases[] = {
+        {5749, nullptr, EXPORT_FORMAT_NONE},
+        {5750, "PNG", EXPORT_FORMAT_IMAGE},
+        {5756, "PSD", EXPORT_FORMAT_IMAGE},
+        {5757, nullptr, EXPORT_FORMAT_NONE},
+        {5800, "MP4 (MPEG4-AAC)", EXPORT_FORMAT_PRESET},
+        {5802, nullptr, EXPORT_FORMAT_NONE},  // a separator
+        {5817, "ASF (MJPEG-PCM)", EXPORT_FORMAT_PRESET},
+        {5850, "Animated GIF", EXPORT_FORMAT_ANIMATED_GIF},
+        {5851, "SVG", EXPORT_FORMAT_SVG},
+        {5852, nullptr, EXPORT_FORMAT_NONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const ZavoExportFormat* format = ExportQueueTable::FormatForCommand(c.command);
+        ASSERT_EQ(format != nullptr, c.name != nullptr);
+        if (format) {
+            EXPECT_STREQ(format->fName.Buffer(), c.name);
+            EXPECT_EQ(format->fType, c.type);
+        }
+    }
 }
