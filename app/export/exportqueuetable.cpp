@@ -1,7 +1,7 @@
 #include "exportqueuetable.h"
 #include "exportapp.h"
 
-#include "exportformatcatalog.h"
+#include "exportpresetmenu.h"
 #include "exportqueueitem.h"
 #include "pf_menu.h"
 #include "zavoexportsettingsdatabase.h"
@@ -515,14 +515,35 @@ void ExportQueueTable::RedrawMe(PF_Graphics* graphics)
 
 // --- Context menus ---
 
+namespace {
+
+// Every preset, in the queue's own id ranges.
+void BuildFormatPresets(ExportPresetMenu& presets)
+{
+    presets.fImageSequenceFirstID = ExportQueueTable::kFirstFormat;
+    presets.fImageSequenceLastID = ExportQueueTable::kFirstFormat + 49;
+    presets.fMediaFirstID = ExportQueueTable::kFirstFormat + 50;
+    presets.fMediaLastID = ExportQueueTable::kFirstFormat + 99;
+    presets.fOtherFirstID = ExportQueueTable::kFirstFormat + 100;
+    presets.fOtherLastID = ExportQueueTable::kFirstFormat + 149;
+    presets.BuildPresets(kExportPresetsAll);
+}
+
+}  // namespace
+
 const ZavoExportFormat* ExportQueueTable::FormatForCommand(int command)
 {
-    int index = command - kFirstFormat;
-    for (const ExportFormatCatalog::Group& group : ExportFormatCatalog::Groups()) {
-        if (index >= 0 && index < static_cast<int>(group.fFormats.size()))
-            return &group.fFormats[static_cast<size_t>(index)];
-        index -= static_cast<int>(group.fFormats.size());
-    }
+    static const std::vector<ZavoExportFormat> sFormats = [] {
+        ExportPresetMenu presets("Preset");
+        BuildFormatPresets(presets);
+        std::vector<ZavoExportFormat> formats;
+        for (int i = 0; i < presets.CountFormats(); ++i)
+            formats.push_back(*presets.FormatAt(i));
+        return formats;
+    }();
+    for (const ZavoExportFormat& format : sFormats)
+        if (format.fPresetID == command)
+            return &format;
     return nullptr;
 }
 
@@ -545,15 +566,8 @@ PF_Menu* ExportQueueTable::ContextMenuForItem(PF_Table*, PF_Object* object, PF_T
     if (running && IndexOf(item) == 0)
         return menu;
     menu->AddItem("", 0, 0, 0, nullptr);
-    auto* formats = new PF_Menu("Preset");
-    int command = kFirstFormat;
-    for (const ExportFormatCatalog::Group& group : ExportFormatCatalog::Groups()) {
-        auto* groupMenu = new PF_Menu(ExportText(group.fTitle));
-        for (const ZavoExportFormat& format : group.fFormats)
-            groupMenu->AddItem((format.fDisplayName.IsEmpty() ? format.fName : format.fDisplayName).Buffer(), 0,
-                               command++, 0, nullptr);
-        formats->AddSubMenu(ExportText(group.fTitle), groupMenu);
-    }
+    auto* formats = new ExportPresetMenu("Preset");
+    BuildFormatPresets(*formats);
     menu->AddSubMenu(ExportText("/Windows/Exporter/ChangeFormat=Change Format"), formats);
     auto* destinations = new PF_Menu("Destination");
     destinations->AddItem(ExportText("/Windows/Exporter/SameFolderAsProject File=Same Folder As Project File"), 0,

@@ -72,7 +72,7 @@ public:
     static constexpr int kSameFolderAsProject = 5557;
     static constexpr int kChooseFolder = 5558;
     static constexpr int kFirstRecentFolder = 5975;  // recent folder i: 5975 + i, at most 20
-    static constexpr int kFirstFormat = 5750;        // format i of the format list: 5750 + i, up to 5899
+    static constexpr int kFirstFormat = 5750;        // the presets: images from 5750, movies 5800, GIF and SVG 5850
     // The format of a format command, or null.
     static const ZavoExportFormat* FormatForCommand(int command);
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;

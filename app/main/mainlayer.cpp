@@ -220,7 +220,7 @@ void MainLayer::BuildStatusBar()
     const int lh = LineHeight();
     const int height = lh + lh / 4;
     const bool atTop = ZavoGlobals::TopStatusBar;
-    fStatusBar = new MainLayerStatusBar(FOLLOW_LEFT | FOLLOW_RIGHT | (atTop ? FOLLOW_TOP : FOLLOW_BOTTOM));
+    fStatusBar = new StatusBar(FOLLOW_LEFT | FOLLOW_RIGHT | (atTop ? FOLLOW_TOP : FOLLOW_BOTTOM));
     AddChild(fStatusBar);
     fStatusBar->MoveTo(0, atTop ? fTopBar->Frame().bottom + 1 : Height() - height);
     fStatusBar->OnFrameChange();

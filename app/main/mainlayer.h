@@ -31,7 +31,7 @@ class SwitchLayer;
 class ZavoTimelinePanel;
 class ZavoLayer;
 struct PFDragItemInfo;
-class MainLayerStatusBar;
+class StatusBar;
 class MainLayerScriptShell;
 class PF_Button;
 class PF_CheckBox;
@@ -300,7 +300,7 @@ public:
     PF_TabView* fLayerGroupTabs = nullptr;
     MainLayerBar* fTopBar = nullptr;
     PF_Button* fLibraryButton = nullptr;
-    MainLayerStatusBar* fStatusBar = nullptr;
+    StatusBar* fStatusBar = nullptr;
     MainLayerBar* fBottomBar = nullptr;  // owned; a child only while the bar is shown
     PF_PopupDialog* fQualityButton = nullptr;
     PF_StaticPicture* fCurvesPicture = nullptr;

@@ -203,7 +203,7 @@ public:
     void CountUntitledDocument() override { ++fUntitledCount; }
     void StartAutosaveTimer() override;
     void SendPanelCommand(int command, bool toMainLayer, bool noTabRestore) override;
-    void ShowWelcomeWindow() override {}
+    void ShowWelcomeWindow() override;
 
     MainLayer* fMainLayer = nullptr;  // owned by the window as its layer
     ZavoLayersPanel* fLayerWnd = nullptr;  // the panels: not owned, they close themselves
