@@ -1,0 +1,102 @@
+#include "filecommandservices.h"
+
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "pf_crossthreadmessages.h"
+#include "pf_message.h"
+#include "pf_thread.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavofbxexportjob.h"
+#include "zavorenderoptions.h"
+#include "zavownd.h"
+
+#include <memory>
+
+namespace {
+
+// The command a later window or dialog carries out, handed to the sink.
+void PassOn(ZavoWnd* window, int what, const char* path)
+{
+    PF_Message message(what);
+    if (path)
+        message.Set("path", path);
+    window->PassToPanels(&message);
+}
+
+struct FbxRun {
+    std::unique_ptr<ZavoFbxExportJob> job;
+    ZavoWnd* window;  // told of the end; it outlives the worker's message
+};
+
+long RunFbxExport(void* data)
+{
+    std::unique_ptr<FbxRun> run(static_cast<FbxRun*>(data));
+    (void)run->job->Run();
+    PF_CrossThreadMessages::Post(run->window, new PF_Message(1503), false);
+    return 0;
+}
+
+}  // namespace
+
+void FileCommandServices::LaunchRenderer(ZavoWnd* window, ZavoDoc*, const ZavoRenderOptions& options)
+{
+    PassOn(window, 3129, options.savePath.Buffer());
+}
+
+// Until the layers panel makes them (with its PSD question), a plain image
+// layer at the top of the document.
+void FileCommandServices::NewImageLayer(ZavoWnd* window, const char* path, int*)
+{
+    ZavoDoc* doc = window->CurrentDocument();
+    if (!doc)
+        return;
+    auto* layer = new ImageLayer();
+    layer->SetDoc(doc);
+    doc->Root()->AddLayer(layer, true);
+    doc->DepthSort();
+    layer->SetCurFrame(doc->CurrentFrame(), false, kMuteHonoured);
+    layer->SetSourceImage(path);
+    layer->SetName(PF_Path(path).Name().Buffer());
+    layer->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
+    doc->SetSelLayer(layer, false, true);
+}
+
+void FileCommandServices::NewAudioLayer(ZavoWnd* window, const char* path)
+{
+    PassOn(window, 5026, path);
+}
+
+void FileCommandServices::ImportImageSequence(ZavoWnd* window)
+{
+    PassOn(window, 5128, nullptr);
+}
+
+void FileCommandServices::InsertLayers(ZavoWnd* window, const InsertLayerOptions& options)
+{
+    PassOn(window, 3141, options.path.Buffer());
+}
+
+void FileCommandServices::ImportActions(ZavoWnd* window, PF_Message* message)
+{
+    window->PassToPanels(message);
+}
+
+void FileCommandServices::ShowExporterWindow(ZavoWnd* window, bool batch, const char* path)
+{
+    PassOn(window, batch ? 3805 : 3139, path && *path ? path : nullptr);
+}
+
+// The worker bakes and writes a copy made here, so the user may go on editing.
+bool FileCommandServices::StartFbxExport(ZavoWnd* window, ZavoDoc* doc, const char* path)
+{
+    auto run = std::make_unique<FbxRun>();
+    run->job = std::make_unique<ZavoFbxExportJob>(*doc, path);
+    run->window = window;
+    const pthread_t thread = PF_StartThread(RunFbxExport, run.get());
+    if (thread == 0)
+        return false;
+    run.release();  // the worker's now
+    pthread_detach(thread);
+    return true;
+}
