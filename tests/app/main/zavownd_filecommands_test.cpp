@@ -4,7 +4,10 @@
 // later parts are recording services.
 #include "zavowndtest.h"
 
+#include "animwnd.h"
+#include "exportanimation.h"
 #include "exporterlauncher.h"
+#include "exportsettingsdlog.h"
 #include "filecommandservices.h"
 #include "grouplayer.h"
 #include "m_mesh.h"
@@ -13,11 +16,18 @@
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
 #include "pf_spinnerwnd.h"
+#include "pf_textcontrol.h"
+#include "renderwnd.h"
 #include "zavoexport.h"
+#include "zavoexportsettingsdatabase.h"
 #include "zavorenderoptions.h"
 
+#include <QImage>
+
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -93,6 +103,10 @@ protected:
         fWindow->Show();
         fWindow->fFileServices = &fServices;
         fWindow->fLayerWnd = &fLayers;
+        // The pattern behind a preview's picture, as the program ships it.
+        fs::create_directories(At("resources/Images"));
+        fs::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/Images/checkerboard.png",
+                      At("resources/Images/checkerboard.png"));
         ExporterLauncher::sStartProcess = [](const PF_StringList& arguments) {
             std::string line = std::string("launch ") + arguments[0];
             for (int i = 1; i < arguments.Count(); ++i)
@@ -434,4 +448,73 @@ TEST_F(FileCommandsTest, ThreeObjFilesAddThreeLayersInOneUndoStep)
         EXPECT_NE(dynamic_cast<Mesh3DLayer*>(doc->Root()->LayerByName(name)), nullptr) << name;
     doc->Undo();
     EXPECT_EQ(doc->Root()->CountLayers(), before);
+}
+
+TEST_F(FileCommandsTest, APreviewWithAPathSavesThePictureThereAndCloses)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->fWidth = 64;
+    doc->fHeight = 48;
+    Answer(PF_ModalAnswer::Callback("dialog", [this](PF_ModalRun&) {
+        ASSERT_EQ(fWindow->fPreviewWnds.size(), 1u);
+        EXPECT_TRUE(fWindow->fPreviewRunning);
+        auto* preview = dynamic_cast<RenderWnd*>(fWindow->fPreviewWnds.back());
+        ASSERT_NE(preview, nullptr);
+        for (int i = 0; i < 6000 && !preview->RenderDone(); ++i) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Advance(0.5);
+    }));
+    PF_Message preview(3125);
+    preview.Set("path", At("frame.png").c_str());
+    fWindow->HandleMessage(&preview);
+    ProcessEvents();
+    EXPECT_FALSE(fWindow->fPreviewRunning);
+    EXPECT_TRUE(fWindow->fPreviewWnds.empty());
+    const QImage saved(QString::fromStdString(At("frame.png")));
+    EXPECT_EQ(saved.width(), 64);
+    EXPECT_EQ(saved.height(), 48);
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.front(), "layer 1103");  // playback stops first
+}
+
+// The animation's end stands in for an end frame of 0; each export of a saved
+// document leaves one record for its file, the latest.
+TEST_F(FileCommandsTest, ExportAnimationRemembersTheLastSettingsOncePerDocument)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->fWidth = 32;
+    doc->fHeight = 24;
+    doc->SetEndFrame(0);
+    doc->SelLayer()->fTranslation.SetValue(12, PF_Vector3(0.1f, 0, 0));
+    doc->SetPath(WriteFile("Walk.zavo", "saved").c_str());  // the database keeps files that exist
+    fs::create_directories(PF_Path(fApp->ExporterSettingsPath()).Parent().Buffer());
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        doc->fExportSettings.fLoaded = false;
+        Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kOK));
+        // Confirmed as it stands, the dialog names no movie file: the export says so.
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        AnimWnd* window = ExportAnimation::Run(fWindow, doc);
+        ASSERT_NE(window, nullptr);
+        for (int i = 0; i < 6000 && !window->RenderDone(); ++i) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+    EXPECT_TRUE(doc->fExportSettings.fLoaded);
+    EXPECT_EQ(doc->fExportSettings.fRenderOptions.endFrame, 12);
+    ZavoExportSettingsDatabase database(fApp->ExporterSettingsPath().Buffer());
+    database.Load();
+    int records = 0;
+    for (const auto& [path, settings] : database.fExportSettings) {
+        if (path == PF_String(At("Walk.zavo").c_str())) {
+            ++records;
+            EXPECT_EQ(settings->fRenderOptions.endFrame, 12);
+        }
+    }
+    EXPECT_EQ(records, 1);
 }
