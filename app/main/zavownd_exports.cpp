@@ -57,14 +57,6 @@ bool IsFolder(const PF_Path& path)
     return stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The last frame of an export: the document's end frame, or the animation's
-// end when that is 0 or less.
-int LastFrame(ZavoDoc* doc)
-{
-    const int end = doc->EndFrame();
-    return end > 0 ? end : doc->AnimDuration();
-}
-
 // The existing output of an export that overwrites: every frame file of the
 // range at the step for image and SVG sequences, else the one file.
 void DeleteExistingOutput(const ZavoRenderOptions& options)
@@ -148,7 +140,8 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     }
     const PF_String path = message->GetString("path");
     if (what == 3135) {
-        (void)fDoc->ExportSoundtrack(path.Buffer(), fDoc->StartFrame(), LastFrame(fDoc), 0, 44100);
+        // An end frame of 0 or less stands for the animation's end.
+        (void)fDoc->ExportSoundtrack(path.Buffer(), fDoc->StartFrame(), fDoc->EndFrame(), 0, 44100);
         return;
     }
     if (what == 3131) {

@@ -12,10 +12,14 @@
 #include "renderview.h"
 #include "renderwndstate.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -34,6 +38,16 @@ std::set<std::string> Names(const std::string& folder)
 
 class RenderWndTest : public RenderPreviewTest {
 protected:
+    void SetUp() override
+    {
+        RenderPreviewTest::SetUp();
+        fReveal = RenderWnd::sReveal;
+    }
+    void TearDown() override
+    {
+        RenderWnd::sReveal = fReveal;
+        RenderPreviewTest::TearDown();
+    }
     // Runs the window as the command does: modal until the render is done
     // and the next progress tick has ended the run.
     void RunToTheEnd(RenderWnd* window)
@@ -46,6 +60,7 @@ protected:
         ProcessEvents();
     }
     RenderWndState fState;
+    std::function<void(const char*)> fReveal;
 };
 
 TEST(RenderWndShape, TheDefaultContentSizeFitsTheScreenWithinItsMinimum)
@@ -264,5 +279,41 @@ TEST_F(RenderWndTest, TheNextPreviewOfTheDocumentOpensWithTheLastZoomAndPan)
     EXPECT_FLOAT_EQ(resized->View()->Zoom(), 1.0f);
     EXPECT_EQ(resized->View()->Pan().x, 0);
     resized->Close();
+    ProcessEvents();
+}
+
+TEST_F(RenderWndTest, CopyRevealAndGifColoursAfterTheRender)
+{
+    auto doc = MakeDocument(48, 32);
+    doc->AddLayer(FilledSquareLayer("Square", rgb_color{220, 30, 30, 255}, 0.3f));
+    auto* window = new RenderWnd(nullptr, doc.get(), true, &fState);
+    RunToTheEnd(window);
+
+    PF_Message copy(RenderWnd::kCopy);
+    window->HandleMessage(&copy);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.width(), 48);
+    EXPECT_EQ(copied.height(), 32);
+    EXPECT_EQ(copied.pixelColor(0, 0), QColor(255, 255, 255));  // flattened on the background
+
+    std::vector<std::string> revealed;
+    RenderWnd::sReveal = [&](const char* path) { revealed.push_back(path); };
+    PF_Message reveal(RenderWnd::kRevealCache);
+    window->HandleMessage(&reveal);
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(revealed[0], std::string(window->LastCacheFile().Buffer()));
+    fApp->fContentFolder = At("nowhere");
+    Answer(PF_ModalAnswer::Button("alert", 1));  // No: the folder is not made
+    window->HandleMessage(&reveal);
+    EXPECT_EQ(revealed.size(), 1u);
+
+    // The palette goes only into the document that is current.
+    PF_Message sample(RenderWnd::kSampleGifColors);
+    window->HandleMessage(&sample);
+    EXPECT_FALSE(doc->Metadata().HasKey("gifPalette"));
+    window->fCurrentDocument = [&doc] { return doc.get(); };
+    window->HandleMessage(&sample);
+    EXPECT_EQ(std::string(doc->Metadata().GetString("gifPalette").Buffer()).rfind("256|", 0), 0u);
+    window->Close();
     ProcessEvents();
 }

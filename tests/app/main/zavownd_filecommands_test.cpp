@@ -52,6 +52,7 @@ public:
     {
         gLog.push_back(std::string("audio ") + PF_Path(path).Name().Buffer());
     }
+    void ImportImageSequence(ZavoWnd*) override { gLog.push_back("sequence"); }
     void InsertLayers(ZavoWnd*, const InsertLayerOptions& options) override
     {
         gLog.push_back(std::string("insert ") + options.path.Name().Buffer() + " mode " + std::to_string(options.mode));
@@ -517,4 +518,39 @@ TEST_F(FileCommandsTest, ExportAnimationRemembersTheLastSettingsOncePerDocument)
         }
     }
     EXPECT_EQ(records, 1);
+}
+
+TEST_F(FileCommandsTest, MediaImportsHandEachFileToTheLayersPanel)
+{
+    ZavoDoc* doc = NewDocument();
+    // No canvas view: the undo step is taken and nothing else happens.
+    ZavoView* view = fWindow->fMainLayer->fCurView;
+    fWindow->fMainLayer->fCurView = nullptr;
+    ASSERT_FALSE(doc->IsUndoable());
+    SendWithPath(3148, At("trace.png"));
+    EXPECT_TRUE(doc->IsUndoable());
+    fWindow->fMainLayer->fCurView = view;
+    gLog.clear();
+
+    PF_Message audio(3149);
+    PathList(audio, {At("a.wav"), At("b.mp3")});
+    fWindow->HandleMessage(&audio);
+    PF_Message movies(3144);
+    PathList(movies, {At("clip.mp4"), At("notes.txt")});
+    fWindow->HandleMessage(&movies);
+    Send(3143);
+    EXPECT_EQ(Joined(gLog), "audio a.wav, audio b.mp3, image clip.mp4, sequence");
+}
+
+TEST_F(FileCommandsTest, ActionDocumentsOpenBothPanelsFirst)
+{
+    class Sink : public PF_Handler {
+    public:
+        void HandleMessage(PF_Message* message) override { gLog.push_back("sink " + std::to_string(message->fWhat)); }
+    } sink;
+    fWindow->fCommandSink = &sink;
+    fWindow->fLayerWnd = nullptr;
+    SendWithPath(3160, At("walk.zavoaction"));
+    fWindow->fCommandSink = nullptr;
+    EXPECT_EQ(Joined(gLog), "send 3160 walk.zavoaction, sink 3685, sink 3674, actions " + At("walk.zavoaction"));
 }
