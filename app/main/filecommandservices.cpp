@@ -1,9 +1,13 @@
 #include "filecommandservices.h"
 
+#include "exporterwnd.h"
 #include "grouplayer.h"
+#include "inprocessexporter.h"
 #include "imagelayer.h"
 #include "pf_crossthreadmessages.h"
 #include "pf_message.h"
+#include "pf_screen.h"
+#include "pf_stringlist.h"
 #include "pf_thread.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -82,9 +86,32 @@ void FileCommandServices::ImportActions(ZavoWnd* window, PF_Message* message)
     window->PassToPanels(message);
 }
 
+// The exporter's window sits in the middle of the first screen, made once and
+// shown again; the batch exporter's window is a later part's.
 void FileCommandServices::ShowExporterWindow(ZavoWnd* window, bool batch, const char* path)
 {
-    PassOn(window, batch ? 3805 : 3139, path && *path ? path : nullptr);
+    if (batch) {
+        PassOn(window, 3805, path && *path ? path : nullptr);
+        return;
+    }
+    if (!window->fExporterWnd) {
+        PFScreenInfo screen;
+        PF_Rect frame(0, 0, 399, 299);
+        if (PF_Screen::ScreenInfoAtIndex(0, &screen)) {
+            const PF_Rect& area = screen.visibleFrame;
+            const int dx = (area.right - area.left) / 2 - 200, dy = (area.bottom - area.top) / 2 - 150;
+            frame = PF_Rect(frame.left + dx, frame.top + dy, frame.right + dx, frame.bottom + dy);
+        }
+        auto* exporter = new ExporterWnd(frame, window, false);
+        window->fExporterWnd = new InProcessExporter(exporter, &window->fExporterWnd);
+    }
+    ExporterWnd* exporter = static_cast<InProcessExporter*>(window->fExporterWnd)->Window();
+    exporter->Show();
+    if (path && *path) {
+        PF_StringList paths;
+        paths.Add(path);
+        exporter->OnFileDrop(paths, PF_Point(8, 8), 0);
+    }
 }
 
 // The worker bakes and writes a copy made here, so the user may go on editing.

@@ -8,6 +8,10 @@
 #include "exportanimation.h"
 #include "exporterlauncher.h"
 #include "exportsettingsdlog.h"
+#include "exporterlayer.h"
+#include "exporterwnd.h"
+#include "exportqueuetable.h"
+#include "inprocessexporter.h"
 #include "filecommandservices.h"
 #include "grouplayer.h"
 #include "m_mesh.h"
@@ -553,4 +557,29 @@ TEST_F(FileCommandsTest, ActionDocumentsOpenBothPanelsFirst)
     SendWithPath(3160, At("walk.zavoaction"));
     fWindow->fCommandSink = nullptr;
     EXPECT_EQ(Joined(gLog), "send 3160 walk.zavoaction, sink 3685, sink 3674, actions " + At("walk.zavoaction"));
+}
+
+TEST_F(FileCommandsTest, TheExporterOfThisProcessOpensOnceAndTakesTheSavedCurrentDocument)
+{
+    ZavoGlobals::LaunchExporterInSameProcessAsApp = true;
+    fWindow->fFileServices = nullptr;  // the program's own exporter window
+    ZavoDoc* doc = NewDocument();
+    Send(3139);  // never saved: the window opens empty
+    ASSERT_NE(fWindow->fExporterWnd, nullptr);
+    auto* exporter = static_cast<InProcessExporter*>(fWindow->fExporterWnd)->Window();
+    EXPECT_EQ(exporter->Layer()->Table()->CountItems(), 0);
+
+    doc->SetPath(WriteFile("Walk.zavo", "saved").c_str());
+    doc->fDirty = false;
+    Send(3139);
+    Send(3139);
+    EXPECT_EQ(static_cast<InProcessExporter*>(fWindow->fExporterWnd)->Window(), exporter);
+    EXPECT_EQ(exporter->Layer()->Table()->CountItems(), 2);
+    EXPECT_EQ(Joined(gLog), "layer 1103, layer 1103, layer 1103");
+
+    ZavoPanel* panel = fWindow->fExporterWnd;
+    ZavoWnd::ClosePanel(fWindow->fExporterWnd);
+    ProcessEvents();
+    EXPECT_EQ(fWindow->fExporterWnd, nullptr);
+    (void)panel;
 }
