@@ -583,3 +583,24 @@ TEST_F(FileCommandsTest, TheExporterOfThisProcessOpensOnceAndTakesTheSavedCurren
     EXPECT_EQ(fWindow->fExporterWnd, nullptr);
     (void)panel;
 }
+
+TEST_F(FileCommandsTest, AnEpsChosenInItsPanelRunsTheIllustratorImport)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string eps = At("drawing.eps");
+    fs::copy_file(std::string(ZAVO_SOURCE_DIR) + "/tests/fixtures/import/drawing.ai", eps);
+    Answer(PF_ModalAnswer::Path("open", eps.c_str()));
+    Send(3147);
+    ASSERT_NE(doc->SelLayer(), nullptr);
+    EXPECT_STREQ(doc->SelLayer()->Name(), "drawing.eps");
+    EXPECT_EQ(doc->SelLayer()->LayerType(), LT_VECTOR);
+}
+
+TEST_F(FileCommandsTest, AFigureSceneReportsThatNoFigureProgramIsThere)
+{
+    ZavoDoc* doc = NewDocument();
+    const int before = doc->Root()->CountLayers();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    SendWithPath(3151, WriteFile("figure.kxz", "scene"));
+    EXPECT_EQ(doc->Root()->CountLayers(), before);
+}
