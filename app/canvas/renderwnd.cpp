@@ -591,8 +591,10 @@ bool RenderWnd::CloseOK()
     return false;
 }
 
+// The owner lets the window go and may be gone by the time it has closed.
 void RenderWnd::Close()
 {
+    fOnClosed = nullptr;
     fStopped = true;
     if (fRenderView)
         fRenderView->StopRender();
