@@ -24,6 +24,8 @@ RenderView::RenderView(PF_Rect frame, ZavoDoc* doc, bool antialias, const PF_ima
     if (!doc)
         return;
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
+    // Read here once: the worker owns the document while it renders.
+    fBackColor = documents.BackColor(doc);
     fPictureWidth = documents.FrameWidth(doc);
     fPictureHeight = documents.FrameHeight(doc);
     if (fPreviewImage.Initialize(fPictureWidth, fPictureHeight, 32) == PF_BaseImage::kOK)
@@ -98,8 +100,6 @@ void RenderView::InitBackground()
     PF_Graphics* g = ViewGraphics();
     if (!g)
         return;
-    if (fDoc && !fDone)
-        fBackColor = ZavoRenderDocument::Get().BackColor(fDoc);
     std::lock_guard<std::mutex> lock(fImageLock);
     if (!fPreviewImage.fPixels) {
         TileBackground(g);

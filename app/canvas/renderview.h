@@ -58,14 +58,12 @@ public:
     void JoinRender();
     bool RenderRunning() const { return fThreadRunning; }
     bool Done() const { return fDone.load(); }
-    bool Cancelled() const { return fCancel.load(); }
     // The end was posted to the window.
     bool Reported() const { return fReported.load(); }
 
     // A copy of the picture as it is now (under the lock).
     bool CopyPicture(PF_BaseImage* into);
     PF_Point PictureSize() const { return PF_Point(fPictureWidth, fPictureHeight); }
-    rgb_color BackColor() const { return fBackColor; }
 
     float Zoom() const { return fZoom; }
     void SetZoom(float zoom) { fZoom = zoom; }

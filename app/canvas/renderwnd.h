@@ -105,9 +105,6 @@ public:
     RenderLayer* Content() const { return fRenderLayer; }
     bool RenderDone() const { return fRenderDone; }
     const PF_Path& LastCacheFile() const { return fLastCacheFile; }
-    ZavoDoc* Document() const { return fDoc; }
-    PF_String BaseName() const { return fBaseName; }
-    int Frame() const { return fFrame; }
 
 private:
     PF_Point ContentSize() const;
