@@ -19,9 +19,11 @@
 #include "m_shape.h"
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
+#include "media_test_support.h"
 #include "pf_spinnerwnd.h"
 #include "pf_textcontrol.h"
 #include "renderwnd.h"
+#include "soundtracktestsupport.h"
 #include "zavoexport.h"
 #include "zavoexportsettingsdatabase.h"
 #include "zavorenderoptions.h"
@@ -603,4 +605,21 @@ TEST_F(FileCommandsTest, AFigureSceneReportsThatNoFigureProgramIsThere)
     Answer(PF_ModalAnswer::Button("alert", 0));
     SendWithPath(3151, WriteFile("figure.kxz", "scene"));
     EXPECT_EQ(doc->Root()->CountLayers(), before);
+}
+
+// With an end frame of 0 the soundtrack runs to the animation's end, its last
+// key at frame 72: three seconds and a frame at 24 frames a second, as ffprobe
+// measures the file.
+TEST_F(FileCommandsTest, TheSoundtrackOfADocumentWithoutAnEndFrameRunsToTheAnimationsEnd)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed";
+    ZavoDoc* doc = NewDocument();
+    doc->SetStartFrame(1);
+    doc->SetEndFrame(0);
+    doc->SelLayer()->fTranslation.SetValue(72, PF_Vector3(0.5f, 0, 0));
+    soundtrack_test::AddSound(*doc, soundtrack_test::MakeSound(At("tone.wav"), 44100, 1, 5.0, {"sine", "440", "0.5"}));
+    SendWithPath(3135, At("mix.wav"));
+    const double seconds = media_test::Number(soundtrack_test::Probe(At("mix.wav"), "duration"));
+    EXPECT_NEAR(seconds, 73.0 / 24.0, 0.01);
 }
