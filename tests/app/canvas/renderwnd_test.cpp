@@ -304,7 +304,9 @@ TEST_F(RenderWndTest, CopyRevealAndGifColoursAfterTheRender)
     EXPECT_EQ(revealed[0], std::string(window->LastCacheFile().Buffer()));
     fApp->fContentFolder = At("nowhere");
     Answer(PF_ModalAnswer::Button("alert", 1));  // No: the folder is not made
+    window->BeginEvent();  // as the button's press: the alert runs inside the window's event
     window->HandleMessage(&reveal);
+    window->EndEvent();
     EXPECT_EQ(revealed.size(), 1u);
 
     // The palette goes only into the document that is current.
