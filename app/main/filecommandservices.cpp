@@ -1,5 +1,6 @@
 #include "filecommandservices.h"
 
+#include "audiolayer.h"
 #include "exporterwnd.h"
 #include "grouplayer.h"
 #include "inprocessexporter.h"
@@ -66,9 +67,18 @@ void FileCommandServices::NewImageLayer(ZavoWnd* window, const char* path, int*)
     doc->SetSelLayer(layer, false, true);
 }
 
+// Until the layers panel makes them, a sound layer at the top of the
+// document; a file without sound makes none.
 void FileCommandServices::NewAudioLayer(ZavoWnd* window, const char* path)
 {
-    PassOn(window, 5026, path);
+    ZavoDoc* doc = window->CurrentDocument();
+    if (!doc)
+        return;
+    auto layer = std::make_unique<AudioLayer>();
+    layer->SetName(PF_Path(path).Name().Buffer());
+    if (layer->SetAudioFile(path, false, false, nullptr) != 0)
+        return;
+    doc->AddLayer(layer.release());
 }
 
 void FileCommandServices::ImportImageSequence(ZavoWnd* window)

@@ -34,8 +34,8 @@ public:
     // An image or movie layer from the file; `psdChoice` (may be null) holds
     // the PSD answer shared by the files of one import.
     virtual void NewImageLayer(ZavoWnd* window, const char* path, int* psdChoice);
-    // The layers panel's audio layer (its message 5026) and image sequence
-    // import with its own panel (5128).
+    // The layers panel's audio layer and image sequence import with its own
+    // panel (its messages 5026 and 5128).
     virtual void NewAudioLayer(ZavoWnd* window, const char* path);
     virtual void ImportImageSequence(ZavoWnd* window);
     // Runs the insert-layer dialog for one file; returns after it closed.

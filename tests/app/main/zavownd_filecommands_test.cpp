@@ -20,6 +20,8 @@
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
 #include "media_test_support.h"
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
 #include "pf_spinnerwnd.h"
 #include "pf_textcontrol.h"
 #include "renderwnd.h"
@@ -622,4 +624,26 @@ TEST_F(FileCommandsTest, TheSoundtrackOfADocumentWithoutAnEndFrameRunsToTheAnima
     SendWithPath(3135, At("mix.wav"));
     const double seconds = media_test::Number(soundtrack_test::Probe(At("mix.wav"), "duration"));
     EXPECT_NEAR(seconds, 73.0 / 24.0, 0.01);
+}
+
+TEST_F(FileCommandsTest, UntilTheLayersPanelMakesThemSoundsAndPicturesBecomeLayersOfTheirOwn)
+{
+    fWindow->fFileServices = nullptr;  // the program's own
+    ZavoDoc* doc = NewDocument();
+    const std::string tone = soundtrack_test::MakeSound(At("tone.wav"), 44100, 1, 1.0, {"sine", "440", "0.5"});
+    PF_Message audio(3149);
+    PathList(audio, {tone, WriteFile("notes.wav", "not a sound")});
+    fWindow->HandleMessage(&audio);
+    ASSERT_NE(doc->Root()->LayerByName("tone.wav"), nullptr);
+    EXPECT_EQ(doc->Root()->LayerByName("tone.wav")->LayerType(), LT_AUDIO);
+    EXPECT_EQ(doc->Root()->LayerByName("notes.wav"), nullptr);
+
+    const std::string picture = At("picture.png");
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(4, 4, 32), 0);
+    ASSERT_EQ(PF_ImageIo::SaveImage(picture.c_str(), &image), 0);
+    SendWithPath(3142, picture);
+    ASSERT_NE(doc->SelLayer(), nullptr);
+    EXPECT_STREQ(doc->SelLayer()->Name(), "picture.png");
+    EXPECT_EQ(doc->SelLayer()->LayerType(), LT_IMAGE);
 }
