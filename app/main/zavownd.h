@@ -6,6 +6,7 @@
 #include "pf_stopwatch.h"
 #include "pf_string.h"
 #include "pf_wnd.h"
+#include "renderwndstate.h"
 #include "zavoeditorwindow.h"
 #include "zavopanel.h"
 #include "zavowndparts.h"
@@ -17,8 +18,11 @@
 #include <string>
 #include <vector>
 
+class FileCommandServices;
+class M_Mesh;
 class MainLayer;
 class PF_BaseImage;
+class RenderWnd;
 class PF_DockingView;
 class ToolScript;
 class Zavo;
@@ -260,6 +264,45 @@ public:
     PF_String fFrontLayerGroupTab;
     // The panels and dialogs of other parts the window builds.
     ZavoWndParts fParts = DefaultWndParts();
+    // --- Render preview, exports and imports (zavownd_preview.cpp,
+    // zavownd_exports.cpp, zavownd_imports.cpp) ---
+    // Each handles its File commands; false for others.
+    bool HandlePreviewCommand(PF_Message* message);
+    bool HandleExportCommand(PF_Message* message);
+    bool HandleImportCommand(PF_Message* message);
+    void PreviewClosed(RenderWnd* window);
+    void ClearRenderWndState();
+    // The document closes: the preview windows keep their pictures only.
+    void ForgetPreviewDocument(ZavoDoc* doc);
+    // The shape, zoom and pan the last preview window left.
+    RenderWndState fRenderWndState;
+    // The PSD import choice shared by the files of one import; 0 asks.
+    int fPSDImportMethod = 0;
+    // The name an export proposes: the document's name with the extension's.
+    static PF_String DefaultExportName(const char* documentName, const char* extension);
+    // The services of later windows the exports and imports use; null: the defaults.
+    FileCommandServices* fFileServices = nullptr;
+    FileCommandServices& FileServices();
+    bool MayExport(int what) const;
+    void ExportFileCommand(PF_Message* message, const char* extension, const char* errorText);
+    void ShowExportError(const char* errorText);
+    void ExportFBX(const char* path, const char* errorText);
+    void ExportWithPreviousSettings();
+    void OpenExporter(bool batch);
+    void HandToExporter(PF_Message* message, bool batch);
+    void ClearRecentFiles();
+    // The import command that General Import sends a file to; 0 for none.
+    static int ImportCommandFor(const char* path);
+    static PF_String GeneralImportPatterns();
+    static void NormaliseVectorImport(M_Mesh& mesh, float docHeight);
+    void EnsureLayersPanel();
+    void GeneralImport(PF_Message* message);
+    void ImportDocumentObjects(PF_Message* message);
+    void ImportMedia(PF_Message* message);
+    void ImportVectorFiles(PF_Message* message);
+    void ImportSVGFile(const char* path);
+    void Import3DModels(PF_Message* message);
+    void ImportActionDocuments(PF_Message* message);
 
 protected:
     // The content layer OnCreate makes; tests make their own.

@@ -118,7 +118,8 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         HandleMissingFileMessage(message) || HandleDocumentNotification(message))
         return;
     if (HandleProjectCommand(message) || HandleWorkspaceCommand(message) || HandleScriptCommand(message) ||
-        HandleHelpCommand(message))
+        HandleHelpCommand(message) || HandlePreviewCommand(message) || HandleExportCommand(message) ||
+        HandleImportCommand(message))
         return;
     switch (what) {
     case 3110:

@@ -218,7 +218,9 @@ TEST_F(ZavoWndLifeTest, PicturesAndPhotoshopFilesBecomeNewDocuments)
     ASSERT_GE(layered->CountLayers(), 1);
     EXPECT_STREQ(layered->Layer(0)->Name(), "Layer 1");
     EXPECT_EQ(layered->Layer(0)->LayerType(), LT_VECTOR);
-    EXPECT_EQ(fSink.fSeen, std::vector<std::string>{"3142 " + At("walk.psd")});
+    // The image import of the layers goes through the layers panel, which the
+    // window asks for first (here a stand-in that makes none).
+    EXPECT_EQ(fSink.fSeen, std::vector<std::string>{"3685 "});
     EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
 }
 
