@@ -286,7 +286,6 @@ public:
     bool MayExport(int what) const;
     void ExportFileCommand(PF_Message* message, const char* extension, const char* errorText);
     void ShowExportError(const char* errorText);
-    void ExportFBX(const char* path, const char* errorText);
     void ExportWithPreviousSettings();
     void OpenExporter(bool batch);
     void HandToExporter(PF_Message* message, bool batch);

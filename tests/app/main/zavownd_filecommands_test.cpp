@@ -69,12 +69,6 @@ public:
     {
         gLog.push_back("actions " + std::string(message->GetString("path").Buffer()));
     }
-    bool StartFbxExport(ZavoWnd*, ZavoDoc*, const char* path) override
-    {
-        gLog.push_back(std::string("fbx ") + PF_Path(path).Name().Buffer());
-        return fFbxStarts;
-    }
-    bool fFbxStarts = true;
     std::vector<int> fChoiceSeen;
 };
 
@@ -213,24 +207,6 @@ TEST_F(FileCommandsTest, AnObjExportIntoAFolderThatCannotBeWrittenAlerts)
     Answer(PF_ModalAnswer::Button("alert", 0));
     SendWithPath(3133, At("missing/folder/scene.obj"));
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
-}
-
-TEST_F(FileCommandsTest, OneFbxExportRunsAtATimeAndAFailedStartClosesTheSpinner)
-{
-    NewDocument();
-    SendWithPath(3131, At("a.fbx"));
-    SendWithPath(3131, At("b.fbx"));
-    EXPECT_EQ(Joined(gLog), "fbx a.fbx");
-    EXPECT_NE(fWindow->fFbxSpinnerWnd, nullptr);
-    EXPECT_FALSE(fs::exists(At("a.fbx")));  // nothing is left in the place before the worker writes
-
-    Send(1503);  // the worker has ended
-    EXPECT_EQ(fWindow->fFbxSpinnerWnd, nullptr);
-    gLog.clear();
-    fServices.fFbxStarts = false;
-    SendWithPath(3131, At("c.fbx"));
-    EXPECT_EQ(Joined(gLog), "fbx c.fbx");
-    EXPECT_EQ(fWindow->fFbxSpinnerWnd, nullptr);
 }
 
 TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
