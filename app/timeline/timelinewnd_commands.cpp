@@ -154,11 +154,6 @@ void TimelineWnd::HandleMessage(PF_Message* message)
     case 7018:
         OpenToolbarPopup();
         return;
-    case 7019:
-    case 7020:
-    case 7121:
-        // The toolbar pop-ups and the keyframe panel are not there yet.
-        return;
     case 7021:
     case 7022:
     case 7023:
