@@ -1,7 +1,38 @@
 #include "zavowndparts.h"
 
+#include "layerwnd.h"
+#include "projdlog.h"
+#include "scriptinstaller.h"
+#include "zavoworkspacedialog.h"
+#include "zavownd.h"
+
+namespace {
+
+constexpr int kOK = -1007;
+constexpr int kCancel = -1008;
+
+int RunWorkspaceDialog(ZavoWnd* window, WorkspaceTemplateChoice& choice)
+{
+    WorkspaceChoice picked;
+    if (!ZavoWorkspaceDialog::Run(window, picked))
+        return kCancel;
+    choice.templatePath = picked.templatePath;
+    choice.createProject = picked.createProject;
+    return kOK;
+}
+
+}  // namespace
+
 // The panels and dialogs of the other parts join here as they are linked in.
 ZavoWndParts DefaultWndParts()
 {
-    return ZavoWndParts();
+    ZavoWndParts parts;
+    parts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* { return new LayerWnd(window, doc); };
+    parts.projectSettings = [](ZavoWnd* window, ZavoDoc* doc) { return ProjDlog::Run(doc, window); };
+    parts.workspaceDialog = RunWorkspaceDialog;
+    parts.installScript = [](const char* packageFolder, bool overwrite) {
+        PF_Path package(packageFolder);
+        return ScriptInstaller::InstallScript(package, overwrite);
+    };
+    return parts;
 }

@@ -38,6 +38,10 @@ protected:
     void SetUp() override
     {
         MainLayerCommandsTest::SetUp();
+        // The layers panel the pasted picture's layer opens shows the shipped pictures.
+        std::filesystem::create_directories(At("resources"));
+        std::filesystem::create_directory_symlink(std::string(ZAVO_SOURCE_DIR) + "/resources/Images",
+                                                  At("resources/Images"));
         // Each test process its own folder: CTest runs these tests side by side.
         fFolder = std::filesystem::path(::testing::TempDir()) / ("pastes-" + std::to_string(getpid()));
         std::filesystem::remove_all(fFolder);

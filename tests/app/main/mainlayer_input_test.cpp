@@ -203,6 +203,8 @@ TEST_F(MainLayerCommandsTest, DroppedFilesOpenTheFirstOrImportAll)
     Layer()->MainLayer::OnFileDrop(paths, PF_Point(10, 10), 0);
     EXPECT_EQ(Joined(gLog), "layer 3111 /nowhere/a.zavo");
     NewDocument();
+    // Without a layers panel the imports stop before they look for the files.
+    Window()->fParts = ZavoWndParts();
     gLog.clear();
     Logger()->fMessages.clear();
     Layer()->MainLayer::OnFileDrop(paths, PF_Point(10, 10), 0);
