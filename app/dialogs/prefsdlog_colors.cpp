@@ -3,8 +3,8 @@
 #include "prefsdlog.h"
 
 #include "apptext.h"
-#include "mainlayer.h"
 #include "pf_app.h"
+#include "pf_appmode.h"
 #include "pf_box.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -201,7 +201,7 @@ void PrefsDlog::BuildAppearanceTab()
     fHighlightSwatch = fHighlightEntry->fSwatch;
     highlights->AddChild(
         new PF_Button(AppText("/Dialogs/Preferences/Default=Default"), kHighlightsDefault, 64, false, kFollow));
-    if (MainLayer::IsDebugMode()) {
+    if (PF_AppMode::IsDebugMode()) {
         fDontColorizeIcons =
             new PF_CheckBox(AppText("/Dialogs/Preferences/DontColorizeIcons=Don't colorize icons"), 0, kFollow);
         highlights->AddChild(fDontColorizeIcons);

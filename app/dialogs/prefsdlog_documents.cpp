@@ -4,6 +4,7 @@
 
 #include "apptext.h"
 #include "pf_app.h"
+#include "pf_appmode.h"
 #include "pf_checkbox.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
@@ -58,20 +59,6 @@ constexpr const char* kThumbnailLabels[] = {
 };
 constexpr int kThumbnailSizes[] = {0, 128, 256, 512, 1024};
 
-// The developer's marker file for choosing the document format, looked for once.
-bool FileFormatSelectionMode()
-{
-    static const bool on = [] {
-        if (!PF_App::gApp)
-            return false;
-        PF_Path marker = PF_App::SharedHollinWorksDir();
-        marker.Append(PF_App::gApp->fAppName.Buffer());
-        marker.Append("EnableFileFormatSelectionMode.txt");
-        return marker.FileExists();
-    }();
-    return on;
-}
-
 // Only an integer 1 counts as on: the key has always been written as a number.
 bool StoredIntIsOne(const PF_Message& prefs, const char* key)
 {
@@ -109,7 +96,7 @@ PF_Menu* PrefsDlog::PasteLocationMenu() const { return fPasteLocation->Menu(); }
 void PrefsDlog::BuildDocumentsTab()
 {
     PF_LayoutView* tab = NewTabColumn();
-    if (FileFormatSelectionMode()) {
+    if (PF_AppMode::IsFileFormatSelectionMode()) {
         tab->PushH(ALIGN_LEFT, 8);
         tab->AddChild(new PF_StaticText(AppText("/Dialogs/Preferences/DocumentFileFormat=Document file format:"),
                                         TEXT_RIGHT, kFollow));

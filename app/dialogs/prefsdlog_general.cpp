@@ -3,10 +3,10 @@
 #include "prefsdlog.h"
 
 #include "apptext.h"
-#include "mainlayer.h"
 #include "managedcontentgate.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_appmode.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_dynamictext.h"
@@ -101,7 +101,7 @@ void PrefsDlog::BuildGeneralTab()
     fTouch = new PF_CheckBox(AppText("/Dialogs/Preferences/EnableTouchSupport=Enable touch support"), 0, kFollow);
     for (PF_CheckBox* box : {fAutoUpdates, fLargeFonts, fFactoryContent, fConfirmTrash, fTouch})
         tab->AddChild(box);
-    if (MainLayer::IsDebugMode()) {
+    if (PF_AppMode::IsDebugMode()) {
         fExporterInProcess = new PF_CheckBox(
             AppText("/Dialogs/Preferences/LaunchExporterInThisProcess=Launch exporter in this process"), 0, kFollow);
         tab->AddChild(fExporterInProcess);

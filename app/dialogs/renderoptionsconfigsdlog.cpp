@@ -1,7 +1,7 @@
 #include "renderoptionsconfigsdlog.h"
 
 #include "apptext.h"
-#include "exportformatcatalog.h"
+#include "exportpresetmenu.h"
 #include "pf_app.h"
 #include "pf_beep.h"
 #include "pf_box.h"
@@ -17,6 +17,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "renderoptionsprefs.h"
+#include "zavoexportformat.h"
 #include "zavoglobals.h"
 
 #include <sys/stat.h>
@@ -125,7 +126,10 @@ RenderOptionsConfig* RenderOptionsConfigsDlog::ConfigAt(int index) const
 }
 
 PF_Menu* RenderOptionsConfigsDlog::ConfigMenu() const { return fConfigPopup->Menu(); }
-PF_Menu* RenderOptionsConfigsDlog::PresetMenu() const { return fPresetPopup->Menu(); }
+ExportPresetMenu* RenderOptionsConfigsDlog::PresetMenu() const
+{
+    return static_cast<ExportPresetMenu*>(fPresetPopup->Menu());
+}
 
 int RenderOptionsConfigsDlog::CompareOptionConfigsByName(const void* a, const void* b)
 {
@@ -214,7 +218,6 @@ void RenderOptionsConfigsDlog::BuildPresetRow(PF_LayoutView* group)
     fPresetBox = new PF_CheckBox(AppText("/Windows/RenderOptionsConfigs/Preset=Preset:"), kPresetSwitch, kFollow);
     group->AddChild(fPresetBox);
     fPresetPopup = new PF_PopupMenu(250, true, kFollow, nullptr);
-    fPresetPopup->SetMenu(new PF_Menu("Preset"));
     BuildPresetMenu();
     group->AddChild(fPresetPopup);
     group->Pop();
@@ -224,34 +227,19 @@ void RenderOptionsConfigsDlog::BuildPresetRow(PF_LayoutView* group)
     group->AddChild(fAllCompsBox);
 }
 
-// Image sequences, the media presets and animated GIF with SVG, each group in
-// an id range of its own, separated as the export windows separate them.
+// Image sequences, the media presets, then animated GIF and SVG, each group in
+// an id range of its own.
 void RenderOptionsConfigsDlog::BuildPresetMenu()
 {
-    struct Range {
-        int fFirst;
-        int fLast;
-    };
-    // Image sequences, media presets, then animated GIF and SVG sharing the last range.
-    Range ranges[] = {{kFirstImagePreset, kFirstMediaPreset - 1},
-                      {kFirstMediaPreset, kFirstOtherPreset - 1},
-                      {kFirstOtherPreset, kLastPreset}};
-    PF_Menu* menu = fPresetPopup->Menu();
-    menu->RemoveAllItems();
-    fPresets.clear();
-    const std::vector<ExportFormatCatalog::Group>& groups = ExportFormatCatalog::Groups();
-    for (size_t g = 0; g < groups.size(); ++g) {
-        if (g == 1 || g == 2)
-            menu->AddItem("", 0, 0, 0, nullptr);
-        Range& range = ranges[std::min<size_t>(g, 2)];
-        for (const ZavoExportFormat& format : groups[g].fFormats) {
-            if (range.fFirst > range.fLast)
-                break;
-            const char* text = format.fDisplayName.IsEmpty() ? format.fName.Buffer() : format.fDisplayName.Buffer();
-            menu->AddItem(text, 0, range.fFirst, 0, nullptr);
-            fPresets.push_back({range.fFirst++, format});
-        }
-    }
+    auto* menu = new ExportPresetMenu("Preset");
+    menu->fImageSequenceFirstID = kFirstImagePreset;
+    menu->fImageSequenceLastID = kFirstMediaPreset - 1;
+    menu->fMediaFirstID = kFirstMediaPreset;
+    menu->fMediaLastID = kFirstOtherPreset - 1;
+    menu->fOtherFirstID = kFirstOtherPreset;
+    menu->fOtherLastID = kLastPreset;
+    menu->BuildPresets(kExportPresetsAll);
+    fPresetPopup->SetMenu(menu);
 }
 
 // --- Selection and menus ---
@@ -346,12 +334,8 @@ void RenderOptionsConfigsDlog::UpdateData(bool save)
     config->exportLayerCompID = "";
     config->outputFormatName = "";
     if (fPresetBox->Value()) {
-        const int checked = PresetMenu()->FirstCheckedMsg();
-        for (const PresetEntry& entry : fPresets)
-            if (checked != 0 && entry.fId == checked) {
-                config->outputFormatName = ZavoExportFormat::ToString(entry.fFormat);
-                break;
-            }
+        if (const ZavoExportFormat* format = PresetMenu()->FormatWithID(PresetMenu()->FirstCheckedMsg()))
+            config->outputFormatName = ZavoExportFormat::ToString(*format);
     }
     fWorking = *config;
     SaveRenderOptionsConfigPrefs(true);
@@ -364,9 +348,9 @@ int RenderOptionsConfigsDlog::PresetIdToShow() const
     const PF_String text =
         fWorking.outputFormatName.IsEmpty() ? ZavoGlobals::PreferredExportFormat : fWorking.outputFormatName;
     const ZavoExportFormat format = ZavoExportFormat::FromString(text.Buffer());
-    for (const PresetEntry& entry : fPresets)
-        if (entry.fFormat.fName == format.fName)
-            return entry.fId;
+    const int id = PresetMenu()->IDOfFormatNamed(format.fName.Buffer());
+    if (id >= 0)
+        return id;
     switch (format.fType) {
     case EXPORT_FORMAT_IMAGE: return kFirstImagePreset;
     case EXPORT_FORMAT_PRESET: return kFirstMediaPreset;

@@ -2,10 +2,10 @@
 #include "pf_arraylist.h"          // held by value
 #include "pf_dialog.h"
 #include "renderoptionsconfig.h"  // held by value
-#include "zavoexportformat.h"     // held by value
 
 #include <vector>
 
+class ExportPresetMenu;
 class PF_Button;
 class PF_CheckBox;
 class PF_LayoutView;
@@ -61,7 +61,7 @@ public:
     RenderOptionsConfig* ConfigAt(int index) const;
     const RenderOptionsConfig& WorkingCopy() const { return fWorking; }
     PF_Menu* ConfigMenu() const;
-    PF_Menu* PresetMenu() const;
+    ExportPresetMenu* PresetMenu() const;
     PF_TextControl* NameField() const { return fNameField; }
     PF_ShortButton* DeleteButton() const { return fDeleteButton; }
     PF_CheckBox* PresetBox() const { return fPresetBox; }
@@ -71,11 +71,6 @@ public:
     const std::vector<PF_CheckBox*>& SwitchBoxes() const { return fSwitchBoxes; }
 
 private:
-    struct PresetEntry {
-        int fId;
-        ZavoExportFormat fFormat;
-    };
-
     PF_Path ConfigFolder() const;
     void ReadConfigs();
     void BuildControls();
@@ -107,5 +102,4 @@ private:
     PF_CheckBox* fPresetBox = nullptr;
     PF_PopupMenu* fPresetPopup = nullptr;
     PF_CheckBox* fAllCompsBox = nullptr;
-    std::vector<PresetEntry> fPresets;
 };

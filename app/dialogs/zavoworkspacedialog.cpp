@@ -2,13 +2,13 @@
 
 #include "apptext.h"
 #include "pf_app.h"
-#include "pf_baseimage.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_documentformat.h"
 #include "pf_dynamictext.h"
 #include "pf_filelister.h"
-#include "pf_imagetextlist.h"
+#include "previewinfo.h"
+#include "previewlist.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -28,16 +28,6 @@ bool IsFolder(const char* path)
 {
     struct stat info;
     return path && *path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The resource picture, or none when the installation lacks it: a preview
-// without icons beats an alert over the dialog.
-const PF_image* Icon(const char* name)
-{
-    PF_BaseImage probe;
-    if (!PF_App::gApp || !PF_App::gApp->LoadResourceImage(name, false, &probe, nullptr))
-        return nullptr;
-    return PF_App::gApp->ResourceImage(name, false, nullptr);
 }
 
 }  // namespace
@@ -131,7 +121,7 @@ void ZavoWorkspaceDialog::BuildListView()
     fListView->PushV(ALIGN_LEFT, 8);
     fListView->AddChild(
         new PF_StaticText(AppText("/Dialogs/Workspace/WorkspacePreview=Workspace Preview"), TEXT_LEFT, kFollow));
-    fPreview = new PF_ImageTextList(PF_Point(20, 20), 0, kFollow);
+    fPreview = new PreviewList(PF_Point(20, 20), 0, kFollow);
     fPreview->SetShape(300, 200);
     fListView->AddChild(fPreview);
     fListView->Pop();
@@ -194,10 +184,11 @@ void ZavoWorkspaceDialog::displayHierarchy(int index)
     const PF_Path& folder = fTemplates[static_cast<size_t>(index)];
     PF_FileLister lister(folder.Buffer(), false);
     while (const char* name = lister.GetNextFile())
-        fPreview->AddItem(name, Icon("folderImageSmall"), false);
+        fPreview->AddItem(name, false);
     if (fProjectBox->Value()) {
         const PF_String document = folder.Name() + PF_DocumentFormat::FileExtensionForType(1, true);
-        fPreview->AddItem(document.Buffer(), Icon("DocumentIcon"), false);
+        if (auto* row = static_cast<PreviewInfo*>(fPreview->AddItem(document.Buffer(), false)))
+            row->fIsFile = true;
     }
     fPreview->RedrawWidget();
 }

@@ -6,9 +6,9 @@
 
 class PF_Button;
 class PF_CheckBox;
-class PF_ImageTextList;
 class PF_LayoutView;
 class PF_PopupMenu;
+class PreviewList;
 
 // What the user chose for a new workspace; filled on OK.
 struct WorkspaceChoice {
@@ -52,7 +52,7 @@ public:
     int Selection() const { return fSelection; }
     PF_PopupMenu* WorkspacePopup() const { return fWorkspacePopup; }
     PF_CheckBox* ProjectBox() const { return fProjectBox; }
-    PF_ImageTextList* Preview() const { return fPreview; }
+    PreviewList* Preview() const { return fPreview; }
 
 private:
     void BuildEmptyView();
@@ -69,7 +69,7 @@ private:
     PF_Button* fListCancel = nullptr;
     PF_PopupMenu* fWorkspacePopup = nullptr;
     PF_CheckBox* fProjectBox = nullptr;
-    PF_ImageTextList* fPreview = nullptr;
+    PreviewList* fPreview = nullptr;
     std::vector<PF_Path> fTemplates;
     int fSelection = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "prefsdialogtest.h"
 
+#include "exportpresetmenu.h"
 #include "pf_checkbox.h"
 #include "pf_menu.h"
 #include "pf_message.h"

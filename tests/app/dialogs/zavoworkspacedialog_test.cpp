@@ -4,7 +4,7 @@
 
 #include "pf_checkbox.h"
 #include "pf_documentformat.h"
-#include "pf_imagetextlist.h"
+#include "previewlist.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_popupmenu.h"
