@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_dialog.h"
 #include "pf_path.h"  // held by value
+#include "workspacechoice.h"
 
 #include <vector>
 
@@ -9,12 +10,6 @@ class PF_CheckBox;
 class PF_LayoutView;
 class PF_PopupMenu;
 class PreviewList;
-
-// What the user chose for a new workspace; filled on OK.
-struct WorkspaceChoice {
-    PF_Path templatePath;  // the chosen template folder
-    bool createProject = false;
-};
 
 // Picks one of the workspace templates (the folders inside "Workspace
 // Templates" of the custom content folder), previews what it brings and asks

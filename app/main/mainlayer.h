@@ -194,7 +194,7 @@ public:
     void RelayBoneGroupChange();
     void OpenPreferences(PF_Message* message);
     // Runs the preferences dialog at the tab (-1: as it was) and answers its
-    // end code; the dialog itself belongs to the settings windows.
+    // end code; tests replace the dialog.
     virtual int RunPreferencesDialog(int tab);
     std::vector<PF_Wnd*> fWindowMenuWindows;  // not owned
 

@@ -9,6 +9,7 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_wnd.h"
+#include "prefsdlog.h"
 #include "scriptinterface.h"
 #include "scriptmanager.h"
 #include "toolscript.h"
@@ -50,9 +51,9 @@ void ReleaseTextures(GroupLayer* group)
 
 }  // namespace
 
-int MainLayer::RunPreferencesDialog(int)
+int MainLayer::RunPreferencesDialog(int tab)
 {
-    return 0;  // the dialog belongs to the settings windows; none is offered yet
+    return PrefsDlog::Run(Window(), tab);
 }
 
 void MainLayer::BringListedWindowToFront(int index)

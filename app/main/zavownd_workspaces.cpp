@@ -56,7 +56,7 @@ void ZavoWnd::OpenContentFolderCommand()
 // way may leave part of the workspace behind.
 void ZavoWnd::NewWorkspaceCommand()
 {
-    WorkspaceTemplateChoice choice;
+    WorkspaceChoice choice;
     if (!fParts.workspaceDialog || fParts.workspaceDialog(this, choice) != kOK)
         return;
     std::unique_ptr<PF_SaveDialog> panel(PF_SaveDialog::saveDialog());

@@ -11,14 +11,9 @@ namespace {
 constexpr int kOK = -1007;
 constexpr int kCancel = -1008;
 
-int RunWorkspaceDialog(ZavoWnd* window, WorkspaceTemplateChoice& choice)
+int RunWorkspaceDialog(ZavoWnd* window, WorkspaceChoice& choice)
 {
-    WorkspaceChoice picked;
-    if (!ZavoWorkspaceDialog::Run(window, picked))
-        return kCancel;
-    choice.templatePath = picked.templatePath;
-    choice.createProject = picked.createProject;
-    return kOK;
+    return ZavoWorkspaceDialog::Run(window, choice) ? kOK : kCancel;
 }
 
 }  // namespace

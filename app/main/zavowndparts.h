@@ -2,6 +2,7 @@
 #include "pf_path.h"
 #include "pf_point.h"
 #include "pf_string.h"
+#include "workspacechoice.h"
 #include "zavopanel.h"
 
 #include <functional>
@@ -36,12 +37,6 @@ struct LibraryPanelSetup {
     double storedSplit = 0.0;  // the content pane's share of the split, in percent
 };
 
-// What the workspace dialog gives back when it ends with OK.
-struct WorkspaceTemplateChoice {
-    PF_Path templatePath;        // the chosen template folder; empty at first
-    bool createProject = true;   // "Create new project in workspace"
-};
-
 // What the document window builds from other parts of the program. A part
 // not linked in yet stays empty and its command does nothing; tests put in
 // recording stand-ins. The panels return owned by themselves: they go when
@@ -61,7 +56,7 @@ struct ZavoWndParts {
     std::function<int(ZavoWnd*, ZavoDoc*)> projectSettings;
     std::function<int(ZavoWnd*, ZavoDoc*)> characterWizard;
     // Fills `choice` when the dialog ends with OK.
-    std::function<int(ZavoWnd*, WorkspaceTemplateChoice& choice)> workspaceDialog;
+    std::function<int(ZavoWnd*, WorkspaceChoice& choice)> workspaceDialog;
     // Installs a script package into the custom content folder: 0, or a
     // negative failure code.
     std::function<int(const char* packageFolder, bool overwrite)> installScript;

@@ -281,7 +281,7 @@ protected:
     // The dialog ends with `end`, the template chosen and the box as given.
     void ChooseInDialog(int end, bool createProject)
     {
-        Window()->fParts.workspaceDialog = [this, end, createProject](ZavoWnd*, WorkspaceTemplateChoice& choice) {
+        Window()->fParts.workspaceDialog = [this, end, createProject](ZavoWnd*, WorkspaceChoice& choice) {
             if (end == -1007) {
                 choice.templatePath = PF_Path(fTemplate.c_str());
                 choice.createProject = createProject;
