@@ -5,14 +5,11 @@
 #include "grouplayer.h"
 #include "inprocessexporter.h"
 #include "imagelayer.h"
-#include "pf_crossthreadmessages.h"
 #include "pf_message.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
-#include "pf_thread.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
-#include "zavofbxexportjob.h"
 #include "zavorenderoptions.h"
 #include "zavownd.h"
 
@@ -27,19 +24,6 @@ void PassOn(ZavoWnd* window, int what, const char* path)
     if (path)
         message.Set("path", path);
     window->PassToPanels(&message);
-}
-
-struct FbxRun {
-    std::unique_ptr<ZavoFbxExportJob> job;
-    ZavoWnd* window;  // told of the end; it outlives the worker's message
-};
-
-long RunFbxExport(void* data)
-{
-    std::unique_ptr<FbxRun> run(static_cast<FbxRun*>(data));
-    (void)run->job->Run();
-    PF_CrossThreadMessages::Post(run->window, new PF_Message(1503), false);
-    return 0;
 }
 
 }  // namespace
@@ -122,18 +106,4 @@ void FileCommandServices::ShowExporterWindow(ZavoWnd* window, bool batch, const 
         paths.Add(path);
         exporter->OnFileDrop(paths, PF_Point(8, 8), 0);
     }
-}
-
-// The worker bakes and writes a copy made here, so the user may go on editing.
-bool FileCommandServices::StartFbxExport(ZavoWnd* window, ZavoDoc* doc, const char* path)
-{
-    auto run = std::make_unique<FbxRun>();
-    run->job = std::make_unique<ZavoFbxExportJob>(*doc, path);
-    run->window = window;
-    const pthread_t thread = PF_StartThread(RunFbxExport, run.get());
-    if (thread == 0)
-        return false;
-    run.release();  // the worker's now
-    pthread_detach(thread);
-    return true;
 }

@@ -18,10 +18,10 @@ struct InsertLayerOptions {
     PF_String text;
 };
 
-// What the File menu's export and import commands ask of the windows,
-// dialogs and workers that are built elsewhere: the renderer process, the
-// layers panel's layer creation, the insert-layer dialog, the actions panel,
-// the in-process exporter windows and the FBX worker. The defaults do what
+// What the File menu's export and import commands ask of the windows and
+// dialogs that are built elsewhere: the renderer process, the layers panel's
+// layer creation, the insert-layer dialog, the actions panel and the
+// in-process exporter windows. The defaults do what
 // the program can do without those; until they exist, the rest goes to the
 // document window's command sink as the command it stands for. Tests record
 // the calls by deriving. Main thread.
@@ -45,7 +45,4 @@ public:
     // The exporter's or batch exporter's window of this process: shown, and
     // given the path as a drop when it is not empty.
     virtual void ShowExporterWindow(ZavoWnd* window, bool batch, const char* path);
-    // Starts the FBX worker, which sends the window 1503 when it has ended;
-    // false when it could not start.
-    virtual bool StartFbxExport(ZavoWnd* window, ZavoDoc* doc, const char* path);
 };

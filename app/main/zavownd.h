@@ -11,6 +11,8 @@
 #include "zavopanel.h"
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 class FileCommandServices;
 class M_Mesh;
 class MainLayer;
+class PF_BaseImage;
 class RenderWnd;
 class PF_DockingView;
 class ToolScript;
@@ -108,7 +111,42 @@ public:
 
     // --- Styles (zavownd_styles.cpp) ---
     void HandleImportOrviaStyleDocument(const char* path, bool askFirst);
+    // Writes the document's styles (with `selectedOnly` and not `all`, those
+    // the selected layers use) into a style document at `path`, ".zavostyle"
+    // added when missing; without a path the save panel asks for one first.
     void HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool selectedOnly, bool all);
+    // The thumbnail of the document's styles (the caller owns it), or null
+    // when the template cannot be read.
+    void GenerateThumbnailForStyles(ZavoDoc* doc, PF_BaseImage** image);
+
+    // --- FBX export (zavownd_fbx.cpp) ---
+    // Export FBX (3131): without "path" the save panel asks for the file and
+    // sends 3131 back with it; with "path" the export starts. Nothing happens
+    // while an export runs or without a current document.
+    void ExportFBXCommand(PF_Message* message);
+    // Copies the current document and exports the copy to `path` on a worker
+    // thread behind the spinner window; the window receives 1503 when it has
+    // ended, in every case. False, with an alert when the destination cannot be
+    // written, when no export started; an existing file is never emptied.
+    bool StartFBXExport(const char* path);
+    // 1503: the spinner closes; a failed export's "error" is shown.
+    void FBXExportEnded(PF_Message* message);
+
+    // --- Format tests and conversions (zavownd_fileformats.cpp) ---
+    // The round-trip test of a legacy document and the load-and-save test of a
+    // new-format one: without "path" the open panel asks for the document.
+    // The outcome, the timings or the error, shows in an alert.
+    void OnMessageTestRoundTrip(PF_Message* message);
+    void OnMessageTestNewFormat(PF_Message* message);
+    // Converts the files for a command from 3768 to 3772 and tells how many
+    // were written; one file converted to JSON opens instead. The mode's result.
+    int ConvertFileFormat(int command, const PF_StringList& files);
+    // Hands the file to the desktop's default application for its kind.
+    virtual void OpenWithDefaultApplication(const PF_Path& path);
+
+    // --- The developer menus (zavownd_developer.cpp) ---
+    // 3731, 3760 to 3772 and 3800 to 3804; false for other commands.
+    bool HandleDeveloperCommand(PF_Message* message);
 
     // --- Script trust (zavownd_trust.cpp) ---
     // Asks once per document whether its layers' scripts may run with every
@@ -122,6 +160,13 @@ public:
     void RestoreDocumentState(int index);
     OpenDocumentState* DocumentState(int index) const;
 
+    // --- Autosave files (zavownd_autosave.cpp) ---
+    // Appends the autosave files there are: the single "Autosave" file beside
+    // the autosave folder, then the folder's documents of the compressed and
+    // project types, by name.
+    void GetAutosaveFiles(PF_StringList& files) const;
+    PF_Path BackupsFolder() const;
+
     // --- Autosave path, watching and titles (zavownd_titles.cpp) ---
     void UpdateAutosavePath();
     void BeginWatchingDocumentPaths(ZavoDoc* doc);
@@ -130,8 +175,16 @@ public:
     const PF_Path& AutosavePath() const { return fAutosavePath; }
     void SetAutosaveFolder(const PF_Path& folder) { fAutosaveDir = folder; }
 
-    // --- Internal messages (zavownd_messages.cpp) ---
+    // --- Refresh, floating panels and the end (zavownd_teardown.cpp) ---
+    // Brings every open panel up to date after the model changed (1006 to
+    // each; the timeline 1007 with `timeline`), then the main layer's controls.
     void PaletteRedraw(bool timeline);
+    // A panel or window that closes itself tells the window, which forgets
+    // every pointer to it; a closing render preview hands the front to the
+    // previous one or to this window. Never deletes the floater.
+    void FloaterClosed(ZavoPanel* floater);
+    // Makes the brush thumbnails on a worker while the window is created.
+    void PrepareBrushThumbnails();
 
     // --- The Window menu's panels (zavownd_panels.cpp) ---
     enum class WindowPanel { kTools, kTimeline };
@@ -142,7 +195,7 @@ public:
     // --- Start-up services ---
     PF_Wnd* Window() override { return this; }
     PF_StringList AutosaveFiles() override;
-    void DeleteAutosaves() override;
+    void DeleteAutosaves(bool keepBackups) override;
     void OpenFile(const char* path, bool reopen) override;
     void NewFile() override { OnFileNew(); }
     bool HasCurrentDocument() override { return fDoc != nullptr; }
@@ -192,7 +245,6 @@ public:
     bool HandlePreviewCommand(PF_Message* message);
     bool HandleExportCommand(PF_Message* message);
     bool HandleImportCommand(PF_Message* message);
-    void PreviewClosed(RenderWnd* window);
     void ClearRenderWndState();
     // The document closes: the preview windows keep their pictures only.
     void ForgetPreviewDocument(ZavoDoc* doc);
@@ -208,7 +260,6 @@ public:
     bool MayExport(int what) const;
     void ExportFileCommand(PF_Message* message, const char* extension, const char* errorText);
     void ShowExportError(const char* errorText);
-    void ExportFBX(const char* path, const char* errorText);
     void ExportWithPreviousSettings();
     void OpenExporter(bool batch);
     void HandToExporter(PF_Message* message, bool batch);
@@ -284,6 +335,7 @@ private:
     void OnWatchedFileChanged(PF_Message* message);
     void LocateMissingFile(PF_Message* message);
     void StylesCommand(PF_Message* message);
+    bool AskToReplaceStyleDocument(const PF_Path& path);
     void GatherMediaCommand();
     void ExportPreviousVersionCommand(PF_Message* message);
     void ExportVersion11Command();
@@ -291,6 +343,15 @@ private:
     void FocusCurrentView();
     void DropFiles(PF_Message* message);
     void CloseFbxSpinner();
+    // --- Format tests ---
+    // Runs `work` on a worker while a progress window shows (with a cancel
+    // button that sets `cancel`, when given); its result.
+    int RunBehindProgress(const char* title, const std::function<int()>& work, std::atomic<bool>* cancel = nullptr);
+    void RunFormatTest(PF_Message* message, const char* modeWord, const char* patterns, int replyId);
+    void TestCurrentDocument(int what);
+    void BuildScriptingPages(const PF_String& structureFile);
+    void ConvertCommand(PF_Message* message);
+    void FolderTestCommand(PF_Message* message);
     void StorePanelsOpen();
 
     Zavo* fApp;

@@ -112,6 +112,8 @@ void ZavoWnd::HandleMessage(PF_Message* message)
             OpenFile(fRecentFiles[index], false);
         return;
     }
+    if (HandleDeveloperCommand(message))
+        return;
     if (IsDropped(what) || HandleInternalMessage(message) || HandlePanelCommand(message) || HandleFileCommand(message) ||
         HandleMissingFileMessage(message) || HandleDocumentNotification(message))
         return;
@@ -123,6 +125,9 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         return;
     case 3127:
         OnExportAnimation();
+        return;
+    case 3131:
+        ExportFBXCommand(message);
         return;
     case -1010:
         PF_PostQuitRequest();  // the one quit path: every document is asked first

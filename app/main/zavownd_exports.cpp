@@ -10,7 +10,6 @@
 #include "pf_app.h"
 #include "pf_filestream.h"
 #include "pf_message.h"
-#include "pf_spinnerwnd.h"
 #include "pf_stringlist.h"
 #include "zavodoc.h"
 #include "zavoexport.h"
@@ -34,7 +33,6 @@ struct ExportCommand {
 };
 
 constexpr ExportCommand kExportCommands[] = {
-    {3131, "fbx", "/Windows/Main/ErrorExportingFBX=Error exporting FBX"},
     {3132, "anim", "/Windows/Main/ErrorExportingSpine=Error exporting Spine"},
     {3133, "obj", "/Windows/Main/ErrorExportingOBJ=Error exporting OBJ"},
     {3134, "pov", "/Windows/Main/ErrorExportingPOV=Error exporting POV"},
@@ -118,8 +116,6 @@ bool ZavoWnd::MayExport(int what) const
 {
     if (!fDoc)
         return false;
-    if (what == 3131)
-        return fFbxSpinnerWnd == nullptr;
     if (what == 3132) {
         const ZavoLayer* layer = fDoc->SelLayer();
         return layer && layer->IsBoneType();
@@ -144,10 +140,6 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
         (void)fDoc->ExportSoundtrack(path.Buffer(), fDoc->StartFrame(), fDoc->EndFrame(), 0, 44100);
         return;
     }
-    if (what == 3131) {
-        ExportFBX(path.Buffer(), errorText);
-        return;
-    }
     PF_FileStream stream;
     if (stream.Open(path.Buffer(), "w+") != 0) {
         ShowExportError(errorText);
@@ -165,25 +157,6 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
 void ZavoWnd::ShowExportError(const char* errorText)
 {
     PF_DoAlert(this, 1, AppText(errorText), nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
-}
-
-// The worker writes the file whole or not at all; here only whether the
-// place can take a file is probed, leaving any file there as it was.
-void ZavoWnd::ExportFBX(const char* path, const char* errorText)
-{
-    if (fFbxSpinnerWnd || !fDoc)
-        return;
-    if (!PF_Path(path).IsWritablePath()) {
-        ShowExportError(errorText);
-        return;
-    }
-    auto* spinner = new PF_SpinnerWnd(AppText("/Windows/Main/ExportFBX=Export FBX"),
-                                      AppText("/Windows/Main/Exporting=Exporting..."), this, 7);
-    fFbxSpinnerWnd = spinner;
-    spinner->CenterOnParentScreen(true);
-    spinner->Show();
-    if (!FileServices().StartFbxExport(this, fDoc, path))
-        CloseFbxSpinner();
 }
 
 void ZavoWnd::ExportWithPreviousSettings()

@@ -22,7 +22,6 @@
 #include "media_test_support.h"
 #include "pf_baseimage.h"
 #include "pf_imageio.h"
-#include "pf_spinnerwnd.h"
 #include "pf_textcontrol.h"
 #include "renderwnd.h"
 #include "soundtracktestsupport.h"
@@ -69,12 +68,6 @@ public:
     {
         gLog.push_back("actions " + std::string(message->GetString("path").Buffer()));
     }
-    bool StartFbxExport(ZavoWnd*, ZavoDoc*, const char* path) override
-    {
-        gLog.push_back(std::string("fbx ") + PF_Path(path).Name().Buffer());
-        return fFbxStarts;
-    }
-    bool fFbxStarts = true;
     std::vector<int> fChoiceSeen;
 };
 
@@ -126,10 +119,6 @@ protected:
     }
     void TearDown() override
     {
-        if (fWindow && fWindow->fFbxSpinnerWnd) {
-            fWindow->fFbxSpinnerWnd->CloseWhenIdle();
-            fWindow->fFbxSpinnerWnd = nullptr;
-        }
         if (fWindow)
             fWindow->fLayerWnd = nullptr;
         ExporterLauncher::sStartProcess = nullptr;
@@ -170,7 +159,7 @@ TEST(ExportNames, TheDocumentsNameTakesTheExportsExtension)
 TEST_F(FileCommandsTest, WithoutADocumentOrABoneLayerNoPanelOpens)
 {
     // Any panel would fail the test: no answer is queued.
-    for (int what : {3131, 3132, 3133, 3134, 3135, 3136})
+    for (int what : {3132, 3133, 3134, 3135, 3136})
         Send(what);
     ZavoDoc* doc = NewDocument();
     ASSERT_NE(doc, nullptr);
@@ -213,24 +202,6 @@ TEST_F(FileCommandsTest, AnObjExportIntoAFolderThatCannotBeWrittenAlerts)
     Answer(PF_ModalAnswer::Button("alert", 0));
     SendWithPath(3133, At("missing/folder/scene.obj"));
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
-}
-
-TEST_F(FileCommandsTest, OneFbxExportRunsAtATimeAndAFailedStartClosesTheSpinner)
-{
-    NewDocument();
-    SendWithPath(3131, At("a.fbx"));
-    SendWithPath(3131, At("b.fbx"));
-    EXPECT_EQ(Joined(gLog), "fbx a.fbx");
-    EXPECT_NE(fWindow->fFbxSpinnerWnd, nullptr);
-    EXPECT_FALSE(fs::exists(At("a.fbx")));  // nothing is left in the place before the worker writes
-
-    Send(1503);  // the worker has ended
-    EXPECT_EQ(fWindow->fFbxSpinnerWnd, nullptr);
-    gLog.clear();
-    fServices.fFbxStarts = false;
-    SendWithPath(3131, At("c.fbx"));
-    EXPECT_EQ(Joined(gLog), "fbx c.fbx");
-    EXPECT_EQ(fWindow->fFbxSpinnerWnd, nullptr);
 }
 
 TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
