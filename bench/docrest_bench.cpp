@@ -4,8 +4,16 @@
 // - the FBX export of 300 frames of 20 layers beside "assimp export" of the
 //   written file to FBX (goal: at most 2 times);
 // - the main thread's stall copying a 50 MB document before the FBX worker
-//   starts (goal: under 100 ms).
+//   starts (goal: under 100 ms);
+// - the thumbnail of a style document of 9 styles (goal: under 200 ms);
+// - the folder test of 200 legacy documents beside "zavo -ff-roundtrip" on
+//   the same files (goal: at most 1.1 times).
 #include "autosavebackups.h"
+#include "fileformatfoldertest.h"
+#include "m_style.h"
+#include "pf_baseimage.h"
+#include "pf_font.h"
+#include "stylethumbnail.h"
 #include "benchprocess.h"
 #include "benchratio.h"
 #include "bonelayer.h"
@@ -39,6 +47,8 @@ constexpr int kBackups = 1000;
 constexpr int kLayers = 20;
 constexpr int kFrames = 300;
 constexpr double kCopyStallGoal = 0.100;  // seconds at 50 MB
+constexpr double kThumbnailGoal = 0.200;  // seconds for 9 styles
+constexpr int kLegacyDocuments = 200;
 
 const std::string& Scratch()
 {
@@ -190,10 +200,95 @@ void BM_FbxCopyStall(benchmark::State& state)
 }
 BENCHMARK(BM_FbxCopyStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_StyleThumbnail(benchmark::State& state)
+{
+    ZavoDoc doc;
+    for (int i = 0; i < 9; ++i) {
+        auto* style = new M_Style(0);
+        style->fName = ("Style " + std::to_string(i)).c_str();
+        style->fFillCol.SetValue(0, rgb_color{uint8_t(20 * i), 100, uint8_t(200 - 20 * i), 255});
+        doc.AddStyle(style);
+    }
+    const PF_Path path = StyleThumbnail::TemplatePath();
+    for (auto _ : state) {
+        std::unique_ptr<PF_BaseImage> image = StyleThumbnail::Draw(doc, path);
+        if (!image)
+            state.SkipWithError("no thumbnail: the template is missing");
+    }
+}
+BENCHMARK(BM_StyleThumbnail)->Unit(benchmark::kMillisecond);
+
+// 200 legacy documents of a few keyed layers each, made once.
+const std::string& LegacyFolder()
+{
+    static const std::string folder = [] {
+        const std::string made = Scratch() + "/legacy";
+        fs::create_directories(made);
+        ZavoDoc doc;
+        for (int i = 0; i < 8; ++i) {
+            ZavoLayer* layer = ZavoLayerFactory::createObject("MeshLayer");
+            layer->fName = ("Layer " + std::to_string(i)).c_str();
+            for (int frame = 1; frame <= 48; frame += 6)
+                layer->fTranslation.SetValue(frame, PF_Vector3(0.01f * frame + i, -0.5f * frame, 0.0f));
+            doc.AddLayer(layer);
+        }
+        for (int i = 0; i < kLegacyDocuments; ++i) {
+            const std::string path = made + "/doc" + std::to_string(i) + ".orva";
+            if (doc.Save(path.c_str(), 21, "", false, nullptr, ZavoDoc::kLegacyVersion, false, false) != 0)
+                std::fprintf(stderr, "could not write %s\n", path.c_str());
+        }
+        return made;
+    }();
+    return folder;
+}
+
+// What a test run wrote beside the documents goes before the next run.
+void RemoveTestOutputs()
+{
+    for (const auto& entry : fs::directory_iterator(LegacyFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.find('.') != name.rfind('.') || entry.path().extension() != ".orva")
+            fs::remove(entry.path());
+    }
+}
+
+void BM_FolderTest(benchmark::State& state)
+{
+    const FileFormatFolderTest test(FileFormatFolderTest::Kind::kRoundTrip, PF_Path(LegacyFolder().c_str()), false);
+    const std::atomic<bool> cancel{false};
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveTestOutputs();
+        FileFormatFolderTest run = test;
+        state.ResumeTiming();
+        run.Run(run.Documents(), PF_Path((Scratch() + "/report.txt").c_str()), cancel);
+        if (run.fErrors > 0)
+            state.SkipWithError("a document failed its test");
+    }
+}
+BENCHMARK(BM_FolderTest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ProgramRoundTrip(benchmark::State& state)
+{
+    std::vector<std::string> arguments = {ZAVO_PROGRAM, "-ff-roundtrip", "-quiet"};
+    for (int i = 0; i < kLegacyDocuments; ++i)
+        arguments.push_back(LegacyFolder() + "/doc" + std::to_string(i) + ".orva");
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveTestOutputs();
+        state.ResumeTiming();
+        if (!RunProgram(arguments))
+            state.SkipWithError("zavo -ff-roundtrip failed");
+    }
+}
+BENCHMARK(BM_ProgramRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    (void)PF_Font::InitFreeType();  // the thumbnail's badge uses the system's font
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -204,6 +299,12 @@ int main(int argc, char** argv)
     if (stall >= 0.0)
         std::printf("main-thread copy before the FBX worker at 50 MB: %.1f ms (goal under %.0f ms)%s\n",
                     stall * 1000.0, kCopyStallGoal * 1000.0, stall < kCopyStallGoal ? "" : "  <-- over the goal");
+    const double thumbnail = reporter.Seconds("BM_StyleThumbnail");
+    if (thumbnail >= 0.0)
+        std::printf("thumbnail of 9 styles: %.1f ms (goal under %.0f ms)%s\n", thumbnail * 1000.0,
+                    kThumbnailGoal * 1000.0, thumbnail < kThumbnailGoal ? "" : "  <-- over the goal");
+    reporter.PrintRatio("folder test of 200 legacy documents", "BM_FolderTest", "BM_ProgramRoundTrip", 1.1,
+                        RatioReporter::Clock::Real);
     benchmark::Shutdown();
     fs::remove_all(Scratch());
     return 0;

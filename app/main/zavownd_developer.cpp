@@ -58,6 +58,11 @@ void OkAlert(PF_Wnd* window, const char* message, const char* explanation)
 bool ZavoWnd::HandleDeveloperCommand(PF_Message* message)
 {
     const int what = message->fWhat;
+    const bool developer = what == 3731 || (what >= 3760 && what <= 3772) || (what >= 3800 && what <= 3804);
+    // While an open, a save or a test serves the event loop for its worker,
+    // a second test waits for the user again instead of nesting.
+    if (developer && fBusy > 0)
+        return true;
     switch (what) {
     case 3731:
         if (message->HasKey("path"))

@@ -60,11 +60,12 @@ protected:
         std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Text", At("resources/Text"));
         std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Images", At("resources/Images"),
                               std::filesystem::copy_options::recursive);
-        // Stamped defaults, so that the first run keeps them, and no question
-        // about a content folder, which would wait for a person.
+        // Stamped defaults, so that the first run keeps them, and neither a
+        // question about a content folder nor the welcome window, which would
+        // wait for a person.
         Write(At("resources/Support/Zavo0.default.settings"),
               "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
-              "\"PF_Message_end\"\t\"TRUE\"\n");
+              "\"WelcomeScreen\"\t\"FALSE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
     }
 
     static void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }

@@ -523,15 +523,17 @@ TEST_F(FileCommandsTest, MediaImportsHandEachFileToTheLayersPanel)
 
 TEST_F(FileCommandsTest, ActionDocumentsOpenBothPanelsFirst)
 {
-    class Sink : public PF_Handler {
-    public:
-        void HandleMessage(PF_Message* message) override { gLog.push_back("sink " + std::to_string(message->fWhat)); }
-    } sink;
-    fWindow->fCommandSink = &sink;
     fWindow->fLayerWnd = nullptr;
+    fWindow->fParts.layers = [](ZavoWnd*, ZavoDoc*) -> ZavoLayersPanel* {
+        gLog.push_back("layers panel");
+        return nullptr;
+    };
+    fWindow->fParts.actions = [](ZavoWnd*, ZavoDoc*) -> ZavoPanel* {
+        gLog.push_back("actions panel");
+        return nullptr;
+    };
     SendWithPath(3160, At("walk.zavoaction"));
-    fWindow->fCommandSink = nullptr;
-    EXPECT_EQ(Joined(gLog), "send 3160 walk.zavoaction, sink 3685, sink 3674, actions " + At("walk.zavoaction"));
+    EXPECT_EQ(Joined(gLog), "send 3160 walk.zavoaction, layers panel, actions panel, actions " + At("walk.zavoaction"));
 }
 
 TEST_F(FileCommandsTest, TheExporterOfThisProcessOpensOnceAndTakesTheSavedCurrentDocument)
@@ -544,7 +546,8 @@ TEST_F(FileCommandsTest, TheExporterOfThisProcessOpensOnceAndTakesTheSavedCurren
     auto* exporter = static_cast<InProcessExporter*>(fWindow->fExporterWnd)->Window();
     EXPECT_EQ(exporter->Layer()->Table()->CountItems(), 0);
 
-    doc->SetPath(WriteFile("Walk.zavo", "saved").c_str());
+    ASSERT_EQ(doc->Save(At("Walk.zavo").c_str(), 1, "test", false, nullptr, 0, false, false), 0);
+    doc->SetPath(At("Walk.zavo").c_str());
     doc->fDirty = false;
     Send(3139);
     Send(3139);

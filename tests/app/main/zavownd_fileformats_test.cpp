@@ -226,3 +226,23 @@ TEST(OpenFileHandler, TakesOnlyAChosenPath)
         EXPECT_EQ(handler.fPath, entry.after);
     }
 }
+
+TEST_F(ZavoWndFileFormatsTest, TheScriptingPagesComeFromTheChosenStructureFile)
+{
+    std::string prompt;
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
+        prompt = panel->windowTitle().toStdString();
+        panel->reject();
+    });
+    Send(3731);
+    EXPECT_EQ(prompt, "Select Structure File");
+    Write(At("docs/structure.txt"), "Class{\nlname = 'Widget',\nbtype = '',\n}\n");
+    SendWithPath(3731, At("docs/structure.txt"));
+    EXPECT_TRUE(fs::exists(At("docs/widget.html")));
+    EXPECT_EQ(Messages(), "");
+    // A class name that would leave the folder is reported.
+    Write(At("docs/structure.txt"), "Class{\nlname = '../evil',\nbtype = '',\n}\n");
+    SendWithPath(3731, At("docs/structure.txt"));
+    EXPECT_EQ(Messages(), "The scripting reference pages were not all written.");
+    EXPECT_FALSE(fs::exists(At("evil.html")));
+}
