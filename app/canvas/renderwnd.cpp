@@ -323,8 +323,7 @@ void RenderWnd::HandleMessage(PF_Message* message)
         if (fRenderView)
             fRenderView->JoinRender();
         if (!fStopped) {
-            if (fFullRender)
-                CacheRender();
+            CacheRender();
             fRenderDone = true;
         }
         return;

@@ -4,13 +4,13 @@
 #include "pf_rgbcolor.h"
 #include "pf_string.h"
 #include "pf_wnd.h"
+#include "renderview.h"  // the covariant View
 #include "zavopanel.h"
 
 #include <functional>
 
 class PF_BaseImage;
 class RenderLayer;
-class RenderView;
 struct PF_image;
 struct PFScreenInfo;
 struct RenderWndState;
@@ -101,7 +101,8 @@ public:
     static std::function<void(const PF_image& picture)> sCopyToClipboard;
 
     // State, read by the document window and tests.
-    RenderView* View() const { return fRenderView; }
+    // The picture, also as the view through which the document window finds this window.
+    RenderView* View() override { return fRenderView; }
     RenderLayer* Content() const { return fRenderLayer; }
     bool RenderDone() const { return fRenderDone; }
     const PF_Path& LastCacheFile() const { return fLastCacheFile; }

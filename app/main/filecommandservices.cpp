@@ -4,12 +4,13 @@
 #include "exporterwnd.h"
 #include "grouplayer.h"
 #include "inprocessexporter.h"
+#include "layerwnd.h"
+#include "pf_app.h"
+#include "rendererlauncher.h"
 #include "imagelayer.h"
-#include "pf_crossthreadmessages.h"
 #include "pf_message.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
-#include "pf_thread.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorenderoptions.h"
@@ -30,15 +31,24 @@ void PassOn(ZavoWnd* window, int what, const char* path)
 
 }  // namespace
 
-void FileCommandServices::LaunchRenderer(ZavoWnd* window, ZavoDoc*, const ZavoRenderOptions& options)
+void FileCommandServices::LaunchRenderer(ZavoWnd*, ZavoDoc* doc, const ZavoRenderOptions& options)
 {
-    PassOn(window, 3129, options.savePath.Buffer());
+    ZavoRenderOptions copy(options);
+    RendererLauncher launcher;
+    launcher.fDoc = doc;
+    launcher.fOptions = &copy;
+    launcher.fPrefs = PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
+    launcher.Launch();
 }
 
-// Until the layers panel makes them (with its PSD question), a plain image
-// layer at the top of the document.
-void FileCommandServices::NewImageLayer(ZavoWnd* window, const char* path, int*)
+// The layers panel makes the layer (and asks about a layered file); without
+// it, a plain image layer at the top of the document.
+void FileCommandServices::NewImageLayer(ZavoWnd* window, const char* path, int* psdChoice)
 {
+    if (auto* layers = dynamic_cast<LayerWnd*>(window->fLayerWnd)) {
+        layers->NewImageLayer(path, psdChoice);
+        return;
+    }
     ZavoDoc* doc = window->CurrentDocument();
     if (!doc)
         return;
@@ -53,10 +63,16 @@ void FileCommandServices::NewImageLayer(ZavoWnd* window, const char* path, int*)
     doc->SetSelLayer(layer, false, true);
 }
 
-// Until the layers panel makes them, a sound layer at the top of the
-// document; a file without sound makes none.
+// The layers panel makes the sound layer; without it, one at the top of the
+// document. A file without sound makes none.
 void FileCommandServices::NewAudioLayer(ZavoWnd* window, const char* path)
 {
+    if (auto* layers = dynamic_cast<LayerWnd*>(window->fLayerWnd)) {
+        PF_Message audio(5026);
+        audio.Set("path", path);
+        layers->HandleMessage(&audio);
+        return;
+    }
     ZavoDoc* doc = window->CurrentDocument();
     if (!doc)
         return;
@@ -69,6 +85,11 @@ void FileCommandServices::NewAudioLayer(ZavoWnd* window, const char* path)
 
 void FileCommandServices::ImportImageSequence(ZavoWnd* window)
 {
+    if (auto* layers = dynamic_cast<LayerWnd*>(window->fLayerWnd)) {
+        PF_Message sequence(5128);
+        layers->HandleMessage(&sequence);
+        return;
+    }
     PassOn(window, 5128, nullptr);
 }
 
@@ -109,4 +130,3 @@ void FileCommandServices::ShowExporterWindow(ZavoWnd* window, bool batch, const 
         exporter->OnFileDrop(paths, PF_Point(8, 8), 0);
     }
 }
-

@@ -18,10 +18,10 @@ struct InsertLayerOptions {
     PF_String text;
 };
 
-// What the File menu's export and import commands ask of the windows,
-// dialogs and workers that are built elsewhere: the renderer process, the
-// layers panel's layer creation, the insert-layer dialog, the actions panel,
-// and the in-process exporter windows. The defaults do what
+// What the File menu's export and import commands ask of the windows and
+// dialogs that are built elsewhere: the renderer process, the layers panel's
+// layer creation, the insert-layer dialog, the actions panel and the
+// in-process exporter windows. The defaults do what
 // the program can do without those; until they exist, the rest goes to the
 // document window's command sink as the command it stands for. Tests record
 // the calls by deriving. Main thread.

@@ -270,7 +270,6 @@ public:
     bool HandlePreviewCommand(PF_Message* message);
     bool HandleExportCommand(PF_Message* message);
     bool HandleImportCommand(PF_Message* message);
-    void PreviewClosed(RenderWnd* window);
     void ClearRenderWndState();
     // The document closes: the preview windows keep their pictures only.
     void ForgetPreviewDocument(ZavoDoc* doc);

@@ -52,7 +52,7 @@ bool ZavoWnd::HandlePreviewCommand(PF_Message* message)
         return true;
     auto* window = new RenderWnd(this, fDoc, what == 3125, &fRenderWndState);
     window->fCurrentDocument = [this] { return fDoc; };
-    window->fOnClosed = [this](RenderWnd* closed) { PreviewClosed(closed); };
+    window->fOnClosed = [this](RenderWnd* closed) { FloaterClosed(closed); };
     fPreviewWnds.push_back(window);
     if (fPreviewWnds.size() >= 2)
         Cascade(window, dynamic_cast<RenderWnd*>(fPreviewWnds[fPreviewWnds.size() - 2]));
@@ -69,18 +69,6 @@ bool ZavoWnd::HandlePreviewCommand(PF_Message* message)
             window->CloseWhenIdle();
     }
     return true;
-}
-
-void ZavoWnd::PreviewClosed(RenderWnd* window)
-{
-    const auto found = std::find(fPreviewWnds.begin(), fPreviewWnds.end(), window);
-    if (found == fPreviewWnds.end())
-        return;
-    fPreviewWnds.erase(found);
-    if (!fPreviewWnds.empty())
-        dynamic_cast<RenderWnd*>(fPreviewWnds.back())->BringToFront();
-    else
-        BringToFront();
 }
 
 void ZavoWnd::ForgetPreviewDocument(ZavoDoc* doc)

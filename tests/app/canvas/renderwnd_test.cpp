@@ -165,14 +165,17 @@ TEST_F(RenderWndTest, FinishedRendersAreCachedUnderNumberedNames)
     }
 }
 
-TEST_F(RenderWndTest, APreviewWithoutAntialiasingOrWithoutACacheCachesNothing)
+TEST_F(RenderWndTest, APreviewWithoutAntialiasingSaysSoAndWithoutACacheNothingIsCached)
 {
     auto doc = MakeDocument(64, 48);
     auto* quick = new RenderWnd(nullptr, doc.get(), false, &fState);
     RunToTheEnd(quick);
     EXPECT_EQ(std::string(quick->Title().Buffer()), "Preview...done!");
     quick->Close();
+    ProcessEvents();
+    EXPECT_EQ(Names(CacheFolder()), std::set<std::string>{"Untitled - Frame 0 - Render 1.png"});
 
+    fs::remove_all(CacheFolder());
     ZavoGlobals::MaxRenderCacheFiles = 0;
     auto* uncached = new RenderWnd(nullptr, doc.get(), true, &fState);
     RunToTheEnd(uncached);

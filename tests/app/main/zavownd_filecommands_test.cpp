@@ -22,8 +22,9 @@
 #include "media_test_support.h"
 #include "pf_baseimage.h"
 #include "pf_imageio.h"
-#include "pf_spinnerwnd.h"
 #include "pf_textcontrol.h"
+#include "pf_argumentlist.h"
+#include "rendererlauncher.h"
 #include "renderwnd.h"
 #include "soundtracktestsupport.h"
 #include "zavoexport.h"
@@ -120,10 +121,6 @@ protected:
     }
     void TearDown() override
     {
-        if (fWindow && fWindow->fFbxSpinnerWnd) {
-            fWindow->fFbxSpinnerWnd->CloseWhenIdle();
-            fWindow->fFbxSpinnerWnd = nullptr;
-        }
         if (fWindow)
             fWindow->fLayerWnd = nullptr;
         ExporterLauncher::sStartProcess = nullptr;
@@ -164,7 +161,7 @@ TEST(ExportNames, TheDocumentsNameTakesTheExportsExtension)
 TEST_F(FileCommandsTest, WithoutADocumentOrABoneLayerNoPanelOpens)
 {
     // Any panel would fail the test: no answer is queued.
-    for (int what : {3131, 3132, 3133, 3134, 3135, 3136})
+    for (int what : {3132, 3133, 3134, 3135, 3136})
         Send(what);
     ZavoDoc* doc = NewDocument();
     ASSERT_NE(doc, nullptr);
@@ -625,4 +622,28 @@ TEST_F(FileCommandsTest, UntilTheLayersPanelMakesThemSoundsAndPicturesBecomeLaye
     ASSERT_NE(doc->SelLayer(), nullptr);
     EXPECT_STREQ(doc->SelLayer()->Name(), "picture.png");
     EXPECT_EQ(doc->SelLayer()->LayerType(), LT_IMAGE);
+}
+
+TEST_F(FileCommandsTest, RepeatingAnExportStartsASecondProgramOnASavedCopy)
+{
+    fWindow->fFileServices = nullptr;  // the program's own launcher
+    std::vector<std::string> launched;
+    const auto previous = RendererLauncher::sLaunch;
+    RendererLauncher::sLaunch = [&](const char*, PF_ArgumentList& arguments) {
+        std::string line;
+        for (int i = 0; i < arguments.Count(); ++i)
+            line += std::string(arguments[i]) + " ";
+        launched.push_back(line);
+    };
+    ZavoDoc* doc = NewDocument();
+    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = PF_Path(At("out/frame.png").c_str());
+    options.startFrame = 1;
+    options.endFrame = 2;
+    doc->fExportSettings.fLoaded = true;
+    Send(3129);
+    RendererLauncher::sLaunch = previous;
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_NE(launched[0].find(At("out/frame.png")), std::string::npos) << launched[0];
 }
