@@ -157,7 +157,9 @@ void TimelineWnd::HandleMessage(PF_Message* message)
     case 7019:
     case 7020:
     case 7121:
-        // The toolbar pop-ups and the keyframe panel are not there yet.
+    case 7025:
+        // The keyframe panel and the channel visibility dialog come with the
+        // keyframe dialogs; until then these commands do nothing.
         return;
     case 7021:
     case 7022:

@@ -343,3 +343,21 @@ TEST_F(TimelineCommandsTest, TheViewMenuTogglesTheOptionsToolbarAndRemembersIt)
     fPanel->HandleCommand(3645);
     EXPECT_EQ(fPanel->IsOptionsToolbarShown(), shown);
 }
+
+TEST_F(TimelineCommandsTest, WithoutADocumentEveryCommandAndGestureDoesNothing)
+{
+    MakePanel();
+    fPanel->SetDoc(nullptr, true);
+    const int ids[] = {1006, 1007, 1009, 1100, 1107, 1109, 1110, 1111, 1112, 3252, 3253, 3254, 3255, 3256, 3365,
+                       3645, 7002, 7010, 7011, 7012, 7014, 7015, 7021, 7022, 7023, 7024, 7026, 7027, 7028, 7029,
+                       7030, 7031, 7032, 7036, 7037, 7045, 7060, 7070, 7073, 7082, 7110, 7112, 7114, 7120};
+    for (int what : ids) {
+        SCOPED_TRACE(what);
+        fPanel->HandleCommand(what);
+    }
+    Press(PF_Point(FrameX(10), 100));
+    Move(PF_Point(FrameX(12), 100));
+    Release(PF_Point(FrameX(12), 100));
+    EXPECT_EQ(fPanel->RowCount(), 0);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
