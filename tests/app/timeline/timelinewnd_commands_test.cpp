@@ -2,6 +2,7 @@
 // view, key settings and their queries, the key clipboard, deleting and
 // markers.
 #include "animstring.h"
+#include "bonelayer.h"
 #include "markerdlog.h"
 #include "pf_checkbox.h"
 #include "pf_textcontrol.h"
@@ -360,4 +361,28 @@ TEST_F(TimelineCommandsTest, WithoutADocumentEveryCommandAndGestureDoesNothing)
     Release(PF_Point(FrameX(12), 100));
     EXPECT_EQ(fPanel->RowCount(), 0);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+TEST_F(TimelineCommandsTest, BoneKeysOfOneBonePasteOntoTheOneSelectedBoneWhateverItsName)
+{
+    auto* rig = new BoneLayer;
+    fDoc->AddLayer(rig);
+    M_Bone* from = rig->fSkeleton.AddBone(0);
+    M_Bone* to = rig->fSkeleton.AddBone(0);
+    from->fName = "Arm";
+    to->fName = "Leg";
+    from->fAnimAngle.SetValue(10, 1.0f);
+    from->fAnimAngle.SetKeySelected(10, true);
+    from->fSelected = true;
+    fDoc->SetSelLayer(rig, false, true);
+    MakePanel();
+    ASSERT_GT(fPanel->CountSelectedKeys(), 0);
+    fPanel->CopyKeys();
+    from->fSelected = false;
+    to->fSelected = true;
+    fDoc->SetCurFrame(40, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_TRUE(to->fAnimAngle.HasKey(40));
+    EXPECT_FLOAT_EQ(to->fAnimAngle.GetValue(40), 1.0f);
+    EXPECT_FALSE(from->fAnimAngle.HasKey(40));
 }
