@@ -237,8 +237,9 @@ TEST_F(TimelinePointerTest, ASecondaryClickOpensTheKeyMenuAndASecondaryDragPans)
         Release(PF_Point(from.x, from.y + c.travel), 2);
         EXPECT_EQ(fPanel->fKeyMenuRow == row, c.menu);
         EXPECT_FALSE(fPanel->fPanning);
-        if (c.menu)
+        if (c.menu) {
             EXPECT_EQ(fPanel->fKeyMenuFrame, 20);
+        }
     }
 }
 
