@@ -154,13 +154,6 @@ void TimelineWnd::HandleMessage(PF_Message* message)
     case 7018:
         OpenToolbarPopup();
         return;
-    case 7019:
-    case 7020:
-    case 7121:
-    case 7025:
-        // The keyframe panel and the channel visibility dialog come with the
-        // keyframe dialogs; until then these commands do nothing.
-        return;
     case 7021:
     case 7022:
     case 7023:
