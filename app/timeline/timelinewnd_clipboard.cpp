@@ -66,8 +66,8 @@ void PasteChannel(AnimChannel* source, AnimChannel* target, int startFrame, int 
         value.KeyAt(target, to);
         InterpSetting interp;
         keys->GetKeyInterpByID(id, interp);
+        interp.flags &= ~KEY_SELECTED;
         target->SetKeyInterp(to, interp);
-        target->SetKeySelected(to, false);
     }
 }
 
@@ -373,8 +373,7 @@ void TimelineWnd::PasteKeys(bool relative)
             PasteWhole(from[i].second, to[i].second, fCopyStartFrame - o, F, relative);
     }
     sourceLayer.reset();
-    UpdatePalette(false);
-    UpdateAudioWaveform();
+    UpdatePalette(false);  // the waveform with it
     InitBackground();
     RefreshPanel();
     SendToWindow(1001);

@@ -103,8 +103,9 @@ void TimelineWnd::UpdateHoverFrames(PF_Point where)
 
 void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message*)
 {
+    // A drag that began on a child (a scroll bar, the toolbar) stays its own.
     PF_View* capture = MouseCaptureChild();
-    if (!fDoc || (capture && capture != this))
+    if (!fDoc || (capture && capture != this && IsMouseButtonHeld()))
         return;
     modifiers = PointerModifiers(modifiers);
     const int hover = fHoverFrame, dragHover = fDragHoverFrame;

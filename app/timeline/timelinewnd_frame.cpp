@@ -161,9 +161,9 @@ void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, 
     }
     if (modifiers & PF_Modifier::Command) {
         if (zoomDelta > 1.0f)
-            SendToWindow(7027);
+            HandleCommand(7027);
         else if (zoomDelta < -1.0f)
-            SendToWindow(7026);
+            HandleCommand(7026);
         return;
     }
     if (!fVScroll || !fVScroll->IsEnabled() || delta == 0.0f)
@@ -172,7 +172,7 @@ void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, 
     const int moved = fVScrollPos + (delta > 0 ? -fSeqRowHeight / 2 : fSeqRowHeight / 2);
     fVScrollPos = std::clamp(moved, range.x, range.y);
     fVScroll->SetValue(fVScrollPos, true, true);
-    SendToWindow(7012);
+    HandleCommand(7012);
 }
 
 void TimelineWnd::OnMouseExitedWnd()
@@ -198,9 +198,9 @@ void TimelineWnd::OnKeyDown(int key, unsigned int modifiers, int)
     if (!fDoc)
         return;
     if (key == PF_Key::PageDown)
-        SendToWindow(shift ? 7111 : 7113);
+        HandleCommand(shift ? 7111 : 7113);
     else if (key == PF_Key::PageUp)
-        SendToWindow(shift ? 7110 : 7112);
+        HandleCommand(shift ? 7110 : 7112);
     else if (key == PF_Key::End)
-        SendToWindow(7114);
+        HandleCommand(7114);
 }

@@ -1,6 +1,7 @@
 // The timeline in the document window on an X server, with real input: a
 // click in its ruler takes the document to that frame, and a change the
-// editor keys there shows as a key on the timeline.
+// editor keys there shows as a key on the timeline; a key dragged with the
+// real pointer moves in one undo step.
 #include "timelinewnd.h"
 #include "zavolayer.h"
 #include "zavowndtest.h"
@@ -52,4 +53,58 @@ TEST_F(ZavoWndTest, AClickInTheTimelineRulerGoesToThatFrameAndAnEditThereIsKeyed
             keyed = row->fKeys.HasKey(24) && timeline->IsChannelVisible(i);
     }
     EXPECT_TRUE(keyed);
+}
+
+TEST_F(ZavoWndTest, AKeyDraggedWithTheRealPointerMovesAndUndoesInOneStep)
+{
+    setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+    OpenWindow();
+    Send(3686);
+    Send(3110);
+    QWidget* content = Content(Window());
+    ASSERT_TRUE(WaitFor([&] { return Exposed(content); }));
+    auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
+    ASSERT_NE(timeline, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoLayer* layer = doc->SelLayer();
+    ASSERT_NE(layer, nullptr);
+    layer->fBlur.SetValue(10, 1.0f);
+    layer->fBlur.SetValue(30, 3.0f);
+    timeline->UpdatePalette(false);
+    timeline->InitBackground();
+    int row = -1;
+    for (int i = 0; i < timeline->RowCount(); ++i) {
+        if (timeline->Row(i)->ChannelID() == 10013 && timeline->IsChannelVisible(i))
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    int y = timeline->KeyframeRect().top;
+    while (y < timeline->PF_View::Height() && timeline->PickChannel(PF_Point(timeline->LabelWidth() + 1, y)) != row)
+        ++y;
+    ASSERT_LT(y, timeline->PF_View::Height()) << "the blur row shows";
+    int first = 0, last = 0;
+    timeline->VisibleFrameRange(&first, &last);
+    const PF_Rect frame = timeline->LayerFrame();
+    const PF_Rect layerFrame = Layer()->Frame();
+    const auto at = [&](int f) {
+        return content->mapToGlobal(QPoint(layerFrame.left + frame.left + timeline->LabelWidth() + 1 +
+                                               timeline->fFrameWidth * (f - first + 1),
+                                           layerFrame.top + frame.top + y + 6));
+    };
+    const int steps = doc->fUndoCount;
+    const QPoint from = at(10);
+    ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())}));
+    ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+    for (int f = 11; f <= 16; ++f) {
+        const QPoint p = at(f);
+        ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}));
+        WaitFor([&] { return layer->fBlur.HasKey(f); });
+    }
+    ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(WaitFor([&] { return layer->fBlur.HasKey(16) && !layer->fBlur.HasKey(10); }));
+    EXPECT_EQ(doc->fUndoCount, steps + 1);
+    doc->Undo();
+    ASSERT_NE(doc->SelLayer(), nullptr);
+    EXPECT_TRUE(doc->SelLayer()->fBlur.HasKey(10));
+    EXPECT_FALSE(doc->SelLayer()->fBlur.HasKey(16));
 }

@@ -2,6 +2,7 @@
 // view, key settings and their queries, the key clipboard, deleting and
 // markers.
 #include "animstring.h"
+#include "bonelayer.h"
 #include "markerdlog.h"
 #include "pf_checkbox.h"
 #include "pf_textcontrol.h"
@@ -342,4 +343,46 @@ TEST_F(TimelineCommandsTest, TheViewMenuTogglesTheOptionsToolbarAndRemembersIt)
     EXPECT_EQ(fPanel->fToolbarHeight == 0, shown);
     fPanel->HandleCommand(3645);
     EXPECT_EQ(fPanel->IsOptionsToolbarShown(), shown);
+}
+
+TEST_F(TimelineCommandsTest, WithoutADocumentEveryCommandAndGestureDoesNothing)
+{
+    MakePanel();
+    fPanel->SetDoc(nullptr, true);
+    const int ids[] = {1006, 1007, 1009, 1100, 1107, 1109, 1110, 1111, 1112, 3252, 3253, 3254, 3255, 3256, 3365,
+                       3645, 7002, 7010, 7011, 7012, 7014, 7015, 7021, 7022, 7023, 7024, 7026, 7027, 7028, 7029,
+                       7030, 7031, 7032, 7036, 7037, 7045, 7060, 7070, 7073, 7082, 7110, 7112, 7114, 7120};
+    for (int what : ids) {
+        SCOPED_TRACE(what);
+        fPanel->HandleCommand(what);
+    }
+    Press(PF_Point(FrameX(10), 100));
+    Move(PF_Point(FrameX(12), 100));
+    Release(PF_Point(FrameX(12), 100));
+    EXPECT_EQ(fPanel->RowCount(), 0);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+TEST_F(TimelineCommandsTest, BoneKeysOfOneBonePasteOntoTheOneSelectedBoneWhateverItsName)
+{
+    auto* rig = new BoneLayer;
+    fDoc->AddLayer(rig);
+    M_Bone* from = rig->fSkeleton.AddBone(0);
+    M_Bone* to = rig->fSkeleton.AddBone(0);
+    from->fName = "Arm";
+    to->fName = "Leg";
+    from->fAnimAngle.SetValue(10, 1.0f);
+    from->fAnimAngle.SetKeySelected(10, true);
+    from->fSelected = true;
+    fDoc->SetSelLayer(rig, false, true);
+    MakePanel();
+    ASSERT_GT(fPanel->CountSelectedKeys(), 0);
+    fPanel->CopyKeys();
+    from->fSelected = false;
+    to->fSelected = true;
+    fDoc->SetCurFrame(40, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_TRUE(to->fAnimAngle.HasKey(40));
+    EXPECT_FLOAT_EQ(to->fAnimAngle.GetValue(40), 1.0f);
+    EXPECT_FALSE(from->fAnimAngle.HasKey(40));
 }

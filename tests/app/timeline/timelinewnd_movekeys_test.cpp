@@ -186,3 +186,22 @@ TEST_F(TimelineMoveKeysTest, OneUndoStepPerDragGivesTheSavedDocumentBack)
     fDoc->Undo();
     EXPECT_EQ(SavedJSON(), before);
 }
+
+TEST_F(TimelineMoveKeysTest, AMostlyUpwardScaleInTheMotionGraphSpreadsTheValuesAboutTheirMean)
+{
+    const int row = KeyBlur({10, 20}, {10, 20});
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    fPanel->Row(row)->fScratchFrames = {10, 20};
+    const PF_Rect k = fPanel->KeyframeRect();
+    const int fifth = (k.bottom - k.top + 1) / 5;
+    fPanel->fPressPoint = PF_Point(FrameX(20), 200);
+    fPanel->fLastPoint = PF_Point(FrameX(20) + 1, 200 - fifth);
+    fPanel->ScaleKeys(20, 20, 10, true);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20}));
+    // A fifth of the rows area up doubles the spread: 10 and 20 about 15.
+    const float factor = fifth * 5.0f / static_cast<float>(k.bottom - k.top + 1) + 1.0f;
+    EXPECT_NEAR(factor, 2.0f, 0.05f);
+    EXPECT_NEAR(fLayer->fBlur.GetValue(10), 15.0f - 5.0f * factor, 1e-4f);
+    EXPECT_NEAR(fLayer->fBlur.GetValue(20), 15.0f + 5.0f * factor, 1e-4f);
+}

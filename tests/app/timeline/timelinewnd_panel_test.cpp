@@ -178,14 +178,14 @@ TEST_F(TimelinePanelTest, TheCommandWheelZoomsOnlyBeyondOneStep)
     const struct {
         float delta;
         bool invert;
-        std::vector<int> codes;
-    } cases[] = {{0.5f, false, {}}, {1.0f, false, {7027}}, {-1.0f, false, {7026}}, {1.0f, true, {7026}}};
+        int frameWidth;
+    } cases[] = {{0.5f, false, 8}, {1.0f, false, 16}, {-1.0f, false, 4}, {1.0f, true, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.delta << c.invert);
         ZavoGlobals::InvertZoom = c.invert;
-        fHolder->fCodes.clear();
+        fPanel->fFrameWidth = 8;
         fPanel->OnMouseWheel(c.delta, PF_Point(300, 100), PF_Modifier::Command, nullptr);
-        EXPECT_EQ(fHolder->fCodes, c.codes);
+        EXPECT_EQ(fPanel->fFrameWidth, c.frameWidth);
     }
 }
 
@@ -203,21 +203,25 @@ TEST_F(TimelinePanelTest, TheOptionWheelReadsTheHorizontalNotchTheDesktopMovedIt
     EXPECT_EQ(fDoc->CurrentFrame(), 6);
 }
 
-TEST_F(TimelinePanelTest, PageAndEndKeysAskForTheGraphCommands)
+TEST_F(TimelinePanelTest, PageAndEndKeysPanZoomAndFitTheMotionGraph)
 {
     MakePanel();
+    fPanel->fMode = 2;
     const struct {
         int key;
         unsigned int modifiers;
-        int code;
-    } cases[] = {{PF_Key::PageDown, 0, 7113}, {PF_Key::PageDown, PF_Modifier::Shift, 7111},
-                 {PF_Key::PageUp, 0, 7112},   {PF_Key::PageUp, PF_Modifier::Shift, 7110},
-                 {PF_Key::End, 0, 7114}};
+        float scale, center;
+    } cases[] = {{PF_Key::PageDown, 0, 4.5f, 0.0f},   {PF_Key::PageDown, PF_Modifier::Shift, 3.0f, -0.375f},
+                 {PF_Key::PageUp, 0, 2.0f, 0.0f},     {PF_Key::PageUp, PF_Modifier::Shift, 3.0f, 0.375f},
+                 {PF_Key::End, 0, 6.0f, 0.0f}};  // no graph row: -3 .. 3
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        fHolder->fCodes.clear();
+        fPanel->fGraphScale = 3.0f;
+        fPanel->fGraphCenter = 0.0f;
+        fPanel->fGraphRow = -1;
         fPanel->OnKeyDown(c.key, c.modifiers, c.key);
-        EXPECT_EQ(fHolder->fCodes, std::vector<int>{c.code});
+        EXPECT_FLOAT_EQ(fPanel->fGraphScale, c.scale);
+        EXPECT_FLOAT_EQ(fPanel->fGraphCenter, c.center);
     }
 }
 

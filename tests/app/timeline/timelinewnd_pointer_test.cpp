@@ -237,8 +237,9 @@ TEST_F(TimelinePointerTest, ASecondaryClickOpensTheKeyMenuAndASecondaryDragPans)
         Release(PF_Point(from.x, from.y + c.travel), 2);
         EXPECT_EQ(fPanel->fKeyMenuRow == row, c.menu);
         EXPECT_FALSE(fPanel->fPanning);
-        if (c.menu)
+        if (c.menu) {
             EXPECT_EQ(fPanel->fKeyMenuFrame, 20);
+        }
     }
 }
 
@@ -404,4 +405,42 @@ TEST_F(TimelinePointerTest, TheSequencerPicksLayersByRowAndDragsTheirTiming)
     Press(PF_Point(FrameX(10), top + 3 * h + h / 2));  // below the last row
     EXPECT_FALSE(fPanel->fDraggingSeqLayer);
     Release(PF_Point(FrameX(10), top + 3 * h + h / 2));
+}
+
+TEST_F(TimelinePointerTest, InTheMotionGraphAKeyDragsInValueAndAShiftDragInOneDirectionOnly)
+{
+    const int row = KeyBlur({10, 20}, {});
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    fPanel->fGraphScale = 40.0f;
+    fPanel->fGraphCenter = -20.0f;
+    const PF_Rect k = fPanel->KeyframeRect();
+    const float top = static_cast<float>(k.top + fPanel->fRowHeight);
+    const float h = static_cast<float>(k.bottom) - top + 1.0f;
+    const float perUnit = -0.5f * h / (0.5f * 40.0f * 1.1f);
+    const auto yOf = [&](float v) { return static_cast<int>(std::lround(top + 0.5f * h + (v - 20.0f) * perUnit)); };
+    const struct {
+        unsigned int modifiers;
+        int toFrame;
+        float toValue;
+        int frame;
+        float value;
+    } cases[] = {
+        {0, 12, 15.0f, 12, 15.0f},
+        {PF_Modifier::Shift, 30, 11.0f, 30, 10.0f},  // mostly across: the time only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modifiers);
+        fLayer->fBlur.Clear(0);
+        fLayer->fBlur.SetValue(10, 10.0f);
+        fLayer->fBlur.SetValue(20, 20.0f);
+        fPanel->UpdatePalette(false);
+        fPanel->DeselectAllKeys();
+        Press(PF_Point(FrameX(10), yOf(10.0f)), 1, c.modifiers);
+        ASSERT_TRUE(fPanel->fMovingKeys);
+        Move(PF_Point(FrameX(c.toFrame), yOf(c.toValue)), c.modifiers);
+        Release(PF_Point(FrameX(c.toFrame), yOf(c.toValue)), 1, c.modifiers);
+        ASSERT_TRUE(fLayer->fBlur.HasKey(c.frame));
+        EXPECT_NEAR(fLayer->fBlur.GetValue(c.frame), c.value, 0.3f);
+    }
 }

@@ -1,0 +1,153 @@
+// Whole-row operations of the timeline: the label column's clicks, the
+// channel menu and its commands, the key menu's state, Select Keys To Right,
+// and refreshes deferred while a press goes on.
+#include "pf_keys.h"
+#include "pf_menu.h"
+#include "timelinetest.h"
+
+namespace {
+
+constexpr int kTranslation = 10000;
+constexpr int kBlur = 10013;
+constexpr int kVisibility = 10012;
+
+bool MenuOffers(PF_Menu& menu, int command)
+{
+    for (int i = 0; i < menu.CountItems(); ++i) {
+        if (menu.ItemAt(i)->fCommand == command)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+using TimelineRowOpsTest = TimelineTest;
+
+TEST_F(TimelineRowOpsTest, ALabelClickSelectsOrClearsTheRowAndItsMuteButtonMutesIt)
+{
+    const int row = KeyBlur({10, 20}, {});
+    const int y = RowY(row);
+    Press(PF_Point(2, y));
+    Release(PF_Point(2, y));
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{0, 10, 20}));
+    Press(PF_Point(2, y));  // one selected key is enough to clear the row
+    Release(PF_Point(2, y));
+    EXPECT_TRUE(SelectedFrames(fLayer->fBlur).empty());
+    const PF_Point mute(fPanel->LabelWidth() - 4, y);
+    Press(mute);
+    Release(mute);
+    EXPECT_TRUE(fLayer->fBlur.IsMuted());
+    Press(mute);
+    Release(mute);
+    EXPECT_FALSE(fLayer->fBlur.IsMuted());
+}
+
+TEST_F(TimelineRowOpsTest, TheChannelMenuOffersWhatTheRowAllows)
+{
+    fLayer->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+    const int blur = KeyBlur({10}, {});
+    const int translation = RowIndex(kTranslation);
+    const struct {
+        int row;
+        bool dimensions;
+    } cases[] = {{blur, false}, {translation, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        fPanel->ChannelRightClick(PF_Point(2, RowY(c.row)), c.row);
+        PF_Menu& menu = *fPanel->fChannelMenu;
+        EXPECT_TRUE(MenuOffers(menu, 7022));
+        EXPECT_TRUE(MenuOffers(menu, 7023));
+        EXPECT_FALSE(MenuOffers(menu, 7021));  // no original to sync to
+        EXPECT_EQ(MenuOffers(menu, 7024), c.dimensions);
+    }
+    fPanel->MuteChannel(blur, true);
+    fPanel->ChannelRightClick(PF_Point(2, RowY(blur)), blur);
+    EXPECT_EQ(fPanel->fChannelMenu->ItemLabel(7022), PF_String("Un-Mute Channel"));
+}
+
+TEST_F(TimelineRowOpsTest, ChannelMenuCommandsActOnTheRowTheyWereOpenedOn)
+{
+    fLayer->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+    const int blur = KeyBlur({10}, {});
+    const int translation = RowIndex(kTranslation);
+    // Separate Dimensions on a row that is no vector records nothing.
+    fPanel->ChannelRightClick(PF_Point(2, RowY(blur)), blur);
+    int steps = fDoc->fUndoCount;
+    fPanel->HandleCommand(7024);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+    fPanel->ChannelRightClick(PF_Point(2, RowY(translation)), translation);
+    fPanel->HandleCommand(7024);
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    EXPECT_TRUE(fLayer->fTranslation.AreDimensionsSplit());
+    fPanel->UpdatePalette(false);
+    EXPECT_EQ(RowsWithID(kTranslation).size(), 3u);
+    // Mute, then consolidate (no undo step): the rows rebuilt in between
+    // still lead the command to the row it was opened on.
+    fPanel->ChannelRightClick(PF_Point(2, RowY(RowIndex(kBlur))), RowIndex(kBlur));
+    fLayer->fVisibility.SetValue(4, false);
+    fPanel->UpdatePalette(false);
+    fPanel->HandleCommand(7022);
+    EXPECT_TRUE(fLayer->fBlur.IsMuted());
+    EXPECT_FALSE(fLayer->fVisibility.IsMuted());
+    steps = fDoc->fUndoCount;
+    fPanel->HandleCommand(7023);
+    EXPECT_TRUE(fLayer->AreChannelsConsolidated());
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+}
+
+TEST_F(TimelineRowOpsTest, TheKeyMenuChecksTheSelectionsSettings)
+{
+    const int row = KeyBlur({10, 20}, {});
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(10, s);
+    s.interpMode = INTERP_STEP;
+    s.interval = 3;
+    s.tags = 4;
+    fLayer->fBlur.SetKeyInterp(10, s);
+    fPanel->UpdatePalette(false);
+    Press(KeyPoint(row, 10), 2);
+    Release(KeyPoint(row, 10), 2);
+    EXPECT_TRUE(fPanel->fKeyMenu->IsChecked(7035));
+    EXPECT_FALSE(fPanel->fKeyMenu->IsChecked(7032));
+    EXPECT_TRUE(fPanel->fIntervalMenu->IsChecked(7082));
+    EXPECT_TRUE(fPanel->fLabelMenu->IsChecked(7049));
+    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(7040));
+    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(3254));  // nothing copied yet
+    // A bool row offers only Step and Cycle among the interpolations.
+    fLayer->fVisibility.SetValue(10, false);
+    fPanel->UpdatePalette(false);
+    const int visibility = RowIndex(kVisibility);
+    Press(KeyPoint(visibility, 10), 2);
+    Release(KeyPoint(visibility, 10), 2);
+    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(7035));
+    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(7037));
+    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(7033));
+    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(7032));
+    EXPECT_FALSE(fPanel->fIntervalMenu->IsEnabled(7081));
+}
+
+TEST_F(TimelineRowOpsTest, SelectKeysToRightAddsTheLaterKeysOfTheMenusRow)
+{
+    const int row = KeyBlur({10, 20, 30, 40}, {10});
+    Press(KeyPoint(row, 20), 2);  // the click selects the key alone
+    Release(KeyPoint(row, 20), 2);
+    fPanel->SelectKey(row, 10, true, true);
+    fPanel->HandleCommand(7031);
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{10, 20, 30, 40}));
+}
+
+TEST_F(TimelineRowOpsTest, ABoneGroupRefreshDuringAPressWaitsForTheRelease)
+{
+    const int row = KeyBlur({10}, {});
+    Press(KeyPoint(row, 25));
+    fLayer->fBlur.SetValue(40, 4.0f);
+    PF_Message refresh(1006);
+    refresh.Set("kBoneGroupChangedNotification", true);
+    fPanel->HandleMessage(&refresh);
+    EXPECT_TRUE(fPanel->fRefreshPending);
+    EXPECT_FALSE(fPanel->Row(row)->fKeys.HasKey(40));
+    Release(KeyPoint(row, 25));
+    EXPECT_FALSE(fPanel->fRefreshPending);
+    EXPECT_TRUE(fPanel->Row(RowIndex(kBlur))->fKeys.HasKey(40));
+}
