@@ -189,6 +189,8 @@ public:
     void StepSwitchChild(bool forward);
     void ChangeSwitchLayerValue(ZavoLayer* switchLayer, int childIndex);
     void SetAllLayersVisible(bool visible);
+    void ExportAudio(const PF_Message& message);
+    void ToggleParticles();
 
     // --- Context menu (layerwnd_contextmenu.cpp) ---
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;

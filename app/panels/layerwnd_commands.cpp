@@ -3,7 +3,11 @@
 #include "layerwnd.h"
 
 #include "apptext.h"
+#include "audiolayer.h"
 #include "grouplayer.h"
+#include "particlelayer.h"
+#include "pf_alert.h"
+#include "pf_audioextractor.h"
 #include "layercomp.h"
 #include "layercompsview.h"
 #include "pf_beep.h"
@@ -205,6 +209,12 @@ void LayerWnd::HandleMessage(PF_Message* message)
     case 5122:
     case 5123:
         RevealOrOpenSource(what == 5122);
+        return;
+    case 5030:
+        ToggleParticles();
+        return;
+    case 5044:
+        ExportAudio(*message);
         return;
     case 5124:
     case 5125:
@@ -553,4 +563,47 @@ void LayerWnd::ToggleSelectionInComp(int itemIndex)
         return;
     const bool add = !item->fChecked || item->fText.Buffer()[0] == '-';
     _AddRemoveSelectedLayersFromComp(add, comp);
+}
+
+// The current layer's sound as a WAV file: with a chosen path, or the save
+// panel first. A failed write is reported, never taken for a success.
+void LayerWnd::ExportAudio(const PF_Message& message)
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || (layer->LayerType() != LT_AUDIO && layer->LayerType() != LT_IMAGE))
+        return;
+    const PF_AudioExtractor* extractor = static_cast<AudioLayer*>(layer)->Extractor();
+    if (!extractor || !extractor->fSamples || extractor->fSampleCount == 0)
+        return;
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    if (!message.HasKey("path")) {
+        PF_String name(layer->Name());
+        name += ".wav";
+        PF_App::SaveFileDialog(window, AppText("/Windows/MainLayer/ExportWAV=Export WAV"), this, 5044, name.Buffer(),
+                               nullptr);
+        return;
+    }
+    if (!extractor->ExportWAVFile(message.GetString("path").Buffer(), true))
+        PF_DoAlert(window, 1, AppText("/Windows/Layers/ExportAudioFailed=The sound could not be written."),
+                   message.GetString("path").Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+// The simulation restarts from the beginning with particles on or off.
+void LayerWnd::ToggleParticles()
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || layer->LayerType() != LT_PARTICLE)
+        return;
+    auto* particles = static_cast<ParticleLayer*>(layer);
+    fDoc->PrepUndo(nullptr, layer, true);
+    fDoc->SetDirty();
+    const int frame = layer->CurFrame();
+    AnimBool* running = particles->RunningTrack();
+    running->SetValue(frame, !running->GetValue(frame));
+    layer->SetCurFrame(0, false, kMuteHonoured);
+    if (frame != 0)
+        layer->SetCurFrame(frame, false, kMuteHonoured);
+    SendMessage(1001);
+    SendMessage(10116);
+    SendMessage(1000);
 }
