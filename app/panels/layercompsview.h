@@ -35,7 +35,7 @@ public:
     void HandleMessage(PF_Message* message) override;
 
     // ZavoPanel
-    void SetDoc(ZavoDoc* doc, bool binding) override { SetDoc(doc); }
+    void SetDoc(ZavoDoc* doc, bool) override { SetDoc(doc); }
     void Refresh(int command) override;
     void Close() override;
     PF_View* View() override { return this; }

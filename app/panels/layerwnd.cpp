@@ -613,9 +613,7 @@ void LayerWnd::InitBackground()
 void LayerWnd::OnClose()
 {
     ShowLayerComps(false);
-    for (PF_Menu* menu : {fLayerOptionsMenu, fNewLayerMenu, fLayerCompsMenu})
-        if (menu->IsShown())
-            menu->Stop();
+    ClosePopups();
 }
 
 void LayerWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
@@ -626,19 +624,20 @@ void LayerWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
 
 void LayerWnd::Float()
 {
-    fLayerOptionsMenu->Stop();
+    ClosePopups();
     PF_DockingView::Float();
 }
 
 void LayerWnd::Dock(PF_Layer* layer, unsigned int followFlags)
 {
-    fLayerOptionsMenu->Stop();
+    ClosePopups();
     PF_DockingView::Dock(layer, followFlags);
 }
 
 void LayerWnd::ViewDockStateWillChange()
 {
-    for (PF_Menu* menu : {fLayerCompsMenu, fNewLayerMenu})
+    for (PF_Menu* menu : {fLayerCompsMenu, fUpdateCompMenu, fDeleteCompMenu, fExposeCompMenu, fShowCompMenu,
+                          fHideCompMenu, fNewLayerMenu})
         if (menu->IsShown())
             menu->Stop();
 }

@@ -229,6 +229,7 @@ public:
     EditTagsPopup* CommentsPopup() const { return fCommentsPopup.get(); }
     // The quick settings pop-up of the current layer, at a point of the window.
     void ShowLayerPopup(PF_Point where);
+    void ClosePopups();
     LayerPopup* QuickSettingsPopup() const { return fLayerPopup.get(); }
 
     // --- Layer comps (layerwnd_comps.cpp) ---
