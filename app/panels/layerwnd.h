@@ -187,6 +187,7 @@ public:
     void SetMasking(int what);
     void SetLabelColor(int label);
     void StepSwitchChild(bool forward);
+    void StepActiveBone(bool forward);
     void ChangeSwitchLayerValue(ZavoLayer* switchLayer, int childIndex);
     void SetAllLayersVisible(bool visible);
     void ExportAudio(const PF_Message& message);

@@ -4,6 +4,10 @@
 
 #include "apptext.h"
 #include "audiolayer.h"
+#include "bonelayer.h"
+#include "m_bone.h"
+#include "m_bonegroup.h"
+#include "m_skeleton.h"
 #include "grouplayer.h"
 #include "particlelayer.h"
 #include "pf_alert.h"
@@ -89,9 +93,11 @@ void LayerWnd::HandleMessage(PF_Message* message)
             ChangeSwitchLayerValue(layer, what - 5144);
         return;
     }
-    if ((what == 5071 || what == 5072) && fDoc && fDoc->SelLayer() &&
-        fDoc->SelLayer()->LayerType() == LT_SWITCH)
-        StepSwitchChild(what == 5071);
+    if ((what == 5071 || what == 5072) && fDoc && fDoc->SelLayer() && fDoc->SelLayer()->IsBoneType()) {
+        StepActiveBone(what == 5071);
+        if (fDoc->SelLayer()->LayerType() == LT_SWITCH)
+            StepSwitchChild(what == 5071);
+    }
     switch (what) {
     case -100993:
         return;
@@ -605,5 +611,33 @@ void LayerWnd::ToggleParticles()
         layer->SetCurFrame(frame, false, kMuteHonoured);
     SendMessage(1001);
     SendMessage(10116);
+    SendMessage(1000);
+}
+
+// The next or previous bone of the first selected bone group becomes its
+// active bone at the layer's current frame, wrapping at the ends.
+void LayerWnd::StepActiveBone(bool forward)
+{
+    auto* layer = static_cast<BoneLayer*>(fDoc->SelLayer());
+    M_Skeleton* skeleton = layer->Skeleton();
+    M_BoneGroup* group = skeleton->FirstSelectedGroup();
+    if (!group)
+        return;
+    const int count = group->CountBones();
+    const int index = static_cast<int>(std::lround(group->fActiveBone.value));
+    if (index < 0 || index >= count)
+        return;
+    fDoc->PrepUndo(nullptr, layer, true);
+    fDoc->SetDirty();
+    const int next = forward ? (index + 1) % count : (index - 1 + count) % count;
+    group->fActiveBone.SetValue(layer->CurFrame(), static_cast<float>(next));
+    fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+    skeleton->SelectNone();
+    ZavoGlobals::ActiveSelectionIsKeyframes = false;
+    if (M_Bone* bone = group->GetActiveBone(false))
+        bone->fSelected = true;
+    skeleton->MarkGroupVisibilityUnknown();
+    SendMessage(1001);
+    SendMessage(1006);
     SendMessage(1000);
 }
