@@ -171,7 +171,7 @@ void LayerWnd::HandleMessage(PF_Message* message)
     case 5075: {
         auto* layer = static_cast<ZavoLayer*>(message->GetPtr("layer"));
         PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
-        if (!layer)
+        if (!layer || !fDoc || !fDoc->IsLayerValid(layer))
             return;
         fContextLayer = layer;
         fContextLayerInSelection = layer->SecondarySelection();
@@ -390,8 +390,11 @@ void LayerWnd::ToggleVisibility(ZavoLayer* layer, bool solo)
 
 void LayerWnd::SetLabelColor(int label)
 {
-    if (!fDoc || !fContextLayer)
+    // The layer the menu was opened for may have gone meanwhile.
+    if (!fDoc || !fContextLayer || !fDoc->IsLayerValid(fContextLayer)) {
+        fContextLayer = nullptr;
         return;
+    }
     fDoc->SetDirty();
     if (fContextLayerInSelection && fDoc->CountSelectedLayers(nullptr) > 0) {
         fDoc->PrepMultiUndo(false);
