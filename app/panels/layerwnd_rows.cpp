@@ -427,6 +427,9 @@ void LayerWnd::RestoreTableSelections()
         return;
     const bool restoring = fRestoringSelection;
     fRestoringSelection = true;
+    // One redraw for the whole selection, not one per row.
+    const bool suspended = fTable->DrawingSuspended();
+    fTable->SetDrawingSuspended(true);
     ClearTableSelectionQuietly();
     fRestoringSelection = true;
     ZavoLayer* current = fDoc->SelLayer();
@@ -438,6 +441,8 @@ void LayerWnd::RestoreTableSelections()
     }
     if (current)
         fTable->SelectItem(current, true, true);
+    fTable->SetDrawingSuspended(suspended);
+    fTable->Redraw();
     fRestoringSelection = restoring;
 }
 
