@@ -642,6 +642,8 @@ void LayerWnd::ViewDockStateWillChange()
             menu->Stop();
 }
 
+// The comps panel comes back docked beside the layers panel or floating, as
+// it went.
 void LayerWnd::ShowLayerComps(bool show)
 {
     if (show == (fLayerCompsView != nullptr))
@@ -649,10 +651,34 @@ void LayerWnd::ShowLayerComps(bool show)
     if (show) {
         DiscardClosedComps();
         fLayerCompsView = new LayerCompsView(OwnerWindow(), fDoc, this);
-        fLayerCompsView->Float();
+        const bool docked = PF_App::gApp && PF_App::gApp->fPrefs.GetBool("LayerCompsView_Docked");
+        PlaceLayerComps(docked);
         return;
     }
+    if (PF_App::gApp)
+        PF_App::gApp->fPrefs.Set("LayerCompsView_Docked", fLayerCompsView->DockedLayer() != nullptr);
     LayerCompsView* view = fLayerCompsView;
     fLayerCompsView = nullptr;
     view->Discard();
+}
+
+void LayerWnd::PlaceLayerComps(bool docked)
+{
+    PF_Layer* holder = Layer();
+    if (docked && holder && holder->Window())
+        fLayerCompsView->Dock(holder, FOLLOW_TOP | FOLLOW_RIGHT);
+    else
+        fLayerCompsView->Float();
+}
+
+void LayerWnd::ToggleLayerCompsDocking()
+{
+    ShowLayerComps(true);
+    const bool docked = fLayerCompsView->DockedLayer() != nullptr;
+    if (docked)
+        fLayerCompsView->Float();
+    else
+        PlaceLayerComps(true);
+    if (PF_App::gApp)
+        PF_App::gApp->fPrefs.Set("LayerCompsView_Docked", !docked);
 }

@@ -84,6 +84,8 @@ public:
     void DockInto(PF_Layer* layer) { Dock(layer, FOLLOW_TOP | FOLLOW_RIGHT); }
     bool IsDocked() const { return DockedLayer() != nullptr; }
     void ShowLayerComps(bool show);
+    // Between docked beside the layers panel and floating (opened first when closed).
+    void ToggleLayerCompsDocking();
     LayerCompsView* LayerComps() const { return fLayerCompsView; }
 
     // ZavoLayersPanel
@@ -274,6 +276,7 @@ private:
     void LoadIcons();
     void BuildLayerCompsMenu();
     void RunCompCommand(int what, int index);
+    void PlaceLayerComps(bool docked);
     void ToggleSelectionInComp(int itemIndex);
     void ShowTagsPopup(EditTagsPopup* popup);
     void Rehome(ZavoLayer* layer, GroupLayer* into);

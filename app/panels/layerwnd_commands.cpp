@@ -146,6 +146,9 @@ void LayerWnd::HandleMessage(PF_Message* message)
     case 5004:
         ShowLayerComps(false);
         return;
+    case 5006:
+        ToggleLayerCompsDocking();
+        return;
     case 5010:
         if (!fDoc)
             return;
