@@ -96,6 +96,9 @@ public:
         fHeaderClickMessage = clickMessage;
         fHighlightActiveHeader = highlightActive;
     }
+    // A right click on the headers sends `message` to `target` (not owned),
+    // with "mouse" in the header bar's coordinates.
+    void SetHeaderContextMessage(PF_Handler* target, int message);
     PF_ColumnHeaderBar* HeaderBar() const { return fHeaderBar; }
     PF_TableColumn* ActiveColumn() const { return fActiveColumn; }
     void _HandleActiveColumnChanged();
@@ -371,6 +374,8 @@ private:
     bool fHeaderReorder = false;
     int fHeaderClickMessage = 0;
     bool fHighlightActiveHeader = false;
+    PF_Handler* fHeaderContextTarget = nullptr;  // not owned
+    int fHeaderContextMessage = 0;
     PF_TableColumn* fActiveColumn = nullptr;
 
     // Geometry and look

@@ -265,6 +265,8 @@ void PF_Table::MakeHeaderBar()
     fHeaderBar->fReorderTabs = fHeaderReorder;
     fHeaderBar->fSortMessage = fHeaderClickMessage;
     fHeaderBar->fHighlightActiveTab = fHighlightActiveHeader;
+    fHeaderBar->fContextTarget = fHeaderContextTarget;
+    fHeaderBar->fContextMessage = fHeaderContextMessage;
     if (!fColumns.empty()) {
         const PFSortDescriptor& first = fColumns.front()->fSortDescriptor;
         AddSortDescriptor(first.Buffer(), first.fAscending);
@@ -279,6 +281,16 @@ void PF_Table::MakeHeaderBar()
     SyncHeaderOffset();
     ObserveHeaderBar(true);
     _UpdateDisplayGeometry();
+}
+
+void PF_Table::SetHeaderContextMessage(PF_Handler* target, int message)
+{
+    fHeaderContextTarget = target;
+    fHeaderContextMessage = message;
+    if (fHeaderBar) {
+        fHeaderBar->fContextTarget = target;
+        fHeaderBar->fContextMessage = message;
+    }
 }
 
 void PF_Table::SetDisplaysColumnHeaders(bool show)

@@ -460,6 +460,8 @@ PF_BBox ImageLayer::CroppingBounds() const
 
 void ImageLayer::AddMaskingPoint(PF_Vector2 seed, int tolerance, bool reverse)
 {
+    // The points and the pixels they mask are read by drawing under the lock.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
     fMaskingPoints.push_back(MaskingPoint{seed, tolerance, reverse});
     fSelectedMaskingPoint = CountMaskingPoints() - 1;
     fMaskBaseImage.Free();
@@ -474,6 +476,7 @@ void ImageLayer::AddMaskingPoint(PF_Vector2 seed, int tolerance, bool reverse)
 
 void ImageLayer::AdjustMaskingPointTolerance(int tolerance)
 {
+    std::lock_guard<std::recursive_mutex> hold(fLock);
     if (fSelectedMaskingPoint < 0 || fSelectedMaskingPoint >= CountMaskingPoints())
         return;
     MaskingPoint& point = fMaskingPoints[static_cast<size_t>(fSelectedMaskingPoint)];
@@ -500,6 +503,8 @@ void ImageLayer::FinalizeMaskingPoint()
 
 void ImageLayer::ClearMaskingPoints()
 {
+    // Loading reads the points under the lock.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
     fMaskingPoints.clear();
     fSelectedMaskingPoint = -1;  // the tolerance setter must not reach a point that is gone
     FreeImage();
