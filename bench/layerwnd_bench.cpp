@@ -156,7 +156,7 @@ void BM_FilterKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond);
 
-// The reference lowers each name once per pass, as the panel does.
+// The reference matches each name once per pass and repaints, as the panel does.
 void BM_QSortFilterProxyKeystroke(benchmark::State& state)
 {
     TreeScene& tree = TheTree();
@@ -165,6 +165,7 @@ void BM_QSortFilterProxyKeystroke(benchmark::State& state)
         const QString moon = odd ? "moon" : "moo";
         tree.proxy.setFilterRegularExpression(
             QRegularExpression("^(?=.*sky)(?!.*night).*$|" + moon, QRegularExpression::CaseInsensitiveOption));
+        tree.Paint();  // as the panel's keystroke, up to the pixels
         odd = !odd;
     }
 }

@@ -195,6 +195,12 @@ void GroupLayerSelectionWindow::NotifyEdited()
     PF_DockingView::HandleMessage(&refresh);
 }
 
+void GroupLayerSelectionWindow::Refresh(int command)
+{
+    PF_Message message(command);
+    HandleMessage(&message);
+}
+
 void GroupLayerSelectionWindow::HandleMessage(PF_Message* message)
 {
     auto* doc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));

@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_dockingview.h"
 #include "pf_string.h"
+#include "zavowndparts.h"
 
 class PF_Button;
 class PF_CheckBox;
@@ -14,7 +15,7 @@ class ZavoDoc;
 // (dragging previews without undo; the release records one step), the name of
 // that child, "Center Preview" and "Clear" (removes the switch key at or
 // before the current frame). Any other current layer shows a message.
-class GroupLayerSelectionWindow : public PF_DockingView {
+class GroupLayerSelectionWindow : public PF_DockingView, public ZavoSwitchPanel {
 public:
     static constexpr int kSliderMessage = 35000;
     static constexpr int kClearMessage = 35001;
@@ -27,9 +28,16 @@ public:
 
     void SetDoc(ZavoDoc* doc);
     // Shows the document's current layer afresh; nothing for another document.
-    void UpdateLayer(ZavoDoc* doc);
+    void UpdateLayer(ZavoDoc* doc) override;
     // Follows the active child at the current frame.
-    void UpdatePreviewFromTimeline(ZavoDoc* doc);
+    void UpdatePreviewFromTimeline(ZavoDoc* doc) override;
+
+    // ZavoPanel
+    void SetDoc(ZavoDoc* doc, bool) override { SetDoc(doc); }
+    void Refresh(int command) override;
+    void Close() override { Discard(); }
+    PF_View* View() override { return this; }
+    using PF_View::Refresh;
 
     bool ShowsSelection() const { return fSwitchLayer && fShowsSelection; }
     const PF_String& MessageText() const { return fMessage; }

@@ -3,6 +3,7 @@
 #include "apptext.h"
 #include "grouplayer.h"
 #include "layercomp.h"
+#include "layerpopupcomps.h"
 #include "layerwnd.h"
 #include "pf_app.h"
 #include "pf_button.h"
@@ -399,6 +400,23 @@ void LayerCompsView::SetChildrenRule(LayerComp* comp, int what)
     UpdateDisplay();
 }
 
+// The pop-up opens at the centre of the comp's row.
+void LayerCompsView::ShowCompPopup(LayerComp* comp)
+{
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    if (!comp || !window)
+        return;
+    PF_Rect row = fTable->RectForRow(fTable->RowForItem(fTable->AnchorItem()->fObject));
+    PF_Rect centre((row.left + row.right) / 2, (row.top + row.bottom) / 2, 0, 0);
+    centre.right = centre.left;
+    centre.bottom = centre.top;
+    fTable->ViewToWnd(centre);
+    if (!fCompPopup)
+        fCompPopup = std::make_unique<LayerPopupComps>();
+    fCompPopup->SetComp(fDoc, comp);
+    fCompPopup->DoPopup(window, PF_Point(centre.left, centre.top), false);
+}
+
 void LayerCompsView::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
@@ -468,6 +486,9 @@ void LayerCompsView::HandleMessage(PF_Message* message)
     case 8020:
     case 8021:
         AddRemoveSelectedLayers(what == 8020);
+        return;
+    case 8026:
+        ShowCompPopup(current);
         return;
     case 8023:
     case 8024:

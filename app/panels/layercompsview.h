@@ -11,6 +11,7 @@
 #include <vector>
 
 class LayerComp;
+class LayerPopupComps;
 class LayerWnd;
 class PF_Button;
 class PF_Table;
@@ -27,14 +28,14 @@ class LayerCompsView : public PF_DockingView, public PF_TableDataSource, public 
 public:
     // `layerWnd` owns the panel; `owner` gets its messages.
     LayerCompsView(PF_Wnd* owner, ZavoDoc* doc, LayerWnd* layerWnd);
-    ~LayerCompsView() override;
+    ~LayerCompsView() override;  // out of line: the pop-up's type is complete there
 
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
     void HandleMessage(PF_Message* message) override;
 
     // ZavoPanel
-    void SetDoc(ZavoDoc* doc, bool binding) override { SetDoc(doc); }
+    void SetDoc(ZavoDoc* doc, bool) override { SetDoc(doc); }
     void Refresh(int command) override;
     void Close() override;
     PF_View* View() override { return this; }
@@ -66,6 +67,7 @@ public:
     void SelectionChanged(PF_Table* table, bool doubleClick) override;
 
     PF_Table* Table() const { return fTable; }
+    LayerPopupComps* CompPopup() const { return fCompPopup.get(); }
 
 private:
     PF_TableColumn* MakeColumn(const char* id);
@@ -78,6 +80,7 @@ private:
     void ApplyMode(LayerComp* comp, int mode);
     void AddRemoveSelectedLayers(bool add);
     void SetChildrenRule(LayerComp* comp, int what);
+    void ShowCompPopup(LayerComp* comp);
 
     ZavoDoc* fDoc = nullptr;      // not owned
     LayerWnd* fLayerWnd;          // the owner panel
@@ -90,4 +93,5 @@ private:
     PF_image* fSemiVisibleIcon = nullptr;
     std::vector<std::unique_ptr<PF_String>> fRows;  // one per comp: its UUID
     PF_Message fCellValue;
+    std::unique_ptr<LayerPopupComps> fCompPopup;  // made on first use
 };

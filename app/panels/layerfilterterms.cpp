@@ -2,7 +2,9 @@
 
 #include "pf_stringlist.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -24,10 +26,23 @@ PF_String Trimmed(const PF_String& text)
     return PF_String(std::string(begin, end).c_str());
 }
 
-// An empty pattern or an empty text is never found.
-bool Found(const PF_String& text, const PF_String& pattern)
+bool IsAscii(const char* text)
 {
-    return !pattern.IsEmpty() && !text.IsEmpty() && text.Contains_Unicode(pattern.Buffer(), true);
+    for (const char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 128)
+            return false;
+    return true;
+}
+
+// An empty pattern or an empty text is never found. Both are lower-cased
+// already, so plain ASCII needs no Unicode decomposition.
+bool Found(const char* text, bool asciiText, const PF_String& pattern)
+{
+    if (pattern.IsEmpty() || !*text)
+        return false;
+    if (asciiText && IsAscii(pattern.Buffer()))
+        return std::strstr(text, pattern.Buffer()) != nullptr;
+    return PF_String(text).Contains_Unicode(pattern.Buffer(), true);
 }
 
 }  // namespace
@@ -49,38 +64,53 @@ void LayerFilterTerms::Parse(const char* text)
     for (int i = 0; alternatives && i < alternatives->Count(); ++i) {
         const PF_String alternative((*alternatives)[i]);
         std::unique_ptr<PF_StringList> terms = alternative.ComponentsSeparatedByString(",");
-        std::vector<PF_String> group;
-        for (int j = 0; terms && j < terms->Count(); ++j)
-            group.push_back(Trimmed(Lowered((*terms)[j])));
+        std::vector<Term> group;
+        for (int j = 0; terms && j < terms->Count(); ++j) {
+            Term term;
+            term.text = Trimmed(Lowered((*terms)[j]));
+            const char first = term.text.IsEmpty() ? '\0' : term.text.Buffer()[0];
+            term.textExcludes = first == '-';
+            term.compExcludes = first == '-' || first == '~';
+            term.textPattern = term.textExcludes ? term.text.RightAfter('-') : term.text;
+            term.compPattern = term.compExcludes ? PF_String(term.text.Buffer() + 1) : term.text;
+            group.push_back(std::move(term));
+        }
         fGroups.push_back(std::move(group));
     }
 }
 
+// Names are lowered into a buffer on the stack: no allocation per row.
 bool LayerFilterTerms::Matches(const char* text, Rule rule) const
 {
-    const PF_String lowered = Lowered(text);
-    for (const std::vector<PF_String>& group : fGroups)
-        if (GroupMatches(group, lowered, rule))
+    char buffer[256];
+    std::string longer;
+    const char* source = text ? text : "";
+    const size_t length = std::strlen(source);
+    char* lowered = buffer;
+    if (length >= sizeof buffer) {
+        longer.resize(length + 1);
+        lowered = longer.data();
+    }
+    for (size_t i = 0; i < length; ++i)
+        lowered[i] = source[i] >= 'A' && source[i] <= 'Z' ? static_cast<char>(source[i] - 'A' + 'a') : source[i];
+    lowered[length] = '\0';
+    const bool ascii = IsAscii(lowered);
+    for (const std::vector<Term>& group : fGroups)
+        if (GroupMatches(group, lowered, ascii, rule))
             return true;
     return false;
 }
 
-bool LayerFilterTerms::GroupMatches(const std::vector<PF_String>& group, const PF_String& text, Rule rule) const
+bool LayerFilterTerms::GroupMatches(const std::vector<Term>& group, const char* text, bool asciiText, Rule rule)
 {
     bool anyTerm = false;
-    for (const PF_String& term : group) {
-        if (term.IsEmpty())
+    for (const Term& term : group) {
+        if (term.text.IsEmpty())
             continue;
         anyTerm = true;
-        const char first = term.Buffer()[0];
-        const bool excludes = first == '-' || (rule == Rule::kCompName && first == '~');
-        if (!excludes) {
-            if (!Found(text, term))
-                return false;
-            continue;
-        }
-        const PF_String pattern = rule == Rule::kCompName ? PF_String(term.Buffer() + 1) : term.RightAfter('-');
-        if (Found(text, pattern))
+        const bool excludes = rule == Rule::kCompName ? term.compExcludes : term.textExcludes;
+        const PF_String& pattern = rule == Rule::kCompName ? term.compPattern : term.textPattern;
+        if (Found(text, asciiText, pattern) == excludes)
             return false;
     }
     return anyTerm;

@@ -14,10 +14,19 @@ public:
     // '-' or '~' without that first character.
     enum class Rule { kText, kCompName };
 
+    // One term with what it looks for under each rule.
+    struct Term {
+        PF_String text;  // as typed, lower-cased and trimmed; empty terms are kept
+        PF_String textPattern;
+        PF_String compPattern;
+        bool textExcludes = false;
+        bool compExcludes = false;
+    };
+
     void Parse(const char* text);
     void Clear() { fGroups.clear(); }
     bool IsEmpty() const { return fGroups.empty(); }
-    const std::vector<std::vector<PF_String>>& Groups() const { return fGroups; }
+    const std::vector<std::vector<Term>>& Groups() const { return fGroups; }
     // True when some alternative matches `text`.
     bool Matches(const char* text, Rule rule) const;
 
@@ -25,7 +34,7 @@ public:
     static PF_String Lowered(const char* text);
 
 private:
-    bool GroupMatches(const std::vector<PF_String>& group, const PF_String& text, Rule rule) const;
+    static bool GroupMatches(const std::vector<Term>& group, const char* text, bool asciiText, Rule rule);
 
-    std::vector<std::vector<PF_String>> fGroups;
+    std::vector<std::vector<Term>> fGroups;
 };

@@ -613,9 +613,7 @@ void LayerWnd::InitBackground()
 void LayerWnd::OnClose()
 {
     ShowLayerComps(false);
-    for (PF_Menu* menu : {fLayerOptionsMenu, fNewLayerMenu, fLayerCompsMenu})
-        if (menu->IsShown())
-            menu->Stop();
+    ClosePopups();
 }
 
 void LayerWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
@@ -626,23 +624,26 @@ void LayerWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
 
 void LayerWnd::Float()
 {
-    fLayerOptionsMenu->Stop();
+    ClosePopups();
     PF_DockingView::Float();
 }
 
 void LayerWnd::Dock(PF_Layer* layer, unsigned int followFlags)
 {
-    fLayerOptionsMenu->Stop();
+    ClosePopups();
     PF_DockingView::Dock(layer, followFlags);
 }
 
 void LayerWnd::ViewDockStateWillChange()
 {
-    for (PF_Menu* menu : {fLayerCompsMenu, fNewLayerMenu})
+    for (PF_Menu* menu : {fLayerCompsMenu, fUpdateCompMenu, fDeleteCompMenu, fExposeCompMenu, fShowCompMenu,
+                          fHideCompMenu, fNewLayerMenu})
         if (menu->IsShown())
             menu->Stop();
 }
 
+// The comps panel comes back docked beside the layers panel or floating, as
+// it went.
 void LayerWnd::ShowLayerComps(bool show)
 {
     if (show == (fLayerCompsView != nullptr))
@@ -650,10 +651,34 @@ void LayerWnd::ShowLayerComps(bool show)
     if (show) {
         DiscardClosedComps();
         fLayerCompsView = new LayerCompsView(OwnerWindow(), fDoc, this);
-        fLayerCompsView->Float();
+        const bool docked = PF_App::gApp && PF_App::gApp->fPrefs.GetBool("LayerCompsView_Docked");
+        PlaceLayerComps(docked);
         return;
     }
+    if (PF_App::gApp)
+        PF_App::gApp->fPrefs.Set("LayerCompsView_Docked", fLayerCompsView->DockedLayer() != nullptr);
     LayerCompsView* view = fLayerCompsView;
     fLayerCompsView = nullptr;
     view->Discard();
+}
+
+void LayerWnd::PlaceLayerComps(bool docked)
+{
+    PF_Layer* holder = Layer();
+    if (docked && holder && holder->Window())
+        fLayerCompsView->Dock(holder, FOLLOW_TOP | FOLLOW_RIGHT);
+    else
+        fLayerCompsView->Float();
+}
+
+void LayerWnd::ToggleLayerCompsDocking()
+{
+    ShowLayerComps(true);
+    const bool docked = fLayerCompsView->DockedLayer() != nullptr;
+    if (docked)
+        fLayerCompsView->Float();
+    else
+        PlaceLayerComps(true);
+    if (PF_App::gApp)
+        PF_App::gApp->fPrefs.Set("LayerCompsView_Docked", !docked);
 }

@@ -84,6 +84,8 @@ public:
     void DockInto(PF_Layer* layer) { Dock(layer, FOLLOW_TOP | FOLLOW_RIGHT); }
     bool IsDocked() const { return DockedLayer() != nullptr; }
     void ShowLayerComps(bool show);
+    // Between docked beside the layers panel and floating (opened first when closed).
+    void ToggleLayerCompsDocking();
     LayerCompsView* LayerComps() const { return fLayerCompsView; }
 
     // ZavoLayersPanel
@@ -187,8 +189,11 @@ public:
     void SetMasking(int what);
     void SetLabelColor(int label);
     void StepSwitchChild(bool forward);
+    void StepActiveBone(bool forward);
     void ChangeSwitchLayerValue(ZavoLayer* switchLayer, int childIndex);
     void SetAllLayersVisible(bool visible);
+    void ExportAudio(const PF_Message& message);
+    void ToggleParticles();
 
     // --- Context menu (layerwnd_contextmenu.cpp) ---
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
@@ -227,6 +232,7 @@ public:
     EditTagsPopup* CommentsPopup() const { return fCommentsPopup.get(); }
     // The quick settings pop-up of the current layer, at a point of the window.
     void ShowLayerPopup(PF_Point where);
+    void ClosePopups();
     LayerPopup* QuickSettingsPopup() const { return fLayerPopup.get(); }
 
     // --- Layer comps (layerwnd_comps.cpp) ---
@@ -270,6 +276,7 @@ private:
     void LoadIcons();
     void BuildLayerCompsMenu();
     void RunCompCommand(int what, int index);
+    void PlaceLayerComps(bool docked);
     void ToggleSelectionInComp(int itemIndex);
     void ShowTagsPopup(EditTagsPopup* popup);
     void Rehome(ZavoLayer* layer, GroupLayer* into);

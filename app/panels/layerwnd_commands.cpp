@@ -3,7 +3,15 @@
 #include "layerwnd.h"
 
 #include "apptext.h"
+#include "audiolayer.h"
+#include "bonelayer.h"
+#include "m_bone.h"
+#include "m_bonegroup.h"
+#include "m_skeleton.h"
 #include "grouplayer.h"
+#include "particlelayer.h"
+#include "pf_alert.h"
+#include "pf_audioextractor.h"
 #include "layercomp.h"
 #include "layercompsview.h"
 #include "pf_beep.h"
@@ -85,9 +93,11 @@ void LayerWnd::HandleMessage(PF_Message* message)
             ChangeSwitchLayerValue(layer, what - 5144);
         return;
     }
-    if ((what == 5071 || what == 5072) && fDoc && fDoc->SelLayer() &&
-        fDoc->SelLayer()->LayerType() == LT_SWITCH)
-        StepSwitchChild(what == 5071);
+    if ((what == 5071 || what == 5072) && fDoc && fDoc->SelLayer() && fDoc->SelLayer()->IsBoneType()) {
+        StepActiveBone(what == 5071);
+        if (fDoc->SelLayer()->LayerType() == LT_SWITCH)
+            StepSwitchChild(what == 5071);
+    }
     switch (what) {
     case -100993:
         return;
@@ -136,6 +146,9 @@ void LayerWnd::HandleMessage(PF_Message* message)
     case 5004:
         ShowLayerComps(false);
         return;
+    case 5006:
+        ToggleLayerCompsDocking();
+        return;
     case 5010:
         if (!fDoc)
             return;
@@ -161,7 +174,7 @@ void LayerWnd::HandleMessage(PF_Message* message)
     case 5075: {
         auto* layer = static_cast<ZavoLayer*>(message->GetPtr("layer"));
         PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
-        if (!layer)
+        if (!layer || !fDoc || !fDoc->IsLayerValid(layer))
             return;
         fContextLayer = layer;
         fContextLayerInSelection = layer->SecondarySelection();
@@ -205,6 +218,12 @@ void LayerWnd::HandleMessage(PF_Message* message)
     case 5122:
     case 5123:
         RevealOrOpenSource(what == 5122);
+        return;
+    case 5030:
+        ToggleParticles();
+        return;
+    case 5044:
+        ExportAudio(*message);
         return;
     case 5124:
     case 5125:
@@ -374,8 +393,11 @@ void LayerWnd::ToggleVisibility(ZavoLayer* layer, bool solo)
 
 void LayerWnd::SetLabelColor(int label)
 {
-    if (!fDoc || !fContextLayer)
+    // The layer the menu was opened for may have gone meanwhile.
+    if (!fDoc || !fContextLayer || !fDoc->IsLayerValid(fContextLayer)) {
+        fContextLayer = nullptr;
         return;
+    }
     fDoc->SetDirty();
     if (fContextLayerInSelection && fDoc->CountSelectedLayers(nullptr) > 0) {
         fDoc->PrepMultiUndo(false);
@@ -553,4 +575,75 @@ void LayerWnd::ToggleSelectionInComp(int itemIndex)
         return;
     const bool add = !item->fChecked || item->fText.Buffer()[0] == '-';
     _AddRemoveSelectedLayersFromComp(add, comp);
+}
+
+// The current layer's sound as a WAV file: with a chosen path, or the save
+// panel first. A failed write is reported, never taken for a success.
+void LayerWnd::ExportAudio(const PF_Message& message)
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || (layer->LayerType() != LT_AUDIO && layer->LayerType() != LT_IMAGE))
+        return;
+    const PF_AudioExtractor* extractor = static_cast<AudioLayer*>(layer)->Extractor();
+    if (!extractor || !extractor->fSamples || extractor->fSampleCount == 0)
+        return;
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    if (!message.HasKey("path")) {
+        PF_String name(layer->Name());
+        name += ".wav";
+        PF_App::SaveFileDialog(window, AppText("/Windows/MainLayer/ExportWAV=Export WAV"), this, 5044, name.Buffer(),
+                               nullptr);
+        return;
+    }
+    if (!extractor->ExportWAVFile(message.GetString("path").Buffer(), true))
+        PF_DoAlert(window, 1, AppText("/Windows/Layers/ExportAudioFailed=The sound could not be written."),
+                   message.GetString("path").Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+// The simulation restarts from the beginning with particles on or off.
+void LayerWnd::ToggleParticles()
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || layer->LayerType() != LT_PARTICLE)
+        return;
+    auto* particles = static_cast<ParticleLayer*>(layer);
+    fDoc->PrepUndo(nullptr, layer, true);
+    fDoc->SetDirty();
+    const int frame = layer->CurFrame();
+    AnimBool* running = particles->RunningTrack();
+    running->SetValue(frame, !running->GetValue(frame));
+    layer->SetCurFrame(0, false, kMuteHonoured);
+    if (frame != 0)
+        layer->SetCurFrame(frame, false, kMuteHonoured);
+    SendMessage(1001);
+    SendMessage(10116);
+    SendMessage(1000);
+}
+
+// The next or previous bone of the first selected bone group becomes its
+// active bone at the layer's current frame, wrapping at the ends.
+void LayerWnd::StepActiveBone(bool forward)
+{
+    auto* layer = static_cast<BoneLayer*>(fDoc->SelLayer());
+    M_Skeleton* skeleton = layer->Skeleton();
+    M_BoneGroup* group = skeleton->FirstSelectedGroup();
+    if (!group)
+        return;
+    const int count = group->CountBones();
+    const int index = static_cast<int>(std::lround(group->fActiveBone.value));
+    if (index < 0 || index >= count)
+        return;
+    fDoc->PrepUndo(nullptr, layer, true);
+    fDoc->SetDirty();
+    const int next = forward ? (index + 1) % count : (index - 1 + count) % count;
+    group->fActiveBone.SetValue(layer->CurFrame(), static_cast<float>(next));
+    fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+    skeleton->SelectNone();
+    ZavoGlobals::ActiveSelectionIsKeyframes = false;
+    if (M_Bone* bone = group->GetActiveBone(false))
+        bone->fSelected = true;
+    skeleton->MarkGroupVisibilityUnknown();
+    SendMessage(1001);
+    SendMessage(1006);
+    SendMessage(1000);
 }

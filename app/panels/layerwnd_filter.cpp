@@ -100,16 +100,17 @@ bool LayerWnd::MatchesLayerText(ZavoLayer* layer, int kind) const
     if (kind == 5079 && !layer->IsGroupType())
         subject = layer->Parent();
     while (subject) {
-        PF_String text;
-        if (kind == 5078 || kind == 5079)
+        PF_String kindName;
+        const char* text = nullptr;
+        if (kind == 5078 || kind == 5079) {
             text = subject->Name();
-        else if (kind == 5081)
-            GetLayerTypeName(subject, text);
-        else if (kind == 5085)
-            text = subject->UserTags();
-        else
-            text = subject->UserComments();
-        if (fFilterTerms.Matches(text.Buffer(), LayerFilterTerms::Rule::kText))
+        } else if (kind == 5081) {
+            GetLayerTypeName(subject, kindName);
+            text = kindName.Buffer();
+        } else {
+            text = kind == 5085 ? subject->UserTags() : subject->UserComments();
+        }
+        if (fFilterTerms.Matches(text, LayerFilterTerms::Rule::kText))
             return true;
         subject = kind == 5079 ? subject->Parent() : nullptr;
     }

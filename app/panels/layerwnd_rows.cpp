@@ -24,6 +24,7 @@
 #include "zavodoc.h"
 #include "zavolayerref.h"
 #include "m_mesh.h"
+#include "m_shape.h"
 
 #include <string>
 
@@ -38,11 +39,42 @@ enum IconSlot : int {
     kParticle, kNote, k3D, kAudio, kPatch, kText, kVideo, kImage, kImageSequence, kNoIcon = -1,
 };
 
-IconSlot IconSlotOf(ZavoLayer* layer)
+bool DistortsAnother(ZavoLayer* mesh, GroupLayer* group)
+{
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        ZavoLayer* layer = group->Layer(i);
+        if (layer != mesh && layer->GetDistortionMeshLayer() == mesh)
+            return true;
+        if (layer->IsGroupType() && DistortsAnother(mesh, static_cast<GroupLayer*>(layer)))
+            return true;
+    }
+    return false;
+}
+
+// A warp mesh distorts another layer and fills only triangles and quadrilaterals.
+bool IsWarpMesh(MeshLayer* layer, ZavoDoc* doc)
+{
+    M_Mesh* mesh = layer->Mesh();
+    int filled = 0;
+    for (int i = 0; i < mesh->CountShapes(); ++i) {
+        M_Shape* shape = mesh->Shape(i);
+        if (!shape || !shape->fHasFill)
+            continue;
+        ++filled;
+        const int points = shape->GetNumPoints();
+        if (points != 3 && points != 4)
+            return false;
+    }
+    return filled > 0 && doc && DistortsAnother(layer, doc->Root());
+}
+
+IconSlot IconSlotOf(ZavoLayer* layer, ZavoDoc* doc)
 {
     switch (layer->LayerType()) {
     case LT_VECTOR:
-        return static_cast<MeshLayer*>(layer)->f3DMode != 0 ? kVector3D : kVector;
+        if (static_cast<MeshLayer*>(layer)->f3DMode != 0)
+            return kVector3D;
+        return IsWarpMesh(static_cast<MeshLayer*>(layer), doc) ? kVectorWarp : kVector;
     case LT_IMAGE: {
         auto* image = static_cast<ImageLayer*>(layer);
         return image->IsMovieLayer() ? kVideo : (image->IsImageSequenceLayer() ? kImageSequence : kImage);
@@ -138,7 +170,7 @@ bool LayerWnd::IsItemExpandable(PF_Table*, PF_Object* item)
 
 const PF_image* LayerWnd::RowIcon(ZavoLayer* layer)
 {
-    const IconSlot slot = IconSlotOf(layer);
+    const IconSlot slot = IconSlotOf(layer, fDoc);
     if (slot == kNoIcon)
         return &fBlankIcon;
     const bool shown = layer->IsFullyVisible(fDoc, false, true, -1, false);
@@ -395,6 +427,9 @@ void LayerWnd::RestoreTableSelections()
         return;
     const bool restoring = fRestoringSelection;
     fRestoringSelection = true;
+    // One redraw for the whole selection, not one per row.
+    const bool suspended = fTable->DrawingSuspended();
+    fTable->SetDrawingSuspended(true);
     ClearTableSelectionQuietly();
     fRestoringSelection = true;
     ZavoLayer* current = fDoc->SelLayer();
@@ -406,6 +441,8 @@ void LayerWnd::RestoreTableSelections()
     }
     if (current)
         fTable->SelectItem(current, true, true);
+    fTable->SetDrawingSuspended(suspended);
+    fTable->Redraw();
     fRestoringSelection = restoring;
 }
 

@@ -4,6 +4,8 @@
 #include "edittagspopup.h"
 #include "layerpopup.h"
 #include "pf_layer.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
 #include "pf_table.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -70,4 +72,23 @@ void LayerWnd::ShowLayerPopup(PF_Point where)
         fLayerPopup = std::make_unique<LayerPopup>();
     fLayerPopup->SetDoc(fDoc);
     fLayerPopup->DoPopup(window, where, false);
+}
+
+// Open pop-ups take the current layer's values again and close as a click
+// outside closes them; open menus of the panel close too.
+void LayerWnd::ClosePopups()
+{
+    for (PF_Dialog* popup : {static_cast<PF_Dialog*>(fLayerPopup.get()), static_cast<PF_Dialog*>(fTagsPopup.get()),
+                             static_cast<PF_Dialog*>(fCommentsPopup.get())}) {
+        if (!popup || !popup->DialogWindow())
+            continue;
+        if (fDoc)
+            popup->UpdateData(false);
+        popup->OnMouseDownOutside(PF_Point(0, 0), 1, 0, nullptr);
+    }
+    for (PF_PopupMenu* popup : {fFilterPopup, fLabelFilterPopup, fVisibilityFilterPopup, fTimelineVisibilityFilterPopup})
+        if (popup->Menu() && popup->Menu()->IsShown())
+            popup->Menu()->Stop();
+    if (fColumnsMenu->IsShown())
+        fColumnsMenu->Stop();
 }

@@ -63,5 +63,5 @@ TEST(LayerFilterTerms, KeepsEveryAlternativeAndItsEmptyTerms)
     ASSERT_EQ(terms.Groups().size(), 2u);
     EXPECT_EQ(terms.Groups()[0].size(), 2u);
     EXPECT_EQ(terms.Groups()[1].size(), 3u);
-    EXPECT_EQ(std::string(terms.Groups()[1][2].Buffer()), "c");
+    EXPECT_EQ(std::string(terms.Groups()[1][2].text.Buffer()), "c");
 }

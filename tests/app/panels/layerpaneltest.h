@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -56,6 +59,9 @@ protected:
     void TearDown() override
     {
         DropPanel();
+        // Floating panels' windows close once the loop is idle.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Advance(0.1);
         fDoc.reset();
         PF_App::gRegularFont = fSavedFonts[0];
         PF_App::gBoldFont = fSavedFonts[1];

@@ -2,7 +2,10 @@
 // selected layer in one undo step; an unchanged dismissal takes none.
 #include "layerpaneltest.h"
 
+#include "layercomp.h"
 #include "layerpopup.h"
+#include "layerpopupcomps.h"
+#include "pf_tristatecheckbox.h"
 #include "pf_checkbox.h"
 #include "pf_textcontrol.h"
 
@@ -61,5 +64,32 @@ TEST_F(LayerPopupTest, AnUnchangedDismissalTakesNoUndoStep)
     popup.NameField()->SetValue("renamed", false, false);
     popup.UpdateData(true);
     EXPECT_STREQ(layer->Name(), "renamed");
+    EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+TEST_F(LayerPopupTest, TheCompPopupShowsMixedSettingsAndLeavesMixedBoxesAlone)
+{
+    MeshLayer* a = AddVectorLayer("a");
+    MeshLayer* b = AddVectorLayer("b");
+    MeshLayer* outside = AddVectorLayer("outside");
+    a->SetQualityFlags(0xFFE);
+    b->fVisibility.value = false;
+    b->SetQualityFlags(0xFFE & ~LDQ_FILLS);
+    outside->fVisibility.value = false;
+    fDoc->SetSelLayer(a, false, true);
+    LayerComp comp;
+    comp.AddLayer(*a);
+    comp.AddLayer(*b);
+    LayerPopupComps popup;
+    popup.SetComp(fDoc.get(), &comp);
+    popup.UpdateData(false);
+    EXPECT_EQ(popup.VisibleBox()->Value(), 1) << "mixed";
+    EXPECT_EQ(popup.DetailBox(1)->Value(), 1) << "fills mixed";
+    EXPECT_EQ(popup.DetailBox(0)->Value(), 2) << "paths on everywhere";
+    popup.VisibleBox()->SetValue(2, false, false);
+    popup.UpdateData(true);
+    EXPECT_TRUE(fDoc->LayerByName("b")->fVisibility.value);
+    EXPECT_FALSE(fDoc->LayerByName("outside")->fVisibility.value) << "not in the comp";
+    EXPECT_EQ(fDoc->LayerByName("b")->QualityFlags() & LDQ_FILLS, 0) << "a mixed box keeps each layer's bit";
     EXPECT_TRUE(fDoc->IsUndoable());
 }

@@ -145,3 +145,21 @@ TEST_F(LayerCompsTest, ThePanelAddsSelectedLayersAndTheChildrenOfItsSwitches)
     EXPECT_FALSE(walk->AutoAddsSwitchLayerChildren());
     EXPECT_TRUE(walk->ContainsLayer(*inner)) << "the group's children join at once";
 }
+
+TEST_F(LayerCompsTest, TheCompsPanelDocksBesideTheLayersPanelAndComesBackAsItWent)
+{
+    AddVectorLayer("a");
+    MakePanel();
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5006).get());
+    ASSERT_NE(fPanel->LayerComps(), nullptr);
+    EXPECT_EQ(fPanel->LayerComps()->DockedLayer(), fHolder);
+    EXPECT_TRUE(fApp->fPrefs.GetBool("LayerCompsView_Docked"));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5003).get());
+    EXPECT_EQ(fPanel->LayerComps(), nullptr);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5003).get());
+    ASSERT_NE(fPanel->LayerComps(), nullptr);
+    EXPECT_EQ(fPanel->LayerComps()->DockedLayer(), fHolder) << "docked again, as it went";
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5006).get());
+    EXPECT_EQ(fPanel->LayerComps()->DockedLayer(), nullptr);
+    EXPECT_FALSE(fApp->fPrefs.GetBool("LayerCompsView_Docked"));
+}

@@ -138,3 +138,19 @@ TEST_F(LayerContextMenuTest, RevealAndOpenHandTheSourceFileToTheDesktop)
     LayerWnd::sRevealFile = desktopReveal;
     LayerWnd::sOpenFile = desktopOpen;
 }
+
+TEST_F(LayerContextMenuTest, StepKeysWrapAroundTheSwitchChildren)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    for (const char* name : {"a", "b", "c"})
+        AddVectorLayer(name, switchLayer);
+    switchLayer->SetValue(0, "c");
+    fDoc->SetSelLayer(switchLayer, false, true);
+    MakePanel();
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5071).get());
+    EXPECT_STREQ(fDoc->SelLayer() == switchLayer ? switchLayer->GetValue(0) : "", "a") << "after the last, the first";
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5072).get());
+    EXPECT_STREQ(switchLayer->GetValue(0), "c") << "before the first, the last";
+}

@@ -4,6 +4,8 @@
 
 #include "pf_picturebadge.h"
 #include "pf_staticpicture.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
 
 #include <memory>
 
@@ -179,4 +181,22 @@ TEST_F(LayerTableTest, TheTableSelectionIsTheDocumentsSelection)
     table->SelectItem(back, true, true);
     EXPECT_EQ(fDoc->CountSelectedLayers(nullptr), 2);
     EXPECT_EQ(fDoc->SelLayer(), back);
+}
+
+TEST_F(LayerTableTest, AReopenedDocumentShowsItsCurrentLayerSelected)
+{
+    AddVectorLayer("a");
+    MeshLayer* b = AddVectorLayer("b");
+    AddVectorLayer("c");
+    fDoc->SetSelLayer(b, false, true);
+    ZavoDocWriter writer(false);
+    fDoc->SaveToWriter(writer, nullptr, false, nullptr, 1039);
+    ZavoDocReader reader;
+    ASSERT_TRUE(reader.loadFromWriter(writer, nullptr));
+    fDoc = std::make_unique<ZavoDoc>();
+    fDoc->Load(reader, true);
+    ASSERT_NE(fDoc->SelLayer(), nullptr);
+    MakePanel();
+    ASSERT_EQ(fPanel->Table()->Selection().size(), 1u);
+    EXPECT_EQ(fPanel->Table()->Selection()[0]->fObject, fDoc->SelLayer());
 }

@@ -1,0 +1,110 @@
+// The cell controls of the layer table: what a press sends, when a release
+// counts, and what each shows for its layer.
+#include "layerpaneltest.h"
+
+#include "labelcontrol.h"
+#include "layercellcolors.h"
+#include "quicksettingscontrol.h"
+#include "visibilitycontrol.h"
+
+namespace {
+
+class Recorder : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override
+    {
+        fCodes.push_back(message->fWhat);
+        fLayers.push_back(message->GetPtr("layer"));
+    }
+    std::vector<int> fCodes;
+    std::vector<void*> fLayers;
+};
+
+PF_Message LayerValue(ZavoLayer* layer)
+{
+    PF_Message value;
+    value.SetPtr("layer", layer);
+    return value;
+}
+
+}  // namespace
+
+using LayerCellControlsTest = LayerPanelTest;
+
+TEST_F(LayerCellControlsTest, TheEyeSendsAToggleOrASoloAndShowsTheLayersVisibility)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    PF_BaseImage blank;
+    ASSERT_EQ(blank.Initialize(16, 16, 32), PF_BaseImage::kOK);
+    PF_image* eye = fApp->ResourceImage("visible_icon", false, nullptr);
+    VisibilityControl control(&blank, eye, nullptr);
+    Recorder recorder;
+    control.fMessageTarget = &recorder;
+    PF_Message value = LayerValue(layer);
+    control.TakeObjectValueFrom(&value, false, false);
+    EXPECT_EQ(control.ShownImage(), eye);
+    layer->SetVisible(false);
+    control.TakeObjectValueFrom(&value, false, false);
+    EXPECT_EQ(control.ShownImage(), &blank);
+    control.OnMouseDown(PF_Point(2, 2), 1, 0, nullptr);
+    control.OnMouseDown(PF_Point(2, 2), 1, 4, nullptr);
+    EXPECT_EQ(recorder.fCodes, (std::vector<int>{5073, 5074}));
+    EXPECT_EQ(recorder.fLayers[0], layer);
+}
+
+TEST_F(LayerCellControlsTest, TheLabelSwatchSendsOnlyForAReleaseInside)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    LabelControl control(nullptr, 5075);
+    Recorder recorder;
+    control.fMessageTarget = &recorder;
+    PF_Message value = LayerValue(layer);
+    control.TakeObjectValueFrom(&value, false, false);
+    control.OnMouseDown(PF_Point(4, 4), 1, 0, nullptr);
+    control.OnMouseUp(PF_Point(40, 4), 1, 0, nullptr);
+    EXPECT_TRUE(recorder.fCodes.empty()) << "released outside";
+    control.OnMouseDown(PF_Point(4, 4), 1, 0, nullptr);
+    control.OnMouseUp(PF_Point(5, 5), 1, 0, nullptr);
+    EXPECT_EQ(recorder.fCodes, std::vector<int>{5075});
+    control.Enable(false);
+    control.OnMouseDown(PF_Point(4, 4), 1, 0, nullptr);
+    control.OnMouseUp(PF_Point(5, 5), 1, 0, nullptr);
+    EXPECT_EQ(recorder.fCodes.size(), 1u) << "a disabled swatch sends nothing";
+}
+
+TEST_F(LayerCellControlsTest, QuickSettingsShowInTheCurrentLayersRowOnly)
+{
+    MeshLayer* current = AddVectorLayer("current");
+    MeshLayer* other = AddVectorLayer("other");
+    fDoc->SetSelLayer(current, false, true);
+    PF_BaseImage blank;
+    ASSERT_EQ(blank.Initialize(16, 16, 32), PF_BaseImage::kOK);
+    PF_image* icon = fApp->ResourceImage("quicksettings", true, nullptr);
+    QuickSettingsControl control(icon, &blank, nullptr);
+    control.SetShape(20, 16);
+    Recorder recorder;
+    control.fMessageTarget = &recorder;
+    PF_Message value = LayerValue(other);
+    control.TakeObjectValueFrom(&value, false, false);
+    EXPECT_EQ(control.ShownImage(), &blank);
+    control.OnMouseDown(PF_Point(3, 3), 1, 0, nullptr);
+    control.OnMouseUp(PF_Point(3, 3), 1, 0, nullptr);
+    EXPECT_TRUE(recorder.fCodes.empty());
+    value = LayerValue(current);
+    control.TakeObjectValueFrom(&value, false, false);
+    EXPECT_EQ(control.ShownImage(), icon);
+    control.OnMouseDown(PF_Point(3, 3), 1, 0, nullptr);
+    control.OnMouseUp(PF_Point(3, 3), 1, 0, nullptr);
+    EXPECT_EQ(recorder.fCodes, std::vector<int>{5076});
+}
+
+TEST(LayerCellColors, LabelsMixWithTheRowAndUnknownIndexesReadPlain)
+{
+    EXPECT_EQ(LayerCellColors::Label(12), LayerCellColors::Label(0));
+    EXPECT_EQ(LayerCellColors::Label(-1), LayerCellColors::Label(0));
+    const rgb_color mixed = LayerCellColors::Mixed({200, 100, 0, 255}, {0, 0, 200, 255});
+    EXPECT_EQ(mixed.r, 130);  // 0.65 x 200
+    EXPECT_EQ(mixed.g, 65);
+    EXPECT_EQ(mixed.b, 70);   // 0.35 x 200
+    EXPECT_EQ(mixed.a, 255);
+}
