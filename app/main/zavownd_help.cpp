@@ -7,7 +7,7 @@
 #include "apptext.h"
 #include "desktoprequests.h"
 #include "mainlayer.h"
-#include "makerpages.h"
+#include "launchproducturl.h"
 #include "pf_app.h"
 #include "pf_message.h"
 #include "pf_pathlist.h"
@@ -44,7 +44,7 @@ bool ZavoWnd::HandleHelpCommand(PF_Message* message)
 {
     const int what = message->fWhat;
     if (const char* kind = MakerPageKind(what)) {
-        MakerPages::Open(kind, nullptr);
+        LaunchProductURL(kind, nullptr);
         return true;
     }
     switch (what) {

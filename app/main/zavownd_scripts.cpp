@@ -5,7 +5,7 @@
 #include "commandlinebase.h"
 #include "apptext.h"
 #include "mainlayer.h"
-#include "makerpages.h"
+#include "launchproducturl.h"
 #include "pf_app.h"
 #include "pf_message.h"
 #include "pf_smartalert.h"
@@ -90,10 +90,10 @@ bool ZavoWnd::HandleScriptCommand(PF_Message* message)
         InstallScriptCommand(message);
         return true;
     case 3598:
-        MakerPages::Open("scripts", nullptr);
+        LaunchProductURL("scripts", nullptr);
         return true;
     case 3599:
-        MakerPages::Open("scripting_docs", nullptr);
+        LaunchProductURL("scripting_docs", nullptr);
         return true;
     default:
         return false;
