@@ -246,3 +246,24 @@ TEST_F(ZavoWndFileFormatsTest, TheScriptingPagesComeFromTheChosenStructureFile)
     EXPECT_EQ(Messages(), "The scripting reference pages were not all written.");
     EXPECT_FALSE(fs::exists(At("evil.html")));
 }
+
+// "Dirty Document" marks the current document as changed, in debug mode only.
+TEST_F(ZavoWndFileFormatsTest, OnlyTheDebugModeMarksTheDocumentChanged)
+{
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        fs::remove_all(MarkerFolder());
+        fs::create_directories(MarkerFolder());
+        if (debug)
+            Write(MarkerFolder() + "/EnableDebugMenu.txt", "");
+        MainLayer::ForgetModesForTesting();
+        doc->fDirty = false;
+        Send(3803);
+        EXPECT_EQ(doc->fDirty, debug);
+    }
+    fs::remove_all(MarkerFolder());
+    MainLayer::ForgetModesForTesting();
+    doc->fDirty = false;
+}
