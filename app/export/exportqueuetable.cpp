@@ -1,7 +1,7 @@
 #include "exportqueuetable.h"
 #include "exportapp.h"
 
-#include "exportformatcatalog.h"
+#include "exportpresetmenu.h"
 #include "exportqueueitem.h"
 #include "pf_menu.h"
 #include "zavoexportsettingsdatabase.h"
@@ -67,6 +67,7 @@ ExportQueueTable::ExportQueueTable(PF_Point size, unsigned int followFlags) : PF
         ExportText("/Windows/Exporter/AddOrDragFilesToListForExport=Add or drag files to the list for Export"));
     AddChild(fTable);
     fTable->MoveTo(0, 0);
+    MakeColumnMenu();
 }
 
 ExportQueueTable::~ExportQueueTable()
@@ -75,6 +76,8 @@ ExportQueueTable::~ExportQueueTable()
         fItemMenu->RemoveMe();
     if (fEmptyMenu && fEmptyMenu->IsShown())
         fEmptyMenu->RemoveMe();
+    if (fColumnMenu->IsShown())
+        fColumnMenu->RemoveMe();
     fTable->SetDataSource(nullptr);
     fTable->SetDelegate(nullptr);
 }
@@ -141,6 +144,59 @@ PF_TableColumn* ExportQueueTable::MakeColumnWithID(const PF_String& id)
         return column;
     }
     return nullptr;
+}
+
+void ExportQueueTable::MakeColumnMenu()
+{
+    fColumnMenu = std::make_unique<PF_Menu>("Exporter Queue Columns");
+    for (size_t i = 0; i < std::size(kColumns); ++i)
+        fColumnMenu->AddItem(ExportText(kColumns[i].fTitle), 0, kFirstColumnCommand + static_cast<int>(i), 0, nullptr);
+    // The documents' column always stays.
+    fColumnMenu->SetEnabled(kFirstColumnCommand, false);
+}
+
+const char* ExportQueueTable::ColumnForCommand(int command)
+{
+    const int index = command - kFirstColumnCommand;
+    return index >= 0 && index < static_cast<int>(std::size(kColumns)) ? kColumns[index].fID : nullptr;
+}
+
+void ExportQueueTable::CheckShownColumns()
+{
+    for (size_t i = 0; i < std::size(kColumns); ++i)
+        fColumnMenu->SetChecked(kFirstColumnCommand + static_cast<int>(i),
+                                fTable->ColumnWithID(kColumns[i].fID) != nullptr);
+}
+
+void ExportQueueTable::ToggleColumn(const char* id)
+{
+    const auto known = std::find_if(std::begin(kColumns), std::end(kColumns),
+                                    [&](const QueueColumn& column) { return strcmp(column.fID, id) == 0; });
+    if (known == std::end(kColumns))
+        return;
+    const PF_String preference = PF_String("NoShowExportQueue") + id + "Column";
+    PF_App* app = PF_App::gApp;
+    if (PF_TableColumn* shown = fTable->ColumnWithID(id)) {
+        fTable->RemoveColumn(shown);
+        if (app)
+            app->fPrefs.Set(preference.Buffer(), true);
+    } else {
+        // Cleared first: the column is not made while its preference hides it.
+        if (app)
+            app->fPrefs.Set(preference.Buffer(), false);
+        PF_TableColumn* column = MakeColumnWithID(id);
+        if (!column)
+            return;
+        const int place = static_cast<int>(known - std::begin(kColumns));
+        if (place < fTable->CountColumns())
+            fTable->InsertColumn(column, place);
+        else
+            fTable->AddColumn(column);
+    }
+    if (!fTable->DrawingSuspended()) {
+        fTable->InitBackground();
+        fTable->Refresh();
+    }
 }
 
 void ExportQueueTable::BuildColumns(const char* savedOrder)
@@ -425,14 +481,19 @@ bool ExportQueueTable::DropTargetDoDrop(const PFDragItemInfo& info, PF_Point whe
 void ExportQueueTable::AttachedToWindow()
 {
     PF_BaseWidget::AttachedToWindow();
-    if (PF_Wnd* window = Window())
+    if (PF_Wnd* window = Window()) {
         window->RegisterDropTarget(this, {PFDragItem{PFDragItem::kFiles, PF_String()}});
+        fTable->SetHeaderContextMessage(window, kColumnMenu);
+        fColumnMenu->SetTarget(window);
+    }
 }
 
 void ExportQueueTable::DetachedFromWindow()
 {
     if (PF_Wnd* window = Window())
         window->UnregisterDropTarget(this);
+    fTable->SetHeaderContextMessage(nullptr, 0);
+    fColumnMenu->SetTarget(nullptr);
     PF_BaseWidget::DetachedFromWindow();
 }
 
@@ -454,14 +515,35 @@ void ExportQueueTable::RedrawMe(PF_Graphics* graphics)
 
 // --- Context menus ---
 
+namespace {
+
+// Every preset, in the queue's own id ranges.
+void BuildFormatPresets(ExportPresetMenu& presets)
+{
+    presets.fImageSequenceFirstID = ExportQueueTable::kFirstFormat;
+    presets.fImageSequenceLastID = ExportQueueTable::kFirstFormat + 49;
+    presets.fMediaFirstID = ExportQueueTable::kFirstFormat + 50;
+    presets.fMediaLastID = ExportQueueTable::kFirstFormat + 99;
+    presets.fOtherFirstID = ExportQueueTable::kFirstFormat + 100;
+    presets.fOtherLastID = ExportQueueTable::kFirstFormat + 149;
+    presets.BuildPresets(kExportPresetsAll);
+}
+
+}  // namespace
+
 const ZavoExportFormat* ExportQueueTable::FormatForCommand(int command)
 {
-    int index = command - kFirstFormat;
-    for (const ExportFormatCatalog::Group& group : ExportFormatCatalog::Groups()) {
-        if (index >= 0 && index < static_cast<int>(group.fFormats.size()))
-            return &group.fFormats[static_cast<size_t>(index)];
-        index -= static_cast<int>(group.fFormats.size());
-    }
+    static const std::vector<ZavoExportFormat> sFormats = [] {
+        ExportPresetMenu presets("Preset");
+        BuildFormatPresets(presets);
+        std::vector<ZavoExportFormat> formats;
+        for (int i = 0; i < presets.CountFormats(); ++i)
+            formats.push_back(*presets.FormatAt(i));
+        return formats;
+    }();
+    for (const ZavoExportFormat& format : sFormats)
+        if (format.fPresetID == command)
+            return &format;
     return nullptr;
 }
 
@@ -484,15 +566,8 @@ PF_Menu* ExportQueueTable::ContextMenuForItem(PF_Table*, PF_Object* object, PF_T
     if (running && IndexOf(item) == 0)
         return menu;
     menu->AddItem("", 0, 0, 0, nullptr);
-    auto* formats = new PF_Menu("Preset");
-    int command = kFirstFormat;
-    for (const ExportFormatCatalog::Group& group : ExportFormatCatalog::Groups()) {
-        auto* groupMenu = new PF_Menu(ExportText(group.fTitle));
-        for (const ZavoExportFormat& format : group.fFormats)
-            groupMenu->AddItem((format.fDisplayName.IsEmpty() ? format.fName : format.fDisplayName).Buffer(), 0,
-                               command++, 0, nullptr);
-        formats->AddSubMenu(ExportText(group.fTitle), groupMenu);
-    }
+    auto* formats = new ExportPresetMenu("Preset");
+    BuildFormatPresets(*formats);
     menu->AddSubMenu(ExportText("/Windows/Exporter/ChangeFormat=Change Format"), formats);
     auto* destinations = new PF_Menu("Destination");
     destinations->AddItem(ExportText("/Windows/Exporter/SameFolderAsProject File=Same Folder As Project File"), 0,

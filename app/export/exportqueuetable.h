@@ -38,6 +38,19 @@ public:
     static PF_TableColumn* MakeColumnWithID(const PF_String& id);
     void BuildColumns(const char* savedOrder);
 
+    // The column menu: right clicks on the headers send kColumnMenu to the
+    // window, which opens it; its entries show or hide one column each.
+    static constexpr int kColumnMenu = 5590;
+    static constexpr int kFirstColumnCommand = 5591;  // to 5596, in the columns' fixed order
+    // The column of a column menu command, or null.
+    static const char* ColumnForCommand(int command);
+    PF_Menu* ColumnMenu() const { return fColumnMenu.get(); }
+    // Checks the menu's entries of the columns shown.
+    void CheckShownColumns();
+    // Hides a shown column, else shows it at its place in the fixed order;
+    // the user preferences remember the choice.
+    void ToggleColumn(const char* id);
+
     void AddItem(const ExportQueueItem& source);  // a copy becomes the last row
     void InsertItem(int index, const ExportQueueItem& source);  // a copy becomes that row
     void RemoveItem(ExportQueueItem* item);       // deletes it
@@ -59,7 +72,7 @@ public:
     static constexpr int kSameFolderAsProject = 5557;
     static constexpr int kChooseFolder = 5558;
     static constexpr int kFirstRecentFolder = 5975;  // recent folder i: 5975 + i, at most 20
-    static constexpr int kFirstFormat = 5750;        // format i of the format list: 5750 + i, up to 5899
+    static constexpr int kFirstFormat = 5750;        // the presets: images from 5750, movies 5800, GIF and SVG 5850
     // The format of a format command, or null.
     static const ZavoExportFormat* FormatForCommand(int command);
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
@@ -102,6 +115,7 @@ public:
     void RedrawMe(PF_Graphics* graphics) override;
 
 private:
+    void MakeColumnMenu();
     bool IsFromTable(const PFDragItemInfo& info) const;
     bool InsideMe(PF_Point windowPoint) const;
     void SetHighlight(bool on);
@@ -110,6 +124,7 @@ private:
     PF_Table* fTable;  // a child view
     std::unique_ptr<PF_Menu> fItemMenu;
     std::unique_ptr<PF_Menu> fEmptyMenu;
+    std::unique_ptr<PF_Menu> fColumnMenu;
     std::vector<std::unique_ptr<ExportQueueItem>> fItems;  // in row order
     std::vector<ExportQueueItem*> fDragged;                 // not owned
 };

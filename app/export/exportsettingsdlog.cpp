@@ -2,8 +2,10 @@
 #include "exportsettingsdlog.h"
 #include "exportapp.h"
 
+#include "animgifpopup.h"
 #include "exportdestinationmenu.h"
-#include "exportformatcatalog.h"
+#include "exportformatmenu.h"
+#include "exportpresetmenu.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_box.h"
@@ -13,6 +15,7 @@
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_shortbutton.h"
 #include "pf_space.h"
@@ -198,15 +201,20 @@ void ExportSettingsDlog::BuildOutputGroup(PF_LayoutView* column)
     group->Pop();
     group->PushV(ALIGN_LEFT, 8);
     fFormatPopup = new PF_PopupMenu(250, true, kFollow, nullptr);
-    auto* formats = new PF_Menu("Format");
-    ExportFormatCatalog::BuildGroupMenu(formats, kFirstFormatGroup);
+    auto* formats = new ExportFormatMenu("Format", kFirstFormatGroup);
     fFormatPopup->SetMenu(formats);
-    formats->SetChecked(kFirstFormatGroup, true);
     group->AddChild(fFormatPopup);
     fPresetPopup = new PF_PopupMenu(250, true, kFollow, nullptr);
-    auto* presets = new PF_Menu("Presets");
-    ExportFormatCatalog::BuildPresetMenu(presets, 0, kFirstPreset);
+    auto* presets = new ExportPresetMenu("Presets");
+    presets->fImageSequenceFirstID = kFirstPreset;
+    presets->fImageSequenceLastID = kFirstPreset + 49;
+    presets->fMediaFirstID = kFirstPreset + 50;
+    presets->fMediaLastID = kFirstPreset + 99;
+    presets->fOtherFirstID = kFirstPreset + 100;
+    presets->fOtherLastID = kLastPreset;
     fPresetPopup->SetMenu(presets);
+    formats->SetChecked(formats->ImageSequenceID(), true);
+    formats->UpdatePresetMenu(presets);
     group->AddChild(fPresetPopup);
     group->Pop();
     group->Pop();
@@ -264,8 +272,10 @@ void ExportSettingsDlog::BuildRenderOptionsGroup(PF_LayoutView* column)
            &O::dontPremultiply);
     AddBox(group, ExportText("/Dialogs/ExportSettings/NTSCSafe=Use NTSC-safe colors"), &O::useNTSCColors);
     AddBox(group, ExportText("/Dialogs/ExportSettings/RenderMutedChannels=Render muted channels"), &O::renderMutedChannels);
-    fGIFButton =
-        new PF_Button(ExportText("/Dialogs/ExportSettings/AnimatedGIFOptions=Animated GIF Options"), 0, 64, false, kFollow);
+    fGIFButton = new PF_PopupDialog(ExportText("/Dialogs/ExportSettings/AnimatedGIFOptions=Animated GIF Options"),
+                                    false, 0, 0, kFollow);
+    fGIFPopup = new AnimGIFPopup(this);
+    fGIFButton->SetDialog(fGIFPopup);
     group->AddChild(fGIFButton);
     AddBox(group, ExportText("/Windows/ExportSettings/OverwriteExistingFiles=Overwrite existing files"),
            &O::overwriteExistingFiles);
@@ -329,41 +339,34 @@ void ExportSettingsDlog::ChooseInitialDestination()
 
 // --- Data exchange ---
 
-int ExportSettingsDlog::ChosenGroup() const
+ExportFormatMenu* ExportSettingsDlog::Formats() const
 {
-    const int id = FormatMenu()->FirstCheckedMsg();
-    const int count = static_cast<int>(ExportFormatCatalog::Groups().size());
-    return id >= kFirstFormatGroup && id < kFirstFormatGroup + count ? id - kFirstFormatGroup : 0;
+    return static_cast<ExportFormatMenu*>(FormatMenu());
+}
+
+ExportPresetMenu* ExportSettingsDlog::Presets() const
+{
+    return static_cast<ExportPresetMenu*>(PresetMenu());
 }
 
 const ZavoExportFormat* ExportSettingsDlog::ChosenPreset() const
 {
-    const int id = PresetMenu()->FirstCheckedMsg();
-    const std::vector<ZavoExportFormat>& formats =
-        ExportFormatCatalog::Groups()[static_cast<size_t>(ChosenGroup())].fFormats;
-    const int index = id - kFirstPreset;
-    if (id < 0 || index < 0 || index >= static_cast<int>(formats.size()))
-        return nullptr;
-    return &formats[static_cast<size_t>(index)];
+    return Presets()->FormatWithID(PresetMenu()->FirstCheckedMsg());
 }
 
-// The group and the preset of a format name, else the group's first preset.
+// The kind of a format name with its presets, the preset of that name checked
+// (else the kind's first).
 void ExportSettingsDlog::ShowFormat(const char* name)
 {
-    const int group = ExportFormatCatalog::GroupOfFormatName(name);
-    FormatMenu()->UncheckAll();
-    FormatMenu()->SetChecked(kFirstFormatGroup + group, true);
-    ExportFormatCatalog::BuildPresetMenu(PresetMenu(), group, kFirstPreset);
-    const std::vector<ZavoExportFormat>& formats = ExportFormatCatalog::Groups()[static_cast<size_t>(group)].fFormats;
-    int chosen = kFirstPreset;
-    for (size_t i = 0; i < formats.size(); ++i) {
-        if (formats[i].fName == name) {
-            chosen = kFirstPreset + static_cast<int>(i);
-            break;
-        }
+    ExportFormatMenu* formats = Formats();
+    formats->UncheckAll();
+    formats->SetChecked(formats->GetFormatMessageIDForPresetName(name), true);
+    formats->UpdatePresetMenu(Presets());
+    const int id = Presets()->IDOfFormatNamed(name);
+    if (id >= 0) {
+        PresetMenu()->UncheckAll();
+        PresetMenu()->SetChecked(id, true);
     }
-    PresetMenu()->UncheckAll();
-    PresetMenu()->SetChecked(chosen, true);
     fFormatPopup->RedrawWidget();
     fPresetPopup->RedrawWidget();
 }
@@ -393,6 +396,10 @@ void ExportSettingsDlog::ControlsToOptions()
     for (const SwitchBox& s : fSwitches)
         o.*s.fMember = s.fBox->Value();
     o.enableMultithreading = fMultithreadedBox->Value();
+    o.animGIF_numColors = fGIFPopup->fNumColors;
+    o.animGIF_dithering = fGIFPopup->fDithering;
+    o.animGIF_transparency = fGIFPopup->fTransparency;
+    o.animGIF_frameDifferencing = fGIFPopup->fFrameDifferencing;
     o.exportLayerCompIndex = -1;
     if (fLayerCompBox->Value()) {
         const int id = CompsMenu()->FirstCheckedMsg();
@@ -462,6 +469,10 @@ void ExportSettingsDlog::OptionsToControls()
     ShowFormat(o.outputFormat.fName.Buffer());
     for (const SwitchBox& s : fSwitches)
         s.fBox->SetValue(o.*s.fMember, true, false);
+    fGIFPopup->fNumColors = o.animGIF_numColors;
+    fGIFPopup->fDithering = o.animGIF_dithering;
+    fGIFPopup->fTransparency = o.animGIF_transparency;
+    fGIFPopup->fFrameDifferencing = o.animGIF_frameDifferencing;
     fLayerCompBox->SetValue(o.exportLayerCompIndex >= 0, true, false);
     PF_Menu* comps = CompsMenu();
     comps->UncheckAll();
@@ -566,8 +577,22 @@ bool ExportSettingsDlog::ConfirmAnimatedGIFSize()
     return answer == 0;
 }
 
+void ExportSettingsDlog::DisableOK(const char* reason)
+{
+    fDefaultButton->Enable(false);
+    fDefaultButton->SetToolTip(reason);
+}
+
+bool ExportSettingsDlog::OKEnabled() const
+{
+    return fDefaultButton->IsEnabled();
+}
+
 bool ExportSettingsDlog::ValidateData()
 {
+    // Return presses a disabled OK too.
+    if (!OKEnabled())
+        return false;
     bool valid = true;
     if (FrameFromText(fStartField->Value()) < 0) {
         fStartField->SetValue("0", true, false);
@@ -601,10 +626,8 @@ void ExportSettingsDlog::OnEndDialog(int endCode)
 void ExportSettingsDlog::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    const int groups = static_cast<int>(ExportFormatCatalog::Groups().size());
-    if (what >= kFirstFormatGroup && what < kFirstFormatGroup + groups) {
-        ExportFormatCatalog::BuildPresetMenu(PresetMenu(), what - kFirstFormatGroup, kFirstPreset);
-        PresetMenu()->SetChecked(kFirstPreset, true);
+    if (what >= kFirstFormatGroup && what < kFirstPreset) {
+        Formats()->UpdatePresetMenu(Presets());
         fPresetPopup->RedrawWidget();
         UpdateOptions();
         UpdateExportFileName();

@@ -5,13 +5,17 @@
 #include <functional>
 #include <vector>
 
+class AnimGIFPopup;
 class ExportDestinationMenu;
+class ExportFormatMenu;
+class ExportPresetMenu;
 class PF_Box;
 class PF_Button;
 class PF_CheckBox;
 class PF_DynamicText;
 class PF_LayoutView;
 class PF_Menu;
+class PF_PopupDialog;
 class PF_PopupMenu;
 class PF_TextControl;
 class ZavoDoc;
@@ -56,6 +60,9 @@ public:
     static std::function<bool(const char* folder)> sFolderIsWritable;
     // The user's desktop folder, empty when there is none.
     static PF_String DesktopFolder();
+    // Keeps the options from being taken: OK is disabled and says why.
+    void DisableOK(const char* reason);
+    bool OKEnabled() const;
 
     // The controls, for the commands and for tests.
     const ZavoRenderOptions& WorkingOptions() const { return fOptions; }
@@ -66,7 +73,8 @@ public:
     PF_CheckBox* MultithreadingBox() const { return fMultithreadedBox; }
     PF_CheckBox* HalfSizeBox() const { return fHalfSizeBox; }
     PF_CheckBox* LayerCompBox() const { return fLayerCompBox; }
-    PF_Button* GIFOptionsButton() const { return fGIFButton; }
+    PF_PopupDialog* GIFOptionsButton() const { return fGIFButton; }
+    AnimGIFPopup* GIFOptions() const { return fGIFPopup; }
     PF_Menu* FormatMenu() const;
     PF_Menu* PresetMenu() const;
     PF_Menu* CompsMenu() const;
@@ -89,8 +97,9 @@ private:
     PF_CheckBox* AddBox(PF_LayoutView* column, const char* text, bool ZavoRenderOptions::*member);
 
     // Data exchange.
+    ExportFormatMenu* Formats() const;
+    ExportPresetMenu* Presets() const;
     const ZavoExportFormat* ChosenPreset() const;
-    int ChosenGroup() const;
     void ShowFormat(const char* name);
     void ControlsToOptions();
     void OptionsToControls();
@@ -132,7 +141,8 @@ private:
     PF_CheckBox* fHalfSizeBox = nullptr;
     PF_CheckBox* fLayerCompBox = nullptr;
     PF_PopupMenu* fCompsPopup = nullptr;
-    PF_Button* fGIFButton = nullptr;
+    PF_PopupDialog* fGIFButton = nullptr;
+    AnimGIFPopup* fGIFPopup = nullptr;  // owned by its button
     PF_PopupMenu* fDestinationPopup = nullptr;
     ExportDestinationMenu* fDestinationMenu = nullptr;  // owned by its pop-up
     PF_TextControl* fNameField = nullptr;

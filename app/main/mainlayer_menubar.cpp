@@ -3,6 +3,7 @@
 
 #include "menuscript.h"
 #include "pf_app.h"
+#include "pf_appmode.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "scriptmanager.h"
@@ -403,38 +404,21 @@ void FillRecentMenu(PF_Menu* recent)
     recent->AddItem(Localized("/Menus/File/ClearMenu=Clear Menu"), 0, 3200, 0, "");
 }
 
-int sDebugMode = -1;  // not yet known
-int sTestMode = -1;
-
-bool MarkerPresent(const char* name)
-{
-    if (!PF_App::gApp)
-        return false;
-    PF_Path marker = PF_App::SharedHollinWorksDir();
-    marker.Append(PF_App::gApp->fAppName.Buffer());
-    marker.Append(name);
-    return marker.FileExists();
-}
-
 }  // namespace
 
 bool MainLayer::IsDebugMode()
 {
-    if (sDebugMode < 0)
-        sDebugMode = MarkerPresent("EnableDebugMenu.txt") || MarkerPresent("EnableDebugMode.txt");
-    return sDebugMode == 1;
+    return PF_AppMode::IsDebugMode();
 }
 
 bool MainLayer::IsTestMode()
 {
-    if (sTestMode < 0)
-        sTestMode = MarkerPresent("EnableTestMenu.txt") || MarkerPresent("EnableTestMode.txt");
-    return sTestMode == 1;
+    return PF_AppMode::IsTestMode();
 }
 
 void MainLayer::ForgetModesForTesting()
 {
-    sDebugMode = sTestMode = -1;
+    PF_AppMode::ForgetAnswers();
 }
 
 PF_MenuBar* MainLayer::BuildMenuBar(MenuBarParts* parts)

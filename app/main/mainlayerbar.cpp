@@ -1,6 +1,5 @@
 #include "mainlayerbar.h"
 
-#include "pf_app.h"
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 
@@ -20,33 +19,4 @@ void MainLayerBar::InitBackground()
     const int edge = fEdgeAtBottom ? r.bottom : 0;
     graphics->DrawLine(0, edge, r.right, edge);
     PF_View::InitBackground();
-}
-
-MainLayerStatusBar::MainLayerStatusBar(unsigned int followFlags) : MainLayerBar(followFlags, false) {}
-
-void MainLayerStatusBar::InitBackground()
-{
-    MainLayerBar::InitBackground();
-    PF_Graphics* graphics = ViewGraphics();
-    if (!graphics || !PF_App::gRegularFont)
-        return;
-    graphics->fFont = PF_App::gRegularFont;
-    graphics->SetColor(PF_ColorOps::Text);
-    const PF_Rect r(4, 0, Width() - 5, Height() - 1);
-    graphics->DrawString(fLeft.Buffer(), r, TEXT_LEFT, TEXT_CENTER);
-    graphics->DrawString(fRight.Buffer(), r, TEXT_RIGHT, TEXT_CENTER);
-}
-
-void MainLayerStatusBar::SetTextLeft(const char* text)
-{
-    fLeft = text ? text : "";
-    InitBackground();
-    Refresh();
-}
-
-void MainLayerStatusBar::SetTextRight(const char* text)
-{
-    fRight = text ? text : "";
-    InitBackground();
-    Refresh();
 }

@@ -6,8 +6,10 @@
 #include "pf_stopwatch.h"
 #include "pf_string.h"
 #include "pf_wnd.h"
+#include "renderwndstate.h"
 #include "zavoeditorwindow.h"
 #include "zavopanel.h"
+#include "zavowndparts.h"
 
 #include <array>
 #include <atomic>
@@ -16,8 +18,11 @@
 #include <string>
 #include <vector>
 
+class FileCommandServices;
+class M_Mesh;
 class MainLayer;
 class PF_BaseImage;
+class RenderWnd;
 class PF_DockingView;
 class ToolScript;
 class Zavo;
@@ -183,10 +188,12 @@ public:
     void PrepareBrushThumbnails();
 
     // --- The Window menu's panels (zavownd_panels.cpp) ---
-    enum class WindowPanel { kTools, kTimeline };
+    enum class WindowPanel { kTools, kTimeline, kLayers, kStyle, kActions };
     // Show or close, and dock or float, a panel; false for other commands.
     bool HandlePanelCommand(PF_Message* message);
     void RedrawViews();
+    // Whether a modal dialog or alert runs over the window now.
+    bool RunsModalDialog() const;
 
     // --- Start-up services ---
     PF_Wnd* Window() override { return this; }
@@ -200,7 +207,7 @@ public:
     void CountUntitledDocument() override { ++fUntitledCount; }
     void StartAutosaveTimer() override;
     void SendPanelCommand(int command, bool toMainLayer, bool noTabRestore) override;
-    void ShowWelcomeWindow() override {}
+    void ShowWelcomeWindow() override;
 
     MainLayer* fMainLayer = nullptr;  // owned by the window as its layer
     ZavoLayersPanel* fLayerWnd = nullptr;  // the panels: not owned, they close themselves
@@ -235,6 +242,67 @@ public:
     // Receives what later parts handle (tests record it); not owned.
     PF_Handler* fCommandSink = nullptr;
 
+    // Which windows Toggle Secondary Windows brings back: a command that
+    // closes a window sets its flag, one that creates it clears it.
+    bool fReopenLayerWnd = false;
+    bool fReopenLayerDlog = false;
+    bool fReopenLayerComps = false;
+    bool fReopenToolWnd = false;
+    bool fReopenTimelineWnd = false;
+    bool fReopenKeyframeDlog = false;
+    bool fReopenStyleWnd = false;
+    bool fReopenActionWnd = false;
+    bool fReopenLibraryView = false;
+    bool fReopenAudioRecordingWnd = false;
+    bool fReopenPoseBlendDlog = false;
+    bool fReopenSwitchWnd = false;
+    bool fReopenDocumentTabWnd = false;
+    // The class names of the panels in front of the three docking groups
+    // when the secondary windows were last hidden; empty for none.
+    PF_String fFrontToolGroupTab;
+    PF_String fFrontStyleGroupTab;
+    PF_String fFrontLayerGroupTab;
+    // The panels and dialogs of other parts the window builds.
+    ZavoWndParts fParts = DefaultWndParts();
+    // --- Render preview, exports and imports (zavownd_preview.cpp,
+    // zavownd_exports.cpp, zavownd_imports.cpp) ---
+    // Each handles its File commands; false for others.
+    bool HandlePreviewCommand(PF_Message* message);
+    bool HandleExportCommand(PF_Message* message);
+    bool HandleImportCommand(PF_Message* message);
+    void PreviewClosed(RenderWnd* window);
+    void ClearRenderWndState();
+    // The document closes: the preview windows keep their pictures only.
+    void ForgetPreviewDocument(ZavoDoc* doc);
+    // The shape, zoom and pan the last preview window left.
+    RenderWndState fRenderWndState;
+    // The PSD import choice shared by the files of one import; 0 asks.
+    int fPSDImportMethod = 0;
+    // The name an export proposes: the document's name with the extension's.
+    static PF_String DefaultExportName(const char* documentName, const char* extension);
+    // The services of later windows the exports and imports use; null: the defaults.
+    FileCommandServices* fFileServices = nullptr;
+    FileCommandServices& FileServices();
+    bool MayExport(int what) const;
+    void ExportFileCommand(PF_Message* message, const char* extension, const char* errorText);
+    void ShowExportError(const char* errorText);
+    void ExportWithPreviousSettings();
+    void OpenExporter(bool batch);
+    void HandToExporter(PF_Message* message, bool batch);
+    void ClearRecentFiles();
+    // The import command that General Import sends a file to; 0 for none.
+    static int ImportCommandFor(const char* path);
+    static PF_String GeneralImportPatterns();
+    static void NormaliseVectorImport(M_Mesh& mesh, float docHeight);
+    void EnsureLayersPanel();
+    void GeneralImport(PF_Message* message);
+    void ImportDocumentObjects(PF_Message* message);
+    void ImportMedia(PF_Message* message);
+    void ImportVectorFiles(PF_Message* message);
+    void ImportSVGFile(const char* path);
+    void Import3DModels(PF_Message* message);
+    void ImportActionDocuments(PF_Message* message);
+
 protected:
     // The content layer OnCreate makes; tests make their own.
     virtual MainLayer* MakeMainLayer(PF_Rect rect);
@@ -255,11 +323,55 @@ private:
     // --- Messages ---
     bool HandleInternalMessage(PF_Message* message);
     PF_DockingView* PanelView(WindowPanel panel) const;
-    void ShowOrClosePanel(WindowPanel panel);
-    void TogglePanelDocking(WindowPanel panel);
     PF_DockingView* MakePanel(WindowPanel panel);
     void PlacePanel(WindowPanel panel, PF_DockingView* view, bool docked);
     void ClosePanel(WindowPanel panel);
+    ZavoPanel* PanelOf(WindowPanel panel) const;
+    void ForgetPanel(WindowPanel panel);
+    bool& ReopenFlag(WindowPanel panel);
+    void DropClosedFloater(WindowPanel panel);
+    void GiveRoomBack();
+    void ShowOrClosePanel(WindowPanel panel, PF_Message* message);
+    void TogglePanelDocking(WindowPanel panel, PF_Message* message);
+    void BringPanelForward(WindowPanel panel, PF_Message* message);
+    void KeyframePanelCommand(int what);
+    void LayerCompsCommand(int what, PF_Message* message);
+    void ToggleSecondaryWindows();
+    void RestoreSecondaryWindows();
+    void HideSecondaryWindows();
+    bool AnySecondaryWindowOpen() const;
+    void ClearReopenFlags();
+    // --- The library panel (zavownd_library.cpp) ---
+    bool HandleLibraryCommand(PF_Message* message);
+    void BuildLibraryPanel();
+    void CloseLibraryPanel(bool storeDocking);
+    // --- Small windows (zavownd_smallwindows.cpp) ---
+    bool HandleSmallWindowCommand(PF_Message* message);
+    void ShowOrCloseAudioRecording();
+    void RunCharacterWizard();
+    void LayerSettingsCommand();
+    void ShowOrCloseDocumentTabs();
+    void BuildDocumentTabs();
+    void ShowOrCloseSwitchWindow();
+    // --- Project settings, reveal, media, comments (zavownd_project.cpp) ---
+    bool HandleProjectCommand(PF_Message* message);
+    void ProjectSettingsCommand();
+    void ShowInFolderCommand();
+    void RefreshMediaCommand();
+    void RemoveCommentsAndTagsCommand();
+    // --- Content folder and workspaces (zavownd_workspaces.cpp) ---
+    bool HandleWorkspaceCommand(PF_Message* message);
+    void OpenContentFolderCommand();
+    void NewWorkspaceCommand();
+    // --- Script installation (zavownd_scripts.cpp) ---
+    bool HandleScriptCommand(PF_Message* message);
+    void InstallScriptCommand(PF_Message* message);
+    void ExplainScriptInstallation();
+    void InstallScriptPackage(const char* path);
+    // --- Application and Help menus (zavownd_help.cpp) ---
+    bool HandleHelpCommand(PF_Message* message);
+    void OpenManual(bool tutorial);
+    void ShowAutosaveFiles();
     // The document life cycle's commands, ticks and notices; false for others.
     bool HandleFileCommand(PF_Message* message);
     bool HandleDocumentNotification(PF_Message* message);

@@ -117,6 +117,10 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     if (IsDropped(what) || HandleInternalMessage(message) || HandlePanelCommand(message) || HandleFileCommand(message) ||
         HandleMissingFileMessage(message) || HandleDocumentNotification(message))
         return;
+    if (HandleProjectCommand(message) || HandleWorkspaceCommand(message) || HandleScriptCommand(message) ||
+        HandleHelpCommand(message) || HandlePreviewCommand(message) || HandleExportCommand(message) ||
+        HandleImportCommand(message))
+        return;
     switch (what) {
     case 3110:
         OnFileNew();

@@ -2,27 +2,29 @@
 
 namespace {
 
-// Number of bytes of the character a lead byte starts; 0 when no well-formed
-// character can start with it (a trailing byte, 0xC0, 0xC1, 0xF5 and up).
-int SequenceLength(UTF8 lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if (lead < 0xC2)
-        return 0;
-    if (lead < 0xE0)
-        return 2;
-    if (lead < 0xF0)
-        return 3;
-    if (lead < 0xF5)
-        return 4;
-    return 0;
-}
+// The number of trailing bytes a lead byte announces (0 to 5). Trailing bytes
+// themselves and the lead bytes of 5- and 6-byte forms are caught by the
+// legality check, not here.
+constexpr UTF8 trailingBytesForUTF8[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5,
+};
 
-// The range the second byte of a sequence must fall in. Tighter ranges after
-// some lead bytes rule out overlong forms (0xE0, 0xF0), surrogates (0xED) and
-// values above U+10FFFF (0xF4).
-void SecondByteRange(UTF8 lead, UTF8* low, UTF8* high)
+// What the bytes of a sequence add up to beyond its code point (the lead
+// byte's marker bits and those of the trailing bytes), by trailing bytes.
+constexpr UTF32 offsetsFromUTF8[6] = {0x00000000UL, 0x00003080UL, 0x000E2080UL,
+                                      0x03C82080UL, 0xFA082080UL, 0x82082080UL};
+
+// The range the first trailing byte must fall in. Tighter ranges after some
+// lead bytes rule out overlong forms (0xE0, 0xF0), surrogates (0xED) and values
+// above U+10FFFF (0xF4).
+void FirstTrailRange(UTF8 lead, UTF8* low, UTF8* high)
 {
     *low = 0x80;
     *high = 0xBF;
@@ -36,27 +38,22 @@ void SecondByteRange(UTF8 lead, UTF8* low, UTF8* high)
         *high = 0x8F;
 }
 
-// Checks the bytes of one sequence that are present (`available` of `length`).
-bool PresentBytesAreLegal(const UTF8* sequence, int length, int available)
+// Checks the lead byte and the trailing bytes that are present (`available`
+// bytes from `sequence`).
+bool PresentBytesAreLegal(const UTF8* sequence, int trailing, long available)
 {
-    for (int i = 1; i < length && i < available; i++) {
+    const UTF8 lead = sequence[0];
+    if (trailing > 3 || (lead >= 0x80 && lead < 0xC2) || lead > 0xF4)
+        return false;
+    for (int i = 1; i <= trailing && i < available; i++) {
         UTF8 low = 0x80;
         UTF8 high = 0xBF;
         if (i == 1)
-            SecondByteRange(sequence[0], &low, &high);
+            FirstTrailRange(lead, &low, &high);
         if (sequence[i] < low || sequence[i] > high)
             return false;
     }
     return true;
-}
-
-UTF32 DecodeSequence(const UTF8* sequence, int length)
-{
-    static constexpr UTF8 kLeadMask[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    UTF32 value = sequence[0] & kLeadMask[length];
-    for (int i = 1; i < length; i++)
-        value = (value << 6) | (sequence[i] & 0x3F);
-    return value;
 }
 
 }  // namespace
@@ -68,13 +65,21 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* source
     UTF32* target = *targetStart;
     ConversionResult result = conversionOK;
     while (source < sourceEnd) {
-        const int length = SequenceLength(*source);
+        if (*source < 0x80) {  // the common case, one byte one character
+            if (target >= targetEnd) {
+                result = targetExhausted;
+                break;
+            }
+            *target++ = *source++;
+            continue;
+        }
+        const int trailing = trailingBytesForUTF8[*source];
         const long available = sourceEnd - source;
-        if (length == 0 || !PresentBytesAreLegal(source, length, static_cast<int>(available))) {
+        if (!PresentBytesAreLegal(source, trailing, available)) {
             result = sourceIllegal;
             break;
         }
-        if (length > available) {
+        if (trailing >= available) {
             result = sourceExhausted;
             break;
         }
@@ -82,8 +87,14 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* source
             result = targetExhausted;
             break;
         }
-        *target++ = DecodeSequence(source, length);
-        source += length;
+        UTF32 ch = 0;
+        for (int i = 0; i < trailing; i++) {
+            ch += source[i];
+            ch <<= 6;
+        }
+        ch += source[trailing];
+        *target++ = ch - offsetsFromUTF8[trailing];
+        source += trailing + 1;
     }
     *sourceStart = source;
     *targetStart = target;

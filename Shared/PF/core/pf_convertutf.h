@@ -1,10 +1,9 @@
 #pragma once
-#include <cstdint>
 
-// Strict conversion of UTF-8 text to 32-bit code points, for the text routines
-// that need whole characters (glyph lookup in outline fonts).
+// Strict conversion of UTF-8 text to code points, for the text routines that
+// need whole characters (glyph lookup in outline fonts, text outlines).
 typedef unsigned char UTF8;
-typedef uint32_t UTF32;
+typedef unsigned long UTF32;  // at least 32 bits; 64 on this platform
 
 enum ConversionResult {
     conversionOK = 0,     // every input byte was converted
@@ -22,6 +21,8 @@ enum ConversionResult {
 // of the incomplete or offending sequence; on targetExhausted it stays at the
 // first byte of the character that did not fit. Overlong forms, the bytes 0xC0,
 // 0xC1 and 0xF5 to 0xFF, stray or missing trailing bytes, UTF-16 surrogates and
-// values above U+10FFFF are illegal.
+// values above U+10FFFF are illegal. Illegal bytes count before the end of the
+// input: a sequence cut short at the end is exhausted only when the bytes it
+// has could still begin a legal character.
 ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* sourceEnd,
                                     UTF32** targetStart, UTF32* targetEnd);

@@ -7,6 +7,7 @@
 #include "pf_dynamictext.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_popupdialog.h"
 #include "pf_textcontrol.h"
 #include "zavoexportsettingsdatabase.h"
 
@@ -36,7 +37,8 @@ void ChoosePreset(ExportSettingsDlog& dialog, int group, const char* presetName)
     ADD_FAILURE() << "no preset " << presetName;
 }
 
-constexpr int kGIFGroup = 2;
+// The format menu's ids, counted from its first.
+constexpr int kGIFGroup = 104;
 constexpr int kImageGroup = 0;
 constexpr int kMovieGroup = 1;
 

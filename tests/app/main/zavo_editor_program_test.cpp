@@ -60,11 +60,12 @@ protected:
         std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Text", At("resources/Text"));
         std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Images", At("resources/Images"),
                               std::filesystem::copy_options::recursive);
-        // Stamped defaults, so that the first run keeps them, and no question
-        // about a content folder, which would wait for a person.
+        // Stamped defaults, so that the first run keeps them, and neither a
+        // question about a content folder nor the welcome window, which would
+        // wait for a person.
         Write(At("resources/Support/Zavo0.default.settings"),
               "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
-              "\"PF_Message_end\"\t\"TRUE\"\n");
+              "\"WelcomeScreen\"\t\"FALSE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
     }
 
     static void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
@@ -378,4 +379,31 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
     const size_t split = hashes.find('\n');
     ASSERT_NE(split, std::string::npos) << hashes;
     EXPECT_NE(hashes.substr(0, split), hashes.substr(split + 1));
+}
+
+// The preview on the real window: Ctrl+R renders the current frame in a window
+// of its own, which tells in its title that the render is done and closes on
+// Escape; the editor goes on.
+TEST_F(ZavoEditorProgram, PreviewRendersTheFrameInItsOwnWindowAndEscapeClosesIt)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    WriteWorkingDefaults();
+    bool done = false, closed = false;
+    std::string title;
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; });
+                             done = PressUntil("ctrl+r", [] { return PanelShown("Render.*done!|Rendered: .*"); });
+                             title = Output("xdotool search --onlyvisible --name '^Render' getwindowname 2>/dev/null");
+                             system("xdotool search --onlyvisible --name '^Render' windowfocus --sync key Escape "
+                                    ">/dev/null 2>&1");
+                             closed = WaitFor([] { return !PanelShown("Render.*"); });
+                             WaitFor([] { return Title() == "Untitled.zavo - Zavo"; });
+                         }),
+              0)
+        << Read(At("err.txt"));
+    EXPECT_TRUE(done) << title;
+    EXPECT_TRUE(title == "Render...done!" || title.rfind("Rendered: Untitled - Frame ", 0) == 0) << title;
+    EXPECT_TRUE(closed);
 }

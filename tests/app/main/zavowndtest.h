@@ -253,9 +253,7 @@ protected:
     }
     std::string MarkerFolder() const
     {
-        PF_Path folder = PF_App::SharedHollinWorksDir();
-        folder.Append("Zavo");
-        return folder.Buffer();
+        return PF_App::gApp->AppPrefsDir().Buffer();
     }
     QMenuBar* NativeBar() const
     {

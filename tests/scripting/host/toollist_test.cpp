@@ -113,6 +113,28 @@ TEST_F(ToolListTest, WritesWhatReadsBack)
     EXPECT_FALSE(pathless.Write());  // nothing to write to: no file appears
 }
 
+// The layout the format's own description gives as its example, to the byte.
+TEST_F(ToolListTest, TheDescribedExampleIsWrittenByteForByte)
+{
+    ToolList list;
+    list.fVersion = 3;
+    list.fEntries = {{TOOLLIST_GROUP, "Draw"}, {TOOLLIST_TOOL, "PF_SelectPoints"},
+                     {TOOLLIST_TOOL, "PF_TransformPoints"}, {TOOLLIST_SPACER, "spacer"}};
+    const std::string path = fFolder + "/example.txt";
+    ASSERT_TRUE(list.Write(path.c_str()));
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()),
+              "/* orvia_version 3 */\n"
+              "/* keyboard shortcuts are now set in the application */\n"
+              "/* for format compatibility placeholders are retained below */\n"
+              "\n"
+              "group Draw\n"
+              "tool\tPF_SelectPoints\t...\n"
+              "tool\tPF_TransformPoints\t...\n"
+              "spacer\n"
+              "\n");
+}
+
 // A write that runs out of room fails and leaves the layout written before.
 TEST_F(ToolListTest, AFailedWriteKeepsThePreviousLayout)
 {

@@ -1,0 +1,63 @@
+#include "launchproducturl.h"
+
+#include "pf_app.h"
+#include "zavobuild.h"
+#include "zavodesktop.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kRedirectPage = "/Web/ProductURLSupport=https://www.zavo.example/ProductURLSupport.htm";
+
+const char* RedirectPage()
+{
+    if (PF_App::gApp)
+        return PF_App::gApp->AppString(kRedirectPage);
+    return strchr(kRedirectPage, '=') + 1;
+}
+
+// A text as a query value: every byte but the unreserved ones escaped, so a
+// destination or detail (a tool name from a user's script, say) can never add
+// query keys of its own.
+PF_String QueryValue(const char* text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    PF_String value;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            strchr("-._~", byte)) {
+            value += static_cast<char>(byte);
+        } else {
+            value += '%';
+            value += kHex[byte >> 4];
+            value += kHex[byte & 15];
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+PF_String ProductBaseURL(const char* destination)
+{
+    PF_String url = RedirectPage();
+    url += "?product=Zavo&version=";
+    url += ZavoBuild::Major();
+    url += "&platform=Linux&locale=";
+    url += QueryValue(PF_App::gApp ? PF_App::gApp->Locale() : "EN");
+    url += "&redirect=";
+    url += QueryValue(destination);
+    return url;
+}
+
+void LaunchProductURL(const char* destination, const char* detail)
+{
+    PF_String url = ProductBaseURL(destination);
+    if (detail) {
+        url += "&detail=";
+        url += QueryValue(detail);
+    }
+    (void)ZavoDesktop::OpenWebAddress(url.Buffer());
+}

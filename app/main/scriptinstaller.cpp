@@ -1,0 +1,184 @@
+#include "scriptinstaller.h"
+
+#include "pf_app.h"
+#include "pf_path.h"
+#include "pf_string.h"
+#include "pf_stringlist.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kWholeItemFolders[] = {"tool", "utility", "ScriptResources"};
+
+bool IsFolder(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// The entries of a folder in the order the file system gives them, hidden
+// ones left out.
+std::vector<std::string> VisibleEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
+const char* UninstallFolderName()
+{
+    const char* request = "/ScriptInstaller/UninstallFolderName=Uninstalled Items";
+    return PF_App::gApp ? PF_App::gApp->AppString(request) : "Uninstalled Items";
+}
+
+// "Uninstalled Items DATE", or with " 1", " 2" ... when that name is taken:
+// replaced items never mix with those of an earlier install.
+std::string NewUninstallFolder(const std::string& scripts)
+{
+    PF_String date = ScriptInstallerShortDate(ScriptInstaller::sNow());
+    date.SanitizeFileName();
+    const std::string base = scripts + "/" + UninstallFolderName() + " " + date.Buffer();
+    std::string candidate = base;
+    for (int counter = 1; Exists(candidate); ++counter)
+        candidate = base + " " + std::to_string(counter);
+    return candidate;
+}
+
+bool MakeParentFolders(const std::string& path)
+{
+    std::error_code error;
+    const fs::path parent = fs::path(path).parent_path();
+    fs::create_directories(parent, error);
+    return IsFolder(parent.string());
+}
+
+bool CopyItem(const std::string& source, const std::string& destination)
+{
+    std::error_code error;
+    if (IsFolder(source))
+        fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    else
+        fs::copy(source, destination, fs::copy_options::copy_symlinks, error);
+    return !error;
+}
+
+// The package folder without trailing separators.
+std::string PackageRoot(const PF_Path& package)
+{
+    std::string root = package.Buffer();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root;
+}
+
+std::vector<std::string> GatherItems(const std::string& package)
+{
+    std::vector<std::string> items;
+    for (const char* sub : kWholeItemFolders) {
+        const std::string folder = package + "/" + sub;
+        if (!IsFolder(folder))
+            continue;
+        for (const std::string& name : VisibleEntries(folder))
+            items.push_back(folder + "/" + name);
+    }
+    PF_Path menu((package + "/menu").c_str());
+    if (IsFolder(menu.Buffer())) {
+        PF_StringList files;
+        ScriptInstaller::AddMenuScriptsLevel(menu, files);
+        for (int i = 0; i < files.Count(); ++i)
+            items.emplace_back(files[i]);
+    }
+    return items;
+}
+
+// Moves every installed item in the way into the uninstall folder, keeping
+// its place relative to the scripts folder.
+int MoveAwayConflicts(const std::vector<std::string>& destinations, const std::string& scripts)
+{
+    std::string uninstall;
+    for (const std::string& destination : destinations) {
+        if (!Exists(destination))
+            continue;
+        if (uninstall.empty())
+            uninstall = NewUninstallFolder(scripts);
+        const std::string place = uninstall + destination.substr(scripts.size());
+        if (!MakeParentFolders(place))
+            return ScriptInstaller::kFailed;
+        if (!Exists(destination))
+            return ScriptInstaller::kNothingToInstall;
+        if (Exists(place))
+            return ScriptInstaller::kConflict;
+        std::error_code error;
+        fs::rename(destination, place, error);
+        if (error)
+            return ScriptInstaller::kFailed;
+    }
+    return ScriptInstaller::kInstalled;
+}
+
+}  // namespace
+
+std::function<time_t()> ScriptInstaller::sNow = [] { return time(nullptr); };
+
+void ScriptInstaller::AddMenuScriptsLevel(PF_Path& folder, PF_StringList& items)
+{
+    for (const std::string& name : VisibleEntries(folder.Buffer())) {
+        PF_Path entry = folder;
+        entry.Append(name.c_str());
+        if (IsFolder(entry.Buffer()))
+            AddMenuScriptsLevel(entry, items);
+        else
+            items.Add(entry.Buffer());
+    }
+}
+
+int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)
+{
+    const std::string root = PackageRoot(package);
+    const std::vector<std::string> items = GatherItems(root);
+    if (items.empty())
+        return kNothingToInstall;
+    // Without a content folder there is no scripts folder: installing
+    // anywhere else (the file system's root, say) is never right.
+    const PF_Path scriptsPath = PF_App::gApp ? PF_App::gApp->UserSupportFilesFolder("scripts") : PF_Path();
+    const std::string scripts = scriptsPath.Buffer();
+    if (scripts.empty() || scripts == "/")
+        return kFailed;
+    std::error_code error;
+    if (!IsFolder(scripts) && !fs::create_directories(scripts, error))
+        return kFailed;
+    std::vector<std::string> destinations;
+    for (const std::string& item : items)
+        destinations.push_back(scripts + item.substr(root.size()));
+    if (!overwrite) {
+        for (const std::string& destination : destinations)
+            if (Exists(destination))
+                return kConflict;
+    } else if (const int moved = MoveAwayConflicts(destinations, scripts); moved != kInstalled) {
+        return moved;
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (Exists(destinations[i]) || !MakeParentFolders(destinations[i]) || !CopyItem(items[i], destinations[i]))
+            return kFailed;
+    }
+    return kInstalled;
+}

@@ -1,0 +1,40 @@
+#include "zavodesktop.h"
+
+#include "pf_openurl.h"
+#include "pf_path.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void PFi_OpenLocalFile(const char* path);  // zavodesktop_qt.cpp
+
+namespace {
+
+// True when the request went to the log instead of the desktop.
+bool Logged(const char* kind, const char* text)
+{
+    const char* log = std::getenv("ZAVO_DESKTOP_LOG");
+    if (!log || !*log)
+        return false;
+    if (FILE* file = std::fopen(log, "a")) {
+        std::fprintf(file, "%s %s\n", kind, text);
+        std::fclose(file);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ZavoDesktop::OpenWebAddress(const char* url)
+{
+    const PF_String escaped = PF_EscapeURL(url);
+    if (Logged("url", escaped.Buffer()))
+        return true;
+    return PF_OpenURL(url);
+}
+
+void ZavoDesktop::OpenFile(const PF_Path& path)
+{
+    if (!Logged("file", path.Buffer()))
+        PFi_OpenLocalFile(path.Buffer());
+}

@@ -1,0 +1,153 @@
+// The welcome window: what each click does, the manual in the interface
+// language, and the ways it closes.
+#include "welcomewnd.h"
+
+#include "pf_contentview_qt.h"
+#include "zavoapptest.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class WelcomeWndTest : public ZavoAppTest {
+protected:
+    void SetUp() override
+    {
+        ZavoAppTest::SetUp();
+        CopyFactoryFile("Images/welcome/Rez/welcome.EN.png");
+        fLog = At("desktop.log");
+        setenv("ZAVO_DESKTOP_LOG", fLog.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("ZAVO_DESKTOP_LOG");
+        ZavoAppTest::TearDown();
+    }
+
+    static QWidget* WelcomeWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->width() == 320 && widget->height() == 560)
+                return widget;
+        return nullptr;
+    }
+    // Runs the window, does `act` to it, and gives the result: -1007 when it
+    // closed, 0 when it was still open afterwards.
+    int RunWith(const std::function<void(QWidget*)>& act)
+    {
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+            QWidget* window = WelcomeWindow();
+            ASSERT_NE(window, nullptr);
+            act(window);
+            // A window still running on the next turn was left open: it ends
+            // with 0. One that closed has left its loop before that turn.
+            QPointer<QWidget> view(window);
+            QTimer::singleShot(0, window, [view] {
+                if (auto* content = dynamic_cast<PFi_ContentView*>(view.data()); content && content->Window())
+                    content->Window()->EndModal(0);
+            });
+        }));
+        return WelcomeScreen(nullptr);
+    }
+    std::vector<std::string> Opened() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Read(fLog));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    std::string Manual(const char* language) const
+    {
+        return At("resources/Support/Common/Manuals/") + language + "/Zavo Tutorial Manual.pdf";
+    }
+
+    std::string fLog;
+};
+
+}  // namespace
+
+TEST_F(WelcomeWndTest, EachAreaDoesItsOwnThingAndEveryOtherClickCloses)
+{
+    MakeApp();
+    Write(Manual("English"), "%PDF");
+    const std::string base = "url https://www.zavo.example/ProductURLSupport.htm?";
+    const struct {
+        int x, y;
+        int result;
+        std::string opened;  // the log's last line, or "" for nothing new
+    } cases[] = {
+        {32, 206, 0, "file " + Manual("English")},
+        {282, 246, 0, "file " + Manual("English")},
+        {31, 206, -1007, ""},
+        {283, 206, -1007, ""},
+        {100, 250, -1007, ""},
+        {100, 300, 0, "redirect=forum"},
+        {100, 380, 0, "redirect=social"},
+        {100, 460, 0, "redirect=buy_content"},
+        {10, 10, -1007, ""},
+    };
+    size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(RunWith([&](QWidget* window) { Click(window, QPoint(c.x, c.y)); }), c.result);
+        const std::vector<std::string> opened = Opened();
+        if (c.opened.empty()) {
+            EXPECT_EQ(opened.size(), seen);
+        } else {
+            ASSERT_EQ(opened.size(), seen + 1);
+            EXPECT_NE(opened.back().find(c.opened), std::string::npos) << opened.back();
+            if (c.opened.rfind("redirect", 0) == 0)
+                EXPECT_EQ(opened.back().rfind(base, 0), 0u) << opened.back();
+        }
+        seen = opened.size();
+        EXPECT_TRUE(ZavoGlobals::WelcomeScreen);
+    }
+}
+
+TEST_F(WelcomeWndTest, DoNotShowAgainTurnsTheWindowOffAndCloses)
+{
+    MakeApp();
+    for (bool before : {true, false}) {
+        ZavoGlobals::WelcomeScreen = before;
+        EXPECT_EQ(RunWith([](QWidget* window) { Click(window, QPoint(100, 520)); }), -1007);
+        EXPECT_FALSE(ZavoGlobals::WelcomeScreen);
+    }
+}
+
+TEST_F(WelcomeWndTest, AnyKeyCloses)
+{
+    MakeApp();
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_A)}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(RunWith([key](QWidget* window) { Key(window, key, Qt::NoModifier, key == Qt::Key_A ? "a" : ""); }),
+                  -1007);
+    }
+}
+
+TEST_F(WelcomeWndTest, WithoutAManualInTheInterfaceLanguageTheEnglishOneOpens)
+{
+    Write(At("resources/Strings/Strings.FR.txt"), "/Strings/Locale=FR\n");
+    std::filesystem::copy_file(At("resources/Images/welcome/Rez/welcome.EN.png"),
+                               At("resources/Images/welcome/Rez/welcome.FR.png"));
+    MakeApp();
+    fApp->fPrefs.Set("Locale", "FR");
+    fApp->LoadAppStrings();
+    ASSERT_STREQ(fApp->Locale(), "FR");
+    Write(Manual("English"), "%PDF");
+    EXPECT_EQ(RunWith([](QWidget* window) { Click(window, QPoint(40, 220)); }), 0);
+    Write(Manual("French"), "%PDF");
+    EXPECT_EQ(RunWith([](QWidget* window) { Click(window, QPoint(40, 220)); }), 0);
+    EXPECT_EQ(Opened(), (std::vector<std::string>{"file " + Manual("English"), "file " + Manual("French")}));
+}

@@ -1,0 +1,194 @@
+// The renderer launcher: the command line of the render mode, the private
+// copy of the document and the document's modified mark.
+#include "rendererlauncher.h"
+
+#include "layercomp.h"
+#include "pf_argumentlist.h"
+#include "pf_message.h"
+#include "pf_scratchfolder.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+#include "zavoexportformat.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Strings(const PF_ArgumentList& list)
+{
+    std::vector<std::string> strings;
+    for (int i = 0; i < list.Count(); ++i)
+        strings.emplace_back(list[i]);
+    return strings;
+}
+
+class RendererLauncherTest : public PF_ScratchFolderTest {
+protected:
+    void SetUp() override
+    {
+        PF_ScratchFolderTest::SetUp();
+        fDoc.SetPath(At("clip.zavoproj").c_str());
+        ZavoLayer* layer = ZavoLayer::CreateLayer(LT_VECTOR);
+        layer->SetDoc(&fDoc);
+        fDoc.AddLayer(layer);
+        fOptions.outputFormat = ZavoExportFormat(EXPORT_FORMAT_IMAGE, "PNG", 0);
+        // The renderer's own defaults: nothing needs saying.
+        fOptions.startFrame = -1;
+        fOptions.endFrame = -1;
+        fOptions.extraImageQuality = false;
+        fOptions.dontPremultiply = true;
+        fLauncher.fDoc = &fDoc;
+        fLauncher.fOptions = &fOptions;
+        RendererLauncher::sLaunch = [this](const char* program, PF_ArgumentList& arguments) {
+            fProgram = program;
+            fLaunched.push_back(Strings(arguments));
+        };
+    }
+    void TearDown() override
+    {
+        RendererLauncher::sLaunch = nullptr;
+        for (const auto& arguments : fLaunched)
+            std::filesystem::remove(arguments.back());
+        PF_ScratchFolderTest::TearDown();
+    }
+
+    ZavoDoc fDoc;
+    ZavoRenderOptions fOptions;
+    RendererLauncher fLauncher;
+    std::string fProgram;
+    std::vector<std::vector<std::string>> fLaunched;
+};
+
+}  // namespace
+
+TEST_F(RendererLauncherTest, TheDefaultImageRenderPassesOnlyTheFormatAndTheCopy)
+{
+    EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo")),
+              (std::vector<std::string>{"-render-with-ui", "-format", "png", "-deletedocument", "yes", "/c.zavo"}));
+    fOptions.savePath = PF_Path("/out/clip.png");
+    EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo")),
+              (std::vector<std::string>{"-render-with-ui", "-format", "png", "-output", "/out/clip.png",
+                                        "-deletedocument", "yes", "/c.zavo"}));
+}
+
+TEST_F(RendererLauncherTest, EachOptionAwayFromTheDefaultAddsItsSwitch)
+{
+    using O = ZavoRenderOptions;
+    const struct {
+        bool O::*member;
+        bool value;
+        std::vector<std::string> added;
+    } cases[] = {
+        {&O::halfSize, true, {"-halfsize", "yes"}},
+        {&O::halfFps, true, {"-halffps", "yes"}},
+        {&O::antialiasing, false, {"-aa", "no"}},
+        {&O::shapeEffects, false, {"-shapefx", "no"}},
+        {&O::layerEffects, false, {"-layerfx", "no"}},
+        {&O::reducedParticles, true, {"-fewparticles", "yes"}},
+        {&O::renderMutedChannels, false, {"-rendermutedchannels", "no"}},
+        {&O::extraImageQuality, true, {"-extrasmooth", "yes"}},
+        {&O::useNTSCColors, true, {"-ntscsafe", "yes"}},
+        {&O::dontPremultiply, false, {"-premultiply", "yes"}},
+        {&O::variableWidths, true, {"-variablewidths", "yes"}},
+        {&O::enableMultithreading, false, {"-multithreaded", "no"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.added[0]);
+        ZavoRenderOptions options = fOptions;
+        options.*c.member = c.value;
+        fLauncher.fOptions = &options;
+        std::vector<std::string> expected{"-render-with-ui", "-format", "png"};
+        expected.insert(expected.end(), c.added.begin(), c.added.end());
+        expected.insert(expected.end(), {"-deletedocument", "yes", "/c.zavo"});
+        EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo")), expected);
+    }
+}
+
+TEST_F(RendererLauncherTest, FramesCompsPresetsMoviesAndGIFsInTheRenderersOrder)
+{
+    fDoc.AddLayerCompWithName("Front");
+    fOptions.startFrame = 3;
+    fOptions.endFrame = 9;
+    fOptions.exportLayerCompIndex = 0;
+    fOptions.outputFormat = ZavoExportFormat(EXPORT_FORMAT_PRESET, "MP4 (MPEG4-AAC)", 0);
+    EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo")),
+              (std::vector<std::string>{"-render-with-ui", "-format", "mp4", "-start", "3", "-end", "9", "-layercomp",
+                                        "Front", "-options", "MP4 (MPEG4-AAC)", "-deletedocument", "yes", "/c.zavo"}));
+
+    fOptions.startFrame = fOptions.endFrame = -1;
+    for (int index : {1, 7, -2}) {  // past the end, or the value for every comp
+        fOptions.exportLayerCompIndex = index;
+        EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo"))[3], "-options") << index;
+    }
+
+    fOptions.exportLayerCompIndex = -1;
+    fOptions.outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
+    EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo")),
+              (std::vector<std::string>{"-render-with-ui", "-format", "gif", "-animgif",
+                                        "numcolors 256 dithering differencing", "-deletedocument", "yes", "/c.zavo"}));
+    fOptions.animGIF_numColors = 16;
+    fOptions.animGIF_dithering = false;
+    fOptions.animGIF_transparency = true;
+    fOptions.animGIF_frameDifferencing = false;
+    EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo"))[4], "numcolors 16 transparency");
+}
+
+TEST_F(RendererLauncherTest, CodecPreferencesGoOnlyWithQuickTimeMovies)
+{
+    PF_Message prefs(0);
+    prefs.Set("qtCodec", 1634148401);
+    prefs.Set("qtQuality", 3);
+    fLauncher.fPrefs = &prefs;
+    fOptions.outputFormat = ZavoExportFormat::FromString("Movie|QuickTime Movie");
+    EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo")),
+              (std::vector<std::string>{"-render-with-ui", "-format", "mov", "-videocodec", "1634148401", "-quality",
+                                        "3", "-deletedocument", "yes", "/c.zavo"}));
+    fOptions.outputFormat = ZavoExportFormat::FromString("Movie|AVI Movie");
+    EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo")).size(), 6u);
+}
+
+TEST_F(RendererLauncherTest, TheCopyIsAPrivateDocumentThatNeverReplacesAnother)
+{
+    fLauncher.Launch();
+    fLauncher.Launch();
+    ASSERT_EQ(fLaunched.size(), 2u);
+    EXPECT_EQ(fProgram, RendererLauncher::GetZavoExporterPath().Buffer());
+    const std::filesystem::path first = fLaunched[0].back();
+    const std::filesystem::path second = fLaunched[1].back();
+    EXPECT_EQ(first.filename(), "clip.zavo");
+    EXPECT_EQ(second.filename(), "clip - Render 1.zavo");
+    EXPECT_EQ(first.parent_path(), second.parent_path());
+    struct stat folder;
+    ASSERT_EQ(stat(first.parent_path().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u) << "no other user sees or plants the copy";
+    EXPECT_EQ(folder.st_uid, getuid());
+    ZavoDoc copy;
+    EXPECT_TRUE(copy.Load(first.c_str(), false, false, nullptr)) << "a document the renderer opens";
+
+    ZavoDoc untitled;
+    fLauncher.fDoc = &untitled;
+    fLauncher.Launch();
+    ASSERT_EQ(fLaunched.size(), 3u);
+    EXPECT_EQ(std::filesystem::path(fLaunched[2].back()).filename(), "Untitled.zavo");
+    fDoc.SetPath(At("named.zavo").c_str());
+    fLauncher.fDoc = &fDoc;
+    fLauncher.Launch();
+    EXPECT_EQ(std::filesystem::path(fLaunched[3].back()).filename(), "named.zavo");
+}
+
+TEST_F(RendererLauncherTest, TheModifiedMarkSurvivesTheCopy)
+{
+    for (bool modified : {true, false}) {
+        fDoc.fDirty = modified;
+        fDoc.fModTime = 1;
+        fLauncher.Launch();
+        EXPECT_EQ(fDoc.fDirty, modified);
+        EXPECT_EQ(fDoc.fModTime > 1, modified);
+    }
+}
