@@ -419,6 +419,7 @@ private:
     void RunFormatTest(PF_Message* message, const char* modeWord, const char* patterns, int replyId);
     void TestCurrentDocument(int what);
     void BuildScriptingPages(const PF_String& structureFile);
+    void TestFileCopy();
     void ConvertCommand(PF_Message* message);
     void FolderTestCommand(PF_Message* message);
     void StorePanelsOpen();

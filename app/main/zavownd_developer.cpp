@@ -9,9 +9,14 @@
 #include "mainlayer.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_fileop.h"
+#include "pf_fileop_test.h"
 #include "pf_message.h"
+#include "pf_notificationcenter.h"
 #include "pf_tempfile.h"
 #include "zavodoc.h"
+
+#include <memory>
 
 namespace {
 
@@ -93,18 +98,46 @@ bool ZavoWnd::HandleDeveloperCommand(PF_Message* message)
     case 3772:
         ConvertCommand(message);
         return true;
+    case 3801:
+        if (MainLayer::IsDebugMode())
+            TestFileCopy();
+        return true;
     case 3803:
         if (MainLayer::IsDebugMode() && fDoc)
             fDoc->SetDirty();
         return true;
     case 3800:
-    case 3801:
     case 3802:
     case 3804:
         return true;
     default:
         return false;
     }
+}
+
+// The copy test handler asks for the destination itself and goes when it has
+// reported; a choice the user dismisses ends it here.
+void ZavoWnd::TestFileCopy()
+{
+    auto tester = std::make_unique<PF_FileOp_Test>();
+    PF_NotificationCenter::DefaultCenter()->AddObserver(tester.get(), kPFFileOpProgressNotification);
+    PF_AlertInfo info;
+    info.fKind = 2;
+    info.fMessage = "Would you like to test COPYING a file or a folder?";
+    info.fButton1 = "File";
+    info.fButton2 = "Folder";
+    info.fButton3 = "Cancel";
+    info.fButtonCount = 3;
+    info.fCancelButton = 2;
+    const int answer = PF_DoAlert(this, info);
+    bool chosen = false;
+    if (answer == 0)
+        chosen = PF_App::OpenFileDialog(this, "Choose a file to copy", tester.get(), PF_FileOp_Test::kSourceChosen,
+                                        nullptr, nullptr, nullptr, false);
+    else if (answer == 1)
+        chosen = PF_App::ChooseFolderDialog(this, "Choose a folder to copy", tester.get(), PF_FileOp_Test::kSourceChosen);
+    if (chosen)
+        tester.release();  // it deletes itself once it has reported
 }
 
 void ZavoWnd::BuildScriptingPages(const PF_String& structureFile)

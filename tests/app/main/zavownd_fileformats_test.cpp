@@ -246,3 +246,55 @@ TEST_F(ZavoWndFileFormatsTest, TheScriptingPagesComeFromTheChosenStructureFile)
     EXPECT_EQ(Messages(), "The scripting reference pages were not all written.");
     EXPECT_FALSE(fs::exists(At("evil.html")));
 }
+
+// "Dirty Document" marks the current document as changed, in debug mode only.
+TEST_F(ZavoWndFileFormatsTest, OnlyTheDebugModeMarksTheDocumentChanged)
+{
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        fs::remove_all(MarkerFolder());
+        fs::create_directories(MarkerFolder());
+        if (debug)
+            Write(MarkerFolder() + "/EnableDebugMenu.txt", "");
+        MainLayer::ForgetModesForTesting();
+        doc->fDirty = false;
+        Send(3803);
+        EXPECT_EQ(doc->fDirty, debug);
+    }
+    fs::remove_all(MarkerFolder());
+    MainLayer::ForgetModesForTesting();
+    doc->fDirty = false;
+}
+
+// The copy test asks what to copy, then for it; nothing without debug mode.
+TEST_F(ZavoWndFileFormatsTest, TheCopyTestAsksForAFileOrAFolder)
+{
+    Send(3801);
+    EXPECT_EQ(Messages(), "");
+    fs::create_directories(MarkerFolder());
+    Write(MarkerFolder() + "/EnableDebugMode.txt", "");
+    MainLayer::ForgetModesForTesting();
+    const struct {
+        int answer;
+        const char* panel;  // null: none
+        const char* title;
+    } kAnswers[] = {{2, nullptr, ""}, {0, "open", "Choose a file to copy"}, {1, "folder", "Choose a folder to copy"}};
+    for (const auto& entry : kAnswers) {
+        SCOPED_TRACE(entry.answer);
+        gAlerts.clear();
+        std::string title;
+        if (entry.panel)
+            AnswerNextPanel(entry.panel, [&](QFileDialog* dialog) {
+                title = dialog->windowTitle().toStdString();
+                dialog->reject();
+            });
+        AnswerAlert(entry.answer);
+        Send(3801);
+        EXPECT_EQ(Messages(), "Would you like to test COPYING a file or a folder?");
+        EXPECT_EQ(title, entry.title);
+    }
+    fs::remove_all(MarkerFolder());
+    MainLayer::ForgetModesForTesting();
+}

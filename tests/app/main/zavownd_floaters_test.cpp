@@ -3,6 +3,7 @@
 // the window's end closes.
 #include "zavowndtest.h"
 
+#include "m_brush.h"
 #include "pf_layer.h"
 #include "pf_view.h"
 
@@ -283,4 +284,16 @@ TEST_F(ZavoWndFloatersTest, TheWindowsEndClosesTheSwitchSelectionWindow)
     fWindow = nullptr;
     EXPECT_EQ(Joined(gLog), "switch closed");
     EXPECT_EQ(PF_App::gInputDeviceWnd, nullptr);
+}
+
+// The brushes' thumbnails are made on a worker while the window is created.
+TEST_F(ZavoWndFloatersTest, TheBrushThumbnailsAreMadeBeforeTheWindowIsUsed)
+{
+    Window()->PrepareBrushThumbnails();  // none: nothing to do
+    auto brush = std::make_unique<M_Brush>((std::string(ZAVO_SOURCE_DIR) + "/resources/samples/tree.png").c_str(), 0);
+    ZavoGlobals::BrushList.Add(brush.get());
+    Window()->PrepareBrushThumbnails();
+    ZavoGlobals::BrushList.RemoveAt(ZavoGlobals::BrushList.Count() - 1);
+    ASSERT_TRUE(brush->fThumbnail.HasPixels());
+    EXPECT_LE(std::max(brush->fThumbnail.fWidth, brush->fThumbnail.fHeight), 64);
 }

@@ -183,16 +183,20 @@ void ZavoDoc::CopySettings(const ZavoDoc& src)
 }
 
 // Clones keep their UUIDs; the copy stands at frame 0, where they are evaluated.
+// The layers are sorted once they are all there: sorting after each one made
+// copies of documents with many top-level layers take quadratic time.
 void ZavoDoc::CopyLayers(const ZavoDoc& src)
 {
     for (int i = 0; i < src.CountLayers(); ++i) {
         ZavoLayer* clone = src.fRoot->Layer(i)->Clone();
         clone->SetDoc(this);
-        fRoot->AddLayer(clone, true);
+        fRoot->AddLayer(clone, false);
         clone->SetParent(nullptr);
-        FullDepthSort();
-        clone->SetCurFrame(fFrame, false, kMuteHonoured);
     }
+    fRoot->FullDepthSort(nullptr);
+    FullDepthSort();
+    for (int i = 0; i < CountLayers(); ++i)
+        fRoot->Layer(i)->SetCurFrame(fFrame, false, kMuteHonoured);
     fRoot->RefUUIDsToPointers(fRoot.get());
 }
 
